@@ -1,0 +1,35 @@
+#pragma once
+// Base of every persistent class.
+
+#include "platform/RuntimeClass.h"
+
+class CVersionArchive;
+
+class EEXObject : public CObject {
+    VX_DECLARE_CLASS(EEXObject)
+public:
+    EEXObject() = default;
+    ~EEXObject() override = default;
+
+    // Stores the object's fields into a storing archive or reads them from a loading one;
+    // the layout may depend on the archive's version. The base stores nothing.
+    virtual void Serialize(CVersionArchive& ar);
+    // A new object of the same class owning deep copies of everything this one owns.
+    virtual EEXObject* Clone() const;
+    // A copy with the object's own settings but none of its child elements.
+    virtual EEXObject* CloneWithoutChildren() const { return Clone(); }
+
+protected:
+    EEXObject(const EEXObject&) = default;
+    EEXObject& operator=(const EEXObject&) = default;
+};
+
+// Clone of object, or null for null.
+EEXObject* CloneIfNotNull(const EEXObject* object);
+
+// Clone with the static type of the argument.
+template <class T>
+T* CloneAs(const T* object)
+{
+    return object ? static_cast<T*>(object->Clone()) : nullptr;
+}

@@ -1,0 +1,118 @@
+#include "core/VersionArchive.h"
+
+#include "core/EEXObject.h"
+#include "platform/ClassRegistry.h"
+#include "platform/Exceptions.h"
+#include "platform/RuntimeClass.h"
+
+#include <cstring>
+
+CVersionArchive::CVersionArchive(CByteStream* stream, unsigned mode, int32_t version,
+                                 size_t bufferSize)
+    : CArchive(stream, mode, bufferSize), m_version(version)
+{
+    if (version == 0) {
+        m_version = kNetworkVersion;
+    } else if (version > 0) {
+        if (IsStoring()) {
+            WriteInt32(version);
+        } else {
+            int32_t v = ReadInt32();
+            if (v > version)
+                throw CArchiveException(CArchiveException::badSchema, "unreadable version");
+            m_version = v;
+        }
+    }
+}
+
+namespace {
+// Streams of earlier versions name some classes by their former names.
+constexpr const char* kOldNames[][2] = {
+    {"CPGXGame", "CGame"},
+    {"CPGXPeriodParam", "CPeriodParam"},
+    {"CPGXRole", "CRole"},
+    {"CPGXSubjectParam", "CSubjectParam"},
+    {"CPGXGameParam", "CGameParam"},
+    {"CPGXGenParam", "CGenParam"},
+};
+
+// Creates a new object of the class registered under name.
+EEXObject* CreateByName(const std::string& name)
+{
+    const CRuntimeClass* cls = ClassRegistry().Lookup(name);
+    if (!cls)
+        throw CInvalidArgException();
+    CObject* obj = cls->CreateObject();
+    if (!obj)
+        throw CArchiveException(CArchiveException::badClass, "class cannot be created");
+    auto* eex = dynamic_cast<EEXObject*>(obj);
+    if (!eex) {
+        delete obj;
+        throw CArchiveException(CArchiveException::badClass, "class cannot be created");
+    }
+    return eex;
+}
+
+struct DepthGuard {
+    explicit DepthGuard(int& depth) : m_depth(depth)
+    {
+        if (++m_depth > CVersionArchive::kMaxObjectNesting) {
+            --m_depth;
+            throw CArchiveException(CArchiveException::genericException,
+                                    "objects nested too deeply");
+        }
+    }
+    ~DepthGuard() { --m_depth; }
+    int& m_depth;
+};
+} // namespace
+
+CVersionArchive& StoreObject(CVersionArchive& ar, const EEXObject* object)
+{
+    if (ar.IsLoading())
+        throw CArchiveException(CArchiveException::readOnly);
+    if (!object) {
+        ar.WriteByte(1);
+        return ar;
+    }
+    ar.WriteByte(0);
+    ar.WriteString(object->GetRuntimeClass()->m_lpszClassName);
+    // Serialize is logically const when storing.
+    const_cast<EEXObject*>(object)->Serialize(ar);
+    return ar;
+}
+
+CVersionArchive& LoadObject(CVersionArchive& ar, EEXObject*& objectOut)
+{
+    objectOut = nullptr;
+    if (ar.IsStoring())
+        throw CArchiveException(CArchiveException::writeOnly);
+    DepthGuard guard(ar.LoadDepth());
+    uint8_t tag = ar.ReadByte();
+    if (tag == 1)
+        return ar;
+    if (tag != 0)
+        throw CArchiveException(CArchiveException::badSchema, "illegal tag");
+    std::string name = ar.ReadString();
+    for (const auto& entry : kOldNames)
+        if (name == entry[0])
+            name = entry[1];
+    EEXObject* obj = CreateByName(name);
+    try {
+        obj->Serialize(ar);
+    } catch (...) {
+        delete obj;
+        throw;
+    }
+    objectOut = obj;
+    return ar;
+}
+
+EEXObject* CreateOrRegisterClass(const std::string& name, const CRuntimeClass* runtimeClass)
+{
+    if (runtimeClass) {
+        ClassRegistry().Register(runtimeClass);
+        return nullptr;
+    }
+    return CreateByName(name);
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The archive that carries the format version in front of a stored stream, and the object
+// records that store one object of any registered class.
+
+#include "platform/Archive.h"
+#include "platform/Exceptions.h"
+
+#include <memory>
+#include <string>
+
+class EEXObject;
+struct CRuntimeClass;
+
+class CVersionArchive : public CArchive {
+public:
+    // The current format version of documents, questionnaires and session files.
+    static constexpr int32_t kCurrentVersion = 46;
+    // The version a network archive (opened with 0) reports.
+    static constexpr int32_t kNetworkVersion = 999999999;
+    // How deeply object records may nest in a stream that is read.
+    static constexpr int kMaxObjectNesting = 2000;
+
+    // With a version above 0, a storing archive writes it and a loading archive reads it and
+    // refuses a newer one (cause 7, "unreadable version"); with 0 nothing is written or read and
+    // the archive reports kNetworkVersion.
+    CVersionArchive(CByteStream* stream, unsigned mode, int32_t version,
+                    size_t bufferSize = 4096);
+
+    int32_t GetVersion() const { return m_version; }
+
+    // Nesting guard for LoadObject.
+    int& LoadDepth() { return m_loadDepth; }
+
+private:
+    int32_t m_version;
+    int m_loadDepth = 0;
+};
+
+// Writes one object record (tag 0, class name, fields; or tag 1 for null). Errors while the
+// record is written reach the caller.
+CVersionArchive& StoreObject(CVersionArchive& ar, const EEXObject* object);
+// Reads one object record; the caller owns the new object (null for a null record).
+CVersionArchive& LoadObject(CVersionArchive& ar, EEXObject*& objectOut);
+
+// Reads one object record and checks that it is of class T (or null). A record of another
+// class is refused with an archive error of cause 6.
+template <class T>
+T* LoadObjectAs(CVersionArchive& ar)
+{
+    EEXObject* obj = nullptr;
+    LoadObject(ar, obj);
+    if (!obj)
+        return nullptr;
+    if (T* t = dynamic_cast<T*>(obj))
+        return t;
+    delete obj;
+    throw CArchiveException(CArchiveException::badClass, "unexpected class");
+}
+
+// With a runtime class: registers it under its class name and returns null. Without one:
+// returns a new object of the class registered under name; an unknown name raises
+// CInvalidArgException, a class without creation function a CArchiveException.
+EEXObject* CreateOrRegisterClass(const std::string& name, const CRuntimeClass* runtimeClass);

@@ -1,0 +1,111 @@
+#pragma once
+// The archive: typed little-endian primitives over a byte stream, through a buffer.
+// Every file and wire format of the program is built from these items.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CByteStream;
+
+class CArchive {
+public:
+    enum Mode { store = 0, load = 1, bNoFlushOnDelete = 2 };
+
+    // Largest string, in bytes (8-bit) or 16-bit units, that a reader accepts. Longer prefixes
+    // in a stream are taken as damage.
+    static constexpr uint64_t kMaxStringLength = 256u * 1024u * 1024u;
+    // Largest element count of a stored array that a reader accepts.
+    static constexpr uint32_t kMaxElementCount = 64u * 1024u * 1024u;
+
+    CArchive(CByteStream* stream, unsigned mode, size_t bufferSize = 4096);
+    virtual ~CArchive();
+    CArchive(const CArchive&) = delete;
+    CArchive& operator=(const CArchive&) = delete;
+
+    bool IsLoading() const { return m_loading; }
+    bool IsStoring() const { return !m_loading; }
+    CByteStream* GetStream() const { return m_stream; }
+
+    // Writes the buffered bytes to the stream and flushes it.
+    void Flush();
+    // Flushes (when storing) and detaches from the stream.
+    void Close();
+    // Detaches without writing what is buffered.
+    void Abort();
+
+    // Raw bytes.
+    void Write(const void* data, size_t count);
+    void Read(void* data, size_t count);
+
+    // Primitives.
+    void WriteByte(uint8_t v) { Write(&v, 1); }
+    void WriteWord(uint16_t v);
+    void WriteInt32(int32_t v) { WriteUInt32(static_cast<uint32_t>(v)); }
+    void WriteUInt32(uint32_t v);
+    void WriteInt64(int64_t v) { WriteUInt64(static_cast<uint64_t>(v)); }
+    void WriteUInt64(uint64_t v);
+    void WriteFloat(float v);
+    void WriteDouble(double v);
+    void WriteString(const std::string& s);
+    void WriteCount(uint32_t n);
+    void WriteStringArray(const std::vector<std::string>& a);
+
+    uint8_t ReadByte();
+    uint16_t ReadWord();
+    int32_t ReadInt32() { return static_cast<int32_t>(ReadUInt32()); }
+    uint32_t ReadUInt32();
+    int64_t ReadInt64() { return static_cast<int64_t>(ReadUInt64()); }
+    uint64_t ReadUInt64();
+    float ReadFloat();
+    double ReadDouble();
+    std::string ReadString();
+    uint32_t ReadCount();
+    std::vector<std::string> ReadStringArray();
+    // An int32 element count of a stored array: refused when negative or absurd.
+    int32_t ReadElementCount();
+
+    // Stream operators for the fixed-size primitives and strings.
+    CArchive& operator<<(uint8_t v) { WriteByte(v); return *this; }
+    CArchive& operator<<(uint16_t v) { WriteWord(v); return *this; }
+    CArchive& operator<<(int32_t v) { WriteInt32(v); return *this; }
+    CArchive& operator<<(uint32_t v) { WriteUInt32(v); return *this; }
+    CArchive& operator<<(int64_t v) { WriteInt64(v); return *this; }
+    CArchive& operator<<(uint64_t v) { WriteUInt64(v); return *this; }
+    CArchive& operator<<(float v) { WriteFloat(v); return *this; }
+    CArchive& operator<<(double v) { WriteDouble(v); return *this; }
+    CArchive& operator<<(const std::string& v) { WriteString(v); return *this; }
+    CArchive& operator<<(const char* v) { WriteString(v); return *this; }
+
+    CArchive& operator>>(uint8_t& v) { v = ReadByte(); return *this; }
+    CArchive& operator>>(uint16_t& v) { v = ReadWord(); return *this; }
+    CArchive& operator>>(int32_t& v) { v = ReadInt32(); return *this; }
+    CArchive& operator>>(uint32_t& v) { v = ReadUInt32(); return *this; }
+    CArchive& operator>>(int64_t& v) { v = ReadInt64(); return *this; }
+    CArchive& operator>>(uint64_t& v) { v = ReadUInt64(); return *this; }
+    CArchive& operator>>(float& v) { v = ReadFloat(); return *this; }
+    CArchive& operator>>(double& v) { v = ReadDouble(); return *this; }
+    CArchive& operator>>(std::string& v) { v = ReadString(); return *this; }
+
+    // bool is stored as a 4-byte BOOL.
+    CArchive& operator<<(bool v) = delete;
+    CArchive& operator>>(bool& v) = delete;
+    void WriteBool(bool v) { WriteInt32(v ? 1 : 0); }
+    bool ReadBool() { return ReadInt32() != 0; }
+
+private:
+    void FillBuffer(size_t wanted);
+    void FlushBuffer();
+    void CheckStoring();
+    void CheckLoading();
+    uint64_t ReadLengthAfterFF(bool& utf16);
+    std::string ReadBytesOfLength(uint64_t n);
+
+    CByteStream* m_stream;
+    bool m_loading;
+    bool m_noFlushOnDelete;
+    std::vector<uint8_t> m_buffer;
+    size_t m_pos = 0;  // next byte to read or write in the buffer
+    size_t m_end = 0;  // end of valid bytes when loading
+};

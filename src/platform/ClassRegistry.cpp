@@ -1,0 +1,21 @@
+#include "platform/ClassRegistry.h"
+
+#include "platform/RuntimeClass.h"
+
+void CClassRegistry::Register(const CRuntimeClass* cls)
+{
+    if (cls)
+        m_classes[cls->m_lpszClassName] = cls;
+}
+
+const CRuntimeClass* CClassRegistry::Lookup(const std::string& name) const
+{
+    auto it = m_classes.find(name);
+    return it == m_classes.end() ? nullptr : it->second;
+}
+
+CClassRegistry& ClassRegistry()
+{
+    static CClassRegistry registry;
+    return registry;
+}
