@@ -1,0 +1,14 @@
+#include "calc/CalcClasses.h"
+
+#include "calc/Value.h"
+#include "core/VersionArchive.h"
+
+void RegisterCalcClasses()
+{
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CValue));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CValueInt));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CValueReal));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CValueString));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CValueBoolean));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CValueColor));
+}
