@@ -50,13 +50,6 @@ bool IsCloserNumber(const CValue& x, const CValue& a, const CValue& b)
         return false;
     return std::fabs(da - dx) > std::fabs(db - dx);
 }
-
-// Whether b is strictly nearer to x than a, for values without a distance: b is the same as x
-// and a is not (so of two equal candidates the earlier one stays).
-bool IsSameCloser(const CValue& x, const CValue& a, const CValue& b)
-{
-    return x.IsSame(b) && !x.IsSame(a);
-}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -111,16 +104,110 @@ bool CValue::IsCloser(const CValue&, const CValue& b) const { return IsSame(b); 
 bool CValue::CanAssignFrom(const CValue& other) const { return m_typeCode == other.m_typeCode; }
 
 // ---------------------------------------------------------------------------------------------
-// CValueReal
+// What the payload classes share
 
-void CValueReal::Serialize(CVersionArchive& ar)
+namespace {
+void SerializePayload(CArchive& ar, double& value)
+{
+    if (ar.IsStoring())
+        ar.WriteDouble(value);
+    else
+        value = ar.ReadDouble();
+}
+
+void SerializePayload(CArchive& ar, int32_t& value)
+{
+    if (ar.IsStoring())
+        ar.WriteInt32(value);
+    else
+        value = ar.ReadInt32();
+}
+
+void SerializePayload(CArchive& ar, std::string& value)
+{
+    if (ar.IsStoring())
+        ar.WriteString(value);
+    else
+        value = ar.ReadString();
+}
+
+// Any non-zero stored BOOL is true.
+void SerializePayload(CArchive& ar, bool& value)
+{
+    if (ar.IsStoring())
+        ar.WriteBool(value);
+    else
+        value = ar.ReadBool();
+}
+} // namespace
+
+template <class TDerived, class TPayload, int32_t TCode>
+void CTypedValue<TDerived, TPayload, TCode>::Serialize(CVersionArchive& ar)
 {
     SerializeTypeCode(ar);
-    if (ar.IsStoring())
-        ar.WriteDouble(m_value);
-    else
-        m_value = ar.ReadDouble();
+    SerializePayload(ar, m_value);
 }
+
+// Reals compare as IEEE doubles (false with a NaN), ints and booleans as signed numbers, strings
+// byte by byte as unsigned characters (std::string's order: a prefix before the longer text).
+template <class TDerived, class TPayload, int32_t TCode>
+bool CTypedValue<TDerived, TPayload, TCode>::IsEqual(const CValue& other) const
+{
+    const auto* o = other.As<TDerived>();
+    return o && m_value == o->m_value;
+}
+
+template <class TDerived, class TPayload, int32_t TCode>
+bool CTypedValue<TDerived, TPayload, TCode>::IsGreaterOrEqual(const CValue& other) const
+{
+    const auto* o = other.As<TDerived>();
+    return o && m_value >= o->m_value;
+}
+
+template <class TDerived, class TPayload, int32_t TCode>
+bool CTypedValue<TDerived, TPayload, TCode>::IsLessOrEqual(const CValue& other) const
+{
+    const auto* o = other.As<TDerived>();
+    return o && m_value <= o->m_value;
+}
+
+template <class TDerived, class TPayload, int32_t TCode>
+bool CTypedValue<TDerived, TPayload, TCode>::IsGreater(const CValue& other) const
+{
+    const auto* o = other.As<TDerived>();
+    return o && m_value > o->m_value;
+}
+
+template <class TDerived, class TPayload, int32_t TCode>
+bool CTypedValue<TDerived, TPayload, TCode>::IsLess(const CValue& other) const
+{
+    const auto* o = other.As<TDerived>();
+    return o && m_value < o->m_value;
+}
+
+template <class TDerived, class TPayload, int32_t TCode>
+void CTypedValue<TDerived, TPayload, TCode>::Reset()
+{
+    m_value = TPayload();
+    m_strText.clear();
+    m_bTextValid = false;
+}
+
+// Of two candidates that are both the same as this value the earlier one stays.
+template <class TDerived, class TPayload, int32_t TCode>
+bool CTypedValue<TDerived, TPayload, TCode>::IsCloser(const CValue& a, const CValue& b) const
+{
+    return IsSame(b) && !IsSame(a);
+}
+
+template class CTypedValue<CValueReal, double, kTypeReal>;
+template class CTypedValue<CValueInt, int32_t, kTypeInt>;
+template class CTypedValue<CValueString, std::string, kTypeString>;
+template class CTypedValue<CValueBoolean, bool, kTypeBoolean>;
+template class CTypedValue<CValueColor, int32_t, kTypeColor>;
+
+// ---------------------------------------------------------------------------------------------
+// CValueReal
 
 void CValueReal::Assign(const CValue& other)
 {
@@ -133,43 +220,6 @@ void CValueReal::Assign(const CValue& other)
         m_value = b->GetValue() ? 1.0 : 0.0;
 }
 
-bool CValueReal::IsEqual(const CValue& other) const
-{
-    const auto* r = other.As<CValueReal>();
-    return r && m_value == r->m_value;
-}
-
-bool CValueReal::IsGreaterOrEqual(const CValue& other) const
-{
-    const auto* r = other.As<CValueReal>();
-    return r && m_value >= r->m_value;
-}
-
-bool CValueReal::IsLessOrEqual(const CValue& other) const
-{
-    const auto* r = other.As<CValueReal>();
-    return r && m_value <= r->m_value;
-}
-
-bool CValueReal::IsGreater(const CValue& other) const
-{
-    const auto* r = other.As<CValueReal>();
-    return r && m_value > r->m_value;
-}
-
-bool CValueReal::IsLess(const CValue& other) const
-{
-    const auto* r = other.As<CValueReal>();
-    return r && m_value < r->m_value;
-}
-
-void CValueReal::Reset()
-{
-    m_value = 0.0;
-    m_strText.clear();
-    m_bTextValid = false;
-}
-
 const std::string& CValueReal::GetText() const
 {
     if (!m_bTextValid) {
@@ -178,8 +228,6 @@ const std::string& CValueReal::GetText() const
     }
     return m_strText;
 }
-
-bool CValueReal::IsSame(const CValue& other) const { return IsEqual(other); }
 
 bool CValueReal::IsCloser(const CValue& a, const CValue& b) const
 {
@@ -195,15 +243,6 @@ bool CValueReal::CanAssignFrom(const CValue& other) const
 // ---------------------------------------------------------------------------------------------
 // CValueInt
 
-void CValueInt::Serialize(CVersionArchive& ar)
-{
-    SerializeTypeCode(ar);
-    if (ar.IsStoring())
-        ar.WriteInt32(m_value);
-    else
-        m_value = ar.ReadInt32();
-}
-
 void CValueInt::Assign(const CValue& other)
 {
     m_bTextValid = false;
@@ -211,43 +250,6 @@ void CValueInt::Assign(const CValue& other)
         m_value = i->GetValue();
     else if (const auto* b = other.As<CValueBoolean>())
         m_value = b->GetValue() ? 1 : 0;
-}
-
-bool CValueInt::IsEqual(const CValue& other) const
-{
-    const auto* i = other.As<CValueInt>();
-    return i && m_value == i->m_value;
-}
-
-bool CValueInt::IsGreaterOrEqual(const CValue& other) const
-{
-    const auto* i = other.As<CValueInt>();
-    return i && m_value >= i->m_value;
-}
-
-bool CValueInt::IsLessOrEqual(const CValue& other) const
-{
-    const auto* i = other.As<CValueInt>();
-    return i && m_value <= i->m_value;
-}
-
-bool CValueInt::IsGreater(const CValue& other) const
-{
-    const auto* i = other.As<CValueInt>();
-    return i && m_value > i->m_value;
-}
-
-bool CValueInt::IsLess(const CValue& other) const
-{
-    const auto* i = other.As<CValueInt>();
-    return i && m_value < i->m_value;
-}
-
-void CValueInt::Reset()
-{
-    m_value = 0;
-    m_strText.clear();
-    m_bTextValid = false;
 }
 
 const std::string& CValueInt::GetText() const
@@ -260,8 +262,6 @@ const std::string& CValueInt::GetText() const
     }
     return m_strText;
 }
-
-bool CValueInt::IsSame(const CValue& other) const { return IsEqual(other); }
 
 bool CValueInt::IsCloser(const CValue& a, const CValue& b) const
 {
@@ -276,15 +276,6 @@ bool CValueInt::CanAssignFrom(const CValue& other) const
 
 // ---------------------------------------------------------------------------------------------
 // CValueString
-
-void CValueString::Serialize(CVersionArchive& ar)
-{
-    SerializeTypeCode(ar);
-    if (ar.IsStoring())
-        ar.WriteString(m_value);
-    else
-        m_value = ar.ReadString();
-}
 
 void CValueString::Assign(const CValue& other)
 {
@@ -301,44 +292,7 @@ void CValueString::Assign(const CValue& other)
         m_value = b->GetText();
 }
 
-bool CValueString::IsEqual(const CValue& other) const
-{
-    const auto* s = other.As<CValueString>();
-    return s && m_value == s->m_value;
-}
-
 // std::string compares its bytes as unsigned characters, a prefix before the longer text.
-bool CValueString::IsGreaterOrEqual(const CValue& other) const
-{
-    const auto* s = other.As<CValueString>();
-    return s && m_value >= s->m_value;
-}
-
-bool CValueString::IsLessOrEqual(const CValue& other) const
-{
-    const auto* s = other.As<CValueString>();
-    return s && m_value <= s->m_value;
-}
-
-bool CValueString::IsGreater(const CValue& other) const
-{
-    const auto* s = other.As<CValueString>();
-    return s && m_value > s->m_value;
-}
-
-bool CValueString::IsLess(const CValue& other) const
-{
-    const auto* s = other.As<CValueString>();
-    return s && m_value < s->m_value;
-}
-
-void CValueString::Reset()
-{
-    m_value.clear();
-    m_strText.clear();
-    m_bTextValid = false;
-}
-
 const std::string& CValueString::GetFileText() const
 {
     if (!m_bTextValid) {
@@ -360,13 +314,6 @@ const std::string& CValueString::GetFileText() const
     return m_strText;
 }
 
-bool CValueString::IsSame(const CValue& other) const { return IsEqual(other); }
-
-bool CValueString::IsCloser(const CValue& a, const CValue& b) const
-{
-    return IsSameCloser(*this, a, b);
-}
-
 bool CValueString::CanAssignFrom(const CValue& other) const
 {
     int32_t t = other.GetType();
@@ -375,15 +322,6 @@ bool CValueString::CanAssignFrom(const CValue& other) const
 
 // ---------------------------------------------------------------------------------------------
 // CValueBoolean
-
-void CValueBoolean::Serialize(CVersionArchive& ar)
-{
-    SerializeTypeCode(ar);
-    if (ar.IsStoring())
-        ar.WriteBool(m_value);
-    else
-        m_value = ar.ReadBool();
-}
 
 void CValueBoolean::Assign(const CValue& other)
 {
@@ -396,43 +334,6 @@ void CValueBoolean::Assign(const CValue& other)
         m_value = i->GetValue() != 0;
 }
 
-bool CValueBoolean::IsEqual(const CValue& other) const
-{
-    const auto* b = other.As<CValueBoolean>();
-    return b && m_value == b->m_value;
-}
-
-bool CValueBoolean::IsGreaterOrEqual(const CValue& other) const
-{
-    const auto* b = other.As<CValueBoolean>();
-    return b && m_value >= b->m_value;
-}
-
-bool CValueBoolean::IsLessOrEqual(const CValue& other) const
-{
-    const auto* b = other.As<CValueBoolean>();
-    return b && m_value <= b->m_value;
-}
-
-bool CValueBoolean::IsGreater(const CValue& other) const
-{
-    const auto* b = other.As<CValueBoolean>();
-    return b && m_value > b->m_value;
-}
-
-bool CValueBoolean::IsLess(const CValue& other) const
-{
-    const auto* b = other.As<CValueBoolean>();
-    return b && m_value < b->m_value;
-}
-
-void CValueBoolean::Reset()
-{
-    m_value = false;
-    m_strText.clear();
-    m_bTextValid = false;
-}
-
 const std::string& CValueBoolean::GetText() const
 {
     if (!m_bTextValid) {
@@ -440,13 +341,6 @@ const std::string& CValueBoolean::GetText() const
         m_bTextValid = true;
     }
     return m_strText;
-}
-
-bool CValueBoolean::IsSame(const CValue& other) const { return IsEqual(other); }
-
-bool CValueBoolean::IsCloser(const CValue& a, const CValue& b) const
-{
-    return IsSameCloser(*this, a, b);
 }
 
 bool CValueBoolean::CanAssignFrom(const CValue& other) const
@@ -457,15 +351,6 @@ bool CValueBoolean::CanAssignFrom(const CValue& other) const
 
 // ---------------------------------------------------------------------------------------------
 // CValueColor
-
-void CValueColor::Serialize(CVersionArchive& ar)
-{
-    SerializeTypeCode(ar);
-    if (ar.IsStoring())
-        ar.WriteInt32(m_value);
-    else
-        m_value = ar.ReadInt32();
-}
 
 void CValueColor::Assign(const CValue& other)
 {
@@ -480,23 +365,10 @@ void CValueColor::Assign(const CValue& other)
         m_value = b->GetValue() ? 1 : 0;
 }
 
-bool CValueColor::IsEqual(const CValue& other) const
-{
-    const auto* c = other.As<CValueColor>();
-    return c && m_value == c->m_value;
-}
-
 bool CValueColor::IsGreaterOrEqual(const CValue&) const { return false; }
 bool CValueColor::IsLessOrEqual(const CValue&) const { return false; }
 bool CValueColor::IsGreater(const CValue&) const { return false; }
 bool CValueColor::IsLess(const CValue&) const { return false; }
-
-void CValueColor::Reset()
-{
-    m_value = 0;
-    m_strText.clear();
-    m_bTextValid = false;
-}
 
 const std::string& CValueColor::GetText() const
 {
@@ -507,13 +379,6 @@ const std::string& CValueColor::GetText() const
         m_bTextValid = true;
     }
     return m_strText;
-}
-
-bool CValueColor::IsSame(const CValue& other) const { return IsEqual(other); }
-
-bool CValueColor::IsCloser(const CValue& a, const CValue& b) const
-{
-    return IsSameCloser(*this, a, b);
 }
 
 bool CValueColor::CanAssignFrom(const CValue& other) const

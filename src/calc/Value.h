@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 // Type codes (stored as int32). Codes 6 to 8 are result codes of the language's type check only.
 inline constexpr int32_t kTypeNone = 0;
@@ -86,193 +88,136 @@ protected:
     mutable std::string m_strText;
 };
 
-class CValueReal final : public CValue {
-    VX_DECLARE_CLASS(CValueReal)
+// What the five payload classes share: the payload, its stored form, the comparisons of the
+// language on it (values of other classes compare false), Reset and Clone. TDerived is the
+// payload class itself.
+template <class TDerived, class TPayload, int32_t TCode>
+class CTypedValue : public CValue {
 public:
-    static constexpr int32_t kType = kTypeReal;
+    static constexpr int32_t kType = TCode;
+    using ValueRef =
+        std::conditional_t<std::is_arithmetic_v<TPayload>, TPayload, const TPayload&>;
 
-    CValueReal() noexcept : CValue(kType, kType) {}
-    explicit CValueReal(double value) noexcept : CValue(kType, kType), m_value(value) {}
-    CValueReal(const CValueReal& other) = default;
-
-    double GetValue() const { return m_value; }
-    void SetValue(double value)
-    {
-        m_value = value;
-        InvalidateText();
-    }
-
-    void Serialize(CVersionArchive& ar) override;
-    CValueReal* Clone() const override { return new CValueReal(*this); }
-    void Assign(const CValue& other) override;
-    bool IsEqual(const CValue& other) const override;
-    bool IsGreaterOrEqual(const CValue& other) const override;
-    bool IsLessOrEqual(const CValue& other) const override;
-    bool IsGreater(const CValue& other) const override;
-    bool IsLess(const CValue& other) const override;
-    void Reset() override;
-    const std::string& GetFileText() const override { return CValueReal::GetText(); }
-    const std::string& GetText() const override;
-    bool IsSame(const CValue& other) const override;
-    bool IsCloser(const CValue& a, const CValue& b) const override;
-    bool CanAssignFrom(const CValue& other) const override;
-
-private:
-    double m_value = 0.0;
-};
-
-class CValueInt final : public CValue {
-    VX_DECLARE_CLASS(CValueInt)
-public:
-    static constexpr int32_t kType = kTypeInt;
-
-    CValueInt() noexcept : CValue(kType, kType) {}
-    explicit CValueInt(int32_t value) noexcept : CValue(kType, kType), m_value(value) {}
-
-    int32_t GetValue() const { return m_value; }
-    void SetValue(int32_t value)
-    {
-        m_value = value;
-        InvalidateText();
-    }
-
-    void Serialize(CVersionArchive& ar) override;
-    CValueInt* Clone() const override { return new CValueInt(*this); }
-    void Assign(const CValue& other) override;
-    bool IsEqual(const CValue& other) const override;
-    bool IsGreaterOrEqual(const CValue& other) const override;
-    bool IsLessOrEqual(const CValue& other) const override;
-    bool IsGreater(const CValue& other) const override;
-    bool IsLess(const CValue& other) const override;
-    void Reset() override;
-    const std::string& GetFileText() const override { return CValueInt::GetText(); }
-    const std::string& GetText() const override;
-    bool IsSame(const CValue& other) const override;
-    bool IsCloser(const CValue& a, const CValue& b) const override;
-    bool CanAssignFrom(const CValue& other) const override;
-
-private:
-    CValueInt(const CValueInt&) = default;
-
-    int32_t m_value = 0;
-};
-
-class CValueString final : public CValue {
-    VX_DECLARE_CLASS(CValueString)
-public:
-    static constexpr int32_t kType = kTypeString;
-
-    CValueString() noexcept : CValue(kType, kType) {}
-    explicit CValueString(std::string value) noexcept
-        : CValue(kType, kType), m_value(std::move(value))
-    {
-    }
-
-    const std::string& GetValue() const { return m_value; }
-    void SetValue(std::string value)
+    ValueRef GetValue() const { return m_value; }
+    void SetValue(TPayload value)
     {
         m_value = std::move(value);
         InvalidateText();
     }
 
+    // Type code, then the payload (double, int32, archive string or 4-byte BOOL).
     void Serialize(CVersionArchive& ar) override;
-    CValueString* Clone() const override { return new CValueString(*this); }
-    void Assign(const CValue& other) override;
+    CValue* Clone() const override { return new TDerived(static_cast<const TDerived&>(*this)); }
     bool IsEqual(const CValue& other) const override;
     bool IsGreaterOrEqual(const CValue& other) const override;
     bool IsLessOrEqual(const CValue& other) const override;
     bool IsGreater(const CValue& other) const override;
     bool IsLess(const CValue& other) const override;
     void Reset() override;
+    bool IsSame(const CValue& other) const override { return IsEqual(other); }
+    // b is the same as this value and a is not.
+    bool IsCloser(const CValue& a, const CValue& b) const override;
+
+protected:
+    CTypedValue() noexcept : CValue(TCode, TCode) {}
+    explicit CTypedValue(TPayload value) noexcept
+        : CValue(TCode, TCode), m_value(std::move(value))
+    {
+    }
+    CTypedValue(const CTypedValue&) = default;
+
+    TPayload m_value{};
+};
+
+class CValueReal final : public CTypedValue<CValueReal, double, kTypeReal> {
+    VX_DECLARE_CLASS(CValueReal)
+public:
+    CValueReal() noexcept = default;
+    explicit CValueReal(double value) noexcept : CTypedValue(value) {}
+    CValueReal(const CValueReal& other) = default;
+
+    // real, int and boolean (0.0 or 1.0) are taken; other types leave the value unchanged.
+    void Assign(const CValue& other) override;
+    const std::string& GetFileText() const override { return CValueReal::GetText(); }
+    // The number as "%.15g", a negative zero as "0".
+    const std::string& GetText() const override;
+    // Measured as numbers (a and b may be reals or ints).
+    bool IsCloser(const CValue& a, const CValue& b) const override;
+    bool CanAssignFrom(const CValue& other) const override;
+};
+
+class CValueInt final : public CTypedValue<CValueInt, int32_t, kTypeInt> {
+    VX_DECLARE_CLASS(CValueInt)
+public:
+    CValueInt() noexcept = default;
+    explicit CValueInt(int32_t value) noexcept : CTypedValue(value) {}
+
+    // int and boolean (0 or 1) are taken; a real never converts to an int.
+    void Assign(const CValue& other) override;
+    const std::string& GetFileText() const override { return CValueInt::GetText(); }
+    const std::string& GetText() const override;
+    // Measured as numbers (a and b may be reals or ints).
+    bool IsCloser(const CValue& a, const CValue& b) const override;
+    bool CanAssignFrom(const CValue& other) const override;
+};
+
+class CValueString final : public CTypedValue<CValueString, std::string, kTypeString> {
+    VX_DECLARE_CLASS(CValueString)
+public:
+    CValueString() noexcept = default;
+    explicit CValueString(std::string value) noexcept : CTypedValue(std::move(value)) {}
+
+    // A string is copied; a real, int or boolean gives its display text; a colour leaves the
+    // string unchanged.
+    void Assign(const CValue& other) override;
     // The payload in double quotes, with backslash, tab and newline written as "\\", "\t" and
-    // "\n"; cached.
+    // "\n" (a double quote stays as it is); cached.
     const std::string& GetFileText() const override;
     // The payload itself.
     const std::string& GetText() const override { return m_value; }
-    bool IsSame(const CValue& other) const override;
-    bool IsCloser(const CValue& a, const CValue& b) const override;
     bool CanAssignFrom(const CValue& other) const override;
-
-private:
-    CValueString(const CValueString&) = default;
-
-    std::string m_value;
 };
 
-class CValueBoolean final : public CValue {
+class CValueBoolean final : public CTypedValue<CValueBoolean, bool, kTypeBoolean> {
     VX_DECLARE_CLASS(CValueBoolean)
 public:
-    static constexpr int32_t kType = kTypeBoolean;
+    CValueBoolean() noexcept = default;
+    explicit CValueBoolean(bool value) noexcept : CTypedValue(value) {}
 
-    CValueBoolean() noexcept : CValue(kType, kType) {}
-    explicit CValueBoolean(bool value) noexcept : CValue(kType, kType), m_value(value) {}
-
-    bool GetValue() const { return m_value; }
-    void SetValue(bool value)
-    {
-        m_value = value;
-        InvalidateText();
-    }
-
-    void Serialize(CVersionArchive& ar) override;
-    CValueBoolean* Clone() const override { return new CValueBoolean(*this); }
+    // boolean; a real or an int is true unless it is 0; other types leave it unchanged.
     void Assign(const CValue& other) override;
-    bool IsEqual(const CValue& other) const override;
-    bool IsGreaterOrEqual(const CValue& other) const override;
-    bool IsLessOrEqual(const CValue& other) const override;
-    bool IsGreater(const CValue& other) const override;
-    bool IsLess(const CValue& other) const override;
-    void Reset() override;
     const std::string& GetFileText() const override { return CValueBoolean::GetText(); }
+    // "TRUE" or "FALSE".
     const std::string& GetText() const override;
-    bool IsSame(const CValue& other) const override;
-    bool IsCloser(const CValue& a, const CValue& b) const override;
     bool CanAssignFrom(const CValue& other) const override;
-
-private:
-    CValueBoolean(const CValueBoolean&) = default;
-
-    bool m_value = false;
 };
 
-class CValueColor final : public CValue {
+// The payload is a packed colour 0x00BBGGRR: red in bits 0-7, green in 8-15, blue in 16-23.
+class CValueColor final : public CTypedValue<CValueColor, int32_t, kTypeColor> {
     VX_DECLARE_CLASS(CValueColor)
 public:
-    static constexpr int32_t kType = kTypeColor;
+    CValueColor() noexcept = default;
+    explicit CValueColor(int32_t packed) noexcept : CTypedValue(packed) {}
 
-    CValueColor() noexcept : CValue(kType, kType) {}
-    // A packed colour 0x00BBGGRR: red in bits 0-7, green in 8-15, blue in 16-23.
-    explicit CValueColor(int32_t packed) noexcept : CValue(kType, kType), m_value(packed) {}
-
-    int32_t GetValue() const { return m_value; }
-    void SetValue(int32_t packed)
-    {
-        m_value = packed;
-        InvalidateText();
-    }
-
-    void Serialize(CVersionArchive& ar) override;
-    CValueColor* Clone() const override { return new CValueColor(*this); }
+    // colour; an int as packed colour; a boolean as 0 or 1. A real or a string has no packed
+    // colour to give and leaves the colour unchanged.
     void Assign(const CValue& other) override;
     // Colours are equal or not; the orderings of colours are always false.
-    bool IsEqual(const CValue& other) const override;
     bool IsGreaterOrEqual(const CValue& other) const override;
     bool IsLessOrEqual(const CValue& other) const override;
     bool IsGreater(const CValue& other) const override;
     bool IsLess(const CValue& other) const override;
-    void Reset() override;
     const std::string& GetFileText() const override { return CValueColor::GetText(); }
     // "rgb255(r,g,b)".
     const std::string& GetText() const override;
-    bool IsSame(const CValue& other) const override;
-    bool IsCloser(const CValue& a, const CValue& b) const override;
     bool CanAssignFrom(const CValue& other) const override;
-
-private:
-    CValueColor(const CValueColor&) = default;
-
-    int32_t m_value = 0;
 };
+
+extern template class CTypedValue<CValueReal, double, kTypeReal>;
+extern template class CTypedValue<CValueInt, int32_t, kTypeInt>;
+extern template class CTypedValue<CValueString, std::string, kTypeString>;
+extern template class CTypedValue<CValueBoolean, bool, kTypeBoolean>;
+extern template class CTypedValue<CValueColor, int32_t, kTypeColor>;
 
 // A new value of type code 1-5 with its default payload; null for any other code.
 CValue* CreateValue(int32_t typeCode);

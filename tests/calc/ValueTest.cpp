@@ -1,8 +1,6 @@
-#include "calc/CalcClasses.h"
+#include "calc/CalcRecordTest.h"
 #include "calc/Value.h"
-#include "core/CoreClasses.h"
 #include "core/VersionArchive.h"
-#include "platform/ClassRegistry.h"
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
 
@@ -16,7 +14,6 @@
 #include <vector>
 
 namespace {
-using Bytes = std::vector<uint8_t>;
 using V = std::shared_ptr<CValue>;
 
 V R(double v) { return std::make_shared<CValueReal>(v); }
@@ -34,25 +31,8 @@ std::string Describe(const CValue& v)
     return std::to_string(v.GetType()) + ":" + v.GetFileText();
 }
 
-class ValueRecords : public ::testing::Test {
+class ValueRecords : public CalcRecordTest {
 protected:
-    void SetUp() override
-    {
-        ClassRegistry().Reset();
-        RegisterCoreClasses();
-        RegisterCalcClasses();
-    }
-    void TearDown() override { ClassRegistry().Reset(); }
-
-    static Bytes Store(const CValue& v)
-    {
-        CMemoryStream stream;
-        CVersionArchive ar(&stream, CArchive::store, 0);
-        StoreObject(ar, &v);
-        ar.Close();
-        return stream.Data();
-    }
-
     static std::unique_ptr<CValue> Load(const Bytes& b)
     {
         CMemoryStream stream(b);
@@ -70,15 +50,6 @@ protected:
         return -1;
     }
 };
-
-// An object record: tag 0, the class name as an archive string, then the fields.
-Bytes Record(const std::string& className, const Bytes& fields)
-{
-    Bytes b = {0x00, uint8_t(className.size())};
-    b.insert(b.end(), className.begin(), className.end());
-    b.insert(b.end(), fields.begin(), fields.end());
-    return b;
-}
 } // namespace
 
 TEST(Value, AssignConvertsByTheTypesOfReceiverAndSource)
@@ -504,7 +475,7 @@ TEST_F(ValueRecords, StoredFormsAreByteExact)
     };
     for (const auto& c : cases) {
         c.value->GetText();  // the text cache is not stored
-        EXPECT_EQ(Store(*c.value), c.record) << Describe(*c.value);
+        EXPECT_EQ(StoreRecord(*c.value), c.record) << Describe(*c.value);
         auto loaded = Load(c.record);
         ASSERT_NE(loaded, nullptr);
         EXPECT_EQ(loaded->GetRuntimeClass(), c.value->GetRuntimeClass());
@@ -517,7 +488,7 @@ TEST_F(ValueRecords, StoredFormsAreByteExact)
     std::string text(300, 'x');
     Bytes fields = {3, 0, 0, 0, 0xFF, 0x2C, 0x01};
     fields.insert(fields.end(), text.begin(), text.end());
-    EXPECT_EQ(Store(CValueString(text)), Record("CValueString", fields));
+    EXPECT_EQ(StoreRecord(CValueString(text)), Record("CValueString", fields));
 }
 
 TEST_F(ValueRecords, LoadingReplacesPayloadAndText)
@@ -533,7 +504,7 @@ TEST_F(ValueRecords, LoadingReplacesPayloadAndText)
     // Any non-zero stored boolean is true.
     auto b = Load(Record("CValueBoolean", {4, 0, 0, 0, 7, 0, 0, 0}));
     EXPECT_EQ(b->GetText(), "TRUE");
-    EXPECT_EQ(Store(*b), Record("CValueBoolean", {4, 0, 0, 0, 1, 0, 0, 0}));
+    EXPECT_EQ(StoreRecord(*b), Record("CValueBoolean", {4, 0, 0, 0, 1, 0, 0, 0}));
 }
 
 TEST_F(ValueRecords, DamagedStreamsEndInArchiveErrors)

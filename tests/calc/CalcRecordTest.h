@@ -1,0 +1,48 @@
+#pragma once
+// Shared by the tests of stored calc objects: a registry with the core and calc classes, and
+// the bytes of object records.
+
+#include "calc/CalcClasses.h"
+#include "core/CoreClasses.h"
+#include "core/EEXObject.h"
+#include "core/VersionArchive.h"
+#include "platform/ClassRegistry.h"
+#include "platform/Stream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+
+// An object record: tag 0, the class name as an archive string, then the fields.
+inline Bytes Record(const std::string& className, const Bytes& fields)
+{
+    Bytes b = {0x00, uint8_t(className.size())};
+    b.insert(b.end(), className.begin(), className.end());
+    b.insert(b.end(), fields.begin(), fields.end());
+    return b;
+}
+
+class CalcRecordTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ClassRegistry().Reset();
+        RegisterCoreClasses();
+        RegisterCalcClasses();
+    }
+    void TearDown() override { ClassRegistry().Reset(); }
+
+    // The object record of obj in a network archive (no version in front).
+    static Bytes StoreRecord(const EEXObject& obj)
+    {
+        CMemoryStream stream;
+        CVersionArchive ar(&stream, CArchive::store, 0);
+        StoreObject(ar, &obj);
+        ar.Close();
+        return stream.Data();
+    }
+};
