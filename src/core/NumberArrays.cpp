@@ -1,5 +1,6 @@
 #include "core/NumberArrays.h"
 
+#include "core/NumberText.h"
 #include "platform/Archive.h"
 #include "platform/Format.h"
 
@@ -31,6 +32,15 @@ void AppendIndexLabels(std::string& text, int count)
     for (int i = 0; i < count; ++i)
         text += StrFormat("\t%d.", i);
 }
+
+template <class A>
+void AppendNumbers(std::string& text, const A& array)
+{
+    for (double element : array) {
+        text += '\t';
+        text += NumberToString(element);
+    }
+}
 } // namespace
 
 void CLongArray::WriteIndexLabels(std::string& text) const { AppendIndexLabels(text, GetSize()); }
@@ -46,3 +56,7 @@ void CLongArray::WriteValues(std::string& text, const char* format) const
 void CFloatArray::WriteIndexLabels(std::string& text) const { AppendIndexLabels(text, GetSize()); }
 
 void CDoubleArray::WriteIndexLabels(std::string& text) const { AppendIndexLabels(text, GetSize()); }
+
+void CFloatArray::WriteValues(std::string& text) const { AppendNumbers(text, *this); }
+
+void CDoubleArray::WriteValues(std::string& text) const { AppendNumbers(text, *this); }

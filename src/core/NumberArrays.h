@@ -79,9 +79,13 @@ class CItemIDArray : public CUINTArray {};
 class CFloatArray : public CNumberArray<float> {
 public:
     void WriteIndexLabels(std::string& text) const;
+    // For each element a tab and NumberToString of it.
+    void WriteValues(std::string& text) const;
 };
 
 class CDoubleArray : public CNumberArray<double> {
 public:
     void WriteIndexLabels(std::string& text) const;
+    // For each element a tab and NumberToString of it.
+    void WriteValues(std::string& text) const;
 };

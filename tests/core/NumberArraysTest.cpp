@@ -156,4 +156,12 @@ TEST(NumberArrays, IndexLabelsAndValues)
     text.clear();
     Make<CLongArray>({7, -3, 12}).WriteValues(text, "%03d");
     EXPECT_EQ(text, "\t007\t-03\t012");
+
+    text.clear();
+    Make<CDoubleArray>({0.1, 1e20, -0.0, 1.0 / 3}).WriteValues(text);
+    EXPECT_EQ(text, "\t0.1\t1e+20\t0\t0.333333333333333");
+    text.clear();
+    // A float is written with the digits of its double value.
+    Make<CFloatArray>({0.5f, 0.1f}).WriteValues(text);
+    EXPECT_EQ(text, "\t0.5\t0.100000001490116");
 }
