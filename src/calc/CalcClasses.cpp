@@ -1,6 +1,7 @@
 #include "calc/CalcClasses.h"
 
 #include "calc/Value.h"
+#include "calc/Value2DArray.h"
 #include "core/VersionArchive.h"
 
 void RegisterCalcClasses()
@@ -11,4 +12,5 @@ void RegisterCalcClasses()
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CValueString));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CValueBoolean));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CValueColor));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CValue2DArray));
 }
