@@ -69,7 +69,7 @@ public:
     virtual bool CanAssignFrom(const CValue& other) const;
 
 protected:
-    CValue(int32_t typeCode, int32_t payloadType) noexcept
+    CValue(int32_t typeCode, uint8_t payloadType) noexcept
         : m_typeCode(typeCode), m_payloadType(payloadType)
     {
     }
@@ -80,11 +80,11 @@ protected:
     void InvalidateText() { m_bTextValid = false; }
 
     int32_t m_typeCode;
+    mutable bool m_bTextValid = false;
     // The type code of the payload this object's class carries (0 for a plain CValue); unlike
     // m_typeCode it never changes, so a plain CValue that learnt a type is never read as one
     // that has a payload.
-    const int32_t m_payloadType;
-    mutable bool m_bTextValid = false;
+    const uint8_t m_payloadType;
     mutable std::string m_strText;
 };
 
