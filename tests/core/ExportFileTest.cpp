@@ -180,4 +180,16 @@ TEST(ExportFile, OpenFailureThrowsAndCreateTruncates)
         file.WriteWord("x");
     }  // the destructor closes
     EXPECT_EQ(CTempDir::ReadBytes(path), "x");
+
+    // A write that fails (here on a full device) raises the file exception at the latest
+    // when the file is closed.
+    if (std::filesystem::exists("/dev/full")) {
+        EEXExportFile full("t", "/dev/full");
+        EXPECT_THROW(
+            {
+                full.WriteKeyword(std::string(10000, 'k'));
+                full.Close();
+            },
+            CFileException);
+    }
 }
