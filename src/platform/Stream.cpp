@@ -39,6 +39,7 @@ bool CFileStream::TryOpen(const std::string& path, OpenMode mode)
     case modeWrite: m = "wb"; break;
     case modeAppend: m = "ab"; break;
     case modeReadWrite: m = "r+b"; break;
+    case modeCreateReadWrite: m = "w+b"; break;
     }
     m_file = std::fopen(path.c_str(), m);
     m_path = path;

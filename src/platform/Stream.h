@@ -39,7 +39,9 @@ private:
 // A binary file stream.
 class CFileStream : public CByteStream {
 public:
-    enum OpenMode { modeRead, modeWrite, modeAppend, modeReadWrite };
+    // modeWrite and modeCreateReadWrite create the file or truncate it; modeReadWrite opens an
+    // existing file.
+    enum OpenMode { modeRead, modeWrite, modeAppend, modeReadWrite, modeCreateReadWrite };
 
     CFileStream() = default;
     CFileStream(const std::string& path, OpenMode mode) { Open(path, mode); }

@@ -1,0 +1,59 @@
+#pragma once
+// The writer of treatment and questionnaire texts. It knows nothing of elements: the elements
+// and parameters call its operations in order, and it turns them into keywords, blocks in
+// braces and one option per line. It writes nothing of its own (no header, nothing at opening
+// or closing). Texts are written byte for byte; the file is in text mode, so each line feed
+// reaches the disk as CR LF. Write failures raise CFileException.
+
+#include "platform/StdioFile.h"
+
+#include <string>
+
+class EEXExportFile : public CStdioFile {
+public:
+    // The flags of the export commands: create, read/write, deny write, text mode (4130).
+    static constexpr unsigned kExportFlags = modeCreate | modeReadWrite | shareDenyWrite;
+
+    // Creates or truncates the file; throws CFileException when that fails.
+    EEXExportFile(const std::string& documentTitle, const std::string& fileName,
+                  unsigned openFlags = kExportFlags);
+
+    // Structure and words. A word gets a separating blank unless it begins the line.
+    void WriteKeyword(const std::string& keyword);  // new line, indentation, keyword
+    void WriteWord(const std::string& word);
+    void WriteQuotedWord(const std::string& text);  // quoted and escaped
+    void WriteIntegerWord(int value);
+    void WriteDocumentTitle();
+    void SetScreenName(const std::string& name) { m_screenName = name; }
+    void WriteScreenName();  // the pending screen name, unquoted
+    void WriteSemicolon();
+    void OpenBlock();   // "{" directly behind the last word; one level deeper
+    void CloseBlock();  // one level less (never below 0); new line, indentation, "}"
+
+    // Option lines: new line, indentation, name, " = ", value, ";".
+    void WriteBoolean(const std::string& name, bool value);
+    void WriteInteger(const std::string& name, int value);
+    void WriteReal(const std::string& name, double value);
+    void WriteString(const std::string& name, const std::string& text);  // one line, escaped
+    void WriteText(const std::string& name, const std::string& text);    // may span lines
+    void WriteExpression(const std::string& name, const std::string& text);  // none if empty
+    void WriteUnquoted(const std::string& name, const std::string& text);
+
+    // A quoted text over several lines: quotes and backslashes escaped, each line feed
+    // followed by the current indentation.
+    void WriteQuotedText(const std::string& text);
+    // Program code as "do" and a block; empty code writes nothing.
+    void WriteProgram(const std::string& code);
+
+private:
+    void Put(const std::string& text) { CStdioFile::WriteString(text); }
+    void PutBlankUnlessAtLineStart();
+    void BeginOptionLine(const std::string& name);
+    void EndOptionLine();
+
+    std::string m_documentTitle;
+    int m_blockLevel = 0;
+    std::string m_indentation;
+    bool m_atLineStart = true;
+    std::string m_screenName;
+};

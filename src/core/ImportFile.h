@@ -1,0 +1,80 @@
+#pragma once
+// The reader of treatment and questionnaire texts (the counterpart of EEXExportFile): the file
+// layer that the element and parameter importers share. It reads characters, words, quoted
+// strings, program blocks and option lines (name, "=", value, ";"), forgiving about layout and
+// strict about the option line form. The first error is shown once as
+// "ERROR on line %d: %s"; from then on every read reports the end of the input, so that all
+// importers unwind without further messages.
+
+#include "platform/StdioFile.h"
+
+#include <memory>
+#include <string>
+
+class EEXImportFile : public CStdioFile {
+public:
+    // The flags of the import command: read only, deny none, text mode (64).
+    static constexpr unsigned kImportFlags = modeRead | shareDenyNone;
+
+    // Opens the file; throws CFileException when it cannot be opened.
+    explicit EEXImportFile(const std::string& fileName, unsigned openFlags = kImportFlags);
+
+    // Tokens.
+    bool ReadWord(std::string& word);
+    bool ReadQuotedString(std::string& text);
+    // One block of program code in braces, as raw text without the block's indentation.
+    bool ReadProgram(std::string& code);
+    // The characters before the next delimiter; the delimiter is consumed. False at the end of
+    // the input (text then holds what was read).
+    bool ReadUntil(char delimiter, std::string& text);
+    // A word read as an integer; a word that does not read is given back for the next read.
+    bool ReadIntegerWord(int& value);
+    bool ReadOpenBrace();
+    bool ReadCloseBrace();
+    bool SkipSemicolon();
+
+    // Option lines: the rest of a line after its name (read before with ReadWord).
+    bool ReadBoolean(const std::string& name, bool& value);
+    bool ReadInteger(const std::string& name, int& value);
+    bool ReadReal(const std::string& name, double& value);
+    bool ReadWordItem(const std::string& name, std::string& word);
+    bool ReadString(const std::string& name, std::string& text);
+    bool ReadExpression(const std::string& name, std::string& text);
+
+    bool HasError() const { return m_error; }
+    // Shows the first error with its line and ends all reading; later reports are ignored.
+    void ReportError(const std::string& message);
+
+private:
+    static constexpr int kBufferCapacity = 100;
+
+    char GetChar();  // 0 at the end of the input
+    void SkipBlanks();
+    void PushBack(const std::string& text);
+    void PushBackChar(char c);
+    bool ReadSingleChar(char expected);
+    bool ExpectChar(char expected, const std::string& message);
+    bool ExpectEquals(const std::string& name);
+    bool ExpectSemicolon(const std::string& name);
+    // Reads a word, keeping the characters taken from the input so that they can be given back.
+    // For a real number "+" belongs to the word as well.
+    bool ReadWordKeepingRaw(std::string& word, std::string& raw, bool realNumber = false);
+    // "=", a value word that accept takes (storing it), and ";". A word not taken is given back.
+    template <class Accept>
+    bool ReadWordValue(const std::string& name, bool realNumber, Accept accept);
+    bool FailValue(const std::string& name);
+
+    int m_lineCounter = 1;
+    int m_errorLine = 1;
+    std::unique_ptr<char[]> m_buffer;
+    int m_bufferCapacity = kBufferCapacity;
+    int m_bytesInBuffer = 0;
+    int m_readPosition = 0;
+    bool m_hasPushBack = false;
+    // Held in reverse order: the next character to deliver is the last one.
+    std::string m_pushBack;
+    bool m_error = false;
+    // Leading tabs of the file line being read, while only tabs have been read on it.
+    int m_lineIndent = 0;
+    bool m_inLineIndent = true;
+};

@@ -1,0 +1,60 @@
+#pragma once
+// A file of 8-bit text in the line-end convention of the documents the program exchanges: in
+// text mode (the default) a line feed in memory is the pair CR LF on disk, and reading turns
+// each CR LF pair back into one line feed (a lone CR or LF is delivered as it is, so files with
+// bare line feeds read alike). With typeBinary the bytes pass unchanged.
+
+#include "platform/Stream.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class CStdioFile {
+public:
+    // The open flags, with the values that callers pass as numbers (4130 = create, read/write,
+    // deny write; 64 = read only, deny none). Sharing flags are accepted and have no effect here.
+    enum OpenFlags : unsigned {
+        modeRead = 0x0000,
+        modeWrite = 0x0001,
+        modeReadWrite = 0x0002,
+        shareExclusive = 0x0010,
+        shareDenyWrite = 0x0020,
+        shareDenyRead = 0x0030,
+        shareDenyNone = 0x0040,
+        modeCreate = 0x1000,
+        typeText = 0x4000,
+        typeBinary = 0x8000
+    };
+
+    CStdioFile() = default;
+    // Opens the file; throws CFileException when it cannot be opened.
+    CStdioFile(const std::string& path, unsigned flags) { Open(path, flags); }
+    // Closes the file if still open; a failure to write the last data is not reported here.
+    virtual ~CStdioFile();
+    CStdioFile(const CStdioFile&) = delete;
+    CStdioFile& operator=(const CStdioFile&) = delete;
+
+    // modeCreate creates the file or truncates it. Throws CFileException on failure.
+    void Open(const std::string& path, unsigned flags);
+    bool IsOpen() const { return m_stream.IsOpen(); }
+    // Flushes and closes; throws CFileException when the data could not be written.
+    virtual void Close();
+    const std::string& GetFilePath() const { return m_stream.GetFilePath(); }
+
+    // Up to count bytes in memory form; 0 only at the end of the file. Throws on a read error.
+    size_t Read(void* buffer, size_t count);
+    // Writes all bytes, in text mode each line feed as CR LF; throws CFileException on failure.
+    void Write(const void* buffer, size_t count);
+    void WriteString(const std::string& text) { Write(text.data(), text.size()); }
+
+private:
+    // The next byte of the file without taking it, or -1 at its end.
+    int PeekRawByte();
+
+    CFileStream m_stream;
+    bool m_textMode = true;
+    std::vector<char> m_raw;  // bytes read ahead from the file (text mode)
+    size_t m_rawPos = 0;
+    size_t m_rawLen = 0;
+};
