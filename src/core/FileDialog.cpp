@@ -1,0 +1,32 @@
+#include "core/FileDialog.h"
+
+#include "core/FileHelpers.h"
+
+namespace {
+IFileDialogUi* g_fileDialogUi = nullptr;
+} // namespace
+
+IFileDialogUi* GetFileDialogUi()
+{
+    return g_fileDialogUi;
+}
+
+void SetFileDialogUi(IFileDialogUi* ui)
+{
+    g_fileDialogUi = ui;
+}
+
+bool SelectFilesToOpen(const std::string& filter, std::vector<std::string>& paths)
+{
+    std::vector<std::string> chosen;
+    if (!g_fileDialogUi || !g_fileDialogUi->ChooseFilesToOpen(filter, chosen))
+        return false;
+    paths.clear();
+    if (chosen.size() == 1) {
+        paths.push_back(chosen[0]);
+    } else {
+        for (const std::string& path : chosen)
+            AddSortedString(paths, path);
+    }
+    return true;
+}

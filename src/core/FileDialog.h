@@ -1,0 +1,40 @@
+#pragma once
+// Choosing files to open. The window layer installs the dialog; without one (no display) every
+// choice ends as if cancelled.
+
+#include <string>
+#include <vector>
+
+class IFileDialogUi {
+public:
+    virtual ~IFileDialogUi() = default;
+    // Shows the file-open dialog with multiple selection. The filter is a list of a description
+    // and its patterns separated by "|" and ended by "||", e.g. "(*.vxt;*.vxq)|*.vxt; *.vxq||";
+    // an empty filter lists all files. True on OK with the full paths of the chosen files (all
+    // in one directory); false on cancel.
+    virtual bool ChooseFilesToOpen(const std::string& filter, std::vector<std::string>& paths) = 0;
+};
+
+// The installed dialog, or null.
+IFileDialogUi* GetFileDialogUi();
+void SetFileDialogUi(IFileDialogUi* ui);
+
+// Installs a dialog for the lifetime of the scope (tests).
+class CScopedFileDialogUi {
+public:
+    explicit CScopedFileDialogUi(IFileDialogUi& ui) : m_previous(GetFileDialogUi())
+    {
+        SetFileDialogUi(&ui);
+    }
+    ~CScopedFileDialogUi() { SetFileDialogUi(m_previous); }
+    CScopedFileDialogUi(const CScopedFileDialogUi&) = delete;
+    CScopedFileDialogUi& operator=(const CScopedFileDialogUi&) = delete;
+
+private:
+    IFileDialogUi* m_previous;
+};
+
+// Lets the experimenter choose files to open. On cancel returns false and leaves the list as it
+// was. On OK empties the list and fills it with the chosen full paths, several in ascending
+// order (AddSortedString); returns true.
+bool SelectFilesToOpen(const std::string& filter, std::vector<std::string>& paths);

@@ -1,0 +1,24 @@
+#pragma once
+// What the server asks of the system: its network addresses, its own version, and starting an
+// external program.
+
+#include <string>
+
+// The host's IPv4 addresses in dotted form joined by "," in the order the system lists them
+// (loopback addresses only when there is no other). False, with the text unchanged, when the
+// addresses cannot be had or there is none.
+bool GetLocalIpAddresses(std::string& text);
+
+// The program's version as "%u.%u.%u.%u" (major first), from the version set in the build.
+// False, with the text unchanged, when the build set no valid version.
+bool GetProgramVersion(std::string& text);
+
+// A version of one to four numbers from 0 to 65535 separated by "." (e.g. "0.1.0") as
+// "%u.%u.%u.%u", missing parts 0. False, with the text unchanged, for any other text.
+bool FormatProgramVersion(const std::string& version, std::string& text);
+
+// Starts the program of the command line (SplitCommandLine: words separated by blanks, double
+// quotes group) in the working directory, or in the current directory when that is empty. It is
+// started directly, never through a shell; it does not wait for the program and reports
+// nothing, also when the program cannot be started. An empty command line starts nothing.
+void StartProgram(const std::string& commandLine, const std::string& workingDirectory);

@@ -1,0 +1,20 @@
+#pragma once
+// The break key: the experimenter's way to stop a program of the language that loops forever.
+// The loops of the language ask IsBreakKeyPending after each pass and stop while it is true.
+// A break is requested by sending the process SIGUSR1 (kill -USR1 <pid>) or, from a window, by
+// SetBreakKeyPending. The request stays pending (asking does not consume it) until the event
+// loop runs again and clears it with ClearBreakKey, so every loop of the program that is running
+// stops, and a request made while the server was idle does not stop a later program.
+
+// Installs the SIGUSR1 handler (sigaction). Called once at start-up; false when the system
+// refuses.
+bool InitBreakKey();
+
+// True while a break request is pending.
+bool IsBreakKeyPending();
+
+// Makes a break request pending, as SIGUSR1 does.
+void SetBreakKeyPending();
+
+// Drops a pending break request.
+void ClearBreakKey();

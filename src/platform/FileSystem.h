@@ -1,0 +1,47 @@
+#pragma once
+// Paths, files and directories of the operating system. Paths use "/" as separator; a path is
+// absolute when it starts with "/". Every session file name is built with JoinPath, so no code
+// puts paths together by hand.
+// The functions report failure by their result and never throw; where it helps, the error
+// number of the system is handed back through osError.
+
+#include <cstdint>
+#include <string>
+
+// The directory followed by "/" and the name. The name is a path relative to the directory:
+// leading "/" of the name are dropped, so the result always lies under the directory, and a
+// directory that already ends in "/" gets no second one. An empty directory gives the name
+// without its leading "/", an empty name the directory.
+std::string JoinPath(const std::string& directory, const std::string& name);
+
+// True when the path starts with "/".
+bool IsAbsolutePath(const std::string& path);
+
+// True when something (file, directory, also a dangling symbolic link) has that name.
+bool PathExists(const std::string& path);
+// True when the path names an existing directory (symbolic links are followed).
+bool IsDirectory(const std::string& path);
+
+// Creates one directory (its parent must exist). True when it was created or already is a
+// directory.
+bool MakeDirectory(const std::string& path, int* osError = nullptr);
+
+// Creates a new empty file for reading and writing and closes it again; fails when anything of
+// that name exists already (also a dangling link), so it never opens or truncates an existing
+// file.
+bool CreateNewFile(const std::string& path, int* osError = nullptr);
+
+// Deletes a file (not a directory).
+bool RemoveFile(const std::string& path, int* osError = nullptr);
+
+// Renames a file; an existing file of the new name is replaced in one step.
+bool RenameFile(const std::string& oldPath, const std::string& newPath, int* osError = nullptr);
+
+// Copies a file's bytes and permission bits. The copy is written to a temporary file next to
+// the target and renamed to the target only when complete, so the target is either left as it
+// was or is the whole copy. With overwrite false an existing target makes the copy fail.
+bool CopyFile(const std::string& sourcePath, const std::string& targetPath, bool overwrite,
+              int* osError = nullptr);
+
+// The bytes available to this process on the file system that holds the path.
+bool GetFreeDiskSpace(const std::string& path, uint64_t& bytes, int* osError = nullptr);

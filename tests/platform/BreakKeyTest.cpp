@@ -1,0 +1,24 @@
+#include "platform/BreakKey.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+TEST(BreakKey, SignalMakesItPendingUntilCleared)
+{
+    ASSERT_TRUE(InitBreakKey());
+    ClearBreakKey();
+    EXPECT_FALSE(IsBreakKeyPending());
+
+    ASSERT_EQ(std::raise(SIGUSR1), 0);  // handled: the test process goes on
+    EXPECT_TRUE(IsBreakKeyPending());
+    EXPECT_TRUE(IsBreakKeyPending());  // asking does not consume the request
+
+    ClearBreakKey();
+    EXPECT_FALSE(IsBreakKeyPending());
+
+    SetBreakKeyPending();
+    EXPECT_TRUE(IsBreakKeyPending());
+    ClearBreakKey();
+    EXPECT_FALSE(IsBreakKeyPending());
+}

@@ -1,0 +1,191 @@
+#include "platform/FileSystem.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+TEST(FileSystem, JoinPath)
+{
+    struct Case {
+        const char* directory;
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {"/a", "b", "/a/b"},     {"/a/", "b", "/a/b"},   {"/", "b", "/b"},
+        {"/a", "b/c", "/a/b/c"}, {"/a", "/b", "/a/b"},   {"/a", "//b", "/a/b"},
+        {"", "b", "b"},          {"", "/b", "b"},        {"/a", "", "/a"},
+        {"/a", "/", "/a"},       {"", "/", ""},          {"rel", "b", "rel/b"},
+        {"/a b", "c d", "/a b/c d"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(JoinPath(c.directory, c.name), c.expected) << c.directory << " + " << c.name;
+}
+
+TEST(FileSystem, IsAbsolutePath)
+{
+    EXPECT_TRUE(IsAbsolutePath("/"));
+    EXPECT_TRUE(IsAbsolutePath("/a/b"));
+    EXPECT_FALSE(IsAbsolutePath(""));
+    EXPECT_FALSE(IsAbsolutePath("a/b"));
+    EXPECT_FALSE(IsAbsolutePath("./a"));
+    EXPECT_FALSE(IsAbsolutePath("C:\\a"));
+}
+
+TEST(FileSystem, ExistsAndIsDirectory)
+{
+    CTempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    dir.Write("file", "x");
+    ASSERT_EQ(::symlink(dir.File("nowhere").c_str(), dir.File("dangling").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.Path().c_str(), dir.File("dirlink").c_str()), 0);
+
+    struct Case {
+        std::string path;
+        bool exists, isDirectory;
+    } cases[] = {
+        {dir.Path(), true, true},          {dir.File("file"), true, false},
+        {dir.File("missing"), false, false}, {dir.File("dangling"), true, false},
+        {dir.File("dirlink"), true, true}, {dir.File("file/below"), false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PathExists(c.path), c.exists) << c.path;
+        EXPECT_EQ(IsDirectory(c.path), c.isDirectory) << c.path;
+    }
+}
+
+TEST(FileSystem, MakeDirectory)
+{
+    CTempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    int error = -1;
+    EXPECT_TRUE(MakeDirectory(dir.File("sub"), &error));
+    EXPECT_EQ(error, 0);
+    EXPECT_TRUE(IsDirectory(dir.File("sub")));
+    EXPECT_TRUE(MakeDirectory(dir.File("sub")));  // already there
+
+    dir.Write("file", "x");
+    EXPECT_FALSE(MakeDirectory(dir.File("file"), &error));
+    EXPECT_EQ(error, EEXIST);
+    EXPECT_FALSE(MakeDirectory(dir.File("missing/sub"), &error));
+    EXPECT_EQ(error, ENOENT);
+}
+
+TEST(FileSystem, CreateNewFileNeverTouchesAnExistingName)
+{
+    CTempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    int error = -1;
+    EXPECT_TRUE(CreateNewFile(dir.File("new"), &error));
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(dir.Read("new"), "");
+
+    dir.Write("old", "keep");
+    EXPECT_FALSE(CreateNewFile(dir.File("old"), &error));
+    EXPECT_EQ(error, EEXIST);
+    EXPECT_EQ(dir.Read("old"), "keep");
+
+    // A dangling link is not followed: its target is not created.
+    ASSERT_EQ(::symlink(dir.File("target").c_str(), dir.File("link").c_str()), 0);
+    EXPECT_FALSE(CreateNewFile(dir.File("link"), &error));
+    EXPECT_EQ(error, EEXIST);
+    EXPECT_FALSE(PathExists(dir.File("target")));
+
+    EXPECT_FALSE(CreateNewFile(dir.File("missing/new"), &error));
+    EXPECT_EQ(error, ENOENT);
+}
+
+TEST(FileSystem, RemoveAndRenameFiles)
+{
+    CTempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    dir.Write("a", "A");
+    dir.Write("b", "B");
+    ASSERT_TRUE(MakeDirectory(dir.File("sub")));
+
+    int error = -1;
+    EXPECT_TRUE(RenameFile(dir.File("a"), dir.File("b"), &error));  // replaces b
+    EXPECT_EQ(error, 0);
+    EXPECT_FALSE(PathExists(dir.File("a")));
+    EXPECT_EQ(dir.Read("b"), "A");
+    EXPECT_FALSE(RenameFile(dir.File("a"), dir.File("c"), &error));
+    EXPECT_EQ(error, ENOENT);
+
+    EXPECT_TRUE(RemoveFile(dir.File("b"), &error));
+    EXPECT_FALSE(PathExists(dir.File("b")));
+    EXPECT_FALSE(RemoveFile(dir.File("b"), &error));
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_FALSE(RemoveFile(dir.File("sub")));  // directories are not files
+    EXPECT_TRUE(IsDirectory(dir.File("sub")));
+}
+
+TEST(FileSystem, CopyFileCopiesBytesAndMode)
+{
+    CTempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    // Longer than one copy buffer, with zero bytes and every byte value.
+    std::string content;
+    for (int i = 0; i < 200000; ++i)
+        content += char(i * 7 % 256);
+    dir.Write("src", content);
+    ASSERT_EQ(::chmod(dir.File("src").c_str(), 0750), 0);
+
+    int error = -1;
+    ASSERT_TRUE(CopyFile(dir.File("src"), dir.File("dst"), false, &error));
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(dir.Read("dst"), content);
+    struct stat st;
+    ASSERT_EQ(::stat(dir.File("dst").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0750u);
+    EXPECT_EQ(dir.Entries(), (std::set<std::string>{"src", "dst"}));
+}
+
+TEST(FileSystem, CopyFileOverwriteAndFailures)
+{
+    CTempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    dir.Write("src", "new");
+    dir.Write("dst", "old");
+    ASSERT_TRUE(MakeDirectory(dir.File("sub")));
+
+    int error = -1;
+    EXPECT_FALSE(CopyFile(dir.File("src"), dir.File("dst"), false, &error));
+    EXPECT_EQ(error, EEXIST);
+    EXPECT_EQ(dir.Read("dst"), "old");
+
+    EXPECT_TRUE(CopyFile(dir.File("src"), dir.File("dst"), true, &error));
+    EXPECT_EQ(dir.Read("dst"), "new");
+
+    EXPECT_FALSE(CopyFile(dir.File("missing"), dir.File("x"), true, &error));
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_FALSE(CopyFile(dir.File("sub"), dir.File("x"), true, &error));
+    EXPECT_EQ(error, EISDIR);
+    EXPECT_FALSE(CopyFile(dir.File("src"), dir.File("nodir/x"), true, &error));
+    EXPECT_EQ(error, ENOENT);
+    // No target and no temporary file is left behind by the failures.
+    EXPECT_EQ(dir.Entries(), (std::set<std::string>{"src", "dst", "sub"}));
+}
+
+TEST(FileSystem, GetFreeDiskSpace)
+{
+    CTempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    uint64_t bytes = 0;
+    int error = -1;
+    EXPECT_TRUE(GetFreeDiskSpace(dir.Path(), bytes, &error));
+    EXPECT_EQ(error, 0);
+    // Other processes may write meanwhile: the two readings agree up to a margin.
+    uint64_t available = std::filesystem::space(dir.Path()).available;
+    uint64_t margin = 256u << 20;
+    EXPECT_LE(bytes, available + margin);
+    EXPECT_LE(available, bytes + margin);
+    bytes = 123;
+    EXPECT_FALSE(GetFreeDiskSpace(dir.File("missing"), bytes, &error));
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_EQ(bytes, 123u);
+}
