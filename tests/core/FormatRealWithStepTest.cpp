@@ -1,4 +1,4 @@
-#include "core/StepFormat.h"
+#include "core/NumberText.h"
 
 #include <gtest/gtest.h>
 
