@@ -6,7 +6,6 @@
 #include "calc/CalcVisitors.h"
 #include "calc/Value.h"
 #include "calc/VarTableExpression.h"
-#include "core/Message.h"
 
 // Queuing, declaring arrays and collecting work on the table set and the session; until they
 // exist these statements do nothing and never pass their check.
@@ -121,21 +120,10 @@ void CStatementClientDropout::Serialize(CVersionArchive& ar)
         m_kind = ReadInt32InRange(ar, kRelease, kReplace);
 }
 
-// Removing the client belongs to the session; until it exists nothing happens.
+// Removing the client belongs to the session and the check to the table set; until they exist
+// nothing happens and the check fails.
 void CStatementClientDropout::Execute(CMultiVarTable&) const {}
 
-bool CStatementClientDropout::Check(CMultiVarTable&) const
-{
-    if (m_kind == kRelease) {
-        ShowMessage("clientrelease not yet implemented");
-        return false;
-    }
-    if (m_kind == kReplace) {
-        ShowMessage("clientreplace not yet implemented");
-        return false;
-    }
-    // clientremove(): where it may run is decided by the tables of the set, which come later.
-    return false;
-}
+bool CStatementClientDropout::Check(CMultiVarTable&) const { return false; }
 
 void CStatementClientDropout::Accept(CCalcProgram_visitor& visitor) { visitor.Visit(*this); }
