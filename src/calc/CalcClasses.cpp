@@ -1,7 +1,10 @@
 #include "calc/CalcClasses.h"
 
+#include "calc/DBModification.h"
 #include "calc/Value.h"
 #include "calc/Value2DArray.h"
+#include "calc/VarArrayInfo.h"
+#include "calc/VarTable.h"
 #include "core/VersionArchive.h"
 
 void RegisterCalcClasses()
@@ -13,4 +16,8 @@ void RegisterCalcClasses()
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CValueBoolean));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CValueColor));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CValue2DArray));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CVarArrayInfo));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CVarTable));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXDBModification));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXDBModificationArray));
 }
