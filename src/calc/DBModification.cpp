@@ -216,10 +216,10 @@ void EEXDBModificationArray::Serialize(CVersionArchive& ar)
         return;
     }
 
-    const std::vector<std::string> names = ar.ReadStringArray();
-    const int32_t count = ar.ReadElementCount();
-    DeleteAll();
     try {
+        const std::vector<std::string> names = ar.ReadStringArray();
+        const int32_t count = ar.ReadElementCount();
+        DeleteAll();
         for (int32_t i = 0; i < count; ++i) {
             auto modification = std::make_unique<EEXDBModification>();
             modification->SerializeIndexed(names, ar);

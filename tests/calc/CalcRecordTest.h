@@ -7,6 +7,7 @@
 #include "core/EEXObject.h"
 #include "core/VersionArchive.h"
 #include "platform/ClassRegistry.h"
+#include "platform/Exceptions.h"
 #include "platform/Stream.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,27 @@ protected:
         StoreObject(ar, &obj);
         ar.Close();
         return stream.Data();
+    }
+
+    // Loads fields (the output of Serialize, no record around it) into obj.
+    template <class T>
+    static void LoadFields(T& obj, const Bytes& fields)
+    {
+        CMemoryStream stream(fields);
+        CVersionArchive ar(&stream, CArchive::load, 0);
+        obj.Serialize(ar);
+    }
+
+    // The cause of the archive error that loading fields into obj raises; -1 when none.
+    template <class T>
+    static int CauseOfLoading(T& obj, const Bytes& fields)
+    {
+        try {
+            LoadFields(obj, fields);
+        } catch (const CArchiveException& e) {
+            return e.m_cause;
+        }
+        return -1;
     }
 
     // Reads one object record of class T from a network archive.

@@ -52,23 +52,6 @@ int32_t TypeOf(const CVarTable& t, const std::string& name, int record)
 
 class VarTableRecords : public CalcRecordTest {
 protected:
-    static void LoadFields(CVarTable& t, const Bytes& fields)
-    {
-        CMemoryStream stream(fields);
-        CVersionArchive ar(&stream, CArchive::load, 0);
-        t.Serialize(ar);
-    }
-
-    static int CauseOf(CVarTable& t, const Bytes& fields)
-    {
-        try {
-            LoadFields(t, fields);
-        } catch (const CArchiveException& e) {
-            return e.m_cause;
-        }
-        return -1;
-    }
-
     static Bytes IntValue(int32_t v) { return Record("CValueInt", Concat({I32(2), I32(v)})); }
 
     // Table "t": array x[1..2] of int and the string variable s, two records.
@@ -817,7 +800,7 @@ TEST_F(VarTableRecords, DamagedStreamsEndInArchiveErrors)
     };
     for (const auto& c : cases) {
         CVarTable t = MakeStoredTable();
-        EXPECT_EQ(CauseOf(t, c.fields), c.cause) << c.what;
+        EXPECT_EQ(CauseOfLoading(t, c.fields), c.cause) << c.what;
         expectEmptied(t, c.what);
     }
 
@@ -826,7 +809,7 @@ TEST_F(VarTableRecords, DamagedStreamsEndInArchiveErrors)
     for (size_t size = 0; size < fields.size(); ++size) {
         CVarTable t = MakeStoredTable();
         const Bytes cut(fields.begin(), fields.begin() + std::ptrdiff_t(size));
-        EXPECT_EQ(CauseOf(t, cut), CArchiveException::endOfFile) << size;
+        EXPECT_EQ(CauseOfLoading(t, cut), CArchiveException::endOfFile) << size;
         expectEmptied(t, std::to_string(size));
     }
 }
