@@ -2,12 +2,15 @@
 
 #include "calc/CalcProgram.h"
 #include "calc/CalcStatement.h"
+#include "calc/DBModification.h"
 #include "calc/StatementsControlFlow.h"
 #include "calc/StatementsLaterArrayClient.h"
 #include "calc/StatementsTables.h"
 #include "calc/TreatmentLaunch.h"
 #include "calc/Value.h"
 #include "calc/Value2DArray.h"
+#include "calc/VarArrayInfo.h"
+#include "calc/VarTable.h"
 #include "calc/VarTableExpression.h"
 #include "core/VersionArchive.h"
 
@@ -20,6 +23,10 @@ void RegisterCalcClasses()
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CValueBoolean));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CValueColor));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CValue2DArray));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CVarArrayInfo));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CVarTable));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXDBModification));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXDBModificationArray));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CVarTableExpression));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcProgram));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcStatement));

@@ -13,24 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
 const Bytes kNullRecord = {1};
-
-// Little-endian IEEE double.
-inline Bytes F64(double v)
-{
-    uint64_t u;
-    std::memcpy(&u, &v, sizeof u);
-    Bytes b;
-    for (int i = 0; i < 8; ++i)
-        b.push_back(uint8_t(u >> (8 * i)));
-    return b;
-}
 
 inline Bytes I64(int64_t v)
 {
@@ -82,39 +70,34 @@ inline Bytes AssignmentRecord(const std::string& name, double v)
     return Record("CStatementAssignment", Concat({VarRecord(name), NumberRecord(v)}));
 }
 
-// Loads one object record of class T and checks that it ends exactly where the bytes do (a
-// marker written after it must be read next).
-template <class T>
-std::unique_ptr<T> LoadExactly(const Bytes& record)
-{
-    Bytes bytes = Concat({record, I32(0x5EA1ED)});
-    CMemoryStream stream(bytes);
-    CVersionArchive ar(&stream, CArchive::load, 0);
-    std::unique_ptr<T> object(LoadObjectAs<T>(ar));
-    EXPECT_EQ(ar.ReadInt32(), 0x5EA1ED) << "the record was not read to its end";
-    return object;
-}
-
-// Loads one object record of class T; errors reach the caller.
-template <class T>
-std::unique_ptr<T> LoadRecord(const Bytes& record)
-{
-    CMemoryStream stream(record);
-    CVersionArchive ar(&stream, CArchive::load, 0);
-    return std::unique_ptr<T>(LoadObjectAs<T>(ar));
-}
-
-// The cause of the archive error that loading raises; -1 when it loads.
-template <class T>
-int LoadErrorCause(const Bytes& record)
-{
-    try {
-        LoadRecord<T>(record);
-    } catch (const CArchiveException& e) {
-        return e.m_cause;
+// The registry of the calc classes, and loading of whole object records.
+class StatementRecordTest : public CalcRecordTest {
+protected:
+    // Loads one object record of class T and checks that it ends exactly where the bytes do
+    // (a marker written after it must be read next).
+    template <class T>
+    static std::unique_ptr<T> LoadExactly(const Bytes& record)
+    {
+        Bytes bytes = Concat({record, I32(0x5EA1ED)});
+        CMemoryStream stream(bytes);
+        CVersionArchive ar(&stream, CArchive::load, 0);
+        std::unique_ptr<T> object(LoadObjectAs<T>(ar));
+        EXPECT_EQ(ar.ReadInt32(), 0x5EA1ED) << "the record was not read to its end";
+        return object;
     }
-    return -1;
-}
+
+    // The cause of the archive error that loading the record raises; -1 when it loads.
+    template <class T>
+    static int LoadErrorCause(const Bytes& record)
+    {
+        try {
+            LoadRecord<T>(record);
+        } catch (const CArchiveException& e) {
+            return e.m_cause;
+        }
+        return -1;
+    }
+};
 
 // Records the overload each Accept called.
 class CRecordingProgramVisitor : public CCalcProgram_visitor {

@@ -135,7 +135,7 @@ std::vector<StatementCase> StatementCases()
     };
 }
 
-class StatementRecords : public CalcRecordTest {};
+class StatementRecords : public StatementRecordTest {};
 } // namespace
 
 TEST_F(StatementRecords, EachStatementStoresItsLayoutAndReadsBack)

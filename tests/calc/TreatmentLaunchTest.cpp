@@ -79,7 +79,7 @@ Bytes LaunchRecord(int32_t startMode, const Bytes& conditions, int32_t repeat,
                           I32(repeat), selection, order, post, doNow}));
 }
 
-class TreatmentLaunchRecords : public CalcRecordTest {};
+class TreatmentLaunchRecords : public StatementRecordTest {};
 } // namespace
 
 TEST(TreatmentLaunch, ParserOptionsBecomeModeConditionsSelectionAndPrograms)

@@ -16,7 +16,7 @@ CCalcExpression* Num(double v, int32_t line = 1) { return new CCalcNumber(line, 
 std::string TextOf(const CCalcExpression* e) { return e ? e->GetText() : "-"; }
 int32_t LineOf(const CCalcExpression* e) { return e ? e->GetLine() : -99; }
 
-class VarTableExpressionRecords : public CalcRecordTest {};
+class VarTableExpressionRecords : public StatementRecordTest {};
 } // namespace
 
 TEST(VarTableExpression, ConstructorsGiveKindNameBoundsAndSourceLocation)
