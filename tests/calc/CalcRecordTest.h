@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,30 @@ inline Bytes Record(const std::string& className, const Bytes& fields)
     Bytes b = {0x00, uint8_t(className.size())};
     b.insert(b.end(), className.begin(), className.end());
     b.insert(b.end(), fields.begin(), fields.end());
+    return b;
+}
+
+// The parts one after the other.
+inline Bytes Concat(std::initializer_list<Bytes> parts)
+{
+    Bytes b;
+    for (const auto& p : parts)
+        b.insert(b.end(), p.begin(), p.end());
+    return b;
+}
+
+// Little-endian int32.
+inline Bytes I32(int32_t v)
+{
+    const auto u = uint32_t(v);
+    return {uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
+}
+
+// An archive string of fewer than 255 bytes: its length byte, then the bytes.
+inline Bytes Str(const std::string& s)
+{
+    Bytes b = {uint8_t(s.size())};
+    b.insert(b.end(), s.begin(), s.end());
     return b;
 }
 

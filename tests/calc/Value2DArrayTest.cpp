@@ -8,14 +8,6 @@
 #include <string>
 #include <vector>
 namespace {
-Bytes Concat(std::initializer_list<Bytes> parts)
-{
-    Bytes b;
-    for (const auto& p : parts)
-        b.insert(b.end(), p.begin(), p.end());
-    return b;
-}
-
 Bytes IntRecord(uint8_t v) { return Record("CValueInt", {2, 0, 0, 0, v, 0, 0, 0}); }
 
 // The cells row by row as texts, "-" for a null cell.
