@@ -5,8 +5,11 @@
 #include "calc/CalcFunctions.h"
 #include "calc/CalcLogic.h"
 #include "calc/CalcTerminals.h"
+#include "calc/DBModification.h"
 #include "calc/Value.h"
 #include "calc/Value2DArray.h"
+#include "calc/VarArrayInfo.h"
+#include "calc/VarTable.h"
 #include "core/VersionArchive.h"
 
 void RegisterCalcClasses()
@@ -18,6 +21,10 @@ void RegisterCalcClasses()
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CValueBoolean));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CValueColor));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CValue2DArray));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CVarArrayInfo));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CVarTable));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXDBModification));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXDBModificationArray));
 
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcExpression));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcNumber));

@@ -147,9 +147,7 @@ class CalcNodeRecords : public CalcRecordTest {
 protected:
     static std::unique_ptr<CCalcExpression> Load(const Bytes& b)
     {
-        CMemoryStream stream(b);
-        CVersionArchive ar(&stream, CArchive::load, 0);
-        return std::unique_ptr<CCalcExpression>(LoadObjectAs<CCalcExpression>(ar));
+        return LoadRecord<CCalcExpression>(b);
     }
 
     static int CauseOf(const Bytes& b)
@@ -265,12 +263,8 @@ TEST_F(CalcNodeRecords, ReadingReplacesTheChildrenHeldBefore)
     CCalcFun2 sum(7, 0, Var("a"), Var("b"));
     const Bytes referenceFields = Concat({I32(2), I32(0), Str("x"), NumberRecord(2, kDouble2)});
     const Bytes sumFields = Concat({I32(3), I32(2), VarRecord("c"), NumberRecord(1, kDouble1)});
-    {
-        CMemoryStream stream(Concat({referenceFields, sumFields}));
-        CVersionArchive ar(&stream, CArchive::load, 0);
-        reference.Serialize(ar);
-        sum.Serialize(ar);
-    }
+    LoadFields(reference, referenceFields);
+    LoadFields(sum, sumFields);
     EXPECT_EQ(reference.GetLine(), 2);
     EXPECT_EQ(reference.GetText(), "x[2]");
     EXPECT_EQ(sum.GetLine(), 3);

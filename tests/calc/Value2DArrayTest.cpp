@@ -30,26 +30,7 @@ void Fill(CValue2DArray& m, int rows, int columns, int first = 1)
             m.SetAt(r, c, new CValueInt(first++));
 }
 
-class Value2DArrayRecords : public CalcRecordTest {
-protected:
-    // Loads the fields (no record around them) into m.
-    static void LoadFields(CValue2DArray& m, const Bytes& fields)
-    {
-        CMemoryStream stream(fields);
-        CVersionArchive ar(&stream, CArchive::load, 0);
-        m.Serialize(ar);
-    }
-
-    static int CauseOf(CValue2DArray& m, const Bytes& fields)
-    {
-        try {
-            LoadFields(m, fields);
-        } catch (const CArchiveException& e) {
-            return e.m_cause;
-        }
-        return -1;
-    }
-};
+using Value2DArrayRecords = CalcRecordTest;
 } // namespace
 
 TEST(Value2DArray, CellsAreRowMajorByFlatIndex)
@@ -243,7 +224,7 @@ TEST_F(Value2DArrayRecords, DamagedStreamsEndInArchiveErrors)
     for (const auto& c : cases) {
         CValue2DArray m;
         Fill(m, 2, 2);
-        EXPECT_EQ(CauseOf(m, c.fields), c.cause) << c.what;
+        EXPECT_EQ(CauseOfLoading(m, c.fields), c.cause) << c.what;
         // Nothing half read stays behind.
         EXPECT_EQ(m.m_rows, 0) << c.what;
         EXPECT_EQ(m.GetColumnCount(), 0) << c.what;

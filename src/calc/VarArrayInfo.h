@@ -1,0 +1,50 @@
+#pragma once
+// The definition of an array variable x[min..max] with a step: a run of consecutive table
+// columns from the first column on, element k (from 0) with the index min + k x step, named by
+// MakeArrayElementName.
+
+#include "core/EEXObject.h"
+
+#include <cstdint>
+#include <string>
+
+class CVarArrayInfo : public EEXObject {
+    VX_DECLARE_CLASS(CVarArrayInfo)
+public:
+    // An array may have at most this many elements: each element is a table column.
+    static constexpr int kMaxElementCount = 1 << 20;
+
+    CVarArrayInfo() = default;
+    CVarArrayInfo(std::string baseName, double minIndex, double maxIndex, double step,
+                  int32_t firstColumn)
+        : m_baseName(std::move(baseName)), m_minIndex(minIndex), m_maxIndex(maxIndex),
+          m_step(step), m_firstColumn(firstColumn)
+    {
+    }
+
+    // The integer part of (max - min + step x 0.5) / step + 1; 0 when that is not a positive
+    // number (a step that is not positive, bounds that are not numbers, max far below min),
+    // INT_MAX when it does not fit an int.
+    int GetElementCount() const;
+    // The element whose index is nearest to index (halfway goes up), an index outside the
+    // bounds taking the first or the last element; -1 for an index that is not a number or an
+    // array without elements.
+    int GetElementOffset(double index) const;
+
+    // Base name (archive string), minimum, maximum and step (doubles), first column (int32).
+    void Serialize(CVersionArchive& ar) override;
+    CVarArrayInfo* Clone() const override { return new CVarArrayInfo(*this); }
+
+    std::string m_baseName;
+    double m_minIndex = 1.0;
+    double m_maxIndex = 1.0;
+    double m_step = 1.0;
+    int32_t m_firstColumn = -1;
+
+protected:
+    CVarArrayInfo(const CVarArrayInfo&) = default;
+};
+
+// The column name of an array element: "%s[%s]" of the base name and NumberToString of the
+// index, as x[1], x[0.5], x[-2].
+std::string MakeArrayElementName(const std::string& baseName, double index);
