@@ -1,7 +1,12 @@
 #include "calc/CalcClasses.h"
 
+#include "calc/CalcColorFunctions.h"
+#include "calc/CalcExpression.h"
+#include "calc/CalcFunctions.h"
+#include "calc/CalcLogic.h"
 #include "calc/CalcProgram.h"
 #include "calc/CalcStatement.h"
+#include "calc/CalcTerminals.h"
 #include "calc/DBModification.h"
 #include "calc/StatementsControlFlow.h"
 #include "calc/StatementsLaterArrayClient.h"
@@ -42,4 +47,25 @@ void RegisterCalcClasses()
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CStatementClientDropout));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CStatementTreatmentLaunch));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CLaunchSpecification));
+
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcExpression));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcNumber));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcString));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcVar));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcArrayVar));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcFun0));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcFun1));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcFun2));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcFun3));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcBoolFun0));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcBoolFun1));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcBoolFun1R));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcBoolFun2));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcFunCmp));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcIF));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(COptionValueList));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcFunOptionSwitch));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcColorFunction0));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcColorFunction3));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcValueOfColor));
 }
