@@ -1,10 +1,12 @@
 #include "calc/CalcClasses.h"
 
 #include "calc/DBModification.h"
+#include "calc/MultiVarTable.h"
 #include "calc/Value.h"
 #include "calc/Value2DArray.h"
 #include "calc/VarArrayInfo.h"
 #include "calc/VarTable.h"
+#include "calc/VarTableDescriptor.h"
 #include "core/VersionArchive.h"
 
 void RegisterCalcClasses()
@@ -20,4 +22,6 @@ void RegisterCalcClasses()
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CVarTable));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXDBModification));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXDBModificationArray));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CVarTableDescriptor));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CMultiVarTable));
 }
