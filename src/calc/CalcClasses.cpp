@@ -1,12 +1,24 @@
 #include "calc/CalcClasses.h"
 
+#include "calc/CalcColorFunctions.h"
+#include "calc/CalcExpression.h"
+#include "calc/CalcFunctions.h"
+#include "calc/CalcLogic.h"
+#include "calc/CalcProgram.h"
+#include "calc/CalcStatement.h"
+#include "calc/CalcTerminals.h"
 #include "calc/DBModification.h"
 #include "calc/MultiVarTable.h"
+#include "calc/StatementsControlFlow.h"
+#include "calc/StatementsLaterArrayClient.h"
+#include "calc/StatementsTables.h"
+#include "calc/TreatmentLaunch.h"
 #include "calc/Value.h"
 #include "calc/Value2DArray.h"
 #include "calc/VarArrayInfo.h"
 #include "calc/VarTable.h"
 #include "calc/VarTableDescriptor.h"
+#include "calc/VarTableExpression.h"
 #include "core/VersionArchive.h"
 
 void RegisterCalcClasses()
@@ -24,4 +36,40 @@ void RegisterCalcClasses()
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXDBModificationArray));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CVarTableDescriptor));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CMultiVarTable));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CVarTableExpression));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcProgram));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcStatement));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CStatementAssignment));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CStatementIF));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CStatementWHILE));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CStatementREPEAT));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CStatementFOR));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CStatementDO));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CStatementNEW));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CStatementLATER));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CStatementArray));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CStatementClientDropout));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CStatementTreatmentLaunch));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CLaunchSpecification));
+
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcExpression));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcNumber));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcString));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcVar));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcArrayVar));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcFun0));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcFun1));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcFun2));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcFun3));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcBoolFun0));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcBoolFun1));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcBoolFun1R));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcBoolFun2));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcFunCmp));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcIF));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(COptionValueList));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcFunOptionSwitch));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcColorFunction0));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcColorFunction3));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcValueOfColor));
 }

@@ -1,0 +1,103 @@
+#pragma once
+// The nodes of the colour vocabulary: the named colours, the functions that build and mix
+// colours, and the functions that take a colour apart.
+
+#include "calc/CalcExpression.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// The named colours: 0 white, 1 black, 2 red, 3 green, 4 blue, 5 yellow, 6 cyan, 7 magenta.
+class CCalcColorFunction0 : public CCalcExpression {
+    VX_DECLARE_CLASS(CCalcColorFunction0)
+public:
+    CCalcColorFunction0();
+    CCalcColorFunction0(int32_t line, int32_t code);
+
+    int32_t GetCode() const { return m_code; }
+    // The usage text of the code ("white()"), "unknown" outside the catalogue.
+    const char* GetUsageText() const;
+
+    // The base part, then the code.
+    void Serialize(CVersionArchive& ar) override;
+    EEXObject* Clone() const override;
+
+    // The usage text.
+    std::string GetText() const override;
+    void Accept(CCalcExpression_visitor& visitor) override;
+
+protected:
+    CCalcColorFunction0(const CCalcColorFunction0&) = default;
+
+private:
+    int32_t m_code;
+};
+
+// Building and mixing: 0 rgb, 1 rgb255, 2 hsl, 3 hsl255, 4 mix, 5 mixlinear (printed
+// "linearmix"), 6 outcolor.
+class CCalcColorFunction3 : public CCalcExpression {
+    VX_DECLARE_CLASS(CCalcColorFunction3)
+public:
+    CCalcColorFunction3();
+    // Takes ownership of the arguments. Without a third argument (mix, mixlinear and outcolor
+    // written with two), the third is the number 0.5 on the call's line.
+    CCalcColorFunction3(int32_t line, int32_t code, CCalcExpression* first,
+                        CCalcExpression* second, CCalcExpression* third = nullptr);
+    ~CCalcColorFunction3() override;
+
+    int32_t GetCode() const { return m_code; }
+    CCalcExpression* GetFirst() const { return m_first.get(); }
+    CCalcExpression* GetSecond() const { return m_second.get(); }
+    CCalcExpression* GetThird() const { return m_third.get(); }
+    // The usage text of the code ("rgb(r1,r2,r3)"), "unknown" outside the catalogue.
+    const char* GetUsageText() const;
+
+    // The base part, the code, then the three arguments as object records.
+    void Serialize(CVersionArchive& ar) override;
+    EEXObject* Clone() const override;
+
+    // "name(x, y, z)"; a defaulted third argument prints as 0.5.
+    std::string GetText() const override;
+    void Accept(CCalcExpression_visitor& visitor) override;
+
+protected:
+    CCalcColorFunction3(const CCalcColorFunction3& source);
+
+private:
+    int32_t m_code;
+    std::unique_ptr<CCalcExpression> m_first;
+    std::unique_ptr<CCalcExpression> m_second;
+    std::unique_ptr<CCalcExpression> m_third;
+};
+
+// Taking a colour apart: 0-2 getred, getgreen, getblue; 3-5 gethue, getsaturation,
+// getlightness; 6-11 the same scaled to 255; 12 getint; 13 getcolorcomplexity.
+class CCalcValueOfColor : public CCalcExpression {
+    VX_DECLARE_CLASS(CCalcValueOfColor)
+public:
+    CCalcValueOfColor();
+    // Takes ownership of argument.
+    CCalcValueOfColor(int32_t line, int32_t code, CCalcExpression* argument);
+    ~CCalcValueOfColor() override;
+
+    int32_t GetCode() const { return m_code; }
+    CCalcExpression* GetArgument() const { return m_argument.get(); }
+    // The usage text of the code ("getred(c)"), "unknown" outside the catalogue.
+    const char* GetUsageText() const;
+
+    // The base part, the code, then the argument as an object record.
+    void Serialize(CVersionArchive& ar) override;
+    EEXObject* Clone() const override;
+
+    // "name(c)".
+    std::string GetText() const override;
+    void Accept(CCalcExpression_visitor& visitor) override;
+
+protected:
+    CCalcValueOfColor(const CCalcValueOfColor& source);
+
+private:
+    int32_t m_code;
+    std::unique_ptr<CCalcExpression> m_argument;
+};

@@ -1,0 +1,245 @@
+#pragma once
+// The nodes that make or take booleans and choose between values: TRUE and FALSE, not, same,
+// and and or, the comparisons, if( , ) and optionswitch( ).
+
+#include "calc/CalcExpression.h"
+#include "core/EEXObArray.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// The constants: kind 0 TRUE, 1 FALSE.
+class CCalcBoolFun0 : public CCalcExpression {
+    VX_DECLARE_CLASS(CCalcBoolFun0)
+public:
+    CCalcBoolFun0();
+    CCalcBoolFun0(int32_t line, int32_t kind);
+
+    int32_t GetKind() const { return m_kind; }
+
+    // The base part, then the kind.
+    void Serialize(CVersionArchive& ar) override;
+    EEXObject* Clone() const override;
+
+    // "TRUE" or "FALSE"; "?CCalcBoolFun0?" for another kind.
+    std::string GetText() const override;
+    void Accept(CCalcExpression_visitor& visitor) override;
+
+protected:
+    CCalcBoolFun0(const CCalcBoolFun0&) = default;
+
+private:
+    int32_t m_kind;
+};
+
+// not( ): kind 0.
+class CCalcBoolFun1 : public CCalcExpression {
+    VX_DECLARE_CLASS(CCalcBoolFun1)
+public:
+    CCalcBoolFun1();
+    // Takes ownership of argument.
+    CCalcBoolFun1(int32_t line, int32_t kind, CCalcExpression* argument);
+    ~CCalcBoolFun1() override;
+
+    int32_t GetKind() const { return m_kind; }
+    CCalcExpression* GetArgument() const { return m_argument.get(); }
+
+    // The base part, the kind, then the argument as an object record.
+    void Serialize(CVersionArchive& ar) override;
+    EEXObject* Clone() const override;
+
+    // "not(x)"; "?CCalcBoolFun1?" for another kind.
+    std::string GetText() const override;
+    void Accept(CCalcExpression_visitor& visitor) override;
+
+protected:
+    CCalcBoolFun1(const CCalcBoolFun1& source);
+
+private:
+    int32_t m_kind;
+    std::unique_ptr<CCalcExpression> m_argument;
+};
+
+// same( ): kind 0. True where the argument has the same value at the iterated record as at the
+// record of the enclosing context.
+class CCalcBoolFun1R : public CCalcExpression {
+    VX_DECLARE_CLASS(CCalcBoolFun1R)
+public:
+    CCalcBoolFun1R();
+    // Takes ownership of argument.
+    CCalcBoolFun1R(int32_t line, int32_t kind, CCalcExpression* argument);
+    ~CCalcBoolFun1R() override;
+
+    int32_t GetKind() const { return m_kind; }
+    CCalcExpression* GetArgument() const { return m_argument.get(); }
+
+    // The base part, the kind, then the argument as an object record.
+    void Serialize(CVersionArchive& ar) override;
+    EEXObject* Clone() const override;
+
+    // "same(x)"; "?CCalcBoolFun1R?" for another kind.
+    std::string GetText() const override;
+    void Accept(CCalcExpression_visitor& visitor) override;
+
+protected:
+    CCalcBoolFun1R(const CCalcBoolFun1R& source);
+
+private:
+    int32_t m_kind;
+    std::unique_ptr<CCalcExpression> m_argument;
+};
+
+// and (operator 0, "&") and or (operator 1, "|"). One level for both, grouped to the right:
+// a & b | c reads as a & (b | c).
+class CCalcBoolFun2 : public CCalcExpression {
+    VX_DECLARE_CLASS(CCalcBoolFun2)
+public:
+    CCalcBoolFun2();
+    // Takes ownership of both operands.
+    CCalcBoolFun2(int32_t line, int32_t op, CCalcExpression* left, CCalcExpression* right);
+    ~CCalcBoolFun2() override;
+
+    int32_t GetOperator() const { return m_operator; }
+    CCalcExpression* GetLeft() const { return m_left.get(); }
+    CCalcExpression* GetRight() const { return m_right.get(); }
+
+    // The base part, the operator, then both operands as object records.
+    void Serialize(CVersionArchive& ar) override;
+    EEXObject* Clone() const override;
+
+    // 4.
+    int32_t GetPrecedence() const override;
+    // "a & b" or "a | b", a left operand of the same level in parentheses; "?CCalcBoolFun2?"
+    // for another operator.
+    std::string GetText() const override;
+    void Accept(CCalcExpression_visitor& visitor) override;
+
+protected:
+    CCalcBoolFun2(const CCalcBoolFun2& source);
+
+private:
+    int32_t m_operator;
+    std::unique_ptr<CCalcExpression> m_left;
+    std::unique_ptr<CCalcExpression> m_right;
+};
+
+// The comparisons: 0 "<", 1 "<=", 2 "==", 3 "!=", 4 ">=", 5 ">". They do not chain: an
+// operand that is itself a comparison is printed in parentheses.
+class CCalcFunCmp : public CCalcExpression {
+    VX_DECLARE_CLASS(CCalcFunCmp)
+public:
+    CCalcFunCmp();
+    // Takes ownership of both operands.
+    CCalcFunCmp(int32_t line, int32_t code, CCalcExpression* left, CCalcExpression* right);
+    ~CCalcFunCmp() override;
+
+    int32_t GetCode() const { return m_code; }
+    CCalcExpression* GetLeft() const { return m_left.get(); }
+    CCalcExpression* GetRight() const { return m_right.get(); }
+
+    // The base part, the code, then both operands as object records.
+    void Serialize(CVersionArchive& ar) override;
+    EEXObject* Clone() const override;
+
+    // 3.
+    int32_t GetPrecedence() const override;
+    // Left, operator, right without blanks ("x==1"); "?CCalcFunCmp?" for another code.
+    std::string GetText() const override;
+    void Accept(CCalcExpression_visitor& visitor) override;
+
+protected:
+    CCalcFunCmp(const CCalcFunCmp& source);
+
+private:
+    int32_t m_code;
+    std::unique_ptr<CCalcExpression> m_left;
+    std::unique_ptr<CCalcExpression> m_right;
+};
+
+// if(condition, x, y).
+class CCalcIF : public CCalcExpression {
+    VX_DECLARE_CLASS(CCalcIF)
+public:
+    CCalcIF();
+    // Takes ownership of the three expressions.
+    CCalcIF(int32_t line, CCalcExpression* condition, CCalcExpression* x, CCalcExpression* y);
+    ~CCalcIF() override;
+
+    CCalcExpression* GetCondition() const { return m_condition.get(); }
+    CCalcExpression* GetX() const { return m_x.get(); }
+    CCalcExpression* GetY() const { return m_y.get(); }
+
+    // The base part, then condition, x and y as object records.
+    void Serialize(CVersionArchive& ar) override;
+    EEXObject* Clone() const override;
+
+    // "if(c, x, y)".
+    std::string GetText() const override;
+    void Accept(CCalcExpression_visitor& visitor) override;
+
+protected:
+    CCalcIF(const CCalcIF& source);
+
+private:
+    std::unique_ptr<CCalcExpression> m_condition;
+    std::unique_ptr<CCalcExpression> m_x;
+    std::unique_ptr<CCalcExpression> m_y;
+};
+
+// The (option, value) pairs of an option switch: two owning arrays of equal length.
+class COptionValueList : public EEXObject {
+    VX_DECLARE_CLASS(COptionValueList)
+public:
+    COptionValueList() = default;
+    // The list with its first pair; takes ownership of both.
+    COptionValueList(CCalcExpression* option, CCalcExpression* value);
+    COptionValueList(const COptionValueList& source) = default;
+
+    // Appends a pair; takes ownership of both.
+    void Append(CCalcExpression* option, CCalcExpression* value);
+
+    int GetSize() const { return m_options.GetSize(); }
+    CCalcExpression* GetOption(int index) const;
+    CCalcExpression* GetValue(int index) const;
+
+    // The options array, then the values array, each as an owning array stores itself.
+    // Reading refuses arrays of different lengths and elements that are not expressions.
+    void Serialize(CVersionArchive& ar) override;
+    EEXObject* Clone() const override;
+
+    // "o1, v1, o2, v2, ..." of the pairs.
+    std::string GetText() const;
+
+private:
+    EEXObArray m_options;
+    EEXObArray m_values;
+};
+
+// optionswitch(optiontofind, option1, value1, option2, value2, ...).
+class CCalcFunOptionSwitch : public CCalcExpression {
+    VX_DECLARE_CLASS(CCalcFunOptionSwitch)
+public:
+    CCalcFunOptionSwitch();
+    // Takes ownership of the option to find and of the list.
+    CCalcFunOptionSwitch(int32_t line, CCalcExpression* optionToFind, COptionValueList* list);
+    ~CCalcFunOptionSwitch() override;
+
+    CCalcExpression* GetOptionToFind() const { return m_optionToFind.get(); }
+    COptionValueList* GetList() const { return m_list.get(); }
+
+    // The base part, the option to find and the list as object records.
+    void Serialize(CVersionArchive& ar) override;
+    EEXObject* Clone() const override;
+
+    // The whole call: "optionswitch(x, 1, "one", 2, "two")".
+    std::string GetText() const override;
+    void Accept(CCalcExpression_visitor& visitor) override;
+
+protected:
+    CCalcFunOptionSwitch(const CCalcFunOptionSwitch& source);
+
+private:
+    std::unique_ptr<CCalcExpression> m_optionToFind;
+    std::unique_ptr<COptionValueList> m_list;
+};

@@ -1,0 +1,104 @@
+#include "calc/CalcNodeSupport.h"
+
+#include "calc/CalcFunctions.h"
+#include "core/VersionArchive.h"
+
+#include <vector>
+
+CCalcExpressionPtr CloneExpression(const CCalcExpressionPtr& expression)
+{
+    return CCalcExpressionPtr(CloneAs(expression.get()));
+}
+
+void StoreExpression(CVersionArchive& ar, const CCalcExpressionPtr& expression)
+{
+    StoreObject(ar, expression.get());
+}
+
+CCalcExpressionPtr LoadExpression(CVersionArchive& ar)
+{
+    return CCalcExpressionPtr(LoadObjectAs<CCalcExpression>(ar));
+}
+
+std::string TextOf(const CCalcExpression* expression)
+{
+    return expression ? expression->GetText() : std::string();
+}
+
+std::string CallName(const std::string& usageText)
+{
+    return usageText.substr(0, usageText.find('('));
+}
+
+std::string CallText(const std::string& name,
+                     std::initializer_list<const CCalcExpression*> arguments)
+{
+    std::string text = name + "(";
+    bool first = true;
+    for (const CCalcExpression* argument : arguments) {
+        if (!argument)
+            continue;
+        if (!first)
+            text += ", ";
+        text += argument->GetText();
+        first = false;
+    }
+    return text + ")";
+}
+
+int32_t OperandBinding(const CCalcExpression& expression)
+{
+    const auto* arithmetic = dynamic_cast<const CCalcFun2*>(&expression);
+    switch (expression.GetPrecedence()) {
+    case 0: return kBindAtom;
+    case 1: return arithmetic && arithmetic->GetCode() == CCalcFun2::kDivide ? kBindDivide
+                                                                               : kBindMultiply;
+    // Anything else on this level (a negative number) begins with a minus sign.
+    case 2: return arithmetic && arithmetic->GetCode() == CCalcFun2::kAdd ? kBindAdd
+                                                                            : kBindSubtract;
+    case 3: return kBindComparison;
+    default: return kBindLogic;
+    }
+}
+
+std::string OperandText(const CCalcExpression* operand, int32_t ownBinding,
+                        EInfixGrouping grouping, bool rightOperand)
+{
+    if (!operand)
+        return std::string();
+    const int32_t binding = OperandBinding(*operand);
+    bool parenthesise = binding < ownBinding;
+    if (binding == ownBinding) {
+        switch (grouping) {
+        case EInfixGrouping::left: parenthesise = rightOperand; break;
+        case EInfixGrouping::right: parenthesise = !rightOperand; break;
+        case EInfixGrouping::none: parenthesise = true; break;
+        }
+    }
+    std::string text = operand->GetText();
+    return parenthesise ? "(" + text + ")" : text;
+}
+
+void SerializeInt32(CVersionArchive& ar, int32_t& field)
+{
+    if (ar.IsStoring())
+        ar.WriteInt32(field);
+    else
+        field = ar.ReadInt32();
+}
+
+void SerializeExpressions(CVersionArchive& ar, std::initializer_list<CCalcExpressionPtr*> children)
+{
+    if (ar.IsStoring()) {
+        for (CCalcExpressionPtr* child : children)
+            StoreExpression(ar, *child);
+        return;
+    }
+    std::vector<CCalcExpressionPtr> loaded;
+    loaded.reserve(children.size());
+    for (size_t i = 0; i < children.size(); ++i)
+        loaded.push_back(LoadExpression(ar));
+    size_t i = 0;
+    for (CCalcExpressionPtr* child : children)
+        *child = std::move(loaded[i++]);
+}

@@ -1,0 +1,62 @@
+#pragma once
+// What the expression node classes share: their owned children in copies and in the stored
+// form, and the program text of calls and infix operands.
+
+#include "calc/CalcExpression.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+using CCalcExpressionPtr = std::unique_ptr<CCalcExpression>;
+
+// A deep copy of a child, or null.
+CCalcExpressionPtr CloneExpression(const CCalcExpressionPtr& expression);
+// Writes a child as an object record (the null record when it is absent).
+void StoreExpression(CVersionArchive& ar, const CCalcExpressionPtr& expression);
+// Reads an object record that must hold an expression node or nothing; a record of any other
+// class is refused (archive error, cause 6).
+CCalcExpressionPtr LoadExpression(CVersionArchive& ar);
+
+// The program text of a child; the empty text when it is absent.
+std::string TextOf(const CCalcExpression* expression);
+// The name a call prints: its usage text up to the "(" (the whole text when it has none).
+std::string CallName(const std::string& usageText);
+// A call "name(a, b, ...)" of the arguments that are present.
+std::string CallText(const std::string& name,
+                     std::initializer_list<const CCalcExpression*> arguments);
+
+// How the grammar groups a chain of one infix operator.
+enum class EInfixGrouping { left, right, none };
+
+// How tightly the grammar binds an operand, loosest first. "-" binds tighter than "+" and "/"
+// tighter than "*": a + b - c reads as a + (b - c), a * b / c as a * (b / c).
+enum : int32_t {
+    kBindLogic = 1,       // "&" "|"
+    kBindComparison = 2,  // "<" "<=" "==" "!=" ">=" ">"
+    kBindAdd = 3,         // "+"
+    kBindSubtract = 4,    // "-", also a leading sign
+    kBindMultiply = 5,    // "*"
+    kBindDivide = 6,      // "/"
+    kBindAtom = 7         // literals, variables, calls
+};
+int32_t OperandBinding(const CCalcExpression& expression);
+
+// The text of an operand of an infix operator that binds with ownBinding: in parentheses
+// wherever the grammar would otherwise read the text as a different tree.
+std::string OperandText(const CCalcExpression* operand, int32_t ownBinding,
+                        EInfixGrouping grouping, bool rightOperand);
+
+// The text of a code in a catalogue of texts indexed by code; "unknown" outside it.
+template <size_t N>
+const char* CatalogueText(const char* const (&texts)[N], int32_t code)
+{
+    return code >= 0 && size_t(code) < N ? texts[code] : "unknown";
+}
+
+// An int32 field (a code or a kind) of a stored form.
+void SerializeInt32(CVersionArchive& ar, int32_t& field);
+// Children as object records, in order (the null record for an absent one). Reading replaces
+// them once all have been read.
+void SerializeExpressions(CVersionArchive& ar, std::initializer_list<CCalcExpressionPtr*> children);

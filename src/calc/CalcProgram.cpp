@@ -1,0 +1,100 @@
+#include "calc/CalcProgram.h"
+
+#include "calc/CalcStatement.h"
+#include "core/VersionArchive.h"
+
+VX_IMPLEMENT_CLASS(CCalcProgram, EEXObArray)
+
+CCalcProgram::CCalcProgram(const CCalcProgram& source) : EEXObArray(source) {}
+
+CCalcProgram* CCalcProgram::Clone() const { return new CCalcProgram(*this); }
+
+void CCalcProgram::Serialize(CVersionArchive& ar)
+{
+    if (ar.IsLoading()) {
+        ReleaseCompiled();
+        m_compiled = 0;
+    }
+    EEXObArray::Serialize(ar);
+    if (ar.IsLoading()) {
+        for (const EEXObject* element : *this) {
+            if (!dynamic_cast<const CCalcStatement*>(element)) {
+                DeleteAll();
+                throw CArchiveException(CArchiveException::badClass, "not a statement");
+            }
+        }
+    }
+}
+
+CCalcStatement* CCalcProgram::GetStatement(int index) const
+{
+    return static_cast<CCalcStatement*>(GetAt(index));
+}
+
+void CCalcProgram::Execute(CMultiVarTable& tables) const
+{
+    for (int i = 0; i < GetSize(); ++i)
+        GetStatement(i)->Execute(tables);
+}
+
+void CCalcProgram::ExecuteCompiled(CMultiVarTable& tables) const
+{
+    for (int i = 0; i < GetSize(); ++i)
+        GetStatement(i)->ExecuteCompiled(tables);
+}
+
+void CCalcProgram::Append(CCalcProgram& other)
+{
+    if (&other == this)
+        return;
+    for (EEXObject* statement : other)
+        Add(statement);
+    other.RemoveAll();
+}
+
+bool CCalcProgram::Check(CMultiVarTable& tables) const
+{
+    for (int i = 0; i < GetSize(); ++i)
+        if (!GetStatement(i)->Check(tables))
+            return false;
+    return true;
+}
+
+// Finding the variable needs the table set's lookup; until it exists the check fails.
+bool CCalcProgram::CheckDefines(const std::string&, CMultiVarTable&) const { return false; }
+
+void CCalcProgram::CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const
+{
+    for (int i = 0; i < GetSize(); ++i)
+        GetStatement(i)->CollectVariables(collector, source);
+}
+
+void CCalcProgram::Compile(CMultiVarTable& tables)
+{
+    if (m_compiled)
+        return;
+    for (int i = 0; i < GetSize(); ++i)
+        GetStatement(i)->Compile(tables);
+    m_compiled = 1;
+}
+
+void CCalcProgram::ReleaseCompiled()
+{
+    if (!m_compiled)
+        return;
+    for (int i = 0; i < GetSize(); ++i)
+        GetStatement(i)->ReleaseCompiled();
+    m_compiled = 0;
+}
+
+std::unique_ptr<CCalcProgram> ProgramOrEmpty(CCalcProgram* program)
+{
+    return std::unique_ptr<CCalcProgram>(program ? program : new CCalcProgram);
+}
+
+std::unique_ptr<CCalcProgram> LoadProgramInPlace(CVersionArchive& ar)
+{
+    auto program = std::make_unique<CCalcProgram>();
+    program->Serialize(ar);
+    return program;
+}

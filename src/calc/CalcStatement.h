@@ -1,0 +1,80 @@
+#pragma once
+// Statements of the language: the base class and the assignment. A program is a list of
+// statements; every statement owns its expressions, designations and programs and deletes
+// them with itself. Statements keep no source line of their own (their expressions do).
+
+#include "core/EEXObject.h"
+
+#include <memory>
+
+class CCalcExpression;
+class CCalcProgram;
+class CCalcProgram_visitor;
+class CCalcVar;
+class CMultiVarTable;
+class CPrecompiledLValue;
+
+class CCalcStatement : public EEXObject {
+    VX_DECLARE_CLASS(CCalcStatement)
+public:
+    CCalcStatement() = default;
+    ~CCalcStatement() override = default;
+
+    // Stores nothing.
+    void Serialize(CVersionArchive& ar) override;
+    CCalcStatement* Clone() const override;
+
+    // Runs the statement with the tree interpreter. The base does nothing.
+    virtual void Execute(CMultiVarTable& tables) const;
+    // Runs the compiled form (valid after Compile in the same set). The base calls Execute.
+    virtual void ExecuteCompiled(CMultiVarTable& tables) const;
+    // Checks the statement in the table set; shows a message and returns false on the first
+    // error. The base passes.
+    virtual bool Check(CMultiVarTable& tables) const;
+    // Declares the variables the statement uses in collector, with their types from source.
+    virtual void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const;
+    // Builds the compiled form once for the table set; ReleaseCompiled drops it.
+    virtual void Compile(CMultiVarTable& tables);
+    virtual void ReleaseCompiled();
+    // Calls the visitor's overload for the statement's own class; does not descend.
+    virtual void Accept(CCalcProgram_visitor& visitor);
+
+protected:
+    CCalcStatement(const CCalcStatement&) = default;
+};
+
+// target = expression;
+class CStatementAssignment : public CCalcStatement {
+    VX_DECLARE_CLASS(CStatementAssignment)
+public:
+    CStatementAssignment();
+    // Takes ownership of both.
+    CStatementAssignment(CCalcVar* target, CCalcExpression* expression);
+    CStatementAssignment& operator=(const CStatementAssignment&) = delete;
+    ~CStatementAssignment() override;
+
+    // Object records of the target and the expression.
+    void Serialize(CVersionArchive& ar) override;
+    CStatementAssignment* Clone() const override;
+
+    // The variable or array element assigned, still owned by the statement.
+    const CCalcVar* GetLeftSide() const { return m_target.get(); }
+    const CCalcExpression* GetExpression() const { return m_expression.get(); }
+
+    void Execute(CMultiVarTable& tables) const override;
+    void ExecuteCompiled(CMultiVarTable& tables) const override;
+    bool Check(CMultiVarTable& tables) const override;
+    void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
+    void Compile(CMultiVarTable& tables) override;
+    void ReleaseCompiled() override;
+    void Accept(CCalcProgram_visitor& visitor) override;
+    // The compiled assignment target, or null; null until the compiled evaluators exist.
+    virtual CPrecompiledLValue* CompileTarget(CMultiVarTable& tables);
+
+protected:
+    CStatementAssignment(const CStatementAssignment& source);
+
+private:
+    std::unique_ptr<CCalcVar> m_target;
+    std::unique_ptr<CCalcExpression> m_expression;
+};

@@ -1,0 +1,184 @@
+#include "calc/CalcTerminals.h"
+
+#include "calc/CalcNodeSupport.h"
+#include "calc/CalcVisitors.h"
+#include "calc/Value.h"
+#include "core/NumberText.h"
+#include "core/VersionArchive.h"
+
+#include <utility>
+
+VX_IMPLEMENT_CLASS(CCalcNumber, CCalcExpression)
+VX_IMPLEMENT_CLASS(CCalcString, CCalcExpression)
+VX_IMPLEMENT_CLASS(CCalcVar, CCalcExpression)
+VX_IMPLEMENT_CLASS(CCalcArrayVar, CCalcVar)
+
+// ---- CCalcNumber -----------------------------------------------------------------------------
+
+CCalcNumber::CCalcNumber() : m_value(0.0) {}
+
+CCalcNumber::CCalcNumber(int32_t line, double value) : m_value(value) { m_line = line; }
+
+void CCalcNumber::Serialize(CVersionArchive& ar)
+{
+    CCalcExpression::Serialize(ar);
+    if (ar.IsStoring())
+        ar.WriteDouble(m_value);
+    else
+        m_value = ar.ReadDouble();
+}
+
+EEXObject* CCalcNumber::Clone() const { return new CCalcNumber(*this); }
+
+void CCalcNumber::Evaluate(CMultiVarTable&, CValue& out) const { out.Assign(CValueReal(m_value)); }
+
+int32_t CCalcNumber::GetType(CMultiVarTable&) const { return kTypeReal; }
+
+int32_t CCalcNumber::GetPrecedence() const { return m_value < 0.0 ? 2 : 0; }
+
+std::string CCalcNumber::GetText() const
+{
+    // The scanner reads an exponent only after a mantissa with a decimal point, and only
+    // without leading zeros: "1e-05" would read as 1, e, -, 0, 5.
+    std::string text = NumberToString(m_value);
+    const size_t e = text.find('e');
+    if (e == std::string::npos)
+        return text;
+    std::string mantissa = text.substr(0, e);
+    if (mantissa.find('.') == std::string::npos)
+        mantissa += ".0";
+    size_t digits = e + 1;
+    std::string sign;
+    if (digits < text.size() && (text[digits] == '+' || text[digits] == '-'))
+        sign = text[digits++];
+    while (digits + 1 < text.size() && text[digits] == '0')
+        ++digits;
+    return mantissa + "e" + sign + text.substr(digits);
+}
+
+void CCalcNumber::Accept(CCalcExpression_visitor& visitor) { visitor.Visit(*this); }
+
+// ---- CCalcString -----------------------------------------------------------------------------
+
+CCalcString::CCalcString() = default;
+
+CCalcString::CCalcString(int32_t line, std::string text) : m_text(std::move(text))
+{
+    m_line = line;
+}
+
+void CCalcString::Serialize(CVersionArchive& ar)
+{
+    CCalcExpression::Serialize(ar);
+    if (ar.IsStoring())
+        ar.WriteString(m_text);
+    else
+        m_text = ar.ReadString();
+}
+
+EEXObject* CCalcString::Clone() const { return new CCalcString(*this); }
+
+void CCalcString::Evaluate(CMultiVarTable&, CValue& out) const
+{
+    out.Assign(CValueString(m_text));
+}
+
+int32_t CCalcString::GetType(CMultiVarTable&) const { return kTypeString; }
+
+std::string CCalcString::GetText() const
+{
+    std::string text = "\"";
+    for (char c : m_text) {
+        switch (c) {
+        case '"': text += "\\\""; break;
+        case '\\': text += "\\\\"; break;
+        case '\n': text += "\\n"; break;
+        case '\r': text += "\\r"; break;
+        case '\t': text += "\\t"; break;
+        case '\0': text += "\\0"; break;
+        default: text += c; break;
+        }
+    }
+    text += '"';
+    return text;
+}
+
+void CCalcString::Accept(CCalcExpression_visitor& visitor) { visitor.Visit(*this); }
+
+// ---- CCalcVar --------------------------------------------------------------------------------
+
+CCalcVar::CCalcVar() : m_level(0) {}
+
+CCalcVar::CCalcVar(int32_t line, std::string name, int32_t level)
+    : m_level(level), m_name(std::move(name))
+{
+    m_line = line;
+}
+
+void CCalcVar::AddLevel()
+{
+    if (m_level != -1)
+        ++m_level;
+}
+
+void CCalcVar::Serialize(CVersionArchive& ar)
+{
+    CCalcExpression::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar.WriteInt32(m_level);
+        ar.WriteString(m_name);
+        return;
+    }
+    const int32_t level = ar.ReadInt32();
+    // The prefix of a level is printed; a damaged level must not make a text of gigabytes.
+    if (level < -1 || level > kMaxLevel)
+        throw CArchiveException(CArchiveException::genericException, "bad variable level");
+    m_level = level;
+    m_name = ar.ReadString();
+}
+
+EEXObject* CCalcVar::Clone() const { return new CCalcVar(*this); }
+
+std::string CCalcVar::GetReferenceText() const
+{
+    if (m_level < 0)
+        return "\\" + m_name;
+    return std::string(size_t(m_level), ':') + m_name;
+}
+
+std::string CCalcVar::GetText() const { return GetReferenceText(); }
+
+void CCalcVar::Accept(CCalcExpression_visitor& visitor) { visitor.Visit(*this); }
+
+// ---- CCalcArrayVar ---------------------------------------------------------------------------
+
+CCalcArrayVar::CCalcArrayVar() = default;
+
+CCalcArrayVar::CCalcArrayVar(int32_t line, std::string name, CCalcExpression* index,
+                             int32_t level)
+    : CCalcVar(line, std::move(name), level), m_index(index)
+{
+}
+
+CCalcArrayVar::CCalcArrayVar(const CCalcArrayVar& source)
+    : CCalcVar(source), m_index(CloneExpression(source.m_index))
+{
+}
+
+CCalcArrayVar::~CCalcArrayVar() = default;
+
+void CCalcArrayVar::Serialize(CVersionArchive& ar)
+{
+    CCalcVar::Serialize(ar);
+    if (ar.IsStoring())
+        StoreExpression(ar, m_index);
+    else
+        m_index = LoadExpression(ar);
+}
+
+EEXObject* CCalcArrayVar::Clone() const { return new CCalcArrayVar(*this); }
+
+std::string CCalcArrayVar::GetText() const
+{
+    return GetReferenceText() + "[" + TextOf(m_index.get()) + "]";
+}

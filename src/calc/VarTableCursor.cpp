@@ -1,0 +1,101 @@
+#include "calc/VarTableCursor.h"
+
+#include "calc/CalcExpression.h"
+
+namespace {
+const char* const kBlanks = " \t\r\n\f\v";
+
+std::string TrimEnd(const std::string& text)
+{
+    const size_t end = text.find_last_not_of(kBlanks);
+    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+std::string TrimStart(const std::string& text)
+{
+    const size_t start = text.find_first_not_of(kBlanks);
+    return start == std::string::npos ? std::string() : text.substr(start);
+}
+} // namespace
+
+CVarTableCursor::CVarTableCursor(const std::string& tableName, const std::string& conditionText,
+                                 const std::string& sortListText)
+    : m_tableName(tableName), m_conditionText(conditionText),
+      m_sortFlag(sortListText.empty() ? 0 : 1), m_sortListText(sortListText)
+{
+}
+
+CVarTableCursor::~CVarTableCursor()
+{
+    FreeCompiled();
+    DeleteParsed();
+}
+
+CVarTableCursor* CVarTableCursor::Clone() const
+{
+    return new CVarTableCursor(m_tableName, m_conditionText, m_sortListText);
+}
+
+void CVarTableCursor::DeleteParsed()
+{
+    m_condition.reset();
+    m_sortExpressions.clear();
+    m_sortDirections.RemoveAll();
+}
+
+const CCalcExpression* CVarTableCursor::GetSortExpression(int index) const
+{
+    if (index < 0 || index >= GetSortKeyCount())
+        throw CInvalidArgException();
+    return m_sortExpressions[size_t(index)].get();
+}
+
+bool CVarTableCursor::SplitSortList(const std::string& sortListText, std::vector<SortKey>& keys)
+{
+    keys.clear();
+    std::string rest = TrimEnd(sortListText);
+    while (!rest.empty()) {
+        const size_t separator = rest.find(';');
+        std::string item = TrimStart(TrimEnd(rest.substr(0, separator)));
+        rest = separator == std::string::npos ? std::string() : rest.substr(separator + 1);
+        int32_t direction = 1;
+        if (!item.empty() && (item[0] == '+' || item[0] == '-')) {
+            direction = item[0] == '-' ? -1 : 1;
+            item = TrimStart(item.substr(1));
+        }
+        // An empty key (also a lone sign) never parses as an expression.
+        if (item.empty()) {
+            keys.clear();
+            return false;
+        }
+        keys.push_back({std::move(item), direction});
+    }
+    return true;
+}
+
+// Parsing the condition and the keys comes with the parser; until then no cursor is prepared.
+bool CVarTableCursor::Prepare() { return m_prepared != 0; }
+
+// Compiling, checking and collecting work on the table set; until it exists they do nothing
+// and the check fails.
+void CVarTableCursor::Compile(CMultiVarTable&) {}
+
+void CVarTableCursor::FreeCompiled()
+{
+    m_table = nullptr;
+    m_compiled = 0;
+    m_prepared = 0;
+}
+
+bool CVarTableCursor::Check(CMultiVarTable&) { return false; }
+
+void CVarTableCursor::CollectVariables(CMultiVarTable&, CMultiVarTable&) {}
+
+void CVarTableCursor::Reset(int32_t recordCount)
+{
+    FreeCompiled();
+    Prepare();
+    for (CLongArray& selection : m_selection)
+        selection.RemoveAll();
+    m_recordCount = recordCount;
+}

@@ -1,0 +1,93 @@
+#pragma once
+// A prepared query on one table: a condition and a sort list, parsed once and compiled on
+// demand, with room for the selected record indices. The contract list box, the chat box and
+// the plots own cursors; they are neither stored nor copied with their owners (the owners make
+// them anew from the texts).
+
+#include "core/EEXObject.h"
+#include "core/NumberArrays.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CCalcExpression;
+class CMultiVarTable;
+class CVarTable;
+
+class CVarTableCursor : public EEXObject {
+public:
+    // One key of a sort list: the key's expression text and its direction (+1 ascending, -1
+    // descending).
+    struct SortKey {
+        std::string text;
+        int32_t direction;
+    };
+
+    CVarTableCursor(const std::string& tableName, const std::string& conditionText,
+                    const std::string& sortListText);
+    CVarTableCursor(const CVarTableCursor&) = delete;
+    CVarTableCursor& operator=(const CVarTableCursor&) = delete;
+    ~CVarTableCursor() override;
+
+    // A new cursor over the same table, condition and sort list, neither prepared nor
+    // compiled.
+    CVarTableCursor* Clone() const override;
+
+    // Parses the condition and the sort list once; false when one of them does not parse.
+    bool Prepare();
+    // Compiles the condition and the sort keys once in the table set, until FreeCompiled.
+    virtual void Compile(CMultiVarTable& tables);
+    // Drops the compiled forms and the prepared state, so that the next Prepare parses again.
+    virtual void FreeCompiled();
+    // Checks the condition and the sort keys on the first record of the table.
+    bool Check(CMultiVarTable& tables);
+    // Declares the variables of the condition and the sort keys in collector.
+    void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source);
+    // FreeCompiled, Prepare, empties the selection and keeps the table's record count.
+    void Reset(int32_t recordCount);
+
+    // Splits a sort list into its keys: items separated by ";", blanks trimmed around each,
+    // a leading "+" or "-" (and the blanks after it) giving the direction. A trailing ";" is
+    // allowed; an empty item makes the whole list invalid (false).
+    static bool SplitSortList(const std::string& sortListText, std::vector<SortKey>& keys);
+
+    const std::string& GetTableName() const { return m_tableName; }
+    const std::string& GetConditionText() const { return m_conditionText; }
+    const std::string& GetSortListText() const { return m_sortListText; }
+    bool HasSortList() const { return m_sortFlag != 0; }
+    bool IsPrepared() const { return m_prepared != 0; }
+    bool IsCompiled() const { return m_compiled != 0; }
+    // The parsed condition (null when there is none) and sort keys, owned by the cursor.
+    const CCalcExpression* GetCondition() const { return m_condition.get(); }
+    int GetSortKeyCount() const { return int(m_sortExpressions.size()); }
+    const CCalcExpression* GetSortExpression(int index) const;
+    const CLongArray& GetSortDirections() const { return m_sortDirections; }
+
+    // The selected record indices in visiting order, and the position of a cursor level in
+    // them.
+    CLongArray& GetSelection() { return m_selection[0]; }
+    const CLongArray& GetSelection() const { return m_selection[0]; }
+    int32_t GetRecordCount() const { return m_recordCount; }
+    int32_t GetPosition() const { return m_position; }
+    void SetPosition(int32_t position) { m_position = position; }
+
+private:
+    void DeleteParsed();
+
+    std::string m_tableName;
+    int32_t m_conditionFlag = 1;
+    std::string m_conditionText;
+    std::unique_ptr<CCalcExpression> m_condition;
+    int32_t m_sortFlag;
+    std::string m_sortListText;
+    std::vector<std::unique_ptr<CCalcExpression>> m_sortExpressions;
+    CLongArray m_sortDirections;
+    CLongArray m_selection[3];
+    int32_t m_recordCount = 0;
+    int32_t m_position = 0;
+    int32_t m_prepared = 0;
+    int32_t m_compiled = 0;
+    CVarTable* m_table = nullptr;  // found at compile time, not owned
+};

@@ -1,0 +1,161 @@
+#include "calc/VarTableExpression.h"
+
+#include "calc/CalcOwnedObjects.h"
+#include "calc/CalcTerminals.h"
+
+VX_IMPLEMENT_CLASS(CVarTableExpression, EEXObject)
+
+CVarTableExpression::CVarTableExpression() : CVarTableExpression(-1) {}
+
+CVarTableExpression::CVarTableExpression(int32_t line)
+    : m_kind(kCurrentTable), m_line(line), m_firstColumn(-1), m_lastColumn(-1)
+{
+}
+
+CVarTableExpression::CVarTableExpression(const std::string& tableName, int32_t line,
+                                         int32_t firstColumn, int32_t lastColumn)
+    : m_kind(kNamedTable), m_name(tableName), m_line(line), m_firstColumn(firstColumn),
+      m_lastColumn(lastColumn)
+{
+}
+
+CVarTableExpression::CVarTableExpression(const LoopVariable& variable, int32_t line)
+    : CVarTableExpression(line)
+{
+    m_name = variable.name;
+    InitIterator(nullptr, nullptr, nullptr);
+}
+
+CVarTableExpression::CVarTableExpression(const LoopVariable& variable, CCalcExpression* to,
+                                         int32_t line)
+    : CVarTableExpression(variable, new CCalcNumber(line, 1.0), to, new CCalcNumber(line, 1.0),
+                          line)
+{
+}
+
+CVarTableExpression::CVarTableExpression(const LoopVariable& variable, CCalcExpression* from,
+                                         CCalcExpression* to, int32_t line)
+    : CVarTableExpression(variable, from, to, new CCalcNumber(line, 1.0), line)
+{
+}
+
+CVarTableExpression::CVarTableExpression(const LoopVariable& variable, CCalcExpression* from,
+                                         CCalcExpression* to, CCalcExpression* step,
+                                         int32_t line)
+    : CVarTableExpression(line)
+{
+    m_name = variable.name;
+    InitIterator(from, to, step);
+}
+
+CVarTableExpression::CVarTableExpression(CCalcVar* variable, int32_t line)
+    : CVarTableExpression(line)
+{
+    TakeVariable(variable);
+    InitIterator(nullptr, nullptr, nullptr);
+}
+
+CVarTableExpression::CVarTableExpression(CCalcVar* variable, CCalcExpression* to, int32_t line)
+    : CVarTableExpression(variable, new CCalcNumber(line, 1.0), to, new CCalcNumber(line, 1.0),
+                          line)
+{
+}
+
+CVarTableExpression::CVarTableExpression(CCalcVar* variable, CCalcExpression* from,
+                                         CCalcExpression* to, int32_t line)
+    : CVarTableExpression(variable, from, to, new CCalcNumber(line, 1.0), line)
+{
+}
+
+CVarTableExpression::CVarTableExpression(CCalcVar* variable, CCalcExpression* from,
+                                         CCalcExpression* to, CCalcExpression* step,
+                                         int32_t line)
+    : CVarTableExpression(line)
+{
+    TakeVariable(variable);
+    InitIterator(from, to, step);
+}
+
+void CVarTableExpression::InitIterator(CCalcExpression* from, CCalcExpression* to,
+                                       CCalcExpression* step)
+{
+    m_from.reset(from);
+    m_to.reset(to);
+    m_step.reset(step);
+    m_kind = (from || to || step) ? kRangeIterator : kSubjectIterator;
+}
+
+void CVarTableExpression::TakeVariable(CCalcVar* variable)
+{
+    m_variable.reset(variable);
+    if (m_variable)
+        m_name = m_variable->GetName();
+}
+
+CVarTableExpression::CVarTableExpression(const CVarTableExpression& source)
+    : EEXObject(source), m_kind(source.m_kind), m_name(source.m_name),
+      m_from(CloneOwned(source.m_from)), m_to(CloneOwned(source.m_to)),
+      m_step(CloneOwned(source.m_step)), m_variable(CloneOwned(source.m_variable)),
+      m_line(source.m_line), m_firstColumn(source.m_firstColumn),
+      m_lastColumn(source.m_lastColumn)
+{
+}
+
+CVarTableExpression::~CVarTableExpression() { FreeCompiled(); }
+
+CVarTableExpression* CVarTableExpression::Clone() const { return new CVarTableExpression(*this); }
+
+void CVarTableExpression::Serialize(CVersionArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar.WriteInt32(kStoredFormMarker);
+        ar.WriteInt32(m_kind);
+        ar.WriteString(m_name);
+        StoreObject(ar, m_from.get());
+        StoreObject(ar, m_to.get());
+        StoreObject(ar, m_step.get());
+        StoreObject(ar, m_variable.get());
+        ar.WriteInt32(m_line);
+        ar.WriteInt32(m_firstColumn);
+        ar.WriteInt32(m_lastColumn);
+        return;
+    }
+    if (ar.ReadInt32() != kStoredFormMarker)
+        throw CArchiveException(CArchiveException::badSchema, "table designation not stored");
+    const int32_t kind = ReadInt32InRange(ar, kCurrentTable, kRangeIterator);
+    std::string name = ar.ReadString();
+    auto from = LoadOwned<CCalcExpression>(ar);
+    auto to = LoadOwned<CCalcExpression>(ar);
+    auto step = LoadOwned<CCalcExpression>(ar);
+    auto variable = LoadOwned<CCalcVar>(ar);
+    const int32_t line = ar.ReadInt32();
+    const int32_t firstColumn = ar.ReadInt32();
+    const int32_t lastColumn = ar.ReadInt32();
+
+    FreeCompiled();
+    m_kind = kind;
+    m_name = std::move(name);
+    m_from = std::move(from);
+    m_to = std::move(to);
+    m_step = std::move(step);
+    m_variable = std::move(variable);
+    m_line = line;
+    m_firstColumn = firstColumn;
+    m_lastColumn = lastColumn;
+}
+
+void CVarTableExpression::GetSourceLocation(int32_t& line, int32_t& firstColumn,
+                                            int32_t& lastColumn) const
+{
+    line = m_line;
+    firstColumn = m_firstColumn;
+    lastColumn = m_lastColumn;
+}
+
+// The table lookup and the compiled loop forms come with the table set; until then a
+// designation never passes its check and compiles to nothing.
+bool CVarTableExpression::Check(CMultiVarTable&) const { return false; }
+
+void CVarTableExpression::Compile(CMultiVarTable&) {}
+
+void CVarTableExpression::FreeCompiled() { m_compiled = 0; }

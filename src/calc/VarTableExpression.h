@@ -1,0 +1,117 @@
+#pragma once
+// A table designation of the language: the table that a do, a new or a table function works
+// on (the current table or a named one), or the iterator of a for loop or of an array
+// declaration (a loop variable with its bounds). The parser builds designations; statements
+// and table functions own them; the table set turns them into context levels.
+
+#include "core/EEXObject.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CCalcExpression;
+class CCalcVar;
+class CMultiVarTable;
+
+class CVarTableExpression : public EEXObject {
+    VX_DECLARE_CLASS(CVarTableExpression)
+public:
+    enum Kind : int32_t {
+        kCurrentTable = 0,
+        kNamedTable = 1,
+        kCursorTable = 2,       // a cursor's selection; only context levels use it
+        kSubjectIterator = 3,   // loop variable over 1 .. number of subjects
+        kRangeIterator = 4,     // loop variable from .. to with a step
+    };
+
+    // First int32 of the stored form. Negative, so that it can never be mistaken for what
+    // follows a designation record written without fields (a program's statement count, a
+    // record tag byte 0 or 1).
+    static constexpr int32_t kStoredFormMarker = -2;
+
+    // The loop variable of an iterator given by its name (array declarations).
+    struct LoopVariable {
+        std::string name;
+    };
+
+    // The current table, without source location.
+    CVarTableExpression();
+    // The current table.
+    explicit CVarTableExpression(int32_t line);
+    // A named table: the name-only form (standard tables of the session) has no source
+    // location; the parser's form gives the line and the first and last column of the name.
+    explicit CVarTableExpression(const std::string& tableName, int32_t line = -1,
+                                 int32_t firstColumn = -1, int32_t lastColumn = -1);
+
+    // Iterators take ownership of every expression passed. Without bounds: 1 to the number
+    // of subjects. With the upper bound only: from and step are new numbers 1 on the given
+    // line; with lower and upper bound the step is a new number 1.
+    CVarTableExpression(const LoopVariable& variable, int32_t line);
+    CVarTableExpression(const LoopVariable& variable, CCalcExpression* to, int32_t line);
+    CVarTableExpression(const LoopVariable& variable, CCalcExpression* from, CCalcExpression* to,
+                        int32_t line);
+    CVarTableExpression(const LoopVariable& variable, CCalcExpression* from, CCalcExpression* to,
+                        CCalcExpression* step, int32_t line);
+    // The same with the loop variable given as a variable reference (for loops); its name is
+    // copied into the designation's name.
+    CVarTableExpression(CCalcVar* variable, int32_t line);
+    CVarTableExpression(CCalcVar* variable, CCalcExpression* to, int32_t line);
+    CVarTableExpression(CCalcVar* variable, CCalcExpression* from, CCalcExpression* to,
+                        int32_t line);
+    CVarTableExpression(CCalcVar* variable, CCalcExpression* from, CCalcExpression* to,
+                        CCalcExpression* step, int32_t line);
+
+    // Kind, name and source location copied; bounds and variable reference cloned; nothing
+    // compiled.
+    CVarTableExpression(const CVarTableExpression& source);
+    CVarTableExpression& operator=(const CVarTableExpression&) = delete;
+    ~CVarTableExpression() override;
+
+    CVarTableExpression* Clone() const override;
+
+    // The stored form: the marker, int32 kind, the name as an archive string, the object
+    // records of from, to, step and the variable reference (null records where absent), then
+    // int32 line, first column and last column. Compiled forms are never stored. A stream
+    // without the marker, a kind outside 0..4 or a variable reference that is not one is
+    // refused.
+    void Serialize(CVersionArchive& ar) override;
+
+    int32_t GetKind() const { return m_kind; }
+    // The table name (kinds 0 and 1) or the loop variable's name (kinds 3 and 4).
+    const std::string& GetTableName() const { return m_name; }
+    bool IsNamedTable() const { return m_kind == kNamedTable; }
+    bool IsIterator() const { return m_kind == kSubjectIterator || m_kind == kRangeIterator; }
+    // Line, first column and last column of a table name in the program text (-1 when absent).
+    void GetSourceLocation(int32_t& line, int32_t& firstColumn, int32_t& lastColumn) const;
+    int32_t GetLine() const { return m_line; }
+
+    // The bounds and the loop variable, still owned by the designation (null when absent).
+    const CCalcExpression* GetFrom() const { return m_from.get(); }
+    const CCalcExpression* GetTo() const { return m_to.get(); }
+    const CCalcExpression* GetStep() const { return m_step.get(); }
+    const CCalcVar* GetVariable() const { return m_variable.get(); }
+
+    // Checks the designation in the table set: the named table exists, the bounds check as
+    // numbers. Shows a message and returns false on the first error.
+    bool Check(CMultiVarTable& tables) const;
+    // Compiles the loop variable and the bounds once, until FreeCompiled.
+    void Compile(CMultiVarTable& tables);
+    void FreeCompiled();
+    bool IsCompiled() const { return m_compiled != 0; }
+
+private:
+    void InitIterator(CCalcExpression* from, CCalcExpression* to, CCalcExpression* step);
+    void TakeVariable(CCalcVar* variable);
+
+    int32_t m_kind;
+    std::string m_name;
+    std::unique_ptr<CCalcExpression> m_from;
+    std::unique_ptr<CCalcExpression> m_to;
+    std::unique_ptr<CCalcExpression> m_step;
+    std::unique_ptr<CCalcVar> m_variable;
+    int32_t m_compiled = 0;
+    int32_t m_line;
+    int32_t m_firstColumn;
+    int32_t m_lastColumn;
+};
