@@ -316,6 +316,9 @@ public:
     // The type code of the expression in this context, 0 if it does not parse.
     int32_t GetExpressionType(const std::string& text);
 
+    // CVarTableCursor::Check in this set.
+    bool CheckCursor(CVarTableCursor& cursor);
+
     // ---- Handlers ---------------------------------------------------------------------------
 
     void AddStructureChangeHandler(CMultiVarTableStructureChangeHandler* handler)
@@ -351,7 +354,8 @@ private:
     // The record of a context index (CInvalidArgException outside the stack).
     int BoundRecord(int contextIndex) const;
     void PushLevel(CVarTableDescriptor* descriptor, int record);
-    void RemoveInnermostLevel(bool withTemporaryTable);
+    // Removes the innermost level, and the temporary table of an iterator level.
+    void RemoveIterationLevel();
     // Builds the records of a temporary iterator table.
     void FillIteratorTable(CVarTable& table, const CVarTableExpression& designation);
     // A name for a temporary iterator table that no table of the set has and no user's table

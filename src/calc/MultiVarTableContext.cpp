@@ -67,7 +67,7 @@ void CMultiVarTable::PushLevel(CVarTableDescriptor* descriptor, int record)
 
 void CMultiVarTable::PushContext(const std::string& tableName, int record)
 {
-    auto descriptor = std::make_unique<CVarTableDescriptor>(CVarTableDescriptor::kNamedTable,
+    auto descriptor = std::make_unique<CVarTableDescriptor>(CVarTableExpression::kNamedTable,
                                                             tableName);
     if (record == -1) {
         // The last record; a missing table gives a level without records.
@@ -134,7 +134,7 @@ bool CMultiVarTable::GetContexts(std::vector<std::string>& names, CLongArray& re
         const CVarTableDescriptor& descriptor = DescriptorAt(i);
         if (descriptor.IsIterator())
             return false;
-        if (descriptor.GetKind() == CVarTableDescriptor::kCurrentTable)
+        if (descriptor.GetKind() == CVarTableExpression::kCurrentTable)
             names[size_t(i)] = i > 0 ? names[size_t(i - 1)] : std::string();
         else
             names[size_t(i)] = descriptor.GetTableName();

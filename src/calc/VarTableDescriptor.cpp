@@ -40,7 +40,7 @@ void CVarTableDescriptor::Serialize(CVersionArchive& ar)
         return;
     }
     const int32_t kind = ar.ReadInt32();
-    if (kind < kCurrentTable || kind > kRangeIterator)
+    if (kind < CVarTableExpression::kCurrentTable || kind > CVarTableExpression::kRangeIterator)
         throw CArchiveException(CArchiveException::badSchema, "bad context level");
     std::string name = ar.ReadString();
     m_kind = kind;

@@ -2,6 +2,7 @@
 // One context level of a table set: the kind of level and the name of its table, with the table
 // found by that name cached for the next lookups.
 
+#include "calc/VarTableExpression.h"
 #include "core/EEXObject.h"
 
 #include <cstdint>
@@ -14,14 +15,11 @@ class CVarTableCursor;
 class CVarTableDescriptor : public EEXObject {
     VX_DECLARE_CLASS(CVarTableDescriptor)
 public:
-    // The kinds of context levels.
-    enum Kind : int32_t {
-        kCurrentTable = 0,      // the table of the level it was opened in, by that level's name
-        kNamedTable = 1,        // a table by name
-        kCursorTable = 2,       // the selected records of a cursor, on the table by name
-        kSubjectIterator = 3,   // a temporary iterator table over 1 .. number of subjects
-        kRangeIterator = 4,     // a temporary iterator table from .. to with a step
-    };
+    // The kinds of context levels are those of the designations that open them:
+    // CVarTableExpression::kCurrentTable (by the enclosing level's table name), kNamedTable,
+    // kCursorTable (the selected records of a cursor on the named table), and the temporary
+    // iterator tables kSubjectIterator and kRangeIterator.
+    using Kind = CVarTableExpression::Kind;
 
     CVarTableDescriptor() = default;
     CVarTableDescriptor(int32_t kind, std::string tableName)
@@ -30,7 +28,11 @@ public:
     }
 
     int32_t GetKind() const { return m_kind; }
-    bool IsIterator() const { return m_kind == kSubjectIterator || m_kind == kRangeIterator; }
+    bool IsIterator() const
+    {
+        return m_kind == CVarTableExpression::kSubjectIterator ||
+               m_kind == CVarTableExpression::kRangeIterator;
+    }
     const std::string& GetTableName() const { return m_tableName; }
 
     // The cursor of a cursor level (not owned; null when none was given).
@@ -53,7 +55,7 @@ public:
     void Serialize(CVersionArchive& ar) override;
 
 private:
-    int32_t m_kind = kNamedTable;
+    int32_t m_kind = CVarTableExpression::kNamedTable;
     std::string m_tableName;
     CVarTableCursor* m_cursor = nullptr;
     mutable CVarTable* m_table = nullptr;
