@@ -3,6 +3,7 @@
 
 #include "calc/MultiVarTable.h"
 
+#include "calc/CalcTerminals.h"
 #include "calc/Trialer.h"
 #include "calc/VarTable.h"
 #include "calc/VarTableDescriptor.h"
@@ -391,6 +392,12 @@ bool CMultiVarTable::IsAssignableStandardVariable(const std::string& variableNam
                 return false;
     }
     return true;
+}
+
+bool CMultiVarTable::IsAssignableStandardVariable(const CCalcVar* reference) const
+{
+    return reference &&
+           IsAssignableStandardVariable(reference->GetName(), reference->GetLevel());
 }
 
 int CMultiVarTable::GetTreatmentNumber() const

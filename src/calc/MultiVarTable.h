@@ -114,6 +114,8 @@ public:
     // Whether a program may assign the variable of that name at the level: false exactly for
     // the read-only standard variables of the standard tables.
     bool IsAssignableStandardVariable(const std::string& variableName, int level) const;
+    // The same for a variable reference of a program (its name and level).
+    bool IsAssignableStandardVariable(const CCalcVar* reference) const;
     // "TreatmentNumber" of record 0 of "globals", truncated to int; -1 without that table or
     // variable (or for a value that is no int).
     int GetTreatmentNumber() const;
