@@ -33,7 +33,8 @@ struct ReadOnlyVariables {
 const std::vector<ReadOnlyVariables>& ReadOnlyStandardVariables()
 {
     static const std::vector<ReadOnlyVariables> list = {
-        {&g_tableGlobals, {&g_varPeriod, &g_varNumPeriods, &g_varTreatmentNumber, &g_varRepetition}},
+        {&g_tableGlobals,
+         {&g_varPeriod, &g_varNumPeriods, &g_varTreatmentNumber, &g_varRepetition}},
         {&g_tableSubjects,
          {&g_varSubject, &g_varTotalProfit, &g_varClientNumber, &g_varLastClientNumber}},
         {&g_tableContracts, {&g_varPeriod}},

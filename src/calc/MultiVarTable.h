@@ -365,6 +365,13 @@ private:
     std::string MakeIteratorTableName(const std::string& variableName) const;
     // The value of an array index text: a number, or an expression of the language.
     bool EvaluateIndexText(const std::string& indexText, double& index);
+    // The source set's table of the first context name, from the level outward, whose table
+    // there defines name (checked by defines); null when none does or the source set lacks a
+    // table of a context name. contextName and record are those of the level.
+    const CVarTable* FindCollectSource(int level, const CMultiVarTable& source,
+                                       bool (*defines)(const CVarTable&, const std::string&),
+                                       const std::string& name, std::string& contextName,
+                                       int& record) const;
     // The latest trial item for the cell, or null.
     CValue* FindTrialValue(const CVarTable* table, int column, int record) const;
     void AddTrialItem(CVarTable* table, const std::string& name, int column, int record,

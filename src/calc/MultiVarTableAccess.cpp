@@ -13,7 +13,8 @@
 #include "platform/Format.h"
 
 namespace {
-const char* const kNoSuchRecord = "Variable \"%s\" of table \"%s\" cannot be set: the table has no record %d.";
+const char* const kNoSuchRecord =
+    "Variable \"%s\" of table \"%s\" cannot be set: the table has no record %d.";
 
 // A reset copy of the value: the prototype of a variable that a write adds.
 std::unique_ptr<CValue> ResetCopy(const CValue& value)
@@ -247,7 +248,10 @@ void CMultiVarTable::DefineArray(const std::string& name, double minIndex, doubl
 // ---------------------------------------------------------------------------------------------
 // By bound position
 
-int CMultiVarTable::BoundRecord(int contextIndex) const { return m_contextRecords.GetAt(contextIndex); }
+int CMultiVarTable::BoundRecord(int contextIndex) const
+{
+    return m_contextRecords.GetAt(contextIndex);
+}
 
 bool CMultiVarTable::SetValue(CVarTable* table, int contextIndex, int column, const CValue& value)
 {
@@ -401,68 +405,68 @@ void CMultiVarTable::SetVariablesFromRecord(const CVarTable& source, int sourceR
     RecordChange(*table, record, "*");
 }
 
-void CMultiVarTable::CollectVariable(const std::string& name, int level,
-                                     const CMultiVarTable& source)
+const CVarTable* CMultiVarTable::FindCollectSource(int level, const CMultiVarTable& source,
+                                                   bool (*defines)(const CVarTable&,
+                                                                   const std::string&),
+                                                   const std::string& name,
+                                                   std::string& contextName, int& record) const
 {
     // From the level outward (for -1: the outermost level, then from level 0 outward).
-    for (int l = level;; l = l == -1 ? 0 : l + 1) {
-        if (ContextIndexOf(l) < 0)
-            return;
-        std::string contextName;
-        int record = -1;
+    for (int l = level; ContextIndexOf(l) >= 0; l = l == -1 ? 0 : l + 1) {
         GetContextName(l, contextName, record);
         const CVarTable* sourceTable = source.FindTable(contextName);
         if (!sourceTable)
-            return;
-        const CValue* sourceValue = sourceTable->GetValuePtrByName(name, 0);
-        if (!sourceValue)
-            continue;
-        CVarTable* table = FindTable(contextName);
-        if (!table)
-            return;
-        const std::unique_ptr<CValue> reset = ResetCopy(*sourceValue);
-        int column = table->FindColumn(name);
-        if (column < 0)
-            column = table->AddVariable(name, *reset);
-        if (IsTrial()) {
-            if (record >= 0)
-                AddTrialItem(table, name, column, record, *reset);
-        } else if (record < 0 || IsRecordOf(*table, record)) {
-            table->SetValueByName(name, record, *reset);
-            RecordChange(*table, record, name);
-        }
+            return nullptr;
+        if (defines(*sourceTable, name))
+            return sourceTable;
+    }
+    return nullptr;
+}
+
+void CMultiVarTable::CollectVariable(const std::string& name, int level,
+                                     const CMultiVarTable& source)
+{
+    std::string contextName;
+    int record = -1;
+    const auto defines = [](const CVarTable& t, const std::string& n) {
+        return t.GetValuePtrByName(n, 0) != nullptr;
+    };
+    const CVarTable* sourceTable =
+        FindCollectSource(level, source, defines, name, contextName, record);
+    CVarTable* table = sourceTable ? FindTable(contextName) : nullptr;
+    if (!table)
         return;
+    const std::unique_ptr<CValue> reset = ResetCopy(*sourceTable->GetValuePtrByName(name, 0));
+    int column = table->FindColumn(name);
+    if (column < 0)
+        column = table->AddVariable(name, *reset);
+    if (IsTrial()) {
+        if (record >= 0)
+            AddTrialItem(table, name, column, record, *reset);
+    } else if (record < 0 || IsRecordOf(*table, record)) {
+        table->SetValueByName(name, record, *reset);
+        RecordChange(*table, record, name);
     }
 }
 
 void CMultiVarTable::CollectArray(const std::string& arrayName, int level,
                                   const CMultiVarTable& source)
 {
-    for (int l = level;; l = l == -1 ? 0 : l + 1) {
-        if (ContextIndexOf(l) < 0)
-            return;
-        std::string contextName;
-        int record = -1;
-        GetContextName(l, contextName, record);
-        const CVarTable* sourceTable = source.FindTable(contextName);
-        if (!sourceTable)
-            return;
-        const int definition = sourceTable->FindArray(arrayName);
-        if (definition < 0)
-            continue;
-        CVarTable* table = FindTable(contextName);
-        if (table && !table->IsArray(arrayName)) {
-            double minIndex = 0, maxIndex = 0, step = 0;
-            sourceTable->GetArrayBounds(arrayName, minIndex, maxIndex, step);
-            const CVarArrayInfo& info = sourceTable->GetArrayInfo(definition);
-            const CValue* first = info.GetElementCount() > 0
-                                      ? sourceTable->GetValueCell(info.m_firstColumn, 0)
-                                      : nullptr;
-            if (first)
-                table->DefineArray(arrayName, minIndex, maxIndex, step, *ResetCopy(*first));
-        }
+    std::string contextName;
+    int record = -1;
+    const CVarTable* sourceTable = FindCollectSource(
+        level, source, [](const CVarTable& t, const std::string& n) { return t.IsArray(n); },
+        arrayName, contextName, record);
+    CVarTable* table = sourceTable ? FindTable(contextName) : nullptr;
+    if (!table || table->IsArray(arrayName))
         return;
-    }
+    const CVarArrayInfo& info = sourceTable->GetArrayInfo(sourceTable->FindArray(arrayName));
+    if (info.GetElementCount() <= 0)
+        return;
+    double minIndex = 0, maxIndex = 0, step = 0;
+    sourceTable->GetArrayBounds(arrayName, minIndex, maxIndex, step);
+    table->DefineArray(arrayName, minIndex, maxIndex, step,
+                       *ResetCopy(*sourceTable->GetValueCell(info.m_firstColumn, 0)));
 }
 
 // ---------------------------------------------------------------------------------------------

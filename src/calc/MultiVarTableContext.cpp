@@ -10,7 +10,8 @@
 #include "platform/Exceptions.h"
 
 namespace {
-const char* const kIndexError = "Please inform the Experimenter: ERROR in CMultiVarTable::StrVarIsArray";
+const char* const kIndexError =
+    "Please inform the Experimenter: ERROR in CMultiVarTable::StrVarIsArray";
 
 std::string_view TrimBlanks(std::string_view text)
 {
