@@ -252,6 +252,8 @@ CVarTable* CMultiVarTable::InsertTable(const std::string& name, CVarTable* table
 {
     if (CVarTable* existing = FindExactTable(name))
         return existing;
+    if (!table)
+        return nullptr;
     table->SetName(name);
     AppendTable(table);
     return table;
