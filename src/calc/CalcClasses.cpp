@@ -4,6 +4,7 @@
 #include "calc/CalcExpression.h"
 #include "calc/CalcFunctions.h"
 #include "calc/CalcLogic.h"
+#include "calc/CalcTableFunction.h"
 #include "calc/CalcProgram.h"
 #include "calc/CalcStatement.h"
 #include "calc/CalcTerminals.h"
@@ -69,6 +70,7 @@ void RegisterCalcClasses()
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcIF));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(COptionValueList));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcFunOptionSwitch));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcGFun));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcColorFunction0));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcColorFunction3));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcValueOfColor));
