@@ -4,10 +4,12 @@
 #include "calc/CalcExpression.h"
 #include "calc/CalcFunctions.h"
 #include "calc/CalcLogic.h"
+#include "calc/CalcTableFunction.h"
 #include "calc/CalcProgram.h"
 #include "calc/CalcStatement.h"
 #include "calc/CalcTerminals.h"
 #include "calc/DBModification.h"
+#include "calc/MultiVarTable.h"
 #include "calc/StatementsControlFlow.h"
 #include "calc/StatementsLaterArrayClient.h"
 #include "calc/StatementsTables.h"
@@ -16,6 +18,7 @@
 #include "calc/Value2DArray.h"
 #include "calc/VarArrayInfo.h"
 #include "calc/VarTable.h"
+#include "calc/VarTableDescriptor.h"
 #include "calc/VarTableExpression.h"
 #include "core/VersionArchive.h"
 
@@ -32,6 +35,8 @@ void RegisterCalcClasses()
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CVarTable));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXDBModification));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXDBModificationArray));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CVarTableDescriptor));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CMultiVarTable));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CVarTableExpression));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcProgram));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcStatement));
@@ -65,6 +70,7 @@ void RegisterCalcClasses()
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcIF));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(COptionValueList));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcFunOptionSwitch));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcGFun));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcColorFunction0));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcColorFunction3));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcValueOfColor));

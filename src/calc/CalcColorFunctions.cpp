@@ -69,9 +69,9 @@ CCalcColorFunction3::CCalcColorFunction3(int32_t line, int32_t code, CCalcExpres
 CCalcColorFunction3::CCalcColorFunction3(const CCalcColorFunction3& source)
     : CCalcExpression(source),
       m_code(source.m_code),
-      m_first(CloneExpression(source.m_first)),
-      m_second(CloneExpression(source.m_second)),
-      m_third(CloneExpression(source.m_third))
+      m_first(CloneOwned(source.m_first)),
+      m_second(CloneOwned(source.m_second)),
+      m_third(CloneOwned(source.m_third))
 {
 }
 
@@ -112,7 +112,7 @@ CCalcValueOfColor::CCalcValueOfColor(int32_t line, int32_t code, CCalcExpression
 }
 
 CCalcValueOfColor::CCalcValueOfColor(const CCalcValueOfColor& source)
-    : CCalcExpression(source), m_code(source.m_code), m_argument(CloneExpression(source.m_argument))
+    : CCalcExpression(source), m_code(source.m_code), m_argument(CloneOwned(source.m_argument))
 {
 }
 

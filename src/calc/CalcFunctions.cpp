@@ -83,7 +83,7 @@ CCalcFun1::CCalcFun1(int32_t line, int32_t code, CCalcExpression* argument)
 }
 
 CCalcFun1::CCalcFun1(const CCalcFun1& source)
-    : CCalcExpression(source), m_code(source.m_code), m_argument(CloneExpression(source.m_argument))
+    : CCalcExpression(source), m_code(source.m_code), m_argument(CloneOwned(source.m_argument))
 {
 }
 
@@ -120,8 +120,8 @@ CCalcFun2::CCalcFun2(int32_t line, int32_t code, CCalcExpression* left, CCalcExp
 CCalcFun2::CCalcFun2(const CCalcFun2& source)
     : CCalcExpression(source),
       m_code(source.m_code),
-      m_left(CloneExpression(source.m_left)),
-      m_right(CloneExpression(source.m_right))
+      m_left(CloneOwned(source.m_left)),
+      m_right(CloneOwned(source.m_right))
 {
 }
 
@@ -175,9 +175,9 @@ CCalcFun3::CCalcFun3(int32_t line, int32_t code, CCalcExpression* first, CCalcEx
 CCalcFun3::CCalcFun3(const CCalcFun3& source)
     : CCalcExpression(source),
       m_code(source.m_code),
-      m_first(CloneExpression(source.m_first)),
-      m_second(CloneExpression(source.m_second)),
-      m_third(CloneExpression(source.m_third))
+      m_first(CloneOwned(source.m_first)),
+      m_second(CloneOwned(source.m_second)),
+      m_third(CloneOwned(source.m_third))
 {
 }
 

@@ -54,7 +54,7 @@ CCalcBoolFun1::CCalcBoolFun1(int32_t line, int32_t kind, CCalcExpression* argume
 }
 
 CCalcBoolFun1::CCalcBoolFun1(const CCalcBoolFun1& source)
-    : CCalcExpression(source), m_kind(source.m_kind), m_argument(CloneExpression(source.m_argument))
+    : CCalcExpression(source), m_kind(source.m_kind), m_argument(CloneOwned(source.m_argument))
 {
 }
 
@@ -87,7 +87,7 @@ CCalcBoolFun1R::CCalcBoolFun1R(int32_t line, int32_t kind, CCalcExpression* argu
 }
 
 CCalcBoolFun1R::CCalcBoolFun1R(const CCalcBoolFun1R& source)
-    : CCalcExpression(source), m_kind(source.m_kind), m_argument(CloneExpression(source.m_argument))
+    : CCalcExpression(source), m_kind(source.m_kind), m_argument(CloneOwned(source.m_argument))
 {
 }
 
@@ -123,8 +123,8 @@ CCalcBoolFun2::CCalcBoolFun2(int32_t line, int32_t op, CCalcExpression* left,
 CCalcBoolFun2::CCalcBoolFun2(const CCalcBoolFun2& source)
     : CCalcExpression(source),
       m_operator(source.m_operator),
-      m_left(CloneExpression(source.m_left)),
-      m_right(CloneExpression(source.m_right))
+      m_left(CloneOwned(source.m_left)),
+      m_right(CloneOwned(source.m_right))
 {
 }
 
@@ -166,8 +166,8 @@ CCalcFunCmp::CCalcFunCmp(int32_t line, int32_t code, CCalcExpression* left,
 CCalcFunCmp::CCalcFunCmp(const CCalcFunCmp& source)
     : CCalcExpression(source),
       m_code(source.m_code),
-      m_left(CloneExpression(source.m_left)),
-      m_right(CloneExpression(source.m_right))
+      m_left(CloneOwned(source.m_left)),
+      m_right(CloneOwned(source.m_right))
 {
 }
 
@@ -207,9 +207,9 @@ CCalcIF::CCalcIF(int32_t line, CCalcExpression* condition, CCalcExpression* x, C
 
 CCalcIF::CCalcIF(const CCalcIF& source)
     : CCalcExpression(source),
-      m_condition(CloneExpression(source.m_condition)),
-      m_x(CloneExpression(source.m_x)),
-      m_y(CloneExpression(source.m_y))
+      m_condition(CloneOwned(source.m_condition)),
+      m_x(CloneOwned(source.m_x)),
+      m_y(CloneOwned(source.m_y))
 {
 }
 
@@ -272,7 +272,7 @@ void COptionValueList::Serialize(CVersionArchive& ar)
     if (!sound) {
         m_options.DeleteAll();
         m_values.DeleteAll();
-        throw CArchiveException(CArchiveException::genericException, "bad option list");
+        throw CArchiveException(CArchiveException::badSchema, "bad option list");
     }
 }
 
@@ -302,8 +302,8 @@ CCalcFunOptionSwitch::CCalcFunOptionSwitch(int32_t line, CCalcExpression* option
 
 CCalcFunOptionSwitch::CCalcFunOptionSwitch(const CCalcFunOptionSwitch& source)
     : CCalcExpression(source),
-      m_optionToFind(CloneExpression(source.m_optionToFind)),
-      m_list(CloneAs(source.m_list.get()))
+      m_optionToFind(CloneOwned(source.m_optionToFind)),
+      m_list(CloneOwned(source.m_list))
 {
 }
 
@@ -313,12 +313,12 @@ void CCalcFunOptionSwitch::Serialize(CVersionArchive& ar)
 {
     CCalcExpression::Serialize(ar);
     if (ar.IsStoring()) {
-        StoreExpression(ar, m_optionToFind);
+        StoreObject(ar, m_optionToFind.get());
         StoreObject(ar, m_list.get());
         return;
     }
-    CCalcExpressionPtr optionToFind = LoadExpression(ar);
-    std::unique_ptr<COptionValueList> list(LoadObjectAs<COptionValueList>(ar));
+    CCalcExpressionPtr optionToFind = LoadOwned<CCalcExpression>(ar);
+    std::unique_ptr<COptionValueList> list = LoadOwned<COptionValueList>(ar);
     m_optionToFind = std::move(optionToFind);
     m_list = std::move(list);
 }

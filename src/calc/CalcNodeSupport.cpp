@@ -5,21 +5,6 @@
 
 #include <vector>
 
-CCalcExpressionPtr CloneExpression(const CCalcExpressionPtr& expression)
-{
-    return CCalcExpressionPtr(CloneAs(expression.get()));
-}
-
-void StoreExpression(CVersionArchive& ar, const CCalcExpressionPtr& expression)
-{
-    StoreObject(ar, expression.get());
-}
-
-CCalcExpressionPtr LoadExpression(CVersionArchive& ar)
-{
-    return CCalcExpressionPtr(LoadObjectAs<CCalcExpression>(ar));
-}
-
 std::string TextOf(const CCalcExpression* expression)
 {
     return expression ? expression->GetText() : std::string();
@@ -91,13 +76,13 @@ void SerializeExpressions(CVersionArchive& ar, std::initializer_list<CCalcExpres
 {
     if (ar.IsStoring()) {
         for (CCalcExpressionPtr* child : children)
-            StoreExpression(ar, *child);
+            StoreObject(ar, child->get());
         return;
     }
     std::vector<CCalcExpressionPtr> loaded;
     loaded.reserve(children.size());
     for (size_t i = 0; i < children.size(); ++i)
-        loaded.push_back(LoadExpression(ar));
+        loaded.push_back(LoadOwned<CCalcExpression>(ar));
     size_t i = 0;
     for (CCalcExpressionPtr* child : children)
         *child = std::move(loaded[i++]);

@@ -1,8 +1,10 @@
 #pragma once
-// What the expression node classes share: their owned children in copies and in the stored
-// form, and the program text of calls and infix operands.
+// What the expression node classes share: their owned children in the stored form, and the
+// program text of calls and infix operands. Copies and single records of owned children are
+// made with CalcOwnedObjects.h.
 
 #include "calc/CalcExpression.h"
+#include "calc/CalcOwnedObjects.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -10,14 +12,6 @@
 #include <string>
 
 using CCalcExpressionPtr = std::unique_ptr<CCalcExpression>;
-
-// A deep copy of a child, or null.
-CCalcExpressionPtr CloneExpression(const CCalcExpressionPtr& expression);
-// Writes a child as an object record (the null record when it is absent).
-void StoreExpression(CVersionArchive& ar, const CCalcExpressionPtr& expression);
-// Reads an object record that must hold an expression node or nothing; a record of any other
-// class is refused (archive error, cause 6).
-CCalcExpressionPtr LoadExpression(CVersionArchive& ar);
 
 // The program text of a child; the empty text when it is absent.
 std::string TextOf(const CCalcExpression* expression);

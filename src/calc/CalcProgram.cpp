@@ -60,7 +60,7 @@ bool CCalcProgram::Check(CMultiVarTable& tables) const
     return true;
 }
 
-// Finding the variable needs the table set's lookup; until it exists the check fails.
+// Not built yet: finding the variable after the check. Until it is, the check fails.
 bool CCalcProgram::CheckDefines(const std::string&, CMultiVarTable&) const { return false; }
 
 void CCalcProgram::CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const

@@ -64,8 +64,8 @@ void CStatementAssignment::Serialize(CVersionArchive& ar)
 
 void CStatementAssignment::Accept(CCalcProgram_visitor& visitor) { visitor.Visit(*this); }
 
-// Evaluating, checking, collecting and compiling work on the table set and the compiled
-// evaluators; until they exist an assignment does nothing and never passes its check.
+// Not built yet: running, checking, collecting and compiling. Until they are, an assignment
+// does nothing and never passes its check.
 void CStatementAssignment::Execute(CMultiVarTable&) const {}
 
 void CStatementAssignment::ExecuteCompiled(CMultiVarTable&) const {}

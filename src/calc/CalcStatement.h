@@ -68,7 +68,7 @@ public:
     void Compile(CMultiVarTable& tables) override;
     void ReleaseCompiled() override;
     void Accept(CCalcProgram_visitor& visitor) override;
-    // The compiled assignment target, or null; null until the compiled evaluators exist.
+    // The compiled assignment target, or null (always null until compiling is built).
     virtual CPrecompiledLValue* CompileTarget(CMultiVarTable& tables);
 
 protected:

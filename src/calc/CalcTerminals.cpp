@@ -129,11 +129,8 @@ void CCalcVar::Serialize(CVersionArchive& ar)
         ar.WriteString(m_name);
         return;
     }
-    const int32_t level = ar.ReadInt32();
     // The prefix of a level is printed; a damaged level must not make a text of gigabytes.
-    if (level < -1 || level > kMaxLevel)
-        throw CArchiveException(CArchiveException::genericException, "bad variable level");
-    m_level = level;
+    m_level = ReadInt32InRange(ar, -1, kMaxLevel);
     m_name = ar.ReadString();
 }
 
@@ -161,7 +158,7 @@ CCalcArrayVar::CCalcArrayVar(int32_t line, std::string name, CCalcExpression* in
 }
 
 CCalcArrayVar::CCalcArrayVar(const CCalcArrayVar& source)
-    : CCalcVar(source), m_index(CloneExpression(source.m_index))
+    : CCalcVar(source), m_index(CloneOwned(source.m_index))
 {
 }
 
@@ -171,9 +168,9 @@ void CCalcArrayVar::Serialize(CVersionArchive& ar)
 {
     CCalcVar::Serialize(ar);
     if (ar.IsStoring())
-        StoreExpression(ar, m_index);
+        StoreObject(ar, m_index.get());
     else
-        m_index = LoadExpression(ar);
+        m_index = LoadOwned<CCalcExpression>(ar);
 }
 
 EEXObject* CCalcArrayVar::Clone() const { return new CCalcArrayVar(*this); }

@@ -174,20 +174,24 @@ void EEXDBModification::Serialize(CVersionArchive& ar)
 
 std::string EEXDBModification::CheckBeforeApply(int32_t recordCount) const
 {
-    const std::string what = StrFormat("Modification of \"%s\" in table \"%s\" refused: ",
-                                       ForLog(m_variableText).c_str(),
-                                       ForLog(m_tableName).c_str());
     if (!m_value)
-        return what + "it has no value.";
+        return Refusal("it has no value.");
     // A plain value (no payload class) can neither be stored nor converted.
     if (m_value->GetRuntimeClass() == VX_RUNTIME_CLASS(CValue) ||
         GetTypeName(m_value->GetType()).empty())
-        return what + "its value has no type.";
+        return Refusal("its value has no type.");
     if (m_record < 0 || m_record > recordCount)
-        return what + StrFormat("record %d is outside 0..%d.", m_record, recordCount);
+        return Refusal(StrFormat("record %d is outside 0..%d.", m_record, recordCount));
     if (!IsPlainVariableText(m_variableText))
-        return what + "it is not a variable name.";
+        return Refusal("it is not a variable name.");
     return {};
+}
+
+std::string EEXDBModification::Refusal(const std::string& reason) const
+{
+    return StrFormat("Modification of \"%s\" in table \"%s\" refused: ",
+                     ForLog(m_variableText).c_str(), ForLog(m_tableName).c_str()) +
+           reason;
 }
 
 // ---------------------------------------------------------------------------------------------

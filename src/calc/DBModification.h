@@ -42,6 +42,9 @@ public:
     // applied, otherwise one line saying why it is refused, for the caller to log; nothing is
     // shown.
     std::string CheckBeforeApply(int32_t recordCount) const;
+    // The line that refuses this modification for the reason: it names the variable text and
+    // the table in a form fit for a log line.
+    std::string Refusal(const std::string& reason) const;
 
     // Table name and variable text (archive strings), record (int32), value (object record).
     void Serialize(CVersionArchive& ar) override;

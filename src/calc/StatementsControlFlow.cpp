@@ -6,8 +6,8 @@
 #include "calc/CalcVisitors.h"
 #include "calc/VarTableExpression.h"
 
-// Evaluating, checking, collecting and compiling work on the table set and the compiled
-// evaluators; until they exist these statements do nothing and never pass their check.
+// Not built yet: running, checking, collecting and compiling. Until they are, these statements
+// do nothing and never pass their check.
 
 VX_IMPLEMENT_CLASS(CStatementIF, CCalcStatement)
 

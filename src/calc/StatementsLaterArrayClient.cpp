@@ -7,8 +7,8 @@
 #include "calc/Value.h"
 #include "calc/VarTableExpression.h"
 
-// Queuing, declaring arrays and collecting work on the table set and the session; until they
-// exist these statements do nothing and never pass their check.
+// Not built yet: queuing, declaring arrays, checking and collecting. Until they are, these
+// statements do nothing and never pass their check.
 
 VX_IMPLEMENT_CLASS(CStatementLATER, CCalcStatement)
 
@@ -120,7 +120,7 @@ void CStatementClientDropout::Serialize(CVersionArchive& ar)
         m_kind = ReadInt32InRange(ar, kRelease, kReplace);
 }
 
-// Removing the client belongs to the session and the check to the table set; until they exist
+// Not built yet: removing the client (the session's part) and the check. Until they are,
 // nothing happens and the check fails.
 void CStatementClientDropout::Execute(CMultiVarTable&) const {}
 

@@ -41,8 +41,8 @@ void CTableStatement::Serialize(CVersionArchive& ar)
 
 void CTableStatement::ReleaseCompiled() { m_program->ReleaseCompiled(); }
 
-// Iterating over the records, checking, collecting and compiling work on the table set; until
-// it exists do and new do nothing and never pass their check.
+// Not built yet: iterating over the records, checking, collecting and compiling. Until they
+// are, do and new do nothing and never pass their check.
 
 VX_IMPLEMENT_CLASS(CStatementDO, CCalcStatement)
 

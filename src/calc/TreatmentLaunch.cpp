@@ -92,8 +92,9 @@ std::string CLaunchSpecification::GetText(CMultiVarTable& tables) const
     }
 }
 
-// Checking, collecting and testing options work on the table set and the scheduler; until
-// they exist an option collects nothing, never passes its check and never lets a launch start.
+// Not built yet: checking and collecting options, and testing them (the scheduler's part).
+// Until they are, an option collects nothing, never passes its check and never lets a launch
+// start.
 void CLaunchSpecification::CollectVariables(CMultiVarTable&, CMultiVarTable&) const {}
 
 bool CLaunchSpecification::Check(CMultiVarTable&) const { return false; }
@@ -303,8 +304,8 @@ int32_t CStatementTreatmentLaunch::TestLaunchConditions(CMultiVarTable& tables,
 
 void CStatementTreatmentLaunch::Execute(CMultiVarTable& tables) const { Launch(tables); }
 
-// Checking, collecting and registering with the scheduler work on the table set and the
-// session; until they exist a launch never passes its check and registers nothing.
+// Not built yet: checking, collecting and registering with the scheduler (the session's part).
+// Until they are, a launch never passes its check and registers nothing.
 bool CStatementTreatmentLaunch::Check(CMultiVarTable&) const { return false; }
 
 void CStatementTreatmentLaunch::CollectVariables(CMultiVarTable&, CMultiVarTable&) const {}

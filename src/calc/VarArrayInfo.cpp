@@ -58,3 +58,17 @@ std::string MakeArrayElementName(const std::string& baseName, double index)
 {
     return baseName + '[' + NumberToString(index) + ']';
 }
+
+bool SplitArrayReference(const std::string& text, std::string& baseName, std::string& indexText)
+{
+    const size_t open = text.find('[');
+    const size_t close = text.rfind(']');
+    if (open == std::string::npos || close == std::string::npos || close < open)
+        return false;
+    const size_t first = text.find_first_not_of(' ');
+    const size_t last = open == 0 ? std::string::npos : text.find_last_not_of(' ', open - 1);
+    baseName = first < open && last != std::string::npos ? text.substr(first, last - first + 1)
+                                                          : std::string();
+    indexText = text.substr(open + 1, close - open - 1);
+    return true;
+}

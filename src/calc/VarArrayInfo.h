@@ -48,3 +48,9 @@ protected:
 // The column name of an array element: "%s[%s]" of the base name and NumberToString of the
 // index, as x[1], x[0.5], x[-2].
 std::string MakeArrayElementName(const std::string& baseName, double index);
+
+// Splits the text form of an array element, "base[index text]": false when the text has no
+// "[" or its last "]" does not come after its first "[". The base name is the text before the
+// first "[" with blanks trimmed on both sides; the index text is everything between the first
+// "[" and the last "]" (text after that "]" is ignored).
+bool SplitArrayReference(const std::string& text, std::string& baseName, std::string& indexText);

@@ -69,14 +69,6 @@ std::unique_ptr<CValue> ReadPayload(CArchive& ar, int32_t typeCode)
     }
 }
 
-std::string TrimBlanks(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 [[noreturn]] void ThrowDamaged(int cause = CArchiveException::badSchema)
 {
     throw CArchiveException(cause, "damaged table");
@@ -510,11 +502,9 @@ void CVarTable::CopyArrayDefinitions(const CVarTable& other)
 
 bool CVarTable::StrVarIsArray(const std::string& text, std::string& baseName, double& index)
 {
-    const size_t open = text.find('[');
-    const size_t close = text.rfind(']');
-    if (open == std::string::npos || close == std::string::npos || close < open)
+    std::string indexText;
+    if (!SplitArrayReference(text, baseName, indexText))
         return false;
-    baseName = TrimBlanks(text.substr(0, open));
     // The index is an expression of the language; it is evaluated once the expression parser
     // is part of the program.
     (void)index;

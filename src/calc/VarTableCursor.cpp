@@ -73,11 +73,11 @@ bool CVarTableCursor::SplitSortList(const std::string& sortListText, std::vector
     return true;
 }
 
-// Parsing the condition and the keys comes with the parser; until then no cursor is prepared.
+// Not built yet: parsing the condition and the keys. Until it is, no cursor is prepared.
 bool CVarTableCursor::Prepare() { return m_prepared != 0; }
 
-// Compiling, checking and collecting work on the table set; until it exists they do nothing
-// and the check fails.
+// Not built yet: compiling, checking and collecting. Until they are, they do nothing and the
+// check fails.
 void CVarTableCursor::Compile(CMultiVarTable&) {}
 
 void CVarTableCursor::FreeCompiled()

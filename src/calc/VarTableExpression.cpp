@@ -152,8 +152,8 @@ void CVarTableExpression::GetSourceLocation(int32_t& line, int32_t& firstColumn,
     lastColumn = m_lastColumn;
 }
 
-// The table lookup and the compiled loop forms come with the table set; until then a
-// designation never passes its check and compiles to nothing.
+// Not built yet: checking and compiling a designation. Until they are, a designation never
+// passes its check and compiles to nothing.
 bool CVarTableExpression::Check(CMultiVarTable&) const { return false; }
 
 void CVarTableExpression::Compile(CMultiVarTable&) {}

@@ -2,8 +2,12 @@
 #include "calc/CalcFunctions.h"
 #include "calc/CalcLogic.h"
 #include "calc/CalcRecordTest.h"
+#include "calc/CalcTableFunction.h"
 #include "calc/CalcTerminals.h"
 #include "calc/CalcVisitors.h"
+#include "calc/MultiVarTable.h"
+#include "calc/Value.h"
+#include "calc/VarTableExpression.h"
 #include "core/VersionArchive.h"
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
@@ -49,6 +53,16 @@ CCalcVar* Prefixed(const std::string& prefix, CCalcVar* reference)
     return reference;
 }
 
+// A table function as the parser builds it: the call first, then given its table (the
+// current table when name is empty).
+CCalcExpression* TableCall(int32_t code, CCalcExpression* condition, CCalcExpression* argument1,
+                           CCalcExpression* argument2 = nullptr, const std::string& name = "")
+{
+    auto* designation = name.empty() ? new CVarTableExpression(1)
+                                     : new CVarTableExpression(name, 1, 1, int32_t(name.size()));
+    return new CCalcGFun(1, designation, new CCalcGFun(1, code, condition, argument1, argument2));
+}
+
 COptionValueList* Pairs(std::vector<std::pair<CCalcExpression*, CCalcExpression*>> pairs)
 {
     auto* list = new COptionValueList(pairs[0].first, pairs[0].second);
@@ -74,6 +88,13 @@ Bytes StringRecord(const std::string& s) { return Record("CCalcString", Concat({
 Bytes VarRecord(const std::string& name, int32_t line = 1)
 {
     return Record("CCalcVar", Concat({I32(line), I32(0), Str(name)}));
+}
+// A designation of a named table on line 1, the name in columns 1 to its length.
+Bytes NamedTableRecord(const std::string& name)
+{
+    return Record("CVarTableExpression",
+                  Concat({I32(CVarTableExpression::kStoredFormMarker), I32(1), Str(name), kNull,
+                          kNull, kNull, kNull, I32(1), I32(1), I32(int32_t(name.size()))}));
 }
 Bytes CodeRecord(const std::string& cls, int32_t code)
 {
@@ -131,6 +152,14 @@ std::vector<StoredCase> StoredCases()
                         Record("COptionValueList",
                                Concat({I32(2), NumberRecord(1, kDouble1), NumberRecord(1, kDouble2),
                                        I32(2), StringRecord("one"), StringRecord("two")}))}))},
+        {[] {
+             return TableCall(3, new CCalcBoolFun1R(1, 0, Var("Group")), Var("Profit"), nullptr,
+                              "subjects");
+         },
+         Record("CCalcGFun",
+                Concat({I32(1), I32(3), NamedTableRecord("subjects"),
+                        Record("CCalcBoolFun1R", Concat({I32(1), I32(0), VarRecord("Group")})),
+                        VarRecord("Profit"), kNull, I32(0)}))},
         {[] { return Colour(7); }, CodeRecord("CCalcColorFunction0", 7)},
         // mix written with two arguments: the third is the number 0.5 on the call's line
         {[] { return new CCalcColorFunction3(5, 4, Colour(0), Colour(1)); },
@@ -185,7 +214,7 @@ TEST_F(CalcNodeRecords, DefaultNodesHaveLineZeroAndRoundTrip)
         "CCalcExpression", "CCalcNumber",   "CCalcString",          "CCalcVar",
         "CCalcArrayVar",   "CCalcFun0",     "CCalcFun1",            "CCalcFun2",
         "CCalcFun3",       "CCalcBoolFun0", "CCalcBoolFun1",        "CCalcBoolFun1R",
-        "CCalcBoolFun2",   "CCalcFunCmp",   "CCalcIF",              "CCalcFunOptionSwitch",
+        "CCalcBoolFun2",   "CCalcFunCmp",   "CCalcIF",              "CCalcFunOptionSwitch", "CCalcGFun",
         "CCalcColorFunction0", "CCalcColorFunction3", "CCalcValueOfColor",
     };
     for (const char* cls : classes) {
@@ -218,29 +247,35 @@ TEST_F(CalcNodeRecords, DamagedRecordsAreRefused)
          CArchiveException::badClass},
         {"level above the bound",
          Record("CCalcVar", Concat({I32(1), I32(CCalcVar::kMaxLevel + 1), Str("x")})),
-         CArchiveException::genericException},
+         CArchiveException::badSchema},
         {"level below -1", Record("CCalcVar", Concat({I32(1), I32(-2), Str("x")})),
-         CArchiveException::genericException},
+         CArchiveException::badSchema},
         {"more options than values",
          Record("CCalcFunOptionSwitch",
                 Concat({I32(1), kNull,
                         Record("COptionValueList", Concat({I32(2), NumberRecord(1, kDouble1),
                                                            NumberRecord(1, kDouble2), I32(1),
                                                            StringRecord("one")}))})),
-         CArchiveException::genericException},
+         CArchiveException::badSchema},
         {"option that is not an expression",
          Record("CCalcFunOptionSwitch",
                 Concat({I32(1), kNull,
                         Record("COptionValueList",
                                Concat({I32(1), valueInt, I32(1), StringRecord("one")}))})),
-         CArchiveException::genericException},
+         CArchiveException::badSchema},
         {"missing pair element",
          Record("CCalcFunOptionSwitch",
                 Concat({I32(1), kNull,
                         Record("COptionValueList", Concat({I32(1), kNull, I32(1), kNull}))})),
-         CArchiveException::genericException},
+         CArchiveException::badSchema},
         {"list of another class",
          Record("CCalcFunOptionSwitch", Concat({I32(1), kNull, valueInt})),
+         CArchiveException::badClass},
+        {"cached result type that is no type",
+         Record("CCalcGFun", Concat({I32(1), I32(0), kNull, kNull, kNull, kNull, I32(6)})),
+         CArchiveException::badSchema},
+        {"designation of another class",
+         Record("CCalcGFun", Concat({I32(1), I32(0), VarRecord("x"), kNull, kNull, kNull, I32(0)})),
          CArchiveException::badClass},
         {"right operand cut off",
          Record("CCalcFun2", Concat({I32(1), I32(0), NumberRecord(1, kDouble1)})),
@@ -298,6 +333,19 @@ TEST_F(CalcNodeRecords, ClonesAreDeepAndOutliveNothing)
     EXPECT_NE(copy->GetIndexExpression(), element.GetIndexExpression());
     copy.reset();
     EXPECT_EQ(element.GetText(), ":x[1+1]");
+
+    // The cached result type is stored, but a copy computes it again.
+    const Bytes cached =
+        Record("CCalcGFun", Concat({I32(1), I32(8), NamedTableRecord("t"), kNull, VarRecord("s"),
+                                    kNull, I32(kTypeString)}));
+    std::unique_ptr<CCalcExpression> find = Load(cached);
+    EXPECT_EQ(StoreRecord(*find), cached);
+    std::unique_ptr<EEXObject> findCopy(find->Clone());
+    Bytes uncached = cached;
+    uncached[uncached.size() - 4] = 0;
+    EXPECT_EQ(StoreRecord(*findCopy), uncached);
+    EXPECT_NE(static_cast<CCalcGFun&>(*findCopy).GetDesignation(),
+              static_cast<CCalcGFun&>(*find).GetDesignation());
 
     COptionValueList pairs(Num(1), Text("one"));
     std::unique_ptr<COptionValueList> pairsCopy(static_cast<COptionValueList*>(pairs.Clone()));
@@ -459,6 +507,19 @@ TEST(CalcNodeText, Calls)
                                               {Num(2), Text("two")},
                                               {Num(3), Text("three")}}))),
          "optionswitch(2.4, 1, \"one\", 2, \"two\", 3, \"three\")"},
+        // table functions: the expressions that are present, condition first, after the table
+        {Node(TableCall(0, nullptr, nullptr)), "count()"},
+        {Node(TableCall(0, Cmp(5, Var("x"), Num(0)), nullptr)), "count(x>0)"},
+        {Node(TableCall(3, nullptr, Var("Profit"))), "sum(Profit)"},
+        {Node(TableCall(3, new CCalcBoolFun1R(1, 0, Var("Group")), Var("Profit"))),
+         "sum(same(Group), Profit)"},
+        {Node(TableCall(9, nullptr, Var("x"), Var("y"))), "regressionslope(x, y)"},
+        {Node(TableCall(9, Var("c"), Var("x"), Var("y"))), "regressionslope(c, x, y)"},
+        {Node(TableCall(0, nullptr, nullptr, nullptr, "subjects")), "subjects.count()"},
+        {Node(TableCall(8, Cmp(2, Var("Period"), Prefixed(":", new CCalcVar(1, "Period"))),
+                        Var("Profit"), nullptr, "OLDsubjects")),
+         "OLDsubjects.find(Period==:Period, Profit)"},
+        {Node(TableCall(12, nullptr, Var("x"))), "unknown(x)"},
         {Node(Colour(0)), "white()"},
         {Node(Colour(7)), "magenta()"},
         {Node(Colour(8)), "unknown"},
@@ -539,4 +600,30 @@ TEST(CalcNodeVisitors, AcceptCallsTheOverloadOfTheNodesClassOnly)
         // Exactly one call, and no descent into the children.
         EXPECT_EQ(visitor.m_called, expected);
     }
+}
+
+TEST(CalcTerminals, LiteralsEvaluateToTheirValueConvertedByTheReceiver)
+{
+    CMultiVarTable tables;
+    CCalcNumber number(1, 2.5);
+    CCalcString text(1, "7");
+
+    EXPECT_EQ(number.GetType(tables), kTypeReal);
+    EXPECT_EQ(text.GetType(tables), kTypeString);
+    EXPECT_TRUE(number.Check(tables));
+    EXPECT_TRUE(number.CheckReal(tables));
+    EXPECT_FALSE(number.CheckString(tables));
+    EXPECT_TRUE(text.CheckString(tables));
+
+    EXPECT_EQ(number.EvaluateReal(tables), 2.5);
+    EXPECT_EQ(number.EvaluateString(tables), "2.5");  // a string receiver takes the display text
+    EXPECT_TRUE(number.EvaluateBoolean(tables));
+    EXPECT_EQ(text.EvaluateString(tables), "7");
+    EXPECT_EQ(text.EvaluateReal(tables), 0.0);        // a string never converts to a real
+
+    CValue receiver;  // learns the type of the result
+    number.Evaluate(tables, receiver);
+    EXPECT_EQ(receiver.GetType(), kTypeReal);
+    text.Evaluate(tables, receiver);
+    EXPECT_EQ(receiver.GetType(), kTypeString);
 }

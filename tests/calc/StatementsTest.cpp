@@ -1,4 +1,5 @@
 #include "calc/CalcStatement.h"
+#include "calc/MultiVarTable.h"
 #include "calc/StatementRecords.h"
 #include "calc/StatementsControlFlow.h"
 #include "calc/StatementsLaterArrayClient.h"
@@ -136,6 +137,33 @@ std::vector<StatementCase> StatementCases()
 }
 
 class StatementRecords : public StatementRecordTest {};
+
+// A statement that writes what is done with it into a shared log.
+class CLoggingStatement : public CCalcStatement {
+public:
+    CLoggingStatement(std::string name, std::string& log, bool passes = true)
+        : m_name(std::move(name)), m_log(log), m_passes(passes)
+    {
+    }
+    void Execute(CMultiVarTable&) const override { m_log += "run " + m_name + ";"; }
+    void ExecuteCompiled(CMultiVarTable&) const override { m_log += "fast " + m_name + ";"; }
+    bool Check(CMultiVarTable&) const override
+    {
+        m_log += "check " + m_name + ";";
+        return m_passes;
+    }
+    void CollectVariables(CMultiVarTable&, CMultiVarTable&) const override
+    {
+        m_log += "collect " + m_name + ";";
+    }
+    void Compile(CMultiVarTable&) override { m_log += "compile " + m_name + ";"; }
+    void ReleaseCompiled() override { m_log += "release " + m_name + ";"; }
+
+private:
+    std::string m_name;
+    std::string& m_log;
+    bool m_passes;
+};
 } // namespace
 
 TEST_F(StatementRecords, EachStatementStoresItsLayoutAndReadsBack)
@@ -327,4 +355,58 @@ TEST_F(StatementRecords, AppendMovesTheStatementsAndLeavesTheOtherEmpty)
 
     first.Append(first);  // appending a program to itself changes nothing
     EXPECT_EQ(first.GetSize(), 5);
+}
+
+TEST(CalcProgram, RunsChecksAndCollectsEveryStatementInOrder)
+{
+    CMultiVarTable tables;
+    std::string log;
+    CCalcProgram program;
+    program.Add(new CLoggingStatement("a", log));
+    program.Add(new CLoggingStatement("b", log));
+
+    program.Execute(tables);
+    program.ExecuteCompiled(tables);
+    program.CollectVariables(tables, tables);
+    EXPECT_TRUE(program.Check(tables));
+    EXPECT_EQ(log, "run a;run b;fast a;fast b;collect a;collect b;check a;check b;");
+
+    // The check ends at the first failing statement.
+    log.clear();
+    CCalcProgram failing;
+    failing.Add(new CLoggingStatement("a", log, false));
+    failing.Add(new CLoggingStatement("b", log));
+    EXPECT_FALSE(failing.Check(tables));
+    EXPECT_EQ(log, "check a;");
+
+    CCalcProgram empty;
+    EXPECT_TRUE(empty.Check(tables));
+    empty.Compile(tables);
+    EXPECT_TRUE(empty.IsCompiled());
+}
+
+TEST(CalcProgram, CompilesOnceUntilReleased)
+{
+    CMultiVarTable tables;
+    std::string log;
+    CCalcProgram program;
+    program.Add(new CLoggingStatement("a", log));
+
+    program.ReleaseCompiled();  // nothing compiled yet: nothing to release
+    program.Compile(tables);
+    program.Compile(tables);
+    program.ExecuteCompiled(tables);
+    EXPECT_TRUE(program.IsCompiled());
+    EXPECT_EQ(log, "compile a;fast a;");
+
+    log.clear();
+    program.ReleaseCompiled();
+    program.ReleaseCompiled();
+    EXPECT_FALSE(program.IsCompiled());
+    program.Compile(tables);
+    EXPECT_EQ(log, "release a;compile a;");
+
+    // A copy is not compiled.
+    std::unique_ptr<CCalcProgram> clone(program.Clone());
+    EXPECT_FALSE(clone->IsCompiled());
 }

@@ -1,9 +1,12 @@
+#include "calc/CalcLogic.h"
 #include "calc/CalcStatement.h"
+#include "calc/MultiVarTable.h"
 #include "calc/StatementRecords.h"
 #include "calc/TreatmentLaunch.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <memory>
 #include <string>
@@ -290,4 +293,57 @@ TEST(TreatmentLaunch, OptionCloneCopiesKindAndOwnedParts)
     EXPECT_EQ(clone->GetProgram()->GetSize(), 1);
     EXPECT_EQ(clone->GetNumber(), -1);
     EXPECT_EQ(clone->GetTime(), 0);
+}
+
+TEST(TreatmentLaunch, OptionsPrintAsProgramText)
+{
+    CMultiVarTable tables;
+    struct Case {
+        std::function<Option*()> build;
+        int32_t number;  // as the scheduler sets it
+        std::string text;
+    };
+    const Case cases[] = {
+        {[] { return new Option(Option::kWelcome); }, -1, "welcome();"},
+        {[] { return new Option(Option::kDropout); }, -1, "dropout();"},
+        {[] { return new Option(Option::kDropout, Num(3)); }, 2, "dropout( 3 );"},
+        {[] { return new Option(Option::kAtTime, new CCalcString(1, "T12:30")); }, -1,
+         "attime( \"T12:30\" );"},
+        {[] { return new Option(Option::kIf, new CCalcFunCmp(1, 2, Var("x"), Num(1))); }, -1,
+         "if(x==1);"},
+        {[] { return new Option(Option::kWhen, Var("ready")); }, -1, "when(ready);"},
+        {[] { return new Option(Option::kWhenever, Var("ready")); }, -1, "whenever(ready);"},
+        {[] { return new Option(Option::kAfterStart, Num(2)); }, 1, "afterstart( 2 );"},
+        {[] { return new Option(Option::kAfterEnd, Num(1)); }, 0, "afterend( 1 );"},
+        {[] { return new Option(Option::kAfterEnd, Num(1)); }, INT_MAX, "afterend( 2147483648 );"},
+        {[] { return new Option(Option::kPreselectionProgram, nullptr, nullptr, new CCalcProgram); },
+         -1, ""},
+        {[] { return new Option(Option::kSelect, Var("a"), Var("b")); }, -1, ""},
+        {[] { return new Option; }, -1, ""},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<Option> option(c.build());
+        option->SetNumber(c.number);
+        EXPECT_EQ(option->GetText(tables), c.text);
+    }
+}
+
+TEST(TreatmentLaunch, ConditionsTextJoinsTheOptionsWithoutSeparators)
+{
+    CMultiVarTable tables;
+    Launch launch = MakeLaunch(Options({
+        new Option(Option::kIf, new CCalcFunCmp(1, 2, Var("x"), Num(1))),
+        new Option(Option::kSelect, Var("chosen")),
+        new Option(Option::kAfterStart, Num(2)),
+        new Option(Option::kAfterEnd, Num(3)),
+    }));
+    launch->GetCondition(1)->SetNumber(1);
+    launch->GetCondition(2)->SetNumber(2);
+    EXPECT_EQ(launch->GetConditionsText(tables), "if(x==1);afterstart( 2 );afterend( 3 );");
+    EXPECT_EQ(MakeLaunch(nullptr)->GetConditionsText(tables), "");
+
+    EXPECT_EQ(launch->EvaluateFileName(tables), "t.vxt");
+    EXPECT_DOUBLE_EQ(launch->GetCondition(1)->EvaluateNumber(tables), 2.0);
+    EXPECT_EQ(Option(Option::kAtTime, new CCalcString(1, "T9")).EvaluateText(tables), "T9");
+    EXPECT_EQ(Option(Option::kDropout).EvaluateNumber(tables), 0.0);
 }
