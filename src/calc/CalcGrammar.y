@@ -18,6 +18,7 @@
 #include <string>
 
 class CCalcExpression;
+class CCalcGFun;
 class CCalcProgram;
 class CCalcStatement;
 class CCalcVar;
@@ -42,6 +43,7 @@ struct CCalcParseContext;
     CStatementIF* elsePart;
     CVarTableExpression* designation;
     COptionValueList* pairs;
+    CCalcGFun* tableCall;
 }
 
 %code {
@@ -52,6 +54,7 @@ struct CCalcParseContext;
 #include "calc/CalcProgram.h"
 #include "calc/CalcScanner.h"
 #include "calc/CalcStatement.h"
+#include "calc/CalcTableFunction.h"
 #include "calc/CalcTerminals.h"
 #include "calc/StatementsControlFlow.h"
 #include "calc/StatementsLaterArrayClient.h"
@@ -136,11 +139,12 @@ EEXObArray* PrependOption(CLaunchSpecification* option, EEXObArray* options)
 %type <elsePart> else_part
 %type <variable> target variable array_element
 %type <designation> array_range for_range table_name
-%type <expression> expr comparison sum product primary
+%type <expression> expr comparison sum product primary table_function
 %type <pairs> option_pairs
+%type <tableCall> table_call
 
 %destructor { delete $$; } <text> <expression> <variable> <statement> <program> <options>
-%destructor { delete $$; } <option> <elsePart> <designation> <pairs>
+%destructor { delete $$; } <option> <elsePart> <designation> <pairs> <tableCall>
 
 %%
 
@@ -308,6 +312,7 @@ primary
     | SAME "(" expr ")" { $$ = new CCalcBoolFun1R(LINE, $1, $3); }
     | OPTIONSWITCH "(" expr "," option_pairs ")" { $$ = new CCalcFunOptionSwitch(LINE, $3, $5); }
     | "if" "(" expr "," expr "," expr ")" { $$ = new CCalcIF(LINE, $3, $5, $7); }
+    | table_function
     ;
 
 option_pairs
@@ -324,6 +329,21 @@ variable
 
 array_element
     : IDENT "[" expr "]" { $$ = new CCalcArrayVar(LINE, TakeText($1), $3); }
+    ;
+
+table_function
+    : table_call { $$ = new CCalcGFun(LINE, new CVarTableExpression(LINE), $1); }
+    | table_name "." table_call { $$ = new CCalcGFun(LINE, $1, $3); }
+    ;
+
+/* The call alone; table_function gives it its table. */
+table_call
+    : COUNT "(" ")" { $$ = new CCalcGFun(LINE, $1, nullptr, nullptr, nullptr); }
+    | COUNT "(" expr ")" { $$ = new CCalcGFun(LINE, $1, $3, nullptr, nullptr); }
+    | GFUN1 "(" expr ")" { $$ = new CCalcGFun(LINE, $1, nullptr, $3, nullptr); }
+    | GFUN1 "(" expr "," expr ")" { $$ = new CCalcGFun(LINE, $1, $3, $5, nullptr); }
+    | GFUN2 "(" expr "," expr ")" { $$ = new CCalcGFun(LINE, $1, nullptr, $3, $5); }
+    | GFUN2 "(" expr "," expr "," expr ")" { $$ = new CCalcGFun(LINE, $1, $3, $5, $7); }
     ;
 
 table_name

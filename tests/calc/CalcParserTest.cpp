@@ -3,6 +3,7 @@
 #include "calc/CalcParser.h"
 #include "calc/CalcProgram.h"
 #include "calc/CalcStatement.h"
+#include "calc/CalcTableFunction.h"
 #include "calc/CalcTerminals.h"
 #include "calc/SourceLine.h"
 #include "calc/StatementsControlFlow.h"
@@ -360,6 +361,33 @@ TEST(CalcParser, EveryBuiltIn)
         {"optionswitch(x, 1, \"one\", 2, \"two\", 3, \"three\")",
          "optionswitch(x, 1, \"one\", 2, \"two\", 3, \"three\")", ""},
         {"if(a, b, c)", "if(a, b, c)", ""},
+        // table functions: the condition comes first
+        {"count()", "count()", ""},
+        {"count(same(Group))", "count(same(Group))", ""},
+        {"sum(x)", "sum(x)", ""},
+        {"sum(same(Group), Profit)", "sum(same(Group), Profit)", ""},
+        {"subjects.sum(x)", "subjects.sum(x)", ""},
+        {"OLDsubjects.find(Period == 1, x)", "OLDsubjects.find(Period==1, x)", ""},
+        {"product(x)", "product(x)", ""},
+        {"average(x)", "average(x)", ""},
+        {"stddev(x)", "stddev(x)", ""},
+        {"minimum(x)", "minimum(x)", ""},
+        {"maximum(x)", "maximum(x)", ""},
+        {"median(x)", "median(x)", ""},
+        {"find(x)", "find(x)", ""},
+        {"regressionslope(x, y)", "regressionslope(x, y)", ""},
+        {"regressionslope(c, x, y)", "regressionslope(c, x, y)", ""},
+        {"pearsoncorr(x, y)", "pearsoncorr(x, y)", ""},
+        {"spearmancorr(c, x, y)", "spearmancorr(c, x, y)", ""},
+        {"sum(count(:Group == Group), x)", "sum(count(:Group==Group), x)", ""},
+        {"1 + t.count() * 2", "(1+(t.count()*2))", ""},
+        {":subjects.sum(x)", "<null>", kSyntaxError},
+        {"subjects.x", "<null>", kSyntaxError},
+        {"subjects.abs(x)", "<null>", kSyntaxError},
+        {"sum()", "<null>", kSyntaxError},
+        {"sum(a, b, c)", "<null>", kSyntaxError},
+        {"count(a, b)", "<null>", kSyntaxError},
+        {"regressionslope(x)", "<null>", kSyntaxError},
         // wrong numbers of arguments
         {"pi(1)", "<null>", kSyntaxError},
         {"abs()", "<null>", kSyntaxError},
@@ -596,6 +624,17 @@ TEST(CalcParser, TableNameLocations)
         EXPECT_EQ(first, c.first);
         EXPECT_EQ(last, c.last);
     }
+    // The table of a table function.
+    const std::unique_ptr<CCalcExpression> e(ParseExpression("x +\r\n  subjects.sum(y)"));
+    const auto* f = dynamic_cast<const CCalcFun2*>(e.get());
+    ASSERT_NE(f, nullptr);
+    const auto* g = dynamic_cast<const CCalcGFun*>(f->GetRight());
+    ASSERT_NE(g, nullptr);
+    int32_t gLine = 0, gFirst = 0, gLast = 0;
+    g->GetDesignation()->GetSourceLocation(gLine, gFirst, gLast);
+    EXPECT_EQ(gLine, 2);
+    EXPECT_EQ(gFirst, 3);
+    EXPECT_EQ(gLast, 10);
     // The current table has no location.
     const std::unique_ptr<CCalcProgram> p(ParseProgram("do { }"));
     int32_t line = 0, first = 0, last = 0;
