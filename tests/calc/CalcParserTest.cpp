@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -313,6 +314,12 @@ TEST(CalcParser, NumbersAreConvertedExactly)
         ASSERT_NE(number, nullptr) << c.text;
         EXPECT_EQ(number->GetValue(), c.value) << c.text;
     }
+    // A literal beyond the range of double is an infinity, and prints as one.
+    const std::unique_ptr<CCalcExpression> e(ParseExpression("1.0e400"));
+    const std::unique_ptr<CCalcExpression> again(ParseExpression(e->GetText()));
+    const auto* number = dynamic_cast<const CCalcNumber*>(again.get());
+    ASSERT_NE(number, nullptr) << e->GetText();
+    EXPECT_EQ(number->GetValue(), std::numeric_limits<double>::infinity());
 }
 
 TEST(CalcParser, EveryBuiltIn)
