@@ -3,6 +3,8 @@
 
 #include "calc/MultiVarTable.h"
 
+#include "calc/CalcExpression.h"
+#include "calc/CalcParser.h"
 #include "calc/DBModification.h"
 #include "calc/Trialer.h"
 #include "calc/VarArrayInfo.h"
@@ -478,15 +480,19 @@ bool CMultiVarTable::EvaluateText(const std::string& text, CValue& value)
         value.Reset();
         return true;
     }
-    // Any other text is an expression of the language: it does not parse until the parser is
-    // part of the program.
-    return false;
+    const std::unique_ptr<CCalcExpression> tree(ParseExpression(text));
+    if (!tree || !IsAssignableType(value.GetType(), tree->GetType(*this)))
+        return false;
+    if (!tree->Check(*this))
+        return false;
+    tree->Evaluate(*this, value);
+    return true;
 }
 
-int32_t CMultiVarTable::GetExpressionType(const std::string& /*text*/)
+int32_t CMultiVarTable::GetExpressionType(const std::string& text)
 {
-    // Does not parse until the language's parser is part of the program.
-    return 0;
+    const std::unique_ptr<CCalcExpression> tree(ParseExpression(text));
+    return tree ? tree->GetType(*this) : kTypeNone;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -362,3 +362,24 @@ TEST_F(MultiVarTableAccess, TextsThatNeedNoParsing)
     EXPECT_EQ(m_set.SetVariableByText("Profit+", CValueReal(1)), "Profit+");
     EXPECT_EQ(Changes(m_set), "");
 }
+
+TEST_F(MultiVarTableAccess, EvaluateTextParsesChecksTheTypeAndEvaluates)
+{
+    CMessageCollector collector;
+    CValueReal real(5);
+    EXPECT_TRUE(m_set.EvaluateText("1.5", real));
+    EXPECT_EQ(real.GetValue(), 1.5);
+    EXPECT_FALSE(m_set.EvaluateText("\"a\"", real));  // a string does not fit a real
+    EXPECT_EQ(real.GetValue(), 1.5);
+    CValueString text("old");
+    EXPECT_TRUE(m_set.EvaluateText("\"a\"", text));
+    EXPECT_EQ(text.GetValue(), "a");
+    EXPECT_FALSE(m_set.EvaluateText("1.5", text));
+    EXPECT_EQ(collector.GetMessages(), "");
+    EXPECT_FALSE(m_set.EvaluateText("1 +", real));
+    EXPECT_EQ(collector.GetMessages(), "syntax error: line 1 (or above)");
+
+    EXPECT_EQ(m_set.GetExpressionType("\"a\""), kTypeString);
+    EXPECT_EQ(m_set.GetExpressionType("2.5"), kTypeReal);
+    EXPECT_EQ(m_set.GetExpressionType(""), kTypeNone);
+}
