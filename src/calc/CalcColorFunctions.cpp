@@ -31,7 +31,7 @@ const char* const kValueOfColorUsage[] = {
     "getint(c)",         "getcolorcomplexity(c)",
 };
 
-const int32_t kNamedColors[] = {kColorWhite, kColorBlack, kColorRed,  kColorGreen,
+const int32_t kNamedColors[] = {kColorWhite, kColorBlack,  kColorRed,  kColorGreen,
                                 kColorBlue,  kColorYellow, kColorCyan, kColorMagenta};
 
 // Codes of CCalcColorFunction3.
