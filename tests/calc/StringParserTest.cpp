@@ -1,11 +1,13 @@
 #include "calc/MultiVarTable.h"
 #include "calc/StringParser.h"
 #include "calc/Value.h"
+#include "calc/VarTable.h"
 #include "core/EEXObArray.h"
 #include "core/Message.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -436,4 +438,165 @@ TEST(StringParser, LayoutsWithInserts)
     EXPECT_EQ(l.kind, "number");
     EXPECT_EQ(l.step, 7.0);
     EXPECT_EQ(l.messages, "");
+}
+
+// ---- With variables -------------------------------------------------------------------------
+
+namespace {
+
+class StringParserVariables : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_tables.AddTable("globals");
+        CVarTable& globals = *m_tables.FindTable("globals");
+        globals.AddRecord();
+        const auto add = [&globals](const std::string& name, const CValue& value) {
+            globals.AddVariable(name, value);
+            globals.SetValueByName(name, 0, value);
+        };
+        add("price", CValueReal(12.3456));
+        add("choice", CValueReal(1.6));
+        add("stepvar", CValueReal(0.01));
+        add("count", CValueInt(7));
+        add("zero", CValueInt(0));
+        add("neg", CValueInt(-3));
+        add("istep", CValueInt(1));
+        add("name", CValueString("Alexander"));
+        add("flag", CValueBoolean(true));
+        add("fmt", CValueString("!text:1='one';2='two'"));
+        // Option formats that show themselves again, once and four times in each label.
+        add("self", CValueString("!text:1=\"<|self>\""));
+        add("wide", CValueString("!text:1=\"<|wide><|wide><|wide><|wide>\""));
+        m_tables.SetContext1("globals", 0);
+    }
+
+    CMultiVarTable m_tables;
+};
+
+} // namespace
+
+TEST_F(StringParserVariables, InsertsOfVariables)
+{
+    const char* const format = "Format not recognized";
+    ExpectEvaluations(m_tables, {
+        {"<>Profit: <price|0.01> EUR", "Profit: 12.35 EUR", "", ""},
+        {"<><price|1>", "12", "", ""},
+        {"<><price|stepvar>", "12.35", "", ""},
+        // Ints: zero-padded to the decimals of the step, plain for a step of 1 or more or one
+        // that is not positive.
+        {"<><count|1>", "7", "", ""},
+        {"<><count|0.01>", "07", "", ""},
+        {"<><count|0.001>", "007", "", ""},
+        {"<><neg|0.01>", "-03", "", ""},
+        {"<><zero|1>", "0", "", ""},
+        {"<><zero|0.1>", "0", "", ""},
+        {"<><count|0>", "7", "", ""},
+        {"<><count|-1>", "7", "", ""},
+        {"<><count|100>", "7", "", ""},
+        {"<><name|-1>", "Alexander", "", ""},
+        {"<><name|3>", "Ale", "", ""},
+        {"<><flag|0.01>", "TRUE", "", ""},
+        {"<><choice|fmt>", "two", "", ""},
+        {"<><flag|!text:0='no';1='yes'>", "yes", "", ""},
+        {"<><count|!text:count='seven';2='two'>", "seven", "", ""},
+        {"<><choice|!text:1=\"one\";2=\"<|0.1> is two\">", "1.6 is two", "", ""},
+        // Inserts in labels show ints like reals.
+        {"<><1|!text:1=\"<count|0.1>\">", "7.0", "", ""},
+        {"<><1|!text:1='<name|4>'>", "Alex", "", ""},
+        {"<>a<price|1>b<price|istep>c<price|1>", "a12b", format, ""},
+        {"<>a<nothing|1>", "a", "error in expression", "Unknown variable: nothing"},
+        {"<>a<1|!text:1='<nothing|1>'>", "a", format, "Unknown variable: nothing"},
+        {"<>a<1|!text:nothing='x'>", "a", format, "Unknown variable: nothing"},
+        {"<>a<1|nothing>", "a", format, ""},
+    });
+    ExpectEvaluations(m_tables, {{"<>[<|0.01>]", "[12.35]", "", ""}}, "price");
+    ExpectEvaluations(m_tables, {{"<>[<|0.01>]", "[", "error in expression",
+                                  "Unknown variable: nothing"}}, "nothing");
+}
+
+TEST_F(StringParserVariables, FormatsThatShowThemselvesEndInAnError)
+{
+    for (const char* text : {"<><1|self>", "<><1|wide>", "<><1|!text:1='<|wide>'>"}) {
+        SCOPED_TRACE(text);
+        const Shown shown = Evaluate(m_tables, text);
+        EXPECT_EQ(shown.error, "Format not recognized");
+        EXPECT_EQ(shown.display, "");
+    }
+}
+
+TEST_F(StringParserVariables, CollectVariablesDeclaresWhatTheInsertsRead)
+{
+    const auto collect = [this](const std::string& text) {
+        CMultiVarTable collector;
+        collector.AddTable("globals");
+        collector.FindTable("globals")->AddRecord();
+        collector.SetContext1("globals", 0);
+        CMessageCollector messages;
+        CStringParser(text).CollectVariables(collector, m_tables);
+        Texts names = collector.FindTable("globals")->GetVariableNames();
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    EXPECT_EQ(collect("<>a<price|stepvar> <name|3> <<zero|1> <|flag>"),
+              (Texts{"flag", "name", "price", "stepvar"}));
+    EXPECT_EQ(collect("<><choice|!text:count=\"<zero|istep>\";1='<|!radio:2=\"<neg|1>\">'>"),
+              (Texts{"choice", "count", "istep", "neg", "zero"}));
+    // Unquoted labels run to the next ";".
+    EXPECT_EQ(collect("<><choice|!text:1=a<zero|1>;count='b'>"), (Texts{"choice", "count"}));
+    EXPECT_EQ(collect("price <price|stepvar>"), Texts{});
+    // A text that breaks off ends the walk with what was collected so far.
+    EXPECT_EQ(collect("<><price|1> <name|"), (Texts{"name", "price"}));
+    EXPECT_EQ(collect("<><price|1> <name|stepvar"), (Texts{"name", "price"}));
+    EXPECT_EQ(collect("<><price|!list:count='x'> <name|1>"), (Texts{"price"}));
+    EXPECT_EQ(collect("<><price|!text:count='x"), (Texts{"count", "price"}));
+    // Deep nesting is followed only so far.
+    std::string deep = "<><price|";
+    for (int i = 0; i < 20000; ++i)
+        deep += "!text:count='<|";
+    EXPECT_EQ(collect(deep), (Texts{"count", "price"}));
+}
+
+TEST_F(StringParserVariables, LayoutsOfVariables)
+{
+    Layout l = ParseLayout(m_tables, "", "name", false);
+    EXPECT_EQ(l.error, "");
+    EXPECT_EQ(l.kind, "string");
+    EXPECT_EQ(l.step, -1.0);
+    l = ParseLayout(m_tables, "count", "name", false);
+    EXPECT_EQ(l.kind, "string");
+    EXPECT_EQ(l.step, 7.0);
+    l = ParseLayout(m_tables, "stepvar", "price", true);
+    EXPECT_EQ(l.kind, "number");
+    EXPECT_EQ(l.step, 0.01);
+    l = ParseLayout(m_tables, "fmt", "choice", true);
+    EXPECT_EQ(l.error, "");
+    EXPECT_EQ(l.kind, "text");
+    EXPECT_EQ(l.labels, (Texts{"one", "two"}));
+    EXPECT_EQ(ParseLayout(m_tables, "name", "choice", true).error,
+              "Illegal expression in Layout. Format string must start with \"!\"");
+    EXPECT_EQ(ParseLayout(m_tables, "nothing", "choice", true).error,
+              "Illegal expression in Layout. Possibly unknown variable or missing \"!\"");
+
+    l = ParseLayout(m_tables, "<>!text:1=\"one\";2=\"two\"", "choice", false);
+    EXPECT_EQ(l.error, "");
+    EXPECT_EQ(l.display, "two");
+
+    // Option values of variables; the reference picks the nearest.
+    const CValueInt reference(6);
+    l = ParseLayout(m_tables, "!radio:zero=\"none\";count=\"all\"", "count", true, &reference);
+    EXPECT_EQ(l.error, "");
+    EXPECT_EQ(l.type, kTypeInt);
+    EXPECT_EQ(l.values, (Texts{"2:0", "2:7"}));
+    EXPECT_EQ(l.texts, (Texts{"zero", "count"}));
+    EXPECT_EQ(l.display, "all");
+    EXPECT_EQ(ParseLayout(m_tables, "!radio:1=\"a\";count=\"b\"", "count", true).error,
+              "Option values with diffent types; 1 and count");
+    l = ParseLayout(m_tables, "!radio:1=\"a\";nothing=\"b\"", "count", true);
+    EXPECT_EQ(l.error, "error in option value starting at nothing=\"b\"");
+    EXPECT_EQ(l.messages, "Unknown variable: nothing");
+    l = ParseLayout(m_tables, "!slider:0='low';100='high';stepvar", "price", true);
+    EXPECT_EQ(l.error, "");
+    EXPECT_EQ(l.values, (Texts{"1:0", "1:100", "1:0.01"}));
+    EXPECT_EQ(l.texts.back(), "stepvar");
 }
