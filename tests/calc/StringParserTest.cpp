@@ -385,15 +385,19 @@ TEST(StringParser, SlidersTakeAThirdEntryWithoutLabel)
 {
     CMultiVarTable tables;
     for (const char* kind : {"slider", "scrollbar", "radioline"}) {
-        for (const char* third : {"5", " 5 ;", "(5);"}) {
+        const struct {
+            const char* third;
+            const char* text;  // as it is kept: trimmed, without its ";"
+        } thirds[] = {{"5", "5"}, {" 5 ;", "5"}, {"(5);", "(5)"}};
+        for (const auto& third : thirds) {
             const std::string text =
-                std::string("!") + kind + ":0=\"low\";100=\"high\";" + third;
+                std::string("!") + kind + ":0=\"low\";100=\"high\";" + third.third;
             SCOPED_TRACE(text);
             const Layout l = ParseLayout(tables, text, "1", true);
             EXPECT_EQ(l.error, "");
             EXPECT_EQ(l.kind, kind);
             EXPECT_EQ(l.values, (Texts{"1:0", "1:100", "1:5"}));
-            EXPECT_EQ(l.texts.back(), std::string(third).find('(') ? "5" : "(5)");
+            EXPECT_EQ(l.texts, (Texts{"0", "100", third.text}));
             EXPECT_EQ(l.labels, (Texts{"low", "high", ""}));
         }
     }
