@@ -2,6 +2,11 @@
 
 #include "calc/CalcOwnedObjects.h"
 #include "calc/CalcTerminals.h"
+#include "calc/MultiVarTable.h"
+#include "calc/SourceLine.h"
+#include "calc/Value.h"
+#include "core/Message.h"
+#include "platform/Format.h"
 
 VX_IMPLEMENT_CLASS(CVarTableExpression, EEXObject)
 
@@ -152,9 +157,45 @@ void CVarTableExpression::GetSourceLocation(int32_t& line, int32_t& firstColumn,
     lastColumn = m_lastColumn;
 }
 
-// Not built yet: checking and compiling a designation. Until they are, a designation never
-// passes its check and compiles to nothing.
-bool CVarTableExpression::Check(CMultiVarTable&) const { return false; }
+bool CVarTableExpression::Check(CMultiVarTable& tables) const
+{
+    const auto fail = [this](const std::string& message) {
+        CurrentSourceLine() = m_line;
+        ShowMessage(message);
+        return false;
+    };
+    const bool namesTable = m_kind == kNamedTable || m_kind == kCursorTable;
+    if ((namesTable && !tables.FindTable(m_name)) || m_kind < kCurrentTable ||
+        m_kind > kRangeIterator)
+        return fail(StrFormat("No DB \"%s\" available.", m_name.c_str()));
+    const struct {
+        const CCalcExpression* bound;
+        const char* message;
+    } bounds[] = {{m_from.get(), "Iterator minimum has wrong type"},
+                  {m_to.get(), "Iterator maximum has wrong type"},
+                  {m_step.get(), "Iterator increment has wrong type"}};
+    for (const auto& b : bounds) {
+        if (!b.bound)
+            continue;
+        if (!b.bound->Check(tables))
+            return false;
+        if (!IsAssignableType(kTypeReal, b.bound->GetType(tables)))
+            return fail(b.message);
+    }
+    return true;
+}
+
+bool CheckNotIterator(const CVarTableExpression& designation)
+{
+    if (!designation.IsIterator())
+        return true;
+    CurrentSourceLine() = designation.GetLine();
+    ShowMessage("In this version, iterators are not supported. Please use for( i, ... ) { "
+                "statements } instead.");
+    return false;
+}
+
+// Not built yet: compiling a designation. Until it is, a designation compiles to nothing.
 
 void CVarTableExpression::Compile(CMultiVarTable&) {}
 

@@ -92,8 +92,9 @@ public:
     const CCalcExpression* GetStep() const { return m_step.get(); }
     const CCalcVar* GetVariable() const { return m_variable.get(); }
 
-    // Checks the designation in the table set: the named table exists, the bounds check as
-    // numbers. Shows a message and returns false on the first error.
+    // Checks the designation in the table set: a named table (or a cursor's) exists, and each
+    // bound that is present passes its own check and is a number. Shows a message (on the
+    // designation's line) and returns false on the first error.
     bool Check(CMultiVarTable& tables) const;
     // Compiles the loop variable and the bounds once, until FreeCompiled.
     void Compile(CMultiVarTable& tables);
@@ -115,3 +116,7 @@ private:
     int32_t m_firstColumn;
     int32_t m_lastColumn;
 };
+
+// Where a table is expected, an iterator designation is refused: shows the message on the
+// designation's line and returns false; true for every other kind.
+bool CheckNotIterator(const CVarTableExpression& designation);
