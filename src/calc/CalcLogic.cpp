@@ -52,6 +52,20 @@ bool CompareValues(int32_t code, const CValue& left, const CValue& right)
     }
 }
 
+// The index of the pair that the option to find selects: the option to find and every option
+// are evaluated (in their common type) by evaluate, and select picks the index.
+template <class Evaluate, class Select>
+int SelectOption(const CCalcExpression* find, const COptionValueList& list,
+                 CMultiVarTable& tables, Evaluate evaluate, Select select)
+{
+    using Option = decltype(evaluate(find, tables));
+    const Option wanted = evaluate(find, tables);
+    std::vector<Option> options;
+    for (int i = 0; i < list.GetSize(); ++i)
+        options.push_back(evaluate(list.GetOption(i), tables));
+    return select(wanted, options);
+}
+
 // The type of the first expression when every one has exactly that type, else 0.
 int32_t CommonType(const EEXObArray& expressions, CMultiVarTable& tables)
 {
@@ -585,42 +599,19 @@ void CCalcFunOptionSwitch::Evaluate(CMultiVarTable& tables, CValue& out) const
         return;
     }
     const CCalcExpression* find = m_optionToFind.get();
-    const int count = list->GetSize();
     int index = 0;
     switch (list->GetOptionsType(tables)) {
     case kTypeReal:
-    case kTypeInt: {
-        const double f = RealOf(find, tables);
-        std::vector<double> options;
-        for (int i = 0; i < count; ++i)
-            options.push_back(RealOf(list->GetOption(i), tables));
-        index = FindNearestOption(f, options);
+    case kTypeInt: index = SelectOption(find, *list, tables, RealOf, FindNearestOption); break;
+    case kTypeString:
+        index = SelectOption(find, *list, tables, StringOf, FindEqualOption<std::string>);
         break;
-    }
-    case kTypeString: {
-        const std::string f = StringOf(find, tables);
-        std::vector<std::string> options;
-        for (int i = 0; i < count; ++i)
-            options.push_back(StringOf(list->GetOption(i), tables));
-        index = FindEqualOption(f, options);
+    case kTypeBoolean:
+        index = SelectOption(find, *list, tables, BooleanOf, FindEqualOption<bool>);
         break;
-    }
-    case kTypeBoolean: {
-        const bool f = BooleanOf(find, tables);
-        std::vector<bool> options;
-        for (int i = 0; i < count; ++i)
-            options.push_back(BooleanOf(list->GetOption(i), tables));
-        index = FindEqualOption(f, options);
+    case kTypeColor:
+        index = SelectOption(find, *list, tables, ColorOf, FindEqualOption<int32_t>);
         break;
-    }
-    case kTypeColor: {
-        const int32_t f = ColorOf(find, tables);
-        std::vector<int32_t> options;
-        for (int i = 0; i < count; ++i)
-            options.push_back(ColorOf(list->GetOption(i), tables));
-        index = FindEqualOption(f, options);
-        break;
-    }
     default:
         // Options of different types (a tree that was not checked): the first pair.
         break;

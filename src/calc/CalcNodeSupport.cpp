@@ -3,7 +3,6 @@
 #include "calc/CalcFunctions.h"
 #include "calc/SourceLine.h"
 #include "calc/Value.h"
-#include "calc/VarTableExpression.h"
 #include "core/Message.h"
 #include "core/VersionArchive.h"
 
@@ -121,15 +120,6 @@ void ShowCheckMessage(const CCalcExpression& node, const std::string& message)
 {
     CurrentSourceLine() = node.GetLine();
     ShowMessage(message);
-}
-
-bool CheckNotIterator(const CVarTableExpression& designation)
-{
-    if (!designation.IsIterator())
-        return true;
-    ShowMessage("In this version, iterators are not supported. Please use for( i, ... ) { "
-                "statements } instead.");
-    return false;
 }
 
 void SerializeInt32(CVersionArchive& ar, int32_t& field)

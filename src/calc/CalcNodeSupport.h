@@ -70,11 +70,6 @@ void CollectOf(const CCalcExpression* child, CMultiVarTable& collector, CMultiVa
 // message.
 void ShowCheckMessage(const CCalcExpression& node, const std::string& message);
 
-class CVarTableExpression;
-// Designations that iterate (over the subjects or a range) are refused where a table is
-// expected: shows the message and gives false for them, true for every other designation.
-bool CheckNotIterator(const CVarTableExpression& designation);
-
 // An int32 field (a code or a kind) of a stored form.
 void SerializeInt32(CVersionArchive& ar, int32_t& field);
 // Children as object records, in order (the null record for an absent one). Reading replaces

@@ -1,10 +1,12 @@
 // The scalar built-in functions and the arithmetic operators: results, types, the messages of
 // their checks, the substitutes of check mode, and the routines behind them.
 
-#include "ExpressionBuilders.h"
+#include "ExpressionTestSupport.h"
 #include "MultiVarTableTestSupport.h"
 
 #include "calc/BuiltinSemantics.h"
+#include "calc/CalcFunctions.h"
+#include "calc/CalcTerminals.h"
 #include "calc/MultiVarTable.h"
 #include "calc/Random.h"
 
@@ -12,42 +14,22 @@
 
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <string>
 #include <vector>
 
-using namespace expr;
+using namespace expr_test;
 
 namespace {
-using Fun1 = CCalcFun1;
-using Fun2 = CCalcFun2;
-using Fun3 = CCalcFun3;
-
-struct Case {
-    std::shared_ptr<CCalcExpression> tree;
-    std::string expected;
-};
-
-Case C(CCalcExpression* tree, std::string expected) { return {Tree(tree), std::move(expected)}; }
-
-// Subject 2's input (MakeSubjectInput): x is 20 in its record, 100 in "globals"; Period is the
-// int 2 and TreatmentNumber the int 7; only is the string "s2".
+// Subject 2's input (MakeSubjectInput): x is 20 in its record and 100 in "globals"; Period is
+// the int 2 and TreatmentNumber the int 7; only is the string "s2".
 class BuiltinFunctions : public ::testing::Test {
 protected:
     void SetUp() override { tableset_test::MakeSubjectInput(tables); }
 
-    void ExpectResults(const std::vector<Case>& cases)
+    double Real(const std::string& text)
     {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.tree->GetText());
-            EXPECT_EQ(ResultText(*c.tree, tables), c.expected);
-        }
-    }
-
-    double Real(CCalcExpression* tree)
-    {
-        Tree owned(tree);
-        return owned->EvaluateReal(tables);
+        const Tree tree = Parse(text);
+        return tree ? tree->EvaluateReal(tables) : -1;
     }
 
     CMultiVarTable tables;
@@ -56,140 +38,141 @@ protected:
 
 TEST_F(BuiltinFunctions, NumericFunctionsGiveTheCataloguedResults)
 {
-    ExpectResults({
-        C(F1(Fun1::kAbs, N(-3)), "3"),
-        C(F1(Fun1::kAbs, N(0)), "0"),
-        C(F1(Fun1::kAbs, N(2.5)), "2.5"),
-        C(F0(CCalcFun0::kPi), "3.14159265358979"),
-        C(F1(Fun1::kAtan, N(1)), "0.785398163397448"),
-        C(F1(Fun1::kCos, N(0)), "1"),
-        C(F1(Fun1::kSin, N(0)), "0"),
-        C(F1(Fun1::kExp, N(1)), "2.71828182845905"),
-        C(F1(Fun1::kLn, N(1)), "0"),
-        C(F1(Fun1::kLog, N(1000)), "3"),
-        C(F1(Fun1::kSqrt, N(2)), "1.4142135623731"),
-        C(F1(Fun1::kRandomPoisson, N(0)), "0"),
-        // the operators; a leading minus is 0 - x
-        C(F2(Fun2::kAdd, N(2), N(3)), "5"),
-        C(F2(Fun2::kSubtract, N(0), N(4)), "-4"),
-        C(F2(Fun2::kMultiply, N(2.5), N(4)), "10"),
-        C(F2(Fun2::kDivide, N(1), N(4)), "0.25"),
-        C(F2(Fun2::kDivide, N(1), N(0)), "inf"),
-        C(F2(Fun2::kDivide, N(-1), N(0)), "-inf"),
-        C(F2(Fun2::kMax, N(2), N(3)), "3"),
-        C(F2(Fun2::kMin, N(2), N(3)), "2"),
-        C(F2(Fun2::kMod, N(-7), N(3)), "-1"),
-        C(F2(Fun2::kMod, N(7), N(2.5)), "2"),
+    ExpectResults(tables, {
+        {"abs(-3)", "3"},
+        {"abs(0)", "0"},
+        {"abs(2.5)", "2.5"},
+        {"pi()", "3.14159265358979"},
+        {"atan(1)", "0.785398163397448"},
+        {"cos(0)", "1"},
+        {"sin(0)", "0"},
+        {"exp(1)", "2.71828182845905"},
+        {"ln(1)", "0"},
+        {"ln(0)", "-inf"},
+        {"log(1000)", "3"},
+        {"sqrt(2)", "1.4142135623731"},
+        {"randompoisson(0)", "0"},
+        // the operators
+        {"2 + 3", "5"},
+        {"-4", "-4"},
+        {"2.5 * 4", "10"},
+        {"1 / 4", "0.25"},
+        {"1 / 0", "inf"},
+        {"-1 / 0", "-inf"},
+        {"max(2, 3)", "3"},
+        {"min(2, 3)", "2"},
+        {"mod(-7, 3)", "-1"},
+        {"mod(7, 2.5)", "2"},
         // round, rounddown and roundup: halves away from zero, toward zero, away from zero
-        C(F2(Fun2::kRound, N(2.5), N(1)), "3"),
-        C(F2(Fun2::kRound, N(-2.5), N(1)), "-3"),
-        C(F2(Fun2::kRound, N(17), N(5)), "15"),
-        C(F2(Fun2::kRound, N(0.125), N(0.01)), "0.13"),
-        C(F2(Fun2::kRoundDown, N(-2.5), N(1)), "-3"),
-        C(F2(Fun2::kRoundDown, N(2.5), N(1)), "2"),
-        C(F2(Fun2::kRoundUp, N(-2.5), N(1)), "-2"),
-        C(F2(Fun2::kRoundUp, N(11), N(5)), "15"),
-        C(F2(Fun2::kRound, N(7.3), N(0)), "7.3"),
-        C(F2(Fun2::kRoundDown, N(7.3), N(0)), "7.3"),
-        C(F2(Fun2::kRoundUp, N(7.3), N(0)), "7.3"),
+        {"round(2.5, 1)", "3"},
+        {"round(-2.5, 1)", "-3"},
+        {"round(17, 5)", "15"},
+        {"round(0.125, 0.01)", "0.13"},
+        {"rounddown(-2.5, 1)", "-3"},
+        {"rounddown(2.5, 1)", "2"},
+        {"roundup(-2.5, 1)", "-2"},
+        {"roundup(11, 5)", "15"},
+        {"round(7.3, 0)", "7.3"},
+        {"rounddown(7.3, 0)", "7.3"},
+        {"roundup(7.3, 0)", "7.3"},
         // power: 0 to any power is 0; negative bases keep their sign for odd exponents and
         // odd roots
-        C(F2(Fun2::kPower, N(0), N(0)), "0"),
-        C(F2(Fun2::kPower, N(2), N(3)), "8"),
-        C(F2(Fun2::kRoundDown, F2(Fun2::kPower, N(2), N(3)), N(1)), "8"),
-        C(F2(Fun2::kPower, N(-2), N(3)), "-8"),
-        C(F2(Fun2::kPower, N(-8), F2(Fun2::kDivide, N(1), N(3))), "-2"),
-        C(F2(Fun2::kPower, N(-2), N(2)), "4"),
-        C(F2(Fun2::kPower, N(-2), N(-3)), "-0.125"),
-        C(F2(Fun2::kPower, N(-4), N(0.5)), "2"),
-        C(F2(Fun2::kPower, N(-4), N(0)), "1"),
-        C(F2(Fun2::kPower, N(10), N(-2)), "0.01"),
-        // variables of int and real type in arithmetic
-        C(F2(Fun2::kMultiply, V("Period"), N(2)), "4"),
-        C(F2(Fun2::kAdd, V("x"), V("x", 1)), "120"),
-        C(F2(Fun2::kAdd, V("Period"), V("TreatmentNumber")), "9"),
+        {"power(0, 0)", "0"},
+        {"power(2, 3)", "8"},
+        {"rounddown(power(2, 3), 1)", "8"},
+        {"power(-2, 3)", "-8"},
+        {"power(-8, 1/3)", "-2"},
+        {"power(-2, 2)", "4"},
+        {"power(-2, -3)", "-0.125"},
+        {"power(-4, 0.5)", "2"},
+        {"power(-4, 0)", "1"},
+        {"power(10, -2)", "0.01"},
+        // variables of int and real type
+        {"Period * 2", "4"},
+        {"x + :x", "120"},
+        {"Period + TreatmentNumber", "9"},
     });
-    EXPECT_TRUE(std::isnan(Real(F1(Fun1::kSqrt, N(-1)))));
-    EXPECT_TRUE(std::isnan(Real(F2(Fun2::kDivide, N(0), N(0)))));
-    EXPECT_TRUE(std::isnan(Real(F2(Fun2::kMod, N(5), N(0)))));
-    EXPECT_EQ(Real(F1(Fun1::kLn, N(0))), -HUGE_VAL);
+    EXPECT_TRUE(std::isnan(Real("sqrt(-1)")));
+    EXPECT_TRUE(std::isnan(Real("0 / 0")));
+    EXPECT_TRUE(std::isnan(Real("mod(5, 0)")));
 }
 
 TEST_F(BuiltinFunctions, TextFunctionsGiveTheCataloguedResults)
 {
-    ExpectResults({
-        C(F1(Fun1::kLen, S("abc")), "3"),
-        C(F1(Fun1::kLen, S("")), "0"),
-        C(F1(Fun1::kUpper, S("ab1-z")), "AB1-Z"),
-        C(F1(Fun1::kLower, S("AB1-Z")), "ab1-z"),
+    ExpectResults(tables, {
+        {R"(len("abc"))", "3"},
+        {R"(len(""))", "0"},
+        {R"(upper("ab1-z"))", "AB1-Z"},
+        {R"(lower("AB1-Z"))", "ab1-z"},
         // letters of the code page beyond ASCII: e acute, s caron, y diaeresis; the
         // multiplication and division signs and sharp s have no partner
-        C(F1(Fun1::kUpper, S("\xE9\x9A\xFF\xF7\xDF")), "\xC9\x8A\x9F\xF7\xDF"),
-        C(F1(Fun1::kLower, S("\xC9\x8A\x9F\xD7")), "\xE9\x9A\xFF\xD7"),
-        C(F1(Fun1::kTrim, S(" \t a b \r\n\v\f")), "a b"),
-        C(F1(Fun1::kTrim, S("  ")), ""),
-        C(F1(Fun1::kCode, S("A")), "65"),
-        C(F1(Fun1::kCode, S("")), "-1"),
-        C(F1(Fun1::kCode, S("\xE9")), "-23"),
-        C(F1(Fun1::kChar, N(65.4)), "A"),
-        C(F1(Fun1::kChar, N(0)), ""),
-        C(F1(Fun1::kChar, N(256)), ""),
-        C(F1(Fun1::kChar, N(0.6)), "\x01"),
-        C(F1(Fun1::kChar, N(255)), "\xFF"),
-        // addition of two texts concatenates; a text and a number add as numbers
-        C(F2(Fun2::kAdd, S("ab"), S("cd")), "abcd"),
-        C(F2(Fun2::kAdd, V("only"), S("!")), "s2!"),
-        C(F2(Fun2::kFormat, N(3.14159), N(0.01)), "3.14"),
-        C(F2(Fun2::kFormat, N(2), N(1)), "2"),
-        C(F2(Fun2::kFormat, N(2.26), N(0.1)), "2.3"),
-        C(F2(Fun2::kStringToNumber, S("12x"), N(5)), "5"),
-        C(F2(Fun2::kStringToNumber, S("12x"), nullptr), "0"),
-        C(F2(Fun2::kStringToNumber, S("1.5e2"), N(5)), "150"),
-        C(F2(Fun2::kStringToNumber, S(" 1"), N(5)), "5"),
-        C(F2(Fun2::kCountStringSubstrings, S("aaaa"), S("aa")), "2"),
-        C(F2(Fun2::kCountStringSubstrings, S("abc"), S("")), "0"),
-        C(F2(Fun2::kCountStringSubwords, S("a cat, cats"), S("cat")), "1"),
-        C(F2(Fun2::kCountStringSubwords, S("cat_cat"), S("cat")), "2"),
-        C(F2(Fun2::kCountStringSubwords, S("x"), S("")), "0"),
-        C(F2(Fun2::kCountStringLetters, S("Hello, World 42"), S("aazAAZ")), "10"),
-        C(F2(Fun2::kCountStringLetters, S("a-b-c"), S("-")), "2"),
+        {"upper(\"\xE9\x9A\xFF\xF7\xDF\")", "\xC9\x8A\x9F\xF7\xDF"},
+        {"lower(\"\xC9\x8A\x9F\xD7\")", "\xE9\x9A\xFF\xD7"},
+        {R"(trim(" \t a b \r\n"))", "a b"},
+        {R"(trim("  "))", ""},
+        {R"(code("A"))", "65"},
+        {R"(code(""))", "-1"},
+        {"code(\"\xE9\")", "-23"},
+        {"char(65.4)", "A"},
+        {"char(0)", ""},
+        {"char(256)", ""},
+        {"char(0.6)", "\x01"},
+        {"char(255)", "\xFF"},
+        // addition of two texts concatenates
+        {R"("ab" + "cd")", "abcd"},
+        {R"(only + "!")", "s2!"},
+        {"format(3.14159, 0.01)", "3.14"},
+        {"format(2, 1)", "2"},
+        {"format(2.26, 0.1)", "2.3"},
+        {R"(stringtonumber("12x", 5))", "5"},
+        {R"(stringtonumber("12x"))", "0"},
+        {R"(stringtonumber("1.5e2", 5))", "150"},
+        {R"(stringtonumber(" 1", 5))", "5"},
+        {R"(countstringsubstrings("aaaa", "aa"))", "2"},
+        {R"(countstringsubstrings("abc", ""))", "0"},
+        {R"(countstringsubwords("a cat, cats", "cat"))", "1"},
+        {R"(countstringsubwords("cat_cat", "cat"))", "2"},
+        {R"(countstringsubwords("x", ""))", "0"},
+        {R"(countstringletters("Hello, World 42", "aazAAZ"))", "10"},
+        {R"(countstringletters("a-b-c", "-"))", "2"},
         // mid and pos round their positions half up
-        C(F3(Fun3::kMid, S("abcdef"), N(0), N(2)), "ab"),
-        C(F3(Fun3::kMid, S("abcdef"), N(2.5), N(2)), "cd"),
-        C(F3(Fun3::kMid, S("abcdef"), N(5), N(10)), "ef"),
-        C(F3(Fun3::kMid, S("abcdef"), N(3), N(-1)), ""),
-        C(F3(Fun3::kMid, S("abc"), N(5), N(1)), ""),
-        C(F3(Fun3::kMid, S("abc"), N(4), N(1)), ""),
-        C(F3(Fun3::kPos, S("abcabc"), S("c"), N(4)), "6"),
-        C(F3(Fun3::kPos, S("abcabc"), S("c"), N(3.4)), "3"),
-        C(F3(Fun3::kPos, S("abc"), S("x"), N(1)), "0"),
-        C(F3(Fun3::kPos, S("abc"), S(""), N(2)), "2"),
-        C(F3(Fun3::kPos, S("abc"), S("a"), N(-3)), "1"),
-        C(F3(Fun3::kPos, S("abc"), S(""), N(4)), "4"),
-        C(F3(Fun3::kPos, S("abc"), S(""), N(5)), "0"),
-        // occurrences between separators: "xabx ab" has ab between two letters and ab after a
-        // blank at the end
-        C(F3(Fun3::kCountWithNonSeparators, S("xabx ab"), S("ab"), S(" ,")), "1"),
-        C(F3(Fun3::kCountWithSeparators, S("xabx ab"), S("ab"), S(" ,")), "1"),
-        C(F3(Fun3::kCountWithSeparators, S("ab,ab ab"), S("ab"), S(" ,")), "3"),
-        C(F3(Fun3::kCountWithNonSeparators, S("abab"), S("ab"), S(" ")), "2"),
-        C(F3(Fun3::kCountWithSeparators, S("a"), S(""), S(" ")), "0"),
-        C(F3(Fun3::kReplaceAll, S("aXbXc"), S("X"), S("XX")), "aXXbXXc"),
-        C(F3(Fun3::kReplaceAll, S("aaa"), S("aa"), S("b")), "ba"),
-        C(F3(Fun3::kReplaceAll, S("abc"), S(""), S("Z")), "abc"),
+        {R"(mid("abcdef", 0, 2))", "ab"},
+        {R"(mid("abcdef", 2.5, 2))", "cd"},
+        {R"(mid("abcdef", 5, 10))", "ef"},
+        {R"(mid("abcdef", 3, -1))", ""},
+        {R"(mid("abc", 5, 1))", ""},
+        {R"(mid("abc", 4, 1))", ""},
+        {R"(pos("abcabc", "c", 4))", "6"},
+        {R"(pos("abcabc", "c", 3.4))", "3"},
+        {R"(pos("abc", "x", 1))", "0"},
+        {R"(pos("abc", "", 2))", "2"},
+        {R"(pos("abc", "a", -3))", "1"},
+        {R"(pos("abc", "", 4))", "4"},
+        {R"(pos("abc", "", 5))", "0"},
+        // occurrences between separators: in "xabx ab", ab stands between two letters and
+        // after a blank at the end
+        {R"(countstringsubstringwithnonseparators("xabx ab", "ab", " ,"))", "1"},
+        {R"(countstringsubstringwithseparators("xabx ab", "ab", " ,"))", "1"},
+        {R"(countstringsubstringwithseparators("ab,ab ab", "ab", " ,"))", "3"},
+        {R"(countstringsubstringwithnonseparators("abab", "ab", " "))", "2"},
+        {R"(countstringsubstringwithseparators("a", "", " "))", "0"},
+        {R"(replaceall("aXbXc", "X", "XX"))", "aXXbXXc"},
+        {R"(replaceall("aaa", "aa", "b"))", "ba"},
+        {R"(replaceall("abc", "", "Z"))", "abc"},
         // stringinsert and stringdelete truncate their positions
-        C(F3(Fun3::kStringInsert, S("abc"), N(1), S("X")), "Xabc"),
-        C(F3(Fun3::kStringInsert, S("abc"), N(9), S("X")), "abcX"),
-        C(F3(Fun3::kStringInsert, S("abc"), N(2.9), S("X")), "aXbc"),
-        C(F3(Fun3::kStringInsert, S("abc"), N(-5), S("X")), "Xabc"),
-        C(F3(Fun3::kStringDelete, S("abcdef"), N(2), N(2)), "adef"),
-        C(F3(Fun3::kStringDelete, S("abc"), N(5), N(1)), "abc"),
-        C(F3(Fun3::kStringDelete, S("abc"), N(2), N(99)), "a"),
-        C(F3(Fun3::kStringDelete, S("abc"), N(0), N(1)), "bc"),
-        C(F3(Fun3::kStringDelete, S("abc"), N(1), N(-1)), "abc"),
-        // int variables as positions
-        C(F3(Fun3::kMid, V("only"), V("Period"), N(1)), "2"),
+        {R"(stringinsert("abc", 1, "X"))", "Xabc"},
+        {R"(stringinsert("abc", 9, "X"))", "abcX"},
+        {R"(stringinsert("abc", 2.9, "X"))", "aXbc"},
+        {R"(stringinsert("abc", -5, "X"))", "Xabc"},
+        {R"(stringdelete("abcdef", 2, 2))", "adef"},
+        {R"(stringdelete("abc", 5, 1))", "abc"},
+        {R"(stringdelete("abc", 2, 99))", "a"},
+        {R"(stringdelete("abc", 0, 1))", "bc"},
+        {R"(stringdelete("abc", 1, -1))", "abc"},
+        // an int variable as position
+        {"mid(only, Period, 1)", "2"},
     });
+    EXPECT_EQ(StringTrim("\v\fa\v\f"), "a");
 }
 
 TEST_F(BuiltinFunctions, PositionsBeyondEveryIntegerAreClamped)
@@ -208,143 +191,151 @@ TEST_F(BuiltinFunctions, PositionsBeyondEveryIntegerAreClamped)
         EXPECT_EQ(StringDelete("abc", 2, v), high ? "a" : "abc");
         EXPECT_EQ(StringFromCode(v), "");
     }
+    EXPECT_EQ(ResultText(R"(mid("abc", 1.0e300, 1.0e300))", tables), "");
+    EXPECT_EQ(ResultText(R"(stringinsert("abc", -1.0e300, "X"))", tables), "Xabc");
 }
 
 TEST_F(BuiltinFunctions, ResultTypes)
 {
-    struct TypeCase {
-        std::shared_ptr<CCalcExpression> tree;
+    const struct {
+        const char* text;
         int32_t type;
+    } cases[] = {
+        {"gettime()", kTypeReal},
+        {R"(len("a"))", kTypeReal},
+        {R"(code("a"))", kTypeReal},
+        {R"(trim("a"))", kTypeString},
+        {"char(65)", kTypeString},
+        {R"("a" + "b")", kTypeString},
+        {"only + only", kTypeString},
+        {"only + 1", kTypeReal},
+        {"Period + Period", kTypeReal},
+        {"format(1, 1)", kTypeString},
+        {R"(stringtonumber("1"))", kTypeReal},
+        {R"(mid("a", 1, 1))", kTypeString},
+        {R"(pos("a", "a", 1))", kTypeReal},
+        {R"(countstringsubstringwithseparators("a", "a", " "))", kTypeReal},
+        {R"(stringdelete("a", 1, 1))", kTypeString},
     };
-    const std::vector<TypeCase> cases = {
-        {Tree(F0(CCalcFun0::kGettime)), kTypeReal},
-        {Tree(F0(4)), kTypeNone},
-        {Tree(F1(Fun1::kLen, S("a"))), kTypeReal},
-        {Tree(F1(Fun1::kCode, S("a"))), kTypeReal},
-        {Tree(F1(Fun1::kTrim, S("a"))), kTypeString},
-        {Tree(F1(Fun1::kChar, N(65))), kTypeString},
-        {Tree(F1(15, N(1))), kTypeNone},
-        {Tree(F2(Fun2::kAdd, S("a"), S("b"))), kTypeString},
-        {Tree(F2(Fun2::kAdd, V("only"), N(1))), kTypeReal},
-        {Tree(F2(Fun2::kAdd, V("Period"), V("Period"))), kTypeReal},
-        {Tree(F2(Fun2::kFormat, N(1), N(1))), kTypeString},
-        {Tree(F2(Fun2::kStringToNumber, S("1"), nullptr)), kTypeReal},
-        {Tree(F2(16, N(1), N(1))), kTypeNone},
-        {Tree(F3(Fun3::kMid, S("a"), N(1), N(1))), kTypeString},
-        {Tree(F3(Fun3::kPos, S("a"), S("a"), N(1))), kTypeReal},
-        {Tree(F3(Fun3::kCountWithSeparators, S("a"), S("a"), S(" "))), kTypeReal},
-        {Tree(F3(Fun3::kStringDelete, S("a"), N(1), N(1))), kTypeString},
-        {Tree(F3(7, S("a"), N(1), N(1))), kTypeNone},
-    };
-    for (const TypeCase& c : cases) {
-        SCOPED_TRACE(c.tree->GetText());
-        EXPECT_EQ(c.tree->GetType(tables), c.type);
+    for (const auto& c : cases)
+        EXPECT_EQ(TypeOfText(c.text, tables), c.type) << c.text;
+
+    // Codes outside the catalogue have no type and evaluate to a value without type.
+    const Tree unknown[] = {Tree(new CCalcFun0(1, 4)),
+                            Tree(new CCalcFun1(1, 15, new CCalcNumber(1, 1))),
+                            Tree(new CCalcFun2(1, 16, new CCalcNumber(1, 1), new CCalcNumber(1, 1))),
+                            Tree(new CCalcFun3(1, 7, new CCalcString(1, "a"), new CCalcNumber(1, 1),
+                                               new CCalcNumber(1, 1)))};
+    for (const Tree& tree : unknown) {
+        EXPECT_EQ(tree->GetType(tables), kTypeNone) << tree->GetText();
+        CValue receiver(kTypeReal);
+        tree->Evaluate(tables, receiver);
+        EXPECT_EQ(receiver.GetType(), kTypeNone) << tree->GetText();
     }
-    // A code outside the catalogue evaluates to a value without type.
-    CValue receiver(kTypeReal);
-    Tree(F2(16, N(1), N(1)))->Evaluate(tables, receiver);
-    EXPECT_EQ(receiver.GetType(), kTypeNone);
 }
 
 TEST_F(BuiltinFunctions, ChecksNameTheFunctionAndTheArgument)
 {
-    const std::vector<Case> cases = {
-        C(F2(Fun2::kAdd, S("ab"), N(1)), "First argument of addition has wrong type"),
-        C(F2(Fun2::kAdd, N(1), S("ab")), "Second argument of addition has wrong type"),
-        C(F2(Fun2::kAdd, S("ab"), S("cd")), "ok"),
-        C(F2(Fun2::kAdd, V("Period"), V("x")), "ok"),
-        C(F2(Fun2::kDivide, N(1), True()), "Second argument of division has wrong type"),
-        C(F1(Fun1::kAbs, S("a")), "Argument of abs(x) has wrong type"),
-        C(F1(Fun1::kLen, N(1)), "Argument of len(str) has wrong type"),
-        C(F1(Fun1::kCode, N(1)), "Argument of code(str) has wrong type"),
-        C(F1(Fun1::kChar, S("a")), "Argument of char(str) has wrong type"),
-        C(F1(Fun1::kRandomPoisson, V("Period")), "ok"),
-        C(F2(Fun2::kMax, N(1), nullptr), "Missing second argument of max(x, y)"),
-        C(F2(Fun2::kFormat, S("a"), N(1)), "First argument of format(str, str) has wrong type"),
-        C(F2(Fun2::kStringToNumber, S("1"), nullptr), "ok"),
-        C(F2(Fun2::kStringToNumber, N(1), N(1)),
-          "First argument of stringtonumber(str, x) has wrong type"),
-        C(F2(Fun2::kStringToNumber, S("1"), S("x")),
-          "Second argument of stringtonumber(str, x) has wrong type"),
-        C(F2(Fun2::kCountStringSubstrings, S("a"), N(1)),
-          "Second argument of countstringsubstrings(str, substr) has wrong type"),
-        C(F2(Fun2::kCountStringLetters, N(1), S("a")),
-          "First argument of countstringletters(str, letters) has wrong type"),
-        C(F3(Fun3::kMid, N(1), N(1), N(1)), "First argument of mid(str, start, len) has wrong type"),
-        C(F3(Fun3::kMid, S("a"), S("b"), N(1)),
-          "Second argument of mid(str, start, len) has wrong type"),
-        C(F3(Fun3::kPos, S("a"), N(1), N(1)),
-          "Second argument of pos(str, substr, start) has wrong type"),
-        C(F3(Fun3::kPos, S("a"), S("b"), S("c")),
-          "Third argument of pos(str, substr, start) has wrong type"),
-        C(F3(Fun3::kCountWithNonSeparators, S("a"), S("b"), N(1)),
-          "Third argument of countstringsubstringwithnonseparators(str, substr, separator) has "
-          "wrong type"),
-        C(F3(Fun3::kReplaceAll, S("a"), S("b"), N(1)),
-          "Third argument of replaceall(str, strfrom, strto) has wrong type"),
-        C(F3(Fun3::kStringInsert, S("a"), N(1), N(2)),
-          "Third argument of stringinsert(str, at, strtoinsert) has wrong type"),
-        C(F3(Fun3::kStringDelete, S("a"), N(1), S("2")),
-          "Third argument of stringdelete(str, at, len) has wrong type"),
-        C(F3(Fun3::kStringInsert, V("only"), V("Period"), V("only")), "ok"),
+    const std::vector<TextCase> cases = {
+        {R"("ab" + 1)", "First argument of addition has wrong type"},
+        {R"(1 + "ab")", "Second argument of addition has wrong type"},
+        {R"("ab" + "cd")", "ok"},
+        {"Period + x", "ok"},
+        {"1 - TRUE", "Second argument of subtraction has wrong type"},
+        {"1 / TRUE", "Second argument of division has wrong type"},
+        {R"("a" * 2)", "First argument of multiplication has wrong type"},
+        {R"(abs("a"))", "Argument of abs(x) has wrong type"},
+        {"len(1)", "Argument of len(str) has wrong type"},
+        {"code(1)", "Argument of code(str) has wrong type"},
+        {R"(char("a"))", "Argument of char(str) has wrong type"},
+        {"randompoisson(Period)", "ok"},
+        {R"(format("a", 1))", "First argument of format(str, str) has wrong type"},
+        {R"(round(1, "a"))", "Second argument of round(x, y) has wrong type"},
+        {R"(stringtonumber("1"))", "ok"},
+        {"stringtonumber(1, 1)", "First argument of stringtonumber(str, x) has wrong type"},
+        {R"(stringtonumber("1", "x"))", "Second argument of stringtonumber(str, x) has wrong type"},
+        {R"(countstringsubstrings("a", 1))",
+         "Second argument of countstringsubstrings(str, substr) has wrong type"},
+        {R"(countstringletters(1, "a"))",
+         "First argument of countstringletters(str, letters) has wrong type"},
+        {"mid(1, 1, 1)", "First argument of mid(str, start, len) has wrong type"},
+        {R"(mid("a", "b", 1))", "Second argument of mid(str, start, len) has wrong type"},
+        {R"(pos("a", 1, 1))", "Second argument of pos(str, substr, start) has wrong type"},
+        {R"(pos("a", "b", "c"))", "Third argument of pos(str, substr, start) has wrong type"},
+        {R"(countstringsubstringwithnonseparators("a", "b", 1))",
+         "Third argument of countstringsubstringwithnonseparators(str, substr, separator) has "
+         "wrong type"},
+        {R"(replaceall("a", "b", 1))", "Third argument of replaceall(str, strfrom, strto) has wrong type"},
+        {R"(stringinsert("a", 1, 2))",
+         "Third argument of stringinsert(str, at, strtoinsert) has wrong type"},
+        {R"(stringdelete("a", 1, "2"))", "Third argument of stringdelete(str, at, len) has wrong type"},
+        {"stringinsert(only, Period, only)", "ok"},
         // an argument's own failure stops the check with its message only
-        C(F2(Fun2::kAdd, S("ab"), V("nosuch")), "Unknown variable: nosuch"),
-        C(F3(Fun3::kMid, V("nosuch"), S("x"), S("y")), "Unknown variable: nosuch"),
-        // missing arguments of a damaged tree have no type
-        C(F1(Fun1::kAbs, nullptr), "Argument of abs(x) has wrong type"),
-        C(F3(Fun3::kMid, S("a"), nullptr, N(1)),
-          "Second argument of mid(str, start, len) has wrong type"),
+        {R"("ab" + nosuch)", "Unknown variable: nosuch"},
+        {R"(mid(nosuch, "x", "y"))", "Unknown variable: nosuch"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.tree->GetText());
-        EXPECT_EQ(CheckText(*c.tree, tables), c.expected);
-    }
+    ExpectChecks(tables, cases);
+
+    // Trees of damaged records: a missing argument has no type; a missing second argument is
+    // named.
+    const Tree missingArgument(new CCalcFun1(1, CCalcFun1::kAbs, nullptr));
+    const Tree missingSecond(new CCalcFun2(1, CCalcFun2::kMax, new CCalcNumber(1, 1), nullptr));
+    const Tree missingThird(new CCalcFun3(1, CCalcFun3::kMid, new CCalcString(1, "a"),
+                                          new CCalcNumber(1, 1), nullptr));
+    EXPECT_EQ(CheckText(*missingArgument, tables), "Argument of abs(x) has wrong type");
+    EXPECT_EQ(CheckText(*missingSecond, tables), "Missing second argument of max(x, y)");
+    EXPECT_EQ(CheckText(*missingThird, tables),
+              "Third argument of mid(str, start, len) has wrong type");
 }
 
 TEST_F(BuiltinFunctions, AFailedCheckReportsTheLineOfTheCall)
 {
-    // The call on line 7 holds an argument from line 3 that passes.
-    Tree tree(OnLine(7, F2(Fun2::kAdd, OnLine(3, S("ab")), N(1))));
+    // The call on line 3, after two line breaks.
     CurrentSourceLine() = -1;
-    EXPECT_EQ(CheckText(*tree, tables), "First argument of addition has wrong type");
-    EXPECT_EQ(CurrentSourceLine(), 7);
+    EXPECT_EQ(CheckText("\r\n\r\n\"ab\" + 1", tables), "First argument of addition has wrong type");
+    EXPECT_EQ(CurrentSourceLine(), 3);
 }
 
 TEST_F(BuiltinFunctions, CheckModeAvoidsDomainErrors)
 {
-    const std::vector<Case> cases = {
-        C(F2(Fun2::kDivide, N(5), N(0)), "5"),
-        C(F2(Fun2::kDivide, N(0), N(0)), "0"),
-        C(F2(Fun2::kDivide, N(5), N(2)), "2.5"),
-        C(F2(Fun2::kMod, N(5.5), N(0)), "0.5"),
-        C(F2(Fun2::kMod, N(7), N(4)), "3"),
-        C(F1(Fun1::kLn, N(0)), "0"),
-        C(F1(Fun1::kLog, N(0)), "0"),
-        C(F1(Fun1::kLog, N(100)), "2"),
-    };
     CCheckModeScope checkMode(tables);
-    ExpectResults(cases);
+    ExpectResults(tables, {
+        {"5 / 0", "5"},
+        {"0 / 0", "0"},
+        {"5 / 2", "2.5"},
+        {"mod(5.5, 0)", "0.5"},
+        {"mod(7, 4)", "3"},
+        {"ln(0)", "0"},
+        {"log(0)", "0"},
+        {"log(100)", "2"},
+    });
 }
 
 TEST_F(BuiltinFunctions, MissingArgumentsOfAnUncheckedTreeEvaluateToDefaults)
 {
-    ExpectResults({
-        C(F1(Fun1::kAbs, nullptr), "0"),
-        C(F1(Fun1::kUpper, nullptr), ""),
-        C(F2(Fun2::kAdd, nullptr, nullptr), "0"),
-        C(F2(Fun2::kAdd, S("a"), nullptr), "0"),
-        C(F2(Fun2::kPower, N(2), nullptr), "1"),
-        C(F3(Fun3::kMid, nullptr, nullptr, nullptr), ""),
-        C(F3(Fun3::kReplaceAll, S("abc"), nullptr, nullptr), "abc"),
-    });
+    const auto number = [](double v) { return new CCalcNumber(1, v); };
+    const auto text = [](const char* s) { return new CCalcString(1, s); };
+    const struct {
+        Tree tree;
+        const char* expected;
+    } cases[] = {
+        {Tree(new CCalcFun1(1, CCalcFun1::kAbs, nullptr)), "0"},
+        {Tree(new CCalcFun1(1, CCalcFun1::kUpper, nullptr)), ""},
+        {Tree(new CCalcFun2(1, CCalcFun2::kAdd, nullptr, nullptr)), "0"},
+        {Tree(new CCalcFun2(1, CCalcFun2::kAdd, text("a"), nullptr)), "0"},
+        {Tree(new CCalcFun2(1, CCalcFun2::kPower, number(2), nullptr)), "1"},
+        {Tree(new CCalcFun3(1, CCalcFun3::kMid, nullptr, nullptr, nullptr)), ""},
+        {Tree(new CCalcFun3(1, CCalcFun3::kReplaceAll, text("abc"), nullptr, nullptr)), "abc"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ResultText(*c.tree, tables), c.expected) << c.tree->GetText();
 }
 
 TEST_F(BuiltinFunctions, ArgumentsAreEvaluatedInTheirWrittenOrder)
 {
     // random() - random(): the first draw is the left operand.
     GetRandomGenerator().Seed(1);
-    const double difference =
-        Real(F2(Fun2::kSubtract, F0(CCalcFun0::kRandom), F0(CCalcFun0::kRandom)));
+    const double difference = Real("random() - random()");
     GetRandomGenerator().Seed(1);
     const double first = RandomUniform();
     const double second = RandomUniform();
@@ -354,25 +345,16 @@ TEST_F(BuiltinFunctions, ArgumentsAreEvaluatedInTheirWrittenOrder)
 
 TEST_F(BuiltinFunctions, ClockReadingsDoNotGoBackwards)
 {
-    const double first = Real(F0(CCalcFun0::kGettime));
-    const double second = Real(F0(CCalcFun0::kGettime));
+    const double first = Real("gettime()");
+    const double second = Real("gettime()");
     EXPECT_GE(first, 0.0);
     EXPECT_GE(second, first);
 }
 
 TEST_F(BuiltinFunctions, ArgumentsCollectTheirVariables)
 {
-    CMultiVarTable collector;
-    collector.AddTable(g_tableGlobals);
-    collector.AddTable(g_tableSubjects);
-    collector.SetContext2(g_tableGlobals, 0, g_tableSubjects, -1);
-    Tree tree(F3(Fun3::kMid, V("only"), F1(Fun1::kAbs, V("Period")),
-                 F2(Fun2::kAdd, V("x"), V("x", 1))));
-    tree->CollectVariables(collector, tables);
-    EXPECT_GE(collector.FindTable(g_tableSubjects)->FindColumn("only"), 0);
-    EXPECT_GE(collector.FindTable(g_tableSubjects)->FindColumn("x"), 0);
-    EXPECT_GE(collector.FindTable(g_tableGlobals)->FindColumn("Period"), 0);
-    EXPECT_GE(collector.FindTable(g_tableGlobals)->FindColumn("x"), 0);
+    EXPECT_EQ(CollectedText("mid(only, abs(Period), x + :x)", tables),
+              "globals: Period x; subjects: only x");
 }
 
 TEST(BuiltinRoutines, PowerOfNegativeBasesKeepsTheSignOfOddExponentsAndRoots)
@@ -380,7 +362,7 @@ TEST(BuiltinRoutines, PowerOfNegativeBasesKeepsTheSignOfOddExponentsAndRoots)
     EXPECT_EQ(Power(-2, 3), -8);
     EXPECT_EQ(Power(-2, 1), -2);
     EXPECT_EQ(Power(-3, 2), 9);
-    EXPECT_DOUBLE_EQ(Power(-32, 0.2), -2);    // fifth root
+    EXPECT_DOUBLE_EQ(Power(-32, 0.2), -2);  // fifth root
     EXPECT_DOUBLE_EQ(Power(-8, -1.0 / 3), -0.5);
     EXPECT_DOUBLE_EQ(Power(-2, 0.5), std::sqrt(2.0));  // no odd root: |x|^y
     EXPECT_EQ(Power(0, -1), 0);
@@ -403,9 +385,9 @@ TEST(BuiltinRoutines, NumberComparisonsByCode)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const bool expected[][6] = {
         // <     <=     ==     !=    >=     >
-        {true, true, false, true, false, false},   // 1 against 2
-        {false, true, true, false, true, false},   // 2 against 2
-        {false, false, false, true, false, false}, // not-a-number against 2
+        {true, true, false, true, false, false},    // 1 against 2
+        {false, true, true, false, true, false},    // 2 against 2
+        {false, false, false, true, false, false},  // not-a-number against 2
     };
     const double lefts[] = {1, 2, nan};
     for (int i = 0; i < 3; ++i)

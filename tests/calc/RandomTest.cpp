@@ -1,6 +1,6 @@
 // The process-wide random generator and the distributions drawn from it.
 
-#include "ExpressionBuilders.h"
+#include "ExpressionTestSupport.h"
 
 #include "calc/MultiVarTable.h"
 #include "calc/Random.h"
@@ -168,9 +168,10 @@ TEST(RandomLogGamma, ApproximatesTheLogarithmOfTheFactorial)
 TEST_F(Random, TheLanguagesFunctionsDrawFromTheOneGenerator)
 {
     CMultiVarTable tables;
-    expr::Tree random(expr::F0(CCalcFun0::kRandom));
-    expr::Tree gauss(expr::F0(CCalcFun0::kRandomGauss));
-    expr::Tree poisson(expr::F1(CCalcFun1::kRandomPoisson, expr::N(0)));
+    const expr_test::Tree random = expr_test::Parse("random()");
+    const expr_test::Tree gauss = expr_test::Parse("randomgauss()");
+    const expr_test::Tree poisson = expr_test::Parse("randompoisson(0)");
+    ASSERT_TRUE(random && gauss && poisson);
     EXPECT_NEAR(random->EvaluateReal(tables), kStreamOfSeed1[0], 5e-12);
     generator.Seed(1);
     EXPECT_NEAR(gauss->EvaluateReal(tables), -0.8368538025928062, 1e-9);
