@@ -120,19 +120,33 @@ public:
     // variable (or for a value that is no int).
     int GetTreatmentNumber() const;
 
-    // ---- Table texts ------------------------------------------------------------------------
-    // The table texts are not part of this version: these refuse with a message and write or
-    // read nothing.
+    // ---- Table texts (TableText.cpp) ------------------------------------------------------
+    // A block of a table text is a header line (the table name, then the column names) and
+    // one line per record (the table name, then the cells' file texts), all tab-separated;
+    // with session columns every line begins with the session and the treatment number. The
+    // readers leave the context stack holding only the last record read.
 
     // For each table: prefix, "\tTABLE\t" and the table name, then the table's own dump.
     void Dump(CStdioFile& file, const std::string& prefix) const;
-    // Every table's text in order.
+    // Every table's text in order (CVarTable::WriteTable).
     void WriteTables(CStdioFile& file, const std::string& prefix, bool withTypes) const;
-    // Reads one table block; 0 when there is no further block.
+    // Reads one table block; 0 when there is no further block (an empty line or the end of
+    // the file). The block goes, by the flags:
+    // - useExisting: into the existing table of its name;
+    // - clearExisting: into that table after its records are deleted (added if missing);
+    // - otherwise: into a new empty table that replaces the old one, which with keepOld stays
+    //   in the set as "OLD" and its name.
+    // typed: the columns must be variables of the table, and the values are read in their
+    // types (ReadVariables); untyped: the values give their types, and missing variables
+    // (and arrays, for columns "name[index]") are added. With filterByNumber a block whose
+    // treatment number differs from number is passed over (tableName empty); without the
+    // filter number takes the block's number. Errors are shown as one message per block; an
+    // unreadable file shows a message and ends the reading (0).
     int ReadTables(CStdioFile& reader, bool keepOld, bool filterByNumber, bool withSessionColumns,
                    bool clearExisting, bool useExisting, bool typed, int& number,
                    std::string& tableName);
-    // Reads one typed block into the table; the error text (empty when all went well).
+    // Reads one typed block into the table of the set named like table; the error text
+    // (empty when all went well).
     std::string ReadVariables(CStdioFile& reader, CVarTable& table);
 
     // ---- Change records ---------------------------------------------------------------------
