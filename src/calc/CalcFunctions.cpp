@@ -59,10 +59,6 @@ void AssignReal(CValue& out, double value) { out.Assign(CValueReal(value)); }
 
 void AssignString(CValue& out, std::string value) { out.Assign(CValueString(std::move(value))); }
 
-void AssignUntyped(CValue& out) { out.Assign(CValue()); }
-
-bool IsNumberType(int32_t type) { return IsAssignableType(kTypeReal, type); }
-
 // Shows "<which> argument of <usage> has wrong type" for the node and fails.
 bool WrongArgument(const CCalcExpression& node, const char* which, const char* usage)
 {

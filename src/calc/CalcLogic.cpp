@@ -26,10 +26,6 @@ const char* const kLogicSigns[] = {" & ", " | "};
 
 void AssignBoolean(CValue& out, bool value) { out.Assign(CValueBoolean(value)); }
 
-void AssignUntyped(CValue& out) { out.Assign(CValue()); }
-
-bool IsNumberType(int32_t type) { return type == kTypeReal || type == kTypeInt; }
-
 // A new value of the type to evaluate into; a plain value for a type without payload.
 std::unique_ptr<CValue> MakeValue(int32_t type)
 {

@@ -116,6 +116,10 @@ void CollectOf(const CCalcExpression* child, CMultiVarTable& collector, CMultiVa
         child->CollectVariables(collector, source);
 }
 
+bool IsNumberType(int32_t type) { return IsAssignableType(kTypeReal, type); }
+
+void AssignUntyped(CValue& out) { out.Assign(CValue()); }
+
 void ShowCheckMessage(const CCalcExpression& node, const std::string& message)
 {
     CurrentSourceLine() = node.GetLine();

@@ -66,6 +66,11 @@ bool CheckOf(const CCalcExpression* child, CMultiVarTable& tables);
 bool CheckBooleanOf(const CCalcExpression* child, CMultiVarTable& tables);
 void CollectOf(const CCalcExpression* child, CMultiVarTable& collector, CMultiVarTable& source);
 
+// Real or int: the types a number argument takes.
+bool IsNumberType(int32_t type);
+// Assigns a value without type (the result of a code or kind outside its catalogue).
+void AssignUntyped(CValue& out);
+
 // Sets the current source line to the line of the node that failed its check, then shows the
 // message.
 void ShowCheckMessage(const CCalcExpression& node, const std::string& message);
