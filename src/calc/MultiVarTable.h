@@ -242,6 +242,17 @@ public:
     // Removes the innermost level at once, with its temporary table.
     void EndIteration();
 
+    // ---- Setting the innermost level aside ---------------------------------------------------
+    // same() looks at a value once more from the enclosing level: the innermost level is taken
+    // off as it is (its kind, cursor and temporary table stay) and put back afterwards, so an
+    // iteration over it goes on where it was. Use CInnermostLevelSetAside.
+
+    // Takes the innermost level off the stack (null for an empty stack); record receives its
+    // record.
+    CVarTableDescriptor* TakeInnermostLevel(int& record);
+    // Pushes a level taken off before (the set owns it again); null pushes nothing.
+    void PutBackLevel(CVarTableDescriptor* descriptor, int record);
+
     // ---- Access by name (from a level) -------------------------------------------------------
     // During a trial the writes become trial items and the reads see the latest item.
 
@@ -424,6 +435,21 @@ public:
 
 private:
     CMultiVarTable* m_tables;
+};
+
+// Takes the innermost level aside for the lifetime of the scope and puts it back when the scope
+// ends (also when an exception leaves it). With an empty stack nothing is set aside.
+class CInnermostLevelSetAside {
+public:
+    explicit CInnermostLevelSetAside(CMultiVarTable& tables);
+    ~CInnermostLevelSetAside();
+    CInnermostLevelSetAside(const CInnermostLevelSetAside&) = delete;
+    CInnermostLevelSetAside& operator=(const CInnermostLevelSetAside&) = delete;
+
+private:
+    CMultiVarTable& m_tables;
+    int m_record = -1;  // before m_descriptor: taking the level sets it
+    CVarTableDescriptor* m_descriptor;
 };
 
 // Saves the context stack and restores it when the scope ends. Not for a stack that holds a
