@@ -2,6 +2,11 @@
 
 #include "calc/CalcOwnedObjects.h"
 #include "calc/CalcTerminals.h"
+#include "calc/MultiVarTable.h"
+#include "calc/SourceLine.h"
+#include "calc/Value.h"
+#include "core/Message.h"
+#include "platform/Format.h"
 
 VX_IMPLEMENT_CLASS(CVarTableExpression, EEXObject)
 
@@ -152,10 +157,55 @@ void CVarTableExpression::GetSourceLocation(int32_t& line, int32_t& firstColumn,
     lastColumn = m_lastColumn;
 }
 
-// Not built yet: checking and compiling a designation. Until they are, a designation never
-// passes its check and compiles to nothing.
-bool CVarTableExpression::Check(CMultiVarTable&) const { return false; }
+namespace {
+// Reports a failed check of the designation on its own line.
+void ShowDesignationError(const CVarTableExpression& designation, const std::string& text)
+{
+    CurrentSourceLine() = designation.GetLine();
+    ShowMessage(text);
+}
+} // namespace
 
+bool CVarTableExpression::Check(CMultiVarTable& tables) const
+{
+    const bool namesTable = m_kind == kNamedTable || m_kind == kCursorTable;
+    if ((namesTable && !tables.FindTable(m_name)) || m_kind < kCurrentTable ||
+        m_kind > kRangeIterator) {
+        ShowDesignationError(*this, StrFormat("No DB \"%s\" available.", m_name.c_str()));
+        return false;
+    }
+    const struct {
+        const CCalcExpression* bound;
+        const char* message;
+    } bounds[] = {
+        {m_from.get(), "Iterator minimum has wrong type"},
+        {m_to.get(), "Iterator maximum has wrong type"},
+        {m_step.get(), "Iterator increment has wrong type"},
+    };
+    for (const auto& [bound, message] : bounds) {
+        if (!bound)
+            continue;
+        if (!bound->Check(tables))
+            return false;
+        const int32_t type = bound->GetType(tables);
+        if (type != kTypeReal && type != kTypeInt) {
+            ShowDesignationError(*this, message);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CheckNotIterator(const CVarTableExpression& designation)
+{
+    if (!designation.IsIterator())
+        return true;
+    ShowDesignationError(designation, "In this version, iterators are not supported. Please use "
+                                      "for( i, ... ) { statements } instead.");
+    return false;
+}
+
+// Not built yet: compiling a designation. Until it is, a designation compiles to nothing.
 void CVarTableExpression::Compile(CMultiVarTable&) {}
 
 void CVarTableExpression::FreeCompiled() { m_compiled = 0; }

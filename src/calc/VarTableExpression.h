@@ -92,8 +92,10 @@ public:
     const CCalcExpression* GetStep() const { return m_step.get(); }
     const CCalcVar* GetVariable() const { return m_variable.get(); }
 
-    // Checks the designation in the table set: the named table exists, the bounds check as
-    // numbers. Shows a message and returns false on the first error.
+    // Checks the designation in the table set: the named table exists ("No DB \"%s\"
+    // available."), each bound passes its own check and is a number ("Iterator minimum / maximum
+    // / increment has wrong type"). Shows a message on the designation's line and returns false
+    // on the first error.
     bool Check(CMultiVarTable& tables) const;
     // Compiles the loop variable and the bounds once, until FreeCompiled.
     void Compile(CMultiVarTable& tables);
@@ -115,3 +117,8 @@ private:
     int32_t m_firstColumn;
     int32_t m_lastColumn;
 };
+
+// Where a table is expected, an iterator is refused: passes for every other designation, and
+// for an iterator shows "In this version, iterators are not supported. Please use for( i, ... )
+// { statements } instead." and fails.
+bool CheckNotIterator(const CVarTableExpression& designation);
