@@ -93,7 +93,10 @@ EEXObject* CCalcColorFunction3::Clone() const { return new CCalcColorFunction3(*
 
 std::string CCalcColorFunction3::GetText() const
 {
-    return CallText(CallName(GetUsageText()), {m_first.get(), m_second.get(), m_third.get()});
+    // The usage text of code 5 names the function "linearmix", which the scanner does not
+    // know: the program text uses the name the scanner reads.
+    const std::string name = m_code == 5 ? "mixlinear" : CallName(GetUsageText());
+    return CallText(name, {m_first.get(), m_second.get(), m_third.get()});
 }
 
 void CCalcColorFunction3::Accept(CCalcExpression_visitor& visitor) { visitor.Visit(*this); }

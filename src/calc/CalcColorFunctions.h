@@ -34,8 +34,8 @@ private:
     int32_t m_code;
 };
 
-// Building and mixing: 0 rgb, 1 rgb255, 2 hsl, 3 hsl255, 4 mix, 5 mixlinear (printed
-// "linearmix"), 6 outcolor.
+// Building and mixing: 0 rgb, 1 rgb255, 2 hsl, 3 hsl255, 4 mix, 5 mixlinear (its usage text
+// says "linearmix"), 6 outcolor.
 class CCalcColorFunction3 : public CCalcExpression {
     VX_DECLARE_CLASS(CCalcColorFunction3)
 public:
@@ -57,7 +57,8 @@ public:
     void Serialize(CVersionArchive& ar) override;
     EEXObject* Clone() const override;
 
-    // "name(x, y, z)"; a defaulted third argument prints as 0.5.
+    // "name(x, y, z)" with the name the scanner reads (code 5 prints as "mixlinear"); a
+    // defaulted third argument prints as 0.5.
     std::string GetText() const override;
     void Accept(CCalcExpression_visitor& visitor) override;
 

@@ -6,6 +6,7 @@
 #include "core/NumberText.h"
 #include "core/VersionArchive.h"
 
+#include <cmath>
 #include <utility>
 
 VX_IMPLEMENT_CLASS(CCalcNumber, CCalcExpression)
@@ -38,6 +39,10 @@ int32_t CCalcNumber::GetPrecedence() const { return m_value < 0.0 ? 2 : 0; }
 
 std::string CCalcNumber::GetText() const
 {
+    // A literal beyond the range of double is an infinity; "inf" would read back as a
+    // variable.
+    if (std::isinf(m_value))
+        return m_value > 0 ? "1.0e999" : "-1.0e999";
     // The scanner reads an exponent only after a mantissa with a decimal point, and only
     // without leading zeros: "1e-05" would read as 1, e, -, 0, 5.
     std::string text = NumberToString(m_value);

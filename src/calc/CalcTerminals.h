@@ -27,7 +27,7 @@ public:
     // subtraction.
     int32_t GetPrecedence() const override;
     // The value as NumberToString writes it, with an exponent written so that it reads back
-    // ("1e-05" prints as "1.0e-5").
+    // ("1e-05" prints as "1.0e-5"); an infinity as "1.0e999" or "-1.0e999".
     std::string GetText() const override;
     void Accept(CCalcExpression_visitor& visitor) override;
 

@@ -527,7 +527,7 @@ TEST(CalcNodeText, Calls)
         {Node(new CCalcColorFunction3(1, 3, Num(0), Num(255), Num(128))), "hsl255(0, 255, 128)"},
         {Node(new CCalcColorFunction3(1, 4, Colour(0), Colour(1))), "mix(white(), black(), 0.5)"},
         {Node(new CCalcColorFunction3(1, 5, Colour(0), Colour(1), Num(0.25))),
-         "linearmix(white(), black(), 0.25)"},
+         "mixlinear(white(), black(), 0.25)"},
         {Node(new CCalcValueOfColor(1, 0, Colour(2))), "getred(red())"},
         {Node(new CCalcValueOfColor(1, 13, Var("c"))), "getcolorcomplexity(c)"},
         {Node(new CCalcValueOfColor(1, 14, Var("c"))), "unknown(c)"},

@@ -1,0 +1,57 @@
+#pragma once
+// The entry points of the language's parser: every program text, expression text and variable
+// reference typed by the experimenter becomes a tree here. All three take g_parserLock; the
+// messages of a parse are collected while it runs and shown once the lock has been left.
+
+#include "platform/RuntimeClass.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CCalcExpression;
+class CCalcProgram;
+class CCalcVar;
+
+// A new expression tree owned by the caller, or null: when the text does not parse (after its
+// message), and without a message when the text is a program (the empty text included).
+CCalcExpression* ParseExpression(std::string_view text);
+// A new program owned by the caller, or null: when the text does not parse (after its message),
+// and without a message when the text is an expression. The empty text is an empty program.
+CCalcProgram* ParseProgram(std::string_view text);
+// The variable reference of text (a CCalcVar or a CCalcArrayVar) owned by the caller, or null.
+// The text is read as the left side of an assignment of the type's default value (type codes
+// 1 to 5); anything but exactly one assignment gives null.
+CCalcVar* ParseVariableReference(std::string_view text, int32_t typeCode);
+
+// What one parse leaves behind: the program or the expression it built, and its messages.
+class CCalcParserResult : public CObject {
+public:
+    CCalcParserResult();
+    CCalcParserResult(const CCalcParserResult&) = delete;
+    CCalcParserResult& operator=(const CCalcParserResult&) = delete;
+    // Deletes whatever it still owns.
+    ~CCalcParserResult() override;
+
+    // Take ownership.
+    void SetProgram(CCalcProgram* program);
+    void SetExpression(CCalcExpression* expression);
+    // Hand the object to the caller and leave null behind.
+    CCalcProgram* TakeProgram();
+    CCalcExpression* TakeExpression();
+
+    void AddMessage(std::string message) { m_messages.push_back(std::move(message)); }
+    const std::vector<std::string>& GetMessages() const { return m_messages; }
+    // Shows the collected messages in order (ShowMessage) and forgets them.
+    void ShowMessages();
+
+private:
+    std::unique_ptr<CCalcProgram> m_program;
+    std::unique_ptr<CCalcExpression> m_expression;
+    std::vector<std::string> m_messages;
+};
+
+// Adds "<message>: line <line> (or above)" to the messages of the parse.
+void ReportParseError(CCalcParserResult& holder, const std::string& message, int32_t line);
