@@ -1,6 +1,7 @@
 #include "calc/VarTableCursor.h"
 
 #include "calc/CalcExpression.h"
+#include "calc/CalcParser.h"
 #include "calc/MultiVarTable.h"
 #include "calc/VarTable.h"
 #include "core/Message.h"
@@ -76,8 +77,37 @@ bool CVarTableCursor::SplitSortList(const std::string& sortListText, std::vector
     return true;
 }
 
-// Not built yet: parsing the condition and the keys. Until it is, no cursor is prepared.
-bool CVarTableCursor::Prepare() { return m_prepared != 0; }
+bool CVarTableCursor::Prepare()
+{
+    if (m_prepared)
+        return true;
+    if (m_conditionFlag) {
+        m_condition.reset();
+        // A blank condition selects every record (no condition).
+        if (!TrimStart(m_conditionText).empty()) {
+            m_condition.reset(ParseExpression(m_conditionText));
+            if (!m_condition)
+                return false;
+        }
+    }
+    m_sortExpressions.clear();
+    m_sortDirections.RemoveAll();
+    std::vector<SortKey> keys;
+    if (!SplitSortList(m_sortListText, keys))
+        return false;
+    for (const SortKey& key : keys) {
+        std::unique_ptr<CCalcExpression> expression(ParseExpression(key.text));
+        if (!expression) {
+            m_sortExpressions.clear();
+            m_sortDirections.RemoveAll();
+            return false;
+        }
+        m_sortExpressions.push_back(std::move(expression));
+        m_sortDirections.Add(key.direction);
+    }
+    m_prepared = 1;
+    return true;
+}
 
 // Not built yet: compiling. Until it is, Compile does nothing.
 void CVarTableCursor::Compile(CMultiVarTable&) {}

@@ -35,7 +35,8 @@ public:
     // compiled.
     CVarTableCursor* Clone() const override;
 
-    // Parses the condition and the sort list once; false when one of them does not parse.
+    // Parses the condition and the sort list once; false when one of them does not parse (the
+    // parser has shown why). A blank condition is no condition: every record is selected.
     bool Prepare();
     // Compiles the condition and the sort keys once in the table set, until FreeCompiled.
     virtual void Compile(CMultiVarTable& tables);
