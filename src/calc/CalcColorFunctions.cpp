@@ -3,7 +3,13 @@
 #include "calc/CalcNodeSupport.h"
 #include "calc/CalcTerminals.h"
 #include "calc/CalcVisitors.h"
+#include "calc/ColorMath.h"
+#include "calc/SourceLine.h"
+#include "calc/Value.h"
+#include "core/Message.h"
 #include "core/VersionArchive.h"
+
+#include <cmath>
 
 VX_IMPLEMENT_CLASS(CCalcColorFunction0, CCalcExpression)
 VX_IMPLEMENT_CLASS(CCalcColorFunction3, CCalcExpression)
@@ -24,6 +30,43 @@ const char* const kValueOfColorUsage[] = {
     "getblue255(c)",     "gethue255(c)",       "getsaturation255(c)", "getlightness255(c)",
     "getint(c)",         "getcolorcomplexity(c)",
 };
+
+const int32_t kNamedColors[] = {kColorWhite, kColorBlack,  kColorRed,  kColorGreen,
+                                kColorBlue,  kColorYellow, kColorCyan, kColorMagenta};
+
+// Codes of CCalcColorFunction3.
+enum : int32_t { kRgb, kRgb255, kHsl, kHsl255, kMix, kMixLinear, kOutColor };
+// Codes of CCalcValueOfColor.
+enum : int32_t {
+    kRed, kGreen, kBlue, kHue, kSaturation, kLightness,
+    kRed255, kGreen255, kBlue255, kHue255, kSaturation255, kLightness255,
+    kInt, kComplexity
+};
+
+double RealOf(const std::unique_ptr<CCalcExpression>& argument, CMultiVarTable& tables)
+{
+    return argument ? argument->EvaluateReal(tables) : 0.0;
+}
+
+int32_t ColorOf(const std::unique_ptr<CCalcExpression>& argument, CMultiVarTable& tables)
+{
+    return argument ? argument->EvaluateColor(tables) : kColorBlack;
+}
+
+void CollectFrom(std::initializer_list<const CCalcExpression*> children,
+                 CMultiVarTable& collector, CMultiVarTable& source)
+{
+    for (const CCalcExpression* child : children)
+        if (child)
+            child->CollectVariables(collector, source);
+}
+
+bool FailCheck(int32_t line, const std::string& message)
+{
+    CurrentSourceLine() = line;
+    ShowMessage(message);
+    return false;
+}
 } // namespace
 
 // ---- CCalcColorFunction0 ---------------------------------------------------------------------
@@ -47,6 +90,19 @@ void CCalcColorFunction0::Serialize(CVersionArchive& ar)
 }
 
 EEXObject* CCalcColorFunction0::Clone() const { return new CCalcColorFunction0(*this); }
+
+int32_t CCalcColorFunction0::ComputeColor() const
+{
+    return m_code >= 0 && size_t(m_code) < std::size(kNamedColors) ? kNamedColors[m_code]
+                                                                    : kColorBlack;
+}
+
+void CCalcColorFunction0::Evaluate(CMultiVarTable&, CValue& out) const
+{
+    out.Assign(CValueColor(ComputeColor()));
+}
+
+int32_t CCalcColorFunction0::GetType(CMultiVarTable&) const { return kTypeColor; }
 
 std::string CCalcColorFunction0::GetText() const { return GetUsageText(); }
 
@@ -91,6 +147,70 @@ void CCalcColorFunction3::Serialize(CVersionArchive& ar)
 
 EEXObject* CCalcColorFunction3::Clone() const { return new CCalcColorFunction3(*this); }
 
+int32_t CCalcColorFunction3::ComputeColor(CMultiVarTable& tables) const
+{
+    switch (m_code) {
+    case kRgb:
+    case kRgb255:
+    case kHsl:
+    case kHsl255: {
+        const double x = RealOf(m_first, tables);
+        const double y = RealOf(m_second, tables);
+        const double z = RealOf(m_third, tables);
+        switch (m_code) {
+        case kRgb: return PackColor(UnitToByte(x), UnitToByte(y), UnitToByte(z));
+        case kRgb255: return PackColor(ClampColorByte(x), ClampColorByte(y), ClampColorByte(z));
+        case kHsl: return HslToRgb(x, y, z);
+        default: return HslToRgb(ByteToUnit(x), ByteToUnit(y), ByteToUnit(z));
+        }
+    }
+    case kMix:
+    case kMixLinear:
+    case kOutColor: {
+        const int32_t first = ColorOf(m_first, tables);
+        const int32_t second = ColorOf(m_second, tables);
+        const double weight = RealOf(m_third, tables);
+        switch (m_code) {
+        case kMix: return MixColors(first, second, weight);
+        case kMixLinear: return MixColorsLinear(first, second, weight);
+        default: return OutColor(first, second, weight);
+        }
+    }
+    default: return kColorBlack;
+    }
+}
+
+void CCalcColorFunction3::Evaluate(CMultiVarTable& tables, CValue& out) const
+{
+    out.Assign(CValueColor(ComputeColor(tables)));
+}
+
+int32_t CCalcColorFunction3::GetType(CMultiVarTable&) const { return kTypeColor; }
+
+bool CCalcColorFunction3::Check(CMultiVarTable& tables) const
+{
+    const CCalcExpression* arguments[] = {m_first.get(), m_second.get(), m_third.get()};
+    for (const CCalcExpression* argument : arguments)
+        if (argument && !argument->Check(tables))
+            return false;
+    const bool mixes = m_code >= kMix && m_code <= kOutColor;
+    const int32_t wanted[] = {mixes ? kTypeColor : kTypeReal, mixes ? kTypeColor : kTypeReal,
+                              kTypeReal};
+    for (int i = 0; i < 3; ++i) {
+        // An absent argument (only a damaged record has one) has no type.
+        if (!arguments[i] || !IsAssignableType(wanted[i], arguments[i]->GetType(tables)))
+            return FailCheck(m_line, "Argument " + std::to_string(i + 1) + " of " +
+                                         GetUsageText() + " has wrong type");
+    }
+    return true;
+}
+
+void CCalcColorFunction3::CollectVariables(CMultiVarTable& collector,
+                                           CMultiVarTable& source) const
+{
+    CollectFrom({m_first.get(), m_second.get(), m_third.get()}, collector, source);
+}
+
 std::string CCalcColorFunction3::GetText() const
 {
     // The usage text of code 5 names the function "linearmix", which the scanner does not
@@ -131,6 +251,53 @@ void CCalcValueOfColor::Serialize(CVersionArchive& ar)
 }
 
 EEXObject* CCalcValueOfColor::Clone() const { return new CCalcValueOfColor(*this); }
+
+double CCalcValueOfColor::ComputeValue(CMultiVarTable& tables) const
+{
+    const int32_t color = ColorOf(m_argument, tables);
+    double hue = 0, saturation = 0, lightness = 0;
+    if ((m_code >= kHue && m_code <= kLightness) || (m_code >= kHue255 && m_code <= kLightness255))
+        RgbToHsl(color, hue, saturation, lightness);
+    switch (m_code) {
+    case kRed: return RedOf(color) / 255.0;
+    case kGreen: return GreenOf(color) / 255.0;
+    case kBlue: return BlueOf(color) / 255.0;
+    case kHue: return hue;
+    case kSaturation: return saturation;
+    case kLightness: return lightness;
+    case kRed255: return RedOf(color);
+    case kGreen255: return GreenOf(color);
+    case kBlue255: return BlueOf(color);
+    case kHue255: return std::round(hue * 255);
+    case kSaturation255: return std::round(saturation * 255);
+    case kLightness255: return std::round(lightness * 255);
+    case kInt: return static_cast<uint32_t>(color);
+    case kComplexity: return GetColorComplexity(color);
+    default: return 0;
+    }
+}
+
+void CCalcValueOfColor::Evaluate(CMultiVarTable& tables, CValue& out) const
+{
+    out.Assign(CValueReal(ComputeValue(tables)));
+}
+
+int32_t CCalcValueOfColor::GetType(CMultiVarTable&) const { return kTypeReal; }
+
+bool CCalcValueOfColor::Check(CMultiVarTable& tables) const
+{
+    if (m_argument && !m_argument->Check(tables))
+        return false;
+    if (!m_argument || m_argument->GetType(tables) != kTypeColor)
+        return FailCheck(m_line, std::string("Argument of ") + GetUsageText() + " has wrong type");
+    return true;
+}
+
+void CCalcValueOfColor::CollectVariables(CMultiVarTable& collector,
+                                         CMultiVarTable& source) const
+{
+    CollectFrom({m_argument.get()}, collector, source);
+}
 
 std::string CCalcValueOfColor::GetText() const
 {

@@ -23,6 +23,12 @@ public:
     void Serialize(CVersionArchive& ar) override;
     EEXObject* Clone() const override;
 
+    // The packed colour of the code; black for a code outside the catalogue.
+    int32_t ComputeColor() const;
+    // A colour value.
+    void Evaluate(CMultiVarTable& tables, CValue& out) const override;
+    int32_t GetType(CMultiVarTable& tables) const override;
+
     // The usage text.
     std::string GetText() const override;
     void Accept(CCalcExpression_visitor& visitor) override;
@@ -57,6 +63,19 @@ public:
     void Serialize(CVersionArchive& ar) override;
     EEXObject* Clone() const override;
 
+    // The colour built from the arguments (rgb, rgb255, hsl, hsl255 from three numbers; mix,
+    // mixlinear, outcolor from two colours and the weight of the first); black for a code
+    // outside the catalogue. An absent argument counts as 0 (as black).
+    int32_t ComputeColor(CMultiVarTable& tables) const;
+    // A colour value.
+    void Evaluate(CMultiVarTable& tables, CValue& out) const override;
+    int32_t GetType(CMultiVarTable& tables) const override;
+    // Each argument must pass its check (the first failure ends the check); then, in order,
+    // the first two must be colours (mixes) or numbers (the others) and the third a number,
+    // else "Argument N of <usage> has wrong type" on the node's line.
+    bool Check(CMultiVarTable& tables) const override;
+    void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
+
     // "name(x, y, z)" with the name the scanner reads (code 5 prints as "mixlinear"); a
     // defaulted third argument prints as 0.5.
     std::string GetText() const override;
@@ -90,6 +109,17 @@ public:
     // The base part, the code, then the argument as an object record.
     void Serialize(CVersionArchive& ar) override;
     EEXObject* Clone() const override;
+
+    // The component of the evaluated colour (an absent argument counts as black); 0 for a
+    // code outside the catalogue.
+    double ComputeValue(CMultiVarTable& tables) const;
+    // A real value.
+    void Evaluate(CMultiVarTable& tables, CValue& out) const override;
+    int32_t GetType(CMultiVarTable& tables) const override;
+    // The argument must pass its check and be a colour, else "Argument of <usage> has wrong
+    // type" on the node's line.
+    bool Check(CMultiVarTable& tables) const override;
+    void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
 
     // "name(c)".
     std::string GetText() const override;

@@ -2,9 +2,16 @@
 
 #include "calc/CalcNodeSupport.h"
 #include "calc/CalcVisitors.h"
+#include "calc/MultiVarTable.h"
+#include "calc/SourceLine.h"
+#include "calc/TableStatistics.h"
 #include "calc/Value.h"
 #include "calc/VarTableExpression.h"
+#include "core/Message.h"
 #include "core/VersionArchive.h"
+
+#include <memory>
+#include <vector>
 
 VX_IMPLEMENT_CLASS(CCalcGFun, CCalcExpression)
 
@@ -15,6 +22,25 @@ const char* const kTableFunctionUsage[] = {
     "maximum([b,]r)",    "median([b,]r)",    "find([b,]r)",
     "regressionslope([b,]r1,r2)", "pearsoncorr([b,]r1,r2)", "spearmancorr([b,]r1,r2)",
 };
+
+// The start of minimum and maximum, and so their value over no selected record.
+constexpr double kMinimumStart = 1.7e308;
+constexpr double kMaximumStart = -1.7e308;
+
+bool IsKnownCode(int32_t code)
+{
+    return code >= CCalcGFun::kCount && code <= CCalcGFun::kSpearmanCorr;
+}
+
+bool HasTwoValues(int32_t code)
+{
+    return code >= CCalcGFun::kRegressionSlope && code <= CCalcGFun::kSpearmanCorr;
+}
+
+double ArgumentReal(const std::unique_ptr<CCalcExpression>& argument, CMultiVarTable& tables)
+{
+    return argument ? argument->EvaluateReal(tables) : 0.0;
+}
 } // namespace
 
 CCalcGFun::CCalcGFun() : m_code(0), m_resultType(kTypeNone) {}
@@ -86,3 +112,135 @@ std::string CCalcGFun::GetText() const
 }
 
 void CCalcGFun::Accept(CCalcExpression_visitor& visitor) { visitor.Visit(*this); }
+
+const CVarTableExpression& CCalcGFun::Designation() const
+{
+    static const CVarTableExpression currentTable;
+    return m_designation ? *m_designation : currentTable;
+}
+
+void CCalcGFun::Evaluate(CMultiVarTable& tables, CValue& out) const
+{
+    if (m_code == kFind)
+        EvaluateFind(tables, out);
+    else if (IsKnownCode(m_code))
+        out.Assign(CValueReal(Aggregate(tables)));
+    else
+        out.Reset();
+}
+
+double CCalcGFun::Aggregate(CMultiVarTable& tables) const
+{
+    // Not implemented: the check refuses them.
+    if (m_code == kPearsonCorr || m_code == kSpearmanCorr)
+        return 0;
+    const bool listsX = m_code == kStddev || m_code == kMedian || m_code == kRegressionSlope;
+    double count = 0, sum = 0, product = 1, minimum = kMinimumStart, maximum = kMaximumStart;
+    std::vector<double> xs, ys;
+    for (CVarTableIteration level(tables, Designation()); level.Next();) {
+        if (m_condition && !m_condition->EvaluateBoolean(tables))
+            continue;
+        ++count;
+        if (m_code == kCount)
+            continue;
+        const double x = ArgumentReal(m_argument1, tables);
+        sum += x;
+        product *= x;
+        if (x < minimum)
+            minimum = x;
+        if (x > maximum)
+            maximum = x;
+        if (listsX)
+            xs.push_back(x);
+        if (m_code == kRegressionSlope)
+            ys.push_back(ArgumentReal(m_argument2, tables));
+    }
+    switch (m_code) {
+    case kCount: return count;
+    case kAverage: return count > 0 ? sum / count : 0;
+    case kStddev: return PopulationStandardDeviation(xs);
+    case kSum: return sum;
+    case kProduct: return product;
+    case kMinimum: return minimum;
+    case kMaximum: return maximum;
+    case kMedian: return Median(xs);
+    case kRegressionSlope: return RegressionSlope(xs, ys);
+    default: return 0;
+    }
+}
+
+void CCalcGFun::EvaluateFind(CMultiVarTable& tables, CValue& out) const
+{
+    bool found = false;
+    // The records after the first selected one are still visited: their conditions are
+    // evaluated (and may draw random numbers) but not used.
+    for (CVarTableIteration level(tables, Designation()); level.Next();) {
+        if ((m_condition && !m_condition->EvaluateBoolean(tables)) || found)
+            continue;
+        found = true;
+        if (m_argument1)
+            m_argument1->Evaluate(tables, out);
+        else
+            out.Reset();
+    }
+    if (found)
+        return;
+    if (const std::unique_ptr<CValue> none{CreateValue(GetType(tables))})
+        out.Assign(*none);
+    else
+        out.Reset();
+}
+
+int32_t CCalcGFun::GetType(CMultiVarTable& tables) const
+{
+    if (m_resultType != kTypeNone || !IsKnownCode(m_code))
+        return m_resultType;
+    if (m_code != kFind) {
+        m_resultType = kTypeReal;
+    } else if (m_argument1) {
+        CVarTableIteration level(tables, Designation());
+        m_resultType = m_argument1->GetType(tables);
+    }
+    return m_resultType;
+}
+
+bool CCalcGFun::CheckChild(const CCalcExpression* child, bool required, int32_t wanted,
+                           CMultiVarTable& tables) const
+{
+    if (!child && !required)
+        return true;
+    if (child && !child->Check(tables))
+        return false;
+    if (child && IsAssignableType(wanted, child->GetType(tables)))
+        return true;
+    CurrentSourceLine() = m_line;
+    ShowMessage(std::string("Argument of ") + GetUsageText() + " has wrong type");
+    return false;
+}
+
+bool CCalcGFun::Check(CMultiVarTable& tables) const
+{
+    if (m_code == kPearsonCorr || m_code == kSpearmanCorr) {
+        CurrentSourceLine() = m_line;
+        ShowMessage(" pearsoncorr und spearmancorr not yet implemented. ");
+        return false;
+    }
+    const CVarTableExpression& designation = Designation();
+    if (!CheckNotIterator(designation) || !designation.Check(tables))
+        return false;
+    // find takes any type that its result type (the argument's, once cached) accepts.
+    const int32_t wanted = m_code == kFind ? GetType(tables) : kTypeReal;
+    CVarTableIteration level(tables, designation);
+    bool passed = CheckChild(m_condition.get(), false, kTypeBoolean, tables);
+    passed = CheckChild(m_argument1.get(), m_code != kCount, wanted, tables) && passed;
+    passed = CheckChild(m_argument2.get(), HasTwoValues(m_code), kTypeReal, tables) && passed;
+    return passed;
+}
+
+void CCalcGFun::CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const
+{
+    CVarTableIteration level(collector, Designation());
+    for (const CCalcExpression* child : {m_condition.get(), m_argument1.get(), m_argument2.get()})
+        if (child)
+            child->CollectVariables(collector, source);
+}

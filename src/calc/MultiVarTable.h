@@ -462,3 +462,30 @@ public:
 private:
     CMultiVarTable& m_tables;
 };
+
+// One run over the records of a designation: the constructor begins the iteration, Next moves
+// to the next record, and the level is removed at the end of the records or, when the run is
+// left early (also by an exception), when the scope ends. A designation of the current table
+// on an empty stack has no level and no records.
+class CVarTableIteration {
+public:
+    CVarTableIteration(CMultiVarTable& tables, const CVarTableExpression& designation);
+    ~CVarTableIteration()
+    {
+        if (m_active)
+            m_tables.EndIteration();
+    }
+    CVarTableIteration(const CVarTableIteration&) = delete;
+    CVarTableIteration& operator=(const CVarTableIteration&) = delete;
+
+    // Moves the level to the next record: false (and the level removed) when there is none.
+    bool Next()
+    {
+        m_active = m_active && m_tables.NextIteration();
+        return m_active;
+    }
+
+private:
+    CMultiVarTable& m_tables;
+    bool m_active = false;
+};

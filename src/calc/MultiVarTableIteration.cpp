@@ -164,6 +164,17 @@ bool CMultiVarTable::NextIteration()
 
 void CMultiVarTable::EndIteration() { RemoveIterationLevel(); }
 
+CVarTableIteration::CVarTableIteration(CMultiVarTable& tables,
+                                       const CVarTableExpression& designation)
+    : m_tables(tables)
+{
+    if (designation.GetKind() == CVarTableExpression::kCurrentTable &&
+        tables.GetContextCount() == 0)
+        return;
+    tables.BeginIteration(designation);
+    m_active = true;
+}
+
 void CMultiVarTable::RemoveIterationLevel()
 {
     const int index = GetContextCount() - 1;

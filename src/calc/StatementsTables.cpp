@@ -68,40 +68,11 @@ bool CheckDesignatesTable(const CVarTableExpression& designation, const CMultiVa
     return false;
 }
 
-// An iteration over a designation that ends its level when it is left early.
-class CIteration {
-public:
-    CIteration(CMultiVarTable& tables, const CVarTableExpression& designation) : m_tables(tables)
-    {
-        m_tables.BeginIteration(designation);
-        m_active = true;
-    }
-    ~CIteration() { End(); }
-    CIteration(const CIteration&) = delete;
-    CIteration& operator=(const CIteration&) = delete;
-
-    bool Next()
-    {
-        m_active = m_active && m_tables.NextIteration();
-        return m_active;
-    }
-    void End()
-    {
-        if (m_active)
-            m_tables.EndIteration();
-        m_active = false;
-    }
-
-private:
-    CMultiVarTable& m_tables;
-    bool m_active = false;
-};
-
 // The name of the table the designation stands for in the set (the current table's, or the
 // named table with the "OLD" fallback of the iteration).
 std::string DesignatedTableName(const CVarTableExpression& designation, CMultiVarTable& tables)
 {
-    CIteration iteration(tables, designation);
+    CVarTableIteration iteration(tables, designation);
     return tables.GetCurrentTableName();
 }
 
@@ -109,7 +80,7 @@ std::string DesignatedTableName(const CVarTableExpression& designation, CMultiVa
 bool CheckInEveryRecord(const CVarTableExpression& designation, const CCalcProgram& program,
                         CMultiVarTable& tables)
 {
-    CIteration iteration(tables, designation);
+    CVarTableIteration iteration(tables, designation);
     while (iteration.Next())
         if (!program.Check(tables))
             return false;
@@ -151,7 +122,7 @@ void CStatementDO::Execute(CMultiVarTable& tables) const
     const CVarTableExpression& designation = *GetDesignation();
     if (!CanDesignate(designation, tables))
         return;
-    CIteration iteration(tables, designation);
+    CVarTableIteration iteration(tables, designation);
     // Only the records the table has now are visited: records the body adds (a new in the
     // same table) would otherwise keep the loop going for ever.
     CVarTable* table = nullptr;

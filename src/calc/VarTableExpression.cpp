@@ -157,41 +157,30 @@ void CVarTableExpression::GetSourceLocation(int32_t& line, int32_t& firstColumn,
     lastColumn = m_lastColumn;
 }
 
-namespace {
-// Reports a failed check of the designation on its own line.
-void ShowDesignationError(const CVarTableExpression& designation, const std::string& text)
-{
-    CurrentSourceLine() = designation.GetLine();
-    ShowMessage(text);
-}
-} // namespace
-
 bool CVarTableExpression::Check(CMultiVarTable& tables) const
 {
+    const auto fail = [this](const std::string& message) {
+        CurrentSourceLine() = m_line;
+        ShowMessage(message);
+        return false;
+    };
     const bool namesTable = m_kind == kNamedTable || m_kind == kCursorTable;
     if ((namesTable && !tables.FindTable(m_name)) || m_kind < kCurrentTable ||
-        m_kind > kRangeIterator) {
-        ShowDesignationError(*this, StrFormat("No DB \"%s\" available.", m_name.c_str()));
-        return false;
-    }
+        m_kind > kRangeIterator)
+        return fail(StrFormat("No DB \"%s\" available.", m_name.c_str()));
     const struct {
         const CCalcExpression* bound;
         const char* message;
-    } bounds[] = {
-        {m_from.get(), "Iterator minimum has wrong type"},
-        {m_to.get(), "Iterator maximum has wrong type"},
-        {m_step.get(), "Iterator increment has wrong type"},
-    };
-    for (const auto& [bound, message] : bounds) {
-        if (!bound)
+    } bounds[] = {{m_from.get(), "Iterator minimum has wrong type"},
+                  {m_to.get(), "Iterator maximum has wrong type"},
+                  {m_step.get(), "Iterator increment has wrong type"}};
+    for (const auto& b : bounds) {
+        if (!b.bound)
             continue;
-        if (!bound->Check(tables))
+        if (!b.bound->Check(tables))
             return false;
-        const int32_t type = bound->GetType(tables);
-        if (type != kTypeReal && type != kTypeInt) {
-            ShowDesignationError(*this, message);
-            return false;
-        }
+        if (!IsAssignableType(kTypeReal, b.bound->GetType(tables)))
+            return fail(b.message);
     }
     return true;
 }
@@ -200,12 +189,14 @@ bool CheckNotIterator(const CVarTableExpression& designation)
 {
     if (!designation.IsIterator())
         return true;
-    ShowDesignationError(designation, "In this version, iterators are not supported. Please use "
-                                      "for( i, ... ) { statements } instead.");
+    CurrentSourceLine() = designation.GetLine();
+    ShowMessage("In this version, iterators are not supported. Please use for( i, ... ) { "
+                "statements } instead.");
     return false;
 }
 
 // Not built yet: compiling a designation. Until it is, a designation compiles to nothing.
+
 void CVarTableExpression::Compile(CMultiVarTable&) {}
 
 void CVarTableExpression::FreeCompiled() { m_compiled = 0; }

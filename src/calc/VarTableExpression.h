@@ -92,10 +92,9 @@ public:
     const CCalcExpression* GetStep() const { return m_step.get(); }
     const CCalcVar* GetVariable() const { return m_variable.get(); }
 
-    // Checks the designation in the table set: the named table exists ("No DB \"%s\"
-    // available."), each bound passes its own check and is a number ("Iterator minimum / maximum
-    // / increment has wrong type"). Shows a message on the designation's line and returns false
-    // on the first error.
+    // Checks the designation in the table set: a named table (or a cursor's) exists, and each
+    // bound that is present passes its own check and is a number. Shows a message (on the
+    // designation's line) and returns false on the first error.
     bool Check(CMultiVarTable& tables) const;
     // Compiles the loop variable and the bounds once, until FreeCompiled.
     void Compile(CMultiVarTable& tables);
@@ -118,7 +117,6 @@ private:
     int32_t m_lastColumn;
 };
 
-// Where a table is expected, an iterator is refused: passes for every other designation, and
-// for an iterator shows "In this version, iterators are not supported. Please use for( i, ... )
-// { statements } instead." and fails.
+// Where a table is expected, an iterator designation is refused: shows the message on the
+// designation's line and returns false; true for every other kind.
 bool CheckNotIterator(const CVarTableExpression& designation);

@@ -172,6 +172,48 @@ TEST(MultiVarTableIteration, LeavingEarlyAndTheLevelsOnTheStack)
     EXPECT_FALSE(set.NextIteration());
 }
 
+TEST(MultiVarTableIteration, TheIterationScopeRemovesItsLevelOnEveryWayOut)
+{
+    CMultiVarTable set(1);
+    MakeSubjectInput(set);
+    // Run to the end: the level goes with the last Next.
+    std::string visited;
+    {
+        CVarTableIteration level(set, *Range("i", 1, 3, 1));
+        while (level.Next()) {
+            CValueString value;
+            set.GetVariable("i", value, 0);
+            visited += value.GetValue();
+        }
+        EXPECT_EQ(set.GetContextCount(), 2);
+        EXPECT_FALSE(level.Next());
+    }
+    EXPECT_EQ(visited, "123");
+    EXPECT_EQ(set.GetContextCount(), 2);
+
+    // Left early, also by an exception: the level and its temporary table go with the scope.
+    EXPECT_THROW(
+        {
+            CVarTableIteration level(set, *Range("i", 1, 3, 1));
+            EXPECT_TRUE(level.Next());
+            EXPECT_EQ(set.GetContextCount(), 3);
+            throw CInvalidArgException();
+        },
+        CInvalidArgException);
+    EXPECT_EQ(set.GetContextCount(), 2);
+    EXPECT_EQ(set.GetTableCount(), 2);
+    EXPECT_TRUE(set.HasContexts("globals", "subjects"));
+
+    // The current table of an empty stack: no level and no records.
+    set.ClearContexts();
+    {
+        CVarTableIteration level(set, CVarTableExpression(1));
+        EXPECT_EQ(set.GetContextCount(), 0);
+        EXPECT_FALSE(level.Next());
+    }
+    EXPECT_EQ(set.GetContextCount(), 0);
+}
+
 TEST(MultiVarTableIteration, ReferencesAreCheckedForReadOnlyStandardVariables)
 {
     CMultiVarTable set(1);

@@ -1,5 +1,9 @@
+#include "calc/CalcColorFunctions.h"
+#include "calc/MultiVarTable.h"
+#include "calc/SourceLine.h"
 #include "calc/StatementRecords.h"
 #include "calc/VarTableExpression.h"
+#include "core/Message.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +105,77 @@ TEST(VarTableExpression, LoopVariableReferenceIsKeptAndNamesTheIterator)
 
     // Iterators by name have no reference.
     EXPECT_EQ(CVarTableExpression(Loop{"a"}, 1).GetVariable(), nullptr);
+}
+
+TEST(VarTableExpression, CheckFindsTheTableAndNumberBounds)
+{
+    const auto text = [](int32_t line) { return new CCalcString(line, "t"); };
+    struct Case {
+        const char* what;
+        std::function<CVarTableExpression*()> build;
+        std::vector<std::string> messages;
+        int32_t line;  // of the message
+    };
+    const Case cases[] = {
+        {"current table", [] { return new CVarTableExpression(5); }, {}, -1},
+        {"a table of the set", [] { return new CVarTableExpression("prices", 5, 1, 6); }, {}, -1},
+        {"iterator over the subjects", [] { return new CVarTableExpression(Loop{"i"}, 5); }, {}, -1},
+        {"iterator with number bounds",
+         [] { return new CVarTableExpression(Loop{"i"}, Num(1), Num(5), Num(2), 5); }, {}, -1},
+        {"a missing table", [] { return new CVarTableExpression("costs", 5, 1, 5); },
+         {"No DB \"costs\" available."}, 5},
+        {"a previous period's table outside the check",
+         [] { return new CVarTableExpression("OLDprices", 5, 1, 9); },
+         {"No DB \"OLDprices\" available."}, 5},
+        {"text as minimum",
+         [&] { return new CVarTableExpression(Loop{"i"}, text(1), Num(5), Num(1), 5); },
+         {"Iterator minimum has wrong type"}, 5},
+        {"text as maximum", [&] { return new CVarTableExpression(Loop{"i"}, text(1), 5); },
+         {"Iterator maximum has wrong type"}, 5},
+        {"text as increment",
+         [&] { return new CVarTableExpression(Loop{"i"}, Num(1), Num(5), text(1), 5); },
+         {"Iterator increment has wrong type"}, 5},
+        {"a bound that fails its own check",
+         [] {
+             return new CVarTableExpression(
+                 Loop{"i"}, new CCalcValueOfColor(2, 0, Num(1)), Num(5), new CCalcString(1, "t"),
+                 5);
+         },
+         {"Argument of getred(c) has wrong type"}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMultiVarTable set;
+        set.AddTable("prices");
+        CRecordingMessageUi ui;
+        CScopedMessageUi scope(ui);
+        const Designation d(c.build());
+        CurrentSourceLine() = -1;
+        EXPECT_EQ(d->Check(set), c.messages.empty());
+        EXPECT_EQ(ui.m_shown, c.messages);
+        EXPECT_EQ(CurrentSourceLine(), c.line);
+    }
+
+    CMultiVarTable set;
+    set.AddTable("prices");
+    CCheckModeScope checking(set);
+    EXPECT_TRUE(CVarTableExpression("OLDprices").Check(set));
+}
+
+TEST(VarTableExpression, IteratorsAreRefusedWhereATableIsExpected)
+{
+    CRecordingMessageUi ui;
+    CScopedMessageUi scope(ui);
+    EXPECT_TRUE(CheckNotIterator(CVarTableExpression(3)));
+    EXPECT_TRUE(CheckNotIterator(CVarTableExpression("prices", 3, 1, 6)));
+    EXPECT_TRUE(ui.m_shown.empty());
+    CurrentSourceLine() = -1;
+    EXPECT_FALSE(CheckNotIterator(CVarTableExpression(Loop{"i"}, Num(4), 3)));
+    EXPECT_FALSE(CheckNotIterator(CVarTableExpression(Loop{"j"}, 3)));
+    const std::string refusal = "In this version, iterators are not supported. Please use for( "
+                                "i, ... ) { statements } instead.";
+    EXPECT_EQ(ui.m_shown, (std::vector<std::string>{refusal, refusal}));
+    EXPECT_EQ(CurrentSourceLine(), 3);
 }
 
 TEST_F(VarTableExpressionRecords, CloneIsDeepAndKeepsTheSourceLocation)
