@@ -46,11 +46,11 @@ void MakeTreatment(CMultiVarTable& set)
 
 // Runs the program in the treatment's set (subject 2's record is current) and gives the cells
 // of subject 2 named by the names, joined by blanks.
-struct Run {
+struct ProgramRun {
     CMultiVarTable set;
     std::string messages;
 
-    explicit Run(const std::string& text)
+    explicit ProgramRun(const std::string& text)
     {
         MakeTreatment(set);
         std::unique_ptr<CCalcProgram> program = Parse(text);
@@ -88,7 +88,7 @@ TEST(StatementExecution, ForCountsAndReadsItsCounterBack)
         {"n = 0; m = 2; for (i, m, 5) { m = 1; n = n + 1; }", "4", "5"},
     };
     for (const auto& c : cases) {
-        Run run(c.text);
+        ProgramRun run(c.text);
         EXPECT_EQ(run.Subject("n"), c.n) << c.text;
         EXPECT_EQ(run.Subject("i"), c.i) << c.text;
         EXPECT_EQ(run.messages, "") << c.text;
@@ -114,13 +114,13 @@ TEST(StatementExecution, ForWithAStepThatCannotRunRunsNoPassAndSaysSo)
          "for( i, ... ) cannot run from 1 to 0 with the increment 1."},
     };
     for (const auto& c : cases) {
-        Run run(c.text);
+        ProgramRun run(c.text);
         EXPECT_EQ(run.Subject("n"), "0") << c.text;
         EXPECT_EQ(run.messages, c.message) << c.text;
     }
 
     // A step that becomes 0 while the loop runs ends it with the same report.
-    Run changing("n = 0; s = 1; for (i, 1, 10, s) { n = n + 1; s = 0; }");
+    ProgramRun changing("n = 0; s = 1; for (i, 1, 10, s) { n = n + 1; s = 0; }");
     EXPECT_EQ(changing.Subject("n"), "1");
     EXPECT_EQ(changing.messages, "for( i, ... ) cannot run from 1 to 10 with the increment 0.");
 }
@@ -138,7 +138,7 @@ TEST(StatementExecution, WhileAndRepeatLoops)
         {"n = 0; k = 0; while (n < 3) { n = n + 1; for (j, 2) { k = k + 1; } }", "3"},
     };
     for (const auto& c : cases) {
-        Run run(c.text);
+        ProgramRun run(c.text);
         EXPECT_EQ(run.Subject("n"), c.n) << c.text;
     }
 }
@@ -152,7 +152,7 @@ TEST(StatementExecution, TheBreakKeyStopsEveryLoopAfterItsPass)
              "n = 0; repeat { n = n + 1; } while (TRUE);",
              "n = 0; for (i, 1, 1000000) { n = n + 1; }",
          }) {
-        Run run(text);
+        ProgramRun run(text);
         EXPECT_EQ(run.Subject("n"), "1") << text;
     }
 }
@@ -265,7 +265,7 @@ TEST(StatementExecution, AssignmentChecksTypesAndReadOnlyStandardVariables)
 
 TEST(StatementExecution, ArrayDeclarations)
 {
-    Run run("array y[]; string array names[0, 4, 2]; y[2] = 5; names[2] = \"two\";"
+    ProgramRun run("array y[]; string array names[0, 4, 2]; y[2] = 5; names[2] = \"two\";"
             "names[3] = \"three\";");
     // array y[] runs from 1 to the number of subjects.
     for (const char* name : {"y[1]", "y[2]", "y[3]"})
@@ -302,7 +302,7 @@ TEST(StatementExecution, ArrayDeclarations)
 
 TEST(StatementExecution, NewAddsARecordOfTheCurrentPeriod)
 {
-    Run run("contracts.new { price = 7; seller = Subject; }");
+    ProgramRun run("contracts.new { price = 7; seller = Subject; }");
     const CVarTable& contracts = *run.set.FindTable(g_tableContracts);
     ASSERT_EQ(contracts.GetRecordCount(), 2);
     // The new record takes the period of the outermost level ("globals": 2).
@@ -340,17 +340,17 @@ TEST(StatementExecution, NewIsRefusedOnTheStandardTables)
 
 TEST(StatementExecution, DoRunsTheProgramInEveryRecord)
 {
-    Run run("subjects.do { Profit = x * 2 + \\x; }");
+    ProgramRun run("subjects.do { Profit = x * 2 + \\x; }");
     for (int s = 0; s < 3; ++s)
         EXPECT_EQ(Cell(run.set, g_tableSubjects, g_varProfit, s), std::to_string(20 * (s + 1) + 100));
 
     // do without a table name works on the current table.
-    Run current("do { Profit = 1; }");
+    ProgramRun current("do { Profit = 1; }");
     EXPECT_EQ(Cell(current.set, g_tableSubjects, g_varProfit, 0), "1");
     EXPECT_EQ(Cell(current.set, g_tableSubjects, g_varProfit, 2), "1");
 
     // A body that adds records to the table it walks visits only the records it began with.
-    Run growing("n = 0; contracts.do { contracts.new { price = 1; } :n = :n + 1; }");
+    ProgramRun growing("n = 0; contracts.do { contracts.new { price = 1; } :n = :n + 1; }");
     EXPECT_EQ(growing.set.FindTable(g_tableContracts)->GetRecordCount(), 2);
     EXPECT_EQ(growing.Subject("n"), "1");
     EXPECT_EQ(growing.set.GetContextCount(), 2);
