@@ -384,15 +384,15 @@ TEST_F(MultiVarTableAccess, TextsThroughTheParser)
     CValueString text;
     EXPECT_TRUE(m_set.EvaluateText("only", text));
     EXPECT_EQ(text.GetValue(), "s2");
-    // The type must fit the value's; an unknown variable fails its check with its message.
+    // The type must fit the value's, and the expression must pass its check (with its message).
     real.SetValue(-1);
     EXPECT_FALSE(m_set.EvaluateText("only", real));
     EXPECT_FALSE(m_set.EvaluateText("x +", real));
     EXPECT_EQ(real.GetValue(), -1);
     m_ui.m_shown.clear();
-    CValueInt number;
-    EXPECT_FALSE(m_set.EvaluateText("Subject + nothere", number));
-    EXPECT_EQ(m_ui.m_shown, Texts{"Unknown variable: nothere"});
+    EXPECT_FALSE(m_set.EvaluateText("offer[\"a\"]", real));
+    EXPECT_EQ(m_ui.m_shown, Texts{"Index has wrong type, array variable: offer"});
+    EXPECT_EQ(real.GetValue(), -1);
 
     EXPECT_EQ(m_set.GetExpressionType("only"), kTypeString);
     EXPECT_EQ(m_set.GetExpressionType("x > 1"), kTypeBoolean);

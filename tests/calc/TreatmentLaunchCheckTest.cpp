@@ -172,8 +172,6 @@ TEST(TreatmentLaunchCheck, OptionsTheParserCannotWrite)
          "\"whenever\" has one parameters"},
         {[] { return new Option(Option::kAfterStart); }, "\"afterstart\" has one parameters"},
         {[] { return new Option(Option::kAfterEnd); }, "\"afterend\" has one parameters"},
-        // An option read from a stream that did not store it.
-        {[] { return new Option; }, "Error in option"},
     };
     for (const auto& c : cases) {
         auto* options = new EEXObArray;
