@@ -27,6 +27,26 @@ bool EvaluateCondition(const CCalcExpression* condition, CMultiVarTable& tables)
 {
     return condition && condition->EvaluateBoolean(tables);
 }
+
+// Runs the body, then again as long as the condition holds; the break key ends the loop after
+// a pass.
+void RepeatWhile(const CCalcProgram& program, const CCalcExpression* condition,
+                 CMultiVarTable& tables)
+{
+    do {
+        program.Execute(tables);
+        if (BreakRequested())
+            return;
+    } while (EvaluateCondition(condition, tables));
+}
+
+void CollectLoop(const CCalcExpression* condition, const CCalcProgram& program,
+                 CMultiVarTable& collector, CMultiVarTable& source)
+{
+    if (condition)
+        condition->CollectVariables(collector, source);
+    program.CollectVariables(collector, source);
+}
 } // namespace
 
 VX_IMPLEMENT_CLASS(CStatementIF, CCalcStatement)
@@ -164,22 +184,15 @@ void CStatementWHILE::Execute(CMultiVarTable& tables) const
         m_program->Execute(tables);
         return;
     }
-    if (!EvaluateCondition(m_condition.get(), tables))
-        return;
-    do {
-        m_program->Execute(tables);
-        if (BreakRequested())
-            return;
-    } while (EvaluateCondition(m_condition.get(), tables));
+    if (EvaluateCondition(m_condition.get(), tables))
+        RepeatWhile(*m_program, m_condition.get(), tables);
 }
 
 void CStatementWHILE::ExecuteCompiled(CMultiVarTable& tables) const { Execute(tables); }
 
 void CStatementWHILE::CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const
 {
-    if (m_condition)
-        m_condition->CollectVariables(collector, source);
-    m_program->CollectVariables(collector, source);
+    CollectLoop(m_condition.get(), *m_program, collector, source);
 }
 
 void CStatementWHILE::Compile(CMultiVarTable&) {}
@@ -235,20 +248,14 @@ void CStatementREPEAT::Execute(CMultiVarTable& tables) const
         EvaluateCondition(m_condition.get(), tables);
         return;
     }
-    do {
-        m_program->Execute(tables);
-        if (BreakRequested())
-            return;
-    } while (EvaluateCondition(m_condition.get(), tables));
+    RepeatWhile(*m_program, m_condition.get(), tables);
 }
 
 void CStatementREPEAT::ExecuteCompiled(CMultiVarTable& tables) const { Execute(tables); }
 
 void CStatementREPEAT::CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const
 {
-    if (m_condition)
-        m_condition->CollectVariables(collector, source);
-    m_program->CollectVariables(collector, source);
+    CollectLoop(m_condition.get(), *m_program, collector, source);
 }
 
 void CStatementREPEAT::Compile(CMultiVarTable&) {}

@@ -61,6 +61,28 @@ struct ProgramRun {
     std::string Subject(const std::string& name) const { return Cell(set, g_tableSubjects, name, 1); }
 };
 
+// A program and the messages of its check in check mode; it passes when there are none.
+struct CheckCase {
+    const char* text;
+    const char* messages;
+};
+
+// Checks each program in a fresh treatment (prepared further by prepare, when given).
+void ExpectChecks(const std::vector<CheckCase>& cases,
+                  void (*prepare)(CMultiVarTable&) = nullptr)
+{
+    for (const CheckCase& c : cases) {
+        CMultiVarTable set;
+        MakeTreatment(set);
+        if (prepare)
+            prepare(set);
+        CCheckModeScope check(set);
+        CMessageCollector collector;
+        EXPECT_EQ(Parse(c.text)->Check(set), c.messages[0] == 0) << c.text;
+        EXPECT_EQ(collector.GetMessages(), c.messages) << c.text;
+    }
+}
+
 // Clears the break key whatever a test leaves behind.
 struct BreakKeyScope {
     BreakKeyScope() { ClearBreakKey(); }
@@ -218,35 +240,26 @@ TEST(StatementExecution, CheckModeDeclaresEveryPathAndRunsEachOnce)
 
 TEST(StatementExecution, AssignmentChecksTypesAndReadOnlyStandardVariables)
 {
-    const struct {
-        const char* text;
-        bool passes;
-        const char* messages;
-    } cases[] = {
-        {"y = x * 2;", true, ""},
-        {"only = \"t\";", true, ""},
-        {"x = 1;", true, ""},
-        {"only = 5;", false, "Wrong type: only"},
-        {"y = nothere;", false, "Unknown variable: nothere"},
-        {"TotalProfit = 3;", false, "Variable \"TotalProfit\" is read only."},
-        {":NumPeriods = 3;", false, "Variable \"NumPeriods\" is read only."},
-        {"NumPeriods = 3;", true, ""},  // in "subjects" it is a variable like any other
-        {"Profit = 3;", true, ""},
-        // Numbers are real: an int variable does not take them.
-        {"Subject = 3;", false, "Wrong type: Subject"},
-        // A counter is written on every pass: a read-only variable cannot count.
-        {"for (TotalProfit, 3) { }", false, "Variable \"TotalProfit\" is read only."},
-    };
-    for (const auto& c : cases) {
-        CMultiVarTable set;
-        MakeTreatment(set);
-        set.FindTable(g_tableSubjects)->AddVariable(g_varTotalProfit, CValueReal(0));
-        set.FindTable(g_tableGlobals)->AddVariable(g_varNumPeriods, CValueReal(0));
-        CCheckModeScope check(set);
-        CMessageCollector collector;
-        EXPECT_EQ(Parse(c.text)->Check(set), c.passes) << c.text;
-        EXPECT_EQ(collector.GetMessages(), c.messages) << c.text;
-    }
+    ExpectChecks(
+        {
+            {"y = x * 2;", ""},
+            {"only = \"t\";", ""},
+            {"x = 1;", ""},
+            {"only = 5;", "Wrong type: only"},
+            {"y = nothere;", "Unknown variable: nothere"},
+            {"TotalProfit = 3;", "Variable \"TotalProfit\" is read only."},
+            {":NumPeriods = 3;", "Variable \"NumPeriods\" is read only."},
+            {"NumPeriods = 3;", ""},  // in "subjects" it is a variable like any other
+            {"Profit = 3;", ""},
+            // Numbers are real: an int variable does not take them.
+            {"Subject = 3;", "Wrong type: Subject"},
+            // A counter is written on every pass: a read-only variable cannot count.
+            {"for (TotalProfit, 3) { }", "Variable \"TotalProfit\" is read only."},
+        },
+        [](CMultiVarTable& set) {
+            set.FindTable(g_tableSubjects)->AddVariable(g_varTotalProfit, CValueReal(0));
+            set.FindTable(g_tableGlobals)->AddVariable(g_varNumPeriods, CValueReal(0));
+        });
 
     // A checked assignment has declared its variable with the value's type.
     CMultiVarTable set;
@@ -278,26 +291,14 @@ TEST(StatementExecution, ArrayDeclarations)
     EXPECT_EQ(run.Subject("names[4]"), "three");
     EXPECT_EQ(run.Subject("names[1]"), "<none>");
 
-    const struct {
-        const char* text;
-        bool passes;
-        const char* messages;
-    } cases[] = {
-        {"array z[0, 1, 0];", false, "Increment of array variable must be strictly positive"},
-        {"array z[1, 3, -1];", false, "Increment of array variable must be strictly positive"},
-        {"array z[1, 3, \"a\"];", false,
+    ExpectChecks({
+        {"array z[0, 1, 0];", "Increment of array variable must be strictly positive"},
+        {"array z[1, 3, -1];", "Increment of array variable must be strictly positive"},
+        {"array z[1, 3, \"a\"];",
          "array variable already defined z: Iterator increment has wrong type"},
-        {"array z[nothere];", false, "array variable already defined z: Unknown variable: nothere"},
-        {"array z[2, 6, 2]; z[4] = 1;", true, ""},
-    };
-    for (const auto& c : cases) {
-        CMultiVarTable set;
-        MakeTreatment(set);
-        CCheckModeScope check(set);
-        CMessageCollector collector;
-        EXPECT_EQ(Parse(c.text)->Check(set), c.passes) << c.text;
-        EXPECT_EQ(collector.GetMessages(), c.messages) << c.text;
-    }
+        {"array z[nothere];", "array variable already defined z: Unknown variable: nothere"},
+        {"array z[2, 6, 2]; z[4] = 1;", ""},
+    });
 }
 
 TEST(StatementExecution, NewAddsARecordOfTheCurrentPeriod)
@@ -319,23 +320,15 @@ TEST(StatementExecution, NewAddsARecordOfTheCurrentPeriod)
 
 TEST(StatementExecution, NewIsRefusedOnTheStandardTables)
 {
-    for (const char* table : {"globals", "subjects", "summary"}) {
-        CMultiVarTable set;
-        MakeTreatment(set);
-        set.AddTable(g_tableSummary);
-        CCheckModeScope check(set);
-        CMessageCollector collector;
-        EXPECT_FALSE(Parse(std::string(table) + ".new { }")->Check(set)) << table;
-        EXPECT_EQ(collector.GetMessages(),
-                  std::string("Table \"") + table + "\" does not allow \"new\".");
-    }
-    CMultiVarTable set;
-    MakeTreatment(set);
-    CCheckModeScope check(set);
-    CMessageCollector collector;
-    EXPECT_TRUE(Parse("contracts.new { z = 1; }")->Check(set));
-    EXPECT_FALSE(Parse("prices.new { }")->Check(set));
-    EXPECT_EQ(collector.GetMessages(), "No DB \"prices\" available.");
+    ExpectChecks(
+        {
+            {"globals.new { }", "Table \"globals\" does not allow \"new\"."},
+            {"subjects.new { }", "Table \"subjects\" does not allow \"new\"."},
+            {"summary.new { }", "Table \"summary\" does not allow \"new\"."},
+            {"contracts.new { z = 1; }", ""},
+            {"prices.new { }", "No DB \"prices\" available."},
+        },
+        [](CMultiVarTable& set) { set.AddTable(g_tableSummary); });
 }
 
 TEST(StatementExecution, DoRunsTheProgramInEveryRecord)
@@ -419,24 +412,12 @@ TEST(StatementExecution, LaterQueuesItsProgramWithTheContexts)
 
 TEST(StatementExecution, LaterChecksItsSecondsAndProgram)
 {
-    const struct {
-        const char* text;
-        bool passes;
-        const char* messages;
-    } cases[] = {
-        {"later (x) do { y = 1; }", true, ""},
-        {"later (\"5\") do { }", false, "Later expression has wrong type"},
-        {"later (TRUE) repeat { }", false, "Later expression has wrong type"},
-        {"later (1) do { y = nothere; }", false, "Unknown variable: nothere"},
-    };
-    for (const auto& c : cases) {
-        CMultiVarTable set;
-        MakeTreatment(set);
-        CCheckModeScope check(set);
-        CMessageCollector collector;
-        EXPECT_EQ(Parse(c.text)->Check(set), c.passes) << c.text;
-        EXPECT_EQ(collector.GetMessages(), c.messages) << c.text;
-    }
+    ExpectChecks({
+        {"later (x) do { y = 1; }", ""},
+        {"later (\"5\") do { }", "Later expression has wrong type"},
+        {"later (TRUE) repeat { }", "Later expression has wrong type"},
+        {"later (1) do { y = nothere; }", "Unknown variable: nothere"},
+    });
 }
 
 TEST(StatementExecution, ClientRemovalChecksWhereItRunsAndHandsTheClientOver)
