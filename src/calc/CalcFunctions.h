@@ -12,6 +12,8 @@
 class CCalcFun0 : public CCalcExpression {
     VX_DECLARE_CLASS(CCalcFun0)
 public:
+    enum : int32_t { kPi = 0, kGettime = 1, kRandom = 2, kRandomGauss = 3 };
+
     CCalcFun0();
     CCalcFun0(int32_t line, int32_t code);
 
@@ -20,6 +22,12 @@ public:
     // The base part, then the code.
     void Serialize(CVersionArchive& ar) override;
     EEXObject* Clone() const override;
+
+    // The function's result assigned to out; an untyped value for a code outside the
+    // catalogue.
+    void Evaluate(CMultiVarTable& tables, CValue& out) const override;
+    // Real, 0 for a code outside the catalogue.
+    int32_t GetType(CMultiVarTable& tables) const override;
 
     // "pi()", "gettime()", "random()", "randomgauss()"; "?CCalcFun0?" for another code.
     std::string GetText() const override;
@@ -37,6 +45,11 @@ private:
 class CCalcFun1 : public CCalcExpression {
     VX_DECLARE_CLASS(CCalcFun1)
 public:
+    enum : int32_t {
+        kAbs = 0, kAtan = 1, kCos = 2, kExp = 3, kLn = 4, kLog = 5, kRandomPoisson = 6, kSin = 7,
+        kSqrt = 8, kLen = 9, kUpper = 10, kLower = 11, kTrim = 12, kCode = 13, kChar = 14
+    };
+
     CCalcFun1();
     // Takes ownership of argument.
     CCalcFun1(int32_t line, int32_t code, CCalcExpression* argument);
@@ -50,6 +63,15 @@ public:
     // The base part, the code, then the argument as an object record. Reading replaces it.
     void Serialize(CVersionArchive& ar) override;
     EEXObject* Clone() const override;
+
+    // The function's result (computed by BuiltinSemantics.h, with the substitutes of check
+    // mode) assigned to out; an untyped value for a code outside the catalogue.
+    void Evaluate(CMultiVarTable& tables, CValue& out) const override;
+    // The result type of the code, 0 outside the catalogue.
+    int32_t GetType(CMultiVarTable& tables) const override;
+    // The arguments' own checks, then their types; the messages quote the usage text.
+    bool Check(CMultiVarTable& tables) const override;
+    void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
 
     // "name(argument)".
     std::string GetText() const override;
@@ -70,7 +92,12 @@ private:
 class CCalcFun2 : public CCalcExpression {
     VX_DECLARE_CLASS(CCalcFun2)
 public:
-    enum : int32_t { kAdd = 0, kSubtract = 1, kMultiply = 2, kDivide = 3 };
+    enum : int32_t {
+        kAdd = 0, kSubtract = 1, kMultiply = 2, kDivide = 3, kMax = 4, kMin = 5, kMod = 6,
+        kPower = 7, kRound = 8, kRoundDown = 9, kRoundUp = 10, kFormat = 11,
+        kStringToNumber = 12, kCountStringSubstrings = 13, kCountStringSubwords = 14,
+        kCountStringLetters = 15
+    };
 
     CCalcFun2();
     // Takes ownership of both arguments; right may be null (stringtonumber).
@@ -88,6 +115,16 @@ public:
     void Serialize(CVersionArchive& ar) override;
     EEXObject* Clone() const override;
 
+    // The function's result (computed by BuiltinSemantics.h, with the substitutes of check
+    // mode) assigned to out; an untyped value for a code outside the catalogue.
+    void Evaluate(CMultiVarTable& tables, CValue& out) const override;
+    // The result type of the code (addition: string when both operands are strings),
+    // 0 outside the catalogue.
+    int32_t GetType(CMultiVarTable& tables) const override;
+    // The arguments' own checks, then their types; the messages quote the usage text.
+    bool Check(CMultiVarTable& tables) const override;
+    void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
+
     // 2 for "+" and "-", 1 for "*" and "/", 0 for the functions.
     int32_t GetPrecedence() const override;
     // Operators as left, operator, right without blanks ("a-(b+c)"); functions as
@@ -99,6 +136,9 @@ protected:
     CCalcFun2(const CCalcFun2& source);
 
 private:
+    // Whether both operands are strings (addition concatenates them).
+    bool AddsStrings(CMultiVarTable& tables) const;
+
     int32_t m_code;
     std::unique_ptr<CCalcExpression> m_left;
     std::unique_ptr<CCalcExpression> m_right;
@@ -109,6 +149,11 @@ private:
 class CCalcFun3 : public CCalcExpression {
     VX_DECLARE_CLASS(CCalcFun3)
 public:
+    enum : int32_t {
+        kMid = 0, kPos = 1, kCountWithNonSeparators = 2, kCountWithSeparators = 3,
+        kReplaceAll = 4, kStringInsert = 5, kStringDelete = 6
+    };
+
     CCalcFun3();
     // Takes ownership of the three arguments.
     CCalcFun3(int32_t line, int32_t code, CCalcExpression* first, CCalcExpression* second,
@@ -125,6 +170,15 @@ public:
     // The base part, the code, then the three arguments as object records.
     void Serialize(CVersionArchive& ar) override;
     EEXObject* Clone() const override;
+
+    // The function's result (computed by BuiltinSemantics.h, with the substitutes of check
+    // mode) assigned to out; an untyped value for a code outside the catalogue.
+    void Evaluate(CMultiVarTable& tables, CValue& out) const override;
+    // The result type of the code, 0 outside the catalogue.
+    int32_t GetType(CMultiVarTable& tables) const override;
+    // The arguments' own checks, then their types; the messages quote the usage text.
+    bool Check(CMultiVarTable& tables) const override;
+    void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
 
     // "name(x, y, z)".
     std::string GetText() const override;

@@ -1,8 +1,15 @@
 #include "calc/CalcLogic.h"
 
+#include "calc/BuiltinSemantics.h"
 #include "calc/CalcNodeSupport.h"
 #include "calc/CalcVisitors.h"
+#include "calc/MultiVarTable.h"
+#include "calc/Value.h"
+#include "core/Message.h"
 #include "core/VersionArchive.h"
+
+#include <memory>
+#include <vector>
 
 VX_IMPLEMENT_CLASS(CCalcBoolFun0, CCalcExpression)
 VX_IMPLEMENT_CLASS(CCalcBoolFun1, CCalcExpression)
@@ -16,6 +23,57 @@ VX_IMPLEMENT_CLASS(CCalcFunOptionSwitch, CCalcExpression)
 namespace {
 const char* const kComparisonSigns[] = {"<", "<=", "==", "!=", ">=", ">"};
 const char* const kLogicSigns[] = {" & ", " | "};
+
+void AssignBoolean(CValue& out, bool value) { out.Assign(CValueBoolean(value)); }
+
+// A new value of the type to evaluate into; a plain value for a type without payload.
+std::unique_ptr<CValue> MakeValue(int32_t type)
+{
+    CValue* value = CreateValue(type);
+    return std::unique_ptr<CValue>(value ? value : new CValue());
+}
+
+// The comparison of values by comparison code, the left value on the left. Values of different
+// types compare false (and unequal), colours are equal or not but never ordered.
+bool CompareValues(int32_t code, const CValue& left, const CValue& right)
+{
+    switch (code) {
+    case 0: return left.IsLess(right);
+    case 1: return left.IsLessOrEqual(right);
+    case 2: return left.IsEqual(right);
+    case 3: return !left.IsEqual(right);
+    case 4: return left.IsGreaterOrEqual(right);
+    case 5: return left.IsGreater(right);
+    default: return true;
+    }
+}
+
+// The index of the pair that the option to find selects: the option to find and every option
+// are evaluated (in their common type) by evaluate, and select picks the index.
+template <class Evaluate, class Select>
+int SelectOption(const CCalcExpression* find, const COptionValueList& list,
+                 CMultiVarTable& tables, Evaluate evaluate, Select select)
+{
+    using Option = decltype(evaluate(find, tables));
+    const Option wanted = evaluate(find, tables);
+    std::vector<Option> options;
+    for (int i = 0; i < list.GetSize(); ++i)
+        options.push_back(evaluate(list.GetOption(i), tables));
+    return select(wanted, options);
+}
+
+// The type of the first expression when every one has exactly that type, else 0.
+int32_t CommonType(const EEXObArray& expressions, CMultiVarTable& tables)
+{
+    const int count = expressions.GetSize();
+    if (count == 0)
+        return kTypeNone;
+    const int32_t first = TypeOf(static_cast<const CCalcExpression*>(expressions[0]), tables);
+    for (int i = 1; i < count; ++i)
+        if (TypeOf(static_cast<const CCalcExpression*>(expressions[i]), tables) != first)
+            return kTypeNone;
+    return first;
+}
 } // namespace
 
 // ---- CCalcBoolFun0 ---------------------------------------------------------------------------
@@ -31,6 +89,17 @@ void CCalcBoolFun0::Serialize(CVersionArchive& ar)
 }
 
 EEXObject* CCalcBoolFun0::Clone() const { return new CCalcBoolFun0(*this); }
+
+void CCalcBoolFun0::Evaluate(CMultiVarTable&, CValue& out) const
+{
+    switch (m_kind) {
+    case 0: AssignBoolean(out, true); break;
+    case 1: AssignBoolean(out, false); break;
+    default: AssignUntyped(out); break;
+    }
+}
+
+int32_t CCalcBoolFun0::GetType(CMultiVarTable&) const { return kTypeBoolean; }
 
 std::string CCalcBoolFun0::GetText() const
 {
@@ -69,6 +138,26 @@ void CCalcBoolFun1::Serialize(CVersionArchive& ar)
 
 EEXObject* CCalcBoolFun1::Clone() const { return new CCalcBoolFun1(*this); }
 
+void CCalcBoolFun1::Evaluate(CMultiVarTable& tables, CValue& out) const
+{
+    if (m_kind == 0)
+        AssignBoolean(out, !BooleanOf(m_argument.get(), tables));
+    else
+        AssignUntyped(out);
+}
+
+int32_t CCalcBoolFun1::GetType(CMultiVarTable&) const { return kTypeBoolean; }
+
+bool CCalcBoolFun1::Check(CMultiVarTable& tables) const
+{
+    return CheckBooleanOf(m_argument.get(), tables);
+}
+
+void CCalcBoolFun1::CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const
+{
+    CollectOf(m_argument.get(), collector, source);
+}
+
 std::string CCalcBoolFun1::GetText() const
 {
     return m_kind == 0 ? CallText("not", {m_argument.get()}) : "?CCalcBoolFun1?";
@@ -101,6 +190,41 @@ void CCalcBoolFun1R::Serialize(CVersionArchive& ar)
 }
 
 EEXObject* CCalcBoolFun1R::Clone() const { return new CCalcBoolFun1R(*this); }
+
+void CCalcBoolFun1R::Evaluate(CMultiVarTable& tables, CValue& out) const
+{
+    if (m_kind != 0) {
+        AssignUntyped(out);
+        return;
+    }
+    const CCalcExpression* argument = m_argument.get();
+    const int32_t type = TypeOf(argument, tables);
+    std::unique_ptr<CValue> here = MakeValue(type);
+    std::unique_ptr<CValue> outside = MakeValue(type);
+    EvaluateOf(argument, tables, *here);
+    {
+        CInnermostLevelSetAside aside(tables);
+        EvaluateOf(argument, tables, *outside);
+    }
+    AssignBoolean(out, here->IsEqual(*outside));
+}
+
+int32_t CCalcBoolFun1R::GetType(CMultiVarTable&) const { return kTypeBoolean; }
+
+bool CCalcBoolFun1R::Check(CMultiVarTable& tables) const
+{
+    if (!CheckOf(m_argument.get(), tables))
+        return false;
+    CInnermostLevelSetAside aside(tables);
+    return CheckOf(m_argument.get(), tables);
+}
+
+void CCalcBoolFun1R::CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const
+{
+    CollectOf(m_argument.get(), collector, source);
+    CInnermostLevelSetAside aside(collector);
+    CollectOf(m_argument.get(), collector, source);
+}
 
 std::string CCalcBoolFun1R::GetText() const
 {
@@ -138,6 +262,33 @@ void CCalcBoolFun2::Serialize(CVersionArchive& ar)
 }
 
 EEXObject* CCalcBoolFun2::Clone() const { return new CCalcBoolFun2(*this); }
+
+void CCalcBoolFun2::Evaluate(CMultiVarTable& tables, CValue& out) const
+{
+    if (m_operator != 0 && m_operator != 1) {
+        AssignUntyped(out);
+        return;
+    }
+    const bool left = BooleanOf(m_left.get(), tables);
+    // and: a false left side decides; or: a true one.
+    if (left == (m_operator == 1))
+        AssignBoolean(out, left);
+    else
+        AssignBoolean(out, BooleanOf(m_right.get(), tables));
+}
+
+int32_t CCalcBoolFun2::GetType(CMultiVarTable&) const { return kTypeBoolean; }
+
+bool CCalcBoolFun2::Check(CMultiVarTable& tables) const
+{
+    return CheckBooleanOf(m_left.get(), tables) && CheckBooleanOf(m_right.get(), tables);
+}
+
+void CCalcBoolFun2::CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const
+{
+    CollectOf(m_left.get(), collector, source);
+    CollectOf(m_right.get(), collector, source);
+}
 
 int32_t CCalcBoolFun2::GetPrecedence() const { return 4; }
 
@@ -182,6 +333,44 @@ void CCalcFunCmp::Serialize(CVersionArchive& ar)
 
 EEXObject* CCalcFunCmp::Clone() const { return new CCalcFunCmp(*this); }
 
+void CCalcFunCmp::Evaluate(CMultiVarTable& tables, CValue& out) const
+{
+    const CCalcExpression* left = m_left.get();
+    const CCalcExpression* right = m_right.get();
+    const int32_t leftType = TypeOf(left, tables);
+    const int32_t rightType = TypeOf(right, tables);
+    if (IsNumberType(leftType) && IsNumberType(rightType)) {
+        // Reals and ints compare as numbers, as in the compiled comparisons.
+        const double a = RealOf(left, tables);
+        const double b = RealOf(right, tables);
+        AssignBoolean(out, CompareNumbers(m_code, a, b));
+        return;
+    }
+    std::unique_ptr<CValue> a = MakeValue(leftType);
+    std::unique_ptr<CValue> b = MakeValue(rightType);
+    EvaluateOf(left, tables, *a);
+    EvaluateOf(right, tables, *b);
+    AssignBoolean(out, CompareValues(m_code, *a, *b));
+}
+
+int32_t CCalcFunCmp::GetType(CMultiVarTable&) const { return kTypeBoolean; }
+
+bool CCalcFunCmp::Check(CMultiVarTable& tables) const
+{
+    if (!CheckOf(m_left.get(), tables) || !CheckOf(m_right.get(), tables))
+        return false;
+    if (IsAssignableType(TypeOf(m_left.get(), tables), TypeOf(m_right.get(), tables)))
+        return true;
+    ShowCheckMessage(*this, "Comparing incompatible types");
+    return false;
+}
+
+void CCalcFunCmp::CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const
+{
+    CollectOf(m_left.get(), collector, source);
+    CollectOf(m_right.get(), collector, source);
+}
+
 int32_t CCalcFunCmp::GetPrecedence() const { return 3; }
 
 std::string CCalcFunCmp::GetText() const
@@ -222,6 +411,40 @@ void CCalcIF::Serialize(CVersionArchive& ar)
 }
 
 EEXObject* CCalcIF::Clone() const { return new CCalcIF(*this); }
+
+void CCalcIF::Evaluate(CMultiVarTable& tables, CValue& out) const
+{
+    EvaluateOf(BooleanOf(m_condition.get(), tables) ? m_x.get() : m_y.get(), tables, out);
+}
+
+int32_t CCalcIF::GetType(CMultiVarTable& tables) const
+{
+    const int32_t x = TypeOf(m_x.get(), tables);
+    const int32_t y = TypeOf(m_y.get(), tables);
+    if (x == kTypeNone || x == y)
+        return y;
+    if (y == kTypeNone)
+        return x;
+    return IsNumberType(x) && IsNumberType(y) ? kTypeReal : kTypeNone;
+}
+
+bool CCalcIF::Check(CMultiVarTable& tables) const
+{
+    if (!CheckBooleanOf(m_condition.get(), tables) || !CheckOf(m_x.get(), tables) ||
+        !CheckOf(m_y.get(), tables))
+        return false;
+    if (TypeOf(m_x.get(), tables) == TypeOf(m_y.get(), tables))
+        return true;
+    ShowCheckMessage(*this, "Expressions x and y of 'if (a, x, y)' have different types.");
+    return false;
+}
+
+void CCalcIF::CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const
+{
+    CollectOf(m_condition.get(), collector, source);
+    CollectOf(m_x.get(), collector, source);
+    CollectOf(m_y.get(), collector, source);
+}
 
 std::string CCalcIF::GetText() const
 {
@@ -278,6 +501,45 @@ void COptionValueList::Serialize(CVersionArchive& ar)
 
 EEXObject* COptionValueList::Clone() const { return new COptionValueList(*this); }
 
+int32_t COptionValueList::GetOptionsType(CMultiVarTable& tables) const
+{
+    return CommonType(m_options, tables);
+}
+
+int32_t COptionValueList::GetValuesType(CMultiVarTable& tables) const
+{
+    return CommonType(m_values, tables);
+}
+
+bool COptionValueList::Check(CMultiVarTable& tables, int32_t optionToFindType) const
+{
+    const int32_t optionsType = GetOptionsType(tables);
+    if (optionsType == kTypeNone) {
+        ShowMessage("Incompatible types in options");
+        return false;
+    }
+    if (optionsType != optionToFindType) {
+        ShowMessage("Incompatible types between option and options");
+        return false;
+    }
+    if (GetValuesType(tables) == kTypeNone) {
+        ShowMessage("Incompatible types in values (labels)");
+        return false;
+    }
+    for (int i = 0; i < GetSize(); ++i)
+        if (!CheckOf(GetOption(i), tables) || !CheckOf(GetValue(i), tables))
+            return false;
+    return true;
+}
+
+void COptionValueList::CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const
+{
+    for (int i = 0; i < GetSize(); ++i) {
+        CollectOf(GetOption(i), collector, source);
+        CollectOf(GetValue(i), collector, source);
+    }
+}
+
 std::string COptionValueList::GetText() const
 {
     std::string text;
@@ -324,6 +586,69 @@ void CCalcFunOptionSwitch::Serialize(CVersionArchive& ar)
 }
 
 EEXObject* CCalcFunOptionSwitch::Clone() const { return new CCalcFunOptionSwitch(*this); }
+
+void CCalcFunOptionSwitch::Evaluate(CMultiVarTable& tables, CValue& out) const
+{
+    const COptionValueList* list = m_list.get();
+    if (!list || list->GetSize() == 0) {
+        EvaluateOf(nullptr, tables, out);
+        return;
+    }
+    const CCalcExpression* find = m_optionToFind.get();
+    int index = 0;
+    switch (list->GetOptionsType(tables)) {
+    case kTypeReal:
+    case kTypeInt: index = SelectOption(find, *list, tables, RealOf, FindNearestOption); break;
+    case kTypeString:
+        index = SelectOption(find, *list, tables, StringOf, FindEqualOption<std::string>);
+        break;
+    case kTypeBoolean:
+        index = SelectOption(find, *list, tables, BooleanOf, FindEqualOption<bool>);
+        break;
+    case kTypeColor:
+        index = SelectOption(find, *list, tables, ColorOf, FindEqualOption<int32_t>);
+        break;
+    default:
+        // Options of different types (a tree that was not checked): the first pair.
+        break;
+    }
+    EvaluateOf(list->GetValue(index), tables, out);
+}
+
+int32_t CCalcFunOptionSwitch::GetType(CMultiVarTable& tables) const
+{
+    return m_list ? m_list->GetValuesType(tables) : kTypeNone;
+}
+
+bool CCalcFunOptionSwitch::Check(CMultiVarTable& tables) const
+{
+    if (!CheckOf(m_optionToFind.get(), tables))
+        return false;
+    if (!m_list) {
+        ShowMessage("Incompatible types in options");
+        return false;
+    }
+    return m_list->Check(tables, TypeOf(m_optionToFind.get(), tables));
+}
+
+void CCalcFunOptionSwitch::CollectVariables(CMultiVarTable& collector,
+                                            CMultiVarTable& source) const
+{
+    CollectOf(m_optionToFind.get(), collector, source);
+    if (m_list)
+        m_list->CollectVariables(collector, source);
+}
+
+int32_t CCalcFunOptionSwitch::GetOptionType(CMultiVarTable& tables) const
+{
+    const int32_t optionsType = m_list ? m_list->GetOptionsType(tables) : kTypeNone;
+    return optionsType == TypeOf(m_optionToFind.get(), tables) ? optionsType : kTypeNone;
+}
+
+const char* CCalcFunOptionSwitch::GetUsageText()
+{
+    return "optionswitch( optiontofind, option1, value1,...)";
+}
 
 std::string CCalcFunOptionSwitch::GetText() const
 {

@@ -22,6 +22,11 @@ public:
     void Serialize(CVersionArchive& ar) override;
     EEXObject* Clone() const override;
 
+    // Boolean TRUE or FALSE; an untyped value for another kind.
+    void Evaluate(CMultiVarTable& tables, CValue& out) const override;
+    // Boolean.
+    int32_t GetType(CMultiVarTable& tables) const override;
+
     // "TRUE" or "FALSE"; "?CCalcBoolFun0?" for another kind.
     std::string GetText() const override;
     void Accept(CCalcExpression_visitor& visitor) override;
@@ -48,6 +53,14 @@ public:
     // The base part, the kind, then the argument as an object record.
     void Serialize(CVersionArchive& ar) override;
     EEXObject* Clone() const override;
+
+    // The negation of the argument; an untyped value for another kind.
+    void Evaluate(CMultiVarTable& tables, CValue& out) const override;
+    // Boolean.
+    int32_t GetType(CMultiVarTable& tables) const override;
+    // The argument must pass its check and be boolean (no message of its own).
+    bool Check(CMultiVarTable& tables) const override;
+    void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
 
     // "not(x)"; "?CCalcBoolFun1?" for another kind.
     std::string GetText() const override;
@@ -78,6 +91,17 @@ public:
     void Serialize(CVersionArchive& ar) override;
     EEXObject* Clone() const override;
 
+    // Whether the argument has the same value in the current context as with the innermost
+    // level set aside; an untyped value for another kind.
+    void Evaluate(CMultiVarTable& tables, CValue& out) const override;
+    // Boolean.
+    int32_t GetType(CMultiVarTable& tables) const override;
+    // The argument's check in the current context, then with the innermost level set aside.
+    bool Check(CMultiVarTable& tables) const override;
+    // The argument collects in the current context and again with the innermost level of the
+    // collector set aside.
+    void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
+
     // "same(x)"; "?CCalcBoolFun1R?" for another kind.
     std::string GetText() const override;
     void Accept(CCalcExpression_visitor& visitor) override;
@@ -107,6 +131,15 @@ public:
     // The base part, the operator, then both operands as object records.
     void Serialize(CVersionArchive& ar) override;
     EEXObject* Clone() const override;
+
+    // The left operand; the right one only when the left does not decide (FALSE & x is false
+    // and TRUE | x true without evaluating x). An untyped value for another operator.
+    void Evaluate(CMultiVarTable& tables, CValue& out) const override;
+    // Boolean.
+    int32_t GetType(CMultiVarTable& tables) const override;
+    // Both operands must pass their checks and be boolean (no message of its own).
+    bool Check(CMultiVarTable& tables) const override;
+    void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
 
     // 4.
     int32_t GetPrecedence() const override;
@@ -142,6 +175,16 @@ public:
     void Serialize(CVersionArchive& ar) override;
     EEXObject* Clone() const override;
 
+    // Each operand evaluated in its own type and compared by the comparison of values; a real
+    // and an int compare as numbers. TRUE for a code outside 0-5.
+    void Evaluate(CMultiVarTable& tables, CValue& out) const override;
+    // Boolean.
+    int32_t GetType(CMultiVarTable& tables) const override;
+    // Both operands' checks, then the left type must take the right one ("Comparing
+    // incompatible types").
+    bool Check(CMultiVarTable& tables) const override;
+    void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
+
     // 3.
     int32_t GetPrecedence() const override;
     // Left, operator, right without blanks ("x==1"); "?CCalcFunCmp?" for another code.
@@ -173,6 +216,16 @@ public:
     // The base part, then condition, x and y as object records.
     void Serialize(CVersionArchive& ar) override;
     EEXObject* Clone() const override;
+
+    // x when the condition holds, else y, evaluated directly into out (the other is not
+    // evaluated).
+    void Evaluate(CMultiVarTable& tables, CValue& out) const override;
+    // The common type of x and y: the other's type when one has none, real for real and int,
+    // 0 for any other pair of different types.
+    int32_t GetType(CMultiVarTable& tables) const override;
+    // The condition must be boolean, x and y must pass their checks and have equal types.
+    bool Check(CMultiVarTable& tables) const override;
+    void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
 
     // "if(c, x, y)".
     std::string GetText() const override;
@@ -208,6 +261,16 @@ public:
     void Serialize(CVersionArchive& ar) override;
     EEXObject* Clone() const override;
 
+    // The type of the first option / value when every one has exactly that type, else 0 (also
+    // for an empty list).
+    int32_t GetOptionsType(CMultiVarTable& tables) const;
+    int32_t GetValuesType(CMultiVarTable& tables) const;
+    // The options must have one type, equal to the type of the option to find, the values one
+    // type, and then each option and value must pass its check. The list's own messages leave
+    // the current source line as it is.
+    bool Check(CMultiVarTable& tables, int32_t optionToFindType) const;
+    void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const;
+
     // "o1, v1, o2, v2, ..." of the pairs.
     std::string GetText() const;
 
@@ -231,6 +294,20 @@ public:
     // The base part, the option to find and the list as object records.
     void Serialize(CVersionArchive& ar) override;
     EEXObject* Clone() const override;
+
+    // The value of the pair whose option matches the option to find: for number options the
+    // nearest one (the first of equally near ones), for other options the first equal one,
+    // and the first pair when none is equal.
+    void Evaluate(CMultiVarTable& tables, CValue& out) const override;
+    // The values' common type.
+    int32_t GetType(CMultiVarTable& tables) const override;
+    // The option to find's check, then the list's.
+    bool Check(CMultiVarTable& tables) const override;
+    void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
+    // The options' common type when it is the type of the option to find, else 0.
+    int32_t GetOptionType(CMultiVarTable& tables) const;
+    // "optionswitch( optiontofind, option1, value1,...)".
+    static const char* GetUsageText();
 
     // The whole call: "optionswitch(x, 1, "one", 2, "two")".
     std::string GetText() const override;

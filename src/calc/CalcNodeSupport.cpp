@@ -1,6 +1,9 @@
 #include "calc/CalcNodeSupport.h"
 
 #include "calc/CalcFunctions.h"
+#include "calc/SourceLine.h"
+#include "calc/Value.h"
+#include "core/Message.h"
 #include "core/VersionArchive.h"
 
 #include <vector>
@@ -62,6 +65,65 @@ std::string OperandText(const CCalcExpression* operand, int32_t ownBinding,
     }
     std::string text = operand->GetText();
     return parenthesise ? "(" + text + ")" : text;
+}
+
+double RealOf(const CCalcExpression* child, CMultiVarTable& tables)
+{
+    return child ? child->EvaluateReal(tables) : 0.0;
+}
+
+std::string StringOf(const CCalcExpression* child, CMultiVarTable& tables)
+{
+    return child ? child->EvaluateString(tables) : std::string();
+}
+
+bool BooleanOf(const CCalcExpression* child, CMultiVarTable& tables)
+{
+    return child ? child->EvaluateBoolean(tables) : false;
+}
+
+int32_t ColorOf(const CCalcExpression* child, CMultiVarTable& tables)
+{
+    return child ? child->EvaluateColor(tables) : 0;
+}
+
+void EvaluateOf(const CCalcExpression* child, CMultiVarTable& tables, CValue& out)
+{
+    if (child)
+        child->Evaluate(tables, out);
+    else
+        out.Reset();
+}
+
+int32_t TypeOf(const CCalcExpression* child, CMultiVarTable& tables)
+{
+    return child ? child->GetType(tables) : kTypeNone;
+}
+
+bool CheckOf(const CCalcExpression* child, CMultiVarTable& tables)
+{
+    return !child || child->Check(tables);
+}
+
+bool CheckBooleanOf(const CCalcExpression* child, CMultiVarTable& tables)
+{
+    return child && child->CheckBoolean(tables);
+}
+
+void CollectOf(const CCalcExpression* child, CMultiVarTable& collector, CMultiVarTable& source)
+{
+    if (child)
+        child->CollectVariables(collector, source);
+}
+
+bool IsNumberType(int32_t type) { return IsAssignableType(kTypeReal, type); }
+
+void AssignUntyped(CValue& out) { out.Assign(CValue()); }
+
+void ShowCheckMessage(const CCalcExpression& node, const std::string& message)
+{
+    CurrentSourceLine() = node.GetLine();
+    ShowMessage(message);
 }
 
 void SerializeInt32(CVersionArchive& ar, int32_t& field)

@@ -49,6 +49,32 @@ const char* CatalogueText(const char* const (&texts)[N], int32_t code)
     return code >= 0 && size_t(code) < N ? texts[code] : "unknown";
 }
 
+// ---- Children that may be absent ----------------------------------------------------------
+// A tree that was not checked may lack a child (a damaged record). Evaluation never fails on
+// it: an absent child gives the default value of the wanted type (0, the empty text, false,
+// colour 0), has type 0, passes its own check and collects nothing; the checks of the parent
+// then refuse its type.
+
+double RealOf(const CCalcExpression* child, CMultiVarTable& tables);
+std::string StringOf(const CCalcExpression* child, CMultiVarTable& tables);
+bool BooleanOf(const CCalcExpression* child, CMultiVarTable& tables);
+int32_t ColorOf(const CCalcExpression* child, CMultiVarTable& tables);
+// Evaluates the child into out; an absent child resets out to the default of out's type.
+void EvaluateOf(const CCalcExpression* child, CMultiVarTable& tables, CValue& out);
+int32_t TypeOf(const CCalcExpression* child, CMultiVarTable& tables);
+bool CheckOf(const CCalcExpression* child, CMultiVarTable& tables);
+bool CheckBooleanOf(const CCalcExpression* child, CMultiVarTable& tables);
+void CollectOf(const CCalcExpression* child, CMultiVarTable& collector, CMultiVarTable& source);
+
+// Real or int: the types a number argument takes.
+bool IsNumberType(int32_t type);
+// Assigns a value without type (the result of a code or kind outside its catalogue).
+void AssignUntyped(CValue& out);
+
+// Sets the current source line to the line of the node that failed its check, then shows the
+// message.
+void ShowCheckMessage(const CCalcExpression& node, const std::string& message);
+
 // An int32 field (a code or a kind) of a stored form.
 void SerializeInt32(CVersionArchive& ar, int32_t& field);
 // Children as object records, in order (the null record for an absent one). Reading replaces

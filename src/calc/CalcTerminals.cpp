@@ -2,7 +2,9 @@
 
 #include "calc/CalcNodeSupport.h"
 #include "calc/CalcVisitors.h"
+#include "calc/MultiVarTable.h"
 #include "calc/Value.h"
+#include "core/Message.h"
 #include "core/NumberText.h"
 #include "core/VersionArchive.h"
 
@@ -141,6 +143,46 @@ void CCalcVar::Serialize(CVersionArchive& ar)
 
 EEXObject* CCalcVar::Clone() const { return new CCalcVar(*this); }
 
+void CCalcVar::Evaluate(CMultiVarTable& tables, CValue& out) const
+{
+    tables.GetVariable(m_name, out, m_level);
+}
+
+int32_t CCalcVar::GetType(CMultiVarTable& tables) const
+{
+    return tables.GetVariableType(m_name, m_level);
+}
+
+bool CCalcVar::Check(CMultiVarTable& tables) const { return CheckDefined(tables); }
+
+void CCalcVar::CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const
+{
+    collector.CollectVariable(m_name, m_level, source);
+}
+
+void CCalcVar::SetValue(CMultiVarTable& tables, const CValue& value) const
+{
+    tables.SetVariable(m_name, value, m_level);
+}
+
+bool CCalcVar::CheckAssignable(int32_t type, CMultiVarTable& tables) const
+{
+    if (!tables.GetVariableCell(m_name, m_level, false))
+        return true;
+    if (IsAssignableType(GetType(tables), type))
+        return true;
+    ShowMessage("Wrong type: " + m_name);
+    return false;
+}
+
+bool CCalcVar::CheckDefined(CMultiVarTable& tables) const
+{
+    if (tables.GetVariableCell(m_name, m_level, false))
+        return true;
+    ShowCheckMessage(*this, "Unknown variable: " + m_name);
+    return false;
+}
+
 std::string CCalcVar::GetReferenceText() const
 {
     if (m_level < 0)
@@ -179,6 +221,58 @@ void CCalcArrayVar::Serialize(CVersionArchive& ar)
 }
 
 EEXObject* CCalcArrayVar::Clone() const { return new CCalcArrayVar(*this); }
+
+void CCalcArrayVar::Evaluate(CMultiVarTable& tables, CValue& out) const
+{
+    tables.GetArrayElement(GetName(), RealOf(m_index.get(), tables), out, GetLevel());
+}
+
+int32_t CCalcArrayVar::GetType(CMultiVarTable& tables) const
+{
+    const CValue* cell =
+        tables.GetArrayElementCell(GetName(), RealOf(m_index.get(), tables), GetLevel());
+    return cell ? cell->GetType() : kTypeNone;
+}
+
+bool CCalcArrayVar::Check(CMultiVarTable& tables) const
+{
+    if (!CheckOf(m_index.get(), tables))
+        return false;
+    const int32_t indexType = TypeOf(m_index.get(), tables);
+    if (indexType != kTypeReal && indexType != kTypeInt) {
+        ShowCheckMessage(*this, "Index has wrong type, array variable: " + GetName());
+        return false;
+    }
+    // Indices are clamped to the bounds: index 0 finds an element of every existing array.
+    if (!tables.GetArrayElementCell(GetName(), 0.0, GetLevel())) {
+        ShowCheckMessage(*this, "Undefined array variable: " + GetName());
+        return false;
+    }
+    return true;
+}
+
+void CCalcArrayVar::CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const
+{
+    collector.CollectArray(GetName(), GetLevel(), source);
+    CollectOf(m_index.get(), collector, source);
+}
+
+void CCalcArrayVar::SetValue(CMultiVarTable& tables, const CValue& value) const
+{
+    tables.SetArrayElement(GetName(), RealOf(m_index.get(), tables), value, GetLevel());
+}
+
+bool CCalcArrayVar::CheckAssignable(int32_t type, CMultiVarTable& tables) const
+{
+    if (!Check(tables))
+        return false;
+    if (IsAssignableType(GetType(tables), type))
+        return true;
+    ShowCheckMessage(*this, "Array variable has wrong type: " + GetName());
+    return false;
+}
+
+bool CCalcArrayVar::CheckDefined(CMultiVarTable& tables) const { return Check(tables); }
 
 std::string CCalcArrayVar::GetText() const
 {

@@ -82,6 +82,16 @@ public:
     virtual bool IsSimple() const { return true; }
     virtual int32_t GetLevel() const { return m_level; }
 
+    // Writes the value through the reference (the variable is created in the table of the
+    // reference's own level when it is missing).
+    virtual void SetValue(CMultiVarTable& tables, const CValue& value) const;
+    // Whether a value of the type may be assigned through the reference; shows a message when
+    // not. A simple variable that does not exist yet may take any type.
+    virtual bool CheckAssignable(int32_t type, CMultiVarTable& tables) const;
+    // Whether the reference finds its variable; shows "Unknown variable: " and the name when
+    // not.
+    virtual bool CheckDefined(CMultiVarTable& tables) const;
+
     // While the parser builds the reference: one level further out ("\" stays outermost).
     void AddLevel();
     // While the parser builds the reference: the outermost level only.
@@ -91,6 +101,16 @@ public:
     // -1..kMaxLevel is refused.
     void Serialize(CVersionArchive& ar) override;
     EEXObject* Clone() const override;
+
+    // The variable's value, found from the reference's level outward; out is left as it is
+    // when there is no such variable.
+    void Evaluate(CMultiVarTable& tables, CValue& out) const override;
+    // The variable's type, 0 when there is no such variable.
+    int32_t GetType(CMultiVarTable& tables) const override;
+    // CheckDefined.
+    bool Check(CMultiVarTable& tables) const override;
+    // Declares the variable in collector as source defines it.
+    void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
 
     // "\" for the outermost level, otherwise ":" repeated level times, then the name.
     std::string GetText() const override;
@@ -123,6 +143,21 @@ public:
     // The variable part, then the index as an object record. Reading replaces the index.
     void Serialize(CVersionArchive& ar) override;
     EEXObject* Clone() const override;
+
+    // The element at the evaluated index (clamped to the array's bounds).
+    void Evaluate(CMultiVarTable& tables, CValue& out) const override;
+    // The element's type, 0 when no table of the levels has the array.
+    int32_t GetType(CMultiVarTable& tables) const override;
+    // The index must pass its check and be a number, and the array must exist.
+    bool Check(CMultiVarTable& tables) const override;
+    // Declares the array in collector as source defines it, and what the index reads.
+    void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
+    // Writes the element at the evaluated index.
+    void SetValue(CMultiVarTable& tables, const CValue& value) const override;
+    // Check, then the element's type must take the type.
+    bool CheckAssignable(int32_t type, CMultiVarTable& tables) const override;
+    // Check.
+    bool CheckDefined(CMultiVarTable& tables) const override;
 
     // The reference with its index: "x[i+1]".
     std::string GetText() const override;

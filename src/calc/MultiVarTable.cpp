@@ -22,8 +22,6 @@ const std::string kOldPrefix = "OLD";
 // Archives before this version store the table names once more after the tables.
 constexpr int32_t kVersionWithoutNameList = 12;
 
-const char* const kNoTableTexts = "Table texts cannot be read or written in this version.";
-
 // The read-only standard variables: a program may assign every other variable.
 struct ReadOnlyVariables {
     const std::string* table;
@@ -418,37 +416,6 @@ int CMultiVarTable::GetTreatmentNumber() const
     if (!(value >= double(INT32_MIN) && value <= double(INT32_MAX)))
         return -1;
     return int(value);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Table texts
-
-void CMultiVarTable::Dump(CStdioFile& /*file*/, const std::string& /*prefix*/) const
-{
-    if (GetTableCount() > 0)
-        ShowMessage(kNoTableTexts);
-}
-
-void CMultiVarTable::WriteTables(CStdioFile& /*file*/, const std::string& /*prefix*/,
-                                 bool /*withTypes*/) const
-{
-    if (GetTableCount() > 0)
-        ShowMessage(kNoTableTexts);
-}
-
-int CMultiVarTable::ReadTables(CStdioFile& /*reader*/, bool /*keepOld*/, bool /*filterByNumber*/,
-                               bool /*withSessionColumns*/, bool /*clearExisting*/,
-                               bool /*useExisting*/, bool /*typed*/, int& /*number*/,
-                               std::string& tableName)
-{
-    ShowMessage(kNoTableTexts);
-    tableName.clear();
-    return 0;
-}
-
-std::string CMultiVarTable::ReadVariables(CStdioFile& /*reader*/, CVarTable& /*table*/)
-{
-    return kNoTableTexts;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -120,19 +120,33 @@ public:
     // variable (or for a value that is no int).
     int GetTreatmentNumber() const;
 
-    // ---- Table texts ------------------------------------------------------------------------
-    // The table texts are not part of this version: these refuse with a message and write or
-    // read nothing.
+    // ---- Table texts (TableText.cpp) ------------------------------------------------------
+    // A block of a table text is a header line (the table name, then the column names) and
+    // one line per record (the table name, then the cells' file texts), all tab-separated;
+    // with session columns every line begins with the session and the treatment number. The
+    // readers leave the context stack holding only the last record read.
 
     // For each table: prefix, "\tTABLE\t" and the table name, then the table's own dump.
     void Dump(CStdioFile& file, const std::string& prefix) const;
-    // Every table's text in order.
+    // Every table's text in order (CVarTable::WriteTable).
     void WriteTables(CStdioFile& file, const std::string& prefix, bool withTypes) const;
-    // Reads one table block; 0 when there is no further block.
+    // Reads one table block; 0 when there is no further block (an empty line or the end of
+    // the file). The block goes, by the flags:
+    // - useExisting: into the existing table of its name;
+    // - clearExisting: into that table after its records are deleted (added if missing);
+    // - otherwise: into a new empty table that replaces the old one, which with keepOld stays
+    //   in the set as "OLD" and its name.
+    // typed: the columns must be variables of the table, and the values are read in their
+    // types (ReadVariables); untyped: the values give their types, and missing variables
+    // (and arrays, for columns "name[index]") are added. With filterByNumber a block whose
+    // treatment number differs from number is passed over (tableName empty); without the
+    // filter number takes the block's number. Errors are shown as one message per block; an
+    // unreadable file shows a message and ends the reading (0).
     int ReadTables(CStdioFile& reader, bool keepOld, bool filterByNumber, bool withSessionColumns,
                    bool clearExisting, bool useExisting, bool typed, int& number,
                    std::string& tableName);
-    // Reads one typed block into the table; the error text (empty when all went well).
+    // Reads one typed block into the table of the set named like table; the error text
+    // (empty when all went well).
     std::string ReadVariables(CStdioFile& reader, CVarTable& table);
 
     // ---- Change records ---------------------------------------------------------------------
@@ -227,6 +241,17 @@ public:
     bool NextIteration();
     // Removes the innermost level at once, with its temporary table.
     void EndIteration();
+
+    // ---- Setting the innermost level aside ---------------------------------------------------
+    // same() looks at a value once more from the enclosing level: the innermost level is taken
+    // off as it is (its kind, cursor and temporary table stay) and put back afterwards, so an
+    // iteration over it goes on where it was. Use CInnermostLevelSetAside.
+
+    // Takes the innermost level off the stack (null for an empty stack); record receives its
+    // record.
+    CVarTableDescriptor* TakeInnermostLevel(int& record);
+    // Pushes a level taken off before (the set owns it again); null pushes nothing.
+    void PutBackLevel(CVarTableDescriptor* descriptor, int record);
 
     // ---- Access by name (from a level) -------------------------------------------------------
     // During a trial the writes become trial items and the reads see the latest item.
@@ -410,6 +435,21 @@ public:
 
 private:
     CMultiVarTable* m_tables;
+};
+
+// Takes the innermost level aside for the lifetime of the scope and puts it back when the scope
+// ends (also when an exception leaves it). With an empty stack nothing is set aside.
+class CInnermostLevelSetAside {
+public:
+    explicit CInnermostLevelSetAside(CMultiVarTable& tables);
+    ~CInnermostLevelSetAside();
+    CInnermostLevelSetAside(const CInnermostLevelSetAside&) = delete;
+    CInnermostLevelSetAside& operator=(const CInnermostLevelSetAside&) = delete;
+
+private:
+    CMultiVarTable& m_tables;
+    int m_record = -1;  // before m_descriptor: taking the level sets it
+    CVarTableDescriptor* m_descriptor;
 };
 
 // Saves the context stack and restores it when the scope ends. Not for a stack that holds a

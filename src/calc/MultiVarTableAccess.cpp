@@ -3,6 +3,7 @@
 
 #include "calc/MultiVarTable.h"
 
+#include "calc/CalcExpression.h"
 #include "calc/CalcParser.h"
 #include "calc/CalcTerminals.h"
 #include "calc/DBModification.h"
@@ -485,19 +486,19 @@ bool CMultiVarTable::EvaluateText(const std::string& text, CValue& value)
         value.Reset();
         return true;
     }
-    const std::unique_ptr<CCalcExpression> expression(ParseExpression(text));
-    if (!expression || !IsAssignableType(value.GetType(), expression->GetType(*this)))
+    const std::unique_ptr<CCalcExpression> tree(ParseExpression(text));
+    if (!tree || !IsAssignableType(value.GetType(), tree->GetType(*this)))
         return false;
-    if (!expression->Check(*this))
+    if (!tree->Check(*this))
         return false;
-    expression->Evaluate(*this, value);
+    tree->Evaluate(*this, value);
     return true;
 }
 
 int32_t CMultiVarTable::GetExpressionType(const std::string& text)
 {
-    const std::unique_ptr<CCalcExpression> expression(ParseExpression(text));
-    return expression ? expression->GetType(*this) : 0;
+    const std::unique_ptr<CCalcExpression> tree(ParseExpression(text));
+    return tree ? tree->GetType(*this) : kTypeNone;
 }
 
 // ---------------------------------------------------------------------------------------------

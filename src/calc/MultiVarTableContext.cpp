@@ -81,6 +81,35 @@ void CMultiVarTable::PushContext(const std::string& tableName, int record)
     PushLevel(descriptor.release(), record);
 }
 
+CVarTableDescriptor* CMultiVarTable::TakeInnermostLevel(int& record)
+{
+    const int innermost = GetContextCount() - 1;
+    record = -1;
+    if (innermost < 0)
+        return nullptr;
+    auto* descriptor = static_cast<CVarTableDescriptor*>(m_contextDescriptors[innermost]);
+    record = m_contextRecords[innermost];
+    m_contextDescriptors.RemoveAt(innermost);
+    m_contextRecords.RemoveAt(innermost);
+    return descriptor;
+}
+
+void CMultiVarTable::PutBackLevel(CVarTableDescriptor* descriptor, int record)
+{
+    if (descriptor)
+        PushLevel(descriptor, record);
+}
+
+CInnermostLevelSetAside::CInnermostLevelSetAside(CMultiVarTable& tables)
+    : m_tables(tables), m_descriptor(tables.TakeInnermostLevel(m_record))
+{
+}
+
+CInnermostLevelSetAside::~CInnermostLevelSetAside()
+{
+    m_tables.PutBackLevel(m_descriptor, m_record);
+}
+
 void CMultiVarTable::PopContext()
 {
     const int innermost = GetContextCount() - 1;

@@ -19,7 +19,9 @@
 #include <unordered_map>
 #include <vector>
 
+class CLongArray;
 class CSortedNameList;
+class CStdioFile;
 
 class CVarTable final : public EEXObject {
     VX_DECLARE_CLASS(CVarTable)
@@ -166,6 +168,22 @@ public:
     // Storing only: the cells of the columns whose prototype has the type code, column by
     // column, in the payload forms above. A loading archive raises the read-only error.
     void SerializeColumnsOfType(int32_t typeCode, CVersionArchive& ar) const;
+
+    // Table texts (TableText.cpp). Lines are tab-separated and end in a line feed; cells are
+    // written as their file texts.
+
+    // A header line, then one line per record, each beginning with the table name (after the
+    // prefix and a tab when the prefix is not empty). The header names the variables, each
+    // after its type name and a blank when withTypes is set.
+    void WriteTable(const std::string& prefix, CStdioFile& file, bool withTypes) const;
+    // The same with lineStart (written as it is, without the table name) at the start of each
+    // line and a column "OneBasedIndex" that holds, for each record, its entry of the index
+    // list plus one. A list with fewer entries than records raises CInvalidArgException before
+    // anything is written.
+    void WriteTableWithIndex(const std::string& lineStart, const CLongArray& indexList,
+                             CStdioFile& file, bool withTypes) const;
+    // WriteTable without types.
+    void Dump(CStdioFile& file, const std::string& prefix) const;
 
 private:
     void RebuildColumnMap();

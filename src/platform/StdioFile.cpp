@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -27,12 +28,12 @@ void CStdioFile::Open(const std::string& path, unsigned flags)
         mode = CFileStream::modeReadWrite;
     m_stream.Open(path, mode);
     m_textMode = (flags & typeBinary) == 0;
-    m_rawPos = m_rawLen = 0;
+    DiscardReadAhead();
 }
 
 void CStdioFile::Close()
 {
-    m_rawPos = m_rawLen = 0;
+    DiscardReadAhead();
     m_stream.Close();
 }
 
@@ -51,10 +52,16 @@ int CStdioFile::PeekRawByte()
 
 size_t CStdioFile::Read(void* buffer, size_t count)
 {
-    if (!m_textMode)
-        return m_stream.Read(buffer, count);
     auto* out = static_cast<char*>(buffer);
     size_t n = 0;
+    if (!m_textMode) {
+        // Bytes a line read took ahead come first.
+        n = std::min(count, m_rawLen - m_rawPos);
+        if (n > 0)
+            std::memcpy(out, m_raw.data() + m_rawPos, n);
+        m_rawPos += n;
+        return n < count ? n + m_stream.Read(out + n, count - n) : n;
+    }
     while (n < count) {
         int b = PeekRawByte();
         if (b < 0)
@@ -69,9 +76,46 @@ size_t CStdioFile::Read(void* buffer, size_t count)
     return n;
 }
 
+bool CStdioFile::ReadString(std::string& line, size_t maxLength)
+{
+    line.clear();
+    int b = PeekRawByte();
+    if (b < 0)
+        return false;
+    while (b >= 0) {
+        ++m_rawPos;
+        if (b == '\n')
+            break;
+        if (b == '\r' && m_textMode && PeekRawByte() == '\n') {
+            ++m_rawPos;
+            break;
+        }
+        if (line.size() >= maxLength)
+            throw CFileException(CFileException::genericException, GetFilePath());
+        line += static_cast<char>(b);
+        b = PeekRawByte();
+    }
+    return true;
+}
+
+int64_t CStdioFile::GetPosition() const
+{
+    return m_stream.GetPosition() - static_cast<int64_t>(m_rawLen - m_rawPos);
+}
+
+void CStdioFile::Seek(int64_t position)
+{
+    DiscardReadAhead();
+    m_stream.Seek(position);
+}
+
 void CStdioFile::Write(const void* buffer, size_t count)
 {
     const auto* p = static_cast<const char*>(buffer);
+    // After reading, the file stands behind the bytes read ahead: writing starts where
+    // reading stopped.
+    if (m_rawLen != 0)
+        Seek(GetPosition());
     if (!m_textMode) {
         m_stream.Write(p, count);
         return;

@@ -3,6 +3,9 @@
 // text mode (the default) a line feed in memory is the pair CR LF on disk, and reading turns
 // each CR LF pair back into one line feed (a lone CR or LF is delivered as it is, so files with
 // bare line feeds read alike). With typeBinary the bytes pass unchanged.
+//
+// Reading goes through a read-ahead buffer; positions are byte offsets in the file as it is on
+// disk, so that a reader can note the start of a line and come back to it.
 
 #include "platform/Stream.h"
 
@@ -48,13 +51,28 @@ public:
     void Write(const void* buffer, size_t count);
     void WriteString(const std::string& text) { Write(text.data(), text.size()); }
 
+    // The longest line ReadString takes by default.
+    static constexpr size_t kMaxLineLength = size_t(64) << 20;
+    // Reads the next line into line, without its line feed. False at the end of the file when
+    // no character was left to read (a last line without line feed is still a line). A line
+    // longer than maxLength throws CFileException (the file is not a text of lines), as does a
+    // read error.
+    bool ReadString(std::string& line, size_t maxLength = kMaxLineLength);
+    // The offset in the file of the next byte to be read; Seek makes the byte at that offset
+    // the next one (for reading, or for writing when nothing is read ahead). Both throw
+    // CFileException on failure.
+    int64_t GetPosition() const;
+    void Seek(int64_t position);
+
 private:
     // The next byte of the file without taking it, or -1 at its end.
     int PeekRawByte();
+    // Drops the bytes read ahead.
+    void DiscardReadAhead() { m_rawPos = m_rawLen = 0; }
 
     CFileStream m_stream;
     bool m_textMode = true;
-    std::vector<char> m_raw;  // bytes read ahead from the file (text mode)
+    std::vector<char> m_raw;  // bytes read ahead from the file
     size_t m_rawPos = 0;
     size_t m_rawLen = 0;
 };

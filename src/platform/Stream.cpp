@@ -132,3 +132,19 @@ void CFileStream::SeekToEnd()
     if (m_file)
         std::fseek(m_file, 0, SEEK_END);
 }
+
+int64_t CFileStream::GetPosition() const
+{
+    const off_t position = m_file ? ftello(m_file) : -1;
+    if (position < 0)
+        throw CFileException(CFileException::genericException, m_path, m_file ? errno : 0);
+    return static_cast<int64_t>(position);
+}
+
+void CFileStream::Seek(int64_t position)
+{
+    if (!m_file || position < 0)
+        throw CFileException(CFileException::genericException, m_path);
+    if (fseeko(m_file, static_cast<off_t>(position), SEEK_SET) != 0)
+        throw CFileException(CFileException::genericException, m_path, errno);
+}

@@ -65,6 +65,10 @@ public:
     int64_t GetLength() const;
     void SeekToBegin();
     void SeekToEnd();
+    // The byte offset from the start of the file; Seek goes back to such an offset. Both throw
+    // CFileException when the file cannot tell or take the position.
+    int64_t GetPosition() const;
+    void Seek(int64_t position);
 
 private:
     std::FILE* m_file = nullptr;

@@ -400,3 +400,23 @@ TEST_F(MultiVarTableAccess, TextsThroughTheParser)
     EXPECT_EQ(m_set.GetExpressionType("x >"), 0);
 }
 
+TEST_F(MultiVarTableAccess, EvaluateTextParsesChecksTheTypeAndEvaluates)
+{
+    CMessageCollector collector;
+    CValueReal real(5);
+    EXPECT_TRUE(m_set.EvaluateText("1.5", real));
+    EXPECT_EQ(real.GetValue(), 1.5);
+    EXPECT_FALSE(m_set.EvaluateText("\"a\"", real));  // a string does not fit a real
+    EXPECT_EQ(real.GetValue(), 1.5);
+    CValueString text("old");
+    EXPECT_TRUE(m_set.EvaluateText("\"a\"", text));
+    EXPECT_EQ(text.GetValue(), "a");
+    EXPECT_FALSE(m_set.EvaluateText("1.5", text));
+    EXPECT_EQ(collector.GetMessages(), "");
+    EXPECT_FALSE(m_set.EvaluateText("1 +", real));
+    EXPECT_EQ(collector.GetMessages(), "syntax error: line 1 (or above)");
+
+    EXPECT_EQ(m_set.GetExpressionType("\"a\""), kTypeString);
+    EXPECT_EQ(m_set.GetExpressionType("2.5"), kTypeReal);
+    EXPECT_EQ(m_set.GetExpressionType(""), kTypeNone);
+}

@@ -6,7 +6,6 @@
 #include "calc/VarTableDescriptor.h"
 #include "core/Message.h"
 #include "platform/Exceptions.h"
-#include "platform/StdioFile.h"
 
 #include <gtest/gtest.h>
 
@@ -342,24 +341,6 @@ TEST(MultiVarTable, DeleteAllLeavesLevelsThatFindNoTable)
     set.AddTable("subjects");
     set.GetContext(0, table, record);
     EXPECT_EQ(table, set.FindTable("subjects"));
-}
-
-TEST(MultiVarTable, TableTextsAreRefusedUntilTheyArePartOfTheProgram)
-{
-    CRecordingMessageUi ui;
-    CScopedMessageUi scope(ui);
-    CMultiVarTable set(1);
-    CStdioFile file;
-    set.Dump(file, "p");  // no tables: nothing to write, nothing to say
-    EXPECT_TRUE(ui.m_shown.empty());
-    set.AddTable("t");
-    set.WriteTables(file, "", true);
-    EXPECT_EQ(ui.m_shown.size(), 1u);
-    int number = 3;
-    std::string name = "x";
-    EXPECT_EQ(set.ReadTables(file, false, false, false, true, false, true, number, name), 0);
-    EXPECT_EQ(name, "");
-    EXPECT_FALSE(set.ReadVariables(file, *set.FindTable("t")).empty());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -46,6 +46,15 @@ inline void MakeSubjectInput(CMultiVarTable& set)
     set.SetContext2(g_tableGlobals, 0, g_tableSubjects, 1);
 }
 
+// The tables of MakeSubjectInput without variables or records, at the same levels: a set that
+// collects what expressions read in subject 2's input.
+inline void MakeEmptySubjectInput(CMultiVarTable& set)
+{
+    set.AddTable(g_tableGlobals);
+    set.AddTable(g_tableSubjects);
+    set.SetContext2(g_tableGlobals, 0, g_tableSubjects, -1);
+}
+
 // The change records, one entry per table in order of first change:
 // "table new[..] changed[..] vars[..]".
 inline std::string Changes(const CMultiVarTable& set)

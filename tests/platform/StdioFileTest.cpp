@@ -62,3 +62,75 @@ TEST(StdioFile, CreateTruncatesAndFailuresThrow)
                  CFileException);
     EXPECT_THROW(CStdioFile(dir.Path("absent.txt"), CStdioFile::modeRead), CFileException);
 }
+
+TEST(StdioFile, ReadStringTakesLinesOfBothLineEndsAndComesBackToANotedPosition)
+{
+    CTempDir dir;
+    const std::string path = dir.Path("t.txt");
+    // CR LF and bare LF lines, an empty line, a lone CR inside a line, a CR LF pair across
+    // the 4096-byte read-ahead and a last line without line end.
+    const std::string longLine(4094, 'x');
+    CTempDir::WriteBytes(path, "a\tb\r\nc\n\r\nd\re\r\n" + longLine + "\r\nlast");
+    CStdioFile file(path, CStdioFile::modeRead | CStdioFile::shareDenyNone);
+    std::string line;
+    ASSERT_TRUE(file.ReadString(line));
+    EXPECT_EQ(line, "a\tb");
+    const int64_t second = file.GetPosition();
+    EXPECT_EQ(second, 5);
+    ASSERT_TRUE(file.ReadString(line));
+    EXPECT_EQ(line, "c");
+    ASSERT_TRUE(file.ReadString(line));
+    EXPECT_EQ(line, "");
+    file.Seek(second);
+    ASSERT_TRUE(file.ReadString(line));
+    EXPECT_EQ(line, "c");
+    ASSERT_TRUE(file.ReadString(line));
+    ASSERT_TRUE(file.ReadString(line));
+    EXPECT_EQ(line, "d\re");
+    ASSERT_TRUE(file.ReadString(line));
+    EXPECT_EQ(line, longLine);
+    const int64_t last = file.GetPosition();
+    EXPECT_EQ(last, int64_t(14 + longLine.size() + 2));
+    ASSERT_TRUE(file.ReadString(line));
+    EXPECT_EQ(line, "last");
+    EXPECT_FALSE(file.ReadString(line));
+    EXPECT_EQ(line, "");
+    file.Seek(last);
+    ASSERT_TRUE(file.ReadString(line));
+    EXPECT_EQ(line, "last");
+}
+
+TEST(StdioFile, ReadStringRefusesALineBeyondTheLimit)
+{
+    CTempDir dir;
+    const std::string path = dir.Path("t.txt");
+    CTempDir::WriteBytes(path, "12345\r\n123456\r\n");
+    CStdioFile file(path, CStdioFile::modeRead);
+    std::string line;
+    ASSERT_TRUE(file.ReadString(line, 5));
+    EXPECT_EQ(line, "12345");
+    EXPECT_THROW(file.ReadString(line, 5), CFileException);
+}
+
+TEST(StdioFile, ReadingAndWritingGoOnWhereALineReadStopped)
+{
+    CTempDir dir;
+    const std::string path = dir.Path("t.txt");
+    CTempDir::WriteBytes(path, "one\r\ntwo\r\nthree\r\n");
+    {
+        // A binary read takes the bytes the line read took ahead first.
+        CStdioFile binary(path, CStdioFile::modeRead | CStdioFile::typeBinary);
+        std::string line;
+        ASSERT_TRUE(binary.ReadString(line));
+        EXPECT_EQ(line, "one\r");
+        EXPECT_EQ(ReadAll(binary, 4), "two\r\nthree\r\n");
+    }
+    {
+        CStdioFile file(path, CStdioFile::modeReadWrite);
+        std::string line;
+        ASSERT_TRUE(file.ReadString(line));
+        file.WriteString("TWO\n");
+        file.Close();
+    }
+    EXPECT_EQ(CTempDir::ReadBytes(path), "one\r\nTWO\r\nthree\r\n");
+}
