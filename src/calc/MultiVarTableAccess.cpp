@@ -5,6 +5,7 @@
 
 #include "calc/CalcExpression.h"
 #include "calc/CalcParser.h"
+#include "calc/CalcTerminals.h"
 #include "calc/DBModification.h"
 #include "calc/Trialer.h"
 #include "calc/VarArrayInfo.h"
@@ -159,11 +160,16 @@ int32_t CMultiVarTable::GetVariableType(const std::string& name, int level)
     return cell ? cell->GetType() : 0;
 }
 
-std::string CMultiVarTable::SetVariableByText(const std::string& text, const CValue& /*value*/)
+std::string CMultiVarTable::SetVariableByText(const std::string& text, const CValue& value)
 {
-    // A variable reference is read by the language's parser, which is not part of the program
-    // yet: the text is not a reference, and nothing changes.
-    return text;
+    // Only a value of a type can be written; a reference is read for one of the five types.
+    if (GetTypeName(value.GetType()).empty())
+        return text;
+    const std::unique_ptr<CCalcVar> reference(ParseVariableReference(text, value.GetType()));
+    if (!reference)
+        return text;
+    reference->SetValue(*this, value);
+    return {};
 }
 
 CValue* CMultiVarTable::GetArrayElementCell(const std::string& arrayName, double index,
