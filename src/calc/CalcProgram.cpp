@@ -1,6 +1,8 @@
 #include "calc/CalcProgram.h"
 
 #include "calc/CalcStatement.h"
+#include "calc/MultiVarTable.h"
+#include "core/Message.h"
 #include "core/VersionArchive.h"
 
 VX_IMPLEMENT_CLASS(CCalcProgram, EEXObArray)
@@ -60,8 +62,15 @@ bool CCalcProgram::Check(CMultiVarTable& tables) const
     return true;
 }
 
-// Not built yet: finding the variable after the check. Until it is, the check fails.
-bool CCalcProgram::CheckDefines(const std::string&, CMultiVarTable&) const { return false; }
+bool CCalcProgram::CheckDefines(const std::string& variableName, CMultiVarTable& tables) const
+{
+    if (!Check(tables))
+        return false;
+    if (tables.GetVariableCell(variableName, 0, false))
+        return true;
+    ShowMessage("You must define variable: " + variableName);
+    return false;
+}
 
 void CCalcProgram::CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const
 {

@@ -3,6 +3,11 @@
 #include "calc/CalcOwnedObjects.h"
 #include "calc/CalcTerminals.h"
 #include "calc/CalcVisitors.h"
+#include "calc/MultiVarTable.h"
+#include "calc/SourceLine.h"
+#include "calc/Value.h"
+#include "core/Message.h"
+#include "platform/Format.h"
 
 VX_IMPLEMENT_CLASS(CCalcStatement, EEXObject)
 
@@ -64,16 +69,59 @@ void CStatementAssignment::Serialize(CVersionArchive& ar)
 
 void CStatementAssignment::Accept(CCalcProgram_visitor& visitor) { visitor.Visit(*this); }
 
-// Not built yet: running, checking, collecting and compiling. Until they are, an assignment
-// does nothing and never passes its check.
-void CStatementAssignment::Execute(CMultiVarTable&) const {}
+bool CStatementAssignment::Check(CMultiVarTable& tables) const
+{
+    // Only a default-constructed statement lacks its parts.
+    if (!m_target || !m_expression || !m_expression->Check(tables))
+        return false;
+    const int32_t type = m_expression->GetType(tables);
+    if (!m_target->CheckAssignable(type, tables))
+        return false;
+    if (!tables.IsAssignableStandardVariable(m_target.get())) {
+        CurrentSourceLine() = m_target->GetLine();
+        ShowMessage(StrFormat("Variable \"%s\" is read only.", m_target->GetName().c_str()));
+        return false;
+    }
+    // A value without type would make a variable without type.
+    const std::unique_ptr<CValue> value(CreateValue(type));
+    if (!value) {
+        CurrentSourceLine() = m_target->GetLine();
+        ShowMessage(StrFormat("Variable \"%s\" cannot take a value without type.",
+                              m_target->GetName().c_str()));
+        return false;
+    }
+    // Declares the variable in the checked set.
+    m_expression->Evaluate(tables, *value);
+    m_target->SetValue(tables, *value);
+    return true;
+}
 
-void CStatementAssignment::ExecuteCompiled(CMultiVarTable&) const {}
+void CStatementAssignment::Execute(CMultiVarTable& tables) const
+{
+    if (!m_target || !m_expression)
+        return;
+    // An expression whose type cannot be found here (a variable this set lacks) assigns
+    // nothing rather than a value without type.
+    const std::unique_ptr<CValue> value(CreateValue(m_expression->GetType(tables)));
+    if (!value)
+        return;
+    m_expression->Evaluate(tables, *value);
+    m_target->SetValue(tables, *value);
+}
 
-bool CStatementAssignment::Check(CMultiVarTable&) const { return false; }
+// Until compiled forms exist, the compiled run is the interpreted one.
+void CStatementAssignment::ExecuteCompiled(CMultiVarTable& tables) const { Execute(tables); }
 
-void CStatementAssignment::CollectVariables(CMultiVarTable&, CMultiVarTable&) const {}
+void CStatementAssignment::CollectVariables(CMultiVarTable& collector,
+                                            CMultiVarTable& source) const
+{
+    if (!m_target || !m_expression)
+        return;
+    m_target->CollectVariables(collector, source);
+    m_expression->CollectVariables(collector, source);
+}
 
+// Not built yet: compiling. Until it is, nothing is compiled.
 void CStatementAssignment::Compile(CMultiVarTable&) {}
 
 void CStatementAssignment::ReleaseCompiled() {}

@@ -453,21 +453,38 @@ private:
 };
 
 // Saves the context stack and restores it when the scope ends. Not for a stack that holds a
-// temporary iterator level (such a level cannot be described by name).
+// temporary iterator level (such a level cannot be described by name): such a stack is only
+// brought back to its depth, and IsComplete tells the caller.
 class CVarTableContextSaver {
 public:
-    explicit CVarTableContextSaver(CMultiVarTable& tables) : m_tables(tables)
+    explicit CVarTableContextSaver(CMultiVarTable& tables)
+        : m_tables(tables), m_depth(tables.GetContextCount()),
+          m_complete(m_tables.GetContexts(m_names, m_records))
     {
-        m_tables.GetContexts(m_names, m_records);
     }
-    ~CVarTableContextSaver() { m_tables.SetContexts(m_names, m_records); }
+    ~CVarTableContextSaver() { Restore(); }
     CVarTableContextSaver(const CVarTableContextSaver&) = delete;
     CVarTableContextSaver& operator=(const CVarTableContextSaver&) = delete;
+
+    // Puts the saved levels back now (again when the scope ends).
+    void Restore()
+    {
+        if (m_complete) {
+            m_tables.SetContexts(m_names, m_records);
+            return;
+        }
+        while (m_tables.GetContextCount() > m_depth)
+            m_tables.PopContext();
+    }
+    // Whether every level could be listed by name.
+    bool IsComplete() const { return m_complete; }
 
 private:
     CMultiVarTable& m_tables;
     std::vector<std::string> m_names;
     CLongArray m_records;
+    int m_depth;
+    bool m_complete;
 };
 
 // Removes the innermost level when the scope ends: push a level, then make the guard.

@@ -3,6 +3,9 @@
 
 #include "calc/MultiVarTable.h"
 
+#include "calc/CalcExpression.h"
+#include "calc/CalcParser.h"
+#include "calc/CalcTerminals.h"
 #include "calc/DBModification.h"
 #include "calc/Trialer.h"
 #include "calc/VarArrayInfo.h"
@@ -157,11 +160,16 @@ int32_t CMultiVarTable::GetVariableType(const std::string& name, int level)
     return cell ? cell->GetType() : 0;
 }
 
-std::string CMultiVarTable::SetVariableByText(const std::string& text, const CValue& /*value*/)
+std::string CMultiVarTable::SetVariableByText(const std::string& text, const CValue& value)
 {
-    // A variable reference is read by the language's parser, which is not part of the program
-    // yet: the text is not a reference, and nothing changes.
-    return text;
+    // Only a value of a type can be written; a reference is read for one of the five types.
+    if (GetTypeName(value.GetType()).empty())
+        return text;
+    const std::unique_ptr<CCalcVar> reference(ParseVariableReference(text, value.GetType()));
+    if (!reference)
+        return text;
+    reference->SetValue(*this, value);
+    return {};
 }
 
 CValue* CMultiVarTable::GetArrayElementCell(const std::string& arrayName, double index,
@@ -478,15 +486,19 @@ bool CMultiVarTable::EvaluateText(const std::string& text, CValue& value)
         value.Reset();
         return true;
     }
-    // Any other text is an expression of the language: it does not parse until the parser is
-    // part of the program.
-    return false;
+    const std::unique_ptr<CCalcExpression> tree(ParseExpression(text));
+    if (!tree || !IsAssignableType(value.GetType(), tree->GetType(*this)))
+        return false;
+    if (!tree->Check(*this))
+        return false;
+    tree->Evaluate(*this, value);
+    return true;
 }
 
-int32_t CMultiVarTable::GetExpressionType(const std::string& /*text*/)
+int32_t CMultiVarTable::GetExpressionType(const std::string& text)
 {
-    // Does not parse until the language's parser is part of the program.
-    return 0;
+    const std::unique_ptr<CCalcExpression> tree(ParseExpression(text));
+    return tree ? tree->GetType(*this) : kTypeNone;
 }
 
 // ---------------------------------------------------------------------------------------------

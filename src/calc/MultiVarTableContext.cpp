@@ -2,6 +2,9 @@
 
 #include "calc/MultiVarTable.h"
 
+#include "calc/CalcExpression.h"
+#include "calc/CalcParser.h"
+
 #include "calc/VarArrayInfo.h"
 #include "calc/VarTable.h"
 #include "calc/VarTableDescriptor.h"
@@ -310,9 +313,12 @@ bool CMultiVarTable::EvaluateIndexText(const std::string& indexText, double& ind
     const std::string_view number = TrimBlanks(indexText);
     if (!number.empty() && StringToReal(number, index))
         return true;
-    // Any other index is an expression of the language, evaluated once the parser is part of
-    // the program; until then it does not parse.
-    return false;
+    // Any other index is an expression of the language, evaluated in the current context.
+    const std::unique_ptr<CCalcExpression> expression(ParseExpression(indexText));
+    if (!expression)
+        return false;
+    index = expression->EvaluateReal(*this);
+    return true;
 }
 
 bool CMultiVarTable::StrVarIsArray(const std::string& text, std::string& baseName, double& index)

@@ -4,10 +4,50 @@
 #include "calc/CalcProgram.h"
 #include "calc/CalcExpression.h"
 #include "calc/CalcVisitors.h"
+#include "calc/MultiVarTable.h"
+#include "calc/SourceLine.h"
+#include "calc/CalcTerminals.h"
+#include "calc/Value.h"
 #include "calc/VarTableExpression.h"
+#include "core/Message.h"
+#include "core/NumberText.h"
+#include "platform/BreakKey.h"
+#include "platform/Format.h"
 
-// Not built yet: running, checking, collecting and compiling. Until they are, these statements
-// do nothing and never pass their check.
+#include <cmath>
+
+// Compiling is not built yet: until it is, Compile does nothing and the compiled run is the
+// interpreted one.
+
+namespace {
+// The loops stop early only when the experimenter asks for it.
+bool BreakRequested() { return IsBreakKeyPending(); }
+
+bool EvaluateCondition(const CCalcExpression* condition, CMultiVarTable& tables)
+{
+    return condition && condition->EvaluateBoolean(tables);
+}
+
+// Runs the body, then again as long as the condition holds; the break key ends the loop after
+// a pass.
+void RepeatWhile(const CCalcProgram& program, const CCalcExpression* condition,
+                 CMultiVarTable& tables)
+{
+    do {
+        program.Execute(tables);
+        if (BreakRequested())
+            return;
+    } while (EvaluateCondition(condition, tables));
+}
+
+void CollectLoop(const CCalcExpression* condition, const CCalcProgram& program,
+                 CMultiVarTable& collector, CMultiVarTable& source)
+{
+    if (condition)
+        condition->CollectVariables(collector, source);
+    program.CollectVariables(collector, source);
+}
+} // namespace
 
 VX_IMPLEMENT_CLASS(CStatementIF, CCalcStatement)
 
@@ -46,13 +86,44 @@ void CStatementIF::Serialize(CVersionArchive& ar)
     m_elsePart = std::move(elsePart);
 }
 
-void CStatementIF::Execute(CMultiVarTable&) const {}
+bool CStatementIF::Check(CMultiVarTable& tables) const
+{
+    for (const CStatementIF* part = this; part; part = part->m_elsePart.get()) {
+        if (part->m_condition && !part->m_condition->CheckBoolean(tables))
+            return false;
+        if (!part->m_program->Check(tables))
+            return false;
+    }
+    return true;
+}
 
-void CStatementIF::ExecuteCompiled(CMultiVarTable&) const {}
+void CStatementIF::Execute(CMultiVarTable& tables) const
+{
+    // The elsif chain is walked in a loop rather than by recursion.
+    for (const CStatementIF* part = this; part; part = part->m_elsePart.get()) {
+        if (!part->m_condition) {
+            part->m_program->Execute(tables);
+            return;
+        }
+        const bool holds = part->m_condition->EvaluateBoolean(tables);
+        // In check mode every branch runs once.
+        if (holds || tables.IsCheckMode())
+            part->m_program->Execute(tables);
+        if (holds && !tables.IsCheckMode())
+            return;
+    }
+}
 
-bool CStatementIF::Check(CMultiVarTable&) const { return false; }
+void CStatementIF::ExecuteCompiled(CMultiVarTable& tables) const { Execute(tables); }
 
-void CStatementIF::CollectVariables(CMultiVarTable&, CMultiVarTable&) const {}
+void CStatementIF::CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const
+{
+    for (const CStatementIF* part = this; part; part = part->m_elsePart.get()) {
+        if (part->m_condition)
+            part->m_condition->CollectVariables(collector, source);
+        part->m_program->CollectVariables(collector, source);
+    }
+}
 
 void CStatementIF::Compile(CMultiVarTable&) {}
 
@@ -100,13 +171,29 @@ void CStatementWHILE::Serialize(CVersionArchive& ar)
     m_program = std::move(program);
 }
 
-void CStatementWHILE::Execute(CMultiVarTable&) const {}
+bool CStatementWHILE::Check(CMultiVarTable& tables) const
+{
+    return m_condition && m_condition->CheckBoolean(tables) && m_program->Check(tables);
+}
 
-void CStatementWHILE::ExecuteCompiled(CMultiVarTable&) const {}
+void CStatementWHILE::Execute(CMultiVarTable& tables) const
+{
+    if (tables.IsCheckMode()) {
+        // The dry run evaluates the condition once and runs the body once.
+        EvaluateCondition(m_condition.get(), tables);
+        m_program->Execute(tables);
+        return;
+    }
+    if (EvaluateCondition(m_condition.get(), tables))
+        RepeatWhile(*m_program, m_condition.get(), tables);
+}
 
-bool CStatementWHILE::Check(CMultiVarTable&) const { return false; }
+void CStatementWHILE::ExecuteCompiled(CMultiVarTable& tables) const { Execute(tables); }
 
-void CStatementWHILE::CollectVariables(CMultiVarTable&, CMultiVarTable&) const {}
+void CStatementWHILE::CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const
+{
+    CollectLoop(m_condition.get(), *m_program, collector, source);
+}
 
 void CStatementWHILE::Compile(CMultiVarTable&) {}
 
@@ -149,13 +236,27 @@ void CStatementREPEAT::Serialize(CVersionArchive& ar)
     m_program = std::move(program);
 }
 
-void CStatementREPEAT::Execute(CMultiVarTable&) const {}
+bool CStatementREPEAT::Check(CMultiVarTable& tables) const
+{
+    return m_program->Check(tables) && m_condition && m_condition->CheckBoolean(tables);
+}
 
-void CStatementREPEAT::ExecuteCompiled(CMultiVarTable&) const {}
+void CStatementREPEAT::Execute(CMultiVarTable& tables) const
+{
+    if (tables.IsCheckMode()) {
+        m_program->Execute(tables);
+        EvaluateCondition(m_condition.get(), tables);
+        return;
+    }
+    RepeatWhile(*m_program, m_condition.get(), tables);
+}
 
-bool CStatementREPEAT::Check(CMultiVarTable&) const { return false; }
+void CStatementREPEAT::ExecuteCompiled(CMultiVarTable& tables) const { Execute(tables); }
 
-void CStatementREPEAT::CollectVariables(CMultiVarTable&, CMultiVarTable&) const {}
+void CStatementREPEAT::CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const
+{
+    CollectLoop(m_condition.get(), *m_program, collector, source);
+}
 
 void CStatementREPEAT::Compile(CMultiVarTable&) {}
 
@@ -201,13 +302,95 @@ void CStatementFOR::Serialize(CVersionArchive& ar)
     m_program = std::move(program);
 }
 
-void CStatementFOR::Execute(CMultiVarTable&) const {}
+namespace {
+double EvaluateBound(const CCalcExpression* bound, CMultiVarTable& tables, double otherwise)
+{
+    return bound ? bound->EvaluateReal(tables) : otherwise;
+}
 
-void CStatementFOR::ExecuteCompiled(CMultiVarTable&) const {}
+// Reports a loop that cannot run with its step: it would run forever or away from its end.
+void ShowStepError(const CVarTableExpression& range, double from, double to, double step)
+{
+    CurrentSourceLine() = range.GetLine();
+    ShowMessage(StrFormat("for( %s, ... ) cannot run from %s to %s with the increment %s.",
+                          range.GetTableName().c_str(), NumberToString(from).c_str(),
+                          NumberToString(to).c_str(), NumberToString(step).c_str()));
+}
+} // namespace
 
-bool CStatementFOR::Check(CMultiVarTable&) const { return false; }
+bool CStatementFOR::Check(CMultiVarTable& tables) const
+{
+    const CCalcVar* variable = m_range ? m_range->GetVariable() : nullptr;
+    if (!variable || !variable->CheckAssignable(kTypeReal, tables))
+        return false;
+    if (!variable->IsSimple())
+        return false;
+    // The counter is written on every pass: a read-only standard variable cannot count.
+    if (!tables.IsAssignableStandardVariable(variable)) {
+        CurrentSourceLine() = variable->GetLine();
+        ShowMessage(StrFormat("Variable \"%s\" is read only.", variable->GetName().c_str()));
+        return false;
+    }
+    variable->SetValue(tables, CValueReal(0));
+    return m_range->Check(tables) && m_program->Check(tables);
+}
 
-void CStatementFOR::CollectVariables(CMultiVarTable&, CMultiVarTable&) const {}
+void CStatementFOR::Execute(CMultiVarTable& tables) const
+{
+    const CCalcVar* variable = m_range ? m_range->GetVariable() : nullptr;
+    if (!variable)
+        return;
+    if (tables.IsCheckMode()) {
+        variable->SetValue(tables, CValueReal(0));
+        m_program->Execute(tables);
+        return;
+    }
+    double from = 1, to = 1, step = 1;
+    if (m_range->GetKind() == CVarTableExpression::kSubjectIterator) {
+        to = tables.GetNumSubjects();
+    } else {
+        from = EvaluateBound(m_range->GetFrom(), tables, from);
+        to = EvaluateBound(m_range->GetTo(), tables, to);
+        step = EvaluateBound(m_range->GetStep(), tables, step);
+    }
+    // A step of 0 would never end, a step pointing away from the end never start: neither
+    // runs, and the program is told. A loop from a value to itself runs once with any step.
+    const bool wrongSign = (step > 0 && from > to) || (step < 0 && from < to);
+    if (!std::isfinite(from) || !std::isfinite(to) || !std::isfinite(step) || step == 0 ||
+        wrongSign) {
+        ShowStepError(*m_range, from, to, step);
+        return;
+    }
+    double x = from;
+    while (step > 0 ? x <= to : x >= to) {
+        variable->SetValue(tables, CValueReal(x));
+        m_program->Execute(tables);
+        if (BreakRequested())
+            return;
+        // Read back: the body may change the counter.
+        x = variable->EvaluateReal(tables);
+        to = EvaluateBound(m_range->GetTo(), tables, to);
+        step = EvaluateBound(m_range->GetStep(), tables, step);
+        if (!std::isfinite(to) || !std::isfinite(step) || step == 0) {
+            ShowStepError(*m_range, x, to, step);
+            return;
+        }
+        x += step;
+    }
+}
+
+void CStatementFOR::ExecuteCompiled(CMultiVarTable& tables) const { Execute(tables); }
+
+void CStatementFOR::CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const
+{
+    if (!m_range)
+        return;
+    collector.CollectVariable(m_range->GetTableName(), 0, source);
+    for (const CCalcExpression* bound : {m_range->GetFrom(), m_range->GetTo(), m_range->GetStep()})
+        if (bound)
+            bound->CollectVariables(collector, source);
+    m_program->CollectVariables(collector, source);
+}
 
 void CStatementFOR::Compile(CMultiVarTable&) {}
 

@@ -74,6 +74,9 @@ protected:
     CStatementArray(const CStatementArray& source);
 
 private:
+    // Defines the array in the innermost level's table with a default value of the type code.
+    void Define(CMultiVarTable& tables, double from, double to, double step) const;
+
     int32_t m_typeCode;
     std::unique_ptr<CVarTableExpression> m_designation;
 };

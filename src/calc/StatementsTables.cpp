@@ -3,7 +3,14 @@
 #include "calc/CalcOwnedObjects.h"
 #include "calc/CalcProgram.h"
 #include "calc/CalcVisitors.h"
+#include "calc/MultiVarTable.h"
+#include "calc/SourceLine.h"
+#include "calc/Value.h"
+#include "calc/VarTable.h"
 #include "calc/VarTableExpression.h"
+#include "core/GlobalNames.h"
+#include "core/Message.h"
+#include "platform/Format.h"
 
 CTableStatement::CTableStatement() : CTableStatement(nullptr, nullptr) {}
 
@@ -41,8 +48,56 @@ void CTableStatement::Serialize(CVersionArchive& ar)
 
 void CTableStatement::ReleaseCompiled() { m_program->ReleaseCompiled(); }
 
-// Not built yet: iterating over the records, checking, collecting and compiling. Until they
-// are, do and new do nothing and never pass their check.
+// Compiling is not built yet: until it is, Compile does nothing and the compiled run is the
+// interpreted one.
+
+namespace {
+// The current table can only be designated while the set has a context level.
+bool CanDesignate(const CVarTableExpression& designation, const CMultiVarTable& tables)
+{
+    return designation.GetKind() != CVarTableExpression::kCurrentTable ||
+           tables.GetContextCount() > 0;
+}
+
+bool CheckDesignatesTable(const CVarTableExpression& designation, const CMultiVarTable& tables)
+{
+    if (CanDesignate(designation, tables))
+        return true;
+    CurrentSourceLine() = designation.GetLine();
+    ShowMessage("There is no current table here.");
+    return false;
+}
+
+// The name of the table the designation stands for in the set (the current table's, or the
+// named table with the "OLD" fallback of the iteration).
+std::string DesignatedTableName(const CVarTableExpression& designation, CMultiVarTable& tables)
+{
+    CVarTableIteration iteration(tables, designation);
+    return tables.GetCurrentTableName();
+}
+
+// The program's check in every level the iteration yields; false at the first failure.
+bool CheckInEveryRecord(const CVarTableExpression& designation, const CCalcProgram& program,
+                        CMultiVarTable& tables)
+{
+    CVarTableIteration iteration(tables, designation);
+    while (iteration.Next())
+        if (!program.Check(tables))
+            return false;
+    return true;
+}
+
+// Collects the program's variables on record 0 of the designated table.
+void CollectInTable(const CVarTableExpression& designation, const CCalcProgram& program,
+                    CMultiVarTable& collector, CMultiVarTable& source)
+{
+    if (!CanDesignate(designation, collector))
+        return;
+    collector.PushContext(DesignatedTableName(designation, collector), 0);
+    CVarTableContextGuard level(collector);
+    program.CollectVariables(collector, source);
+}
+} // namespace
 
 VX_IMPLEMENT_CLASS(CStatementDO, CCalcStatement)
 
@@ -55,13 +110,39 @@ CStatementDO::CStatementDO(CVarTableExpression* designation, CCalcProgram* progr
 
 CStatementDO* CStatementDO::Clone() const { return new CStatementDO(*this); }
 
-void CStatementDO::Execute(CMultiVarTable&) const {}
+bool CStatementDO::Check(CMultiVarTable& tables) const
+{
+    const CVarTableExpression& designation = *GetDesignation();
+    return CheckNotIterator(designation) && CheckDesignatesTable(designation, tables) &&
+           designation.Check(tables) && CheckInEveryRecord(designation, GetProgram(), tables);
+}
 
-void CStatementDO::ExecuteCompiled(CMultiVarTable&) const {}
+void CStatementDO::Execute(CMultiVarTable& tables) const
+{
+    const CVarTableExpression& designation = *GetDesignation();
+    if (!CanDesignate(designation, tables))
+        return;
+    CVarTableIteration iteration(tables, designation);
+    // Only the records the table has now are visited: records the body adds (a new in the
+    // same table) would otherwise keep the loop going for ever.
+    CVarTable* table = nullptr;
+    int record = -1;
+    tables.GetContext(0, table, record);
+    const int count = table ? table->GetRecordCount() : 0;
+    while (iteration.Next()) {
+        tables.GetContext(0, table, record);
+        if (record >= count)
+            break;
+        GetProgram().Execute(tables);
+    }
+}
 
-bool CStatementDO::Check(CMultiVarTable&) const { return false; }
+void CStatementDO::ExecuteCompiled(CMultiVarTable& tables) const { Execute(tables); }
 
-void CStatementDO::CollectVariables(CMultiVarTable&, CMultiVarTable&) const {}
+void CStatementDO::CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const
+{
+    CollectInTable(*GetDesignation(), GetProgram(), collector, source);
+}
 
 void CStatementDO::Compile(CMultiVarTable&) {}
 
@@ -80,13 +161,49 @@ CStatementNEW::CStatementNEW(CVarTableExpression* designation, CCalcProgram* pro
 
 CStatementNEW* CStatementNEW::Clone() const { return new CStatementNEW(*this); }
 
-void CStatementNEW::Execute(CMultiVarTable&) const {}
+bool CStatementNEW::Check(CMultiVarTable& tables) const
+{
+    const CVarTableExpression& designation = *GetDesignation();
+    if (!CheckDesignatesTable(designation, tables) || !designation.Check(tables))
+        return false;
+    // The standard tables get their records from the system only.
+    const std::string name = DesignatedTableName(designation, tables);
+    if (!CMultiVarTable::IsUserTableName(name)) {
+        CurrentSourceLine() = designation.GetLine();
+        ShowMessage(StrFormat("Table \"%s\" does not allow \"new\".", name.c_str()));
+        return false;
+    }
+    return CheckInEveryRecord(designation, GetProgram(), tables);
+}
 
-void CStatementNEW::ExecuteCompiled(CMultiVarTable&) const {}
+void CStatementNEW::Execute(CMultiVarTable& tables) const
+{
+    const CVarTableExpression& designation = *GetDesignation();
+    if (!CanDesignate(designation, tables))
+        return;
+    const std::string name = DesignatedTableName(designation, tables);
+    const int record = tables.AddRecord(name);
+    tables.PushContext(name, record);
+    CVarTableContextGuard level(tables);
 
-bool CStatementNEW::Check(CMultiVarTable&) const { return false; }
+    // The new record belongs to the period the treatment is in.
+    const CVarTable* table = tables.FindTable(name);
+    if (table && table->FindColumn(g_varPeriod) >= 0) {
+        const std::unique_ptr<CValue> period(
+            CreateValue(tables.GetVariableType(g_varPeriod, -1)));
+        if (period && (period->GetType() == kTypeInt || period->GetType() == kTypeReal) &&
+            tables.GetVariable(g_varPeriod, *period, -1))
+            tables.SetVariable(g_varPeriod, *period, 0);
+    }
+    GetProgram().Execute(tables);
+}
 
-void CStatementNEW::CollectVariables(CMultiVarTable&, CMultiVarTable&) const {}
+void CStatementNEW::ExecuteCompiled(CMultiVarTable& tables) const { Execute(tables); }
+
+void CStatementNEW::CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const
+{
+    CollectInTable(*GetDesignation(), GetProgram(), collector, source);
+}
 
 void CStatementNEW::Compile(CMultiVarTable&) {}
 

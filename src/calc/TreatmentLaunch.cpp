@@ -4,6 +4,11 @@
 #include "calc/CalcProgram.h"
 #include "calc/CalcTerminals.h"
 #include "calc/CalcVisitors.h"
+#include "calc/LanguageHost.h"
+#include "calc/MultiVarTable.h"
+#include "calc/Value.h"
+#include "core/GlobalNames.h"
+#include "core/Message.h"
 #include "platform/Format.h"
 
 VX_IMPLEMENT_CLASS(CLaunchSpecification, EEXObject)
@@ -92,12 +97,88 @@ std::string CLaunchSpecification::GetText(CMultiVarTable& tables) const
     }
 }
 
-// Not built yet: checking and collecting options, and testing them (the scheduler's part).
-// Until they are, an option collects nothing, never passes its check and never lets a launch
-// start.
-void CLaunchSpecification::CollectVariables(CMultiVarTable&, CMultiVarTable&) const {}
+void CLaunchSpecification::CollectVariables(CMultiVarTable& collector,
+                                            CMultiVarTable& source) const
+{
+    if (m_argument)
+        m_argument->CollectVariables(collector, source);
+    if (m_order)
+        m_order->CollectVariables(collector, source);
+    if (m_program)
+        m_program->CollectVariables(collector, source);
+}
 
-bool CLaunchSpecification::Check(CMultiVarTable&) const { return false; }
+namespace {
+bool Fail(const char* message)
+{
+    ShowMessage(message);
+    return false;
+}
+} // namespace
+
+bool CLaunchSpecification::Check(CMultiVarTable& tables) const
+{
+    CVarTableContextSaver saved(tables);
+    // Options never stand in a temporary iterator level; if one did, its levels could not be
+    // put back after the conditions' own levels.
+    if (!saved.IsComplete())
+        return false;
+    switch (m_kind) {
+    case kWelcome:
+        if (m_argument || m_order || m_program)
+            return Fail("welcome option has no parameters");
+        return true;
+    case kDropout:
+        if (m_order || m_program)
+            return Fail("dropout has one parameters");
+        if (m_argument && !m_argument->CheckReal(tables))
+            return Fail("error in dropout parameter");
+        return true;
+    case kAtTime:
+        if (m_order || m_program)
+            return Fail("attime has one parameters");
+        if (!m_argument || !m_argument->CheckString(tables))
+            return Fail("error in attime parameter");
+        return true;
+    case kIf:
+    case kWhen:
+    case kWhenever: {
+        static const char* const names[] = {"if", "when", "whenever"};
+        const std::string name = names[m_kind - kIf];
+        // The conditions are tested in the "treatments" row of the launch.
+        tables.SetContext1(g_tableTreatments, -1);
+        if (m_order || m_program) {
+            ShowMessage("\"" + name + "\" has one parameters");
+            return false;
+        }
+        if (!m_argument || !m_argument->CheckBoolean(tables)) {
+            ShowMessage("error in \"" + name + "\" parameter");
+            return false;
+        }
+        return true;
+    }
+    case kAfterStart:
+    case kAfterEnd: {
+        const std::string name = m_kind == kAfterStart ? "afterstart" : "afterend";
+        if (!m_argument) {
+            ShowMessage("\"" + name + "\" has one parameters");
+            return false;
+        }
+        if (!m_argument->CheckReal(tables)) {
+            ShowMessage("error in \"" + name + "\" parameter");
+            return false;
+        }
+        return true;
+    }
+    case kPreselectionProgram:
+        tables.SetContext1(g_tableTreatments, -1);
+        if (m_program && !m_program->Check(tables))
+            return Fail("error in preselectionprogram");
+        return true;
+    default:
+        return true;
+    }
+}
 
 int32_t CLaunchSpecification::Test(CMultiVarTable&, std::string& statusText) const
 {
@@ -304,12 +385,125 @@ int32_t CStatementTreatmentLaunch::TestLaunchConditions(CMultiVarTable& tables,
 
 void CStatementTreatmentLaunch::Execute(CMultiVarTable& tables) const { Launch(tables); }
 
-// Not built yet: checking, collecting and registering with the scheduler (the session's part).
-// Until they are, a launch never passes its check and registers nothing.
-bool CStatementTreatmentLaunch::Check(CMultiVarTable&) const { return false; }
+bool CStatementTreatmentLaunch::Check(CMultiVarTable& tables) const
+{
+    if (!m_target || !m_file)
+        return false;
+    CVarTableContextSaver saved(tables);
+    // A launch never stands in a temporary iterator level; if it did, the levels it sets for
+    // its programs could not be undone.
+    if (!saved.IsComplete())
+        return false;
 
-void CStatementTreatmentLaunch::CollectVariables(CMultiVarTable&, CMultiVarTable&) const {}
+    if (!m_target->CheckAssignable(kTypeReal, tables))
+        return Fail("Error in treatment result");
+    m_target->SetValue(tables, CValueReal(0));
+    if (!m_file->CheckString(tables))
+        return Fail("Error in file name");
 
-void CStatementTreatmentLaunch::Launch(CMultiVarTable&) const {}
+    bool welcome = false, dropout = false, other = false;
+    for (int i = 0; i < GetConditionCount(); ++i) {
+        const CLaunchSpecification& condition = *GetCondition(i);
+        if (!condition.Check(tables))
+            return false;
+        switch (condition.GetKind()) {
+        case CLaunchSpecification::kWelcome:
+            if (dropout || other)
+                return Fail("Welcome cannot be combined with other options");
+            welcome = true;
+            break;
+        case CLaunchSpecification::kDropout:
+            if (other || welcome)
+                return Fail("Dropout cannot be combined with other options");
+            dropout = true;
+            break;
+        case CLaunchSpecification::kAtTime:
+        case CLaunchSpecification::kIf:
+        case CLaunchSpecification::kWhen:
+        case CLaunchSpecification::kWhenever:
+        case CLaunchSpecification::kAfterStart:
+        case CLaunchSpecification::kAfterEnd:
+            if (dropout)
+                return Fail("Dropout cannot be combined with other options");
+            if (welcome)
+                return Fail("Welcome cannot be combined with other options");
+            other = true;
+            break;
+        case CLaunchSpecification::kPreselectionProgram:
+            break;
+        default:
+            return Fail("Error in option");
+        }
+    }
+
+    saved.Restore();
+    tables.PushContext(g_tableTreatments, -1);
+    for (int i = 0; i < GetDoNowProgramCount(); ++i)
+        if (!GetDoNowProgram(i)->Check(tables))
+            return Fail("Error in donowintreatment program");
+
+    tables.SetContext2(g_tableTreatments, -1, g_tableClients, -1);
+    if ((m_selectionCondition && !m_selectionCondition->CheckBoolean(tables)) ||
+        (m_selectionOrder && !m_selectionOrder->CheckReal(tables)))
+        return Fail("Error in selection condition");
+
+    tables.SetContext1(g_tableTreatments, -1);
+    for (int i = 0; i < GetPostTreatmentProgramCount(); ++i)
+        if (!GetPostTreatmentProgram(i)->Check(tables))
+            return Fail("Error in posttreatmentprogram   program");
+    return true;
+}
+
+void CStatementTreatmentLaunch::CollectVariables(CMultiVarTable& collector,
+                                                 CMultiVarTable& source) const
+{
+    CVarTableContextSaver saved(collector);
+    if (!saved.IsComplete())
+        return;
+    if (m_target)
+        m_target->CollectVariables(collector, source);
+    if (m_file)
+        m_file->CollectVariables(collector, source);
+    for (int i = 0; i < GetConditionCount(); ++i)
+        GetCondition(i)->CollectVariables(collector, source);
+
+    collector.SetContext2(g_tableTreatments, -1, g_tableClients, -1);
+    if (m_selectionCondition)
+        m_selectionCondition->CollectVariables(collector, source);
+    if (m_selectionOrder)
+        m_selectionOrder->CollectVariables(collector, source);
+
+    collector.SetContext1(g_tableTreatments, -1);
+    for (int i = 0; i < GetPostTreatmentProgramCount(); ++i)
+        GetPostTreatmentProgram(i)->CollectVariables(collector, source);
+
+    saved.Restore();
+    collector.PushContext(g_tableTreatments, -1);
+    for (int i = 0; i < GetDoNowProgramCount(); ++i)
+        GetDoNowProgram(i)->CollectVariables(collector, source);
+}
+
+void CStatementTreatmentLaunch::Launch(CMultiVarTable& tables) const
+{
+    if (!tables.IsCheckMode()) {
+        GetLanguageHost().AddLaunch(*this, tables);
+        return;
+    }
+    // The dry run declares what the launch writes and runs its programs once; nothing is
+    // scheduled.
+    if (!m_target)
+        return;
+    CVarTableContextSaver saved(tables);
+    if (!saved.IsComplete())
+        return;
+    m_target->SetValue(tables, CValueReal(0));
+    for (int i = 0; i < GetConditionCount(); ++i)
+        GetCondition(i)->Check(tables);
+    tables.SetContext1(g_tableTreatments, -1);
+    RunPostTreatmentPrograms(tables);
+    saved.Restore();
+    tables.PushContext(g_tableTreatments, -1);
+    RunDoNowInTreatmentPrograms(tables);
+}
 
 void CStatementTreatmentLaunch::Accept(CCalcProgram_visitor& visitor) { visitor.Visit(*this); }

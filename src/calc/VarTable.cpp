@@ -1,5 +1,8 @@
 #include "calc/VarTable.h"
 
+#include "calc/CalcExpression.h"
+#include "calc/CalcParser.h"
+#include "calc/MultiVarTable.h"
 #include "core/Message.h"
 #include "core/SortedNameList.h"
 #include "core/VersionArchive.h"
@@ -505,13 +508,15 @@ bool CVarTable::StrVarIsArray(const std::string& text, std::string& baseName, do
     std::string indexText;
     if (!SplitArrayReference(text, baseName, indexText))
         return false;
-    // The index is an expression of the language; it is evaluated once the expression parser
-    // is part of the program.
-    (void)index;
-    ShowMessage(StrFormat("The array index in \"%s\" cannot be evaluated: expressions cannot "
-                          "be parsed.",
-                          text.c_str()));
-    return false;
+    const std::unique_ptr<CCalcExpression> expression(ParseExpression(indexText));
+    if (!expression) {
+        ShowMessage("Please inform the Experimenter: ERROR in CVarList::StrVarIsArray");
+        return false;
+    }
+    // The index is evaluated without any context level: only what it computes itself counts.
+    CMultiVarTable empty(1);
+    index = expression->EvaluateReal(empty);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

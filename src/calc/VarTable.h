@@ -133,8 +133,8 @@ public:
     void CopyArrayDefinition(const std::string& baseName, const CVarTable& other);
     // Whether the text is an array reference "base[index expression]": base trimmed of blanks,
     // index the value of the expression. False without message when the text has no brackets.
-    // Until expressions can be parsed here, a text of the array form is refused with a
-    // message (false).
+    // The index is evaluated without context levels; an index that does not parse shows a
+    // message after the parser's own (false).
     bool StrVarIsArray(const std::string& text, std::string& baseName, double& index);
 
     // Transfers between tables.

@@ -1,6 +1,10 @@
 #include "calc/VarTableCursor.h"
 
 #include "calc/CalcExpression.h"
+#include "calc/CalcParser.h"
+#include "calc/MultiVarTable.h"
+#include "calc/VarTable.h"
+#include "core/Message.h"
 
 namespace {
 const char* const kBlanks = " \t\r\n\f\v";
@@ -73,11 +77,39 @@ bool CVarTableCursor::SplitSortList(const std::string& sortListText, std::vector
     return true;
 }
 
-// Not built yet: parsing the condition and the keys. Until it is, no cursor is prepared.
-bool CVarTableCursor::Prepare() { return m_prepared != 0; }
+bool CVarTableCursor::Prepare()
+{
+    if (m_prepared)
+        return true;
+    if (m_conditionFlag) {
+        m_condition.reset();
+        // A blank condition selects every record (no condition).
+        if (!TrimStart(m_conditionText).empty()) {
+            m_condition.reset(ParseExpression(m_conditionText));
+            if (!m_condition)
+                return false;
+        }
+    }
+    m_sortExpressions.clear();
+    m_sortDirections.RemoveAll();
+    std::vector<SortKey> keys;
+    if (!SplitSortList(m_sortListText, keys))
+        return false;
+    for (const SortKey& key : keys) {
+        std::unique_ptr<CCalcExpression> expression(ParseExpression(key.text));
+        if (!expression) {
+            m_sortExpressions.clear();
+            m_sortDirections.RemoveAll();
+            return false;
+        }
+        m_sortExpressions.push_back(std::move(expression));
+        m_sortDirections.Add(key.direction);
+    }
+    m_prepared = 1;
+    return true;
+}
 
-// Not built yet: compiling, checking and collecting. Until they are, they do nothing and the
-// check fails.
+// Not built yet: compiling. Until it is, Compile does nothing.
 void CVarTableCursor::Compile(CMultiVarTable&) {}
 
 void CVarTableCursor::FreeCompiled()
@@ -87,9 +119,38 @@ void CVarTableCursor::FreeCompiled()
     m_prepared = 0;
 }
 
-bool CVarTableCursor::Check(CMultiVarTable&) { return false; }
+bool CVarTableCursor::Check(CMultiVarTable& tables)
+{
+    // A condition or sort key that does not parse never passes (the parser has said why).
+    if (!Prepare())
+        return false;
+    const CVarTable* table = tables.FindTable(m_tableName);
+    if (!table)
+        return false;
+    if (table->GetRecordCount() == 0)
+        return true;
+    tables.PushContext(m_tableName, 0);
+    CVarTableContextGuard level(tables);
+    if (m_condition && !m_condition->Check(tables)) {
+        ShowMessage("Error in condition");
+        return false;
+    }
+    for (const auto& key : m_sortExpressions)
+        if (!key->Check(tables))
+            return false;
+    return true;
+}
 
-void CVarTableCursor::CollectVariables(CMultiVarTable&, CMultiVarTable&) {}
+void CVarTableCursor::CollectVariables(CMultiVarTable& collector, CMultiVarTable& source)
+{
+    Prepare();
+    collector.PushContext(m_tableName, 0);
+    CVarTableContextGuard level(collector);
+    if (m_condition)
+        m_condition->CollectVariables(collector, source);
+    for (const auto& key : m_sortExpressions)
+        key->CollectVariables(collector, source);
+}
 
 void CVarTableCursor::Reset(int32_t recordCount)
 {

@@ -35,15 +35,19 @@ public:
     // compiled.
     CVarTableCursor* Clone() const override;
 
-    // Parses the condition and the sort list once; false when one of them does not parse.
+    // Parses the condition and the sort list once; false when one of them does not parse (the
+    // parser has shown why). A blank condition is no condition: every record is selected.
     bool Prepare();
     // Compiles the condition and the sort keys once in the table set, until FreeCompiled.
     virtual void Compile(CMultiVarTable& tables);
     // Drops the compiled forms and the prepared state, so that the next Prepare parses again.
     virtual void FreeCompiled();
-    // Checks the condition and the sort keys on the first record of the table.
+    // Checks the condition and the sort keys on the first record of the table: false when they
+    // do not parse or the set has no such table (no message), true for a table without
+    // records; a failing condition shows "Error in condition".
     bool Check(CMultiVarTable& tables);
-    // Declares the variables of the condition and the sort keys in collector.
+    // Declares the variables of the condition and the sort keys in collector, on the first
+    // record of the table.
     void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source);
     // FreeCompiled, Prepare, empties the selection and keeps the table's record count.
     void Reset(int32_t recordCount);

@@ -216,9 +216,10 @@ TEST(MultiVarTableContext, StrVarIsArrayAndValidNames)
         {"", false, "", 0, 0, 0},
         {"x]y[", false, "", 0, 0, 0},
         {"x[", false, "", 0, 0, 0},
-        {"x[)]", false, "", 0, 0, 1},
+        {"x[)]", false, "", 0, 0, 2},  // the parser's message, then the index error
         {"x[]", false, "", 0, 0, 1},
         {": :x[3]", true, "x", 3, 2, 0},
+        {"x[2 * 3 - 1]", true, "x", 5, 0, 0},
     };
     for (const Case& c : cases) {
         CRecordingMessageUi ui;
@@ -235,7 +236,7 @@ TEST(MultiVarTableContext, StrVarIsArrayAndValidNames)
         }
         ASSERT_EQ(ui.m_shown.size(), c.messages) << c.text;
         if (c.messages) {
-            EXPECT_EQ(ui.m_shown[0],
+            EXPECT_EQ(ui.m_shown.back(),
                       "Please inform the Experimenter: ERROR in CMultiVarTable::StrVarIsArray");
         }
     }

@@ -4,6 +4,8 @@
 #include "calc/StatementRecords.h"
 #include "calc/TreatmentLaunch.h"
 
+#include "core/Message.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -200,6 +202,15 @@ TEST_F(TreatmentLaunchRecords, OptionsWithoutStoredFieldsReadAsOptionsWithoutKin
         EXPECT_EQ(option->GetKind(), CLaunchSpecification::kNoKind);
         EXPECT_EQ(option->GetArgument(), nullptr);
         EXPECT_EQ(option->GetProgram(), nullptr);
+    }
+    // Such a launch cannot pass its check: its options are unknown.
+    {
+        CMultiVarTable tables;
+        tables.AddTable("globals");
+        tables.SetContext1("globals", 0);
+        CMessageCollector collector;
+        EXPECT_FALSE(loaded->Check(tables));
+        EXPECT_EQ(collector.GetMessages(), "Error in option");
     }
     // Stored again, they carry their (missing) kind.
     const Bytes option = OptionRecord(-1, kNullRecord, kNullRecord, kNullRecord, -1, 0);

@@ -1,5 +1,11 @@
 #include "calc/VarTableCursor.h"
 
+#include "calc/CalcExpression.h"
+#include "calc/MultiVarTable.h"
+#include "calc/Value.h"
+#include "calc/VarTable.h"
+#include "core/Message.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -79,3 +85,76 @@ TEST(VarTableCursor, CloneIsANewCursorOverTheSameTexts)
     EXPECT_EQ(clone->GetSelection().GetSize(), 0);
     EXPECT_FALSE(clone->IsPrepared());
 }
+
+TEST(VarTableCursor, PrepareParsesTheConditionAndTheSortKeys)
+{
+    CVarTableCursor cursor("contracts", "price > 3", " +price ; -seller;");
+    EXPECT_TRUE(cursor.Prepare());
+    EXPECT_TRUE(cursor.IsPrepared());
+    ASSERT_NE(cursor.GetCondition(), nullptr);
+    EXPECT_EQ(cursor.GetCondition()->GetText(), "price>3");
+    ASSERT_EQ(cursor.GetSortKeyCount(), 2);
+    EXPECT_EQ(cursor.GetSortExpression(1)->GetText(), "seller");
+    EXPECT_EQ(cursor.GetSortDirections()[0], 1);
+    EXPECT_EQ(cursor.GetSortDirections()[1], -1);
+
+    // A blank condition selects everything; FreeCompiled makes the next Prepare parse again.
+    CVarTableCursor all("contracts", " ", "");
+    EXPECT_TRUE(all.Prepare());
+    EXPECT_EQ(all.GetCondition(), nullptr);
+    all.FreeCompiled();
+    EXPECT_FALSE(all.IsPrepared());
+
+    CRecordingMessageUi ui;
+    CScopedMessageUi scope(ui);
+    for (const auto& [condition, sortList] : {std::pair{"price >", ""}, std::pair{"TRUE", "a;;b"},
+                                               std::pair{"TRUE", "a; b +"}}) {
+        CVarTableCursor bad("contracts", condition, sortList);
+        EXPECT_FALSE(bad.Prepare()) << condition << sortList;
+        EXPECT_FALSE(bad.IsPrepared());
+        EXPECT_EQ(bad.GetSortKeyCount(), 0);
+    }
+}
+
+TEST(VarTableCursor, CheckLooksAtTheFirstRecordOfItsTable)
+{
+    CMultiVarTable set(2);
+    set.AddTable("contracts");
+    CVarTable& contracts = *set.FindTable("contracts");
+    contracts.AddVariable("price", CValueReal(0));
+    set.AddTable("empty");
+
+    const struct {
+        const char* table;
+        const char* condition;
+        const char* sortList;
+        bool passes;
+        const char* messages;
+    } cases[] = {
+        {"contracts", "price > 3", "-price", true, ""},
+        {"contracts", "", "", true, ""},
+        {"contracts", "nothere > 3", "", false, "Error in condition: Unknown variable: nothere"},
+        {"contracts", "price > 3", "price; nothere", false, "Unknown variable: nothere"},
+        {"contracts", "price >", "", false, "syntax error: line 1 (or above)"},
+        // A table without records passes without its condition being looked at.
+        {"empty", "nothere > 3", "", true, ""},
+        {"prices", "TRUE", "", false, ""},
+    };
+    contracts.AddRecord();
+    for (const auto& c : cases) {
+        CVarTableCursor cursor(c.table, c.condition, c.sortList);
+        CMessageCollector collector;
+        EXPECT_EQ(set.CheckCursor(cursor), c.passes) << c.table << " " << c.condition;
+        EXPECT_EQ(collector.GetMessages(), c.messages) << c.table << " " << c.condition;
+        EXPECT_EQ(set.GetContextCount(), 0);
+    }
+
+    // Collecting declares the variables of the condition and the keys in the cursor's table.
+    CMultiVarTable collector(2);
+    collector.AddTable("contracts");
+    CVarTableCursor cursor("contracts", "price > 3", "-price");
+    cursor.CollectVariables(collector, set);
+    EXPECT_GE(collector.FindTable("contracts")->FindColumn("price"), 0);
+    EXPECT_EQ(collector.GetContextCount(), 0);
+}
+

@@ -420,22 +420,41 @@ TEST(VarTable, DefineArrayTakesOverMatchingElementColumns)
     EXPECT_EQ(v.GetColumnCount(), 4);
 }
 
-TEST(VarTable, StrVarIsArrayRefusesTheIndexUntilExpressionsCanBeParsed)
+TEST(VarTable, StrVarIsArrayEvaluatesTheIndex)
 {
     struct Case {
         const char* text;
+        bool array;
+        double index;
         size_t messages;
     };
-    const Case cases[] = {{"x", 0}, {"x[", 0}, {"x]y[", 0}, {"x [2+1]", 1}};
+    const Case cases[] = {
+        {"x", false, -7, 0},
+        {"x[", false, -7, 0},
+        {"x]y[", false, -7, 0},
+        {"x [2+1]", true, 3, 0},
+        // The index is evaluated without context levels: a variable is not found (0).
+        {"x[a]", true, 0, 0},
+        {"x[)]", false, -7, 2},
+    };
     for (const auto& c : cases) {
         CRecordingMessageUi ui;
         CScopedMessageUi scope(ui);
         CVarTable t;
+        t.AddVariable("a", CValueReal(5));
+        t.AddRecord();
         std::string base;
         double index = -7;
-        EXPECT_FALSE(t.StrVarIsArray(c.text, base, index)) << c.text;
-        EXPECT_EQ(ui.m_shown.size(), c.messages) << c.text;
-        EXPECT_EQ(index, -7);
+        EXPECT_EQ(t.StrVarIsArray(c.text, base, index), c.array) << c.text;
+        EXPECT_EQ(index, c.index) << c.text;
+        if (c.array) {
+            EXPECT_EQ(base, "x");
+        }
+        ASSERT_EQ(ui.m_shown.size(), c.messages) << c.text;
+        if (c.messages) {
+            EXPECT_EQ(ui.m_shown.back(),
+                      "Please inform the Experimenter: ERROR in CVarList::StrVarIsArray");
+        }
     }
 }
 
