@@ -16,6 +16,7 @@
 // of the set must not be renamed except through the set.
 
 #include "calc/ChangeInfo.h"
+#include "calc/CompiledBinding.h"
 #include "calc/MultiVarTableHandlers.h"
 #include "core/EEXObArray.h"
 #include "core/NumberArrays.h"
@@ -26,7 +27,9 @@
 #include <unordered_map>
 #include <vector>
 
+class CCalcExpression;
 class CCalcVar;
+class CPrecompiledArrayInfo;
 class CStdioFile;
 class CValue;
 class CVarListTrialItem;
@@ -301,6 +304,27 @@ public:
     int32_t GetBoolean(CVarTable* table, int contextIndex, int column);
     void SetBoolean(CVarTable* table, int contextIndex, int column, int32_t value);
 
+    // ---- Bindings of compiled code (CompiledBinding.h) -------------------------------------
+
+    uint64_t GetStructureGeneration() const { return m_structureGeneration; }
+    // A binding of the table, found at the context index (-1: found by name, no level).
+    CCompiledBinding BindTable(CVarTable* table, int contextIndex) const;
+    // The table to read or write through the binding now: the bound table, or for an iterator
+    // level the level's current temporary table. Null when the binding no longer fits the set
+    // (a table replaced or reshaped, another set, another table at the level); the program
+    // error is then shown once per generation of the set. A context index outside the stack
+    // raises CInvalidArgException.
+    CVarTable* GetBoundTable(const CCompiledBinding& binding);
+    // Whether the binding still fits the set (nothing shown, nothing raised).
+    bool IsBindingCurrent(const CCompiledBinding& binding) const;
+    // Shows the message about compiled code that no longer fits the set, once per generation.
+    void ReportStaleCompiledCode();
+    // Binds the array element of the given index expression: the first table that defines the
+    // array from the level outward (while autoscope is on; -1 looks at the outermost level
+    // only). Null when no table defines it or the index does not compile to a real.
+    CPrecompiledArrayInfo* CompileArrayElement(const std::string& arrayName,
+                                               const CCalcExpression* index, int level);
+
     // ---- Bulk writes -----------------------------------------------------------------------
 
     // Applies modifications that came from outside (a client's input). Each is checked before
@@ -420,6 +444,8 @@ private:
     EEXMultiDBChangeInfo m_changeInfo;
     CMultiVarTableStructureChangeHandlerList m_structureHandlers;
     CMultiVarTableChangeHandlerList m_changeHandlers;
+    uint64_t m_structureGeneration = NextStructureGeneration();
+    uint64_t m_staleReportedGeneration = 0;
 };
 
 // Check mode lasts while at least one scope on the set is alive.

@@ -353,9 +353,11 @@ void CStatementFOR::Execute(CMultiVarTable& tables) const
         to = EvaluateBound(m_range->GetTo(), tables, to);
         step = EvaluateBound(m_range->GetStep(), tables, step);
     }
-    // A step of 0 would never end, a step pointing away from the end never start: neither
-    // runs, and the program is told. A loop from a value to itself runs once with any step.
-    const bool wrongSign = (step > 0 && from > to) || (step < 0 && from < to);
+    // A step of 0 would never end, a negative step counting away from the end never start:
+    // neither runs, and the program is told. A positive step over an empty range (say from 1
+    // to 0 subjects, the default step) is an ordinary loop that runs no pass. A loop from a
+    // value to itself runs once with any step.
+    const bool wrongSign = step < 0 && from < to;
     if (!std::isfinite(from) || !std::isfinite(to) || !std::isfinite(step) || step == 0 ||
         wrongSign) {
         ShowStepError(*m_range, from, to, step);

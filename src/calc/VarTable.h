@@ -8,6 +8,7 @@
 // change it. Names are looked up through the name-to-column map (exact, case-sensitive; when a
 // name occurs twice the later column wins).
 
+#include "calc/CompiledBinding.h"
 #include "calc/Value.h"
 #include "calc/Value2DArray.h"
 #include "calc/VarArrayInfo.h"
@@ -58,6 +59,9 @@ public:
     const std::vector<std::string>& GetVariableNames() const { return m_variableNames; }
     bool HasNoVariables() const { return m_variableNames.empty(); }
     int GetColumnCount() const { return int(m_variableNames.size()); }
+    // Renewed whenever existing columns are dropped or replaced, kept when variables are
+    // appended (CompiledBinding.h).
+    uint64_t GetStructureGeneration() const { return m_structureGeneration; }
     // The column the name maps to, -1 if none.
     int FindColumn(const std::string& name) const;
     // The name of the column (CInvalidArgException outside the columns).
@@ -216,4 +220,5 @@ private:
     std::unordered_map<std::string, int> m_arrayMap;  // base name -> first definition
     CValue2DArray m_records;
     EEXObArray m_prototypes;  // CValue, one per column
+    uint64_t m_structureGeneration = NextStructureGeneration();
 };

@@ -130,15 +130,21 @@ TEST(StatementExecution, ForWithAStepThatCannotRunRunsNoPassAndSaysSo)
          "for( i, ... ) cannot run from 3 to 1 with the increment 0."},
         {"n = 0; for (i, 1, 3, -1) { n = n + 1; }",
          "for( i, ... ) cannot run from 1 to 3 with the increment -1."},
-        {"n = 0; for (i, 3, 1, 1) { n = n + 1; }",
-         "for( i, ... ) cannot run from 3 to 1 with the increment 1."},
-        {"n = 0; for (i, 0) { n = n + 1; }",
-         "for( i, ... ) cannot run from 1 to 0 with the increment 1."},
     };
     for (const auto& c : cases) {
         ProgramRun run(c.text);
         EXPECT_EQ(run.Subject("n"), "0") << c.text;
         EXPECT_EQ(run.messages, c.message) << c.text;
+    }
+
+    // A positive step over an empty range (for example no subjects) is an ordinary loop that
+    // runs no pass, silently.
+    for (const char* text : {"n = 0; for (i, 0) { n = n + 1; }",
+                             "n = 0; for (i, 5, 1) { n = n + 1; }",
+                             "n = 0; for (i, 3, 1, 1) { n = n + 1; }"}) {
+        ProgramRun run(text);
+        EXPECT_EQ(run.Subject("n"), "0") << text;
+        EXPECT_EQ(run.messages, "") << text;
     }
 
     // A step that becomes 0 while the loop runs ends it with the same report.
