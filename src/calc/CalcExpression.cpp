@@ -1,5 +1,6 @@
 #include "calc/CalcExpression.h"
 
+#include "calc/PrecompiledDefault.h"
 #include "calc/SourceLine.h"
 #include "calc/Value.h"
 #include "core/VersionArchive.h"
@@ -87,16 +88,32 @@ bool CCalcExpression::CheckColor(CMultiVarTable& tables) const
 
 void CCalcExpression::CollectVariables(CMultiVarTable&, CMultiVarTable&) const {}
 
-// The compiled forms come with the evaluators; until then nothing compiles.
-CPrecompiledRealExpression* CCalcExpression::CompileReal(CMultiVarTable&) const { return nullptr; }
-CPrecompiledStringExpression* CCalcExpression::CompileString(CMultiVarTable&) const
+// The Default wrappers: a node without a typed form of its own runs through the tree
+// interpreter, when its type in this context is the wanted one.
+
+CPrecompiledRealExpression* CCalcExpression::CompileReal(CMultiVarTable& tables) const
 {
-    return nullptr;
+    const int32_t type = GetType(tables);
+    return type == kTypeReal || type == kTypeInt ? new CPrecompiledRealExpressionDefault(*this)
+                                                 : nullptr;
 }
-CPrecompiledColorExpression* CCalcExpression::CompileColor(CMultiVarTable&) const { return nullptr; }
-CPrecompiledBooleanExpression* CCalcExpression::CompileBoolean(CMultiVarTable&) const
+
+CPrecompiledStringExpression* CCalcExpression::CompileString(CMultiVarTable& tables) const
 {
-    return nullptr;
+    return GetType(tables) == kTypeString ? new CPrecompiledStringExpressionDefault(*this)
+                                          : nullptr;
+}
+
+CPrecompiledColorExpression* CCalcExpression::CompileColor(CMultiVarTable& tables) const
+{
+    return GetType(tables) == kTypeColor ? new CPrecompiledColorExpressionDefault(*this)
+                                         : nullptr;
+}
+
+CPrecompiledBooleanExpression* CCalcExpression::CompileBoolean(CMultiVarTable& tables) const
+{
+    return GetType(tables) == kTypeBoolean ? new CPrecompiledBooleanExpressionDefault(*this)
+                                           : nullptr;
 }
 
 int32_t CCalcExpression::GetPrecedence() const { return 0; }

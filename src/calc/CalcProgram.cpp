@@ -41,6 +41,13 @@ void CCalcProgram::Execute(CMultiVarTable& tables) const
 
 void CCalcProgram::ExecuteCompiled(CMultiVarTable& tables) const
 {
+    // Compiled against tables that have since been replaced, or against another set: the
+    // compiled forms may not run (CompiledBinding.h). A statement that is not compiled runs
+    // with the interpreter.
+    if (m_compiled && m_compiledGeneration != tables.GetStructureGeneration()) {
+        tables.ReportStaleCompiledCode();
+        return;
+    }
     for (int i = 0; i < GetSize(); ++i)
         GetStatement(i)->ExecuteCompiled(tables);
 }
@@ -82,8 +89,16 @@ void CCalcProgram::Compile(CMultiVarTable& tables)
 {
     if (m_compiled)
         return;
-    for (int i = 0; i < GetSize(); ++i)
-        GetStatement(i)->Compile(tables);
+    try {
+        for (int i = 0; i < GetSize(); ++i)
+            GetStatement(i)->Compile(tables);
+    } catch (...) {
+        // Nothing stays half compiled.
+        for (int i = 0; i < GetSize(); ++i)
+            GetStatement(i)->ReleaseCompiled();
+        throw;
+    }
+    m_compiledGeneration = tables.GetStructureGeneration();
     m_compiled = 1;
 }
 

@@ -28,8 +28,12 @@ public:
     // The statement at index (CInvalidArgException outside the program).
     CCalcStatement* GetStatement(int index) const;
 
-    // Every statement in order, with the tree interpreter / compiled; no early exit.
+    // Every statement in order, with the tree interpreter; no early exit.
     virtual void Execute(CMultiVarTable& tables) const;
+    // Every statement's compiled run in order, in the set the program was compiled in (a
+    // statement that is not compiled runs with the interpreter). A program whose tables have
+    // been replaced since it was compiled (or run with another set) does not run at all: the
+    // program error is shown and nothing happens until it is compiled again.
     virtual void ExecuteCompiled(CMultiVarTable& tables) const;
     // Moves every statement of other, in order, to the end of this program; other is left
     // empty. Nothing is copied or deleted.
@@ -52,6 +56,8 @@ protected:
 
 private:
     int32_t m_compiled = 0;
+    // The set's structure generation when compiled (CompiledBinding.h).
+    uint64_t m_compiledGeneration = 0;
 };
 
 // For owners that always hold a program: the program itself, or a new empty one for null.

@@ -4,6 +4,9 @@
 #include "calc/CalcTerminals.h"
 #include "calc/CalcVisitors.h"
 #include "calc/MultiVarTable.h"
+#include "calc/PrecompiledArrayInfo.h"
+#include "calc/PrecompiledLValue.h"
+#include "calc/PrecompiledStatement.h"
 #include "calc/SourceLine.h"
 #include "calc/Value.h"
 #include "core/Message.h"
@@ -109,8 +112,14 @@ void CStatementAssignment::Execute(CMultiVarTable& tables) const
     m_target->SetValue(tables, *value);
 }
 
-// Until compiled forms exist, the compiled run is the interpreted one.
-void CStatementAssignment::ExecuteCompiled(CMultiVarTable& tables) const { Execute(tables); }
+void CStatementAssignment::ExecuteCompiled(CMultiVarTable& tables) const
+{
+    // Not compiled (or released): the interpreter runs the statement.
+    if (m_compiled)
+        m_compiled->Execute(tables);
+    else
+        Execute(tables);
+}
 
 void CStatementAssignment::CollectVariables(CMultiVarTable& collector,
                                             CMultiVarTable& source) const
@@ -121,9 +130,80 @@ void CStatementAssignment::CollectVariables(CMultiVarTable& collector,
     m_expression->CollectVariables(collector, source);
 }
 
-// Not built yet: compiling. Until it is, nothing is compiled.
-void CStatementAssignment::Compile(CMultiVarTable&) {}
+namespace {
+// The typed assignment of the expression's type, when the expression compiles to it.
+std::unique_ptr<CPrecompiledStatement> CompileAssignment(std::unique_ptr<CPrecompiledLValue> target,
+                                                         const CCalcExpression& expression,
+                                                         CMultiVarTable& tables)
+{
+    // The expression's type chooses, not the target's: the cell converts or refuses.
+    switch (expression.GetType(tables)) {
+    case kTypeReal:
+        if (CPrecompiledRealPtr value{expression.CompileReal(tables)})
+            return std::make_unique<CPrecompiledStatementAssignmentReal>(std::move(target),
+                                                                         std::move(value));
+        break;
+    case kTypeString:
+        if (CPrecompiledStringPtr value{expression.CompileString(tables)})
+            return std::make_unique<CPrecompiledStatementAssignmentString>(std::move(target),
+                                                                           std::move(value));
+        break;
+    case kTypeBoolean:
+        if (CPrecompiledBooleanPtr value{expression.CompileBoolean(tables)})
+            return std::make_unique<CPrecompiledStatementAssignmentBoolean>(std::move(target),
+                                                                            std::move(value));
+        break;
+    case kTypeColor:
+        if (CPrecompiledColorPtr value{expression.CompileColor(tables)})
+            return std::make_unique<CPrecompiledStatementAssignmentColor>(std::move(target),
+                                                                          std::move(value));
+        break;
+    default:
+        // An int expression or one without type runs through the interpreter.
+        break;
+    }
+    return nullptr;
+}
+} // namespace
 
-void CStatementAssignment::ReleaseCompiled() {}
+void CStatementAssignment::Compile(CMultiVarTable& tables)
+{
+    if (m_compiled)
+        return;
+    if (m_target && m_expression) {
+        if (std::unique_ptr<CPrecompiledLValue> target{CompileTarget(tables)})
+            m_compiled = CompileAssignment(std::move(target), *m_expression, tables);
+    }
+    // A target that cannot be bound (a variable that does not exist yet) is written by the
+    // interpreter, which creates it in the table of the reference's level.
+    if (!m_compiled)
+        m_compiled = std::make_unique<CPrecompiledStatementDefault>(this);
+}
 
-CPrecompiledLValue* CStatementAssignment::CompileTarget(CMultiVarTable&) { return nullptr; }
+void CStatementAssignment::ReleaseCompiled()
+{
+    if (!m_compiled)
+        return;
+    m_compiled->Release();
+    m_compiled.reset();
+}
+
+CPrecompiledLValue* CStatementAssignment::CompileTarget(CMultiVarTable& tables)
+{
+    if (!m_target)
+        return nullptr;
+    if (!m_target->IsSimple()) {
+        const auto& element = static_cast<const CCalcArrayVar&>(*m_target);
+        CPrecompiledArrayInfo* info = tables.CompileArrayElement(
+            element.GetName(), element.GetIndexExpression(), element.GetLevel());
+        return info ? new CPrecompiledLValueArray(std::unique_ptr<CPrecompiledArrayInfo>(info))
+                    : nullptr;
+    }
+    CVarTable* table = nullptr;
+    int contextIndex = -1, column = -1, type = kTypeNone;
+    if (!tables.ResolveVariable(m_target->GetName(), m_target->GetLevel(), table, contextIndex,
+                                column, type))
+        return nullptr;
+    return new CPrecompiledLValueSimple(tables.BindTable(table, contextIndex),
+                                        m_target->GetName(), column);
+}

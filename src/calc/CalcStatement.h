@@ -13,6 +13,7 @@ class CCalcProgram_visitor;
 class CCalcVar;
 class CMultiVarTable;
 class CPrecompiledLValue;
+class CPrecompiledStatement;
 
 class CCalcStatement : public EEXObject {
     VX_DECLARE_CLASS(CCalcStatement)
@@ -68,8 +69,11 @@ public:
     void Compile(CMultiVarTable& tables) override;
     void ReleaseCompiled() override;
     void Accept(CCalcProgram_visitor& visitor) override;
-    // The compiled assignment target, or null (always null until compiling is built).
+    // A new compiled assignment target bound to the variable (found from the reference's
+    // level outward, like a read) or the array element; null when there is none to bind.
     virtual CPrecompiledLValue* CompileTarget(CMultiVarTable& tables);
+    // The compiled form, null when not compiled.
+    const CPrecompiledStatement* GetCompiled() const { return m_compiled.get(); }
 
 protected:
     CStatementAssignment(const CStatementAssignment& source);
@@ -77,4 +81,5 @@ protected:
 private:
     std::unique_ptr<CCalcVar> m_target;
     std::unique_ptr<CCalcExpression> m_expression;
+    std::unique_ptr<CPrecompiledStatement> m_compiled;
 };

@@ -23,6 +23,8 @@ public:
     // A real value.
     void Evaluate(CMultiVarTable& tables, CValue& out) const override;
     int32_t GetType(CMultiVarTable& tables) const override;
+    // The constant.
+    CPrecompiledRealExpression* CompileReal(CMultiVarTable& tables) const override;
     // 0; 2 for a negative value, whose text begins with a sign that the grammar reads like a
     // subtraction.
     int32_t GetPrecedence() const override;
@@ -54,6 +56,8 @@ public:
     // A string value.
     void Evaluate(CMultiVarTable& tables, CValue& out) const override;
     int32_t GetType(CMultiVarTable& tables) const override;
+    // The constant.
+    CPrecompiledStringExpression* CompileString(CMultiVarTable& tables) const override;
     // The text in double quotes, with escapes where the literal would otherwise not read back:
     // \" for a double quote, \\ for a backslash, \n, \r and \t, \0 for a zero byte.
     std::string GetText() const override;
@@ -111,6 +115,12 @@ public:
     bool Check(CMultiVarTable& tables) const override;
     // Declares the variable in collector as source defines it.
     void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
+    // The variable form bound to the variable found from the reference's level outward; null
+    // when the name does not resolve to a variable of the wanted type (real takes int).
+    CPrecompiledRealExpression* CompileReal(CMultiVarTable& tables) const override;
+    CPrecompiledStringExpression* CompileString(CMultiVarTable& tables) const override;
+    CPrecompiledColorExpression* CompileColor(CMultiVarTable& tables) const override;
+    CPrecompiledBooleanExpression* CompileBoolean(CMultiVarTable& tables) const override;
 
     // "\" for the outermost level, otherwise ":" repeated level times, then the name.
     std::string GetText() const override;
@@ -158,6 +168,12 @@ public:
     bool CheckAssignable(int32_t type, CMultiVarTable& tables) const override;
     // Check.
     bool CheckDefined(CMultiVarTable& tables) const override;
+    // The array variable form (CMultiVarTable::CompileArrayElement) when the element's type
+    // is the wanted one, otherwise the Default wrapper of the base.
+    CPrecompiledRealExpression* CompileReal(CMultiVarTable& tables) const override;
+    CPrecompiledStringExpression* CompileString(CMultiVarTable& tables) const override;
+    CPrecompiledColorExpression* CompileColor(CMultiVarTable& tables) const override;
+    CPrecompiledBooleanExpression* CompileBoolean(CMultiVarTable& tables) const override;
 
     // The reference with its index: "x[i+1]".
     std::string GetText() const override;

@@ -257,7 +257,9 @@ CVarTable* CMultiVarTable::InsertTable(const std::string& name, CVarTable* table
     return table;
 }
 
-CVarTable* CMultiVarTable::RemoveTable(const std::string& name)
+CVarTable* CMultiVarTable::RemoveTable(const std::string& name) { return TakeTable(name, true); }
+
+CVarTable* CMultiVarTable::TakeTable(const std::string& name, bool renewGeneration)
 {
     CVarTable* table = FindExactTable(name);
     if (!table)
@@ -269,13 +271,16 @@ CVarTable* CMultiVarTable::RemoveTable(const std::string& name)
         }
     }
     RebuildTableMap();
-    ForgetTable(table);
+    ForgetTable(table, renewGeneration);
     NotifyStructureChanged();
     return table;
 }
 
-void CMultiVarTable::ForgetTable(const CVarTable* table)
+void CMultiVarTable::ForgetTable(const CVarTable* table, bool renewGeneration)
 {
+    // What was compiled against the table can no longer use it.
+    if (renewGeneration)
+        m_structureGeneration = NextStructureGeneration();
     for (EEXObject* element : m_contextDescriptors) {
         const auto* descriptor = static_cast<const CVarTableDescriptor*>(element);
         if (!table || descriptor->HasCachedTable(table))

@@ -289,20 +289,26 @@ public:
     // The record is that of the context index; no trial items are made or seen, no change is
     // recorded. A context index outside the stack raises CInvalidArgException.
 
-    // CVarTable::SetValue (type-checked, with its message on a mismatch).
+    // CVarTable::SetValue (type-checked, with its message on a mismatch); whether the value
+    // was stored. A record that the table does not have is reported like a write by name into
+    // it, and nothing is stored.
     bool SetValue(CVarTable* table, int contextIndex, int column, const CValue& value);
     // The number of a real or int cell (0 for other types).
     double GetReal(CVarTable* table, int contextIndex, int column);
-    void SetReal(CVarTable* table, int contextIndex, int column, double value);
+    bool SetReal(CVarTable* table, int contextIndex, int column, double value);
     // The text of a string cell (the display text of other types).
     std::string GetString(CVarTable* table, int contextIndex, int column);
-    void SetString(CVarTable* table, int contextIndex, int column, const std::string& value);
+    bool SetString(CVarTable* table, int contextIndex, int column, const std::string& value);
     // The int32 payload of a colour, boolean (0/1) or int cell (0 for other types); the two
     // are one operation.
     int32_t GetColor(CVarTable* table, int contextIndex, int column);
-    void SetColor(CVarTable* table, int contextIndex, int column, int32_t value);
+    bool SetColor(CVarTable* table, int contextIndex, int column, int32_t value);
     int32_t GetBoolean(CVarTable* table, int contextIndex, int column);
-    void SetBoolean(CVarTable* table, int contextIndex, int column, int32_t value);
+    bool SetBoolean(CVarTable* table, int contextIndex, int column, int32_t value);
+    // The store of a compiled assignment: SetValue, and when the value was stored the change
+    // of the column's variable in the record of the context index is recorded (with the
+    // column as hint; not for a new record). Trial mode is not looked at.
+    bool StoreAndRecord(CVarTable* table, int contextIndex, int column, const CValue& value);
 
     // ---- Bindings of compiled code (CompiledBinding.h) -------------------------------------
 
@@ -397,8 +403,16 @@ private:
     void AppendTable(CVarTable* table);
     void RebuildTableMap() const;
     CVarTable* FindExactTable(const std::string& name) const;
-    // Levels and trial items let go of a table that leaves the set (null: of every table).
-    void ForgetTable(const CVarTable* table);
+    // Levels and trial items let go of a table that leaves the set (null: of every table),
+    // and the structure generation is renewed unless the table is a temporary iterator table
+    // leaving with its level.
+    void ForgetTable(const CVarTable* table, bool renewGeneration = true);
+    // Takes the table of that name out of the set (RemoveTable).
+    CVarTable* TakeTable(const std::string& name, bool renewGeneration);
+    // From the level outward (while autoscope is on; -1 the outermost level only), the first
+    // level whose table defines the array: level, table and record of that level.
+    bool FindArrayLevel(const std::string& arrayName, int& level, CVarTable*& table,
+                        int& record) const;
     // The stack index of a level number, -1 when there is no such level.
     int ContextIndexOf(int level) const;
     CVarTableDescriptor& DescriptorAt(int contextIndex) const;

@@ -209,13 +209,7 @@ bool CMultiVarTable::SetArrayElement(const std::string& arrayName, double index,
 {
     CVarTable* table = nullptr;
     int record = -1;
-    GetContext(level, table, record);
-    while (table && !table->IsArray(arrayName)) {
-        if (level == -1 || !IsAutoscope())
-            return false;
-        GetContext(++level, table, record);
-    }
-    if (!table)
+    if (!FindArrayLevel(arrayName, level, table, record))
         return false;
     const int column = table->GetArrayElementColumn(arrayName, index);
     if (column < 0)
@@ -263,7 +257,22 @@ int CMultiVarTable::BoundRecord(int contextIndex) const
 
 bool CMultiVarTable::SetValue(CVarTable* table, int contextIndex, int column, const CValue& value)
 {
-    return table->SetValue(column, BoundRecord(contextIndex), value);
+    const int record = BoundRecord(contextIndex);
+    if (!IsRecordOf(*table, record)) {
+        ShowNoSuchRecord(table->GetVariableName(column), *table, record);
+        return false;
+    }
+    return table->SetValue(column, record, value);
+}
+
+bool CMultiVarTable::StoreAndRecord(CVarTable* table, int contextIndex, int column,
+                                    const CValue& value)
+{
+    if (!SetValue(table, contextIndex, column, value))
+        return false;
+    m_changeInfo.MarkChanged(table->GetName(), BoundRecord(contextIndex),
+                             table->GetVariableName(column), column);
+    return true;
 }
 
 double CMultiVarTable::GetReal(CVarTable* table, int contextIndex, int column)
@@ -276,9 +285,9 @@ double CMultiVarTable::GetReal(CVarTable* table, int contextIndex, int column)
     return 0.0;
 }
 
-void CMultiVarTable::SetReal(CVarTable* table, int contextIndex, int column, double value)
+bool CMultiVarTable::SetReal(CVarTable* table, int contextIndex, int column, double value)
 {
-    SetValue(table, contextIndex, column, CValueReal(value));
+    return SetValue(table, contextIndex, column, CValueReal(value));
 }
 
 std::string CMultiVarTable::GetString(CVarTable* table, int contextIndex, int column)
@@ -286,10 +295,10 @@ std::string CMultiVarTable::GetString(CVarTable* table, int contextIndex, int co
     return table->GetValueCell(column, BoundRecord(contextIndex))->GetText();
 }
 
-void CMultiVarTable::SetString(CVarTable* table, int contextIndex, int column,
+bool CMultiVarTable::SetString(CVarTable* table, int contextIndex, int column,
                                const std::string& value)
 {
-    SetValue(table, contextIndex, column, CValueString(value));
+    return SetValue(table, contextIndex, column, CValueString(value));
 }
 
 int32_t CMultiVarTable::GetColor(CVarTable* table, int contextIndex, int column)
@@ -304,9 +313,9 @@ int32_t CMultiVarTable::GetColor(CVarTable* table, int contextIndex, int column)
     return 0;
 }
 
-void CMultiVarTable::SetColor(CVarTable* table, int contextIndex, int column, int32_t value)
+bool CMultiVarTable::SetColor(CVarTable* table, int contextIndex, int column, int32_t value)
 {
-    SetValue(table, contextIndex, column, CValueColor(value));
+    return SetValue(table, contextIndex, column, CValueColor(value));
 }
 
 int32_t CMultiVarTable::GetBoolean(CVarTable* table, int contextIndex, int column)
@@ -314,9 +323,9 @@ int32_t CMultiVarTable::GetBoolean(CVarTable* table, int contextIndex, int colum
     return GetColor(table, contextIndex, column);
 }
 
-void CMultiVarTable::SetBoolean(CVarTable* table, int contextIndex, int column, int32_t value)
+bool CMultiVarTable::SetBoolean(CVarTable* table, int contextIndex, int column, int32_t value)
 {
-    SetValue(table, contextIndex, column, CValueBoolean(value != 0));
+    return SetValue(table, contextIndex, column, CValueBoolean(value != 0));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -187,8 +187,9 @@ void CMultiVarTable::RemoveIterationLevel()
             ? descriptor.GetTableName()
             : std::string();
     PopContext();
+    // The temporary table goes with its level; code bound to the level stays valid.
     if (!temporary.empty())
-        delete RemoveTable(temporary);
+        delete TakeTable(temporary, false);
 }
 
 bool CMultiVarTable::CheckCursor(CVarTableCursor& cursor) { return cursor.Check(*this); }

@@ -46,8 +46,8 @@ public:
     int32_t GetColumn() const { return m_column; }
 
 private:
-    template <class Store>
-    void StoreAndRecord(CMultiVarTable& tables, Store store) const;
+    template <class Value>
+    void Store(CMultiVarTable& tables, const Value& value) const;
 
     CCompiledBinding m_binding;
     std::string m_name;

@@ -5,6 +5,9 @@
 #include "calc/CalcExpression.h"
 #include "calc/CalcVisitors.h"
 #include "calc/MultiVarTable.h"
+#include "calc/PrecompiledConstants.h"
+#include "calc/PrecompiledLValue.h"
+#include "calc/PrecompiledVariables.h"
 #include "calc/SourceLine.h"
 #include "calc/CalcTerminals.h"
 #include "calc/Value.h"
@@ -16,8 +19,9 @@
 
 #include <cmath>
 
-// Compiling is not built yet: until it is, Compile does nothing and the compiled run is the
-// interpreted one.
+// The interpreted and the compiled runs of a statement go through the same loop routines; they
+// differ only in how a condition, a bound or the body is evaluated. A part that did not
+// compile runs with the interpreter.
 
 namespace {
 // The loops stop early only when the experimenter asks for it.
@@ -28,16 +32,31 @@ bool EvaluateCondition(const CCalcExpression* condition, CMultiVarTable& tables)
     return condition && condition->EvaluateBoolean(tables);
 }
 
+// The compiled condition, or the tree condition where it did not compile.
+bool EvaluateCompiledCondition(const CPrecompiledBooleanExpression* compiled,
+                               const CCalcExpression* condition, CMultiVarTable& tables)
+{
+    return compiled ? compiled->Evaluate(tables) != 0 : EvaluateCondition(condition, tables);
+}
+
+// A new compiled boolean form of the condition, or null.
+std::unique_ptr<CPrecompiledBooleanExpression> CompileCondition(const CCalcExpression* condition,
+                                                                CMultiVarTable& tables)
+{
+    return std::unique_ptr<CPrecompiledBooleanExpression>(
+        condition ? condition->CompileBoolean(tables) : nullptr);
+}
+
 // Runs the body, then again as long as the condition holds; the break key ends the loop after
 // a pass.
-void RepeatWhile(const CCalcProgram& program, const CCalcExpression* condition,
-                 CMultiVarTable& tables)
+template <class RunBody, class Holds>
+void RepeatWhile(RunBody runBody, Holds holds)
 {
     do {
-        program.Execute(tables);
+        runBody();
         if (BreakRequested())
             return;
-    } while (EvaluateCondition(condition, tables));
+    } while (holds());
 }
 
 void CollectLoop(const CCalcExpression* condition, const CCalcProgram& program,
@@ -114,7 +133,18 @@ void CStatementIF::Execute(CMultiVarTable& tables) const
     }
 }
 
-void CStatementIF::ExecuteCompiled(CMultiVarTable& tables) const { Execute(tables); }
+void CStatementIF::ExecuteCompiled(CMultiVarTable& tables) const
+{
+    for (const CStatementIF* part = this; part; part = part->m_elsePart.get()) {
+        const bool holds = part->m_compiledCondition
+                               ? part->m_compiledCondition->Evaluate(tables) != 0
+                               : !part->m_condition || part->m_condition->EvaluateBoolean(tables);
+        if (holds) {
+            part->m_program->ExecuteCompiled(tables);
+            return;
+        }
+    }
+}
 
 void CStatementIF::CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const
 {
@@ -125,13 +155,25 @@ void CStatementIF::CollectVariables(CMultiVarTable& collector, CMultiVarTable& s
     }
 }
 
-void CStatementIF::Compile(CMultiVarTable&) {}
+void CStatementIF::Compile(CMultiVarTable& tables)
+{
+    for (CStatementIF* part = this; part; part = part->m_elsePart.get()) {
+        if (!part->m_compiledCondition) {
+            if (part->m_condition)
+                part->m_compiledCondition = CompileCondition(part->m_condition.get(), tables);
+            else
+                part->m_compiledCondition = std::make_unique<CPrecompiledBooleanExpressionTrue>();
+        }
+        part->m_program->Compile(tables);
+    }
+}
 
 void CStatementIF::ReleaseCompiled()
 {
-    m_program->ReleaseCompiled();
-    if (m_elsePart)
-        m_elsePart->ReleaseCompiled();
+    for (CStatementIF* part = this; part; part = part->m_elsePart.get()) {
+        part->m_compiledCondition.reset();
+        part->m_program->ReleaseCompiled();
+    }
 }
 
 void CStatementIF::Accept(CCalcProgram_visitor& visitor) { visitor.Visit(*this); }
@@ -184,20 +226,37 @@ void CStatementWHILE::Execute(CMultiVarTable& tables) const
         m_program->Execute(tables);
         return;
     }
-    if (EvaluateCondition(m_condition.get(), tables))
-        RepeatWhile(*m_program, m_condition.get(), tables);
+    const auto holds = [&] { return EvaluateCondition(m_condition.get(), tables); };
+    if (holds())
+        RepeatWhile([&] { m_program->Execute(tables); }, holds);
 }
 
-void CStatementWHILE::ExecuteCompiled(CMultiVarTable& tables) const { Execute(tables); }
+void CStatementWHILE::ExecuteCompiled(CMultiVarTable& tables) const
+{
+    const auto holds = [&] {
+        return EvaluateCompiledCondition(m_compiledCondition.get(), m_condition.get(), tables);
+    };
+    if (holds())
+        RepeatWhile([&] { m_program->ExecuteCompiled(tables); }, holds);
+}
 
 void CStatementWHILE::CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const
 {
     CollectLoop(m_condition.get(), *m_program, collector, source);
 }
 
-void CStatementWHILE::Compile(CMultiVarTable&) {}
+void CStatementWHILE::Compile(CMultiVarTable& tables)
+{
+    if (!m_compiledCondition)
+        m_compiledCondition = CompileCondition(m_condition.get(), tables);
+    m_program->Compile(tables);
+}
 
-void CStatementWHILE::ReleaseCompiled() { m_program->ReleaseCompiled(); }
+void CStatementWHILE::ReleaseCompiled()
+{
+    m_compiledCondition.reset();
+    m_program->ReleaseCompiled();
+}
 
 void CStatementWHILE::Accept(CCalcProgram_visitor& visitor) { visitor.Visit(*this); }
 
@@ -248,19 +307,34 @@ void CStatementREPEAT::Execute(CMultiVarTable& tables) const
         EvaluateCondition(m_condition.get(), tables);
         return;
     }
-    RepeatWhile(*m_program, m_condition.get(), tables);
+    RepeatWhile([&] { m_program->Execute(tables); },
+                [&] { return EvaluateCondition(m_condition.get(), tables); });
 }
 
-void CStatementREPEAT::ExecuteCompiled(CMultiVarTable& tables) const { Execute(tables); }
+void CStatementREPEAT::ExecuteCompiled(CMultiVarTable& tables) const
+{
+    RepeatWhile([&] { m_program->ExecuteCompiled(tables); }, [&] {
+        return EvaluateCompiledCondition(m_compiledCondition.get(), m_condition.get(), tables);
+    });
+}
 
 void CStatementREPEAT::CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const
 {
     CollectLoop(m_condition.get(), *m_program, collector, source);
 }
 
-void CStatementREPEAT::Compile(CMultiVarTable&) {}
+void CStatementREPEAT::Compile(CMultiVarTable& tables)
+{
+    if (!m_compiledCondition)
+        m_compiledCondition = CompileCondition(m_condition.get(), tables);
+    m_program->Compile(tables);
+}
 
-void CStatementREPEAT::ReleaseCompiled() { m_program->ReleaseCompiled(); }
+void CStatementREPEAT::ReleaseCompiled()
+{
+    m_compiledCondition.reset();
+    m_program->ReleaseCompiled();
+}
 
 void CStatementREPEAT::Accept(CCalcProgram_visitor& visitor) { visitor.Visit(*this); }
 
@@ -316,6 +390,59 @@ void ShowStepError(const CVarTableExpression& range, double from, double to, dou
                           range.GetTableName().c_str(), NumberToString(from).c_str(),
                           NumberToString(to).c_str(), NumberToString(step).c_str()));
 }
+
+enum class Bound { kFrom, kTo, kStep };
+
+const CCalcExpression* TreeBound(const CVarTableExpression& range, Bound which)
+{
+    return which == Bound::kFrom ? range.GetFrom()
+           : which == Bound::kTo ? range.GetTo()
+                                 : range.GetStep();
+}
+
+const CPrecompiledRealExpression* CompiledBound(const CVarTableExpression& range, Bound which)
+{
+    return which == Bound::kFrom ? range.GetCompiledFrom()
+           : which == Bound::kTo ? range.GetCompiledTo()
+                                 : range.GetCompiledStep();
+}
+
+// The counting loop of for, interpreted and compiled alike, from the bounds' first values.
+// bound(which, current) gives the upper bound or the step again after a pass (current where
+// the range has no such bound); setCounter and getCounter write and read the loop variable;
+// runBody runs the program.
+template <class BoundAt, class SetCounter, class GetCounter, class RunBody>
+void RunCountingLoop(const CVarTableExpression& range, double from, double to, double step,
+                     BoundAt bound, SetCounter setCounter, GetCounter getCounter,
+                     RunBody runBody)
+{
+    // A step of 0 would never end, a negative step counting away from the end never start:
+    // neither runs, and the program is told. A positive step over an empty range (say from 1
+    // to 0 subjects, the default step) is an ordinary loop that runs no pass. A loop from a
+    // value to itself runs once with any step.
+    const bool wrongSign = step < 0 && from < to;
+    if (!std::isfinite(from) || !std::isfinite(to) || !std::isfinite(step) || step == 0 ||
+        wrongSign) {
+        ShowStepError(range, from, to, step);
+        return;
+    }
+    double x = from;
+    while (step > 0 ? x <= to : x >= to) {
+        setCounter(x);
+        runBody();
+        if (BreakRequested())
+            return;
+        // Read back: the body may change the counter.
+        x = getCounter();
+        to = bound(Bound::kTo, to);
+        step = bound(Bound::kStep, step);
+        if (!std::isfinite(to) || !std::isfinite(step) || step == 0) {
+            ShowStepError(range, x, to, step);
+            return;
+        }
+        x += step;
+    }
+}
 } // namespace
 
 bool CStatementFOR::Check(CMultiVarTable& tables) const
@@ -345,43 +472,56 @@ void CStatementFOR::Execute(CMultiVarTable& tables) const
         m_program->Execute(tables);
         return;
     }
-    double from = 1, to = 1, step = 1;
-    if (m_range->GetKind() == CVarTableExpression::kSubjectIterator) {
-        to = tables.GetNumSubjects();
-    } else {
-        from = EvaluateBound(m_range->GetFrom(), tables, from);
-        to = EvaluateBound(m_range->GetTo(), tables, to);
-        step = EvaluateBound(m_range->GetStep(), tables, step);
-    }
-    // A step of 0 would never end, a negative step counting away from the end never start:
-    // neither runs, and the program is told. A positive step over an empty range (say from 1
-    // to 0 subjects, the default step) is an ordinary loop that runs no pass. A loop from a
-    // value to itself runs once with any step.
-    const bool wrongSign = step < 0 && from < to;
-    if (!std::isfinite(from) || !std::isfinite(to) || !std::isfinite(step) || step == 0 ||
-        wrongSign) {
-        ShowStepError(*m_range, from, to, step);
-        return;
-    }
-    double x = from;
-    while (step > 0 ? x <= to : x >= to) {
-        variable->SetValue(tables, CValueReal(x));
-        m_program->Execute(tables);
-        if (BreakRequested())
-            return;
-        // Read back: the body may change the counter.
-        x = variable->EvaluateReal(tables);
-        to = EvaluateBound(m_range->GetTo(), tables, to);
-        step = EvaluateBound(m_range->GetStep(), tables, step);
-        if (!std::isfinite(to) || !std::isfinite(step) || step == 0) {
-            ShowStepError(*m_range, x, to, step);
-            return;
-        }
-        x += step;
-    }
+    const CVarTableExpression& range = *m_range;
+    // The subject iterator has no bound expressions: it runs to the number of subjects.
+    const auto bound = [&](Bound which, double current) {
+        return EvaluateBound(TreeBound(range, which), tables, current);
+    };
+    // The bounds are evaluated in the order from, to, step.
+    const double from = bound(Bound::kFrom, 1.0);
+    const double to = range.GetKind() == CVarTableExpression::kSubjectIterator
+                          ? tables.GetNumSubjects()
+                          : bound(Bound::kTo, 1.0);
+    const double step = bound(Bound::kStep, 1.0);
+    RunCountingLoop(
+        range, from, to, step, bound,
+        [&](double x) { variable->SetValue(tables, CValueReal(x)); },
+        [&] { return variable->EvaluateReal(tables); }, [&] { m_program->Execute(tables); });
 }
 
-void CStatementFOR::ExecuteCompiled(CMultiVarTable& tables) const { Execute(tables); }
+void CStatementFOR::ExecuteCompiled(CMultiVarTable& tables) const
+{
+    const CCalcVar* variable = m_range ? m_range->GetVariable() : nullptr;
+    if (!variable)
+        return;
+    const CVarTableExpression& range = *m_range;
+    if (!range.IsCompiled()) {
+        Execute(tables);
+        return;
+    }
+    // The compiled bounds, or the tree's where a bound did not compile; the subject iterator
+    // compiled its bounds to constants.
+    const auto bound = [&](Bound which, double current) {
+        if (const CPrecompiledRealExpression* compiled = CompiledBound(range, which))
+            return compiled->Evaluate(tables);
+        return EvaluateBound(TreeBound(range, which), tables, current);
+    };
+    const CPrecompiledLValueSimple* target = range.GetCompiledTarget();
+    const CPrecompiledRealExpressionVariable* value = range.GetCompiledValue();
+    const double from = bound(Bound::kFrom, 1.0);
+    const double to = bound(Bound::kTo, 1.0);
+    const double step = bound(Bound::kStep, 1.0);
+    RunCountingLoop(
+        range, from, to, step, bound,
+        [&](double x) {
+            if (target)
+                target->SetReal(tables, x);
+            else
+                variable->SetValue(tables, CValueReal(x));
+        },
+        [&] { return value ? value->Evaluate(tables) : variable->EvaluateReal(tables); },
+        [&] { m_program->ExecuteCompiled(tables); });
+}
 
 void CStatementFOR::CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const
 {
@@ -394,7 +534,12 @@ void CStatementFOR::CollectVariables(CMultiVarTable& collector, CMultiVarTable& 
     m_program->CollectVariables(collector, source);
 }
 
-void CStatementFOR::Compile(CMultiVarTable&) {}
+void CStatementFOR::Compile(CMultiVarTable& tables)
+{
+    if (m_range)
+        m_range->Compile(tables);
+    m_program->Compile(tables);
+}
 
 void CStatementFOR::ReleaseCompiled()
 {

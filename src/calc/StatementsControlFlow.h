@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class CPrecompiledBooleanExpression;
 class CVarTableExpression;
 
 // if (c) { p } elsif (c2) { p2 } else { p3 }: the elsif and else parts are a chain of
@@ -43,6 +44,8 @@ private:
     std::unique_ptr<CCalcExpression> m_condition;
     std::unique_ptr<CCalcProgram> m_program;
     std::unique_ptr<CStatementIF> m_elsePart;
+    // The compiled condition (a constant true for a final else); null when not compiled.
+    std::unique_ptr<CPrecompiledBooleanExpression> m_compiledCondition;
 };
 
 // while (c) { p }
@@ -76,6 +79,7 @@ protected:
 private:
     std::unique_ptr<CCalcExpression> m_condition;
     std::unique_ptr<CCalcProgram> m_program;
+    std::unique_ptr<CPrecompiledBooleanExpression> m_compiledCondition;
 };
 
 // repeat { p } while (c);
@@ -109,6 +113,7 @@ protected:
 private:
     std::unique_ptr<CCalcProgram> m_program;
     std::unique_ptr<CCalcExpression> m_condition;
+    std::unique_ptr<CPrecompiledBooleanExpression> m_compiledCondition;
 };
 
 // for (v [, to | , from, to | , from, to, step]) { p }: the range is an iterator designation

@@ -48,8 +48,9 @@ void CTableStatement::Serialize(CVersionArchive& ar)
 
 void CTableStatement::ReleaseCompiled() { m_program->ReleaseCompiled(); }
 
-// Compiling is not built yet: until it is, Compile does nothing and the compiled run is the
-// interpreted one.
+// The interpreted and the compiled runs differ only in how the program is run. The program is
+// compiled in the level it will run in: the designation's level for do, the table's level
+// for new (on record 0; the run stands on the new record of the same table).
 
 namespace {
 // The current table can only be designated while the set has a context level.
@@ -117,9 +118,12 @@ bool CStatementDO::Check(CMultiVarTable& tables) const
            designation.Check(tables) && CheckInEveryRecord(designation, GetProgram(), tables);
 }
 
-void CStatementDO::Execute(CMultiVarTable& tables) const
+namespace {
+// Runs the program once per record the table has when the loop starts.
+template <class RunBody>
+void RunInEveryRecord(const CVarTableExpression& designation, CMultiVarTable& tables,
+                      RunBody runBody)
 {
-    const CVarTableExpression& designation = *GetDesignation();
     if (!CanDesignate(designation, tables))
         return;
     CVarTableIteration iteration(tables, designation);
@@ -133,18 +137,58 @@ void CStatementDO::Execute(CMultiVarTable& tables) const
         tables.GetContext(0, table, record);
         if (record >= count)
             break;
-        GetProgram().Execute(tables);
+        runBody();
     }
 }
 
-void CStatementDO::ExecuteCompiled(CMultiVarTable& tables) const { Execute(tables); }
+// Adds a record to the designated table and runs the program in it.
+template <class RunBody>
+void RunInNewRecord(const CVarTableExpression& designation, CMultiVarTable& tables,
+                    RunBody runBody)
+{
+    if (!CanDesignate(designation, tables))
+        return;
+    const std::string name = DesignatedTableName(designation, tables);
+    const int record = tables.AddRecord(name);
+    tables.PushContext(name, record);
+    CVarTableContextGuard level(tables);
+
+    // The new record belongs to the period the treatment is in.
+    const CVarTable* table = tables.FindTable(name);
+    if (table && table->FindColumn(g_varPeriod) >= 0) {
+        const std::unique_ptr<CValue> period(
+            CreateValue(tables.GetVariableType(g_varPeriod, -1)));
+        if (period && (period->GetType() == kTypeInt || period->GetType() == kTypeReal) &&
+            tables.GetVariable(g_varPeriod, *period, -1))
+            tables.SetVariable(g_varPeriod, *period, 0);
+    }
+    runBody();
+}
+} // namespace
+
+void CStatementDO::Execute(CMultiVarTable& tables) const
+{
+    RunInEveryRecord(*GetDesignation(), tables, [&] { GetProgram().Execute(tables); });
+}
+
+void CStatementDO::ExecuteCompiled(CMultiVarTable& tables) const
+{
+    RunInEveryRecord(*GetDesignation(), tables, [&] { GetProgram().ExecuteCompiled(tables); });
+}
 
 void CStatementDO::CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const
 {
     CollectInTable(*GetDesignation(), GetProgram(), collector, source);
 }
 
-void CStatementDO::Compile(CMultiVarTable&) {}
+void CStatementDO::Compile(CMultiVarTable& tables)
+{
+    const CVarTableExpression& designation = *GetDesignation();
+    if (!CanDesignate(designation, tables))
+        return;
+    CVarTableIteration level(tables, designation);
+    GetProgram().Compile(tables);
+}
 
 void CStatementDO::Accept(CCalcProgram_visitor& visitor) { visitor.Visit(*this); }
 
@@ -178,33 +222,27 @@ bool CStatementNEW::Check(CMultiVarTable& tables) const
 
 void CStatementNEW::Execute(CMultiVarTable& tables) const
 {
-    const CVarTableExpression& designation = *GetDesignation();
-    if (!CanDesignate(designation, tables))
-        return;
-    const std::string name = DesignatedTableName(designation, tables);
-    const int record = tables.AddRecord(name);
-    tables.PushContext(name, record);
-    CVarTableContextGuard level(tables);
-
-    // The new record belongs to the period the treatment is in.
-    const CVarTable* table = tables.FindTable(name);
-    if (table && table->FindColumn(g_varPeriod) >= 0) {
-        const std::unique_ptr<CValue> period(
-            CreateValue(tables.GetVariableType(g_varPeriod, -1)));
-        if (period && (period->GetType() == kTypeInt || period->GetType() == kTypeReal) &&
-            tables.GetVariable(g_varPeriod, *period, -1))
-            tables.SetVariable(g_varPeriod, *period, 0);
-    }
-    GetProgram().Execute(tables);
+    RunInNewRecord(*GetDesignation(), tables, [&] { GetProgram().Execute(tables); });
 }
 
-void CStatementNEW::ExecuteCompiled(CMultiVarTable& tables) const { Execute(tables); }
+void CStatementNEW::ExecuteCompiled(CMultiVarTable& tables) const
+{
+    RunInNewRecord(*GetDesignation(), tables, [&] { GetProgram().ExecuteCompiled(tables); });
+}
 
 void CStatementNEW::CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const
 {
     CollectInTable(*GetDesignation(), GetProgram(), collector, source);
 }
 
-void CStatementNEW::Compile(CMultiVarTable&) {}
+void CStatementNEW::Compile(CMultiVarTable& tables)
+{
+    const CVarTableExpression& designation = *GetDesignation();
+    if (!CanDesignate(designation, tables))
+        return;
+    tables.PushContext(DesignatedTableName(designation, tables), 0);
+    CVarTableContextGuard level(tables);
+    GetProgram().Compile(tables);
+}
 
 void CStatementNEW::Accept(CCalcProgram_visitor& visitor) { visitor.Visit(*this); }

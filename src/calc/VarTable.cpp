@@ -95,6 +95,7 @@ void CVarTable::Copy(const CVarTable& other)
 {
     if (this == &other)
         return;
+    m_structureGeneration = NextStructureGeneration();
     m_variableNames = other.m_variableNames;
     m_columnMap = other.m_columnMap;
     m_arrays.Copy(other.m_arrays);
@@ -110,6 +111,7 @@ void CVarTable::CopyStructure(const CVarTable& other)
         DeleteAllRecords();
         return;
     }
+    m_structureGeneration = NextStructureGeneration();
     m_variableNames = other.m_variableNames;
     m_columnMap = other.m_columnMap;
     m_arrays.Copy(other.m_arrays);
@@ -316,6 +318,7 @@ void CVarTable::ResetPrototypes()
 
 void CVarTable::Clear()
 {
+    m_structureGeneration = NextStructureGeneration();
     m_variableNames.clear();
     m_columnMap.clear();
     m_arrays.DeleteAll();

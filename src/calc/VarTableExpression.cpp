@@ -3,6 +3,9 @@
 #include "calc/CalcOwnedObjects.h"
 #include "calc/CalcTerminals.h"
 #include "calc/MultiVarTable.h"
+#include "calc/PrecompiledConstants.h"
+#include "calc/PrecompiledLValue.h"
+#include "calc/PrecompiledVariables.h"
 #include "calc/SourceLine.h"
 #include "calc/Value.h"
 #include "core/Message.h"
@@ -195,8 +198,43 @@ bool CheckNotIterator(const CVarTableExpression& designation)
     return false;
 }
 
-// Not built yet: compiling a designation. Until it is, a designation compiles to nothing.
+void CVarTableExpression::Compile(CMultiVarTable& tables)
+{
+    if (m_compiled)
+        return;
+    if (m_variable) {
+        CPrecompiledCell cell;
+        CVarTable* table = nullptr;
+        int contextIndex = -1;
+        if (tables.ResolveRealVariable(m_variable->GetName(), m_variable->GetLevel(), table,
+                                       contextIndex, cell.m_column)) {
+            cell.m_binding = tables.BindTable(table, contextIndex);
+            m_compiledTarget = std::make_unique<CPrecompiledLValueSimple>(
+                cell.m_binding, m_variable->GetName(), cell.m_column);
+            m_compiledValue = std::make_unique<CPrecompiledRealExpressionVariable>(cell);
+        }
+    }
+    const auto compileBound = [&tables](const std::unique_ptr<CCalcExpression>& bound) {
+        return CPrecompiledRealPtr(bound ? bound->CompileReal(tables) : nullptr);
+    };
+    if (m_kind == kSubjectIterator) {
+        m_compiledFrom = std::make_unique<CPrecompiledRealExpressionNumber>(1.0);
+        m_compiledTo = std::make_unique<CPrecompiledRealExpressionNumber>(tables.GetNumSubjects());
+        m_compiledStep = std::make_unique<CPrecompiledRealExpressionNumber>(1.0);
+    } else {
+        m_compiledFrom = compileBound(m_from);
+        m_compiledTo = compileBound(m_to);
+        m_compiledStep = compileBound(m_step);
+    }
+    m_compiled = 1;
+}
 
-void CVarTableExpression::Compile(CMultiVarTable&) {}
-
-void CVarTableExpression::FreeCompiled() { m_compiled = 0; }
+void CVarTableExpression::FreeCompiled()
+{
+    m_compiledTarget.reset();
+    m_compiledValue.reset();
+    m_compiledFrom.reset();
+    m_compiledTo.reset();
+    m_compiledStep.reset();
+    m_compiled = 0;
+}

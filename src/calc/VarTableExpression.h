@@ -13,6 +13,9 @@
 class CCalcExpression;
 class CCalcVar;
 class CMultiVarTable;
+class CPrecompiledLValueSimple;
+class CPrecompiledRealExpression;
+class CPrecompiledRealExpressionVariable;
 
 class CVarTableExpression : public EEXObject {
     VX_DECLARE_CLASS(CVarTableExpression)
@@ -96,10 +99,22 @@ public:
     // bound that is present passes its own check and is a number. Shows a message (on the
     // designation's line) and returns false on the first error.
     bool Check(CMultiVarTable& tables) const;
-    // Compiles the loop variable and the bounds once, until FreeCompiled.
+    // Compiles the loop variable and the bounds once, until FreeCompiled: the loop variable,
+    // when it resolves to a real or int variable, as an assignment target and a read; the
+    // subject iterator's bounds as the constants 1, the set's number of subjects and 1; the
+    // range iterator's bounds, each where present, as real expressions.
     void Compile(CMultiVarTable& tables);
     void FreeCompiled();
     bool IsCompiled() const { return m_compiled != 0; }
+    // The compiled parts, owned by the designation (null where absent or not compiled).
+    const CPrecompiledLValueSimple* GetCompiledTarget() const { return m_compiledTarget.get(); }
+    const CPrecompiledRealExpressionVariable* GetCompiledValue() const
+    {
+        return m_compiledValue.get();
+    }
+    const CPrecompiledRealExpression* GetCompiledFrom() const { return m_compiledFrom.get(); }
+    const CPrecompiledRealExpression* GetCompiledTo() const { return m_compiledTo.get(); }
+    const CPrecompiledRealExpression* GetCompiledStep() const { return m_compiledStep.get(); }
 
 private:
     void InitIterator(CCalcExpression* from, CCalcExpression* to, CCalcExpression* step);
@@ -112,6 +127,11 @@ private:
     std::unique_ptr<CCalcExpression> m_step;
     std::unique_ptr<CCalcVar> m_variable;
     int32_t m_compiled = 0;
+    std::unique_ptr<CPrecompiledLValueSimple> m_compiledTarget;
+    std::unique_ptr<CPrecompiledRealExpressionVariable> m_compiledValue;
+    std::unique_ptr<CPrecompiledRealExpression> m_compiledFrom;
+    std::unique_ptr<CPrecompiledRealExpression> m_compiledTo;
+    std::unique_ptr<CPrecompiledRealExpression> m_compiledStep;
     int32_t m_line;
     int32_t m_firstColumn;
     int32_t m_lastColumn;
