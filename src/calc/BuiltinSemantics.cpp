@@ -169,17 +169,16 @@ double RoundFloatToDouble(float f)
     return Round(value, std::pow(10.0, std::floor(std::log10(std::fabs(value))) - 6.0));
 }
 
-bool CompareNumbers(int32_t code, double a, double b)
+bool CompareNumbers(int32_t code, double a, double b) { return CompareByCode(code, a, b); }
+
+bool CompareStrings(int32_t code, const std::string& a, const std::string& b)
 {
-    switch (code) {
-    case 0: return a < b;
-    case 1: return a <= b;
-    case 2: return a == b;
-    case 3: return !(a == b);
-    case 4: return a >= b;
-    case 5: return a > b;
-    default: return true;
-    }
+    return CompareByCode(code, a, b);
+}
+
+bool CompareColors(int32_t code, int32_t a, int32_t b)
+{
+    return CompareByCode(code, static_cast<uint32_t>(a), static_cast<uint32_t>(b));
 }
 
 // ---- Texts ------------------------------------------------------------------------------------
@@ -255,7 +254,11 @@ double CountStringSubwords(const std::string& s, const std::string& w)
 
 double CountStringLetters(const std::string& s, const std::string& pattern)
 {
-    const CLetterSet letters(pattern);
+    return CountStringLetters(s, CLetterSet(pattern));
+}
+
+double CountStringLetters(const std::string& s, const CLetterSet& letters)
+{
     double count = 0.0;
     for (char c : s)
         if (letters.Contains(c))
@@ -266,7 +269,12 @@ double CountStringLetters(const std::string& s, const std::string& pattern)
 double CountStringSubstringWithNonSeparators(const std::string& s, const std::string& t,
                                              const std::string& pattern)
 {
-    const CLetterSet separators(pattern);
+    return CountStringSubstringWithNonSeparators(s, t, CLetterSet(pattern));
+}
+
+double CountStringSubstringWithNonSeparators(const std::string& s, const std::string& t,
+                                             const CLetterSet& separators)
+{
     return CountOccurrences(s, t, [&](bool hasBefore, char before, bool hasAfter, char after) {
         return (!hasBefore || !separators.Contains(before)) &&
                (!hasAfter || !separators.Contains(after));
@@ -276,7 +284,12 @@ double CountStringSubstringWithNonSeparators(const std::string& s, const std::st
 double CountStringSubstringWithSeparators(const std::string& s, const std::string& t,
                                           const std::string& pattern)
 {
-    const CLetterSet separators(pattern);
+    return CountStringSubstringWithSeparators(s, t, CLetterSet(pattern));
+}
+
+double CountStringSubstringWithSeparators(const std::string& s, const std::string& t,
+                                          const CLetterSet& separators)
+{
     return CountOccurrences(s, t, [&](bool hasBefore, char before, bool hasAfter, char after) {
         return (!hasBefore || separators.Contains(before)) &&
                (!hasAfter || separators.Contains(after));
@@ -338,17 +351,21 @@ std::string StringDelete(const std::string& s, double at, double n)
 
 // ---- Option switch ----------------------------------------------------------------------------
 
+void CNearestOptionSearch::Offer(double option)
+{
+    const double distance = std::fabs(option - m_wanted);
+    if (m_count == 0 || distance < m_bestDistance ||
+        (std::isnan(m_bestDistance) && !std::isnan(distance))) {
+        m_best = m_count;
+        m_bestDistance = distance;
+    }
+    ++m_count;
+}
+
 int FindNearestOption(double f, const std::vector<double>& options)
 {
-    int best = 0;
-    double bestDistance = 0.0;
-    for (size_t i = 0; i < options.size(); ++i) {
-        const double distance = std::fabs(options[i] - f);
-        if (i == 0 || distance < bestDistance ||
-            (std::isnan(bestDistance) && !std::isnan(distance))) {
-            best = int(i);
-            bestDistance = distance;
-        }
-    }
-    return best;
+    CNearestOptionSearch search(f);
+    for (double option : options)
+        search.Offer(option);
+    return search.GetIndex();
 }

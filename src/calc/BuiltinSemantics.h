@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class CLetterSet;
+
 // ---- Numbers ----------------------------------------------------------------------------------
 
 // x rounded to a multiple of step, halves away from zero; a step of 0 gives x.
@@ -41,9 +43,29 @@ double DecimalLog(double x, bool checkMode = false);
 // A single-precision number widened to double, rounded at its 7th significant digit.
 double RoundFloatToDouble(float f);
 
-// The comparisons of numbers by comparison code: 0 "<", 1 "<=", 2 "==", 3 "!=", 4 ">=",
-// 5 ">"; any other code is true.
+// The comparison by comparison code: 0 "<", 1 "<=", 2 "==", 3 "!=", 4 ">=", 5 ">"; any other
+// code is true. "!=" is the negation of "==", so with not-a-number only "!=" holds.
+template <class T>
+bool CompareByCode(int32_t code, const T& a, const T& b)
+{
+    switch (code) {
+    case 0: return a < b;
+    case 1: return a <= b;
+    case 2: return a == b;
+    case 3: return !(a == b);
+    case 4: return a >= b;
+    case 5: return a > b;
+    default: return true;
+    }
+}
+// Numbers (reals and ints alike) by comparison code.
 bool CompareNumbers(int32_t code, double a, double b);
+// Texts by comparison code: byte by byte as unsigned characters, a prefix before the longer
+// text.
+bool CompareStrings(int32_t code, const std::string& a, const std::string& b);
+// Packed colours by comparison code: equal when the packed values are; ordered as unsigned
+// 32-bit numbers (more blue is greater, then green, then red).
+bool CompareColors(int32_t code, int32_t a, int32_t b);
 
 // ---- Texts ------------------------------------------------------------------------------------
 
@@ -73,12 +95,17 @@ double CountStringSubstrings(const std::string& s, const std::string& t);
 double CountStringSubwords(const std::string& s, const std::string& w);
 // The characters of s that belong to the letter set of the pattern.
 double CountStringLetters(const std::string& s, const std::string& pattern);
+double CountStringLetters(const std::string& s, const CLetterSet& letters);
 // The occurrences (as above) of t whose neighbouring characters, where there are any, are
 // both outside the letter set of the pattern / both inside it.
 double CountStringSubstringWithNonSeparators(const std::string& s, const std::string& t,
                                              const std::string& pattern);
+double CountStringSubstringWithNonSeparators(const std::string& s, const std::string& t,
+                                             const CLetterSet& separators);
 double CountStringSubstringWithSeparators(const std::string& s, const std::string& t,
                                           const std::string& pattern);
+double CountStringSubstringWithSeparators(const std::string& s, const std::string& t,
+                                          const CLetterSet& separators);
 
 // The len characters of s from the 1-based position start, both rounded half up; a start
 // below 1 counts as 1, a negative len as 0; cut at the end of s.
@@ -97,8 +124,22 @@ std::string StringDelete(const std::string& s, double at, double n);
 
 // ---- Option switch ----------------------------------------------------------------------------
 
-// The index of the option nearest to f, the first of equally near ones; 0 when there is none
-// (f not a number).
+// The search for the option nearest to f, one option at a time in order: the first of equally
+// near ones wins (a later option replaces the best only when it is strictly nearer, or when the
+// best so far is at no number's distance); index 0 when no option is near (f not a number).
+class CNearestOptionSearch {
+public:
+    explicit CNearestOptionSearch(double f) : m_wanted(f) {}
+    void Offer(double option);
+    int GetIndex() const { return m_best; }
+
+private:
+    double m_wanted;
+    int m_count = 0;
+    int m_best = 0;
+    double m_bestDistance = 0.0;
+};
+// The index of the option nearest to f (CNearestOptionSearch over the options).
 int FindNearestOption(double f, const std::vector<double>& options);
 // The index of the first option equal to f; 0 when none is.
 template <class T>

@@ -9,7 +9,6 @@
 #include "core/Message.h"
 #include "core/VersionArchive.h"
 
-#include <cmath>
 
 VX_IMPLEMENT_CLASS(CCalcColorFunction0, CCalcExpression)
 VX_IMPLEMENT_CLASS(CCalcColorFunction3, CCalcExpression)
@@ -36,12 +35,8 @@ const int32_t kNamedColors[] = {kColorWhite, kColorBlack,  kColorRed,  kColorGre
 
 // Codes of CCalcColorFunction3.
 enum : int32_t { kRgb, kRgb255, kHsl, kHsl255, kMix, kMixLinear, kOutColor };
-// Codes of CCalcValueOfColor.
-enum : int32_t {
-    kRed, kGreen, kBlue, kHue, kSaturation, kLightness,
-    kRed255, kGreen255, kBlue255, kHue255, kSaturation255, kLightness255,
-    kInt, kComplexity
-};
+// The first and last code of CCalcValueOfColor (the codes are those of EColorComponent).
+enum : int32_t { kRed = 0, kComplexity = 13 };
 
 double RealOf(const std::unique_ptr<CCalcExpression>& argument, CMultiVarTable& tables)
 {
@@ -158,10 +153,10 @@ int32_t CCalcColorFunction3::ComputeColor(CMultiVarTable& tables) const
         const double y = RealOf(m_second, tables);
         const double z = RealOf(m_third, tables);
         switch (m_code) {
-        case kRgb: return PackColor(UnitToByte(x), UnitToByte(y), UnitToByte(z));
-        case kRgb255: return PackColor(ClampColorByte(x), ClampColorByte(y), ClampColorByte(z));
+        case kRgb: return RgbUnitsToColor(x, y, z);
+        case kRgb255: return Rgb255ToColor(x, y, z);
         case kHsl: return HslToRgb(x, y, z);
-        default: return HslToRgb(ByteToUnit(x), ByteToUnit(y), ByteToUnit(z));
+        default: return Hsl255ToRgb(x, y, z);
         }
     }
     case kMix:
@@ -255,26 +250,9 @@ EEXObject* CCalcValueOfColor::Clone() const { return new CCalcValueOfColor(*this
 double CCalcValueOfColor::ComputeValue(CMultiVarTable& tables) const
 {
     const int32_t color = ColorOf(m_argument, tables);
-    double hue = 0, saturation = 0, lightness = 0;
-    if ((m_code >= kHue && m_code <= kLightness) || (m_code >= kHue255 && m_code <= kLightness255))
-        RgbToHsl(color, hue, saturation, lightness);
-    switch (m_code) {
-    case kRed: return RedOf(color) / 255.0;
-    case kGreen: return GreenOf(color) / 255.0;
-    case kBlue: return BlueOf(color) / 255.0;
-    case kHue: return hue;
-    case kSaturation: return saturation;
-    case kLightness: return lightness;
-    case kRed255: return RedOf(color);
-    case kGreen255: return GreenOf(color);
-    case kBlue255: return BlueOf(color);
-    case kHue255: return std::round(hue * 255);
-    case kSaturation255: return std::round(saturation * 255);
-    case kLightness255: return std::round(lightness * 255);
-    case kInt: return static_cast<uint32_t>(color);
-    case kComplexity: return GetColorComplexity(color);
-    default: return 0;
-    }
+    if (m_code < kRed || m_code > kComplexity)
+        return 0;
+    return GetColorComponent(static_cast<EColorComponent>(m_code), color);
 }
 
 void CCalcValueOfColor::Evaluate(CMultiVarTable& tables, CValue& out) const

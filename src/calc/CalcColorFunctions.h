@@ -28,6 +28,8 @@ public:
     // A colour value.
     void Evaluate(CMultiVarTable& tables, CValue& out) const override;
     int32_t GetType(CMultiVarTable& tables) const override;
+    // The compiled colour constant.
+    CPrecompiledColorExpression* CompileColor(CMultiVarTable& tables) const override;
 
     // The usage text.
     std::string GetText() const override;
@@ -75,6 +77,9 @@ public:
     // else "Argument N of <usage> has wrong type" on the node's line.
     bool Check(CMultiVarTable& tables) const override;
     void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
+    // The compiled colour function (hsl and hsl255 both as HSL), the arguments compiled as
+    // numbers or colours as the function takes them.
+    CPrecompiledColorExpression* CompileColor(CMultiVarTable& tables) const override;
 
     // "name(x, y, z)" with the name the scanner reads (code 5 prints as "mixlinear"); a
     // defaulted third argument prints as 0.5.
@@ -120,6 +125,8 @@ public:
     // type" on the node's line.
     bool Check(CMultiVarTable& tables) const override;
     void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
+    // The compiled colour value function of the argument compiled as a colour.
+    CPrecompiledRealExpression* CompileReal(CMultiVarTable& tables) const override;
 
     // "name(c)".
     std::string GetText() const override;

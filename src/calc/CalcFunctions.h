@@ -29,6 +29,9 @@ public:
     // Real, 0 for a code outside the catalogue.
     int32_t GetType(CMultiVarTable& tables) const override;
 
+    // The compiled function (pi: the number computed now); null for another result type.
+    CPrecompiledRealExpression* CompileReal(CMultiVarTable& tables) const override;
+
     // "pi()", "gettime()", "random()", "randomgauss()"; "?CCalcFun0?" for another code.
     std::string GetText() const override;
     void Accept(CCalcExpression_visitor& visitor) override;
@@ -72,6 +75,10 @@ public:
     // The arguments' own checks, then their types; the messages quote the usage text.
     bool Check(CMultiVarTable& tables) const override;
     void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
+    // The compiled function of the code's result type, its arguments compiled in the types
+    // the function takes; null for another result type.
+    CPrecompiledRealExpression* CompileReal(CMultiVarTable& tables) const override;
+    CPrecompiledStringExpression* CompileString(CMultiVarTable& tables) const override;
 
     // "name(argument)".
     std::string GetText() const override;
@@ -124,6 +131,10 @@ public:
     // The arguments' own checks, then their types; the messages quote the usage text.
     bool Check(CMultiVarTable& tables) const override;
     void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
+    // The compiled function of the code's result type, its arguments compiled in the types
+    // the function takes; null for another result type.
+    CPrecompiledRealExpression* CompileReal(CMultiVarTable& tables) const override;
+    CPrecompiledStringExpression* CompileString(CMultiVarTable& tables) const override;
 
     // 2 for "+" and "-", 1 for "*" and "/", 0 for the functions.
     int32_t GetPrecedence() const override;
@@ -179,6 +190,10 @@ public:
     // The arguments' own checks, then their types; the messages quote the usage text.
     bool Check(CMultiVarTable& tables) const override;
     void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
+    // The compiled function of the code's result type, its arguments compiled in the types
+    // the function takes; null for another result type.
+    CPrecompiledRealExpression* CompileReal(CMultiVarTable& tables) const override;
+    CPrecompiledStringExpression* CompileString(CMultiVarTable& tables) const override;
 
     // "name(x, y, z)".
     std::string GetText() const override;

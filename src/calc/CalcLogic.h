@@ -26,6 +26,8 @@ public:
     void Evaluate(CMultiVarTable& tables, CValue& out) const override;
     // Boolean.
     int32_t GetType(CMultiVarTable& tables) const override;
+    // The compiled constant.
+    CPrecompiledBooleanExpression* CompileBoolean(CMultiVarTable& tables) const override;
 
     // "TRUE" or "FALSE"; "?CCalcBoolFun0?" for another kind.
     std::string GetText() const override;
@@ -61,6 +63,8 @@ public:
     // The argument must pass its check and be boolean (no message of its own).
     bool Check(CMultiVarTable& tables) const override;
     void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
+    // The compiled negation of the argument compiled as a boolean.
+    CPrecompiledBooleanExpression* CompileBoolean(CMultiVarTable& tables) const override;
 
     // "not(x)"; "?CCalcBoolFun1?" for another kind.
     std::string GetText() const override;
@@ -101,6 +105,9 @@ public:
     // The argument collects in the current context and again with the innermost level of the
     // collector set aside.
     void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
+    // The compiled "==" of the argument with the argument compiled with the innermost level set
+    // aside (in the argument's type); the Default form when either cannot be compiled.
+    CPrecompiledBooleanExpression* CompileBoolean(CMultiVarTable& tables) const override;
 
     // "same(x)"; "?CCalcBoolFun1R?" for another kind.
     std::string GetText() const override;
@@ -140,6 +147,8 @@ public:
     // Both operands must pass their checks and be boolean (no message of its own).
     bool Check(CMultiVarTable& tables) const override;
     void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
+    // The compiled and / or of both operands compiled as booleans.
+    CPrecompiledBooleanExpression* CompileBoolean(CMultiVarTable& tables) const override;
 
     // 4.
     int32_t GetPrecedence() const override;
@@ -184,6 +193,10 @@ public:
     // incompatible types").
     bool Check(CMultiVarTable& tables) const override;
     void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
+    // The compiled comparison of the left operand's type (reals and ints both as numbers), the
+    // right operand compiled in that type; the Default form when either operand cannot be
+    // compiled in it (or for a code outside 0-5).
+    CPrecompiledBooleanExpression* CompileBoolean(CMultiVarTable& tables) const override;
 
     // 3.
     int32_t GetPrecedence() const override;
@@ -226,6 +239,12 @@ public:
     // The condition must be boolean, x and y must pass their checks and have equal types.
     bool Check(CMultiVarTable& tables) const override;
     void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
+    // The compiled conditional of the requested type, when it is the node's type (real takes
+    // int); null otherwise.
+    CPrecompiledRealExpression* CompileReal(CMultiVarTable& tables) const override;
+    CPrecompiledStringExpression* CompileString(CMultiVarTable& tables) const override;
+    CPrecompiledColorExpression* CompileColor(CMultiVarTable& tables) const override;
+    CPrecompiledBooleanExpression* CompileBoolean(CMultiVarTable& tables) const override;
 
     // "if(c, x, y)".
     std::string GetText() const override;
@@ -306,6 +325,13 @@ public:
     void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
     // The options' common type when it is the type of the option to find, else 0.
     int32_t GetOptionType(CMultiVarTable& tables) const;
+    // The compiled switch of the requested type (the values' type; real takes int): the option
+    // to find and the options compiled in the option type, the values in the requested type.
+    // Options of type int, or of no common type, give the Default form; another type null.
+    CPrecompiledRealExpression* CompileReal(CMultiVarTable& tables) const override;
+    CPrecompiledStringExpression* CompileString(CMultiVarTable& tables) const override;
+    CPrecompiledColorExpression* CompileColor(CMultiVarTable& tables) const override;
+    CPrecompiledBooleanExpression* CompileBoolean(CMultiVarTable& tables) const override;
     // "optionswitch( optiontofind, option1, value1,...)".
     static const char* GetUsageText();
 

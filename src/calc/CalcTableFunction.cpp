@@ -23,10 +23,6 @@ const char* const kTableFunctionUsage[] = {
     "regressionslope([b,]r1,r2)", "pearsoncorr([b,]r1,r2)", "spearmancorr([b,]r1,r2)",
 };
 
-// The start of minimum and maximum, and so their value over no selected record.
-constexpr double kMinimumStart = 1.7e308;
-constexpr double kMaximumStart = -1.7e308;
-
 bool IsKnownCode(int32_t code)
 {
     return code >= CCalcGFun::kCount && code <= CCalcGFun::kSpearmanCorr;
@@ -134,37 +130,36 @@ double CCalcGFun::Aggregate(CMultiVarTable& tables) const
     // Not implemented: the check refuses them.
     if (m_code == kPearsonCorr || m_code == kSpearmanCorr)
         return 0;
-    const bool listsX = m_code == kStddev || m_code == kMedian || m_code == kRegressionSlope;
-    double count = 0, sum = 0, product = 1, minimum = kMinimumStart, maximum = kMaximumStart;
-    std::vector<double> xs, ys;
+    CTableAggregate aggregate;
+    CStandardDeviationSums deviation;
+    CRegressionSums regression;
+    std::vector<double> medianValues;
     for (CVarTableIteration level(tables, Designation()); level.Next();) {
         if (m_condition && !m_condition->EvaluateBoolean(tables))
             continue;
-        ++count;
-        if (m_code == kCount)
+        if (m_code == kCount) {
+            aggregate.Add(0);
             continue;
+        }
         const double x = ArgumentReal(m_argument1, tables);
-        sum += x;
-        product *= x;
-        if (x < minimum)
-            minimum = x;
-        if (x > maximum)
-            maximum = x;
-        if (listsX)
-            xs.push_back(x);
-        if (m_code == kRegressionSlope)
-            ys.push_back(ArgumentReal(m_argument2, tables));
+        aggregate.Add(x);
+        if (m_code == kStddev)
+            deviation.Add(x);
+        else if (m_code == kMedian)
+            medianValues.push_back(x);
+        else if (m_code == kRegressionSlope)
+            regression.Add(x, ArgumentReal(m_argument2, tables));
     }
     switch (m_code) {
-    case kCount: return count;
-    case kAverage: return count > 0 ? sum / count : 0;
-    case kStddev: return PopulationStandardDeviation(xs);
-    case kSum: return sum;
-    case kProduct: return product;
-    case kMinimum: return minimum;
-    case kMaximum: return maximum;
-    case kMedian: return Median(xs);
-    case kRegressionSlope: return RegressionSlope(xs, ys);
+    case kCount: return aggregate.GetCount();
+    case kAverage: return aggregate.GetAverage();
+    case kStddev: return deviation.GetResult();
+    case kSum: return aggregate.GetSum();
+    case kProduct: return aggregate.GetProduct();
+    case kMinimum: return aggregate.GetMinimum();
+    case kMaximum: return aggregate.GetMaximum();
+    case kMedian: return Median(medianValues);
+    case kRegressionSlope: return regression.GetSlope();
     default: return 0;
     }
 }

@@ -77,6 +77,15 @@ public:
     bool Check(CMultiVarTable& tables) const override;
     // The condition's and the arguments' variables, inside a level of the designation.
     void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
+    // The compiled function, built inside a level of a clone of the designation that the
+    // compiled form keeps: the condition compiled as a boolean (a True form when there is none;
+    // count keeps none), the values as numbers (find: in the requested type, which must be its
+    // result type). count also binds the table the level stands on. median, pearsoncorr and
+    // spearmancorr give the Default form; find of another type null.
+    CPrecompiledRealExpression* CompileReal(CMultiVarTable& tables) const override;
+    CPrecompiledStringExpression* CompileString(CMultiVarTable& tables) const override;
+    CPrecompiledColorExpression* CompileColor(CMultiVarTable& tables) const override;
+    CPrecompiledBooleanExpression* CompileBoolean(CMultiVarTable& tables) const override;
 
     // The call with the expressions that are present, condition first ("sum(same(Group),
     // Profit)"), after "name." when the call names its table.

@@ -147,3 +147,49 @@ int32_t GetColorComplexity(int32_t color)
     return std::max({GetChannelComplexity(RedOf(color)), GetChannelComplexity(GreenOf(color)),
                      GetChannelComplexity(BlueOf(color))});
 }
+
+int32_t RgbUnitsToColor(double red, double green, double blue)
+{
+    return PackColor(UnitToByte(red), UnitToByte(green), UnitToByte(blue));
+}
+
+int32_t Rgb255ToColor(double red, double green, double blue)
+{
+    return PackColor(ClampColorByte(red), ClampColorByte(green), ClampColorByte(blue));
+}
+
+int32_t Hsl255ToRgb(double hue, double saturation, double lightness)
+{
+    return HslToRgb(ByteToUnit(hue), ByteToUnit(saturation), ByteToUnit(lightness));
+}
+
+double GetColorComponent(EColorComponent component, int32_t color)
+{
+    double hue = 0, saturation = 0, lightness = 0;
+    switch (component) {
+    case EColorComponent::hue:
+    case EColorComponent::saturation:
+    case EColorComponent::lightness:
+    case EColorComponent::hue255:
+    case EColorComponent::saturation255:
+    case EColorComponent::lightness255: RgbToHsl(color, hue, saturation, lightness); break;
+    default: break;
+    }
+    switch (component) {
+    case EColorComponent::red: return RedOf(color) / 255.0;
+    case EColorComponent::green: return GreenOf(color) / 255.0;
+    case EColorComponent::blue: return BlueOf(color) / 255.0;
+    case EColorComponent::hue: return hue;
+    case EColorComponent::saturation: return saturation;
+    case EColorComponent::lightness: return lightness;
+    case EColorComponent::red255: return RedOf(color);
+    case EColorComponent::green255: return GreenOf(color);
+    case EColorComponent::blue255: return BlueOf(color);
+    case EColorComponent::hue255: return std::round(hue * 255);
+    case EColorComponent::saturation255: return std::round(saturation * 255);
+    case EColorComponent::lightness255: return std::round(lightness * 255);
+    case EColorComponent::packed: return static_cast<uint32_t>(color);
+    case EColorComponent::complexity: return GetColorComplexity(color);
+    }
+    return 0;
+}

@@ -38,6 +38,11 @@ double ByteToUnit(double x);
 
 // Hue, saturation and lightness in 0..1 as a colour.
 int32_t HslToRgb(double hue, double saturation, double lightness);
+// The colours of rgb (unit channels, UnitToByte), rgb255 (channel values, ClampColorByte) and
+// hsl255 (components 0..255, ByteToUnit, then HslToRgb).
+int32_t RgbUnitsToColor(double red, double green, double blue);
+int32_t Rgb255ToColor(double red, double green, double blue);
+int32_t Hsl255ToRgb(double hue, double saturation, double lightness);
 // A colour's hue, saturation and lightness in 0..1.
 void RgbToHsl(int32_t color, double& hue, double& saturation, double& lightness);
 
@@ -57,3 +62,14 @@ int32_t OutColor(int32_t first, int32_t second, double weight);
 int32_t GetChannelComplexity(int32_t channel);
 // The largest complexity of the three channels.
 int32_t GetColorComplexity(int32_t color);
+
+// What the get functions of the language take out of a colour, in the order of their codes.
+enum class EColorComponent : int32_t {
+    red, green, blue,                        // the channel / 255.0
+    hue, saturation, lightness,              // the HSL components 0..1
+    red255, green255, blue255,               // the channel byte
+    hue255, saturation255, lightness255,     // the HSL components x 255, rounded
+    packed,                                  // the packed value as an unsigned number
+    complexity                               // GetColorComplexity
+};
+double GetColorComponent(EColorComponent component, int32_t color);

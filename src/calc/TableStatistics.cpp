@@ -23,39 +23,59 @@ double Median(std::vector<double>& values)
     return (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+void CStandardDeviationSums::Add(double x)
+{
+    if (m_count == 0)
+        m_origin = x;
+    m_count += 1;
+    const double u = x - m_origin;
+    m_sum += u;
+    m_sumOfSquares += u * u;
+}
+
+double CStandardDeviationSums::GetResult() const
+{
+    if (m_count == 0)
+        return 0;
+    const double variance = (m_sumOfSquares - m_sum * m_sum / m_count) / m_count;
+    return variance < 0 ? 0 : std::sqrt(variance);
+}
+
 double PopulationStandardDeviation(const std::vector<double>& values)
 {
-    if (values.empty())
-        return 0;
-    const double n = double(values.size());
-    const double origin = values.front();
-    double sum = 0, sumOfSquares = 0;
-    for (double x : values) {
-        const double u = x - origin;
-        sum += u;
-        sumOfSquares += u * u;
+    CStandardDeviationSums sums;
+    for (double x : values)
+        sums.Add(x);
+    return sums.GetResult();
+}
+
+void CRegressionSums::Add(double x, double y)
+{
+    if (m_count == 0) {
+        m_originX = x;
+        m_originY = y;
     }
-    const double variance = (sumOfSquares - sum * sum / n) / n;
-    return variance < 0 ? 0 : std::sqrt(variance);
+    m_count += 1;
+    const double u = x - m_originX;
+    const double v = y - m_originY;
+    m_sumX += u;
+    m_sumY += v;
+    m_sumXY += u * v;
+    m_sumXX += u * u;
+}
+
+double CRegressionSums::GetSlope() const
+{
+    const double denominator = m_count * m_sumXX - m_sumX * m_sumX;
+    if (denominator == 0)
+        return 0;
+    return (m_count * m_sumXY - m_sumX * m_sumY) / denominator;
 }
 
 double RegressionSlope(const std::vector<double>& x, const std::vector<double>& y)
 {
-    const size_t count = std::min(x.size(), y.size());
-    if (count == 0)
-        return 0;
-    const double n = double(count);
-    double sumX = 0, sumY = 0, sumXY = 0, sumXX = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const double u = x[i] - x[0];
-        const double v = y[i] - y[0];
-        sumX += u;
-        sumY += v;
-        sumXY += u * v;
-        sumXX += u * u;
-    }
-    const double denominator = n * sumXX - sumX * sumX;
-    if (denominator == 0)
-        return 0;
-    return (n * sumXY - sumX * sumY) / denominator;
+    CRegressionSums sums;
+    for (size_t i = 0; i < std::min(x.size(), y.size()); ++i)
+        sums.Add(x[i], y[i]);
+    return sums.GetSlope();
 }

@@ -1,0 +1,64 @@
+#pragma once
+// What the compile operations of the expression nodes share: compiling a child that may be
+// absent, in the type the parent takes it. An absent child, or one that has no form of that
+// type, gives null; the compiled parent then evaluates that operand as the default of its type.
+
+#include "calc/CalcExpression.h"
+#include "calc/PrecompiledExpression.h"
+
+inline CPrecompiledRealExpression* CompileRealOf(const CCalcExpression* child,
+                                                 CMultiVarTable& tables)
+{
+    return child ? child->CompileReal(tables) : nullptr;
+}
+
+inline CPrecompiledStringExpression* CompileStringOf(const CCalcExpression* child,
+                                                     CMultiVarTable& tables)
+{
+    return child ? child->CompileString(tables) : nullptr;
+}
+
+inline CPrecompiledBooleanExpression* CompileBooleanOf(const CCalcExpression* child,
+                                                       CMultiVarTable& tables)
+{
+    return child ? child->CompileBoolean(tables) : nullptr;
+}
+
+inline CPrecompiledColorExpression* CompileColorOf(const CCalcExpression* child,
+                                                   CMultiVarTable& tables)
+{
+    return child ? child->CompileColor(tables) : nullptr;
+}
+
+// The compile operations by result type, for code that compiles in a type it is given.
+struct CCompileReal {
+    using Result = CPrecompiledRealExpression;
+    static Result* Of(const CCalcExpression* child, CMultiVarTable& tables)
+    {
+        return CompileRealOf(child, tables);
+    }
+};
+
+struct CCompileString {
+    using Result = CPrecompiledStringExpression;
+    static Result* Of(const CCalcExpression* child, CMultiVarTable& tables)
+    {
+        return CompileStringOf(child, tables);
+    }
+};
+
+struct CCompileBoolean {
+    using Result = CPrecompiledBooleanExpression;
+    static Result* Of(const CCalcExpression* child, CMultiVarTable& tables)
+    {
+        return CompileBooleanOf(child, tables);
+    }
+};
+
+struct CCompileColor {
+    using Result = CPrecompiledColorExpression;
+    static Result* Of(const CCalcExpression* child, CMultiVarTable& tables)
+    {
+        return CompileColorOf(child, tables);
+    }
+};
