@@ -3,8 +3,15 @@
 #include "calc/CalcExpression.h"
 #include "calc/CalcParser.h"
 #include "calc/MultiVarTable.h"
+#include "calc/PrecompiledConstants.h"
+#include "calc/PrecompiledExpression.h"
+#include "calc/TableStatistics.h"
 #include "calc/VarTable.h"
+#include "calc/VarTableExpression.h"
 #include "core/Message.h"
+
+#include <algorithm>
+#include <numeric>
 
 namespace {
 const char* const kBlanks = " \t\r\n\f\v";
@@ -109,14 +116,90 @@ bool CVarTableCursor::Prepare()
     return true;
 }
 
-// Not built yet: compiling. Until it is, Compile does nothing.
-void CVarTableCursor::Compile(CMultiVarTable&) {}
+void CVarTableCursor::Compile(CMultiVarTable& tables)
+{
+    if (m_compiled)
+        return;
+    const bool prepared = Prepare();
+    // What an earlier compile left when it raised an error goes first.
+    m_compiledCondition.reset();
+    m_compiledSortExpressions.clear();
+    m_compiledDepth = tables.GetContextCount();
+    tables.PushContext(m_tableName, 0);
+    CVarTableContextGuard level(tables);
+    CVarTable* table = nullptr;
+    int record = 0;
+    tables.GetContext(0, table, record);
+    m_table = table ? tables.BindTable(table, m_compiledDepth) : CCompiledBinding();
+    // A condition or sort list that does not parse must not turn into "every record".
+    if (prepared) {
+        m_compiledCondition.reset(m_condition ? m_condition->CompileBoolean(tables)
+                                              : new CPrecompiledBooleanExpressionTrue());
+        for (const auto& key : m_sortExpressions)
+            m_compiledSortExpressions.emplace_back(key->CompileReal(tables));
+    }
+    m_compiled = 1;
+}
 
 void CVarTableCursor::FreeCompiled()
 {
-    m_table = nullptr;
+    m_compiledCondition.reset();
+    m_compiledSortExpressions.clear();
+    m_table = CCompiledBinding();
     m_compiled = 0;
     m_prepared = 0;
+}
+
+bool CVarTableCursor::Select(CMultiVarTable& tables)
+{
+    CLongArray& selection = m_selection[0];
+    selection.RemoveAll();
+    m_position = 0;
+    // The compiled forms read the levels by index: compiled over another stack, they are made
+    // anew for this one.
+    if (m_compiled && m_compiledDepth != tables.GetContextCount())
+        FreeCompiled();
+    Compile(tables);
+    if (!m_prepared || !m_table.m_table)
+        return false;
+
+    const CVarTableExpression designation(m_tableName);
+    CVarTableIteration level(tables, designation);
+    if (!tables.IsBindingCurrent(m_table)) {
+        tables.ReportStaleCompiledCode();
+        return false;
+    }
+    const size_t keyCount = m_compiledSortExpressions.size();
+    std::vector<int32_t> selected;
+    std::vector<double> keys;  // keyCount values per selected record
+    for (int32_t record = 0; level.Next(); ++record) {
+        if (!m_compiledCondition || m_compiledCondition->Evaluate(tables) == 0)
+            continue;
+        selected.push_back(record);
+        for (size_t k = 0; k < keyCount; ++k) {
+            const auto& key = m_compiledSortExpressions[k];
+            // A descending key sorts by its negated value: not-a-number stays last.
+            keys.push_back((key ? key->Evaluate(tables) : 0.0) * m_sortDirections[int(k)]);
+        }
+    }
+
+    std::vector<size_t> order(selected.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    if (keyCount > 0)
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            for (size_t k = 0; k < keyCount; ++k) {
+                const double x = keys[a * keyCount + k];
+                const double y = keys[b * keyCount + k];
+                if (RealTotalOrderLess(x, y))
+                    return true;
+                if (RealTotalOrderLess(y, x))
+                    return false;
+            }
+            return false;
+        });
+    for (const size_t i : order)
+        selection.Add(selected[i]);
+    return true;
 }
 
 bool CVarTableCursor::Check(CMultiVarTable& tables)

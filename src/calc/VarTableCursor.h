@@ -4,6 +4,7 @@
 // the plots own cursors; they are neither stored nor copied with their owners (the owners make
 // them anew from the texts).
 
+#include "calc/CompiledBinding.h"
 #include "core/EEXObject.h"
 #include "core/NumberArrays.h"
 
@@ -14,7 +15,8 @@
 
 class CCalcExpression;
 class CMultiVarTable;
-class CVarTable;
+class CPrecompiledBooleanExpression;
+class CPrecompiledRealExpression;
 
 class CVarTableCursor : public EEXObject {
 public:
@@ -38,10 +40,24 @@ public:
     // Parses the condition and the sort list once; false when one of them does not parse (the
     // parser has shown why). A blank condition is no condition: every record is selected.
     bool Prepare();
-    // Compiles the condition and the sort keys once in the table set, until FreeCompiled.
+    // Compiles the condition and the sort keys once in the table set, until FreeCompiled: on
+    // a level of the cursor's table pushed at record 0 above the current levels, which is
+    // removed again. The table that level stands on is bound (CompiledBinding.h). A cursor
+    // without condition gets the constant-true form; one that does not prepare gets no
+    // condition and selects nothing.
     virtual void Compile(CMultiVarTable& tables);
     // Drops the compiled forms and the prepared state, so that the next Prepare parses again.
     virtual void FreeCompiled();
+    // Fills the selection with the records of the table that the compiled condition accepts,
+    // ordered by the compiled sort keys in list order (each ascending or descending, reals
+    // compared with not-a-number after every number in both directions, equal keys in record
+    // order), and puts the position on the first. Compiles first when not compiled, and again
+    // when the set has another number of levels than when compiling. Each record is visited
+    // on a level of the table pushed above the current levels. False, with an empty
+    // selection, when the cursor does not prepare, the table does not exist, or the table was
+    // replaced or reshaped since compiling (the compiled-code error is then shown, once per
+    // generation of the set).
+    bool Select(CMultiVarTable& tables);
     // Checks the condition and the sort keys on the first record of the table: false when they
     // do not parse or the set has no such table (no message), true for a table without
     // records; a failing condition shows "Error in condition".
@@ -68,6 +84,13 @@ public:
     int GetSortKeyCount() const { return int(m_sortExpressions.size()); }
     const CCalcExpression* GetSortExpression(int index) const;
     const CLongArray& GetSortDirections() const { return m_sortDirections; }
+    // The compiled condition (null when not compiled or not prepared) and sort keys (a key
+    // that has no real form is null and sorts as 0).
+    const CPrecompiledBooleanExpression* GetCompiledCondition() const
+    {
+        return m_compiledCondition.get();
+    }
+    int GetCompiledSortKeyCount() const { return int(m_compiledSortExpressions.size()); }
 
     // The selected record indices in visiting order, and the position of a cursor level in
     // them.
@@ -93,5 +116,10 @@ private:
     int32_t m_position = 0;
     int32_t m_prepared = 0;
     int32_t m_compiled = 0;
-    CVarTable* m_table = nullptr;  // found at compile time, not owned
+    // The table that the compile level stood on (not owned), bound to that level.
+    CCompiledBinding m_table;
+    std::unique_ptr<CPrecompiledBooleanExpression> m_compiledCondition;
+    std::vector<std::unique_ptr<CPrecompiledRealExpression>> m_compiledSortExpressions;
+    // The number of levels below the compile level.
+    int m_compiledDepth = 0;
 };

@@ -2,15 +2,82 @@
 
 #include "calc/CalcExpression.h"
 #include "calc/MultiVarTable.h"
+#include "calc/PrecompiledConstants.h"
+#include "calc/TableStatistics.h"
 #include "calc/Value.h"
 #include "calc/VarTable.h"
 #include "core/Message.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace {
+
+// "globals" (Limit 3) and "contracts" with Price (real) and Seller (int):
+//   record  0  1  2    3  4  5
+//   Price   5  2  NaN  7  5  4
+//   Seller  2  1  1    1  1  2
+// on the level ("globals", 0).
+void MakeContracts(CMultiVarTable& set)
+{
+    set.AddTable("globals");
+    CVarTable& globals = *set.FindTable("globals");
+    globals.AddVariable("Limit", CValueReal(3));
+    globals.AddRecord();
+    set.AddTable("contracts");
+    CVarTable& contracts = *set.FindTable("contracts");
+    contracts.AddVariable("Price", CValueReal(0));
+    contracts.AddVariable("Seller", CValueInt(0));
+    const double prices[] = {5, 2, std::nan(""), 7, 5, 4};
+    const int sellers[] = {2, 1, 1, 1, 1, 2};
+    for (int r = 0; r < 6; ++r) {
+        contracts.AddRecord();
+        contracts.SetValue(0, r, CValueReal(prices[r]));
+        contracts.SetValue(1, r, CValueInt(sellers[r]));
+    }
+    set.SetContext1("globals", 0);
+}
+
+std::vector<int32_t> Selection(const CVarTableCursor& cursor)
+{
+    const CLongArray& selection = cursor.GetSelection();
+    return std::vector<int32_t>(selection.begin(), selection.end());
+}
+
+// The selection as the tree interpreter makes it: the parsed condition and sort keys evaluated
+// on each record of the cursor's table, the keys compared as the compiled selection compares
+// them.
+std::vector<int32_t> InterpretedSelection(CVarTableCursor& cursor, CMultiVarTable& set)
+{
+    EXPECT_TRUE(cursor.Prepare());
+    std::vector<std::pair<int32_t, std::vector<double>>> rows;
+    for (int r = 0; r < set.FindTable(cursor.GetTableName())->GetRecordCount(); ++r) {
+        set.PushContext(cursor.GetTableName(), r);
+        CVarTableContextGuard level(set);
+        if (cursor.GetCondition() && !cursor.GetCondition()->EvaluateBoolean(set))
+            continue;
+        std::vector<double> keys;
+        for (int k = 0; k < cursor.GetSortKeyCount(); ++k)
+            keys.push_back(cursor.GetSortExpression(k)->EvaluateReal(set) *
+                           cursor.GetSortDirections()[k]);
+        rows.emplace_back(r, keys);
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+        return std::lexicographical_compare(a.second.begin(), a.second.end(), b.second.begin(),
+                                            b.second.end(), RealTotalOrderLess);
+    });
+    std::vector<int32_t> records;
+    for (const auto& row : rows)
+        records.push_back(row.first);
+    return records;
+}
+
+} // namespace
 
 TEST(VarTableCursor, SortListSplitsIntoKeysWithDirections)
 {
@@ -158,3 +225,150 @@ TEST(VarTableCursor, CheckLooksAtTheFirstRecordOfItsTable)
     EXPECT_EQ(collector.GetContextCount(), 0);
 }
 
+
+TEST(VarTableCursor, SelectionFollowsTheConditionAndTheSortKeys)
+{
+    using Records = std::vector<int32_t>;
+    const struct {
+        const char* condition;
+        const char* sortList;
+        Records records;
+    } cases[] = {
+        {"", "", {0, 1, 2, 3, 4, 5}},
+        {"TRUE", "", {0, 1, 2, 3, 4, 5}},
+        {"FALSE", "-Price", {}},
+        // Limit is found one level out; not-a-number is never greater.
+        {"Price > Limit", "", {0, 3, 4, 5}},
+        // Not-a-number sorts after every number, ascending and descending alike; equal keys
+        // keep the record order.
+        {"", "Price", {1, 5, 0, 4, 3, 2}},
+        {"", "-Price", {3, 0, 4, 5, 1, 2}},
+        {"Price > Limit", "Seller; -Price", {3, 4, 0, 5}},
+        // Price * 0 is not-a-number for the record without a price.
+        {"Seller == 1", "-Seller; Price * 0", {1, 3, 4, 2}},
+        {"Price >= 5 | Seller == 2", "-Seller; Price", {5, 0, 4, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.condition) + " / " + c.sortList);
+        CMultiVarTable set;
+        MakeContracts(set);
+        CVarTableCursor cursor("contracts", c.condition, c.sortList);
+        cursor.SetPosition(3);
+        EXPECT_TRUE(cursor.Select(set));
+        EXPECT_TRUE(cursor.IsCompiled());
+        EXPECT_EQ(Selection(cursor), c.records);
+        EXPECT_EQ(cursor.GetPosition(), 0);
+        EXPECT_EQ(set.GetContextCount(), 1);
+
+        CVarTableCursor interpreted("contracts", c.condition, c.sortList);
+        EXPECT_EQ(InterpretedSelection(interpreted, set), c.records);
+
+        // Selecting again after the values changed uses the same compiled forms.
+        set.FindTable("contracts")->SetValue(0, 1, CValueReal(9));
+        ASSERT_TRUE(cursor.Select(set));
+        EXPECT_EQ(Selection(cursor), InterpretedSelection(interpreted, set));
+    }
+}
+
+TEST(VarTableCursor, CompileMakesTheFormsOnALevelOfItsTable)
+{
+    CMultiVarTable set;
+    MakeContracts(set);
+    CVarTableCursor all("contracts", "", "");
+    all.Compile(set);
+    EXPECT_TRUE(all.IsCompiled());
+    EXPECT_NE(dynamic_cast<const CPrecompiledBooleanExpressionTrue*>(all.GetCompiledCondition()),
+              nullptr);
+    EXPECT_EQ(set.GetContextCount(), 1);
+
+    CVarTableCursor cursor("contracts", "Price > Limit", "Seller; -Price");
+    cursor.Compile(set);
+    EXPECT_NE(cursor.GetCompiledCondition(), nullptr);
+    EXPECT_EQ(cursor.GetCompiledSortKeyCount(), 2);
+    cursor.FreeCompiled();
+    EXPECT_FALSE(cursor.IsCompiled());
+    EXPECT_FALSE(cursor.IsPrepared());
+    EXPECT_EQ(cursor.GetCompiledCondition(), nullptr);
+    EXPECT_EQ(cursor.GetCompiledSortKeyCount(), 0);
+
+    // Compiled over one level and selected over two: compiled anew for the levels it finds.
+    cursor.Compile(set);
+    set.AddTable("subjects");
+    set.FindTable("subjects")->AddVariable("Limit", CValueReal(4.5));
+    set.FindTable("subjects")->AddRecord();
+    set.PushContext("subjects", 0);
+    ASSERT_TRUE(cursor.Select(set));
+    EXPECT_EQ(Selection(cursor), (std::vector<int32_t>{3, 4, 0}));
+    EXPECT_EQ(set.GetContextCount(), 2);
+}
+
+TEST(VarTableCursor, ACursorThatCannotSelectSelectsNothing)
+{
+    CRecordingMessageUi ui;
+    CScopedMessageUi scope(ui);
+    const struct {
+        const char* table;
+        const char* condition;
+        const char* sortList;
+    } cases[] = {
+        {"prices", "", ""},               // no such table
+        {"contracts", "Price >", ""},      // a condition that does not parse is not "all"
+        {"contracts", "TRUE", "Price;;"},  // nor is a sort list that does not parse
+        {"contracts", "Price", ""},        // a condition that is no truth value
+    };
+    for (const auto& c : cases) {
+        CMultiVarTable set;
+        MakeContracts(set);
+        CVarTableCursor cursor(c.table, c.condition, c.sortList);
+        cursor.GetSelection().Add(1);
+        cursor.Select(set);
+        EXPECT_TRUE(cursor.GetSelection().IsEmpty()) << c.table << " " << c.condition;
+        EXPECT_EQ(set.GetContextCount(), 1);
+    }
+}
+
+TEST(VarTableCursor, ACursorCompiledBeforeItsTableWasReplacedRefusesToSelect)
+{
+    const struct {
+        const char* what;
+        void (*change)(CMultiVarTable&);
+    } cases[] = {
+        {"the table replaced by a copy",
+         [](CMultiVarTable& set) {
+             std::unique_ptr<CVarTable> copy(set.FindTable("contracts")->Clone());
+             delete set.RemoveTable("contracts");
+             set.InsertTable("contracts", copy.release());
+         }},
+        {"the table's variables replaced in place",
+         [](CMultiVarTable& set) {
+             CVarTable& contracts = *set.FindTable("contracts");
+             contracts.Clear();
+             contracts.AddVariable("Seller", CValueInt(1));
+             contracts.AddVariable("Price", CValueReal(8));
+             contracts.AddRecords(2);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMultiVarTable set;
+        MakeContracts(set);
+        CVarTableCursor cursor("contracts", "Price > Limit", "-Price");
+        ASSERT_TRUE(cursor.Select(set));
+        c.change(set);
+
+        CRecordingMessageUi ui;
+        CScopedMessageUi scope(ui);
+        EXPECT_FALSE(cursor.Select(set));
+        EXPECT_TRUE(cursor.GetSelection().IsEmpty());
+        EXPECT_FALSE(cursor.Select(set));
+        ASSERT_EQ(ui.m_shown.size(), 1u);  // once per change of the tables
+        EXPECT_NE(ui.m_shown[0].find("no longer fits"), std::string::npos);
+        EXPECT_EQ(set.GetContextCount(), 1);
+
+        // Reset (as its owner does for a new selection) compiles it anew for the new table.
+        cursor.Reset(set.FindTable("contracts")->GetRecordCount());
+        EXPECT_TRUE(cursor.Select(set));
+        EXPECT_EQ(Selection(cursor), InterpretedSelection(cursor, set));
+        EXPECT_EQ(ui.m_shown.size(), 1u);
+    }
+}
