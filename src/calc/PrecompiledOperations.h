@@ -2,10 +2,11 @@
 // What the compiled operators and functions share: the holders of their compiled operands and
 // the evaluation of an operand that may be absent.
 //
-// Every operation class derives from a holder (its operands, owned) and adds only Evaluate. A
-// node compiled from a tree that was not checked may have an absent operand (its compile gave
-// null): such an operand evaluates as the default of its type (0, the empty text, false,
-// black), as an absent child does in the tree evaluation; evaluation never fails on it.
+// Every operation class derives from a holder (its operands, owned) and adds only Evaluate;
+// HasOperands tells whether every operand it takes is present. The compile operations build a
+// node only with all its operands (CalcCompileSupport.h); a node made with an absent operand
+// all the same evaluates that operand as the default of its type (0, the empty text, false,
+// black), as an absent child does in the tree evaluation, and never fails on it.
 //
 // Operands are evaluated in the order they are written, one statement each: random() draws in
 // the same order as in the tree evaluation.
@@ -56,6 +57,7 @@ class CPrecompiledUnary : public TBase {
 public:
     explicit CPrecompiledUnary(TOperand* operand) : m_operand(operand) {}
     const TOperand* GetOperand() const { return m_operand.get(); }
+    bool HasOperands() const { return m_operand != nullptr; }
 
 protected:
     std::unique_ptr<TOperand> m_operand;
@@ -67,6 +69,7 @@ public:
     CPrecompiledBinary(TLeft* left, TRight* right) : m_left(left), m_right(right) {}
     const TLeft* GetLeft() const { return m_left.get(); }
     const TRight* GetRight() const { return m_right.get(); }
+    bool HasOperands() const { return m_left && m_right; }
 
 protected:
     std::unique_ptr<TLeft> m_left;
@@ -83,6 +86,7 @@ public:
     const TFirst* GetFirst() const { return m_first.get(); }
     const TSecond* GetSecond() const { return m_second.get(); }
     const TThird* GetThird() const { return m_third.get(); }
+    bool HasOperands() const { return m_first && m_second && m_third; }
 
 protected:
     std::unique_ptr<TFirst> m_first;

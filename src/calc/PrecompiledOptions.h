@@ -17,6 +17,13 @@ public:
     {
     }
     int GetSize() const { return int(m_options.size()); }
+    bool HasOperands() const
+    {
+        for (const std::unique_ptr<TOption>& option : m_options)
+            if (!option)
+                return false;
+        return true;
+    }
 
 protected:
     std::vector<std::unique_ptr<TOption>> m_options;
@@ -55,6 +62,16 @@ public:
     {
     }
     int GetSize() const { return int(m_values.size()); }
+    // The option to find, the list and every value.
+    bool HasOperands() const
+    {
+        if (!m_toFind || !m_list)
+            return false;
+        for (const std::unique_ptr<TBase>& value : m_values)
+            if (!value)
+                return false;
+        return true;
+    }
 
 protected:
     // The value of the index that the list chooses (index 0 without an option to find or a

@@ -34,6 +34,7 @@ public:
     const CVarTableExpression* GetDesignation() const { return m_designation.get(); }
     const CPrecompiledBooleanExpression* GetCondition() const { return m_condition.get(); }
     const TValue* GetValue() const { return m_value.get(); }
+    bool HasOperands() const { return m_condition && m_value; }
 
 protected:
     std::unique_ptr<CVarTableExpression> m_designation;
@@ -81,6 +82,10 @@ public:
     }
     double Evaluate(CMultiVarTable& tables) const override;
     const CPrecompiledRealExpression* GetSecondValue() const { return m_secondValue.get(); }
+    bool HasOperands() const
+    {
+        return CPrecompiledRealTableFunction::HasOperands() && m_secondValue;
+    }
 
 private:
     CPrecompiledRealPtr m_secondValue;
