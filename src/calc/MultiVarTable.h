@@ -313,7 +313,9 @@ public:
     // ---- Bindings of compiled code (CompiledBinding.h) -------------------------------------
 
     uint64_t GetStructureGeneration() const { return m_structureGeneration; }
-    // A binding of the table, found at the context index (-1: found by name, no level).
+    // A binding of the table, found at the context index (-1: found by name, no level). A
+    // temporary iterator table is bound to its level, found by name too: such a binding can
+    // be used only while that level is on the stack.
     CCompiledBinding BindTable(CVarTable* table, int contextIndex) const;
     // The table to read or write through the binding now: the bound table, or for an iterator
     // level the level's current temporary table. Null when the binding no longer fits the set
