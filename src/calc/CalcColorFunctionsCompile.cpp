@@ -34,7 +34,7 @@ const ColorValueFactory kColorValueFactories[] = {
     MakeColorValue<CPrecompiledRealExpressionValueInt>,
     MakeColorValue<CPrecompiledRealExpressionValueColorComplexity>,
 };
-}  // namespace
+} // namespace
 
 CPrecompiledColorExpression* CCalcColorFunction0::CompileColor(CMultiVarTable&) const
 {

@@ -138,7 +138,7 @@ bool CompileOptionList(const CCalcExpression* optionToFind, const COptionValueLi
         return false;
     }
 }
-}  // namespace
+} // namespace
 
 // ---- CCalcBoolFun0, CCalcBoolFun1, CCalcBoolFun1R, CCalcBoolFun2 -----------------------------
 
@@ -259,7 +259,7 @@ TValues* CompileSwitch(const CCalcExpression* optionToFind, const COptionValueLi
         std::make_unique<TValues>(toFind.release(), options.release(), std::move(values));
     return switchForm->HasOperands() ? switchForm.release() : nullptr;
 }
-}  // namespace
+} // namespace
 
 CPrecompiledRealExpression* CCalcFunOptionSwitch::CompileReal(CMultiVarTable& tables) const
 {

@@ -57,7 +57,7 @@ TFind* CompileFind(CVarTableExpression* designation, const CCalcExpression* cond
     CPrecompiledBooleanExpression* compiledCondition = CompileCondition(condition, tables);
     return new TFind(owned.release(), compiledCondition, TCompile::Of(value, tables));
 }
-}  // namespace
+} // namespace
 
 CPrecompiledRealExpression* CCalcGFun::CompileReal(CMultiVarTable& tables) const
 {

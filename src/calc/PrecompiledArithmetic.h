@@ -6,7 +6,8 @@
 
 #include "calc/PrecompiledOperations.h"
 
-using CPrecompiledRealOfReal = CPrecompiledUnary<CPrecompiledRealExpression, CPrecompiledRealExpression>;
+using CPrecompiledRealOfReal =
+    CPrecompiledUnary<CPrecompiledRealExpression, CPrecompiledRealExpression>;
 using CPrecompiledRealOfReals =
     CPrecompiledBinary<CPrecompiledRealExpression, CPrecompiledRealExpression>;
 

@@ -74,7 +74,7 @@ int CompareOperands(int32_t code, const std::unique_ptr<TOperand>& left,
     const auto b = CompiledValue(right, tables);
     return compare(code, a, b) ? 1 : 0;
 }
-}  // namespace
+} // namespace
 
 int CPrecompiledBooleanExpressionCmpSTReal::Evaluate(CMultiVarTable& tables) const
 {

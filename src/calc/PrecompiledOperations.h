@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-// ---- Operands that may be absent ---------------------------------------------------------------
+// ---- Operands that may be absent ------------------------------------------------------------
 
 inline double CompiledReal(const CPrecompiledRealPtr& operand, CMultiVarTable& tables)
 {
@@ -40,15 +40,24 @@ inline int32_t CompiledColor(const CPrecompiledColorPtr& operand, CMultiVarTable
 }
 
 // The value of an operand of any of the four typed bases.
-inline double CompiledValue(const CPrecompiledRealPtr& o, CMultiVarTable& t) { return CompiledReal(o, t); }
+inline double CompiledValue(const CPrecompiledRealPtr& o, CMultiVarTable& t)
+{
+    return CompiledReal(o, t);
+}
 inline std::string CompiledValue(const CPrecompiledStringPtr& o, CMultiVarTable& t)
 {
     return CompiledString(o, t);
 }
-inline int CompiledValue(const CPrecompiledBooleanPtr& o, CMultiVarTable& t) { return CompiledBoolean(o, t); }
-inline int32_t CompiledValue(const CPrecompiledColorPtr& o, CMultiVarTable& t) { return CompiledColor(o, t); }
+inline int CompiledValue(const CPrecompiledBooleanPtr& o, CMultiVarTable& t)
+{
+    return CompiledBoolean(o, t);
+}
+inline int32_t CompiledValue(const CPrecompiledColorPtr& o, CMultiVarTable& t)
+{
+    return CompiledColor(o, t);
+}
 
-// ---- Holders -------------------------------------------------------------------------------------
+// ---- Holders ----------------------------------------------------------------------------------
 // TBase is the typed base of the result, the operand types are typed bases too. The holders take
 // ownership of the operands passed (any may be null).
 
@@ -80,7 +89,9 @@ template <class TBase, class TFirst, class TSecond, class TThird>
 class CPrecompiledTernary : public TBase {
 public:
     CPrecompiledTernary(TFirst* first, TSecond* second, TThird* third)
-        : m_first(first), m_second(second), m_third(third)
+        : m_first(first),
+          m_second(second),
+          m_third(third)
     {
     }
     const TFirst* GetFirst() const { return m_first.get(); }
@@ -96,10 +107,10 @@ protected:
 
 // Declares an operation class Name: the holder's constructor and Evaluate with the result type
 // Result (defined in the family's source file).
-#define VX_PRECOMPILED_OPERATION(Name, Holder, Result)                                         \
-    class Name final : public Holder {                                                         \
-        VX_DECLARE_CLASS(Name)                                                                 \
-    public:                                                                                    \
-        using Holder::Holder;                                                                  \
-        Result Evaluate(CMultiVarTable& tables) const override;                                \
+#define VX_PRECOMPILED_OPERATION(Name, Holder, Result)                                             \
+    class Name final : public Holder {                                                             \
+        VX_DECLARE_CLASS(Name)                                                                     \
+    public:                                                                                        \
+        using Holder::Holder;                                                                      \
+        Result Evaluate(CMultiVarTable& tables) const override;                                    \
     };

@@ -35,7 +35,7 @@ int FindEqual(const std::vector<std::unique_ptr<TOption>>& options, size_t first
             found = int(i);
     return found < 0 ? 0 : found;
 }
-}  // namespace
+} // namespace
 
 // ---- Option lists ------------------------------------------------------------------------------
 

@@ -36,13 +36,13 @@ protected:
 // - String, Boolean: every option in order; the index of the first equal one, 0 when none is.
 // - Color: the options from the second on (the first one is never evaluated); the index of the
 //   first equal one among them, 0 when none is.
-#define VX_PRECOMPILED_OPTION_LIST(Name, Option)                                                 \
-    class Name final : public CPrecompiledOptionList<Option> {                                  \
-        VX_DECLARE_CLASS(Name)                                                                  \
-    public:                                                                                     \
-        using CPrecompiledOptionList<Option>::CPrecompiledOptionList;                           \
-        int FindOption(const CPrecompiledExpression& toFind,                                    \
-                       CMultiVarTable& tables) const override;                                  \
+#define VX_PRECOMPILED_OPTION_LIST(Name, Option)                                                   \
+    class Name final : public CPrecompiledOptionList<Option> {                                     \
+        VX_DECLARE_CLASS(Name)                                                                     \
+    public:                                                                                        \
+        using CPrecompiledOptionList<Option>::CPrecompiledOptionList;                              \
+        int FindOption(const CPrecompiledExpression& toFind,                                       \
+                       CMultiVarTable& tables) const override;                                     \
     };
 
 VX_PRECOMPILED_OPTION_LIST(CPrecompiledOptionRealExpression, CPrecompiledRealExpression)
@@ -58,7 +58,9 @@ class CPrecompiledOptionValues : public TBase {
 public:
     CPrecompiledOptionValues(CPrecompiledExpression* toFind, CPrecompiledOptionExpression* list,
                              std::vector<std::unique_ptr<TBase>> values)
-        : m_toFind(toFind), m_list(list), m_values(std::move(values))
+        : m_toFind(toFind),
+          m_list(list),
+          m_values(std::move(values))
     {
     }
     int GetSize() const { return int(m_values.size()); }
@@ -92,7 +94,7 @@ VX_PRECOMPILED_OPERATION(CPrecompiledRealOptionValuesExpression, CPrecompiledRea
                          double)
 VX_PRECOMPILED_OPERATION(CPrecompiledStringOptionValuesExpression, CPrecompiledStringOptionValues,
                          std::string)
-VX_PRECOMPILED_OPERATION(CPrecompiledBooleanOptionValuesExpression,
-                         CPrecompiledBooleanOptionValues, int)
+VX_PRECOMPILED_OPERATION(CPrecompiledBooleanOptionValuesExpression, CPrecompiledBooleanOptionValues,
+                         int)
 VX_PRECOMPILED_OPERATION(CPrecompiledColorOptionValuesExpression, CPrecompiledColorOptionValues,
                          int32_t)

@@ -51,7 +51,7 @@ auto FindFirst(const std::unique_ptr<CVarTableExpression>& designation,
             return CompiledValue(value, tables);
     return {};
 }
-}  // namespace
+} // namespace
 
 // The aggregates over the values at the selected records.
 #define VX_PRECOMPILED_AGGREGATE(Name, Result)                                                     \

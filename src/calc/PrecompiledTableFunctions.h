@@ -28,7 +28,9 @@ class CPrecompiledTableFunction : public TBase {
 public:
     CPrecompiledTableFunction(CVarTableExpression* designation,
                               CPrecompiledBooleanExpression* condition, TValue* value)
-        : m_designation(designation), m_condition(condition), m_value(value)
+        : m_designation(designation),
+          m_condition(condition),
+          m_value(value)
     {
     }
     const CVarTableExpression* GetDesignation() const { return m_designation.get(); }
@@ -77,7 +79,8 @@ public:
                                               CPrecompiledBooleanExpression* condition,
                                               CPrecompiledRealExpression* x,
                                               CPrecompiledRealExpression* y)
-        : CPrecompiledRealTableFunction(designation, condition, x), m_secondValue(y)
+        : CPrecompiledRealTableFunction(designation, condition, x),
+          m_secondValue(y)
     {
     }
     double Evaluate(CMultiVarTable& tables) const override;
@@ -98,10 +101,11 @@ class CPrecompiledRealExpressionCount final : public CPrecompiledRealExpression 
     VX_DECLARE_CLASS(CPrecompiledRealExpressionCount)
 public:
     // Takes ownership of the designation and the condition (null: none).
-    CPrecompiledRealExpressionCount(CVarTableExpression* designation,
-                                    const CCompiledBinding& table,
+    CPrecompiledRealExpressionCount(CVarTableExpression* designation, const CCompiledBinding& table,
                                     CPrecompiledBooleanExpression* condition)
-        : m_designation(designation), m_table(table), m_condition(condition)
+        : m_designation(designation),
+          m_table(table),
+          m_condition(condition)
     {
     }
     double Evaluate(CMultiVarTable& tables) const override;
