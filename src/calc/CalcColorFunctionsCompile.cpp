@@ -45,30 +45,32 @@ CPrecompiledColorExpression* CCalcColorFunction3::CompileColor(CMultiVarTable& t
 {
     if (m_code < kRgb || m_code > kOutColor)
         return CCalcExpression::CompileColor(tables);
+    const auto orDefault = [&](auto* node) {
+        return CompiledOrDefault(node, [&] { return CCalcExpression::CompileColor(tables); });
+    };
     const CCalcExpression* first = m_first.get();
     const CCalcExpression* second = m_second.get();
     CPrecompiledRealExpression* third = CompileRealOf(m_third.get(), tables);
     switch (m_code) {
     case kRgb:
-        return new CPrecompiledColorExpressionRGB(CompileRealOf(first, tables),
-                                                  CompileRealOf(second, tables), third);
+        return orDefault(new CPrecompiledColorExpressionRGB(CompileRealOf(first, tables),
+                                                            CompileRealOf(second, tables), third));
     case kRgb255:
-        return new CPrecompiledColorExpressionRGB255(CompileRealOf(first, tables),
-                                                     CompileRealOf(second, tables), third);
+        return orDefault(new CPrecompiledColorExpressionRGB255(
+            CompileRealOf(first, tables), CompileRealOf(second, tables), third));
     case kHsl:
     case kHsl255:
-        return new CPrecompiledColorExpressionHSL(CompileRealOf(first, tables),
-                                                  CompileRealOf(second, tables), third,
-                                                  m_code == kHsl255);
+        return orDefault(new CPrecompiledColorExpressionHSL(
+            CompileRealOf(first, tables), CompileRealOf(second, tables), third, m_code == kHsl255));
     case kMix:
-        return new CPrecompiledColorExpressionMix(CompileColorOf(first, tables),
-                                                  CompileColorOf(second, tables), third);
+        return orDefault(new CPrecompiledColorExpressionMix(CompileColorOf(first, tables),
+                                                            CompileColorOf(second, tables), third));
     case kMixLinear:
-        return new CPrecompiledColorExpressionMixLinear(CompileColorOf(first, tables),
-                                                        CompileColorOf(second, tables), third);
+        return orDefault(new CPrecompiledColorExpressionMixLinear(
+            CompileColorOf(first, tables), CompileColorOf(second, tables), third));
     default:
-        return new CPrecompiledColorExpressionOutcolor(CompileColorOf(first, tables),
-                                                       CompileColorOf(second, tables), third);
+        return orDefault(new CPrecompiledColorExpressionOutcolor(
+            CompileColorOf(first, tables), CompileColorOf(second, tables), third));
     }
 }
 
@@ -76,5 +78,8 @@ CPrecompiledRealExpression* CCalcValueOfColor::CompileReal(CMultiVarTable& table
 {
     if (m_code < 0 || size_t(m_code) >= std::size(kColorValueFactories))
         return CCalcExpression::CompileReal(tables);
-    return kColorValueFactories[m_code](CompileColorOf(m_argument.get(), tables));
+    CPrecompiledColorExpression* color = CompileColorOf(m_argument.get(), tables);
+    if (!color)
+        return CCalcExpression::CompileReal(tables);
+    return kColorValueFactories[m_code](color);
 }

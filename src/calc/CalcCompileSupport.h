@@ -1,7 +1,7 @@
 #pragma once
 // What the compile operations of the expression nodes share: compiling a child that may be
-// absent, in the type the parent takes it. An absent child, or one that has no form of that
-// type, gives null; the compiled parent then evaluates that operand as the default of its type.
+// absent, in the type the parent takes it (an absent child, or one that has no form of that
+// type, gives null), and keeping a compiled node only when all its operands were compiled.
 
 #include "calc/CalcExpression.h"
 #include "calc/PrecompiledExpression.h"
@@ -62,3 +62,17 @@ struct CCompileColor {
         return CompileColorOf(child, tables);
     }
 };
+
+// The compiled node when every operand it takes could be compiled (TNode::HasOperands);
+// otherwise the node is deleted and defaultForm() is used instead (the tree node's Default
+// form). So an operand that has no compiled form in the type the node takes (a variable that
+// does not exist yet when compiling, a tree that was not checked) is left to the tree
+// evaluation, which sees it as it is when the code runs.
+template <class TNode, class TDefault>
+auto CompiledOrDefault(TNode* node, TDefault defaultForm) -> decltype(defaultForm())
+{
+    if (node->HasOperands())
+        return node;
+    delete node;
+    return defaultForm();
+}

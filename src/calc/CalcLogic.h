@@ -105,8 +105,9 @@ public:
     // The argument collects in the current context and again with the innermost level of the
     // collector set aside.
     void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
-    // The compiled "==" of the argument with the argument compiled with the innermost level set
-    // aside (in the argument's type); the Default form when either cannot be compiled.
+    // For a variable reference: the compiled "==" of the argument with the argument compiled
+    // with the innermost level set aside (in the argument's type). The Default form for any
+    // other argument and when either side cannot be compiled.
     CPrecompiledBooleanExpression* CompileBoolean(CMultiVarTable& tables) const override;
 
     // "same(x)"; "?CCalcBoolFun1R?" for another kind.

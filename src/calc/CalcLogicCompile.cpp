@@ -4,6 +4,7 @@
 
 #include "calc/CalcCompileSupport.h"
 #include "calc/CalcNodeSupport.h"
+#include "calc/CalcTerminals.h"
 #include "calc/MultiVarTable.h"
 #include "calc/PrecompiledConstants.h"
 #include "calc/PrecompiledLogic.h"
@@ -17,8 +18,7 @@ namespace {
 // Compiles the child in TCompile's type, with the innermost level set aside when oneLevelOut.
 template <class TCompile>
 std::unique_ptr<typename TCompile::Result> CompileOperand(const CCalcExpression* child,
-                                                          CMultiVarTable& tables,
-                                                          bool oneLevelOut)
+                                                          CMultiVarTable& tables, bool oneLevelOut)
 {
     using Result = std::unique_ptr<typename TCompile::Result>;
     if (!oneLevelOut)
@@ -58,39 +58,31 @@ CPrecompiledBooleanExpression* CompileComparison(int32_t code, const CCalcExpres
     switch (TypeOf(left, tables)) {
     case kTypeReal:
     case kTypeInt:
-        return MakeComparison<CPrecompiledBooleanExpressionCmpSTReal,
-                              CPrecompiledBooleanExpressionCmpSEReal,
-                              CPrecompiledBooleanExpressionCmpEQReal,
-                              CPrecompiledBooleanExpressionCmpNEReal,
-                              CPrecompiledBooleanExpressionCmpGEReal,
-                              CPrecompiledBooleanExpressionCmpGTReal>(
+        return MakeComparison<
+            CPrecompiledBooleanExpressionCmpSTReal, CPrecompiledBooleanExpressionCmpSEReal,
+            CPrecompiledBooleanExpressionCmpEQReal, CPrecompiledBooleanExpressionCmpNEReal,
+            CPrecompiledBooleanExpressionCmpGEReal, CPrecompiledBooleanExpressionCmpGTReal>(
             code, CompileOperand<CCompileReal>(left, tables, false),
             CompileOperand<CCompileReal>(right, tables, rightOneLevelOut));
     case kTypeString:
-        return MakeComparison<CPrecompiledBooleanExpressionCmpSTString,
-                              CPrecompiledBooleanExpressionCmpSEString,
-                              CPrecompiledBooleanExpressionCmpEQString,
-                              CPrecompiledBooleanExpressionCmpNEString,
-                              CPrecompiledBooleanExpressionCmpGEString,
-                              CPrecompiledBooleanExpressionCmpGTString>(
+        return MakeComparison<
+            CPrecompiledBooleanExpressionCmpSTString, CPrecompiledBooleanExpressionCmpSEString,
+            CPrecompiledBooleanExpressionCmpEQString, CPrecompiledBooleanExpressionCmpNEString,
+            CPrecompiledBooleanExpressionCmpGEString, CPrecompiledBooleanExpressionCmpGTString>(
             code, CompileOperand<CCompileString>(left, tables, false),
             CompileOperand<CCompileString>(right, tables, rightOneLevelOut));
     case kTypeBoolean:
-        return MakeComparison<CPrecompiledBooleanExpressionCmpSTBoolean,
-                              CPrecompiledBooleanExpressionCmpSEBoolean,
-                              CPrecompiledBooleanExpressionCmpEQBoolean,
-                              CPrecompiledBooleanExpressionCmpNEBoolean,
-                              CPrecompiledBooleanExpressionCmpGEBoolean,
-                              CPrecompiledBooleanExpressionCmpGTBoolean>(
+        return MakeComparison<
+            CPrecompiledBooleanExpressionCmpSTBoolean, CPrecompiledBooleanExpressionCmpSEBoolean,
+            CPrecompiledBooleanExpressionCmpEQBoolean, CPrecompiledBooleanExpressionCmpNEBoolean,
+            CPrecompiledBooleanExpressionCmpGEBoolean, CPrecompiledBooleanExpressionCmpGTBoolean>(
             code, CompileOperand<CCompileBoolean>(left, tables, false),
             CompileOperand<CCompileBoolean>(right, tables, rightOneLevelOut));
     case kTypeColor:
-        return MakeComparison<CPrecompiledBooleanExpressionCmpSTColor,
-                              CPrecompiledBooleanExpressionCmpSEColor,
-                              CPrecompiledBooleanExpressionCmpEQColor,
-                              CPrecompiledBooleanExpressionCmpNEColor,
-                              CPrecompiledBooleanExpressionCmpGEColor,
-                              CPrecompiledBooleanExpressionCmpGTColor>(
+        return MakeComparison<
+            CPrecompiledBooleanExpressionCmpSTColor, CPrecompiledBooleanExpressionCmpSEColor,
+            CPrecompiledBooleanExpressionCmpEQColor, CPrecompiledBooleanExpressionCmpNEColor,
+            CPrecompiledBooleanExpressionCmpGEColor, CPrecompiledBooleanExpressionCmpGTColor>(
             code, CompileOperand<CCompileColor>(left, tables, false),
             CompileOperand<CCompileColor>(right, tables, rightOneLevelOut));
     default: return nullptr;
@@ -107,7 +99,7 @@ TIf* CompileConditional(const CCalcExpression* condition, const CCalcExpression*
 }
 
 // The option list of the options' type, with the option to find compiled in that type; false
-// (and nothing made) for options of another type.
+// for options of another type (nothing made) and when an option could not be compiled.
 bool CompileOptionList(const CCalcExpression* optionToFind, const COptionValueList& list,
                        int32_t optionType, CMultiVarTable& tables,
                        std::unique_ptr<CPrecompiledExpression>& toFind,
@@ -119,29 +111,27 @@ bool CompileOptionList(const CCalcExpression* optionToFind, const COptionValueLi
         for (int i = 0; i < list.GetSize(); ++i)
             compiled.emplace_back(compile.Of(list.GetOption(i), tables));
         toFind.reset(compile.Of(optionToFind, tables));
-        options.reset(make(std::move(compiled)));
+        auto* made = make(std::move(compiled));
+        options.reset(made);
+        return made->HasOperands();
     };
     switch (optionType) {
     case kTypeReal:
-        compileAll(CCompileReal(), [](auto compiled) {
+        return compileAll(CCompileReal(), [](auto compiled) {
             return new CPrecompiledOptionRealExpression(std::move(compiled));
         });
-        return true;
     case kTypeString:
-        compileAll(CCompileString(), [](auto compiled) {
+        return compileAll(CCompileString(), [](auto compiled) {
             return new CPrecompiledOptionStringExpression(std::move(compiled));
         });
-        return true;
     case kTypeBoolean:
-        compileAll(CCompileBoolean(), [](auto compiled) {
+        return compileAll(CCompileBoolean(), [](auto compiled) {
             return new CPrecompiledOptionBooleanExpression(std::move(compiled));
         });
-        return true;
     case kTypeColor:
-        compileAll(CCompileColor(), [](auto compiled) {
+        return compileAll(CCompileColor(), [](auto compiled) {
             return new CPrecompiledOptionColorExpression(std::move(compiled));
         });
-        return true;
     default:
         // Options of type int (only int variables have it) or of no common type: the tree
         // evaluation decides.
@@ -165,13 +155,18 @@ CPrecompiledBooleanExpression* CCalcBoolFun1::CompileBoolean(CMultiVarTable& tab
 {
     if (m_kind != 0)
         return CCalcExpression::CompileBoolean(tables);
-    return new CPrecompiledBooleanExpressionNot(CompileBooleanOf(m_argument.get(), tables));
+    return CompiledOrDefault(
+        new CPrecompiledBooleanExpressionNot(CompileBooleanOf(m_argument.get(), tables)),
+        [&] { return CCalcExpression::CompileBoolean(tables); });
 }
 
 CPrecompiledBooleanExpression* CCalcBoolFun1R::CompileBoolean(CMultiVarTable& tables) const
 {
-    if (m_kind == 0) {
-        const CCalcExpression* argument = m_argument.get();
+    // Only a variable reference is compiled one level out: code that opens levels of its own
+    // (a table function) would, compiled with the innermost level set aside, be bound one level
+    // lower than where it runs; the tree evaluation sets the level aside when it runs.
+    const CCalcExpression* argument = m_argument.get();
+    if (m_kind == 0 && dynamic_cast<const CCalcVar*>(argument)) {
         if (CPrecompiledBooleanExpression* same =
                 CompileComparison(2, argument, argument, tables, true))
             return same;
@@ -183,11 +178,14 @@ CPrecompiledBooleanExpression* CCalcBoolFun2::CompileBoolean(CMultiVarTable& tab
 {
     if (m_operator != 0 && m_operator != 1)
         return CCalcExpression::CompileBoolean(tables);
+    const auto orDefault = [&](auto* node) {
+        return CompiledOrDefault(node, [&] { return CCalcExpression::CompileBoolean(tables); });
+    };
     CPrecompiledBooleanExpression* left = CompileBooleanOf(m_left.get(), tables);
     CPrecompiledBooleanExpression* right = CompileBooleanOf(m_right.get(), tables);
     if (m_operator == 0)
-        return new CPrecompiledBooleanExpressionAnd(left, right);
-    return new CPrecompiledBooleanExpressionOr(left, right);
+        return orDefault(new CPrecompiledBooleanExpressionAnd(left, right));
+    return orDefault(new CPrecompiledBooleanExpressionOr(left, right));
 }
 
 // ---- CCalcFunCmp -----------------------------------------------------------------------------
@@ -206,39 +204,44 @@ CPrecompiledRealExpression* CCalcIF::CompileReal(CMultiVarTable& tables) const
 {
     if (!IsAssignableType(kTypeReal, GetType(tables)))
         return nullptr;
-    return CompileConditional<CPrecompiledRealExpressionIf, CCompileReal>(
-        m_condition.get(), m_x.get(), m_y.get(), tables);
+    return CompiledOrDefault(CompileConditional<CPrecompiledRealExpressionIf, CCompileReal>(
+                                 m_condition.get(), m_x.get(), m_y.get(), tables),
+                             [&] { return CCalcExpression::CompileReal(tables); });
 }
 
 CPrecompiledStringExpression* CCalcIF::CompileString(CMultiVarTable& tables) const
 {
     if (GetType(tables) != kTypeString)
         return nullptr;
-    return CompileConditional<CPrecompiledStringExpressionIf, CCompileString>(
-        m_condition.get(), m_x.get(), m_y.get(), tables);
+    return CompiledOrDefault(CompileConditional<CPrecompiledStringExpressionIf, CCompileString>(
+                                 m_condition.get(), m_x.get(), m_y.get(), tables),
+                             [&] { return CCalcExpression::CompileString(tables); });
 }
 
 CPrecompiledColorExpression* CCalcIF::CompileColor(CMultiVarTable& tables) const
 {
     if (GetType(tables) != kTypeColor)
         return nullptr;
-    return CompileConditional<CPrecompiledColorExpressionIf, CCompileColor>(
-        m_condition.get(), m_x.get(), m_y.get(), tables);
+    return CompiledOrDefault(CompileConditional<CPrecompiledColorExpressionIf, CCompileColor>(
+                                 m_condition.get(), m_x.get(), m_y.get(), tables),
+                             [&] { return CCalcExpression::CompileColor(tables); });
 }
 
 CPrecompiledBooleanExpression* CCalcIF::CompileBoolean(CMultiVarTable& tables) const
 {
     if (GetType(tables) != kTypeBoolean)
         return nullptr;
-    return CompileConditional<CPrecompiledBooleanExpressionIf, CCompileBoolean>(
-        m_condition.get(), m_x.get(), m_y.get(), tables);
+    return CompiledOrDefault(CompileConditional<CPrecompiledBooleanExpressionIf, CCompileBoolean>(
+                                 m_condition.get(), m_x.get(), m_y.get(), tables),
+                             [&] { return CCalcExpression::CompileBoolean(tables); });
 }
 
 // ---- CCalcFunOptionSwitch --------------------------------------------------------------------
 
 namespace {
 // The compiled switch of TCompile's type (the node's type must be it), or null when the options
-// have no list class; TValues is the option values class of that type.
+// have no list class or an option or value could not be compiled; TValues is the option values
+// class of that type.
 template <class TValues, class TCompile>
 TValues* CompileSwitch(const CCalcExpression* optionToFind, const COptionValueList* list,
                        int32_t optionType, CMultiVarTable& tables)
@@ -252,7 +255,9 @@ TValues* CompileSwitch(const CCalcExpression* optionToFind, const COptionValueLi
     std::vector<std::unique_ptr<typename TCompile::Result>> values;
     for (int i = 0; i < list->GetSize(); ++i)
         values.emplace_back(TCompile::Of(list->GetValue(i), tables));
-    return new TValues(toFind.release(), options.release(), std::move(values));
+    auto switchForm =
+        std::make_unique<TValues>(toFind.release(), options.release(), std::move(values));
+    return switchForm->HasOperands() ? switchForm.release() : nullptr;
 }
 } // namespace
 
@@ -290,9 +295,8 @@ CPrecompiledBooleanExpression* CCalcFunOptionSwitch::CompileBoolean(CMultiVarTab
 {
     if (GetType(tables) != kTypeBoolean)
         return nullptr;
-    if (auto* compiled =
-            CompileSwitch<CPrecompiledBooleanOptionValuesExpression, CCompileBoolean>(
-                m_optionToFind.get(), m_list.get(), GetOptionType(tables), tables))
+    if (auto* compiled = CompileSwitch<CPrecompiledBooleanOptionValuesExpression, CCompileBoolean>(
+            m_optionToFind.get(), m_list.get(), GetOptionType(tables), tables))
         return compiled;
     return CCalcExpression::CompileBoolean(tables);
 }

@@ -38,9 +38,8 @@ CCompiledBinding BindLevelTable(const CVarTableExpression& designation, CMultiVa
 // A table function of the real family: the condition and the value compiled in a level of
 // the designation's clone, which the compiled form keeps.
 template <class T>
-CPrecompiledRealExpression* CompileAggregate(CVarTableExpression* designation,
-                                             const CCalcExpression* condition,
-                                             const CCalcExpression* value, CMultiVarTable& tables)
+T* CompileAggregate(CVarTableExpression* designation, const CCalcExpression* condition,
+                    const CCalcExpression* value, CMultiVarTable& tables)
 {
     std::unique_ptr<CVarTableExpression> owned(designation);
     CVarTableIteration level(tables, *owned);
@@ -62,6 +61,9 @@ TFind* CompileFind(CVarTableExpression* designation, const CCalcExpression* cond
 
 CPrecompiledRealExpression* CCalcGFun::CompileReal(CMultiVarTable& tables) const
 {
+    const auto orDefault = [&](auto* node) {
+        return CompiledOrDefault(node, [&] { return CCalcExpression::CompileReal(tables); });
+    };
     const CCalcExpression* condition = m_condition.get();
     const CCalcExpression* value = m_argument1.get();
     switch (m_code) {
@@ -70,40 +72,41 @@ CPrecompiledRealExpression* CCalcGFun::CompileReal(CMultiVarTable& tables) const
         CVarTableIteration level(tables, *designation);
         const CCompiledBinding table = BindLevelTable(*designation, tables);
         CPrecompiledBooleanExpression* compiledCondition = CompileBooleanOf(condition, tables);
-        return new CPrecompiledRealExpressionCount(designation.release(), table,
-                                                   compiledCondition);
+        if (condition && !compiledCondition)
+            return CCalcExpression::CompileReal(tables);
+        return new CPrecompiledRealExpressionCount(designation.release(), table, compiledCondition);
     }
     case kAverage:
-        return CompileAggregate<CPrecompiledRealExpressionAverage>(
-            CloneDesignation(m_designation.get()), condition, value, tables);
+        return orDefault(CompileAggregate<CPrecompiledRealExpressionAverage>(
+            CloneDesignation(m_designation.get()), condition, value, tables));
     case kStddev:
-        return CompileAggregate<CPrecompiledRealExpressionStddev>(
-            CloneDesignation(m_designation.get()), condition, value, tables);
+        return orDefault(CompileAggregate<CPrecompiledRealExpressionStddev>(
+            CloneDesignation(m_designation.get()), condition, value, tables));
     case kSum:
-        return CompileAggregate<CPrecompiledRealExpressionSum>(
-            CloneDesignation(m_designation.get()), condition, value, tables);
+        return orDefault(CompileAggregate<CPrecompiledRealExpressionSum>(
+            CloneDesignation(m_designation.get()), condition, value, tables));
     case kProduct:
-        return CompileAggregate<CPrecompiledRealExpressionProduct>(
-            CloneDesignation(m_designation.get()), condition, value, tables);
+        return orDefault(CompileAggregate<CPrecompiledRealExpressionProduct>(
+            CloneDesignation(m_designation.get()), condition, value, tables));
     case kMinimum:
-        return CompileAggregate<CPrecompiledRealExpressionMinimum>(
-            CloneDesignation(m_designation.get()), condition, value, tables);
+        return orDefault(CompileAggregate<CPrecompiledRealExpressionMinimum>(
+            CloneDesignation(m_designation.get()), condition, value, tables));
     case kMaximum:
-        return CompileAggregate<CPrecompiledRealExpressionMaximum>(
-            CloneDesignation(m_designation.get()), condition, value, tables);
+        return orDefault(CompileAggregate<CPrecompiledRealExpressionMaximum>(
+            CloneDesignation(m_designation.get()), condition, value, tables));
     case kRegressionSlope: {
         std::unique_ptr<CVarTableExpression> designation(CloneDesignation(m_designation.get()));
         CVarTableIteration level(tables, *designation);
         CPrecompiledBooleanExpression* compiledCondition = CompileCondition(condition, tables);
         CPrecompiledRealExpression* x = CompileRealOf(value, tables);
-        return new CPrecompiledRealExpressionRegressionSlope(
-            designation.release(), compiledCondition, x, CompileRealOf(m_argument2.get(), tables));
+        return orDefault(new CPrecompiledRealExpressionRegressionSlope(
+            designation.release(), compiledCondition, x, CompileRealOf(m_argument2.get(), tables)));
     }
     case kFind:
         if (!IsAssignableType(kTypeReal, GetType(tables)))
             return nullptr;
-        return CompileFind<CPrecompiledRealExpressionFind, CCompileReal>(
-            CloneDesignation(m_designation.get()), condition, value, tables);
+        return orDefault(CompileFind<CPrecompiledRealExpressionFind, CCompileReal>(
+            CloneDesignation(m_designation.get()), condition, value, tables));
     default:
         // median and the correlations have no form of their own.
         return CCalcExpression::CompileReal(tables);
@@ -114,22 +117,28 @@ CPrecompiledStringExpression* CCalcGFun::CompileString(CMultiVarTable& tables) c
 {
     if (m_code != kFind || GetType(tables) != kTypeString)
         return CCalcExpression::CompileString(tables);
-    return CompileFind<CPrecompiledStringExpressionFind, CCompileString>(
-        CloneDesignation(m_designation.get()), m_condition.get(), m_argument1.get(), tables);
+    return CompiledOrDefault(
+        CompileFind<CPrecompiledStringExpressionFind, CCompileString>(
+            CloneDesignation(m_designation.get()), m_condition.get(), m_argument1.get(), tables),
+        [&] { return CCalcExpression::CompileString(tables); });
 }
 
 CPrecompiledColorExpression* CCalcGFun::CompileColor(CMultiVarTable& tables) const
 {
     if (m_code != kFind || GetType(tables) != kTypeColor)
         return CCalcExpression::CompileColor(tables);
-    return CompileFind<CPrecompiledColorExpressionFind, CCompileColor>(
-        CloneDesignation(m_designation.get()), m_condition.get(), m_argument1.get(), tables);
+    return CompiledOrDefault(
+        CompileFind<CPrecompiledColorExpressionFind, CCompileColor>(
+            CloneDesignation(m_designation.get()), m_condition.get(), m_argument1.get(), tables),
+        [&] { return CCalcExpression::CompileColor(tables); });
 }
 
 CPrecompiledBooleanExpression* CCalcGFun::CompileBoolean(CMultiVarTable& tables) const
 {
     if (m_code != kFind || GetType(tables) != kTypeBoolean)
         return CCalcExpression::CompileBoolean(tables);
-    return CompileFind<CPrecompiledBooleanExpressionFind, CCompileBoolean>(
-        CloneDesignation(m_designation.get()), m_condition.get(), m_argument1.get(), tables);
+    return CompiledOrDefault(
+        CompileFind<CPrecompiledBooleanExpressionFind, CCompileBoolean>(
+            CloneDesignation(m_designation.get()), m_condition.get(), m_argument1.get(), tables),
+        [&] { return CCalcExpression::CompileBoolean(tables); });
 }

@@ -160,8 +160,14 @@ double CPrecompiledRealExpressionRoundup::Evaluate(CMultiVarTable& tables) const
     return RoundUp(x, y);
 }
 
-double CPrecompiledRealExpressionGettime::Evaluate(CMultiVarTable&) const { return GetTimeSeconds(); }
+double CPrecompiledRealExpressionGettime::Evaluate(CMultiVarTable&) const
+{
+    return GetTimeSeconds();
+}
 
 double CPrecompiledRealExpressionRandom::Evaluate(CMultiVarTable&) const { return RandomUniform(); }
 
-double CPrecompiledRealExpressionRandomGauss::Evaluate(CMultiVarTable&) const { return RandomGauss(); }
+double CPrecompiledRealExpressionRandomGauss::Evaluate(CMultiVarTable&) const
+{
+    return RandomGauss();
+}

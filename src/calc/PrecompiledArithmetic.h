@@ -6,12 +6,16 @@
 
 #include "calc/PrecompiledOperations.h"
 
-using CPrecompiledRealOfReal = CPrecompiledUnary<CPrecompiledRealExpression, CPrecompiledRealExpression>;
+using CPrecompiledRealOfReal =
+    CPrecompiledUnary<CPrecompiledRealExpression, CPrecompiledRealExpression>;
 using CPrecompiledRealOfReals =
     CPrecompiledBinary<CPrecompiledRealExpression, CPrecompiledRealExpression>;
 
 // The fields of the functions without arguments: none.
-class CPrecompiledRealNullary : public CPrecompiledRealExpression {};
+class CPrecompiledRealNullary : public CPrecompiledRealExpression {
+public:
+    bool HasOperands() const { return true; }
+};
 
 // abs, atan, cos, exp, ln, log, sin, sqrt, randompoisson of one number.
 VX_PRECOMPILED_OPERATION(CPrecompiledRealExpressionAbs, CPrecompiledRealOfReal, double)

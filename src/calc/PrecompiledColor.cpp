@@ -18,11 +18,12 @@ VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledRealExpressionValueRed255, CPrecompiledR
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledRealExpressionValueGreen255, CPrecompiledRealExpression)
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledRealExpressionValueBlue255, CPrecompiledRealExpression)
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledRealExpressionValueHue255, CPrecompiledRealExpression)
-VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledRealExpressionValueSaturation255, CPrecompiledRealExpression)
+VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledRealExpressionValueSaturation255,
+                            CPrecompiledRealExpression)
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledRealExpressionValueLightness255, CPrecompiledRealExpression)
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledRealExpressionValueInt, CPrecompiledRealExpression)
-VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledRealExpressionValueColorComplexity, CPrecompiledRealExpression)
-
+VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledRealExpressionValueColorComplexity,
+                            CPrecompiledRealExpression)
 
 // ---- Building and mixing -----------------------------------------------------------------------
 

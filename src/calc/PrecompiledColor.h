@@ -33,7 +33,8 @@ public:
     CPrecompiledColorExpressionHSL(CPrecompiledRealExpression* hue,
                                    CPrecompiledRealExpression* saturation,
                                    CPrecompiledRealExpression* lightness, bool scale255)
-        : CPrecompiledColorOfReals(hue, saturation, lightness), m_scale255(scale255)
+        : CPrecompiledColorOfReals(hue, saturation, lightness),
+          m_scale255(scale255)
     {
     }
     int32_t Evaluate(CMultiVarTable& tables) const override;
@@ -54,7 +55,10 @@ VX_PRECOMPILED_OPERATION(CPrecompiledRealExpressionValueRed255, CPrecompiledReal
 VX_PRECOMPILED_OPERATION(CPrecompiledRealExpressionValueGreen255, CPrecompiledRealOfColor, double)
 VX_PRECOMPILED_OPERATION(CPrecompiledRealExpressionValueBlue255, CPrecompiledRealOfColor, double)
 VX_PRECOMPILED_OPERATION(CPrecompiledRealExpressionValueHue255, CPrecompiledRealOfColor, double)
-VX_PRECOMPILED_OPERATION(CPrecompiledRealExpressionValueSaturation255, CPrecompiledRealOfColor, double)
-VX_PRECOMPILED_OPERATION(CPrecompiledRealExpressionValueLightness255, CPrecompiledRealOfColor, double)
+VX_PRECOMPILED_OPERATION(CPrecompiledRealExpressionValueSaturation255, CPrecompiledRealOfColor,
+                         double)
+VX_PRECOMPILED_OPERATION(CPrecompiledRealExpressionValueLightness255, CPrecompiledRealOfColor,
+                         double)
 VX_PRECOMPILED_OPERATION(CPrecompiledRealExpressionValueInt, CPrecompiledRealOfColor, double)
-VX_PRECOMPILED_OPERATION(CPrecompiledRealExpressionValueColorComplexity, CPrecompiledRealOfColor, double)
+VX_PRECOMPILED_OPERATION(CPrecompiledRealExpressionValueColorComplexity, CPrecompiledRealOfColor,
+                         double)

@@ -17,12 +17,18 @@ VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledBooleanExpressionCmpEQString, CPrecompil
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledBooleanExpressionCmpNEString, CPrecompiledBooleanExpression)
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledBooleanExpressionCmpGEString, CPrecompiledBooleanExpression)
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledBooleanExpressionCmpGTString, CPrecompiledBooleanExpression)
-VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledBooleanExpressionCmpSTBoolean, CPrecompiledBooleanExpression)
-VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledBooleanExpressionCmpSEBoolean, CPrecompiledBooleanExpression)
-VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledBooleanExpressionCmpEQBoolean, CPrecompiledBooleanExpression)
-VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledBooleanExpressionCmpNEBoolean, CPrecompiledBooleanExpression)
-VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledBooleanExpressionCmpGEBoolean, CPrecompiledBooleanExpression)
-VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledBooleanExpressionCmpGTBoolean, CPrecompiledBooleanExpression)
+VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledBooleanExpressionCmpSTBoolean,
+                            CPrecompiledBooleanExpression)
+VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledBooleanExpressionCmpSEBoolean,
+                            CPrecompiledBooleanExpression)
+VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledBooleanExpressionCmpEQBoolean,
+                            CPrecompiledBooleanExpression)
+VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledBooleanExpressionCmpNEBoolean,
+                            CPrecompiledBooleanExpression)
+VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledBooleanExpressionCmpGEBoolean,
+                            CPrecompiledBooleanExpression)
+VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledBooleanExpressionCmpGTBoolean,
+                            CPrecompiledBooleanExpression)
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledBooleanExpressionCmpSTColor, CPrecompiledBooleanExpression)
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledBooleanExpressionCmpSEColor, CPrecompiledBooleanExpression)
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledBooleanExpressionCmpEQColor, CPrecompiledBooleanExpression)
@@ -194,20 +200,24 @@ int CPrecompiledBooleanExpressionCmpGTColor::Evaluate(CMultiVarTable& tables) co
 
 double CPrecompiledRealExpressionIf::Evaluate(CMultiVarTable& tables) const
 {
-    return CompiledBoolean(m_first, tables) ? CompiledReal(m_second, tables) : CompiledReal(m_third, tables);
+    return CompiledBoolean(m_first, tables) ? CompiledReal(m_second, tables)
+                                            : CompiledReal(m_third, tables);
 }
 
 std::string CPrecompiledStringExpressionIf::Evaluate(CMultiVarTable& tables) const
 {
-    return CompiledBoolean(m_first, tables) ? CompiledString(m_second, tables) : CompiledString(m_third, tables);
+    return CompiledBoolean(m_first, tables) ? CompiledString(m_second, tables)
+                                            : CompiledString(m_third, tables);
 }
 
 int CPrecompiledBooleanExpressionIf::Evaluate(CMultiVarTable& tables) const
 {
-    return CompiledBoolean(m_first, tables) ? CompiledBoolean(m_second, tables) : CompiledBoolean(m_third, tables);
+    return CompiledBoolean(m_first, tables) ? CompiledBoolean(m_second, tables)
+                                            : CompiledBoolean(m_third, tables);
 }
 
 int32_t CPrecompiledColorExpressionIf::Evaluate(CMultiVarTable& tables) const
 {
-    return CompiledBoolean(m_first, tables) ? CompiledColor(m_second, tables) : CompiledColor(m_third, tables);
+    return CompiledBoolean(m_first, tables) ? CompiledColor(m_second, tables)
+                                            : CompiledColor(m_third, tables);
 }

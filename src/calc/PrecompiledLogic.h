@@ -38,26 +38,44 @@ VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionCmpNEReal, CPrecompiledCom
 VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionCmpGEReal, CPrecompiledComparisonOfReal, int)
 VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionCmpGTReal, CPrecompiledComparisonOfReal, int)
 
-VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionCmpSTString, CPrecompiledComparisonOfString, int)
-VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionCmpSEString, CPrecompiledComparisonOfString, int)
-VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionCmpEQString, CPrecompiledComparisonOfString, int)
-VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionCmpNEString, CPrecompiledComparisonOfString, int)
-VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionCmpGEString, CPrecompiledComparisonOfString, int)
-VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionCmpGTString, CPrecompiledComparisonOfString, int)
+VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionCmpSTString, CPrecompiledComparisonOfString,
+                         int)
+VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionCmpSEString, CPrecompiledComparisonOfString,
+                         int)
+VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionCmpEQString, CPrecompiledComparisonOfString,
+                         int)
+VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionCmpNEString, CPrecompiledComparisonOfString,
+                         int)
+VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionCmpGEString, CPrecompiledComparisonOfString,
+                         int)
+VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionCmpGTString, CPrecompiledComparisonOfString,
+                         int)
 
-VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionCmpSTBoolean, CPrecompiledComparisonOfBoolean, int)
-VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionCmpSEBoolean, CPrecompiledComparisonOfBoolean, int)
-VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionCmpEQBoolean, CPrecompiledComparisonOfBoolean, int)
-VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionCmpNEBoolean, CPrecompiledComparisonOfBoolean, int)
-VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionCmpGEBoolean, CPrecompiledComparisonOfBoolean, int)
-VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionCmpGTBoolean, CPrecompiledComparisonOfBoolean, int)
+VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionCmpSTBoolean, CPrecompiledComparisonOfBoolean,
+                         int)
+VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionCmpSEBoolean, CPrecompiledComparisonOfBoolean,
+                         int)
+VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionCmpEQBoolean, CPrecompiledComparisonOfBoolean,
+                         int)
+VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionCmpNEBoolean, CPrecompiledComparisonOfBoolean,
+                         int)
+VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionCmpGEBoolean, CPrecompiledComparisonOfBoolean,
+                         int)
+VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionCmpGTBoolean, CPrecompiledComparisonOfBoolean,
+                         int)
 
-VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionCmpSTColor, CPrecompiledComparisonOfColor, int)
-VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionCmpSEColor, CPrecompiledComparisonOfColor, int)
-VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionCmpEQColor, CPrecompiledComparisonOfColor, int)
-VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionCmpNEColor, CPrecompiledComparisonOfColor, int)
-VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionCmpGEColor, CPrecompiledComparisonOfColor, int)
-VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionCmpGTColor, CPrecompiledComparisonOfColor, int)
+VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionCmpSTColor, CPrecompiledComparisonOfColor,
+                         int)
+VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionCmpSEColor, CPrecompiledComparisonOfColor,
+                         int)
+VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionCmpEQColor, CPrecompiledComparisonOfColor,
+                         int)
+VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionCmpNEColor, CPrecompiledComparisonOfColor,
+                         int)
+VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionCmpGEColor, CPrecompiledComparisonOfColor,
+                         int)
+VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionCmpGTColor, CPrecompiledComparisonOfColor,
+                         int)
 
 // if(condition, x, y) of each result type.
 template <class TBase>

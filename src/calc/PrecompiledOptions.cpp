@@ -8,8 +8,7 @@ VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledOptionStringExpression, CPrecompiledOpti
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledOptionBooleanExpression, CPrecompiledOptionExpression)
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledOptionColorExpression, CPrecompiledOptionExpression)
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledRealOptionValuesExpression, CPrecompiledRealExpression)
-VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledStringOptionValuesExpression,
-                            CPrecompiledStringExpression)
+VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledStringOptionValuesExpression, CPrecompiledStringExpression)
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledBooleanOptionValuesExpression,
                             CPrecompiledBooleanExpression)
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledColorOptionValuesExpression, CPrecompiledColorExpression)
@@ -73,8 +72,8 @@ int CPrecompiledOptionColorExpression::FindOption(const CPrecompiledExpression& 
 // ---- Option values -----------------------------------------------------------------------------
 
 template <class TBase>
-const std::unique_ptr<TBase>& CPrecompiledOptionValues<TBase>::ChooseValue(
-    CMultiVarTable& tables) const
+const std::unique_ptr<TBase>&
+CPrecompiledOptionValues<TBase>::ChooseValue(CMultiVarTable& tables) const
 {
     const int index = m_toFind && m_list ? m_list->FindOption(*m_toFind, tables) : 0;
     if (index < 0 || size_t(index) >= m_values.size())

@@ -17,6 +17,13 @@ public:
     {
     }
     int GetSize() const { return int(m_options.size()); }
+    bool HasOperands() const
+    {
+        for (const std::unique_ptr<TOption>& option : m_options)
+            if (!option)
+                return false;
+        return true;
+    }
 
 protected:
     std::vector<std::unique_ptr<TOption>> m_options;
@@ -29,13 +36,13 @@ protected:
 // - String, Boolean: every option in order; the index of the first equal one, 0 when none is.
 // - Color: the options from the second on (the first one is never evaluated); the index of the
 //   first equal one among them, 0 when none is.
-#define VX_PRECOMPILED_OPTION_LIST(Name, Option)                                                 \
-    class Name final : public CPrecompiledOptionList<Option> {                                  \
-        VX_DECLARE_CLASS(Name)                                                                  \
-    public:                                                                                     \
-        using CPrecompiledOptionList<Option>::CPrecompiledOptionList;                           \
-        int FindOption(const CPrecompiledExpression& toFind,                                    \
-                       CMultiVarTable& tables) const override;                                  \
+#define VX_PRECOMPILED_OPTION_LIST(Name, Option)                                                   \
+    class Name final : public CPrecompiledOptionList<Option> {                                     \
+        VX_DECLARE_CLASS(Name)                                                                     \
+    public:                                                                                        \
+        using CPrecompiledOptionList<Option>::CPrecompiledOptionList;                              \
+        int FindOption(const CPrecompiledExpression& toFind,                                       \
+                       CMultiVarTable& tables) const override;                                     \
     };
 
 VX_PRECOMPILED_OPTION_LIST(CPrecompiledOptionRealExpression, CPrecompiledRealExpression)
@@ -51,10 +58,22 @@ class CPrecompiledOptionValues : public TBase {
 public:
     CPrecompiledOptionValues(CPrecompiledExpression* toFind, CPrecompiledOptionExpression* list,
                              std::vector<std::unique_ptr<TBase>> values)
-        : m_toFind(toFind), m_list(list), m_values(std::move(values))
+        : m_toFind(toFind),
+          m_list(list),
+          m_values(std::move(values))
     {
     }
     int GetSize() const { return int(m_values.size()); }
+    // The option to find, the list and every value.
+    bool HasOperands() const
+    {
+        if (!m_toFind || !m_list)
+            return false;
+        for (const std::unique_ptr<TBase>& value : m_values)
+            if (!value)
+                return false;
+        return true;
+    }
 
 protected:
     // The value of the index that the list chooses (index 0 without an option to find or a
@@ -75,7 +94,7 @@ VX_PRECOMPILED_OPERATION(CPrecompiledRealOptionValuesExpression, CPrecompiledRea
                          double)
 VX_PRECOMPILED_OPERATION(CPrecompiledStringOptionValuesExpression, CPrecompiledStringOptionValues,
                          std::string)
-VX_PRECOMPILED_OPERATION(CPrecompiledBooleanOptionValuesExpression,
-                         CPrecompiledBooleanOptionValues, int)
+VX_PRECOMPILED_OPERATION(CPrecompiledBooleanOptionValuesExpression, CPrecompiledBooleanOptionValues,
+                         int)
 VX_PRECOMPILED_OPERATION(CPrecompiledColorOptionValuesExpression, CPrecompiledColorOptionValues,
                          int32_t)

@@ -18,10 +18,8 @@ VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledRealExpressionCountstringsubwords,
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledRealExpressionPos, CPrecompiledRealExpression)
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledStringExpressionMid, CPrecompiledStringExpression)
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledStringExpressionReplaceall, CPrecompiledStringExpression)
-VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledStringExpressionStringinsert,
-                            CPrecompiledStringExpression)
-VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledStringExpressionStringdelete,
-                            CPrecompiledStringExpression)
+VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledStringExpressionStringinsert, CPrecompiledStringExpression)
+VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledStringExpressionStringdelete, CPrecompiledStringExpression)
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledRealExpressionCountstringletters,
                             CPrecompiledRealExpression)
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledRealExpressionCountstringsubstringwithnonseparators,
@@ -149,8 +147,8 @@ double CPrecompiledRealExpressionCountstringsubstringwithnonseparators::Evaluate
     return CountStringSubstringWithNonSeparators(s, t, m_letters);
 }
 
-double CPrecompiledRealExpressionCountstringsubstringwithseparators::Evaluate(
-    CMultiVarTable& tables) const
+double
+CPrecompiledRealExpressionCountstringsubstringwithseparators::Evaluate(CMultiVarTable& tables) const
 {
     const std::string s = CompiledString(m_first, tables);
     const std::string t = CompiledString(m_second, tables);

@@ -32,8 +32,7 @@ bool IsSelected(const CPrecompiledBooleanPtr& condition, CMultiVarTable& tables)
 // Calls visit at every selected record of the designation, in a level opened for this run.
 template <class TVisit>
 void ForEachSelected(const std::unique_ptr<CVarTableExpression>& designation,
-                     const CPrecompiledBooleanPtr& condition, CMultiVarTable& tables,
-                     TVisit visit)
+                     const CPrecompiledBooleanPtr& condition, CMultiVarTable& tables, TVisit visit)
 {
     for (CVarTableIteration level(tables, DesignationOf(designation)); level.Next();)
         if (IsSelected(condition, tables))
@@ -55,13 +54,13 @@ auto FindFirst(const std::unique_ptr<CVarTableExpression>& designation,
 } // namespace
 
 // The aggregates over the values at the selected records.
-#define VX_PRECOMPILED_AGGREGATE(Name, Result)                                                  \
-    double Name::Evaluate(CMultiVarTable& tables) const                                         \
-    {                                                                                           \
-        CTableAggregate aggregate;                                                              \
-        ForEachSelected(m_designation, m_condition, tables,                                     \
-                        [&] { aggregate.Add(CompiledReal(m_value, tables)); });                 \
-        return aggregate.Result();                                                              \
+#define VX_PRECOMPILED_AGGREGATE(Name, Result)                                                     \
+    double Name::Evaluate(CMultiVarTable& tables) const                                            \
+    {                                                                                              \
+        CTableAggregate aggregate;                                                                 \
+        ForEachSelected(m_designation, m_condition, tables,                                        \
+                        [&] { aggregate.Add(CompiledReal(m_value, tables)); });                    \
+        return aggregate.Result();                                                                 \
     }
 
 VX_PRECOMPILED_AGGREGATE(CPrecompiledRealExpressionAverage, GetAverage)

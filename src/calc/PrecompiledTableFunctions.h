@@ -28,12 +28,15 @@ class CPrecompiledTableFunction : public TBase {
 public:
     CPrecompiledTableFunction(CVarTableExpression* designation,
                               CPrecompiledBooleanExpression* condition, TValue* value)
-        : m_designation(designation), m_condition(condition), m_value(value)
+        : m_designation(designation),
+          m_condition(condition),
+          m_value(value)
     {
     }
     const CVarTableExpression* GetDesignation() const { return m_designation.get(); }
     const CPrecompiledBooleanExpression* GetCondition() const { return m_condition.get(); }
     const TValue* GetValue() const { return m_value.get(); }
+    bool HasOperands() const { return m_condition && m_value; }
 
 protected:
     std::unique_ptr<CVarTableExpression> m_designation;
@@ -76,11 +79,16 @@ public:
                                               CPrecompiledBooleanExpression* condition,
                                               CPrecompiledRealExpression* x,
                                               CPrecompiledRealExpression* y)
-        : CPrecompiledRealTableFunction(designation, condition, x), m_secondValue(y)
+        : CPrecompiledRealTableFunction(designation, condition, x),
+          m_secondValue(y)
     {
     }
     double Evaluate(CMultiVarTable& tables) const override;
     const CPrecompiledRealExpression* GetSecondValue() const { return m_secondValue.get(); }
+    bool HasOperands() const
+    {
+        return CPrecompiledRealTableFunction::HasOperands() && m_secondValue;
+    }
 
 private:
     CPrecompiledRealPtr m_secondValue;
@@ -93,10 +101,11 @@ class CPrecompiledRealExpressionCount final : public CPrecompiledRealExpression 
     VX_DECLARE_CLASS(CPrecompiledRealExpressionCount)
 public:
     // Takes ownership of the designation and the condition (null: none).
-    CPrecompiledRealExpressionCount(CVarTableExpression* designation,
-                                    const CCompiledBinding& table,
+    CPrecompiledRealExpressionCount(CVarTableExpression* designation, const CCompiledBinding& table,
                                     CPrecompiledBooleanExpression* condition)
-        : m_designation(designation), m_table(table), m_condition(condition)
+        : m_designation(designation),
+          m_table(table),
+          m_condition(condition)
     {
     }
     double Evaluate(CMultiVarTable& tables) const override;

@@ -11,11 +11,13 @@
 #include "calc/BuiltinSemantics.h"
 #include "calc/CalcExpression.h"
 #include "calc/CalcParser.h"
+#include "calc/CalcProgram.h"
 #include "calc/ColorMath.h"
 #include "calc/MultiVarTable.h"
 #include "calc/PrecompiledArithmetic.h"
 #include "calc/PrecompiledColor.h"
 #include "calc/PrecompiledConstants.h"
+#include "calc/PrecompiledDefault.h"
 #include "calc/PrecompiledLogic.h"
 #include "calc/PrecompiledOptions.h"
 #include "calc/PrecompiledStrings.h"
@@ -43,10 +45,10 @@ constexpr int32_t Rgb(int r, int g, int b) { return r | (g << 8) | (b << 16); }
 // The tables of a treatment seen from subject 2's input:
 //   "globals"   (1 record):  Period (int) 2, x (real) 2, name (string) "Tree", flag (boolean)
 //                            TRUE, paint (colour) rgb255(10, 20, 30)
-//   "subjects"  (4 records): Subject (int) 1..4, Group (int) 1 2 1 2, Profit (real) 10.5 -3 0
+//   "subjects"  (4 records): Subject (real) 1..4, Group (real) 1 2 1 2, Profit (real) 10.5 -3 0
 //                            7.25, word (string), ok (boolean) T F T F, tint (colour) red blue
 //                            green red, offer[1..3] (real) Subject x 10 + index
-//   "contracts" (3 records): Seller (int) 1 2 1, Price (real) 4 8 5
+//   "contracts" (3 records): Seller (real) 1 2 1, Price (real) 4 8 5
 //   "nothing"   (no record): v (real)
 // with the levels ("globals", 0) and ("subjects", 1).
 void MakeTables(CMultiVarTable& set)
@@ -68,8 +70,8 @@ void MakeTables(CMultiVarTable& set)
 
     set.AddTable(g_tableSubjects);
     CVarTable& subjects = *set.FindTable(g_tableSubjects);
-    subjects.AddVariable(g_varSubject, CValueInt(0));
-    subjects.AddVariable(g_varGroup, CValueInt(0));
+    subjects.AddVariable(g_varSubject, CValueReal(0));
+    subjects.AddVariable(g_varGroup, CValueReal(0));
     subjects.AddVariable(g_varProfit, CValueReal(0));
     subjects.AddVariable("word", CValueString(""));
     subjects.AddVariable("ok", CValueBoolean(false));
@@ -80,8 +82,8 @@ void MakeTables(CMultiVarTable& set)
     const int32_t tints[] = {kColorRed, kColorBlue, kColorGreen, kColorRed};
     for (int s = 1; s <= 4; ++s) {
         const int record = subjects.AddRecord();
-        subjects.SetValueByName(g_varSubject, record, CValueInt(s));
-        subjects.SetValueByName(g_varGroup, record, CValueInt(s % 2 == 1 ? 1 : 2));
+        subjects.SetValueByName(g_varSubject, record, CValueReal(s));
+        subjects.SetValueByName(g_varGroup, record, CValueReal(s % 2 == 1 ? 1 : 2));
         subjects.SetValueByName(g_varProfit, record, CValueReal(profits[record]));
         subjects.SetValueByName("word", record, CValueString(words[record]));
         subjects.SetValueByName("ok", record, CValueBoolean(s % 2 == 1));
@@ -93,13 +95,13 @@ void MakeTables(CMultiVarTable& set)
 
     set.AddTable("contracts");
     CVarTable& contracts = *set.FindTable("contracts");
-    contracts.AddVariable("Seller", CValueInt(0));
+    contracts.AddVariable("Seller", CValueReal(0));
     contracts.AddVariable("Price", CValueReal(0));
     const int sellers[] = {1, 2, 1};
     const double prices[] = {4, 8, 5};
     for (int c = 0; c < 3; ++c) {
         const int record = contracts.AddRecord();
-        contracts.SetValueByName("Seller", record, CValueInt(sellers[c]));
+        contracts.SetValueByName("Seller", record, CValueReal(sellers[c]));
         contracts.SetValueByName("Price", record, CValueReal(prices[c]));
     }
 
@@ -217,7 +219,7 @@ protected:
 TEST_F(CompiledDifferential, OperatorsAndNumberFunctionsAgree)
 {
     ExpectAgreement({
-        {"1 + 2 * 3 - 4 / 8", "CPrecompiledRealExpressionSubt"},
+        {"1 + 2 * 3 - 4 / 8", "CPrecompiledRealExpressionAddi"},
         {"Profit + x", "CPrecompiledRealExpressionAddi"},
         {"-Profit", "CPrecompiledRealExpressionSubt"},
         {"Period * Subject", "CPrecompiledRealExpressionMult"},
@@ -279,7 +281,8 @@ TEST_F(CompiledDifferential, TextFunctionsAgree)
         {R"(stringtonumber("12.5"))", "CPrecompiledRealExpressionStringtonumber"},
         {R"(stringtonumber(word, -1))", "CPrecompiledRealExpressionStringtonumber"},
         {R"(stringtonumber("7", random()))", "CPrecompiledRealExpressionStringtonumber"},
-        {R"(countstringsubstrings("aaaa", "aa"))", "CPrecompiledRealExpressionCountstringsubstrings"},
+        {R"(countstringsubstrings("aaaa", "aa"))",
+         "CPrecompiledRealExpressionCountstringsubstrings"},
         {R"(countstringsubwords("a cat, a catalog", "cat"))",
          "CPrecompiledRealExpressionCountstringsubwords"},
         {R"(countstringletters(word, "aaz"))", "CPrecompiledRealExpressionCountstringletters"},
@@ -321,7 +324,7 @@ TEST_F(CompiledDifferential, LogicComparisonsAndConditionalsAgree)
         {"Profit > -4", "CPrecompiledBooleanExpressionCmpGTReal"},
         {"0 / 0 == 0 / 0", "CPrecompiledBooleanExpressionCmpEQReal"},
         {"0 / 0 != 0 / 0", "CPrecompiledBooleanExpressionCmpNEReal"},
-        {"Subject < Period", "CPrecompiledBooleanExpressionCmpSTReal"},
+        {"Subject < Period", "CPrecompiledBooleanExpressionCmpSTReal"},  // real with int
         {R"(word < "apple")", "CPrecompiledBooleanExpressionCmpSTString"},
         {R"(word <= "Banana split")", "CPrecompiledBooleanExpressionCmpSEString"},
         {R"(name == "Tree")", "CPrecompiledBooleanExpressionCmpEQString"},
@@ -336,7 +339,8 @@ TEST_F(CompiledDifferential, LogicComparisonsAndConditionalsAgree)
         {"flag > ok", "CPrecompiledBooleanExpressionCmpGTBoolean"},
         {"tint == blue()", "CPrecompiledBooleanExpressionCmpEQColor"},
         {"tint != paint", "CPrecompiledBooleanExpressionCmpNEColor"},
-        {"if(ok, Profit, Period)", "CPrecompiledRealExpressionIf"},
+        {"if(ok, Profit, x)", "CPrecompiledRealExpressionIf"},
+        {"if(ok, Period, Period)", "CPrecompiledRealExpressionIf"},
         {R"(if(Profit < 0, "loss", word))", "CPrecompiledStringExpressionIf"},
         {"if(flag, ok, TRUE)", "CPrecompiledBooleanExpressionIf"},
         {"if(ok, tint, paint)", "CPrecompiledColorExpressionIf"},
@@ -347,6 +351,10 @@ TEST_F(CompiledDifferential, LogicComparisonsAndConditionalsAgree)
         {R"(optionswitch(word, "apple", red(), "Banana split", blue()))",
          "CPrecompiledColorOptionValuesExpression"},
         {R"(optionswitch(word, "pear", 1, "plum", 2))", "CPrecompiledRealOptionValuesExpression"},
+        {R"(optionswitch(name, "Tree", 1, "Bush", 2, "Tree", 3))",
+         "CPrecompiledRealOptionValuesExpression"},
+        {R"(optionswitch(ok, FALSE, "no", TRUE, "yes", FALSE, "again"))",
+         "CPrecompiledStringOptionValuesExpression"},
         {"optionswitch(ok, TRUE, flag, FALSE, not(flag))",
          "CPrecompiledBooleanOptionValuesExpression"},
         {"optionswitch(tint, red(), 1, blue(), 2, green(), 3)",
@@ -410,6 +418,8 @@ TEST_F(CompiledDifferential, TableFunctionsAgree)
         {"stddev(Group == 2, Subject)", "CPrecompiledRealExpressionStddev"},
         {"sum(Profit)", "CPrecompiledRealExpressionSum"},
         {"sum(same(Group), Profit)", "CPrecompiledRealExpressionSum"},
+        {"sum(same(Group == 2), Profit)", "CPrecompiledRealExpressionSum"},
+        {"sum(same(count(Group == :Group)), Profit)", "CPrecompiledRealExpressionSum"},
         {"contracts.sum(Seller == :Subject, Price)", "CPrecompiledRealExpressionSum"},
         {"product(Subject)", "CPrecompiledRealExpressionProduct"},
         {"minimum(Profit)", "CPrecompiledRealExpressionMinimum"},
@@ -454,6 +464,28 @@ TEST_F(CompiledDifferential, TableFunctionsReadTheRecordTheirLevelStandsOnWhenEv
     EXPECT_EQ(treeValues, "21 1.25 10.5 11.5 ");
     EXPECT_EQ(compiledValues, treeValues);
     EXPECT_EQ(tables.GetContextCount(), 2);
+}
+
+TEST_F(CompiledDifferential, SameComparesAVariableWithItsValueOneLevelOut)
+{
+    // As a table function over "subjects" sees it from subject 2 (group 2).
+    CVarTableIteration records(tables, CVarTableExpression(g_tableSubjects));
+    const Tree tree = Checked("same(Group)");
+    ASSERT_NE(tree, nullptr);
+    const std::unique_ptr<CPrecompiledBooleanExpression> compiled(tree->CompileBoolean(tables));
+    ASSERT_NE(dynamic_cast<CPrecompiledBooleanExpressionCmpEQReal*>(compiled.get()), nullptr);
+    // Any other argument is left to the tree evaluation, which sets the level aside itself.
+    const Tree other = Checked("same(Group == 2)");
+    const std::unique_ptr<CPrecompiledBooleanExpression> otherForm(other->CompileBoolean(tables));
+    EXPECT_NE(dynamic_cast<CPrecompiledBooleanExpressionDefault*>(otherForm.get()), nullptr);
+
+    std::string treeValues, compiledValues;
+    while (records.Next()) {
+        treeValues += BooleanResult(tree->EvaluateBoolean(tables)) + " ";
+        compiledValues += BooleanResult(compiled->Evaluate(tables) != 0) + " ";
+    }
+    EXPECT_EQ(treeValues, "FALSE TRUE FALSE TRUE ");
+    EXPECT_EQ(compiledValues, treeValues);
 }
 
 // ---- The edges of the compiled forms -----------------------------------------------------------
@@ -573,9 +605,16 @@ TEST_F(CompiledDifferential, DifferenceRealsAndIntsCompareAsNumbersAndColoursAre
     // A real compared with an int compares the numbers, in both forms.
     ExpectAgreement({
         {"x == Period", "CPrecompiledBooleanExpressionCmpEQReal"},
-        {"Period <= x", "CPrecompiledBooleanExpressionCmpSEReal"},
-        {"x > Subject", "CPrecompiledBooleanExpressionCmpGTReal"},
+        {"x > Period", "CPrecompiledBooleanExpressionCmpGTReal"},
     });
+    // The check refuses an int on the left of a real; evaluated all the same, both forms
+    // compare the numbers.
+    for (const char* text : {"Period <= x", "Period == x", "Period > x"}) {
+        const Tree tree = Parse(text);
+        ASSERT_NE(tree, nullptr);
+        EXPECT_EQ(RunCompiled(*tree, tables).value, RunTree(*tree, tables)) << text;
+        EXPECT_EQ(RunTree(*tree, tables), std::string(text) == "Period > x" ? "FALSE" : "TRUE");
+    }
     // Colours: the tree orders none, the compiled form by the packed value (blue over green
     // over red).
     const struct {
@@ -583,7 +622,7 @@ TEST_F(CompiledDifferential, DifferenceRealsAndIntsCompareAsNumbersAndColoursAre
         const char* compiled;
     } cases[] = {
         {"red() < blue()", "TRUE"},   {"blue() <= green()", "FALSE"}, {"green() > red()", "TRUE"},
-        {"red() >= red()", "TRUE"},   {"tint > paint", "FALSE"},      {"white() > cyan()", "TRUE"},
+        {"red() >= red()", "TRUE"},   {"tint > paint", "TRUE"},      {"white() > cyan()", "TRUE"},
     };
     for (const auto& c : cases) {
         std::string tree;
@@ -725,19 +764,108 @@ TEST_F(CompiledDifferential, AbsentOperandsEvaluateAsTheDefaultOfTheirType)
                  CInvalidArgException);
 }
 
-TEST_F(CompiledDifferential, CompiledFormsOfUncheckedTreesDoNotFail)
+TEST_F(CompiledDifferential, OperandsWithoutCompiledFormLeaveTheirNodeToTheTreeEvaluation)
 {
-    // Operands of the wrong type compile to nothing; the forms evaluate them as defaults.
+    // "soon" does not exist when compiling: cos() keeps its tree (a Default form), the sum
+    // around it is compiled, and the variable is read once it exists.
+    const Tree tree = Parse("cos(soon) + 1");
+    ASSERT_NE(tree, nullptr);
+    const Outcome before = RunCompiled(*tree, tables);
+    EXPECT_EQ(before.compiledClass, "CPrecompiledRealExpressionAddi");
+    const std::unique_ptr<CPrecompiledRealExpression> compiled(tree->CompileReal(tables));
+    ASSERT_NE(compiled, nullptr);
+    tables.FindTable(g_tableSubjects)->AddVariable("soon", CValueReal(0));
+    EXPECT_EQ(compiled->Evaluate(tables), 2);
+}
+
+TEST_F(CompiledDifferential, CompiledFormsOfUncheckedTreesAgreeWithTheTree)
+{
+    // Operands of the wrong type have no compiled form: their nodes are left to the tree
+    // evaluation, so the compiled forms give what the tree gives.
     const char* const texts[] = {
         R"(cos("a"))", R"(len(1))", R"("a" & TRUE)", R"(mid(1, "a", "b"))",
         R"(rgb("a", 1, 2))", "getred(1)", R"(sum("a"))", R"(if(1, 2, 3))",
-        R"(optionswitch("a", 1, 2))", "count(Profit)", "find(TRUE, nosuch)",
+        R"(optionswitch("a", 1, 2))", "count(Profit)", "Period == 1",
+        R"(optionswitch(1, "a", 2, 3, 4))", R"(not("a"))", R"(find(TRUE, "a" + 1))",
     };
     for (const char* text : texts) {
         const Tree tree = Parse(text);
         ASSERT_NE(tree, nullptr) << text;
-        const Outcome outcome = RunCompiled(*tree, tables);
-        EXPECT_NE(outcome.value, "") << text;
+        EXPECT_NE(CheckText(*tree, tables), "ok") << text;
+        EXPECT_EQ(RunCompiled(*tree, tables).value, RunTree(*tree, tables)) << text;
     }
     EXPECT_EQ(tables.GetContextCount(), 2);
+}
+
+// ---- Programs ----------------------------------------------------------------------------------
+
+namespace {
+// Every cell of every table of the set as text, table by table, record by record.
+std::string TablesText(const CMultiVarTable& set)
+{
+    std::string text;
+    for (int t = 0; t < set.GetTableCount(); ++t) {
+        const CVarTable& table = *set.GetTable(t);
+        text += set.GetTableName(t) + ":";
+        for (int record = 0; record < table.GetRecordCount(); ++record) {
+            text += " [";
+            for (const std::string& name : table.GetVariableNames())
+                text += " " + name + "=" +
+                        tableset_test::Cell(set, set.GetTableName(t), name, record);
+            text += " ]";
+        }
+        text += "\n";
+    }
+    return text;
+}
+} // namespace
+
+TEST_F(CompiledDifferential, ProgramsAgree)
+{
+    const char* const programs[] = {
+        // assignments of every type, array elements, an outer level
+        "Profit = Profit * 2 + random(); word = upper(word) + format(Profit, 0.1); "
+        "ok = not(ok) | Profit > 0; tint = mix(tint, :paint, 0.3); "
+        "offer[Subject] = offer[1] + offer[3] * Period; offer[9] = -1; offer[-9] = -2; "
+        ":x = :x + sum(Profit); :name = :name + char(65 + count(ok)); "
+        ":flag = ok != :flag; :paint = if(ok, rgb255(1, 2, 3), hsl(0.5, 0.5, 0.5));",
+        // a loop over a table with conditionals and table functions inside
+        "subjects.do { Profit = Profit + count(same(Group)) * :x; "
+        "if (Profit > 20) { word = \"rich\"; } elsif (Profit > 10) { word = \"fine\"; } "
+        "else { word = lower(word); } }",
+        // counting loops
+        "n = 0; for (i, 3) { n = n + i * Subject; } k = 1; while (k < 100) { k = k * 3; } "
+        "repeat { k = k - 7; } while (k > 0); Profit = n + k;",
+        // new records and a loop over them
+        "contracts.new { Price = average(Profit); Seller = Subject; } "
+        "contracts.do { Price = Price + Seller * random(); }",
+        // array elements by computed indexes, find and option switches
+        "offer[2] = 5; offer[Subject - 1] = find(Group == 2, Profit); "
+        "tint = optionswitch(word, \"apple\", red(), \"Banana split\", green()); "
+        "ok = optionswitch(Profit, 0, FALSE, -3, TRUE);",
+    };
+    for (const char* text : programs) {
+        const std::unique_ptr<CCalcProgram> program(ParseProgram(text));
+        ASSERT_NE(program, nullptr) << text;
+        {
+            CMultiVarTable checkSet;
+            MakeTables(checkSet);
+            CRecordingMessageUi ui;
+            CScopedMessageUi scope(ui);
+            EXPECT_TRUE(program->Check(checkSet)) << text;
+            EXPECT_TRUE(ui.m_shown.empty()) << text << ": " << ui.m_shown.front();
+        }
+        CMultiVarTable treeSet, compiledSet;
+        MakeTables(treeSet);
+        MakeTables(compiledSet);
+        GetRandomGenerator().Seed(9);
+        program->Execute(treeSet);
+        program->Compile(compiledSet);
+        GetRandomGenerator().Seed(9);
+        program->ExecuteCompiled(compiledSet);
+        program->ReleaseCompiled();
+        EXPECT_EQ(TablesText(compiledSet), TablesText(treeSet)) << text;
+        EXPECT_EQ(tableset_test::Changes(compiledSet), tableset_test::Changes(treeSet)) << text;
+        EXPECT_EQ(compiledSet.GetContextCount(), 2) << text;
+    }
 }
