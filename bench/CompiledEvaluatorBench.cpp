@@ -1,0 +1,411 @@
+// The compiled evaluators against the tree interpreter and against a hand-written loop that does
+// the same work on plain arrays. Every case is timed per record of its table ("per_record", in
+// seconds) and counts the heap allocations per record ("allocs_per_record"):
+//   Same/...     sum(same(Group), Contribution) for every record of "subjects" (O(n^2) in all
+//                three forms);
+//   Program/...  a program of ten assignments with arithmetic and if() run on every record of
+//                "subjects";
+//   Minimum/..., Count/..., Find/...  table functions over 10000 records of "contracts",
+//                evaluated once from "globals".
+// Before timing, each case checks that the three forms compute the same values.
+
+#include "calc/CalcExpression.h"
+#include "calc/CalcParser.h"
+#include "calc/CalcProgram.h"
+#include "calc/MultiVarTable.h"
+#include "calc/PrecompiledExpression.h"
+#include "calc/Value.h"
+#include "calc/VarTable.h"
+#include "calc/VarTableExpression.h"
+#include "core/GlobalNames.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+// ---- Counting heap allocations ----------------------------------------------------------------
+
+namespace {
+std::atomic<uint64_t> g_allocations{0};
+} // namespace
+
+// Not inlined: the compiler would otherwise see free() meet a pointer from operator new and
+// warn.
+[[gnu::noinline]] void* operator new(std::size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+enum Form { kTree, kCompiled, kHandWritten };
+
+// Counts the allocations of the timed loop; at the end sets the counters per record.
+class RecordCounters {
+public:
+    RecordCounters(benchmark::State& state, int64_t recordsPerIteration)
+        : m_state(state), m_records(recordsPerIteration), m_start(g_allocations.load())
+    {
+    }
+    ~RecordCounters()
+    {
+        const double records = double(m_records) * double(m_state.iterations());
+        m_state.counters["per_record"] = benchmark::Counter(
+            double(m_records), benchmark::Counter::kIsIterationInvariantRate |
+                                   benchmark::Counter::kInvert);
+        m_state.counters["allocs_per_record"] =
+            records > 0 ? double(g_allocations.load() - m_start) / records : 0.0;
+    }
+
+private:
+    benchmark::State& m_state;
+    int64_t m_records;
+    uint64_t m_start;
+};
+
+std::unique_ptr<CCalcExpression> ParseOrDie(const std::string& text)
+{
+    std::unique_ptr<CCalcExpression> tree(ParseExpression(text));
+    if (!tree)
+        std::abort();
+    return tree;
+}
+
+bool Near(double a, double b) { return std::fabs(a - b) <= 1e-9 * (1 + std::fabs(a)); }
+
+// ---- "subjects" -------------------------------------------------------------------------------
+
+const char* const kResults[] = {"a", "b", "c", "d", "e", "f", "g", "h", "Profit", "k"};
+constexpr int kResultCount = 10;
+
+// n subjects in groups of four with a contribution each, and the ten result variables of the
+// program; the levels ("globals", 0) and an iteration level over "subjects".
+struct SubjectTables {
+    CMultiVarTable set;
+    std::vector<int> group;
+    std::vector<double> contribution;
+    const CVarTableExpression subjects{g_tableSubjects};
+
+    explicit SubjectTables(int n) : set(n)
+    {
+        set.AddTable(g_tableGlobals);
+        set.FindTable(g_tableGlobals)->AddRecord();
+        set.AddTable(g_tableSubjects);
+        CVarTable& table = *set.FindTable(g_tableSubjects);
+        table.AddVariable(g_varSubject, CValueInt(0));
+        table.AddVariable(g_varGroup, CValueInt(0));
+        table.AddVariable("Contribution", CValueReal(0));
+        for (const char* name : kResults)
+            table.AddVariable(name, CValueReal(0));
+        table.AddRecords(n);
+        for (int s = 0; s < n; ++s) {
+            group.push_back(s / 4 + 1);
+            contribution.push_back(double((s * 37) % 21));
+            table.SetValueByName(g_varSubject, s, CValueInt(s + 1));
+            table.SetValueByName(g_varGroup, s, CValueInt(group.back()));
+            table.SetValueByName("Contribution", s, CValueReal(contribution.back()));
+        }
+        set.SetContext1(g_tableGlobals, 0);
+    }
+
+    // Calls f on every record of "subjects", each on the iteration level.
+    template <class F>
+    void ForEachSubject(F f)
+    {
+        for (CVarTableIteration level(set, subjects); level.Next();)
+            f();
+    }
+    // Calls f once on the first record of "subjects" (where compiling happens).
+    template <class F>
+    void OnFirstSubject(F f)
+    {
+        CVarTableIteration level(set, subjects);
+        level.Next();
+        f();
+    }
+    double Value(const char* name, int record) const
+    {
+        const CValue* cell = set.FindTable(g_tableSubjects)->GetValuePtrByName(name, record);
+        const CValueReal* real = cell ? cell->As<CValueReal>() : nullptr;
+        return real ? real->GetValue() : std::nan("");
+    }
+};
+
+// ---- (a) sum(same(Group), Contribution) -------------------------------------------------------
+
+std::vector<double> HandWrittenSame(const std::vector<int>& group,
+                                    const std::vector<double>& contribution)
+{
+    const size_t n = group.size();
+    std::vector<double> sums(n);
+    for (size_t i = 0; i < n; ++i) {
+        double sum = 0;
+        for (size_t j = 0; j < n; ++j)
+            if (group[j] == group[i])
+                sum += contribution[j];
+        sums[i] = sum;
+    }
+    return sums;
+}
+
+void BM_Same(benchmark::State& state, Form form)
+{
+    const int n = int(state.range(0));
+    SubjectTables tables(n);
+    const auto tree = ParseOrDie("sum(same(Group), Contribution)");
+    CPrecompiledRealPtr compiled;
+    tables.OnFirstSubject([&] { compiled.reset(tree->CompileReal(tables.set)); });
+    if (!compiled) {
+        state.SkipWithError("does not compile");
+        return;
+    }
+
+    // The three forms agree.
+    const std::vector<double> expected = HandWrittenSame(tables.group, tables.contribution);
+    int record = 0;
+    bool same = true;
+    tables.ForEachSubject([&] {
+        same = same && Near(tree->EvaluateReal(tables.set), expected[size_t(record)]) &&
+               Near(compiled->Evaluate(tables.set), expected[size_t(record)]);
+        ++record;
+    });
+    if (!same || record != n) {
+        state.SkipWithError("the forms disagree");
+        return;
+    }
+
+    RecordCounters counters(state, n);
+    for (auto _ : state) {
+        switch (form) {
+        case kTree:
+            tables.ForEachSubject(
+                [&] { benchmark::DoNotOptimize(tree->EvaluateReal(tables.set)); });
+            break;
+        case kCompiled:
+            tables.ForEachSubject(
+                [&] { benchmark::DoNotOptimize(compiled->Evaluate(tables.set)); });
+            break;
+        case kHandWritten:
+            benchmark::DoNotOptimize(HandWrittenSame(tables.group, tables.contribution));
+            break;
+        }
+    }
+}
+
+// ---- (b) a program of ten assignments ----------------------------------------------------------
+
+const char* const kProgram = "a = Contribution * 2 + 1;\n"
+                             "b = if(a > 10, a - 10, 10 - a);\n"
+                             "c = a * b / (1 + Group);\n"
+                             "d = if(Group == 1, c, -c);\n"
+                             "e = (a + b + c + d) / 4;\n"
+                             "f = e * e - a;\n"
+                             "g = if(f > 0, f, 0);\n"
+                             "h = g + Group * 3;\n"
+                             "Profit = 20 - Contribution + 0.4 * h;\n"
+                             "k = Profit * 2;\n";
+
+// The program's results of every record in the order of kResults.
+struct ProgramResults {
+    std::vector<double> values[kResultCount];
+};
+
+void HandWrittenProgram(const std::vector<int>& group, const std::vector<double>& contribution,
+                        ProgramResults& out)
+{
+    const size_t n = group.size();
+    for (auto& column : out.values)
+        column.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double a = contribution[i] * 2 + 1;
+        const double b = a > 10 ? a - 10 : 10 - a;
+        const double c = a * b / (1 + group[i]);
+        const double d = group[i] == 1 ? c : -c;
+        const double e = (a + b + c + d) / 4;
+        const double f = e * e - a;
+        const double g = f > 0 ? f : 0;
+        const double h = g + group[i] * 3;
+        const double profit = 20 - contribution[i] + 0.4 * h;
+        const double k = profit * 2;
+        const double row[kResultCount] = {a, b, c, d, e, f, g, h, profit, k};
+        for (int v = 0; v < kResultCount; ++v)
+            out.values[v][i] = row[v];
+    }
+}
+
+void BM_Program(benchmark::State& state, Form form)
+{
+    const int n = int(state.range(0));
+    SubjectTables tables(n);
+    std::unique_ptr<CCalcProgram> program(ParseProgram(kProgram));
+    if (!program) {
+        state.SkipWithError("does not parse");
+        return;
+    }
+    ProgramResults expected;
+    HandWrittenProgram(tables.group, tables.contribution, expected);
+    if (form == kCompiled)
+        tables.OnFirstSubject([&] { program->Compile(tables.set); });
+
+    const auto run = [&] {
+        if (form == kTree)
+            tables.ForEachSubject([&] { program->Execute(tables.set); });
+        else
+            tables.ForEachSubject([&] { program->ExecuteCompiled(tables.set); });
+        // The running treatment passes the change records on after each step.
+        tables.set.ClearChangeInfo();
+    };
+    if (form != kHandWritten) {
+        run();
+        for (int v = 0; v < kResultCount; ++v)
+            for (int s = 0; s < n; ++s)
+                if (!Near(tables.Value(kResults[v], s), expected.values[v][size_t(s)])) {
+                    state.SkipWithError("the forms disagree");
+                    return;
+                }
+    }
+
+    RecordCounters counters(state, n);
+    ProgramResults results;
+    for (auto _ : state) {
+        if (form == kHandWritten) {
+            HandWrittenProgram(tables.group, tables.contribution, results);
+            benchmark::DoNotOptimize(results.values[kResultCount - 1].data());
+            benchmark::ClobberMemory();
+        } else {
+            run();
+        }
+    }
+}
+
+// ---- (c) minimum, count and find over "contracts" ----------------------------------------------
+
+constexpr int kContracts = 10000;
+
+// kContracts contracts: Id 0.., Seller 1..20, Price in [0, 100).
+struct ContractTables {
+    CMultiVarTable set;
+    std::vector<int> id, seller;
+    std::vector<double> price;
+
+    ContractTables()
+    {
+        set.AddTable(g_tableGlobals);
+        set.FindTable(g_tableGlobals)->AddRecord();
+        set.AddTable(g_tableContracts);
+        CVarTable& table = *set.FindTable(g_tableContracts);
+        table.AddVariable("Id", CValueInt(0));
+        table.AddVariable("Seller", CValueInt(0));
+        table.AddVariable("Price", CValueReal(0));
+        table.AddRecords(kContracts);
+        uint32_t random = 12345;
+        for (int r = 0; r < kContracts; ++r) {
+            random = random * 1103515245u + 12345u;
+            id.push_back(r);
+            seller.push_back(r % 20 + 1);
+            price.push_back(double(random >> 8 & 0xFFFF) / 655.36);
+            table.SetValue(0, r, CValueInt(id.back()));
+            table.SetValue(1, r, CValueInt(seller.back()));
+            table.SetValue(2, r, CValueReal(price.back()));
+        }
+        set.SetContext1(g_tableGlobals, 0);
+    }
+};
+
+struct TableFunctionCase {
+    const char* text;
+    double (*handWritten)(const ContractTables&);
+};
+
+const TableFunctionCase kMinimum = {
+    "contracts.minimum(Seller == 3, Price)", [](const ContractTables& t) {
+        double minimum = 0;
+        bool any = false;
+        for (size_t r = 0; r < t.price.size(); ++r)
+            if (t.seller[r] == 3 && (!any || t.price[r] < minimum)) {
+                minimum = t.price[r];
+                any = true;
+            }
+        return minimum;
+    }};
+
+const TableFunctionCase kCount = {"contracts.count(Price < 50)", [](const ContractTables& t) {
+                                      double count = 0;
+                                      for (const double p : t.price)
+                                          count += p < 50 ? 1 : 0;
+                                      return count;
+                                  }};
+
+// The last record is the one found: every form looks at every record.
+const TableFunctionCase kFind = {"contracts.find(Id == 9999, Price)", [](const ContractTables& t) {
+                                     for (size_t r = 0; r < t.id.size(); ++r)
+                                         if (t.id[r] == kContracts - 1)
+                                             return t.price[r];
+                                     return 0.0;
+                                 }};
+
+void BM_TableFunction(benchmark::State& state, const TableFunctionCase* c, Form form)
+{
+    ContractTables tables;
+    const auto tree = ParseOrDie(c->text);
+    const CPrecompiledRealPtr compiled(tree->CompileReal(tables.set));
+    const double expected = c->handWritten(tables);
+    if (!compiled || !Near(tree->EvaluateReal(tables.set), expected) ||
+        !Near(compiled->Evaluate(tables.set), expected)) {
+        state.SkipWithError("the forms disagree");
+        return;
+    }
+
+    RecordCounters counters(state, kContracts);
+    for (auto _ : state) {
+        switch (form) {
+        case kTree: benchmark::DoNotOptimize(tree->EvaluateReal(tables.set)); break;
+        case kCompiled: benchmark::DoNotOptimize(compiled->Evaluate(tables.set)); break;
+        case kHandWritten: benchmark::DoNotOptimize(c->handWritten(tables)); break;
+        }
+    }
+}
+
+// n = 100, 1000 and 10000 subjects.
+void SubjectCounts(benchmark::internal::Benchmark* b)
+{
+    b->Arg(100)->Arg(1000)->Arg(10000);
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_Same, Tree, kTree)->Apply(SubjectCounts)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Same, Compiled, kCompiled)
+    ->Apply(SubjectCounts)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Same, HandWritten, kHandWritten)
+    ->Apply(SubjectCounts)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(BM_Program, Tree, kTree)->Apply(SubjectCounts);
+BENCHMARK_CAPTURE(BM_Program, Compiled, kCompiled)->Apply(SubjectCounts);
+BENCHMARK_CAPTURE(BM_Program, HandWritten, kHandWritten)->Apply(SubjectCounts);
+
+BENCHMARK_CAPTURE(BM_TableFunction, Minimum/Tree, &kMinimum, kTree);
+BENCHMARK_CAPTURE(BM_TableFunction, Minimum/Compiled, &kMinimum, kCompiled);
+BENCHMARK_CAPTURE(BM_TableFunction, Minimum/HandWritten, &kMinimum, kHandWritten);
+BENCHMARK_CAPTURE(BM_TableFunction, Count/Tree, &kCount, kTree);
+BENCHMARK_CAPTURE(BM_TableFunction, Count/Compiled, &kCount, kCompiled);
+BENCHMARK_CAPTURE(BM_TableFunction, Count/HandWritten, &kCount, kHandWritten);
+BENCHMARK_CAPTURE(BM_TableFunction, Find/Tree, &kFind, kTree);
+BENCHMARK_CAPTURE(BM_TableFunction, Find/Compiled, &kFind, kCompiled);
+BENCHMARK_CAPTURE(BM_TableFunction, Find/HandWritten, &kFind, kHandWritten);
+
+BENCHMARK_MAIN();
