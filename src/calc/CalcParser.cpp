@@ -97,7 +97,11 @@ CCalcVar* ParseVariableReference(std::string_view text, int32_t typeCode)
     {
         std::lock_guard lock(g_parserLock);
         std::string programText(text);
-        programText += "=" + GetDefaultValueText(typeCode) + ";";
+        // Appended piece by piece: GCC 12 warns about "literal" + temporary string in
+        // optimised builds (a false -Wrestrict).
+        programText += '=';
+        programText += GetDefaultValueText(typeCode);
+        programText += ';';
         RunParser(programText, holder);
         const std::unique_ptr<CCalcProgram> program(holder.TakeProgram());
         if (program && program->GetSize() == 1) {

@@ -3,6 +3,18 @@
 #include "core/NumberText.h"
 #include "core/TextUtil.h"
 
+namespace {
+// The text escaped and in double quotes. Built by appending: GCC 12 warns about
+// "literal" + temporary string in optimised builds (a false -Wrestrict).
+std::string QuotedForExport(const std::string& text)
+{
+    std::string quoted = "\"";
+    quoted += EscapeForExport(text);
+    quoted += '"';
+    return quoted;
+}
+} // namespace
+
 EEXExportFile::EEXExportFile(const std::string& documentTitle, const std::string& fileName,
                              unsigned openFlags)
     : CStdioFile(fileName, openFlags), m_documentTitle(documentTitle)
@@ -31,7 +43,7 @@ void EEXExportFile::WriteWord(const std::string& word)
 void EEXExportFile::WriteQuotedWord(const std::string& text)
 {
     PutBlankUnlessAtLineStart();
-    Put("\"" + EscapeForExport(text) + "\"");
+    Put(QuotedForExport(text));
     m_atLineStart = false;
 }
 
@@ -109,7 +121,7 @@ void EEXExportFile::WriteReal(const std::string& name, double value)
 void EEXExportFile::WriteString(const std::string& name, const std::string& text)
 {
     BeginOptionLine(name);
-    Put("\"" + EscapeForExport(text) + "\"");
+    Put(QuotedForExport(text));
     EndOptionLine();
 }
 
