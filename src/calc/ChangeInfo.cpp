@@ -27,6 +27,8 @@ EEXDBChangeInfo& EEXMultiDBChangeInfo::GetAt(int index) const
 
 EEXDBChangeInfo& EEXMultiDBChangeInfo::GetTableChangeInfo(const std::string& tableName)
 {
+    if (m_lastEntry >= 0 && m_entries[size_t(m_lastEntry)]->GetTableName() == tableName)
+        return *m_entries[size_t(m_lastEntry)];
     const auto [it, added] = m_entryIndex.try_emplace(tableName, GetSize());
     if (added) {
         try {
@@ -36,6 +38,7 @@ EEXDBChangeInfo& EEXMultiDBChangeInfo::GetTableChangeInfo(const std::string& tab
             throw;
         }
     }
+    m_lastEntry = it->second;
     return *m_entries[size_t(it->second)];
 }
 
@@ -61,4 +64,5 @@ void EEXMultiDBChangeInfo::DeleteAll()
 {
     m_entries.clear();
     m_entryIndex.clear();
+    m_lastEntry = -1;
 }

@@ -74,4 +74,6 @@ public:
 private:
     std::vector<std::unique_ptr<EEXDBChangeInfo>> m_entries;
     std::unordered_map<std::string, int> m_entryIndex;  // table name -> entry
+    // The entry found last: programs write one table many times in a row.
+    int m_lastEntry = -1;
 };

@@ -323,6 +323,9 @@ public:
     // error is then shown once per generation of the set. A context index outside the stack
     // raises CInvalidArgException.
     CVarTable* GetBoundTable(const CCompiledBinding& binding);
+    // GetReal of the column at the binding's level through GetBoundTable; 0 when the binding
+    // no longer fits the set. The read of a compiled real variable.
+    double GetBoundReal(const CCompiledBinding& binding, int column);
     // Whether the binding still fits the set (nothing shown, nothing raised).
     bool IsBindingCurrent(const CCompiledBinding& binding) const;
     // Shows the message about compiled code that no longer fits the set, once per generation.
@@ -419,8 +422,16 @@ private:
     int ContextIndexOf(int level) const;
     CVarTableDescriptor& DescriptorAt(int contextIndex) const;
     // The record of a context index (CInvalidArgException outside the stack).
-    int BoundRecord(int contextIndex) const;
+    int BoundRecord(int contextIndex) const { return m_contextRecords.GetAt(contextIndex); }
+    // GetBoundTable (MultiVarTableBinding.cpp).
+    CVarTable* BoundTableOf(const CCompiledBinding& binding);
     void PushLevel(CVarTableDescriptor* descriptor, int record);
+    // A descriptor for a new level: one kept from a removed level (MakeDescriptor allocates
+    // nothing then; a table function opens a level at every evaluation), or a new one.
+    CVarTableDescriptor* MakeDescriptor(int32_t kind, const std::string& tableName);
+    // Keeps the descriptor of a removed level for MakeDescriptor, or deletes it when enough
+    // are kept.
+    void RecycleDescriptor(CVarTableDescriptor* descriptor) noexcept;
     // Removes the innermost level, and the temporary table of an iterator level.
     void RemoveIterationLevel();
     // Builds the records of a temporary iterator table.
@@ -455,6 +466,7 @@ private:
     mutable std::unordered_map<std::string, CVarTable*> m_tableMap;
     CLongArray m_contextRecords;
     EEXObArray m_contextDescriptors;  // CVarTableDescriptor, parallel to the records
+    std::vector<std::unique_ptr<CVarTableDescriptor>> m_spareDescriptors;
     int32_t m_trial = 0;
     std::vector<std::unique_ptr<CVarListTrialItem>> m_trialItems;
     EEXMultiDBChangeInfo m_changeInfo;

@@ -250,11 +250,6 @@ void CMultiVarTable::DefineArray(const std::string& name, double minIndex, doubl
 // ---------------------------------------------------------------------------------------------
 // By bound position
 
-int CMultiVarTable::BoundRecord(int contextIndex) const
-{
-    return m_contextRecords.GetAt(contextIndex);
-}
-
 bool CMultiVarTable::SetValue(CVarTable* table, int contextIndex, int column, const CValue& value)
 {
     const int record = BoundRecord(contextIndex);
@@ -273,16 +268,6 @@ bool CMultiVarTable::StoreAndRecord(CVarTable* table, int contextIndex, int colu
     m_changeInfo.MarkChanged(table->GetName(), BoundRecord(contextIndex),
                              table->GetVariableName(column), column);
     return true;
-}
-
-double CMultiVarTable::GetReal(CVarTable* table, int contextIndex, int column)
-{
-    const CValue* cell = table->GetValueCell(column, BoundRecord(contextIndex));
-    if (const auto* real = cell->As<CValueReal>())
-        return real->GetValue();
-    if (const auto* integer = cell->As<CValueInt>())
-        return integer->GetValue();
-    return 0.0;
 }
 
 bool CMultiVarTable::SetReal(CVarTable* table, int contextIndex, int column, double value)

@@ -62,10 +62,21 @@ bool CMultiVarTable::IsBindingCurrent(const CCompiledBinding& binding) const
            binding.m_table->GetStructureGeneration() == binding.m_tableGeneration;
 }
 
-CVarTable* CMultiVarTable::GetBoundTable(const CCompiledBinding& binding)
+// GetBoundTable, inline for the readers of this file.
+inline CVarTable* CMultiVarTable::BoundTableOf(const CCompiledBinding& binding)
 {
     if (binding.m_contextIndex >= GetContextCount())
         throw CInvalidArgException();
+    // Compiled code asks for every value it reads or writes: the usual case, a table bound at a
+    // level that still stands on it, is answered here. The level's cached table is what its
+    // lookup would give, so this is IsBindingCurrent's answer for that case.
+    if (binding.m_contextIndex >= 0 && !binding.m_iteratorLevel && binding.m_table &&
+        binding.m_setGeneration == m_structureGeneration &&
+        static_cast<const CVarTableDescriptor*>(
+            m_contextDescriptors.GetData()[binding.m_contextIndex])
+            ->HasCachedTable(binding.m_table) &&
+        binding.m_table->GetStructureGeneration() == binding.m_tableGeneration)
+        return binding.m_table;
     if (!IsBindingCurrent(binding)) {
         ReportStaleCompiledCode();
         return nullptr;
@@ -73,6 +84,27 @@ CVarTable* CMultiVarTable::GetBoundTable(const CCompiledBinding& binding)
     if (binding.m_iteratorLevel)
         return DescriptorAt(binding.m_contextIndex).GetTable(*this);
     return binding.m_table;
+}
+
+CVarTable* CMultiVarTable::GetBoundTable(const CCompiledBinding& binding)
+{
+    return BoundTableOf(binding);
+}
+
+double CMultiVarTable::GetReal(CVarTable* table, int contextIndex, int column)
+{
+    const CValue* cell = table->GetValueCell(column, BoundRecord(contextIndex));
+    if (const auto* real = cell->As<CValueReal>())
+        return real->GetValue();
+    if (const auto* integer = cell->As<CValueInt>())
+        return integer->GetValue();
+    return 0.0;
+}
+
+double CMultiVarTable::GetBoundReal(const CCompiledBinding& binding, int column)
+{
+    CVarTable* table = BoundTableOf(binding);
+    return table ? GetReal(table, binding.m_contextIndex, column) : 0.0;
 }
 
 void CMultiVarTable::ReportStaleCompiledCode()

@@ -69,10 +69,34 @@ void CMultiVarTable::PushLevel(CVarTableDescriptor* descriptor, int record)
     owned.release();
 }
 
+CVarTableDescriptor* CMultiVarTable::MakeDescriptor(int32_t kind, const std::string& tableName)
+{
+    if (m_spareDescriptors.empty())
+        return new CVarTableDescriptor(kind, tableName);
+    std::unique_ptr<CVarTableDescriptor> descriptor = std::move(m_spareDescriptors.back());
+    m_spareDescriptors.pop_back();
+    descriptor->Reset(kind, tableName);
+    return descriptor.release();
+}
+
+void CMultiVarTable::RecycleDescriptor(CVarTableDescriptor* descriptor) noexcept
+{
+    // As many as nested levels usually come and go at once.
+    constexpr size_t kMaxSpareDescriptors = 8;
+    std::unique_ptr<CVarTableDescriptor> owned(descriptor);
+    if (!owned || m_spareDescriptors.size() >= kMaxSpareDescriptors)
+        return;
+    try {
+        m_spareDescriptors.push_back(std::move(owned));
+    } catch (const std::bad_alloc&) {
+        // Not kept: owned still holds it and deletes it.
+    }
+}
+
 void CMultiVarTable::PushContext(const std::string& tableName, int record)
 {
-    auto descriptor = std::make_unique<CVarTableDescriptor>(CVarTableExpression::kNamedTable,
-                                                            tableName);
+    std::unique_ptr<CVarTableDescriptor> descriptor(
+        MakeDescriptor(CVarTableExpression::kNamedTable, tableName));
     if (record == -1) {
         // The last record; a missing table gives a level without records.
         const CVarTable* table = descriptor->GetTable(*this);
@@ -115,9 +139,10 @@ void CMultiVarTable::PopContext()
     const int innermost = GetContextCount() - 1;
     if (innermost < 0)
         throw CInvalidArgException();
-    delete m_contextDescriptors[innermost];
+    auto* descriptor = static_cast<CVarTableDescriptor*>(m_contextDescriptors[innermost]);
     m_contextDescriptors.RemoveAt(innermost);
     m_contextRecords.RemoveAt(innermost);
+    RecycleDescriptor(descriptor);
 }
 
 void CMultiVarTable::ClearContexts()

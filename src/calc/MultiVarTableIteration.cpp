@@ -99,17 +99,21 @@ void CMultiVarTable::FillIteratorTable(CVarTable& table, const CVarTableExpressi
 
 void CMultiVarTable::BeginIteration(const CVarTableExpression& designation)
 {
+    // Table functions open a level at every evaluation: the usual designations copy no name
+    // and, with a descriptor of a removed level at hand, allocate nothing.
     const int32_t kind = designation.GetKind();
-    std::string name = designation.GetTableName();
+    const std::string& name = designation.GetTableName();
     switch (kind) {
     case CVarTableExpression::kCurrentTable:
         if (GetContextCount() == 0)
             throw CInvalidArgException();
-        name = GetCurrentTableName();
-        break;
+        PushLevel(MakeDescriptor(kind, DescriptorAt(GetContextCount() - 1).GetTableName()), -1);
+        return;
     case CVarTableExpression::kNamedTable:
-        if (!FindExactTable(name) && name.compare(0, kOldPrefix.size(), kOldPrefix) == 0)
-            name.erase(0, kOldPrefix.size());
+        if (!FindExactTable(name) && name.compare(0, kOldPrefix.size(), kOldPrefix) == 0) {
+            PushLevel(MakeDescriptor(kind, name.substr(kOldPrefix.size())), -1);
+            return;
+        }
         break;
     case CVarTableExpression::kCursorTable:
         break;
@@ -119,17 +123,17 @@ void CMultiVarTable::BeginIteration(const CVarTableExpression& designation)
         auto table = std::make_unique<CVarTable>(MakeIteratorTableName(name));
         table->AddVariable(name, CValueReal(0));
         FillIteratorTable(*table, designation);
-        name = table->GetName();
         AppendTable(table.get());
-        table.release();
-        break;
+        CVarTable* own = table.release();
+        PushLevel(MakeDescriptor(kind, own->GetName()), -1);
+        return;
     }
     default:
         // No such designation: a level without records.
-        PushLevel(new CVarTableDescriptor(CVarTableExpression::kNamedTable, std::string()), -1);
+        PushLevel(MakeDescriptor(CVarTableExpression::kNamedTable, std::string()), -1);
         return;
     }
-    PushLevel(new CVarTableDescriptor(kind, name), -1);
+    PushLevel(MakeDescriptor(kind, name), -1);
 }
 
 bool CMultiVarTable::NextIteration()
@@ -137,9 +141,11 @@ bool CMultiVarTable::NextIteration()
     const int index = GetContextCount() - 1;
     if (index < 0)
         return false;
-    const CVarTableDescriptor& descriptor = DescriptorAt(index);
+    // Taken from the arrays directly: the index is the innermost level's.
+    const auto& descriptor =
+        *static_cast<const CVarTableDescriptor*>(m_contextDescriptors.GetData()[index]);
     const CVarTable* table = descriptor.GetTable(*this);
-    const int32_t record = m_contextRecords[index];
+    const int32_t record = m_contextRecords.GetData()[index];
     if (descriptor.GetKind() == CVarTableExpression::kCursorTable) {
         // The cursor's selected records from its position on: the first step takes the record
         // at the position, every further step moves the position on.

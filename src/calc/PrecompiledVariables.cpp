@@ -17,8 +17,7 @@ VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledColorExpressionArrayVariable,
 
 double CPrecompiledRealExpressionVariable::Evaluate(CMultiVarTable& tables) const
 {
-    CVarTable* table = tables.GetBoundTable(m_cell.m_binding);
-    return table ? tables.GetReal(table, m_cell.m_binding.m_contextIndex, m_cell.m_column) : 0.0;
+    return tables.GetBoundReal(m_cell.m_binding, m_cell.m_column);
 }
 
 std::string CPrecompiledStringExpressionVariable::Evaluate(CMultiVarTable& tables) const

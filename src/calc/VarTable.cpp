@@ -173,24 +173,6 @@ const std::string& CVarTable::GetVariableName(int column) const
     return m_variableNames[size_t(column)];
 }
 
-void CVarTable::CheckColumn(int column) const
-{
-    if (column < 0 || column >= GetColumnCount())
-        throw CInvalidArgException();
-}
-
-void CVarTable::CheckRecord(int record) const
-{
-    if (record < 0 || record >= GetRecordCount())
-        throw CInvalidArgException();
-}
-
-void CVarTable::CheckCell(int column, int record) const
-{
-    CheckColumn(column);
-    CheckRecord(record);
-}
-
 int CVarTable::AddVariable(const std::string& name, const CValue& value)
 {
     const int column = GetColumnCount();
@@ -243,19 +225,6 @@ void CVarTable::GetValue(int column, int record, CValue& out) const
 {
     CheckCell(column, record);
     out.Assign(*m_records.GetAt(record, column));
-}
-
-const CValue* CVarTable::GetValueCell(int column, int record) const
-{
-    if (GetRecordCount() == 0)
-        return GetColumnPrototype(column);
-    CheckCell(column, record);
-    return m_records.GetAt(record, column);
-}
-
-CValue* CVarTable::GetValueCell(int column, int record)
-{
-    return const_cast<CValue*>(std::as_const(*this).GetValueCell(column, record));
 }
 
 bool CVarTable::GetValueByName(const std::string& name, int record, CValue& out) const

@@ -13,11 +13,13 @@
 #include "calc/Value2DArray.h"
 #include "calc/VarArrayInfo.h"
 #include "core/EEXObArray.h"
+#include "platform/Exceptions.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class CLongArray;
@@ -83,9 +85,19 @@ public:
     bool SetValue(int column, int record, const CValue& value);
     // out takes the cell's value, converted into out's type.
     void GetValue(int column, int record, CValue& out) const;
-    // The cell; while the table has no records, the column's prototype.
-    CValue* GetValueCell(int column, int record);
-    const CValue* GetValueCell(int column, int record) const;
+    // The cell; while the table has no records, the column's prototype. Inline: compiled code
+    // reads its cells through it.
+    CValue* GetValueCell(int column, int record)
+    {
+        return const_cast<CValue*>(std::as_const(*this).GetValueCell(column, record));
+    }
+    const CValue* GetValueCell(int column, int record) const
+    {
+        if (GetRecordCount() == 0)
+            return GetColumnPrototype(column);
+        CheckCell(column, record);
+        return m_records.GetAt(record, column);
+    }
     // GetValue by name; false if the name has no column.
     bool GetValueByName(const std::string& name, int record, CValue& out) const;
     // The cell if 0 <= record < record count, otherwise the column's prototype; null if the
@@ -192,9 +204,21 @@ public:
 private:
     void RebuildColumnMap();
     void RebuildArrayMap();
-    void CheckColumn(int column) const;
-    void CheckRecord(int record) const;
-    void CheckCell(int column, int record) const;
+    void CheckColumn(int column) const
+    {
+        if (column < 0 || column >= GetColumnCount())
+            throw CInvalidArgException();
+    }
+    void CheckRecord(int record) const
+    {
+        if (record < 0 || record >= GetRecordCount())
+            throw CInvalidArgException();
+    }
+    void CheckCell(int column, int record) const
+    {
+        CheckColumn(column);
+        CheckRecord(record);
+    }
     // Deletes the cell at (record, column) and stores value there.
     void ReplaceCell(int record, int column, std::unique_ptr<CValue> value);
     // Puts a source cell into (record, column): a clone when it has the column's type,

@@ -11,10 +11,8 @@ namespace {
 const std::string kOldPrefix = "OLD";
 }
 
-CVarTable* CVarTableDescriptor::GetTable(const CMultiVarTable& tables) const
+CVarTable* CVarTableDescriptor::LookUpTable(const CMultiVarTable& tables) const
 {
-    if (m_table)
-        return m_table;
     if (CVarTable* table = tables.FindTable(m_tableName)) {
         // In check mode the set itself may answer an "OLD" name with the current table; only
         // the table of exactly this name is kept.

@@ -43,10 +43,23 @@ public:
     // name); when there is none and the name begins with "OLD", the table named by the rest of
     // the name (not cached, so the "OLD" table is found once it exists). Null when neither
     // exists.
-    CVarTable* GetTable(const CMultiVarTable& tables) const;
+    CVarTable* GetTable(const CMultiVarTable& tables) const
+    {
+        return m_table ? m_table : LookUpTable(tables);
+    }
     // Drops the cached table (the set calls it when the table leaves the set).
     void ForgetTable() const { m_table = nullptr; }
     bool HasCachedTable(const CVarTable* table) const { return m_table == table; }
+
+    // Kind and name anew, no cursor, no cached table: the set uses the descriptors of removed
+    // levels again for new ones.
+    void Reset(int32_t kind, const std::string& tableName)
+    {
+        m_kind = kind;
+        m_tableName = tableName;
+        m_cursor = nullptr;
+        m_table = nullptr;
+    }
 
     // Kind and name; no cursor, no cached table.
     CVarTableDescriptor* Clone() const override;
@@ -55,6 +68,9 @@ public:
     void Serialize(CVersionArchive& ar) override;
 
 private:
+    // GetTable without a cached table.
+    CVarTable* LookUpTable(const CMultiVarTable& tables) const;
+
     int32_t m_kind = CVarTableExpression::kNamedTable;
     std::string m_tableName;
     CVarTableCursor* m_cursor = nullptr;

@@ -29,6 +29,14 @@ public:
     bool FindSortedPosition(T value, int& position) const requires kIsSet
     {
         const uint32_t v = uint32_t(value);
+        // Record numbers mostly come in ascending order: the last element first.
+        if (const int size = this->GetSize(); size > 0) {
+            const uint32_t last = uint32_t(this->GetData()[size - 1]);
+            if (v >= last) {
+                position = v == last ? size - 1 : size;
+                return v == last;
+            }
+        }
         return FindSortedIndex(
             this->GetSize(),
             [&](int i) {

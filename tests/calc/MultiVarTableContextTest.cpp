@@ -100,6 +100,40 @@ TEST(MultiVarTableContext, SaverRestoresTheStackAndGuardPopsItsLevel)
     EXPECT_EQ(Levels(set), "globals:0 subjects:1");
 }
 
+TEST(MultiVarTableContext, ANewLevelStandsOnItsOwnTableAfterOthersWereRemoved)
+{
+    // The set uses the descriptors of removed levels again: nothing of their old level (table
+    // found, kind) may remain.
+    CMultiVarTable set(1);
+    MakeSubjectInput(set);
+    set.AddTable("gone");
+    set.FindTable("gone")->AddVariable("x", CValueReal(5));
+    set.FindTable("gone")->AddRecord();
+    set.PushContext("gone", 0);
+    CValueReal value(0);
+    ASSERT_TRUE(set.GetVariable("x", value, 0));
+    EXPECT_EQ(value.GetValue(), 5);
+    set.PopContext();
+    delete set.RemoveTable("gone");
+
+    set.PushContext("subjects", 2);
+    CVarTable* table = nullptr;
+    int record = -1;
+    set.GetContext(0, table, record);
+    EXPECT_EQ(table, set.FindTable("subjects"));
+    EXPECT_EQ(record, 2);
+    ASSERT_TRUE(set.GetVariable("x", value, 0));
+    EXPECT_EQ(value.GetValue(), 30);
+    set.PopContext();
+
+    // A level of a table that is missing has no table, whatever the level before it had.
+    set.PushContext("missing", 0);
+    set.GetContext(0, table, record);
+    EXPECT_EQ(table, nullptr);
+    set.PopContext();
+    EXPECT_EQ(Levels(set), "globals:0 subjects:1");
+}
+
 TEST(MultiVarTableContext, ResolveFindsTheInnermostLevelThatHasTheName)
 {
     struct Case {
