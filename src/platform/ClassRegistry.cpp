@@ -14,6 +14,14 @@ const CRuntimeClass* CClassRegistry::Lookup(const std::string& name) const
     return it == m_classes.end() ? nullptr : it->second;
 }
 
+std::vector<std::string> CClassRegistry::Names() const
+{
+    std::vector<std::string> names;
+    for (const auto& entry : m_classes)
+        names.push_back(entry.first);
+    return names;
+}
+
 CClassRegistry& ClassRegistry()
 {
     static CClassRegistry registry;

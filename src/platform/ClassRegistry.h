@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 struct CRuntimeClass;
 
@@ -14,6 +15,8 @@ public:
     // The record registered under exactly this name (case-sensitive), or null.
     const CRuntimeClass* Lookup(const std::string& name) const;
     size_t Size() const { return m_classes.size(); }
+    // The registered names, in byte order.
+    std::vector<std::string> Names() const;
     void Reset() { m_classes.clear(); }
 
 private:
