@@ -33,6 +33,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <random>
 #include <memory>
 #include <string>
 #include <vector>
@@ -868,4 +870,115 @@ TEST_F(CompiledDifferential, ProgramsAgree)
         EXPECT_EQ(tableset_test::Changes(compiledSet), tableset_test::Changes(treeSet)) << text;
         EXPECT_EQ(compiledSet.GetContextCount(), 2) << text;
     }
+}
+
+// ---- Random expressions ----------------------------------------------------------------------
+
+namespace {
+// Random expression texts over the tables of MakeTables, built from the operators, number and
+// text functions, logic, comparisons, same() and table functions (nothing that reads the clock
+// or the random generator). Checks may refuse some of them; the ones that pass must give the same
+// result in both evaluators.
+class CRandomExpressions {
+public:
+    explicit CRandomExpressions(uint32_t seed) : m_random(seed) {}
+
+    std::string Real(int depth)
+    {
+        static const char* const kAtoms[] = {"x",      "Profit", "Group", "Subject", ":Subject",
+                                             "\\x",    "Period", "offer[2]", "0",    "1",
+                                             "2.5",    "(-3)",   "0.1",   "1000000"};
+        if (depth <= 0 || Pick(4) == 0)
+            return kAtoms[Pick(std::size(kAtoms))];
+        switch (Pick(14)) {
+        case 0: return Real(depth - 1) + " + " + Real(depth - 1);
+        case 1: return Real(depth - 1) + " - (" + Real(depth - 1) + ")";
+        case 2: return "(" + Real(depth - 1) + ") * " + Real(depth - 1);
+        case 3: return "(" + Real(depth - 1) + ") / (" + Real(depth - 1) + ")";
+        case 4: return Call("abs", {Real(depth - 1)});
+        case 5: return Call(Pick(2) ? "round" : "rounddown", {Real(depth - 1), Real(depth - 1)});
+        case 6: return Call(Pick(2) ? "mod" : "roundup", {Real(depth - 1), Real(depth - 1)});
+        case 7: return Call(Pick(2) ? "max" : "min", {Real(depth - 1), Real(depth - 1)});
+        case 8: return Call("power", {Real(depth - 1), Pick(2) ? "2" : "0.5"});
+        case 9: return Call("if", {Boolean(depth - 1), Real(depth - 1), Real(depth - 1)});
+        case 10: return "offer[" + Real(depth - 1) + "]";
+        case 11:
+            return "subjects." + Call(TableFunction(), {Boolean(depth - 1), Real(depth - 1)});
+        case 12: return Call("len", {String(depth - 1)});
+        default: return Call("sum", {"same(Group)", Real(depth - 1)});
+        }
+    }
+
+    std::string Boolean(int depth)
+    {
+        static const char* const kComparisons[] = {"<", "<=", "==", "!=", ">=", ">"};
+        if (depth <= 0 || Pick(5) == 0)
+            return Pick(3) == 0 ? (Pick(2) ? "TRUE" : "ok") : "flag";
+        switch (Pick(5)) {
+        case 0:
+            return Real(depth - 1) + kComparisons[Pick(6)] + Real(depth - 1);
+        case 1: return "(" + Boolean(depth - 1) + ") & (" + Boolean(depth - 1) + ")";
+        case 2: return "(" + Boolean(depth - 1) + ") | (" + Boolean(depth - 1) + ")";
+        case 3: return Call("not", {Boolean(depth - 1)});
+        default: return String(depth - 1) + kComparisons[Pick(6)] + String(depth - 1);
+        }
+    }
+
+    std::string String(int depth)
+    {
+        if (depth <= 0 || Pick(3) == 0)
+            return Pick(2) ? "word" : "\"ab\"";
+        switch (Pick(4)) {
+        case 0: return Call("mid", {String(depth - 1), Real(depth - 1), Real(depth - 1)});
+        case 1: return Call(Pick(2) ? "upper" : "trim", {String(depth - 1)});
+        case 2: return Call("format", {Real(depth - 1), Pick(2) ? "0.01" : "1"});
+        default: return Call("if", {Boolean(depth - 1), String(depth - 1), String(depth - 1)});
+        }
+    }
+
+private:
+    size_t Pick(size_t n) { return size_t(m_random() % n); }
+    const char* TableFunction()
+    {
+        static const char* const kNames[] = {"sum", "minimum", "maximum", "average", "product",
+                                             "count", "stddev", "median"};
+        return kNames[Pick(std::size(kNames))];
+    }
+    static std::string Call(const std::string& name, std::initializer_list<std::string> args)
+    {
+        std::string text = name + "(";
+        bool first = true;
+        for (const std::string& a : args) {
+            if (name == "count" && !first)
+                break;  // count takes the condition only
+            text += (first ? "" : ", ") + a;
+            first = false;
+        }
+        return text + ")";
+    }
+
+    std::mt19937 m_random;
+};
+} // namespace
+
+TEST_F(CompiledDifferential, RandomExpressionsThatPassTheirCheckAgree)
+{
+    CRandomExpressions generator(20261214);
+    int compared = 0;
+    for (int round = 0; round < 600; ++round) {
+        const std::string text = round % 3 == 0   ? generator.Boolean(4)
+                                 : round % 3 == 1 ? generator.Real(4)
+                                                  : generator.String(3);
+        CRecordingMessageUi ui;
+        CScopedMessageUi scope(ui);
+        const Tree tree(ParseExpression(text));
+        ASSERT_NE(tree, nullptr) << text;
+        if (!tree->Check(tables))
+            continue;
+        ++compared;
+        const std::string treeValue = RunTree(*tree, tables);
+        const Outcome compiled = RunCompiled(*tree, tables);
+        EXPECT_EQ(compiled.value, treeValue) << text;
+    }
+    EXPECT_GT(compared, 200);
 }
