@@ -1,0 +1,72 @@
+#include "tools/ToolFiles.h"
+
+#include "core/GlobalNames.h"
+#include "core/NumberText.h"
+#include "platform/Exceptions.h"
+
+bool OpenToolFile(CStdioFile& file, const std::string& path, unsigned flags)
+{
+    try {
+        file.Open(path, flags);
+        return true;
+    } catch (const CFileException&) {
+        return false;
+    }
+}
+
+bool ReadToolLine(CStdioFile& file, std::string& line)
+{
+    return file.ReadString(line, kToolMaxLineLength);
+}
+
+bool IsBannerLine(std::string_view line)
+{
+    return line.substr(0, kCitationBanner.size()) == kCitationBanner;
+}
+
+bool ReadFirstNonBannerLine(CStdioFile& file, std::string& line)
+{
+    while (ReadToolLine(file, line)) {
+        if (!IsBannerLine(line))
+            return true;
+    }
+    return false;
+}
+
+void WriteToolLine(CStdioFile& file, const std::string& text)
+{
+    file.WriteString(text);
+    file.WriteString(g_newline);
+}
+
+std::string ToolDirectoryPart(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string ToolFileNamePart(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string MakeSafeFileName(const std::string& name)
+{
+    std::string safe = name;
+    for (char& c : safe) {
+        if (c == '/' || c == '\0')
+            c = '_';
+    }
+    if (safe == "." || safe == "..")
+        safe.insert(0, "_");
+    return safe;
+}
+
+int ReadLeadingIntegerField(std::string_view field)
+{
+    int value = 0;
+    if (!ReadLeadingInteger(field, value))
+        return 0;
+    return value;
+}
