@@ -124,7 +124,7 @@ TEST(JoinQuestionnairesFileTest, FilesThatCannotBeJoined)
         // A data header without "ClientNumber": an empty output, no message.
         {"A\tB\r\nsess\t1\r\n", kQuestionnaires, {}, true, ""},
         // "ClientNumber" first has the position 1; LF-only lines.
-        {"ClientNumber\n2\nsess\n", kQuestionnaires, {}, true,
+        {"ClientNumber\n2\n", kQuestionnaires, {}, true,
          "ClientNumber\tsess\tClientNumber\tq1\t\r\n2\tsess\t2\tb\t\r\n"},
         // A row wider than the header ends the joining of the file.
         {"X\tClientNumber\r\nsess\t1\t\r\nsess\t2\tz\r\nsess\t3\r\n", kQuestionnaires,
