@@ -1,4 +1,5 @@
 #include "tools/SeparateTables.h"
+#include "tools/ToolFiles.h"
 
 #include "core/Message.h"
 #include "TempDir.h"
@@ -203,6 +204,20 @@ TEST(SeparateTablesTest, QuestionnaireReadingStopsAtAnUnreadableClientNumber)
               "s\tClientNumber\tv\t\r\n"
               "s\t\t\t\r\n"
               "s\t2\ta\t\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SeparateTablesTest, OverlongLineEndsTheInputWithAMessage)
+{
+    SeparateFixture f;
+    f.dir.Write("in.xls", "s\t1\tt\ta\r\n" + std::string(kToolMaxLineLength + 1, 'x') + "\r\n");
+    f.dir.Write("good.xls", "g\t1\tt\tx\r\n");
+    SeparateTables({f.dir.File("in.xls"), f.dir.File("good.xls")}, f.out);
+    EXPECT_EQ(f.ui.m_shown, (Texts{"Error: Could not read or write file " + f.dir.File("in.xls")}));
+    EXPECT_EQ(f.Outputs(), (Names{"s_1_t.xls", "g_1_t.xls", "g_questionnaires.xls"}));
 }
 
 }  // namespace
