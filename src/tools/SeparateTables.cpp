@@ -232,8 +232,19 @@ namespace {
 
 enum class SeparateResult { next, stop };
 
+// True when the output would replace one of the chosen inputs.
+bool IsChosenInput(const std::string& name, const std::vector<std::string>& inputs)
+{
+    for (const std::string& input : inputs) {
+        if (IsSameExistingFile(name, input))
+            return true;
+    }
+    return false;
+}
+
 // Separates one input; the outputs it opened are closed when it returns.
-SeparateResult SeparateOneFile(const std::string& path, const std::string& outputDirectory)
+SeparateResult SeparateOneFile(const std::string& path, const std::vector<std::string>& inputs,
+                               const std::string& outputDirectory)
 {
     CSeparateTablesInFile input;
     CSeparateTablesOutFilesMap outputs;
@@ -252,8 +263,8 @@ SeparateResult SeparateOneFile(const std::string& path, const std::string& outpu
             if (!output) {
                 auto file = std::make_unique<CSeparateTablesOutFile>(treatmentNumber);
                 const std::string name = JoinPath(outputDirectory, MakeSafeFileName(key + ".xls"));
-                // An output must not replace the input it is read from.
-                if (IsSameExistingFile(name, path) || !OpenToolFile(*file, name, kToolOutputFlags)) {
+                // An output must not replace an input of this run.
+                if (IsChosenInput(name, inputs) || !OpenToolFile(*file, name, kToolOutputFlags)) {
                     ShowMessage("Could not create file " + name);
                     return SeparateResult::stop;
                 }
@@ -281,7 +292,7 @@ SeparateResult SeparateOneFile(const std::string& path, const std::string& outpu
 void SeparateTables(const std::vector<std::string>& paths, const std::string& outputDirectory)
 {
     for (const std::string& path : paths) {
-        if (SeparateOneFile(path, outputDirectory) == SeparateResult::stop)
+        if (SeparateOneFile(path, paths, outputDirectory) == SeparateResult::stop)
             return;
     }
 }

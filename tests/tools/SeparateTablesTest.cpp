@@ -177,6 +177,15 @@ TEST(SeparateTablesTest, FailuresThatEndTheTool)
         EXPECT_EQ(f.ui.m_shown, (Texts{"Could not create file " + f.out + "/a_1_t.xls"}));
         EXPECT_EQ(f.Read("a_1_t.xls"), "a\t1\tt\tx\r\n");
     }
+    {
+        // Nor another input chosen for the same run.
+        SeparateFixture f;
+        CTempDir::WriteBytes(f.out + "/a.xls", "b\t1\tt\tx\r\n");
+        CTempDir::WriteBytes(f.out + "/b_1_t.xls", "c\t1\tt\ty\r\n");
+        SeparateTables({f.out + "/a.xls", f.out + "/b_1_t.xls"}, f.out);
+        EXPECT_EQ(f.ui.m_shown, (Texts{"Could not create file " + f.out + "/b_1_t.xls"}));
+        EXPECT_EQ(f.Read("b_1_t.xls"), "c\t1\tt\ty\r\n");
+    }
     // An answer line with more answers than its header has names, or a client number beyond
     // the rows a table can hold, ends the tool; the table files stay.
     for (const char* answer : {"s\t1\tQ.q\t1\ta\tb\r\n", "s\t1\tQ.q\t99999999\ta\r\n"}) {
