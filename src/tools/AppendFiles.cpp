@@ -4,7 +4,6 @@
 #include "core/Message.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "tools/SameFile.h"
 #include "tools/ToolDialogUi.h"
 #include "tools/ToolFiles.h"
 
@@ -34,7 +33,7 @@ void ForEachField(std::string_view line, OnField onField)
 bool OutputIsAnInput(const std::vector<std::string>& inputFiles, const std::string& outputFile)
 {
     for (const std::string& input : inputFiles) {
-        if (IsSameFile(input, outputFile)) {
+        if (IsSameExistingFile(input, outputFile)) {
             ShowMessage("The output file must not be one of the input files");
             return true;
         }

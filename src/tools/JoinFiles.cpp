@@ -3,7 +3,6 @@
 #include "core/Message.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "tools/SameFile.h"
 #include "tools/ToolDialogUi.h"
 #include "tools/ToolFiles.h"
 #include "tools/ToolTablesInFile.h"
@@ -39,8 +38,8 @@ bool OpenJoinInputs(const CToolJoinDialog& choices, CToolTablesInFile& data,
 // Creating the output would wipe an input before it is read.
 bool OutputIsAnInput(const CToolJoinDialog& choices)
 {
-    if (IsSameFile(choices.m_outputFile, choices.m_dataFile) ||
-        IsSameFile(choices.m_outputFile, choices.m_keyFile)) {
+    if (IsSameExistingFile(choices.m_outputFile, choices.m_dataFile) ||
+        IsSameExistingFile(choices.m_outputFile, choices.m_keyFile)) {
         ShowMessage("The output file must not be the data file or the key file");
         return true;
     }
