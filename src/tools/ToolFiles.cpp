@@ -4,6 +4,9 @@
 #include "core/NumberText.h"
 #include "platform/Exceptions.h"
 
+#include <filesystem>
+#include <system_error>
+
 bool OpenToolFile(CStdioFile& file, const std::string& path, unsigned flags)
 {
     try {
@@ -69,4 +72,10 @@ int ReadLeadingIntegerField(std::string_view field)
     if (!ReadLeadingInteger(field, value))
         return 0;
     return value;
+}
+
+bool IsSameExistingFile(const std::string& first, const std::string& second)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(first, second, error) && !error;
 }

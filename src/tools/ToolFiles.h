@@ -50,6 +50,10 @@ std::string ToolFileNamePart(const std::string& path);
 // name that would be "." or ".." gets "_" in front. The name can then never leave the directory.
 std::string MakeSafeFileName(const std::string& name);
 
+// True when both paths name the same existing file (an output must never replace the input
+// it is made from).
+bool IsSameExistingFile(const std::string& first, const std::string& second);
+
 // The integer at the start of the field (white space skipped, whatever follows the digits
 // ignored); 0 when the field has no leading number.
 int ReadLeadingIntegerField(std::string_view field);
