@@ -500,8 +500,11 @@ bool ExpandTimefile(const CToolExpandTimefileDialog& fields)
     // The title comes from inside the data file, so it is made safe as one file name.
     const std::string path = ToolDirectoryPart(fields.m_timeFile) + MakeSafeFileName(title) +
                              "_" + fields.m_treatment + "_" + fields.m_subject + "_xtime.xls";
+    // The inputs are never replaced by the output (a name in the data file could make the
+    // output's name that of one of them).
     bool created = false;
-    if (!WriteExpandedFile(path, title, table, created)) {
+    if (IsSameExistingFile(path, fields.m_timeFile) || IsSameExistingFile(path, fields.m_dataFile) ||
+        !WriteExpandedFile(path, title, table, created)) {
         ShowMessage(created ? "Error: Could not write expanded timefile."
                             : "Error: Could not create expanded timefile.");
         return false;

@@ -21,8 +21,10 @@ std::string FixFile(const std::string& inputPath)
         return "could not open input file " + inputPath;
     std::string outputPath = inputPath;
     MakeFixedFileName(outputPath);
+    // A copy name that is another name of the input (a link) must not truncate the input.
     CFixFileOutFile output;
-    if (!OpenToolFile(output, outputPath, kToolOutputFlags))
+    if (IsSameExistingFile(outputPath, inputPath) ||
+        !OpenToolFile(output, outputPath, kToolOutputFlags))
         return "could not open ouput file " + inputPath;
 
     std::string previousKey;

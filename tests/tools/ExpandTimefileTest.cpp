@@ -323,6 +323,25 @@ TEST(ExpandTimefileTest, FailuresEndTheToolWithTheirMessage)
         }
     }
 
+    {
+        // The output's name (from the data file's session name) is the time file's own: the
+        // time file is kept.
+        CTempDir dir;
+        CRecordingMessageUi ui;
+        CScopedMessageUi scope(ui);
+        const std::string timeText = Lines(TriggerLines(), "\r\n");
+        dir.Write("260101_1000_1_1_xtime.xls", timeText);
+        dir.Write("s.xls", DataFile("\r\n"));
+        CToolExpandTimefileDialog fields;
+        fields.m_timeFile = dir.File("260101_1000_1_1_xtime.xls");
+        fields.m_dataFile = dir.File("s.xls");
+        fields.m_treatment = fields.m_subject = fields.m_startTreatment = fields.m_triggerCount = "1";
+        EXPECT_FALSE(ExpandTimefile(fields));
+        EXPECT_EQ(ui.m_shown,
+                  std::vector<std::string>{"Error: Could not create expanded timefile."});
+        EXPECT_EQ(dir.Read("260101_1000_1_1_xtime.xls"), timeText);
+    }
+
     // Files that cannot be opened.
     Fixture f(kHeader, DataFile("\r\n"));
     f.fields.m_timeFile = f.dir.File("none");

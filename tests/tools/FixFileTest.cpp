@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 TEST(FixFileTest, NameOfTheCopy)
 {
@@ -63,6 +64,13 @@ TEST(FixFileTest, FilesThatDoNotOpen)
     dir.Write("s.xls", "a\t1\r\n");
     ASSERT_EQ(::mkdir(dir.File("s_.xls").c_str(), 0700), 0);
     EXPECT_EQ(FixFile(dir.File("s.xls")), "could not open ouput file " + dir.File("s.xls"));
+
+    // A copy name that links to the input leaves the input alone.
+    CTempDir linked;
+    linked.Write("t.xls", "a\t1\r\n");
+    ASSERT_EQ(::symlink("t.xls", linked.File("t_.xls").c_str()), 0);
+    EXPECT_EQ(FixFile(linked.File("t.xls")), "could not open ouput file " + linked.File("t.xls"));
+    EXPECT_EQ(linked.Read("t.xls"), "a\t1\r\n");
 }
 
 namespace {
