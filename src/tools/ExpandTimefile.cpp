@@ -35,6 +35,17 @@ constexpr int kAllFields = 12;
 // billions of missed ones; the tool gives up after this many instead of filling memory.
 constexpr int kMaxMissedTriggers = 100000;
 
+// The event table is held in memory and its columns are found by name, so a damaged file with
+// huge lines of names or very many events must not make it grow without bound: more columns
+// or cells than these make the file unreadable. Real sessions stay far below them.
+constexpr size_t kMaxColumns = 10000;
+constexpr size_t kMaxCells = size_t(8) << 20;
+
+bool ExceedsLimits(size_t columns, size_t rows)
+{
+    return columns > kMaxColumns || (rows != 0 && columns > kMaxCells / rows);
+}
+
 // The fields of a line as the time file is split: at every tab, a final empty field after a
 // trailing tab not counted.
 std::vector<std::string> SplitTimeFileLine(std::string line)
@@ -315,6 +326,8 @@ bool CExpandTimefileTimefile::ReadEvents(const std::string& dataTreatment,
     if (!ReadToolLine(*this, line))
         return false;
     const std::vector<std::string> columns = SplitTimeFileLine(line);
+    if (ExceedsLimits(columns.size(), 0))
+        throw CFileException(CFileException::genericException, GetFilePath());
     for (const std::string& column : columns)
         table.SetValue(column, -1, {});
 
@@ -342,6 +355,8 @@ bool CExpandTimefileTimefile::ReadEvents(const std::string& dataTreatment,
         }
         if (treatment == dataTreatment && fields[kFieldSubject] == subject) {
             const int row = table.GetRowCount();
+            if (ExceedsLimits(columns.size() + 3, size_t(row) + 1))
+                throw CFileException(CFileException::genericException, GetFilePath());
             for (size_t c = 0; c < columns.size(); ++c)
                 table.SetValue(columns[c], row, FieldAt(fields, int(c)));
             // A header without columns still gives the event its row.
@@ -475,8 +490,16 @@ bool ExpandTimefile(const CToolExpandTimefileDialog& fields)
                 ShowMessage("Error: Could not read datafile.");
                 return false;
             }
+            if (ExceedsLimits(names.size(), 1)) {
+                ShowMessage("Error: Could not read datafile.");
+                return false;
+            }
             for (size_t i = 0; i < names.size(); ++i)
                 table.SetValue(names[i], int(row), values[i]);
+            if (ExceedsLimits(size_t(table.GetColumnCount()), events.size())) {
+                ShowMessage("Error: Could not read datafile.");
+                return false;
+            }
         }
 
         dataFile.Seek(0);

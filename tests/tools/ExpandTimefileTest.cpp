@@ -306,6 +306,17 @@ TEST(ExpandTimefileTest, FailuresEndTheToolWithTheirMessage)
         {"empty data file", good, "", "2", false, "Error: Could not read datafile."},
         {"output not creatable", good, DataFile("\r\n"), "2", true,
          "Error: Could not create expanded timefile."},
+        {"time file header of too many columns", Lines({std::string(30000, '\t') + "x"}, "\r\n"),
+         DataFile("\r\n"), "2", false, "Error: Could not read timefile."},
+        {"data file header of too many variables", good,
+         "s\t1\tglobals\tPeriod\t" + [] {
+             std::string names;
+             for (int i = 0; i < 10001; ++i)
+                 names += "v" + std::to_string(i) + "\t";
+             return names;
+         }() + "\r\ns\t1\tglobals\t1\t" + std::string(10001, '\t') +
+             "\r\ns\t1\tsubjects\tPeriod\tSubject\t\r\ns\t1\tsubjects\t1\t1\t\r\n",
+         "2", false, "Error: Could not read datafile."},
         {"step far too small", good, DataFile("\r\n"), "0.0001", false,
          "Error: More than 100000 triggers missed; the trigger step does not fit the timefile."},
     };
