@@ -125,6 +125,17 @@ void CGEMS_PGX_DBModify::AddModification(int32_t period, int32_t operation,
 
 void CGEMS_PGX_DBModify::Serialize(CVersionArchive& ar)
 {
+    if (ar.IsStoring()) {
+        // A reader takes one value per listed record from each column: an entry whose table
+        // has another number of records would make the rest of the stream unreadable, so it
+        // is refused before anything is written.
+        for (const CDBModification* entry : m_modifications) {
+            const int n = entry->m_recordIndices.GetSize();
+            if (n > 0 && entry->m_values.GetRecordCount() != n &&
+                !entry->m_values.HasNoVariables())
+                throw CInvalidArgException();
+        }
+    }
     CGameEvent::Serialize(ar);
     if (ar.IsStoring()) {
         ar.WriteInt32(m_period);

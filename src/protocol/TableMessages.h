@@ -73,7 +73,9 @@ public:
     CDBModification* GetModification(int index) const { return m_modifications.at(size_t(index)); }
 
     // Base fields, int32 period, int32 entry count, then each entry in the modification form.
-    // Loading gives every entry the message's period.
+    // Loading gives every entry the message's period. Storing refuses, with
+    // CInvalidArgException before anything is written, an entry with listed records whose
+    // table has variables and another number of records.
     void Serialize(CVersionArchive& ar) override;
     CGEMS_PGX_DBModify* Clone() const override;
     void CopyFrom(const CGEMS_PGX_DBModify& other);

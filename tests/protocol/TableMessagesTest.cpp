@@ -139,6 +139,16 @@ TEST_F(TableMessages, ModifyEdgeForms)
     EXPECT_EQ(ValueText(loaded->GetModification(1)->m_values, "name", 0), "ab");
 }
 
+TEST_F(TableMessages, ModifyRefusesAnEntryWhoseTableDoesNotMatchItsRecordList)
+{
+    CGEMS_PGX_DBModify message(1, 0, DBChangeRecord, "t", Indices({0, 1, 2}), AllTypesTable());
+    CMemoryStream stream;
+    CVersionArchive ar(&stream, CArchive::store, 0);
+    EXPECT_THROW(message.Serialize(ar), CInvalidArgException);
+    ar.Close();
+    EXPECT_TRUE(stream.Data().empty());
+}
+
 TEST_F(TableMessages, ModifyCloneIsDeep)
 {
     auto message = std::make_unique<CGEMS_PGX_DBModify>(6, 4, DBChangeRecord, "t",
