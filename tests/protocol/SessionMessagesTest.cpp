@@ -107,6 +107,7 @@ TEST_F(SessionMessages, DispatchReachesTheOperationOfTheClass)
     CGESMAnswerBancrupt answer;
     answer.m_sender = sender;
     answer.Dispatch(handler);
+    EXPECT_EQ(handler.lastSender, sender);
     CGEXXChangeState change(4);
     change.Dispatch(handler);
     EXPECT_EQ(handler.calls, (std::vector<std::string>{"OnAnswerBancrupt", "OnChangeState"}));

@@ -70,8 +70,8 @@ TEST_F(TableMessages, ModifyStoresEachEntryInTheModificationForm)
 {
     CGEMS_PGX_DBModify message(6, 4, DBChangeRecord, "t", Indices({0, 3}), AllTypesTable());
     message.time = 9;
-    const Bytes record = Record("CGEMS_PGX_DBModify",
-                                Concat({BaseFields(9, -1, 6, -2), I32(4), I32(1), AllTypesEntry()}));
+    const Bytes record = Record(
+        "CGEMS_PGX_DBModify", Concat({BaseFields(9, -1, 6, -2), I32(4), I32(1), AllTypesEntry()}));
     EXPECT_EQ(StoreRecord(message), record);
 
     auto loaded = LoadRecord<CGEMS_PGX_DBModify>(record);
