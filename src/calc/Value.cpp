@@ -412,7 +412,7 @@ bool IsAssignableType(int32_t wanted, int32_t given)
 
 namespace {
 const std::string kTypeNames[] = {"", "real", "int", "string", "boolean", "color"};
-const char* const kTypeNamesUpper[] = {"", "REAL", "INT", "STRING", "BOOLEAN", "COLOR"};
+const std::string kTypeNamesUpper[] = {"", "REAL", "INT", "STRING", "BOOLEAN", "COLOR"};
 } // namespace
 
 const std::string& GetTypeName(int32_t typeCode)
@@ -428,6 +428,13 @@ int32_t ParseTypeName(const std::string& text)
         if (text == kTypeNames[code])
             return code;
     return kTypeNone;
+}
+
+const std::string& DBValueTypeName(int32_t typeCode)
+{
+    if (typeCode >= kTypeReal && typeCode <= kTypeColor)
+        return kTypeNamesUpper[typeCode];
+    return kEmptyText;
 }
 
 int32_t ParseTypeNameUpper(const std::string& text)

@@ -228,6 +228,9 @@ bool IsAssignableType(int32_t wanted, int32_t given);
 
 // "real", "int", "string", "boolean", "color" for codes 1-5; the empty text otherwise.
 const std::string& GetTypeName(int32_t typeCode);
+// "REAL", "INT", "STRING", "BOOLEAN", "COLOR" for codes 1-5 (the type names of the table
+// messages); the empty text otherwise.
+const std::string& DBValueTypeName(int32_t typeCode);
 // The code of a lower-case (or, for the Upper form, upper-case) type name; 0 for any other text.
 int32_t ParseTypeName(const std::string& text);
 int32_t ParseTypeNameUpper(const std::string& text);

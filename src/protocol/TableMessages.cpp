@@ -1,0 +1,284 @@
+#include "protocol/TableMessages.h"
+
+#include "calc/MultiVarTable.h"
+#include "calc/Value.h"
+#include "core/VersionArchive.h"
+#include "platform/Exceptions.h"
+#include "platform/Format.h"
+#include "platform/StdioFile.h"
+
+#include <memory>
+
+namespace {
+const char kEndOfVariables[] = "NO MORE VARIABLES";
+
+// A new value of the type's default payload (codes 1-5).
+std::unique_ptr<CValue> MakeDefaultValue(int32_t typeCode)
+{
+    switch (typeCode) {
+    case kTypeReal: return std::make_unique<CValueReal>();
+    case kTypeInt: return std::make_unique<CValueInt>();
+    case kTypeString: return std::make_unique<CValueString>();
+    case kTypeBoolean: return std::make_unique<CValueBoolean>();
+    default: return std::make_unique<CValueColor>();
+    }
+}
+
+// Reads one value of the type in its payload form into the cell.
+void ReadPayloadInto(CVersionArchive& ar, int32_t typeCode, CValue& cell)
+{
+    switch (typeCode) {
+    case kTypeReal: static_cast<CValueReal&>(cell).SetValue(ar.ReadDouble()); break;
+    case kTypeInt: static_cast<CValueInt&>(cell).SetValue(ar.ReadInt32()); break;
+    case kTypeString: static_cast<CValueString&>(cell).SetValue(ar.ReadString()); break;
+    case kTypeBoolean: static_cast<CValueBoolean&>(cell).SetValue(ar.ReadInt32() != 0); break;
+    default: static_cast<CValueColor&>(cell).SetValue(ar.ReadInt32()); break;
+    }
+}
+} // namespace
+
+// CDBModification
+
+CDBModification::CDBModification(int32_t period, int32_t operation, std::string tableName,
+                                 const CLongArray& recordIndices, const CVarTable& values)
+    : m_period(period), m_operation(operation), m_DB(std::move(tableName)),
+      m_recordIndices(recordIndices), m_values(values)
+{
+}
+
+CDBModification::CDBModification(const CDBModification& other)
+    : CObject(other), m_period(other.m_period), m_operation(other.m_operation), m_DB(other.m_DB),
+      m_recordIndices(other.m_recordIndices), m_values(other.m_values)
+{
+}
+
+void CDBModification::Serialize(CVersionArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar.WriteInt32(m_period);
+        ar.WriteInt32(m_operation);
+        ar.WriteString(m_DB);
+    } else {
+        m_period = ar.ReadInt32();
+        m_operation = ar.ReadInt32();
+        m_DB = ar.ReadString();
+    }
+    m_recordIndices.Serialize(ar);
+    m_values.Serialize(ar);
+}
+
+CDBModification* CDBModification::Clone() const { return new CDBModification(*this); }
+
+void CDBModification::WriteText(CStdioFile& file, const std::string& prefix) const
+{
+    file.WriteString(prefix + StrFormat("m_period\t%d\n", m_period));
+    static const char* const kOperationNames[] = {"DBAddRecord", "DBChangeRecord",
+                                                  "DBChangeTable"};
+    if (m_operation >= DBAddRecord && m_operation <= DBChangeTable)
+        file.WriteString(prefix + "m_operation\t" + kOperationNames[m_operation - 1] + "\n");
+    file.WriteString(prefix + "m_DB\t" + m_DB + "\n");
+    // A whole-table entry has no index list: its records are the table's own, so a record
+    // without an entry in the list is shown under its own index.
+    CLongArray indices(m_recordIndices);
+    for (int r = indices.GetSize(); r < m_values.GetRecordCount(); ++r)
+        indices.Add(r);
+    m_values.WriteTableWithIndex(prefix + m_DB, indices, file, false);
+}
+
+// CGEMS_PGX_DBModify
+
+VX_IMPLEMENT_CLASS(CGEMS_PGX_DBModify, CGameEvent)
+
+CGEMS_PGX_DBModify::CGEMS_PGX_DBModify(int32_t treatmentNumber, int32_t period)
+    : m_period(period)
+{
+    this->treatmentNumber = treatmentNumber;
+}
+
+CGEMS_PGX_DBModify::CGEMS_PGX_DBModify(int32_t treatmentNumber, int32_t period,
+                                       int32_t operation, const std::string& tableName,
+                                       const CLongArray& recordIndices, const CVarTable& values)
+    : CGEMS_PGX_DBModify(treatmentNumber, period)
+{
+    AddModification(period, operation, tableName, recordIndices, values);
+}
+
+CGEMS_PGX_DBModify::~CGEMS_PGX_DBModify() { DeleteModifications(); }
+
+void CGEMS_PGX_DBModify::DeleteModifications()
+{
+    for (CDBModification* entry : m_modifications)
+        delete entry;
+    m_modifications.clear();
+}
+
+void CGEMS_PGX_DBModify::AddModification(int32_t period, int32_t operation,
+                                         const std::string& tableName,
+                                         const CLongArray& recordIndices,
+                                         const CVarTable& values)
+{
+    auto entry = std::make_unique<CDBModification>(period, operation, tableName, recordIndices,
+                                                   values);
+    m_modifications.push_back(entry.get());
+    entry.release();
+}
+
+void CGEMS_PGX_DBModify::Serialize(CVersionArchive& ar)
+{
+    if (ar.IsStoring()) {
+        // A reader takes one value per listed record from each column: an entry whose table
+        // has another number of records would make the rest of the stream unreadable, so it
+        // is refused before anything is written.
+        for (const CDBModification* entry : m_modifications) {
+            const int n = entry->m_recordIndices.GetSize();
+            if (n > 0 && entry->m_values.GetRecordCount() != n &&
+                !entry->m_values.HasNoVariables())
+                throw CInvalidArgException();
+        }
+    }
+    CGameEvent::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar.WriteInt32(m_period);
+        ar.WriteInt32(int32_t(m_modifications.size()));
+        for (const CDBModification* entry : m_modifications)
+            WriteModification(ar, *entry);
+        return;
+    }
+    m_period = ar.ReadInt32();
+    DeleteModifications();
+    const int32_t count = ar.ReadElementCount();
+    for (int32_t i = 0; i < count; ++i) {
+        CDBModification* entry = nullptr;
+        ReadModification(ar, entry, m_period);
+        std::unique_ptr<CDBModification> owned(entry);
+        m_modifications.push_back(entry);
+        owned.release();
+    }
+}
+
+void CGEMS_PGX_DBModify::WriteModification(CVersionArchive& ar,
+                                           const CDBModification& entry) const
+{
+    ar.WriteString(entry.m_DB);
+    ar.WriteInt32(entry.m_operation);
+    const_cast<CLongArray&>(entry.m_recordIndices).Serialize(ar);
+    if (entry.m_recordIndices.GetSize() > 0) {
+        for (int32_t type = kTypeReal; type <= kTypeColor; ++type) {
+            std::vector<std::string> names;
+            entry.m_values.GetVariablesOfType(type, names);
+            if (names.empty())
+                continue;
+            ar.WriteString(DBValueTypeName(type));
+            ar.WriteStringArray(names);
+            entry.m_values.SerializeColumnsOfType(type, ar);
+        }
+    }
+    ar.WriteString(kEndOfVariables);
+}
+
+void CGEMS_PGX_DBModify::ReadModification(CVersionArchive& ar, CDBModification*& entry,
+                                          int32_t period)
+{
+    entry = nullptr;
+    std::string name = ar.ReadString();
+    const int32_t operation = ar.ReadInt32();
+    CLongArray indices;
+    indices.Serialize(ar);
+    const int n = indices.GetSize();
+    auto result = std::make_unique<CDBModification>(period, operation, std::move(name), indices,
+                                                    CVarTable());
+    result->m_values.AddRecords(n);
+    for (std::string s = ar.ReadString(); s != kEndOfVariables; s = ar.ReadString()) {
+        const int32_t type = ParseTypeNameUpper(s);
+        if (type == kTypeNone)
+            throw CArchiveException(CArchiveException::badSchema, "unknown value type");
+        const std::vector<std::string> names = ar.ReadStringArray();
+        const std::unique_ptr<CValue> prototype = MakeDefaultValue(type);
+        for (const std::string& variable : names) {
+            const int column = result->m_values.AddVariable(variable, *prototype);
+            for (int record = 0; record < n; ++record)
+                ReadPayloadInto(ar, type, *result->m_values.GetValueCell(column, record));
+        }
+    }
+    entry = result.release();
+}
+
+CGEMS_PGX_DBModify* CGEMS_PGX_DBModify::Clone() const
+{
+    auto copy = std::make_unique<CGEMS_PGX_DBModify>();
+    copy->CopyFrom(*this);
+    return copy.release();
+}
+
+void CGEMS_PGX_DBModify::CopyFrom(const CGEMS_PGX_DBModify& other)
+{
+    if (&other == this)
+        return;
+    CGameEvent::CopyFrom(other);
+    m_period = other.m_period;
+    DeleteModifications();
+    for (const CDBModification* entry : other.m_modifications) {
+        std::unique_ptr<CDBModification> clone(entry->Clone());
+        m_modifications.push_back(clone.get());
+        clone.release();
+    }
+}
+
+void CGEMS_PGX_DBModify::WriteText(CStdioFile& file, const std::string& prefix) const
+{
+    CGameEvent::WriteText(file, prefix);
+    const std::string linePrefix = MakeLinePrefix(prefix);
+    for (const CDBModification* entry : m_modifications)
+        entry->WriteText(file, linePrefix);
+}
+
+// CGEMS_PGX_DBReplace
+
+VX_IMPLEMENT_CLASS(CGEMS_PGX_DBReplace, CGameEvent)
+
+CGEMS_PGX_DBReplace::CGEMS_PGX_DBReplace(int32_t treatmentNumber, int32_t period,
+                                         const CMultiVarTable& tables)
+    : m_period(period), m_database(new CMultiVarTable(tables))
+{
+    this->treatmentNumber = treatmentNumber;
+}
+
+CGEMS_PGX_DBReplace::~CGEMS_PGX_DBReplace() { delete m_database; }
+
+void CGEMS_PGX_DBReplace::Serialize(CVersionArchive& ar)
+{
+    CGameEvent::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar.WriteInt32(m_period);
+        if (m_database)
+            m_database->Serialize(ar);
+        else
+            CMultiVarTable(1).Serialize(ar);
+        return;
+    }
+    m_period = ar.ReadInt32();
+    delete m_database;
+    m_database = nullptr;
+    auto tables = std::make_unique<CMultiVarTable>(1);
+    tables->Serialize(ar);
+    m_database = tables.release();
+}
+
+CGEMS_PGX_DBReplace* CGEMS_PGX_DBReplace::Clone() const
+{
+    auto copy = std::make_unique<CGEMS_PGX_DBReplace>();
+    copy->CGameEvent::CopyFrom(*this);
+    copy->m_period = m_period;
+    if (m_database)
+        copy->m_database = new CMultiVarTable(*m_database);
+    return copy.release();
+}
+
+void CGEMS_PGX_DBReplace::WriteText(CStdioFile& file, const std::string& prefix) const
+{
+    CGameEvent::WriteText(file, prefix);
+    const std::string linePrefix = MakeLinePrefix(prefix);
+    file.WriteString(linePrefix + StrFormat("m_period\t%d\n", m_period));
+    if (m_database)
+        m_database->Dump(file, linePrefix);
+}

@@ -1,0 +1,118 @@
+#pragma once
+// The contents of variable tables on their way to the subject clients: one change of one table
+// (CDBModification), a list of such changes (CGEMS_PGX_DBModify) and a whole table set
+// (CGEMS_PGX_DBReplace). The two messages are also the records of the session log.
+
+#include "calc/VarTable.h"
+#include "core/NumberArrays.h"
+#include "protocol/GameEvent.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CMultiVarTable;
+class CStdioFile;
+class CVersionArchive;
+
+// Operation codes of a CDBModification.
+enum : int32_t {
+    DBAddRecord = 1,     // records were appended
+    DBChangeRecord = 2,  // existing records changed
+    DBChangeTable = 3,   // the whole table was replaced
+};
+
+// One change of one table. Never stored as an object record.
+class CDBModification : public CObject {
+public:
+    CDBModification() = default;
+    // Stores copies of the list and of the table.
+    CDBModification(int32_t period, int32_t operation, std::string tableName,
+                    const CLongArray& recordIndices, const CVarTable& values);
+    ~CDBModification() override = default;
+    CDBModification& operator=(const CDBModification&) = delete;
+
+    // The plain form: period, operation (int32), table name, index list, then the table.
+    virtual void Serialize(CVersionArchive& ar);
+    virtual CDBModification* Clone() const;
+    virtual bool IsOperation(int32_t code) const { return m_operation == code; }
+    // Period, operation name and table name lines, then the values as an indexed table whose
+    // lines start with the prefix and the table name.
+    virtual void WriteText(CStdioFile& file, const std::string& prefix) const;
+
+    int32_t m_period = 0;
+    int32_t m_operation = 0;
+    std::string m_DB;
+    // 0-based record indices in the named table, ascending; empty for DBChangeTable.
+    CLongArray m_recordIndices;
+    // One record per entry of m_recordIndices (operations 1 and 2), or the whole table (3).
+    CVarTable m_values;
+
+protected:
+    CDBModification(const CDBModification& other);
+};
+
+// A list of table changes of one running treatment or questionnaire.
+class CGEMS_PGX_DBModify : public CGameEvent {
+    VX_DECLARE_CLASS(CGEMS_PGX_DBModify)
+public:
+    CGEMS_PGX_DBModify() = default;
+    CGEMS_PGX_DBModify(int32_t treatmentNumber, int32_t period);
+    // With one entry, built as by AddModification.
+    CGEMS_PGX_DBModify(int32_t treatmentNumber, int32_t period, int32_t operation,
+                       const std::string& tableName, const CLongArray& recordIndices,
+                       const CVarTable& values);
+    ~CGEMS_PGX_DBModify() override;
+    CGEMS_PGX_DBModify(const CGEMS_PGX_DBModify&) = delete;
+    CGEMS_PGX_DBModify& operator=(const CGEMS_PGX_DBModify&) = delete;
+
+    // Appends a new entry (the list and the table are copied).
+    void AddModification(int32_t period, int32_t operation, const std::string& tableName,
+                         const CLongArray& recordIndices, const CVarTable& values);
+    int GetModificationCount() const { return int(m_modifications.size()); }
+    CDBModification* GetModification(int index) const { return m_modifications.at(size_t(index)); }
+
+    // Base fields, int32 period, int32 entry count, then each entry in the modification form.
+    // Loading gives every entry the message's period. Storing refuses, with
+    // CInvalidArgException before anything is written, an entry with listed records whose
+    // table has variables and another number of records.
+    void Serialize(CVersionArchive& ar) override;
+    CGEMS_PGX_DBModify* Clone() const override;
+    void CopyFrom(const CGEMS_PGX_DBModify& other);
+    void WriteText(CStdioFile& file, const std::string& prefix) const override;
+
+    // One entry: table name, operation, index list, one value group per type that has columns
+    // (type name, names, values column by column), then "NO MORE VARIABLES".
+    virtual void WriteModification(CVersionArchive& ar, const CDBModification& entry) const;
+    // Reads one entry in that form; the caller owns it. A value group of an unknown type name
+    // raises CArchiveException.
+    virtual void ReadModification(CVersionArchive& ar, CDBModification*& entry, int32_t period);
+
+    int32_t m_period = 0;
+    // Owned entries, in the order they were added.
+    std::vector<CDBModification*> m_modifications;
+
+private:
+    void DeleteModifications();
+};
+
+// A whole table set of one running treatment or questionnaire.
+class CGEMS_PGX_DBReplace : public CGameEvent {
+    VX_DECLARE_CLASS(CGEMS_PGX_DBReplace)
+public:
+    CGEMS_PGX_DBReplace() = default;
+    // Keeps its own copy of the set.
+    CGEMS_PGX_DBReplace(int32_t treatmentNumber, int32_t period, const CMultiVarTable& tables);
+    ~CGEMS_PGX_DBReplace() override;
+    CGEMS_PGX_DBReplace(const CGEMS_PGX_DBReplace&) = delete;
+    CGEMS_PGX_DBReplace& operator=(const CGEMS_PGX_DBReplace&) = delete;
+
+    // Base fields, int32 period, then the table set's own form (no object-record tag).
+    void Serialize(CVersionArchive& ar) override;
+    CGEMS_PGX_DBReplace* Clone() const override;
+    void WriteText(CStdioFile& file, const std::string& prefix) const override;
+
+    int32_t m_period = 0;
+    // Owned; null only after a failed load.
+    CMultiVarTable* m_database = nullptr;
+};

@@ -1,0 +1,112 @@
+#pragma once
+// Shared by the tests of the message classes: a registry with the core, calc and protocol
+// classes, the bytes of the base fields, text dumps and a handler that records which operation
+// an event reached.
+
+#include "calc/CalcRecordTest.h"
+#include "platform/StdioFile.h"
+#include "protocol/GEHandler.h"
+#include "protocol/GameEvent.h"
+#include "protocol/ProtocolClasses.h"
+#include "TempDir.h"
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+inline Bytes I64(int64_t v)
+{
+    Bytes b;
+    for (int i = 0; i < 8; ++i)
+        b.push_back(uint8_t(uint64_t(v) >> (8 * i)));
+    return b;
+}
+inline Bytes I16(int v) { return {uint8_t(v), uint8_t(unsigned(v) >> 8)}; }
+
+// The stored base fields: marker, time, target, treatmentNumber, owner.
+inline Bytes BaseFields(int64_t time, int32_t target, int32_t treatment, int32_t owner)
+{
+    return Concat({{0x0A, 0x00, 0x00, 0x80}, I64(time), I32(target), I32(treatment), I32(owner)});
+}
+
+class MessageTest : public CalcRecordTest {
+protected:
+    void SetUp() override
+    {
+        CalcRecordTest::SetUp();
+        RegisterProtocolClasses();
+    }
+
+    // The event's text dump with the prefix, split into lines (without their line feeds).
+    static std::vector<std::string> DumpLines(const CGameEvent& event,
+                                              const std::string& prefix = "7\t")
+    {
+        CTempDir dir;
+        const std::string path = dir.File("dump.txt");
+        {
+            CStdioFile file(path, CStdioFile::modeCreate | CStdioFile::modeWrite |
+                                      CStdioFile::typeBinary);
+            event.WriteText(file, prefix);
+            file.Close();
+        }
+        std::istringstream in(dir.Read("dump.txt"));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    // The dump lines after the four base lines (which must be there).
+    static std::vector<std::string> OwnDumpLines(const CGameEvent& event,
+                                                 const std::string& prefix = "7\t")
+    {
+        std::vector<std::string> lines = DumpLines(event, prefix);
+        EXPECT_GE(lines.size(), 4u);
+        if (lines.size() < 4)
+            return {};
+        return std::vector<std::string>(lines.begin() + 4, lines.end());
+    }
+
+    // Every proper prefix of a record ends its reading with an archive error.
+    static void ExpectTruncationsFail(const Bytes& record)
+    {
+        for (size_t n = 0; n < record.size(); ++n) {
+            CMemoryStream stream(Bytes(record.begin(), record.begin() + std::ptrdiff_t(n)));
+            CVersionArchive ar(&stream, CArchive::load, 0);
+            EXPECT_THROW(delete ReadGameEvent(ar), CArchiveException) << "length " << n;
+        }
+    }
+};
+
+// Records the name of every handler operation that is called and the sender it got.
+class CRecordingHandler : public CGEHandler {
+public:
+    std::vector<std::string> calls;
+    CPlayer* lastSender = nullptr;
+
+#define VX_RECORD(op, cls)                                                                   \
+    void op(CPlayer* sender, cls*) override                                                  \
+    {                                                                                        \
+        calls.push_back(#op);                                                                \
+        lastSender = sender;                                                                 \
+    }
+    VX_RECORD(OnChangeState, CGEXXChangeState)
+    VX_RECORD(OnAutoChangeState, CGEMMAutoChangeState)
+    VX_RECORD(OnNextPeriod, CGEMMNextPeriod)
+    VX_RECORD(OnUpdateToDo, CGEMMUpdateToDo)
+    VX_RECORD(OnTreatTimer, CGEMMTreatTimer)
+    VX_RECORD(OnSchedule, CGEMMSchedule)
+    VX_RECORD(OnTimeLog, CGESMTimeLog)
+    VX_RECORD(OnClientInfo, CGESMClientInfo)
+    VX_RECORD(OnStartGameOrQuester, CGEMMStartGameOrQuester)
+    VX_RECORD(OnAnswerBancrupt, CGESMAnswerBancrupt)
+    VX_RECORD(OnStageDone, CGESM_PGX_StageDone)
+    VX_RECORD(OnContract, CGESM_PGX_Contract)
+    VX_RECORD(OnPlotInput, CGESM_PGX_PlotInput)
+    VX_RECORD(OnChat, CGESM_PGX_Chat)
+    VX_RECORD(OnLogging, CGESM_Logging)
+    VX_RECORD(OnStateReached, CGEMMStateReached)
+    VX_RECORD(OnQuesterDone, CGESMQuesterDone)
+    VX_RECORD(OnAdressDone, CGESMAdressDone)
+#undef VX_RECORD
+};
