@@ -1,0 +1,193 @@
+#include "protocol/GESocket.h"
+
+#include "core/VersionArchive.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <sys/socket.h>
+
+namespace {
+
+// Clears the in-call flag of a CGEReceiveSocket when the call ends.
+struct CCallGuard {
+    std::atomic<bool>& flag;
+    ~CCallGuard() { flag.store(false); }
+};
+
+void NotifyEventsReceived(CLoopTarget& target)
+{
+    if (auto* connection = dynamic_cast<CGESocket*>(&target))
+        connection->OnEventsReceived();
+}
+
+void NotifyConnectionClosed(CLoopTarget& target)
+{
+    if (auto* connection = dynamic_cast<CGESocket*>(&target))
+        connection->OnConnectionClosed();
+}
+
+} // namespace
+
+ssize_t CGEReceiveSocket::Receive(void* buffer, size_t size)
+{
+    if (m_inCall.exchange(true)) {
+        errno = EINPROGRESS;
+        return -1;
+    }
+    CCallGuard guard{m_inCall};
+    pollfd pfd{m_handle, POLLIN, 0};
+    int ready;
+    do {
+        ready = ::poll(&pfd, 1, -1);
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0)
+        return ready;
+    return CSocket::Receive(buffer, size);
+}
+
+CGESocket::CGESocket(CEventLoop& loop, CSocket&& connection, unsigned allowedDirections)
+    : CLoopTarget(loop), m_socket(std::move(connection)), m_allowedDirections(allowedDirections)
+{
+    m_connected = m_socket.IsValid();
+}
+
+CGESocket::~CGESocket()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_stopping = true;
+    }
+    m_sendReady.notify_all();
+    // Wakes a receive thread in its wait and a send thread in a blocked send.
+    m_socket.Shutdown();
+    if (m_receiveThread.joinable())
+        m_receiveThread.join();
+    if (m_sendThread.joinable())
+        m_sendThread.join();
+    m_socket.Close();
+    // The queues delete the events still in them: first the received, then the unsent.
+}
+
+void CGESocket::Start()
+{
+    if (!m_receiveThread.joinable() && m_socket.IsValid())
+        m_receiveThread = std::thread(&CGESocket::ReceiveThread, this);
+    m_socket.SetOption(SOL_SOCKET, SO_KEEPALIVE, 1);
+    m_socket.SetOption(SOL_SOCKET, SO_DEBUG, 1);
+}
+
+void CGESocket::Disconnect()
+{
+    if (m_connected.exchange(false))
+        m_socket.Shutdown();
+}
+
+void CGESocket::SendEvent(CGameEvent* event)
+{
+    bool start = false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!m_sendRunning && !m_stopping && m_connected.load()) {
+            m_sendRunning = true;
+            start = true;
+        }
+    }
+    if (start) {
+        // A send thread that ended on a null event has nothing left to do but return.
+        if (m_sendThread.joinable())
+            m_sendThread.join();
+        m_sendThread = std::thread(&CGESocket::SendThread, this);
+    }
+    m_sendQueue.Append(event);
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        ++m_sendCount;
+    }
+    m_sendReady.notify_one();
+}
+
+CGameEvent* CGESocket::GetReceivedEvent()
+{
+    return m_receiveQueue.PopHead();
+}
+
+bool CGESocket::HasReceivedEvents() const
+{
+    return m_receiveQueue.HasEvents();
+}
+
+void CGESocket::ReceiveThread()
+{
+    CGEReceiveSocket reader;
+    reader.Attach(m_socket.GetHandle());
+    try {
+        CSocketFile file(reader);
+        CVersionArchive ar(&file, CArchive::load, 0);
+        for (;;) {
+            CGameEvent* event = ReadGameEvent(ar, m_allowedDirections);
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_receiveQueue.Append(event);
+            GetEventLoop().PostToTarget(GetTargetId(), NotifyEventsReceived);
+        }
+    } catch (...) {
+        // Any failure ends the connection: the end of data when the peer has closed, a socket
+        // error, or a damaged or refused record.
+    }
+    reader.Detach();
+    Broken();
+}
+
+void CGESocket::SendThread()
+{
+    CSocket writer;
+    writer.Attach(m_socket.GetHandle());
+    CSocketFile file(writer);
+    CVersionArchive ar(&file, CArchive::store, 0);
+    bool failed = false;
+    for (;;) {
+        CGameEvent* event = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_sendReady.wait(lock, [this] { return m_sendCount > 0 || m_stopping; });
+            if (m_stopping)
+                break;
+            --m_sendCount;
+            event = m_sendQueue.PopHead();
+        }
+        if (!event)
+            break;
+        try {
+            StoreObject(ar, event);
+            // Each record goes on the wire at once.
+            ar.Flush();
+        } catch (...) {
+            failed = true;
+        }
+        delete event;
+        if (failed)
+            break;
+    }
+    if (failed) {
+        ar.Abort();
+    } else {
+        try {
+            ar.Close();
+        } catch (...) {
+            ar.Abort();
+        }
+    }
+    writer.Detach();
+    if (failed)
+        Broken();
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_sendRunning = false;
+}
+
+void CGESocket::Broken()
+{
+    m_connected = false;
+    m_socket.Shutdown();
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_stopping && !m_closedPosted.exchange(true))
+        GetEventLoop().PostToTarget(GetTargetId(), NotifyConnectionClosed);
+}
