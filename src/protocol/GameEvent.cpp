@@ -1,0 +1,159 @@
+#include "protocol/GameEvent.h"
+
+#include "core/VersionArchive.h"
+#include "platform/Clock.h"
+#include "platform/Exceptions.h"
+#include "platform/Format.h"
+#include "platform/StdioFile.h"
+
+VX_IMPLEMENT_CLASS(CGameEvent, EEXObject)
+
+CGameEvent::CGameEvent() : time(GetCurrentTimeSeconds()) {}
+
+CGameEvent::CGameEvent(const CGameEvent& other)
+    : EEXObject(other),
+      time(other.time),
+      target(other.target),
+      m_transient(other.m_transient),
+      m_sender(other.m_sender),
+      treatmentNumber(other.treatmentNumber),
+      owner(other.owner)
+{
+}
+
+void CGameEvent::CopyFrom(const CGameEvent& other)
+{
+    if (&other == this)
+        return;
+    time = other.time;
+    target = other.target;
+    m_transient = other.m_transient;
+    m_sender = other.m_sender;
+    treatmentNumber = other.treatmentNumber;
+    owner = other.owner;
+}
+
+void CGameEvent::Serialize(CVersionArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar.WriteUInt32(kMarker);
+        ar.WriteInt64(time);
+        ar.WriteInt32(target);
+        ar.WriteInt32(treatmentNumber);
+        ar.WriteInt32(owner);
+    } else {
+        uint32_t first = ar.ReadUInt32();
+        // Records of the old form start with the time as a 32-bit count of seconds.
+        if (first == kMarker)
+            time = ar.ReadInt64();
+        else
+            time = static_cast<int32_t>(first);
+        target = ar.ReadInt32();
+        treatmentNumber = ar.ReadInt32();
+        owner = ar.ReadInt32();
+    }
+}
+
+EEXObject* CGameEvent::Clone() const
+{
+    return new CGameEvent(*this);
+}
+
+int CGameEvent::GetPriority() const
+{
+    return 0;
+}
+
+void CGameEvent::Dispatch(CGEHandler&) {}
+
+void CGameEvent::Replay(CGOrQHandler&) {}
+
+std::string CGameEvent::MakeLinePrefix(const std::string& prefix) const
+{
+    return prefix + GetRuntimeClass()->m_lpszClassName + "\t";
+}
+
+void CGameEvent::WriteText(CStdioFile& file, const std::string& prefix) const
+{
+    std::string line = MakeLinePrefix(prefix);
+    if (m_transient)
+        return;
+    CLocalTime local;
+    if (!ToLocalTime(time, local))
+        throw CInvalidArgException();
+    std::string text = line + StrFormat("time\t%02d:%02d:%02d\n", local.hour, local.minute,
+                                        local.second);
+    text += line + StrFormat("target\t%d\n", target);
+    text += line + StrFormat("treatmentNumber\t%d\n", treatmentNumber);
+    text += line + StrFormat("owner\t%d\n", owner);
+    file.WriteString(text);
+}
+
+namespace {
+// A record that is not a game event, or that the reader must not accept, is damage to the
+// reader: it ends in an archive error like any other damaged record.
+[[noreturn]] void RefuseRecord(const char* what)
+{
+    throw CArchiveException(CArchiveException::badClass, what);
+}
+} // namespace
+
+CGameEvent* ReadGameEvent(CVersionArchive& ar)
+{
+    try {
+        return LoadObjectAs<CGameEvent>(ar);
+    } catch (const CInvalidArgException&) {
+        RefuseRecord("unknown class");
+    }
+}
+
+EEventDirection GetEventDirection(const std::string& className)
+{
+    static constexpr struct {
+        const char* prefix;
+        EEventDirection direction;
+    } kPrefixes[] = {
+        {"CGEMS", eventServerToClient},
+        {"CGESM", eventClientToServer},
+        {"CGEXX", eventBothWays},
+        {"CGEMM", eventServerInternal},
+    };
+    for (const auto& entry : kPrefixes)
+        if (className.starts_with(entry.prefix))
+            return entry.direction;
+    return eventOther;
+}
+
+CGameEvent* ReadGameEvent(CVersionArchive& ar, unsigned allowedDirections)
+{
+    if (ar.IsStoring())
+        throw CArchiveException(CArchiveException::writeOnly);
+    // The header is read here so that a class the reader must not accept is refused before an
+    // object of it is made and fed with the sender's data.
+    uint8_t tag = ar.ReadByte();
+    if (tag == 1)
+        return nullptr;
+    if (tag != 0)
+        throw CArchiveException(CArchiveException::badSchema, "illegal tag");
+    std::string name = ar.ReadString();
+    if (!(GetEventDirection(name) & allowedDirections))
+        RefuseRecord("event not accepted from this side");
+    EEXObject* obj = nullptr;
+    try {
+        obj = CreateOrRegisterClass(name, nullptr);
+    } catch (const CInvalidArgException&) {
+        RefuseRecord("unknown class");
+    }
+    auto* event = dynamic_cast<CGameEvent*>(obj);
+    if (!event) {
+        delete obj;
+        RefuseRecord("unexpected class");
+    }
+    try {
+        event->Serialize(ar);
+    } catch (...) {
+        delete event;
+        throw;
+    }
+    return event;
+}

@@ -1,0 +1,21 @@
+#include "ProtocolTestEvents.h"
+
+#include "core/CoreClasses.h"
+#include "platform/ClassRegistry.h"
+#include "protocol/ProtocolClasses.h"
+
+VX_IMPLEMENT_CLASS(CGESMTestInput, CGameEvent)
+VX_IMPLEMENT_CLASS(CGEMSTestOutput, CGameEvent)
+VX_IMPLEMENT_CLASS(CGEXXTestBoth, CGameEvent)
+VX_IMPLEMENT_CLASS(CGEMMTestInternal, CGameEvent)
+
+void RegisterTestEvents()
+{
+    ClassRegistry().Reset();
+    RegisterCoreClasses();
+    RegisterProtocolClasses();
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGESMTestInput));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMSTestOutput));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEXXTestBoth));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMMTestInternal));
+}
