@@ -86,7 +86,11 @@ void CGESocket::SendEvent(CGameEvent* event)
 {
     bool start = false;
     {
+        // Queueing and the decision to start a thread are one step, so an event can never land
+        // behind a null event that a thread is just taking as its end.
         std::lock_guard<std::mutex> guard(m_lock);
+        m_sendQueue.Append(event);
+        ++m_sendCount;
         if (!m_sendRunning && !m_stopping && m_connected.load()) {
             m_sendRunning = true;
             start = true;
@@ -97,11 +101,6 @@ void CGESocket::SendEvent(CGameEvent* event)
         if (m_sendThread.joinable())
             m_sendThread.join();
         m_sendThread = std::thread(&CGESocket::SendThread, this);
-    }
-    m_sendQueue.Append(event);
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        ++m_sendCount;
     }
     m_sendReady.notify_one();
 }
@@ -149,13 +148,20 @@ void CGESocket::SendThread()
         {
             std::unique_lock<std::mutex> lock(m_lock);
             m_sendReady.wait(lock, [this] { return m_sendCount > 0 || m_stopping; });
-            if (m_stopping)
+            if (m_stopping) {
+                m_sendRunning = false;
                 break;
+            }
             --m_sendCount;
             event = m_sendQueue.PopHead();
+            if (!event) {
+                // A null event ends the thread, unless events were queued behind it already.
+                if (m_sendCount > 0)
+                    continue;
+                m_sendRunning = false;
+                break;
+            }
         }
-        if (!event)
-            break;
         try {
             StoreObject(ar, event);
             // Each record goes on the wire at once.
@@ -167,20 +173,15 @@ void CGESocket::SendThread()
         if (failed)
             break;
     }
-    if (failed) {
-        ar.Abort();
-    } else {
-        try {
-            ar.Close();
-        } catch (...) {
-            ar.Abort();
-        }
-    }
+    // Every record has been flushed: nothing is left to write.
+    ar.Abort();
     writer.Detach();
-    if (failed)
+    if (failed) {
+        // The event being written is lost; the events still queued stay until destruction.
         Broken();
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_sendRunning = false;
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_sendRunning = false;
+    }
 }
 
 void CGESocket::Broken()
