@@ -125,6 +125,12 @@ void CManualEventLoop::KillTimer()
     m_timerJob = nullptr;
 }
 
+size_t CManualEventLoop::GetPendingCount() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_jobs.size();
+}
+
 size_t CManualEventLoop::RunPending()
 {
     size_t count = 0;

@@ -109,9 +109,11 @@ public:
     // running the jobs posted by it.
     void AdvanceClock(int64_t ms);
     bool HasTimer() const { return static_cast<bool>(m_timerJob); }
+    // From any thread: how many jobs are waiting.
+    size_t GetPendingCount() const;
 
 private:
-    std::mutex m_lock;
+    mutable std::mutex m_lock;
     std::condition_variable m_wake;
     std::deque<Job> m_jobs;
     int64_t m_now = 0;

@@ -3,6 +3,7 @@
 #include "core/VersionArchive.h"
 
 #include <cerrno>
+#include <memory>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -13,12 +14,6 @@ struct CCallGuard {
     std::atomic<bool>& flag;
     ~CCallGuard() { flag.store(false); }
 };
-
-void NotifyEventsReceived(CLoopTarget& target)
-{
-    if (auto* connection = dynamic_cast<CGESocket*>(&target))
-        connection->OnEventsReceived();
-}
 
 void NotifyConnectionClosed(CLoopTarget& target)
 {
@@ -58,6 +53,7 @@ CGESocket::~CGESocket()
         m_stopping = true;
     }
     m_sendReady.notify_all();
+    m_receiveRoom.notify_all();
     // Wakes a receive thread in its wait and a send thread in a blocked send.
     m_socket.Shutdown();
     if (m_receiveThread.joinable())
@@ -107,7 +103,26 @@ void CGESocket::SendEvent(CGameEvent* event)
 
 CGameEvent* CGESocket::GetReceivedEvent()
 {
-    return m_receiveQueue.PopHead();
+    CGameEvent* event = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!m_receiveQueue.HasEvents())
+            return nullptr;
+        event = m_receiveQueue.PopHead();
+        --m_receivedWaiting;
+    }
+    m_receiveRoom.notify_one();
+    return event;
+}
+
+void CGESocket::NotifyEventsReceived()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        --m_notificationsWaiting;
+    }
+    m_receiveRoom.notify_one();
+    OnEventsReceived();
 }
 
 bool CGESocket::HasReceivedEvents() const
@@ -123,10 +138,21 @@ void CGESocket::ReceiveThread()
         CSocketFile file(reader);
         CVersionArchive ar(&file, CArchive::load, 0);
         for (;;) {
-            CGameEvent* event = ReadGameEvent(ar, m_allowedDirections);
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_receiveQueue.Append(event);
-            GetEventLoop().PostToTarget(GetTargetId(), NotifyEventsReceived);
+            std::unique_ptr<CGameEvent> event(ReadGameEvent(ar, m_allowedDirections));
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_receiveRoom.wait(lock, [this] {
+                return m_stopping || (m_receivedWaiting < kMaxReceivedWaiting &&
+                                      m_notificationsWaiting < kMaxReceivedWaiting);
+            });
+            if (m_stopping)
+                break;
+            m_receiveQueue.Append(event.release());
+            ++m_receivedWaiting;
+            ++m_notificationsWaiting;
+            GetEventLoop().PostToTarget(GetTargetId(), [](CLoopTarget& target) {
+                if (auto* connection = dynamic_cast<CGESocket*>(&target))
+                    connection->NotifyEventsReceived();
+            });
         }
     } catch (...) {
         // Any failure ends the connection: the end of data when the peer has closed, a socket

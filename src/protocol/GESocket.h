@@ -35,6 +35,11 @@ private:
 
 class CGESocket : public CLoopTarget {
 public:
+    // How many received entries, and how many notifications of them, may wait for the
+    // user-interface thread; beyond that the receive thread reads no more until it catches up,
+    // so a client that floods the server is held back by TCP instead of filling the memory.
+    static constexpr size_t kMaxReceivedWaiting = 10000;
+
     // Takes over a connected socket. Records received are accepted only for event classes of
     // the given directions (a mask of EEventDirection); a server reads its clients with
     // kEventsFromClient.
@@ -73,6 +78,8 @@ private:
     // closed notification is posted unless it has been posted before or the connection is
     // being destroyed.
     void Broken();
+    // The notification job of received entries, on the user-interface thread.
+    void NotifyEventsReceived();
 
     CSocket m_socket;
     const unsigned m_allowedDirections;
@@ -85,6 +92,9 @@ private:
     std::condition_variable m_sendReady;
     uint64_t m_sendCount = 0;  // one per queued event not yet taken by the send thread
     bool m_stopping = false;   // the destructor is stopping the threads
+    std::condition_variable m_receiveRoom;
+    size_t m_receivedWaiting = 0;       // entries in the receive queue
+    size_t m_notificationsWaiting = 0;  // notifications posted and not yet run
 
     CGEQueue m_sendQueue;
     std::thread m_sendThread;

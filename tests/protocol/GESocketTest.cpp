@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -363,4 +365,36 @@ TEST_F(GESocketTest, DestroyingAConnectionStopsAndJoinsBlockedThreads)
         ConnectRaw(client, server);
         CTestConnection idle(m_loop, std::move(server));
     }
+}
+
+TEST_F(GESocketTest, AFloodingClientIsHeldBackUntilTheUserInterfaceThreadCatchesUp)
+{
+    CSocket client;
+    auto connection = Serve(client);
+    constexpr int32_t kCount = int32_t(CGESocket::kMaxReceivedWaiting) * 2 + 500;
+    Bytes stream;
+    for (int32_t v = 0; v < kCount; ++v) {
+        CGESMTestInput input;
+        input.m_value = v;
+        Bytes record = Record(&input);
+        stream.insert(stream.end(), record.begin(), record.end());
+    }
+    // About 1 MB: more than the receive side takes while the loop does not run, so the writer
+    // has a thread of its own.
+    std::thread writer([&] { client.SendAll(stream.data(), stream.size()); });
+
+    // Without the loop running, the receive thread stops at the limit of waiting entries.
+    // (The deadline only guards against a hang.)
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (m_loop.GetPendingCount() < CGESocket::kMaxReceivedWaiting &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_EQ(m_loop.GetPendingCount(), CGESocket::kMaxReceivedWaiting);
+    EXPECT_TRUE(connection->HasReceivedEvents());
+
+    ASSERT_TRUE(RunUntil([&] { return connection->m_values.size() == size_t(kCount); }));
+    writer.join();
+    for (int32_t v = 0; v < kCount; ++v)
+        ASSERT_EQ(connection->m_values[size_t(v)], v);
+    EXPECT_EQ(connection->m_closed, 0);
 }
