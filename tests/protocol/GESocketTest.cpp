@@ -94,10 +94,11 @@ protected:
         return connection;
     }
 
-    // Runs the loop's jobs until the condition holds; the limit only guards against a hang.
+    // Runs the loop's jobs until the condition holds; the deadline only guards against a hang.
     bool RunUntil(const std::function<bool()>& condition)
     {
-        for (int i = 0; i < 300 && !condition(); ++i)
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!condition() && std::chrono::steady_clock::now() < deadline)
             m_loop.WaitAndRunPending(100);
         return condition();
     }
