@@ -74,7 +74,6 @@ void CPlainEventLoop::Quit()
 void CPlainEventLoop::Run()
 {
     std::unique_lock<std::mutex> lock(m_lock);
-    m_quit = false;
     while (!m_quit) {
         if (!m_jobs.empty()) {
             Job job = std::move(m_jobs.front());
@@ -100,6 +99,8 @@ void CPlainEventLoop::Run()
             m_wake.wait(lock);
         }
     }
+    // A later Run starts afresh; a Quit from before this Run has ended it.
+    m_quit = false;
 }
 
 // --- CManualEventLoop ---

@@ -76,7 +76,8 @@ public:
     int64_t GetMilliseconds() const override;
 
     void Run();
-    // From any thread: Run() returns once the job it is running has finished.
+    // From any thread: Run() returns once the job it is running has finished (at once when
+    // called before Run).
     void Quit();
 
 private:

@@ -21,7 +21,8 @@ public:
 
     bool IsValid() const { return m_handle >= 0; }
     int GetHandle() const { return m_handle; }
-    // Takes a handle without owning it more than the caller says: Detach gives it back unclosed.
+    // Takes the handle (closing one held before); Detach gives it back unclosed, so a thread can
+    // use a handle that another object owns.
     void Attach(int handle);
     int Detach();
 

@@ -127,6 +127,13 @@ TEST(EventLoop, PlainLoopRunsJobsFromOtherThreadsUntilQuit)
     loop.Run();
     poster.join();
     ASSERT_EQ(ran.size(), 100u);
+    // A Quit that comes before Run still ends it, and the job left over runs in the next Run.
+    loop.Quit();
+    loop.Run();
+    loop.Post([&] { loop.Quit(); });
+    loop.Run();
+    EXPECT_EQ(ran.back(), -1);
+    ran.pop_back();
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(ran[size_t(i)], i);
 }
