@@ -103,6 +103,7 @@ CGameEvent* ReadGameEvent(CVersionArchive& ar)
     try {
         return LoadObjectAs<CGameEvent>(ar);
     } catch (const CInvalidArgException&) {
+        // An unknown class name, here or in a record nested in the fields.
         RefuseRecord("unknown class");
     }
 }
@@ -138,19 +139,19 @@ CGameEvent* ReadGameEvent(CVersionArchive& ar, unsigned allowedDirections)
     std::string name = ar.ReadString();
     if (!(GetEventDirection(name) & allowedDirections))
         RefuseRecord("event not accepted from this side");
-    EEXObject* obj = nullptr;
+    CGameEvent* event = nullptr;
     try {
-        obj = CreateOrRegisterClass(name, nullptr);
-    } catch (const CInvalidArgException&) {
-        RefuseRecord("unknown class");
-    }
-    auto* event = dynamic_cast<CGameEvent*>(obj);
-    if (!event) {
-        delete obj;
-        RefuseRecord("unexpected class");
-    }
-    try {
+        EEXObject* obj = CreateOrRegisterClass(name, nullptr);
+        event = dynamic_cast<CGameEvent*>(obj);
+        if (!event) {
+            delete obj;
+            RefuseRecord("unexpected class");
+        }
+        // Unknown classes of records nested in the fields are damage as well.
         event->Serialize(ar);
+    } catch (const CInvalidArgException&) {
+        delete event;
+        RefuseRecord("unknown class");
     } catch (...) {
         delete event;
         throw;
