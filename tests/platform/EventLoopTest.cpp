@@ -1,0 +1,159 @@
+#include "platform/EventLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct CNamedTarget : CLoopTarget {
+    CNamedTarget(CEventLoop& loop, std::string name) : CLoopTarget(loop), m_name(std::move(name)) {}
+    std::string m_name;
+};
+
+} // namespace
+
+TEST(EventLoop, ManualLoopRunsPostedJobsInOrderIncludingJobsPostedByJobs)
+{
+    CManualEventLoop loop;
+    std::vector<int> ran;
+    loop.Post([&] { ran.push_back(1); loop.Post([&] { ran.push_back(3); }); });
+    loop.Post([&] { ran.push_back(2); });
+    EXPECT_TRUE(ran.empty());  // nothing runs before the loop is asked to
+    EXPECT_EQ(loop.RunPending(), 3u);
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(loop.RunPending(), 0u);
+}
+
+TEST(EventLoop, JobsPostedFromOtherThreadsKeepEachThreadsOrder)
+{
+    CManualEventLoop loop;
+    std::vector<int> ran;
+    constexpr int kPerThread = 200;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&loop, &ran, t] {
+            for (int i = 0; i < kPerThread; ++i)
+                loop.Post([&ran, t, i] { ran.push_back(t * kPerThread + i); });
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(loop.RunPending(), size_t(4 * kPerThread));
+    std::vector<int> last(4, -1);
+    for (int value : ran) {
+        int t = value / kPerThread;
+        EXPECT_GT(value % kPerThread, last[t]);
+        last[t] = value % kPerThread;
+    }
+}
+
+TEST(EventLoop, JobForATargetThatIsGoneDoesNothing)
+{
+    CManualEventLoop loop;
+    std::vector<std::string> seen;
+    auto first = std::make_unique<CNamedTarget>(loop, "first");
+    CNamedTarget second(loop, "second");
+    uint64_t firstId = first->GetTargetId();
+    EXPECT_NE(firstId, second.GetTargetId());
+    EXPECT_EQ(loop.FindTarget(firstId), first.get());
+
+    auto record = [&](CLoopTarget& t) { seen.push_back(static_cast<CNamedTarget&>(t).m_name); };
+    loop.PostToTarget(firstId, record);
+    loop.PostToTarget(second.GetTargetId(), record);
+    first.reset();
+    // A new target never gets the id of the old one.
+    CNamedTarget third(loop, "third");
+    EXPECT_NE(third.GetTargetId(), firstId);
+    loop.PostToTarget(firstId, record);
+    loop.RunPending();
+    EXPECT_EQ(seen, (std::vector<std::string>{"second"}));
+    EXPECT_EQ(loop.FindTarget(firstId), nullptr);
+}
+
+TEST(EventLoop, ManualTimerFiresAtEachDueTimeOfTheFakeClock)
+{
+    CManualEventLoop loop;
+    std::vector<int64_t> ticks;
+    loop.SetTimer(1000, [&] { ticks.push_back(loop.GetMilliseconds()); });
+    loop.AdvanceClock(999);
+    EXPECT_TRUE(ticks.empty());
+    loop.AdvanceClock(2001);
+    EXPECT_EQ(ticks, (std::vector<int64_t>{1000, 2000, 3000}));
+    EXPECT_EQ(loop.GetMilliseconds(), 3000);
+
+    // Setting the timer again replaces it and counts from now; a killed timer is silent.
+    int replaced = 0;
+    loop.SetTimer(500, [&] { ++replaced; });
+    loop.AdvanceClock(1000);
+    EXPECT_EQ(replaced, 2);
+    EXPECT_EQ(ticks.size(), 3u);
+    loop.KillTimer();
+    loop.AdvanceClock(5000);
+    EXPECT_EQ(replaced, 2);
+    EXPECT_FALSE(loop.HasTimer());
+}
+
+TEST(EventLoop, ManualTimerRunsJobsPostedByATickBeforeTheNextTick)
+{
+    CManualEventLoop loop;
+    std::vector<std::string> order;
+    loop.SetTimer(10, [&] {
+        order.push_back("tick");
+        loop.Post([&] { order.push_back("job"); });
+    });
+    loop.AdvanceClock(20);
+    EXPECT_EQ(order, (std::vector<std::string>{"tick", "job", "tick", "job"}));
+
+    // A tick that kills the timer ends the ticking at once.
+    int ticks = 0;
+    loop.SetTimer(10, [&] { ++ticks; loop.KillTimer(); });
+    loop.AdvanceClock(100);
+    EXPECT_EQ(ticks, 1);
+}
+
+TEST(EventLoop, PlainLoopRunsJobsFromOtherThreadsUntilQuit)
+{
+    CPlainEventLoop loop;
+    std::vector<int> ran;
+    std::thread poster([&] {
+        for (int i = 0; i < 100; ++i)
+            loop.Post([&ran, i] { ran.push_back(i); });
+        loop.Post([&] { loop.Quit(); });
+        loop.Post([&] { ran.push_back(-1); });  // after Quit: not run by this Run
+    });
+    loop.Run();
+    poster.join();
+    ASSERT_EQ(ran.size(), 100u);
+    // A Quit that comes before Run still ends it, and the job left over runs in the next Run.
+    loop.Quit();
+    loop.Run();
+    loop.Post([&] { loop.Quit(); });
+    loop.Run();
+    EXPECT_EQ(ran.back(), -1);
+    ran.pop_back();
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(ran[size_t(i)], i);
+}
+
+TEST(EventLoop, PlainLoopTimerTicksWithTheClockAndStopsWhenKilled)
+{
+    CPlainEventLoop loop;
+    int ticks = 0;
+    int64_t start = loop.GetMilliseconds();
+    int64_t lastTick = start;
+    loop.SetTimer(1, [&] {
+        int64_t now = loop.GetMilliseconds();
+        EXPECT_GE(now, lastTick + 1);
+        lastTick = now;
+        if (++ticks == 3) {
+            loop.KillTimer();
+            loop.Quit();
+        }
+    });
+    loop.Run();
+    EXPECT_EQ(ticks, 3);
+    EXPECT_GE(lastTick, start + 3);
+}
