@@ -1,0 +1,121 @@
+#pragma once
+// The session log (".gsf"): every table change list and every whole table set that the running
+// treatments and questionnaires send out, appended record by record during the session, so that
+// a crashed session can be rebuilt from it and the experimenter can export it as text.
+//
+// File form: int32 version 46, then object records of game events one after another, without
+// count or terminator. Each record is built in memory first and appended whole, and the file is
+// flushed after it, so that the file on disk always ends after a complete record (a crash in
+// the middle of a write can still leave a cut last record, which the reader reports).
+
+#include "platform/RuntimeClass.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class CFileStream;
+class CGameEvent;
+class CStdioFile;
+class CVersionArchive;
+
+class CGameSafe : public CObject {
+    VX_DECLARE_CLASS(CGameSafe)
+public:
+    static constexpr const char* kExtension = ".gsf";
+
+    CGameSafe() = default;
+    // Closes the log; nothing is pending, every record was flushed when it was written.
+    ~CGameSafe() override;
+    CGameSafe(const CGameSafe&) = delete;
+    CGameSafe& operator=(const CGameSafe&) = delete;
+
+    // Creates (or empties) directory/name.gsf and writes the version number to disk at once.
+    // Throws CFileException when the file cannot be created or written.
+    void Open(const std::string& directory, const std::string& sessionName);
+
+    // Appends the event as one record and flushes the file; a transient event is ignored (true).
+    // When the record cannot be built or written, nothing of it stays in the file, the failure
+    // is shown (kWriteFailedMessage; once until a write succeeds again) and the result is false.
+    // The caller keeps the event.
+    bool WriteEvent(const CGameEvent& event);
+
+    // Replaces the log by a copy of the earlier session's log (log directory/earlier.gsf), to
+    // which later records are appended. The earlier log is opened and its version checked
+    // before the current log is touched: a missing earlier log (CFileException) or one of a
+    // newer version (CArchiveException "unreadable version") leaves the current log as it was.
+    // An earlier log cut off by a crash gives its complete records and the cut is shown; a
+    // damaged record ends the copy after the records before it with a CArchiveException that
+    // carries the message. Write failures of the new log raise CFileException.
+    void RestartFrom(const std::string& earlierSessionName);
+
+    // Closes the log; false (and the failure shown) when the file could not be closed cleanly.
+    bool Close();
+
+    const std::string& GetSessionName() const { return m_sessionName; }
+    const std::string& GetPath() const { return m_path; }
+    bool IsOpen() const { return m_storeArchive != nullptr; }
+
+    // "%s" the log's path; shown when a record could not be written.
+    static constexpr const char* kWriteFailedMessage =
+        "The session log %s could not be written (%s). The table changes of this step are "
+        "missing from the log.";
+    // "%s" the log's path; shown when the log could not be closed cleanly.
+    static constexpr const char* kCloseFailedMessage =
+        "The session log %s could not be closed (%s). Its last records may be missing.";
+
+private:
+    // Creates m_path anew with the version number on disk.
+    void CreateLogFile();
+    // Appends one record built in memory; throws on failure after cutting the file back to
+    // its last complete record.
+    void AppendRecord(const CGameEvent& event);
+    // Cuts the file back to m_goodLength and reopens it for appending; false when that fails.
+    bool RecoverAfterFailedWrite();
+    void CloseQuietly();
+
+    std::string m_sessionName;
+    std::string m_directory;
+    std::string m_path;
+    std::unique_ptr<CFileStream> m_writeFile;
+    std::unique_ptr<CVersionArchive> m_storeArchive;
+    // Bytes of the file up to the end of its last complete record.
+    int64_t m_goodLength = 0;
+    // A write failure was shown and no write has succeeded since.
+    bool m_failureShown = false;
+};
+
+// How reading a session log ended.
+enum EGameSafeEnd {
+    gameSafeComplete,  // the file ends after its last record
+    gameSafeCutOff,    // the file ends inside a record (or inside the version number)
+    gameSafeDamaged    // a record cannot be read; nothing after it can be found
+};
+
+struct CGameSafeReadResult {
+    int m_records = 0;           // complete records handed over
+    EGameSafeEnd m_end = gameSafeComplete;
+    int64_t m_endOffset = 0;     // byte offset at which reading stopped
+    std::string m_message;       // the text for the experimenter; empty when complete
+};
+
+// "%s" path, "%d" record number counted from 0, "%lld" byte offset, "%d" complete records.
+constexpr const char* kGameSafeCutOffMessage =
+    "The session log %s ends inside record %d (byte %lld), probably cut off by a crash. "
+    "The %d complete records before it were read.";
+constexpr const char* kGameSafeDamagedMessage =
+    "The session log %s is damaged at record %d (byte %lld): %s. The %d records before it were "
+    "read; the rest of the file cannot be read.";
+
+// Reads the log at path record by record and hands each event to onRecord (the event is
+// deleted afterwards). A missing file raises CFileException and a log of a newer version the
+// CArchiveException "unreadable version"; a cut or damaged end is returned, not thrown.
+// Exceptions of onRecord pass through.
+CGameSafeReadResult ReadGameSafe(const std::string& path,
+                                 const std::function<void(CGameEvent&)>& onRecord);
+
+// Writes the text dump of every record of the log into file, each line prefixed with the
+// record's number counted from 0 and a tab. A cut or damaged end is shown after the complete
+// records were written; the result says whether the log was read to its proper end.
+bool ExportGameSafe(const std::string& logPath, CStdioFile& file);
