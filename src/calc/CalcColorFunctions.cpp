@@ -38,24 +38,6 @@ enum : int32_t { kRgb, kRgb255, kHsl, kHsl255, kMix, kMixLinear, kOutColor };
 // The first and last code of CCalcValueOfColor (the codes are those of EColorComponent).
 enum : int32_t { kRed = 0, kComplexity = 13 };
 
-double RealOf(const std::unique_ptr<CCalcExpression>& argument, CMultiVarTable& tables)
-{
-    return argument ? argument->EvaluateReal(tables) : 0.0;
-}
-
-int32_t ColorOf(const std::unique_ptr<CCalcExpression>& argument, CMultiVarTable& tables)
-{
-    return argument ? argument->EvaluateColor(tables) : kColorBlack;
-}
-
-void CollectFrom(std::initializer_list<const CCalcExpression*> children,
-                 CMultiVarTable& collector, CMultiVarTable& source)
-{
-    for (const CCalcExpression* child : children)
-        if (child)
-            child->CollectVariables(collector, source);
-}
-
 bool FailCheck(int32_t line, const std::string& message)
 {
     CurrentSourceLine() = line;
@@ -149,9 +131,9 @@ int32_t CCalcColorFunction3::ComputeColor(CMultiVarTable& tables) const
     case kRgb255:
     case kHsl:
     case kHsl255: {
-        const double x = RealOf(m_first, tables);
-        const double y = RealOf(m_second, tables);
-        const double z = RealOf(m_third, tables);
+        const double x = RealOf(m_first.get(), tables);
+        const double y = RealOf(m_second.get(), tables);
+        const double z = RealOf(m_third.get(), tables);
         switch (m_code) {
         case kRgb: return RgbUnitsToColor(x, y, z);
         case kRgb255: return Rgb255ToColor(x, y, z);
@@ -162,9 +144,9 @@ int32_t CCalcColorFunction3::ComputeColor(CMultiVarTable& tables) const
     case kMix:
     case kMixLinear:
     case kOutColor: {
-        const int32_t first = ColorOf(m_first, tables);
-        const int32_t second = ColorOf(m_second, tables);
-        const double weight = RealOf(m_third, tables);
+        const int32_t first = ColorOf(m_first.get(), tables);
+        const int32_t second = ColorOf(m_second.get(), tables);
+        const double weight = RealOf(m_third.get(), tables);
         switch (m_code) {
         case kMix: return MixColors(first, second, weight);
         case kMixLinear: return MixColorsLinear(first, second, weight);
@@ -203,7 +185,8 @@ bool CCalcColorFunction3::Check(CMultiVarTable& tables) const
 void CCalcColorFunction3::CollectVariables(CMultiVarTable& collector,
                                            CMultiVarTable& source) const
 {
-    CollectFrom({m_first.get(), m_second.get(), m_third.get()}, collector, source);
+    for (const CCalcExpression* child : {m_first.get(), m_second.get(), m_third.get()})
+        CollectOf(child, collector, source);
 }
 
 std::string CCalcColorFunction3::GetText() const
@@ -249,7 +232,7 @@ EEXObject* CCalcValueOfColor::Clone() const { return new CCalcValueOfColor(*this
 
 double CCalcValueOfColor::ComputeValue(CMultiVarTable& tables) const
 {
-    const int32_t color = ColorOf(m_argument, tables);
+    const int32_t color = ColorOf(m_argument.get(), tables);
     if (m_code < kRed || m_code > kComplexity)
         return 0;
     return GetColorComponent(static_cast<EColorComponent>(m_code), color);
@@ -274,7 +257,7 @@ bool CCalcValueOfColor::Check(CMultiVarTable& tables) const
 void CCalcValueOfColor::CollectVariables(CMultiVarTable& collector,
                                          CMultiVarTable& source) const
 {
-    CollectFrom({m_argument.get()}, collector, source);
+    CollectOf(m_argument.get(), collector, source);
 }
 
 std::string CCalcValueOfColor::GetText() const
