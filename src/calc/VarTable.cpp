@@ -95,6 +95,13 @@ void CVarTable::Copy(const CVarTable& other)
 {
     if (this == &other)
         return;
+    CopyColumnsFrom(other);
+    m_records.Copy(other.m_records);
+}
+
+// The name, the columns with their prototypes and the arrays of other; a new structure.
+void CVarTable::CopyColumnsFrom(const CVarTable& other)
+{
     m_structureGeneration = NextStructureGeneration();
     m_variableNames = other.m_variableNames;
     m_columnMap = other.m_columnMap;
@@ -102,7 +109,6 @@ void CVarTable::Copy(const CVarTable& other)
     m_arrayMap = other.m_arrayMap;
     m_name = other.m_name;
     m_prototypes.Copy(other.m_prototypes);
-    m_records.Copy(other.m_records);
 }
 
 void CVarTable::CopyStructure(const CVarTable& other)
@@ -111,13 +117,7 @@ void CVarTable::CopyStructure(const CVarTable& other)
         DeleteAllRecords();
         return;
     }
-    m_structureGeneration = NextStructureGeneration();
-    m_variableNames = other.m_variableNames;
-    m_columnMap = other.m_columnMap;
-    m_arrays.Copy(other.m_arrays);
-    m_arrayMap = other.m_arrayMap;
-    m_name = other.m_name;
-    m_prototypes.Copy(other.m_prototypes);
+    CopyColumnsFrom(other);
     m_records.RemoveAll();
     m_records.SetSize(0, other.m_records.GetColumnCount());
 }

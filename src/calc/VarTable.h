@@ -202,6 +202,7 @@ public:
     void Dump(CStdioFile& file, const std::string& prefix) const;
 
 private:
+    void CopyColumnsFrom(const CVarTable& other);
     void RebuildColumnMap();
     void RebuildArrayMap();
     void CheckColumn(int column) const
