@@ -9,14 +9,14 @@
 //                evaluated once from "globals".
 // Before timing, each case checks that the three forms compute the same values.
 
-#include "calc/CalcExpression.h"
-#include "calc/CalcParser.h"
-#include "calc/CalcProgram.h"
-#include "calc/MultiVarTable.h"
-#include "calc/PrecompiledExpression.h"
-#include "calc/Value.h"
-#include "calc/VarTable.h"
-#include "calc/VarTableExpression.h"
+#include "calc/lang/CalcExpression.h"
+#include "calc/lang/front/CalcParser.h"
+#include "calc/lang/statements/CalcProgram.h"
+#include "calc/tables/MultiVarTable.h"
+#include "calc/lang/PrecompiledExpression.h"
+#include "calc/values/Value.h"
+#include "calc/tables/VarTable.h"
+#include "calc/lang/VarTableExpression.h"
 #include "core/GlobalNames.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 #include "protocol/TableMessages.h"
 
-#include "calc/MultiVarTable.h"
-#include "calc/Value.h"
+#include "calc/tables/MultiVarTable.h"
+#include "calc/values/Value.h"
 #include "core/VersionArchive.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"

@@ -3,7 +3,7 @@
 // (CDBModification), a list of such changes (CGEMS_PGX_DBModify) and a whole table set
 // (CGEMS_PGX_DBReplace). The two messages are also the records of the session log.
 
-#include "calc/VarTable.h"
+#include "calc/tables/VarTable.h"
 #include "core/NumberArrays.h"
 #include "protocol/GameEvent.h"
 

@@ -2,7 +2,7 @@
 // Shared by the tests of stored calc objects: a registry with the core and calc classes, and
 // the bytes of object records.
 
-#include "calc/CalcClasses.h"
+#include "calc/lang/CalcClasses.h"
 #include "core/CoreClasses.h"
 #include "core/EEXObject.h"
 #include "core/VersionArchive.h"

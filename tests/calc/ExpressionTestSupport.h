@@ -2,12 +2,12 @@
 // Shared by the tests of expression evaluation and checks: trees of program texts, the display
 // text of a result, and the messages of a check.
 
-#include "MultiVarTableTestSupport.h"
+#include "calc/MultiVarTableTestSupport.h"
 
-#include "calc/CalcExpression.h"
-#include "calc/CalcParser.h"
-#include "calc/SourceLine.h"
-#include "calc/Value.h"
+#include "calc/lang/CalcExpression.h"
+#include "calc/lang/front/CalcParser.h"
+#include "calc/lang/front/SourceLine.h"
+#include "calc/values/Value.h"
 #include "core/Message.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // Shared by the table set tests: the tables of one subject's input as a running treatment has
 // them, the change records as text, and a handler that logs its notifications.
 
-#include "calc/MultiVarTable.h"
-#include "calc/VarTable.h"
+#include "calc/tables/MultiVarTable.h"
+#include "calc/tables/VarTable.h"
 #include "core/GlobalNames.h"
 #include "core/SortedNameList.h"
 

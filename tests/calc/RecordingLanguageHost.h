@@ -2,10 +2,10 @@
 // A language host for tests: it records what the statements hand over to the session (delayed
 // programs, launches, client removals) and installs itself for its lifetime.
 
-#include "calc/CalcExpression.h"
-#include "calc/CalcProgram.h"
-#include "calc/LanguageHost.h"
-#include "calc/TreatmentLaunch.h"
+#include "calc/lang/CalcExpression.h"
+#include "calc/lang/statements/CalcProgram.h"
+#include "calc/lang/LanguageHost.h"
+#include "calc/lang/statements/TreatmentLaunch.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 #include "MessageTestSupport.h"
-#include "calc/MultiVarTable.h"
-#include "calc/Value.h"
+#include "calc/tables/MultiVarTable.h"
+#include "calc/values/Value.h"
 #include "protocol/TableMessages.h"
 
 namespace {

@@ -1,0 +1,77 @@
+#include "calc/lang/CalcClasses.h"
+
+#include "calc/lang/colors/CalcColorFunctions.h"
+#include "calc/lang/CalcExpression.h"
+#include "calc/lang/functions/CalcFunctions.h"
+#include "calc/lang/logic/CalcLogic.h"
+#include "calc/lang/tablefunctions/CalcTableFunction.h"
+#include "calc/lang/statements/CalcProgram.h"
+#include "calc/lang/statements/CalcStatement.h"
+#include "calc/lang/terminals/CalcTerminals.h"
+#include "calc/tables/DBModification.h"
+#include "calc/tables/MultiVarTable.h"
+#include "calc/lang/statements/StatementsControlFlow.h"
+#include "calc/lang/statements/StatementsLaterArrayClient.h"
+#include "calc/lang/statements/StatementsTables.h"
+#include "calc/lang/statements/TreatmentLaunch.h"
+#include "calc/values/Value.h"
+#include "calc/values/Value2DArray.h"
+#include "calc/tables/VarArrayInfo.h"
+#include "calc/tables/VarTable.h"
+#include "calc/tables/VarTableDescriptor.h"
+#include "calc/lang/VarTableExpression.h"
+#include "core/VersionArchive.h"
+
+void RegisterCalcClasses()
+{
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CValue));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CValueInt));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CValueReal));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CValueString));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CValueBoolean));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CValueColor));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CValue2DArray));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CVarArrayInfo));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CVarTable));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXDBModification));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXDBModificationArray));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CVarTableDescriptor));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CMultiVarTable));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CVarTableExpression));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcProgram));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcStatement));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CStatementAssignment));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CStatementIF));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CStatementWHILE));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CStatementREPEAT));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CStatementFOR));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CStatementDO));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CStatementNEW));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CStatementLATER));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CStatementArray));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CStatementClientDropout));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CStatementTreatmentLaunch));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CLaunchSpecification));
+
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcExpression));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcNumber));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcString));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcVar));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcArrayVar));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcFun0));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcFun1));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcFun2));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcFun3));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcBoolFun0));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcBoolFun1));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcBoolFun1R));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcBoolFun2));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcFunCmp));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcIF));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(COptionValueList));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcFunOptionSwitch));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcGFun));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcColorFunction0));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcColorFunction3));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCalcValueOfColor));
+}

@@ -1,0 +1,78 @@
+#pragma once
+// What the compile operations of the expression nodes share: compiling a child that may be
+// absent, in the type the parent takes it (an absent child, or one that has no form of that
+// type, gives null), and keeping a compiled node only when all its operands were compiled.
+
+#include "calc/lang/CalcExpression.h"
+#include "calc/lang/PrecompiledExpression.h"
+
+inline CPrecompiledRealExpression* CompileRealOf(const CCalcExpression* child,
+                                                 CMultiVarTable& tables)
+{
+    return child ? child->CompileReal(tables) : nullptr;
+}
+
+inline CPrecompiledStringExpression* CompileStringOf(const CCalcExpression* child,
+                                                     CMultiVarTable& tables)
+{
+    return child ? child->CompileString(tables) : nullptr;
+}
+
+inline CPrecompiledBooleanExpression* CompileBooleanOf(const CCalcExpression* child,
+                                                       CMultiVarTable& tables)
+{
+    return child ? child->CompileBoolean(tables) : nullptr;
+}
+
+inline CPrecompiledColorExpression* CompileColorOf(const CCalcExpression* child,
+                                                   CMultiVarTable& tables)
+{
+    return child ? child->CompileColor(tables) : nullptr;
+}
+
+// The compile operations by result type, for code that compiles in a type it is given.
+struct CCompileReal {
+    using Result = CPrecompiledRealExpression;
+    static Result* Of(const CCalcExpression* child, CMultiVarTable& tables)
+    {
+        return CompileRealOf(child, tables);
+    }
+};
+
+struct CCompileString {
+    using Result = CPrecompiledStringExpression;
+    static Result* Of(const CCalcExpression* child, CMultiVarTable& tables)
+    {
+        return CompileStringOf(child, tables);
+    }
+};
+
+struct CCompileBoolean {
+    using Result = CPrecompiledBooleanExpression;
+    static Result* Of(const CCalcExpression* child, CMultiVarTable& tables)
+    {
+        return CompileBooleanOf(child, tables);
+    }
+};
+
+struct CCompileColor {
+    using Result = CPrecompiledColorExpression;
+    static Result* Of(const CCalcExpression* child, CMultiVarTable& tables)
+    {
+        return CompileColorOf(child, tables);
+    }
+};
+
+// The compiled node when every operand it takes could be compiled (TNode::HasOperands);
+// otherwise the node is deleted and defaultForm() is used instead (the tree node's Default
+// form). So an operand that has no compiled form in the type the node takes (a variable that
+// does not exist yet when compiling, a tree that was not checked) is left to the tree
+// evaluation, which sees it as it is when the code runs.
+template <class TNode, class TDefault>
+auto CompiledOrDefault(TNode* node, TDefault defaultForm) -> decltype(defaultForm())
+{
+    if (node->HasOperands())
+        return node;
+    delete node;
+    return defaultForm();
+}

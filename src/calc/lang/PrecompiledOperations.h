@@ -1,0 +1,116 @@
+#pragma once
+// What the compiled operators and functions share: the holders of their compiled operands and
+// the evaluation of an operand that may be absent.
+//
+// Every operation class derives from a holder (its operands, owned) and adds only Evaluate;
+// HasOperands tells whether every operand it takes is present. The compile operations build a
+// node only with all its operands (CalcCompileSupport.h); a node made with an absent operand
+// all the same evaluates that operand as the default of its type (0, the empty text, false,
+// black), as an absent child does in the tree evaluation, and never fails on it.
+//
+// Operands are evaluated in the order they are written, one statement each: random() draws in
+// the same order as in the tree evaluation.
+
+#include "calc/lang/PrecompiledExpression.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// ---- Operands that may be absent ------------------------------------------------------------
+
+inline double CompiledReal(const CPrecompiledRealPtr& operand, CMultiVarTable& tables)
+{
+    return operand ? operand->Evaluate(tables) : 0.0;
+}
+
+inline std::string CompiledString(const CPrecompiledStringPtr& operand, CMultiVarTable& tables)
+{
+    return operand ? operand->Evaluate(tables) : std::string();
+}
+
+inline int CompiledBoolean(const CPrecompiledBooleanPtr& operand, CMultiVarTable& tables)
+{
+    return operand && operand->Evaluate(tables) ? 1 : 0;
+}
+
+inline int32_t CompiledColor(const CPrecompiledColorPtr& operand, CMultiVarTable& tables)
+{
+    return operand ? operand->Evaluate(tables) : 0;
+}
+
+// The value of an operand of any of the four typed bases.
+inline double CompiledValue(const CPrecompiledRealPtr& o, CMultiVarTable& t)
+{
+    return CompiledReal(o, t);
+}
+inline std::string CompiledValue(const CPrecompiledStringPtr& o, CMultiVarTable& t)
+{
+    return CompiledString(o, t);
+}
+inline int CompiledValue(const CPrecompiledBooleanPtr& o, CMultiVarTable& t)
+{
+    return CompiledBoolean(o, t);
+}
+inline int32_t CompiledValue(const CPrecompiledColorPtr& o, CMultiVarTable& t)
+{
+    return CompiledColor(o, t);
+}
+
+// ---- Holders ----------------------------------------------------------------------------------
+// TBase is the typed base of the result, the operand types are typed bases too. The holders take
+// ownership of the operands passed (any may be null).
+
+template <class TBase, class TOperand>
+class CPrecompiledUnary : public TBase {
+public:
+    explicit CPrecompiledUnary(TOperand* operand) : m_operand(operand) {}
+    const TOperand* GetOperand() const { return m_operand.get(); }
+    bool HasOperands() const { return m_operand != nullptr; }
+
+protected:
+    std::unique_ptr<TOperand> m_operand;
+};
+
+template <class TBase, class TLeft, class TRight = TLeft>
+class CPrecompiledBinary : public TBase {
+public:
+    CPrecompiledBinary(TLeft* left, TRight* right) : m_left(left), m_right(right) {}
+    const TLeft* GetLeft() const { return m_left.get(); }
+    const TRight* GetRight() const { return m_right.get(); }
+    bool HasOperands() const { return m_left && m_right; }
+
+protected:
+    std::unique_ptr<TLeft> m_left;
+    std::unique_ptr<TRight> m_right;
+};
+
+template <class TBase, class TFirst, class TSecond, class TThird>
+class CPrecompiledTernary : public TBase {
+public:
+    CPrecompiledTernary(TFirst* first, TSecond* second, TThird* third)
+        : m_first(first),
+          m_second(second),
+          m_third(third)
+    {
+    }
+    const TFirst* GetFirst() const { return m_first.get(); }
+    const TSecond* GetSecond() const { return m_second.get(); }
+    const TThird* GetThird() const { return m_third.get(); }
+    bool HasOperands() const { return m_first && m_second && m_third; }
+
+protected:
+    std::unique_ptr<TFirst> m_first;
+    std::unique_ptr<TSecond> m_second;
+    std::unique_ptr<TThird> m_third;
+};
+
+// Declares an operation class Name: the holder's constructor and Evaluate with the result type
+// Result (defined in the family's source file).
+#define VX_PRECOMPILED_OPERATION(Name, Holder, Result)                                             \
+    class Name final : public Holder {                                                             \
+        VX_DECLARE_CLASS(Name)                                                                     \
+    public:                                                                                        \
+        using Holder::Holder;                                                                      \
+        Result Evaluate(CMultiVarTable& tables) const override;                                    \
+    };

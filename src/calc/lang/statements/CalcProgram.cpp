@@ -1,0 +1,124 @@
+#include "calc/lang/statements/CalcProgram.h"
+
+#include "calc/lang/statements/CalcStatement.h"
+#include "calc/tables/MultiVarTable.h"
+#include "core/Message.h"
+#include "core/VersionArchive.h"
+
+VX_IMPLEMENT_CLASS(CCalcProgram, EEXObArray)
+
+CCalcProgram::CCalcProgram(const CCalcProgram& source) : EEXObArray(source) {}
+
+CCalcProgram* CCalcProgram::Clone() const { return new CCalcProgram(*this); }
+
+void CCalcProgram::Serialize(CVersionArchive& ar)
+{
+    if (ar.IsLoading()) {
+        ReleaseCompiled();
+        m_compiled = 0;
+    }
+    EEXObArray::Serialize(ar);
+    if (ar.IsLoading()) {
+        for (const EEXObject* element : *this) {
+            if (!dynamic_cast<const CCalcStatement*>(element)) {
+                DeleteAll();
+                throw CArchiveException(CArchiveException::badClass, "not a statement");
+            }
+        }
+    }
+}
+
+CCalcStatement* CCalcProgram::GetStatement(int index) const
+{
+    return static_cast<CCalcStatement*>(GetAt(index));
+}
+
+void CCalcProgram::Execute(CMultiVarTable& tables) const
+{
+    for (int i = 0; i < GetSize(); ++i)
+        GetStatement(i)->Execute(tables);
+}
+
+void CCalcProgram::ExecuteCompiled(CMultiVarTable& tables) const
+{
+    // Compiled against tables that have since been replaced, or against another set: the
+    // compiled forms may not run (PrecompiledBinding.h). A statement that is not compiled runs
+    // with the interpreter.
+    if (m_compiled && m_compiledGeneration != tables.GetStructureGeneration()) {
+        tables.ReportStaleCompiledCode();
+        return;
+    }
+    for (int i = 0; i < GetSize(); ++i)
+        GetStatement(i)->ExecuteCompiled(tables);
+}
+
+void CCalcProgram::Append(CCalcProgram& other)
+{
+    if (&other == this)
+        return;
+    for (EEXObject* statement : other)
+        Add(statement);
+    other.RemoveAll();
+}
+
+bool CCalcProgram::Check(CMultiVarTable& tables) const
+{
+    for (int i = 0; i < GetSize(); ++i)
+        if (!GetStatement(i)->Check(tables))
+            return false;
+    return true;
+}
+
+bool CCalcProgram::CheckDefines(const std::string& variableName, CMultiVarTable& tables) const
+{
+    if (!Check(tables))
+        return false;
+    if (tables.GetVariableCell(variableName, 0, false))
+        return true;
+    ShowMessage("You must define variable: " + variableName);
+    return false;
+}
+
+void CCalcProgram::CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const
+{
+    for (int i = 0; i < GetSize(); ++i)
+        GetStatement(i)->CollectVariables(collector, source);
+}
+
+void CCalcProgram::Compile(CMultiVarTable& tables)
+{
+    if (m_compiled)
+        return;
+    try {
+        for (int i = 0; i < GetSize(); ++i)
+            GetStatement(i)->Compile(tables);
+    } catch (...) {
+        // Nothing stays half compiled.
+        for (int i = 0; i < GetSize(); ++i)
+            GetStatement(i)->ReleaseCompiled();
+        throw;
+    }
+    m_compiledGeneration = tables.GetStructureGeneration();
+    m_compiled = 1;
+}
+
+void CCalcProgram::ReleaseCompiled()
+{
+    if (!m_compiled)
+        return;
+    for (int i = 0; i < GetSize(); ++i)
+        GetStatement(i)->ReleaseCompiled();
+    m_compiled = 0;
+}
+
+std::unique_ptr<CCalcProgram> ProgramOrEmpty(CCalcProgram* program)
+{
+    return std::unique_ptr<CCalcProgram>(program ? program : new CCalcProgram);
+}
+
+std::unique_ptr<CCalcProgram> LoadProgramInPlace(CVersionArchive& ar)
+{
+    auto program = std::make_unique<CCalcProgram>();
+    program->Serialize(ar);
+    return program;
+}

@@ -1,0 +1,66 @@
+#pragma once
+// A program of the language: the ordered list of statements that program elements, the
+// statements with a body and the treatment launch options hold. It owns its statements.
+
+#include "core/EEXObArray.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CCalcStatement;
+class CMultiVarTable;
+
+class CCalcProgram : public EEXObArray {
+    VX_DECLARE_CLASS(CCalcProgram)
+public:
+    CCalcProgram() = default;
+    CCalcProgram& operator=(const CCalcProgram&) = delete;
+    ~CCalcProgram() override = default;
+
+    // The statements as object records (the owning array's layout); the compiled state is not
+    // stored, so a program read back is not compiled. A record that is not a statement, or a
+    // null record, is refused (archive error, cause 6).
+    void Serialize(CVersionArchive& ar) override;
+    // A clone of every statement in order; not compiled.
+    CCalcProgram* Clone() const override;
+
+    // The statement at index (CInvalidArgException outside the program).
+    CCalcStatement* GetStatement(int index) const;
+
+    // Every statement in order, with the tree interpreter; no early exit.
+    virtual void Execute(CMultiVarTable& tables) const;
+    // Every statement's compiled run in order, in the set the program was compiled in (a
+    // statement that is not compiled runs with the interpreter). A program whose tables have
+    // been replaced since it was compiled (or run with another set) does not run at all: the
+    // program error is shown and nothing happens until it is compiled again.
+    virtual void ExecuteCompiled(CMultiVarTable& tables) const;
+    // Moves every statement of other, in order, to the end of this program; other is left
+    // empty. Nothing is copied or deleted.
+    virtual void Append(CCalcProgram& other);
+    // Each statement's check in order; false at the first failure (its message has been
+    // shown).
+    virtual bool Check(CMultiVarTable& tables) const;
+    // Check, then the variable must be found from the innermost context level; otherwise shows
+    // "You must define variable: " followed by the name.
+    virtual bool CheckDefines(const std::string& variableName, CMultiVarTable& tables) const;
+    virtual void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const;
+    // Compiles every statement once; a second Compile does nothing until ReleaseCompiled.
+    virtual void Compile(CMultiVarTable& tables);
+    virtual void ReleaseCompiled();
+
+    bool IsCompiled() const { return m_compiled != 0; }
+
+protected:
+    CCalcProgram(const CCalcProgram& source);
+
+private:
+    int32_t m_compiled = 0;
+    // The set's structure generation when compiled (PrecompiledBinding.h).
+    uint64_t m_compiledGeneration = 0;
+};
+
+// For owners that always hold a program: the program itself, or a new empty one for null.
+std::unique_ptr<CCalcProgram> ProgramOrEmpty(CCalcProgram* program);
+// Reads a program that its owner writes in place (its Serialize output, without a record).
+std::unique_ptr<CCalcProgram> LoadProgramInPlace(CVersionArchive& ar);

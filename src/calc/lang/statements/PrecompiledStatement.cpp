@@ -1,0 +1,50 @@
+#include "calc/lang/statements/PrecompiledStatement.h"
+
+#include "calc/lang/statements/CalcStatement.h"
+#include "calc/lang/terminals/PrecompiledLValue.h"
+
+#include <type_traits>
+
+void CPrecompiledStatementDefault::Execute(CMultiVarTable& tables) const
+{
+    if (m_statement)
+        m_statement->Execute(tables);
+}
+
+template <class Expression>
+CPrecompiledStatementAssignment<Expression>::CPrecompiledStatementAssignment(
+    std::unique_ptr<CPrecompiledLValue> target, std::unique_ptr<Expression> expression)
+    : m_target(std::move(target)), m_expression(std::move(expression))
+{
+}
+
+template <class Expression>
+CPrecompiledStatementAssignment<Expression>::~CPrecompiledStatementAssignment() = default;
+
+template <class Expression>
+void CPrecompiledStatementAssignment<Expression>::Release()
+{
+    m_target.reset();
+    m_expression.reset();
+}
+
+template <class Expression>
+void CPrecompiledStatementAssignment<Expression>::Execute(CMultiVarTable& tables) const
+{
+    if (!m_target || !m_expression)
+        return;
+    const auto value = m_expression->Evaluate(tables);
+    if constexpr (std::is_same_v<Expression, CPrecompiledRealExpression>)
+        m_target->SetReal(tables, value);
+    else if constexpr (std::is_same_v<Expression, CPrecompiledStringExpression>)
+        m_target->SetString(tables, value);
+    else if constexpr (std::is_same_v<Expression, CPrecompiledBooleanExpression>)
+        m_target->SetBoolean(tables, value);
+    else
+        m_target->SetColor(tables, value);
+}
+
+template class CPrecompiledStatementAssignment<CPrecompiledRealExpression>;
+template class CPrecompiledStatementAssignment<CPrecompiledStringExpression>;
+template class CPrecompiledStatementAssignment<CPrecompiledBooleanExpression>;
+template class CPrecompiledStatementAssignment<CPrecompiledColorExpression>;

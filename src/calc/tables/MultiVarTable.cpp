@@ -1,0 +1,438 @@
+// The table set as a container: construction, copying, the table operations, the standard
+// tables, check mode, persistence and the change records.
+
+#include "calc/tables/MultiVarTable.h"
+
+#include "calc/lang/terminals/CalcTerminals.h"
+#include "calc/tables/Trialer.h"
+#include "calc/tables/VarTable.h"
+#include "calc/tables/VarTableDescriptor.h"
+#include "core/GlobalNames.h"
+#include "core/Message.h"
+#include "core/VersionArchive.h"
+#include "platform/Exceptions.h"
+
+#include <cmath>
+#include <utility>
+
+VX_IMPLEMENT_CLASS(CMultiVarTable, EEXObject)
+
+namespace {
+const std::string kOldPrefix = "OLD";
+// Archives before this version store the table names once more after the tables.
+constexpr int32_t kVersionWithoutNameList = 12;
+
+// The read-only standard variables: a program may assign every other variable.
+struct ReadOnlyVariables {
+    const std::string* table;
+    std::vector<const std::string*> variables;
+};
+
+const std::vector<ReadOnlyVariables>& ReadOnlyStandardVariables()
+{
+    static const std::vector<ReadOnlyVariables> list = {
+        {&g_tableGlobals,
+         {&g_varPeriod, &g_varNumPeriods, &g_varTreatmentNumber, &g_varRepetition}},
+        {&g_tableSubjects,
+         {&g_varSubject, &g_varTotalProfit, &g_varClientNumber, &g_varLastClientNumber}},
+        {&g_tableContracts, {&g_varPeriod}},
+        {&g_tableSummary, {&g_varPeriod}},
+        {&g_tableClients,
+         {&g_varSubject, &g_varTreatmentNumber, &g_varClientNumber, &g_varClientName,
+          &g_varStateString, &g_varRemainingSeconds, &g_varFinalProfit, &g_varMoneyAdded,
+          &g_varShowUpFee, &g_varShowUpFeeInvested, &g_varMoneyToPay, &g_varMoneyEarned}},
+        {&g_tableLogfile, {&g_varPeriod}},
+        {&g_tableTreatments,
+         {&g_varFileName, &g_varStartMethod, &g_varBackupFileName, &g_varTreatmentID,
+          &g_varBaseTreatment, &g_varTreatmentNumber, &g_varNumberOfSubjects,
+          &g_varStartTimeString, &g_varEndTimeString}},
+        {&g_tableParticipations,
+         {&g_varParticipationID, &g_varClientNumber, &g_varSubject, &g_varTreatmentNumber,
+          &g_varStartInPeriod, &g_varFinishedPeriod}},
+    };
+    return list;
+}
+
+[[noreturn]] void ThrowDamaged(int cause = CArchiveException::badSchema)
+{
+    throw CArchiveException(cause, "damaged table set");
+}
+
+// Every entry of a loaded object array must be an object of class T.
+template <class T>
+void RequireElementsOf(const EEXObArray& array)
+{
+    for (const EEXObject* element : array)
+        if (!dynamic_cast<const T*>(element))
+            ThrowDamaged(CArchiveException::badClass);
+}
+
+// Deletes the target's elements and moves the source's elements into it.
+void ReplaceElements(EEXObArray& target, EEXObArray& source)
+{
+    target.DeleteAll();
+    for (EEXObject* element : source)
+        target.Add(element);
+    source.RemoveAll();
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Construction and copying
+
+CMultiVarTable::CMultiVarTable(int numSubjects) : m_numSubjects(numSubjects) {}
+
+CMultiVarTable::CMultiVarTable(const CMultiVarTable& other) : EEXObject(other), m_numSubjects(1)
+{
+    Copy(other);
+}
+
+CMultiVarTable::~CMultiVarTable()
+{
+    // The handlers may still read the set while they are told.
+    m_structureHandlers.NotifyStructureChanged();
+    m_changeHandlers.NotifyStructureChanged();
+    m_structureHandlers.NotifyDestroyed();
+    m_changeHandlers.NotifyDestroyed();
+    m_tables.DeleteAll();
+    m_tableMap.clear();
+    m_trialItems.clear();
+    m_changeInfo.DeleteAll();
+    m_contextDescriptors.DeleteAll();
+    m_structureHandlers.DeleteAll();
+    m_changeHandlers.DeleteAll();
+}
+
+void CMultiVarTable::Copy(const CMultiVarTable& other)
+{
+    if (this == &other)
+        return;
+    EEXObArray tables(other.m_tables);
+    EEXObArray descriptors(other.m_contextDescriptors);
+    // A pending item goes to the clone of its table.
+    std::vector<std::unique_ptr<CVarListTrialItem>> items;
+    for (const auto& item : other.m_trialItems) {
+        for (int i = 0; i < other.m_tables.GetSize(); ++i) {
+            if (other.m_tables[i] == item->m_table) {
+                items.push_back(std::make_unique<CVarListTrialItem>(
+                    static_cast<CVarTable*>(tables[i]), item->m_variableName, item->m_column,
+                    item->m_record, *item->m_value));
+                break;
+            }
+        }
+    }
+
+    m_numSubjects = other.m_numSubjects;
+    m_autoscope = other.m_autoscope;
+    ForgetTable(nullptr);
+    ReplaceElements(m_tables, tables);
+    RebuildTableMap();
+    m_contextRecords.Copy(other.m_contextRecords);
+    ReplaceElements(m_contextDescriptors, descriptors);
+    m_trial = other.m_trial;
+    m_trialItems = std::move(items);
+    NotifyStructureChanged();
+}
+
+CMultiVarTable* CMultiVarTable::Clone() const { return new CMultiVarTable(*this); }
+
+// ---------------------------------------------------------------------------------------------
+// Persistence
+
+void CMultiVarTable::Serialize(CVersionArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar.WriteInt32(m_numSubjects);
+        ar.WriteInt32(m_autoscope);
+        m_tables.Serialize(ar);
+        m_contextRecords.Serialize(ar);
+        m_contextDescriptors.Serialize(ar);
+        return;
+    }
+
+    // Everything is read and checked before the set changes.
+    const int32_t numSubjects = ar.ReadInt32();
+    const int32_t autoscope = ar.ReadInt32();
+    EEXObArray tables;
+    tables.Serialize(ar);
+    RequireElementsOf<CVarTable>(tables);
+    if (ar.GetVersion() < kVersionWithoutNameList) {
+        const std::vector<std::string> names = ar.ReadStringArray();
+        for (int i = 0; i < tables.GetSize() && size_t(i) < names.size(); ++i)
+            static_cast<CVarTable*>(tables[i])->SetName(names[size_t(i)]);
+    }
+    CLongArray records;
+    records.Serialize(ar);
+    EEXObArray descriptors;
+    descriptors.Serialize(ar);
+    RequireElementsOf<CVarTableDescriptor>(descriptors);
+    if (descriptors.GetSize() != records.GetSize())
+        ThrowDamaged();
+
+    m_numSubjects = numSubjects;
+    m_autoscope = autoscope;
+    ForgetTable(nullptr);
+    ReplaceElements(m_tables, tables);
+    RebuildTableMap();
+    m_contextRecords.Copy(records);
+    ReplaceElements(m_contextDescriptors, descriptors);
+    NotifyStructureChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tables
+
+void CMultiVarTable::NotifyStructureChanged()
+{
+    m_structureHandlers.NotifyStructureChanged();
+    m_changeHandlers.NotifyStructureChanged();
+}
+
+void CMultiVarTable::RebuildTableMap() const
+{
+    m_tableMap.clear();
+    for (EEXObject* element : m_tables) {
+        auto* table = static_cast<CVarTable*>(element);
+        m_tableMap.try_emplace(table->GetName(), table);
+    }
+}
+
+CVarTable* CMultiVarTable::FindExactTable(const std::string& name) const
+{
+    auto it = m_tableMap.find(name);
+    if (it != m_tableMap.end() && it->second->GetName() != name) {
+        // A table was renamed behind the set's back: look again.
+        RebuildTableMap();
+        it = m_tableMap.find(name);
+    }
+    return it == m_tableMap.end() ? nullptr : it->second;
+}
+
+CVarTable* CMultiVarTable::FindTable(const std::string& name) const
+{
+    std::string_view rest = name;
+    for (;;) {
+        if (CVarTable* table = FindExactTable(std::string(rest)))
+            return table;
+        if (!IsCheckMode() || rest.compare(0, kOldPrefix.size(), kOldPrefix) != 0)
+            return nullptr;
+        rest.remove_prefix(kOldPrefix.size());
+    }
+}
+
+CVarTable* CMultiVarTable::GetTable(int index) const
+{
+    return static_cast<CVarTable*>(m_tables.GetAt(index));
+}
+
+const std::string& CMultiVarTable::GetTableName(int index) const
+{
+    return GetTable(index)->GetName();
+}
+
+void CMultiVarTable::AppendTable(CVarTable* table)
+{
+    m_tables.Add(table);
+    m_tableMap.try_emplace(table->GetName(), table);
+    NotifyStructureChanged();
+}
+
+void CMultiVarTable::AddTable(const std::string& name)
+{
+    if (FindExactTable(name))
+        return;
+    auto table = std::make_unique<CVarTable>(name);
+    AppendTable(table.get());
+    table.release();
+}
+
+CVarTable* CMultiVarTable::InsertTable(const std::string& name, CVarTable* table)
+{
+    if (CVarTable* existing = FindExactTable(name))
+        return existing;
+    if (!table)
+        return nullptr;
+    table->SetName(name);
+    AppendTable(table);
+    return table;
+}
+
+CVarTable* CMultiVarTable::RemoveTable(const std::string& name) { return TakeTable(name, true); }
+
+CVarTable* CMultiVarTable::TakeTable(const std::string& name, bool renewGeneration)
+{
+    CVarTable* table = FindExactTable(name);
+    if (!table)
+        return nullptr;
+    for (int i = 0; i < m_tables.GetSize(); ++i) {
+        if (m_tables[i] == table) {
+            m_tables.RemoveAt(i);
+            break;
+        }
+    }
+    RebuildTableMap();
+    ForgetTable(table, renewGeneration);
+    NotifyStructureChanged();
+    return table;
+}
+
+void CMultiVarTable::ForgetTable(const CVarTable* table, bool renewGeneration)
+{
+    // What was compiled against the table can no longer use it.
+    if (renewGeneration)
+        m_structureGeneration = NextStructureGeneration();
+    for (EEXObject* element : m_contextDescriptors) {
+        const auto* descriptor = static_cast<const CVarTableDescriptor*>(element);
+        if (!table || descriptor->HasCachedTable(table))
+            descriptor->ForgetTable();
+    }
+    std::erase_if(m_trialItems, [table](const std::unique_ptr<CVarListTrialItem>& item) {
+        return !table || item->m_table == table;
+    });
+}
+
+void CMultiVarTable::DeleteAll()
+{
+    ForgetTable(nullptr);
+    m_tables.DeleteAll();
+    m_tableMap.clear();
+}
+
+void CMultiVarTable::ResetPrototypes()
+{
+    for (EEXObject* table : m_tables)
+        static_cast<CVarTable*>(table)->ResetPrototypes();
+}
+
+void CMultiVarTable::AddTablesFrom(const CMultiVarTable& source)
+{
+    m_numSubjects = source.m_numSubjects;
+    m_autoscope = source.m_autoscope;
+    for (const EEXObject* element : source.m_tables) {
+        const auto* sourceTable = static_cast<const CVarTable*>(element);
+        CVarTable* table = FindExactTable(sourceTable->GetName());
+        if (!table) {
+            AddTable(sourceTable->GetName());
+            table = FindExactTable(sourceTable->GetName());
+        }
+        table->AddVariablesFrom(*sourceTable);
+    }
+}
+
+void CMultiVarTable::MergeTables(const CMultiVarTable& structureSet,
+                                 const CMultiVarTable& valueSet)
+{
+    m_numSubjects = valueSet.m_numSubjects;
+    m_autoscope = valueSet.m_autoscope;
+    for (const EEXObject* s : structureSet.m_tables) {
+        const auto* structure = static_cast<const CVarTable*>(s);
+        for (const EEXObject* v : valueSet.m_tables) {
+            const auto* values = static_cast<const CVarTable*>(v);
+            if (values->GetName() != structure->GetName() || FindExactTable(structure->GetName()))
+                continue;
+            auto table = std::make_unique<CVarTable>(structure->GetName());
+            table->MergeStructures(*structure, *values);
+            AppendTable(table.get());
+            table.release();
+        }
+    }
+    NotifyStructureChanged();
+}
+
+int CMultiVarTable::AddRecord(const std::string& name)
+{
+    CVarTable* table = FindTable(name);
+    if (!table) {
+        AddTable(name);
+        table = FindTable(name);
+    }
+    if (IsCheckMode() && table->GetRecordCount() > 0)
+        return 0;
+    const int record = table->AddRecord();
+    m_changeInfo.MarkNewRecord(table->GetName(), record);
+    return record;
+}
+
+int CMultiVarTable::EnsureRecord(const std::string& name, int record)
+{
+    CVarTable* table = FindTable(name);
+    if (!table) {
+        AddTable(name);
+        table = FindTable(name);
+    }
+    if (IsCheckMode()) {
+        if (table->GetRecordCount() > 0)
+            return 0;
+        table->AddRecord();
+        return 1;
+    }
+    if (record < table->GetRecordCount())
+        return 0;
+    while (record >= table->GetRecordCount())
+        m_changeInfo.MarkNewRecord(table->GetName(), table->AddRecord());
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Standard tables
+
+bool CMultiVarTable::IsUserTableName(const std::string& name)
+{
+    return name != g_tableGlobals && name != g_tableSubjects && name != g_tableSummary &&
+           name != g_tableClients && name != g_tableTreatments;
+}
+
+bool CMultiVarTable::IsAssignableStandardVariable(const std::string& variableName,
+                                                  int level) const
+{
+    CVarTable* table = nullptr;
+    int record = -1;
+    GetContext(level, table, record);
+    if (!table)
+        return true;
+    for (const ReadOnlyVariables& entry : ReadOnlyStandardVariables()) {
+        if (*entry.table != table->GetName())
+            continue;
+        for (const std::string* variable : entry.variables)
+            if (*variable == variableName)
+                return false;
+    }
+    return true;
+}
+
+bool CMultiVarTable::IsAssignableStandardVariable(const CCalcVar* reference) const
+{
+    return reference &&
+           IsAssignableStandardVariable(reference->GetName(), reference->GetLevel());
+}
+
+int CMultiVarTable::GetTreatmentNumber() const
+{
+    const CVarTable* globals = FindTable(g_tableGlobals);
+    if (!globals)
+        return -1;
+    // Record 0, or the prototype while the table has no records.
+    const CValue* cell = globals->GetValuePtrByName(g_varTreatmentNumber, 0);
+    if (!cell)
+        return -1;
+    CValueReal number;
+    number.Assign(*cell);
+    const double value = std::trunc(number.GetValue());
+    if (!(value >= double(INT32_MIN) && value <= double(INT32_MAX)))
+        return -1;
+    return int(value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Change records
+
+void CMultiVarTable::MarkChanged(const std::string& tableName, int record,
+                                 const std::string& variableName, int32_t hint)
+{
+    m_changeInfo.MarkChanged(tableName, record, variableName, hint);
+}
+
+void CMultiVarTable::RecordChange(const CVarTable& table, int record, const std::string& name)
+{
+    m_changeInfo.MarkChanged(table.GetName(), record, name, -1);
+}

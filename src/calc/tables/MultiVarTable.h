@@ -1,0 +1,585 @@
+#pragma once
+// The set of variable tables that one running treatment, one running questionnaire or the
+// session works on, found by name, with what evaluation needs besides the tables:
+// - the context stack: which table and record a program currently sees, as levels from the
+//   outermost (index 0) to the innermost. Level numbers of lookups count from the innermost
+//   level (0) outward, -1 meaning the outermost level only; the context index that lookups
+//   return counts from the outermost level;
+// - trial values: while a trial runs, writes by name become pending items that reads by name
+//   already see (Trialer.h);
+// - the change records of the tables for the clients (ChangeInfo.h);
+// - check mode, the dry run of the consistency check, on while a CCheckModeScope is alive;
+// - the number of subjects, the autoscope flag and the change handlers.
+//
+// Table names are compared exactly. Two tables of a set never share a name: every operation
+// that adds a table looks the name up first. The tables are found through a name map; a table
+// of the set must not be renamed except through the set.
+
+#include "calc/tables/ChangeInfo.h"
+#include "calc/tables/PrecompiledBinding.h"
+#include "calc/tables/MultiVarTableHandlers.h"
+#include "core/EEXObArray.h"
+#include "core/NumberArrays.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class CCalcExpression;
+class CCalcVar;
+class CPrecompiledArrayInfo;
+class CStdioFile;
+class CValue;
+class CVarListTrialItem;
+class CVarTable;
+class CVarTableCursor;
+class CVarTableDescriptor;
+class CVarTableExpression;
+class EEXDBModification;
+class EEXDBModificationArray;
+
+class CMultiVarTable : public EEXObject {
+    VX_DECLARE_CLASS(CMultiVarTable)
+public:
+    // Dynamic creation makes a set for one subject.
+    CMultiVarTable() : CMultiVarTable(1) {}
+    explicit CMultiVarTable(int numSubjects);
+    // The empty state, then Copy.
+    CMultiVarTable(const CMultiVarTable& other);
+    CMultiVarTable& operator=(const CMultiVarTable&) = delete;
+    // Tells the handlers that the structure changed and that the set is going, then deletes
+    // the tables, the trial items, the change entries and the handlers still registered.
+    ~CMultiVarTable() override;
+
+    // Unless other is this set: number of subjects, autoscope flag, clones of the tables, the
+    // context levels (descriptors cloned) and the trial state (pending items go to the clones
+    // of their tables); then tells both handler lists that the structure changed. Check mode,
+    // change records and handlers are not copied.
+    void Copy(const CMultiVarTable& other);
+    // A new set built by the copy constructor: no handlers, no change records.
+    CMultiVarTable* Clone() const override;
+
+    // int32 number of subjects, int32 autoscope flag, the tables (object array of CVarTable),
+    // before version 12 a string array of table names that replace the loaded ones, the
+    // context record indices (int32 count and values) and the context descriptors (object
+    // array). Storing writes the current layout. A damaged stream raises CArchiveException and
+    // leaves the set as it was; after loading, the handlers are told that the structure
+    // changed.
+    void Serialize(CVersionArchive& ar) override;
+
+    // ---- Tables ---------------------------------------------------------------------------
+
+    // The table of exactly that name, or null. In check mode an absent name that begins with
+    // "OLD" falls back to the rest of the name (repeatedly).
+    CVarTable* FindTable(const std::string& name) const;
+    int GetTableCount() const { return m_tables.GetSize(); }
+    // By position in insertion order (CInvalidArgException outside the tables).
+    CVarTable* GetTable(int index) const;
+    const std::string& GetTableName(int index) const;
+    // Appends an empty table of that name unless one exists (then nothing happens, no
+    // notification).
+    void AddTable(const std::string& name);
+    // The existing table of that name (the caller keeps table), or table itself, renamed to
+    // name and owned by the set from now on.
+    CVarTable* InsertTable(const std::string& name, CVarTable* table);
+    // Takes the table of that name out of the set (the caller owns it); null when absent.
+    // Levels and trial items that refer to it forget it.
+    CVarTable* RemoveTable(const std::string& name);
+    // Deletes all tables and trial items. The context levels stay (they then find no table)
+    // until the caller clears or rebuilds them.
+    void DeleteAll();
+    // CVarTable::ResetPrototypes on every table.
+    void ResetPrototypes();
+    // Takes the source's number of subjects and autoscope flag, adds the tables it lacks and
+    // to every table the variables it lacks (with default values; existing values stay).
+    void AddTablesFrom(const CMultiVarTable& source);
+    // Takes the value set's number of subjects and autoscope flag; adds, for every table name
+    // of the structure set that the value set also has and this set lacks, a table with the
+    // structure set's variables and the value set's records.
+    void MergeTables(const CMultiVarTable& structureSet, const CMultiVarTable& valueSet);
+    // Appends a record to the named table (added if missing) and lists it as new; returns its
+    // index. In check mode a table that has records gets none more (0 is returned).
+    int AddRecord(const std::string& name);
+    // Appends records, each listed as new, until record exists; 1 if any was appended, else 0.
+    // In check mode a table gets at most one record (not listed).
+    int EnsureRecord(const std::string& name, int record);
+
+    // ---- Number of subjects, check mode, standard tables -----------------------------------
+
+    int GetNumSubjects() const { return m_numSubjects; }
+    void SetNumSubjects(int numSubjects) { m_numSubjects = numSubjects; }
+    bool IsCheckMode() const { return m_checkMode > 0; }
+    // False for the standard tables that programs may not declare variables in: "globals",
+    // "subjects", "summary", "clients" and "treatments".
+    static bool IsUserTableName(const std::string& name);
+    // Whether a program may assign the variable of that name at the level: false exactly for
+    // the read-only standard variables of the standard tables.
+    bool IsAssignableStandardVariable(const std::string& variableName, int level) const;
+    // The same for a variable reference of a program (its name and level).
+    bool IsAssignableStandardVariable(const CCalcVar* reference) const;
+    // "TreatmentNumber" of record 0 of "globals", truncated to int; -1 without that table or
+    // variable (or for a value that is no int).
+    int GetTreatmentNumber() const;
+
+    // ---- Table texts (TableText.cpp) ------------------------------------------------------
+    // A block of a table text is a header line (the table name, then the column names) and
+    // one line per record (the table name, then the cells' file texts), all tab-separated;
+    // with session columns every line begins with the session and the treatment number. The
+    // readers leave the context stack holding only the last record read.
+
+    // For each table: prefix, "\tTABLE\t" and the table name, then the table's own dump.
+    void Dump(CStdioFile& file, const std::string& prefix) const;
+    // Every table's text in order (CVarTable::WriteTable).
+    void WriteTables(CStdioFile& file, const std::string& prefix, bool withTypes) const;
+    // Reads one table block; 0 when there is no further block (an empty line or the end of
+    // the file). The block goes, by the flags:
+    // - useExisting: into the existing table of its name;
+    // - clearExisting: into that table after its records are deleted (added if missing);
+    // - otherwise: into a new empty table that replaces the old one, which with keepOld stays
+    //   in the set as "OLD" and its name.
+    // typed: the columns must be variables of the table, and the values are read in their
+    // types (ReadVariables); untyped: the values give their types, and missing variables
+    // (and arrays, for columns "name[index]") are added. With filterByNumber a block whose
+    // treatment number differs from number is passed over (tableName empty); without the
+    // filter number takes the block's number. Errors are shown as one message per block; an
+    // unreadable file shows a message and ends the reading (0).
+    int ReadTables(CStdioFile& reader, bool keepOld, bool filterByNumber, bool withSessionColumns,
+                   bool clearExisting, bool useExisting, bool typed, int& number,
+                   std::string& tableName);
+    // Reads one typed block into the table of the set named like table; the error text
+    // (empty when all went well).
+    std::string ReadVariables(CStdioFile& reader, CVarTable& table);
+
+    // ---- Change records ---------------------------------------------------------------------
+
+    EEXMultiDBChangeInfo& GetChangeInfo() { return m_changeInfo; }
+    const EEXMultiDBChangeInfo& GetChangeInfo() const { return m_changeInfo; }
+    // Lists the record as changed and the variable, unless the record is listed as new.
+    void MarkChanged(const std::string& tableName, int record, const std::string& variableName,
+                     int32_t hint = -1);
+    // Deletes the change entries (once they were passed on).
+    void ClearChangeInfo() { m_changeInfo.DeleteAll(); }
+
+    // ---- Context stack ----------------------------------------------------------------------
+
+    // Pushes a level on the named table at the record; -1 stands for the table's last record
+    // (a missing table gives a level without records).
+    void PushContext(const std::string& tableName, int record);
+    // Removes the innermost level (CInvalidArgException on an empty stack). A temporary
+    // iterator table of that level stays in the set.
+    void PopContext();
+    void ClearContexts();
+    // Clear the stack and push the levels, the first pair outermost.
+    void SetContext1(const std::string& name, int record);
+    void SetContext2(const std::string& name1, int record1, const std::string& name2,
+                     int record2);
+    void SetContext3(const std::string& name1, int record1, const std::string& name2,
+                     int record2, const std::string& name3, int record3);
+    // Clears the stack and pushes one level per name, entry 0 outermost (records must have at
+    // least as many entries).
+    void SetContexts(const std::vector<std::string>& names, const CLongArray& records);
+    // The levels' names and records, outermost first. False as soon as a temporary iterator
+    // level is met (the remaining entries stay empty names and 0).
+    bool GetContexts(std::vector<std::string>& names, CLongArray& records) const;
+    int GetContextCount() const { return m_contextRecords.GetSize(); }
+    // The table and record of a level number; null and -1 when there is no such level.
+    void GetContext(int level, CVarTable*& table, int& record) const;
+    // The table name of a level number; "" and -1 when there is no such level.
+    void GetContextName(int level, std::string& name, int& record) const;
+    // The innermost level's table name, "" for an empty stack.
+    std::string GetCurrentTableName() const;
+    // Name and record of the innermost level (CInvalidArgException on an empty stack).
+    void GetCurrentContext(std::string& name, int& record) const;
+    // Exactly two levels, named name1 (outer) and name2 (inner).
+    bool HasContexts(const std::string& name1, const std::string& name2) const;
+    bool IsAutoscope() const { return m_autoscope != 0; }
+    void SetAutoscope(int autoscope) { m_autoscope = autoscope; }
+
+    // ---- Name lookup ------------------------------------------------------------------------
+
+    // Finds the variable from the level outward (with autoscope; a level -1 looks only at the
+    // outermost level): its table, the context index of the level it was found at, its column
+    // and type code. The search stops at a level without table. On failure table is null.
+    bool ResolveVariable(const std::string& name, int level, CVarTable*& table, int& contextIndex,
+                         int& column, int& type) const;
+    // ResolveVariable, and the type is real or int / string / colour / boolean.
+    bool ResolveRealVariable(const std::string& name, int level, CVarTable*& table,
+                             int& contextIndex, int& column) const;
+    bool ResolveStringVariable(const std::string& name, int level, CVarTable*& table,
+                               int& contextIndex, int& column) const;
+    bool ResolveColorVariable(const std::string& name, int level, CVarTable*& table,
+                              int& contextIndex, int& column) const;
+    bool ResolveBooleanVariable(const std::string& name, int level, CVarTable*& table,
+                                int& contextIndex, int& column) const;
+    // Resolves the text form of a variable: each leading ':' one level further out, and for
+    // the form "x[index]" the element column named by the base name and the evaluated index
+    // (as "x[2]"). columnName is the name looked up.
+    bool ResolveVariableText(const std::string& text, int level, CVarTable*& table,
+                             int& contextIndex, int& column, int& type, std::string& columnName);
+    // The name of the column of the table.
+    static const std::string& GetVariableName(const CVarTable* table, int column);
+    // Whether the text has the form "base[index]": the base name with blanks trimmed and the
+    // index evaluated in the current context. An index that is no expression shows a message
+    // and gives false.
+    bool StrVarIsArray(const std::string& text, std::string& baseName, double& index);
+    // The same after trimming the text and counting its leading ':' into level (blanks after
+    // each ':' are dropped too).
+    bool StrVarIsArray(const std::string& text, std::string& baseName, double& index, int& level);
+    // An array element text, or a name whose first character is a lowercase letter or has a
+    // code from 65 to 127 and whose further characters are letters, digits or '_'; not "_".
+    bool IsValidVariableName(const std::string& text);
+
+    // ---- Iteration over a table designation --------------------------------------------------
+    // BeginIteration, then NextIteration until it returns false (evaluating in the new level
+    // after each true), or EndIteration when the loop is left early.
+
+    // Pushes a level for the designation, standing before its first record. Iterator
+    // designations get a temporary table of their own, named so that it can never be one of
+    // the user's tables.
+    void BeginIteration(const CVarTableExpression& designation);
+    // Moves the innermost level to its next record (true); at the end removes the level and
+    // its temporary table (false).
+    bool NextIteration();
+    // Removes the innermost level at once, with its temporary table.
+    void EndIteration();
+
+    // ---- Setting the innermost level aside ---------------------------------------------------
+    // same() looks at a value once more from the enclosing level: the innermost level is taken
+    // off as it is (its kind, cursor and temporary table stay) and put back afterwards, so an
+    // iteration over it goes on where it was. Use CInnermostLevelSetAside.
+
+    // Takes the innermost level off the stack (null for an empty stack); record receives its
+    // record.
+    CVarTableDescriptor* TakeInnermostLevel(int& record);
+    // Pushes a level taken off before (the set owns it again); null pushes nothing.
+    void PutBackLevel(CVarTableDescriptor* descriptor, int record);
+
+    // ---- Access by name (from a level) -------------------------------------------------------
+    // During a trial the writes become trial items and the reads see the latest item.
+
+    // Writes the variable in the table of exactly that level, adding it (with a reset copy of
+    // the value as prototype) when missing. An equal value records no change; a new variable
+    // is listed as changed in every record.
+    void SetVariable(const std::string& name, const CValue& value, int level);
+    // The cell of the variable found from the level outward (typeOnly: the column prototype);
+    // null if not found.
+    CValue* GetVariableCell(const std::string& name, int level, bool typeOnly);
+    // out takes the value (converted into out's type); false if not found.
+    bool GetVariable(const std::string& name, CValue& out, int level);
+    // The type code of the variable, 0 if not found.
+    int32_t GetVariableType(const std::string& name, int level);
+    // Parses the text as a variable reference and stores the value through it: the empty text
+    // when stored, otherwise the text unchanged.
+    std::string SetVariableByText(const std::string& text, const CValue& value);
+    // The element of the array found from the level outward (index clamped to the bounds);
+    // false if no level has the array.
+    bool SetArrayElement(const std::string& arrayName, double index, const CValue& value,
+                         int level);
+    CValue* GetArrayElementCell(const std::string& arrayName, double index, int level);
+    bool GetArrayElement(const std::string& arrayName, double index, CValue& out, int level);
+    // Whether the table of exactly that level defines the array.
+    bool IsArrayVariable(const std::string& arrayName, int level) const;
+    // Defines the array in the innermost level's table (nothing without one).
+    void DefineArray(const std::string& name, double minIndex, double maxIndex, double step,
+                     const CValue& prototype);
+
+    // ---- Access by bound position (compiled code) --------------------------------------------
+    // The record is that of the context index; no trial items are made or seen, no change is
+    // recorded. A context index outside the stack raises CInvalidArgException.
+
+    // CVarTable::SetValue (type-checked, with its message on a mismatch); whether the value
+    // was stored. A record that the table does not have is reported like a write by name into
+    // it, and nothing is stored.
+    bool SetValue(CVarTable* table, int contextIndex, int column, const CValue& value);
+    // The number of a real or int cell (0 for other types).
+    double GetReal(CVarTable* table, int contextIndex, int column);
+    bool SetReal(CVarTable* table, int contextIndex, int column, double value);
+    // The text of a string cell (the display text of other types).
+    std::string GetString(CVarTable* table, int contextIndex, int column);
+    bool SetString(CVarTable* table, int contextIndex, int column, const std::string& value);
+    // The int32 payload of a colour, boolean (0/1) or int cell (0 for other types); the two
+    // are one operation.
+    int32_t GetColor(CVarTable* table, int contextIndex, int column);
+    bool SetColor(CVarTable* table, int contextIndex, int column, int32_t value);
+    int32_t GetBoolean(CVarTable* table, int contextIndex, int column);
+    bool SetBoolean(CVarTable* table, int contextIndex, int column, int32_t value);
+    // The store of a compiled assignment: SetValue, and when the value was stored the change
+    // of the column's variable in the record of the context index is recorded (with the
+    // column as hint; not for a new record). Trial mode is not looked at.
+    bool StoreAndRecord(CVarTable* table, int contextIndex, int column, const CValue& value);
+
+    // ---- Bindings of compiled code (PrecompiledBinding.h) -------------------------------------
+
+    uint64_t GetStructureGeneration() const { return m_structureGeneration; }
+    // A binding of the table, found at the context index (-1: found by name, no level). A
+    // temporary iterator table is bound to its level, found by name too: such a binding can
+    // be used only while that level is on the stack.
+    CPrecompiledBinding BindTable(CVarTable* table, int contextIndex) const;
+    // The table to read or write through the binding now: the bound table, or for an iterator
+    // level the level's current temporary table. Null when the binding no longer fits the set
+    // (a table replaced or reshaped, another set, another table at the level); the program
+    // error is then shown once per generation of the set. A context index outside the stack
+    // raises CInvalidArgException.
+    CVarTable* GetBoundTable(const CPrecompiledBinding& binding);
+    // GetReal of the column at the binding's level through GetBoundTable; 0 when the binding
+    // no longer fits the set. The read of a compiled real variable.
+    double GetBoundReal(const CPrecompiledBinding& binding, int column);
+    // Whether the binding still fits the set (nothing shown, nothing raised).
+    bool IsBindingCurrent(const CPrecompiledBinding& binding) const;
+    // Shows the message about compiled code that no longer fits the set, once per generation.
+    void ReportStaleCompiledCode();
+    // Binds the array element of the given index expression: the first table that defines the
+    // array from the level outward (while autoscope is on; -1 looks at the outermost level
+    // only). Null when no table defines it or the index does not compile to a real.
+    CPrecompiledArrayInfo* CompileArrayElement(const std::string& arrayName,
+                                               const CCalcExpression* index, int level);
+
+    // ---- Bulk writes -----------------------------------------------------------------------
+
+    // Applies modifications that came from outside (a client's input). Each is checked before
+    // it is applied: the table it names must exist, EEXDBModification::CheckBeforeApply must
+    // pass, the variable text must resolve to a variable of exactly the named table, the record
+    // must exist or be the next one, and the value must fit the cell. A modification that
+    // fails is skipped and its reason appended to refusals (when given); nothing is shown.
+    // A modification of currentTable is applied at its own record (pushed as innermost level);
+    // any other at the record of the level the variable is found at. During a trial the
+    // modifications become trial items.
+    void ApplyModifications(const EEXDBModificationArray& modifications,
+                            const std::string& currentTable,
+                            std::vector<std::string>* refusals = nullptr);
+    // Copies the source record into the innermost level's record (during a trial: one trial
+    // item per variable of the source).
+    void SetVariablesFromRecord(const CVarTable& source, int sourceRecord);
+    // Declares here the variable that the source set defines in the table of the first level
+    // (from level outward) that has it, and sets it to its default in that level's record.
+    void CollectVariable(const std::string& name, int level, const CMultiVarTable& source);
+    // Declares here the array that the source set defines, likewise (no value is set).
+    void CollectArray(const std::string& arrayName, int level, const CMultiVarTable& source);
+
+    // ---- Trial ------------------------------------------------------------------------------
+
+    bool IsTrial() const { return m_trial != 0; }
+    int GetTrialItemCount() const { return int(m_trialItems.size()); }
+    // Trial mode on (pending items are kept).
+    void BeginTrial();
+    // Writes every item in creation order (appending a record that an item names as the next
+    // one), records the changes, deletes the items and ends the trial.
+    void CommitTrial();
+    // Deletes the items without writing and ends the trial; variables added meanwhile stay.
+    void DiscardTrial();
+
+    // ---- Text evaluation --------------------------------------------------------------------
+
+    // "_" resets the value; otherwise the text is parsed, type-checked against the value's
+    // type, checked and evaluated into the value.
+    bool EvaluateText(const std::string& text, CValue& value);
+    // The type code of the expression in this context, 0 if it does not parse.
+    int32_t GetExpressionType(const std::string& text);
+
+    // CVarTableCursor::Check in this set.
+    bool CheckCursor(CVarTableCursor& cursor);
+
+    // ---- Handlers ---------------------------------------------------------------------------
+
+    void AddStructureChangeHandler(CMultiVarTableStructureChangeHandler* handler)
+    {
+        m_structureHandlers.AddHandler(handler);
+    }
+    void RemoveStructureChangeHandler(CMultiVarTableStructureChangeHandler* handler)
+    {
+        m_structureHandlers.RemoveHandler(handler);
+    }
+    void AddChangeHandler(CMultiVarTableChangeHandler* handler)
+    {
+        m_changeHandlers.AddHandler(handler);
+    }
+    void RemoveChangeHandler(CMultiVarTableChangeHandler* handler)
+    {
+        m_changeHandlers.RemoveHandler(handler);
+    }
+
+private:
+    friend class CCheckModeScope;
+
+    // Tells both handler lists that the list of tables changed.
+    void NotifyStructureChanged();
+    void AppendTable(CVarTable* table);
+    void RebuildTableMap() const;
+    CVarTable* FindExactTable(const std::string& name) const;
+    // Levels and trial items let go of a table that leaves the set (null: of every table),
+    // and the structure generation is renewed unless the table is a temporary iterator table
+    // leaving with its level.
+    void ForgetTable(const CVarTable* table, bool renewGeneration = true);
+    // Takes the table of that name out of the set (RemoveTable).
+    CVarTable* TakeTable(const std::string& name, bool renewGeneration);
+    // From the level outward (while autoscope is on; -1 the outermost level only), the first
+    // level whose table defines the array: level, table and record of that level.
+    bool FindArrayLevel(const std::string& arrayName, int& level, CVarTable*& table,
+                        int& record) const;
+    // The stack index of a level number, -1 when there is no such level.
+    int ContextIndexOf(int level) const;
+    CVarTableDescriptor& DescriptorAt(int contextIndex) const;
+    // The record of a context index (CInvalidArgException outside the stack).
+    int BoundRecord(int contextIndex) const { return m_contextRecords.GetAt(contextIndex); }
+    // GetBoundTable (MultiVarTableBinding.cpp).
+    CVarTable* BoundTableOf(const CPrecompiledBinding& binding);
+    void PushLevel(CVarTableDescriptor* descriptor, int record);
+    // A descriptor for a new level: one kept from a removed level (MakeDescriptor allocates
+    // nothing then; a table function opens a level at every evaluation), or a new one.
+    CVarTableDescriptor* MakeDescriptor(int32_t kind, const std::string& tableName);
+    // Keeps the descriptor of a removed level for MakeDescriptor, or deletes it when enough
+    // are kept.
+    void RecycleDescriptor(CVarTableDescriptor* descriptor) noexcept;
+    // Removes the innermost level, and the temporary table of an iterator level.
+    void RemoveIterationLevel();
+    // Builds the records of a temporary iterator table.
+    void FillIteratorTable(CVarTable& table, const CVarTableExpression& designation);
+    // A name for a temporary iterator table that no table of the set has and no user's table
+    // can have.
+    std::string MakeIteratorTableName(const std::string& variableName) const;
+    // The value of an array index text: a number, or an expression of the language.
+    bool EvaluateIndexText(const std::string& indexText, double& index);
+    // The source set's table of the first context name, from the level outward, whose table
+    // there defines name (checked by defines); null when none does or the source set lacks a
+    // table of a context name. contextName and record are those of the level.
+    const CVarTable* FindCollectSource(int level, const CMultiVarTable& source,
+                                       bool (*defines)(const CVarTable&, const std::string&),
+                                       const std::string& name, std::string& contextName,
+                                       int& record) const;
+    // The latest trial item for the cell, or null.
+    CValue* FindTrialValue(const CVarTable* table, int column, int record) const;
+    void AddTrialItem(CVarTable* table, const std::string& name, int column, int record,
+                      const CValue& value);
+    // Records a change of a written cell under the table's name.
+    void RecordChange(const CVarTable& table, int record, const std::string& name);
+    // Applies one outside modification; the refusal text, or empty when applied.
+    std::string ApplyModification(const EEXDBModification& modification,
+                                  const std::string& currentTable);
+
+    int32_t m_checkMode = 0;
+    int32_t m_numSubjects;
+    int32_t m_autoscope = 1;
+    EEXObArray m_tables;  // CVarTable
+    // Name -> table; with equal names (a damaged document) the first table wins.
+    mutable std::unordered_map<std::string, CVarTable*> m_tableMap;
+    CLongArray m_contextRecords;
+    EEXObArray m_contextDescriptors;  // CVarTableDescriptor, parallel to the records
+    std::vector<std::unique_ptr<CVarTableDescriptor>> m_spareDescriptors;
+    int32_t m_trial = 0;
+    std::vector<std::unique_ptr<CVarListTrialItem>> m_trialItems;
+    EEXMultiDBChangeInfo m_changeInfo;
+    CMultiVarTableStructureChangeHandlerList m_structureHandlers;
+    CMultiVarTableChangeHandlerList m_changeHandlers;
+    uint64_t m_structureGeneration = NextStructureGeneration();
+    uint64_t m_staleReportedGeneration = 0;
+};
+
+// Check mode lasts while at least one scope on the set is alive.
+class CCheckModeScope {
+public:
+    explicit CCheckModeScope(CMultiVarTable& tables) : m_tables(&tables)
+    {
+        ++m_tables->m_checkMode;
+    }
+    ~CCheckModeScope() { --m_tables->m_checkMode; }
+    CCheckModeScope(const CCheckModeScope&) = delete;
+    CCheckModeScope& operator=(const CCheckModeScope&) = delete;
+
+private:
+    CMultiVarTable* m_tables;
+};
+
+// Takes the innermost level aside for the lifetime of the scope and puts it back when the scope
+// ends (also when an exception leaves it). With an empty stack nothing is set aside.
+class CInnermostLevelSetAside {
+public:
+    explicit CInnermostLevelSetAside(CMultiVarTable& tables);
+    ~CInnermostLevelSetAside();
+    CInnermostLevelSetAside(const CInnermostLevelSetAside&) = delete;
+    CInnermostLevelSetAside& operator=(const CInnermostLevelSetAside&) = delete;
+
+private:
+    CMultiVarTable& m_tables;
+    int m_record = -1;  // before m_descriptor: taking the level sets it
+    CVarTableDescriptor* m_descriptor;
+};
+
+// Saves the context stack and restores it when the scope ends. Not for a stack that holds a
+// temporary iterator level (such a level cannot be described by name): such a stack is only
+// brought back to its depth, and IsComplete tells the caller.
+class CVarTableContextSaver {
+public:
+    explicit CVarTableContextSaver(CMultiVarTable& tables)
+        : m_tables(tables), m_depth(tables.GetContextCount()),
+          m_complete(m_tables.GetContexts(m_names, m_records))
+    {
+    }
+    ~CVarTableContextSaver() { Restore(); }
+    CVarTableContextSaver(const CVarTableContextSaver&) = delete;
+    CVarTableContextSaver& operator=(const CVarTableContextSaver&) = delete;
+
+    // Puts the saved levels back now (again when the scope ends).
+    void Restore()
+    {
+        if (m_complete) {
+            m_tables.SetContexts(m_names, m_records);
+            return;
+        }
+        while (m_tables.GetContextCount() > m_depth)
+            m_tables.PopContext();
+    }
+    // Whether every level could be listed by name.
+    bool IsComplete() const { return m_complete; }
+
+private:
+    CMultiVarTable& m_tables;
+    std::vector<std::string> m_names;
+    CLongArray m_records;
+    int m_depth;
+    bool m_complete;
+};
+
+// Removes the innermost level when the scope ends: push a level, then make the guard.
+class CVarTableContextGuard {
+public:
+    explicit CVarTableContextGuard(CMultiVarTable& tables) : m_tables(tables) {}
+    ~CVarTableContextGuard()
+    {
+        if (m_tables.GetContextCount() > 0)
+            m_tables.PopContext();
+    }
+    CVarTableContextGuard(const CVarTableContextGuard&) = delete;
+    CVarTableContextGuard& operator=(const CVarTableContextGuard&) = delete;
+
+private:
+    CMultiVarTable& m_tables;
+};
+
+// One run over the records of a designation: the constructor begins the iteration, Next moves
+// to the next record, and the level is removed at the end of the records or, when the run is
+// left early (also by an exception), when the scope ends. A designation of the current table
+// on an empty stack has no level and no records.
+class CVarTableIteration {
+public:
+    CVarTableIteration(CMultiVarTable& tables, const CVarTableExpression& designation);
+    ~CVarTableIteration()
+    {
+        if (m_active)
+            m_tables.EndIteration();
+    }
+    CVarTableIteration(const CVarTableIteration&) = delete;
+    CVarTableIteration& operator=(const CVarTableIteration&) = delete;
+
+    // Moves the level to the next record: false (and the level removed) when there is none.
+    bool Next()
+    {
+        m_active = m_active && m_tables.NextIteration();
+        return m_active;
+    }
+
+private:
+    CMultiVarTable& m_tables;
+    bool m_active = false;
+};

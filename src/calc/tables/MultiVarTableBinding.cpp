@@ -1,0 +1,155 @@
+// Bindings of compiled code to the tables of a set: binding a table at a level, checking that a
+// binding still fits the set, and binding array elements.
+
+#include "calc/tables/MultiVarTable.h"
+
+#include "calc/lang/CalcExpression.h"
+#include "calc/lang/terminals/PrecompiledArrayInfo.h"
+#include "calc/tables/VarTable.h"
+#include "calc/tables/VarTableDescriptor.h"
+#include "core/Message.h"
+#include "platform/Exceptions.h"
+
+#include <memory>
+
+namespace {
+const char* const kStaleCompiledCode =
+    "Compiled code no longer fits the tables it was compiled for (a table was replaced or "
+    "changed its variables): it is not run.";
+} // namespace
+
+CPrecompiledBinding CMultiVarTable::BindTable(CVarTable* table, int contextIndex) const
+{
+    CPrecompiledBinding binding;
+    binding.m_table = table;
+    binding.m_contextIndex = contextIndex;
+    binding.m_setGeneration = m_structureGeneration;
+    binding.m_tableGeneration = table ? table->GetStructureGeneration() : 0;
+    if (!table)
+        return binding;
+    if (contextIndex >= 0 && contextIndex < GetContextCount()) {
+        const CVarTableDescriptor& descriptor = DescriptorAt(contextIndex);
+        binding.m_iteratorLevel = descriptor.IsIterator() && descriptor.GetTable(*this) == table;
+        return binding;
+    }
+    // A table found by name that is the temporary table of an iterator level lives only as
+    // long as that level: the binding goes to the level (the innermost one that has it).
+    for (int index = GetContextCount() - 1; index >= 0; --index) {
+        const CVarTableDescriptor& descriptor = DescriptorAt(index);
+        if (descriptor.IsIterator() && descriptor.GetTable(*this) == table) {
+            binding.m_contextIndex = index;
+            binding.m_iteratorLevel = true;
+            break;
+        }
+    }
+    return binding;
+}
+
+bool CMultiVarTable::IsBindingCurrent(const CPrecompiledBinding& binding) const
+{
+    // Equal generations also mean the same set: the numbers are never reused.
+    if (!binding.m_table || binding.m_setGeneration != m_structureGeneration)
+        return false;
+    if (binding.m_contextIndex < 0)
+        return binding.m_table->GetStructureGeneration() == binding.m_tableGeneration;
+    if (binding.m_contextIndex >= GetContextCount())
+        return false;
+    const CVarTableDescriptor& descriptor = DescriptorAt(binding.m_contextIndex);
+    const CVarTable* levelTable = descriptor.GetTable(*this);
+    if (binding.m_iteratorLevel)
+        return descriptor.IsIterator() && levelTable;
+    return levelTable == binding.m_table &&
+           binding.m_table->GetStructureGeneration() == binding.m_tableGeneration;
+}
+
+// GetBoundTable, inline for the readers of this file.
+inline CVarTable* CMultiVarTable::BoundTableOf(const CPrecompiledBinding& binding)
+{
+    if (binding.m_contextIndex >= GetContextCount())
+        throw CInvalidArgException();
+    // Compiled code asks for every value it reads or writes: the usual case, a table bound at a
+    // level that still stands on it, is answered here. The level's cached table is what its
+    // lookup would give, so this is IsBindingCurrent's answer for that case.
+    if (binding.m_contextIndex >= 0 && !binding.m_iteratorLevel && binding.m_table &&
+        binding.m_setGeneration == m_structureGeneration &&
+        static_cast<const CVarTableDescriptor*>(
+            m_contextDescriptors.GetData()[binding.m_contextIndex])
+            ->HasCachedTable(binding.m_table) &&
+        binding.m_table->GetStructureGeneration() == binding.m_tableGeneration)
+        return binding.m_table;
+    if (!IsBindingCurrent(binding)) {
+        ReportStaleCompiledCode();
+        return nullptr;
+    }
+    if (binding.m_iteratorLevel)
+        return DescriptorAt(binding.m_contextIndex).GetTable(*this);
+    return binding.m_table;
+}
+
+CVarTable* CMultiVarTable::GetBoundTable(const CPrecompiledBinding& binding)
+{
+    return BoundTableOf(binding);
+}
+
+double CMultiVarTable::GetReal(CVarTable* table, int contextIndex, int column)
+{
+    const CValue* cell = table->GetValueCell(column, BoundRecord(contextIndex));
+    if (const auto* real = cell->As<CValueReal>())
+        return real->GetValue();
+    if (const auto* integer = cell->As<CValueInt>())
+        return integer->GetValue();
+    return 0.0;
+}
+
+double CMultiVarTable::GetBoundReal(const CPrecompiledBinding& binding, int column)
+{
+    CVarTable* table = BoundTableOf(binding);
+    return table ? GetReal(table, binding.m_contextIndex, column) : 0.0;
+}
+
+void CMultiVarTable::ReportStaleCompiledCode()
+{
+    if (m_staleReportedGeneration == m_structureGeneration)
+        return;
+    m_staleReportedGeneration = m_structureGeneration;
+    ShowMessage(kStaleCompiledCode);
+}
+
+bool CMultiVarTable::FindArrayLevel(const std::string& arrayName, int& level, CVarTable*& table,
+                                    int& record) const
+{
+    GetContext(level, table, record);
+    while (table && !table->IsArray(arrayName)) {
+        if (level == -1 || !IsAutoscope()) {
+            table = nullptr;
+            return false;
+        }
+        GetContext(++level, table, record);
+    }
+    return table != nullptr;
+}
+
+CPrecompiledArrayInfo* CMultiVarTable::CompileArrayElement(const std::string& arrayName,
+                                                           const CCalcExpression* index,
+                                                           int level)
+{
+    CVarTable* table = nullptr;
+    int record = -1;
+    if (!index || !FindArrayLevel(arrayName, level, table, record))
+        return nullptr;
+    const int contextIndex = ContextIndexOf(level);
+    double minIndex = 0, maxIndex = 0, step = 1;
+    table->GetArrayBounds(arrayName, minIndex, maxIndex, step);
+    const int firstColumn = table->GetArrayElementColumn(arrayName, minIndex);
+    const int lastColumn = table->GetArrayElementColumn(arrayName, maxIndex);
+    // An array without elements has nothing to bind.
+    if (firstColumn < 0 || lastColumn < firstColumn)
+        return nullptr;
+    CPrecompiledRealPtr compiledIndex(index->CompileReal(*this));
+    if (!compiledIndex)
+        return nullptr;
+    const int32_t elementType = table->GetColumnPrototype(firstColumn)->GetType();
+    return new CPrecompiledArrayInfo(arrayName, BindTable(table, contextIndex),
+                                     std::move(compiledIndex), minIndex, maxIndex, step,
+                                     firstColumn, lastColumn, elementType);
+}

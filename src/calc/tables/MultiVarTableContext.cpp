@@ -1,0 +1,385 @@
+// The context stack of a table set and the lookup of variable names against it.
+
+#include "calc/tables/MultiVarTable.h"
+
+#include "calc/lang/CalcExpression.h"
+#include "calc/lang/front/CalcParser.h"
+
+#include "calc/tables/VarArrayInfo.h"
+#include "calc/tables/VarTable.h"
+#include "calc/tables/VarTableDescriptor.h"
+#include "core/Message.h"
+#include "core/NumberText.h"
+#include "platform/Exceptions.h"
+
+namespace {
+const char* const kIndexError =
+    "Please inform the Experimenter: ERROR in CMultiVarTable::StrVarIsArray";
+
+std::string_view TrimBlanks(std::string_view text)
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+// Drops the leading ':' of the text (and the blanks after each), counting them into level.
+std::string_view DropLevelPrefix(std::string_view text, int& level)
+{
+    while (!text.empty() && text.front() == ':') {
+        ++level;
+        text = TrimBlanks(text.substr(1));
+    }
+    return text;
+}
+
+bool IsLowercaseLetter(unsigned char c) { return c >= 'a' && c <= 'z'; }
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Levels
+
+int CMultiVarTable::ContextIndexOf(int level) const
+{
+    const int count = GetContextCount();
+    if (level == -1)
+        return count > 0 ? 0 : -1;
+    if (level < 0 || level >= count)
+        return -1;
+    return count - level - 1;
+}
+
+CVarTableDescriptor& CMultiVarTable::DescriptorAt(int contextIndex) const
+{
+    return *static_cast<CVarTableDescriptor*>(m_contextDescriptors.GetAt(contextIndex));
+}
+
+void CMultiVarTable::PushLevel(CVarTableDescriptor* descriptor, int record)
+{
+    std::unique_ptr<CVarTableDescriptor> owned(descriptor);
+    m_contextRecords.Add(record);
+    try {
+        m_contextDescriptors.Add(owned.get());
+    } catch (...) {
+        m_contextRecords.SetSize(m_contextRecords.GetSize() - 1);
+        throw;
+    }
+    owned.release();
+}
+
+CVarTableDescriptor* CMultiVarTable::MakeDescriptor(int32_t kind, const std::string& tableName)
+{
+    if (m_spareDescriptors.empty())
+        return new CVarTableDescriptor(kind, tableName);
+    std::unique_ptr<CVarTableDescriptor> descriptor = std::move(m_spareDescriptors.back());
+    m_spareDescriptors.pop_back();
+    descriptor->Reset(kind, tableName);
+    return descriptor.release();
+}
+
+void CMultiVarTable::RecycleDescriptor(CVarTableDescriptor* descriptor) noexcept
+{
+    // As many as nested levels usually come and go at once.
+    constexpr size_t kMaxSpareDescriptors = 8;
+    std::unique_ptr<CVarTableDescriptor> owned(descriptor);
+    if (!owned || m_spareDescriptors.size() >= kMaxSpareDescriptors)
+        return;
+    try {
+        m_spareDescriptors.push_back(std::move(owned));
+    } catch (const std::bad_alloc&) {
+        // Not kept: owned still holds it and deletes it.
+    }
+}
+
+void CMultiVarTable::PushContext(const std::string& tableName, int record)
+{
+    std::unique_ptr<CVarTableDescriptor> descriptor(
+        MakeDescriptor(CVarTableExpression::kNamedTable, tableName));
+    if (record == -1) {
+        // The last record; a missing table gives a level without records.
+        const CVarTable* table = descriptor->GetTable(*this);
+        record = table ? table->GetRecordCount() - 1 : -1;
+    }
+    PushLevel(descriptor.release(), record);
+}
+
+CVarTableDescriptor* CMultiVarTable::TakeInnermostLevel(int& record)
+{
+    const int innermost = GetContextCount() - 1;
+    record = -1;
+    if (innermost < 0)
+        return nullptr;
+    auto* descriptor = static_cast<CVarTableDescriptor*>(m_contextDescriptors[innermost]);
+    record = m_contextRecords[innermost];
+    m_contextDescriptors.RemoveAt(innermost);
+    m_contextRecords.RemoveAt(innermost);
+    return descriptor;
+}
+
+void CMultiVarTable::PutBackLevel(CVarTableDescriptor* descriptor, int record)
+{
+    if (descriptor)
+        PushLevel(descriptor, record);
+}
+
+CInnermostLevelSetAside::CInnermostLevelSetAside(CMultiVarTable& tables)
+    : m_tables(tables), m_descriptor(tables.TakeInnermostLevel(m_record))
+{
+}
+
+CInnermostLevelSetAside::~CInnermostLevelSetAside()
+{
+    m_tables.PutBackLevel(m_descriptor, m_record);
+}
+
+void CMultiVarTable::PopContext()
+{
+    const int innermost = GetContextCount() - 1;
+    if (innermost < 0)
+        throw CInvalidArgException();
+    auto* descriptor = static_cast<CVarTableDescriptor*>(m_contextDescriptors[innermost]);
+    m_contextDescriptors.RemoveAt(innermost);
+    m_contextRecords.RemoveAt(innermost);
+    RecycleDescriptor(descriptor);
+}
+
+void CMultiVarTable::ClearContexts()
+{
+    while (GetContextCount() > 0)
+        PopContext();
+}
+
+void CMultiVarTable::SetContext1(const std::string& name, int record)
+{
+    ClearContexts();
+    PushContext(name, record);
+}
+
+void CMultiVarTable::SetContext2(const std::string& name1, int record1, const std::string& name2,
+                                 int record2)
+{
+    ClearContexts();
+    PushContext(name1, record1);
+    PushContext(name2, record2);
+}
+
+void CMultiVarTable::SetContext3(const std::string& name1, int record1, const std::string& name2,
+                                 int record2, const std::string& name3, int record3)
+{
+    ClearContexts();
+    PushContext(name1, record1);
+    PushContext(name2, record2);
+    PushContext(name3, record3);
+}
+
+void CMultiVarTable::SetContexts(const std::vector<std::string>& names, const CLongArray& records)
+{
+    ClearContexts();
+    for (size_t i = 0; i < names.size(); ++i)
+        PushContext(names[i], records.GetAt(int(i)));
+}
+
+bool CMultiVarTable::GetContexts(std::vector<std::string>& names, CLongArray& records) const
+{
+    const int count = GetContextCount();
+    names.assign(size_t(count), std::string());
+    records.SetSize(count);
+    for (int i = 0; i < count; ++i)
+        records[i] = 0;
+    for (int i = 0; i < count; ++i) {
+        const CVarTableDescriptor& descriptor = DescriptorAt(i);
+        if (descriptor.IsIterator())
+            return false;
+        if (descriptor.GetKind() == CVarTableExpression::kCurrentTable)
+            names[size_t(i)] = i > 0 ? names[size_t(i - 1)] : std::string();
+        else
+            names[size_t(i)] = descriptor.GetTableName();
+        records[i] = m_contextRecords[i];
+    }
+    return true;
+}
+
+void CMultiVarTable::GetContext(int level, CVarTable*& table, int& record) const
+{
+    const int index = ContextIndexOf(level);
+    if (index < 0) {
+        table = nullptr;
+        record = -1;
+        return;
+    }
+    table = DescriptorAt(index).GetTable(*this);
+    record = m_contextRecords[index];
+}
+
+void CMultiVarTable::GetContextName(int level, std::string& name, int& record) const
+{
+    const int index = ContextIndexOf(level);
+    if (index < 0) {
+        name.clear();
+        record = -1;
+        return;
+    }
+    name = DescriptorAt(index).GetTableName();
+    record = m_contextRecords[index];
+}
+
+std::string CMultiVarTable::GetCurrentTableName() const
+{
+    const int count = GetContextCount();
+    return count > 0 ? DescriptorAt(count - 1).GetTableName() : std::string();
+}
+
+void CMultiVarTable::GetCurrentContext(std::string& name, int& record) const
+{
+    const int count = GetContextCount();
+    if (count == 0)
+        throw CInvalidArgException();
+    name = DescriptorAt(count - 1).GetTableName();
+    record = m_contextRecords[count - 1];
+}
+
+bool CMultiVarTable::HasContexts(const std::string& name1, const std::string& name2) const
+{
+    return GetContextCount() == 2 && DescriptorAt(0).GetTableName() == name1 &&
+           DescriptorAt(1).GetTableName() == name2;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Name lookup
+
+bool CMultiVarTable::ResolveVariable(const std::string& name, int level, CVarTable*& table,
+                                     int& contextIndex, int& column, int& type) const
+{
+    int record;
+    GetContext(level, table, record);
+    while (table) {
+        const int found = table->FindColumn(name);
+        if (found >= 0) {
+            contextIndex = level == -1 ? 0 : GetContextCount() - level - 1;
+            column = found;
+            type = table->GetColumnPrototype(found)->GetType();
+            return true;
+        }
+        // A '\' reference looks only at the outermost level; without autoscope only at its
+        // own level. The search does not pass a level without table.
+        if (level == -1 || !IsAutoscope())
+            break;
+        GetContext(++level, table, record);
+    }
+    table = nullptr;
+    return false;
+}
+
+namespace {
+template <class Accept>
+bool ResolveOfType(const CMultiVarTable& tables, const std::string& name, int level,
+                   CVarTable*& table, int& contextIndex, int& column, Accept accept)
+{
+    int type = 0;
+    return tables.ResolveVariable(name, level, table, contextIndex, column, type) &&
+           accept(type);
+}
+} // namespace
+
+bool CMultiVarTable::ResolveRealVariable(const std::string& name, int level, CVarTable*& table,
+                                         int& contextIndex, int& column) const
+{
+    return ResolveOfType(*this, name, level, table, contextIndex, column,
+                         [](int type) { return type == kTypeReal || type == kTypeInt; });
+}
+
+bool CMultiVarTable::ResolveStringVariable(const std::string& name, int level, CVarTable*& table,
+                                           int& contextIndex, int& column) const
+{
+    return ResolveOfType(*this, name, level, table, contextIndex, column,
+                         [](int type) { return type == kTypeString; });
+}
+
+bool CMultiVarTable::ResolveColorVariable(const std::string& name, int level, CVarTable*& table,
+                                          int& contextIndex, int& column) const
+{
+    return ResolveOfType(*this, name, level, table, contextIndex, column,
+                         [](int type) { return type == kTypeColor; });
+}
+
+bool CMultiVarTable::ResolveBooleanVariable(const std::string& name, int level,
+                                            CVarTable*& table, int& contextIndex,
+                                            int& column) const
+{
+    return ResolveOfType(*this, name, level, table, contextIndex, column,
+                         [](int type) { return type == kTypeBoolean; });
+}
+
+bool CMultiVarTable::ResolveVariableText(const std::string& text, int level, CVarTable*& table,
+                                         int& contextIndex, int& column, int& type,
+                                         std::string& columnName)
+{
+    const std::string rest(DropLevelPrefix(text, level));
+    std::string baseName;
+    double index = 0;
+    if (StrVarIsArray(rest, baseName, index))
+        columnName = MakeArrayElementName(baseName, index);
+    else
+        columnName = rest;
+    return ResolveVariable(columnName, level, table, contextIndex, column, type);
+}
+
+const std::string& CMultiVarTable::GetVariableName(const CVarTable* table, int column)
+{
+    return table->GetVariableName(column);
+}
+
+bool CMultiVarTable::EvaluateIndexText(const std::string& indexText, double& index)
+{
+    // A number needs no parsing (the index of every element name and of every modification
+    // that comes from outside is one).
+    const std::string_view number = TrimBlanks(indexText);
+    if (!number.empty() && StringToReal(number, index))
+        return true;
+    // Any other index is an expression of the language, evaluated in the current context.
+    const std::unique_ptr<CCalcExpression> expression(ParseExpression(indexText));
+    if (!expression)
+        return false;
+    index = expression->EvaluateReal(*this);
+    return true;
+}
+
+bool CMultiVarTable::StrVarIsArray(const std::string& text, std::string& baseName, double& index)
+{
+    std::string indexText;
+    if (text.empty() || !SplitArrayReference(text, baseName, indexText))
+        return false;
+    if (!EvaluateIndexText(indexText, index)) {
+        ShowMessage(kIndexError);
+        return false;
+    }
+    return true;
+}
+
+bool CMultiVarTable::StrVarIsArray(const std::string& text, std::string& baseName, double& index,
+                                   int& level)
+{
+    return StrVarIsArray(std::string(DropLevelPrefix(TrimBlanks(text), level)), baseName, index);
+}
+
+bool CMultiVarTable::IsValidVariableName(const std::string& text)
+{
+    std::string baseName;
+    double index = 0;
+    if (StrVarIsArray(text, baseName, index))
+        return true;
+    if (text.empty() || text == "_")
+        return false;
+    const auto first = static_cast<unsigned char>(text[0]);
+    if (!IsLowercaseLetter(first) && !(first >= 65 && first <= 127))
+        return false;
+    for (size_t i = 1; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!IsLowercaseLetter(c) && !(c >= 'A' && c <= 'Z') && !(c >= '0' && c <= '9') &&
+            c != '_')
+            return false;
+    }
+    return true;
+}

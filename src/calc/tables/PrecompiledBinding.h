@@ -1,0 +1,30 @@
+#pragma once
+// Where compiled code found a table, and how it knows that the table is still the one it found.
+//
+// A table set and every table carry a structure generation: a number from one process-wide
+// sequence, renewed whenever a table leaves the set (removed, replaced, all deleted, the set
+// copied or loaded) or a table's existing columns are reshaped (cleared, copied over, loaded).
+// Adding tables and appending variables keep it: what was bound stays where it is. Because
+// the numbers are never reused, a binding also refuses a set other than the one it was made in.
+//
+// Temporary iterator tables come and go with every iteration and never renew the set's
+// generation; code bound inside an iterator level is bound to the level, and uses whatever
+// temporary table the level has when it runs.
+
+#include <cstdint>
+
+class CVarTable;
+
+struct CPrecompiledBinding {
+    CVarTable* m_table = nullptr;  // not owned
+    // The level (counted from the outermost) the table was found at; -1 for a table found by
+    // name, which is then not tied to a level.
+    int32_t m_contextIndex = -1;
+    uint64_t m_setGeneration = 0;
+    uint64_t m_tableGeneration = 0;
+    // The table is the level's own temporary iterator table.
+    bool m_iteratorLevel = false;
+};
+
+// The next number of the structure generations (never 0, never repeated).
+uint64_t NextStructureGeneration();

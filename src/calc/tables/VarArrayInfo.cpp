@@ -1,0 +1,74 @@
+#include "calc/tables/VarArrayInfo.h"
+
+#include "core/NumberText.h"
+#include "core/VersionArchive.h"
+
+#include <climits>
+#include <cmath>
+
+VX_IMPLEMENT_CLASS(CVarArrayInfo, EEXObject)
+
+int CVarArrayInfo::GetElementCount() const
+{
+    const double count = std::floor((m_maxIndex - m_minIndex + m_step * 0.5) / m_step + 1.0);
+    // Written so that a NaN gives 0: every comparison with it is false.
+    if (!(count >= 1.0) || !(m_step > 0.0))
+        return 0;
+    return count >= double(INT_MAX) ? INT_MAX : int(count);
+}
+
+int CVarArrayInfo::GetElementOffset(double index) const
+{
+    const int count = GetElementCount();
+    if (count <= 0 || std::isnan(index))
+        return -1;
+    double clamped = index;
+    if (clamped < m_minIndex)
+        clamped = m_minIndex;
+    if (clamped > m_maxIndex)
+        clamped = m_maxIndex;
+    const double offset = (clamped - m_minIndex) / m_step + 0.5;
+    // The count and the nearest-element rule are computed differently, and rounding may put
+    // the last index one past the last element: the offset is held inside the elements.
+    if (!(offset >= 1.0))
+        return 0;
+    if (offset >= double(count))
+        return count - 1;
+    return int(offset);
+}
+
+void CVarArrayInfo::Serialize(CVersionArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar.WriteString(m_baseName);
+        ar.WriteDouble(m_minIndex);
+        ar.WriteDouble(m_maxIndex);
+        ar.WriteDouble(m_step);
+        ar.WriteInt32(m_firstColumn);
+    } else {
+        m_baseName = ar.ReadString();
+        m_minIndex = ar.ReadDouble();
+        m_maxIndex = ar.ReadDouble();
+        m_step = ar.ReadDouble();
+        m_firstColumn = ar.ReadInt32();
+    }
+}
+
+std::string MakeArrayElementName(const std::string& baseName, double index)
+{
+    return baseName + '[' + NumberToString(index) + ']';
+}
+
+bool SplitArrayReference(const std::string& text, std::string& baseName, std::string& indexText)
+{
+    const size_t open = text.find('[');
+    const size_t close = text.rfind(']');
+    if (open == std::string::npos || close == std::string::npos || close < open)
+        return false;
+    const size_t first = text.find_first_not_of(' ');
+    const size_t last = open == 0 ? std::string::npos : text.find_last_not_of(' ', open - 1);
+    baseName = first < open && last != std::string::npos ? text.substr(first, last - first + 1)
+                                                          : std::string();
+    indexText = text.substr(open + 1, close - open - 1);
+    return true;
+}

@@ -1,0 +1,249 @@
+#pragma once
+// One named table of variables: the columns (variables), each with a prototype value that fixes
+// the column's type and the default of new records, the records (rows) with one owned value
+// cell per column, and the array definitions that group runs of columns into array variables.
+//
+// Invariants kept by every operation: as many names as prototypes as columns of the records;
+// every record has a cell in every column; assignments convert into a cell's type and never
+// change it. Names are looked up through the name-to-column map (exact, case-sensitive; when a
+// name occurs twice the later column wins).
+
+#include "calc/tables/PrecompiledBinding.h"
+#include "calc/values/Value.h"
+#include "calc/values/Value2DArray.h"
+#include "calc/tables/VarArrayInfo.h"
+#include "core/EEXObArray.h"
+#include "platform/Exceptions.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class CLongArray;
+class CSortedNameList;
+class CStdioFile;
+
+class CVarTable final : public EEXObject {
+    VX_DECLARE_CLASS(CVarTable)
+public:
+    CVarTable() = default;
+    explicit CVarTable(std::string name) : m_name(std::move(name)) {}
+    CVarTable(const CVarTable& other);
+    CVarTable& operator=(const CVarTable& other);
+    ~CVarTable() override;
+
+    // Unless other is this table: names, array definitions, name, prototypes and records
+    // become deep copies of the other's.
+    void Copy(const CVarTable& other);
+    // As Copy without records: the result has no records and the other's columns.
+    void CopyStructure(const CVarTable& other);
+    CVarTable* Clone() const override;
+
+    // Records.
+
+    int GetRecordCount() const { return m_records.m_rows; }
+    // Appends a record whose cells are clones of the column prototypes; returns its index.
+    int AddRecord();
+    // Appends n such records (n of 0 or less adds none).
+    void AddRecords(int n);
+    void EnsureOneRecord();
+    // Deletes every cell and removes the records; variables, prototypes and arrays stay.
+    void DeleteAllRecords();
+
+    // Variables.
+
+    const std::string& GetName() const { return m_name; }
+    // A table inside a table set is renamed only by the set (it finds its tables by name).
+    void SetName(std::string name) { m_name = std::move(name); }
+    const std::vector<std::string>& GetVariableNames() const { return m_variableNames; }
+    bool HasNoVariables() const { return m_variableNames.empty(); }
+    int GetColumnCount() const { return int(m_variableNames.size()); }
+    // Renewed whenever existing columns are dropped or replaced, kept when variables are
+    // appended (PrecompiledBinding.h).
+    uint64_t GetStructureGeneration() const { return m_structureGeneration; }
+    // The column the name maps to, -1 if none.
+    int FindColumn(const std::string& name) const;
+    // The name of the column (CInvalidArgException outside the columns).
+    const std::string& GetVariableName(int column) const;
+
+    // Appends a column named name with a clone of value as prototype and in every record;
+    // returns the column. An existing variable of that name is not looked for: the new column
+    // takes the name over.
+    int AddVariable(const std::string& name, const CValue& value);
+    // SetValue on the named column, adding the column with the prototype first if missing.
+    void SetValueOrAdd(const std::string& name, int record, const CValue& value,
+                       const CValue& prototype);
+    // Adds a missing variable with a reset clone of value as prototype; then, for a record of
+    // 0 or more, SetValue.
+    void SetValueByName(const std::string& name, int record, const CValue& value);
+    // Assigns value to the cell (converted into the cell's type) when the cell can take it;
+    // otherwise shows the type-mismatch message and leaves the cell unchanged. True when
+    // assigned. A record or column outside the table raises CInvalidArgException.
+    bool SetValue(int column, int record, const CValue& value);
+    // out takes the cell's value, converted into out's type.
+    void GetValue(int column, int record, CValue& out) const;
+    // The cell; while the table has no records, the column's prototype. Inline: compiled code
+    // reads its cells through it.
+    CValue* GetValueCell(int column, int record)
+    {
+        return const_cast<CValue*>(std::as_const(*this).GetValueCell(column, record));
+    }
+    const CValue* GetValueCell(int column, int record) const
+    {
+        if (GetRecordCount() == 0)
+            return GetColumnPrototype(column);
+        CheckCell(column, record);
+        return m_records.GetAt(record, column);
+    }
+    // GetValue by name; false if the name has no column.
+    bool GetValueByName(const std::string& name, int record, CValue& out) const;
+    // The cell if 0 <= record < record count, otherwise the column's prototype; null if the
+    // name has no column.
+    CValue* GetValuePtrByName(const std::string& name, int record);
+    const CValue* GetValuePtrByName(const std::string& name, int record) const;
+    // The prototype of the named column, or null.
+    CValue* GetPrototype(const std::string& name);
+    const CValue* GetPrototype(const std::string& name) const;
+    // The prototype of a column (CInvalidArgException outside the columns).
+    CValue* GetColumnPrototype(int column);
+    const CValue* GetColumnPrototype(int column) const;
+    // Appends the names of the variables whose prototype has the type code, in column order.
+    void GetVariablesOfType(int32_t typeCode, std::vector<std::string>& list) const;
+    // Resets every prototype to the default of its type.
+    void ResetPrototypes();
+    // Removes all variables, array definitions and records.
+    void Clear();
+
+    // Arrays.
+
+    // The index of the definition with that base name, -1 if none.
+    int FindArray(const std::string& baseName) const;
+    bool IsArray(const std::string& baseName) const { return FindArray(baseName) >= 0; }
+    int GetArrayCount() const { return m_arrays.GetSize(); }
+    const CVarArrayInfo& GetArrayInfo(int index) const;
+    bool GetArrayBounds(const std::string& baseName, double& minIndex, double& maxIndex,
+                        double& step) const;
+    // The column of the element nearest to index (clamped to the bounds); -1 if the array is
+    // not defined, has no elements or the index is not a number.
+    int GetArrayElementColumn(const std::string& baseName, double index) const;
+    // SetValue, GetValue and GetValueCell on the element's column; false or null if there is
+    // no such element.
+    bool SetArrayElement(const std::string& baseName, double index, int record,
+                         const CValue& value);
+    bool GetArrayElement(const std::string& baseName, double index, int record,
+                         CValue& out) const;
+    CValue* GetArrayElementCell(const std::string& baseName, double index, int record);
+    // Defines the array baseName[minIndex..maxIndex] with its element columns, each with a
+    // clone of the prototype. Defining it again with the same numbers does nothing; with other
+    // numbers it shows a message. A step that is not positive shows a message and defines the
+    // single element at minIndex.
+    void DefineArray(const std::string& baseName, double minIndex, double maxIndex, double step,
+                     const CValue& prototype);
+    // Copies the definition (and element columns with the other's prototypes) of every array
+    // of other that this table lacks.
+    void CopyArrayDefinitions(const CVarTable& other);
+    // The same for one base name.
+    void CopyArrayDefinition(const std::string& baseName, const CVarTable& other);
+    // Whether the text is an array reference "base[index expression]": base trimmed of blanks,
+    // index the value of the expression. False without message when the text has no brackets.
+    // The index is evaluated without context levels; an index that does not parse shows a
+    // message after the parser's own (false).
+    bool StrVarIsArray(const std::string& text, std::string& baseName, double& index);
+
+    // Transfers between tables.
+
+    // Copies record sourceRecord of source into destRecord, adding missing variables and
+    // array definitions. Nothing if source has no records.
+    void CopyRecordFrom(int destRecord, const CVarTable& source, int sourceRecord);
+    // Copies the variables and arrays that nameTable, source and this table share.
+    void CopyMatchingVariables(int destRecord, const CVarTable& nameTable,
+                               const CVarTable& source, int sourceRecord);
+    // Copies the listed variables ("*" for all shared ones, "name[...]" for a whole array);
+    // each entry's value is a cached column of source, -1 to look the name up. Returns 0 when
+    // source has no records or the list is empty, else 1.
+    int CopyListedVariables(int destRecord, const CVarTable& nameTable,
+                            const CSortedNameList& list, const CVarTable& source,
+                            int sourceRecord);
+    // Adds every variable of other that this table lacks, with the default of its type.
+    void AddVariablesFrom(const CVarTable& other);
+    // Fills this (new) table with the variables and arrays of structure that values also has,
+    // and with values' records.
+    void MergeStructures(const CVarTable& structure, const CVarTable& values);
+
+    // Persistence.
+
+    // Names (string array), array definitions and prototypes (object arrays), table name, int32
+    // record count, then for each column the cells of every record in the payload form of the
+    // prototype's type: real as double; int, boolean and colour as int32; string as archive
+    // string. Loading rebuilds the table; a damaged stream leaves it empty and raises
+    // CArchiveException.
+    void Serialize(CVersionArchive& ar) override;
+    // Storing only: the cells of the columns whose prototype has the type code, column by
+    // column, in the payload forms above. A loading archive raises the read-only error.
+    void SerializeColumnsOfType(int32_t typeCode, CVersionArchive& ar) const;
+
+    // Table texts (TableText.cpp). Lines are tab-separated and end in a line feed; cells are
+    // written as their file texts.
+
+    // A header line, then one line per record, each beginning with the table name (after the
+    // prefix and a tab when the prefix is not empty). The header names the variables, each
+    // after its type name and a blank when withTypes is set.
+    void WriteTable(const std::string& prefix, CStdioFile& file, bool withTypes) const;
+    // The same with lineStart (written as it is, without the table name) at the start of each
+    // line and a column "OneBasedIndex" that holds, for each record, its entry of the index
+    // list plus one. A list with fewer entries than records raises CInvalidArgException before
+    // anything is written.
+    void WriteTableWithIndex(const std::string& lineStart, const CLongArray& indexList,
+                             CStdioFile& file, bool withTypes) const;
+    // WriteTable without types.
+    void Dump(CStdioFile& file, const std::string& prefix) const;
+
+private:
+    void CopyColumnsFrom(const CVarTable& other);
+    void RebuildColumnMap();
+    void RebuildArrayMap();
+    void CheckColumn(int column) const
+    {
+        if (column < 0 || column >= GetColumnCount())
+            throw CInvalidArgException();
+    }
+    void CheckRecord(int record) const
+    {
+        if (record < 0 || record >= GetRecordCount())
+            throw CInvalidArgException();
+    }
+    void CheckCell(int column, int record) const
+    {
+        CheckColumn(column);
+        CheckRecord(record);
+    }
+    // Deletes the cell at (record, column) and stores value there.
+    void ReplaceCell(int record, int column, std::unique_ptr<CValue> value);
+    // Puts a source cell into (record, column): a clone when it has the column's type,
+    // otherwise assigned through SetValue.
+    void CopyCellFrom(int record, int column, const CValue& sourceCell);
+    // Appends the definition and its element columns; prototypeAt(k) gives the prototype of
+    // element k. Returns the new definition's index, -1 when refused.
+    template <class PrototypeAt>
+    int AppendArray(const std::string& baseName, double minIndex, double maxIndex, double step,
+                    PrototypeAt prototypeAt);
+    // This table's definition of D's base name, defined from D and source if missing (-1 when
+    // it cannot be defined).
+    int EnsureArrayLike(const CVarArrayInfo& d, const CVarTable& source);
+    // Copies the elements of source's definition d in sourceRecord into this table's
+    // definition e in destRecord (as many as both have).
+    void CopyArrayElements(int destRecord, const CVarArrayInfo& e, const CVarTable& source,
+                           const CVarArrayInfo& d, int sourceRecord);
+
+    std::string m_name;
+    std::vector<std::string> m_variableNames;
+    std::unordered_map<std::string, int> m_columnMap;
+    EEXObArray m_arrays;  // CVarArrayInfo
+    std::unordered_map<std::string, int> m_arrayMap;  // base name -> first definition
+    CValue2DArray m_records;
+    EEXObArray m_prototypes;  // CValue, one per column
+    uint64_t m_structureGeneration = NextStructureGeneration();
+};

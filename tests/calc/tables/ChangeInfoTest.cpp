@@ -1,0 +1,89 @@
+#include "calc/tables/ChangeInfo.h"
+#include "platform/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+std::vector<uint32_t> Records(const CItemIDArray& set) { return {set.begin(), set.end()}; }
+
+std::vector<std::pair<std::string, int32_t>> Variables(const EEXDBChangeInfo& entry)
+{
+    std::vector<std::pair<std::string, int32_t>> variables;
+    const CSortedNameList& list = entry.GetChangedVariables();
+    for (int i = 0; i < list.GetSize(); ++i) {
+        std::string name;
+        int32_t value;
+        list.GetAt(i, name, value);
+        variables.emplace_back(name, value);
+    }
+    return variables;
+}
+
+using Numbers = std::vector<uint32_t>;
+using Vars = std::vector<std::pair<std::string, int32_t>>;
+} // namespace
+
+TEST(ChangeInfo, NewRecordsAreNotListedAsChanged)
+{
+    EEXMultiDBChangeInfo info;
+    info.MarkNewRecord("t", 5);
+    info.MarkChanged("t", 5, "a", -1);
+    const EEXDBChangeInfo& t = info.GetTableChangeInfo("t");
+    EXPECT_EQ(Records(t.GetNewRecords()), Numbers{5});
+    EXPECT_TRUE(t.GetChangedRecords().IsEmpty());
+    EXPECT_TRUE(Variables(t).empty());
+
+    // A record and a variable are listed once; a variable keeps its first int.
+    info.MarkChanged("t", 3, "a", -1);
+    info.MarkChanged("t", 3, "a", -1);
+    info.MarkChanged("t", 3, "x[2]", 7);
+    info.MarkChanged("t", 1, "x[2]", 9);
+    EXPECT_EQ(Records(t.GetChangedRecords()), (Numbers{1, 3}));
+    EXPECT_EQ(Variables(t), (Vars{{"a", -1}, {"x[2]", 7}}));
+
+    // Appending a record that was listed as changed moves it to the new records.
+    info.MarkNewRecord("t", 3);
+    EXPECT_EQ(Records(t.GetNewRecords()), (Numbers{3, 5}));
+    EXPECT_EQ(Records(t.GetChangedRecords()), Numbers{1});
+
+    // No record is no change, and makes no entry.
+    info.MarkChanged("t", -1, "b", -1);
+    info.MarkNewRecord("t", -1);
+    info.MarkNewRecord("z", -2);
+    info.MarkChanged("z", -1, "b", -1);
+    EXPECT_EQ(Records(t.GetChangedRecords()), Numbers{1});
+    EXPECT_EQ(Records(t.GetNewRecords()), (Numbers{3, 5}));
+    EXPECT_EQ(info.GetSize(), 1);
+    EXPECT_FALSE(t.IsCleared());
+}
+
+TEST(ChangeInfo, OneEntryPerTableInOrderOfFirstChange)
+{
+    EEXMultiDBChangeInfo info;
+    info.MarkChanged("u", 0, "a", -1);
+    info.MarkNewRecord("t", 0);
+    info.MarkChanged("u", 1, "a", -1);
+    info.MarkCleared("w");
+    ASSERT_EQ(info.GetSize(), 3);
+    EXPECT_EQ(info.GetAt(0).GetTableName(), "u");
+    EXPECT_EQ(info.GetAt(1).GetTableName(), "t");
+    EXPECT_EQ(info.GetAt(2).GetTableName(), "w");
+    EXPECT_TRUE(info.GetAt(2).IsCleared());
+    EXPECT_EQ(&info.GetTableChangeInfo("t"), &info.GetAt(1));
+    EXPECT_THROW(info.GetAt(3), CInvalidArgException);
+
+    // A table without changes gets a new, empty entry when asked for; names are exact.
+    EEXDBChangeInfo& fresh = info.GetTableChangeInfo("T");
+    EXPECT_EQ(info.GetSize(), 4);
+    EXPECT_TRUE(fresh.GetNewRecords().IsEmpty());
+    EXPECT_FALSE(fresh.IsCleared());
+
+    info.DeleteAll();
+    EXPECT_EQ(info.GetSize(), 0);
+    EXPECT_TRUE(info.GetTableChangeInfo("u").GetChangedRecords().IsEmpty());
+    EXPECT_EQ(info.GetSize(), 1);
+}
