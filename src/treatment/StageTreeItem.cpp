@@ -22,15 +22,15 @@ bool EEXStageTreeItem::IsSameClass(const EEXObject& other) const
     return other.GetRuntimeClass() == GetRuntimeClass();
 }
 
-void EEXStageTreeItem::DeclareVariables(CMultiVarTable&, EEXStageTreeItemRefArray*) {}
+void EEXStageTreeItem::DeclareVariables(CMultiVarTable&, EEXStageTreeItemPath*) {}
 
 void EEXStageTreeItem::CollectVariables(CMultiVarTable&, CMultiVarTable&,
-                                        EEXStageTreeItemRefArray*)
+                                        EEXStageTreeItemPath*)
 {
 }
 
 void EEXStageTreeItem::CollectInputVariables(CMultiVarTable&, CMultiVarTable&,
-                                             EEXStageTreeItemRefArray*)
+                                             EEXStageTreeItemPath*)
 {
 }
 
@@ -76,19 +76,19 @@ void ForEachMember(TList& list, TVisit visit)
 } // namespace
 
 void EEXStageTreeItemArray::DeclareVariables(CMultiVarTable& tables,
-                                             EEXStageTreeItemRefArray* path)
+                                             EEXStageTreeItemPath* path)
 {
     ForEachMember(*this, [&](EEXStageTreeItem& m) { m.DeclareVariables(tables, path); });
 }
 
 void EEXStageTreeItemArray::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
-                                             EEXStageTreeItemRefArray* path)
+                                             EEXStageTreeItemPath* path)
 {
     ForEachMember(*this, [&](EEXStageTreeItem& m) { m.CollectVariables(target, source, path); });
 }
 
 void EEXStageTreeItemArray::CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
-                                                  EEXStageTreeItemRefArray* path)
+                                                  EEXStageTreeItemPath* path)
 {
     ForEachMember(*this,
                   [&](EEXStageTreeItem& m) { m.CollectInputVariables(target, source, path); });
@@ -141,11 +141,9 @@ EEXStageTreeItem* EEXStageTreeItemRefArray::GetItem(int index) const
     return m_items[index];
 }
 
-EEXStageTreeItem* EEXStageTreeItemRefArray::RemoveLast()
+EEXStageTreeItem* EEXStageTreeItemPath::GetItem(int index) const
 {
-    if (m_items.empty())
+    if (index < 0 || index >= GetSize())
         throw CInvalidArgException();
-    EEXStageTreeItem* last = m_items.back();
-    m_items.pop_back();
-    return last;
+    return m_elements[index];
 }

@@ -13,10 +13,11 @@
 //   or parsed again, compiled forms are never copied.
 // - The id is -1 until the treatment is numbered; the compiled mark is set while the element's
 //   expressions are compiled for a run and cleared when they are released.
-// - Walks over the tree (the variable passes, the checks) carry an element path: a non-owning
-//   stack (EEXStageTreeItemRefArray) of the elements from the outermost one down to the parent
-//   of the element visited, or no path at all. An element pushes itself before it visits its
-//   children with an EEXStageTreeItemPathScope, which pops it again on every way out.
+// - Walks over the tree (the variable passes, the checks) carry an element path
+//   (EEXStageTreeItemPath): the elements from the outermost one of the walk down to the parent of
+//   the element visited, or no path at all. An element pushes itself before it visits its
+//   children with an EEXStageTreeItemPathScope, which pops it again on every way out; nothing
+//   else changes a path.
 
 #include "core/EEXObArray.h"
 
@@ -26,7 +27,7 @@
 #include <vector>
 
 class CMultiVarTable;
-class EEXStageTreeItemRefArray;
+class EEXStageTreeItemPath;
 
 class EEXStageTreeItem : public EEXObject {
     VX_DECLARE_CLASS(EEXStageTreeItem)
@@ -56,11 +57,11 @@ public:
 
     // The three variable passes: declare the variables the element creates, collect those its
     // expressions show on the clients, collect those its inputs set. The base does nothing.
-    virtual void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemRefArray* path);
+    virtual void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path);
     virtual void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
-                                  EEXStageTreeItemRefArray* path);
+                                  EEXStageTreeItemPath* path);
     virtual void CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
-                                       EEXStageTreeItemRefArray* path);
+                                       EEXStageTreeItemPath* path);
 
     // Run-time predicates of the element and its children. The base has none of them.
     virtual bool HasInput() const { return false; }
@@ -138,11 +139,11 @@ public:
     }
 
     // The operations forwarded to every member in order (the size is read once).
-    void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemRefArray* path);
+    void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path);
     void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
-                          EEXStageTreeItemRefArray* path);
+                          EEXStageTreeItemPath* path);
     void CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
-                               EEXStageTreeItemRefArray* path);
+                               EEXStageTreeItemPath* path);
     void ReleasePrecompiled();
     void Precompile(CMultiVarTable& tables, int32_t mode);
     // True when a member is true; the count is the members' sum.
@@ -155,19 +156,15 @@ private:
     void AddItem(std::unique_ptr<EEXStageTreeItem> element);
 };
 
-// An ordered list of elements that it does not own: the element path of the walks and the
-// element-by-id list of a numbered treatment. Destroying it deletes nothing.
+// An ordered list of elements that it does not own (the element-by-id list of a numbered
+// treatment). Destroying it deletes nothing.
 class EEXStageTreeItemRefArray {
 public:
     int GetSize() const { return static_cast<int>(m_items.size()); }
     bool IsEmpty() const { return m_items.empty(); }
     // The member at index; CInvalidArgException outside 0 .. size-1.
     EEXStageTreeItem* GetItem(int index) const;
-    // The last member (for a path: the parent of the element visited), or null.
-    EEXStageTreeItem* GetLast() const { return m_items.empty() ? nullptr : m_items.back(); }
     void Add(EEXStageTreeItem* element) { m_items.push_back(element); }
-    // Removes the last member and returns it; CInvalidArgException on an empty list.
-    EEXStageTreeItem* RemoveLast();
     void RemoveAll() { m_items.clear(); }
     const std::vector<EEXStageTreeItem*>& Items() const { return m_items; }
 
@@ -175,24 +172,45 @@ private:
     std::vector<EEXStageTreeItem*> m_items;
 };
 
+// The element path of a walk: the elements from the outermost one of the walk down to the
+// parent of the element visited. Only EEXStageTreeItemPathScope pushes and pops, so a path is
+// as it was after every walk, also when an exception ends it.
+class EEXStageTreeItemPath {
+public:
+    EEXStageTreeItemPath() = default;
+    EEXStageTreeItemPath(const EEXStageTreeItemPath&) = delete;
+    EEXStageTreeItemPath& operator=(const EEXStageTreeItemPath&) = delete;
+
+    int GetSize() const { return static_cast<int>(m_elements.size()); }
+    bool IsEmpty() const { return m_elements.empty(); }
+    // The element at depth index (0 the outermost); CInvalidArgException outside the path.
+    EEXStageTreeItem* GetItem(int index) const;
+    // The innermost element (the parent of the element visited), or null.
+    EEXStageTreeItem* GetParent() const { return m_elements.empty() ? nullptr : m_elements.back(); }
+
+private:
+    friend class EEXStageTreeItemPathScope;
+    std::vector<EEXStageTreeItem*> m_elements;
+};
+
 // Pushes an element onto an element path for the lifetime of the scope and pops it again on
 // every way out (an exception included); with no path it does nothing.
 class EEXStageTreeItemPathScope {
 public:
-    EEXStageTreeItemPathScope(EEXStageTreeItemRefArray* path, EEXStageTreeItem& element)
+    EEXStageTreeItemPathScope(EEXStageTreeItemPath* path, EEXStageTreeItem& element)
         : m_path(path)
     {
         if (m_path)
-            m_path->Add(&element);
+            m_path->m_elements.push_back(&element);
     }
     ~EEXStageTreeItemPathScope()
     {
         if (m_path)
-            m_path->RemoveLast();
+            m_path->m_elements.pop_back();
     }
     EEXStageTreeItemPathScope(const EEXStageTreeItemPathScope&) = delete;
     EEXStageTreeItemPathScope& operator=(const EEXStageTreeItemPathScope&) = delete;
 
 private:
-    EEXStageTreeItemRefArray* m_path;
+    EEXStageTreeItemPath* m_path;
 };

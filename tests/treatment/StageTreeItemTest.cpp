@@ -22,10 +22,10 @@ class CWalkingElement : public EEXStageTreeItem {
 public:
     explicit CWalkingElement(bool fails = false) : m_fails(fails) {}
 
-    void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemRefArray* path) override
+    void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path) override
     {
         m_pathSizeSeen = path ? path->GetSize() : -1;
-        m_parentSeen = path ? path->GetLast() : nullptr;
+        m_parentSeen = path ? path->GetParent() : nullptr;
         if (m_fails)
             throw std::runtime_error("fails");
         EEXStageTreeItemPathScope scope(path, *this);
@@ -56,9 +56,9 @@ TEST(ElementPath, AWalkPushesEachParentAndLeavesThePathAsItWas)
 {
     CMultiVarTable tables;
     CThreeLevels tree(false);
-    EEXStageTreeItemRefArray path;
+    EEXStageTreeItemPath path;
     EEXChecker outer;
-    path.Add(&outer);
+    EEXStageTreeItemPathScope outerScope(&path, outer);
     tree.root.DeclareVariables(tables, &path);
     EXPECT_EQ(tree.root.m_pathSizeSeen, 1);
     EXPECT_EQ(tree.middle->m_pathSizeSeen, 2);
@@ -81,30 +81,52 @@ TEST(ElementPath, AnExceptionInADeepChildLeavesThePathAsItWas)
 {
     CMultiVarTable tables;
     CThreeLevels tree(true);
-    EEXStageTreeItemRefArray path;
+    EEXStageTreeItemPath path;
     EEXChecker outer;
-    path.Add(&outer);
+    EEXStageTreeItemPathScope outerScope(&path, outer);
     EXPECT_THROW(tree.root.DeclareVariables(tables, &path), std::runtime_error);
     EXPECT_EQ(tree.leaf->m_pathSizeSeen, 3);
     ASSERT_EQ(path.GetSize(), 1);
-    EXPECT_EQ(path.GetLast(), &outer);
+    EXPECT_EQ(path.GetParent(), &outer);
 }
 
-TEST(ElementPath, RemoveLastReturnsTheMemberWithoutDeletingIt)
+TEST(ElementPath, ScopesPushAndPopInOrder)
 {
-    EEXChecker a, b, c;
-    EEXStageTreeItemRefArray list;
-    list.Add(&a);
-    list.Add(&b);
-    list.Add(&c);
-    EXPECT_EQ(list.RemoveLast(), &c);
-    EXPECT_EQ(list.GetSize(), 2);
-    EXPECT_EQ(c.GetId(), -1);  // still alive
-    EXPECT_THROW(list.GetItem(2), CInvalidArgException);
-    EXPECT_THROW(list.GetItem(-1), CInvalidArgException);
-    list.RemoveAll();
-    EXPECT_THROW(list.RemoveLast(), CInvalidArgException);
-    EXPECT_EQ(list.GetLast(), nullptr);
+    EEXStageTreeItemPath path;
+    EEXChecker a, b;
+    EXPECT_EQ(path.GetParent(), nullptr);
+    {
+        EEXStageTreeItemPathScope first(&path, a);
+        {
+            EEXStageTreeItemPathScope second(&path, b);
+            ASSERT_EQ(path.GetSize(), 2);
+            EXPECT_EQ(path.GetItem(0), &a);
+            EXPECT_EQ(path.GetParent(), &b);
+            EXPECT_THROW(path.GetItem(2), CInvalidArgException);
+        }
+        EXPECT_EQ(path.GetParent(), &a);
+        EEXStageTreeItemPathScope none(nullptr, b);  // no path: nothing happens
+        EXPECT_EQ(path.GetSize(), 1);
+    }
+    EXPECT_TRUE(path.IsEmpty());
+    EXPECT_THROW(path.GetItem(-1), CInvalidArgException);
+}
+
+TEST(ElementList, HoldsWithoutOwning)
+{
+    EEXChecker a, b;
+    {
+        EEXStageTreeItemRefArray list;
+        list.Add(&a);
+        list.Add(&b);
+        EXPECT_EQ(list.GetSize(), 2);
+        EXPECT_EQ(list.GetItem(1), &b);
+        EXPECT_THROW(list.GetItem(2), CInvalidArgException);
+        list.RemoveAll();
+        EXPECT_TRUE(list.IsEmpty());
+        list.Add(&a);
+    }
+    EXPECT_EQ(a.GetId(), -1);  // destroying the list left its members alone
 }
 
 TEST(ChildList, OwnsAndCopiesItsMembers)
