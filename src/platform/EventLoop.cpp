@@ -36,6 +36,8 @@ void CEventLoop::RemoveTarget(uint64_t targetId)
 
 // --- CPlainEventLoop ---
 
+CPlainEventLoop::CPlainEventLoop(std::function<int64_t()> clock) : m_clock(std::move(clock)) {}
+
 void CPlainEventLoop::Post(Job job)
 {
     {
@@ -59,7 +61,7 @@ void CPlainEventLoop::KillTimer()
 
 int64_t CPlainEventLoop::GetMilliseconds() const
 {
-    return GetMonotonicMilliseconds();
+    return m_clock ? m_clock() : GetMonotonicMilliseconds();
 }
 
 void CPlainEventLoop::Quit()
@@ -75,16 +77,11 @@ void CPlainEventLoop::Run()
 {
     std::unique_lock<std::mutex> lock(m_lock);
     while (!m_quit) {
-        if (!m_jobs.empty()) {
-            Job job = std::move(m_jobs.front());
-            m_jobs.pop_front();
-            lock.unlock();
-            job();
-            lock.lock();
-            continue;
-        }
+        // The timer comes first, before every job: however long the queue, the clock is never
+        // kept waiting for more than the job that is running.
+        int64_t now = 0;
         if (m_timerJob) {
-            int64_t now = GetMilliseconds();
+            now = GetMilliseconds();
             if (now >= m_timerDue) {
                 // Like a window timer: a late tick is not repeated for the intervals missed.
                 m_timerDue = now + m_timerInterval;
@@ -94,10 +91,19 @@ void CPlainEventLoop::Run()
                 lock.lock();
                 continue;
             }
-            m_wake.wait_for(lock, std::chrono::milliseconds(m_timerDue - now));
-        } else {
-            m_wake.wait(lock);
         }
+        if (!m_jobs.empty()) {
+            Job job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            lock.unlock();
+            job();
+            lock.lock();
+            continue;
+        }
+        if (m_timerJob)
+            m_wake.wait_for(lock, std::chrono::milliseconds(m_timerDue - now));
+        else
+            m_wake.wait(lock);
     }
     // A later Run starts afresh; a Quit from before this Run has ended it.
     m_quit = false;

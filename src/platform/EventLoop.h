@@ -67,9 +67,14 @@ private:
 };
 
 // The loop of the server without windows: Run() runs posted jobs and the timer on the calling
-// thread until Quit().
+// thread until Quit(). The timer is looked at before every job, so a due tick waits at most for
+// the job that is running, however many jobs are queued; a tick that comes late is not repeated
+// for the intervals it missed, and the next one is due an interval after it.
 class CPlainEventLoop : public CEventLoop {
 public:
+    // The clock is the monotonic millisecond clock unless a test gives one of its own.
+    explicit CPlainEventLoop(std::function<int64_t()> clock = {});
+
     void Post(Job job) override;
     void SetTimer(int64_t intervalMs, Job onTimer) override;
     void KillTimer() override;
@@ -81,6 +86,7 @@ public:
     void Quit();
 
 private:
+    std::function<int64_t()> m_clock;
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::deque<Job> m_jobs;
