@@ -166,6 +166,32 @@ void CIoService::WakeAfter(CIoHandler& handler, int64_t delayMs)
         Notify();
 }
 
+void CIoService::PostToLoop(const std::shared_ptr<CPostGate>& gate, CEventLoop::Job job)
+{
+    for (auto& [outboxGate, jobs] : m_outbox) {
+        if (outboxGate == gate) {
+            jobs.push_back(std::move(job));
+            return;
+        }
+    }
+    m_outbox.emplace_back(gate, std::vector<CEventLoop::Job>{});
+    m_outbox.back().second.push_back(std::move(job));
+}
+
+void CIoService::FlushOutbox()
+{
+    for (auto& [gate, jobs] : m_outbox) {
+        try {
+            gate->PostAll(jobs);
+        } catch (...) {
+            // No memory to queue them: they are lost like any other work without memory.
+        }
+        jobs.clear();
+    }
+    // The gates are kept for the next turn while jobs go to them.
+    std::erase_if(m_outbox, [](const auto& entry) { return entry.first.use_count() == 1; });
+}
+
 void CIoService::Run()
 {
     using Timer = std::pair<int64_t, uint64_t>;
@@ -247,5 +273,6 @@ void CIoService::Run()
             }
         }
         woken.clear();
+        FlushOutbox();
     }
 }

@@ -15,6 +15,11 @@
 //   read or written for the old owner.
 // - Wake and WakeAfter may come from any thread; a wake for a handler that has been removed
 //   does nothing.
+// - Jobs that handlers post to an event loop with PostToLoop are posted together at the end of
+//   the thread's turn, in the order they were queued: the loop's thread is woken once per turn,
+//   not once per event.
+
+#include "platform/EventLoop.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -69,6 +74,9 @@ public:
     // Any thread: OnIoWake of the handler runs once delayMs milliseconds have passed.
     void WakeAfter(CIoHandler& handler, int64_t delayMs);
 
+    // I/O thread only: queues the job for the loop behind the gate (see above).
+    void PostToLoop(const std::shared_ptr<CPostGate>& gate, CEventLoop::Job job);
+
     bool IsIoThread() const { return std::this_thread::get_id() == m_threadId; }
     // I/O thread only: a buffer of kScratchSize bytes for one read at a time.
     uint8_t* GetScratch() { return m_scratch.get(); }
@@ -79,12 +87,15 @@ private:
     int Start();
     void Run();
     void Notify();
+    void FlushOutbox();
 
     int m_epoll = -1;
     int m_wakeFd = -1;
     std::thread m_thread;
     std::thread::id m_threadId;
     std::unique_ptr<uint8_t[]> m_scratch;
+    // I/O thread only: jobs of this turn, per loop.
+    std::vector<std::pair<std::shared_ptr<CPostGate>, std::vector<CEventLoop::Job>>> m_outbox;
 
     std::mutex m_lock;  // guards everything below
     std::unordered_map<uint64_t, std::shared_ptr<CIoHandler>> m_handlers;

@@ -34,6 +34,9 @@ constexpr size_t kSendBufferFill = 64 * 1024;
 constexpr size_t kKeptCapacity = 16 * 1024;
 // Reads of one connection in a row before the others get their turn.
 constexpr int kReadsPerTurn = 4;
+// The archives' own buffers over the bytes received and the send buffer: records are small.
+constexpr size_t kReadBufferSize = 512;
+constexpr size_t kWriteBufferSize = 512;
 
 // A stream over received bytes that notes when a reader asked for more than there is.
 class CReceivedBytes : public CByteStream {
@@ -79,7 +82,8 @@ class CGESocket::CChannel : public CIoHandler {
 public:
     CChannel(CEventLoop& loop, uint64_t targetId, CSocket&& socket, unsigned allowedDirections)
         : m_loop(loop), m_targetId(targetId), m_socket(std::move(socket)),
-          m_allowedDirections(allowedDirections), m_connected(m_socket.IsValid())
+          m_allowedDirections(allowedDirections), m_gate(loop.GetPostGate()),
+          m_connected(m_socket.IsValid())
     {
     }
 
@@ -103,19 +107,13 @@ public:
         if (!m_connected.exchange(false))
             return;
         m_socket.Shutdown();
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            if (!m_detached && !m_closedPosted) {
-                m_closedPosted = true;
-                try {
-                    m_loop.PostToTarget(m_targetId, NotifyConnectionClosed);
-                } catch (...) {
-                    // No memory to tell it with; the connection is shut all the same.
-                }
-            }
+        if (m_inService.load() && !m_service->IsIoThread()) {
+            // The I/O thread posts the notification, behind those it has queued already.
+            m_endRequested = true;
+            m_service->Wake(*this);
+            return;
         }
-        if (m_service)
-            m_service->Remove(*this);
+        FinishEnd();
     }
 
     // Any thread: tells the experimenter of a shortage unless the connection is gone.
@@ -126,50 +124,82 @@ public:
             ReportConnectionShortage(m_loop, shortage, systemError);
     }
 
-    // Under m_lock: room for one more received entry.
-    bool HasRoom() const
+    // How many more entries may be received now (see kMaxReceivedWaiting). Any thread.
+    size_t GetRoom() const
     {
-        return m_receivedWaiting < kMaxReceivedWaiting &&
-               m_notificationsWaiting < kMaxReceivedWaiting;
+        size_t waiting = std::max(m_receivedWaiting.load(), m_notificationsWaiting.load());
+        return waiting < kMaxReceivedWaiting ? kMaxReceivedWaiting - waiting : 0;
     }
-    // Under m_lock: reading stopped for want of room and may go on now; the caller wakes the
-    // I/O thread when this says so.
+    // User-interface thread, after an entry or a notification has been taken: true when reading
+    // stopped for want of room and may go on now; the caller then wakes the I/O thread.
     bool ResumeIfRoom()
     {
-        if (!m_readPaused || !HasRoom())
-            return false;
-        m_readPaused = false;
-        return true;
+        return m_readPaused.load() && GetRoom() > 0 && m_readPaused.exchange(false);
     }
 
     CEventLoop& m_loop;
     const uint64_t m_targetId;
     CSocket m_socket;
     const unsigned m_allowedDirections;
-    CIoService* m_service = nullptr;  // set before the channel is added to it
+    const std::shared_ptr<CPostGate> m_gate;
+    CIoService* m_service = nullptr;      // set before the channel is added to it
+    std::atomic<bool> m_inService{false};  // added to m_service (set before the adding)
+    std::atomic<bool> m_endRequested{false};
 
     std::atomic<bool> m_connected;
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_sendWakePending{false};
 
-    // The connection lock: taken around each append-and-post of a received entry, around the
-    // taking of events to write and by the user-interface thread around its takes. Taken before
-    // a queue's own lock.
+    // Entries in the receive queue, and notifications of them posted and not yet run: the
+    // I/O thread adds, the user-interface thread takes away.
+    std::atomic<size_t> m_receivedWaiting{0};
+    std::atomic<size_t> m_notificationsWaiting{0};
+    // Reading waits for room; whoever clears it (exchange) wakes the I/O thread.
+    std::atomic<bool> m_readPaused{false};
+
+    // The connection lock: taken by the I/O thread around each append-and-post of received
+    // entries and around the taking of events to write, and by the destructor; so no event of a
+    // destroyed connection is touched and nothing is posted for it. Taken before a queue's own
+    // lock and before the loop's.
     std::mutex m_lock;
     bool m_detached = false;      // the connection has been destroyed
     bool m_closedPosted = false;
-    bool m_readPaused = false;    // reading waits for room in the receive queue
-    size_t m_receivedWaiting = 0;       // entries in the receive queue
-    size_t m_notificationsWaiting = 0;  // notifications posted and not yet run
     CGEQueue m_sendQueue;
     CGEQueue m_receiveQueue;
 
 private:
     enum class EParse { needMore, paused, stopped, damaged, noMemory };
 
+    // The I/O thread, or any thread while the channel is not with it: posts the closed
+    // notification once and lets the I/O thread go of the channel.
+    void FinishEnd()
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (!m_detached && !m_closedPosted) {
+                m_closedPosted = true;
+                try {
+                    if (m_inService.load())
+                        m_service->PostToLoop(m_gate, m_loop.BindToTarget(m_targetId,
+                                                                          NotifyConnectionClosed));
+                    else
+                        m_loop.PostToTarget(m_targetId, NotifyConnectionClosed);
+                } catch (...) {
+                    // No memory to tell it with; the connection is shut all the same.
+                }
+            }
+        }
+        if (m_inService.load())
+            m_service->Remove(*this);
+    }
+
     // I/O thread: writes what waits, then reads what has come.
     void Process()
     {
+        if (m_endRequested.exchange(false)) {
+            FinishEnd();
+            return;
+        }
         if (!m_connected.load())
             return;
         {
@@ -239,7 +269,8 @@ private:
         if (m_detached || !m_sendQueue.HasEvents())
             return;
         std::vector<uint8_t>& out = m_sendBuffer.Data();
-        CVersionArchive ar(&m_sendBuffer, CArchive::store | CArchive::bNoFlushOnDelete, 0);
+        CVersionArchive ar(&m_sendBuffer, CArchive::store | CArchive::bNoFlushOnDelete, 0,
+                           kWriteBufferSize);
         while (out.size() < kSendBufferFill && m_sendQueue.HasEvents()) {
             std::unique_ptr<CGameEvent> event(m_sendQueue.PopHead());
             if (!event)
@@ -384,48 +415,78 @@ private:
     EParse Parse(const uint8_t* data, size_t size, size_t& consumed)
     {
         consumed = 0;
-        bool room;
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            if (m_detached)
-                return EParse::stopped;
-            room = HasRoom();
-            m_readPaused = !room;
-        }
         CReceivedBytes stream(data, size);
-        CVersionArchive ar(&stream, CArchive::load, 0);
-        while (consumed < size) {
-            if (!room)
-                return EParse::paused;
-            std::unique_ptr<CGameEvent> event;
-            try {
-                event.reset(ReadGameEvent(ar, m_allowedDirections));
-            } catch (...) {
-                // Having run out of bytes, the reader fails however it fails: the record is
-                // not complete yet. Otherwise the record is damaged or refused.
-                if (stream.RanOut())
-                    return EParse::needMore;
-                return IsOutOfMemory(std::current_exception()) ? EParse::noMemory
-                                                                : EParse::damaged;
+        CVersionArchive ar(&stream, CArchive::load, 0, kReadBufferSize);
+        EParse result = EParse::needMore;
+        while (consumed < size && result == EParse::needMore) {
+            size_t room = GetRoom();
+            if (room == 0) {
+                m_readPaused = true;
+                // The user-interface thread may have taken entries meanwhile without seeing
+                // the pause: whoever clears it goes on.
+                if (GetRoom() == 0 || !m_readPaused.exchange(false))
+                    return EParse::paused;
+                continue;
             }
-            if (stream.RanOut())
-                return EParse::needMore;  // a reader that swallowed the end of the bytes
-            consumed = stream.GetPosition() - ar.GetBufferedCount();
-            std::lock_guard<std::mutex> guard(m_lock);
-            if (m_detached)
+            // The room only grows meanwhile: the records read here all fit.
+            while (consumed < size && m_parsed.size() < room) {
+                std::unique_ptr<CGameEvent> event;
+                try {
+                    event.reset(ReadGameEvent(ar, m_allowedDirections));
+                } catch (...) {
+                    // Having run out of bytes, the reader fails however it fails: the record
+                    // is not complete yet. Otherwise the record is damaged or refused.
+                    if (!stream.RanOut())
+                        result = IsOutOfMemory(std::current_exception()) ? EParse::noMemory
+                                                                          : EParse::damaged;
+                    break;
+                }
+                if (stream.RanOut())
+                    break;  // a reader that swallowed the end of the bytes
+                m_parsed.push_back(event.release());
+                consumed = stream.GetPosition() - ar.GetBufferedCount();
+            }
+            if (!Deliver())
                 return EParse::stopped;
-            m_receiveQueue.Append(event.get());
-            event.release();
-            ++m_receivedWaiting;
-            ++m_notificationsWaiting;
-            m_loop.PostToTarget(m_targetId, [](CLoopTarget& target) {
-                if (auto* connection = dynamic_cast<CGESocket*>(&target))
-                    connection->NotifyEventsReceived();
-            });
-            room = HasRoom();
-            m_readPaused = !room;
+            if (stream.RanOut())
+                break;
         }
-        return EParse::needMore;
+        return result;
+    }
+
+    // Queues the records read, each with its notification, in one step; false when the
+    // connection is gone (they are deleted).
+    bool Deliver()
+    {
+        if (m_parsed.empty())
+            return true;
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_detached) {
+            for (CGameEvent* event : m_parsed)
+                delete event;
+            m_parsed.clear();
+            return false;
+        }
+        try {
+            for (CGameEvent*& event : m_parsed) {
+                m_receiveQueue.Append(event);
+                event = nullptr;
+                ++m_receivedWaiting;
+                ++m_notificationsWaiting;
+                m_service->PostToLoop(m_gate, m_loop.BindToTarget(m_targetId, [](CLoopTarget& target) {
+                    if (auto* connection = dynamic_cast<CGESocket*>(&target))
+                        connection->NotifyEventsReceived();
+                }));
+            }
+        } catch (...) {
+            // Out of memory: the connection ends; the records not queued go.
+            for (CGameEvent* event : m_parsed)
+                delete event;
+            m_parsed.clear();
+            throw;
+        }
+        m_parsed.clear();
+        return true;
     }
 
     // I/O thread only.
@@ -436,6 +497,7 @@ private:
     std::vector<uint8_t> m_received;  // bytes received and not yet delivered as records
     size_t m_incompleteSize = 0;      // size of m_received when it last held no complete record
     int64_t m_recheckAt = 0;
+    std::vector<CGameEvent*> m_parsed;                // read, not yet queued; owned
     CMemoryStream m_sendBuffer;  // whole records waiting to go out
     size_t m_sent = 0;           // bytes of m_sendBuffer already sent
     bool m_sendFailed = false;   // a record could not be written: the connection ends
@@ -480,12 +542,14 @@ bool CGESocket::Register()
         return false;
     }
     CSocket& socket = m_channel->m_socket;
-    m_channel->m_service = m_service.get();
     socket.SetNonBlocking();
     // Records are written whole and at once: nothing is gained by holding small ones back.
     socket.SetOption(IPPROTO_TCP, TCP_NODELAY, 1);
+    m_channel->m_service = m_service.get();
+    m_channel->m_inService = true;  // before the I/O thread can see the channel
     error = m_service->Add(socket.GetHandle(), m_channel);
     if (error != 0) {
+        m_channel->m_inService = false;
         if (error == ENOMEM || error == ENOSPC)
             m_channel->Report(ShortageOfError(error), error);
         m_channel->Broken();
@@ -528,30 +592,20 @@ void CGESocket::SendEvent(CGameEvent* event)
 
 CGameEvent* CGESocket::GetReceivedEvent()
 {
-    CGameEvent* event = nullptr;
-    bool resume;
-    {
-        std::lock_guard<std::mutex> guard(m_channel->m_lock);
-        if (!m_channel->m_receiveQueue.HasEvents())
-            return nullptr;
-        event = m_channel->m_receiveQueue.PopHead();
-        --m_channel->m_receivedWaiting;
-        resume = m_channel->ResumeIfRoom();
-    }
-    if (resume)
+    if (!m_channel->m_receiveQueue.HasEvents())
+        return nullptr;
+    // Only this thread takes entries: the head stays until it is taken here.
+    CGameEvent* event = m_channel->m_receiveQueue.PopHead();
+    --m_channel->m_receivedWaiting;
+    if (m_channel->ResumeIfRoom())
         m_service->Wake(*m_channel);
     return event;
 }
 
 void CGESocket::NotifyEventsReceived()
 {
-    bool resume;
-    {
-        std::lock_guard<std::mutex> guard(m_channel->m_lock);
-        --m_channel->m_notificationsWaiting;
-        resume = m_channel->ResumeIfRoom();
-    }
-    if (resume)
+    --m_channel->m_notificationsWaiting;
+    if (m_channel->ResumeIfRoom())
         m_service->Wake(*m_channel);
     // May destroy this connection: nothing of it is touched afterwards.
     OnEventsReceived();
