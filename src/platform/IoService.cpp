@@ -127,37 +127,31 @@ void CIoService::Remove(CIoHandler& handler)
 
 void CIoService::Wake(CIoHandler& handler)
 {
+    Request(handler, -1);
+}
+
+void CIoService::WakeAfter(CIoHandler& handler, int64_t delayMs)
+{
+    Request(handler, std::max<int64_t>(delayMs, 0));
+}
+
+void CIoService::Request(CIoHandler& handler, int64_t delayMs)
+{
     bool notify = false;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (handler.m_ioId == 0 || !m_handlers.count(handler.m_ioId))
             return;
         try {
-            m_woken.push_back(handler.m_ioId);
+            if (delayMs < 0)
+                m_woken.push_back(handler.m_ioId);
+            else
+                m_timerRequests.emplace_back(GetMonotonicMilliseconds() + delayMs, handler.m_ioId);
         } catch (const std::bad_alloc&) {
             return;
         }
-        notify = !m_notified && !IsIoThread();
-        if (notify)
-            m_notified = true;
-    }
-    if (notify)
-        Notify();
-}
-
-void CIoService::WakeAfter(CIoHandler& handler, int64_t delayMs)
-{
-    bool notify = false;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (handler.m_ioId == 0)
-            return;
-        try {
-            m_timerRequests.emplace_back(GetMonotonicMilliseconds() + std::max<int64_t>(delayMs, 0),
-                                         handler.m_ioId);
-        } catch (const std::bad_alloc&) {
-            return;
-        }
+        // The thread looks at the requests before it waits again: it needs waking only when it
+        // may be waiting, and once.
         notify = !m_notified && !IsIoThread();
         if (notify)
             m_notified = true;

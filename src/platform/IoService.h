@@ -86,6 +86,8 @@ private:
     // 0, or the system error.
     int Start();
     void Run();
+    // A wake at once (delayMs < 0) or after delayMs.
+    void Request(CIoHandler& handler, int64_t delayMs);
     void Notify();
     void FlushOutbox();
 

@@ -67,6 +67,22 @@ private:
     bool m_ranOut = false;
 };
 
+// What a failed send or receive means for the connection.
+enum class ESocketError {
+    interrupted,  // by a signal: again
+    wouldBlock,   // the socket is full or empty: the next edge says when to go on
+    failed,       // the connection is broken
+};
+
+ESocketError ClassifySocketError(int error)
+{
+    if (error == EINTR)
+        return ESocketError::interrupted;
+    if (error == EAGAIN || error == EWOULDBLOCK)
+        return ESocketError::wouldBlock;
+    return ESocketError::failed;
+}
+
 void NotifyConnectionClosed(CLoopTarget& target)
 {
     if (auto* connection = dynamic_cast<CGESocket*>(&target))
@@ -249,13 +265,15 @@ private:
                 m_sent += size_t(n);
                 continue;
             }
-            if (errno == EINTR)
+            switch (ClassifySocketError(errno)) {
+            case ESocketError::interrupted:
                 continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            case ESocketError::wouldBlock:
                 m_writable = false;
                 return true;
+            case ESocketError::failed:
+                return false;
             }
-            return false;
         }
     }
 
@@ -356,13 +374,15 @@ private:
                 m_readable = false;
                 continue;
             }
-            if (errno == EINTR)
+            switch (ClassifySocketError(errno)) {
+            case ESocketError::interrupted:
                 continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            case ESocketError::wouldBlock:
                 m_readable = false;
                 return true;
+            case ESocketError::failed:
+                return false;
             }
-            return false;
         }
     }
 

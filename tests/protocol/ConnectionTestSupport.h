@@ -30,9 +30,9 @@
 
 using Bytes = std::vector<uint8_t>;
 
-// A server-to-client event with a payload of any size, to fill the socket buffers.
-class CGEMSTestBulk : public CGameEvent {
-    VX_DECLARE_CLASS(CGEMSTestBulk)
+// An event with a payload of any size, to fill the socket buffers or to make long records; one
+// class for each direction.
+class CTestBulk : public CGameEvent {
 public:
     std::string m_payload;
     void Serialize(CVersionArchive& ar) override
@@ -43,22 +43,17 @@ public:
         else
             m_payload = ar.ReadString();
     }
+};
+
+class CGEMSTestBulk : public CTestBulk {
+    VX_DECLARE_CLASS(CGEMSTestBulk)
+public:
     EEXObject* Clone() const override { return new CGEMSTestBulk(*this); }
 };
 
-// The same from a client, for long records that the server reads.
-class CGESMTestBulk : public CGameEvent {
+class CGESMTestBulk : public CTestBulk {
     VX_DECLARE_CLASS(CGESMTestBulk)
 public:
-    std::string m_payload;
-    void Serialize(CVersionArchive& ar) override
-    {
-        CGameEvent::Serialize(ar);
-        if (ar.IsStoring())
-            ar.WriteString(m_payload);
-        else
-            m_payload = ar.ReadString();
-    }
     EEXObject* Clone() const override { return new CGESMTestBulk(*this); }
 };
 
@@ -75,9 +70,7 @@ public:
             m_received.push_back(event ? event->GetRuntimeClass()->m_lpszClassName : "null");
             if (auto* input = dynamic_cast<CGESMTestInput*>(event.get()))
                 m_values.push_back(input->m_value);
-            if (auto* bulk = dynamic_cast<CGEMSTestBulk*>(event.get()))
-                m_payloads.push_back(bulk->m_payload);
-            if (auto* bulk = dynamic_cast<CGESMTestBulk*>(event.get()))
+            if (auto* bulk = dynamic_cast<CTestBulk*>(event.get()))
                 m_payloads.push_back(bulk->m_payload);
             if (event)
                 m_targets.push_back(event->target);
@@ -250,6 +243,19 @@ protected:
         StoreObject(ar, event);
         ar.Flush();
         return stream.Data();
+    }
+
+    // The records of inputs with the values 0 to count - 1, one after the other.
+    static Bytes InputRecords(int32_t count)
+    {
+        Bytes stream;
+        for (int32_t v = 0; v < count; ++v) {
+            CGESMTestInput input;
+            input.m_value = v;
+            Bytes record = Record(&input);
+            stream.insert(stream.end(), record.begin(), record.end());
+        }
+        return stream;
     }
 
     CManualEventLoop m_loop;

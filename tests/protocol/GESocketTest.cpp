@@ -273,13 +273,7 @@ TEST_F(GESocketTest, AFloodingClientIsHeldBackUntilTheUserInterfaceThreadCatches
     CSocket client;
     auto connection = Serve(client);
     constexpr int32_t kCount = int32_t(CGESocket::kMaxReceivedWaiting) * 2 + 500;
-    Bytes stream;
-    for (int32_t v = 0; v < kCount; ++v) {
-        CGESMTestInput input;
-        input.m_value = v;
-        Bytes record = Record(&input);
-        stream.insert(stream.end(), record.begin(), record.end());
-    }
+    const Bytes stream = InputRecords(kCount);
     // About 1 MB: more than the receive side takes while the loop does not run, so the writer
     // has a thread of its own.
     std::thread writer([&] { client.SendAll(stream.data(), stream.size()); });
@@ -345,11 +339,7 @@ TEST_F(GESocketTest, EverythingSentBeforeThePeerClosedIsDeliveredBeforeTheClosed
     CSocket client;
     auto connection = Serve(client);
     constexpr int32_t kCount = int32_t(CGESocket::kMaxReceivedWaiting) * 2 + 500;
-    Bytes stream;
-    for (int32_t v = 0; v < kCount; ++v) {
-        Bytes record = Record(std::unique_ptr<CGESMTestInput>(Input(v)).get());
-        stream.insert(stream.end(), record.begin(), record.end());
-    }
+    const Bytes stream = InputRecords(kCount);
     // The client sends everything and closes while the connection is held back.
     std::thread writer([&] {
         client.SendAll(stream.data(), stream.size());
