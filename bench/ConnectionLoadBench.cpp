@@ -16,7 +16,7 @@
 // Very large N need open files: the program raises its soft limit up to the hard limit and says
 // so when the hard limit is too low (see the README).
 
-#include "calc/CalcClasses.h"
+#include "calc/lang/CalcClasses.h"
 #include "core/CoreClasses.h"
 #include "core/VersionArchive.h"
 #include "platform/Clock.h"
