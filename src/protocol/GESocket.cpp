@@ -493,10 +493,11 @@ private:
                 event = nullptr;
                 ++m_receivedWaiting;
                 ++m_notificationsWaiting;
-                m_service->PostToLoop(m_gate, m_loop.BindToTarget(m_targetId, [](CLoopTarget& target) {
-                    if (auto* connection = dynamic_cast<CGESocket*>(&target))
+                // Small enough for the job to hold without an allocation of its own.
+                m_service->PostToLoop(m_gate, [loop = &m_loop, id = m_targetId] {
+                    if (auto* connection = dynamic_cast<CGESocket*>(loop->FindTarget(id)))
                         connection->NotifyEventsReceived();
-                }));
+                });
             }
         } catch (...) {
             // Out of memory: the connection ends; the records not queued go.
