@@ -20,7 +20,16 @@ TEST(TreatmentClasses, EveryElementClassIsCreatedByItsName)
         "EEXButtonWindow",    "EEXInfoItemGroupWindow", "EEXHistoryWindow",
         "EEXItemButtonWindow", "EEXDialogWindow",   "EEXGridWindow",
         "EEXInfoItem",        "EEXContractButton",  "EEXChecker"};
-    EXPECT_EQ(ClassRegistry().Size(), std::size(names));
+    // The treatment and its parameters, which are no elements.
+    const char* const parameterNames[] = {"CGameParam", "CGenParam",    "CParam",
+                                          "CParamTable", "CPeriodParam", "CRole",
+                                          "CSubjectParam"};
+    EXPECT_EQ(ClassRegistry().Size(), std::size(names) + std::size(parameterNames));
+    for (const char* name : parameterNames) {
+        std::unique_ptr<EEXObject> object(CreateOrRegisterClass(name, nullptr));
+        ASSERT_NE(object, nullptr) << name;
+        EXPECT_STREQ(object->GetRuntimeClass()->m_lpszClassName, name);
+    }
     for (const char* name : names) {
         std::unique_ptr<EEXObject> object(CreateOrRegisterClass(name, nullptr));
         ASSERT_NE(object, nullptr) << name;
