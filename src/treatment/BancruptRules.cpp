@@ -3,6 +3,7 @@
 #include "core/EEXApp.h"
 #include "core/Message.h"
 #include "core/MessageTexts.h"
+#include "core/VersionArchive.h"
 
 VX_IMPLEMENT_CLASS(EEXBancruptRules, EEXObject)
 
@@ -15,6 +16,29 @@ EEXBancruptRules::EEXBancruptRules()
       moneyawaynotext(GetApp().GetMessage(msgNo)),
       bancruptwaittext(GetApp().GetMessage(msgWaitForUnlock))
 {
+}
+
+void EEXBancruptRules::Serialize(CVersionArchive& ar)
+{
+    std::string* const question[2][3] = {
+        {&showupfeeawaytext, &showupfeeawayyestext, &showupfeeawaynotext},
+        {&moneyawaytext, &moneyawayyestext, &moneyawaynotext}};
+    for (auto& texts : question) {
+        for (std::string* text : texts) {
+            if (ar.IsStoring())
+                ar.WriteString(*text);
+            else
+                *text = ar.ReadString();
+        }
+        if (ar.IsStoring())
+            ar.WriteWord(0);
+        else
+            ar.ReadWord();
+    }
+    if (ar.IsStoring())
+        ar.WriteString(bancruptwaittext);
+    else
+        bancruptwaittext = ar.ReadString();
 }
 
 bool EEXBancruptRules::Check() const

@@ -20,6 +20,10 @@ public:
 
     EEXBancruptRules* Clone() const override { return new EEXBancruptRules(*this); }
 
+    // The seven texts as archive strings, with a 16-bit word after each question's answers
+    // (written 0, skipped when read: earlier versions kept two flags there).
+    void Serialize(CVersionArchive& ar) override;
+
     // True when both questions can be answered; otherwise shows the first problem and returns
     // false.
     virtual bool Check() const;

@@ -1,5 +1,6 @@
 #include "treatment/GameParam.h"
 
+#include "core/VersionArchive.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 
@@ -8,6 +9,11 @@
 VX_IMPLEMENT_CLASS(CGameParam, EEXObject)
 
 namespace {
+[[noreturn]] void ThrowDamaged()
+{
+    throw CArchiveException(CArchiveException::badSchema, "damaged parameter table");
+}
+
 template <class T>
 std::unique_ptr<T> CloneOrNew(const T* source)
 {
@@ -261,4 +267,62 @@ void CGameParam::RenameRoles()
 {
     for (int i = 0; i < m_roles.GetSize(); ++i)
         m_roles.GetAt(i)->SetName(StrFormat("S %d", i + 1));
+}
+
+// ---- Stored form --------------------------------------------------------------------------------
+
+void CGameParam::Serialize(CVersionArchive& ar)
+{
+    if (ar.IsLoading()) {
+        Load(ar);
+        return;
+    }
+    ar.WriteInt32(m_numSubjects);
+    ar.WriteInt32(m_numPracticePeriods);
+    ar.WriteInt32(m_numActualPeriods);
+    m_genParam.Serialize(ar);
+    m_periods.Serialize(ar);
+    m_roles.Serialize(ar);
+    m_paramTable.Serialize(ar);
+    AdjustParamTable();
+}
+
+void CGameParam::Load(CVersionArchive& ar)
+{
+    try {
+        m_periods.RemoveAll();
+        m_roles.RemoveAll();
+        m_paramTable.RemoveAll();
+        m_numSubjects = ar.ReadInt32();
+        m_numPracticePeriods = ar.ReadInt32();
+        m_numActualPeriods = ar.ReadInt32();
+        if (!IsValidParamTableShape(m_numSubjects, m_numPracticePeriods, m_numActualPeriods))
+            ThrowDamaged();
+        if (ar.GetVersion() <= 3) {
+            // The subject entry of the first versions, read and dropped.
+            ar.ReadString();
+            CSubjectParam().Serialize(ar);
+        }
+        m_genParam.Serialize(ar);
+        m_periods.Serialize(ar);
+        m_roles.Serialize(ar);
+        m_paramTable.Serialize(ar);
+        if (!IsConsistent())
+            ThrowDamaged();
+        try {
+            AdjustParamTable();
+        } catch (const CInvalidArgException&) {
+            ThrowDamaged();
+        }
+    } catch (...) {
+        *this = CGameParam();
+        throw;
+    }
+}
+
+bool CGameParam::IsConsistent() const
+{
+    return m_paramTable.GetRows() == GetNumRows() &&
+           m_paramTable.GetColumns() == GetNumColumns() &&
+           m_periods.GetSize() == GetNumRows() && m_roles.GetSize() == GetNumColumns();
 }

@@ -7,7 +7,7 @@
 // (numpracticeperiods, numactualperiods, numsubjects); AdjustParamTable brings the table to
 // them, and the insert and delete operations change both at once.
 //
-// Invariants (kept by every operation):
+// Invariants (kept by every operation, checked when a treatment is read):
 // - The table has P + A >= 0 rows, practice periods first. P may be negative: then the first -P
 //   actual periods have no row, and the first row is actual period -P + 1.
 // - The table has C columns, C = S, or 1 when S is -1 (an open number of subjects, fixed when
@@ -85,6 +85,13 @@ public:
     void RenamePeriods();
     void RenameRoles();
 
+    // The table's counts S, P and A (int32 each), the general parameters, the periods, the
+    // roles and the table, reading the older forms too (documents up to version 3 hold an old
+    // subject entry after the counts). Reading checks the invariants (CArchiveException, bad
+    // schema, and a new default treatment when they fail); afterwards, when storing as well as
+    // when reading, the table is brought to the general parameters' numbers.
+    void Serialize(CVersionArchive& ar) override;
+
 private:
     int32_t GetNumColumns() const { return m_numSubjects == -1 ? 1 : m_numSubjects; }
     int32_t GetNumRows() const { return m_numPracticePeriods + m_numActualPeriods; }
@@ -95,6 +102,9 @@ private:
     void FillRow(int row, int source);
     // CInvalidArgException unless the counts describe a table within the limits.
     static void CheckCounts(int64_t subjects, int64_t practicePeriods, int64_t actualPeriods);
+    void Load(CVersionArchive& ar);
+    // True when the table, the lists and the counts agree.
+    bool IsConsistent() const;
 
     int32_t m_numSubjects = 0;
     int32_t m_numPracticePeriods = 0;

@@ -12,11 +12,13 @@
 // - The element-by-id list never owns: it is emptied before the element lists change shape
 //   (reading, assigning, destroying) and filled again by AssignIds; it never names an element
 //   the background no longer holds.
-// - The three prepared table sets belong to the background; a copy starts without them.
+// - The three prepared table sets belong to the background; a copy starts without them and a
+//   read deletes them.
 // - The numbers stay within the limits of the parameter table (ParamTable.h): numsubjects is -1
 //   (an open number, laid out as one column) or 0 .. kMaxParamTableDimension, the period
 //   numbers lie within +-kMaxParamTableDimension with numpracticeperiods + numactualperiods >= 0,
-//   and the table they ask for stays within kMaxParamTableCells.
+//   and the table they ask for stays within kMaxParamTableCells. A stored background beyond
+//   them is damaged.
 
 #include "treatment/BancruptRules.h"
 #include "treatment/Params.h"
@@ -59,6 +61,12 @@ public:
     void DeletePreparedTables();
     bool IsPrecompiled() const { return m_precompiled != 0; }
 
+    // The name, the numbers, the amounts, startofperiodtime, noAutoscope, firstBoxesOnTop, the
+    // rules, the table declarations, the background programs, the connectors, both screens and
+    // the stages, reading every earlier version's form. Reading numbers the elements again and
+    // deletes the prepared table sets; numbers outside the limits are a damaged stream.
+    void Serialize(CVersionArchive& ar) override;
+
     int32_t numsubjects = 1;
     int32_t numgroups = 1;
     int32_t numpracticeperiods = 0;
@@ -86,6 +94,8 @@ public:
 private:
     // Takes the values of other that the copy and the assignment share.
     void CopyValues(const CGenParam& other);
+    void SerializeNumbers(CVersionArchive& ar);
+    void SerializeTableDeclarations(CVersionArchive& ar);
 
     int32_t m_precompiled = 0;
     EEXStageTreeItemRefArray m_elementIndex;

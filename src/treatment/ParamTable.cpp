@@ -1,7 +1,9 @@
 #include "treatment/ParamTable.h"
 
+#include "core/VersionArchive.h"
 #include "platform/Exceptions.h"
 #include "treatment/Params.h"
+#include "treatment/TreatmentStorage.h"
 
 VX_IMPLEMENT_CLASS(CParamTable, EEXObject)
 
@@ -135,4 +137,36 @@ void CParamTable::CopyCell(int row, int column, int row2, int column2)
     if (!m_cells[from] || !m_cells[to] || from == to)
         return;
     m_cells[to].reset(m_cells[from]->Clone());
+}
+
+void CParamTable::Serialize(CVersionArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar.WriteInt32(m_rows);
+        ar.WriteInt32(m_columns);
+        ar.WriteInt32(int32_t(m_cells.size()));
+        for (const auto& cell : m_cells)
+            StoreObject(ar, cell.get());
+        return;
+    }
+    RemoveAll();
+    const int32_t rows = ar.ReadInt32();
+    const int32_t columns = ar.ReadInt32();
+    const int32_t count = ar.ReadInt32();
+    try {
+        CheckShape(rows, columns);
+    } catch (const CInvalidArgException&) {
+        throw CArchiveException(CArchiveException::badSchema, "damaged parameter table");
+    }
+    if (int64_t(count) != int64_t(rows) * columns)
+        throw CArchiveException(CArchiveException::badSchema, "damaged parameter table");
+    // The cells are read one by one, so that a damaged stream ends at its end of data.
+    std::vector<std::unique_ptr<CSubjectParam>> cells;
+    for (int32_t i = 0; i < count; ++i) {
+        std::unique_ptr<CSubjectParam> cell = LoadTreatmentObjectAs<CSubjectParam>(ar);
+        cells.push_back(cell ? std::move(cell) : std::make_unique<CSubjectParam>());
+    }
+    m_cells = std::move(cells);
+    m_rows = rows;
+    m_columns = columns;
 }

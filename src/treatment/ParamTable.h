@@ -18,6 +18,7 @@
 #include <vector>
 
 class CSubjectParam;
+class CVersionArchive;
 
 // The largest number of periods (rows) and of subjects (columns) a treatment may have, and the
 // largest number of cells of its parameter table. A stored treatment beyond them is damaged.
@@ -65,6 +66,12 @@ public:
     // cell at (row, column); otherwise nothing changes.
     void CopyCell(int row, int column, int row2, int column2);
 
+    // rows (int32), columns (int32), the number of cells (int32), then the cells row by row as
+    // object records (an empty position as the null record). Loading deletes the cells first;
+    // the number of cells must be rows x columns within the limits and every record a
+    // CSubjectParam or null (read as a default cell), else CArchiveException (bad schema) with
+    // an empty 0 x 0 table.
+    void Serialize(CVersionArchive& ar) override;
 
 private:
     // The index of (row, column); CInvalidArgException outside the table.

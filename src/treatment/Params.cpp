@@ -1,8 +1,11 @@
 #include "treatment/Params.h"
 
 #include "calc/lang/statements/CalcProgram.h"
+#include "core/VersionArchive.h"
 #include "platform/Exceptions.h"
+#include "treatment/ParamTable.h"
 #include "treatment/ParsedTexts.h"
+#include "treatment/TreatmentStorage.h"
 
 VX_IMPLEMENT_CLASS(CParam, EEXObject)
 VX_IMPLEMENT_CLASS(CPeriodParam, CParam)
@@ -10,6 +13,14 @@ VX_IMPLEMENT_CLASS(CRole, CParam)
 VX_IMPLEMENT_CLASS(CSubjectParam, CParam)
 
 // ---- CParam -------------------------------------------------------------------------------------
+
+void CParam::Serialize(CVersionArchive& ar)
+{
+    if (ar.IsStoring())
+        ar.WriteString(m_name);
+    else
+        m_name = ar.ReadString();
+}
 
 CParam* CParam::Clone() const
 {
@@ -38,6 +49,53 @@ void CProgramParam::SetProgram(const std::string& program)
 {
     m_program = program;
     m_parsedProgram = ParseElementProgram(program);
+}
+
+void CProgramParam::SerializeProgram(CVersionArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar.WriteString(m_program);
+        return;
+    }
+    m_program = ar.ReadString();
+    m_parsedProgram = ParseStoredProgram(m_program);
+}
+
+// ---- The parameter kinds ------------------------------------------------------------------------
+
+void CPeriodParam::Serialize(CVersionArchive& ar)
+{
+    CParam::Serialize(ar);
+    if (ar.IsStoring())
+        ar.WriteString(m_prompt);
+    else
+        m_prompt = ar.ReadString();
+    SerializeProgram(ar);
+}
+
+void CRole::Serialize(CVersionArchive& ar)
+{
+    CParam::Serialize(ar);
+    if (ar.IsLoading()) {
+        // Fields of earlier versions, never written any more.
+        if (ar.GetVersion() <= 40) {
+            ar.ReadInt32();
+            ar.ReadString();
+        }
+        if (ar.GetVersion() <= 15)
+            ar.ReadString();
+    }
+    SerializeProgram(ar);
+}
+
+void CSubjectParam::Serialize(CVersionArchive& ar)
+{
+    CParam::Serialize(ar);
+    if (ar.IsStoring())
+        ar.WriteInt32(m_group);
+    else
+        m_group = ar.ReadInt32();
+    SerializeProgram(ar);
 }
 
 // ---- Lists --------------------------------------------------------------------------------------
@@ -83,3 +141,52 @@ void CParamList<T>::RemoveAt(int index, int count)
 
 template class CParamList<CPeriodParam>;
 template class CParamList<CRole>;
+
+namespace {
+// Stores the members as an int32 count and one object record each.
+template <class T>
+void StoreMembers(CVersionArchive& ar, const CParamList<T>& list)
+{
+    ar.WriteInt32(list.GetSize());
+    for (int i = 0; i < list.GetSize(); ++i)
+        StoreObject(ar, list.GetAt(i));
+}
+
+// Reads an int32 count and that many object records of class T into list; a null record gives
+// makeNull(). The list grows with the records actually read.
+template <class T, class TMakeNull>
+void LoadMembers(CVersionArchive& ar, CParamList<T>& list, TMakeNull makeNull)
+{
+    list.RemoveAll();
+    const int32_t count = ar.ReadElementCount();
+    if (count > kMaxParamTableDimension)
+        throw CArchiveException(CArchiveException::badSchema, "damaged parameter list");
+    try {
+        for (int32_t i = 0; i < count; ++i) {
+            std::unique_ptr<T> member = LoadTreatmentObjectAs<T>(ar);
+            list.Add(member ? std::move(member) : makeNull());
+        }
+    } catch (...) {
+        list.RemoveAll();
+        throw;
+    }
+}
+} // namespace
+
+void CPeriodParamArray::Serialize(CVersionArchive& ar)
+{
+    if (ar.IsStoring())
+        StoreMembers(ar, *this);
+    else
+        LoadMembers(ar, *this, [] { return std::make_unique<CPeriodParam>(); });
+}
+
+void CRoleArray::Serialize(CVersionArchive& ar)
+{
+    if (ar.IsStoring())
+        StoreMembers(ar, *this);
+    else
+        LoadMembers(ar, *this, []() -> std::unique_ptr<CRole> {
+            throw CArchiveException(CArchiveException::badSchema, "damaged parameter list");
+        });
+}

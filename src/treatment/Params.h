@@ -10,7 +10,8 @@
 //   the text did not parse the last time it was read or set. A new parameter has an empty text
 //   and an empty parsed program.
 // - Copies never share a parsed program with their source.
-// - CPeriodParamArray and CRoleArray own their members and never hold null.
+// - CPeriodParamArray and CRoleArray own their members and never hold null: a stored list that
+//   names a null period reads it as a new default period; a null role is a damaged stream.
 
 #include "core/EEXObject.h"
 
@@ -20,6 +21,7 @@
 #include <vector>
 
 class CCalcProgram;
+class CVersionArchive;
 
 // The base of every parameter: a name.
 class CParam : public EEXObject {
@@ -34,6 +36,8 @@ public:
     // The parameter's own consistency check; no parameter kind fails it.
     virtual bool Check() const { return true; }
 
+    // The name, as an archive string.
+    void Serialize(CVersionArchive& ar) override;
     // A new object of the parameter's own class with the name copied (and nothing else).
     CParam* Clone() const override;
     CParam* CloneWithoutChildren() const override { return Clone(); }
@@ -62,6 +66,9 @@ protected:
     CProgramParam();
     // The name, the text and a clone of the parsed program (null stays null).
     CProgramParam(const CProgramParam& other);
+    // Reads or writes the program text; reading parses it again, without a message when it
+    // does not parse (the editor's check reports it).
+    void SerializeProgram(CVersionArchive& ar);
 
 private:
     std::unique_ptr<CCalcProgram> m_parsedProgram;
@@ -78,6 +85,8 @@ public:
 
     CPeriodParam* Clone() const override { return new CPeriodParam(*this); }
     CPeriodParam* CloneWithoutChildren() const override { return Clone(); }
+    // Name, prompt and program text, archive strings each.
+    void Serialize(CVersionArchive& ar) override;
 
     // Text option "prompt".
     std::string m_prompt;
@@ -93,6 +102,9 @@ public:
 
     CRole* Clone() const override { return new CRole(*this); }
     CRole* CloneWithoutChildren() const override { return Clone(); }
+    // Name and program text. Documents before version 41 hold an int32 and a text between them,
+    // documents before version 16 one more text; they are read and dropped.
+    void Serialize(CVersionArchive& ar) override;
 };
 
 // One cell of the parameter table: the subject's group in the period, and a program.
@@ -106,6 +118,8 @@ public:
 
     CSubjectParam* Clone() const override { return new CSubjectParam(*this); }
     CSubjectParam* CloneWithoutChildren() const override { return Clone(); }
+    // Name, group (int32) and program text.
+    void Serialize(CVersionArchive& ar) override;
 
     virtual void SetGroup(int32_t group) { m_group = group; }
     virtual int32_t GetGroup() const { return m_group; }
@@ -139,10 +153,22 @@ protected:
 };
 
 // The periods of a treatment, one per row of its parameter table.
-class CPeriodParamArray : public CParamList<CPeriodParam> {};
+class CPeriodParamArray : public CParamList<CPeriodParam> {
+public:
+    // int32 count, then one object record per period. Loading deletes the periods held first
+    // and reads a null record as a new default period; a record of another class is a damaged
+    // stream.
+    void Serialize(CVersionArchive& ar);
+};
 
 // The roles of a treatment, one per subject column of its parameter table.
-class CRoleArray : public CParamList<CRole> {};
+class CRoleArray : public CParamList<CRole> {
+public:
+    // The layout of the owning object array: int32 count, then one object record per role.
+    // Loading deletes the roles held first; a null record or one of another class is a
+    // damaged stream.
+    void Serialize(CVersionArchive& ar);
+};
 
 extern template class CParamList<CPeriodParam>;
 extern template class CParamList<CRole>;
