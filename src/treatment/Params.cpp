@@ -1,8 +1,11 @@
 #include "treatment/Params.h"
 
 #include "calc/lang/statements/CalcProgram.h"
+#include "core/TextUtil.h"
 #include "core/VersionArchive.h"
 #include "platform/Exceptions.h"
+#include "platform/Format.h"
+#include "platform/StdioFile.h"
 #include "treatment/ParamTable.h"
 #include "treatment/ParsedTexts.h"
 #include "treatment/TreatmentStorage.h"
@@ -21,6 +24,8 @@ void CParam::Serialize(CVersionArchive& ar)
     else
         m_name = ar.ReadString();
 }
+
+void CParam::Dump(CStdioFile&, const std::string&) const {}
 
 CParam* CParam::Clone() const
 {
@@ -73,6 +78,11 @@ void CPeriodParam::Serialize(CVersionArchive& ar)
     SerializeProgram(ar);
 }
 
+void CPeriodParam::Dump(CStdioFile& file, const std::string&) const
+{
+    file.WriteString("\t" + m_prompt + "\t" + FlattenToOneLine(m_program));
+}
+
 void CRole::Serialize(CVersionArchive& ar)
 {
     CParam::Serialize(ar);
@@ -96,6 +106,12 @@ void CSubjectParam::Serialize(CVersionArchive& ar)
     else
         m_group = ar.ReadInt32();
     SerializeProgram(ar);
+}
+
+void CSubjectParam::Dump(CStdioFile& file, const std::string& prefix) const
+{
+    file.WriteString(prefix + StrFormat("m_group\t%d\n", m_group));
+    file.WriteString(prefix + "m_program" + FlattenToOneLine(m_program));
 }
 
 // ---- Lists --------------------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include <vector>
 
 class CCalcProgram;
+class CStdioFile;
 class CVersionArchive;
 
 // The base of every parameter: a name.
@@ -35,6 +36,9 @@ public:
     const std::string& GetName() const { return m_name; }
     // The parameter's own consistency check; no parameter kind fails it.
     virtual bool Check() const { return true; }
+    // Writes a diagnostic text of the parameter, each line led by prefix; the base writes
+    // nothing.
+    virtual void Dump(CStdioFile& file, const std::string& prefix) const;
 
     // The name, as an archive string.
     void Serialize(CVersionArchive& ar) override;
@@ -88,6 +92,9 @@ public:
     // Name, prompt and program text, archive strings each.
     void Serialize(CVersionArchive& ar) override;
 
+    // A tab and the prompt, a tab and the program on one line; no prefix and no line break.
+    void Dump(CStdioFile& file, const std::string& prefix) const override;
+
     // Text option "prompt".
     std::string m_prompt;
 };
@@ -120,6 +127,10 @@ public:
     CSubjectParam* CloneWithoutChildren() const override { return Clone(); }
     // Name, group (int32) and program text.
     void Serialize(CVersionArchive& ar) override;
+
+    // The lines "m_group\t<group>" and "m_program<program on one line>", each led by prefix;
+    // the last without line break.
+    void Dump(CStdioFile& file, const std::string& prefix) const override;
 
     virtual void SetGroup(int32_t group) { m_group = group; }
     virtual int32_t GetGroup() const { return m_group; }

@@ -3,12 +3,14 @@
 
 #include "ParamTestSupport.h"
 #include "ScopedLanguage.h"
+#include "TempDir.h"
 
 #include "calc/lang/statements/CalcProgram.h"
 #include "core/EEXApp.h"
 #include "core/Message.h"
 #include "core/MessageTexts.h"
 #include "platform/Exceptions.h"
+#include "platform/StdioFile.h"
 #include "treatment/BancruptRules.h"
 #include "treatment/DatabaseInfo.h"
 #include "treatment/GenParam.h"
@@ -104,6 +106,30 @@ TEST(Params, CopiesHoldEveryFieldAndTheirOwnProgram)
     std::unique_ptr<CParam> plainCopy(plain.Clone());
     EXPECT_EQ(plainCopy->GetRuntimeClass(), VX_RUNTIME_CLASS(CParam));
     EXPECT_EQ(plainCopy->GetName(), "p");
+}
+
+TEST(Params, DumpsWriteThePromptOrGroupAndTheProgramOnOneLine)
+{
+    CPeriodParam period;
+    period.m_prompt = "Think";
+    period.SetProgram("x = 1;\n\ty = 2;");
+    CSubjectParam cell;
+    cell.SetGroup(3);
+    cell.SetProgram("a = 1;\r\nb = 2;");
+    CRole role;
+    role.SetProgram("r = 1;");
+    CTempDir dir;
+    {
+        CStdioFile file(dir.File("dump.txt"), CStdioFile::modeCreate | CStdioFile::modeWrite);
+        period.Dump(file, "pre");
+        file.WriteString("|");
+        cell.Dump(file, "pre");
+        file.WriteString("|");
+        role.Dump(file, "pre");
+        file.Close();
+    }
+    EXPECT_EQ(dir.Read("dump.txt"),
+              "\tThink\tx = 1;   y = 2;|prem_group\t3\r\nprem_programa = 1;  b = 2;|");
 }
 
 TEST(Params, BancruptRulesTakeTheTextsOfTheCurrentLanguage)
