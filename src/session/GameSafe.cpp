@@ -139,6 +139,8 @@ private:
 };
 } // namespace
 
+CGameSafe::CGameSafe() = default;
+
 CGameSafe::~CGameSafe()
 {
     CloseQuietly();

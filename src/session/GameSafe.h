@@ -28,7 +28,7 @@ class CGameSafe : public CObject {
 public:
     static constexpr const char* kExtension = ".gsf";
 
-    CGameSafe() = default;
+    CGameSafe();
     // Closes the log; nothing is pending, every record was flushed when it was written.
     ~CGameSafe() override;
     CGameSafe(const CGameSafe&) = delete;
