@@ -3,11 +3,12 @@
 // hand-written loop that appends the same bytes with write() and, for the synced case,
 // fdatasync() on the same file system. Times are wall-clock times per record ("real_time"):
 // a sync waits for the disk, not for the processor. The files are written in a fresh directory
-// under the working directory, so the figures are those of its file system. Before timing, the
-// bytes one WriteEvent appends are taken from the log itself and the hand-written loops write
-// exactly those; every 65536 records both kinds start their file anew (outside the timing), so
-// the file sizes stay alike and small.
+// under the working directory (CTempDir), so the figures are those of its file system. Before
+// timing, the bytes one WriteEvent appends are taken from the log itself and the hand-written
+// loops write exactly those; every 65536 records both kinds start their file anew (outside the
+// timing), so the file sizes stay alike and small.
 
+#include "TempDir.h"
 #include "protocol/ProtocolClasses.h"
 #include "protocol/TableMessages.h"
 #include "session/GameSafe.h"
@@ -15,11 +16,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,30 +28,9 @@ namespace {
 
 constexpr int64_t kRecordsPerFile = 65536;
 
-// A fresh directory under the working directory, removed with its files at the end.
-class BenchDir {
-public:
-    BenchDir()
-    {
-        std::string pattern = (std::filesystem::current_path() / "vxbench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        m_path = pattern;
-    }
-    ~BenchDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
-const BenchDir& Dir()
+const CTempDir& Dir()
 {
-    static const BenchDir dir;
+    static const CTempDir dir;
     return dir;
 }
 
@@ -78,12 +55,6 @@ std::unique_ptr<CGEMS_PGX_DBModify> TypicalChange()
     return event;
 }
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The bytes one WriteEvent of the typical change appends, taken from a log.
 const std::vector<uint8_t>& RecordBytes()
 {
@@ -93,7 +64,7 @@ const std::vector<uint8_t>& RecordBytes()
         if (!log.WriteEvent(*TypicalChange()))
             std::abort();
         log.Close();
-        const std::string file = ReadFile(log.GetPath());
+        const std::string file = CTempDir::ReadBytes(log.GetPath());
         // After the version number.
         return std::vector<uint8_t>(file.begin() + 4, file.end());
     }();
