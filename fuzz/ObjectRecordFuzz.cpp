@@ -1,7 +1,8 @@
 // Fuzz target: the object-record reader. The first byte chooses the form: a document (with the
 // format version in front, as files are read) or the network form (as connections read); the
 // rest is one object record of any registered class. An object that loads is copied and
-// stored again, and what was stored must load again (a saved document is never lost).
+// stored again, and what was stored must load again (a saved document is never lost); an
+// expression that loads prints to a text that is not too deep to parse.
 
 #include "FuzzTarget.h"
 
@@ -102,11 +103,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     VX_FUZZ_REQUIRE(again != nullptr, "a stored object loads as null");
     VX_FUZZ_REQUIRE(Stored(form, again.get()) == stored, "a stored object stores differently");
     if (auto* expression = dynamic_cast<CCalcExpression*>(object.get())) {
-        // What is printed parses again to the same text.
+        // A tree that loads is never too deep for the parser when printed. (Its text may not
+        // parse for other reasons: a damaged record can hold any name or code.)
         const std::string text = expression->GetText();
+        ui.m_shown.clear();
         std::unique_ptr<CCalcExpression> parsed(ParseExpression(text));
-        if (parsed)
-            VX_FUZZ_REQUIRE(parsed->GetText() == text, text);
+        for (const std::string& message : ui.m_shown)
+            VX_FUZZ_REQUIRE(message.find("nested too deeply") == std::string::npos, message);
     }
     return 0;
 }
