@@ -1,13 +1,19 @@
 #include "FuzzTarget.h"
 
 #include "calc/lang/CalcClasses.h"
+#include "calc/tables/MultiVarTable.h"
+#include "calc/tables/VarTable.h"
+#include "calc/values/Value.h"
 #include "core/CoreClasses.h"
+#include "core/NumberArrays.h"
 #include "protocol/ProtocolClasses.h"
+#include "protocol/TableMessages.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 
 void VxFuzzFail(const char* condition, const char* file, int line, const std::string& detail)
@@ -71,6 +77,42 @@ void ClearScratchDirectory()
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator(ScratchDirectory(), ignored))
         std::filesystem::remove_all(entry.path(), ignored);
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void MakeSampleTables(CMultiVarTable& tables)
+{
+    tables.AddTable("globals");
+    tables.AddTable("subjects");
+    tables.FindTable("globals")->AddRecords(1);
+    tables.FindTable("globals")->AddVariable("Period", CValueInt(3));
+    CVarTable* subjects = tables.FindTable("subjects");
+    subjects->AddRecords(3);
+    subjects->AddVariable("Period", CValueInt(3));
+    subjects->AddVariable("Subject", CValueInt(2));
+    subjects->AddVariable("Group", CValueInt(1));
+    subjects->AddVariable("Profit", CValueReal(1.25));
+    subjects->AddVariable("Name", CValueString("a\tb\\c\"d\ne"));
+    subjects->AddVariable("Done", CValueBoolean(true));
+    subjects->AddVariable("Colour", CValueColor());
+    subjects->AddVariable("v[1]", CValueReal(2));
+    subjects->AddVariable("v[2]", CValueReal(3));
+}
+
+std::unique_ptr<CGEMS_PGX_DBModify> MakeSampleChanges()
+{
+    CMultiVarTable tables;
+    MakeSampleTables(tables);
+    CLongArray records;
+    for (int32_t record : {0, 1, 2})
+        records.Add(record);
+    return std::make_unique<CGEMS_PGX_DBModify>(3, 1, 0, "subjects", records,
+                                                *tables.FindTable("subjects"));
 }
 
 const char* const kRichProgram =

@@ -11,10 +11,16 @@
 // and into a plain replay program that runs the seeds and the stored reproducers of earlier
 // findings through the entry point (the regression test of every build).
 
+#include "core/Message.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+class CGEMS_PGX_DBModify;
+class CMultiVarTable;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -34,6 +40,14 @@ namespace vxfuzz {
 // Registers every persistent class of the model once.
 void RegisterAllClasses();
 
+// What every run of an input starts with: the classes registered, and the messages of the
+// code under test recorded instead of shown.
+struct CQuietRun {
+    CQuietRun() { RegisterAllClasses(); }
+    CRecordingMessageUi ui;
+    CScopedMessageUi scope{ui};
+};
+
 // A directory of its own for the files of this process, made once (removed at exit).
 const std::string& ScratchDirectory();
 // Writes the bytes into the file (created or replaced) and returns the path.
@@ -44,6 +58,15 @@ void ClearScratchDirectory();
 
 // Writes the target's seeds as files "seed-N" into the directory (made if missing).
 size_t WriteSeedFiles(const std::string& directory);
+
+// Reads the whole file (empty when it cannot be read).
+std::string ReadWholeFile(const std::string& path);
+
+// A set with a "globals" table of one record and a "subjects" table of three records, with a
+// column of every type and an array.
+void MakeSampleTables(CMultiVarTable& tables);
+// A table change list of the three records of the sample subjects, as the session sends it out.
+std::unique_ptr<CGEMS_PGX_DBModify> MakeSampleChanges();
 
 // A program that uses every statement and most built-ins: the seed of the language targets.
 extern const char* const kRichProgram;

@@ -139,11 +139,9 @@ void VxFuzzSeeds(std::vector<std::string>& seeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    vxfuzz::RegisterAllClasses();
+    const vxfuzz::CQuietRun run;
     if (size == 0)
         return 0;
-    CRecordingMessageUi ui;
-    CScopedMessageUi scope(ui);
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
     CMultiVarTable tables;
     MakeTables(tables);

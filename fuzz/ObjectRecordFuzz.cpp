@@ -49,19 +49,11 @@ std::unique_ptr<EEXObject> Load(uint8_t form, const uint8_t* data, size_t size)
 
 void VxFuzzSeeds(std::vector<std::string>& seeds)
 {
-    vxfuzz::RegisterAllClasses();
-    CRecordingMessageUi ui;
-    CScopedMessageUi scope(ui);
+    const vxfuzz::CQuietRun run;
     std::unique_ptr<CCalcProgram> program(ParseProgram(vxfuzz::kRichProgram));
     std::unique_ptr<CCalcExpression> expression(ParseExpression(vxfuzz::kRichExpression));
     CMultiVarTable tables;
-    tables.AddTable("globals");
-    tables.AddTable("subjects");
-    tables.FindTable("globals")->AddRecords(1);
-    tables.FindTable("subjects")->AddRecords(3);
-    tables.FindTable("subjects")->AddVariable("Profit", CValueReal(2.5));
-    tables.FindTable("subjects")->AddVariable("Name", CValueString("q"));
-    tables.FindTable("subjects")->AddVariable("Colour", CValueColor());
+    vxfuzz::MakeSampleTables(tables);
     CValueBoolean flag(true);
     for (uint8_t form : {uint8_t(0), uint8_t(1)}) {
         seeds.push_back(Stored(form, program.get()));
@@ -74,11 +66,9 @@ void VxFuzzSeeds(std::vector<std::string>& seeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    vxfuzz::RegisterAllClasses();
+    vxfuzz::CQuietRun run;
     if (size == 0)
         return 0;
-    CRecordingMessageUi ui;
-    CScopedMessageUi scope(ui);
     const uint8_t form = data[0] & 1;
     std::unique_ptr<EEXObject> object;
     try {
@@ -106,9 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // A tree that loads is never too deep for the parser when printed. (Its text may not
         // parse for other reasons: a damaged record can hold any name or code.)
         const std::string text = expression->GetText();
-        ui.m_shown.clear();
+        run.ui.m_shown.clear();
         std::unique_ptr<CCalcExpression> parsed(ParseExpression(text));
-        for (const std::string& message : ui.m_shown)
+        for (const std::string& message : run.ui.m_shown)
             VX_FUZZ_REQUIRE(message.find("nested too deeply") == std::string::npos, message);
     }
     return 0;

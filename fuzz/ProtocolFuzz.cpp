@@ -49,26 +49,16 @@ void VxFuzzSeeds(std::vector<std::string>& seeds)
         if (auto* event = dynamic_cast<CGameEvent*>(object.get()))
             seeds.push_back(NetworkRecords({event}));
     }
-    CVarTable values("subjects");
-    values.AddRecords(2);
-    values.AddVariable("Profit", CValueReal(1.5));
-    values.AddVariable("Name", CValueString("a\tb"));
-    CLongArray records;
-    records.Add(0);
-    records.Add(1);
-    CGEMS_PGX_DBModify modify(3, 1, 0, "subjects", records, values);
+    const std::unique_ptr<CGEMS_PGX_DBModify> modify = vxfuzz::MakeSampleChanges();
     CMultiVarTable tables;
-    tables.AddTable("globals");
-    tables.AddTable("subjects");
-    tables.FindTable("subjects")->AddRecords(3);
-    tables.FindTable("subjects")->AddVariable("Profit", CValueReal(2.0));
+    vxfuzz::MakeSampleTables(tables);
     CGEMS_PGX_DBReplace replace(3, 1, tables);
-    seeds.push_back(NetworkRecords({&modify, &replace}));
+    seeds.push_back(NetworkRecords({modify.get(), &replace}));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    vxfuzz::RegisterAllClasses();
+    const vxfuzz::CQuietRun run;
     CMemoryStream stream(std::vector<uint8_t>(data, data + size));
     try {
         CVersionArchive ar(&stream, CArchive::load, 0);

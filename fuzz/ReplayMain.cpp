@@ -19,11 +19,6 @@ int RunOne(const std::string& input)
     return LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
 }
 
-std::string ReadWhole(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -52,7 +47,7 @@ int main(int argc, char** argv)
         for (const auto& file : files) {
             std::printf("replaying %s\n", file.string().c_str());
             std::fflush(stdout);
-            RunOne(ReadWhole(file));
+            RunOne(vxfuzz::ReadWholeFile(file.string()));
             ++count;
         }
     }

@@ -20,32 +20,19 @@
 
 void VxFuzzSeeds(std::vector<std::string>& seeds)
 {
-    vxfuzz::RegisterAllClasses();
-    CRecordingMessageUi ui;
-    CScopedMessageUi scope(ui);
-    CVarTable values("subjects");
-    values.AddRecords(2);
-    values.AddVariable("Profit", CValueReal(1.5));
-    values.AddVariable("Name", CValueString("x"));
-    CLongArray records;
-    records.Add(0);
-    records.Add(1);
-    CGEMS_PGX_DBModify modify(3, 1, 0, "subjects", records, values);
+    const vxfuzz::CQuietRun run;
+    const std::unique_ptr<CGEMS_PGX_DBModify> modify = vxfuzz::MakeSampleChanges();
     CMultiVarTable tables;
-    tables.AddTable("globals");
-    tables.AddTable("subjects");
-    tables.FindTable("subjects")->AddRecords(2);
-    tables.FindTable("subjects")->AddVariable("Profit", CValueReal(2.0));
+    vxfuzz::MakeSampleTables(tables);
     CGEMS_PGX_DBReplace replace(3, 1, tables);
 
     CGameSafe log;
     log.Open(vxfuzz::ScratchDirectory(), "seed");
-    log.WriteEvent(modify);
+    log.WriteEvent(*modify);
     log.WriteEvent(replace);
-    log.WriteEvent(modify);
+    log.WriteEvent(*modify);
     log.Close();
-    std::ifstream in(log.GetPath(), std::ios::binary);
-    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string whole = vxfuzz::ReadWholeFile(log.GetPath());
     seeds.push_back(whole);
     seeds.push_back(whole.substr(0, whole.size() / 2));
     vxfuzz::ClearScratchDirectory();
@@ -53,9 +40,7 @@ void VxFuzzSeeds(std::vector<std::string>& seeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    vxfuzz::RegisterAllClasses();
-    CRecordingMessageUi ui;
-    CScopedMessageUi scope(ui);
+    const vxfuzz::CQuietRun run;
     const std::string path = vxfuzz::WriteScratchFile("input.gsf", data, size);
     const std::string exportPath = vxfuzz::ScratchDirectory() + "/export.txt";
     try {

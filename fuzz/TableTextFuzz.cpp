@@ -15,35 +15,12 @@
 #include <fstream>
 #include <iterator>
 
-namespace {
-void MakeTables(CMultiVarTable& tables)
-{
-    tables.AddTable("globals");
-    tables.AddTable("subjects");
-    tables.FindTable("globals")->AddRecords(1);
-    tables.FindTable("globals")->AddVariable("Period", CValueInt(3));
-    CVarTable* subjects = tables.FindTable("subjects");
-    subjects->AddRecords(3);
-    subjects->AddVariable("Profit", CValueReal(1.25));
-    subjects->AddVariable("Name", CValueString("a\tb\\c\"d\ne"));
-    subjects->AddVariable("Done", CValueBoolean(true));
-    subjects->AddVariable("Colour", CValueColor());
-    subjects->AddVariable("v[1]", CValueReal(2));
-    subjects->AddVariable("v[2]", CValueReal(3));
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-} // namespace
 
 void VxFuzzSeeds(std::vector<std::string>& seeds)
 {
     vxfuzz::RegisterAllClasses();
     CMultiVarTable tables;
-    MakeTables(tables);
+    vxfuzz::MakeSampleTables(tables);
     for (bool withTypes : {false, true}) {
         const std::string path = vxfuzz::ScratchDirectory() + "/tables.xls";
         {
@@ -51,7 +28,7 @@ void VxFuzzSeeds(std::vector<std::string>& seeds)
             tables.WriteTables(out, "", withTypes);
             out.Close();
         }
-        const std::string text = ReadFile(path);
+        const std::string text = vxfuzz::ReadWholeFile(path);
         for (uint8_t flags : {0x00, 0x20, 0x01, 0x08, 0x10, 0x30})
             seeds.push_back(std::string(1, char(flags)) + text);
     }
@@ -60,15 +37,13 @@ void VxFuzzSeeds(std::vector<std::string>& seeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    vxfuzz::RegisterAllClasses();
+    const vxfuzz::CQuietRun run;
     if (size == 0)
         return 0;
-    CRecordingMessageUi ui;
-    CScopedMessageUi scope(ui);
     const uint8_t flags = data[0];
     const std::string path = vxfuzz::WriteScratchFile("tables.xls", data + 1, size - 1);
     CMultiVarTable tables;
-    MakeTables(tables);
+    vxfuzz::MakeSampleTables(tables);
     try {
         CStdioFile in(path, CStdioFile::modeRead | CStdioFile::shareDenyWrite);
         int number = 1;
@@ -85,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         CStdioFile in(path, CStdioFile::modeRead | CStdioFile::shareDenyWrite);
         CMultiVarTable typed;
-        MakeTables(typed);
+        vxfuzz::MakeSampleTables(typed);
         typed.ReadVariables(in, *typed.FindTable("subjects"));
     } catch (const CFileException&) {
     }

@@ -78,16 +78,13 @@ void VxFuzzSeeds(std::vector<std::string>& seeds)
         out.CloseBlock();
         out.Close();
     }
-    std::ifstream in(path, std::ios::binary);
-    seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    seeds.push_back(vxfuzz::ReadWholeFile(path));
     vxfuzz::ClearScratchDirectory();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    vxfuzz::RegisterAllClasses();
-    CRecordingMessageUi ui;
-    CScopedMessageUi scope(ui);
+    const vxfuzz::CQuietRun run;
     const std::string path = vxfuzz::WriteScratchFile("import.txt", data, size);
     try {
         EEXImportFile in(path);

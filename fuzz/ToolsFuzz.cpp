@@ -35,16 +35,7 @@ const char kSecondFile[] = "\xFF\xFE";
 std::string SessionTables()
 {
     CMultiVarTable tables;
-    tables.AddTable("globals");
-    tables.AddTable("subjects");
-    tables.FindTable("globals")->AddRecords(1);
-    tables.FindTable("globals")->AddVariable("Period", CValueInt(1));
-    CVarTable* subjects = tables.FindTable("subjects");
-    subjects->AddRecords(3);
-    subjects->AddVariable("Period", CValueInt(1));
-    subjects->AddVariable("Subject", CValueInt(2));
-    subjects->AddVariable("Group", CValueInt(1));
-    subjects->AddVariable("Profit", CValueReal(1.25));
+    vxfuzz::MakeSampleTables(tables);
     const std::string path = vxfuzz::ScratchDirectory() + "/seed.xls";
     {
         CStdioFile out(path, CStdioFile::modeCreate | CStdioFile::modeWrite);
@@ -52,8 +43,7 @@ std::string SessionTables()
         tables.WriteTables(out, "260101_1000\t2\t", false);
         out.Close();
     }
-    std::ifstream in(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = vxfuzz::ReadWholeFile(path);
     vxfuzz::ClearScratchDirectory();
     return text;
 }
@@ -82,11 +72,9 @@ void VxFuzzSeeds(std::vector<std::string>& seeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    vxfuzz::RegisterAllClasses();
+    const vxfuzz::CQuietRun run;
     if (size == 0)
         return 0;
-    CRecordingMessageUi ui;
-    CScopedMessageUi scope(ui);
     vxfuzz::ClearScratchDirectory();
     const std::string whole(reinterpret_cast<const char*>(data) + 1, size - 1);
     const size_t split = whole.find(kSecondFile);
