@@ -67,13 +67,12 @@ void RequireRoundTrip(const EEXObject& object)
     }
 }
 
-void RunExpression(const CCalcExpression& tree, CMultiVarTable& tables)
+// A copy stored and read back, the check in check mode and the variables collected; whether
+// the check passed.
+template <class TTree>
+bool CopyCheckAndCollect(const TTree& tree, CMultiVarTable& tables)
 {
-    const std::string printed = tree.GetText();
-    std::unique_ptr<CCalcExpression> again(ParseExpression(printed));
-    VX_FUZZ_REQUIRE(again != nullptr, "the printed text does not parse: " + printed);
-    VX_FUZZ_REQUIRE(again->GetText() == printed, "prints differently: " + printed);
-    std::unique_ptr<CCalcExpression> copy(static_cast<CCalcExpression*>(tree.Clone()));
+    const std::unique_ptr<EEXObject> copy(tree.Clone());
     RequireRoundTrip(*copy);
     bool checked;
     {
@@ -82,7 +81,16 @@ void RunExpression(const CCalcExpression& tree, CMultiVarTable& tables)
     }
     CMultiVarTable collector;
     tree.CollectVariables(collector, tables);
-    if (!checked)
+    return checked;
+}
+
+void RunExpression(const CCalcExpression& tree, CMultiVarTable& tables)
+{
+    const std::string printed = tree.GetText();
+    std::unique_ptr<CCalcExpression> again(ParseExpression(printed));
+    VX_FUZZ_REQUIRE(again != nullptr, "the printed text does not parse: " + printed);
+    VX_FUZZ_REQUIRE(again->GetText() == printed, "prints differently: " + printed);
+    if (!CopyCheckAndCollect(tree, tables))
         return;
     const int32_t type = tree.GetType(tables);
     std::unique_ptr<CValue> value(CreateValue(type));
@@ -112,16 +120,7 @@ void RunExpression(const CCalcExpression& tree, CMultiVarTable& tables)
 
 void RunProgram(CCalcProgram& program, CMultiVarTable& tables)
 {
-    std::unique_ptr<CCalcProgram> copy(program.Clone());
-    RequireRoundTrip(*copy);
-    bool checked;
-    {
-        CCheckModeScope checkMode(tables);
-        checked = program.Check(tables);
-    }
-    CMultiVarTable collector;
-    program.CollectVariables(collector, tables);
-    if (!checked)
+    if (!CopyCheckAndCollect(program, tables))
         return;
     program.Compile(tables);
     program.ReleaseCompiled();
