@@ -29,12 +29,25 @@ void EEXAnyProgram::SetCondition(const std::string& condition)
     m_condition = condition;
     m_parsedCondition = ParseOptionalExpression(condition);
     m_precompiledCondition.reset();
+    SetPrecompiled(false);
 }
 
 void EEXAnyProgram::DeleteParsedExpressions()
 {
     m_parsedCondition.reset();
     m_precompiledCondition.reset();
+    SetPrecompiled(false);
+}
+
+void EEXAnyProgram::Precompile(CMultiVarTable& tables, int32_t /*mode*/)
+{
+    if (IsPrecompiled())
+        return;
+    if (!m_condition.empty() && !m_parsedCondition)
+        m_parsedCondition = ParseOptionalExpression(m_condition);
+    if (!m_precompiledCondition)
+        m_precompiledCondition = CompileConditionOrTrue(m_parsedCondition.get(), tables);
+    SetPrecompiled(true);
 }
 
 void EEXAnyProgram::CopyFrom(const EEXAnyProgram& source)
@@ -86,6 +99,15 @@ void EEXProgram::DeleteParsedExpressions()
 {
     EEXAnyProgram::DeleteParsedExpressions();
     m_parsedProgram.reset();
+}
+
+void EEXProgram::Precompile(CMultiVarTable& tables, int32_t mode)
+{
+    if (IsPrecompiled())
+        return;
+    EEXAnyProgram::Precompile(tables, mode);
+    if (m_parsedProgram)
+        m_parsedProgram->Compile(tables);
 }
 
 // ---- EEXExternalProgram, EEXTableDumper, EEXTableLoader ----------------------------------------

@@ -36,6 +36,12 @@ public:
     // Deletes the parsed condition and its compiled form.
     virtual void DeleteParsedExpressions();
 
+    // Compiles the condition (parsing it first when it has a text but no parsed form; the
+    // constant true when there is none); nothing when already compiled.
+    void Precompile(CMultiVarTable& tables, int32_t mode) override;
+    // Deletes the compiled condition and clears the mark.
+    void ReleasePrecompiled() override;
+
 protected:
     // The id, the condition text and a clone of its parsed form (nothing when source is this).
     void CopyFrom(const EEXAnyProgram& source);
@@ -69,6 +75,10 @@ public:
     CCalcProgram* GetParsedProgram() { return m_parsedProgram.get(); }
     // Also deletes the parsed program.
     void DeleteParsedExpressions() override;
+    // Also compiles the program.
+    void Precompile(CMultiVarTable& tables, int32_t mode) override;
+    // Also releases the program's compiled statements.
+    void ReleasePrecompiled() override;
 
     // The table over whose records the program runs, and the option "ownervariable".
     std::string table = "subjects";

@@ -27,6 +27,14 @@ public:
     // A new screen with the four flags only: no boxes, no checkers, id -1.
     EEXScreen* CloneWithoutChildren() const override;
 
+    // The two screens of a stage or of the background stay where they are.
+    bool IsRemovable() const override { return false; }
+    bool CanContain(const EEXStageTreeItem& child) const override;
+    bool CanInsertBetween(const EEXStageTreeItem& child, const EEXStageTreeItem* previous,
+                          const EEXStageTreeItem* next) const override;
+    void AssignIds(int32_t& counter, EEXStageTreeItemRefArray& index) override;
+    void ReleasePrecompiled() override;
+
     // Deletes every box and every checker.
     virtual void RemoveAllBoxes();
     // Replaces the boxes and checkers by a standard box named "Text" holding one item whose

@@ -1,7 +1,6 @@
 #include "treatment/Window.h"
 
 #include "calc/lang/CalcExpression.h"
-#include "treatment/ParsedTexts.h"
 
 VX_IMPLEMENT_CLASS(EEXWindow, EEXStageTreeItem)
 
@@ -22,7 +21,7 @@ EEXWindow::EEXWindow() { InitDefaults(); }
 
 EEXWindow::~EEXWindow() = default;
 
-EEXWindow* EEXWindow::Clone() const { return CloneBox(*this, false); }
+EEXWindow* EEXWindow::Clone() const { return CloneWithCopyBody(*this, false); }
 
 void EEXWindow::InitDefaults()
 {
@@ -52,14 +51,8 @@ void EEXWindow::CopyFrom(const EEXWindow& source, bool withoutChildren)
     cutright = source.cutright;
     cuttop = source.cuttop;
     cutbottom = source.cutbottom;
-    SetDisplayCondition(source.m_displaycondition);
+    m_displaycondition.CopyFrom(source.m_displaycondition);
     m_triggers.CopyFrom(source.m_triggers, withoutChildren);
-}
-
-void EEXWindow::SetDisplayCondition(const std::string& condition)
-{
-    m_displaycondition = condition;
-    m_parsedDisplayCondition = ParseConditionOrTrue(condition);
 }
 
 void EEXWindow::Accept(EEXWindow_visitor&) {}

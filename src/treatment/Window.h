@@ -9,6 +9,7 @@
 // The parsed display condition is always the parse of the display condition text, or of "TRUE"
 // when the text is empty (null only when the text does not parse).
 
+#include "treatment/ParsedTexts.h"
 #include "treatment/StageTreeItem.h"
 
 #include <memory>
@@ -50,6 +51,11 @@ public:
     // The plain box copies its triggers too.
     EEXWindow* CloneWithoutChildren() const override { return Clone(); }
 
+    // A box holds its on/off triggers, anywhere among its children.
+    bool CanContain(const EEXStageTreeItem& child) const override;
+    void AssignIds(int32_t& counter, EEXStageTreeItemRefArray& index) override;
+    void ReleasePrecompiled() override;
+
     // The box defaults: name empty, frame on, cut flags off, display condition empty (parsed
     // as "TRUE"); the geometry texts are not touched.
     void InitDefaults();
@@ -58,12 +64,12 @@ public:
     // Nothing when source is this box.
     void CopyFrom(const EEXWindow& source, bool withoutChildren);
 
-    const std::string& GetDisplayCondition() const { return m_displaycondition; }
+    const std::string& GetDisplayCondition() const { return m_displaycondition.GetText(); }
     // Sets the display condition and parses it ("TRUE" for the empty text).
-    void SetDisplayCondition(const std::string& condition);
+    void SetDisplayCondition(const std::string& condition) { m_displaycondition.Set(condition); }
     const CCalcExpression* GetParsedDisplayCondition() const
     {
-        return m_parsedDisplayCondition.get();
+        return m_displaycondition.GetParsed();
     }
 
     // Calls the visitor's operation for the box's own class. The plain box calls none.
@@ -85,19 +91,8 @@ public:
     EEXStageTreeItemArray m_triggers;
 
 private:
-    std::string m_displaycondition;
-    std::unique_ptr<CCalcExpression> m_parsedDisplayCondition;
+    CDefaultTrueCondition m_displaycondition;
 };
-
-// A new box of class T with the copy of box through T's copy body: the box kinds' Clone and
-// CloneWithoutChildren.
-template <class T>
-T* CloneBox(const T& box, bool withoutChildren)
-{
-    auto copy = std::make_unique<T>();
-    copy->CopyFrom(box, withoutChildren);
-    return copy.release();
-}
 
 class EEXSlideShowWindow;
 class EEXPlotWindow;
