@@ -8,7 +8,7 @@
 // The conditions of connectors, inlets and outlets hold when they are left empty: their parsed
 // form is the parse of the text, or of "TRUE" for the empty text (CDefaultTrueCondition).
 
-#include "treatment/ParsedTexts.h"
+#include "treatment/ElementConditions.h"
 #include "treatment/StageTreeItem.h"
 
 #include <string>

@@ -6,7 +6,7 @@
 // "TRUE" for the empty text. The compiled condition exists only for a run (Precompile) and is
 // never copied.
 
-#include "treatment/ParsedTexts.h"
+#include "treatment/ElementConditions.h"
 #include "treatment/StageTreeItem.h"
 
 #include <memory>

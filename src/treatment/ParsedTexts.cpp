@@ -1,7 +1,6 @@
 #include "treatment/ParsedTexts.h"
 
 #include "calc/lang/CalcExpression.h"
-#include "calc/lang/PrecompiledConstants.h"
 #include "calc/lang/front/CalcParser.h"
 #include "calc/lang/statements/CalcProgram.h"
 
@@ -27,14 +26,6 @@ std::unique_ptr<CCalcProgram> ParseElementProgram(std::string_view text)
 
 std::unique_ptr<CCalcProgram> NewEmptyProgram() { return std::make_unique<CCalcProgram>(); }
 
-std::unique_ptr<CPrecompiledBooleanExpression> CompileConditionOrTrue(
-    const CCalcExpression* parsed, CMultiVarTable& tables)
-{
-    if (!parsed)
-        return std::make_unique<CPrecompiledBooleanExpressionTrue>();
-    return std::unique_ptr<CPrecompiledBooleanExpression>(parsed->CompileBoolean(tables));
-}
-
 std::unique_ptr<CCalcExpression> CloneExpression(const CCalcExpression* expression)
 {
     return std::unique_ptr<CCalcExpression>(CloneAs(expression));
@@ -43,20 +34,4 @@ std::unique_ptr<CCalcExpression> CloneExpression(const CCalcExpression* expressi
 std::unique_ptr<CCalcProgram> CloneProgram(const CCalcProgram* program)
 {
     return std::unique_ptr<CCalcProgram>(program ? program->Clone() : nullptr);
-}
-
-CDefaultTrueCondition::CDefaultTrueCondition() : m_parsed(ParseConditionOrTrue("")) {}
-
-CDefaultTrueCondition::~CDefaultTrueCondition() = default;
-
-void CDefaultTrueCondition::Set(const std::string& text)
-{
-    m_text = text;
-    m_parsed = ParseConditionOrTrue(text);
-}
-
-void CDefaultTrueCondition::CopyFrom(const CDefaultTrueCondition& other)
-{
-    if (&other != this)
-        Set(other.m_text);
 }

@@ -3,6 +3,7 @@
 #include "calc/lang/CalcExpression.h"
 #include "calc/lang/PrecompiledExpression.h"
 #include "calc/lang/statements/CalcProgram.h"
+#include "treatment/ElementConditions.h"
 #include "treatment/ParsedTexts.h"
 
 VX_IMPLEMENT_CLASS(EEXAnyProgram, EEXStageTreeItem)

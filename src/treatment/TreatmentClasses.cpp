@@ -41,9 +41,6 @@ void RegisterTreatmentClasses()
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXItemButtonWindow));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXDialogWindow));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXGridWindow));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXInfoItem));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXContractButton));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXChecker));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXContractWorkWindow));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXMakeContractWindow));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXShowContractWindow));
@@ -67,4 +64,7 @@ void RegisterTreatmentClasses()
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXPlotPoint));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXPlotRect));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXPlotText));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXInfoItem));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXContractButton));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXChecker));
 }

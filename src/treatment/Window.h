@@ -9,7 +9,7 @@
 // The parsed display condition is always the parse of the display condition text, or of "TRUE"
 // when the text is empty (null only when the text does not parse).
 
-#include "treatment/ParsedTexts.h"
+#include "treatment/ElementConditions.h"
 #include "treatment/StageTreeItem.h"
 
 #include <memory>

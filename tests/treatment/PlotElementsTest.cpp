@@ -1,9 +1,11 @@
 // Plot elements: made by keyword, and what they tell the stage about input and buttons.
 
 #include "core/Message.h"
+#include "treatment/Checker.h"
 #include "treatment/OnOffTrigger.h"
 #include "treatment/PlotItems.h"
 #include "treatment/PlotWindow.h"
+#include "treatment/Programs.h"
 
 #include <gtest/gtest.h>
 
@@ -60,8 +62,8 @@ TEST(PlotElements, ClearingAnInputEmptiesItsThreeLists)
     input.m_name = "drag";
     input.action = plotInputDrag;
     input.m_children.Add(std::make_unique<EEXPlotText>());
-    input.m_checkers.Add(std::make_unique<EEXPlotText>());
-    input.m_programs.Add(std::make_unique<EEXPlotText>());
+    input.m_checkers.Add(std::make_unique<EEXChecker>());
+    input.m_programs.Add(std::make_unique<EEXProgram>());
     input.Clear();
     EXPECT_EQ(input.m_children.GetSize(), 0);
     EXPECT_EQ(input.m_checkers.GetSize(), 0);
