@@ -1,6 +1,7 @@
 #include "treatment/Window.h"
 
 #include "calc/lang/CalcExpression.h"
+#include "platform/Format.h"
 
 VX_IMPLEMENT_CLASS(EEXWindow, EEXStageTreeItem)
 
@@ -15,6 +16,13 @@ const char* ButtonPositionName(int32_t position)
 const char* ButtonSequenceName(int32_t sequence)
 {
     return sequence == sequenceHorizontal ? "HORIZONTAL" : "VERTICAL";
+}
+
+void ConvertOldBoxSize(std::string& text, float value, bool isFraction)
+{
+    // The percentage is computed in single precision, as the stored number is.
+    text = isFraction ? StrFormat("%.1f %%", static_cast<double>(value * 100.0f))
+                      : StrFormat("%.0f p", static_cast<double>(value));
 }
 
 EEXWindow::EEXWindow() { InitDefaults(); }

@@ -40,6 +40,12 @@ const char* ButtonPositionName(int32_t position);
 // "HORIZONTAL" for 0, "VERTICAL" for any other value.
 const char* ButtonSequenceName(int32_t sequence);
 
+// The geometry text of a box width or height stored by old documents as a single-precision
+// number with a flag saying whether it is a fraction of the screen: a fraction becomes percent
+// with one decimal ("%.1f", then " %": 0.25 gives "25.0 %"), any other value whole pixels
+// ("%.0f", then " p": 120 gives "120 p"). The result replaces text.
+void ConvertOldBoxSize(std::string& text, float value, bool isFraction);
+
 class EEXWindow : public EEXStageTreeItem {
     VX_DECLARE_CLASS(EEXWindow)
 public:

@@ -748,3 +748,22 @@ TEST(ElementCopies, TheCopyRulesOfTheBoxesAndElementsOfThisGroup)
     EXPECT_EQ(DescribeElement(*CloneElement(*FullPlotInput())).at("key"), "0");
     EXPECT_EQ(quiet.GetMessages(), "");
 }
+
+TEST(ElementCopies, OldBoxSizesBecomeGeometryTexts)
+{
+    const struct {
+        float value;
+        bool isFraction;
+        const char* text;
+    } kCases[] = {
+        {0.25f, true, "25.0 %"},  {0.5f, true, "50.0 %"}, {1.0f, true, "100.0 %"},
+        {0.333f, true, "33.3 %"}, {0.0f, true, "0.0 %"},  {300.0f, false, "300 p"},
+        {120.0f, false, "120 p"}, {2.5f, false, "2 p"},   {2.75f, false, "3 p"},
+        {0.0f, false, "0 p"},
+    };
+    for (const auto& c : kCases) {
+        std::string text = "10%";
+        ConvertOldBoxSize(text, c.value, c.isFraction);
+        EXPECT_EQ(text, c.text) << c.value << (c.isFraction ? " as a fraction" : "");
+    }
+}
