@@ -94,6 +94,7 @@ void EEXProgram::SetProgramText(const std::string& text)
 {
     m_programText = text;
     m_parsedProgram = ParseElementProgram(text);
+    SetPrecompiled(false);
 }
 
 void EEXProgram::DeleteParsedExpressions()

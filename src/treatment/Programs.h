@@ -28,7 +28,7 @@ public:
     EEXAnyProgram* Clone() const override;
 
     const std::string& GetCondition() const { return m_condition; }
-    // Sets the condition and parses it when it is not empty.
+    // Sets the condition and parses it when it is not empty; the element is no longer compiled.
     void SetCondition(const std::string& condition);
     const CCalcExpression* GetParsedCondition() const { return m_parsedCondition.get(); }
     // True when the element has a parsed condition.
@@ -69,7 +69,8 @@ public:
     void CopyFrom(const EEXProgram& other);
 
     const std::string& GetProgramText() const { return m_programText; }
-    // Sets the program text and parses it (no parsed program when it does not parse).
+    // Sets the program text and parses it (no parsed program when it does not parse); the
+    // element is no longer compiled, so that the next Precompile compiles the new program.
     void SetProgramText(const std::string& text);
     const CCalcProgram* GetParsedProgram() const { return m_parsedProgram.get(); }
     CCalcProgram* GetParsedProgram() { return m_parsedProgram.get(); }

@@ -202,5 +202,11 @@ TEST(CompiledForms, ConditionsCompileToTheirValueOrToTrue)
     EXPECT_TRUE(program.IsPrecompiled());
     program.SetCondition("x > 1");
     EXPECT_FALSE(program.IsPrecompiled());
+    // So does a new program text: the next compile compiles the new program.
+    program.Precompile(set, 0);
+    program.SetProgramText("x = 3;");
+    EXPECT_FALSE(program.IsPrecompiled());
+    program.Precompile(set, 0);
+    EXPECT_TRUE(program.GetParsedProgram()->IsCompiled());
     EXPECT_EQ(quiet.GetMessages(), "");
 }
