@@ -4,7 +4,9 @@
 #include "calc/tables/MultiVarTable.h"
 #include "core/GlobalNames.h"
 #include "core/VersionArchive.h"
+#include "treatment/Connectors.h"
 #include "treatment/DatabaseInfo.h"
+#include "treatment/ElementNumbering.h"
 #include "treatment/ParamTable.h"
 #include "treatment/Programs.h"
 #include "treatment/Stage.h"
@@ -16,10 +18,6 @@
 VX_IMPLEMENT_CLASS(CGenParam, CParam)
 
 namespace {
-// The class of the background's connectors. The connector element does not exist yet, so no
-// stored connector is accepted (a stored list of them is a damaged stream until it does).
-const CRuntimeClass* const kConnectorClass = nullptr;
-
 [[noreturn]] void ThrowDamaged()
 {
     throw CArchiveException(CArchiveException::badSchema, "damaged treatment parameters");
@@ -106,9 +104,8 @@ CGenParam* CGenParam::CloneWithoutChildren() const
 
 void CGenParam::AssignIds()
 {
-    // The elements take their ids from their own numbering operation; until every element
-    // class has it, the list stays empty, so it never names an element that is gone.
-    m_elementIndex.RemoveAll();
+    NumberBackground(m_elementIndex, m_programs, m_connectors, m_activeScreen, m_waitingScreen,
+                     m_stages);
 }
 
 void CGenParam::DeletePreparedTables()
@@ -131,7 +128,7 @@ void CGenParam::Serialize(CVersionArchive& ar)
     SerializeTableDeclarations(ar);
     SerializeElementList(ar, m_programs, VX_RUNTIME_CLASS(EEXAnyProgram));
     if (ar.IsStoring() || ar.GetVersion() >= 42)
-        SerializeElementList(ar, m_connectors, kConnectorClass);
+        SerializeElementList(ar, m_connectors, VX_RUNTIME_CLASS(EEXConnector));
     else
         m_connectors.DeleteAll();
     m_activeScreen.Serialize(ar);

@@ -349,6 +349,10 @@ TEST_F(ParamStorage, BackgroundNewestLayoutInADocumentAndOnTheNetwork)
     EXPECT_EQ(fromNetwork.GetName(), "Background");
     EXPECT_EQ(fromNetwork.m_activeScreen.m_isActiveScreen, 1);
     EXPECT_EQ(fromNetwork.m_waitingScreen.m_isActiveScreen, 0);
+    // Read, the background is numbered again: its two screens are its only elements.
+    ASSERT_EQ(fromNetwork.GetElementIndex().GetSize(), 2);
+    EXPECT_EQ(fromNetwork.GetElementIndex().GetItem(0), &fromNetwork.m_activeScreen);
+    EXPECT_EQ(fromNetwork.GetElementIndex().GetItem(1), &fromNetwork.m_waitingScreen);
 
     // As the record a client receives.
     const Bytes record = Record("CGenParam", body);

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -282,6 +283,48 @@ TEST(Params, BackgroundCopiesAreDeepAndTheClientsCopyIsWhole)
     EXPECT_TRUE(shallow->m_waitingScreen.m_boxes.IsEmpty());
     EXPECT_EQ(shallow->m_activeScreen.m_isActiveScreen, 1);
     EXPECT_EQ(shallow->m_waitingScreen.m_isActiveScreen, 0);
+    EXPECT_TRUE(shallow->GetElementIndex().IsEmpty());
+}
+
+// True when the background's element-by-id list holds, at each index, an element of the
+// background with that id, and every element of the background is in it.
+static void ExpectNumbered(const CGenParam& background, int expectedCount, const char* what)
+{
+    const EEXStageTreeItemRefArray& index = background.GetElementIndex();
+    EXPECT_EQ(index.GetSize(), expectedCount) << what;
+    for (int i = 0; i < index.GetSize(); ++i) {
+        ASSERT_NE(index.GetItem(i), nullptr) << what << " " << i;
+        EXPECT_EQ(index.GetItem(i)->GetId(), i) << what;
+    }
+}
+
+TEST(Params, BackgroundCopiesAreNumberedIntoTheirOwnList)
+{
+    CScopedLanguage english(0);
+    CGenParam background;
+    ExpectNumbered(background, 0, "a new background is not numbered yet");
+    background.m_programs.Add(std::make_unique<EEXProgram>());
+    background.m_stages.Add(std::make_unique<EEXStage>());
+    background.AssignIds();
+    // The program, the two screens with their boxes, the stage with its two screens and boxes.
+    const int count = background.GetElementIndex().GetSize();
+    ExpectNumbered(background, count, "numbered");
+    EXPECT_EQ(background.GetElementIndex().FindElement<EEXProgram>(0),
+              background.m_programs.GetItem(0));
+    EXPECT_GT(count, 5);
+
+    const CGenParam copy(background);
+    CGenParam assigned;
+    assigned = background;
+    for (const CGenParam* c : {&copy, static_cast<const CGenParam*>(&assigned)}) {
+        ExpectNumbered(*c, count, "copy");
+        EXPECT_EQ(c->GetElementIndex().GetItem(0), c->m_programs.GetItem(0));
+        for (EEXStageTreeItem* element : c->GetElementIndex().Items())
+            EXPECT_EQ(std::count(background.GetElementIndex().Items().begin(),
+                                 background.GetElementIndex().Items().end(), element),
+                      0);
+    }
+    std::unique_ptr<CGenParam> shallow(background.CloneWithoutChildren());
     EXPECT_TRUE(shallow->GetElementIndex().IsEmpty());
 }
 
