@@ -21,6 +21,30 @@ std::string EscapeForExport(const std::string& text)
     return result;
 }
 
+std::string UnescapeFromExport(const std::string& text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            result += text[i];
+            continue;
+        }
+        switch (text[++i]) {
+        case 't': result += '\t'; break;
+        case 'n': result += '\n'; break;
+        case 'r': result += '\r'; break;
+        case '"': result += '"'; break;
+        case '\\': result += '\\'; break;
+        default:
+            result += '\\';
+            result += text[i];
+            break;
+        }
+    }
+    return result;
+}
+
 std::string FlattenToOneLine(const std::string& text)
 {
     std::string result;

@@ -101,6 +101,19 @@ public:
 
 protected:
     std::unique_ptr<CPrecompiledBooleanExpression> m_compiledDisplayCondition;
+
+public:
+    // Text form (PlotText.cpp), the same for every plot item: the keyword (ExportKeyword;
+    // "plotitem" for the plain item, which no reader takes), the quoted name, the options
+    // (ExportOptions: "displaycondition", then the options of the kind) and the children
+    // (ExportChildren).
+    void ExportText(EEXExportFile& file) const override;
+    bool ImportHeader(EEXImportFile& file) override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
+    EEXStageTreeItem* ImportChild(EEXImportFile& file, const std::string& identifier) override;
+    virtual void ExportKeyword(EEXExportFile& file) const;
+    virtual void ExportOptions(EEXExportFile& file) const;
+    virtual void ExportChildren(EEXExportFile& file) const;
 };
 
 // A new item of class T with the copy of item (its copy body CopyFrom): the plot items' Clone.
@@ -142,6 +155,11 @@ public:
     EEXPlotAxis* Clone() const override { return ClonePlotItem(*this); }
     // The item part and the settings; nothing when source is this axis.
     void CopyFrom(const EEXPlotAxis& source);
+
+    // Text form: "plotaxis".
+    void ExportKeyword(EEXExportFile& file) const override;
+    void ExportOptions(EEXExportFile& file) const override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
 };
 
 // ---- Graph --------------------------------------------------------------------------------------
@@ -180,6 +198,12 @@ private:
     std::unique_ptr<CPrecompiledRealExpression> m_compiledConnectionWidth;
     std::unique_ptr<CPrecompiledColorExpression> m_compiledFillColor;
     std::unique_ptr<CVarTableCursor> m_cursor;
+
+public:
+    // Text form: "plotgraph".
+    void ExportKeyword(EEXExportFile& file) const override;
+    void ExportOptions(EEXExportFile& file) const override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
 };
 
 // ---- Input --------------------------------------------------------------------------------------
@@ -242,6 +266,13 @@ public:
     EEXStageTreeItemArray m_checkers;
     // Program members (EEXProgram from the text form, any program kind from the editor).
     EEXStageTreeItemArray m_programs;
+
+    // Text form: "plotinput", with its checkers and programs before its children.
+    void ExportKeyword(EEXExportFile& file) const override;
+    void ExportOptions(EEXExportFile& file) const override;
+    void ExportChildren(EEXExportFile& file) const override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
+    EEXStageTreeItem* ImportChild(EEXImportFile& file, const std::string& identifier) override;
 };
 
 // ---- Line, pie, point, rectangle, text ----------------------------------------------------------
@@ -267,6 +298,11 @@ public:
     EEXPlotLine() = default;
     EEXPlotLine* Clone() const override { return ClonePlotItem(*this); }
     void CopyFrom(const EEXPlotLine& source);
+
+    // Text form: "plotline".
+    void ExportKeyword(EEXExportFile& file) const override;
+    void ExportOptions(EEXExportFile& file) const override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
 };
 
 struct CPlotPieSettings {
@@ -289,6 +325,11 @@ public:
     EEXPlotPie() = default;
     EEXPlotPie* Clone() const override { return ClonePlotItem(*this); }
     void CopyFrom(const EEXPlotPie& source);
+
+    // Text form: "plotpie".
+    void ExportKeyword(EEXExportFile& file) const override;
+    void ExportOptions(EEXExportFile& file) const override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
 };
 
 struct CPlotPointSettings {
@@ -313,6 +354,11 @@ public:
     EEXPlotPoint() = default;
     EEXPlotPoint* Clone() const override { return ClonePlotItem(*this); }
     void CopyFrom(const EEXPlotPoint& source);
+
+    // Text form: "plotpoint".
+    void ExportKeyword(EEXExportFile& file) const override;
+    void ExportOptions(EEXExportFile& file) const override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
 };
 
 struct CPlotRectSettings {
@@ -341,6 +387,11 @@ public:
     EEXPlotRect() = default;
     EEXPlotRect* Clone() const override { return ClonePlotItem(*this); }
     void CopyFrom(const EEXPlotRect& source);
+
+    // Text form: "plotrect".
+    void ExportKeyword(EEXExportFile& file) const override;
+    void ExportOptions(EEXExportFile& file) const override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
 };
 
 struct CPlotTextSettings {
@@ -369,6 +420,11 @@ public:
     EEXPlotText() = default;
     EEXPlotText* Clone() const override { return ClonePlotItem(*this); }
     void CopyFrom(const EEXPlotText& source);
+
+    // Text form: "plottext".
+    void ExportKeyword(EEXExportFile& file) const override;
+    void ExportOptions(EEXExportFile& file) const override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
 };
 
 // A new default item for the keywords "plotaxis", "plotgraph", "plotinput", "plotline",
