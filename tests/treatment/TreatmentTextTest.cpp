@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 namespace {
 class TreatmentTextTest : public ::testing::Test {
@@ -361,6 +362,31 @@ TEST_F(TreatmentTextTest, BrokenTextsReportTheirFirstErrorWithItsLine)
         for (const std::string& message : result.messages)
             errors += message.compare(0, 14, "ERROR on line ") == 0;
         EXPECT_EQ(errors, 1);
+    }
+}
+
+// A damaged text ends with at most one error and leaves a treatment that writes and reads again.
+TEST_F(TreatmentTextTest, DamagedTextsEndCleanly)
+{
+    const std::string text = ExportTreatmentBytes(*MakeRichTreatment());
+    std::mt19937 random(17);
+    std::vector<std::string> damaged;
+    for (size_t cut = 0; cut < text.size(); cut += text.size() / 50 + 1)
+        damaged.push_back(text.substr(0, cut));
+    const char kBytes[] = {'{', '}', ';', '=', '"', '\\', '\n', ' ', 'x', '1', '-', '\0', '\xff'};
+    for (int i = 0; i < 60; ++i) {
+        std::string copy = text;
+        for (int k = 0; k < 3; ++k)
+            copy[random() % copy.size()] = kBytes[random() % sizeof kBytes];
+        damaged.push_back(copy);
+    }
+    for (const std::string& bytes : damaged) {
+        const CImportResult result = ImportTreatmentBytes(bytes);
+        int errors = 0;
+        for (const std::string& message : result.messages)
+            errors += message.compare(0, 14, "ERROR on line ") == 0;
+        EXPECT_EQ(errors, result.ok ? 0 : 1);
+        ImportTreatmentBytes(ExportTreatmentBytes(*result.treatment));
     }
 }
 
