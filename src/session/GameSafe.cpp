@@ -81,7 +81,7 @@ public:
                 return result;
             std::unique_ptr<CGameEvent> event;
             try {
-                event.reset(ReadGameEvent(*m_archive));
+                event = ReadGameEvent(*m_archive);
             } catch (const CArchiveException& e) {
                 if (e.m_cause == CArchiveException::endOfFile)
                     return CutOff(result, offset);

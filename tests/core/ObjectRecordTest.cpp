@@ -57,9 +57,9 @@ protected:
     {
         ClassRegistry().Reset();
         RegisterCoreClasses();
-        CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CTestNode));
-        CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGenParam));
-        CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CPlayer));
+        RegisterClass(VX_RUNTIME_CLASS(CTestNode));
+        RegisterClass(VX_RUNTIME_CLASS(CGenParam));
+        RegisterClass(VX_RUNTIME_CLASS(CPlayer));
     }
     void TearDown() override { ClassRegistry().Reset(); }
 

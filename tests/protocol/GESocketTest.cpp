@@ -72,7 +72,7 @@ protected:
     void SetUp() override
     {
         RegisterTestEvents();
-        CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMSTestBulk));
+        RegisterClass(VX_RUNTIME_CLASS(CGEMSTestBulk));
         ASSERT_TRUE(m_listener.Listen("127.0.0.1", 0));
         m_port = m_listener.GetLocalPort();
     }

@@ -92,7 +92,7 @@ bool CVarTableCursor::Prepare()
         m_condition.reset();
         // A blank condition selects every record (no condition).
         if (!TrimStart(m_conditionText).empty()) {
-            m_condition.reset(ParseExpression(m_conditionText));
+            m_condition = ParseExpression(m_conditionText);
             if (!m_condition)
                 return false;
         }

@@ -72,7 +72,7 @@ protected:
         for (const std::string& name : ClassRegistry().Names()) {
             std::unique_ptr<EEXObject> object;
             try {
-                object.reset(CreateOrRegisterClass(name, nullptr));
+                object = CreateOrRegisterClass(name, nullptr);
             } catch (const std::exception&) {
                 continue;  // classes without creation function
             }

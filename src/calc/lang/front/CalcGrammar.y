@@ -149,8 +149,8 @@ EEXObArray* PrependOption(CLaunchSpecification* option, EEXObArray* options)
 %%
 
 input
-    : program { context.holder.SetProgram($1); }
-    | expr { context.holder.SetExpression($1); }
+    : program { context.holder.SetProgram(std::unique_ptr<CCalcProgram>($1)); }
+    | expr { context.holder.SetExpression(std::unique_ptr<CCalcExpression>($1)); }
     ;
 
 program

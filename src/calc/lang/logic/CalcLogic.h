@@ -2,6 +2,7 @@
 // The nodes that make or take booleans and choose between values: TRUE and FALSE, not, same,
 // and and or, the comparisons, if( , ) and optionswitch( ).
 
+#include "calc/lang/BuiltinSemantics.h"
 #include "calc/lang/CalcExpression.h"
 #include "core/EEXObArray.h"
 
@@ -13,6 +14,8 @@
 class CCalcBoolFun0 : public CCalcExpression {
     VX_DECLARE_CLASS(CCalcBoolFun0)
 public:
+    enum : int32_t { kTrue = 0, kFalse = 1 };
+
     CCalcBoolFun0();
     CCalcBoolFun0(int32_t line, int32_t kind);
 
@@ -44,6 +47,8 @@ private:
 class CCalcBoolFun1 : public CCalcExpression {
     VX_DECLARE_CLASS(CCalcBoolFun1)
 public:
+    enum : int32_t { kNot = 0 };
+
     CCalcBoolFun1();
     // Takes ownership of argument.
     CCalcBoolFun1(int32_t line, int32_t kind, CCalcExpression* argument);
@@ -83,6 +88,8 @@ private:
 class CCalcBoolFun1R : public CCalcExpression {
     VX_DECLARE_CLASS(CCalcBoolFun1R)
 public:
+    enum : int32_t { kSame = 0 };
+
     CCalcBoolFun1R();
     // Takes ownership of argument.
     CCalcBoolFun1R(int32_t line, int32_t kind, CCalcExpression* argument);
@@ -127,6 +134,8 @@ private:
 class CCalcBoolFun2 : public CCalcExpression {
     VX_DECLARE_CLASS(CCalcBoolFun2)
 public:
+    enum : int32_t { kAnd = 0, kOr = 1 };
+
     CCalcBoolFun2();
     // Takes ownership of both operands.
     CCalcBoolFun2(int32_t line, int32_t op, CCalcExpression* left, CCalcExpression* right);
@@ -167,8 +176,9 @@ private:
     std::unique_ptr<CCalcExpression> m_right;
 };
 
-// The comparisons: 0 "<", 1 "<=", 2 "==", 3 "!=", 4 ">=", 5 ">". They do not chain: an
-// operand that is itself a comparison is printed in parentheses.
+// The comparisons: 0 "<", 1 "<=", 2 "==", 3 "!=", 4 ">=", 5 ">", the codes of EComparison
+// (BuiltinSemantics.h). They do not chain: an operand that is itself a comparison is printed in
+// parentheses.
 class CCalcFunCmp : public CCalcExpression {
     VX_DECLARE_CLASS(CCalcFunCmp)
 public:

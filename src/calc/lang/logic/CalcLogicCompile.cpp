@@ -2,6 +2,7 @@
 
 #include "calc/lang/logic/CalcLogic.h"
 
+#include "calc/lang/BuiltinSemantics.h"
 #include "calc/lang/CalcCompileSupport.h"
 #include "calc/lang/CalcNodeSupport.h"
 #include "calc/lang/terminals/CalcTerminals.h"
@@ -27,8 +28,8 @@ std::unique_ptr<typename TCompile::Result> CompileOperand(const CCalcExpression*
     return Result(TCompile::Of(child, tables));
 }
 
-// The comparison class of the code (0 ST .. 5 GT) of one operand type; null when an operand is
-// missing or the code is outside 0-5.
+// The comparison class of the code (EComparison: ST, SE, EQ, NE, GE, GT) of one operand type;
+// null when an operand is missing or the code is outside the catalogue.
 template <class TST, class TSE, class TEQ, class TNE, class TGE, class TGT, class TOperand>
 CPrecompiledBooleanExpression* MakeComparison(int32_t code, std::unique_ptr<TOperand> left,
                                               std::unique_ptr<TOperand> right)
@@ -36,12 +37,12 @@ CPrecompiledBooleanExpression* MakeComparison(int32_t code, std::unique_ptr<TOpe
     if (!left || !right)
         return nullptr;
     switch (code) {
-    case 0: return new TST(left.release(), right.release());
-    case 1: return new TSE(left.release(), right.release());
-    case 2: return new TEQ(left.release(), right.release());
-    case 3: return new TNE(left.release(), right.release());
-    case 4: return new TGE(left.release(), right.release());
-    case 5: return new TGT(left.release(), right.release());
+    case kCompareLess: return new TST(left.release(), right.release());
+    case kCompareLessOrEqual: return new TSE(left.release(), right.release());
+    case kCompareEqual: return new TEQ(left.release(), right.release());
+    case kCompareNotEqual: return new TNE(left.release(), right.release());
+    case kCompareGreaterOrEqual: return new TGE(left.release(), right.release());
+    case kCompareGreater: return new TGT(left.release(), right.release());
     default: return nullptr;
     }
 }
@@ -53,7 +54,7 @@ CPrecompiledBooleanExpression* CompileComparison(int32_t code, const CCalcExpres
                                                  const CCalcExpression* right,
                                                  CMultiVarTable& tables, bool rightOneLevelOut)
 {
-    if (code < 0 || code > 5)
+    if (code < kCompareLess || code > kCompareGreater)
         return nullptr;
     switch (TypeOf(left, tables)) {
     case kTypeReal:
@@ -145,15 +146,15 @@ bool CompileOptionList(const CCalcExpression* optionToFind, const COptionValueLi
 CPrecompiledBooleanExpression* CCalcBoolFun0::CompileBoolean(CMultiVarTable& tables) const
 {
     switch (m_kind) {
-    case 0: return new CPrecompiledBooleanExpressionTrue();
-    case 1: return new CPrecompiledBooleanExpressionFalse();
+    case kTrue: return new CPrecompiledBooleanExpressionTrue();
+    case kFalse: return new CPrecompiledBooleanExpressionFalse();
     default: return CCalcExpression::CompileBoolean(tables);
     }
 }
 
 CPrecompiledBooleanExpression* CCalcBoolFun1::CompileBoolean(CMultiVarTable& tables) const
 {
-    if (m_kind != 0)
+    if (m_kind != kNot)
         return CCalcExpression::CompileBoolean(tables);
     return CompiledOrDefault(
         new CPrecompiledBooleanExpressionNot(CompileBooleanOf(m_argument.get(), tables)),
@@ -166,9 +167,9 @@ CPrecompiledBooleanExpression* CCalcBoolFun1R::CompileBoolean(CMultiVarTable& ta
     // (a table function) would, compiled with the innermost level set aside, be bound one level
     // lower than where it runs; the tree evaluation sets the level aside when it runs.
     const CCalcExpression* argument = m_argument.get();
-    if (m_kind == 0 && dynamic_cast<const CCalcVar*>(argument)) {
+    if (m_kind == kSame && dynamic_cast<const CCalcVar*>(argument)) {
         if (CPrecompiledBooleanExpression* same =
-                CompileComparison(2, argument, argument, tables, true))
+                CompileComparison(kCompareEqual, argument, argument, tables, true))
             return same;
     }
     return CCalcExpression::CompileBoolean(tables);
@@ -176,14 +177,14 @@ CPrecompiledBooleanExpression* CCalcBoolFun1R::CompileBoolean(CMultiVarTable& ta
 
 CPrecompiledBooleanExpression* CCalcBoolFun2::CompileBoolean(CMultiVarTable& tables) const
 {
-    if (m_operator != 0 && m_operator != 1)
+    if (m_operator != kAnd && m_operator != kOr)
         return CCalcExpression::CompileBoolean(tables);
     const auto orDefault = [&](auto* node) {
         return CompiledOrDefault(node, [&] { return CCalcExpression::CompileBoolean(tables); });
     };
     CPrecompiledBooleanExpression* left = CompileBooleanOf(m_left.get(), tables);
     CPrecompiledBooleanExpression* right = CompileBooleanOf(m_right.get(), tables);
-    if (m_operator == 0)
+    if (m_operator == kAnd)
         return orDefault(new CPrecompiledBooleanExpressionAnd(left, right));
     return orDefault(new CPrecompiledBooleanExpressionOr(left, right));
 }
