@@ -2,18 +2,13 @@
 
 #include "protocol/GameEvent.h"
 
-CGEQueue::~CGEQueue()
-{
-    std::lock_guard lock(m_lock);
-    for (CGameEvent* event : m_events)
-        delete event;
-    m_events.clear();
-}
+CGEQueue::~CGEQueue() = default;
 
 void CGEQueue::Append(CGameEvent* event)
 {
+    std::unique_ptr<CGameEvent> owned(event);
     std::lock_guard lock(m_lock);
-    m_events.push_back(event);
+    m_events.push_back(std::move(owned));
 }
 
 namespace {
@@ -32,12 +27,12 @@ void CGEQueue::Insert(CGameEvent* event)
 {
     if (!event)
         return;
+    std::unique_ptr<CGameEvent> owned(event);
     std::lock_guard lock(m_lock);
     // The head may be the event being handled: it is never replaced nor overtaken.
     if (event->owner != -2 && m_events.size() > 1) {
         for (auto it = m_events.begin() + 1; it != m_events.end();) {
             if (*it && Replaces(event->owner, (*it)->owner)) {
-                delete *it;
                 it = m_events.erase(it);
             } else {
                 ++it;
@@ -45,20 +40,20 @@ void CGEQueue::Insert(CGameEvent* event)
         }
     }
     if (m_events.empty()) {
-        m_events.push_back(event);
+        m_events.push_back(std::move(owned));
         return;
     }
     const int priority = event->GetPriority();
     size_t pos = m_events.size() - 1;
     while (pos > 0 && !(m_events[pos] && m_events[pos]->GetPriority() >= priority))
         --pos;
-    m_events.insert(m_events.begin() + static_cast<std::ptrdiff_t>(pos) + 1, event);
+    m_events.insert(m_events.begin() + static_cast<std::ptrdiff_t>(pos) + 1, std::move(owned));
 }
 
 CGameEvent* CGEQueue::PeekHead() const
 {
     std::lock_guard lock(m_lock);
-    return m_events.empty() ? nullptr : m_events.front();
+    return m_events.empty() ? nullptr : m_events.front().get();
 }
 
 CGameEvent* CGEQueue::PopHead()
@@ -66,7 +61,7 @@ CGameEvent* CGEQueue::PopHead()
     std::lock_guard lock(m_lock);
     if (m_events.empty())
         return nullptr;
-    CGameEvent* event = m_events.front();
+    CGameEvent* event = m_events.front().release();
     m_events.pop_front();
     return event;
 }
@@ -74,8 +69,10 @@ CGameEvent* CGEQueue::PopHead()
 void CGEQueue::DropHead()
 {
     std::lock_guard lock(m_lock);
-    if (!m_events.empty())
+    if (!m_events.empty()) {
+        (void)m_events.front().release();
         m_events.pop_front();
+    }
 }
 
 bool CGEQueue::HasEvents() const

@@ -5,6 +5,7 @@
 // several operations to be atomic together holds a lock of its own around them.
 
 #include <deque>
+#include <memory>
 #include <mutex>
 
 class CGameEvent;
@@ -17,10 +18,12 @@ public:
     CGEQueue(const CGEQueue&) = delete;
     CGEQueue& operator=(const CGEQueue&) = delete;
 
-    // Adds the event (null allowed: a receive queue records a null record) at the tail.
+    // Takes ownership of the event and adds it (null allowed: a receive queue records a null
+    // record) at the tail.
     void Append(CGameEvent* event);
-    // Owner replacement among the waiting events (never the head), then insertion behind every
-    // queued event of equal or higher priority, never before the head. Null is ignored.
+    // Takes ownership of the event. Owner replacement among the waiting events (never the head;
+    // a replaced event is deleted), then insertion behind every queued event of equal or higher
+    // priority, never before the head. Null is ignored.
     void Insert(CGameEvent* event);
     // The head event, or null when empty; it stays in the queue.
     CGameEvent* PeekHead() const;
@@ -32,5 +35,5 @@ public:
 
 private:
     mutable std::mutex m_lock;
-    std::deque<CGameEvent*> m_events;
+    std::deque<std::unique_ptr<CGameEvent>> m_events;
 };
