@@ -1,6 +1,7 @@
 #include "platform/EventLoop.h"
 
 #include "platform/Clock.h"
+#include "platform/LoopThread.h"
 
 #include <algorithm>
 #include <chrono>
@@ -73,6 +74,7 @@ void CPlainEventLoop::Quit()
 
 void CPlainEventLoop::Run()
 {
+    const CLoopThreadScope loopThread(*this);
     std::unique_lock<std::mutex> lock(m_lock);
     while (!m_quit) {
         if (!m_jobs.empty()) {

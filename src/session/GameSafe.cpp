@@ -5,6 +5,7 @@
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/Format.h"
+#include "platform/LoopThread.h"
 #include "platform/StdioFile.h"
 #include "platform/Stream.h"
 #include "protocol/GameEvent.h"
@@ -135,6 +136,7 @@ void CGameSafe::CloseQuietly()
 
 void CGameSafe::Open(const std::string& directory, const std::string& sessionName)
 {
+    VX_ASSERT_LOOP_THREAD("CGameSafe::Open");
     CloseQuietly();
     m_sessionName = sessionName;
     m_directory = directory;
@@ -199,6 +201,7 @@ bool CGameSafe::RecoverAfterFailedWrite()
 
 bool CGameSafe::WriteEvent(const CGameEvent& event)
 {
+    VX_ASSERT_LOOP_THREAD("CGameSafe::WriteEvent");
     if (event.m_transient)
         return true;
     try {
@@ -216,6 +219,7 @@ bool CGameSafe::WriteEvent(const CGameEvent& event)
 
 void CGameSafe::RestartFrom(const std::string& earlierSessionName)
 {
+    VX_ASSERT_LOOP_THREAD("CGameSafe::RestartFrom");
     const std::string earlierPath = JoinPath(m_directory, earlierSessionName + kExtension);
     // Opened before the current log is touched; stays readable even when it is the same file.
     CGameSafeInput input(earlierPath);
@@ -232,6 +236,7 @@ void CGameSafe::RestartFrom(const std::string& earlierSessionName)
 
 bool CGameSafe::Close()
 {
+    VX_ASSERT_LOOP_THREAD("CGameSafe::Close");
     if (!m_storeArchive)
         return true;
     try {

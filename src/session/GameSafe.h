@@ -7,6 +7,9 @@
 // count or terminator. Each record is built in memory first and appended whole, and the file is
 // flushed after it, so that the file on disk always ends after a complete record (a crash in
 // the middle of a write can still leave a cut last record, which the reader reports).
+//
+// The log is written on the user-interface thread (checked in debug builds while an event loop
+// runs).
 
 #include "platform/RuntimeClass.h"
 

@@ -31,7 +31,7 @@ double Min(double x, double y);
 double Absolute(double x);
 // 4 * atan(1).
 double Pi();
-// Seconds on the monotonic clock of the computer, with milliseconds.
+// Seconds on the clock of the language (GetLoopMilliseconds), with milliseconds.
 double GetTimeSeconds();
 // x / y (infinity or not-a-number for a zero divisor); in check mode a zero divisor gives x.
 double Divide(double x, double y, bool checkMode = false);

@@ -1,0 +1,48 @@
+#pragma once
+// Every process-wide object of the server, in the order in which start-up makes it ready. Each
+// lives in its own layer with one accessor; this list is the one place that names them all, and
+// ResetProcessState puts them back as a new process has them (tests, between cases).
+//
+// Ready before main() (built on first use or at load, never reset):
+//  - the global names and the parser lock (g_parserLock): constants and a recursive mutex,
+//    core/GlobalNames.h;
+//  - the C locale of the number formatting, platform/Format.cpp;
+//  - the structure generation counter (NextStructureGeneration, calc/tables/PrecompiledBinding.h):
+//    a generation is never handed out twice, so that compiled code that no longer fits its
+//    tables is recognised; it is never reset.
+//
+// Set up by start-up, in this order, before any thread exists:
+//  1. the class registry (ClassRegistry, platform/ClassRegistry.h), filled by RegisterAllClasses
+//     and only read afterwards;
+//  2. the break flag (IsBreakKeyPending, platform/BreakKey.h): InitBreakKey installs its SIGUSR1
+//     handler; the event loop clears it when it runs again;
+//  3. the application object (GetApp/SetApp, core/EEXApp.h): texts, language, font size;
+//  4. the message UI (GetMessageUi/SetMessageUi, core/Message.h): standard error until the
+//     window layer installs its message box;
+//  5. the file dialog UI (GetFileDialogUi/SetFileDialogUi, core/FileDialog.h) and the data
+//     tools' dialogs (GetToolDialogUi/SetToolDialogUi, tools/ToolDialogUi.h): installed by the
+//     window layer, none without a display;
+//  6. the language host (GetLanguageHost/SetLanguageHost, calc/lang/LanguageHost.h): installed
+//     by the session runtime, the null host until then;
+//  7. the random generator (GetRandomGenerator, calc/values/Random.h): seeded from the clock at
+//     its first draw;
+//  8. the end of start-up (SetStartUpFinished/IsStartUpFinished, core/TimeHelpers.h);
+//  9. the event loop's thread and clock (CLoopThreadScope, platform/LoopThread.h): installed by
+//     the loop while it runs; the language's clock, and the thread that the message UI, the
+//     language host and the session log are checked against.
+// Changed while programs are parsed and checked:
+//  - the current source line (CurrentSourceLine, calc/lang/front/SourceLine.h), 1 at start.
+//
+// Everything after step 1 belongs to the user-interface thread; only the break flag (a signal
+// handler sets it) and the loop's thread and clock (any thread reads them) may be touched from
+// others.
+
+// Step 1: registers the persistent classes of every library (core, language, protocol).
+void RegisterAllClasses();
+
+// Back to the state of a new process before start-up: an empty class registry, no break
+// pending, the default application object with its default settings, the standard-error
+// message UI, no file or tool dialogs, the null language host, the random generator unseeded,
+// start-up not finished, no event loop installed, the current source line 1. Only on the
+// user-interface thread, with no scoped installer alive.
+void ResetProcessState();
