@@ -79,15 +79,14 @@ CVersionArchive& StoreObject(CVersionArchive& ar, const EEXObject* object)
     return ar;
 }
 
-CVersionArchive& LoadObject(CVersionArchive& ar, EEXObject*& objectOut)
+std::unique_ptr<EEXObject> LoadObject(CVersionArchive& ar)
 {
-    objectOut = nullptr;
     if (ar.IsStoring())
         throw CArchiveException(CArchiveException::writeOnly);
     DepthGuard guard(ar.LoadDepth());
     uint8_t tag = ar.ReadByte();
     if (tag == 1)
-        return ar;
+        return nullptr;
     if (tag != 0)
         throw CArchiveException(CArchiveException::badSchema, "illegal tag");
     std::string name = ar.ReadString();
@@ -96,8 +95,7 @@ CVersionArchive& LoadObject(CVersionArchive& ar, EEXObject*& objectOut)
             name = entry[1];
     std::unique_ptr<EEXObject> obj = CreateByName(name);
     obj->Serialize(ar);
-    objectOut = obj.release();
-    return ar;
+    return obj;
 }
 
 void RegisterClass(const CRuntimeClass* runtimeClass) { ClassRegistry().Register(runtimeClass); }

@@ -39,18 +39,15 @@ private:
 // Writes one object record (tag 0, class name, fields; or tag 1 for null). Errors while the
 // record is written reach the caller.
 CVersionArchive& StoreObject(CVersionArchive& ar, const EEXObject* object);
-// Reads one object record; the caller owns the new object (null for a null record). The form
-// of the stored arrays' element slots; elsewhere LoadObjectAs hands over ownership in its type.
-CVersionArchive& LoadObject(CVersionArchive& ar, EEXObject*& objectOut);
+// Reads one object record: the new object, or null for a null record.
+std::unique_ptr<EEXObject> LoadObject(CVersionArchive& ar);
 
 // Reads one object record and checks that it is of class T (or null). A record of another
 // class is refused with an archive error of cause 6.
 template <class T>
 std::unique_ptr<T> LoadObjectAs(CVersionArchive& ar)
 {
-    EEXObject* loaded = nullptr;
-    LoadObject(ar, loaded);
-    std::unique_ptr<EEXObject> obj(loaded);
+    std::unique_ptr<EEXObject> obj = LoadObject(ar);
     if (!obj)
         return nullptr;
     if (T* t = dynamic_cast<T*>(obj.get())) {

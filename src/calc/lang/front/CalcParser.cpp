@@ -115,7 +115,7 @@ std::unique_ptr<CCalcVar> ParseVariableReference(std::string_view text, int32_t 
                 program->GetStatement(0));
             if (assignment && assignment->GetRuntimeClass() ==
                                   VX_RUNTIME_CLASS(CStatementAssignment))
-                reference.reset(CloneAs(assignment->GetLeftSide()));
+                reference = CloneAs(assignment->GetLeftSide());
         }
     }
     holder.ShowMessages();
