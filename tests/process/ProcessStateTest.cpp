@@ -1,5 +1,6 @@
 #include "process/ProcessState.h"
 
+#include "calc/RecordingLanguageHost.h"
 #include "calc/lang/LanguageHost.h"
 #include "calc/lang/front/SourceLine.h"
 #include "calc/values/Random.h"
@@ -16,16 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-class CTestLanguageHost : public ILanguageHost {
-public:
-    void AddLaterEvent(int, int64_t, const std::vector<std::string>&, const CLongArray&, int32_t,
-                       const CCalcExpression&, const CCalcProgram&) override
-    {
-    }
-    void AddLaunch(const CStatementTreatmentLaunch&, CMultiVarTable&) override {}
-    void RemoveClientFromTreatment(int, int) override {}
-};
-
 class CTestFileDialogUi : public IFileDialogUi {
 public:
     bool ChooseFilesToOpen(const std::string&, std::vector<std::string>&) override { return true; }
@@ -53,8 +44,7 @@ TEST(ProcessState, ResetGivesBackTheStateOfANewProcess)
     SetFileDialogUi(&fileDialogUi);
     CTestToolDialogUi toolDialogUi;
     SetToolDialogUi(&toolDialogUi);
-    CTestLanguageHost host;
-    SetLanguageHost(&host);
+    CRecordingLanguageHost host;  // installs itself
     GetRandomGenerator().Seed(5);
     SetStartUpFinished(true);
     CManualEventLoop loop;
