@@ -256,9 +256,13 @@ CVarTable* CMultiVarTable::InsertTable(const std::string& name, CVarTable* table
     return table;
 }
 
-CVarTable* CMultiVarTable::RemoveTable(const std::string& name) { return TakeTable(name, true); }
+std::unique_ptr<CVarTable> CMultiVarTable::RemoveTable(const std::string& name)
+{
+    return TakeTable(name, true);
+}
 
-CVarTable* CMultiVarTable::TakeTable(const std::string& name, bool renewGeneration)
+std::unique_ptr<CVarTable> CMultiVarTable::TakeTable(const std::string& name,
+                                                     bool renewGeneration)
 {
     CVarTable* table = FindExactTable(name);
     if (!table)
@@ -269,10 +273,11 @@ CVarTable* CMultiVarTable::TakeTable(const std::string& name, bool renewGenerati
             break;
         }
     }
+    std::unique_ptr<CVarTable> taken(table);
     RebuildTableMap();
     ForgetTable(table, renewGeneration);
     NotifyStructureChanged();
-    return table;
+    return taken;
 }
 
 void CMultiVarTable::ForgetTable(const CVarTable* table, bool renewGeneration)

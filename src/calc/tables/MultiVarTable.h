@@ -80,9 +80,9 @@ public:
     // The existing table of that name (the caller keeps table), or table itself, renamed to
     // name and owned by the set from now on.
     CVarTable* InsertTable(const std::string& name, CVarTable* table);
-    // Takes the table of that name out of the set (the caller owns it); null when absent.
-    // Levels and trial items that refer to it forget it.
-    CVarTable* RemoveTable(const std::string& name);
+    // Takes the table of that name out of the set and hands it over; null when absent. Levels
+    // and trial items that refer to it forget it.
+    std::unique_ptr<CVarTable> RemoveTable(const std::string& name);
     // Deletes all tables and trial items. The context levels stay (they then find no table)
     // until the caller clears or rebuilds them.
     void DeleteAll();
@@ -396,7 +396,7 @@ private:
     // leaving with its level.
     void ForgetTable(const CVarTable* table, bool renewGeneration = true);
     // Takes the table of that name out of the set (RemoveTable).
-    CVarTable* TakeTable(const std::string& name, bool renewGeneration);
+    std::unique_ptr<CVarTable> TakeTable(const std::string& name, bool renewGeneration);
     // The stack index of a level number, -1 when there is no such level.
     int ContextIndexOf(int level) const;
     CVarTableDescriptor& DescriptorAt(int contextIndex) const;

@@ -128,5 +128,5 @@ void CMultiVarTable::RemoveIterationLevel()
     PopContext();
     // The temporary table goes with its level; code bound to the level stays valid.
     if (!temporary.empty())
-        delete TakeTable(temporary, false);
+        TakeTable(temporary, false);
 }

@@ -673,7 +673,7 @@ TEST_F(CompiledDifferential, CountWithoutConditionCountsAgainWhenItsTableWasRepl
     EXPECT_EQ(compiled->Evaluate(tables), 3);
     // The set replaces its "contracts" table: the bound one is gone, so the form iterates the
     // designation instead of reading a table that is no longer there.
-    delete tables.RemoveTable("contracts");
+    tables.RemoveTable("contracts");
     EXPECT_EQ(compiled->Evaluate(tables), 0);
     tables.AddTable("contracts");
     tables.AddRecord("contracts");

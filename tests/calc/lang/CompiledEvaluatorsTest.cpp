@@ -594,7 +594,7 @@ TEST(CompiledEvaluators, CodeCompiledBeforeATableWasReplacedDoesNotRun)
 
     // "subjects" is replaced by a copy of itself: the old table object is gone.
     std::unique_ptr<CVarTable> copy(set.FindTable(g_tableSubjects)->Clone());
-    delete set.RemoveTable(g_tableSubjects);
+    set.RemoveTable(g_tableSubjects);
     set.InsertTable(g_tableSubjects, copy.release());
 
     ShownMessages shown;

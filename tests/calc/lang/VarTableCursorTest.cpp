@@ -336,7 +336,7 @@ TEST(VarTableCursor, ACursorCompiledBeforeItsTableWasReplacedRefusesToSelect)
         {"the table replaced by a copy",
          [](CMultiVarTable& set) {
              std::unique_ptr<CVarTable> copy(set.FindTable("contracts")->Clone());
-             delete set.RemoveTable("contracts");
+             set.RemoveTable("contracts");
              set.InsertTable("contracts", copy.release());
          }},
         {"the table's variables replaced in place",
