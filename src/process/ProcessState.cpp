@@ -13,12 +13,14 @@
 #include "platform/ClassRegistry.h"
 #include "platform/LoopThread.h"
 #include "protocol/ProtocolClasses.h"
+#include "treatment/TreatmentClasses.h"
 #include "tools/ToolDialogUi.h"
 
 void RegisterAllClasses()
 {
     RegisterCoreClasses();
     RegisterCalcClasses();
+    RegisterTreatmentClasses();
     RegisterProtocolClasses();
 }
 

@@ -37,7 +37,8 @@
 // handler sets it) and the loop's thread and clock (any thread reads them) may be touched from
 // others.
 
-// Step 1: registers the persistent classes of every library (core, language, protocol).
+// Step 1: registers the persistent classes of every library (core, language, treatment model,
+// protocol).
 void RegisterAllClasses();
 
 // Back to the state of a new process before start-up: an empty class registry, no break

@@ -35,7 +35,7 @@ TEST(ProcessState, ResetGivesBackTheStateOfANewProcess)
     // Every object of the list away from its start.
     RegisterAllClasses();
     SetBreakKeyPending();
-    GetApp().SetLanguage(2);
+    GetApp().SetLanguage(EEXApp().GetLanguage() + 1);
     EEXApp app;
     SetApp(&app);
     CRecordingMessageUi messageUi;
@@ -58,7 +58,7 @@ TEST(ProcessState, ResetGivesBackTheStateOfANewProcess)
     EXPECT_EQ(ClassRegistry().Size(), 0u);
     EXPECT_FALSE(IsBreakKeyPending());
     EXPECT_NE(&GetApp(), &app);
-    EXPECT_EQ(GetApp().GetLanguage(), 0);
+    EXPECT_EQ(GetApp().GetLanguage(), EEXApp().GetLanguage());
     EXPECT_NE(dynamic_cast<CStdErrMessageUi*>(&GetMessageUi()), nullptr);
     EXPECT_EQ(GetFileDialogUi(), nullptr);
     EXPECT_EQ(GetToolDialogUi(), nullptr);
@@ -75,7 +75,8 @@ TEST(ProcessState, RegisterAllClassesRegistersTheClassesOfEveryLibrary)
     RegisterAllClasses();
     for (const char* name : {"EEXObArray", "CDouble2DArray", "CValueReal", "CVarTable",
                              "EEXDBModificationArray", "CMultiVarTable", "CCalcProgram",
-                             "CStatementLATER", "CGameEvent", "CGEMS_PGX_DBModify"})
+                             "CStatementLATER", "EEXStage", "EEXInfoItem", "CGameEvent",
+                             "CGEMS_PGX_DBModify"})
         EXPECT_NE(ClassRegistry().Lookup(name), nullptr) << name;
     ResetProcessState();
 }

@@ -1,0 +1,39 @@
+#include "treatment/TreatmentClasses.h"
+
+#include "core/VersionArchive.h"
+#include "treatment/Boxes.h"
+#include "treatment/Checker.h"
+#include "treatment/ContractButton.h"
+#include "treatment/DatabaseInfo.h"
+#include "treatment/InfoItem.h"
+#include "treatment/ItemBoxes.h"
+#include "treatment/Programs.h"
+#include "treatment/Screen.h"
+#include "treatment/Stage.h"
+#include "treatment/Window.h"
+
+void RegisterTreatmentClasses()
+{
+    // The element base, the program base and the child list are not read by name.
+    RegisterClass(VX_RUNTIME_CLASS(EEXStage));
+    RegisterClass(VX_RUNTIME_CLASS(EEXScreen));
+    RegisterClass(VX_RUNTIME_CLASS(EEXProgram));
+    RegisterClass(VX_RUNTIME_CLASS(EEXExternalProgram));
+    RegisterClass(VX_RUNTIME_CLASS(EEXTableDumper));
+    RegisterClass(VX_RUNTIME_CLASS(EEXTableLoader));
+    RegisterClass(VX_RUNTIME_CLASS(EEXDatabaseInfo));
+    RegisterClass(VX_RUNTIME_CLASS(EEXWindow));
+    RegisterClass(VX_RUNTIME_CLASS(EEXHeaderWindow));
+    RegisterClass(VX_RUNTIME_CLASS(EEXHelpWindow));
+    RegisterClass(VX_RUNTIME_CLASS(EEXMessageWindow));
+    RegisterClass(VX_RUNTIME_CLASS(EEXContainerWindow));
+    RegisterClass(VX_RUNTIME_CLASS(EEXButtonWindow));
+    RegisterClass(VX_RUNTIME_CLASS(EEXInfoItemGroupWindow));
+    RegisterClass(VX_RUNTIME_CLASS(EEXHistoryWindow));
+    RegisterClass(VX_RUNTIME_CLASS(EEXItemButtonWindow));
+    RegisterClass(VX_RUNTIME_CLASS(EEXDialogWindow));
+    RegisterClass(VX_RUNTIME_CLASS(EEXGridWindow));
+    RegisterClass(VX_RUNTIME_CLASS(EEXInfoItem));
+    RegisterClass(VX_RUNTIME_CLASS(EEXContractButton));
+    RegisterClass(VX_RUNTIME_CLASS(EEXChecker));
+}
