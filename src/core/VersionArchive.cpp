@@ -64,6 +64,24 @@ struct DepthGuard {
 };
 } // namespace
 
+CTreeNestingGuard::CTreeNestingGuard(CVersionArchive& ar, int levels)
+    : m_depth(ar.TreeDepth()), m_levels(levels)
+{
+    m_depth += levels;
+    if (m_depth > CVersionArchive::kMaxTreeNesting) {
+        m_depth -= levels;
+        throw CArchiveException(CArchiveException::badSchema, "program is nested too deeply");
+    }
+}
+
+void StoreObjectStart(CVersionArchive& ar, const EEXObject& object)
+{
+    if (ar.IsLoading())
+        throw CArchiveException(CArchiveException::readOnly);
+    ar.WriteByte(0);
+    ar.WriteString(object.GetRuntimeClass()->m_lpszClassName);
+}
+
 CVersionArchive& StoreObject(CVersionArchive& ar, const EEXObject* object)
 {
     if (ar.IsLoading())
@@ -72,18 +90,16 @@ CVersionArchive& StoreObject(CVersionArchive& ar, const EEXObject* object)
         ar.WriteByte(1);
         return ar;
     }
-    ar.WriteByte(0);
-    ar.WriteString(object->GetRuntimeClass()->m_lpszClassName);
+    StoreObjectStart(ar, *object);
     // Serialize is logically const when storing.
     const_cast<EEXObject*>(object)->Serialize(ar);
     return ar;
 }
 
-std::unique_ptr<EEXObject> LoadObject(CVersionArchive& ar)
+std::unique_ptr<EEXObject> LoadObjectStart(CVersionArchive& ar)
 {
     if (ar.IsStoring())
         throw CArchiveException(CArchiveException::writeOnly);
-    DepthGuard guard(ar.LoadDepth());
     uint8_t tag = ar.ReadByte();
     if (tag == 1)
         return nullptr;
@@ -93,9 +109,30 @@ std::unique_ptr<EEXObject> LoadObject(CVersionArchive& ar)
     for (const auto& entry : kOldNames)
         if (name == entry[0])
             name = entry[1];
-    std::unique_ptr<EEXObject> obj = CreateByName(name);
-    obj->Serialize(ar);
-    return obj;
+    return CreateByName(name);
+}
+
+void LoadObjectFields(CVersionArchive& ar, EEXObject& object)
+{
+    DepthGuard guard(ar.LoadDepth());
+    if (object.IsTreeNode()) {
+        CTreeNestingGuard treeGuard(ar);
+        object.Serialize(ar);
+    } else {
+        object.Serialize(ar);
+    }
+}
+
+std::unique_ptr<EEXObject> LoadObject(CVersionArchive& ar)
+{
+    std::unique_ptr<EEXObject> object;
+    {
+        DepthGuard guard(ar.LoadDepth());
+        object = LoadObjectStart(ar);
+    }
+    if (object)
+        LoadObjectFields(ar, *object);
+    return object;
 }
 
 void RegisterClass(const CRuntimeClass* runtimeClass) { ClassRegistry().Register(runtimeClass); }

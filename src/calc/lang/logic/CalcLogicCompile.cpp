@@ -177,7 +177,8 @@ CPrecompiledBooleanExpression* CCalcBoolFun1R::CompileBoolean(CMultiVarTable& ta
 
 CPrecompiledBooleanExpression* CCalcBoolFun2::CompileBoolean(CMultiVarTable& tables) const
 {
-    if (m_operator != kAnd && m_operator != kOr)
+    const CChainCompileScope chain(ChainLinksAfter(CChainCompileScope::kMaxCompiledOperators));
+    if (!IsValid() || chain.TooDeep())
         return CCalcExpression::CompileBoolean(tables);
     const auto orDefault = [&](auto* node) {
         return CompiledOrDefault(node, [&] { return CCalcExpression::CompileBoolean(tables); });
