@@ -12,6 +12,7 @@
 #include "platform/BreakKey.h"
 #include "platform/ClassRegistry.h"
 #include "platform/LoopThread.h"
+#include "protocol/ConnectionShortage.h"
 #include "protocol/ProtocolClasses.h"
 #include "treatment/TreatmentClasses.h"
 #include "tools/ToolDialogUi.h"
@@ -38,5 +39,6 @@ void ResetProcessState()
     SetLanguageHost(nullptr);
     GetRandomGenerator().Reset();
     SetStartUpFinished(false);
+    ResetConnectionShortages();
     CurrentSourceLine() = 1;
 }

@@ -16,7 +16,8 @@
 //     and only read afterwards;
 //  2. the break flag (IsBreakKeyPending, platform/BreakKey.h): InitBreakKey installs its SIGUSR1
 //     handler; the event loop clears it when it runs again;
-//  3. the application object (GetApp/SetApp, core/EEXApp.h): texts, language, font size;
+//  3. the application object (GetApp/SetApp, core/EEXApp.h): the language of the subjects'
+//     texts, the message texts in it and the own texts, the table font size;
 //  4. the message UI (GetMessageUi/SetMessageUi, core/Message.h): standard error until the
 //     window layer installs its message box;
 //  5. the file dialog UI (GetFileDialogUi/SetFileDialogUi, core/FileDialog.h) and the data
@@ -29,13 +30,22 @@
 //  8. the end of start-up (SetStartUpFinished/IsStartUpFinished, core/TimeHelpers.h);
 //  9. the event loop's thread and clock (CLoopThreadScope, platform/LoopThread.h): installed by
 //     the loop while it runs; the language's clock, and the thread that the message UI, the
-//     language host and the session log are checked against.
-// Changed while programs are parsed and checked:
-//  - the current source line (CurrentSourceLine, calc/lang/front/SourceLine.h), 1 at start.
+//     language host, the session log and the connections are checked against.
+// Made on first use once the session runs:
+// 10. the I/O thread of the connections (CIoService::GetShared, platform/IoService.h): made by
+//     the first connection or listener that needs it and ended, its thread joined, when the
+//     last of them lets it go; nothing to reset once every connection has ended;
+// 11. the shortages of connections the experimenter has been told about
+//     (ReportConnectionShortage, protocol/ConnectionShortage.h): each kind once per run.
+// Changed while programs are parsed, checked and compiled:
+//  - the current source line (CurrentSourceLine, calc/lang/front/SourceLine.h), 1 at start;
+//  - the open message collectors (CMessageCollector, core/Message.h) and the depth of operator
+//    chains being compiled (CChainCompileScope, calc/lang/CalcCompileSupport.h): scopes that
+//    put back what they found, nothing to reset.
 //
 // Everything after step 1 belongs to the user-interface thread; only the break flag (a signal
-// handler sets it) and the loop's thread and clock (any thread reads them) may be touched from
-// others.
+// handler sets it), the loop's thread and clock (any thread reads them), the I/O thread and the
+// shortages told (the I/O thread reports them) may be touched from others.
 
 // Step 1: registers the persistent classes of every library (core, language, treatment model,
 // protocol).
@@ -44,6 +54,7 @@ void RegisterAllClasses();
 // Back to the state of a new process before start-up: an empty class registry, no break
 // pending, the default application object with its default settings, the standard-error
 // message UI, no file or tool dialogs, the null language host, the random generator unseeded,
-// start-up not finished, no event loop installed, the current source line 1. Only on the
-// user-interface thread, with no scoped installer alive.
+// start-up not finished, no event loop installed, no connection shortage told, the current
+// source line 1. Only on the user-interface thread, with no scoped installer and no connection
+// alive.
 void ResetProcessState();

@@ -12,8 +12,10 @@
 #include "platform/ClassRegistry.h"
 #include "platform/EventLoop.h"
 #include "platform/LoopThread.h"
+#include "protocol/ConnectionShortage.h"
 #include "tools/ToolDialogUi.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 
 namespace {
@@ -52,6 +54,9 @@ TEST(ProcessState, ResetGivesBackTheStateOfANewProcess)
     const CLoopThreadScope loopThread(loop);
     ASSERT_EQ(GetLoopMilliseconds(), kFarAhead);
     CurrentSourceLine() = 42;
+    CManualEventLoop shortageLoop;  // where the shortages are told
+    ReportConnectionShortage(shortageLoop, EConnectionShortage::memory, ENOMEM);
+    ASSERT_EQ(shortageLoop.GetPendingCount(), 1u);
 
     ResetProcessState();
 
@@ -67,6 +72,8 @@ TEST(ProcessState, ResetGivesBackTheStateOfANewProcess)
     EXPECT_FALSE(IsStartUpFinished());
     EXPECT_LT(GetLoopMilliseconds(), kFarAhead);
     EXPECT_EQ(CurrentSourceLine(), 1);
+    ReportConnectionShortage(shortageLoop, EConnectionShortage::memory, ENOMEM);
+    EXPECT_EQ(shortageLoop.GetPendingCount(), 2u);  // told again
 }
 
 TEST(ProcessState, RegisterAllClassesRegistersTheClassesOfEveryLibrary)
