@@ -290,11 +290,11 @@ public:
     void OnEventsReceived() override
     {
         while (HasReceivedEvents()) {
-            CGameEvent* event = GetReceivedEvent();
+            std::unique_ptr<CGameEvent> event = GetReceivedEvent();
             if (!event)
                 continue;
             ++m_state.events;
-            SendEvent(event);  // the same event goes back
+            SendEvent(std::move(event));  // the same event goes back
         }
     }
     void OnConnectionClosed() override { m_state.connections.erase(GetConnectionId()); }

@@ -1,10 +1,10 @@
 #pragma once
 // The event loop's thread and clock as process-wide services. While an event loop runs, its
 // thread owns the services meant for the user-interface thread (the message UI, the language
-// host, the session log); debug builds check at their entry points that they are called on it
-// (VX_ASSERT_LOOP_THREAD). The running loop's clock is the clock of the language: the due times
-// of the later statement and gettime() read it. Without a running loop nothing is checked and
-// the clock is the monotonic clock (GetMonotonicMilliseconds).
+// host, the session log, the connections' own operations); debug builds check at their entry
+// points that they are called on it (VX_ASSERT_LOOP_THREAD). The running loop's clock is the
+// clock of the language: the due times of the later statement and gettime() read it. Without a
+// running loop nothing is checked and the clock is the monotonic clock (GetMonotonicMilliseconds).
 //
 // A loop installs both with a CLoopThreadScope for as long as it runs: the plain loop in Run,
 // the window layer's adapter around its loop, tests around a manual loop (whose clock moves only

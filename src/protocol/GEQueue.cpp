@@ -4,11 +4,10 @@
 
 CGEQueue::~CGEQueue() = default;
 
-void CGEQueue::Append(CGameEvent* event)
+void CGEQueue::Append(std::unique_ptr<CGameEvent> event)
 {
-    std::unique_ptr<CGameEvent> owned(event);
     std::lock_guard lock(m_lock);
-    m_events.push_back(std::move(owned));
+    m_events.push_back(std::move(event));
 }
 
 namespace {
@@ -23,11 +22,10 @@ bool Replaces(int32_t newOwner, int32_t queuedOwner)
 }
 } // namespace
 
-void CGEQueue::Insert(CGameEvent* event)
+void CGEQueue::Insert(std::unique_ptr<CGameEvent> event)
 {
     if (!event)
         return;
-    std::unique_ptr<CGameEvent> owned(event);
     std::lock_guard lock(m_lock);
     // The head may be the event being handled: it is never replaced nor overtaken.
     if (event->owner != -2 && m_events.size() > 1) {
@@ -40,14 +38,14 @@ void CGEQueue::Insert(CGameEvent* event)
         }
     }
     if (m_events.empty()) {
-        m_events.push_back(std::move(owned));
+        m_events.push_back(std::move(event));
         return;
     }
     const int priority = event->GetPriority();
     size_t pos = m_events.size() - 1;
     while (pos > 0 && !(m_events[pos] && m_events[pos]->GetPriority() >= priority))
         --pos;
-    m_events.insert(m_events.begin() + static_cast<std::ptrdiff_t>(pos) + 1, std::move(owned));
+    m_events.insert(m_events.begin() + static_cast<std::ptrdiff_t>(pos) + 1, std::move(event));
 }
 
 CGameEvent* CGEQueue::PeekHead() const
@@ -56,23 +54,14 @@ CGameEvent* CGEQueue::PeekHead() const
     return m_events.empty() ? nullptr : m_events.front().get();
 }
 
-CGameEvent* CGEQueue::PopHead()
+std::unique_ptr<CGameEvent> CGEQueue::PopHead()
 {
     std::lock_guard lock(m_lock);
     if (m_events.empty())
         return nullptr;
-    CGameEvent* event = m_events.front().release();
+    std::unique_ptr<CGameEvent> event = std::move(m_events.front());
     m_events.pop_front();
     return event;
-}
-
-void CGEQueue::DropHead()
-{
-    std::lock_guard lock(m_lock);
-    if (!m_events.empty()) {
-        (void)m_events.front().release();
-        m_events.pop_front();
-    }
 }
 
 bool CGEQueue::HasEvents() const
