@@ -133,10 +133,10 @@ void CVarTableCursor::Compile(CMultiVarTable& tables)
     m_table = table ? tables.BindTable(table, m_compiledDepth) : CPrecompiledBinding();
     // A condition or sort list that does not parse must not turn into "every record".
     if (prepared) {
-        m_compiledCondition.reset(m_condition ? m_condition->CompileBoolean(tables)
-                                              : new CPrecompiledBooleanExpressionTrue());
+        m_compiledCondition = m_condition ? m_condition->CompileBoolean(tables)
+                                          : std::make_unique<CPrecompiledBooleanExpressionTrue>();
         for (const auto& key : m_sortExpressions)
-            m_compiledSortExpressions.emplace_back(key->CompileReal(tables));
+            m_compiledSortExpressions.push_back(key->CompileReal(tables));
     }
     m_compiled = 1;
 }
