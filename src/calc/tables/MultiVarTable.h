@@ -250,9 +250,9 @@ public:
 
     // Takes the innermost level off the stack (null for an empty stack); record receives its
     // record.
-    CVarTableDescriptor* TakeInnermostLevel(int& record);
-    // Pushes a level taken off before (the set owns it again); null pushes nothing.
-    void PutBackLevel(CVarTableDescriptor* descriptor, int record);
+    std::unique_ptr<CVarTableDescriptor> TakeInnermostLevel(int& record);
+    // Pushes a level taken off before; null pushes nothing.
+    void PutBackLevel(std::unique_ptr<CVarTableDescriptor> descriptor, int record);
 
     // ---- Access by name (from a level) -------------------------------------------------------
     // During a trial the writes become trial items and the reads see the latest item.
@@ -404,13 +404,13 @@ private:
     int BoundRecord(int contextIndex) const { return m_contextRecords.GetAt(contextIndex); }
     // GetBoundTable (MultiVarTableBinding.cpp).
     CVarTable* BoundTableOf(const CPrecompiledBinding& binding);
-    void PushLevel(CVarTableDescriptor* descriptor, int record);
+    void PushLevel(std::unique_ptr<CVarTableDescriptor> descriptor, int record);
     // A descriptor for a new level: one kept from a removed level (MakeDescriptor allocates
     // nothing then; a table function opens a level at every evaluation), or a new one.
-    CVarTableDescriptor* MakeDescriptor(int32_t kind, const std::string& tableName);
+    std::unique_ptr<CVarTableDescriptor> MakeDescriptor(int32_t kind, const std::string& tableName);
     // Keeps the descriptor of a removed level for MakeDescriptor, or deletes it when enough
     // are kept.
-    void RecycleDescriptor(CVarTableDescriptor* descriptor) noexcept;
+    void RecycleDescriptor(std::unique_ptr<CVarTableDescriptor> descriptor) noexcept;
     // Removes the innermost level, and the temporary table of an iterator level.
     void RemoveIterationLevel();
     // A name for a temporary iterator table that no table of the set has and no user's table
@@ -478,7 +478,7 @@ public:
 private:
     CMultiVarTable& m_tables;
     int m_record = -1;  // before m_descriptor: taking the level sets it
-    CVarTableDescriptor* m_descriptor;
+    std::unique_ptr<CVarTableDescriptor> m_descriptor;
 };
 
 // Saves the context stack and restores it when the scope ends. Not for a stack that holds a

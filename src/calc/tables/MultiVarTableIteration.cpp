@@ -53,9 +53,9 @@ void CMultiVarTable::BeginTableIteration(int32_t kind, const std::string& tableN
         PushLevel(MakeDescriptor(kind, tableName), -1);
         return;
     case CVarTableDescriptor::kCursorTable: {
-        std::unique_ptr<CVarTableDescriptor> descriptor(MakeDescriptor(kind, tableName));
+        std::unique_ptr<CVarTableDescriptor> descriptor = MakeDescriptor(kind, tableName);
         descriptor->SetSelection(selection);
-        PushLevel(descriptor.release(), -1);
+        PushLevel(std::move(descriptor), -1);
         return;
     }
     default:
