@@ -77,9 +77,9 @@ public:
     // Appends an empty table of that name unless one exists (then nothing happens, no
     // notification).
     void AddTable(const std::string& name);
-    // The existing table of that name (the caller keeps table), or table itself, renamed to
-    // name and owned by the set from now on.
-    CVarTable* InsertTable(const std::string& name, CVarTable* table);
+    // The existing table of that name (table stays with the caller), or table itself, renamed
+    // to name and taken over by the set (table is null afterwards).
+    CVarTable* InsertTable(const std::string& name, std::unique_ptr<CVarTable>& table);
     // Takes the table of that name out of the set and hands it over; null when absent. Levels
     // and trial items that refer to it forget it.
     std::unique_ptr<CVarTable> RemoveTable(const std::string& name);
@@ -366,21 +366,26 @@ public:
 
     // ---- Handlers ---------------------------------------------------------------------------
 
-    void AddStructureChangeHandler(CMultiVarTableStructureChangeHandler* handler)
+    // The set owns a handler from its registration until it is removed (MultiVarTableHandlers.h).
+    CMultiVarTableStructureChangeHandler* AddStructureChangeHandler(
+        std::unique_ptr<CMultiVarTableStructureChangeHandler> handler)
     {
-        m_structureHandlers.AddHandler(handler);
+        return m_structureHandlers.AddHandler(std::move(handler));
     }
-    void RemoveStructureChangeHandler(CMultiVarTableStructureChangeHandler* handler)
+    std::unique_ptr<CMultiVarTableStructureChangeHandler> RemoveStructureChangeHandler(
+        CMultiVarTableStructureChangeHandler* handler)
     {
-        m_structureHandlers.RemoveHandler(handler);
+        return m_structureHandlers.RemoveHandler(handler);
     }
-    void AddChangeHandler(CMultiVarTableChangeHandler* handler)
+    CMultiVarTableChangeHandler* AddChangeHandler(
+        std::unique_ptr<CMultiVarTableChangeHandler> handler)
     {
-        m_changeHandlers.AddHandler(handler);
+        return m_changeHandlers.AddHandler(std::move(handler));
     }
-    void RemoveChangeHandler(CMultiVarTableChangeHandler* handler)
+    std::unique_ptr<CMultiVarTableChangeHandler> RemoveChangeHandler(
+        CMultiVarTableChangeHandler* handler)
     {
-        m_changeHandlers.RemoveHandler(handler);
+        return m_changeHandlers.RemoveHandler(handler);
     }
 
 private:
@@ -388,7 +393,8 @@ private:
 
     // Tells both handler lists that the list of tables changed.
     void NotifyStructureChanged();
-    void AppendTable(CVarTable* table);
+    // Takes the table into the set and returns it.
+    CVarTable* AppendTable(std::unique_ptr<CVarTable> table);
     void RebuildTableMap() const;
     CVarTable* FindExactTable(const std::string& name) const;
     // Levels and trial items let go of a table that leaves the set (null: of every table),

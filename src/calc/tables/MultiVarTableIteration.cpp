@@ -75,8 +75,7 @@ std::unique_ptr<CVarTable> CMultiVarTable::MakeIteratorTable(const std::string& 
 void CMultiVarTable::BeginIteratorIteration(int32_t kind, std::unique_ptr<CVarTable> table)
 {
     // The iterator table is the level's own, whatever tables the set has.
-    AppendTable(table.get());
-    CVarTable* own = table.release();
+    const CVarTable* own = AppendTable(std::move(table));
     PushLevel(MakeDescriptor(kind, own->GetName()), -1);
 }
 

@@ -423,8 +423,8 @@ CVarTable* CTableTextReader::PrepareTarget(const std::string& name, bool keepOld
         const std::string oldName = "OLD" + name;
         m_tables.RemoveTable(oldName);  // deleted
         std::unique_ptr<CVarTable> previous = m_tables.RemoveTable(name);
-        if (keepOld && previous && m_tables.InsertTable(oldName, previous.get()) == previous.get())
-            previous.release();  // the set owns it now
+        if (keepOld)
+            m_tables.InsertTable(oldName, previous);  // the set takes it; else it is deleted
     }
     m_tables.AddTable(name);
     return m_tables.FindTable(name);

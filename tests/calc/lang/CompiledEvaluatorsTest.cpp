@@ -595,7 +595,7 @@ TEST(CompiledEvaluators, CodeCompiledBeforeATableWasReplacedDoesNotRun)
     // "subjects" is replaced by a copy of itself: the old table object is gone.
     std::unique_ptr<CVarTable> copy(set.FindTable(g_tableSubjects)->Clone());
     set.RemoveTable(g_tableSubjects);
-    set.InsertTable(g_tableSubjects, copy.release());
+    set.InsertTable(g_tableSubjects, copy);
 
     ShownMessages shown;
     program->ExecuteCompiled(set);

@@ -337,7 +337,7 @@ TEST(VarTableCursor, ACursorCompiledBeforeItsTableWasReplacedRefusesToSelect)
          [](CMultiVarTable& set) {
              std::unique_ptr<CVarTable> copy(set.FindTable("contracts")->Clone());
              set.RemoveTable("contracts");
-             set.InsertTable("contracts", copy.release());
+             set.InsertTable("contracts", copy);
          }},
         {"the table's variables replaced in place",
          [](CMultiVarTable& set) {
