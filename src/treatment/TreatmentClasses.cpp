@@ -2,13 +2,21 @@
 
 #include "core/VersionArchive.h"
 #include "treatment/Boxes.h"
+#include "treatment/Chatterbox.h"
 #include "treatment/Checker.h"
+#include "treatment/Connectors.h"
+#include "treatment/ContractBoxes.h"
 #include "treatment/ContractButton.h"
 #include "treatment/DatabaseInfo.h"
 #include "treatment/InfoItem.h"
 #include "treatment/ItemBoxes.h"
+#include "treatment/Multimedia.h"
+#include "treatment/OnOffTrigger.h"
+#include "treatment/PlotItems.h"
+#include "treatment/PlotWindow.h"
 #include "treatment/Programs.h"
 #include "treatment/Screen.h"
+#include "treatment/SlideShow.h"
 #include "treatment/Stage.h"
 #include "treatment/Window.h"
 
@@ -33,6 +41,29 @@ void RegisterTreatmentClasses()
     RegisterClass(VX_RUNTIME_CLASS(EEXItemButtonWindow));
     RegisterClass(VX_RUNTIME_CLASS(EEXDialogWindow));
     RegisterClass(VX_RUNTIME_CLASS(EEXGridWindow));
+    RegisterClass(VX_RUNTIME_CLASS(EEXContractWorkWindow));
+    RegisterClass(VX_RUNTIME_CLASS(EEXMakeContractWindow));
+    RegisterClass(VX_RUNTIME_CLASS(EEXShowContractWindow));
+    RegisterClass(VX_RUNTIME_CLASS(EEXChatterbox));
+    RegisterClass(VX_RUNTIME_CLASS(EEXMultimediaContent));
+    RegisterClass(VX_RUNTIME_CLASS(EEXMultimediaWindow));
+    RegisterClass(VX_RUNTIME_CLASS(EEXSlideShowWindow));
+    RegisterClass(VX_RUNTIME_CLASS(EEXSlideSequence));
+    RegisterClass(VX_RUNTIME_CLASS(EEXSlide));
+    RegisterClass(VX_RUNTIME_CLASS(EEXOnOffTrigger));
+    RegisterClass(VX_RUNTIME_CLASS(EEXConnector));
+    RegisterClass(VX_RUNTIME_CLASS(EEXConnectorIn));
+    RegisterClass(VX_RUNTIME_CLASS(EEXConnectorOut));
+    RegisterClass(VX_RUNTIME_CLASS(EEXPlotWindow));
+    RegisterClass(VX_RUNTIME_CLASS(EEXPlotItem));
+    RegisterClass(VX_RUNTIME_CLASS(EEXPlotAxis));
+    RegisterClass(VX_RUNTIME_CLASS(EEXPlotGraph));
+    RegisterClass(VX_RUNTIME_CLASS(EEXPlotInput));
+    RegisterClass(VX_RUNTIME_CLASS(EEXPlotLine));
+    RegisterClass(VX_RUNTIME_CLASS(EEXPlotPie));
+    RegisterClass(VX_RUNTIME_CLASS(EEXPlotPoint));
+    RegisterClass(VX_RUNTIME_CLASS(EEXPlotRect));
+    RegisterClass(VX_RUNTIME_CLASS(EEXPlotText));
     RegisterClass(VX_RUNTIME_CLASS(EEXInfoItem));
     RegisterClass(VX_RUNTIME_CLASS(EEXContractButton));
     RegisterClass(VX_RUNTIME_CLASS(EEXChecker));
