@@ -8,6 +8,7 @@
 #include "treatment/ContractBoxes.h"
 #include "treatment/ContractButton.h"
 #include "treatment/DatabaseInfo.h"
+#include "treatment/GameParam.h"
 #include "treatment/InfoItem.h"
 #include "treatment/ItemBoxes.h"
 #include "treatment/Multimedia.h"
@@ -67,4 +68,13 @@ void RegisterTreatmentClasses()
     RegisterClass(VX_RUNTIME_CLASS(EEXInfoItem));
     RegisterClass(VX_RUNTIME_CLASS(EEXContractButton));
     RegisterClass(VX_RUNTIME_CLASS(EEXChecker));
+    // The treatment and its parameters; the bankruptcy rules and the parameter lists are stored
+    // in place.
+    RegisterClass(VX_RUNTIME_CLASS(CGameParam));
+    RegisterClass(VX_RUNTIME_CLASS(CGenParam));
+    RegisterClass(VX_RUNTIME_CLASS(CParam));
+    RegisterClass(VX_RUNTIME_CLASS(CParamTable));
+    RegisterClass(VX_RUNTIME_CLASS(CPeriodParam));
+    RegisterClass(VX_RUNTIME_CLASS(CRole));
+    RegisterClass(VX_RUNTIME_CLASS(CSubjectParam));
 }
