@@ -168,7 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         CGameParam treatment;
         ImportTreatment(path, treatment);
-        const std::string again = vxfuzz::WriteScratchFile("again.txt", ExportedText(treatment, "t"));
+        const std::string again =
+            vxfuzz::WriteScratchFile("again.txt", ExportedText(treatment, "t"));
         CGameParam second;
         ImportTreatment(again, second);
         EEXImportFile in(path);

@@ -2,6 +2,7 @@
 
 #include "core/Message.h"
 #include "core/NumberField.h"
+#include "core/TextUtil.h"
 
 #include <algorithm>
 #include <climits>
@@ -183,18 +184,14 @@ bool EEXImportFile::ReadQuotedString(std::string& text)
                 }
             }
         } else if (c == '\\') {
-            char d = GetChar();
-            switch (d) {
-            case 0: return false;
-            case '"': text += '"'; break;
-            case '\\': text += '\\'; break;
-            case 'n': text += '\n'; break;
-            case 'r': text += '\r'; break;
-            case 't': text += '\t'; break;
-            default:
+            const char d = GetChar();
+            if (d == 0)
+                return false;
+            if (const char escaped = ExportEscapeCharacter(d)) {
+                text += escaped;
+            } else {
                 text += '\\';
                 text += d;
-                break;
             }
         } else {
             text += c;

@@ -44,10 +44,7 @@ void EEXStage::ExportText(EEXExportFile& file) const
     WriteExpressionKeepingEmpty(file, "timeout", m_timeout);
     m_programs.ExportText(file);
     m_connectors.ExportText(file);
-    file.SetScreenName("action");
-    m_activeScreen.ExportText(file);
-    file.SetScreenName("wait");
-    m_waitingScreen.ExportText(file);
+    ExportScreens(file, m_activeScreen, m_waitingScreen);
     file.CloseBlock();
 }
 
@@ -248,15 +245,7 @@ void EEXSlide::ExportText(EEXExportFile& file) const
 
 // ---- Boxes --------------------------------------------------------------------------------------
 
-void EEXWindow::ExportText(EEXExportFile& file) const
-{
-    ExportKeyword(file);
-    file.WriteQuotedWord(m_name);
-    file.OpenBlock();
-    ExportOptions(file);
-    ExportChildren(file);
-    file.CloseBlock();
-}
+void EEXWindow::ExportText(EEXExportFile& file) const { ExportInThreeParts(file, *this, m_name); }
 
 void EEXWindow::ExportKeyword(EEXExportFile& file) const { file.WriteKeyword("box"); }
 

@@ -46,15 +46,7 @@ EEXStageTreeItem* ImportChecker(EEXImportFile& file, const std::string& keyword,
 
 // ---- The element block --------------------------------------------------------------------------
 
-bool EEXStageTreeItem::ImportText(EEXImportFile& file)
-{
-    const CImportNesting nesting(file);
-    if (!nesting || !ImportHeader(file))
-        return false;
-    return ImportBlockContents(
-        file, [&](const std::string& identifier) { return ImportOption(file, identifier); },
-        [&](const std::string& identifier) { return ImportChild(file, identifier) != nullptr; });
-}
+bool EEXStageTreeItem::ImportText(EEXImportFile& file) { return ImportElementBlock(file, *this); }
 
 bool EEXStageTreeItem::ImportHeader(EEXImportFile& file)
 {
@@ -107,14 +99,10 @@ EEXStageTreeItem* EEXStage::ImportChild(EEXImportFile& file, const std::string& 
     if (identifier != "screen")
         return nullptr;
     std::string name;
-    file.ReadWord(name);
-    if (name == "action" || name == "wait") {
-        EEXScreen& screen = name == "action" ? m_activeScreen : m_waitingScreen;
-        screen.ImportText(file);
-        return &screen;
-    }
-    file.ReportError("Unknown option for screen type: " + name);
-    return nullptr;
+    EEXScreen* screen = ImportScreen(file, m_activeScreen, m_waitingScreen, name);
+    if (!screen)
+        file.ReportError("Unknown option for screen type: " + name);
+    return screen;
 }
 
 bool EEXScreen::ImportText(EEXImportFile& file)

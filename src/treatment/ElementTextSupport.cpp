@@ -101,6 +101,24 @@ void WriteSortList(EEXExportFile& file, const std::string& name, const std::stri
         file.WriteExpression(name, sortList);
 }
 
+void ExportScreens(EEXExportFile& file, const EEXScreen& active, const EEXScreen& waiting)
+{
+    file.SetScreenName("action");
+    active.ExportText(file);
+    file.SetScreenName("wait");
+    waiting.ExportText(file);
+}
+
+EEXScreen* ImportScreen(EEXImportFile& file, EEXScreen& active, EEXScreen& waiting,
+                        std::string& name)
+{
+    file.ReadWord(name);
+    EEXScreen* screen = name == "action" ? &active : name == "wait" ? &waiting : nullptr;
+    if (screen)
+        screen->ImportText(file);
+    return screen;
+}
+
 bool ImportBlockContents(EEXImportFile& file,
                          const std::function<bool(const std::string& identifier)>& option,
                          const std::function<bool(const std::string& identifier)>& child)
@@ -115,7 +133,8 @@ bool ImportBlockContents(EEXImportFile& file,
     return !file.HasError();
 }
 
-bool ImportProgramBlock(EEXImportFile& file, const std::function<bool(const std::string& code)>& set)
+bool ImportProgramBlock(EEXImportFile& file,
+                        const std::function<bool(const std::string& code)>& set)
 {
     std::string code;
     if (file.ReadProgram(code) && set(code))

@@ -10,6 +10,7 @@
 
 #include "core/ExportFile.h"
 #include "core/ImportFile.h"
+#include "treatment/Screen.h"
 #include "treatment/StageTreeItem.h"
 
 #include <cstdint>
@@ -53,6 +54,20 @@ inline void WriteExpressionKeepingEmpty(EEXExportFile& file, const std::string& 
 // A sort list ("key; key; ..."): as an expression when it has one key, and as a quoted text
 // when it has more, whose ";" would otherwise end the option.
 void WriteSortList(EEXExportFile& file, const std::string& name, const std::string& sortList);
+// The block of an element whose export is split in three (boxes, plot items): its keyword, the
+// quoted name, its options and its children.
+template <class T>
+void ExportInThreeParts(EEXExportFile& file, const T& element, const std::string& name)
+{
+    element.ExportKeyword(file);
+    file.WriteQuotedWord(name);
+    file.OpenBlock();
+    element.ExportOptions(file);
+    element.ExportChildren(file);
+    file.CloseBlock();
+}
+// The two screens of a stage or of the background: "screen action" and "screen wait".
+void ExportScreens(EEXExportFile& file, const EEXScreen& active, const EEXScreen& waiting);
 // The keyword and the quoted name of a named element, and its block opened.
 inline void OpenNamedBlock(EEXExportFile& file, const std::string& keyword,
                            const std::string& name)
@@ -113,7 +128,27 @@ bool ImportBlockContents(EEXImportFile& file,
 // The program block after "do": its code is handed to set, which is true when the code parses;
 // a block that cannot be read or code that does not parse is reported as "Syntax error in
 // program.". True when the program was read and parsed.
-bool ImportProgramBlock(EEXImportFile& file, const std::function<bool(const std::string& code)>& set);
+bool ImportProgramBlock(EEXImportFile& file,
+                        const std::function<bool(const std::string& code)>& set);
+
+// The element's block after its keyword (one level deeper): its header, then its contents.
+template <class T>
+bool ImportElementBlock(EEXImportFile& file, T& element)
+{
+    const CImportNesting nesting(file);
+    if (!nesting || !element.ImportHeader(file))
+        return false;
+    return ImportBlockContents(
+        file, [&](const std::string& identifier) { return element.ImportOption(file, identifier); },
+        [&](const std::string& identifier) {
+            return element.ImportChild(file, identifier) != nullptr;
+        });
+}
+
+// The screen that the word after "screen" names ("action" or "wait"), read in place; null, with
+// the word in name, for any other word.
+EEXScreen* ImportScreen(EEXImportFile& file, EEXScreen& active, EEXScreen& waiting,
+                        std::string& name);
 
 // The header of a named element: a quoted text becomes the name (any other character is
 // dropped and the name stays), then an opening brace when one follows.

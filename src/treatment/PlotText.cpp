@@ -72,12 +72,7 @@ EEXStageTreeItem* EEXPlotWindow::ImportChild(EEXImportFile& file, const std::str
 
 void EEXPlotItem::ExportText(EEXExportFile& file) const
 {
-    ExportKeyword(file);
-    file.WriteQuotedWord(m_name);
-    file.OpenBlock();
-    ExportOptions(file);
-    ExportChildren(file);
-    file.CloseBlock();
+    ExportInThreeParts(file, *this, m_name);
 }
 
 void EEXPlotItem::ExportKeyword(EEXExportFile& file) const { file.WriteKeyword("plotitem"); }

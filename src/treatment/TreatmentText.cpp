@@ -164,23 +164,12 @@ void CGenParam::ExportText(EEXExportFile& file) const
     m_bancruptRules.ExportText(file);
     m_programs.ExportText(file);
     m_connectors.ExportText(file);
-    file.SetScreenName("action");
-    m_activeScreen.ExportText(file);
-    file.SetScreenName("wait");
-    m_waitingScreen.ExportText(file);
+    ExportScreens(file, m_activeScreen, m_waitingScreen);
     file.CloseBlock();
     m_stages.ExportText(file);
 }
 
-bool CGenParam::ImportText(EEXImportFile& file)
-{
-    const CImportNesting nesting(file);
-    if (!nesting || !ImportHeader(file))
-        return false;
-    return ImportBlockContents(
-        file, [&](const std::string& identifier) { return ImportOption(file, identifier); },
-        [&](const std::string& identifier) { return ImportChild(file, identifier) != nullptr; });
-}
+bool CGenParam::ImportText(EEXImportFile& file) { return ImportElementBlock(file, *this); }
 
 bool CGenParam::ImportHeader(EEXImportFile& file)
 {
@@ -245,13 +234,9 @@ EEXStageTreeItem* CGenParam::ImportChild(EEXImportFile& file, const std::string&
     if (identifier == "connector")
         return ImportNewChild<EEXConnector>(file, m_connectors);
     if (identifier == "screen") {
+        // Any other screen name leaves "screen" unknown.
         std::string name;
-        file.ReadWord(name);
-        if (name != "action" && name != "wait")
-            return nullptr;
-        EEXScreen& screen = name == "action" ? m_activeScreen : m_waitingScreen;
-        screen.ImportText(file);
-        return &screen;
+        return ImportScreen(file, m_activeScreen, m_waitingScreen, name);
     }
     if (identifier == "stage") {
         if (m_stages.GetSize() >= kMaxStages) {

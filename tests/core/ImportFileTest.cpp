@@ -3,6 +3,7 @@
 #include "core/Message.h"
 #include "platform/Exceptions.h"
 
+#include "LineEnds.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -11,16 +12,6 @@
 #include <memory>
 
 namespace {
-std::string WithCrLf(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
 
 class ImportFileTest : public ::testing::Test {
 protected:

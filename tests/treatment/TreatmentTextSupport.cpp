@@ -21,26 +21,6 @@
 #include <fstream>
 #include <iterator>
 
-std::string WithoutCr(const std::string& bytes)
-{
-    std::string text;
-    for (char c : bytes)
-        if (c != '\r')
-            text += c;
-    return text;
-}
-
-std::string WithCrLf(const std::string& text)
-{
-    std::string bytes;
-    for (char c : text) {
-        if (c == '\n')
-            bytes += '\r';
-        bytes += c;
-    }
-    return bytes;
-}
-
 std::string ExportTreatmentBytes(const CGameParam& treatment, const std::string& title)
 {
     CTempDir dir;

@@ -4,6 +4,7 @@
 // and a whole treatment as (name, text) pairs for comparisons.
 
 #include "ElementFields.h"
+#include "LineEnds.h"
 #include "TempDir.h"
 
 #include "core/ExportFile.h"
@@ -22,8 +23,6 @@ std::string ExportTreatmentText(const CGameParam& treatment, const std::string& 
 // The text of one element's block, with LF line ends.
 std::string ExportElementText(const EEXStageTreeItem& element);
 
-std::string WithoutCr(const std::string& bytes);
-std::string WithCrLf(const std::string& text);
 
 // The result of importing bytes into a new treatment.
 struct CImportResult {

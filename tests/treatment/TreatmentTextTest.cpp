@@ -55,7 +55,8 @@ const EEXStage& StageAt(const CGameParam& treatment, int index)
 template <class T>
 const T& FirstBox(const CGameParam& treatment)
 {
-    const auto* box = dynamic_cast<const T*>(StageAt(treatment, 0).m_activeScreen.m_boxes.GetItem(0));
+    const auto* box =
+        dynamic_cast<const T*>(StageAt(treatment, 0).m_activeScreen.m_boxes.GetItem(0));
     if (!box)
         throw std::runtime_error("the first box is of another class");
     return *box;
@@ -285,7 +286,8 @@ TEST_F(TreatmentTextTest, BrokenTextsReportTheirFirstErrorWithItsLine)
          "ERROR on line 3: value cannot be read: numactualperiods"},
         {"more skipped than actual periods", InBackground("\t\tnumpracticeperiods = -3;"),
          "ERROR on line 3: value cannot be read: numpracticeperiods"},
-        {"missing =", InBackground("\t\tnumgroups 2;"), "ERROR on line 3: missing = after: numgroups"},
+        {"missing =", InBackground("\t\tnumgroups 2;"),
+         "ERROR on line 3: missing = after: numgroups"},
         {"missing ;", InBackground("\t\tnoAutoscope = TRUE\n\t\tfirstBoxesOnTop = TRUE;"),
          "ERROR on line 3: missing semicolon after: noAutoscope"},
         {"too many stages", tooManyStages,
@@ -329,7 +331,8 @@ TEST_F(TreatmentTextTest, BrokenTextsReportTheirFirstErrorWithItsLine)
          "ERROR on line 4: Rolenumber must not be greater than the number of subjects."},
         {"word in a role", "treatment {\nroles{\n\trole \"a\"{\n\t\tprompt = \"x\";\n\t}\n}\n}",
          "ERROR on line 3: Unknown identifier: prompt"},
-        {"period without quotes", "treatment {\nperiod 1{}\n}", "ERROR on line 2: Missing periodname"},
+        {"period without quotes", "treatment {\nperiod 1{}\n}",
+         "ERROR on line 2: Missing periodname"},
         {"period P", "treatment {\nperiod \"P\"{}\n}",
          "ERROR on line 2: Illegal periodname (must be number or \"P\" or \"Trial \" followed by "
          "number)"},
@@ -411,7 +414,8 @@ TEST_F(TreatmentTextTest, PeriodNamesAddressTheirRows)
                  "\tperiod \"P2\"{ prompt = \"second practice\"; }\n"
                  "\tperiod \"Trial 1\"{ subject 2{ group = 7; } }\n"
                  "\tperiod \"2\"{ prompt = \"second actual\"; do{ x = 1; } }\n"
-                 "\tperiod \"3\"{ subject 1{ name = \"first\"; group = 0; } subject 2{ group = -4; } }\n"
+                 "\tperiod \"3\"{ subject 1{ name = \"first\"; group = 0; }\n"
+                 "\t\tsubject 2{ group = -4; } }\n"
                  "}");
     EXPECT_EQ(treatment->GetPeriodParams().GetAt(1)->m_prompt, "second practice");
     EXPECT_EQ(treatment->GetParamTable().GetCell(0, 1)->GetGroup(), 7);
@@ -655,7 +659,8 @@ TEST_F(TreatmentTextTest, ElementsWriteTheirOptionsInOrder)
              rect->picture = "a.png";
              return rect;
          },
-         "\nplotrect \"\"{\n\tpicture = \"a.png\";\n\tresizetofit = FALSE;\n\tcentered = FALSE;\n}"},
+         "\nplotrect \"\"{\n\tpicture = \"a.png\";\n\tresizetofit = FALSE;\n"
+         "\tcentered = FALSE;\n}"},
         {"word outside its table",
          [] {
              auto stage = std::make_unique<EEXStage>();
