@@ -1,7 +1,7 @@
 // Fuzz target: the server's reader of client records. The bytes are what a client sends over
 // its connection: network-form object records of game events, read one after another with the
-// direction check of the server, as the connection's receive side reads them, until the data
-// ends or a record is refused. Every event read is cloned, stored again and dumped as text.
+// server's rules for its clients, as the connection's receive side reads them, until the data
+// ends or a record is refused. Every event read is cloned and stored again.
 
 #include "FuzzTarget.h"
 
@@ -18,6 +18,7 @@
 #include "protocol/SessionMessages.h"
 #include "protocol/SubjectInfo.h"
 #include "protocol/TableMessages.h"
+#include "protocol/WireRules.h"
 
 #include <memory>
 
@@ -42,7 +43,7 @@ void VxFuzzSeeds(std::vector<std::string>& seeds)
     CGEXXChangeState change;
     seeds.push_back(NetworkRecords({&answer}));
     seeds.push_back(NetworkRecords({&change, &answer, &change}));
-    // Every registered event class, default made: the direction check refuses most of them.
+    // Every registered event class, default made: the rules refuse most of them.
     for (const std::string& name : ClassRegistry().Names()) {
         const CRuntimeClass* cls = ClassRegistry().Lookup(name);
         std::unique_ptr<CObject> object(cls->CreateObject());
@@ -63,12 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         CVersionArchive ar(&stream, CArchive::load, 0);
         for (;;) {
-            std::unique_ptr<CGameEvent> event(ReadGameEvent(ar, kEventsFromClient));
+            const CWireRules& rules = *CWireRules::FromClients();
+            std::unique_ptr<CGameEvent> event(ReadGameEvent(ar, rules));
             if (!event)
                 continue;
-            VX_FUZZ_REQUIRE(GetEventDirection(event->GetRuntimeClass()->m_lpszClassName) &
-                                kEventsFromClient,
+            VX_FUZZ_REQUIRE(rules.AcceptsEvent(event->GetRuntimeClass()->m_lpszClassName),
                             event->GetRuntimeClass()->m_lpszClassName);
+            VX_FUZZ_REQUIRE(event->owner == -2 && event->target == -1, "routing fields");
             std::unique_ptr<EEXObject> copy(event->Clone());
             CMemoryStream again;
             CVersionArchive out(&again, CArchive::store, 0);

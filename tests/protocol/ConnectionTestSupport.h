@@ -58,9 +58,14 @@ public:
 };
 
 // A connection that drains its receive queue on every notification and counts what it sees.
+// By default it reads as the server reads its clients, with the test events of that direction.
 class CTestConnection : public CGESocket {
 public:
-    using CGESocket::CGESocket;
+    CTestConnection(CEventLoop& loop, CSocket&& connection,
+                    std::shared_ptr<const CWireRules> rules = TestRulesFromClients())
+        : CGESocket(loop, std::move(connection), std::move(rules))
+    {
+    }
 
     void OnEventsReceived() override
     {

@@ -19,3 +19,21 @@ void RegisterTestEvents()
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEXXTestBoth));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMMTestInternal));
 }
+
+std::shared_ptr<const CWireRules> AnyClassRules()
+{
+    return std::make_shared<const CWireRules>(ClassRegistry().Names(), std::vector<std::string>{},
+                                              CWireRules::ENested::any, CWireRules::kUnbounded,
+                                              CWireRules::EPeer::server);
+}
+
+std::shared_ptr<const CWireRules> TestRulesFromClients()
+{
+    return CWireRules::FromClients()->With({"CGESMTestInput", "CGESMTestBulk", "CGEXXTestBoth"});
+}
+
+std::shared_ptr<const CWireRules> TestRulesFromServer()
+{
+    return CWireRules::FromServer()->With({"CGEMSTestOutput", "CGEMSTestBulk", "CGEXXTestBoth",
+                                           "CGEMSTestUnwritable"});
+}

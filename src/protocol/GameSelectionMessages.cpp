@@ -1,0 +1,35 @@
+#include "protocol/GameSelectionMessages.h"
+
+#include "core/TextUtil.h"
+#include "platform/Format.h"
+#include "platform/StdioFile.h"
+#include "protocol/EventFields.h"
+
+VX_IMPLEMENT_CLASS(CGEMSSelectGame, CGameEvent)
+
+// CGEMSSelectGame
+
+CGEMSSelectGame::CGEMSSelectGame(std::string gameName, int32_t roleID, int32_t clearHistory,
+                                 int32_t treatmentNumber)
+    : m_gameName(std::move(gameName)), m_roleID(roleID), m_clearHistory(clearHistory)
+{
+    this->treatmentNumber = treatmentNumber;
+}
+
+void CGEMSSelectGame::Serialize(CVersionArchive& ar)
+{
+    CGameEvent::Serialize(ar);
+    SerializeField(ar, m_gameName);
+    SerializeField(ar, m_roleID);
+    SerializeField(ar, m_clearHistory);
+}
+
+void CGEMSSelectGame::WriteText(CStdioFile& file, const std::string& prefix) const
+{
+    CGameEvent::WriteText(file, prefix);
+    const std::string l = MakeLinePrefix(prefix);
+    file.WriteString(l + "m_gameName\t" + m_gameName + "\n");
+    file.WriteString(l + StrFormat("m_roleID\t%d\n", m_roleID));
+    file.WriteString(l + "m_clearHistory\t" + YesNoText(m_clearHistory != 0) + "\n");
+    file.WriteString(l + StrFormat("m_treatmentNumber\t%d\n", treatmentNumber));
+}
