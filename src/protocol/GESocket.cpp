@@ -395,7 +395,10 @@ private:
             return true;
         if (size <= m_incompleteSize)
             return false;  // nothing new since the record was found incomplete
-        if (m_peerClosed || size <= kSmallRecord || size >= 2 * m_incompleteSize)
+        // Past the bound of one record the bytes are read at once: they end the connection
+        // unless a record completes in them.
+        if (m_peerClosed || size <= kSmallRecord || size >= 2 * m_incompleteSize ||
+            size > m_rules->GetMaxRecordSize())
             return true;
         return GetMonotonicMilliseconds() >= m_recheckAt;
     }

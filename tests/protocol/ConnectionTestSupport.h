@@ -77,8 +77,12 @@ public:
                 m_values.push_back(input->m_value);
             if (auto* bulk = dynamic_cast<CTestBulk*>(event.get()))
                 m_payloads.push_back(bulk->m_payload);
-            if (event)
+            if (event) {
                 m_targets.push_back(event->target);
+                m_owners.push_back(event->owner);
+            }
+            if (m_keepEvents && event)
+                m_events.push_back(std::move(event));
         }
     }
     void OnConnectionClosed() override
@@ -94,6 +98,10 @@ public:
     std::vector<int32_t> m_values;
     std::vector<std::string> m_payloads;
     std::vector<int32_t> m_targets;
+    std::vector<int32_t> m_owners;
+    // With m_keepEvents, the events received (null records left out).
+    bool m_keepEvents = false;
+    std::vector<std::unique_ptr<CGameEvent>> m_events;
 };
 
 // Lowers the soft open-file limit for the scope so that at most `spare` (0 or 1) more

@@ -1,5 +1,6 @@
 #include "ProtocolTestEvents.h"
 
+#include "calc/lang/CalcClasses.h"
 #include "core/CoreClasses.h"
 #include "platform/ClassRegistry.h"
 #include "protocol/ProtocolClasses.h"
@@ -13,6 +14,7 @@ void RegisterTestEvents()
 {
     ClassRegistry().Reset();
     RegisterCoreClasses();
+    RegisterCalcClasses();
     RegisterProtocolClasses();
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGESMTestInput));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMSTestOutput));
