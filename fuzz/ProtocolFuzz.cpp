@@ -13,8 +13,11 @@
 #include "platform/ClassRegistry.h"
 #include "platform/RuntimeClass.h"
 #include "platform/Stream.h"
+#include "protocol/ClientInfoMessages.h"
 #include "protocol/GameEvent.h"
+#include "protocol/InputMessages.h"
 #include "protocol/InternalEvents.h"
+#include "protocol/QuestionnaireMessages.h"
 #include "protocol/SessionMessages.h"
 #include "protocol/SubjectInfo.h"
 #include "protocol/TableMessages.h"
@@ -55,6 +58,35 @@ void VxFuzzSeeds(std::vector<std::string>& seeds)
     vxfuzz::MakeSampleTables(tables);
     CGEMS_PGX_DBReplace replace(3, 1, tables);
     seeds.push_back(NetworkRecords({modify.get(), &replace}));
+
+    // The client's messages with their fields filled, texts with control characters among them.
+    CGESMClientInfo info;
+    info.m_name = "pc\t1";
+    info.m_IPAddress = "10.0.0.5";
+    CGESMTimeLog log;
+    log.m_descriptionStr = "1\t2\r\n";
+    CGESM_PGX_StageDone done(3, 1, 13);
+    done.m_IDsOfAcceptedCheckers.Add(4);
+    done.m_modifications.Add(new EEXDBModification("subjects", "Name", 0, new CValueString("x\r")));
+    done.m_modifications.Add(new EEXDBModification("globals", "v[1]", 0, new CValueReal(2)));
+    CGESM_PGX_Contract contract;
+    contract.m_record = *tables.FindTable("subjects");
+    contract.m_recordIDs.Add(1);
+    CGESM_PGX_PlotInput plot;
+    plot.m_plotObjects.push_back(std::make_unique<EEXPlotObjectInput>());
+    plot.m_plotObjects.back()->m_contextTables = {"globals", "subjects"};
+    plot.m_plotObjects.back()->m_contextRecords.Add(0);
+    plot.m_plotObjects.back()->m_contextRecords.Add(2);
+    CGESM_PGX_Chat chat;
+    chat.m_entry = *tables.FindTable("globals");
+    CGESMQuesterDone quester;
+    quester.m_questerName = "Q1";
+    quester.m_questions = {"age"};
+    quester.m_answers = {"33\n"};
+    CGESMAdressDone address;
+    address.m_subjectInfo.firstName = "Anna";
+    seeds.push_back(NetworkRecords({&info, &log, &done, &contract, &plot, &chat, &quester,
+                                    &address}));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
