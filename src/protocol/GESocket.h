@@ -9,9 +9,10 @@
 // Reading: records carry no length, so the I/O thread keeps the bytes of a record that has not
 // fully arrived and reads the record once it is complete. The connection's rules (CWireRules)
 // decide which classes the peer may send and how large one record may grow; a record beyond
-// them ends the connection, and the archive's own bounds hold as for any archive. Received entries are queued in the
-// order of the wire, each announced by a job of its own. Writing: each event is written whole
-// into the connection's buffer, which goes out as fast as the socket takes it.
+// them ends the connection, and the archive's own bounds hold as for any archive. Received
+// entries are queued in the order of the wire, each announced by a job of its own. Writing: each
+// event is written whole into the connection's buffer, which goes out as fast as the socket
+// takes it.
 //
 // The socket handle belongs to the connection until it is destroyed: a failure, Disconnect and
 // the destructor only shut the socket down (the peer sees the end at once), and the handle is

@@ -7,23 +7,6 @@
 namespace {
 using ClientInfoMessages = MessageTest;
 
-template <class T>
-T* WithBase(T* event, int32_t target = -1, int32_t treatment = 2, int32_t owner = -2)
-{
-    event->time = 1000;
-    event->target = target;
-    event->treatmentNumber = treatment;
-    event->owner = owner;
-    return event;
-}
-
-CLongArray Numbers(std::initializer_list<int32_t> values)
-{
-    CLongArray list;
-    for (int32_t v : values)
-        list.Add(v);
-    return list;
-}
 } // namespace
 
 TEST_F(ClientInfoMessages, StoredForms)
@@ -35,10 +18,10 @@ TEST_F(ClientInfoMessages, StoredForms)
     };
     const Case cases[] = {
         // Three empty texts are three zero bytes.
-        {"CGESMClientInfo", [] { return WithBase(new CGESMClientInfo); }, {0, 0, 0}},
+        {"CGESMClientInfo", [] { return WithBase(new CGESMClientInfo, 1000, -1, 2); }, {0, 0, 0}},
         {"CGESMClientInfo",
          [] {
-             auto* e = WithBase(new CGESMClientInfo);
+             auto* e = WithBase(new CGESMClientInfo, 1000, -1, 2);
              e->m_name = "pc1";
              e->m_IPAddress = "10.0.0.5";
              e->m_version = "1.2.3.4";
@@ -48,7 +31,7 @@ TEST_F(ClientInfoMessages, StoredForms)
         // The client text is not stored.
         {"CGESMTimeLog",
          [] {
-             auto* e = WithBase(new CGESMTimeLog);
+             auto* e = WithBase(new CGESMTimeLog, 1000, -1, 2);
              e->m_clientText = "1\tpc1";
              e->m_descriptionStr = "3\tstart";
              return e;
@@ -56,7 +39,7 @@ TEST_F(ClientInfoMessages, StoredForms)
          Str("3\tstart")},
         {"CGESM_Logging",
          [] {
-             auto* e = WithBase(new CGESM_Logging);
+             auto* e = WithBase(new CGESM_Logging, 1000, -1, 2);
              e->m_period = 4;
              e->m_errorCode = 17;
              return e;
@@ -64,26 +47,21 @@ TEST_F(ClientInfoMessages, StoredForms)
          Concat({I32(4), I32(17), I32(0)})},
         {"CGESM_Logging",
          [] {
-             auto* e = WithBase(new CGESM_Logging);
+             auto* e = WithBase(new CGESM_Logging, 1000, -1, 2);
              e->m_period = -1;
              e->m_errorCode = 2;
              e->m_errorParams = Numbers({5, 7});
              return e;
          },
          Concat({I32(-1), I32(2), I32(2), I32(5), I32(7)})},
-        {"CGEMSSelectGame", [] { return WithBase(new CGEMSSelectGame("Auction", 3, 1, 2)); },
+        {"CGEMSSelectGame",
+         [] { return WithBase(new CGEMSSelectGame("Auction", 3, 1, 2), 1000, -1, 2); },
          Concat({Str("Auction"), I32(3), I32(1)})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<CGameEvent> event(c.make());
-        const Bytes record = Record(c.name, Concat({BaseFields(1000, -1, 2, -2), c.ownFields}));
-        EXPECT_EQ(StoreRecord(*event), record);
-        auto loaded = LoadRecord<CGameEvent>(record);
-        ASSERT_NE(loaded, nullptr);
-        EXPECT_STREQ(loaded->GetRuntimeClass()->m_lpszClassName, c.name);
-        EXPECT_EQ(StoreRecord(*loaded), record);
-        ExpectTruncationsFail(record);
+        ExpectStoredForm(std::unique_ptr<CGameEvent>(c.make()),
+                         Record(c.name, Concat({BaseFields(1000, -1, 2, -2), c.ownFields})));
     }
 }
 

@@ -4,6 +4,7 @@
 // that the test runs until a condition holds.
 
 #include "ProtocolTestEvents.h"
+#include "TestClient.h"
 
 #include "core/VersionArchive.h"
 #include "platform/EventLoop.h"
@@ -249,14 +250,7 @@ protected:
         return bytes;
     }
 
-    static Bytes Record(const CGameEvent* event)
-    {
-        CMemoryStream stream;
-        CVersionArchive ar(&stream, CArchive::store, 0);
-        StoreObject(ar, event);
-        ar.Flush();
-        return stream.Data();
-    }
+    static Bytes Record(const CGameEvent* event) { return CTestClient::RecordOf(event); }
 
     // The records of inputs with the values 0 to count - 1, one after the other.
     static Bytes InputRecords(int32_t count)

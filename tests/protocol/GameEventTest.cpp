@@ -217,7 +217,8 @@ TEST_F(GameEventTest, StoreAndLoadRefuseTheWrongArchiveDirection)
     CVersionArchive storing(&out, CArchive::store, 0);
     for (bool checked : {false, true}) {
         try {
-            delete (checked ? ReadGameEvent(storing, *CWireRules::FromClients()) : ReadGameEvent(storing));
+            delete (checked ? ReadGameEvent(storing, *CWireRules::FromClients())
+                            : ReadGameEvent(storing));
             FAIL();
         } catch (const CArchiveException& ex) {
             EXPECT_EQ(ex.m_cause, CArchiveException::writeOnly);
@@ -251,7 +252,8 @@ TEST_F(GameEventTest, DamagedRecordsEndInAnArchiveError)
             CMemoryStream stream(c.bytes);
             CVersionArchive ar(&stream, CArchive::load, 0);
             EXPECT_THROW(
-                delete (checked ? ReadGameEvent(ar, *AnyClassRules()) : ReadGameEvent(ar)), CArchiveException);
+                delete (checked ? ReadGameEvent(ar, *AnyClassRules()) : ReadGameEvent(ar)),
+                CArchiveException);
         }
     }
 }

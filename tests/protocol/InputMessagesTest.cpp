@@ -9,22 +9,7 @@
 namespace {
 using InputMessages = MessageTest;
 
-CLongArray Numbers(std::initializer_list<int32_t> values)
-{
-    CLongArray list;
-    for (int32_t v : values)
-        list.Add(v);
-    return list;
-}
-
 // Base fields of the fixtures: time 1000, target -1, treatment 5, owner -2.
-template <class T>
-T* AtTime(T* event)
-{
-    event->time = 1000;
-    event->treatmentNumber = 5;
-    return event;
-}
 const Bytes kBase = BaseFields(1000, -1, 5, -2);
 
 // The entered value "abc" of variable v of table t, record 0.
@@ -68,7 +53,7 @@ Bytes PlotObjectRecord(int32_t id)
 
 CGESM_PGX_StageDone* FullStageDone()
 {
-    auto* e = AtTime(new CGESM_PGX_StageDone(5, 2, 15));
+    auto* e = WithBase(new CGESM_PGX_StageDone(5, 2, 15), 1000, -1, 5);
     e->m_IDsOfAcceptedCheckers = Numbers({4, 6});
     e->m_windowID = 8;
     e->m_buttonID = 9;
@@ -98,11 +83,12 @@ TEST_F(InputMessages, StoredForms)
     const Case cases[] = {
         {"CGESM_PGX_StageDone", [] { return FullStageDone(); }, kFullStageDoneFields},
         // The server's own: box and button -1, no unlock, no values.
-        {"CGESM_PGX_StageDone", [] { return AtTime(new CGESM_PGX_StageDone(5, 3, 13)); },
+        {"CGESM_PGX_StageDone",
+         [] { return WithBase(new CGESM_PGX_StageDone(5, 3, 13), 1000, -1, 5); },
          Concat({kBase, I32(0), I32(3), I32(13), I32(-1), I32(-1), I32(0), kNoEntries})},
         {"CGESM_PGX_Contract",
          [] {
-             auto* e = AtTime(new CGESM_PGX_Contract);
+             auto* e = WithBase(new CGESM_PGX_Contract, 1000, -1, 5);
              e->m_period = 1;
              e->m_state = 13;
              e->m_userTime = 250;
@@ -119,14 +105,14 @@ TEST_F(InputMessages, StoredForms)
         // No plot objects: the count 0.
         {"CGESM_PGX_PlotInput",
          [] {
-             auto* e = AtTime(new CGESM_PGX_PlotInput);
+             auto* e = WithBase(new CGESM_PGX_PlotInput, 1000, -1, 5);
              e->m_state = 13;
              return e;
          },
          Concat({kBase, I32(0), I32(0), I32(13), kNoEntries, I32(0), I32(0)})},
         {"CGESM_PGX_PlotInput",
          [] {
-             auto* e = AtTime(new CGESM_PGX_PlotInput);
+             auto* e = WithBase(new CGESM_PGX_PlotInput, 1000, -1, 5);
              e->m_period = 2;
              e->m_state = 15;
              e->m_modifications = OneEntry();
@@ -139,7 +125,7 @@ TEST_F(InputMessages, StoredForms)
                  PlotObjectRecord(41), I32(1)})},
         {"CGESM_PGX_Chat",
          [] {
-             auto* e = AtTime(new CGESM_PGX_Chat);
+             auto* e = WithBase(new CGESM_PGX_Chat, 1000, -1, 5);
              e->m_IDsOfAcceptedCheckers = Numbers({7});
              e->m_period = 1;
              e->m_state = 13;
@@ -172,7 +158,8 @@ TEST_F(InputMessages, StoredForms)
 
 TEST_F(InputMessages, ReadFields)
 {
-    auto done = LoadRecord<CGESM_PGX_StageDone>(Record("CGESM_PGX_StageDone", kFullStageDoneFields));
+    auto done =
+        LoadRecord<CGESM_PGX_StageDone>(Record("CGESM_PGX_StageDone", kFullStageDoneFields));
     EXPECT_EQ(done->m_IDsOfAcceptedCheckers.GetSize(), 2);
     EXPECT_EQ(done->m_period, 2);
     EXPECT_EQ(done->m_state, 15);
@@ -190,9 +177,9 @@ TEST_F(InputMessages, ReadFields)
         EXPECT_EQ(F64(loaded->m_eventTime), F64(t));
     }
 
-    auto plot = LoadRecord<CGESM_PGX_PlotInput>(Record(
-        "CGESM_PGX_PlotInput",
-        Concat({kBase, I32(0), I32(0), I32(13), kNoEntries, I32(1), PlotObjectRecord(40), I32(1)})));
+    auto plot = LoadRecord<CGESM_PGX_PlotInput>(
+        Record("CGESM_PGX_PlotInput", Concat({kBase, I32(0), I32(0), I32(13), kNoEntries, I32(1),
+                                              PlotObjectRecord(40), I32(1)})));
     ASSERT_EQ(plot->m_plotObjects.size(), 1u);
     EXPECT_EQ(plot->m_plotObjects[0]->m_elementID, 40);
     EXPECT_EQ(plot->m_plotObjects[0]->m_contextTables,

@@ -31,30 +31,11 @@ protected:
     }
 };
 
-template <class T>
-T* AtTime(T* event)
-{
-    event->time = 1000;
-    event->treatmentNumber = 7;
-    return event;
-}
 const Bytes kBase = BaseFields(1000, -1, 7, -2);
 
-CSubjectInfo Address()
-{
-    CSubjectInfo info;
-    info.firstName = "Anna";
-    info.lastName = "Meier";
-    info.adress = "Hauptstr. 1";
-    info.zipCode = "8000";
-    info.location = "Zurich";
-    info.telNumber = "";
-    info.emailAddress = "a@b.ch";
-    info.moreExperiments = 0;
-    return info;
-}
-const Bytes kAddress = Concat({Str("Anna"), Str("Meier"), Str("Hauptstr. 1"), Str("8000"),
-                               Str("Zurich"), Str(""), Str("a@b.ch"), I32(0)});
+// ExampleAddress in its stored form.
+const Bytes kAddress = Concat({Str("Ann"), Str("Lee"), Str("Main St 1"), Str("8000"), Str("Town"),
+                               Str("123"), Str("a@b.c"), I32(0)});
 } // namespace
 
 VX_IMPLEMENT_CLASS(CTestQuesterScreen, EEXStageTreeItem)
@@ -71,13 +52,14 @@ TEST_F(QuestionnaireMessages, StoredForms)
         {"CGEMSDoQuester",
          [] {
              CTestQuesterScreen screen("Q1");
-             return AtTime(new CGEMSDoQuester(2, &screen));
+             return WithBase(new CGEMSDoQuester(2, &screen), 1000, -1, 7);
          },
          Concat({I32(2), Record("CTestQuesterScreen", Str("Q1"))})},
-        {"CGEMSDoQuester", [] { return AtTime(new CGEMSDoQuester(0, nullptr)); }, {0, 0, 0, 0, 1}},
+        {"CGEMSDoQuester", [] { return WithBase(new CGEMSDoQuester(0, nullptr), 1000, -1, 7); },
+         {0, 0, 0, 0, 1}},
         {"CGESMQuesterDone",
          [] {
-             auto* e = AtTime(new CGESMQuesterDone);
+             auto* e = WithBase(new CGESMQuesterDone, 1000, -1, 7);
              e->m_index = 1;
              e->m_questerName = "Q1";
              e->m_questions = {"age", "sex"};
@@ -88,9 +70,9 @@ TEST_F(QuestionnaireMessages, StoredForms)
         // The address record in place, without a record header.
         {"CGESMAdressDone",
          [] {
-             auto* e = AtTime(new CGESMAdressDone);
+             auto* e = WithBase(new CGESMAdressDone, 1000, -1, 7);
              e->m_index = 3;
-             e->m_subjectInfo = Address();
+             e->m_subjectInfo = ExampleAddress();
              return e;
          },
          Concat({I32(3), kAddress})},
@@ -98,17 +80,9 @@ TEST_F(QuestionnaireMessages, StoredForms)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<CGameEvent> event(c.make());
-        const Bytes record = Record(c.name, Concat({kBase, c.ownFields}));
-        EXPECT_EQ(StoreRecord(*event), record);
-        auto loaded = LoadRecord<CGameEvent>(record);
-        ASSERT_NE(loaded, nullptr);
-        EXPECT_EQ(StoreRecord(*loaded), record);
-        EXPECT_EQ(loaded->GetPriority(), 0);
-        EXPECT_EQ(loaded->m_transient, 0);
-        std::unique_ptr<EEXObject> clone(event->Clone());
-        event.reset();
-        EXPECT_EQ(StoreRecord(*clone), record);
-        ExpectTruncationsFail(record);
+        EXPECT_EQ(event->GetPriority(), 0);
+        EXPECT_EQ(event->m_transient, 0);
+        ExpectStoredForm(std::move(event), Record(c.name, Concat({kBase, c.ownFields})));
     }
 }
 
@@ -128,14 +102,13 @@ TEST_F(QuestionnaireMessages, DoQuesterCarriesACopyOfTheScreen)
     // Loading replaces the screen held before; a record that is no element is refused.
     LoadFields(message, Concat({kBase, I32(1), {1}}));
     EXPECT_EQ(message.m_screen, nullptr);
-    EXPECT_EQ(CauseOfLoading(message, Concat({kBase, I32(1), Record("CValueInt", Concat({I32(2),
-                                                                                         I32(0)}))})),
-              CArchiveException::badClass);
+    const Bytes value = Record("CValueInt", Concat({I32(2), I32(0)}));
+    EXPECT_EQ(CauseOfLoading(message, Concat({kBase, I32(1), value})), CArchiveException::badClass);
 
     auto loaded = LoadRecord<CGESMAdressDone>(
         Record("CGESMAdressDone", Concat({kBase, I32(3), kAddress})));
     EXPECT_EQ(loaded->m_index, 3);
-    EXPECT_EQ(loaded->m_subjectInfo.FormatLine(), Address().FormatLine());
+    EXPECT_EQ(loaded->m_subjectInfo.FormatLine(), ExampleAddress().FormatLine());
 }
 
 TEST_F(QuestionnaireMessages, DumpLines)
@@ -151,32 +124,31 @@ TEST_F(QuestionnaireMessages, DumpLines)
     done.m_answers = {"33", "f"};
     // Each list: the first entry on the field's line, the others on lines of their own; the
     // questions end with an empty line.
-    EXPECT_EQ(OwnDumpLines(done), (std::vector<std::string>{"7\tCGESMQuesterDone\tm_index\t1",
-                                                            "7\tCGESMQuesterDone\tm_questerName\tQ1",
-                                                            "7\tCGESMQuesterDone\tm_questions\tage",
-                                                            "\tsex",
-                                                            "",
-                                                            "7\tCGESMQuesterDone\tm_answers\t33",
-                                                            "\tf"}));
+    EXPECT_EQ(OwnDumpLines(done),
+              (std::vector<std::string>{"7\tCGESMQuesterDone\tm_index\t1",
+                                        "7\tCGESMQuesterDone\tm_questerName\tQ1",
+                                        "7\tCGESMQuesterDone\tm_questions\tage", "\tsex", "",
+                                        "7\tCGESMQuesterDone\tm_answers\t33", "\tf"}));
     // Empty lists still end their lines.
     CGESMQuesterDone empty;
-    EXPECT_EQ(OwnDumpLines(empty), (std::vector<std::string>{"7\tCGESMQuesterDone\tm_index\t0",
-                                                             "7\tCGESMQuesterDone\tm_questerName\t",
-                                                             "7\tCGESMQuesterDone\tm_questions",
-                                                             "7\tCGESMQuesterDone\tm_answers"}));
+    EXPECT_EQ(OwnDumpLines(empty),
+              (std::vector<std::string>{"7\tCGESMQuesterDone\tm_index\t0",
+                                        "7\tCGESMQuesterDone\tm_questerName\t",
+                                        "7\tCGESMQuesterDone\tm_questions",
+                                        "7\tCGESMQuesterDone\tm_answers"}));
 
     // The index without a field name, then the address record with the line prefix.
     CGESMAdressDone address;
     address.m_index = 3;
-    address.m_subjectInfo = Address();
+    address.m_subjectInfo = ExampleAddress();
     EXPECT_EQ(OwnDumpLines(address),
               (std::vector<std::string>{"7\tCGESMAdressDone\t\t3",
-                                        "7\tCGESMAdressDone\tfirstName\tAnna",
-                                        "7\tCGESMAdressDone\tlastName\tMeier",
-                                        "7\tCGESMAdressDone\tadress\tHauptstr. 1",
+                                        "7\tCGESMAdressDone\tfirstName\tAnn",
+                                        "7\tCGESMAdressDone\tlastName\tLee",
+                                        "7\tCGESMAdressDone\tadress\tMain St 1",
                                         "7\tCGESMAdressDone\tzipCode\t8000",
-                                        "7\tCGESMAdressDone\tlocation\tZurich",
-                                        "7\tCGESMAdressDone\ttelNumber\t",
-                                        "7\tCGESMAdressDone\temailAddress\ta@b.ch",
+                                        "7\tCGESMAdressDone\tlocation\tTown",
+                                        "7\tCGESMAdressDone\ttelNumber\t123",
+                                        "7\tCGESMAdressDone\temailAddress\ta@b.c",
                                         "7\tCGESMAdressDone\tmoreExperiments\tno"}));
 }

@@ -7,14 +7,6 @@
 namespace {
 using StageMessages = MessageTest;
 
-template <class T>
-T* AtTime(T* event, int64_t time = 1000, int32_t target = 3)
-{
-    event->time = time;
-    event->target = target;
-    return event;
-}
-
 // The stage-done input of the checker fixture: no accepted checkers, period 2, state 13, box 8,
 // button 9, no unlock, no values.
 CGESM_PGX_StageDone* Input()
@@ -41,43 +33,39 @@ TEST_F(StageMessages, StoredForms)
         Bytes ownFields;
     };
     const Case cases[] = {
-        {"CGEMS_PGX_GoStage", [] { return AtTime(new CGEMS_PGX_GoStage(5, 2, 15)); },
+        {"CGEMS_PGX_GoStage", [] { return WithBase(new CGEMS_PGX_GoStage(5, 2, 15), 1000, 3, 5); },
          Concat({I32(2), I32(15)})},
         // Base fields only.
-        {"CGEMS_PGX_PeriodParameters", [] { return AtTime(new CGEMS_PGX_PeriodParameters(5)); },
+        {"CGEMS_PGX_PeriodParameters",
+         [] { return WithBase(new CGEMS_PGX_PeriodParameters(5), 1000, 3, 5); },
          {}},
-        {"CGEMS_PGX_Unlock", [] { return AtTime(new CGEMS_PGX_Unlock(5)); }, {}},
+        {"CGEMS_PGX_Unlock", [] { return WithBase(new CGEMS_PGX_Unlock(5), 1000, 3, 5); }, {}},
         // No input: the null record.
         {"CGEMS_PGX_CheckerMessage",
-         [] { return AtTime(new CGEMS_PGX_CheckerMessage(5, 2, 13, 44, nullptr)); },
+         [] { return WithBase(new CGEMS_PGX_CheckerMessage(5, 2, 13, 44, nullptr), 1000, 3, 5); },
          Concat({I32(2), I32(13), I32(44), {1}})},
         // The input as a whole nested record.
         {"CGEMS_PGX_CheckerMessage",
          [] {
              std::unique_ptr<CGESM_PGX_StageDone> input(Input());
-             return AtTime(new CGEMS_PGX_CheckerMessage(5, 2, 13, -1, input.get()));
+             return WithBase(new CGEMS_PGX_CheckerMessage(5, 2, 13, -1, input.get()), 1000, 3, 5);
          },
          Concat({I32(2), I32(13), I32(-1), InputRecord()})},
         {"CGEMS_PGX_StartExtProgram",
          [] {
-             return AtTime(new CGEMS_PGX_StartExtProgram(5, 1, 14, 31, "calc.exe /x", "C:\\lab"));
+             return WithBase(
+                 new CGEMS_PGX_StartExtProgram(5, 1, 14, 31, "calc.exe /x", "C:\\lab"), 1000, 3, 5);
          },
          Concat({I32(1), I32(14), I32(31), Str("calc.exe /x"), Str("C:\\lab")})},
         // Empty texts are two empty strings.
         {"CGEMS_PGX_StartExtProgram",
-         [] { return AtTime(new CGEMS_PGX_StartExtProgram(5, 1, 14, 31, "", "")); },
+         [] { return WithBase(new CGEMS_PGX_StartExtProgram(5, 1, 14, 31, "", ""), 1000, 3, 5); },
          Concat({I32(1), I32(14), I32(31), {0}, {0}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<CGameEvent> event(c.make());
-        const Bytes record = Record(c.name, Concat({BaseFields(1000, 3, 5, -2), c.ownFields}));
-        EXPECT_EQ(StoreRecord(*event), record);
-        auto loaded = LoadRecord<CGameEvent>(record);
-        ASSERT_NE(loaded, nullptr);
-        EXPECT_STREQ(loaded->GetRuntimeClass()->m_lpszClassName, c.name);
-        EXPECT_EQ(StoreRecord(*loaded), record);
-        ExpectTruncationsFail(record);
+        ExpectStoredForm(std::unique_ptr<CGameEvent>(c.make()),
+                         Record(c.name, Concat({BaseFields(1000, 3, 5, -2), c.ownFields})));
     }
 }
 
@@ -106,8 +94,9 @@ TEST_F(StageMessages, CheckerMessageHoldsACopyOfTheInputOfItsOwn)
     EXPECT_EQ(CGEMS_PGX_CheckerMessage().m_buttonPressedEvent, nullptr);
 
     // A nested record of a class that is no input is refused.
+    const Bytes unlock = Record("CGEMS_PGX_Unlock", BaseFields(0, -1, 1, -2));
     EXPECT_EQ(CauseOfLoading(target, Concat({BaseFields(0, -1, 1, -2), I32(0), I32(0), I32(0),
-                                             Record("CGEMS_PGX_Unlock", BaseFields(0, -1, 1, -2))})),
+                                             unlock})),
               CArchiveException::badClass);
 }
 

@@ -92,7 +92,8 @@ public:
         for (;;) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
                                                                               Clock::now());
-            std::unique_ptr<CGameEvent> event = Receive(std::max(left, std::chrono::milliseconds(0)));
+            std::unique_ptr<CGameEvent> event =
+                Receive(std::max(left, std::chrono::milliseconds(0)));
             if (!event)
                 return nullptr;
             if (auto* wanted = dynamic_cast<T*>(event.get())) {
