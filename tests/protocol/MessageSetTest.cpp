@@ -182,8 +182,9 @@ TEST_F(MessageSet, EveryMessageReadsBackFromANetworkAndADocumentArchive)
     // Every registered event class has a sample.
     for (const std::string& name : ClassRegistry().Names()) {
         std::unique_ptr<CObject> object(ClassRegistry().Lookup(name)->CreateObject());
-        if (dynamic_cast<CGameEvent*>(object.get()))
+        if (dynamic_cast<CGameEvent*>(object.get())) {
             EXPECT_TRUE(samples.count(name)) << name;
+        }
     }
     for (const auto& [name, make] : samples) {
         SCOPED_TRACE(name);
