@@ -4,8 +4,10 @@
 #include "platform/Format.h"
 #include "platform/StdioFile.h"
 #include "protocol/EventFields.h"
+#include "treatment/Params.h"
 
 VX_IMPLEMENT_CLASS(CGEMSSelectGame, CGameEvent)
+VX_IMPLEMENT_CLASS(CGEMSParameters, CGameEvent)
 
 // CGEMSSelectGame
 
@@ -32,4 +34,41 @@ void CGEMSSelectGame::WriteText(CStdioFile& file, const std::string& prefix) con
     file.WriteString(l + StrFormat("m_roleID\t%d\n", m_roleID));
     file.WriteString(l + "m_clearHistory\t" + YesNoText(m_clearHistory != 0) + "\n");
     file.WriteString(l + StrFormat("m_treatmentNumber\t%d\n", treatmentNumber));
+}
+
+// CGEMSParameters
+
+CGEMSParameters::CGEMSParameters() = default;
+
+CGEMSParameters::CGEMSParameters(int32_t treatmentNumber, const CParam* genParam)
+    : m_genParam(CloneAs(genParam))
+{
+    this->treatmentNumber = treatmentNumber;
+}
+
+CGEMSParameters::~CGEMSParameters() = default;
+
+void CGEMSParameters::Serialize(CVersionArchive& ar)
+{
+    CGameEvent::Serialize(ar);
+    if (ar.IsStoring()) {
+        StoreObject(ar, m_genParam.get());
+        return;
+    }
+    m_genParam.reset();
+    m_genParam.reset(LoadObjectAs<CParam>(ar));
+}
+
+CGEMSParameters* CGEMSParameters::Clone() const
+{
+    auto copy = std::make_unique<CGEMSParameters>(treatmentNumber, m_genParam.get());
+    copy->CopyFrom(*this);
+    return copy.release();
+}
+
+void CGEMSParameters::WriteText(CStdioFile& file, const std::string& prefix) const
+{
+    CGameEvent::WriteText(file, prefix);
+    if (m_genParam)
+        m_genParam->Dump(file, MakeLinePrefix(prefix));
 }

@@ -6,7 +6,10 @@
 #include "protocol/GameEvent.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+class CParam;
 
 // The treatment the client takes part in, and the subject's role in it.
 class CGEMSSelectGame : public CGameEvent {
@@ -28,4 +31,29 @@ public:
     std::string m_gameName;
     int32_t m_roleID = 0;
     int32_t m_clearHistory = 0;
+};
+
+// The treatment's general parameters with its stages and screens.
+class CGEMSParameters : public CGameEvent {
+    VX_DECLARE_CLASS(CGEMSParameters)
+public:
+    // No parameters, for reading.
+    CGEMSParameters();
+    // Holds a clone of the parameters (none for null), never the object itself; the treatment
+    // number goes into the base field.
+    CGEMSParameters(int32_t treatmentNumber, const CParam* genParam);
+    ~CGEMSParameters() override;
+    CGEMSParameters(const CGEMSParameters&) = delete;
+    CGEMSParameters& operator=(const CGEMSParameters&) = delete;
+
+    // Base fields, then the parameters as a nested object record (the null record when there
+    // are none), stored by their own class in the newest form. Loading replaces the parameters
+    // held before; a record that is no parameters object is refused.
+    void Serialize(CVersionArchive& ar) override;
+    // With a clone of the parameters.
+    CGEMSParameters* Clone() const override;
+    // The parameters' own dump with the line prefix; the base lines only without parameters.
+    void WriteText(CStdioFile& file, const std::string& prefix) const override;
+
+    std::unique_ptr<CParam> m_genParam;
 };

@@ -35,6 +35,7 @@ void RegisterProtocolClasses()
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGESMTimeLog));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGESM_Logging));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMSSelectGame));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMSParameters));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMS_PGX_GoStage));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMS_PGX_PeriodParameters));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMS_PGX_CheckerMessage));

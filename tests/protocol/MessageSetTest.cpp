@@ -16,6 +16,8 @@
 #include "protocol/SessionMessages.h"
 #include "protocol/StageMessages.h"
 #include "protocol/TableMessages.h"
+#include "treatment/GenParam.h"
+#include "treatment/Stage.h"
 
 #include <functional>
 #include <map>
@@ -86,6 +88,12 @@ std::map<std::string, std::function<CGameEvent*()>> Samples()
              return e;
          }},
         {"CGEMSSelectGame", [] { return new CGEMSSelectGame("g", 1, 1, 3); }},
+        {"CGEMSParameters",
+         [] {
+             CGenParam background;
+             background.m_stages.Add(std::make_unique<EEXStage>());
+             return new CGEMSParameters(3, &background);
+         }},
         {"CGEMS_PGX_GoStage", [] { return new CGEMS_PGX_GoStage(1, 2, 13); }},
         {"CGEMS_PGX_PeriodParameters", [] { return new CGEMS_PGX_PeriodParameters(1); }},
         {"CGEMS_PGX_CheckerMessage",

@@ -1,7 +1,7 @@
 #pragma once
-// Shared by the tests of the message classes: a registry with the core, calc and protocol
-// classes, the bytes of the base fields, text dumps and a handler that records which operation
-// an event reached.
+// Shared by the tests of the message classes: a registry with the core, calc, treatment and
+// protocol classes, the bytes of the base fields, text dumps and a handler that records which
+// operation an event reached.
 
 #include "TempDir.h"
 #include "calc/CalcRecordTest.h"
@@ -11,6 +11,7 @@
 #include "protocol/GameEvent.h"
 #include "protocol/ProtocolClasses.h"
 #include "protocol/SubjectInfo.h"
+#include "treatment/TreatmentClasses.h"
 
 #include <initializer_list>
 #include <memory>
@@ -73,6 +74,7 @@ protected:
     void SetUp() override
     {
         CalcRecordTest::SetUp();
+        RegisterTreatmentClasses();
         RegisterProtocolClasses();
     }
 

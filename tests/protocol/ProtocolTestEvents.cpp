@@ -4,6 +4,7 @@
 #include "core/CoreClasses.h"
 #include "platform/ClassRegistry.h"
 #include "protocol/ProtocolClasses.h"
+#include "treatment/TreatmentClasses.h"
 
 VX_IMPLEMENT_CLASS(CGESMTestInput, CGameEvent)
 VX_IMPLEMENT_CLASS(CGEMSTestOutput, CGameEvent)
@@ -15,6 +16,7 @@ void RegisterTestEvents()
     ClassRegistry().Reset();
     RegisterCoreClasses();
     RegisterCalcClasses();
+    RegisterTreatmentClasses();
     RegisterProtocolClasses();
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGESMTestInput));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMSTestOutput));

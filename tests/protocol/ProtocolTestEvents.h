@@ -69,8 +69,8 @@ public:
     std::function<void(int)> m_onDelete;
 };
 
-// Registers the core, calc and protocol classes and the test events after resetting the
-// registry.
+// Registers the core, calc, treatment and protocol classes and the test events after resetting
+// the registry.
 void RegisterTestEvents();
 
 // Rules that accept every class registered now, as a message and nested, records of any size,

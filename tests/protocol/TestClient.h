@@ -125,24 +125,46 @@ public:
     std::vector<std::unique_ptr<CGameEvent>>& GetPassed() { return m_passed; }
 
 private:
+    // The bytes received, read by the archive; notes when it asked for more than there is.
+    struct CBytesRead : CByteStream {
+        explicit CBytesRead(const Bytes& bytes) : m_bytes(bytes) {}
+        size_t Read(void* buffer, size_t count) override
+        {
+            if (m_pos == m_bytes.size()) {
+                m_ranOut = true;
+                return 0;
+            }
+            const size_t n = std::min(count, m_bytes.size() - m_pos);
+            std::copy_n(m_bytes.data() + m_pos, n, static_cast<uint8_t*>(buffer));
+            m_pos += n;
+            return n;
+        }
+        void Write(const void*, size_t) override {}
+        const Bytes& m_bytes;
+        size_t m_pos = 0;
+        bool m_ranOut = false;
+    };
+
     // The first whole record of the bytes received, taken from them; null when they hold none
     // (yet).
     std::unique_ptr<CGameEvent> TakeRecord()
     {
         while (!m_received.empty() && !m_damaged) {
-            CMemoryStream stream(m_received);
+            CBytesRead stream(m_received);
             std::unique_ptr<CGameEvent> event;
             size_t consumed = 0;
             try {
                 CVersionArchive ar(&stream, CArchive::load, 0);
                 event.reset(ReadGameEvent(ar, *m_rules));
-                consumed = stream.GetPosition() - ar.GetBufferedCount();
+                consumed = stream.m_pos - ar.GetBufferedCount();
             } catch (const std::exception&) {
                 // Having run out of bytes, the record is not complete yet.
-                if (stream.GetPosition() < m_received.size())
+                if (!stream.m_ranOut)
                     m_damaged = true;
                 return nullptr;
             }
+            if (stream.m_ranOut)
+                return nullptr;  // a reader that swallowed the end of the bytes
             m_received.erase(m_received.begin(), m_received.begin() + std::ptrdiff_t(consumed));
             if (event)
                 return event;

@@ -49,6 +49,7 @@ const std::vector<std::string> kFromClients = {
 
 const std::vector<std::string> kFromServer = {
     "CGEMSDoQuester",          "CGEMSFirstInfoToClient",     "CGEMSIDInfo",
+    "CGEMSParameters",
     "CGEMSSelectGame",         "CGEMSTime",                  "CGEMSUnBancrupt",
     "CGEMS_PGX_CheckerMessage", "CGEMS_PGX_DBModify",        "CGEMS_PGX_DBReplace",
     "CGEMS_PGX_GoStage",       "CGEMS_PGX_PeriodParameters", "CGEMS_PGX_StartExtProgram",
