@@ -67,8 +67,8 @@ void VxFuzzSeeds(std::vector<std::string>& seeds)
     log.m_descriptionStr = "1\t2\r\n";
     CGESM_PGX_StageDone done(3, 1, 13);
     done.m_IDsOfAcceptedCheckers.Add(4);
-    done.m_modifications.Add(new EEXDBModification("subjects", "Name", 0, new CValueString("x\r")));
-    done.m_modifications.Add(new EEXDBModification("globals", "v[1]", 0, new CValueReal(2)));
+    done.m_modifications.Add(new EEXDBModification("subjects", "Name", 0, std::make_unique<CValueString>("x\r")));
+    done.m_modifications.Add(new EEXDBModification("globals", "v[1]", 0, std::make_unique<CValueReal>(2)));
     CGESM_PGX_Contract contract;
     contract.m_record = *tables.FindTable("subjects");
     contract.m_recordIDs.Add(1);

@@ -4,6 +4,8 @@
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
 
+#include <memory>
+
 namespace {
 bool Keeps(EClientText kind, char c)
 {
@@ -60,6 +62,6 @@ void CleanClientTexts(EEXDBModificationArray& modifications)
         std::string text = string->GetValue();
         CleanClientText(text, EClientText::tableValue);
         if (text != string->GetValue())
-            modification->SetValue(new CValueString(std::move(text)));
+            modification->SetValue(std::make_unique<CValueString>(std::move(text)));
     }
 }

@@ -109,7 +109,7 @@ namespace {
 }
 } // namespace
 
-CGameEvent* ReadGameEvent(CVersionArchive& ar)
+std::unique_ptr<CGameEvent> ReadGameEvent(CVersionArchive& ar)
 {
     try {
         return LoadObjectAs<CGameEvent>(ar);
@@ -138,7 +138,7 @@ private:
 };
 } // namespace
 
-CGameEvent* ReadGameEvent(CVersionArchive& ar, const CWireRules& rules)
+std::unique_ptr<CGameEvent> ReadGameEvent(CVersionArchive& ar, const CWireRules& rules)
 {
     if (ar.IsStoring())
         throw CArchiveException(CArchiveException::writeOnly);
@@ -154,7 +154,7 @@ CGameEvent* ReadGameEvent(CVersionArchive& ar, const CWireRules& rules)
         RefuseRecord("event not accepted from this side");
     std::unique_ptr<CGameEvent> event;
     try {
-        std::unique_ptr<EEXObject> obj(CreateOrRegisterClass(name, nullptr));
+        std::unique_ptr<EEXObject> obj = CreateOrRegisterClass(name, nullptr);
         event.reset(dynamic_cast<CGameEvent*>(obj.get()));
         if (!event)
             RefuseRecord("unexpected class");
@@ -168,5 +168,5 @@ CGameEvent* ReadGameEvent(CVersionArchive& ar, const CWireRules& rules)
     }
     if (rules.IsFromClient())
         event->MakeSafeFromClient();
-    return event.release();
+    return event;
 }

@@ -9,6 +9,7 @@
 #include "core/EEXObject.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class CGEHandler;
@@ -78,11 +79,11 @@ protected:
 // Reads one object record of a game event; null for a null record; the caller owns the event.
 // A damaged record, an unknown class name and a record of a class that is not a game event end
 // in a CArchiveException; end of data and stream failures pass through as their exceptions.
-CGameEvent* ReadGameEvent(CVersionArchive& ar);
+std::unique_ptr<CGameEvent> ReadGameEvent(CVersionArchive& ar);
 
 // ReadGameEvent for input from the other side of a connection: a record whose class the rules
 // do not accept as a message is refused with a CArchiveException (cause badClass) before an
 // object of it is made, and so is every record nested in its fields whose class the rules do
 // not accept there. With rules for a subject client (CWireRules::IsFromClient) the event is
 // made safe (CGameEvent::MakeSafeFromClient) before it is returned.
-CGameEvent* ReadGameEvent(CVersionArchive& ar, const CWireRules& rules);
+std::unique_ptr<CGameEvent> ReadGameEvent(CVersionArchive& ar, const CWireRules& rules);

@@ -56,7 +56,7 @@ void CGEMSParameters::Serialize(CVersionArchive& ar)
         return;
     }
     m_genParam.reset();
-    m_genParam.reset(LoadObjectAs<CParam>(ar));
+    m_genParam = LoadObjectAs<CParam>(ar);
 }
 
 CGEMSParameters* CGEMSParameters::Clone() const

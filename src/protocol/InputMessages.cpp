@@ -199,7 +199,7 @@ void CGESM_PGX_PlotInput::Serialize(CVersionArchive& ar)
         m_plotObjects.clear();
         const int32_t count = ar.ReadElementCount();
         for (int32_t i = 0; i < count; ++i) {
-            std::unique_ptr<EEXPlotObjectInput> object(LoadObjectAs<EEXPlotObjectInput>(ar));
+            std::unique_ptr<EEXPlotObjectInput> object = LoadObjectAs<EEXPlotObjectInput>(ar);
             if (!object)
                 throw CArchiveException(CArchiveException::badClass, "no plot object");
             m_plotObjects.push_back(std::move(object));

@@ -14,40 +14,40 @@
 
 void RegisterProtocolClasses()
 {
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGameEvent));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMSFirstInfoToClient));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMSIDInfo));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMSTime));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMSUnBancrupt));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGESMAnswerBancrupt));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEXXChangeState));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CSubjectInfo));
+    RegisterClass(VX_RUNTIME_CLASS(CGameEvent));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMSFirstInfoToClient));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMSIDInfo));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMSTime));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMSUnBancrupt));
+    RegisterClass(VX_RUNTIME_CLASS(CGESMAnswerBancrupt));
+    RegisterClass(VX_RUNTIME_CLASS(CGEXXChangeState));
+    RegisterClass(VX_RUNTIME_CLASS(CSubjectInfo));
     // Server-internal events that may be read by name; CGEMMSchedule, CGEMMStateReached and
     // CGEMMUpdateToDo are made by the server only.
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMMAutoChangeState));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMMNextPeriod));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMMTreatTimer));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMMStartGameOrQuester));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMMEndReplay));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMS_PGX_DBModify));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMS_PGX_DBReplace));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGESMClientInfo));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGESMTimeLog));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGESM_Logging));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMSSelectGame));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMSParameters));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMS_PGX_GoStage));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMS_PGX_PeriodParameters));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMS_PGX_CheckerMessage));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMS_PGX_StartExtProgram));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMS_PGX_Unlock));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMMAutoChangeState));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMMNextPeriod));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMMTreatTimer));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMMStartGameOrQuester));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMMEndReplay));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMS_PGX_DBModify));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMS_PGX_DBReplace));
+    RegisterClass(VX_RUNTIME_CLASS(CGESMClientInfo));
+    RegisterClass(VX_RUNTIME_CLASS(CGESMTimeLog));
+    RegisterClass(VX_RUNTIME_CLASS(CGESM_Logging));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMSSelectGame));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMSParameters));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMS_PGX_GoStage));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMS_PGX_PeriodParameters));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMS_PGX_CheckerMessage));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMS_PGX_StartExtProgram));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMS_PGX_Unlock));
     // The input messages; not their base CGESM_PGX_ButtonPressed, which never travels alone.
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGESM_PGX_StageDone));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGESM_PGX_Contract));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGESM_PGX_PlotInput));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGESM_PGX_Chat));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXPlotObjectInput));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMSDoQuester));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGESMQuesterDone));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGESMAdressDone));
+    RegisterClass(VX_RUNTIME_CLASS(CGESM_PGX_StageDone));
+    RegisterClass(VX_RUNTIME_CLASS(CGESM_PGX_Contract));
+    RegisterClass(VX_RUNTIME_CLASS(CGESM_PGX_PlotInput));
+    RegisterClass(VX_RUNTIME_CLASS(CGESM_PGX_Chat));
+    RegisterClass(VX_RUNTIME_CLASS(EEXPlotObjectInput));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMSDoQuester));
+    RegisterClass(VX_RUNTIME_CLASS(CGESMQuesterDone));
+    RegisterClass(VX_RUNTIME_CLASS(CGESMAdressDone));
 }

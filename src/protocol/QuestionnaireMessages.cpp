@@ -32,7 +32,7 @@ void CGEMSDoQuester::Serialize(CVersionArchive& ar)
         return;
     }
     m_screen.reset();
-    m_screen.reset(LoadObjectAs<EEXStageTreeItem>(ar));
+    m_screen = LoadObjectAs<EEXStageTreeItem>(ar);
 }
 
 CGEMSDoQuester* CGEMSDoQuester::Clone() const

@@ -70,7 +70,7 @@ void CGEMS_PGX_CheckerMessage::Serialize(CVersionArchive& ar)
         return;
     }
     m_buttonPressedEvent.reset();
-    m_buttonPressedEvent.reset(LoadObjectAs<CGESM_PGX_ButtonPressed>(ar));
+    m_buttonPressedEvent = LoadObjectAs<CGESM_PGX_ButtonPressed>(ar);
 }
 
 CGEMS_PGX_CheckerMessage* CGEMS_PGX_CheckerMessage::Clone() const

@@ -150,8 +150,7 @@ TEST_F(GameEventTest, RecordsComeBackInOrderWithoutTheUnstoredFields)
         CMemoryStream stream(bytes);
         CVersionArchive ar(&stream, CArchive::load, 46);
         auto read = [&] {
-            return std::unique_ptr<CGameEvent>(checked ? ReadGameEvent(ar, *AnyClassRules())
-                                                       : ReadGameEvent(ar));
+            return checked ? ReadGameEvent(ar, *AnyClassRules()) : ReadGameEvent(ar);
         };
         auto a = read();
         auto b = read();
@@ -217,8 +216,8 @@ TEST_F(GameEventTest, StoreAndLoadRefuseTheWrongArchiveDirection)
     CVersionArchive storing(&out, CArchive::store, 0);
     for (bool checked : {false, true}) {
         try {
-            delete (checked ? ReadGameEvent(storing, *CWireRules::FromClients())
-                            : ReadGameEvent(storing));
+            (void)(checked ? ReadGameEvent(storing, *CWireRules::FromClients())
+                           : ReadGameEvent(storing));
             FAIL();
         } catch (const CArchiveException& ex) {
             EXPECT_EQ(ex.m_cause, CArchiveException::writeOnly);
@@ -252,7 +251,7 @@ TEST_F(GameEventTest, DamagedRecordsEndInAnArchiveError)
             CMemoryStream stream(c.bytes);
             CVersionArchive ar(&stream, CArchive::load, 0);
             EXPECT_THROW(
-                delete (checked ? ReadGameEvent(ar, *AnyClassRules()) : ReadGameEvent(ar)),
+                (void)(checked ? ReadGameEvent(ar, *AnyClassRules()) : ReadGameEvent(ar)),
                 CArchiveException);
         }
     }
@@ -269,9 +268,7 @@ public:
         if (ar.IsStoring()) {
             StoreObject(ar, m_carried.get());
         } else {
-            EEXObject* object = nullptr;
-            LoadObject(ar, object);
-            m_carried.reset(object);
+            m_carried = LoadObject(ar);
         }
     }
 };
@@ -316,7 +313,7 @@ TEST_F(GameEventTest, ReaderWithRulesRefusesClassesTheyDoNotList)
             CMemoryStream in(record);
             CVersionArchive inAr(&in, CArchive::load, 0);
             try {
-                delete ReadGameEvent(inAr, rules);
+                (void)ReadGameEvent(inAr, rules);
                 ADD_FAILURE() << "accepted";
             } catch (const CArchiveException& ex) {
                 EXPECT_EQ(ex.m_cause, CArchiveException::badClass);
@@ -355,7 +352,7 @@ TEST_F(GameEventTest, NestedRecordsAreHeldToTheRulesAndTheFilterIsTakenAwayAfter
         CMemoryStream stream(carrying(carried));
         CVersionArchive ar(&stream, CArchive::load, 0);
         try {
-            delete ReadGameEvent(ar, rules);
+            (void)ReadGameEvent(ar, rules);
             ADD_FAILURE() << "accepted";
         } catch (const CArchiveException& ex) {
             EXPECT_EQ(ex.m_cause, CArchiveException::badClass);

@@ -48,7 +48,7 @@ protected:
         auto* received = dynamic_cast<CGESMTimeLog*>(connection.m_events.back().get());
         ASSERT_NE(received, nullptr);
         EXPECT_EQ(received->m_descriptionStr, log.m_descriptionStr);
-        connection.SendEvent(new CGEMS_PGX_Unlock(round));
+        connection.SendEvent(std::make_unique<CGEMS_PGX_Unlock>(round));
         std::unique_ptr<CGEMS_PGX_Unlock> unlock = client.WaitFor<CGEMS_PGX_Unlock>();
         ASSERT_NE(unlock, nullptr);
         EXPECT_EQ(unlock->treatmentNumber, round);

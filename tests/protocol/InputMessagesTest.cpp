@@ -16,7 +16,7 @@ const Bytes kBase = BaseFields(1000, -1, 5, -2);
 EEXDBModificationArray OneEntry()
 {
     EEXDBModificationArray list;
-    list.Add(new EEXDBModification("t", "v", 0, new CValueString("abc")));
+    list.Add(new EEXDBModification("t", "v", 0, std::make_unique<CValueString>("abc")));
     return list;
 }
 const Bytes kOneEntry = Concat({{2, 0}, Str("t"), Str("v"), I32(1), I32(0),
@@ -65,7 +65,7 @@ const Bytes kFullStageDoneFields = Concat({kBase, I32(2), I32(4), I32(6), I32(2)
                                            I32(9), I32(1), kOneEntry});
 
 // A document stream of the version holding the fields as a stage-done record.
-CGESM_PGX_StageDone* LoadStageDoneOfVersion(int32_t version, const Bytes& fields)
+std::unique_ptr<CGESM_PGX_StageDone> LoadStageDoneOfVersion(int32_t version, const Bytes& fields)
 {
     CMemoryStream stream(Concat({I32(version), Record("CGESM_PGX_StageDone", fields)}));
     CVersionArchive ar(&stream, CArchive::load, CVersionArchive::kCurrentVersion);
@@ -202,14 +202,14 @@ TEST_F(InputMessages, StageDoneReadsTheUnlockFlagFromVersion40On)
 {
     const Bytes withoutFlag = Concat({kBase, I32(2), I32(4), I32(6), I32(2), I32(15), I32(8),
                                       I32(9), kOneEntry});
-    std::unique_ptr<CGESM_PGX_StageDone> old(LoadStageDoneOfVersion(39, withoutFlag));
+    std::unique_ptr<CGESM_PGX_StageDone> old = LoadStageDoneOfVersion(39, withoutFlag);
     EXPECT_EQ(old->m_doUnlockD, 0);
     ASSERT_EQ(old->m_modifications.GetSize(), 1);
     EXPECT_EQ(old->m_modifications.GetModification(0)->GetValue()->GetText(), "abc");
 
     for (int32_t version : {40, CVersionArchive::kCurrentVersion}) {
-        std::unique_ptr<CGESM_PGX_StageDone> current(
-            LoadStageDoneOfVersion(version, kFullStageDoneFields));
+        std::unique_ptr<CGESM_PGX_StageDone> current =
+            LoadStageDoneOfVersion(version, kFullStageDoneFields);
         EXPECT_EQ(current->m_doUnlockD, 1);
         EXPECT_EQ(current->m_modifications.GetSize(), 1);
     }

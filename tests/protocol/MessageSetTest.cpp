@@ -109,7 +109,7 @@ std::map<std::string, std::function<CGameEvent*()>> Samples()
          [] {
              auto* e = new CGESM_PGX_StageDone(1, 2, 13);
              e->m_doUnlockD = 1;
-             e->m_modifications.Add(new EEXDBModification("t", "v", 0, new CValueInt(4)));
+             e->m_modifications.Add(new EEXDBModification("t", "v", 0, std::make_unique<CValueInt>(4)));
              return e;
          }},
         {"CGESM_PGX_Contract",

@@ -18,10 +18,10 @@ void RegisterTestEvents()
     RegisterCalcClasses();
     RegisterTreatmentClasses();
     RegisterProtocolClasses();
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGESMTestInput));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMSTestOutput));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEXXTestBoth));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMMTestInternal));
+    RegisterClass(VX_RUNTIME_CLASS(CGESMTestInput));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMSTestOutput));
+    RegisterClass(VX_RUNTIME_CLASS(CGEXXTestBoth));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMMTestInternal));
 }
 
 std::shared_ptr<const CWireRules> AnyClassRules()

@@ -155,7 +155,7 @@ private:
             size_t consumed = 0;
             try {
                 CVersionArchive ar(&stream, CArchive::load, 0);
-                event.reset(ReadGameEvent(ar, *m_rules));
+                event = ReadGameEvent(ar, *m_rules);
                 consumed = stream.m_pos - ar.GetBufferedCount();
             } catch (const std::exception&) {
                 // Having run out of bytes, the record is not complete yet.

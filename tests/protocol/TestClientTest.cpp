@@ -37,9 +37,9 @@ TEST_F(TestClientTest, WaitsForAnEventOfAClassAndKeepsWhatCameBefore)
     CGenParam background;
     background.numsubjects = 3;
     background.m_stages.Add(std::make_unique<EEXStage>());
-    connection->SendEvent(new CGEMS_PGX_GoStage(4, 0, 13));
-    connection->SendEvent(new CGEMSParameters(4, &background));
-    connection->SendEvent(new CGEMS_PGX_Unlock(4));
+    connection->SendEvent(std::make_unique<CGEMS_PGX_GoStage>(4, 0, 13));
+    connection->SendEvent(std::make_unique<CGEMSParameters>(4, &background));
+    connection->SendEvent(std::make_unique<CGEMS_PGX_Unlock>(4));
 
     std::unique_ptr<CGEMSParameters> parameters = client.WaitFor<CGEMSParameters>();
     ASSERT_NE(parameters, nullptr);

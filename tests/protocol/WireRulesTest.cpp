@@ -159,11 +159,11 @@ TEST_F(WireRules, NestedRecordsOfAClientAreValuesArrayDefinitionsAndPlotObjects)
         std::unique_ptr<CGameEvent> event;
         EXPECT_EQ(ReadWith(rules, c.record, &event), c.error);
         EXPECT_EQ(event != nullptr, c.error.empty());
-        if (c.serverSideTakes)
-            EXPECT_EQ(ReadWith(*CWireRules::FromServer()->With({"CGESM_PGX_PlotInput",
-                                                                "CGESM_PGX_Chat"}),
-                               c.record),
-                      "");
+        if (c.serverSideTakes) {
+            const auto serverSide =
+                CWireRules::FromServer()->With({"CGESM_PGX_PlotInput", "CGESM_PGX_Chat"});
+            EXPECT_EQ(ReadWith(*serverSide, c.record), "");
+        }
     }
 }
 
@@ -216,8 +216,8 @@ TEST_F(WireRules, ReadingFromAClientMakesEveryMessageSafe)
     };
     auto modifications = [&] {
         EEXDBModificationArray list;
-        list.Add(new EEXDBModification("t", "s", 0, new CValueString(dirty)));
-        list.Add(new EEXDBModification("t", "n", 0, new CValueInt(3)));
+        list.Add(new EEXDBModification("t", "s", 0, std::make_unique<CValueString>(dirty)));
+        list.Add(new EEXDBModification("t", "n", 0, std::make_unique<CValueInt>(3)));
         return list;
     };
     auto checkModifications = [&](const EEXDBModificationArray& list) {
@@ -345,12 +345,13 @@ TEST_F(WireRules, AClientsMessageReplacesNoQueuedEvent)
     std::unique_ptr<CGameEvent> received;
     ASSERT_EQ(ReadWith(*CWireRules::FromClients(), StoreRecord(clearing), &received), "");
 
-    auto orderAfter = [](CGameEvent* last) {
+    auto orderAfter = [](std::unique_ptr<CGameEvent> last) {
         CGEQueue queue;
-        queue.Insert(new CGEMMTreatTimer);                         // the event being handled
-        queue.Insert(new CGEMMNextPeriod(1, 2));                   // owner -1
-        queue.Insert(new CGEMMStateReached(nullptr, 1, 0, 13, 3));  // client 3's state
-        queue.Insert(last);
+        queue.Insert(std::make_unique<CGEMMTreatTimer>());   // the event being handled
+        queue.Insert(std::make_unique<CGEMMNextPeriod>(1, 2));  // owner -1
+        // Client 3's state.
+        queue.Insert(std::make_unique<CGEMMStateReached>(nullptr, 1, 0, 13, 3));
+        queue.Insert(std::move(last));
         std::vector<std::string> order;
         while (queue.HasEvents()) {
             std::unique_ptr<CGameEvent> e(queue.PopHead());
@@ -358,10 +359,10 @@ TEST_F(WireRules, AClientsMessageReplacesNoQueuedEvent)
         }
         return order;
     };
-    EXPECT_EQ(orderAfter(received.release()),
+    EXPECT_EQ(orderAfter(std::move(received)),
               (std::vector<std::string>{"CGEMMTreatTimer", "CGEMMNextPeriod", "CGEMMStateReached",
                                         "CGEXXChangeState"}));
     // The same message as sent would have cleared the queue behind the head.
-    EXPECT_EQ(orderAfter(clearing.Clone()),
+    EXPECT_EQ(orderAfter(std::unique_ptr<CGameEvent>(clearing.Clone())),
               (std::vector<std::string>{"CGEMMTreatTimer", "CGEXXChangeState"}));
 }
