@@ -230,6 +230,25 @@ protected:
         return condition();
     }
 
+    // A scripted client whose waits keep this test's loop going.
+    CTestClient MakeClient()
+    {
+        return CTestClient([this](int64_t ms) { m_loop.WaitAndRunPending(ms); });
+    }
+
+    // A started server connection for a scripted client, reading with the rules (by default
+    // the server's rules for its clients, without the test events).
+    std::unique_ptr<CTestConnection> Serve(
+        CTestClient& client, std::shared_ptr<const CWireRules> rules = CWireRules::FromClients())
+    {
+        CSocket server;
+        ConnectRaw(client.GetSocket(), server);
+        auto connection = std::make_unique<CTestConnection>(m_loop, std::move(server),
+                                                            std::move(rules));
+        connection->Start();
+        return connection;
+    }
+
     static void SendRaw(CSocket& socket, const Bytes& bytes)
     {
         ASSERT_TRUE(socket.SendAll(bytes.data(), bytes.size()));

@@ -20,20 +20,11 @@ namespace {
 
 class HostileClientTest : public ConnectionTest {
 protected:
-    CTestClient MakeClient()
-    {
-        return CTestClient([this](int64_t ms) { m_loop.WaitAndRunPending(ms); });
-    }
-
-    // A started server connection for the client, reading with the server's rules for clients.
+    // A started server connection for the client that keeps the events it receives.
     std::unique_ptr<CTestConnection> Serve(CTestClient& client)
     {
-        CSocket server;
-        ConnectRaw(client.GetSocket(), server);
-        auto connection = std::make_unique<CTestConnection>(m_loop, std::move(server),
-                                                            CWireRules::FromClients());
+        auto connection = ConnectionTest::Serve(client);
         connection->m_keepEvents = true;
-        connection->Start();
         return connection;
     }
 

@@ -1,4 +1,6 @@
 #include "MessageTestSupport.h"
+#include "treatment/ParamTestSupport.h"
+
 #include "protocol/GameSelectionMessages.h"
 #include "treatment/GenParam.h"
 #include "treatment/Stage.h"
@@ -6,36 +8,10 @@
 namespace {
 using ParametersMessage = MessageTest;
 
-const std::vector<std::string> kRules = {"Invest?", "Y", "N", "More?", "Yes!", "No!", "Wait"};
-
-// The general parameters of a one-stage treatment: 4 subjects in 2 groups, 1 practice and 3
-// actual periods, the amounts 1.1, 2.5 and 0.3, the start-of-period time "StartTime", noAutoscope
-// set, its own bankruptcy texts, no table declarations, programs or connectors, two screens
-// without boxes and the stage "Stage 1".
+// The example background with the stage "Stage 1".
 CGenParam OneStageBackground()
 {
-    CGenParam background;
-    background.SetName("Background");
-    background.numsubjects = 4;
-    background.numgroups = 2;
-    background.numpracticeperiods = 1;
-    background.numactualperiods = 3;
-    background.exchangerate = 1.1;
-    background.startendowment = 2.5;
-    background.showupfee = 0.3;
-    background.startofperiodtime = "StartTime";
-    background.noAutoscope = 1;
-    EEXBancruptRules& rules = background.m_bancruptRules;
-    rules.showupfeeawaytext = kRules[0];
-    rules.showupfeeawayyestext = kRules[1];
-    rules.showupfeeawaynotext = kRules[2];
-    rules.moneyawaytext = kRules[3];
-    rules.moneyawayyestext = kRules[4];
-    rules.moneyawaynotext = kRules[5];
-    rules.bancruptwaittext = kRules[6];
-    background.m_tables.DeleteAll();
-    background.m_activeScreen.RemoveAllBoxes();
-    background.m_waitingScreen.RemoveAllBoxes();
+    CGenParam background = Background();
     background.m_stages.Add(std::make_unique<EEXStage>())->m_name = "Stage 1";
     return background;
 }
@@ -43,13 +19,14 @@ CGenParam OneStageBackground()
 // A screen without boxes and checkers: usesbg 1, no alert screens, two empty lists.
 Bytes EmptyScreenBody() { return Concat({I16(1), I16(0), I16(0), I32(0), I32(0)}); }
 
-// OneStageBackground's body in the newest form. The stage is the stage's own record, as its
-// class writes it: the background holds it as one element of its stage list.
+// OneStageBackground's body in the newest form, written from the layout. The stage is the
+// stage's own record as its class writes it: the background holds it as one element of its stage
+// list.
 Bytes OneStageBackgroundBody(const Bytes& stageRecord)
 {
-    const Bytes rules = Concat({Str(kRules[0]), Str(kRules[1]), Str(kRules[2]), I16(0),
-                                Str(kRules[3]), Str(kRules[4]), Str(kRules[5]), I16(0),
-                                Str(kRules[6])});
+    const Bytes rules = Concat({Str(kOwnRules[0]), Str(kOwnRules[1]), Str(kOwnRules[2]), I16(0),
+                                Str(kOwnRules[3]), Str(kOwnRules[4]), Str(kOwnRules[5]), I16(0),
+                                Str(kOwnRules[6])});
     return Concat({Str("Background"), I32(4), I32(2), I32(1), I32(3), F64(1.1), F64(2.5),
                    F64(0.3), Str("StartTime"), I32(1), I32(0), rules,
                    I32(0), I32(0), I32(0),  // declarations, programs, connectors
@@ -62,9 +39,9 @@ TEST_F(ParametersMessage, CarriesTheGeneralParametersAsANestedRecord)
     const CGenParam background = OneStageBackground();
     const Bytes stageRecord = StoreRecord(*background.m_stages.GetItem(0));
     auto* message = new CGEMSParameters(6, &background);
+    const Bytes parameters = Record("CGenParam", OneStageBackgroundBody(stageRecord));
     const Bytes record =
-        Record("CGEMSParameters", Concat({BaseFields(1000, 2, 6, -2),
-                                          Record("CGenParam", OneStageBackgroundBody(stageRecord))}));
+        Record("CGEMSParameters", Concat({BaseFields(1000, 2, 6, -2), parameters}));
     ExpectStoredForm(std::unique_ptr<CGameEvent>(WithBase(message, 1000, 2, 6)), record);
 
     auto loaded = LoadRecord<CGEMSParameters>(record);

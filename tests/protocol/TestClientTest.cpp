@@ -12,22 +12,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-class TestClientTest : public ConnectionTest {
-protected:
-    CTestClient MakeClient()
-    {
-        return CTestClient([this](int64_t ms) { m_loop.WaitAndRunPending(ms); });
-    }
-    std::unique_ptr<CTestConnection> Serve(CTestClient& client)
-    {
-        CSocket server;
-        ConnectRaw(client.GetSocket(), server);
-        auto connection = std::make_unique<CTestConnection>(m_loop, std::move(server),
-                                                            CWireRules::FromClients());
-        connection->Start();
-        return connection;
-    }
-};
+using TestClientTest = ConnectionTest;
 } // namespace
 
 TEST_F(TestClientTest, WaitsForAnEventOfAClassAndKeepsWhatCameBefore)
