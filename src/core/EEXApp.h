@@ -44,6 +44,11 @@ public:
     void ClearMessageTexts() { m_ownTexts.reset(); }
     bool HasOwnTexts() const { return m_ownTexts.has_value(); }
 
+    // The session's data folder, where the session's table files are written: table dumpers
+    // and table loaders keep their files inside it. Empty: the working directory.
+    const std::string& GetDataFolder() const { return m_dataFolder; }
+    void SetDataFolder(const std::string& folder) { m_dataFolder = folder; }
+
     int GetTableFontSize() const { return m_tableFontSize; }
     void SetTableFontSize(int points) { m_tableFontSize = points; }
     double GetDpiScale() const { return m_dpiScale; }
@@ -51,6 +56,7 @@ public:
 
 private:
     std::optional<std::map<int, std::string>> m_ownTexts;
+    std::string m_dataFolder;
     int m_language = 1;
     int m_tableFontSize = 12;
     double m_dpiScale = 1.0;
