@@ -4,6 +4,7 @@
 // from the session's data folder.
 
 #include "calc/tables/MultiVarTable.h"
+#include "core/GlobalNames.h"
 #include "core/Message.h"
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
@@ -44,7 +45,7 @@ void LoadTableFile(CMultiVarTable& tables, const std::string& name, bool append,
 void EEXTableLoader::Run(CMultiVarTable& tables)
 {
     CVarTableContextSaver savedContexts(tables);
-    tables.SetContext1("globals", 0);
+    tables.SetContext1(g_tableGlobals, 0);
     const std::string replaceName = EvaluateTableFileName(inputreplacefilename, tables);
     const std::string appendName = EvaluateTableFileName(inputappendfilename, tables);
     LoadTableFile(tables, replaceName, false, "Could not open replacement file.");
