@@ -105,7 +105,11 @@ void LeaveEnclosingGraph(CMultiVarTable& tables, EEXStageTreeItemPath* path)
 
 // ---- The plain item and its helpers -------------------------------------------------------------
 
-void EEXPlotItem::DeclareVariables(CMultiVarTable&, EEXStageTreeItemPath*) {}
+void EEXPlotItem::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path)
+{
+    if (!IsPlainItem())
+        DeclareChildVariables(tables, path);
+}
 
 void EEXPlotItem::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                                    EEXStageTreeItemPath*)
@@ -113,8 +117,16 @@ void EEXPlotItem::CollectVariables(CMultiVarTable& target, CMultiVarTable& sourc
     CollectExpressionVariables(displaycondition, target, source);
 }
 
-void EEXPlotItem::CollectInputVariables(CMultiVarTable&, CMultiVarTable&, EEXStageTreeItemPath*)
+void EEXPlotItem::CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
+                                        EEXStageTreeItemPath* path)
 {
+    if (!IsPlainItem())
+        CollectChildInputVariables(target, source, path);
+}
+
+bool EEXPlotItem::IsPlainItem() const
+{
+    return GetRuntimeClass() == VX_RUNTIME_CLASS(EEXPlotItem);
 }
 
 void EEXPlotItem::DeclareChildVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path)
@@ -169,11 +181,6 @@ bool EEXPlotItem::IsDisplayed(CMultiVarTable& tables) const
 
 // ---- Axis ---------------------------------------------------------------------------------------
 
-void EEXPlotAxis::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path)
-{
-    DeclareChildVariables(tables, path);
-}
-
 void EEXPlotAxis::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                                    EEXStageTreeItemPath* path)
 {
@@ -188,12 +195,6 @@ void EEXPlotAxis::CollectVariables(CMultiVarTable& target, CMultiVarTable& sourc
     CollectTextVariables(caption, target, source);
     CollectExpressions({&linecolor, &linewidth}, target, source);
     CollectChildVariables(target, source, path);
-}
-
-void EEXPlotAxis::CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
-                                        EEXStageTreeItemPath* path)
-{
-    CollectChildInputVariables(target, source, path);
 }
 
 // ---- Graph --------------------------------------------------------------------------------------
@@ -340,11 +341,6 @@ void EEXPlotInput::PrecompileSettings(CMultiVarTable& tables, int32_t mode)
 
 // ---- Line, pie, point, rectangle, text ----------------------------------------------------------
 
-void EEXPlotLine::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path)
-{
-    DeclareChildVariables(tables, path);
-}
-
 void EEXPlotLine::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                                    EEXStageTreeItemPath* path)
 {
@@ -352,12 +348,6 @@ void EEXPlotLine::CollectVariables(CMultiVarTable& target, CMultiVarTable& sourc
                         &arrowwidth, &linecolor, &linewidth},
                        target, source);
     CollectChildVariables(target, source, path);
-}
-
-void EEXPlotLine::CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
-                                        EEXStageTreeItemPath* path)
-{
-    CollectChildInputVariables(target, source, path);
 }
 
 void EEXPlotLine::PrecompileSettings(CMultiVarTable& tables, int32_t mode)
@@ -375,11 +365,6 @@ void EEXPlotLine::PrecompileSettings(CMultiVarTable& tables, int32_t mode)
     m_children.Precompile(tables, mode);
 }
 
-void EEXPlotPie::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path)
-{
-    DeclareChildVariables(tables, path);
-}
-
 void EEXPlotPie::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                                   EEXStageTreeItemPath* path)
 {
@@ -387,12 +372,6 @@ void EEXPlotPie::CollectVariables(CMultiVarTable& target, CMultiVarTable& source
                         &anglesize, &linecolor, &linewidth, &fillcolor},
                        target, source);
     CollectChildVariables(target, source, path);
-}
-
-void EEXPlotPie::CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
-                                       EEXStageTreeItemPath* path)
-{
-    CollectChildInputVariables(target, source, path);
 }
 
 void EEXPlotPie::PrecompileSettings(CMultiVarTable& tables, int32_t mode)
@@ -410,11 +389,6 @@ void EEXPlotPie::PrecompileSettings(CMultiVarTable& tables, int32_t mode)
     m_children.Precompile(tables, mode);
 }
 
-void EEXPlotPoint::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path)
-{
-    DeclareChildVariables(tables, path);
-}
-
 void EEXPlotPoint::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                                     EEXStageTreeItemPath* path)
 {
@@ -422,12 +396,6 @@ void EEXPlotPoint::CollectVariables(CMultiVarTable& target, CMultiVarTable& sour
                         &linewidth, &fillcolor},
                        target, source);
     CollectChildVariables(target, source, path);
-}
-
-void EEXPlotPoint::CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
-                                         EEXStageTreeItemPath* path)
-{
-    CollectChildInputVariables(target, source, path);
 }
 
 void EEXPlotPoint::PrecompileSettings(CMultiVarTable& tables, int32_t mode)
@@ -443,11 +411,6 @@ void EEXPlotPoint::PrecompileSettings(CMultiVarTable& tables, int32_t mode)
     m_children.Precompile(tables, mode);
 }
 
-void EEXPlotRect::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path)
-{
-    DeclareChildVariables(tables, path);
-}
-
 void EEXPlotRect::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                                    EEXStageTreeItemPath* path)
 {
@@ -456,12 +419,6 @@ void EEXPlotRect::CollectVariables(CMultiVarTable& target, CMultiVarTable& sourc
                        target, source);
     CollectTextVariables(picture, target, source);
     CollectChildVariables(target, source, path);
-}
-
-void EEXPlotRect::CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
-                                        EEXStageTreeItemPath* path)
-{
-    CollectChildInputVariables(target, source, path);
 }
 
 void EEXPlotRect::PrecompileSettings(CMultiVarTable& tables, int32_t mode)
@@ -481,11 +438,6 @@ void EEXPlotRect::PrecompileSettings(CMultiVarTable& tables, int32_t mode)
     m_children.Precompile(tables, mode);
 }
 
-void EEXPlotText::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path)
-{
-    DeclareChildVariables(tables, path);
-}
-
 void EEXPlotText::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                                    EEXStageTreeItemPath* path)
 {
@@ -496,12 +448,6 @@ void EEXPlotText::CollectVariables(CMultiVarTable& target, CMultiVarTable& sourc
     CollectExpressions({&orientation, &textcolor, &fontsize, &bold, &italic, &underline},
                        target, source);
     CollectChildVariables(target, source, path);
-}
-
-void EEXPlotText::CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
-                                        EEXStageTreeItemPath* path)
-{
-    CollectChildInputVariables(target, source, path);
 }
 
 void EEXPlotText::PrecompileSettings(CMultiVarTable& tables, int32_t mode)

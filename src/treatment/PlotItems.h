@@ -102,8 +102,10 @@ public:
     // the display condition and clones of the children.
     void CopyFrom(const EEXPlotItem& source);
 
-    // The plain item declares and defines nothing and collects its display condition only;
-    // its children are not visited.
+    // Declaring and defining: every kind visits its children with itself on the path (the
+    // graph and the plot input set their table contexts first); the plain item (of exactly
+    // this class) visits none. Collecting: each kind collects its settings and then its
+    // children; the plain item its display condition only.
     void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path) override;
     void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                           EEXStageTreeItemPath* path) override;
@@ -130,6 +132,8 @@ protected:
     // The item's own settings and the children that are not compiled before, once the mark is
     // set. The plain item and the axis have none.
     virtual void PrecompileSettings(CMultiVarTable& tables, int32_t mode);
+    // True for an item of exactly this class, not of a kind derived from it.
+    bool IsPlainItem() const;
     // The passes over the children, with the item on the path.
     void DeclareChildVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path);
     void CollectChildVariables(CMultiVarTable& target, CMultiVarTable& source,
@@ -180,11 +184,8 @@ public:
     // The item part and the settings; nothing when source is this axis.
     void CopyFrom(const EEXPlotAxis& source);
 
-    void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path) override;
     void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                           EEXStageTreeItemPath* path) override;
-    void CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
-                               EEXStageTreeItemPath* path) override;
 };
 
 // ---- Graph --------------------------------------------------------------------------------------
@@ -343,11 +344,8 @@ public:
     EEXPlotLine* Clone() const override { return ClonePlotItem(*this); }
     void CopyFrom(const EEXPlotLine& source);
 
-    void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path) override;
     void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                           EEXStageTreeItemPath* path) override;
-    void CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
-                               EEXStageTreeItemPath* path) override;
     void ReleasePrecompiled() override;
 
     // The end points and arrowheads in pixels (ComputePlotLineShape); false, with line
@@ -393,11 +391,8 @@ public:
     EEXPlotPie* Clone() const override { return ClonePlotItem(*this); }
     void CopyFrom(const EEXPlotPie& source);
 
-    void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path) override;
     void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                           EEXStageTreeItemPath* path) override;
-    void CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
-                               EEXStageTreeItemPath* path) override;
     void ReleasePrecompiled() override;
 
     // The mapped centre and the radii in pixels (PlotPixelLength, never logarithmic).
@@ -445,11 +440,8 @@ public:
     EEXPlotPoint* Clone() const override { return ClonePlotItem(*this); }
     void CopyFrom(const EEXPlotPoint& source);
 
-    void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path) override;
     void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                           EEXStageTreeItemPath* path) override;
-    void CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
-                               EEXStageTreeItemPath* path) override;
     void ReleasePrecompiled() override;
 
     // The mapped pixel point of x, y.
@@ -518,11 +510,8 @@ public:
     EEXPlotRect* Clone() const override { return ClonePlotItem(*this); }
     void CopyFrom(const EEXPlotRect& source);
 
-    void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path) override;
     void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                           EEXStageTreeItemPath* path) override;
-    void CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
-                               EEXStageTreeItemPath* path) override;
     void ReleasePrecompiled() override;
 
     // The pixel rectangle (mapped left, top, right, bottom) of the world edges found from the
@@ -574,11 +563,8 @@ public:
     EEXPlotText* Clone() const override { return ClonePlotItem(*this); }
     void CopyFrom(const EEXPlotText& source);
 
-    void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path) override;
     void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                           EEXStageTreeItemPath* path) override;
-    void CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
-                               EEXStageTreeItemPath* path) override;
     void ReleasePrecompiled() override;
 
     CPixelPoint MapPosition(CMultiVarTable& tables, const PlotMapping& mapping) const;

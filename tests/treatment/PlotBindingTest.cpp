@@ -223,6 +223,30 @@ TEST_F(PlotBindingTest, DragInputDefinesAllSixDragVariables)
     EXPECT_FALSE(Has(m_full, "subjects", "notdragged"));
 }
 
+TEST_F(PlotBindingTest, PlainItemVisitsNoChildrenButEveryKindDoes)
+{
+    const auto declares = [this](std::unique_ptr<EEXPlotItem> item, const std::string& name) {
+        auto* input = AddChild<EEXPlotInput>(*item);
+        input->table = "subjects";
+        input->xvariable = name;
+        input->yvariable = name + "a[1]";
+        item->DeclareVariables(m_full, &m_path);
+        item->CollectInputVariables(m_session, m_full, &m_path);
+        double low = 0, high = 0;
+        const bool declared = Has(m_full, "subjects", name);
+        EXPECT_EQ(IsArray(m_session, "subjects", name + "a", low, high), declared) << name;
+        return declared;
+    };
+    EXPECT_FALSE(declares(std::make_unique<EEXPlotItem>(), "plain"));
+    EXPECT_TRUE(declares(std::make_unique<EEXPlotAxis>(), "axis"));
+    EXPECT_TRUE(declares(std::make_unique<EEXPlotLine>(), "line"));
+    EXPECT_TRUE(declares(std::make_unique<EEXPlotPie>(), "pie"));
+    EXPECT_TRUE(declares(std::make_unique<EEXPlotPoint>(), "point"));
+    EXPECT_TRUE(declares(std::make_unique<EEXPlotRect>(), "rect"));
+    EXPECT_TRUE(declares(std::make_unique<EEXPlotText>(), "text"));
+    EXPECT_TRUE(m_path.IsEmpty());
+}
+
 TEST_F(PlotBindingTest, CollectingTakesWhatTheSettingsRead)
 {
     // What is built into a plot box, and whether the variable (q in "globals" unless named)
