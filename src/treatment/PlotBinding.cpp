@@ -30,7 +30,7 @@
 
 namespace {
 template <class Form>
-using CompileOperation = Form* (CCalcExpression::*)(CMultiVarTable&) const;
+using CompileOperation = std::unique_ptr<Form> (CCalcExpression::*)(CMultiVarTable&) const;
 
 // The compiled form of a setting text in the tables' current context: null for the empty text,
 // a text that does not parse or does not pass its check (the check shows why), and a text
@@ -44,7 +44,7 @@ std::unique_ptr<Form> CompileSetting(const std::string& text, CMultiVarTable& ta
     const std::unique_ptr<CCalcExpression> tree = ParseElementExpression(text);
     if (!tree || !tree->Check(tables))
         return nullptr;
-    return std::unique_ptr<Form>((tree.get()->*compile)(tables));
+    return (tree.get()->*compile)(tables);
 }
 
 std::unique_ptr<CPrecompiledRealExpression> CompileReal(const std::string& text,
