@@ -67,6 +67,12 @@ public:
     bool HasVariable() const;
     // True when the item has checkers or programs.
     bool HasChildren() const;
+    // Decodes `format` (with `variable` and `input`) into the layout fields in the tables and
+    // classifies it into the layout kind (ItemLayout.cpp). The result is the empty text for a
+    // valid layout and for an item without variable (which is left as it is), else the message;
+    // nothing is shown. After a message of the classification the kind stays as it was while
+    // the decoded fields keep what the layout parser filled in.
+    virtual std::string ParseLayout(CMultiVarTable& tables);
 
     // Shown before the value (may hold inserted expressions).
     std::string label;

@@ -119,6 +119,11 @@ public:
     EEXTableDumper* Clone() const override { return new EEXTableDumper(*this); }
     void CopyFrom(const EEXTableDumper& other);
 
+    // Writes the listed tables that exist, in list order, to the file named by the evaluated
+    // `outputfilename` inside the session's data folder, which is created or emptied first
+    // (TableDumper.cpp). Nothing for an empty `outputfilename`.
+    void Run(CMultiVarTable& tables);
+
     // The expression of the file name, and which tables and variables are written.
     std::string outputfilename;
     std::string tabledescriptions;
@@ -134,6 +139,12 @@ public:
 
     EEXTableLoader* Clone() const override;
     void CopyFrom(const EEXTableLoader& other);
+
+    // Replaces the records of tables by the blocks of the replacement file, then appends the
+    // blocks of the appending file, both named by their evaluated texts inside the session's
+    // data folder and read in the context of globals record 0; the context stack is as before
+    // afterwards (TableLoader.cpp). The modify mode does nothing.
+    void Run(CMultiVarTable& tables);
 
     std::string inputreplacefilename;
     std::string inputappendfilename;
