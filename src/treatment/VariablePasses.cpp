@@ -1,0 +1,656 @@
+// The three variable passes of every element kind (VariablePasses.h). Pass 1 works in one table
+// set; passes 2 and 3 set and push their contexts in the target set, whose declarations they
+// take from the source set. Kinds without an operation of their own here take the base's,
+// which does nothing and visits nothing.
+
+#include "treatment/VariablePasses.h"
+
+#include "calc/lang/BuiltinSemantics.h"
+#include "calc/lang/CalcExpression.h"
+#include "calc/lang/VarTableCursor.h"
+#include "calc/lang/front/ExpressionTexts.h"
+#include "calc/lang/front/StringParser.h"
+#include "calc/tables/MultiVarTable.h"
+#include "calc/values/Value.h"
+#include "core/GlobalNames.h"
+#include "core/Transliteration.h"
+#include "platform/Format.h"
+#include "treatment/Boxes.h"
+#include "treatment/Chatterbox.h"
+#include "treatment/Checker.h"
+#include "treatment/Connectors.h"
+#include "treatment/ContractBoxes.h"
+#include "treatment/ContractButton.h"
+#include "treatment/InfoItem.h"
+#include "treatment/ItemBoxes.h"
+#include "treatment/Multimedia.h"
+#include "treatment/OnOffTrigger.h"
+#include "treatment/ProgramRunners.h"
+#include "treatment/Screen.h"
+#include "treatment/SlideShow.h"
+#include "treatment/Stage.h"
+
+namespace {
+// ---- Collecting -------------------------------------------------------------------------------
+
+// The variables of the inserts of a text that begins with "<>" (nothing for another text).
+void CollectInserts(const std::string& text, CMultiVarTable& target, CMultiVarTable& source)
+{
+    CStringParser(text).CollectVariables(target, source);
+}
+
+// The variables of an expression text (nothing for the empty text).
+void CollectText(const std::string& text, CMultiVarTable& target, CMultiVarTable& source)
+{
+    CollectExpressionVariables(text, target, source);
+}
+
+void CollectParsed(const CCalcExpression* parsed, CMultiVarTable& target, CMultiVarTable& source)
+{
+    if (parsed)
+        parsed->CollectVariables(target, source);
+}
+
+// The variables of a geometry text: an expression followed by its unit "p" or "%", or "0".
+void CollectGeometry(const std::string& text, CMultiVarTable& target, CMultiVarTable& source)
+{
+    std::string expression = StringTrim(text);
+    if (expression.empty())
+        return;
+    if (expression != "0") {
+        if (expression.back() != 'p' && expression.back() != '%')
+            return;
+        expression.pop_back();
+    }
+    CollectText(expression, target, source);
+}
+
+// The variables of a record query over a table.
+void CollectCursor(const std::string& table, const std::string& condition,
+                   const std::string& sorting, CMultiVarTable& target, CMultiVarTable& source)
+{
+    CVarTableCursor(table, condition, sorting).CollectVariables(target, source);
+}
+
+// ---- Declaring --------------------------------------------------------------------------------
+
+// A chat box's input variable "name[index]" in the innermost level: an array of that one
+// element when the name is no array of that table yet. False for a text of another form.
+bool DefineChatInputArray(CMultiVarTable& tables, const std::string& inputVariable)
+{
+    std::string name;
+    double index = 0;
+    if (!StrVarIsArray(tables, inputVariable, name, index))
+        return false;
+    if (!tables.IsArrayVariable(name, 0))
+        tables.DefineArray(name, index, index, 1.0, CValueString(""));
+    return true;
+}
+
+// A chat box's input variable: an array element as above, a plain name as a string variable.
+void DeclareChatInput(CMultiVarTable& tables, const std::string& inputVariable)
+{
+    if (!DefineChatInputArray(tables, inputVariable))
+        tables.SetVariable(inputVariable, CValueString(""), 0);
+}
+
+// Declares the variable text as a real 0 in the current context (nothing for the empty text).
+void DeclareEventTime(CMultiVarTable& tables, const std::string& eventTime)
+{
+    if (!eventTime.empty())
+        DeclareVariableByAssignment(eventTime, tables, CValueReal(0.0));
+}
+
+// The buttons of one item and button box or contract box.
+void DeclareButtonTimes(CMultiVarTable& tables, const std::string& stageName,
+                        const EEXWindow& box, const EEXStageTreeItemArray& buttons)
+{
+    const auto* contractBox = dynamic_cast<const EEXContractWorkWindow*>(&box);
+    const auto* listBox = dynamic_cast<const EEXShowContractWindow*>(&box);
+    for (int i = 0; i < buttons.GetSize(); ++i) {
+        const auto* button = dynamic_cast<const EEXContractButton*>(buttons.GetItem(i));
+        if (!button)
+            continue;
+        const std::string& caption = button->m_name;
+        const std::string* table = &g_tableSubjects;
+        std::string name;
+        if (button->norecordmadeorselected) {
+            name = StrFormat("Time %s %sCancel", caption.c_str(), stageName.c_str());
+        } else if (dynamic_cast<const EEXMakeContractWindow*>(&box)) {
+            table = &contractBox->table;
+            name = StrFormat("Time %s %s %sMake", caption.c_str(), stageName.c_str(),
+                             box.m_name.c_str());
+        } else if (listBox && listBox->tablelayout == tableLayoutList) {
+            table = &listBox->table;
+            name = StrFormat("Time %s %s %sSelect", caption.c_str(), stageName.c_str(),
+                             box.m_name.c_str());
+        } else {
+            name = StrFormat("Time %s %sOK", caption.c_str(), stageName.c_str());
+        }
+        ReplaceUmlauts(name);
+        tables.SetContext1(*table, 0);
+        tables.SetVariable(name, CValueReal(0.0), 0);
+    }
+}
+} // namespace
+
+void DeclareButtonTimeVariables(CMultiVarTable& tables, const std::string& stageName,
+                                const EEXWindow& box)
+{
+    CVarTableContextSaver saver(tables);
+    if (const auto* container = dynamic_cast<const EEXContainerWindow*>(&box)) {
+        for (int i = 0; i < container->m_boxes.GetSize(); ++i)
+            if (const auto* inner = dynamic_cast<const EEXWindow*>(container->m_boxes.GetItem(i)))
+                DeclareButtonTimeVariables(tables, stageName, *inner);
+    } else if (const auto* standard = dynamic_cast<const EEXItemButtonWindow*>(&box)) {
+        DeclareButtonTimes(tables, stageName, box, standard->m_buttons);
+    } else if (const auto* contract = dynamic_cast<const EEXContractWorkWindow*>(&box)) {
+        DeclareButtonTimes(tables, stageName, box, contract->m_buttons);
+    }
+}
+
+// ---- Stage and screen ---------------------------------------------------------------------------
+
+void EEXStage::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path)
+{
+    {
+        CVarTableContextSaver saver(tables);
+        ExecutePrograms(tables);
+    }
+    {
+        EEXStageTreeItemPathScope scope(path, *this);
+        m_connectors.DeclareVariables(tables, path);
+        m_activeScreen.DeclareVariables(tables, path);
+        m_waitingScreen.DeclareVariables(tables, path);
+    }
+    for (int i = 0; i < m_activeScreen.m_boxes.GetSize(); ++i)
+        if (const auto* box = dynamic_cast<const EEXWindow*>(m_activeScreen.m_boxes.GetItem(i)))
+            DeclareButtonTimeVariables(tables, m_name, *box);
+}
+
+void EEXStage::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                                EEXStageTreeItemPath* path)
+{
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_connectors.CollectVariables(target, source, path);
+    m_activeScreen.CollectVariables(target, source, path);
+    m_waitingScreen.CollectVariables(target, source, path);
+}
+
+void EEXStage::CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
+                                     EEXStageTreeItemPath* path)
+{
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_connectors.CollectInputVariables(target, source, path);
+    m_activeScreen.CollectInputVariables(target, source, path);
+    m_waitingScreen.CollectInputVariables(target, source, path);
+}
+
+void EEXScreen::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path)
+{
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_boxes.DeclareVariables(tables, path);
+    m_checkers.DeclareVariables(tables, path);
+}
+
+void EEXScreen::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                                 EEXStageTreeItemPath* path)
+{
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_boxes.CollectVariables(target, source, path);
+    m_checkers.CollectVariables(target, source, path);
+}
+
+void EEXScreen::CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
+                                      EEXStageTreeItemPath* path)
+{
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_boxes.CollectInputVariables(target, source, path);
+    m_checkers.CollectInputVariables(target, source, path);
+}
+
+// ---- Boxes --------------------------------------------------------------------------------------
+
+void EEXWindow::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path)
+{
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_triggers.DeclareVariables(tables, path);
+}
+
+void EEXWindow::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                                 EEXStageTreeItemPath* path)
+{
+    {
+        CVarTableContextSaver saver(target);
+        target.SetContext2(g_tableGlobals, 0, g_tableSubjects, 0);
+        CollectParsed(GetParsedDisplayCondition(), target, source);
+        for (const std::string* geometry : {&height, &width, &left, &right, &bottom, &top})
+            CollectGeometry(*geometry, target, source);
+    }
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_triggers.CollectVariables(target, source, path);
+}
+
+void EEXHelpWindow::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                                     EEXStageTreeItemPath* path)
+{
+    EEXWindow::CollectVariables(target, source, path);
+    CollectInserts(help, target, source);
+}
+
+void EEXMultimediaWindow::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                                           EEXStageTreeItemPath* path)
+{
+    EEXWindow::CollectVariables(target, source, path);
+    CollectInserts(URL, target, source);
+    CollectText(startafter, target, source);
+    CollectText(volumestr, target, source);
+}
+
+void EEXContainerWindow::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path)
+{
+    EEXWindow::DeclareVariables(tables, path);
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_boxes.DeclareVariables(tables, path);
+    m_checkers.DeclareVariables(tables, path);
+}
+
+void EEXContainerWindow::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                                          EEXStageTreeItemPath* path)
+{
+    EEXWindow::CollectVariables(target, source, path);
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_boxes.CollectVariables(target, source, path);
+}
+
+void EEXContainerWindow::CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
+                                               EEXStageTreeItemPath* path)
+{
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_boxes.CollectInputVariables(target, source, path);
+}
+
+void EEXInfoItemGroupWindow::DeclareVariables(CMultiVarTable& tables,
+                                              EEXStageTreeItemPath* path)
+{
+    EEXWindow::DeclareVariables(tables, path);
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_items.DeclareVariables(tables, path);
+}
+
+void EEXInfoItemGroupWindow::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                                              EEXStageTreeItemPath* path)
+{
+    EEXWindow::CollectVariables(target, source, path);
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_items.CollectVariables(target, source, path);
+}
+
+void EEXInfoItemGroupWindow::CollectInputVariables(CMultiVarTable& target,
+                                                   CMultiVarTable& source,
+                                                   EEXStageTreeItemPath* path)
+{
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_items.CollectInputVariables(target, source, path);
+}
+
+void EEXItemButtonWindow::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path)
+{
+    EEXWindow::DeclareVariables(tables, path);
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_items.DeclareVariables(tables, path);
+    m_buttons.DeclareVariables(tables, path);
+}
+
+void EEXItemButtonWindow::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                                           EEXStageTreeItemPath* path)
+{
+    EEXWindow::CollectVariables(target, source, path);
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_items.CollectVariables(target, source, path);
+    m_buttons.CollectVariables(target, source, path);
+}
+
+void EEXItemButtonWindow::CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
+                                                EEXStageTreeItemPath* path)
+{
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_items.CollectInputVariables(target, source, path);
+    m_buttons.CollectInputVariables(target, source, path);
+}
+
+void EEXContractWorkWindow::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path)
+{
+    EEXWindow::DeclareVariables(tables, path);
+    CVarTableContextSaver saver(tables);
+    tables.PushContext(table, 0);
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_items.DeclareVariables(tables, path);
+    m_buttons.DeclareVariables(tables, path);
+}
+
+void EEXContractWorkWindow::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                                             EEXStageTreeItemPath* path)
+{
+    EEXWindow::CollectVariables(target, source, path);
+    CVarTableContextSaver saver(target);
+    target.PushContext(table, 0);
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_items.CollectVariables(target, source, path);
+    m_buttons.CollectVariables(target, source, path);
+}
+
+void EEXContractWorkWindow::CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
+                                                  EEXStageTreeItemPath* path)
+{
+    CVarTableContextSaver saver(target);
+    target.PushContext(table, 0);
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_items.CollectInputVariables(target, source, path);
+    m_buttons.CollectInputVariables(target, source, path);
+}
+
+void EEXMakeContractWindow::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                                             EEXStageTreeItemPath* path)
+{
+    EEXContractWorkWindow::CollectVariables(target, source, path);
+    CollectParsed(GetParsedNumRecords(), target, source);
+}
+
+void EEXShowContractWindow::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                                             EEXStageTreeItemPath* path)
+{
+    EEXContractWorkWindow::CollectVariables(target, source, path);
+    {
+        CVarTableContextSaver saver(target);
+        target.PushContext(table, 0);
+        CollectText(ownervariable, target, source);
+    }
+    if (m_cursor)
+        m_cursor->CollectVariables(target, source);
+}
+
+void EEXChatterbox::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path)
+{
+    EEXWindow::DeclareVariables(tables, path);
+    CVarTableContextSaver saver(tables);
+    tables.PushContext(table, 0);
+    if (!inputvariable.empty())
+        DeclareChatInput(tables, inputvariable);
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_checkers.DeclareVariables(tables, path);
+    m_programs.DeclareVariables(tables, path);
+}
+
+void EEXChatterbox::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                                     EEXStageTreeItemPath* path)
+{
+    EEXWindow::CollectVariables(target, source, path);
+    {
+        CVarTableContextSaver saver(target);
+        target.PushContext(table, 0);
+        CollectText(inputvariable, target, source);
+        CollectText(inputlength, target, source);
+        CollectText(inputnumlines, target, source);
+        CollectInserts(outputtext, target, source);
+        EEXStageTreeItemPathScope scope(path, *this);
+        m_checkers.CollectVariables(target, source, path);
+        m_programs.CollectVariables(target, source, path);
+    }
+    if (m_cursor)
+        m_cursor->CollectVariables(target, source);
+}
+
+void EEXChatterbox::CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
+                                          EEXStageTreeItemPath* path)
+{
+    CVarTableContextSaver saver(target);
+    target.PushContext(table, 0);
+    if (!inputvariable.empty())
+        DefineChatInputArray(target, inputvariable);
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_checkers.CollectInputVariables(target, source, path);
+    m_programs.CollectInputVariables(target, source, path);
+}
+
+void EEXSlideShowWindow::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path)
+{
+    EEXWindow::DeclareVariables(tables, path);
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_slides.DeclareVariables(tables, path);
+}
+
+void EEXSlideShowWindow::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                                          EEXStageTreeItemPath* path)
+{
+    EEXWindow::CollectVariables(target, source, path);
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_slides.CollectVariables(target, source, path);
+}
+
+void EEXSlideShowWindow::CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
+                                               EEXStageTreeItemPath* path)
+{
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_slides.CollectInputVariables(target, source, path);
+}
+
+// ---- Slides -------------------------------------------------------------------------------------
+
+void EEXSlideSequence::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path)
+{
+    CVarTableContextSaver saver(tables);
+    tables.PushContext(table, 0);
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_members.DeclareVariables(tables, path);
+}
+
+void EEXSlideSequence::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                                        EEXStageTreeItemPath* path)
+{
+    CollectText(displaycondition, target, source);
+    CollectText(repetition, target, source);
+    CollectCursor(table, condition, sorting, target, source);
+    CVarTableContextSaver saver(target);
+    target.PushContext(table, 0);
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_members.CollectVariables(target, source, path);
+}
+
+void EEXSlideSequence::CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
+                                             EEXStageTreeItemPath* path)
+{
+    CVarTableContextSaver saver(target);
+    target.PushContext(table, 0);
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_members.CollectInputVariables(target, source, path);
+}
+
+void EEXSlide::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path)
+{
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_boxes.DeclareVariables(tables, path);
+}
+
+void EEXSlide::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                                EEXStageTreeItemPath* path)
+{
+    CollectText(displaycondition, target, source);
+    CollectText(duration, target, source);
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_boxes.CollectVariables(target, source, path);
+}
+
+void EEXSlide::CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
+                                     EEXStageTreeItemPath* path)
+{
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_boxes.CollectInputVariables(target, source, path);
+}
+
+// ---- Items, buttons, checkers, triggers ---------------------------------------------------------
+
+void EEXInfoItem::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path)
+{
+    if (input && HasVariable()) {
+        // An item whose layout was never decoded has no value object: it enters a number.
+        const CValueReal undecoded(0.0);
+        const CValue& value = layoutValue ? *layoutValue : static_cast<const CValue&>(undecoded);
+        SetVariableByText(tables, variable, value);
+    }
+    if (HasChildren())
+        DeclareEventTime(tables, eventtime);
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_checkers.DeclareVariables(tables, path);
+    m_programs.DeclareVariables(tables, path);
+}
+
+void EEXInfoItem::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                                   EEXStageTreeItemPath* path)
+{
+    CollectInserts(label, target, source);
+    if (format.starts_with("<>")) {
+        CollectInserts(format, target, source);
+        if (HasVariable())
+            CollectText(variable, target, source);
+    }
+    if (input) {
+        CollectText(min, target, source);
+        CollectText(max, target, source);
+        CollectText(defaultvalue, target, source);
+    }
+    if (HasVariable())
+        CollectText(variable, target, source);
+    CollectText(eventtime, target, source);
+    CollectFormatVariables(target, source);
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_checkers.CollectVariables(target, source, path);
+    m_programs.CollectVariables(target, source, path);
+}
+
+void EEXInfoItem::CollectFormatVariables(CMultiVarTable& target, CMultiVarTable& source) const
+{
+    if (variable.empty() || format.empty())
+        return;
+    if (format.starts_with("<>")) {
+        const size_t start = format.find_first_not_of(' ', 2);
+        const std::string rest = start == std::string::npos ? std::string() : format.substr(start);
+        if (rest.starts_with("!text"))
+            CollectInserts("<><" + variable + "|" + rest + ">", target, source);
+        else
+            CollectInserts(format, target, source);
+    } else if (format.starts_with("!")) {
+        const size_t colon = format.find(':');
+        if (colon != std::string::npos)
+            CollectInserts("<><" + variable + "|!text:" + format.substr(colon + 1) + ">", target,
+                           source);
+    } else {
+        CollectText(format, target, source);
+    }
+}
+
+void EEXContractButton::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path)
+{
+    DeclareEventTime(tables, eventtime);
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_checkers.DeclareVariables(tables, path);
+    m_programs.DeclareVariables(tables, path);
+}
+
+void EEXContractButton::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                                         EEXStageTreeItemPath* path)
+{
+    CollectText(eventtime, target, source);
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_checkers.CollectVariables(target, source, path);
+    m_programs.CollectVariables(target, source, path);
+}
+
+void EEXContractButton::CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
+                                              EEXStageTreeItemPath* path)
+{
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_checkers.CollectInputVariables(target, source, path);
+    m_programs.CollectInputVariables(target, source, path);
+}
+
+void EEXChecker::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                                  EEXStageTreeItemPath*)
+{
+    CollectInserts(message, target, source);
+}
+
+void EEXOnOffTrigger::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path)
+{
+    CVarTableContextSaver saver(tables);
+    DeclareEventTime(tables, eventtime);
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_checkers.DeclareVariables(tables, path);
+    m_programs.DeclareVariables(tables, path);
+}
+
+void EEXOnOffTrigger::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                                       EEXStageTreeItemPath*)
+{
+    CVarTableContextSaver saver(target);
+    CollectText(eventtime, target, source);
+    CollectParsed(GetParsedCondition(), target, source);
+}
+
+// ---- Connectors ---------------------------------------------------------------------------------
+
+void EEXConnector::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path)
+{
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_inlets.DeclareVariables(tables, path);
+}
+
+void EEXConnector::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                                    EEXStageTreeItemPath* path)
+{
+    CVarTableContextSaver saver(target);
+    target.SetContext2(g_tableGlobals, 0, g_tableSubjects, 0);
+    CollectParsed(GetParsedCondition(), target, source);
+    CollectInserts(host, target, source);
+    CollectText(port, target, source);
+    CollectText(autoreconnectsecs, target, source);
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_inlets.CollectVariables(target, source, path);
+    m_outlets.CollectVariables(target, source, path);
+}
+
+void EEXConnectorIn::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path)
+{
+    CVarTableContextSaver saver(tables);
+    tables.PushContext(table, 0);
+    DeclareEventTime(tables, eventtime);
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_items.DeclareVariables(tables, path);
+    m_programs.DeclareVariables(tables, path);
+}
+
+void EEXConnectorIn::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                                      EEXStageTreeItemPath* path)
+{
+    CVarTableContextSaver saver(target);
+    target.SetContext2(g_tableGlobals, 0, g_tableSubjects, 0);
+    CollectParsed(GetParsedCondition(), target, source);
+    if (table != g_tableSubjects)
+        target.PushContext(table, 0);
+    CollectText(eventtime, target, source);
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_items.CollectVariables(target, source, path);
+}
+
+void EEXConnectorOut::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                                       EEXStageTreeItemPath* path)
+{
+    CVarTableContextSaver saver(target);
+    target.SetContext2(g_tableGlobals, 0, g_tableSubjects, 0);
+    CollectParsed(GetParsedCondition(), target, source);
+    if (table != g_tableSubjects)
+        target.PushContext(table, 0);
+    CollectText(recordcondition, target, source);
+    EEXStageTreeItemPathScope scope(path, *this);
+    m_items.CollectVariables(target, source, path);
+}
