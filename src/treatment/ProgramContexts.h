@@ -4,7 +4,7 @@
 // that the program matches decides. A rule either sets the stack to a list of levels, keeps the
 // caller's stack, reports a missing table, or asks the caller to walk the element path. One
 // selection and one level-setting routine serve every rule set, so that the sets differ only in
-// their data (ProgramRunners.cpp, ProgramRuns.cpp and StageCheckRun.cpp hold them).
+// their data, and the sets stand side by side in ProgramContexts.cpp.
 //
 // A level names its table by its role: one of the standard tables, or the program's own table.
 // Its record is a number (-1 the table's last record) or one of two placeholders that the caller
@@ -74,6 +74,18 @@ struct SContextRule {
 };
 
 using CContextRules = std::span<const SContextRule>;
+
+// The rule sets (ProgramContexts.cpp):
+// - running a program over its records (RunProgramsOverRecords);
+// - compiling on the last record of the program's table (ApplyToProgramsInTableContext);
+// - compiling in the caller's context (ApplyToProgramsInCurrentContext);
+// - the declaration pass and the checks, record 0 (EEXProgram::SetTableContext);
+// - the check run of a stage's programs, record 0 (EEXStage::ExecutePrograms).
+CContextRules RunOverRecordsRules();
+CContextRules TableContextRules();
+CContextRules CurrentContextRules();
+CContextRules DeclarationContextRules();
+CContextRules CheckRunContextRules();
 
 // The first rule of the set that the program matches (hasPath: the caller has an element
 // path). Every rule set ends with an anyTable rule.

@@ -1,5 +1,5 @@
-// The runners of program lists and the context rules they share (ProgramRunners.h,
-// ProgramContexts.h).
+// The runners of program lists (ProgramRunners.h); the contexts they set come from their rule
+// sets (ProgramContexts.h).
 
 #include "treatment/ProgramRunners.h"
 
@@ -18,147 +18,9 @@
 #include "treatment/StageTreeItem.h"
 
 #include <cmath>
-
-// ---- Context rules ------------------------------------------------------------------------------
-
-const SContextRule& SelectContextRule(CContextRules rules, const CMultiVarTable& tables,
-                                      const EEXProgram& program, bool hasPath)
-{
-    for (const SContextRule& rule : rules) {
-        switch (rule.match) {
-        case EContextMatch::tableName:
-            if (program.table == *rule.tableName)
-                return rule;
-            break;
-        case EContextMatch::currentTable: {
-            std::string name;
-            int record = -1;
-            tables.GetContextName(0, name, record);
-            if (!name.empty() && name == program.table)
-                return rule;
-            break;
-        }
-        case EContextMatch::missingTable:
-            if (!tables.FindTable(program.table))
-                return rule;
-            break;
-        case EContextMatch::ownerVariable:
-            if (!program.ownervariable.empty())
-                return rule;
-            break;
-        case EContextMatch::elementPath:
-            if (hasPath)
-                return rule;
-            break;
-        case EContextMatch::anyTable:
-            return rule;
-        }
-    }
-    // Every rule set ends with an anyTable rule.
-    return rules.back();
-}
+#include <optional>
 
 namespace {
-const std::string& ContextTableName(EContextTable table, const EEXProgram& program)
-{
-    switch (table) {
-    case EContextTable::globals: return g_tableGlobals;
-    case EContextTable::subjects: return g_tableSubjects;
-    case EContextTable::summary: return g_tableSummary;
-    case EContextTable::clients: return g_tableClients;
-    case EContextTable::treatments: return g_tableTreatments;
-    case EContextTable::program: break;
-    }
-    return program.table;
-}
-
-int ContextRecord(int record, int loopRecord, int ownerRecord)
-{
-    if (record == kContextLoopRecord)
-        return loopRecord;
-    if (record == kContextOwnerRecord)
-        return ownerRecord;
-    return record;
-}
-} // namespace
-
-void EnterContext(CMultiVarTable& tables, const SContextRule& rule, const EEXProgram& program,
-                  int loopRecord, int ownerRecord)
-{
-    if (rule.action != EContextAction::setLevels)
-        return;
-    const auto name = [&](int k) -> const std::string& {
-        return ContextTableName(rule.levels[k].table, program);
-    };
-    const auto record = [&](int k) {
-        return ContextRecord(rule.levels[k].record, loopRecord, ownerRecord);
-    };
-    switch (rule.levelCount) {
-    case 1: tables.SetContext1(name(0), record(0)); break;
-    case 2: tables.SetContext2(name(0), record(0), name(1), record(1)); break;
-    case 3:
-        tables.SetContext3(name(0), record(0), name(1), record(1), name(2), record(2));
-        break;
-    default: tables.ClearContexts(); break;
-    }
-}
-
-std::string MissingTableMessage(const std::string& tableName)
-{
-    return "Table \"" + tableName + "\" does not exist.";
-}
-
-namespace {
-using M = EContextMatch;
-using A = EContextAction;
-using L = ERecordLoop;
-using T = EContextTable;
-constexpr int kLoop = kContextLoopRecord;
-constexpr int kOwner = kContextOwnerRecord;
-
-// RunProgramsOverRecords: a run for every qualifying record.
-const SContextRule kRunOverRecordsRules[] = {
-    {M::tableName, &g_tableGlobals, A::setLevels, L::once, 1, {{T::globals, 0}}},
-    {M::tableName, &g_tableSummary, A::setLevels, L::once, 2,
-     {{T::globals, 0}, {T::summary, -1}}},
-    {M::tableName, &g_tableTreatments, A::setLevels, L::treatmentRecords, 2,
-     {{T::globals, 0}, {T::treatments, kLoop}}},
-    {M::tableName, &g_tableClients, A::setLevels, L::clientRecords, 3,
-     {{T::globals, 0}, {T::subjects, kOwner}, {T::clients, kLoop}}},
-    {M::missingTable, nullptr, A::reportMissing, L::once, 0, {}},
-    {M::ownerVariable, nullptr, A::setLevels, L::tableRecords, 3,
-     {{T::globals, 0}, {T::subjects, kOwner}, {T::program, kLoop}}},
-    {M::anyTable, nullptr, A::setLevels, L::tableRecords, 2,
-     {{T::globals, 0}, {T::program, kLoop}}},
-};
-
-// ApplyToProgramsInTableContext: once, on the last record of the program's table.
-const SContextRule kTableContextRules[] = {
-    {M::tableName, &g_tableGlobals, A::setLevels, L::once, 1, {{T::globals, 0}}},
-    {M::tableName, &g_tableSummary, A::setLevels, L::once, 2,
-     {{T::globals, 0}, {T::summary, -1}}},
-    {M::tableName, &g_tableClients, A::setLevels, L::once, 3,
-     {{T::globals, 0}, {T::subjects, -1}, {T::clients, -1}}},
-    {M::missingTable, nullptr, A::reportMissing, L::once, 0, {}},
-    {M::ownerVariable, nullptr, A::setLevels, L::once, 3,
-     {{T::globals, 0}, {T::subjects, -1}, {T::program, -1}}},
-    {M::anyTable, nullptr, A::setLevels, L::once, 2, {{T::globals, 0}, {T::program, -1}}},
-};
-
-// ApplyToProgramsInCurrentContext: once, in the caller's context for its own table.
-const SContextRule kCurrentContextRules[] = {
-    {M::tableName, &g_tableGlobals, A::setLevels, L::once, 1, {{T::globals, 0}}},
-    {M::tableName, &g_tableSummary, A::setLevels, L::once, 2,
-     {{T::globals, 0}, {T::summary, -1}}},
-    {M::tableName, &g_tableClients, A::setLevels, L::once, 3,
-     {{T::globals, 0}, {T::subjects, -1}, {T::clients, -1}}},
-    {M::tableName, &g_tableSubjects, A::setLevels, L::once, 2,
-     {{T::globals, 0}, {T::subjects, -1}}},
-    {M::currentTable, nullptr, A::keepContext, L::once, 0, {}},
-    {M::anyTable, nullptr, A::setLevels, L::once, 3,
-     {{T::globals, 0}, {T::subjects, -1}, {T::program, -1}}},
-};
-
 // The record of "subjects" that a record of the program's table belongs to through the owner
 // variable: owner - 1, truncated; 0 (subject 1) for a value below 1, above the number of
 // subjects, not a number, or a variable the table lacks.
@@ -300,10 +162,40 @@ private:
     const CProgramOperation& m_operation;
 };
 
-// The program element at index of the list, or null for a member of another kind.
-EEXAnyProgram* ProgramAt(const EEXStageTreeItemArray& list, int index)
+// Visits the program elements of the list by index, the size read again before each, and puts
+// the stack back afterwards (with restoreEach also after each element). visit gets the element
+// and, for a program of the language, the program, else null; the stack is then at ("globals",
+// 0). visit returns false to end the visit.
+template <class TVisit>
+void VisitPrograms(const EEXStageTreeItemArray& list, CMultiVarTable& tables, bool restoreEach,
+                   TVisit visit)
 {
-    return dynamic_cast<EEXAnyProgram*>(list.GetItem(index));
+    CVarTableContextSaver saver(tables);
+    for (int i = 0; i < list.GetSize(); ++i) {
+        auto* element = dynamic_cast<EEXAnyProgram*>(list.GetItem(i));
+        if (!element)
+            continue;
+        std::optional<CVarTableContextSaver> elementSaver;
+        if (restoreEach)
+            elementSaver.emplace(tables);
+        auto* program = dynamic_cast<EEXProgram*>(element);
+        if (!program)
+            tables.SetContext1(g_tableGlobals, 0);
+        if (!visit(*element, program))
+            return;
+    }
+}
+
+// The rule of the set for the program; null, after the missing-table message, for a program
+// that the set passes over.
+const SContextRule* SelectOrReport(CContextRules rules, CMultiVarTable& tables,
+                                   const EEXProgram& program)
+{
+    const SContextRule& rule = SelectContextRule(rules, tables, program, false);
+    if (rule.action != EContextAction::reportMissing)
+        return &rule;
+    ShowMessage(MissingTableMessage(program.table));
+    return nullptr;
 }
 } // namespace
 
@@ -312,75 +204,44 @@ EEXAnyProgram* ProgramAt(const EEXStageTreeItemArray& list, int index)
 void RunProgramsOverRecords(const EEXStageTreeItemArray& list, CMultiVarTable& tables,
                             const CProgramOperation& operation)
 {
-    CVarTableContextSaver saver(tables);
-    for (int i = 0; i < list.GetSize(); ++i) {
-        EEXAnyProgram* element = ProgramAt(list, i);
-        if (!element)
-            continue;
-        auto* program = dynamic_cast<EEXProgram*>(element);
+    VisitPrograms(list, tables, false, [&](EEXAnyProgram& element, EEXProgram* program) {
         if (!program) {
-            tables.SetContext1(g_tableGlobals, 0);
-            if (element->EvaluateCondition(tables))
-                operation(*element, tables);
-            if (IsBreakKeyPending())
-                return;
-            continue;
+            if (element.EvaluateCondition(tables))
+                operation(element, tables);
+            return !IsBreakKeyPending();
         }
-        const SContextRule& rule = SelectContextRule(kRunOverRecordsRules, tables, *program, false);
-        if (rule.action == EContextAction::reportMissing) {
-            ShowMessage(MissingTableMessage(program->table));
-            continue;
-        }
-        if (!CRecordRun(tables, *program, rule, operation).Run())
-            return;
-    }
+        const SContextRule* rule = SelectOrReport(RunOverRecordsRules(), tables, *program);
+        return !rule || CRecordRun(tables, *program, *rule, operation).Run();
+    });
 }
 
 void ApplyToProgramsInTableContext(const EEXStageTreeItemArray& list, CMultiVarTable& tables,
                                    const CProgramOperation& operation)
 {
-    CVarTableContextSaver saver(tables);
-    for (int i = 0; i < list.GetSize(); ++i) {
-        EEXAnyProgram* element = ProgramAt(list, i);
-        if (!element)
-            continue;
-        auto* program = dynamic_cast<EEXProgram*>(element);
-        if (!program) {
-            tables.SetContext1(g_tableGlobals, 0);
-            operation(*element, tables);
-            continue;
+    VisitPrograms(list, tables, false, [&](EEXAnyProgram& element, EEXProgram* program) {
+        if (program) {
+            const SContextRule* rule = SelectOrReport(TableContextRules(), tables, *program);
+            if (!rule)
+                return true;
+            EnterContext(tables, *rule, *program);
         }
-        const SContextRule& rule = SelectContextRule(kTableContextRules, tables, *program, false);
-        if (rule.action == EContextAction::reportMissing) {
-            ShowMessage(MissingTableMessage(program->table));
-            continue;
-        }
-        EnterContext(tables, rule, *program);
-        operation(*program, tables);
-    }
+        operation(element, tables);
+        return true;
+    });
 }
 
+// Each element starts from the caller's stack, also after an element that is no program of the
+// language.
 void ApplyToProgramsInCurrentContext(const EEXStageTreeItemArray& list, CMultiVarTable& tables,
                                      const CProgramOperation& operation)
 {
-    CVarTableContextSaver saver(tables);
-    for (int i = 0; i < list.GetSize(); ++i) {
-        EEXAnyProgram* element = ProgramAt(list, i);
-        if (!element)
-            continue;
-        // Each element starts from the caller's stack, also after an element that is no
-        // program of the language.
-        CVarTableContextSaver elementSaver(tables);
-        auto* program = dynamic_cast<EEXProgram*>(element);
-        if (!program) {
-            tables.SetContext1(g_tableGlobals, 0);
-            operation(*element, tables);
-            continue;
-        }
-        EnterContext(tables, SelectContextRule(kCurrentContextRules, tables, *program, false),
-                     *program);
-        operation(*program, tables);
-    }
+    VisitPrograms(list, tables, true, [&](EEXAnyProgram& element, EEXProgram* program) {
+        if (program)
+            EnterContext(tables, SelectContextRule(CurrentContextRules(), tables, *program, false),
+                         *program);
+        operation(element, tables);
+        return true;
+    });
 }
 
 void CallRun(EEXAnyProgram& program, CMultiVarTable& tables) { program.Run(tables); }

@@ -83,26 +83,6 @@ void EEXExternalProgram::Run(CMultiVarTable& tables)
 // ---- Table contexts -----------------------------------------------------------------------------
 
 namespace {
-using M = EContextMatch;
-using A = EContextAction;
-using L = ERecordLoop;
-using T = EContextTable;
-
-// The contexts of the declaration pass and the checks, record 0 on every level.
-const SContextRule kDeclarationContextRules[] = {
-    {M::tableName, &g_tableGlobals, A::setLevels, L::once, 1, {{T::globals, 0}}},
-    {M::tableName, &g_tableSubjects, A::setLevels, L::once, 2,
-     {{T::globals, 0}, {T::subjects, 0}}},
-    {M::tableName, &g_tableClients, A::setLevels, L::once, 3,
-     {{T::globals, 0}, {T::subjects, 0}, {T::clients, 0}}},
-    {M::tableName, &g_tableSummary, A::setLevels, L::once, 2,
-     {{T::globals, 0}, {T::summary, 0}}},
-    {M::ownerVariable, nullptr, A::setLevels, L::once, 3,
-     {{T::globals, 0}, {T::subjects, 0}, {T::program, 0}}},
-    {M::elementPath, nullptr, A::walkPath, L::once, 0, {}},
-    {M::anyTable, nullptr, A::setLevels, L::once, 2, {{T::globals, 0}, {T::program, 0}}},
-};
-
 // The table that an element on the path pushes for the elements below it, or null.
 const std::string* PushedTable(const EEXStageTreeItem& element)
 {
@@ -121,7 +101,7 @@ const std::string* PushedTable(const EEXStageTreeItem& element)
 void EEXProgram::SetTableContext(const EEXStageTreeItemPath* path, CMultiVarTable& tables) const
 {
     const SContextRule& rule =
-        SelectContextRule(kDeclarationContextRules, tables, *this, path != nullptr);
+        SelectContextRule(DeclarationContextRules(), tables, *this, path != nullptr);
     if (rule.action != EContextAction::walkPath) {
         EnterContext(tables, rule, *this);
         return;

@@ -3,31 +3,11 @@
 
 #include "calc/lang/statements/CalcProgram.h"
 #include "calc/tables/MultiVarTable.h"
-#include "core/GlobalNames.h"
 #include "treatment/GenParam.h"
 #include "treatment/ProgramContexts.h"
 #include "treatment/Programs.h"
 #include "treatment/Stage.h"
 #include "treatment/StateNames.h"
-
-namespace {
-using M = EContextMatch;
-using A = EContextAction;
-using L = ERecordLoop;
-using T = EContextTable;
-
-// The contexts of the check run, record 0 on every level.
-const SContextRule kCheckRunContextRules[] = {
-    {M::tableName, &g_tableGlobals, A::setLevels, L::once, 1, {{T::globals, 0}}},
-    {M::tableName, &g_tableClients, A::setLevels, L::once, 3,
-     {{T::globals, 0}, {T::subjects, 0}, {T::clients, 0}}},
-    {M::tableName, &g_tableSummary, A::setLevels, L::once, 2,
-     {{T::globals, 0}, {T::summary, 0}}},
-    {M::ownerVariable, nullptr, A::setLevels, L::once, 3,
-     {{T::globals, 0}, {T::subjects, 0}, {T::program, 0}}},
-    {M::anyTable, nullptr, A::setLevels, L::once, 2, {{T::globals, 0}, {T::program, 0}}},
-};
-} // namespace
 
 void EEXStage::ExecutePrograms(CMultiVarTable& tables)
 {
@@ -36,7 +16,7 @@ void EEXStage::ExecutePrograms(CMultiVarTable& tables)
         auto* program = dynamic_cast<EEXProgram*>(m_programs.GetItem(i));
         if (!program || !program->GetParsedProgram())
             continue;
-        EnterContext(tables, SelectContextRule(kCheckRunContextRules, tables, *program, false),
+        EnterContext(tables, SelectContextRule(CheckRunContextRules(), tables, *program, false),
                      *program);
         program->GetParsedProgram()->Execute(tables);
     }

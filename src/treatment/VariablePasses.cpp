@@ -31,6 +31,33 @@
 #include "treatment/Stage.h"
 
 namespace {
+// ---- Visiting the children ---------------------------------------------------------------------
+
+// Each pass over the children's lists in order, with the owner on the element path.
+template <class... TLists>
+void DeclareIn(EEXStageTreeItem& owner, CMultiVarTable& tables, EEXStageTreeItemPath* path,
+               TLists&... lists)
+{
+    EEXStageTreeItemPathScope scope(path, owner);
+    (lists.DeclareVariables(tables, path), ...);
+}
+
+template <class... TLists>
+void CollectIn(EEXStageTreeItem& owner, CMultiVarTable& target, CMultiVarTable& source,
+               EEXStageTreeItemPath* path, TLists&... lists)
+{
+    EEXStageTreeItemPathScope scope(path, owner);
+    (lists.CollectVariables(target, source, path), ...);
+}
+
+template <class... TLists>
+void CollectInputIn(EEXStageTreeItem& owner, CMultiVarTable& target, CMultiVarTable& source,
+                    EEXStageTreeItemPath* path, TLists&... lists)
+{
+    EEXStageTreeItemPathScope scope(path, owner);
+    (lists.CollectInputVariables(target, source, path), ...);
+}
+
 // ---- Collecting -------------------------------------------------------------------------------
 
 // The variables of the inserts of a text that begins with "<>" (nothing for another text).
@@ -70,6 +97,17 @@ void CollectCursor(const std::string& table, const std::string& condition,
                    const std::string& sorting, CMultiVarTable& target, CMultiVarTable& source)
 {
     CVarTableCursor(table, condition, sorting).CollectVariables(target, source);
+}
+
+// What inlets and outlets share: their condition collected under globals and subjects, then
+// their table pushed unless it is "subjects" (the caller puts the stack back).
+void EnterPort(const CCalcExpression* condition, const std::string& table,
+               CMultiVarTable& target, CMultiVarTable& source)
+{
+    target.SetContext2(g_tableGlobals, 0, g_tableSubjects, 0);
+    CollectParsed(condition, target, source);
+    if (table != g_tableSubjects)
+        target.PushContext(table, 0);
 }
 
 // ---- Declaring --------------------------------------------------------------------------------
@@ -157,12 +195,7 @@ void EEXStage::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* pa
         CVarTableContextSaver saver(tables);
         ExecutePrograms(tables);
     }
-    {
-        EEXStageTreeItemPathScope scope(path, *this);
-        m_connectors.DeclareVariables(tables, path);
-        m_activeScreen.DeclareVariables(tables, path);
-        m_waitingScreen.DeclareVariables(tables, path);
-    }
+    DeclareIn(*this, tables, path, m_connectors, m_activeScreen, m_waitingScreen);
     for (int i = 0; i < m_activeScreen.m_boxes.GetSize(); ++i)
         if (const auto* box = dynamic_cast<const EEXWindow*>(m_activeScreen.m_boxes.GetItem(i)))
             DeclareButtonTimeVariables(tables, m_name, *box);
@@ -171,50 +204,37 @@ void EEXStage::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* pa
 void EEXStage::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                                 EEXStageTreeItemPath* path)
 {
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_connectors.CollectVariables(target, source, path);
-    m_activeScreen.CollectVariables(target, source, path);
-    m_waitingScreen.CollectVariables(target, source, path);
+    CollectIn(*this, target, source, path, m_connectors, m_activeScreen, m_waitingScreen);
 }
 
 void EEXStage::CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
                                      EEXStageTreeItemPath* path)
 {
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_connectors.CollectInputVariables(target, source, path);
-    m_activeScreen.CollectInputVariables(target, source, path);
-    m_waitingScreen.CollectInputVariables(target, source, path);
+    CollectInputIn(*this, target, source, path, m_connectors, m_activeScreen, m_waitingScreen);
 }
 
 void EEXScreen::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path)
 {
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_boxes.DeclareVariables(tables, path);
-    m_checkers.DeclareVariables(tables, path);
+    DeclareIn(*this, tables, path, m_boxes, m_checkers);
 }
 
 void EEXScreen::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                                  EEXStageTreeItemPath* path)
 {
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_boxes.CollectVariables(target, source, path);
-    m_checkers.CollectVariables(target, source, path);
+    CollectIn(*this, target, source, path, m_boxes, m_checkers);
 }
 
 void EEXScreen::CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
                                       EEXStageTreeItemPath* path)
 {
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_boxes.CollectInputVariables(target, source, path);
-    m_checkers.CollectInputVariables(target, source, path);
+    CollectInputIn(*this, target, source, path, m_boxes, m_checkers);
 }
 
 // ---- Boxes --------------------------------------------------------------------------------------
 
 void EEXWindow::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path)
 {
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_triggers.DeclareVariables(tables, path);
+    DeclareIn(*this, tables, path, m_triggers);
 }
 
 void EEXWindow::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
@@ -227,8 +247,7 @@ void EEXWindow::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
         for (const std::string* geometry : {&height, &width, &left, &right, &bottom, &top})
             CollectGeometry(*geometry, target, source);
     }
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_triggers.CollectVariables(target, source, path);
+    CollectIn(*this, target, source, path, m_triggers);
 }
 
 void EEXHelpWindow::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
@@ -250,73 +269,60 @@ void EEXMultimediaWindow::CollectVariables(CMultiVarTable& target, CMultiVarTabl
 void EEXContainerWindow::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path)
 {
     EEXWindow::DeclareVariables(tables, path);
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_boxes.DeclareVariables(tables, path);
-    m_checkers.DeclareVariables(tables, path);
+    DeclareIn(*this, tables, path, m_boxes, m_checkers);
 }
 
 void EEXContainerWindow::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                                           EEXStageTreeItemPath* path)
 {
     EEXWindow::CollectVariables(target, source, path);
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_boxes.CollectVariables(target, source, path);
+    CollectIn(*this, target, source, path, m_boxes);
 }
 
 void EEXContainerWindow::CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
                                                EEXStageTreeItemPath* path)
 {
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_boxes.CollectInputVariables(target, source, path);
+    CollectInputIn(*this, target, source, path, m_boxes);
 }
 
 void EEXInfoItemGroupWindow::DeclareVariables(CMultiVarTable& tables,
                                               EEXStageTreeItemPath* path)
 {
     EEXWindow::DeclareVariables(tables, path);
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_items.DeclareVariables(tables, path);
+    DeclareIn(*this, tables, path, m_items);
 }
 
 void EEXInfoItemGroupWindow::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                                               EEXStageTreeItemPath* path)
 {
     EEXWindow::CollectVariables(target, source, path);
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_items.CollectVariables(target, source, path);
+    CollectIn(*this, target, source, path, m_items);
 }
 
 void EEXInfoItemGroupWindow::CollectInputVariables(CMultiVarTable& target,
                                                    CMultiVarTable& source,
                                                    EEXStageTreeItemPath* path)
 {
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_items.CollectInputVariables(target, source, path);
+    CollectInputIn(*this, target, source, path, m_items);
 }
 
 void EEXItemButtonWindow::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path)
 {
     EEXWindow::DeclareVariables(tables, path);
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_items.DeclareVariables(tables, path);
-    m_buttons.DeclareVariables(tables, path);
+    DeclareIn(*this, tables, path, m_items, m_buttons);
 }
 
 void EEXItemButtonWindow::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                                            EEXStageTreeItemPath* path)
 {
     EEXWindow::CollectVariables(target, source, path);
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_items.CollectVariables(target, source, path);
-    m_buttons.CollectVariables(target, source, path);
+    CollectIn(*this, target, source, path, m_items, m_buttons);
 }
 
 void EEXItemButtonWindow::CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
                                                 EEXStageTreeItemPath* path)
 {
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_items.CollectInputVariables(target, source, path);
-    m_buttons.CollectInputVariables(target, source, path);
+    CollectInputIn(*this, target, source, path, m_items, m_buttons);
 }
 
 void EEXContractWorkWindow::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path)
@@ -324,9 +330,7 @@ void EEXContractWorkWindow::DeclareVariables(CMultiVarTable& tables, EEXStageTre
     EEXWindow::DeclareVariables(tables, path);
     CVarTableContextSaver saver(tables);
     tables.PushContext(table, 0);
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_items.DeclareVariables(tables, path);
-    m_buttons.DeclareVariables(tables, path);
+    DeclareIn(*this, tables, path, m_items, m_buttons);
 }
 
 void EEXContractWorkWindow::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
@@ -335,9 +339,7 @@ void EEXContractWorkWindow::CollectVariables(CMultiVarTable& target, CMultiVarTa
     EEXWindow::CollectVariables(target, source, path);
     CVarTableContextSaver saver(target);
     target.PushContext(table, 0);
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_items.CollectVariables(target, source, path);
-    m_buttons.CollectVariables(target, source, path);
+    CollectIn(*this, target, source, path, m_items, m_buttons);
 }
 
 void EEXContractWorkWindow::CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
@@ -345,9 +347,7 @@ void EEXContractWorkWindow::CollectInputVariables(CMultiVarTable& target, CMulti
 {
     CVarTableContextSaver saver(target);
     target.PushContext(table, 0);
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_items.CollectInputVariables(target, source, path);
-    m_buttons.CollectInputVariables(target, source, path);
+    CollectInputIn(*this, target, source, path, m_items, m_buttons);
 }
 
 void EEXMakeContractWindow::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
@@ -377,9 +377,7 @@ void EEXChatterbox::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPat
     tables.PushContext(table, 0);
     if (!inputvariable.empty())
         DeclareChatInput(tables, inputvariable);
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_checkers.DeclareVariables(tables, path);
-    m_programs.DeclareVariables(tables, path);
+    DeclareIn(*this, tables, path, m_checkers, m_programs);
 }
 
 void EEXChatterbox::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
@@ -393,9 +391,7 @@ void EEXChatterbox::CollectVariables(CMultiVarTable& target, CMultiVarTable& sou
         CollectText(inputlength, target, source);
         CollectText(inputnumlines, target, source);
         CollectInserts(outputtext, target, source);
-        EEXStageTreeItemPathScope scope(path, *this);
-        m_checkers.CollectVariables(target, source, path);
-        m_programs.CollectVariables(target, source, path);
+        CollectIn(*this, target, source, path, m_checkers, m_programs);
     }
     if (m_cursor)
         m_cursor->CollectVariables(target, source);
@@ -408,31 +404,26 @@ void EEXChatterbox::CollectInputVariables(CMultiVarTable& target, CMultiVarTable
     target.PushContext(table, 0);
     if (!inputvariable.empty())
         DefineChatInputArray(target, inputvariable);
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_checkers.CollectInputVariables(target, source, path);
-    m_programs.CollectInputVariables(target, source, path);
+    CollectInputIn(*this, target, source, path, m_checkers, m_programs);
 }
 
 void EEXSlideShowWindow::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path)
 {
     EEXWindow::DeclareVariables(tables, path);
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_slides.DeclareVariables(tables, path);
+    DeclareIn(*this, tables, path, m_slides);
 }
 
 void EEXSlideShowWindow::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                                           EEXStageTreeItemPath* path)
 {
     EEXWindow::CollectVariables(target, source, path);
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_slides.CollectVariables(target, source, path);
+    CollectIn(*this, target, source, path, m_slides);
 }
 
 void EEXSlideShowWindow::CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
                                                EEXStageTreeItemPath* path)
 {
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_slides.CollectInputVariables(target, source, path);
+    CollectInputIn(*this, target, source, path, m_slides);
 }
 
 // ---- Slides -------------------------------------------------------------------------------------
@@ -441,8 +432,7 @@ void EEXSlideSequence::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItem
 {
     CVarTableContextSaver saver(tables);
     tables.PushContext(table, 0);
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_members.DeclareVariables(tables, path);
+    DeclareIn(*this, tables, path, m_members);
 }
 
 void EEXSlideSequence::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
@@ -453,8 +443,7 @@ void EEXSlideSequence::CollectVariables(CMultiVarTable& target, CMultiVarTable& 
     CollectCursor(table, condition, sorting, target, source);
     CVarTableContextSaver saver(target);
     target.PushContext(table, 0);
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_members.CollectVariables(target, source, path);
+    CollectIn(*this, target, source, path, m_members);
 }
 
 void EEXSlideSequence::CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
@@ -462,14 +451,12 @@ void EEXSlideSequence::CollectInputVariables(CMultiVarTable& target, CMultiVarTa
 {
     CVarTableContextSaver saver(target);
     target.PushContext(table, 0);
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_members.CollectInputVariables(target, source, path);
+    CollectInputIn(*this, target, source, path, m_members);
 }
 
 void EEXSlide::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path)
 {
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_boxes.DeclareVariables(tables, path);
+    DeclareIn(*this, tables, path, m_boxes);
 }
 
 void EEXSlide::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
@@ -477,15 +464,13 @@ void EEXSlide::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
 {
     CollectText(displaycondition, target, source);
     CollectText(duration, target, source);
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_boxes.CollectVariables(target, source, path);
+    CollectIn(*this, target, source, path, m_boxes);
 }
 
 void EEXSlide::CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
                                      EEXStageTreeItemPath* path)
 {
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_boxes.CollectInputVariables(target, source, path);
+    CollectInputIn(*this, target, source, path, m_boxes);
 }
 
 // ---- Items, buttons, checkers, triggers ---------------------------------------------------------
@@ -500,9 +485,7 @@ void EEXInfoItem::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath*
     }
     if (HasChildren())
         DeclareEventTime(tables, eventtime);
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_checkers.DeclareVariables(tables, path);
-    m_programs.DeclareVariables(tables, path);
+    DeclareIn(*this, tables, path, m_checkers, m_programs);
 }
 
 void EEXInfoItem::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
@@ -523,9 +506,7 @@ void EEXInfoItem::CollectVariables(CMultiVarTable& target, CMultiVarTable& sourc
         CollectText(variable, target, source);
     CollectText(eventtime, target, source);
     CollectFormatVariables(target, source);
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_checkers.CollectVariables(target, source, path);
-    m_programs.CollectVariables(target, source, path);
+    CollectIn(*this, target, source, path, m_checkers, m_programs);
 }
 
 void EEXInfoItem::CollectFormatVariables(CMultiVarTable& target, CMultiVarTable& source) const
@@ -552,26 +533,20 @@ void EEXInfoItem::CollectFormatVariables(CMultiVarTable& target, CMultiVarTable&
 void EEXContractButton::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path)
 {
     DeclareEventTime(tables, eventtime);
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_checkers.DeclareVariables(tables, path);
-    m_programs.DeclareVariables(tables, path);
+    DeclareIn(*this, tables, path, m_checkers, m_programs);
 }
 
 void EEXContractButton::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                                          EEXStageTreeItemPath* path)
 {
     CollectText(eventtime, target, source);
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_checkers.CollectVariables(target, source, path);
-    m_programs.CollectVariables(target, source, path);
+    CollectIn(*this, target, source, path, m_checkers, m_programs);
 }
 
 void EEXContractButton::CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
                                               EEXStageTreeItemPath* path)
 {
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_checkers.CollectInputVariables(target, source, path);
-    m_programs.CollectInputVariables(target, source, path);
+    CollectInputIn(*this, target, source, path, m_checkers, m_programs);
 }
 
 void EEXChecker::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
@@ -584,9 +559,7 @@ void EEXOnOffTrigger::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemP
 {
     CVarTableContextSaver saver(tables);
     DeclareEventTime(tables, eventtime);
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_checkers.DeclareVariables(tables, path);
-    m_programs.DeclareVariables(tables, path);
+    DeclareIn(*this, tables, path, m_checkers, m_programs);
 }
 
 void EEXOnOffTrigger::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
@@ -601,8 +574,7 @@ void EEXOnOffTrigger::CollectVariables(CMultiVarTable& target, CMultiVarTable& s
 
 void EEXConnector::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path)
 {
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_inlets.DeclareVariables(tables, path);
+    DeclareIn(*this, tables, path, m_inlets);
 }
 
 void EEXConnector::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
@@ -614,9 +586,7 @@ void EEXConnector::CollectVariables(CMultiVarTable& target, CMultiVarTable& sour
     CollectInserts(host, target, source);
     CollectText(port, target, source);
     CollectText(autoreconnectsecs, target, source);
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_inlets.CollectVariables(target, source, path);
-    m_outlets.CollectVariables(target, source, path);
+    CollectIn(*this, target, source, path, m_inlets, m_outlets);
 }
 
 void EEXConnectorIn::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path)
@@ -624,33 +594,23 @@ void EEXConnectorIn::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPa
     CVarTableContextSaver saver(tables);
     tables.PushContext(table, 0);
     DeclareEventTime(tables, eventtime);
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_items.DeclareVariables(tables, path);
-    m_programs.DeclareVariables(tables, path);
+    DeclareIn(*this, tables, path, m_items, m_programs);
 }
 
 void EEXConnectorIn::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                                       EEXStageTreeItemPath* path)
 {
     CVarTableContextSaver saver(target);
-    target.SetContext2(g_tableGlobals, 0, g_tableSubjects, 0);
-    CollectParsed(GetParsedCondition(), target, source);
-    if (table != g_tableSubjects)
-        target.PushContext(table, 0);
+    EnterPort(GetParsedCondition(), table, target, source);
     CollectText(eventtime, target, source);
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_items.CollectVariables(target, source, path);
+    CollectIn(*this, target, source, path, m_items);
 }
 
 void EEXConnectorOut::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                                        EEXStageTreeItemPath* path)
 {
     CVarTableContextSaver saver(target);
-    target.SetContext2(g_tableGlobals, 0, g_tableSubjects, 0);
-    CollectParsed(GetParsedCondition(), target, source);
-    if (table != g_tableSubjects)
-        target.PushContext(table, 0);
+    EnterPort(GetParsedCondition(), table, target, source);
     CollectText(recordcondition, target, source);
-    EEXStageTreeItemPathScope scope(path, *this);
-    m_items.CollectVariables(target, source, path);
+    CollectIn(*this, target, source, path, m_items);
 }

@@ -357,13 +357,18 @@ std::string DeclarationContext(const EEXProgram& program,
 }
 } // namespace
 
+namespace {
+// A program's table and owner variable, and the context it is given.
+struct SContextCase {
+    const char* table;
+    const char* owner;
+    const char* context;
+};
+} // namespace
+
 TEST(ProgramRunners, DeclarationContextByTable)
 {
-    const struct {
-        const char* table;
-        const char* owner;
-        const char* context;
-    } cases[] = {
+    const SContextCase cases[] = {
         {"globals", "", "globals:0"},
         {"subjects", "", "globals:0 subjects:0"},
         {"clients", "", "globals:0 subjects:0 clients:0"},
@@ -440,11 +445,7 @@ TEST(ProgramRunners, DeclarationContextAlongThePath)
 
 TEST(ProgramRunners, StageCheckRunContextByTable)
 {
-    const struct {
-        const char* table;
-        const char* owner;
-        const char* context;
-    } cases[] = {
+    const SContextCase cases[] = {
         {"globals", "", "globals:0"},
         {"clients", "", "globals:0 subjects:0 clients:0"},
         {"summary", "", "globals:0 summary:0"},
