@@ -62,6 +62,14 @@ public:
     bool CanContain(const EEXStageTreeItem& child) const override;
     void AssignIds(int32_t& counter, EEXStageTreeItemRefArray& index) override;
     void ReleasePrecompiled() override;
+    // The box's on/off triggers (RuntimeHooks.cpp).
+    void Precompile(CMultiVarTable& tables, int32_t mode) override;
+    // Declaring visits the triggers; collecting takes the display condition and the six
+    // geometry expressions under globals and subjects, then visits the triggers. A box takes
+    // no part in collecting input variables (VariablePasses.cpp).
+    void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path) override;
+    void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                          EEXStageTreeItemPath* path) override;
 
     // The box defaults: name empty, frame on, cut flags off, display condition empty (parsed
     // as "TRUE"); the geometry texts are not touched.
