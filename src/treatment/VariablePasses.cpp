@@ -128,8 +128,6 @@ void CollectGeometry(const std::string& text, CMultiVarTable& target, CMultiVarT
     std::string unit;
     CollectParsed(EEXWindow::ParseGeometryValue(text, unit).get(), target, source);
 }
-    CollectReferenceVariables(expression, target, source);
-}
 
 // The variables of a record query over a table.
 void CollectCursor(const std::string& table, const std::string& condition,
