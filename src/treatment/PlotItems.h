@@ -215,6 +215,7 @@ public:
     void ExportKeyword(EEXExportFile& file) const override;
     void ExportOptions(EEXExportFile& file) const override;
     bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
+
     void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                           EEXStageTreeItemPath* path) override;
 };
@@ -413,6 +414,7 @@ public:
     void ExportKeyword(EEXExportFile& file) const override;
     void ExportOptions(EEXExportFile& file) const override;
     bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
+
     void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                           EEXStageTreeItemPath* path) override;
     void ReleasePrecompiled() override;
@@ -471,6 +473,7 @@ public:
     void ExportKeyword(EEXExportFile& file) const override;
     void ExportOptions(EEXExportFile& file) const override;
     bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
+
     void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                           EEXStageTreeItemPath* path) override;
     void ReleasePrecompiled() override;
@@ -531,6 +534,7 @@ public:
     void ExportKeyword(EEXExportFile& file) const override;
     void ExportOptions(EEXExportFile& file) const override;
     bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
+
     void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                           EEXStageTreeItemPath* path) override;
     void ReleasePrecompiled() override;
@@ -612,6 +616,7 @@ public:
     void ExportKeyword(EEXExportFile& file) const override;
     void ExportOptions(EEXExportFile& file) const override;
     bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
+
     void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                           EEXStageTreeItemPath* path) override;
     void ReleasePrecompiled() override;
@@ -676,6 +681,7 @@ public:
     void ExportKeyword(EEXExportFile& file) const override;
     void ExportOptions(EEXExportFile& file) const override;
     bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
+
     void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                           EEXStageTreeItemPath* path) override;
     void ReleasePrecompiled() override;

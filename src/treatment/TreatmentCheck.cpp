@@ -135,6 +135,7 @@ bool CGameParam::CheckDeclaredTypes(CMultiVarTable& tables, CTreePosition& posit
 
 bool CGameParam::CheckBackground(CTreePosition& position)
 {
+    // The elements check against a set of one subject with the declared tables.
     CMultiVarTable tables(1);
     tables.SetAutoscope(m_genParam.noAutoscope ? 0 : 1);
     m_genParam.CreateDeclaredTables(tables);

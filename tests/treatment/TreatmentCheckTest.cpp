@@ -5,6 +5,7 @@
 #include "ScopedLanguage.h"
 
 #include "calc/tables/MultiVarTable.h"
+#include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
 #include "core/Languages.h"
 #include "core/Message.h"
@@ -48,6 +49,26 @@ public:
         ShowMessage("Variable \"x\" does not exist in table \"market\"");
         return false;
     }
+};
+
+// A program that notes the table set its check is given.
+class CNotingProgram : public EEXProgram {
+public:
+    bool Check(EEXStageTreeItemPath*, CMultiVarTable& tables, CTreePosition&) override
+    {
+        m_tables.clear();
+        for (int i = 0; i < tables.GetTableCount(); ++i)
+            m_tables += (i ? " " : "") + tables.GetTableName(i);
+        if (const CVarTable* market = tables.FindTable("market"))
+            m_market = market->GetVariableNames();
+        m_autoscope = tables.IsAutoscope();
+        m_subjects = tables.GetNumSubjects();
+        return true;
+    }
+    std::string m_tables;
+    std::vector<std::string> m_market;
+    bool m_autoscope = false;
+    int m_subjects = 0;
 };
 
 std::vector<int> Positions(const CTreePosition& position)
@@ -290,4 +311,28 @@ TEST_F(TreatmentCheckTest, CursorsOfChatAndContractListAreChecked)
     list.sortfields = "-price";
     list.CreateCursor();
     EXPECT_TRUE(list.CheckCursor(tables));
+}
+
+// The elements are checked against a set of one subject that holds the declared tables, with
+// the treatment's autoscope.
+TEST_F(TreatmentCheckTest, ElementsAreCheckedAgainstTheDeclaredTables)
+{
+    for (const bool noAutoscope : {false, true}) {
+        std::unique_ptr<CGameParam> treatment = Treatment(3, 1, 0, 1);
+        CGenParam& background = treatment->GetGenParam();
+        background.noAutoscope = noAutoscope;
+        auto market = std::make_unique<EEXDatabaseInfo>("market");
+        market->lifetime = lifetimeSession;
+        market->SetUses("price, string seller");
+        background.m_tables.Add(std::move(market));
+        auto* noting = static_cast<CNotingProgram*>(
+            background.m_programs.Add(std::make_unique<CNotingProgram>()));
+        EXPECT_TRUE(Check(*treatment));
+        EXPECT_EQ(noting->m_tables,
+                  "globals subjects summary contracts clients treatments logfile sessionglobals "
+                  "participations market");
+        EXPECT_EQ(noting->m_market, (std::vector<std::string>{"price", "seller"}));
+        EXPECT_EQ(noting->m_autoscope, !noAutoscope);
+        EXPECT_EQ(noting->m_subjects, 1);
+    }
 }

@@ -5,7 +5,11 @@
 #include "ScopedLanguage.h"
 #include "TreatmentTextSupport.h"
 
+#include "calc/tables/MultiVarTable.h"
+#include "calc/tables/VarTable.h"
+#include "core/GlobalNames.h"
 #include "core/Languages.h"
+#include "core/TreePosition.h"
 #include "treatment/Boxes.h"
 #include "treatment/Chatterbox.h"
 #include "treatment/Checker.h"
@@ -716,5 +720,33 @@ TEST_F(TreatmentTextTest, ExamplesImportWithoutError)
         // An example exported and read again is the same treatment.
         EXPECT_EQ(DescribeTreatment(*ImportOk(ExportTreatmentBytes(*treatment))),
                   DescribeTreatment(*treatment));
+    }
+}
+
+// The examples are ready to run: their check passes, and the variable passes, which run every
+// stage's programs in check mode, declare what the programs assign without a message.
+TEST_F(TreatmentTextTest, ExamplesPassTheCheckAndTheCheckRunsOfTheirPrograms)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> assigned;
+    } examples[] = {
+        {"public-goods.txt", {"Contribution", "GroupContribution", "Profit"}},
+        {"ultimatum.txt", {"Type", "Participate", "Offer", "OfferReceived", "Accept", "Profit"}},
+    };
+    for (const auto& example : examples) {
+        SCOPED_TRACE(example.name);
+        const std::unique_ptr<CGameParam> treatment = ImportOk(ReadExample(example.name));
+        CMessageCollector messages;
+        CTreePosition position;
+        EXPECT_TRUE(treatment->CheckTreatment(position));
+        ASSERT_TRUE(treatment->GetGenParam().PrepareVariableTables());
+        EXPECT_EQ(messages.GetMessages(), "");
+        EXPECT_EQ(messages.GetQuestion(), "");
+        const CVarTable* subjects =
+            treatment->GetGenParam().GetDeclarationTables()->FindTable(g_tableSubjects);
+        ASSERT_NE(subjects, nullptr);
+        for (const std::string& variable : example.assigned)
+            EXPECT_GE(subjects->FindColumn(variable), 0) << variable;
     }
 }
