@@ -7,6 +7,7 @@
 #include "calc/lang/front/StringParser.h"
 #include "calc/tables/MultiVarTable.h"
 #include "calc/values/Value.h"
+#include "core/Message.h"
 #include "core/TreePosition.h"
 
 #include <memory>
@@ -47,6 +48,15 @@ std::string InsertTextError(const std::string& text, CMultiVarTable& tables)
     std::string display;
     parser.Evaluate(error, tables, display, std::string());
     return error;
+}
+
+bool CheckInsertText(const std::string& text, const std::string& prefix, CMultiVarTable& tables)
+{
+    const std::string error = InsertTextError(text, tables);
+    if (error.empty())
+        return true;
+    ShowMessage(prefix + error);
+    return false;
 }
 
 bool EvaluatesAsNumber(const std::string& text, CMultiVarTable& tables)

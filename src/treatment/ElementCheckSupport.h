@@ -58,6 +58,8 @@ private:
 // The error text of a text with inserts evaluated in the tables' current context (empty when
 // it evaluates, or is no insert text at all).
 std::string InsertTextError(const std::string& text, CMultiVarTable& tables);
+// The text with inserts evaluates; otherwise the plain message prefix + the error text.
+bool CheckInsertText(const std::string& text, const std::string& prefix, CMultiVarTable& tables);
 // The text evaluates as a number (real or int) in the current context.
 bool EvaluatesAsNumber(const std::string& text, CMultiVarTable& tables);
 // The text parses as an expression and passes its check; the language reports why not.

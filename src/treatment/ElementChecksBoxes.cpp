@@ -132,12 +132,7 @@ bool EEXHelpWindow::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
 {
     if (!EEXWindow::Check(path, tables, position))
         return false;
-    const std::string error = InsertTextError(help, tables);
-    if (!error.empty()) {
-        ShowMessage("Error in help text: " + error);
-        return false;
-    }
-    return true;
+    return CheckInsertText(help, "Error in help text: ", tables);
 }
 
 bool EEXMultimediaWindow::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
@@ -145,11 +140,8 @@ bool EEXMultimediaWindow::Check(EEXStageTreeItemPath* path, CMultiVarTable& tabl
 {
     if (!EEXWindow::Check(path, tables, position))
         return false;
-    const std::string error = InsertTextError(URL, tables);
-    if (!error.empty()) {
-        ShowMessage("Error in URL: " + error);
+    if (!CheckInsertText(URL, "Error in URL: ", tables))
         return false;
-    }
     if (!startafter.empty() && !EvaluatesAsNumber(startafter, tables)) {
         ShowError("error in start after", *this);
         return false;
@@ -320,13 +312,8 @@ bool EEXChatterbox::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
         if (!inputvariable.empty() &&
             !DeclareVariableText(*this, "Input variable:", inputvariable, CValueString(), tables))
             return false;
-        if (!outputtext.empty()) {
-            const std::string error = InsertTextError(outputtext, tables);
-            if (!error.empty()) {
-                ShowMessage("Error in item: " + error);
-                return false;
-            }
-        }
+        if (!outputtext.empty() && !CheckInsertText(outputtext, "Error in item: ", tables))
+            return false;
         // The tree shows the checkers before the programs.
         CElementChildLevel children(*this, path, position);
         const int checkers = m_triggers.GetSize();
@@ -367,11 +354,8 @@ bool EEXSlideShowWindow::Check(EEXStageTreeItemPath* path, CMultiVarTable& table
 bool EEXInfoItem::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
                         CTreePosition& position)
 {
-    const std::string labelError = InsertTextError(label, tables);
-    if (!labelError.empty()) {
-        ShowMessage("Error in label: " + labelError);
+    if (!CheckInsertText(label, "Error in label: ", tables))
         return false;
-    }
     if (path) {
         const EEXStageTreeItem* parent = path->GetParent();
         if (dynamic_cast<const EEXConnectorIn*>(parent)) {

@@ -226,11 +226,8 @@ bool EEXPlotRect::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
                     "specified.");
         return false;
     }
-    const std::string error = InsertTextError(picture, tables);
-    if (!error.empty()) {
-        ShowMessage("Error in picture: " + error);
+    if (!CheckInsertText(picture, "Error in picture: ", tables))
         return false;
-    }
     return CheckPlotChildren(*this, path, tables, position);
 }
 

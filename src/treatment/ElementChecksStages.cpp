@@ -55,11 +55,7 @@ bool CheckParsedCondition(const EEXAnyProgram& element, const char* message,
 // "Error in <what> filename: <error>".
 bool CheckFileName(const std::string& text, const char* what, CMultiVarTable& tables)
 {
-    const std::string error = InsertTextError(text, tables);
-    if (error.empty())
-        return true;
-    ShowMessage(StrFormat("Error in %s filename: %s", what, error.c_str()));
-    return false;
+    return CheckInsertText(text, StrFormat("Error in %s filename: ", what), tables);
 }
 } // namespace
 
@@ -157,12 +153,8 @@ bool EEXTableDumper::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables, C
     CVarTableContextSaver saved(tables);
     CCheckModeScope checkMode(tables);
     tables.SetContext1(g_tableGlobals, 0);
-    const std::string error = InsertTextError(outputfilename, tables);
-    if (!error.empty()) {
-        ShowMessage("Error in output filename: " + error);
-        return false;
-    }
-    return CheckParsedCondition(*this, " in condition of table dumper", path, tables);
+    return CheckInsertText(outputfilename, "Error in output filename: ", tables) &&
+           CheckParsedCondition(*this, " in condition of table dumper", path, tables);
 }
 
 bool EEXTableLoader::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables, CTreePosition&)
@@ -185,11 +177,8 @@ bool EEXConnector::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
     tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, 0);
     if (!IsBooleanOrEmpty(GetCondition(), tables))
         return false;
-    const std::string error = InsertTextError(host, tables);
-    if (!error.empty()) {
-        ShowMessage("Error in host string " + error);
+    if (!CheckInsertText(host, "Error in host string ", tables))
         return false;
-    }
     if (port.empty()) {
         ShowMessage("The port has to be specified");
         return false;
@@ -206,24 +195,45 @@ bool EEXConnector::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
     return true;
 }
 
-bool EEXConnectorIn::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
-                           CTreePosition& position)
+namespace {
+// The first tests of inlets and outlets: a message id, and a table that exists.
+bool CheckMessageAndTable(const EEXStageTreeItem& element, const std::string& messageid,
+                          const std::string& table, CMultiVarTable& tables)
 {
     if (messageid.empty()) {
-        ShowError("Message id cannot be empty.\n", *this);
+        element.ShowError("Message id cannot be empty.\n", element);
         return false;
     }
     if (!tables.FindTable(table)) {
-        ShowError("Table \"" + table + "\" not defined.\n", *this);
+        element.ShowError("Table \"" + table + "\" not defined.\n", element);
         return false;
     }
-    CVarTableContextSaver saved(tables);
+    return true;
+}
+
+// The context of an inlet's or outlet's items: the condition is checked under globals and
+// subjects (silent), then the table's level is pushed unless it is "subjects". The caller
+// restores the stack.
+bool EnterMessageContext(const std::string& condition, const std::string& table,
+                         CMultiVarTable& tables)
+{
     tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, 0);
-    if (!GetCondition().empty() && !ParsesAndChecks(GetCondition(), tables))
+    if (!condition.empty() && !ParsesAndChecks(condition, tables))
         return false;
     if (table != g_tableSubjects)
         tables.PushContext(table, 0);
-    if (!DeclareEventTime(*this, eventtime, tables))
+    return true;
+}
+} // namespace
+
+bool EEXConnectorIn::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
+                           CTreePosition& position)
+{
+    if (!CheckMessageAndTable(*this, messageid, table, tables))
+        return false;
+    CVarTableContextSaver saved(tables);
+    if (!EnterMessageContext(GetCondition(), table, tables) ||
+        !DeclareEventTime(*this, eventtime, tables))
         return false;
     CElementChildLevel children(*this, path, position);
     if (!children.Check(m_items, 0, tables) ||
@@ -236,24 +246,15 @@ bool EEXConnectorIn::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
 bool EEXConnectorOut::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
                             CTreePosition& position)
 {
-    if (messageid.empty()) {
-        ShowError("Message id cannot be empty.\n", *this);
+    if (!CheckMessageAndTable(*this, messageid, table, tables))
         return false;
-    }
-    if (!tables.FindTable(table)) {
-        ShowError("Table \"" + table + "\" not defined.\n", *this);
-        return false;
-    }
     if (table != g_tableSubjects && recordcondition.empty()) {
         ShowError(StrFormat("Condition for table %s cannot be empty.\n", table.c_str()), *this);
         return false;
     }
     CVarTableContextSaver saved(tables);
-    tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, 0);
-    if (!GetCondition().empty() && !ParsesAndChecks(GetCondition(), tables))
+    if (!EnterMessageContext(GetCondition(), table, tables))
         return false;
-    if (table != g_tableSubjects)
-        tables.PushContext(table, 0);
     CElementChildLevel children(*this, path, position);
     if (!children.Check(m_items, 0, tables))
         return false;
