@@ -460,6 +460,15 @@ TEST_F(ElementChecksTest, FaultyTreatmentsEndWithTheirMessageAtTheirPlace)
          Framed("Event time:a b", "ON/OFF trigger: ON"), {1, 0, 0, 0}, 1},
 
         // ---- Screens, stages, runnable elements ----
+        {"button in the background's waiting screen",
+         [](CGameParam& t) {
+             // The waiting screen follows the declarations and the active screen; its text box
+             // holds one item before the button.
+             auto& text = *static_cast<EEXDialogWindow*>(
+                 t.GetGenParam().m_waitingScreen.m_boxes.GetItem(0));
+             Add<EEXContractButton>(text.m_buttons);
+         },
+         "Buttons are not allowed in waiting screens.", {0, kDeclarations + 1, 0, 1}},
         {"checker in a screen", [](CGameParam& t) { Add<EEXChecker>(Active(t).m_checkers); },
          "Checkers have to be placed into buttons or items.", {1, 0}},
         {"stage timeout", [](CGameParam& t) { StageOf(t).SetTimeout("nope"); },
@@ -531,6 +540,9 @@ TEST_F(ElementChecksTest, FaultyTreatmentsEndWithTheirMessageAtTheirPlace)
          "Error in host string error in expression", {1, 0}, 1},
         {"connector port", [](CGameParam& t) { StageConnector(t).port.clear(); },
          "The port has to be specified", {1, 0}},
+        // The connector's own test is silent: the language says why.
+        {"connector port that is no number", [](CGameParam& t) { StageConnector(t).port = "abc"; },
+         "Unknown variable: abc", {1, 0}},
         {"inlet message id", [](CGameParam& t) { Inlet(t).messageid.clear(); },
          Framed("Message id cannot be empty.\n", ": contracts"), {1, 0, 0}},
         {"inlet table", [](CGameParam& t) { Inlet(t).table = "nope"; },
@@ -822,6 +834,7 @@ std::unique_ptr<CGameParam> RichTreatment()
     Add<EEXButtonWindow>(screen.m_boxes);
     auto& container = Add<EEXContainerWindow>(screen.m_boxes);
     Add<EEXDialogWindow>(container.m_boxes).width = "50%";
+    Add<EEXDialogWindow>(container.m_boxes).width = "0";
     auto& media = Add<EEXMultimediaWindow>(screen.m_boxes);
     media.URL = "<>movie<Period|1>.mp4";
     media.startafter = "2";
@@ -840,7 +853,9 @@ std::unique_ptr<CGameParam> RichTreatment()
     AddItem(standard.m_items, "Name", "Name", true).format = "!string";
     static_cast<EEXInfoItem*>(standard.m_items.GetItem(1))->min = "1";
     AddItem(standard.m_items, "Your offer", "Offer", false);
-    AddItem(standard.m_items, "Only text", "", false);
+    // Without a variable an output item passes without looking at its checkers.
+    Add<EEXChecker>(AddItem(standard.m_items, "Only text", "", false).m_checkers)
+        .SetCondition("v >");
     AddItem(standard.m_items, "Blank", "_", false);
     auto& ok = Add<EEXContractButton>(standard.m_buttons);
     ok.eventtime = "OkTime";
