@@ -1,10 +1,6 @@
-// The typed bases of the compiled expressions and the structure generations of bindings.
+// The typed bases of the compiled expressions.
 
 #include "calc/lang/PrecompiledExpression.h"
-
-#include "calc/tables/PrecompiledBinding.h"
-
-#include <atomic>
 
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledExpression, EEXObject)
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledRealExpression, CPrecompiledExpression)
@@ -14,9 +10,3 @@ VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledColorExpression, CPrecompiledExpression)
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledOptionExpression, CPrecompiledExpression)
 
 void CPrecompiledExpression::Serialize(CVersionArchive& /*ar*/) {}
-
-uint64_t NextStructureGeneration()
-{
-    static std::atomic<uint64_t> s_last{0};
-    return ++s_last;
-}

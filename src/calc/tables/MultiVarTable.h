@@ -40,6 +40,17 @@ class CVarTableExpression;
 class EEXDBModification;
 class EEXDBModificationArray;
 
+// Where a compiled store records its changes: the change entry of its table and the slot of
+// its variable in it, looked up at the first store and kept while the table, the column and the
+// binding epoch stay.
+struct CChangeMark {
+    const CVarTable* m_table = nullptr;
+    int32_t m_column = -1;
+    uint64_t m_epoch = 0;
+    EEXDBChangeInfo* m_entry = nullptr;
+    int32_t m_slot = -1;
+};
+
 class CMultiVarTable : public EEXObject {
     VX_DECLARE_CLASS(CMultiVarTable)
 public:
@@ -307,8 +318,10 @@ public:
     bool SetBoolean(CVarTable* table, int contextIndex, int column, int32_t value);
     // The store of a compiled assignment: SetValue, and when the value was stored the change
     // of the column's variable in the record of the context index is recorded (with the
-    // column as hint; not for a new record). Trial mode is not looked at.
-    bool StoreAndRecord(CVarTable* table, int contextIndex, int column, const CValue& value);
+    // column as hint; not for a new record). Trial mode is not looked at. mark is the store's
+    // own: it keeps where the change is recorded.
+    bool StoreAndRecord(CVarTable* table, int contextIndex, int column, const CValue& value,
+                        CChangeMark& mark);
 
     // ---- Bindings of compiled code (PrecompiledBinding.h) -------------------------------------
 

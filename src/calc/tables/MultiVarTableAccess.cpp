@@ -261,12 +261,18 @@ bool CMultiVarTable::SetValue(CVarTable* table, int contextIndex, int column, co
 }
 
 bool CMultiVarTable::StoreAndRecord(CVarTable* table, int contextIndex, int column,
-                                    const CValue& value)
+                                    const CValue& value, CChangeMark& mark)
 {
     if (!SetValue(table, contextIndex, column, value))
         return false;
-    m_changeInfo.MarkChanged(table->GetName(), BoundRecord(contextIndex),
-                             table->GetVariableName(column), column);
+    const uint64_t epoch = CurrentBindingEpoch();
+    if (mark.m_epoch != epoch || mark.m_table != table || mark.m_column != column) {
+        EEXDBChangeInfo& entry = m_changeInfo.FindOrMakeEntry(table->GetName());
+        mark = {table, column, epoch, &entry,
+                entry.GetVariableSlot(table->GetVariableName(column))};
+    }
+    // SetValue stored: the record exists.
+    mark.m_entry->MarkChangedAt(uint32_t(BoundRecord(contextIndex)), mark.m_slot, column);
     return true;
 }
 

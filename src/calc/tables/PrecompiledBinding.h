@@ -11,6 +11,7 @@
 // generation; code bound inside an iterator level is bound to the level, and uses whatever
 // temporary table the level has when it runs.
 
+#include <atomic>
 #include <cstdint>
 
 class CVarTable;
@@ -26,5 +27,19 @@ struct CPrecompiledBinding {
     bool m_iteratorLevel = false;
 };
 
-// The next number of the structure generations (never 0, never repeated).
+// The next number of the structure generations (never 0, never repeated). Renews the binding
+// epoch too.
 uint64_t NextStructureGeneration();
+
+// The binding epoch: a process-wide number that changes whenever something that compiled code
+// looked up and kept may no longer hold: a structure generation renewed, a table renamed.
+// Compiled code keeps what it looked up together with the epoch it looked it up in, and looks
+// it up again when the epoch differs; while the epoch stays, what it kept is still right.
+namespace binding_epoch_detail {
+extern std::atomic<uint64_t> g_epoch;
+}
+inline uint64_t CurrentBindingEpoch()
+{
+    return binding_epoch_detail::g_epoch.load(std::memory_order_relaxed);
+}
+void RenewBindingEpoch();

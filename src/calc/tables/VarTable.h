@@ -57,7 +57,11 @@ public:
 
     const std::string& GetName() const { return m_name; }
     // A table inside a table set is renamed only by the set (it finds its tables by name).
-    void SetName(std::string name) { m_name = std::move(name); }
+    void SetName(std::string name)
+    {
+        m_name = std::move(name);
+        RenewBindingEpoch();
+    }
     const std::vector<std::string>& GetVariableNames() const { return m_variableNames; }
     bool HasNoVariables() const { return m_variableNames.empty(); }
     int GetColumnCount() const { return int(m_variableNames.size()); }

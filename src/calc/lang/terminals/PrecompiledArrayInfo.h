@@ -3,6 +3,7 @@
 // bounds turned into a column rule. Reads and writes of array variables and array assignment
 // targets go through it.
 
+#include "calc/tables/MultiVarTable.h"
 #include "calc/tables/PrecompiledBinding.h"
 #include "calc/lang/PrecompiledExpression.h"
 #include "calc/tables/VarArrayInfo.h"
@@ -67,4 +68,6 @@ private:
     int32_t m_firstColumn;
     int32_t m_lastColumn;
     int32_t m_elementType;
+    // Where the element stored last recorded its change.
+    mutable CChangeMark m_mark;
 };

@@ -20,7 +20,7 @@ template <class Value>
 void CPrecompiledLValueSimple::Store(CMultiVarTable& tables, const Value& value) const
 {
     if (CVarTable* table = tables.GetBoundTable(m_binding))
-        tables.StoreAndRecord(table, m_binding.m_contextIndex, m_column, value);
+        tables.StoreAndRecord(table, m_binding.m_contextIndex, m_column, value, m_mark);
 }
 
 void CPrecompiledLValueSimple::SetReal(CMultiVarTable& tables, double value) const

@@ -4,6 +4,7 @@
 // record the change unless the record is new. The type of the cell decides: a value that does
 // not fit is refused with the cell's message and not stored.
 
+#include "calc/tables/MultiVarTable.h"
 #include "calc/tables/PrecompiledBinding.h"
 #include "platform/RuntimeClass.h"
 
@@ -52,6 +53,7 @@ private:
     CPrecompiledBinding m_binding;
     std::string m_name;
     int32_t m_column;
+    mutable CChangeMark m_mark;
 };
 
 class CPrecompiledLValueArray : public CPrecompiledLValue {
