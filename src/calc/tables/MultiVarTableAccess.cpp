@@ -15,6 +15,8 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 
+#include <utility>
+
 namespace {
 const char* const kNoSuchRecord =
     "Variable \"%s\" of table \"%s\" cannot be set: the table has no record %d.";
@@ -112,7 +114,7 @@ void CMultiVarTable::SetVariable(const std::string& name, const CValue& value, i
         return;
     }
     if (IsRecordOf(*table, record)) {
-        const CValue* cell = table->GetValueCell(column, record);
+        const CValue* cell = std::as_const(*table).GetValueCell(column, record);
         if (!cell->IsSame(value) && table->SetValue(column, record, value))
             RecordChange(*table, record, name);
     } else if (!added) {
@@ -131,7 +133,9 @@ CValue* CMultiVarTable::GetVariableCell(const std::string& name, int level, bool
     while (table) {
         if (typeOnly)
             record = -1;
-        if (CValue* cell = table->GetValuePtrByName(name, record)) {
+        // Read through the const table: a read changes no cell.
+        if (auto* cell = const_cast<CValue*>(std::as_const(*table).GetValuePtrByName(name,
+                                                                                    record))) {
             if (IsTrial()) {
                 if (CValue* pending = FindTrialValue(table, table->FindColumn(name), record))
                     return pending;
@@ -184,8 +188,10 @@ CValue* CMultiVarTable::GetArrayElementCell(const std::string& arrayName, double
             if (IsTrial())
                 if (CValue* pending = FindTrialValue(table, column, record))
                     return pending;
-            return IsRecordOf(*table, record) ? table->GetValueCell(column, record)
-                                              : table->GetColumnPrototype(column);
+            const CVarTable& readOnly = *table;
+            return const_cast<CValue*>(IsRecordOf(readOnly, record)
+                                           ? readOnly.GetValueCell(column, record)
+                                           : readOnly.GetColumnPrototype(column));
         }
         if (level == -1 || !IsAutoscope())
             break;
@@ -283,7 +289,7 @@ bool CMultiVarTable::SetReal(CVarTable* table, int contextIndex, int column, dou
 
 std::string CMultiVarTable::GetString(CVarTable* table, int contextIndex, int column)
 {
-    return table->GetValueCell(column, BoundRecord(contextIndex))->GetText();
+    return std::as_const(*table).GetValueCell(column, BoundRecord(contextIndex))->GetText();
 }
 
 bool CMultiVarTable::SetString(CVarTable* table, int contextIndex, int column,
@@ -294,7 +300,7 @@ bool CMultiVarTable::SetString(CVarTable* table, int contextIndex, int column,
 
 int32_t CMultiVarTable::GetColor(CVarTable* table, int contextIndex, int column)
 {
-    const CValue* cell = table->GetValueCell(column, BoundRecord(contextIndex));
+    const CValue* cell = std::as_const(*table).GetValueCell(column, BoundRecord(contextIndex));
     if (const auto* color = cell->As<CValueColor>())
         return color->GetValue();
     if (const auto* boolean = cell->As<CValueBoolean>())
@@ -353,8 +359,9 @@ std::string CMultiVarTable::ApplyModification(const EEXDBModification& modificat
         return modification.Refusal(
             StrFormat("record %d is outside 0..%d.", record, table->GetRecordCount()));
     const CValue& value = *modification.GetValue();
-    const CValue& cell = IsRecordOf(*table, record) ? *table->GetValueCell(column, record)
-                                                    : *table->GetColumnPrototype(column);
+    const CVarTable& readOnly = *table;
+    const CValue& cell = IsRecordOf(readOnly, record) ? *readOnly.GetValueCell(column, record)
+                                                      : *readOnly.GetColumnPrototype(column);
     if (!cell.CanAssignFrom(value))
         return modification.Refusal(
             StrFormat("a value of type %s does not fit the variable of type %s.",

@@ -11,6 +11,7 @@
 #include "platform/Exceptions.h"
 
 #include <memory>
+#include <utility>
 
 namespace {
 const char* const kStaleCompiledCode =
@@ -93,7 +94,7 @@ CVarTable* CMultiVarTable::GetBoundTable(const CPrecompiledBinding& binding)
 
 double CMultiVarTable::GetReal(CVarTable* table, int contextIndex, int column)
 {
-    const CValue* cell = table->GetValueCell(column, BoundRecord(contextIndex));
+    const CValue* cell = std::as_const(*table).GetValueCell(column, BoundRecord(contextIndex));
     if (const auto* real = cell->As<CValueReal>())
         return real->GetValue();
     if (const auto* integer = cell->As<CValueInt>())

@@ -109,6 +109,7 @@ void CVarTable::CopyColumnsFrom(const CVarTable& other)
     m_arrayMap = other.m_arrayMap;
     m_name = other.m_name;
     m_prototypes.Copy(other.m_prototypes);
+    m_columnVersions.assign(m_variableNames.size(), 0);
 }
 
 void CVarTable::CopyStructure(const CVarTable& other)
@@ -139,6 +140,7 @@ void CVarTable::AddRecords(int n)
     if (n <= 0)
         return;
     const int first = GetRecordCount();
+    TouchAllColumns();
     m_records.AddRows(n);
     for (int record = first; record < first + n; ++record)
         for (int column = 0; column < GetColumnCount(); ++column)
@@ -153,6 +155,7 @@ void CVarTable::EnsureOneRecord()
 
 void CVarTable::DeleteAllRecords()
 {
+    TouchAllColumns();
     const int columns = m_records.GetColumnCount();
     m_records.RemoveAll();
     m_records.SetSize(0, columns);
@@ -178,6 +181,7 @@ int CVarTable::AddVariable(const std::string& name, const CValue& value)
     const int column = GetColumnCount();
     std::unique_ptr<CValue> prototype(value.Clone());
     m_records.AddColumns(1);
+    m_columnVersions.push_back(0);
     m_variableNames.push_back(name);
     m_prototypes.Add(prototype.release());
     for (int record = 0; record < GetRecordCount(); ++record)
@@ -211,6 +215,7 @@ bool CVarTable::SetValue(int column, int record, const CValue& value)
 {
     CheckCell(column, record);
     CValue* cell = m_records.GetAt(record, column);
+    TouchColumn(column);
     if (cell->CanAssignFrom(value)) {
         cell->Assign(value);
         return true;
@@ -248,6 +253,9 @@ const CValue* CVarTable::GetValuePtrByName(const std::string& name, int record) 
 
 CValue* CVarTable::GetValuePtrByName(const std::string& name, int record)
 {
+    const int column = FindColumn(name);
+    if (column >= 0)
+        TouchColumn(column);
     return const_cast<CValue*>(std::as_const(*this).GetValuePtrByName(name, record));
 }
 
@@ -293,7 +301,14 @@ void CVarTable::Clear()
     m_arrays.DeleteAll();
     m_arrayMap.clear();
     m_prototypes.DeleteAll();
+    m_columnVersions.clear();
     m_records.RemoveAll();
+}
+
+void CVarTable::TouchAllColumns()
+{
+    for (uint64_t& version : m_columnVersions)
+        ++version;
 }
 
 void CVarTable::RebuildColumnMap()
@@ -307,6 +322,7 @@ void CVarTable::RebuildColumnMap()
 void CVarTable::ReplaceCell(int record, int column, std::unique_ptr<CValue> value)
 {
     CheckCell(column, record);
+    TouchColumn(column);
     CValue* old = m_records.GetAt(record, column);
     m_records.SetAt(record, column, value.release());
     delete old;
@@ -776,6 +792,7 @@ void CVarTable::Serialize(CVersionArchive& ar)
         for (EEXObject* prototype : prototypes)
             m_prototypes.Add(prototype);
         prototypes.RemoveAll();
+        m_columnVersions.assign(size_t(columns), 0);
         m_name = std::move(name);
         m_records.SetSize(records, columns);
         for (int column = 0; column < columns; ++column)

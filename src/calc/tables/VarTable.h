@@ -68,6 +68,10 @@ public:
     // Renewed whenever existing columns are dropped or replaced, kept when variables are
     // appended (PrecompiledBinding.h).
     uint64_t GetStructureGeneration() const { return m_structureGeneration; }
+    // A number that changes whenever a cell of the column may have changed (a write, a record
+    // added or removed, the table copied or loaded); with the table's structure generation it
+    // tells whether what was computed from the column's cells still holds.
+    uint64_t GetColumnVersion(int column) const { return m_columnVersions[size_t(column)]; }
     // The column the name maps to, -1 if none.
     int FindColumn(const std::string& name) const;
     // The name of the column (CInvalidArgException outside the columns).
@@ -93,7 +97,9 @@ public:
     // reads its cells through it.
     CValue* GetValueCell(int column, int record)
     {
-        return const_cast<CValue*>(std::as_const(*this).GetValueCell(column, record));
+        CValue* cell = const_cast<CValue*>(std::as_const(*this).GetValueCell(column, record));
+        TouchColumn(column);
+        return cell;
     }
     const CValue* GetValueCell(int column, int record) const
     {
@@ -101,6 +107,17 @@ public:
             return GetColumnPrototype(column);
         CheckCell(column, record);
         return m_records.GetAt(record, column);
+    }
+    // The number of a real or int cell, 0 for a cell of another type. The column and the record
+    // must be inside the table (unchecked): for loops over the records of a column.
+    double GetNumberAt(int column, int record) const
+    {
+        const CValue* cell = m_records.GetAt(record, column);
+        if (const auto* real = cell->As<CValueReal>())
+            return real->GetValue();
+        if (const auto* integer = cell->As<CValueInt>())
+            return integer->GetValue();
+        return 0.0;
     }
     // GetValue by name; false if the name has no column.
     bool GetValueByName(const std::string& name, int record, CValue& out) const;
@@ -224,6 +241,10 @@ private:
         CheckColumn(column);
         CheckRecord(record);
     }
+    // A cell of the column may change now.
+    void TouchColumn(int column) { ++m_columnVersions[size_t(column)]; }
+    // Every cell may change now.
+    void TouchAllColumns();
     // Deletes the cell at (record, column) and stores value there.
     void ReplaceCell(int record, int column, std::unique_ptr<CValue> value);
     // Puts a source cell into (record, column): a clone when it has the column's type,
@@ -249,5 +270,6 @@ private:
     std::unordered_map<std::string, int> m_arrayMap;  // base name -> first definition
     CValue2DArray m_records;
     EEXObArray m_prototypes;  // CValue, one per column
+    std::vector<uint64_t> m_columnVersions;  // one per column
     uint64_t m_structureGeneration = NextStructureGeneration();
 };

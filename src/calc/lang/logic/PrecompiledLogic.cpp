@@ -196,6 +196,34 @@ int CPrecompiledBooleanExpressionCmpGTColor::Evaluate(CMultiVarTable& tables) co
     return CompareOperands(5, m_left, m_right, tables, CompareColors);
 }
 
+namespace {
+template <class TComparison>
+bool MatchComparison(const CPrecompiledBooleanExpression& node, int32_t thisCode, int32_t& code,
+                     const CPrecompiledRealExpression*& left,
+                     const CPrecompiledRealExpression*& right)
+{
+    const auto* comparison = dynamic_cast<const TComparison*>(&node);
+    if (!comparison)
+        return false;
+    code = thisCode;
+    left = comparison->GetLeft();
+    right = comparison->GetRight();
+    return true;
+}
+} // namespace
+
+bool GetRealComparison(const CPrecompiledBooleanExpression& node, int32_t& code,
+                       const CPrecompiledRealExpression*& left,
+                       const CPrecompiledRealExpression*& right)
+{
+    return MatchComparison<CPrecompiledBooleanExpressionCmpSTReal>(node, 0, code, left, right) ||
+           MatchComparison<CPrecompiledBooleanExpressionCmpSEReal>(node, 1, code, left, right) ||
+           MatchComparison<CPrecompiledBooleanExpressionCmpEQReal>(node, 2, code, left, right) ||
+           MatchComparison<CPrecompiledBooleanExpressionCmpNEReal>(node, 3, code, left, right) ||
+           MatchComparison<CPrecompiledBooleanExpressionCmpGEReal>(node, 4, code, left, right) ||
+           MatchComparison<CPrecompiledBooleanExpressionCmpGTReal>(node, 5, code, left, right);
+}
+
 // ---- Conditionals ------------------------------------------------------------------------------
 
 double CPrecompiledRealExpressionIf::Evaluate(CMultiVarTable& tables) const

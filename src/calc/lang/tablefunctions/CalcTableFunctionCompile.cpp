@@ -44,7 +44,9 @@ T* CompileAggregate(CVarTableExpression* designation, const CCalcExpression* con
     std::unique_ptr<CVarTableExpression> owned(designation);
     CVarTableIteration level(tables, *owned);
     CPrecompiledBooleanExpression* compiledCondition = CompileCondition(condition, tables);
-    return new T(owned.release(), compiledCondition, CompileRealOf(value, tables));
+    T* compiled = new T(owned.release(), compiledCondition, CompileRealOf(value, tables));
+    compiled->MakePlan(tables.GetContextCount() - 1);
+    return compiled;
 }
 
 // find in the result type of TCompile.
@@ -55,7 +57,9 @@ TFind* CompileFind(CVarTableExpression* designation, const CCalcExpression* cond
     std::unique_ptr<CVarTableExpression> owned(designation);
     CVarTableIteration level(tables, *owned);
     CPrecompiledBooleanExpression* compiledCondition = CompileCondition(condition, tables);
-    return new TFind(owned.release(), compiledCondition, TCompile::Of(value, tables));
+    TFind* compiled = new TFind(owned.release(), compiledCondition, TCompile::Of(value, tables));
+    compiled->MakePlan(tables.GetContextCount() - 1);
+    return compiled;
 }
 } // namespace
 
@@ -74,7 +78,10 @@ CPrecompiledRealExpression* CCalcGFun::CompileReal(CMultiVarTable& tables) const
         CPrecompiledBooleanExpression* compiledCondition = CompileBooleanOf(condition, tables);
         if (condition && !compiledCondition)
             return CCalcExpression::CompileReal(tables);
-        return new CPrecompiledRealExpressionCount(designation.release(), table, compiledCondition);
+        auto* count =
+            new CPrecompiledRealExpressionCount(designation.release(), table, compiledCondition);
+        count->MakePlan(tables.GetContextCount() - 1);
+        return count;
     }
     case kAverage:
         return orDefault(CompileAggregate<CPrecompiledRealExpressionAverage>(
