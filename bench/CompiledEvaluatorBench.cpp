@@ -13,13 +13,13 @@
 // Before timing, each case checks that its forms compute the same values.
 
 #include "calc/lang/CalcExpression.h"
+#include "calc/lang/PrecompiledExpression.h"
+#include "calc/lang/VarTableExpression.h"
 #include "calc/lang/front/CalcParser.h"
 #include "calc/lang/statements/CalcProgram.h"
 #include "calc/tables/MultiVarTable.h"
-#include "calc/lang/PrecompiledExpression.h"
-#include "calc/values/Value.h"
 #include "calc/tables/VarTable.h"
-#include "calc/lang/VarTableExpression.h"
+#include "calc/values/Value.h"
 #include "core/GlobalNames.h"
 
 #include <benchmark/benchmark.h>

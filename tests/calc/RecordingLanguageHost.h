@@ -3,8 +3,8 @@
 // programs, launches, client removals) and installs itself for its lifetime.
 
 #include "calc/lang/CalcExpression.h"
-#include "calc/lang/statements/CalcProgram.h"
 #include "calc/lang/LanguageHost.h"
+#include "calc/lang/statements/CalcProgram.h"
 #include "calc/lang/statements/TreatmentLaunch.h"
 
 #include <memory>

@@ -3,10 +3,10 @@
 // stored forms, loading with a check that a record is read exactly, and a visitor that
 // records which overload it got.
 
-#include "calc/lang/statements/CalcProgram.h"
 #include "calc/CalcRecordTest.h"
-#include "calc/lang/terminals/CalcTerminals.h"
 #include "calc/lang/CalcVisitors.h"
+#include "calc/lang/statements/CalcProgram.h"
+#include "calc/lang/terminals/CalcTerminals.h"
 #include "core/VersionArchive.h"
 #include "platform/Stream.h"
 

@@ -3,12 +3,12 @@
 // classes, the bytes of the base fields, text dumps and a handler that records which operation
 // an event reached.
 
+#include "TempDir.h"
 #include "calc/CalcRecordTest.h"
 #include "platform/StdioFile.h"
 #include "protocol/GEHandler.h"
 #include "protocol/GameEvent.h"
 #include "protocol/ProtocolClasses.h"
-#include "TempDir.h"
 
 #include <sstream>
 #include <string>

@@ -1,7 +1,7 @@
 #include "protocol/MessageTestSupport.h"
 
-#include "calc/values/Value.h"
 #include "calc/tables/VarTable.h"
+#include "calc/values/Value.h"
 #include "core/Message.h"
 #include "platform/Format.h"
 #include "protocol/TableMessages.h"

@@ -1,7 +1,7 @@
 #include "calc/lang/CalcNodeSupport.h"
 
-#include "calc/lang/functions/CalcFunctions.h"
 #include "calc/lang/front/SourceLine.h"
+#include "calc/lang/functions/CalcFunctions.h"
 #include "calc/values/Value.h"
 #include "core/Message.h"
 #include "core/VersionArchive.h"

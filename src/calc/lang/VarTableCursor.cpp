@@ -1,13 +1,13 @@
 #include "calc/lang/VarTableCursor.h"
 
 #include "calc/lang/CalcExpression.h"
-#include "calc/lang/front/CalcParser.h"
-#include "calc/tables/MultiVarTable.h"
 #include "calc/lang/PrecompiledConstants.h"
 #include "calc/lang/PrecompiledExpression.h"
-#include "calc/values/TableStatistics.h"
-#include "calc/tables/VarTable.h"
 #include "calc/lang/VarTableExpression.h"
+#include "calc/lang/front/CalcParser.h"
+#include "calc/tables/MultiVarTable.h"
+#include "calc/tables/VarTable.h"
+#include "calc/values/TableStatistics.h"
 #include "core/Message.h"
 
 #include <algorithm>
@@ -152,9 +152,9 @@ void CVarTableCursor::FreeCompiled()
 
 bool CVarTableCursor::Select(CMultiVarTable& tables)
 {
-    CLongArray& selection = m_selection[0];
+    CLongArray& selection = m_selection.m_records;
     selection.RemoveAll();
-    m_position = 0;
+    m_selection.m_position = 0;
     // The compiled forms read the levels by index: compiled over another stack, they are made
     // anew for this one.
     if (m_compiled && m_compiledDepth != tables.GetContextCount())
@@ -239,7 +239,6 @@ void CVarTableCursor::Reset(int32_t recordCount)
 {
     FreeCompiled();
     Prepare();
-    for (CLongArray& selection : m_selection)
-        selection.RemoveAll();
+    m_selection.m_records.RemoveAll();
     m_recordCount = recordCount;
 }

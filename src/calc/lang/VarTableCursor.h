@@ -5,6 +5,7 @@
 // them anew from the texts).
 
 #include "calc/tables/PrecompiledBinding.h"
+#include "calc/tables/VarTableDescriptor.h"
 #include "core/EEXObject.h"
 #include "core/NumberArrays.h"
 
@@ -93,12 +94,13 @@ public:
     int GetCompiledSortKeyCount() const { return int(m_compiledSortExpressions.size()); }
 
     // The selected record indices in visiting order, and the position of a cursor level in
-    // them.
-    CLongArray& GetSelection() { return m_selection[0]; }
-    const CLongArray& GetSelection() const { return m_selection[0]; }
+    // them; a cursor level visits them (CMultiVarTable::BeginTableIteration).
+    CRecordSelection& GetRecordSelection() { return m_selection; }
+    CLongArray& GetSelection() { return m_selection.m_records; }
+    const CLongArray& GetSelection() const { return m_selection.m_records; }
     int32_t GetRecordCount() const { return m_recordCount; }
-    int32_t GetPosition() const { return m_position; }
-    void SetPosition(int32_t position) { m_position = position; }
+    int32_t GetPosition() const { return m_selection.m_position; }
+    void SetPosition(int32_t position) { m_selection.m_position = position; }
 
 private:
     void DeleteParsed();
@@ -111,9 +113,8 @@ private:
     std::string m_sortListText;
     std::vector<std::unique_ptr<CCalcExpression>> m_sortExpressions;
     CLongArray m_sortDirections;
-    CLongArray m_selection[3];
+    CRecordSelection m_selection;
     int32_t m_recordCount = 0;
-    int32_t m_position = 0;
     int32_t m_prepared = 0;
     int32_t m_compiled = 0;
     // The table that the compile level stood on (not owned), bound to that level.

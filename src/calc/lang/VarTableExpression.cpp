@@ -1,15 +1,19 @@
 #include "calc/lang/VarTableExpression.h"
 
 #include "calc/lang/CalcOwnedObjects.h"
-#include "calc/lang/terminals/CalcTerminals.h"
-#include "calc/tables/MultiVarTable.h"
 #include "calc/lang/PrecompiledConstants.h"
+#include "calc/lang/front/SourceLine.h"
+#include "calc/lang/terminals/CalcTerminals.h"
 #include "calc/lang/terminals/PrecompiledLValue.h"
 #include "calc/lang/terminals/PrecompiledVariables.h"
-#include "calc/lang/front/SourceLine.h"
+#include "calc/tables/MultiVarTable.h"
+#include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
 #include "core/Message.h"
+#include "core/NumberText.h"
 #include "platform/Format.h"
+
+#include <cmath>
 
 VX_IMPLEMENT_CLASS(CVarTableExpression, EEXObject)
 
@@ -237,4 +241,93 @@ void CVarTableExpression::FreeCompiled()
     m_compiledTo.reset();
     m_compiledStep.reset();
     m_compiled = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Iteration over a designation
+
+namespace {
+// An iterator makes one record per value; it may not make more than this many.
+constexpr double kMaxIteratorRecords = 1 << 20;
+
+double EvaluateBound(const CCalcExpression* expression, CMultiVarTable& tables)
+{
+    return expression ? expression->EvaluateReal(tables) : 0.0;
+}
+
+void ShowIteratorError(const CVarTableExpression& designation, const char* format,
+                       const std::string& detail)
+{
+    CurrentSourceLine() = designation.GetLine();
+    ShowMessage(StrFormat(format, designation.GetTableName().c_str(), detail.c_str()));
+}
+
+// Appends one record per value of the iterator's loop variable to its temporary table.
+void FillIteratorTable(CMultiVarTable& tables, CVarTable& table,
+                       const CVarTableExpression& designation)
+{
+    double from = 0, to = 0, step = 0;
+    if (tables.IsCheckMode()) {
+        // The dry run sees one record with 0.
+    } else if (designation.GetKind() == CVarTableExpression::kSubjectIterator) {
+        from = 1;
+        to = tables.GetNumSubjects();
+        step = 1;
+    } else {
+        from = EvaluateBound(designation.GetFrom(), tables);
+        to = EvaluateBound(designation.GetTo(), tables);
+        step = EvaluateBound(designation.GetStep(), tables);
+    }
+    if (from == 0 && to == 0 && step == 0) {
+        table.SetValue(0, table.AddRecord(), CValueReal(0));
+        return;
+    }
+    // A step that is not positive would never reach the upper bound.
+    if (!(step > 0) || !std::isfinite(step) || !std::isfinite(from) || !std::isfinite(to)) {
+        ShowIteratorError(designation,
+                          "Iterator \"%s\" cannot run with the increment %s: it must be a "
+                          "positive number and the bounds must be numbers.",
+                          NumberToString(step));
+        return;
+    }
+    const double limit = to + step / 2;
+    if (from > limit)
+        return;
+    const double count = std::floor((limit - from) / step) + 1;
+    if (count > kMaxIteratorRecords) {
+        ShowIteratorError(designation, "Iterator \"%s\" would make %s records; it may make at "
+                                       "most 1048576.",
+                          NumberToString(count));
+        return;
+    }
+    for (int k = 0;; ++k) {
+        const double x = from + k * step;
+        if (x > limit || k >= count)
+            break;
+        table.SetValue(0, table.AddRecord(), CValueReal(x));
+    }
+}
+} // namespace
+
+void BeginIteration(CMultiVarTable& tables, const CVarTableExpression& designation)
+{
+    if (!designation.IsIterator()) {
+        tables.BeginTableIteration(designation.GetKind(), designation.GetTableName());
+        return;
+    }
+    // The bounds are evaluated before the level stands.
+    std::unique_ptr<CVarTable> table = tables.MakeIteratorTable(designation.GetTableName());
+    FillIteratorTable(tables, *table, designation);
+    tables.BeginIteratorIteration(designation.GetKind(), std::move(table));
+}
+
+CVarTableIteration::CVarTableIteration(CMultiVarTable& tables,
+                                       const CVarTableExpression& designation)
+    : m_tables(tables)
+{
+    if (designation.GetKind() == CVarTableExpression::kCurrentTable &&
+        tables.GetContextCount() == 0)
+        return;
+    BeginIteration(tables, designation);
+    m_active = true;
 }

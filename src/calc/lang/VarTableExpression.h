@@ -4,6 +4,8 @@
 // declaration (a loop variable with its bounds). The parser builds designations; statements
 // and table functions own them; the table set turns them into context levels.
 
+#include "calc/tables/MultiVarTable.h"
+#include "calc/tables/VarTableDescriptor.h"
 #include "core/EEXObject.h"
 
 #include <cstdint>
@@ -17,16 +19,11 @@ class CPrecompiledLValueSimple;
 class CPrecompiledRealExpression;
 class CPrecompiledRealExpressionVariable;
 
-class CVarTableExpression : public EEXObject {
+// The kinds of designations are those of the context levels they open (kCursorTable only
+// context levels use).
+class CVarTableExpression : public EEXObject, public CContextLevelKinds {
     VX_DECLARE_CLASS(CVarTableExpression)
 public:
-    enum Kind : int32_t {
-        kCurrentTable = 0,
-        kNamedTable = 1,
-        kCursorTable = 2,       // a cursor's selection; only context levels use it
-        kSubjectIterator = 3,   // loop variable over 1 .. number of subjects
-        kRangeIterator = 4,     // loop variable from .. to with a step
-    };
 
     // First int32 of the stored form. Negative, so that it can never be mistaken for what
     // follows a designation record written without fields (a program's statement count, a
@@ -140,3 +137,39 @@ private:
 // Where a table is expected, an iterator designation is refused: shows the message on the
 // designation's line and returns false; true for every other kind.
 bool CheckNotIterator(const CVarTableExpression& designation);
+
+// Pushes the context level of the designation, standing before its first record: a level on
+// the designated table (CMultiVarTable::BeginTableIteration), or for an iterator a level on a
+// temporary table with one record per value of the loop variable: 1 to the set's number of
+// subjects, or from, to and step evaluated in the current context (in check mode one record
+// with 0). An iterator that cannot run (a step that is not a positive number, bounds that are
+// not numbers, more than 1048576 values) shows a message on the designation's line and gets
+// no records.
+void BeginIteration(CMultiVarTable& tables, const CVarTableExpression& designation);
+
+// One run over the records of a designation: the constructor begins the iteration, Next moves
+// to the next record, and the level is removed at the end of the records or, when the run is
+// left early (also by an exception), when the scope ends. A designation of the current table
+// on an empty stack has no level and no records.
+class CVarTableIteration {
+public:
+    CVarTableIteration(CMultiVarTable& tables, const CVarTableExpression& designation);
+    ~CVarTableIteration()
+    {
+        if (m_active)
+            m_tables.EndIteration();
+    }
+    CVarTableIteration(const CVarTableIteration&) = delete;
+    CVarTableIteration& operator=(const CVarTableIteration&) = delete;
+
+    // Moves the level to the next record: false (and the level removed) when there is none.
+    bool Next()
+    {
+        m_active = m_active && m_tables.NextIteration();
+        return m_active;
+    }
+
+private:
+    CMultiVarTable& m_tables;
+    bool m_active = false;
+};

@@ -3,7 +3,6 @@
 
 #include "calc/tables/MultiVarTable.h"
 
-#include "calc/lang/terminals/CalcTerminals.h"
 #include "calc/tables/Trialer.h"
 #include "calc/tables/VarTable.h"
 #include "calc/tables/VarTableDescriptor.h"
@@ -398,12 +397,6 @@ bool CMultiVarTable::IsAssignableStandardVariable(const std::string& variableNam
                 return false;
     }
     return true;
-}
-
-bool CMultiVarTable::IsAssignableStandardVariable(const CCalcVar* reference) const
-{
-    return reference &&
-           IsAssignableStandardVariable(reference->GetName(), reference->GetLevel());
 }
 
 int CMultiVarTable::GetTreatmentNumber() const

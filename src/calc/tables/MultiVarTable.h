@@ -16,8 +16,8 @@
 // of the set must not be renamed except through the set.
 
 #include "calc/tables/ChangeInfo.h"
-#include "calc/tables/PrecompiledBinding.h"
 #include "calc/tables/MultiVarTableHandlers.h"
+#include "calc/tables/PrecompiledBinding.h"
 #include "core/EEXObArray.h"
 #include "core/NumberArrays.h"
 
@@ -27,16 +27,12 @@
 #include <unordered_map>
 #include <vector>
 
-class CCalcExpression;
-class CCalcVar;
-class CPrecompiledArrayInfo;
+class CRecordSelection;
 class CStdioFile;
 class CValue;
 class CVarListTrialItem;
 class CVarTable;
-class CVarTableCursor;
 class CVarTableDescriptor;
-class CVarTableExpression;
 class EEXDBModification;
 class EEXDBModificationArray;
 
@@ -128,8 +124,6 @@ public:
     // Whether a program may assign the variable of that name at the level: false exactly for
     // the read-only standard variables of the standard tables.
     bool IsAssignableStandardVariable(const std::string& variableName, int level) const;
-    // The same for a variable reference of a program (its name and level).
-    bool IsAssignableStandardVariable(const CCalcVar* reference) const;
     // "TreatmentNumber" of record 0 of "globals", truncated to int; -1 without that table or
     // variable (or for a value that is no int).
     int GetTreatmentNumber() const;
@@ -225,31 +219,35 @@ public:
     bool ResolveBooleanVariable(const std::string& name, int level, CVarTable*& table,
                                 int& contextIndex, int& column) const;
     // Resolves the text form of a variable: each leading ':' one level further out, and for
-    // the form "x[index]" the element column named by the base name and the evaluated index
-    // (as "x[2]"). columnName is the name looked up.
+    // the form "x[number]" the element column named by the base name and the index (as
+    // "x[2]"; SplitArrayElementName). columnName is the name looked up. An index that is an
+    // expression is the language's to evaluate (ExpressionTexts.h).
     bool ResolveVariableText(const std::string& text, int level, CVarTable*& table,
                              int& contextIndex, int& column, int& type, std::string& columnName);
     // The name of the column of the table.
     static const std::string& GetVariableName(const CVarTable* table, int column);
-    // Whether the text has the form "base[index]": the base name with blanks trimmed and the
-    // index evaluated in the current context. An index that is no expression shows a message
-    // and gives false.
-    bool StrVarIsArray(const std::string& text, std::string& baseName, double& index);
-    // The same after trimming the text and counting its leading ':' into level (blanks after
-    // each ':' are dropped too).
-    bool StrVarIsArray(const std::string& text, std::string& baseName, double& index, int& level);
-    // An array element text, or a name whose first character is a lowercase letter or has a
-    // code from 65 to 127 and whose further characters are letters, digits or '_'; not "_".
-    bool IsValidVariableName(const std::string& text);
 
-    // ---- Iteration over a table designation --------------------------------------------------
-    // BeginIteration, then NextIteration until it returns false (evaluating in the new level
-    // after each true), or EndIteration when the loop is left early.
+    // ---- Iteration ---------------------------------------------------------------------------
+    // BeginTableIteration or BeginIteratorIteration, then NextIteration until it returns false
+    // (evaluating in the new level after each true), or EndIteration when the loop is left
+    // early. The language opens these levels for its table designations (CVarTableIteration).
 
-    // Pushes a level for the designation, standing before its first record. Iterator
-    // designations get a temporary table of their own, named so that it can never be one of
-    // the user's tables.
-    void BeginIteration(const CVarTableExpression& designation);
+    // Pushes a level on a table, standing before its first record, by the kind of level:
+    // kCurrentTable the innermost level's table (CInvalidArgException on an empty stack);
+    // kNamedTable the table of the name, or for a missing name that begins with "OLD" the
+    // table of the rest of the name; kCursorTable the table of the name, visiting the records
+    // that the selection lists from its position on (none without a selection). Any other kind
+    // gives a level without records.
+    void BeginTableIteration(int32_t kind, const std::string& tableName,
+                             CRecordSelection* selection = nullptr);
+    // A temporary table for an iterator level, named so that it can never be one of the
+    // user's tables nor one of the set's, holding the real variable of the name and no
+    // records: the caller appends one record per value of the loop variable, then begins the
+    // level with it.
+    std::unique_ptr<CVarTable> MakeIteratorTable(const std::string& variableName) const;
+    // Pushes a level of an iterator kind (kSubjectIterator, kRangeIterator) on the temporary
+    // table, which the set owns from now on and removes with the level.
+    void BeginIteratorIteration(int32_t kind, std::unique_ptr<CVarTable> table);
     // Moves the innermost level to its next record (true); at the end removes the level and
     // its temporary table (false).
     bool NextIteration();
@@ -281,9 +279,6 @@ public:
     bool GetVariable(const std::string& name, CValue& out, int level);
     // The type code of the variable, 0 if not found.
     int32_t GetVariableType(const std::string& name, int level);
-    // Parses the text as a variable reference and stores the value through it: the empty text
-    // when stored, otherwise the text unchanged.
-    std::string SetVariableByText(const std::string& text, const CValue& value);
     // The element of the array found from the level outward (index clamped to the bounds);
     // false if no level has the array.
     bool SetArrayElement(const std::string& arrayName, double index, const CValue& value,
@@ -343,11 +338,10 @@ public:
     bool IsBindingCurrent(const CPrecompiledBinding& binding) const;
     // Shows the message about compiled code that no longer fits the set, once per generation.
     void ReportStaleCompiledCode();
-    // Binds the array element of the given index expression: the first table that defines the
-    // array from the level outward (while autoscope is on; -1 looks at the outermost level
-    // only). Null when no table defines it or the index does not compile to a real.
-    CPrecompiledArrayInfo* CompileArrayElement(const std::string& arrayName,
-                                               const CCalcExpression* index, int level);
+    // The first level, from the level outward (while autoscope is on; -1 the outermost level
+    // only), whose table defines the array: its table and context index. False when none does.
+    bool FindArrayContext(const std::string& arrayName, int level, CVarTable*& table,
+                          int& contextIndex) const;
 
     // ---- Bulk writes -----------------------------------------------------------------------
 
@@ -383,17 +377,6 @@ public:
     // Deletes the items without writing and ends the trial; variables added meanwhile stay.
     void DiscardTrial();
 
-    // ---- Text evaluation --------------------------------------------------------------------
-
-    // "_" resets the value; otherwise the text is parsed, type-checked against the value's
-    // type, checked and evaluated into the value.
-    bool EvaluateText(const std::string& text, CValue& value);
-    // The type code of the expression in this context, 0 if it does not parse.
-    int32_t GetExpressionType(const std::string& text);
-
-    // CVarTableCursor::Check in this set.
-    bool CheckCursor(CVarTableCursor& cursor);
-
     // ---- Handlers ---------------------------------------------------------------------------
 
     void AddStructureChangeHandler(CMultiVarTableStructureChangeHandler* handler)
@@ -427,10 +410,6 @@ private:
     void ForgetTable(const CVarTable* table, bool renewGeneration = true);
     // Takes the table of that name out of the set (RemoveTable).
     CVarTable* TakeTable(const std::string& name, bool renewGeneration);
-    // From the level outward (while autoscope is on; -1 the outermost level only), the first
-    // level whose table defines the array: level, table and record of that level.
-    bool FindArrayLevel(const std::string& arrayName, int& level, CVarTable*& table,
-                        int& record) const;
     // The stack index of a level number, -1 when there is no such level.
     int ContextIndexOf(int level) const;
     CVarTableDescriptor& DescriptorAt(int contextIndex) const;
@@ -447,13 +426,9 @@ private:
     void RecycleDescriptor(CVarTableDescriptor* descriptor) noexcept;
     // Removes the innermost level, and the temporary table of an iterator level.
     void RemoveIterationLevel();
-    // Builds the records of a temporary iterator table.
-    void FillIteratorTable(CVarTable& table, const CVarTableExpression& designation);
     // A name for a temporary iterator table that no table of the set has and no user's table
     // can have.
     std::string MakeIteratorTableName(const std::string& variableName) const;
-    // The value of an array index text: a number, or an expression of the language.
-    bool EvaluateIndexText(const std::string& indexText, double& index);
     // The source set's table of the first context name, from the level outward, whose table
     // there defines name (checked by defines); null when none does or the source set lacks a
     // table of a context name. contextName and record are those of the level.
@@ -568,31 +543,4 @@ public:
 
 private:
     CMultiVarTable& m_tables;
-};
-
-// One run over the records of a designation: the constructor begins the iteration, Next moves
-// to the next record, and the level is removed at the end of the records or, when the run is
-// left early (also by an exception), when the scope ends. A designation of the current table
-// on an empty stack has no level and no records.
-class CVarTableIteration {
-public:
-    CVarTableIteration(CMultiVarTable& tables, const CVarTableExpression& designation);
-    ~CVarTableIteration()
-    {
-        if (m_active)
-            m_tables.EndIteration();
-    }
-    CVarTableIteration(const CVarTableIteration&) = delete;
-    CVarTableIteration& operator=(const CVarTableIteration&) = delete;
-
-    // Moves the level to the next record: false (and the level removed) when there is none.
-    bool Next()
-    {
-        m_active = m_active && m_tables.NextIteration();
-        return m_active;
-    }
-
-private:
-    CMultiVarTable& m_tables;
-    bool m_active = false;
 };

@@ -3,9 +3,6 @@
 
 #include "calc/tables/MultiVarTable.h"
 
-#include "calc/lang/CalcExpression.h"
-#include "calc/lang/front/CalcParser.h"
-#include "calc/lang/terminals/CalcTerminals.h"
 #include "calc/tables/DBModification.h"
 #include "calc/tables/Trialer.h"
 #include "calc/tables/VarArrayInfo.h"
@@ -164,18 +161,6 @@ int32_t CMultiVarTable::GetVariableType(const std::string& name, int level)
     return cell ? cell->GetType() : 0;
 }
 
-std::string CMultiVarTable::SetVariableByText(const std::string& text, const CValue& value)
-{
-    // Only a value of a type can be written; a reference is read for one of the five types.
-    if (GetTypeName(value.GetType()).empty())
-        return text;
-    const std::unique_ptr<CCalcVar> reference(ParseVariableReference(text, value.GetType()));
-    if (!reference)
-        return text;
-    reference->SetValue(*this, value);
-    return {};
-}
-
 CValue* CMultiVarTable::GetArrayElementCell(const std::string& arrayName, double index,
                                             int level)
 {
@@ -214,9 +199,10 @@ bool CMultiVarTable::SetArrayElement(const std::string& arrayName, double index,
                                      const CValue& value, int level)
 {
     CVarTable* table = nullptr;
-    int record = -1;
-    if (!FindArrayLevel(arrayName, level, table, record))
+    int contextIndex = -1;
+    if (!FindArrayContext(arrayName, level, table, contextIndex))
         return false;
+    const int record = BoundRecord(contextIndex);
     const int column = table->GetArrayElementColumn(arrayName, index);
     if (column < 0)
         return false;
@@ -482,30 +468,6 @@ void CMultiVarTable::CollectArray(const std::string& arrayName, int level,
     sourceTable->GetArrayBounds(arrayName, minIndex, maxIndex, step);
     table->DefineArray(arrayName, minIndex, maxIndex, step,
                        *ResetCopy(*sourceTable->GetValueCell(info.m_firstColumn, 0)));
-}
-
-// ---------------------------------------------------------------------------------------------
-// Text evaluation
-
-bool CMultiVarTable::EvaluateText(const std::string& text, CValue& value)
-{
-    if (text == "_") {
-        value.Reset();
-        return true;
-    }
-    const std::unique_ptr<CCalcExpression> tree(ParseExpression(text));
-    if (!tree || !IsAssignableType(value.GetType(), tree->GetType(*this)))
-        return false;
-    if (!tree->Check(*this))
-        return false;
-    tree->Evaluate(*this, value);
-    return true;
-}
-
-int32_t CMultiVarTable::GetExpressionType(const std::string& text)
-{
-    const std::unique_ptr<CCalcExpression> tree(ParseExpression(text));
-    return tree ? tree->GetType(*this) : kTypeNone;
 }
 
 // ---------------------------------------------------------------------------------------------

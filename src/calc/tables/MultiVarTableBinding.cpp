@@ -3,8 +3,6 @@
 
 #include "calc/tables/MultiVarTable.h"
 
-#include "calc/lang/CalcExpression.h"
-#include "calc/lang/terminals/PrecompiledArrayInfo.h"
 #include "calc/tables/VarTable.h"
 #include "calc/tables/VarTableDescriptor.h"
 #include "core/Message.h"
@@ -116,9 +114,10 @@ void CMultiVarTable::ReportStaleCompiledCode()
     ShowMessage(kStaleCompiledCode);
 }
 
-bool CMultiVarTable::FindArrayLevel(const std::string& arrayName, int& level, CVarTable*& table,
-                                    int& record) const
+bool CMultiVarTable::FindArrayContext(const std::string& arrayName, int level, CVarTable*& table,
+                                      int& contextIndex) const
 {
+    int record = -1;
     GetContext(level, table, record);
     while (table && !table->IsArray(arrayName)) {
         if (level == -1 || !IsAutoscope()) {
@@ -127,30 +126,8 @@ bool CMultiVarTable::FindArrayLevel(const std::string& arrayName, int& level, CV
         }
         GetContext(++level, table, record);
     }
-    return table != nullptr;
-}
-
-CPrecompiledArrayInfo* CMultiVarTable::CompileArrayElement(const std::string& arrayName,
-                                                           const CCalcExpression* index,
-                                                           int level)
-{
-    CVarTable* table = nullptr;
-    int record = -1;
-    if (!index || !FindArrayLevel(arrayName, level, table, record))
-        return nullptr;
-    const int contextIndex = ContextIndexOf(level);
-    double minIndex = 0, maxIndex = 0, step = 1;
-    table->GetArrayBounds(arrayName, minIndex, maxIndex, step);
-    const int firstColumn = table->GetArrayElementColumn(arrayName, minIndex);
-    const int lastColumn = table->GetArrayElementColumn(arrayName, maxIndex);
-    // An array without elements has nothing to bind.
-    if (firstColumn < 0 || lastColumn < firstColumn)
-        return nullptr;
-    CPrecompiledRealPtr compiledIndex(index->CompileReal(*this));
-    if (!compiledIndex)
-        return nullptr;
-    const int32_t elementType = table->GetColumnPrototype(firstColumn)->GetType();
-    return new CPrecompiledArrayInfo(arrayName, BindTable(table, contextIndex),
-                                     std::move(compiledIndex), minIndex, maxIndex, step,
-                                     firstColumn, lastColumn, elementType);
+    if (!table)
+        return false;
+    contextIndex = ContextIndexOf(level);
+    return true;
 }

@@ -2,41 +2,12 @@
 
 #include "calc/tables/MultiVarTable.h"
 
-#include "calc/lang/CalcExpression.h"
-#include "calc/lang/front/CalcParser.h"
-
 #include "calc/tables/VarArrayInfo.h"
 #include "calc/tables/VarTable.h"
 #include "calc/tables/VarTableDescriptor.h"
 #include "core/Message.h"
 #include "core/NumberText.h"
 #include "platform/Exceptions.h"
-
-namespace {
-const char* const kIndexError =
-    "Please inform the Experimenter: ERROR in CMultiVarTable::StrVarIsArray";
-
-std::string_view TrimBlanks(std::string_view text)
-{
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
-}
-
-// Drops the leading ':' of the text (and the blanks after each), counting them into level.
-std::string_view DropLevelPrefix(std::string_view text, int& level)
-{
-    while (!text.empty() && text.front() == ':') {
-        ++level;
-        text = TrimBlanks(text.substr(1));
-    }
-    return text;
-}
-
-bool IsLowercaseLetter(unsigned char c) { return c >= 'a' && c <= 'z'; }
-} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Levels
@@ -96,7 +67,7 @@ void CMultiVarTable::RecycleDescriptor(CVarTableDescriptor* descriptor) noexcept
 void CMultiVarTable::PushContext(const std::string& tableName, int record)
 {
     std::unique_ptr<CVarTableDescriptor> descriptor(
-        MakeDescriptor(CVarTableExpression::kNamedTable, tableName));
+        MakeDescriptor(CVarTableDescriptor::kNamedTable, tableName));
     if (record == -1) {
         // The last record; a missing table gives a level without records.
         const CVarTable* table = descriptor->GetTable(*this);
@@ -192,7 +163,7 @@ bool CMultiVarTable::GetContexts(std::vector<std::string>& names, CLongArray& re
         const CVarTableDescriptor& descriptor = DescriptorAt(i);
         if (descriptor.IsIterator())
             return false;
-        if (descriptor.GetKind() == CVarTableExpression::kCurrentTable)
+        if (descriptor.GetKind() == CVarTableDescriptor::kCurrentTable)
             names[size_t(i)] = i > 0 ? names[size_t(i - 1)] : std::string();
         else
             names[size_t(i)] = descriptor.GetTableName();
@@ -319,7 +290,7 @@ bool CMultiVarTable::ResolveVariableText(const std::string& text, int level, CVa
     const std::string rest(DropLevelPrefix(text, level));
     std::string baseName;
     double index = 0;
-    if (StrVarIsArray(rest, baseName, index))
+    if (SplitArrayElementName(rest, baseName, index))
         columnName = MakeArrayElementName(baseName, index);
     else
         columnName = rest;
@@ -329,57 +300,4 @@ bool CMultiVarTable::ResolveVariableText(const std::string& text, int level, CVa
 const std::string& CMultiVarTable::GetVariableName(const CVarTable* table, int column)
 {
     return table->GetVariableName(column);
-}
-
-bool CMultiVarTable::EvaluateIndexText(const std::string& indexText, double& index)
-{
-    // A number needs no parsing (the index of every element name and of every modification
-    // that comes from outside is one).
-    const std::string_view number = TrimBlanks(indexText);
-    if (!number.empty() && StringToReal(number, index))
-        return true;
-    // Any other index is an expression of the language, evaluated in the current context.
-    const std::unique_ptr<CCalcExpression> expression(ParseExpression(indexText));
-    if (!expression)
-        return false;
-    index = expression->EvaluateReal(*this);
-    return true;
-}
-
-bool CMultiVarTable::StrVarIsArray(const std::string& text, std::string& baseName, double& index)
-{
-    std::string indexText;
-    if (text.empty() || !SplitArrayReference(text, baseName, indexText))
-        return false;
-    if (!EvaluateIndexText(indexText, index)) {
-        ShowMessage(kIndexError);
-        return false;
-    }
-    return true;
-}
-
-bool CMultiVarTable::StrVarIsArray(const std::string& text, std::string& baseName, double& index,
-                                   int& level)
-{
-    return StrVarIsArray(std::string(DropLevelPrefix(TrimBlanks(text), level)), baseName, index);
-}
-
-bool CMultiVarTable::IsValidVariableName(const std::string& text)
-{
-    std::string baseName;
-    double index = 0;
-    if (StrVarIsArray(text, baseName, index))
-        return true;
-    if (text.empty() || text == "_")
-        return false;
-    const auto first = static_cast<unsigned char>(text[0]);
-    if (!IsLowercaseLetter(first) && !(first >= 65 && first <= 127))
-        return false;
-    for (size_t i = 1; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (!IsLowercaseLetter(c) && !(c >= 'A' && c <= 'Z') && !(c >= '0' && c <= '9') &&
-            c != '_')
-            return false;
-    }
-    return true;
 }

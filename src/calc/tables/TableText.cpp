@@ -4,8 +4,9 @@
 #include "calc/tables/TableText.h"
 
 #include "calc/tables/MultiVarTable.h"
-#include "calc/values/Value.h"
+#include "calc/tables/VarArrayInfo.h"
 #include "calc/tables/VarTable.h"
+#include "calc/values/Value.h"
 #include "core/Message.h"
 #include "core/NumberArrays.h"
 #include "core/NumberText.h"
@@ -29,14 +30,6 @@ const char* const kValueErrors = "Errors readign variable(s): ";
 // A block of a damaged file may have any number of faults; its one message lists this many.
 constexpr int kMaxListedFaults = 100;
 const char* const kMoreFaults = "...";
-
-std::string_view TrimBlanks(std::string_view text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') + 1 - first);
-}
 
 // Reads an integer as "%d" does (white space before it allowed) and drops it from the text.
 bool TakeInteger(std::string_view& text, int& value)
@@ -446,7 +439,9 @@ bool CTableTextReader::ReadUntypedBlock(const std::string& name)
     for (size_t f = FirstValueField(); f < m_fields.size(); ++f) {
         CUntypedColumn column;
         column.name = m_fields[f];
-        column.isElement = m_tables.StrVarIsArray(column.name, column.baseName, column.index);
+        // The writers name element columns "x[number]": a column named otherwise is a plain
+        // variable.
+        column.isElement = SplitArrayElementName(column.name, column.baseName, column.index);
         if (column.isElement) {
             const auto it =
                 arrays.try_emplace(column.baseName, CArraySpan{column.index, column.index, 0})

@@ -72,3 +72,30 @@ bool SplitArrayReference(const std::string& text, std::string& baseName, std::st
     indexText = text.substr(open + 1, close - open - 1);
     return true;
 }
+
+bool SplitArrayElementName(const std::string& text, std::string& baseName, double& index)
+{
+    std::string indexText;
+    if (!SplitArrayReference(text, baseName, indexText))
+        return false;
+    const std::string_view number = TrimBlanks(indexText);
+    return !number.empty() && StringToReal(number, index);
+}
+
+std::string_view TrimBlanks(std::string_view text)
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string_view DropLevelPrefix(std::string_view text, int& level)
+{
+    while (!text.empty() && text.front() == ':') {
+        ++level;
+        text = TrimBlanks(text.substr(1));
+    }
+    return text;
+}

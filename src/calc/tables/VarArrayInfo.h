@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class CVarArrayInfo : public EEXObject {
     VX_DECLARE_CLASS(CVarArrayInfo)
@@ -54,3 +55,14 @@ std::string MakeArrayElementName(const std::string& baseName, double index);
 // first "[" with blanks trimmed on both sides; the index text is everything between the first
 // "[" and the last "]" (text after that "]" is ignored).
 bool SplitArrayReference(const std::string& text, std::string& baseName, std::string& indexText);
+
+// SplitArrayReference whose index text is a plain number (blanks around it allowed): the form
+// of every element name the tables make (MakeArrayElementName). False for any other text; an
+// index that is an expression of the language is read by the language (ExpressionTexts.h).
+bool SplitArrayElementName(const std::string& text, std::string& baseName, double& index);
+
+// The text without blanks at both ends.
+std::string_view TrimBlanks(std::string_view text);
+// Drops the leading ':' of a variable text (and the blanks after each), each counting one
+// level further out into level.
+std::string_view DropLevelPrefix(std::string_view text, int& level);

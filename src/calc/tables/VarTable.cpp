@@ -1,7 +1,5 @@
 #include "calc/tables/VarTable.h"
 
-#include "calc/lang/CalcExpression.h"
-#include "calc/lang/front/CalcParser.h"
 #include "calc/tables/MultiVarTable.h"
 #include "core/Message.h"
 #include "core/SortedNameList.h"
@@ -489,22 +487,6 @@ void CVarTable::CopyArrayDefinitions(const CVarTable& other)
         if (FindArray(baseName) < 0)
             CopyArrayDefinition(baseName, other);
     }
-}
-
-bool CVarTable::StrVarIsArray(const std::string& text, std::string& baseName, double& index)
-{
-    std::string indexText;
-    if (!SplitArrayReference(text, baseName, indexText))
-        return false;
-    const std::unique_ptr<CCalcExpression> expression(ParseExpression(indexText));
-    if (!expression) {
-        ShowMessage("Please inform the Experimenter: ERROR in CVarList::StrVarIsArray");
-        return false;
-    }
-    // The index is evaluated without any context level: only what it computes itself counts.
-    CMultiVarTable empty(1);
-    index = expression->EvaluateReal(empty);
-    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,9 +9,9 @@
 // name occurs twice the later column wins).
 
 #include "calc/tables/PrecompiledBinding.h"
+#include "calc/tables/VarArrayInfo.h"
 #include "calc/values/Value.h"
 #include "calc/values/Value2DArray.h"
-#include "calc/tables/VarArrayInfo.h"
 #include "core/EEXObArray.h"
 #include "platform/Exceptions.h"
 
@@ -168,11 +168,6 @@ public:
     void CopyArrayDefinitions(const CVarTable& other);
     // The same for one base name.
     void CopyArrayDefinition(const std::string& baseName, const CVarTable& other);
-    // Whether the text is an array reference "base[index expression]": base trimmed of blanks,
-    // index the value of the expression. False without message when the text has no brackets.
-    // The index is evaluated without context levels; an index that does not parse shows a
-    // message after the parser's own (false).
-    bool StrVarIsArray(const std::string& text, std::string& baseName, double& index);
 
     // Transfers between tables.
 

@@ -38,11 +38,11 @@ void CVarTableDescriptor::Serialize(CVersionArchive& ar)
         return;
     }
     const int32_t kind = ar.ReadInt32();
-    if (kind < CVarTableExpression::kCurrentTable || kind > CVarTableExpression::kRangeIterator)
+    if (kind < kCurrentTable || kind > kRangeIterator)
         throw CArchiveException(CArchiveException::badSchema, "bad context level");
     std::string name = ar.ReadString();
     m_kind = kind;
     m_tableName = std::move(name);
-    m_cursor = nullptr;
+    m_selection = nullptr;
     m_table = nullptr;
 }

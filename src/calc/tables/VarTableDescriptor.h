@@ -2,24 +2,37 @@
 // One context level of a table set: the kind of level and the name of its table, with the table
 // found by that name cached for the next lookups.
 
-#include "calc/lang/VarTableExpression.h"
 #include "core/EEXObject.h"
+#include "core/NumberArrays.h"
 
 #include <cstdint>
 #include <string>
 
 class CMultiVarTable;
 class CVarTable;
-class CVarTableCursor;
 
-class CVarTableDescriptor : public EEXObject {
+// The kinds of context levels, stored as int32 with the levels and with the table designations
+// of the language that open them (CVarTableExpression derives from this).
+struct CContextLevelKinds {
+    enum Kind : int32_t {
+        kCurrentTable = 0,      // the enclosing level's table
+        kNamedTable = 1,
+        kCursorTable = 2,       // a cursor's selection of the named table's records
+        kSubjectIterator = 3,   // loop variable over 1 .. number of subjects
+        kRangeIterator = 4,     // loop variable from .. to with a step
+    };
+};
+
+// The records that a cursor level visits: record indices in visiting order, and the level's
+// position in them. The cursor that selected them owns it.
+struct CRecordSelection {
+    CLongArray m_records;
+    int32_t m_position = 0;
+};
+
+class CVarTableDescriptor : public EEXObject, public CContextLevelKinds {
     VX_DECLARE_CLASS(CVarTableDescriptor)
 public:
-    // The kinds of context levels are those of the designations that open them:
-    // CVarTableExpression::kCurrentTable (by the enclosing level's table name), kNamedTable,
-    // kCursorTable (the selected records of a cursor on the named table), and the temporary
-    // iterator tables kSubjectIterator and kRangeIterator.
-    using Kind = CVarTableExpression::Kind;
 
     CVarTableDescriptor() = default;
     CVarTableDescriptor(int32_t kind, std::string tableName)
@@ -30,14 +43,13 @@ public:
     int32_t GetKind() const { return m_kind; }
     bool IsIterator() const
     {
-        return m_kind == CVarTableExpression::kSubjectIterator ||
-               m_kind == CVarTableExpression::kRangeIterator;
+        return m_kind == kSubjectIterator || m_kind == kRangeIterator;
     }
     const std::string& GetTableName() const { return m_tableName; }
 
-    // The cursor of a cursor level (not owned; null when none was given).
-    CVarTableCursor* GetCursor() const { return m_cursor; }
-    void SetCursor(CVarTableCursor* cursor) { m_cursor = cursor; }
+    // The selection of a cursor level (not owned; null when none was given).
+    CRecordSelection* GetSelection() const { return m_selection; }
+    void SetSelection(CRecordSelection* selection) { m_selection = selection; }
 
     // The cached table, or the set's table of the name (cached when found under exactly that
     // name); when there is none and the name begins with "OLD", the table named by the rest of
@@ -51,19 +63,19 @@ public:
     void ForgetTable() const { m_table = nullptr; }
     bool HasCachedTable(const CVarTable* table) const { return m_table == table; }
 
-    // Kind and name anew, no cursor, no cached table: the set uses the descriptors of removed
-    // levels again for new ones.
+    // Kind and name anew, no selection, no cached table: the set uses the descriptors of
+    // removed levels again for new ones.
     void Reset(int32_t kind, const std::string& tableName)
     {
         m_kind = kind;
         m_tableName = tableName;
-        m_cursor = nullptr;
+        m_selection = nullptr;
         m_table = nullptr;
     }
 
-    // Kind and name; no cursor, no cached table.
+    // Kind and name; no selection, no cached table.
     CVarTableDescriptor* Clone() const override;
-    // int32 kind, then the table name as archive string. Loading drops the cursor and the
+    // int32 kind, then the table name as archive string. Loading drops the selection and the
     // cached table; a kind outside 0..4 is refused (CArchiveException, bad schema).
     void Serialize(CVersionArchive& ar) override;
 
@@ -71,8 +83,8 @@ private:
     // GetTable without a cached table.
     CVarTable* LookUpTable(const CMultiVarTable& tables) const;
 
-    int32_t m_kind = CVarTableExpression::kNamedTable;
+    int32_t m_kind = kNamedTable;
     std::string m_tableName;
-    CVarTableCursor* m_cursor = nullptr;
+    CRecordSelection* m_selection = nullptr;
     mutable CVarTable* m_table = nullptr;
 };

@@ -3,10 +3,10 @@
 
 #include "calc/lang/colors/CalcColorFunctions.h"
 #include "calc/lang/front/CalcParser.h"
-#include "calc/lang/terminals/CalcTerminals.h"
-#include "calc/values/ColorMath.h"
-#include "calc/tables/MultiVarTable.h"
 #include "calc/lang/front/SourceLine.h"
+#include "calc/lang/terminals/CalcTerminals.h"
+#include "calc/tables/MultiVarTable.h"
+#include "calc/values/ColorMath.h"
 #include "calc/values/Value.h"
 #include "core/Message.h"
 

@@ -4,18 +4,18 @@
 
 #include "calc/ExpressionTestSupport.h"
 
-#include "calc/lang/statements/CalcProgram.h"
-#include "calc/lang/statements/CalcStatement.h"
-#include "calc/lang/terminals/CalcTerminals.h"
-#include "calc/lang/terminals/PrecompiledArrayInfo.h"
 #include "calc/lang/PrecompiledConstants.h"
 #include "calc/lang/PrecompiledDefault.h"
 #include "calc/lang/PrecompiledExpression.h"
-#include "calc/lang/terminals/PrecompiledLValue.h"
-#include "calc/lang/statements/PrecompiledStatement.h"
-#include "calc/lang/terminals/PrecompiledVariables.h"
-#include "calc/lang/statements/StatementsControlFlow.h"
 #include "calc/lang/VarTableExpression.h"
+#include "calc/lang/statements/CalcProgram.h"
+#include "calc/lang/statements/CalcStatement.h"
+#include "calc/lang/statements/PrecompiledStatement.h"
+#include "calc/lang/statements/StatementsControlFlow.h"
+#include "calc/lang/terminals/CalcTerminals.h"
+#include "calc/lang/terminals/PrecompiledArrayInfo.h"
+#include "calc/lang/terminals/PrecompiledLValue.h"
+#include "calc/lang/terminals/PrecompiledVariables.h"
 #include "platform/BreakKey.h"
 #include "platform/Exceptions.h"
 
@@ -243,7 +243,7 @@ TEST(CompiledEvaluators, ArrayElementFormsAndTheirBinding)
     CMultiVarTable set;
     MakeSet(set);
     const expr_test::Tree index = Parse("Subject + 5");
-    std::unique_ptr<CPrecompiledArrayInfo> info(set.CompileArrayElement("offer", index.get(), 0));
+    std::unique_ptr<CPrecompiledArrayInfo> info = CompileArrayElement(set, "offer", index.get(), 0);
     ASSERT_TRUE(info);
     EXPECT_EQ(info->GetTable(), set.FindTable(g_tableSubjects));
     EXPECT_EQ(info->GetContextIndex(), 1);
@@ -257,14 +257,12 @@ TEST(CompiledEvaluators, ArrayElementFormsAndTheirBinding)
     EXPECT_EQ(Changes(set), "subjects new[] changed[1] vars[offer[3]]");
 
     // From the outermost level, or without autoscope from the innermost only, no table has it.
-    EXPECT_EQ(set.CompileArrayElement("offer", index.get(), -1), nullptr);
-    EXPECT_EQ(set.CompileArrayElement("offer", nullptr, 0), nullptr);
+    EXPECT_EQ(CompileArrayElement(set, "offer", index.get(), -1), nullptr);
+    EXPECT_EQ(CompileArrayElement(set, "offer", nullptr, 0), nullptr);
     set.PushContext(g_tableGlobals, 0);
-    EXPECT_NE(std::unique_ptr<CPrecompiledArrayInfo>(
-                  set.CompileArrayElement("offer", index.get(), 0)),
-              nullptr);
+    EXPECT_NE(CompileArrayElement(set, "offer", index.get(), 0), nullptr);
     set.SetAutoscope(0);
-    EXPECT_EQ(set.CompileArrayElement("offer", index.get(), 0), nullptr);
+    EXPECT_EQ(CompileArrayElement(set, "offer", index.get(), 0), nullptr);
 }
 
 TEST(CompiledEvaluators, DefaultWrappersRunTheTreeAndSeeTrialValues)
@@ -703,7 +701,7 @@ TEST(CompiledEvaluators, CodeBoundToAnIteratorLevelUsesTheLevelsCurrentTable)
     program->Compile(set);
     const CVarTableExpression range(CVarTableExpression::LoopVariable{"i"},
                                     new CCalcNumber(0, 1), new CCalcNumber(0, 3), 0);
-    set.BeginIteration(range);
+    BeginIteration(set, range);
     const CPrecompiledRealPtr i = CompileReal("i", set);
     const CPrecompiledRealPtr x = CompileReal("x", set);
     ASSERT_TRUE(i && x);
@@ -712,7 +710,7 @@ TEST(CompiledEvaluators, CodeBoundToAnIteratorLevelUsesTheLevelsCurrentTable)
     // Every iteration makes a new temporary table; the binding follows the level.
     for (int pass = 0; pass < 2; ++pass) {
         ShownMessages shown;
-        set.BeginIteration(range);
+        BeginIteration(set, range);
         double sum = 0;
         while (set.NextIteration())
             sum += i->Evaluate(set) + x->Evaluate(set);

@@ -4,11 +4,11 @@
 
 #include "calc/lang/CalcExpression.h"
 #include "calc/lang/front/CalcParser.h"
+#include "calc/lang/front/StringParser.h"
 #include "calc/lang/statements/CalcProgram.h"
 #include "calc/tables/MultiVarTable.h"
-#include "calc/lang/front/StringParser.h"
-#include "calc/values/Value.h"
 #include "calc/tables/VarTable.h"
+#include "calc/values/Value.h"
 #include "core/Message.h"
 
 #include <gtest/gtest.h>

@@ -4,11 +4,11 @@
 #include "calc/ExpressionTestSupport.h"
 #include "calc/MultiVarTableTestSupport.h"
 
+#include "calc/lang/VarTableExpression.h"
 #include "calc/lang/logic/CalcLogic.h"
 #include "calc/lang/terminals/CalcTerminals.h"
 #include "calc/tables/MultiVarTable.h"
 #include "calc/values/Random.h"
-#include "calc/lang/VarTableExpression.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // Running, checking and collecting statements: small programs over the tables of a treatment,
 // with the cells they leave and the messages they show.
 
-#include "calc/lang/front/CalcParser.h"
-#include "calc/lang/statements/CalcProgram.h"
-#include "calc/lang/terminals/CalcTerminals.h"
 #include "calc/MultiVarTableTestSupport.h"
 #include "calc/RecordingLanguageHost.h"
+#include "calc/lang/VarTableExpression.h"
+#include "calc/lang/front/CalcParser.h"
+#include "calc/lang/statements/CalcProgram.h"
 #include "calc/lang/statements/StatementsLaterArrayClient.h"
 #include "calc/lang/statements/StatementsTables.h"
-#include "calc/lang/VarTableExpression.h"
+#include "calc/lang/terminals/CalcTerminals.h"
 #include "core/Message.h"
 #include "platform/BreakKey.h"
 #include "platform/Clock.h"
@@ -409,7 +409,7 @@ TEST(StatementExecution, LaterQueuesItsProgramWithTheContexts)
 
     // Under a temporary iterator level the contexts cannot be restored later: nothing is queued.
     CVarTableExpression iterator(CVarTableExpression::LoopVariable{"k"}, new CCalcNumber(1, 2), 1);
-    set.BeginIteration(iterator);
+    BeginIteration(set, iterator);
     ASSERT_TRUE(set.NextIteration());
     Parse("later (1) do { }")->Execute(set);
     set.EndIteration();

@@ -1,12 +1,12 @@
-#include "calc/lang/statements/CalcStatement.h"
-#include "calc/tables/MultiVarTable.h"
 #include "calc/StatementRecords.h"
+#include "calc/lang/VarTableExpression.h"
+#include "calc/lang/statements/CalcStatement.h"
 #include "calc/lang/statements/StatementsControlFlow.h"
 #include "calc/lang/statements/StatementsLaterArrayClient.h"
 #include "calc/lang/statements/StatementsTables.h"
 #include "calc/lang/statements/TreatmentLaunch.h"
+#include "calc/tables/MultiVarTable.h"
 #include "calc/values/Value.h"
-#include "calc/lang/VarTableExpression.h"
 
 #include <gtest/gtest.h>
 

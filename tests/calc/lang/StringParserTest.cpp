@@ -1,7 +1,7 @@
-#include "calc/tables/MultiVarTable.h"
 #include "calc/lang/front/StringParser.h"
-#include "calc/values/Value.h"
+#include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
+#include "calc/values/Value.h"
 #include "core/EEXObArray.h"
 #include "core/Message.h"
 

@@ -2,14 +2,14 @@
 // and without condition and over no records, the levels they iterate on, their types, their
 // checks with the exact messages, and trees that were never checked.
 
+#include "calc/lang/VarTableExpression.h"
+#include "calc/lang/front/SourceLine.h"
 #include "calc/lang/tablefunctions/CalcTableFunction.h"
 #include "calc/lang/terminals/CalcTerminals.h"
 #include "calc/tables/MultiVarTable.h"
-#include "calc/lang/front/SourceLine.h"
+#include "calc/tables/VarTable.h"
 #include "calc/values/TableStatistics.h"
 #include "calc/values/Value.h"
-#include "calc/tables/VarTable.h"
-#include "calc/lang/VarTableExpression.h"
 #include "core/GlobalNames.h"
 #include "core/Message.h"
 

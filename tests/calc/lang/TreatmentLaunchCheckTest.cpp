@@ -1,11 +1,11 @@
 // Checking, declaring and handing over treatment launches, in a session's tables.
 
+#include "calc/RecordingLanguageHost.h"
 #include "calc/lang/front/CalcParser.h"
 #include "calc/lang/statements/CalcProgram.h"
+#include "calc/lang/statements/TreatmentLaunch.h"
 #include "calc/lang/terminals/CalcTerminals.h"
 #include "calc/tables/MultiVarTable.h"
-#include "calc/RecordingLanguageHost.h"
-#include "calc/lang/statements/TreatmentLaunch.h"
 #include "calc/tables/VarTable.h"
 #include "core/GlobalNames.h"
 #include "core/Message.h"

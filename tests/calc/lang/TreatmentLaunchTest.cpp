@@ -1,8 +1,8 @@
+#include "calc/StatementRecords.h"
 #include "calc/lang/logic/CalcLogic.h"
 #include "calc/lang/statements/CalcStatement.h"
-#include "calc/tables/MultiVarTable.h"
-#include "calc/StatementRecords.h"
 #include "calc/lang/statements/TreatmentLaunch.h"
+#include "calc/tables/MultiVarTable.h"
 
 #include "core/Message.h"
 

@@ -1,11 +1,11 @@
 #include "calc/lang/VarTableCursor.h"
 
 #include "calc/lang/CalcExpression.h"
-#include "calc/tables/MultiVarTable.h"
 #include "calc/lang/PrecompiledConstants.h"
+#include "calc/tables/MultiVarTable.h"
+#include "calc/tables/VarTable.h"
 #include "calc/values/TableStatistics.h"
 #include "calc/values/Value.h"
-#include "calc/tables/VarTable.h"
 #include "core/Message.h"
 
 #include <gtest/gtest.h>
@@ -211,7 +211,7 @@ TEST(VarTableCursor, CheckLooksAtTheFirstRecordOfItsTable)
     for (const auto& c : cases) {
         CVarTableCursor cursor(c.table, c.condition, c.sortList);
         CMessageCollector collector;
-        EXPECT_EQ(set.CheckCursor(cursor), c.passes) << c.table << " " << c.condition;
+        EXPECT_EQ(cursor.Check(set), c.passes) << c.table << " " << c.condition;
         EXPECT_EQ(collector.GetMessages(), c.messages) << c.table << " " << c.condition;
         EXPECT_EQ(set.GetContextCount(), 0);
     }

@@ -1,8 +1,8 @@
-#include "calc/lang/colors/CalcColorFunctions.h"
-#include "calc/tables/MultiVarTable.h"
-#include "calc/lang/front/SourceLine.h"
 #include "calc/StatementRecords.h"
 #include "calc/lang/VarTableExpression.h"
+#include "calc/lang/colors/CalcColorFunctions.h"
+#include "calc/lang/front/SourceLine.h"
+#include "calc/tables/MultiVarTable.h"
 #include "core/Message.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
+#include "TempDir.h"
 #include "calc/CalcRecordTest.h"
 #include "calc/tables/DBModification.h"
 #include "core/VersionArchive.h"
 #include "platform/Exceptions.h"
 #include "platform/StdioFile.h"
 #include "platform/Stream.h"
-#include "TempDir.h"
 
 #include <gtest/gtest.h>
 

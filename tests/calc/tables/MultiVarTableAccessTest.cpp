@@ -1,8 +1,9 @@
 // Reading and writing variables through a table set: by name, by position, record by record,
 // trial values, change records and the modifications of a client's input.
 
-#include "calc/tables/DBModification.h"
 #include "calc/MultiVarTableTestSupport.h"
+#include "calc/lang/front/ExpressionTexts.h"
+#include "calc/tables/DBModification.h"
 #include "calc/tables/Trialer.h"
 #include "core/Message.h"
 #include "platform/Exceptions.h"
@@ -357,66 +358,66 @@ TEST_F(MultiVarTableAccess, CollectDeclaresWhatTheSourceSetDefines)
 TEST_F(MultiVarTableAccess, TextsThatNeedNoParsing)
 {
     CValueReal value(5);
-    EXPECT_TRUE(m_set.EvaluateText("_", value));
+    EXPECT_TRUE(EvaluateText(m_set, "_", value));
     EXPECT_EQ(value.GetValue(), 0);
-    EXPECT_EQ(m_set.SetVariableByText("Profit+", CValueReal(1)), "Profit+");
+    EXPECT_EQ(SetVariableByText(m_set, "Profit+", CValueReal(1)), "Profit+");
     EXPECT_EQ(Changes(m_set), "");
 }
 
 TEST_F(MultiVarTableAccess, TextsThroughTheParser)
 {
     // References written by text: an element with an index expression, a level prefix.
-    EXPECT_EQ(m_set.SetVariableByText("offer[1+1]", CValueReal(4)), "");
+    EXPECT_EQ(SetVariableByText(m_set, "offer[1+1]", CValueReal(4)), "");
     EXPECT_EQ(Read(m_set, "offer[2]"), "4");
-    EXPECT_EQ(m_set.SetVariableByText(":x", CValueReal(5)), "");
+    EXPECT_EQ(SetVariableByText(m_set, ":x", CValueReal(5)), "");
     EXPECT_EQ(Read(m_set, "x", 1), "5");
     EXPECT_EQ(Read(m_set, "x"), "20");
-    EXPECT_EQ(m_set.SetVariableByText("fresh", CValueString("f")), "");
+    EXPECT_EQ(SetVariableByText(m_set, "fresh", CValueString("f")), "");
     EXPECT_EQ(Read(m_set, "fresh"), "f");
     // Texts that are no single reference are given back; nothing is written.
-    EXPECT_EQ(m_set.SetVariableByText("x + 1", CValueReal(1)), "x + 1");
-    EXPECT_EQ(m_set.SetVariableByText("x", CValue()), "x");
+    EXPECT_EQ(SetVariableByText(m_set, "x + 1", CValueReal(1)), "x + 1");
+    EXPECT_EQ(SetVariableByText(m_set, "x", CValue()), "x");
     EXPECT_EQ(Read(m_set, "x"), "20");
 
     CValueReal real(-1);
-    EXPECT_TRUE(m_set.EvaluateText("x * 2 + :x", real));
+    EXPECT_TRUE(EvaluateText(m_set, "x * 2 + :x", real));
     EXPECT_EQ(real.GetValue(), 45);
     CValueString text;
-    EXPECT_TRUE(m_set.EvaluateText("only", text));
+    EXPECT_TRUE(EvaluateText(m_set, "only", text));
     EXPECT_EQ(text.GetValue(), "s2");
     // The type must fit the value's, and the expression must pass its check (with its message).
     real.SetValue(-1);
-    EXPECT_FALSE(m_set.EvaluateText("only", real));
-    EXPECT_FALSE(m_set.EvaluateText("x +", real));
+    EXPECT_FALSE(EvaluateText(m_set, "only", real));
+    EXPECT_FALSE(EvaluateText(m_set, "x +", real));
     EXPECT_EQ(real.GetValue(), -1);
     m_ui.m_shown.clear();
-    EXPECT_FALSE(m_set.EvaluateText("offer[\"a\"]", real));
+    EXPECT_FALSE(EvaluateText(m_set, "offer[\"a\"]", real));
     EXPECT_EQ(m_ui.m_shown, Texts{"Index has wrong type, array variable: offer"});
     EXPECT_EQ(real.GetValue(), -1);
 
-    EXPECT_EQ(m_set.GetExpressionType("only"), kTypeString);
-    EXPECT_EQ(m_set.GetExpressionType("x > 1"), kTypeBoolean);
-    EXPECT_EQ(m_set.GetExpressionType("nothere"), 0);
-    EXPECT_EQ(m_set.GetExpressionType("x >"), 0);
+    EXPECT_EQ(GetExpressionType(m_set, "only"), kTypeString);
+    EXPECT_EQ(GetExpressionType(m_set, "x > 1"), kTypeBoolean);
+    EXPECT_EQ(GetExpressionType(m_set, "nothere"), 0);
+    EXPECT_EQ(GetExpressionType(m_set, "x >"), 0);
 }
 
 TEST_F(MultiVarTableAccess, EvaluateTextParsesChecksTheTypeAndEvaluates)
 {
     CMessageCollector collector;
     CValueReal real(5);
-    EXPECT_TRUE(m_set.EvaluateText("1.5", real));
+    EXPECT_TRUE(EvaluateText(m_set, "1.5", real));
     EXPECT_EQ(real.GetValue(), 1.5);
-    EXPECT_FALSE(m_set.EvaluateText("\"a\"", real));  // a string does not fit a real
+    EXPECT_FALSE(EvaluateText(m_set, "\"a\"", real));  // a string does not fit a real
     EXPECT_EQ(real.GetValue(), 1.5);
     CValueString text("old");
-    EXPECT_TRUE(m_set.EvaluateText("\"a\"", text));
+    EXPECT_TRUE(EvaluateText(m_set, "\"a\"", text));
     EXPECT_EQ(text.GetValue(), "a");
-    EXPECT_FALSE(m_set.EvaluateText("1.5", text));
+    EXPECT_FALSE(EvaluateText(m_set, "1.5", text));
     EXPECT_EQ(collector.GetMessages(), "");
-    EXPECT_FALSE(m_set.EvaluateText("1 +", real));
+    EXPECT_FALSE(EvaluateText(m_set, "1 +", real));
     EXPECT_EQ(collector.GetMessages(), "syntax error: line 1 (or above)");
 
-    EXPECT_EQ(m_set.GetExpressionType("\"a\""), kTypeString);
-    EXPECT_EQ(m_set.GetExpressionType("2.5"), kTypeReal);
-    EXPECT_EQ(m_set.GetExpressionType(""), kTypeNone);
+    EXPECT_EQ(GetExpressionType(m_set, "\"a\""), kTypeString);
+    EXPECT_EQ(GetExpressionType(m_set, "2.5"), kTypeReal);
+    EXPECT_EQ(GetExpressionType(m_set, ""), kTypeNone);
 }

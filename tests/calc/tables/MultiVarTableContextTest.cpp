@@ -1,6 +1,7 @@
 // The context stack of a table set and the lookup of names against it.
 
 #include "calc/MultiVarTableTestSupport.h"
+#include "calc/lang/front/ExpressionTexts.h"
 #include "core/Message.h"
 #include "platform/Exceptions.h"
 
@@ -262,7 +263,7 @@ TEST(MultiVarTableContext, StrVarIsArrayAndValidNames)
         std::string base;
         double index = 0;
         int level = 0;
-        EXPECT_EQ(set.StrVarIsArray(c.text, base, index, level), c.array) << c.text;
+        EXPECT_EQ(StrVarIsArray(set, c.text, base, index, level), c.array) << c.text;
         if (c.array) {
             EXPECT_EQ(base, c.base) << c.text;
             EXPECT_EQ(index, c.index) << c.text;
@@ -284,6 +285,6 @@ TEST(MultiVarTableContext, StrVarIsArrayAndValidNames)
           {"", false}, {"1a", false}, {"a b", false}, {"a-b", false}, {"~a", true},
           {"\x7f" "a", true}, {"\x80" "a", false}, {"a\xe4", false}}) {
         CMultiVarTable set(1);
-        EXPECT_EQ(set.IsValidVariableName(c.text), c.valid) << c.text;
+        EXPECT_EQ(IsValidVariableName(set, c.text), c.valid) << c.text;
     }
 }

@@ -1,9 +1,9 @@
 // Iteration over table designations: the levels they push, the records they visit and the
 // temporary tables of iterators.
 
-#include "calc/lang/terminals/CalcTerminals.h"
 #include "calc/MultiVarTableTestSupport.h"
 #include "calc/lang/VarTableExpression.h"
+#include "calc/lang/terminals/CalcTerminals.h"
 #include "core/Message.h"
 #include "platform/Exceptions.h"
 
@@ -34,7 +34,7 @@ std::string Visit(CMultiVarTable& set, const CVarTableExpression& designation,
 {
     const int levels = set.GetContextCount();
     const int tables = set.GetTableCount();
-    set.BeginIteration(designation);
+    BeginIteration(set, designation);
     std::string text;
     int guard = 0;
     while (set.NextIteration() && ++guard < 100) {
@@ -122,13 +122,13 @@ TEST(MultiVarTableIteration, AnIteratorNeverTakesAUserTable)
     MakeSubjectInput(set);
     // An iterator named like a table: the table is neither used nor removed.
     const auto designation = Range("globals", 1, 2, 1);
-    set.BeginIteration(*designation);
+    BeginIteration(set, *designation);
     EXPECT_TRUE(set.NextIteration());
     CValueReal value;
     EXPECT_TRUE(set.GetVariable("globals", value, 0));
     EXPECT_EQ(value.GetValue(), 1);
     // Nested iterators of the same variable have tables of their own.
-    set.BeginIteration(*designation);
+    BeginIteration(set, *designation);
     EXPECT_TRUE(set.NextIteration());
     EXPECT_TRUE(set.NextIteration());
     EXPECT_TRUE(set.GetVariable("globals", value, 1));
@@ -152,7 +152,7 @@ TEST(MultiVarTableIteration, LeavingEarlyAndTheLevelsOnTheStack)
 {
     CMultiVarTable set(1);
     MakeSubjectInput(set);
-    set.BeginIteration(CVarTableExpression("subjects"));
+    BeginIteration(set, CVarTableExpression("subjects"));
     EXPECT_EQ(set.GetContextCount(), 3);
     std::string name;
     int record = 0;
@@ -167,7 +167,7 @@ TEST(MultiVarTableIteration, LeavingEarlyAndTheLevelsOnTheStack)
 
     // A current-table designation needs a level to take the table from.
     set.ClearContexts();
-    EXPECT_THROW(set.BeginIteration(CVarTableExpression(1)), CInvalidArgException);
+    EXPECT_THROW(BeginIteration(set, CVarTableExpression(1)), CInvalidArgException);
     EXPECT_THROW(set.EndIteration(), CInvalidArgException);
     EXPECT_FALSE(set.NextIteration());
 }
@@ -222,8 +222,8 @@ TEST(MultiVarTableIteration, ReferencesAreCheckedForReadOnlyStandardVariables)
     const CCalcVar periodHere(1, "Period", 0);
     const CCalcVar profit(1, "Profit", 0);
     const CCalcVar subject(1, "Subject", 0);
-    EXPECT_FALSE(set.IsAssignableStandardVariable(&period));     // globals
-    EXPECT_TRUE(set.IsAssignableStandardVariable(&periodHere));  // subjects
-    EXPECT_TRUE(set.IsAssignableStandardVariable(&profit));
-    EXPECT_FALSE(set.IsAssignableStandardVariable(&subject));
+    EXPECT_FALSE(period.IsAssignableIn(set));     // globals
+    EXPECT_TRUE(periodHere.IsAssignableIn(set));  // subjects
+    EXPECT_TRUE(profit.IsAssignableIn(set));
+    EXPECT_FALSE(subject.IsAssignableIn(set));
 }

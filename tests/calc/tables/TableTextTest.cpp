@@ -559,6 +559,19 @@ TEST_F(TableTextRead, UntypedElementColumnsDefineTheirArray)
     EXPECT_EQ(ColumnTexts(set, "t", "x"), Texts({"a", "b"}));
 }
 
+TEST_F(TableTextRead, OnlyANumberInBracketsMakesAnElementColumn)
+{
+    // The writers name element columns "x[number]"; a file is data, and nothing in it is run
+    // as a program: any other text in brackets is the name of a plain variable.
+    CMultiVarTable set(1);
+    EXPECT_EQ(ReadAll(set, "t\tv[1]\tv[ 2 ]\ty[1+1]\tz[)]\r\nt\t1\t2\t3\t4\r\n", kUntyped),
+              Texts{"t"});
+    EXPECT_TRUE(m_ui.m_shown.empty());
+    EXPECT_EQ(Columns(set, "t"), "real:v[1] real:v[2] real:y[1+1] real:z[)]");
+    EXPECT_TRUE(set.FindTable("t")->IsArray("v"));
+    EXPECT_FALSE(set.FindTable("t")->IsArray("y"));
+}
+
 TEST_F(TableTextRead, SessionColumnsCarryTheTreatmentNumber)
 {
     CMultiVarTable source(1);

@@ -1,4 +1,5 @@
 #include "calc/CalcRecordTest.h"
+#include "calc/lang/front/ExpressionTexts.h"
 #include "calc/tables/VarTable.h"
 #include "core/Message.h"
 #include "core/SortedNameList.h"
@@ -445,7 +446,7 @@ TEST(VarTable, StrVarIsArrayEvaluatesTheIndex)
         t.AddRecord();
         std::string base;
         double index = -7;
-        EXPECT_EQ(t.StrVarIsArray(c.text, base, index), c.array) << c.text;
+        EXPECT_EQ(StrVarIsArray(c.text, base, index), c.array) << c.text;
         EXPECT_EQ(index, c.index) << c.text;
         if (c.array) {
             EXPECT_EQ(base, "x");

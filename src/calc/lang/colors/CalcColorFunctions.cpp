@@ -1,10 +1,10 @@
 #include "calc/lang/colors/CalcColorFunctions.h"
 
 #include "calc/lang/CalcNodeSupport.h"
-#include "calc/lang/terminals/CalcTerminals.h"
 #include "calc/lang/CalcVisitors.h"
-#include "calc/values/ColorMath.h"
 #include "calc/lang/front/SourceLine.h"
+#include "calc/lang/terminals/CalcTerminals.h"
+#include "calc/values/ColorMath.h"
 #include "calc/values/Value.h"
 #include "core/Message.h"
 #include "core/VersionArchive.h"

@@ -3,8 +3,8 @@
 #include "calc/lang/colors/CalcColorFunctions.h"
 
 #include "calc/lang/CalcCompileSupport.h"
-#include "calc/lang/colors/PrecompiledColor.h"
 #include "calc/lang/PrecompiledConstants.h"
+#include "calc/lang/colors/PrecompiledColor.h"
 
 namespace {
 // Codes of CCalcColorFunction3.

@@ -47,21 +47,21 @@ struct CCalcParseContext;
 }
 
 %code {
-#include "calc/lang/functions/CalcFunctions.h"
+#include "calc/lang/VarTableExpression.h"
 #include "calc/lang/colors/CalcColorFunctions.h"
-#include "calc/lang/logic/CalcLogic.h"
 #include "calc/lang/front/CalcParser.h"
-#include "calc/lang/statements/CalcProgram.h"
 #include "calc/lang/front/CalcScanner.h"
+#include "calc/lang/functions/CalcFunctions.h"
+#include "calc/lang/logic/CalcLogic.h"
+#include "calc/lang/statements/CalcProgram.h"
 #include "calc/lang/statements/CalcStatement.h"
-#include "calc/lang/tablefunctions/CalcTableFunction.h"
-#include "calc/lang/terminals/CalcTerminals.h"
 #include "calc/lang/statements/StatementsControlFlow.h"
 #include "calc/lang/statements/StatementsLaterArrayClient.h"
 #include "calc/lang/statements/StatementsTables.h"
 #include "calc/lang/statements/TreatmentLaunch.h"
+#include "calc/lang/tablefunctions/CalcTableFunction.h"
+#include "calc/lang/terminals/CalcTerminals.h"
 #include "calc/values/Value.h"
-#include "calc/lang/VarTableExpression.h"
 
 #include <utility>
 

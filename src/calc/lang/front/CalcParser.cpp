@@ -1,11 +1,11 @@
 #include "calc/lang/front/CalcParser.h"
 
 #include "calc/lang/CalcExpression.h"
-#include "calc/lang/statements/CalcProgram.h"
 #include "calc/lang/front/CalcScanner.h"
+#include "calc/lang/front/SourceLine.h"
+#include "calc/lang/statements/CalcProgram.h"
 #include "calc/lang/statements/CalcStatement.h"
 #include "calc/lang/terminals/CalcTerminals.h"
-#include "calc/lang/front/SourceLine.h"
 #include "calc/values/Value.h"
 #include "core/GlobalNames.h"
 #include "core/Message.h"

@@ -587,7 +587,7 @@ void CStringParser::ParseItemLayout(std::string& error, CMultiVarTable& context,
     error.clear();
     m_position = 0;
     const auto isStringOutput = [&] {
-        return !bInput && context.GetExpressionType(variableText) == kTypeString;
+        return !bInput && GetExpressionType(context, variableText) == kTypeString;
     };
     if (m_text.empty()) {
         if (isStringOutput()) {
@@ -613,7 +613,7 @@ void CStringParser::ParseItemLayout(std::string& error, CMultiVarTable& context,
     // syntax message is shown for it.
     if (!StartsWith(layout, "!") && !StartsWith(layout, "<>") && isStringOutput()) {
         CValueReal length;
-        if (context.EvaluateText(layout, length)) {
+        if (EvaluateText(context, layout, length)) {
             kind = "string";
             typeCode = kTypeString;
             step = length.GetValue();
@@ -645,14 +645,14 @@ void CStringParser::ParseItemLayout(std::string& error, CMultiVarTable& context,
             return;
         }
         CValueReal number;
-        if (context.EvaluateText(layout, number)) {
+        if (EvaluateText(context, layout, number)) {
             kind = "number";
             typeCode = kTypeReal;
             step = number.GetValue();
             return;
         }
         CValueString format;
-        if (!context.EvaluateText(layout, format)) {
+        if (!EvaluateText(context, layout, format)) {
             error = kLayoutExpression;
             return;
         }
@@ -689,7 +689,7 @@ void CStringParser::ParseItemLayout(std::string& error, CMultiVarTable& context,
                 if (!entryText.empty() && entryText.back() == ';')
                     entryText = Trim(std::string_view(entryText).substr(0, entryText.size() - 1));
                 auto entry = std::make_unique<CValueReal>();
-                if (context.EvaluateText(entryText, *entry)) {
+                if (EvaluateText(context, entryText, *entry)) {
                     optionValues.Add(entry.get());
                     entry.release();
                     optionValueTexts.push_back(std::move(entryText));

@@ -4,8 +4,8 @@
 
 #include "calc/lang/BuiltinSemantics.h"
 #include "calc/lang/CalcCompileSupport.h"
-#include "calc/lang/functions/PrecompiledArithmetic.h"
 #include "calc/lang/PrecompiledConstants.h"
+#include "calc/lang/functions/PrecompiledArithmetic.h"
 #include "calc/lang/functions/PrecompiledStrings.h"
 
 // ---- CCalcFun0 -------------------------------------------------------------------------------

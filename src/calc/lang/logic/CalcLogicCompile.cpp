@@ -4,11 +4,11 @@
 
 #include "calc/lang/CalcCompileSupport.h"
 #include "calc/lang/CalcNodeSupport.h"
-#include "calc/lang/terminals/CalcTerminals.h"
-#include "calc/tables/MultiVarTable.h"
 #include "calc/lang/PrecompiledConstants.h"
 #include "calc/lang/logic/PrecompiledLogic.h"
 #include "calc/lang/logic/PrecompiledOptions.h"
+#include "calc/lang/terminals/CalcTerminals.h"
+#include "calc/tables/MultiVarTable.h"
 #include "calc/values/Value.h"
 
 #include <memory>

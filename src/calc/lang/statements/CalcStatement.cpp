@@ -1,13 +1,13 @@
 #include "calc/lang/statements/CalcStatement.h"
 
 #include "calc/lang/CalcOwnedObjects.h"
-#include "calc/lang/terminals/CalcTerminals.h"
 #include "calc/lang/CalcVisitors.h"
-#include "calc/tables/MultiVarTable.h"
+#include "calc/lang/front/SourceLine.h"
+#include "calc/lang/statements/PrecompiledStatement.h"
+#include "calc/lang/terminals/CalcTerminals.h"
 #include "calc/lang/terminals/PrecompiledArrayInfo.h"
 #include "calc/lang/terminals/PrecompiledLValue.h"
-#include "calc/lang/statements/PrecompiledStatement.h"
-#include "calc/lang/front/SourceLine.h"
+#include "calc/tables/MultiVarTable.h"
 #include "calc/values/Value.h"
 #include "core/Message.h"
 #include "platform/Format.h"
@@ -80,7 +80,7 @@ bool CStatementAssignment::Check(CMultiVarTable& tables) const
     const int32_t type = m_expression->GetType(tables);
     if (!m_target->CheckAssignable(type, tables))
         return false;
-    if (!tables.IsAssignableStandardVariable(m_target.get())) {
+    if (!m_target->IsAssignableIn(tables)) {
         CurrentSourceLine() = m_target->GetLine();
         ShowMessage(StrFormat("Variable \"%s\" is read only.", m_target->GetName().c_str()));
         return false;
@@ -194,10 +194,9 @@ CPrecompiledLValue* CStatementAssignment::CompileTarget(CMultiVarTable& tables)
         return nullptr;
     if (!m_target->IsSimple()) {
         const auto& element = static_cast<const CCalcArrayVar&>(*m_target);
-        CPrecompiledArrayInfo* info = tables.CompileArrayElement(
-            element.GetName(), element.GetIndexExpression(), element.GetLevel());
-        return info ? new CPrecompiledLValueArray(std::unique_ptr<CPrecompiledArrayInfo>(info))
-                    : nullptr;
+        std::unique_ptr<CPrecompiledArrayInfo> info = CompileArrayElement(
+            tables, element.GetName(), element.GetIndexExpression(), element.GetLevel());
+        return info ? new CPrecompiledLValueArray(std::move(info)) : nullptr;
     }
     CVarTable* table = nullptr;
     int contextIndex = -1, column = -1, type = kTypeNone;

@@ -1,17 +1,17 @@
 #include "calc/lang/statements/StatementsControlFlow.h"
 
-#include "calc/lang/CalcOwnedObjects.h"
-#include "calc/lang/statements/CalcProgram.h"
 #include "calc/lang/CalcExpression.h"
+#include "calc/lang/CalcOwnedObjects.h"
 #include "calc/lang/CalcVisitors.h"
-#include "calc/tables/MultiVarTable.h"
 #include "calc/lang/PrecompiledConstants.h"
+#include "calc/lang/VarTableExpression.h"
+#include "calc/lang/front/SourceLine.h"
+#include "calc/lang/statements/CalcProgram.h"
+#include "calc/lang/terminals/CalcTerminals.h"
 #include "calc/lang/terminals/PrecompiledLValue.h"
 #include "calc/lang/terminals/PrecompiledVariables.h"
-#include "calc/lang/front/SourceLine.h"
-#include "calc/lang/terminals/CalcTerminals.h"
+#include "calc/tables/MultiVarTable.h"
 #include "calc/values/Value.h"
-#include "calc/lang/VarTableExpression.h"
 #include "core/Message.h"
 #include "core/NumberText.h"
 #include "platform/BreakKey.h"
@@ -453,7 +453,7 @@ bool CStatementFOR::Check(CMultiVarTable& tables) const
     if (!variable->IsSimple())
         return false;
     // The counter is written on every pass: a read-only standard variable cannot count.
-    if (!tables.IsAssignableStandardVariable(variable)) {
+    if (!variable->IsAssignableIn(tables)) {
         CurrentSourceLine() = variable->GetLine();
         ShowMessage(StrFormat("Variable \"%s\" is read only.", variable->GetName().c_str()));
         return false;

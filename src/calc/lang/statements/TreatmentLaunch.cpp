@@ -1,10 +1,10 @@
 #include "calc/lang/statements/TreatmentLaunch.h"
 
 #include "calc/lang/CalcOwnedObjects.h"
-#include "calc/lang/statements/CalcProgram.h"
-#include "calc/lang/terminals/CalcTerminals.h"
 #include "calc/lang/CalcVisitors.h"
 #include "calc/lang/LanguageHost.h"
+#include "calc/lang/statements/CalcProgram.h"
+#include "calc/lang/terminals/CalcTerminals.h"
 #include "calc/tables/MultiVarTable.h"
 #include "calc/values/Value.h"
 #include "core/GlobalNames.h"

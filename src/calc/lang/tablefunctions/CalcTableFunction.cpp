@@ -2,11 +2,11 @@
 
 #include "calc/lang/CalcNodeSupport.h"
 #include "calc/lang/CalcVisitors.h"
-#include "calc/tables/MultiVarTable.h"
+#include "calc/lang/VarTableExpression.h"
 #include "calc/lang/front/SourceLine.h"
+#include "calc/tables/MultiVarTable.h"
 #include "calc/values/TableStatistics.h"
 #include "calc/values/Value.h"
-#include "calc/lang/VarTableExpression.h"
 #include "core/Message.h"
 #include "core/VersionArchive.h"
 

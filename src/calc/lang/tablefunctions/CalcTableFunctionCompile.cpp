@@ -3,11 +3,11 @@
 #include "calc/lang/tablefunctions/CalcTableFunction.h"
 
 #include "calc/lang/CalcCompileSupport.h"
-#include "calc/tables/MultiVarTable.h"
 #include "calc/lang/PrecompiledConstants.h"
-#include "calc/lang/tablefunctions/PrecompiledTableFunctions.h"
-#include "calc/values/Value.h"
 #include "calc/lang/VarTableExpression.h"
+#include "calc/lang/tablefunctions/PrecompiledTableFunctions.h"
+#include "calc/tables/MultiVarTable.h"
+#include "calc/values/Value.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #include "calc/lang/tablefunctions/PrecompiledTableFunctions.h"
 
 #include "calc/tables/MultiVarTable.h"
-#include "calc/values/TableStatistics.h"
 #include "calc/tables/VarTable.h"
+#include "calc/values/TableStatistics.h"
 
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledRealExpressionAverage, CPrecompiledRealExpression)
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledRealExpressionStddev, CPrecompiledRealExpression)

@@ -17,10 +17,10 @@
 //   for designations that have no table of their own);
 // - find stops at its first selected record: the conditions of later records are not evaluated.
 
-#include "calc/tables/PrecompiledBinding.h"
 #include "calc/lang/PrecompiledOperations.h"
 #include "calc/lang/VarTableExpression.h"
 #include "calc/lang/tablefunctions/TableFunctionPlan.h"
+#include "calc/tables/PrecompiledBinding.h"
 
 #include <memory>
 #include <type_traits>

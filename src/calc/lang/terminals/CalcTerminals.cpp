@@ -278,3 +278,8 @@ std::string CCalcArrayVar::GetText() const
 {
     return GetReferenceText() + "[" + TextOf(m_index.get()) + "]";
 }
+
+bool CCalcVar::IsAssignableIn(const CMultiVarTable& tables) const
+{
+    return tables.IsAssignableStandardVariable(GetName(), GetLevel());
+}

@@ -85,6 +85,9 @@ public:
     // True for a simple variable, false for an array element.
     virtual bool IsSimple() const { return true; }
     virtual int32_t GetLevel() const { return m_level; }
+    // Whether a program may assign the variable in the tables: false exactly for the
+    // read-only standard variables (CMultiVarTable::IsAssignableStandardVariable).
+    bool IsAssignableIn(const CMultiVarTable& tables) const;
 
     // Writes the value through the reference (the variable is created in the table of the
     // reference's own level when it is missing).
@@ -168,7 +171,7 @@ public:
     bool CheckAssignable(int32_t type, CMultiVarTable& tables) const override;
     // Check.
     bool CheckDefined(CMultiVarTable& tables) const override;
-    // The array variable form (CMultiVarTable::CompileArrayElement) when the element's type
+    // The array variable form (CompileArrayElement) when the element's type
     // is the wanted one, otherwise the Default wrapper of the base.
     CPrecompiledRealExpression* CompileReal(CMultiVarTable& tables) const override;
     CPrecompiledStringExpression* CompileString(CMultiVarTable& tables) const override;

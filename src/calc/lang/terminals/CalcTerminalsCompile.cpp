@@ -3,10 +3,10 @@
 
 #include "calc/lang/terminals/CalcTerminals.h"
 
-#include "calc/tables/MultiVarTable.h"
-#include "calc/lang/terminals/PrecompiledArrayInfo.h"
 #include "calc/lang/PrecompiledConstants.h"
+#include "calc/lang/terminals/PrecompiledArrayInfo.h"
 #include "calc/lang/terminals/PrecompiledVariables.h"
+#include "calc/tables/MultiVarTable.h"
 #include "calc/values/Value.h"
 
 #include <memory>
@@ -44,8 +44,8 @@ template <class Form>
 Form* CompileArrayVariable(const CCalcArrayVar& reference, CMultiVarTable& tables,
                            int32_t type, int32_t otherType = kTypeNone)
 {
-    std::unique_ptr<CPrecompiledArrayInfo> info(tables.CompileArrayElement(
-        reference.GetName(), reference.GetIndexExpression(), reference.GetLevel()));
+    std::unique_ptr<CPrecompiledArrayInfo> info = CompileArrayElement(
+        tables, reference.GetName(), reference.GetIndexExpression(), reference.GetLevel());
     if (!info || (info->GetElementType() != type && info->GetElementType() != otherType))
         return nullptr;
     return new Form(std::move(info));

@@ -1,8 +1,9 @@
 #include "calc/lang/terminals/PrecompiledArrayInfo.h"
 
+#include "calc/lang/CalcExpression.h"
 #include "calc/tables/MultiVarTable.h"
-#include "calc/values/Value.h"
 #include "calc/tables/VarTable.h"
+#include "calc/values/Value.h"
 
 CPrecompiledArrayInfo::CPrecompiledArrayInfo(std::string baseName,
                                              const CPrecompiledBinding& binding,
@@ -98,4 +99,29 @@ int CPrecompiledArrayInfo::GetBoolean(CMultiVarTable& tables) const
     int column = -1;
     CVarTable* table = Locate(tables, column);
     return table && tables.GetBoolean(table, m_binding.m_contextIndex, column) ? 1 : 0;
+}
+
+std::unique_ptr<CPrecompiledArrayInfo> CompileArrayElement(CMultiVarTable& tables,
+                                                           const std::string& arrayName,
+                                                           const CCalcExpression* index,
+                                                           int level)
+{
+    CVarTable* table = nullptr;
+    int contextIndex = -1;
+    if (!index || !tables.FindArrayContext(arrayName, level, table, contextIndex))
+        return nullptr;
+    double minIndex = 0, maxIndex = 0, step = 1;
+    table->GetArrayBounds(arrayName, minIndex, maxIndex, step);
+    const int firstColumn = table->GetArrayElementColumn(arrayName, minIndex);
+    const int lastColumn = table->GetArrayElementColumn(arrayName, maxIndex);
+    // An array without elements has nothing to bind.
+    if (firstColumn < 0 || lastColumn < firstColumn)
+        return nullptr;
+    CPrecompiledRealPtr compiledIndex(index->CompileReal(tables));
+    if (!compiledIndex)
+        return nullptr;
+    const int32_t elementType = table->GetColumnPrototype(firstColumn)->GetType();
+    return std::make_unique<CPrecompiledArrayInfo>(arrayName, tables.BindTable(table, contextIndex),
+                                                   std::move(compiledIndex), minIndex, maxIndex,
+                                                   step, firstColumn, lastColumn, elementType);
 }

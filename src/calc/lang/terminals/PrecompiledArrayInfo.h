@@ -3,14 +3,16 @@
 // bounds turned into a column rule. Reads and writes of array variables and array assignment
 // targets go through it.
 
+#include "calc/lang/PrecompiledExpression.h"
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/PrecompiledBinding.h"
-#include "calc/lang/PrecompiledExpression.h"
 #include "calc/tables/VarArrayInfo.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+class CCalcExpression;
 class CMultiVarTable;
 
 class CPrecompiledArrayInfo {
@@ -71,3 +73,12 @@ private:
     // Where the element stored last recorded its change.
     mutable CChangeMark m_mark;
 };
+
+// Compiles the array element of the given index expression: the first table that defines the
+// array from the level outward (while autoscope is on; -1 looks at the outermost level only),
+// bound at that level. Null when no table defines it, the array has no elements or the index
+// does not compile to a real.
+std::unique_ptr<CPrecompiledArrayInfo> CompileArrayElement(CMultiVarTable& tables,
+                                                           const std::string& arrayName,
+                                                           const CCalcExpression* index,
+                                                           int level);

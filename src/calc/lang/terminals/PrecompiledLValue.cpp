@@ -1,7 +1,7 @@
 #include "calc/lang/terminals/PrecompiledLValue.h"
 
-#include "calc/tables/MultiVarTable.h"
 #include "calc/lang/terminals/PrecompiledArrayInfo.h"
+#include "calc/tables/MultiVarTable.h"
 #include "calc/values/Value.h"
 
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledLValue, CObject)

@@ -1,7 +1,7 @@
 #include "calc/lang/terminals/PrecompiledVariables.h"
 
-#include "calc/tables/MultiVarTable.h"
 #include "calc/lang/terminals/PrecompiledArrayInfo.h"
+#include "calc/tables/MultiVarTable.h"
 
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledRealExpressionVariable, CPrecompiledRealExpression)
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledStringExpressionVariable, CPrecompiledStringExpression)

@@ -5,8 +5,8 @@
 // While the table has no records the column prototype is read. A binding that no longer fits
 // the set gives 0, the empty text, false or black (CMultiVarTable::GetBoundTable).
 
-#include "calc/tables/PrecompiledBinding.h"
 #include "calc/lang/PrecompiledExpression.h"
+#include "calc/tables/PrecompiledBinding.h"
 
 #include <cstdint>
 #include <memory>

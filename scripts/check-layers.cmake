@@ -1,0 +1,71 @@
+# Fails when a source file includes a header of a higher layer.
+#
+# The layers, lowest first. A file may include headers of its own layer and of lower layers only.
+# Inside the language library, values sit below tables and tables below the language itself.
+# Run as: cmake -DSOURCE_DIR=<src folder> -P check-layers.cmake
+set(VX_LAYERS
+    platform
+    core
+    calc/values
+    calc/tables
+    calc/lang
+    treatment
+    protocol
+    session
+    app
+    editor
+    dialogs
+    questionnaire
+    tools
+    ui)
+
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "SOURCE_DIR is not set")
+endif()
+get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
+
+# The layer of a path relative to the source folder: the longest layer that is a prefix of it.
+function(vx_layer_of path out)
+  set(_best -1)
+  set(_bestLength 0)
+  set(_i 0)
+  foreach(_layer IN LISTS VX_LAYERS)
+    string(LENGTH "${_layer}/" _length)
+    string(SUBSTRING "${path}" 0 ${_length} _prefix)
+    if(_prefix STREQUAL "${_layer}/" AND _length GREATER _bestLength)
+      set(_best ${_i})
+      set(_bestLength ${_length})
+    endif()
+    math(EXPR _i "${_i} + 1")
+  endforeach()
+  set(${out} ${_best} PARENT_SCOPE)
+endfunction()
+
+file(GLOB_RECURSE _files RELATIVE "${SOURCE_DIR}"
+     "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp" "${SOURCE_DIR}/*.y")
+if(NOT _files)
+  message(FATAL_ERROR "No sources found under ${SOURCE_DIR}")
+endif()
+set(_faults "")
+foreach(_file IN LISTS _files)
+  vx_layer_of("${_file}" _own)
+  if(_own EQUAL -1)
+    # The process entry (main.cpp) and anything outside the layers may include every layer.
+    continue()
+  endif()
+  file(STRINGS "${SOURCE_DIR}/${_file}" _includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(_line IN LISTS _includes)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" _header "${_line}")
+    vx_layer_of("${_header}" _target)
+    if(_target GREATER _own)
+      list(GET VX_LAYERS ${_own} _ownName)
+      list(GET VX_LAYERS ${_target} _targetName)
+      string(APPEND _faults "  ${_file} (${_ownName}) includes ${_header} (${_targetName})\n")
+    endif()
+  endforeach()
+endforeach()
+
+if(_faults)
+  message(FATAL_ERROR "Includes that point from a lower layer to a higher one:\n${_faults}")
+endif()
+message(STATUS "Layers kept: no include points up.")
