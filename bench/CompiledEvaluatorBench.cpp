@@ -155,7 +155,7 @@ struct SubjectTables {
     }
     double Value(const char* name, int record) const
     {
-        const CValue* cell = set.FindTable(g_tableSubjects)->GetValuePtrByName(name, record);
+        const CValueView cell = set.FindTable(g_tableSubjects)->GetValueCellByName(name, record);
         const CValueReal* real = cell ? cell->As<CValueReal>() : nullptr;
         return real ? real->GetValue() : std::nan("");
     }

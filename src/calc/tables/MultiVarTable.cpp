@@ -405,11 +405,11 @@ int CMultiVarTable::GetTreatmentNumber() const
     if (!globals)
         return -1;
     // Record 0, or the prototype while the table has no records.
-    const CValue* cell = globals->GetValuePtrByName(g_varTreatmentNumber, 0);
+    const CValueView cell = globals->GetValueCellByName(g_varTreatmentNumber, 0);
     if (!cell)
         return -1;
     CValueReal number;
-    number.Assign(*cell);
+    cell.AssignTo(number);
     const double value = std::trunc(number.GetValue());
     if (!(value >= double(INT32_MIN) && value <= double(INT32_MAX)))
         return -1;

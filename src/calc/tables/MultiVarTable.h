@@ -18,6 +18,7 @@
 #include "calc/tables/ChangeInfo.h"
 #include "calc/tables/MultiVarTableHandlers.h"
 #include "calc/tables/PrecompiledBinding.h"
+#include "calc/tables/VarColumn.h"
 #include "core/EEXObArray.h"
 #include "core/NumberArrays.h"
 
@@ -272,9 +273,9 @@ public:
     // the value as prototype) when missing. An equal value records no change; a new variable
     // is listed as changed in every record.
     void SetVariable(const std::string& name, const CValue& value, int level);
-    // The cell of the variable found from the level outward (typeOnly: the column prototype);
-    // null if not found.
-    CValue* GetVariableCell(const std::string& name, int level, bool typeOnly);
+    // A view of the cell of the variable found from the level outward (typeOnly: of the column
+    // prototype; during a trial of the latest trial value); no value if not found.
+    CValueView GetVariableCell(const std::string& name, int level, bool typeOnly);
     // out takes the value (converted into out's type); false if not found.
     bool GetVariable(const std::string& name, CValue& out, int level);
     // The type code of the variable, 0 if not found.
@@ -283,7 +284,7 @@ public:
     // false if no level has the array.
     bool SetArrayElement(const std::string& arrayName, double index, const CValue& value,
                          int level);
-    CValue* GetArrayElementCell(const std::string& arrayName, double index, int level);
+    CValueView GetArrayElementCell(const std::string& arrayName, double index, int level);
     bool GetArrayElement(const std::string& arrayName, double index, CValue& out, int level);
     // Whether the table of exactly that level defines the array.
     bool IsArrayVariable(const std::string& arrayName, int level) const;
@@ -438,6 +439,9 @@ private:
                                        int& record) const;
     // The latest trial item for the cell, or null.
     CValue* FindTrialValue(const CVarTable* table, int column, int record) const;
+    // The cell of the column at the record (the prototype outside the records), or during a
+    // trial the latest trial value for it.
+    CValueView CellOrTrialValue(const CVarTable& table, int column, int record) const;
     void AddTrialItem(CVarTable* table, const std::string& name, int column, int record,
                       const CValue& value);
     // Records a change of a written cell under the table's name.

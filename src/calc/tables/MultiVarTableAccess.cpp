@@ -111,8 +111,8 @@ void CMultiVarTable::SetVariable(const std::string& name, const CValue& value, i
         return;
     }
     if (IsRecordOf(*table, record)) {
-        const CValue* cell = std::as_const(*table).GetValueCell(column, record);
-        if (!cell->IsSame(value) && table->SetValue(column, record, value))
+        if (!table->GetColumn(column).IsSame(record, value) &&
+            table->SetValue(column, record, value))
             RecordChange(*table, record, name);
     } else if (!added) {
         ShowNoSuchRecord(name, *table, record);
@@ -122,7 +122,18 @@ void CMultiVarTable::SetVariable(const std::string& name, const CValue& value, i
             RecordChange(*table, r, name);
 }
 
-CValue* CMultiVarTable::GetVariableCell(const std::string& name, int level, bool typeOnly)
+// The cell of the column at the record (the prototype outside the records), or the latest
+// trial value for it.
+CValueView CMultiVarTable::CellOrTrialValue(const CVarTable& table, int column, int record) const
+{
+    if (IsTrial())
+        if (const CValue* pending = FindTrialValue(&table, column, record))
+            return CValueView(pending);
+    return IsRecordOf(table, record) ? table.GetColumn(column).View(record)
+                                     : CValueView(table.GetColumnPrototype(column));
+}
+
+CValueView CMultiVarTable::GetVariableCell(const std::string& name, int level, bool typeOnly)
 {
     CVarTable* table = nullptr;
     int record = -1;
@@ -130,68 +141,54 @@ CValue* CMultiVarTable::GetVariableCell(const std::string& name, int level, bool
     while (table) {
         if (typeOnly)
             record = -1;
-        // Read through the const table: a read changes no cell.
-        if (auto* cell = const_cast<CValue*>(std::as_const(*table).GetValuePtrByName(name,
-                                                                                    record))) {
-            if (IsTrial()) {
-                if (CValue* pending = FindTrialValue(table, table->FindColumn(name), record))
-                    return pending;
-            }
-            return cell;
-        }
+        const int column = table->FindColumn(name);
+        if (column >= 0)
+            return CellOrTrialValue(*table, column, record);
         if (level == -1 || !IsAutoscope())
             break;
         GetContext(++level, table, record);
     }
-    return nullptr;
+    return CValueView();
 }
 
 bool CMultiVarTable::GetVariable(const std::string& name, CValue& out, int level)
 {
-    const CValue* cell = GetVariableCell(name, level, false);
+    const CValueView cell = GetVariableCell(name, level, false);
     if (!cell)
         return false;
-    out.Assign(*cell);
+    cell.AssignTo(out);
     return true;
 }
 
 int32_t CMultiVarTable::GetVariableType(const std::string& name, int level)
 {
-    const CValue* cell = GetVariableCell(name, level, true);
-    return cell ? cell->GetType() : 0;
+    return GetVariableCell(name, level, true).GetType();
 }
 
-CValue* CMultiVarTable::GetArrayElementCell(const std::string& arrayName, double index,
-                                            int level)
+CValueView CMultiVarTable::GetArrayElementCell(const std::string& arrayName, double index,
+                                               int level)
 {
     CVarTable* table = nullptr;
     int record = -1;
     GetContext(level, table, record);
     while (table) {
         const int column = table->GetArrayElementColumn(arrayName, index);
-        if (column >= 0) {
-            if (IsTrial())
-                if (CValue* pending = FindTrialValue(table, column, record))
-                    return pending;
-            const CVarTable& readOnly = *table;
-            return const_cast<CValue*>(IsRecordOf(readOnly, record)
-                                           ? readOnly.GetValueCell(column, record)
-                                           : readOnly.GetColumnPrototype(column));
-        }
+        if (column >= 0)
+            return CellOrTrialValue(*table, column, record);
         if (level == -1 || !IsAutoscope())
             break;
         GetContext(++level, table, record);
     }
-    return nullptr;
+    return CValueView();
 }
 
 bool CMultiVarTable::GetArrayElement(const std::string& arrayName, double index, CValue& out,
                                      int level)
 {
-    const CValue* cell = GetArrayElementCell(arrayName, index, level);
+    const CValueView cell = GetArrayElementCell(arrayName, index, level);
     if (!cell)
         return false;
-    out.Assign(*cell);
+    cell.AssignTo(out);
     return true;
 }
 
@@ -275,7 +272,7 @@ bool CMultiVarTable::SetReal(CVarTable* table, int contextIndex, int column, dou
 
 std::string CMultiVarTable::GetString(CVarTable* table, int contextIndex, int column)
 {
-    return std::as_const(*table).GetValueCell(column, BoundRecord(contextIndex))->GetText();
+    return table->GetText(column, BoundRecord(contextIndex));
 }
 
 bool CMultiVarTable::SetString(CVarTable* table, int contextIndex, int column,
@@ -286,14 +283,7 @@ bool CMultiVarTable::SetString(CVarTable* table, int contextIndex, int column,
 
 int32_t CMultiVarTable::GetColor(CVarTable* table, int contextIndex, int column)
 {
-    const CValue* cell = std::as_const(*table).GetValueCell(column, BoundRecord(contextIndex));
-    if (const auto* color = cell->As<CValueColor>())
-        return color->GetValue();
-    if (const auto* boolean = cell->As<CValueBoolean>())
-        return boolean->GetValue() ? 1 : 0;
-    if (const auto* integer = cell->As<CValueInt>())
-        return integer->GetValue();
-    return 0;
+    return table->GetPackedInt(column, BoundRecord(contextIndex));
 }
 
 bool CMultiVarTable::SetColor(CVarTable* table, int contextIndex, int column, int32_t value)
@@ -345,10 +335,10 @@ std::string CMultiVarTable::ApplyModification(const EEXDBModification& modificat
         return modification.Refusal(
             StrFormat("record %d is outside 0..%d.", record, table->GetRecordCount()));
     const CValue& value = *modification.GetValue();
-    const CVarTable& readOnly = *table;
-    const CValue& cell = IsRecordOf(readOnly, record) ? *readOnly.GetValueCell(column, record)
-                                                      : *readOnly.GetColumnPrototype(column);
-    if (!cell.CanAssignFrom(value))
+    const CValueView cell = IsRecordOf(*table, record)
+                                ? table->GetValueCell(column, record)
+                                : CValueView(table->GetColumnPrototype(column));
+    if (!cell->CanAssignFrom(value))
         return modification.Refusal(
             StrFormat("a value of type %s does not fit the variable of type %s.",
                       GetTypeName(value.GetType()).c_str(), GetTypeName(cell.GetType()).c_str()));
@@ -390,7 +380,8 @@ void CMultiVarTable::SetVariablesFromRecord(const CVarTable& source, int sourceR
     if (IsTrial()) {
         for (int sourceColumn = 0; sourceColumn < source.GetColumnCount(); ++sourceColumn) {
             const std::string& name = source.GetVariableName(sourceColumn);
-            const CValue& value = *source.GetValueCell(sourceColumn, sourceRecord);
+            const CValueView cell = source.GetValueCell(sourceColumn, sourceRecord);
+            const CValue& value = *cell;
             int column = table->FindColumn(name);
             if (column < 0)
                 column = table->AddVariable(name, *ResetCopy(value));
@@ -430,14 +421,14 @@ void CMultiVarTable::CollectVariable(const std::string& name, int level,
     std::string contextName;
     int record = -1;
     const auto defines = [](const CVarTable& t, const std::string& n) {
-        return t.GetValuePtrByName(n, 0) != nullptr;
+        return static_cast<bool>(t.GetValueCellByName(n, 0));
     };
     const CVarTable* sourceTable =
         FindCollectSource(level, source, defines, name, contextName, record);
     CVarTable* table = sourceTable ? FindTable(contextName) : nullptr;
     if (!table)
         return;
-    const std::unique_ptr<CValue> reset = ResetCopy(*sourceTable->GetValuePtrByName(name, 0));
+    const std::unique_ptr<CValue> reset = ResetCopy(*sourceTable->GetValueCellByName(name, 0));
     int column = table->FindColumn(name);
     if (column < 0)
         column = table->AddVariable(name, *reset);

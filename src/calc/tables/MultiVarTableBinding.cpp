@@ -92,12 +92,7 @@ CVarTable* CMultiVarTable::GetBoundTable(const CPrecompiledBinding& binding)
 
 double CMultiVarTable::GetReal(CVarTable* table, int contextIndex, int column)
 {
-    const CValue* cell = std::as_const(*table).GetValueCell(column, BoundRecord(contextIndex));
-    if (const auto* real = cell->As<CValueReal>())
-        return real->GetValue();
-    if (const auto* integer = cell->As<CValueInt>())
-        return integer->GetValue();
-    return 0.0;
+    return table->GetNumber(column, BoundRecord(contextIndex));
 }
 
 double CMultiVarTable::GetBoundReal(const CPrecompiledBinding& binding, int column)
