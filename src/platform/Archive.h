@@ -27,6 +27,9 @@ public:
     bool IsLoading() const { return m_loading; }
     bool IsStoring() const { return !m_loading; }
     CByteStream* GetStream() const { return m_stream; }
+    // Loading: how many bytes the archive has taken from its stream and not yet handed out, so
+    // that the stream position minus this count is where the next item begins.
+    size_t GetBufferedCount() const { return m_loading ? m_end - m_pos : 0; }
 
     // Writes the buffered bytes to the stream and flushes it.
     void Flush();

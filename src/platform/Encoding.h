@@ -13,3 +13,8 @@ std::string Utf16ToCp1252(const std::u16string& text);
 bool CodePointToCp1252(char32_t cp, char& out);
 // The Unicode code point of one Windows-1252 byte.
 char32_t Cp1252ToCodePoint(unsigned char c);
+// The Windows-1252 case partner of a letter (a-z, the Latin-1 letters and the four pairs
+// outside the Latin-1 block, 8A/9A, 8C/9C, 8E/9E, 9F/FF); every other byte is returned
+// unchanged. Independent of the process locale.
+char ToUpper1252(char ch);
+char ToLower1252(char ch);

@@ -5,12 +5,45 @@
 #include <algorithm>
 #include <chrono>
 
-void CEventLoop::PostToTarget(uint64_t targetId, TargetJob job)
+CEventLoop::CEventLoop() : m_gate(std::make_shared<CPostGate>(this)) {}
+
+CEventLoop::~CEventLoop()
 {
-    Post([this, targetId, job = std::move(job)] {
+    CloseGate();
+}
+
+void CEventLoop::CloseGate()
+{
+    std::lock_guard<std::mutex> guard(m_gate->m_lock);
+    m_gate->m_loop = nullptr;
+}
+
+void CPostGate::PostAll(std::vector<CEventLoop::Job>& jobs)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_loop)
+        m_loop->PostAll(jobs);
+    jobs.clear();
+}
+
+void CEventLoop::PostAll(std::vector<Job>& jobs)
+{
+    for (Job& job : jobs)
+        Post(std::move(job));
+    jobs.clear();
+}
+
+CEventLoop::Job CEventLoop::BindToTarget(uint64_t targetId, TargetJob job)
+{
+    return [this, targetId, job = std::move(job)] {
         if (CLoopTarget* target = FindTarget(targetId))
             job(*target);
-    });
+    };
+}
+
+void CEventLoop::PostToTarget(uint64_t targetId, TargetJob job)
+{
+    Post(BindToTarget(targetId, std::move(job)));
 }
 
 CLoopTarget* CEventLoop::FindTarget(uint64_t targetId) const
@@ -36,12 +69,30 @@ void CEventLoop::RemoveTarget(uint64_t targetId)
 
 // --- CPlainEventLoop ---
 
+CPlainEventLoop::CPlainEventLoop(std::function<int64_t()> clock) : m_clock(std::move(clock)) {}
+
+CPlainEventLoop::~CPlainEventLoop()
+{
+    CloseGate();
+}
+
 void CPlainEventLoop::Post(Job job)
 {
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_jobs.push_back(std::move(job));
     }
+    m_wake.notify_one();
+}
+
+void CPlainEventLoop::PostAll(std::vector<Job>& jobs)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (Job& job : jobs)
+            m_jobs.push_back(std::move(job));
+    }
+    jobs.clear();
     m_wake.notify_one();
 }
 
@@ -59,7 +110,7 @@ void CPlainEventLoop::KillTimer()
 
 int64_t CPlainEventLoop::GetMilliseconds() const
 {
-    return GetMonotonicMilliseconds();
+    return m_clock ? m_clock() : GetMonotonicMilliseconds();
 }
 
 void CPlainEventLoop::Quit()
@@ -71,39 +122,65 @@ void CPlainEventLoop::Quit()
     m_wake.notify_one();
 }
 
+bool CPlainEventLoop::TickIfDue()
+{
+    if (!m_timerJob)
+        return false;
+    int64_t now = GetMilliseconds();
+    if (now < m_timerDue)
+        return false;
+    // Like a window timer: a late tick is not repeated for the intervals missed.
+    m_timerDue = now + m_timerInterval;
+    Job tick = m_timerJob;
+    tick();
+    return true;
+}
+
 void CPlainEventLoop::Run()
 {
+    std::deque<Job> batch;
     std::unique_lock<std::mutex> lock(m_lock);
     while (!m_quit) {
-        if (!m_jobs.empty()) {
-            Job job = std::move(m_jobs.front());
-            m_jobs.pop_front();
+        if (m_jobs.empty()) {
             lock.unlock();
-            job();
+            bool ticked = TickIfDue();
             lock.lock();
+            if (ticked || m_quit || !m_jobs.empty())
+                continue;
+            if (m_timerJob)
+                m_wake.wait_for(lock, std::chrono::milliseconds(m_timerDue - GetMilliseconds()));
+            else
+                m_wake.wait(lock);
             continue;
         }
-        if (m_timerJob) {
-            int64_t now = GetMilliseconds();
-            if (now >= m_timerDue) {
-                // Like a window timer: a late tick is not repeated for the intervals missed.
-                m_timerDue = now + m_timerInterval;
-                Job tick = m_timerJob;
-                lock.unlock();
-                tick();
-                lock.lock();
-                continue;
-            }
-            m_wake.wait_for(lock, std::chrono::milliseconds(m_timerDue - now));
-        } else {
-            m_wake.wait(lock);
+        // Every job waiting is taken at once; the timer comes first, before every job, so
+        // however long the queue, the clock never waits for more than the job that is running.
+        batch.swap(m_jobs);
+        lock.unlock();
+        while (!batch.empty()) {
+            TickIfDue();
+            if (m_quit)
+                break;
+            Job job = std::move(batch.front());
+            batch.pop_front();
+            job();
         }
+        lock.lock();
+        // After a Quit the jobs not run wait, in their order, for the next Run.
+        m_jobs.insert(m_jobs.begin(), std::make_move_iterator(batch.begin()),
+                      std::make_move_iterator(batch.end()));
+        batch.clear();
     }
     // A later Run starts afresh; a Quit from before this Run has ended it.
     m_quit = false;
 }
 
 // --- CManualEventLoop ---
+
+CManualEventLoop::~CManualEventLoop()
+{
+    CloseGate();
+}
 
 void CManualEventLoop::Post(Job job)
 {

@@ -149,6 +149,18 @@ bool RemoveFile(const std::string& path, int* osError)
     return ::unlink(path.c_str()) == 0 ? Succeed(osError) : Fail(osError);
 }
 
+bool SyncDirectoryOf(const std::string& path, int* osError)
+{
+    const size_t slash = path.rfind('/');
+    const std::string directory = slash == std::string::npos ? "."
+                                  : slash == 0                ? "/"
+                                                              : path.substr(0, slash);
+    CFd fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.Get() < 0 || ::fsync(fd.Get()) != 0)
+        return Fail(osError);
+    return Succeed(osError);
+}
+
 bool RenameFile(const std::string& oldPath, const std::string& newPath, int* osError)
 {
     return std::rename(oldPath.c_str(), newPath.c_str()) == 0 ? Succeed(osError)

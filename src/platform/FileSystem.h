@@ -34,6 +34,10 @@ bool CreateNewFile(const std::string& path, int* osError = nullptr);
 // Deletes a file (not a directory).
 bool RemoveFile(const std::string& path, int* osError = nullptr);
 
+// Waits until the directory that holds the path (the current directory for a name without "/")
+// is on the disk, so that a file created or renamed there survives a crash of the computer.
+bool SyncDirectoryOf(const std::string& path, int* osError = nullptr);
+
 // Renames a file; an existing file of the new name is replaced in one step.
 bool RenameFile(const std::string& oldPath, const std::string& newPath, int* osError = nullptr);
 

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -69,23 +70,43 @@ uint16_t CSocket::GetLocalPort() const
     return ntohs(addr.sin_port);
 }
 
-bool CSocket::Accept(CSocket& connection, std::string* peerAddress)
+namespace {
+
+// accept4 with the flags; the new handle or -1 with errno.
+int AcceptHandle(int listener, int flags, std::string* peerAddress)
 {
     sockaddr_in addr{};
     socklen_t len = sizeof addr;
     int handle;
     do {
-        handle = ::accept4(m_handle, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_CLOEXEC);
+        handle = ::accept4(listener, reinterpret_cast<sockaddr*>(&addr), &len, flags);
     } while (handle < 0 && errno == EINTR);
-    if (handle < 0)
-        return false;
-    connection.Attach(handle);
-    if (peerAddress) {
+    if (handle >= 0 && peerAddress) {
         char text[INET_ADDRSTRLEN] = {};
         ::inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text);
         *peerAddress = text;
     }
+    return handle;
+}
+
+} // namespace
+
+bool CSocket::Accept(CSocket& connection, std::string* peerAddress)
+{
+    int handle = AcceptHandle(m_handle, SOCK_CLOEXEC, peerAddress);
+    if (handle < 0)
+        return false;
+    connection.Attach(handle);
     return true;
+}
+
+int CSocket::AcceptNonBlocking(CSocket& connection, std::string* peerAddress)
+{
+    int handle = AcceptHandle(m_handle, SOCK_CLOEXEC | SOCK_NONBLOCK, peerAddress);
+    if (handle < 0)
+        return errno == EWOULDBLOCK ? EAGAIN : errno;
+    connection.Attach(handle);
+    return 0;
 }
 
 bool CSocket::Connect(const std::string& address, uint16_t port)
@@ -147,6 +168,12 @@ bool CSocket::SendAll(const void* buffer, size_t size)
 bool CSocket::SetOption(int level, int name, int value)
 {
     return ::setsockopt(m_handle, level, name, &value, sizeof value) == 0;
+}
+
+bool CSocket::SetNonBlocking()
+{
+    int flags = ::fcntl(m_handle, F_GETFL);
+    return flags >= 0 && ::fcntl(m_handle, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
 void CSocket::Shutdown()

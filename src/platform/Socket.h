@@ -26,13 +26,21 @@ public:
     void Attach(int handle);
     int Detach();
 
+    // The listen backlog asked for: the system cuts it to its own maximum (net.core.somaxconn,
+    // 4096 on current kernels), so a whole lab whose computers start together can connect at
+    // once.
+    static constexpr int kListenBacklog = 65535;
+
     // Listening socket on the address ("" for every interface) and port (0: one the system
     // chooses), with SO_REUSEADDR so a restarted server gets its port back at once.
-    bool Listen(const std::string& address, uint16_t port, int backlog = 64);
+    bool Listen(const std::string& address, uint16_t port, int backlog = kListenBacklog);
     // The local port, 0 when unknown.
     uint16_t GetLocalPort() const;
     // Waits for the next connection; false when the listener failed or was shut down.
     bool Accept(CSocket& connection, std::string* peerAddress = nullptr);
+    // Takes the next waiting connection as a non-blocking socket without waiting: 0, or the
+    // system error (EAGAIN when none waits, EMFILE when no descriptor is left, ...).
+    int AcceptNonBlocking(CSocket& connection, std::string* peerAddress = nullptr);
     // Connects to an IPv4 address in dotted form.
     bool Connect(const std::string& address, uint16_t port);
 
@@ -43,6 +51,7 @@ public:
     // Sends all bytes; false on an error (errno tells which).
     bool SendAll(const void* buffer, size_t size);
     bool SetOption(int level, int name, int value);
+    bool SetNonBlocking();
     // Ends both directions: a thread blocked on the socket wakes up, the peer sees the end.
     void Shutdown();
     void Close();

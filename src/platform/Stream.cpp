@@ -5,6 +5,17 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+// The error of a write, flush or sync that failed with the system's error number err.
+CFileException WriteError(const std::string& path, int err)
+{
+    return CFileException(err == ENOSPC ? CFileException::diskFull
+                                        : CFileException::genericException,
+                          path, err);
+}
+} // namespace
 
 size_t CMemoryStream::Read(void* buffer, size_t count)
 {
@@ -74,9 +85,7 @@ void CFileStream::Close()
         err = errno;
     }
     if (failed)
-        throw CFileException(err == ENOSPC ? CFileException::diskFull
-                                           : CFileException::genericException,
-                             m_path, err);
+        throw WriteError(m_path, err);
 }
 
 size_t CFileStream::Read(void* buffer, size_t count)
@@ -95,9 +104,7 @@ void CFileStream::Write(const void* buffer, size_t count)
         throw CFileException(CFileException::genericException, m_path);
     if (count > 0 && std::fwrite(buffer, 1, count, m_file) != count) {
         int err = errno;
-        throw CFileException(err == ENOSPC ? CFileException::diskFull
-                                           : CFileException::genericException,
-                             m_path, err);
+        throw WriteError(m_path, err);
     }
 }
 
@@ -105,9 +112,18 @@ void CFileStream::Flush()
 {
     if (m_file && std::fflush(m_file) != 0) {
         int err = errno;
-        throw CFileException(err == ENOSPC ? CFileException::diskFull
-                                           : CFileException::genericException,
-                             m_path, err);
+        throw WriteError(m_path, err);
+    }
+}
+
+void CFileStream::Sync()
+{
+    if (!m_file)
+        throw CFileException(CFileException::genericException, m_path);
+    Flush();
+    if (::fdatasync(fileno(m_file)) != 0) {
+        int err = errno;
+        throw WriteError(m_path, err);
     }
 }
 

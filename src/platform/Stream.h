@@ -61,6 +61,9 @@ public:
     size_t Read(void* buffer, size_t count) override;
     void Write(const void* buffer, size_t count) override;
     void Flush() override;
+    // Flushes, then waits until the file's data is on the disk (fdatasync), so that it survives
+    // a crash of the computer, not only of the program. Throws CFileException when either fails.
+    void Sync();
 
     int64_t GetLength() const;
     void SeekToBegin();

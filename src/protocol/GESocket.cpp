@@ -1,19 +1,87 @@
 #include "protocol/GESocket.h"
 
 #include "core/VersionArchive.h"
+#include "platform/Clock.h"
+#include "platform/Exceptions.h"
+#include "platform/IoService.h"
+#include "platform/Stream.h"
+#include "protocol/ConnectionShortage.h"
+#include "protocol/GEQueue.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <memory>
-#include <poll.h>
+#include <cstring>
+#include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <new>
+#include <sys/epoll.h>
 #include <sys/socket.h>
+#include <vector>
 
 namespace {
 
-// Clears the in-call flag of a CGEReceiveSocket when the call ends.
-struct CCallGuard {
-    std::atomic<bool>& flag;
-    ~CCallGuard() { flag.store(false); }
+// Received bytes up to this size are read again as soon as anything arrives; a longer record
+// that is still incomplete is read again once its bytes have doubled, or after a pause of the
+// sender, so that a record arriving in many small pieces costs time in proportion to its size.
+constexpr size_t kSmallRecord = 16 * 1024;
+// Milliseconds of waiting before an incomplete long record is read again, per byte and at least.
+constexpr int64_t kRecheckBytesPerMs = 20000;
+constexpr int64_t kRecheckMinMs = 2;
+// How many events are written into the send buffer before it goes out.
+constexpr size_t kSendBufferFill = 64 * 1024;
+// Buffers larger than this are given back once empty, so idle connections hold little memory.
+constexpr size_t kKeptCapacity = 16 * 1024;
+// Reads of one connection in a row before the others get their turn.
+constexpr int kReadsPerTurn = 4;
+// The archives' own buffers over the bytes received and the send buffer: records are small.
+constexpr size_t kReadBufferSize = 512;
+constexpr size_t kWriteBufferSize = 512;
+
+// A stream over received bytes that notes when a reader asked for more than there is.
+class CReceivedBytes : public CByteStream {
+public:
+    CReceivedBytes(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+    size_t Read(void* buffer, size_t count) override
+    {
+        if (m_pos == m_size) {
+            m_ranOut = true;
+            return 0;
+        }
+        size_t n = std::min(count, m_size - m_pos);
+        std::memcpy(buffer, m_data + m_pos, n);
+        m_pos += n;
+        return n;
+    }
+    void Write(const void*, size_t) override
+    {
+        throw CFileException(CFileException::genericException, "received bytes");
+    }
+    size_t GetPosition() const { return m_pos; }
+    bool RanOut() const { return m_ranOut; }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_pos = 0;
+    bool m_ranOut = false;
 };
+
+// What a failed send or receive means for the connection.
+enum class ESocketError {
+    interrupted,  // by a signal: again
+    wouldBlock,   // the socket is full or empty: the next edge says when to go on
+    failed,       // the connection is broken
+};
+
+ESocketError ClassifySocketError(int error)
+{
+    if (error == EINTR)
+        return ESocketError::interrupted;
+    if (error == EAGAIN || error == EWOULDBLOCK)
+        return ESocketError::wouldBlock;
+    return ESocketError::failed;
+}
 
 void NotifyConnectionClosed(CLoopTarget& target)
 {
@@ -23,198 +91,553 @@ void NotifyConnectionClosed(CLoopTarget& target)
 
 } // namespace
 
-ssize_t CGEReceiveSocket::Receive(void* buffer, size_t size)
-{
-    if (m_inCall.exchange(true)) {
-        errno = EINPROGRESS;
-        return -1;
+// The part of a connection that the I/O thread works with. It lives as long as the connection
+// or the I/O thread needs it, whichever is longer; m_detached tells the I/O thread that the
+// connection is gone.
+class CGESocket::CChannel : public CIoHandler {
+public:
+    CChannel(CEventLoop& loop, uint64_t targetId, CSocket&& socket, unsigned allowedDirections)
+        : m_loop(loop), m_targetId(targetId), m_socket(std::move(socket)),
+          m_allowedDirections(allowedDirections), m_gate(loop.GetPostGate()),
+          m_connected(m_socket.IsValid())
+    {
     }
-    CCallGuard guard{m_inCall};
-    pollfd pfd{m_handle, POLLIN, 0};
-    int ready;
-    do {
-        ready = ::poll(&pfd, 1, -1);
-    } while (ready < 0 && errno == EINTR);
-    if (ready < 0)
-        return ready;
-    return CSocket::Receive(buffer, size);
-}
+
+    void OnIoReady(uint32_t events) override
+    {
+        if (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR))
+            m_readable = true;
+        if (events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR))
+            m_endSeen = true;
+        if (events & (EPOLLOUT | EPOLLHUP | EPOLLERR))
+            m_writable = true;
+        Process();
+    }
+    void OnIoWake() override { Process(); }
+
+    // Any thread: the connection is broken. The socket is shut down (the peer sees the end; the
+    // handle stays open until the channel goes), the closed notification is posted unless it
+    // has been before or the connection is gone, and the I/O thread lets go of the channel.
+    void Broken()
+    {
+        if (!m_connected.exchange(false))
+            return;
+        m_socket.Shutdown();
+        if (m_inService.load() && !m_service->IsIoThread()) {
+            // The I/O thread posts the notification, behind those it has queued already.
+            m_endRequested = true;
+            m_service->Wake(*this);
+            return;
+        }
+        FinishEnd();
+    }
+
+    // Any thread: tells the experimenter of a shortage unless the connection is gone.
+    void Report(EConnectionShortage shortage, int systemError)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!m_detached)
+            ReportConnectionShortage(m_loop, shortage, systemError);
+    }
+
+    // How many more entries may be received now (see kMaxReceivedWaiting). Any thread.
+    size_t GetRoom() const
+    {
+        size_t waiting = std::max(m_receivedWaiting.load(), m_notificationsWaiting.load());
+        return waiting < kMaxReceivedWaiting ? kMaxReceivedWaiting - waiting : 0;
+    }
+    // User-interface thread, after an entry or a notification has been taken: true when reading
+    // stopped for want of room and may go on now; the caller then wakes the I/O thread.
+    bool ResumeIfRoom()
+    {
+        return m_readPaused.load() && GetRoom() > 0 && m_readPaused.exchange(false);
+    }
+
+    CEventLoop& m_loop;
+    const uint64_t m_targetId;
+    CSocket m_socket;
+    const unsigned m_allowedDirections;
+    const std::shared_ptr<CPostGate> m_gate;
+    CIoService* m_service = nullptr;      // set before the channel is added to it
+    std::atomic<bool> m_inService{false};  // added to m_service (set before the adding)
+    std::atomic<bool> m_endRequested{false};
+
+    std::atomic<bool> m_connected;
+    std::atomic<bool> m_started{false};
+    std::atomic<bool> m_sendWakePending{false};
+
+    // Entries in the receive queue, and notifications of them posted and not yet run: the
+    // I/O thread adds, the user-interface thread takes away.
+    std::atomic<size_t> m_receivedWaiting{0};
+    std::atomic<size_t> m_notificationsWaiting{0};
+    // Reading waits for room; whoever clears it (exchange) wakes the I/O thread.
+    std::atomic<bool> m_readPaused{false};
+
+    // The connection lock: taken by the I/O thread around each append-and-post of received
+    // entries and around the taking of events to write, and by the destructor; so no event of a
+    // destroyed connection is touched and nothing is posted for it. Taken before a queue's own
+    // lock and before the loop's.
+    std::mutex m_lock;
+    bool m_detached = false;      // the connection has been destroyed
+    bool m_closedPosted = false;
+    CGEQueue m_sendQueue;
+    CGEQueue m_receiveQueue;
+
+private:
+    enum class EParse { needMore, paused, stopped, damaged, noMemory };
+
+    // The I/O thread, or any thread while the channel is not with it: posts the closed
+    // notification once and lets the I/O thread go of the channel.
+    void FinishEnd()
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (!m_detached && !m_closedPosted) {
+                m_closedPosted = true;
+                try {
+                    if (m_inService.load())
+                        m_service->PostToLoop(m_gate, m_loop.BindToTarget(m_targetId,
+                                                                          NotifyConnectionClosed));
+                    else
+                        m_loop.PostToTarget(m_targetId, NotifyConnectionClosed);
+                } catch (...) {
+                    // No memory to tell it with; the connection is shut all the same.
+                }
+            }
+        }
+        if (m_inService.load())
+            m_service->Remove(*this);
+    }
+
+    // I/O thread: writes what waits, then reads what has come.
+    void Process()
+    {
+        if (m_endRequested.exchange(false)) {
+            FinishEnd();
+            return;
+        }
+        if (!m_connected.load())
+            return;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_detached)
+                return;
+        }
+        bool noMemory = false;
+        bool ok;
+        try {
+            ok = WriteOutput(noMemory) && ReadInput(noMemory);
+        } catch (const std::bad_alloc&) {
+            ok = false;
+            noMemory = true;
+        }
+        if (!ok) {
+            if (noMemory)
+                Report(EConnectionShortage::memory, ENOMEM);
+            Broken();
+        }
+    }
+
+    // Sends the send buffer, refilling it from the send queue, until the socket takes no more.
+    // False on a failure.
+    bool WriteOutput(bool& noMemory)
+    {
+        std::vector<uint8_t>& out = m_sendBuffer.Data();
+        for (;;) {
+            if (m_sent == out.size()) {
+                out.clear();
+                m_sent = 0;
+                if (out.capacity() > kKeptCapacity)
+                    std::vector<uint8_t>().swap(out);
+                if (m_sendFailed)
+                    return false;  // the records before the one that failed are out
+                FillSendBuffer(noMemory);
+                if (noMemory)
+                    Report(EConnectionShortage::memory, ENOMEM);  // at once, not when out
+                if (out.empty())
+                    return !m_sendFailed;
+            }
+            if (!m_writable)
+                return true;
+            ssize_t n = ::send(m_socket.GetHandle(), out.data() + m_sent, out.size() - m_sent,
+                               MSG_NOSIGNAL);
+            if (n >= 0) {
+                m_sent += size_t(n);
+                continue;
+            }
+            switch (ClassifySocketError(errno)) {
+            case ESocketError::interrupted:
+                continue;
+            case ESocketError::wouldBlock:
+                m_writable = false;
+                return true;
+            case ESocketError::failed:
+                return false;
+            }
+        }
+    }
+
+    // Writes queued events, each as one whole record, into the empty send buffer. A record that
+    // cannot be written ends the connection once the records before it have gone out; its event
+    // is lost and the events behind it stay queued until the connection is destroyed.
+    void FillSendBuffer(bool& noMemory)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_sendWakePending = false;
+        if (m_detached || !m_sendQueue.HasEvents())
+            return;
+        std::vector<uint8_t>& out = m_sendBuffer.Data();
+        CVersionArchive ar(&m_sendBuffer, CArchive::store | CArchive::bNoFlushOnDelete, 0,
+                           kWriteBufferSize);
+        while (out.size() < kSendBufferFill && m_sendQueue.HasEvents()) {
+            std::unique_ptr<CGameEvent> event(m_sendQueue.PopHead());
+            if (!event)
+                continue;  // a null event asks for nothing to be written
+            size_t before = out.size();
+            try {
+                StoreObject(ar, event.get());
+                ar.Flush();
+            } catch (...) {
+                noMemory = IsOutOfMemory(std::current_exception());
+                ar.Abort();
+                out.resize(before);
+                m_sendFailed = true;
+                return;
+            }
+        }
+    }
+
+    static bool IsOutOfMemory(const std::exception_ptr& error)
+    {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::bad_alloc&) {
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
+
+    // Reads from the socket and delivers every complete record, until the socket has nothing
+    // more, the receive queue is full or the connection ends. False when the connection ends.
+    bool ReadInput(bool& noMemory)
+    {
+        if (!m_started.load() || m_sendFailed)
+            return true;
+        uint8_t* scratch = m_service->GetScratch();
+        int reads = 0;
+        for (;;) {
+            if (!m_received.empty() && ShouldParseReceived()) {
+                size_t consumed = 0;
+                EParse result = Parse(m_received.data(), m_received.size(), consumed);
+                m_received.erase(m_received.begin(),
+                                 m_received.begin() + std::ptrdiff_t(consumed));
+                if (!Settle(result, noMemory))
+                    return false;
+                if (result == EParse::paused || result == EParse::stopped)
+                    return true;
+            }
+            if (m_peerClosed) {
+                // Every complete record has been delivered; what is left is a record the peer
+                // cut off, or nothing.
+                return false;
+            }
+            if (!m_readable)
+                return true;
+            if (reads == kReadsPerTurn) {
+                // The others' turn; this connection goes on after them.
+                m_service->Wake(*this);
+                return true;
+            }
+            ++reads;
+            ssize_t n = ::recv(m_socket.GetHandle(), scratch, CIoService::kScratchSize, 0);
+            if (n > 0) {
+                // A short read has emptied the socket, unless its end has been announced too:
+                // that comes as a read of 0 without an edge of its own.
+                if (size_t(n) < CIoService::kScratchSize && !m_endSeen)
+                    m_readable = false;
+                if (!m_received.empty()) {
+                    m_received.insert(m_received.end(), scratch, scratch + n);
+                    continue;
+                }
+                size_t consumed = 0;
+                EParse result = Parse(scratch, size_t(n), consumed);
+                m_received.assign(scratch + consumed, scratch + n);
+                if (!Settle(result, noMemory))
+                    return false;
+                if (result == EParse::paused || result == EParse::stopped)
+                    return true;
+                continue;
+            }
+            if (n == 0) {
+                m_peerClosed = true;
+                m_readable = false;
+                continue;
+            }
+            switch (ClassifySocketError(errno)) {
+            case ESocketError::interrupted:
+                continue;
+            case ESocketError::wouldBlock:
+                m_readable = false;
+                return true;
+            case ESocketError::failed:
+                return false;
+            }
+        }
+    }
+
+    // Whether the kept bytes are worth reading again (see kSmallRecord).
+    bool ShouldParseReceived() const
+    {
+        size_t size = m_received.size();
+        if (m_incompleteSize == 0)
+            return true;
+        if (size <= m_incompleteSize)
+            return false;  // nothing new since the record was found incomplete
+        if (m_peerClosed || size <= kSmallRecord || size >= 2 * m_incompleteSize)
+            return true;
+        return GetMonotonicMilliseconds() >= m_recheckAt;
+    }
+
+    // Notes the outcome of a parse over the kept bytes; false when it ends the connection.
+    bool Settle(EParse result, bool& noMemory)
+    {
+        m_incompleteSize = 0;
+        switch (result) {
+        case EParse::needMore:
+            if (!m_received.empty()) {
+                m_incompleteSize = m_received.size();
+                if (m_incompleteSize > kSmallRecord) {
+                    int64_t delay = std::max<int64_t>(
+                        kRecheckMinMs, int64_t(m_incompleteSize) / kRecheckBytesPerMs);
+                    m_recheckAt = GetMonotonicMilliseconds() + delay;
+                    m_service->WakeAfter(*this, delay);
+                }
+            } else if (m_received.capacity() > kKeptCapacity) {
+                std::vector<uint8_t>().swap(m_received);
+            }
+            return true;
+        case EParse::paused:
+        case EParse::stopped:
+            return true;
+        case EParse::noMemory:
+            noMemory = true;
+            return false;
+        case EParse::damaged:
+            return false;
+        }
+        return false;
+    }
+
+    // Reads the complete records at the front of the bytes and delivers them; consumed is how
+    // many bytes they took. needMore: what is left (possibly nothing) is the beginning of a
+    // record. paused: the receive queue is full. stopped: the connection is gone.
+    EParse Parse(const uint8_t* data, size_t size, size_t& consumed)
+    {
+        consumed = 0;
+        CReceivedBytes stream(data, size);
+        CVersionArchive ar(&stream, CArchive::load, 0, kReadBufferSize);
+        EParse result = EParse::needMore;
+        while (consumed < size && result == EParse::needMore) {
+            size_t room = GetRoom();
+            if (room == 0) {
+                m_readPaused = true;
+                // The user-interface thread may have taken entries meanwhile without seeing
+                // the pause: whoever clears it goes on.
+                if (GetRoom() == 0 || !m_readPaused.exchange(false))
+                    return EParse::paused;
+                continue;
+            }
+            // The room only grows meanwhile: the records read here all fit.
+            while (consumed < size && m_parsed.size() < room) {
+                std::unique_ptr<CGameEvent> event;
+                try {
+                    event.reset(ReadGameEvent(ar, m_allowedDirections));
+                } catch (...) {
+                    // Having run out of bytes, the reader fails however it fails: the record
+                    // is not complete yet. Otherwise the record is damaged or refused.
+                    if (!stream.RanOut())
+                        result = IsOutOfMemory(std::current_exception()) ? EParse::noMemory
+                                                                          : EParse::damaged;
+                    break;
+                }
+                if (stream.RanOut())
+                    break;  // a reader that swallowed the end of the bytes
+                m_parsed.push_back(event.release());
+                consumed = stream.GetPosition() - ar.GetBufferedCount();
+            }
+            if (!Deliver())
+                return EParse::stopped;
+            if (stream.RanOut())
+                break;
+        }
+        return result;
+    }
+
+    // Queues the records read, each with its notification, in one step; false when the
+    // connection is gone (they are deleted).
+    bool Deliver()
+    {
+        if (m_parsed.empty())
+            return true;
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_detached) {
+            for (CGameEvent* event : m_parsed)
+                delete event;
+            m_parsed.clear();
+            return false;
+        }
+        try {
+            for (CGameEvent*& event : m_parsed) {
+                m_receiveQueue.Append(event);
+                event = nullptr;
+                ++m_receivedWaiting;
+                ++m_notificationsWaiting;
+                // Small enough for the job to hold without an allocation of its own.
+                m_service->PostToLoop(m_gate, [loop = &m_loop, id = m_targetId] {
+                    if (auto* connection = dynamic_cast<CGESocket*>(loop->FindTarget(id)))
+                        connection->NotifyEventsReceived();
+                });
+            }
+        } catch (...) {
+            // Out of memory: the connection ends; the records not queued go.
+            for (CGameEvent* event : m_parsed)
+                delete event;
+            m_parsed.clear();
+            throw;
+        }
+        m_parsed.clear();
+        return true;
+    }
+
+    // I/O thread only.
+    bool m_readable = false;  // the socket may have bytes (an edge came and no EAGAIN since)
+    bool m_writable = true;   // the socket may take bytes
+    bool m_endSeen = false;   // the system has announced the peer's end or an error
+    bool m_peerClosed = false;
+    std::vector<uint8_t> m_received;  // bytes received and not yet delivered as records
+    size_t m_incompleteSize = 0;      // size of m_received when it last held no complete record
+    int64_t m_recheckAt = 0;
+    std::vector<CGameEvent*> m_parsed;                // read, not yet queued; owned
+    CMemoryStream m_sendBuffer;  // whole records waiting to go out
+    size_t m_sent = 0;           // bytes of m_sendBuffer already sent
+    bool m_sendFailed = false;   // a record could not be written: the connection ends
+};
 
 CGESocket::CGESocket(CEventLoop& loop, CSocket&& connection, unsigned allowedDirections)
-    : CLoopTarget(loop), m_socket(std::move(connection)), m_allowedDirections(allowedDirections)
+    : CLoopTarget(loop),
+      m_channel(std::make_shared<CChannel>(loop, GetTargetId(), std::move(connection),
+                                           allowedDirections))
 {
-    m_connected = m_socket.IsValid();
 }
 
 CGESocket::~CGESocket()
 {
     {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_stopping = true;
+        std::lock_guard<std::mutex> guard(m_channel->m_lock);
+        m_channel->m_detached = true;
+        while (m_channel->m_receiveQueue.HasEvents())
+            delete m_channel->m_receiveQueue.PopHead();
+        while (m_channel->m_sendQueue.HasEvents())
+            delete m_channel->m_sendQueue.PopHead();
     }
-    m_sendReady.notify_all();
-    m_receiveRoom.notify_all();
-    // Wakes a receive thread in its wait and a send thread in a blocked send.
-    m_socket.Shutdown();
-    if (m_receiveThread.joinable())
-        m_receiveThread.join();
-    if (m_sendThread.joinable())
-        m_sendThread.join();
-    m_socket.Close();
-    // The queues delete the events still in them: first the received, then the unsent.
+    m_channel->m_connected = false;
+    // The peer sees the end now; the handle is closed when the channel goes.
+    m_channel->m_socket.Shutdown();
+    if (m_service)
+        m_service->Remove(*m_channel);
+}
+
+bool CGESocket::Register()
+{
+    if (m_registered)
+        return m_channel->m_connected.load();
+    if (!m_channel->m_connected.load())
+        return false;
+    m_registered = true;
+    int error = 0;
+    m_service = CIoService::GetShared(error);
+    if (!m_service) {
+        m_channel->Report(ShortageOfError(error), error);
+        m_channel->Broken();
+        return false;
+    }
+    CSocket& socket = m_channel->m_socket;
+    socket.SetNonBlocking();
+    // Records are written whole and at once: nothing is gained by holding small ones back.
+    socket.SetOption(IPPROTO_TCP, TCP_NODELAY, 1);
+    m_channel->m_service = m_service.get();
+    m_channel->m_inService = true;  // before the I/O thread can see the channel
+    error = m_service->Add(socket.GetHandle(), m_channel);
+    if (error != 0) {
+        m_channel->m_inService = false;
+        if (error == ENOMEM || error == ENOSPC)
+            m_channel->Report(ShortageOfError(error), error);
+        m_channel->Broken();
+        return false;
+    }
+    return true;
 }
 
 void CGESocket::Start()
 {
-    if (!m_receiveThread.joinable() && m_socket.IsValid())
-        m_receiveThread = std::thread(&CGESocket::ReceiveThread, this);
-    m_socket.SetOption(SOL_SOCKET, SO_KEEPALIVE, 1);
-    m_socket.SetOption(SOL_SOCKET, SO_DEBUG, 1);
+    if (m_channel->m_started.exchange(true))
+        return;
+    m_channel->m_socket.SetOption(SOL_SOCKET, SO_KEEPALIVE, 1);
+    m_channel->m_socket.SetOption(SOL_SOCKET, SO_DEBUG, 1);
+    // Bytes that came before reading began are read now.
+    if (Register())
+        m_service->Wake(*m_channel);
 }
 
 void CGESocket::Disconnect()
 {
-    if (m_connected.exchange(false))
-        m_socket.Shutdown();
+    m_channel->Broken();
 }
 
 void CGESocket::SendEvent(CGameEvent* event)
 {
-    bool start = false;
-    {
-        // Queueing and the decision to start a thread are one step, so an event can never land
-        // behind a null event that a thread is just taking as its end.
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_sendQueue.Append(event);
-        ++m_sendCount;
-        if (!m_sendRunning && !m_stopping && m_connected.load()) {
-            m_sendRunning = true;
-            start = true;
-        }
+    try {
+        m_channel->m_sendQueue.Append(event);
+    } catch (const std::bad_alloc&) {
+        delete event;
+        m_channel->Report(EConnectionShortage::memory, ENOMEM);
+        m_channel->Broken();
+        return;
     }
-    if (start) {
-        // A send thread that ended on a null event has nothing left to do but return.
-        if (m_sendThread.joinable())
-            m_sendThread.join();
-        m_sendThread = std::thread(&CGESocket::SendThread, this);
-    }
-    m_sendReady.notify_one();
+    if (!Register())
+        return;
+    if (!m_channel->m_sendWakePending.exchange(true))
+        m_service->Wake(*m_channel);
 }
 
 CGameEvent* CGESocket::GetReceivedEvent()
 {
-    CGameEvent* event = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (!m_receiveQueue.HasEvents())
-            return nullptr;
-        event = m_receiveQueue.PopHead();
-        --m_receivedWaiting;
-    }
-    m_receiveRoom.notify_one();
+    if (!m_channel->m_receiveQueue.HasEvents())
+        return nullptr;
+    // Only this thread takes entries: the head stays until it is taken here.
+    CGameEvent* event = m_channel->m_receiveQueue.PopHead();
+    --m_channel->m_receivedWaiting;
+    if (m_channel->ResumeIfRoom())
+        m_service->Wake(*m_channel);
     return event;
 }
 
 void CGESocket::NotifyEventsReceived()
 {
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        --m_notificationsWaiting;
-    }
-    m_receiveRoom.notify_one();
+    --m_channel->m_notificationsWaiting;
+    if (m_channel->ResumeIfRoom())
+        m_service->Wake(*m_channel);
+    // May destroy this connection: nothing of it is touched afterwards.
     OnEventsReceived();
 }
 
 bool CGESocket::HasReceivedEvents() const
 {
-    return m_receiveQueue.HasEvents();
+    return m_channel->m_receiveQueue.HasEvents();
 }
 
-void CGESocket::ReceiveThread()
+bool CGESocket::IsConnected() const
 {
-    CGEReceiveSocket reader;
-    reader.Attach(m_socket.GetHandle());
-    try {
-        CSocketFile file(reader);
-        CVersionArchive ar(&file, CArchive::load, 0);
-        for (;;) {
-            std::unique_ptr<CGameEvent> event(ReadGameEvent(ar, m_allowedDirections));
-            std::unique_lock<std::mutex> lock(m_lock);
-            m_receiveRoom.wait(lock, [this] {
-                return m_stopping || (m_receivedWaiting < kMaxReceivedWaiting &&
-                                      m_notificationsWaiting < kMaxReceivedWaiting);
-            });
-            if (m_stopping)
-                break;
-            m_receiveQueue.Append(event.release());
-            ++m_receivedWaiting;
-            ++m_notificationsWaiting;
-            GetEventLoop().PostToTarget(GetTargetId(), [](CLoopTarget& target) {
-                if (auto* connection = dynamic_cast<CGESocket*>(&target))
-                    connection->NotifyEventsReceived();
-            });
-        }
-    } catch (...) {
-        // Any failure ends the connection: the end of data when the peer has closed, a socket
-        // error, or a damaged or refused record.
-    }
-    reader.Detach();
-    Broken();
-}
-
-void CGESocket::SendThread()
-{
-    CSocket writer;
-    writer.Attach(m_socket.GetHandle());
-    CSocketFile file(writer);
-    CVersionArchive ar(&file, CArchive::store, 0);
-    bool failed = false;
-    for (;;) {
-        CGameEvent* event = nullptr;
-        {
-            std::unique_lock<std::mutex> lock(m_lock);
-            m_sendReady.wait(lock, [this] { return m_sendCount > 0 || m_stopping; });
-            if (m_stopping) {
-                m_sendRunning = false;
-                break;
-            }
-            --m_sendCount;
-            event = m_sendQueue.PopHead();
-            if (!event) {
-                // A null event ends the thread, unless events were queued behind it already.
-                if (m_sendCount > 0)
-                    continue;
-                m_sendRunning = false;
-                break;
-            }
-        }
-        try {
-            StoreObject(ar, event);
-            // Each record goes on the wire at once.
-            ar.Flush();
-        } catch (...) {
-            failed = true;
-        }
-        delete event;
-        if (failed)
-            break;
-    }
-    // Every record has been flushed: nothing is left to write.
-    ar.Abort();
-    writer.Detach();
-    if (failed) {
-        // The event being written is lost; the events still queued stay until destruction.
-        Broken();
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_sendRunning = false;
-    }
-}
-
-void CGESocket::Broken()
-{
-    m_connected = false;
-    m_socket.Shutdown();
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_stopping && !m_closedPosted.exchange(true))
-        GetEventLoop().PostToTarget(GetTargetId(), NotifyConnectionClosed);
+    return m_channel->m_connected.load();
 }

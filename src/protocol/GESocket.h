@@ -1,43 +1,38 @@
 #pragma once
-// One TCP connection to a subject client. Game events are read and written with blocking calls
-// on two threads of the connection's own, a receive thread and a send thread, so the
-// user-interface thread never waits for the network. The threads hand events over through two
-// locked queues and tell the user-interface thread about news by posting jobs to its event
-// loop that name the connection by id; those jobs call OnEventsReceived and OnConnectionClosed
-// there. All game logic therefore runs on the user-interface thread.
+// One TCP connection to a subject client. The connections of the process are read and written
+// by one I/O thread (CIoService) with non-blocking sockets, so the user-interface thread never
+// waits for the network and thousands of clients cost one thread. The I/O thread hands events
+// over through two locked queues and tells the user-interface thread about news by posting jobs
+// to its event loop that name the connection by id; those jobs call OnEventsReceived and
+// OnConnectionClosed there. All game logic therefore runs on the user-interface thread.
+//
+// Reading: records carry no length, so the I/O thread keeps the bytes of a record that has not
+// fully arrived and reads the record once it is complete; the reader's bounds and its refusal of
+// classes a client must not send hold as for any archive. Received entries are queued in the
+// order of the wire, each announced by a job of its own. Writing: each event is written whole
+// into the connection's buffer, which goes out as fast as the socket takes it.
 //
 // The socket handle belongs to the connection until it is destroyed: a failure, Disconnect and
-// the destructor only shut the socket down, which wakes both threads, and the handle is closed
-// after they have been joined, so no thread ever uses a handle number the system has reused.
+// the destructor only shut the socket down (the peer sees the end at once), and the handle is
+// closed once the I/O thread can no longer touch it, so no read or write ever reaches a handle
+// number that the system has reused. A failure of the connection (the peer closed, a socket
+// error, a damaged or refused record, no memory for its data) ends this connection only.
 
 #include "platform/EventLoop.h"
 #include "platform/Socket.h"
-#include "protocol/GEQueue.h"
 #include "protocol/GameEvent.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
-#include <thread>
+#include <memory>
 
-// The socket the receive thread reads through: waits until the handle is readable, then reads
-// once.
-class CGEReceiveSocket : public CSocket {
-public:
-    // -1 with errno EINPROGRESS when a call is already running on this object; otherwise the
-    // result of the wait when it fails, else of one receive call.
-    ssize_t Receive(void* buffer, size_t size) override;
-
-private:
-    std::atomic<bool> m_inCall{false};
-};
+class CIoService;
 
 class CGESocket : public CLoopTarget {
 public:
     // How many received entries, and how many notifications of them, may wait for the
-    // user-interface thread; beyond that the receive thread reads no more until it catches up,
-    // so a client that floods the server is held back by TCP instead of filling the memory.
+    // user-interface thread; beyond that the connection reads no more until it catches up, so a
+    // client that floods the server is held back by TCP instead of filling the memory.
     static constexpr size_t kMaxReceivedWaiting = 10000;
 
     // Takes over a connected socket. Records received are accepted only for event classes of
@@ -45,19 +40,23 @@ public:
     // kEventsFromClient.
     CGESocket(CEventLoop& loop, CSocket&& connection,
               unsigned allowedDirections = kEventsFromClient);
-    // Stops and joins both threads, closes the socket and deletes the events still queued.
+    // Stops the connection's work on the I/O thread, shuts the socket down and deletes the
+    // events still queued (received ones first, then unsent ones). No event of the connection
+    // is touched after it returns.
     ~CGESocket() override;
 
-    // Starts the receive thread (once) and sets SO_KEEPALIVE and SO_DEBUG.
+    // Starts reading (once) and sets SO_KEEPALIVE and SO_DEBUG. When the connection cannot be
+    // served (no I/O thread, no descriptor or memory to watch it), it breaks as after any
+    // failure and the experimenter is told once.
     virtual void Start();
-    // Ends the connection: both threads stop and OnConnectionClosed follows as after any
-    // failure. Nothing when the connection is already broken.
+    // Ends the connection: OnConnectionClosed follows as after any failure. Nothing when the
+    // connection is already broken.
     virtual void Disconnect();
-    // Takes the event and queues it for writing; the first event starts the send thread. A null
-    // event ends the send thread once everything queued before it has been written, and the
-    // next event starts a new one.
+    // Takes the event and queues it for writing. A null event ends nothing and is skipped: the
+    // events queued before it and after it are written in order. On a broken connection the
+    // event stays queued until the connection is destroyed.
     virtual void SendEvent(CGameEvent* event);
-    // The receive thread has queued events; nothing here.
+    // Events have been queued for the user-interface thread; nothing here.
     virtual void OnEventsReceived() {}
     // The connection broke (read or write failure, the peer closed, Disconnect); called once
     // per connection; nothing here.
@@ -68,37 +67,20 @@ public:
     bool HasReceivedEvents() const;
 
     // False once the connection has broken or been disconnected.
-    bool IsConnected() const { return m_connected.load(); }
+    bool IsConnected() const;
     uint64_t GetConnectionId() const { return GetTargetId(); }
 
+    // The connection's part on the I/O thread (defined with the connection).
+    class CChannel;
+
 private:
-    void ReceiveThread();
-    void SendThread();
-    // The connection is broken: it gives up its socket (shut down, closed later), and the
-    // closed notification is posted unless it has been posted before or the connection is
-    // being destroyed.
-    void Broken();
+    // Hands the connection to the I/O thread the first time it needs it; false when it cannot
+    // be served (the connection is then broken).
+    bool Register();
     // The notification job of received entries, on the user-interface thread.
     void NotifyEventsReceived();
 
-    CSocket m_socket;
-    const unsigned m_allowedDirections;
-    std::atomic<bool> m_connected{true};
-    std::atomic<bool> m_closedPosted{false};
-
-    // The connection lock: taken around each append-and-post of the receive thread, each take
-    // of the send thread and the threads' exit bookkeeping. Taken before a queue's own lock.
-    std::mutex m_lock;
-    std::condition_variable m_sendReady;
-    uint64_t m_sendCount = 0;  // one per queued event not yet taken by the send thread
-    bool m_stopping = false;   // the destructor is stopping the threads
-    std::condition_variable m_receiveRoom;
-    size_t m_receivedWaiting = 0;       // entries in the receive queue
-    size_t m_notificationsWaiting = 0;  // notifications posted and not yet run
-
-    CGEQueue m_sendQueue;
-    std::thread m_sendThread;
-    bool m_sendRunning = false;
-    CGEQueue m_receiveQueue;  // declared after the send queue: destroyed first
-    std::thread m_receiveThread;
+    std::shared_ptr<CIoService> m_service;  // declared first: let go of last
+    std::shared_ptr<CChannel> m_channel;
+    bool m_registered = false;
 };

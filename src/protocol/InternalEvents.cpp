@@ -4,7 +4,7 @@
 #include "platform/Format.h"
 #include "platform/StdioFile.h"
 #include "protocol/GEHandler.h"
-#include "protocol/StateNames.h"
+#include "treatment/StateNames.h"
 
 VX_IMPLEMENT_CLASS(CGEMMAutoChangeState, CGameEvent)
 VX_IMPLEMENT_CLASS(CGEMMNextPeriod, CGameEvent)

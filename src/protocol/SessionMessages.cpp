@@ -4,7 +4,7 @@
 #include "core/VersionArchive.h"
 #include "platform/StdioFile.h"
 #include "protocol/GEHandler.h"
-#include "protocol/StateNames.h"
+#include "treatment/StateNames.h"
 
 VX_IMPLEMENT_CLASS(CGEMSFirstInfoToClient, CGameEvent)
 VX_IMPLEMENT_CLASS(CGEMSIDInfo, CGameEvent)

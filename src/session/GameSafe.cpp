@@ -54,6 +54,24 @@ private:
     int64_t m_delivered = 0;
 };
 
+// Runs a write step of the log. A failure is shown with the log's path and its reason, once
+// until a step of the same kind (failureShown) succeeds again; the result says whether it ran.
+bool RunReported(bool& failureShown, const char* message, const std::string& path,
+                 const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const std::exception& e) {
+        if (!failureShown) {
+            failureShown = true;
+            ShowMessage(StrFormat(message, path.c_str(), e.what()));
+        }
+        return false;
+    }
+    failureShown = false;
+    return true;
+}
+
 // A session log opened for reading, its version number already read and checked.
 class CGameSafeInput {
 public:
@@ -121,6 +139,8 @@ private:
 };
 } // namespace
 
+CGameSafe::CGameSafe() = default;
+
 CGameSafe::~CGameSafe()
 {
     CloseQuietly();
@@ -154,6 +174,8 @@ void CGameSafe::CreateLogFile()
     m_storeArchive = std::move(archive);
     m_goodLength = sizeof(int32_t);
     m_failureShown = false;
+    m_syncFailureShown = false;
+    m_directoryEntryPending = true;
 }
 
 void CGameSafe::AppendRecord(const CGameEvent& event)
@@ -201,17 +223,23 @@ bool CGameSafe::WriteEvent(const CGameEvent& event)
 {
     if (event.m_transient)
         return true;
-    try {
-        AppendRecord(event);
-    } catch (const std::exception& e) {
-        if (!m_failureShown) {
-            m_failureShown = true;
-            ShowMessage(StrFormat(kWriteFailedMessage, m_path.c_str(), e.what()));
-        }
+    return RunReported(m_failureShown, kWriteFailedMessage, m_path,
+                       [&] { AppendRecord(event); });
+}
+
+bool CGameSafe::SyncToDisk()
+{
+    if (!m_storeArchive)
         return false;
-    }
-    m_failureShown = false;
-    return true;
+    return RunReported(m_syncFailureShown, kSyncFailedMessage, m_path, [&] {
+        // Every record was flushed when it was written; the archive holds nothing back.
+        m_storeArchive->Flush();
+        m_writeFile->Sync();
+        int osError = 0;
+        if (m_directoryEntryPending && !SyncDirectoryOf(m_path, &osError))
+            throw CFileException(CFileException::genericException, m_path, osError);
+        m_directoryEntryPending = false;
+    });
 }
 
 void CGameSafe::RestartFrom(const std::string& earlierSessionName)

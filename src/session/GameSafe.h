@@ -7,6 +7,9 @@
 // count or terminator. Each record is built in memory first and appended whole, and the file is
 // flushed after it, so that the file on disk always ends after a complete record (a crash in
 // the middle of a write can still leave a cut last record, which the reader reports).
+// A flushed record survives a crash of the program; SyncToDisk makes the records written so far
+// survive a crash of the computer too (a power cut), at the points where the runtime tells a
+// client that its input is safe.
 
 #include "platform/RuntimeClass.h"
 
@@ -25,7 +28,7 @@ class CGameSafe : public CObject {
 public:
     static constexpr const char* kExtension = ".gsf";
 
-    CGameSafe() = default;
+    CGameSafe();
     // Closes the log; nothing is pending, every record was flushed when it was written.
     ~CGameSafe() override;
     CGameSafe(const CGameSafe&) = delete;
@@ -40,6 +43,14 @@ public:
     // is shown (kWriteFailedMessage; once until a write succeeds again) and the result is false.
     // The caller keeps the event.
     bool WriteEvent(const CGameEvent& event);
+
+    // Waits until every record written so far is on the disk (fdatasync); the first call after
+    // the log file was created also makes the file's entry in its directory durable. The
+    // runtime calls it after it appended the records of a client's input and before it answers
+    // that client. When the disk does not confirm, the failure is shown (kSyncFailedMessage;
+    // once until a sync succeeds again) and the result is false; without an open log the
+    // result is false and nothing is shown.
+    bool SyncToDisk();
 
     // Replaces the log by a copy of the earlier session's log (log directory/earlier.gsf), to
     // which later records are appended. The earlier log is opened and its version checked
@@ -61,6 +72,10 @@ public:
     static constexpr const char* kWriteFailedMessage =
         "The session log %s could not be written (%s). The table changes of this step are "
         "missing from the log.";
+    // "%s" the log's path; shown when the records could not be synced to the disk.
+    static constexpr const char* kSyncFailedMessage =
+        "The session log %s could not be saved to the disk (%s). Its latest records may be "
+        "lost if the computer stops now.";
     // "%s" the log's path; shown when the log could not be closed cleanly.
     static constexpr const char* kCloseFailedMessage =
         "The session log %s could not be closed (%s). Its last records may be missing.";
@@ -84,6 +99,10 @@ private:
     int64_t m_goodLength = 0;
     // A write failure was shown and no write has succeeded since.
     bool m_failureShown = false;
+    // A sync failure was shown and no sync has succeeded since.
+    bool m_syncFailureShown = false;
+    // The log file was created and its directory was not synced since.
+    bool m_directoryEntryPending = false;
 };
 
 // How reading a session log ended.

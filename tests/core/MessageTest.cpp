@@ -88,6 +88,7 @@ TEST(Message, MessageBoxScalesWithTableFont)
 TEST(AppMessages, TextsAndFormats)
 {
     EEXApp app;
+    app.SetLanguage(0);  // English; a new application starts in German
     EXPECT_EQ(app.GetMessage(10), "Yes");
     EXPECT_EQ(app.GetMessage(2009), "You are  making losses. Do you want to continue?");
     EXPECT_EQ(app.GetMessage(99999), "ERROR: MISSING STRING");

@@ -3,6 +3,8 @@
 #include "core/EEXApp.h"
 #include "core/Message.h"
 
+#include "ScopedLanguage.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -16,6 +18,7 @@ const char* const kNamedComma = "Field \"Price\": You entered a comma instead of
 
 TEST(NumberField, ReadIntegerField)
 {
+    CScopedLanguage english(languageEnglish);
     struct Case {
         const char* text;
         const char* fieldName;
@@ -46,6 +49,7 @@ TEST(NumberField, ReadIntegerField)
 
 TEST(NumberField, ReadRealField)
 {
+    CScopedLanguage english(languageEnglish);
     struct Case {
         const char* text;
         const char* fieldName;

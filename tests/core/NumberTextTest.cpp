@@ -1,36 +1,14 @@
 #include "core/NumberText.h"
 
+#include "CommaLocale.h"
+
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <limits>
 
 namespace {
 const double kInf = std::numeric_limits<double>::infinity();
-
-// Sets a locale with a decimal comma for the scope, if the machine has one.
-class CCommaLocale {
-public:
-    CCommaLocale()
-    {
-        m_old = std::setlocale(LC_ALL, nullptr);
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8",
-                                 "fr_FR", "nl_NL.UTF-8", "it_IT.UTF-8", "es_ES.UTF-8"}) {
-            if (std::setlocale(LC_ALL, name) && *std::localeconv()->decimal_point == ',') {
-                m_active = true;
-                return;
-            }
-        }
-        std::setlocale(LC_ALL, m_old.c_str());
-    }
-    ~CCommaLocale() { std::setlocale(LC_ALL, m_old.c_str()); }
-    bool IsActive() const { return m_active; }
-
-private:
-    std::string m_old;
-    bool m_active = false;
-};
 } // namespace
 
 TEST(NumberText, NumberToString)
@@ -202,8 +180,7 @@ TEST(NumberText, SplitNumbers)
 TEST(NumberText, IndependentOfTheProcessLocale)
 {
     CCommaLocale comma;
-    if (!comma.IsActive())
-        GTEST_SKIP() << "no locale with a decimal comma on this machine";
+    ASSERT_TRUE(comma.IsActive()) << CCommaLocale::kMissingMessage;
     EXPECT_EQ(NumberToString(2.5), "2.5");
     EXPECT_EQ(NumberToString(1.0 / 3.0), "0.333333333333333");
     std::string text;

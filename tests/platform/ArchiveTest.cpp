@@ -4,9 +4,10 @@
 #include "platform/Format.h"
 #include "platform/Stream.h"
 
+#include "CommaLocale.h"
+
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <vector>
 
 namespace {
@@ -205,11 +206,8 @@ TEST(Encoding, Cp1252AndUtf8RoundTrip)
 
 TEST(Format, IgnoresTheProcessLocale)
 {
-    const char* old = std::setlocale(LC_NUMERIC, nullptr);
-    std::string saved = old ? old : "C";
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr)
-        std::setlocale(LC_NUMERIC, "C");
+    CCommaLocale comma;
+    ASSERT_TRUE(comma.IsActive()) << CCommaLocale::kMissingMessage;
     EXPECT_EQ(StrFormat("%.15g|%d|%s", 2.5, 3, "x"), "2.5|3|x");
     EXPECT_EQ(StrFormat("%s", std::string(1000, 'z').c_str()).size(), 1000u);
-    std::setlocale(LC_NUMERIC, saved.c_str());
 }

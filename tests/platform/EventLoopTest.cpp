@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -140,14 +142,71 @@ TEST(EventLoop, PlainLoopRunsJobsFromOtherThreadsUntilQuit)
 
 TEST(EventLoop, PlainLoopTimerTicksWithTheClockAndStopsWhenKilled)
 {
+    // The loop's clock moves only in the jobs below, so every due time is known exactly.
+    std::atomic<int64_t> now{1000};
+    CPlainEventLoop loop([&] { return now.load(); });
+    std::vector<int64_t> ticks;
+    std::vector<std::string> order;
+    loop.SetTimer(10, [&] {
+        ticks.push_back(loop.GetMilliseconds());
+        order.push_back("tick");
+    });
+    auto setClock = [&](int64_t ms, const char* name) {
+        loop.Post([&, ms, name] {
+            now = ms;
+            order.push_back(name);
+        });
+    };
+    setClock(1009, "a");  // not yet due
+    setClock(1010, "b");  // due: the tick comes before the next job, though jobs are queued
+    setClock(1045, "c");  // three intervals late: one tick, and the next is due at 1055
+    setClock(1054, "d");
+    setClock(1055, "e");
+    loop.Post([&] {
+        loop.KillTimer();
+        now = 9000;
+        order.push_back("killed");
+    });
+    loop.Post([&] { loop.Quit(); });
+    loop.Run();
+    EXPECT_EQ(ticks, (std::vector<int64_t>{1010, 1045, 1055}));
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "tick", "c", "tick", "d", "e", "tick",
+                                               "killed"}));
+}
+
+TEST(EventLoop, PlainLoopTimerRunsOnTheRealClock)
+{
+    CPlainEventLoop loop;
+    std::vector<int64_t> ticks;
+    int64_t start = loop.GetMilliseconds();
+    loop.SetTimer(1, [&] {
+        ticks.push_back(loop.GetMilliseconds());
+        if (ticks.size() == 3) {
+            loop.KillTimer();
+            loop.Quit();
+        }
+    });
+    loop.Run();
+    ASSERT_EQ(ticks.size(), 3u);
+    // The first tick is not early; the clock never goes back.
+    EXPECT_GE(ticks[0], start + 1);
+    EXPECT_LE(ticks[0], ticks[1]);
+    EXPECT_LE(ticks[1], ticks[2]);
+}
+
+TEST(EventLoop, PlainLoopTimerTicksThoughTheQueueIsNeverEmpty)
+{
     CPlainEventLoop loop;
     int ticks = 0;
-    int64_t start = loop.GetMilliseconds();
-    int64_t lastTick = start;
+    int jobs = 0;
+    // Each job queues the next: without the timer being looked at between jobs it would never
+    // tick.
+    std::function<void()> busy = [&] {
+        ++jobs;
+        loop.Post(busy);
+    };
+    loop.Post(busy);
     loop.SetTimer(1, [&] {
-        int64_t now = loop.GetMilliseconds();
-        EXPECT_GE(now, lastTick + 1);
-        lastTick = now;
         if (++ticks == 3) {
             loop.KillTimer();
             loop.Quit();
@@ -155,5 +214,5 @@ TEST(EventLoop, PlainLoopTimerTicksWithTheClockAndStopsWhenKilled)
     });
     loop.Run();
     EXPECT_EQ(ticks, 3);
-    EXPECT_GE(lastTick, start + 3);
+    EXPECT_GT(jobs, 0);
 }

@@ -124,6 +124,29 @@ TEST(FileSystem, RemoveAndRenameFiles)
     EXPECT_TRUE(IsDirectory(dir.File("sub")));
 }
 
+TEST(FileSystem, SyncDirectoryOfSyncsTheDirectoryThatHoldsThePath)
+{
+    CTempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    dir.Write("file", "x");
+    struct Case {
+        std::string path;
+        int error;  // 0: synced
+    } cases[] = {
+        {dir.File("file"), 0},
+        {dir.File("not-yet-there"), 0},     // only its directory must exist
+        {"relative-name", 0},               // the current directory
+        {"/etc", 0},                        // the root directory
+        {dir.File("missing/x"), ENOENT},
+        {dir.File("file/x"), ENOTDIR},
+    };
+    for (const Case& c : cases) {
+        int error = -1;
+        EXPECT_EQ(SyncDirectoryOf(c.path, &error), c.error == 0) << c.path;
+        EXPECT_EQ(error, c.error) << c.path;
+    }
+}
+
 TEST(FileSystem, CopyFileCopiesBytesAndMode)
 {
     CTempDir dir;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,4 +119,24 @@ TEST(Socket, BadAddressesAreRefused)
     EXPECT_FALSE(s.IsValid());
     EXPECT_FALSE(s.Connect("300.1.1.1", 1));
     EXPECT_FALSE(s.IsValid());
+}
+
+TEST(Socket, NonBlockingAcceptTellsWhetherARequestWaits)
+{
+    CSocket listener;
+    ASSERT_TRUE(listener.Listen("127.0.0.1", 0));
+    ASSERT_TRUE(listener.SetNonBlocking());
+    CSocket server;
+    EXPECT_EQ(listener.AcceptNonBlocking(server), EAGAIN);
+    EXPECT_FALSE(server.IsValid());
+
+    CSocket client;
+    ASSERT_TRUE(client.Connect("127.0.0.1", listener.GetLocalPort()));
+    std::string peer;
+    ASSERT_EQ(listener.AcceptNonBlocking(server, &peer), 0);
+    EXPECT_EQ(peer, "127.0.0.1");
+    // The accepted socket does not wait either: nothing has come yet.
+    uint8_t b;
+    EXPECT_EQ(server.Receive(&b, 1), -1);
+    EXPECT_EQ(errno, EAGAIN);
 }

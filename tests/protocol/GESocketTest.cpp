@@ -1,147 +1,47 @@
-#include "ProtocolTestEvents.h"
+#include "ConnectionTestSupport.h"
 
-#include "core/VersionArchive.h"
-#include "platform/EventLoop.h"
-#include "platform/Socket.h"
-#include "protocol/GESocket.h"
+#include "core/Message.h"
+#include "platform/Format.h"
+#include "protocol/ConnectionShortage.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
-#include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+class GESocketTest : public ConnectionTest {};
 
-// A server-to-client event with a payload of any size, to fill the socket buffers.
-class CGEMSTestBulk : public CGameEvent {
-    VX_DECLARE_CLASS(CGEMSTestBulk)
+// A server-to-client event whose record cannot be written: its fields fail half-way.
+class CGEMSTestUnwritable : public CGameEvent {
+    VX_DECLARE_CLASS(CGEMSTestUnwritable)
 public:
-    std::string m_payload;
+    explicit CGEMSTestUnwritable(bool outOfMemory = false) : m_outOfMemory(outOfMemory) {}
     void Serialize(CVersionArchive& ar) override
     {
         CGameEvent::Serialize(ar);
-        if (ar.IsStoring())
-            ar.WriteString(m_payload);
-        else
-            m_payload = ar.ReadString();
-    }
-    EEXObject* Clone() const override { return new CGEMSTestBulk(*this); }
-};
-
-// A connection that drains its receive queue on every notification and counts what it sees.
-class CTestConnection : public CGESocket {
-public:
-    using CGESocket::CGESocket;
-
-    void OnEventsReceived() override
-    {
-        ++m_notifications;
-        while (HasReceivedEvents()) {
-            std::unique_ptr<CGameEvent> event(GetReceivedEvent());
-            m_received.push_back(event ? event->GetRuntimeClass()->m_lpszClassName : "null");
-            if (auto* input = dynamic_cast<CGESMTestInput*>(event.get()))
-                m_values.push_back(input->m_value);
-            if (event)
-                m_targets.push_back(event->target);
+        if (ar.IsStoring()) {
+            ar.WriteString(std::string(100, 'x'));
+            if (m_outOfMemory)
+                throw std::bad_alloc();
+            throw CArchiveException(CArchiveException::genericException, "unwritable");
         }
     }
-    void OnConnectionClosed() override { ++m_closed; }
-
-    int m_notifications = 0;
-    int m_closed = 0;
-    std::vector<std::string> m_received;
-    std::vector<int32_t> m_values;
-    std::vector<int32_t> m_targets;
-};
-
-CGESMTestInput* Input(int32_t value)
-{
-    auto* e = new CGESMTestInput;
-    e->m_value = value;
-    return e;
-}
-
-class GESocketTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        RegisterTestEvents();
-        CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMSTestBulk));
-        ASSERT_TRUE(m_listener.Listen("127.0.0.1", 0));
-        m_port = m_listener.GetLocalPort();
-    }
-
-    // A raw client socket and the server's end of it.
-    void ConnectRaw(CSocket& client, CSocket& server)
-    {
-        ASSERT_TRUE(client.Connect("127.0.0.1", m_port));
-        ASSERT_TRUE(m_listener.Accept(server));
-    }
-
-    // A started server connection for a raw client.
-    std::unique_ptr<CTestConnection> Serve(CSocket& client)
-    {
-        CSocket server;
-        ConnectRaw(client, server);
-        auto connection = std::make_unique<CTestConnection>(m_loop, std::move(server));
-        connection->Start();
-        return connection;
-    }
-
-    // Runs the loop's jobs until the condition holds; the deadline only guards against a hang.
-    bool RunUntil(const std::function<bool()>& condition)
-    {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!condition() && std::chrono::steady_clock::now() < deadline)
-            m_loop.WaitAndRunPending(100);
-        return condition();
-    }
-
-    static void SendRaw(CSocket& socket, const Bytes& bytes)
-    {
-        ASSERT_TRUE(socket.SendAll(bytes.data(), bytes.size()));
-    }
-
-    // Reads exactly count bytes from a raw socket.
-    static Bytes ReceiveRaw(CSocket& socket, size_t count)
-    {
-        Bytes bytes(count);
-        size_t got = 0;
-        while (got < count) {
-            ssize_t n = socket.Receive(bytes.data() + got, count - got);
-            if (n <= 0)
-                break;
-            got += size_t(n);
-        }
-        bytes.resize(got);
-        return bytes;
-    }
-
-    static Bytes Record(const CGameEvent* event)
-    {
-        CMemoryStream stream;
-        CVersionArchive ar(&stream, CArchive::store, 0);
-        StoreObject(ar, event);
-        ar.Flush();
-        return stream.Data();
-    }
-
-    CManualEventLoop m_loop;
-    CSocket m_listener;
-    uint16_t m_port = 0;
+    EEXObject* Clone() const override { return new CGEMSTestUnwritable(*this); }
+    bool m_outOfMemory;
 };
 
 } // namespace
 
-VX_IMPLEMENT_CLASS(CGEMSTestBulk, CGameEvent)
+VX_IMPLEMENT_CLASS(CGEMSTestUnwritable, CGameEvent)
 
-TEST_F(GESocketTest, EventsTravelBothWaysThroughTheThreadsInOrder)
+TEST_F(GESocketTest, EventsTravelBothWaysInOrder)
 {
     CSocket clientEnd, serverEnd;
     ConnectRaw(clientEnd, serverEnd);
@@ -194,7 +94,7 @@ TEST_F(GESocketTest, EachRecordIsOnTheWireAtOnceInTheNetworkForm)
     EXPECT_EQ(ReceiveRaw(client, secondBytes.size()), secondBytes);
 }
 
-TEST_F(GESocketTest, NullEventEndsTheSendThreadQuietlyAndTheNextEventStartsANewOne)
+TEST_F(GESocketTest, NullEventsAreSkippedQuietlyAndStrandNothing)
 {
     CSocket client;
     auto connection = Serve(client);
@@ -208,7 +108,7 @@ TEST_F(GESocketTest, NullEventEndsTheSendThreadQuietlyAndTheNextEventStartsANewO
     connection->SendEvent(nullptr);
     EXPECT_EQ(ReceiveRaw(client, expected.size()), expected);
 
-    // Events sent right behind the null are never stranded, whether or not that thread ended.
+    // Events sent right behind the null are never stranded.
     for (int round = 0; round < 20; ++round) {
         auto* c = new CGEMSTestOutput;
         Bytes cBytes = Record(c);
@@ -332,9 +232,9 @@ TEST_F(GESocketTest, DamagedOrRefusedInputClosesOnlyThatConnection)
     }
 }
 
-TEST_F(GESocketTest, DestroyingAConnectionStopsAndJoinsBlockedThreads)
+TEST_F(GESocketTest, DestroyingAConnectionStopsItsWorkWhereverItWaits)
 {
-    // Receive thread waiting for data, send thread waiting for events.
+    // Reading waiting for data, writing waiting for events.
     {
         CSocket client;
         auto connection = Serve(client);
@@ -345,10 +245,10 @@ TEST_F(GESocketTest, DestroyingAConnectionStopsAndJoinsBlockedThreads)
         connection.reset();
         uint8_t b;
         EXPECT_EQ(client.Receive(&b, 1), 0);
-        // The notification of the stopped threads, if any, finds no connection.
+        // A notification still queued, if any, finds no connection.
         m_loop.RunPending();
     }
-    // Send thread blocked on a client that does not read, with events still queued.
+    // Writing held up by a client that does not read, with events still queued.
     {
         CSocket client;
         auto connection = Serve(client);
@@ -373,18 +273,12 @@ TEST_F(GESocketTest, AFloodingClientIsHeldBackUntilTheUserInterfaceThreadCatches
     CSocket client;
     auto connection = Serve(client);
     constexpr int32_t kCount = int32_t(CGESocket::kMaxReceivedWaiting) * 2 + 500;
-    Bytes stream;
-    for (int32_t v = 0; v < kCount; ++v) {
-        CGESMTestInput input;
-        input.m_value = v;
-        Bytes record = Record(&input);
-        stream.insert(stream.end(), record.begin(), record.end());
-    }
+    const Bytes stream = InputRecords(kCount);
     // About 1 MB: more than the receive side takes while the loop does not run, so the writer
     // has a thread of its own.
     std::thread writer([&] { client.SendAll(stream.data(), stream.size()); });
 
-    // Without the loop running, the receive thread stops at the limit of waiting entries.
+    // Without the loop running, reading stops at the limit of waiting entries.
     // (The deadline only guards against a hang.)
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (m_loop.GetPendingCount() < CGESocket::kMaxReceivedWaiting &&
@@ -398,4 +292,215 @@ TEST_F(GESocketTest, AFloodingClientIsHeldBackUntilTheUserInterfaceThreadCatches
     for (int32_t v = 0; v < kCount; ++v)
         ASSERT_EQ(connection->m_values[size_t(v)], v);
     EXPECT_EQ(connection->m_closed, 0);
+}
+
+TEST_F(GESocketTest, RecordsAreDeliveredWholeWhateverPiecesTheyArriveIn)
+{
+    CSocket client;
+    auto connection = Serve(client);
+    CGESMTestBulk longRecord, middleRecord;
+    longRecord.m_payload.assign(300000, 'L');
+    for (size_t i = 0; i < longRecord.m_payload.size(); i += 7)
+        longRecord.m_payload[i] = char('a' + i % 26);
+    middleRecord.m_payload.assign(20000, 'M');
+    Bytes stream;
+    auto add = [&](const Bytes& record) { stream.insert(stream.end(), record.begin(), record.end()); };
+    for (int32_t v : {1, 2}) {
+        add(Record(std::unique_ptr<CGESMTestInput>(Input(v)).get()));
+        add(Record(v == 1 ? &longRecord : &middleRecord));
+    }
+    add(Record(std::unique_ptr<CGESMTestInput>(Input(3)).get()));
+
+    // Pieces of one byte up to more than a read takes, each sent on its own.
+    std::thread writer([&] {
+        static constexpr size_t kPieces[] = {1, 7, 1000, 70000, 3, 16384};
+        size_t pos = 0;
+        for (size_t i = 0; pos < stream.size(); ++i) {
+            size_t n = std::min(kPieces[i % std::size(kPieces)], stream.size() - pos);
+            if (!client.SendAll(stream.data() + pos, n))
+                return;
+            pos += n;
+        }
+    });
+    ASSERT_TRUE(RunUntil([&] { return connection->m_values.size() == 3; }));
+    writer.join();
+    EXPECT_EQ(connection->m_values, (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(connection->m_received,
+              (std::vector<std::string>{"CGESMTestInput", "CGESMTestBulk", "CGESMTestInput",
+                                        "CGESMTestBulk", "CGESMTestInput"}));
+    ASSERT_EQ(connection->m_payloads.size(), 2u);
+    EXPECT_EQ(connection->m_payloads[0], longRecord.m_payload);
+    EXPECT_EQ(connection->m_payloads[1], middleRecord.m_payload);
+    EXPECT_EQ(connection->m_closed, 0);
+}
+
+TEST_F(GESocketTest, EverythingSentBeforeThePeerClosedIsDeliveredBeforeTheClosedNotification)
+{
+    CSocket client;
+    auto connection = Serve(client);
+    constexpr int32_t kCount = int32_t(CGESocket::kMaxReceivedWaiting) * 2 + 500;
+    const Bytes stream = InputRecords(kCount);
+    // The client sends everything and closes while the connection is held back.
+    std::thread writer([&] {
+        client.SendAll(stream.data(), stream.size());
+        client.Shutdown();
+    });
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (m_loop.GetPendingCount() < CGESocket::kMaxReceivedWaiting &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_EQ(m_loop.GetPendingCount(), CGESocket::kMaxReceivedWaiting);
+
+    ASSERT_TRUE(RunUntil([&] { return connection->m_closed > 0; }));
+    writer.join();
+    EXPECT_EQ(connection->m_receivedAtClose, size_t(kCount));
+    ASSERT_EQ(connection->m_values.size(), size_t(kCount));
+    for (int32_t v = 0; v < kCount; ++v)
+        ASSERT_EQ(connection->m_values[size_t(v)], v);
+    m_loop.RunPending();
+    EXPECT_EQ(connection->m_closed, 1);
+}
+
+TEST_F(GESocketTest, ManyConnectionsAreServedByOneThread)
+{
+    CSocket firstClient;
+    auto first = Serve(firstClient);
+    const int threads = CountThreads();
+
+    constexpr int kConnections = 200;
+    std::vector<CSocket> clients(kConnections);
+    std::vector<std::unique_ptr<CTestConnection>> connections;
+    for (auto& client : clients)
+        connections.push_back(Serve(client));
+    EXPECT_EQ(CountThreads(), threads);
+
+    // Every connection reads and writes on its own.
+    for (int i = 0; i < kConnections; ++i)
+        SendRaw(clients[size_t(i)], Record(std::unique_ptr<CGESMTestInput>(Input(i)).get()));
+    ASSERT_TRUE(RunUntil([&] {
+        for (auto& connection : connections)
+            if (connection->m_values.empty())
+                return false;
+        return true;
+    }));
+    for (int i = 0; i < kConnections; ++i) {
+        EXPECT_EQ(connections[size_t(i)]->m_values, (std::vector<int32_t>{i}));
+        auto* reply = new CGEMSTestOutput;
+        reply->target = i;
+        connections[size_t(i)]->SendEvent(reply);
+    }
+    for (int i = 0; i < kConnections; ++i) {
+        CGEMSTestOutput expected;
+        expected.target = i;
+        Bytes bytes = Record(&expected);
+        // The time field differs; the rest of the record is the same.
+        Bytes got = ReceiveRaw(clients[size_t(i)], bytes.size());
+        ASSERT_EQ(got.size(), bytes.size());
+        EXPECT_TRUE(std::equal(got.end() - 12, got.end(), bytes.end() - 12)) << i;
+    }
+    EXPECT_EQ(CountThreads(), threads);
+    for (auto& connection : connections)
+        EXPECT_EQ(connection->m_closed, 0);
+}
+
+TEST_F(GESocketTest, AnEventThatCannotBeWrittenEndsOnlyItsConnectionAfterTheRecordsBeforeIt)
+{
+    struct Case {
+        const char* name;
+        bool outOfMemory;
+        std::vector<std::string> told;
+    };
+    const std::vector<Case> cases = {
+        {"damaged event", false, {}},
+        {"no memory", true,
+         {"A client connection was refused or closed: the system has no memory left for it."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetConnectionShortages();
+        CRecordingMessageUi ui;
+        CScopedMessageUi scope(ui);
+        CSocket goodClient, badClient;
+        auto goodConnection = Serve(goodClient);
+        auto badConnection = Serve(badClient);
+
+        auto* before = new CGEMSTestOutput;
+        Bytes beforeBytes = Record(before);
+        int deleted = 0;
+        auto* behind = new CGEMMTestInternal(0, -2, 1);
+        behind->m_onDelete = [&](int) { ++deleted; };
+        badConnection->SendEvent(before);
+        badConnection->SendEvent(new CGEMSTestUnwritable(c.outOfMemory));
+        badConnection->SendEvent(behind);
+        // Twice, to see that it is told once.
+        badConnection->SendEvent(new CGEMSTestUnwritable(c.outOfMemory));
+
+        ASSERT_TRUE(RunUntil([&] { return badConnection->m_closed > 0; }));
+        EXPECT_FALSE(badConnection->IsConnected());
+        // The record before it arrives whole, and nothing of the one that failed.
+        EXPECT_EQ(ReceiveRaw(badClient, beforeBytes.size() + 1), beforeBytes);
+        EXPECT_EQ(ui.m_shown, c.told);
+        EXPECT_EQ(deleted, 0);
+
+        SendRaw(goodClient, Record(std::unique_ptr<CGESMTestInput>(Input(4)).get()));
+        ASSERT_TRUE(RunUntil([&] { return goodConnection->m_values.size() == 1; }));
+        auto* reply = new CGEMSTestOutput;
+        Bytes replyBytes = Record(reply);
+        goodConnection->SendEvent(reply);
+        EXPECT_EQ(ReceiveRaw(goodClient, replyBytes.size()), replyBytes);
+        EXPECT_TRUE(goodConnection->IsConnected());
+        badConnection.reset();
+        EXPECT_EQ(deleted, 1);
+    }
+}
+
+TEST_F(GESocketTest, AConnectionThatCannotBeServedClosesAndTheExperimenterIsToldOnce)
+{
+    ResetConnectionShortages();
+    CRecordingMessageUi ui;
+    CScopedMessageUi scope(ui);
+    CSocket clients[4], servers[4];
+    for (int i = 0; i < 4; ++i)
+        ConnectRaw(clients[i], servers[i]);
+    // A connection is served and closed while descriptors are plenty; with it goes the I/O
+    // thread.
+    {
+        CTestConnection served(m_loop, std::move(servers[3]));
+        served.Start();
+        SendRaw(clients[3], Record(std::unique_ptr<CGESMTestInput>(Input(7)).get()));
+        ASSERT_TRUE(RunUntil([&] { return served.m_values.size() == 1; }));
+        clients[3].Close();
+        ASSERT_TRUE(RunUntil([&] { return served.m_closed == 1; }));
+    }
+    std::unique_ptr<CTestConnection> refused[2];
+    std::string told;
+    {
+        // No descriptor is left for the I/O thread's own.
+        CScopedFileLimit limit(0);
+        for (int i = 0; i < 2; ++i) {
+            refused[i] = std::make_unique<CTestConnection>(m_loop, std::move(servers[i]));
+            refused[i]->Start();
+        }
+        told = StrFormat("A client connection was refused or closed: the server has reached its "
+                         "limit of open files (%ld). Raise the limit for sessions of this size "
+                         "(see the README).",
+                         limit.GetLimit());
+    }
+    ASSERT_TRUE(RunUntil([&] { return refused[0]->m_closed + refused[1]->m_closed == 2; }));
+    m_loop.RunPending();
+    EXPECT_EQ(ui.m_shown, (std::vector<std::string>{told}));
+    for (auto& connection : refused) {
+        EXPECT_FALSE(connection->IsConnected());
+        EXPECT_EQ(connection->m_closed, 1);
+    }
+    uint8_t b;
+    EXPECT_EQ(clients[0].Receive(&b, 1), 0);
+
+    // With descriptors again, the next connection is served.
+    CTestConnection served(m_loop, std::move(servers[2]));
+    served.Start();
+    SendRaw(clients[2], Record(std::unique_ptr<CGESMTestInput>(Input(8)).get()));
+    ASSERT_TRUE(RunUntil([&] { return served.m_values.size() == 1; }));
+    EXPECT_EQ(served.m_values[0], 8);
+    EXPECT_EQ(ui.m_shown.size(), 1u);
 }

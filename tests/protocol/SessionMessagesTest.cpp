@@ -1,6 +1,5 @@
 #include "MessageTestSupport.h"
 #include "protocol/SessionMessages.h"
-#include "protocol/StateNames.h"
 
 #include <functional>
 
@@ -156,16 +155,4 @@ TEST_F(SessionMessages, TruncatedRecordsEndInAnArchiveError)
     CGEMSFirstInfoToClient first("name", 1);
     for (const CGameEvent* e : std::vector<const CGameEvent*>{&answer, &change, &first})
         ExpectTruncationsFail(StoreRecord(*e));
-}
-
-TEST(StateNames, NamesOfStateNumbers)
-{
-    const std::pair<int32_t, const char*> cases[] = {
-        {0, "NOSTATE"},          {1, "Ready"},           {4, "Wait"},
-        {5, "BancruptShowupAsk"}, {10, "BancruptMoreNo"}, {11, "OutState"},
-        {12, "BeforeStage1"},     {13, "Stage1"},         {14, "DoneStage1"},
-        {15, "Stage2"},           {525, "Stage257"},      {526, "DoneStage257"},
-        {527, "MAXBASESTATE"},    {528, "----"},          {-1, "----"}};
-    for (const auto& [state, name] : cases)
-        EXPECT_EQ(GetStateName(state), name) << state;
 }

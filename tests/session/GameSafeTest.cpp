@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -106,6 +107,54 @@ TEST_F(GameSafe, LogHoldsTheVersionAndEachRecordOnDiskWhenTheCallReturns)
     EXPECT_EQ(LogBytes("s1"), TwoRecordLog());
     EXPECT_EQ(second->treatmentNumber, 3);
     EXPECT_TRUE(m_ui.m_shown.empty());
+}
+
+TEST_F(GameSafe, SyncToDiskKeepsTheRecordsAsWrittenAndNeedsAnOpenLog)
+{
+    CGameSafe log;
+    EXPECT_FALSE(log.SyncToDisk());  // no log yet
+    log.Open(m_dir.Path(), "s1");
+    EXPECT_TRUE(log.SyncToDisk());   // the version number and the new file's directory entry
+    EXPECT_TRUE(log.WriteEvent(*Modify(9, 1, 2)));
+    EXPECT_TRUE(log.WriteEvent(*Modify(10, 3, -1)));
+    EXPECT_TRUE(log.SyncToDisk());
+    EXPECT_TRUE(log.SyncToDisk());
+    EXPECT_EQ(LogBytes("s1"), TwoRecordLog());
+
+    // A restarted log is a new file: it is synced like the first one, and appends go on.
+    log.RestartFrom("s1");
+    EXPECT_TRUE(log.SyncToDisk());
+    EXPECT_TRUE(log.WriteEvent(*Modify(11, 4, 4)));
+    EXPECT_TRUE(log.SyncToDisk());
+    EXPECT_EQ(LogBytes("s1"), Concat({TwoRecordLog(), ModifyRecord(11, 4, 4)}));
+
+    EXPECT_TRUE(log.Close());
+    EXPECT_FALSE(log.SyncToDisk());
+    EXPECT_TRUE(m_ui.m_shown.empty());
+}
+
+TEST_F(GameSafe, AFailedSyncIsReportedOnceUntilASyncSucceeds)
+{
+    // A device file takes the writes but cannot be synced.
+    ASSERT_EQ(::symlink("/dev/null", LogPath("null").c_str()), 0);
+    CGameSafe log;
+    log.Open(m_dir.Path(), "null");
+    EXPECT_TRUE(log.WriteEvent(*Modify(9, 1, 2)));
+    EXPECT_FALSE(log.SyncToDisk());
+    EXPECT_FALSE(log.SyncToDisk());
+    const std::string message = "The session log " + LogPath("null") +
+                                " could not be saved to the disk (file error 1 on \"" +
+                                LogPath("null") +
+                                "\": Invalid argument). Its latest records may be lost if the "
+                                "computer stops now.";
+    EXPECT_EQ(m_ui.m_shown, std::vector<std::string>{message});
+
+    log.Open(m_dir.Path(), "s");
+    EXPECT_TRUE(log.WriteEvent(*Modify(9, 1, 2)));
+    EXPECT_TRUE(log.SyncToDisk());
+    log.Open(m_dir.Path(), "null");
+    EXPECT_FALSE(log.SyncToDisk());
+    EXPECT_EQ(m_ui.m_shown, (std::vector<std::string>{message, message}));
 }
 
 TEST_F(GameSafe, ReaderAndExportTakeTheRecordsOfALogFile)

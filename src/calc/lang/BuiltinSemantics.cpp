@@ -3,6 +3,7 @@
 #include "core/LetterSet.h"
 #include "core/NumberText.h"
 #include "platform/Clock.h"
+#include "platform/Encoding.h"
 
 #include <cmath>
 #include <cstddef>
@@ -53,33 +54,6 @@ bool IsCSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Windows-1252 letters that have a case partner outside the Latin-1 block.
-struct CCasePair {
-    unsigned char lower, upper;
-};
-constexpr CCasePair kExtraCasePairs[] = {{0x9A, 0x8A}, {0x9C, 0x8C}, {0x9E, 0x8E}, {0xFF, 0x9F}};
-
-char ToUpper1252(char ch)
-{
-    const auto c = static_cast<unsigned char>(ch);
-    if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
-        return static_cast<char>(c - 0x20);
-    for (const CCasePair& pair : kExtraCasePairs)
-        if (c == pair.lower)
-            return static_cast<char>(pair.upper);
-    return ch;
-}
-
-char ToLower1252(char ch)
-{
-    const auto c = static_cast<unsigned char>(ch);
-    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
-        return static_cast<char>(c + 0x20);
-    for (const CCasePair& pair : kExtraCasePairs)
-        if (c == pair.upper)
-            return static_cast<char>(pair.lower);
-    return ch;
-}
 } // namespace
 
 // ---- Numbers ----------------------------------------------------------------------------------

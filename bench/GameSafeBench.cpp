@@ -1,0 +1,144 @@
+// The session log's append of a typical table-change record (one subject's row of "subjects"
+// after an input: three reals and an int), with and without SyncToDisk after it, against a
+// hand-written loop that appends the same bytes with write() and, for the synced case,
+// fdatasync() on the same file system. Times are wall-clock times per record ("real_time"):
+// a sync waits for the disk, not for the processor. The files are written in a fresh directory
+// under the working directory (CTempDir), so the figures are those of its file system. Before
+// timing, the bytes one WriteEvent appends are taken from the log itself and the hand-written
+// loops write exactly those; every 65536 records both kinds start their file anew (outside the
+// timing), so the file sizes stay alike and small.
+
+#include "TempDir.h"
+#include "protocol/ProtocolClasses.h"
+#include "protocol/TableMessages.h"
+#include "session/GameSafe.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int64_t kRecordsPerFile = 65536;
+
+const CTempDir& Dir()
+{
+    static const CTempDir dir;
+    return dir;
+}
+
+// One subject's input: its row of "subjects" with the values the step changed.
+std::unique_ptr<CGEMS_PGX_DBModify> TypicalChange()
+{
+    CVarTable subjects("subjects");
+    subjects.AddRecords(1);
+    const int contribution = subjects.AddVariable("Contribution", CValueReal());
+    const int profit = subjects.AddVariable("Profit", CValueReal());
+    const int totalProfit = subjects.AddVariable("TotalProfit", CValueReal());
+    const int choice = subjects.AddVariable("Choice", CValueInt());
+    subjects.SetValue(contribution, 0, CValueReal(12.5));
+    subjects.SetValue(profit, 0, CValueReal(27.75));
+    subjects.SetValue(totalProfit, 0, CValueReal(184.25));
+    subjects.SetValue(choice, 0, CValueInt(2));
+    CLongArray records;
+    records.Add(17);
+    auto event = std::make_unique<CGEMS_PGX_DBModify>(3, 5, DBChangeRecord, "subjects", records,
+                                                      subjects);
+    event->time = 1718000000;
+    return event;
+}
+
+// The bytes one WriteEvent of the typical change appends, taken from a log.
+const std::vector<uint8_t>& RecordBytes()
+{
+    static const std::vector<uint8_t> bytes = [] {
+        CGameSafe log;
+        log.Open(Dir().Path(), "probe");
+        if (!log.WriteEvent(*TypicalChange()))
+            std::abort();
+        log.Close();
+        const std::string file = CTempDir::ReadBytes(log.GetPath());
+        // After the version number.
+        return std::vector<uint8_t>(file.begin() + 4, file.end());
+    }();
+    return bytes;
+}
+
+void BM_GameSafe(benchmark::State& state, bool sync)
+{
+    const std::unique_ptr<CGEMS_PGX_DBModify> event = TypicalChange();
+    CGameSafe log;
+    log.Open(Dir().Path(), "log");
+    int64_t inFile = 0;
+    for (auto _ : state) {
+        if (inFile == kRecordsPerFile) {
+            state.PauseTiming();
+            log.Open(Dir().Path(), "log");
+            inFile = 0;
+            state.ResumeTiming();
+        }
+        if (!log.WriteEvent(*event) || (sync && !log.SyncToDisk()))
+            state.SkipWithError("the session log failed");
+        ++inFile;
+    }
+    log.Close();
+    // The log grew by exactly the bytes the hand-written loops write.
+    const int64_t expected = 4 + inFile * int64_t(RecordBytes().size());
+    if (int64_t(std::filesystem::file_size(log.GetPath())) != expected)
+        state.SkipWithError("the log does not hold the hand-written loop's bytes");
+    state.counters["record_bytes"] = double(RecordBytes().size());
+}
+
+void BM_HandWritten(benchmark::State& state, bool sync)
+{
+    const std::vector<uint8_t>& bytes = RecordBytes();
+    const std::string path = Dir().Path() + "/hand.gsf";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        state.SkipWithError("cannot create the file");
+        return;
+    }
+    int64_t inFile = 0;
+    for (auto _ : state) {
+        if (inFile == kRecordsPerFile) {
+            state.PauseTiming();
+            if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
+                state.SkipWithError("cannot empty the file");
+            inFile = 0;
+            state.ResumeTiming();
+        }
+        if (::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()) ||
+            (sync && ::fdatasync(fd) != 0))
+            state.SkipWithError("write failed");
+        ++inFile;
+    }
+    ::close(fd);
+    state.counters["record_bytes"] = double(bytes.size());
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_GameSafe, Append, false)->UseRealTime();
+BENCHMARK_CAPTURE(BM_HandWritten, Write, false)->UseRealTime();
+BENCHMARK_CAPTURE(BM_GameSafe, AppendAndSync, true)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_HandWritten, WriteAndFdatasync, true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    RegisterProtocolClasses();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

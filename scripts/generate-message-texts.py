@@ -1,0 +1,191 @@
+#!/usr/bin/env python3
+"""Writes src/core/MessageTexts.cpp from src/core/MessageTexts.utf8.
+
+Every text is converted from UTF-8 to its language's Windows code page with the system's iconv
+(the same converter the tests use) and written as an 8-bit C++ string literal, with the UTF-8
+text beside it as a comment. Run it after every change of MessageTexts.utf8:
+
+    scripts/generate-message-texts.py
+"""
+
+import pathlib
+import re
+import subprocess
+import sys
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+SOURCE = ROOT / "src" / "core" / "MessageTexts.utf8"
+TARGET = ROOT / "src" / "core" / "MessageTexts.cpp"
+
+MESSAGE_IDS = list(range(0, 16)) + list(range(101, 109)) + list(range(2000, 2024))
+LANGUAGE_COUNT = 33
+ESCAPES = {"v": "\v", "n": "\n", "r": "\r", "t": "\t", "\\": "\\"}
+
+
+def fail(line_number, text):
+    sys.exit(f"{SOURCE.name}:{line_number}: {text}")
+
+
+def unescape(text, line_number):
+    out = []
+    i = 0
+    while i < len(text):
+        c = text[i]
+        if c == "\\":
+            if i + 1 >= len(text) or text[i + 1] not in ESCAPES:
+                fail(line_number, "unknown escape")
+            out.append(ESCAPES[text[i + 1]])
+            i += 2
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out)
+
+
+def read_source():
+    languages = {}
+    current = None
+    header = re.compile(r"^\[(\d+) (\d+) (.+)\]$")
+    entry = re.compile(r'^(\d+) = "(.*)"$')
+    for number, line in enumerate(SOURCE.read_text(encoding="utf-8").splitlines(), 1):
+        if not line or line.startswith("#"):
+            continue
+        m = header.match(line)
+        if m:
+            index = int(m.group(1))
+            if index in languages:
+                fail(number, "language given twice")
+            current = {"codepage": int(m.group(2)), "name": m.group(3),
+                       "substitute": {}, "texts": {}, "raw": {}}
+            languages[index] = current
+            continue
+        if current is None:
+            fail(number, "text outside a language block")
+        if line.startswith("substitute "):
+            for pair in line.split()[1:]:
+                if len(pair) != 2:
+                    fail(number, "a substitution is a pair of characters")
+                current["substitute"][pair[0]] = pair[1]
+            continue
+        m = entry.match(line)
+        if not m:
+            fail(number, "not a message line")
+        message = int(m.group(1))
+        if message not in MESSAGE_IDS or message in current["texts"]:
+            fail(number, "unknown or repeated message number")
+        current["texts"][message] = unescape(m.group(2), number)
+        current["raw"][message] = m.group(2)
+    if sorted(languages) != list(range(LANGUAGE_COUNT)):
+        sys.exit("every language from 0 to 32 needs its block")
+    english = languages[0]["texts"]
+    for index, language in languages.items():
+        missing = [m for m in MESSAGE_IDS if m not in language["texts"]]
+        if missing:
+            sys.exit(f"language {index} lacks messages {missing}")
+        for m in MESSAGE_IDS:
+            if language["texts"][m].count("%s") != english[m].count("%s"):
+                sys.exit(f"language {index}, message {m}: not the English number of %s")
+            if "%" in language["texts"][m].replace("%s", ""):
+                sys.exit(f"language {index}, message {m}: a % that is no %s")
+    return languages
+
+
+def encode(language):
+    texts = []
+    for m in MESSAGE_IDS:
+        text = language["texts"][m]
+        for old, new in language["substitute"].items():
+            text = text.replace(old, new)
+        texts.append(text)
+    joined = "\0".join(texts).encode("utf-8")
+    result = subprocess.run(["iconv", "-f", "UTF-8", "-t", f"CP{language['codepage']}"],
+                            input=joined, capture_output=True, check=False)
+    if result.returncode != 0:
+        sys.exit(f"{language['name']}: iconv failed: {result.stderr.decode(errors='replace')}")
+    parts = result.stdout.split(b"\0")
+    if len(parts) != len(MESSAGE_IDS):
+        sys.exit(f"{language['name']}: the conversion did not keep the texts apart")
+    return parts
+
+
+def literal(data):
+    out = ['"']
+    previous_hex = False
+    for b in data:
+        c = chr(b)
+        if previous_hex and c in "0123456789abcdefABCDEF":
+            out.append('" "')
+        previous_hex = False
+        if c == '"':
+            out.append('\\"')
+        elif c == "\\":
+            out.append("\\\\")
+        elif c == "\v":
+            out.append("\\v")
+        elif c == "\n":
+            out.append("\\n")
+        elif c == "\r":
+            out.append("\\r")
+        elif c == "\t":
+            out.append("\\t")
+        elif 0x20 <= b < 0x7F:
+            out.append(c)
+        else:
+            out.append(f"\\x{b:02X}")
+            previous_hex = True
+    out.append('"')
+    return "".join(out)
+
+
+def main():
+    languages = read_source()
+    lines = [
+        "// Generated by scripts/generate-message-texts.py from MessageTexts.utf8: edit that file",
+        "// and run the script again. Each text is in its language's Windows code page; the comment",
+        "// beside a text that is not plain ASCII shows it in UTF-8.",
+        "",
+        '#include "core/MessageTexts.h"',
+        "",
+        '#include "core/Languages.h"',
+        "",
+        "namespace {",
+        "constexpr std::array<int, kMessageCount> kIds = {",
+    ]
+    for i in range(0, len(MESSAGE_IDS), 12):
+        lines.append("    " + ", ".join(str(m) for m in MESSAGE_IDS[i:i + 12]) + ",")
+    lines += ["};", "", "const char* const kTexts[kLanguageCount][kMessageCount] = {"]
+    for index in range(LANGUAGE_COUNT):
+        language = languages[index]
+        lines.append(f"    // {index} {language['name']} (code page {language['codepage']})")
+        lines.append("    {")
+        for m, data in zip(MESSAGE_IDS, encode(language)):
+            code = f"        {literal(data)},"
+            raw = language["raw"][m]
+            if not raw.isascii() or any(s in raw for s in ("\\v", "\\r")):
+                code += f"  // {m}: {raw}"
+            else:
+                code += f"  // {m}"
+            lines.append(code)
+        lines.append("    },")
+    lines += [
+        "};",
+        "} // namespace",
+        "",
+        "const std::array<int, kMessageCount>& GetMessageIds() { return kIds; }",
+        "",
+        "const char* GetBuiltInMessage(int language, int id)",
+        "{",
+        "    if (language < 0 || language >= kLanguageCount)",
+        "        return nullptr;",
+        "    for (int i = 0; i < kMessageCount; ++i)",
+        "        if (kIds[i] == id)",
+        "            return kTexts[language][i];",
+        "    return nullptr;",
+        "}",
+        "",
+    ]
+    TARGET.write_text("\n".join(lines), encoding="utf-8")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,38 @@
+#pragma once
+// A button of a box: the subject confirms the input with it, which usually ends the stage. Its
+// checkers must hold before the input is accepted; its programs run when it is.
+
+#include "treatment/StageTreeItem.h"
+
+#include <string>
+
+class EEXContractButton : public EEXStageTreeItem {
+    VX_DECLARE_CLASS(EEXContractButton)
+public:
+    // Caption "OK", every flag off, no colour, no event time, no children.
+    EEXContractButton() = default;
+    ~EEXContractButton() override = default;
+
+    // All options, the id, and clones of the checkers and programs.
+    EEXContractButton* Clone() const override;
+    // All options, no checkers, no programs.
+    EEXContractButton* CloneWithoutChildren() const override;
+    // The id and all options; the checkers and programs are cloned, or deleted when
+    // withoutChildren is set. Nothing when source is this button.
+    void CopyFrom(const EEXContractButton& source, bool withoutChildren);
+
+    int32_t norecordmadeorselected = 0;
+    // The caption.
+    std::string m_name = "OK";
+    int32_t clearinputafterok = 0;
+    int32_t terminatestage = 0;
+    int32_t donotterminatestage = 0;
+    int32_t specialbuttoncolor = 0;
+    // The colour used when specialbuttoncolor is set (packed 0x00BBGGRR).
+    int32_t buttoncolor = 0;
+    std::string eventtime;
+    // EEXChecker members.
+    EEXStageTreeItemArray m_checkers;
+    // EEXProgram, EEXTableDumper, EEXTableLoader and EEXExternalProgram members.
+    EEXStageTreeItemArray m_programs;
+};

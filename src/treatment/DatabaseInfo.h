@@ -1,0 +1,78 @@
+#pragma once
+// A table declaration of a treatment's background: the table's name, how long its records live
+// (a period, the treatment or the session), when its background programs run, and the variables
+// it declares. The standard tables ("globals", "subjects", ...) have fixed properties that the
+// text form does not write; some of them cannot be removed in the editor.
+//
+// The declared name and type lists are always the split of `uses` (SetUses, the copy and the
+// assignment split it again).
+
+#include "treatment/StageTreeItem.h"
+
+#include <string>
+#include <vector>
+
+// Lifetimes of a declared table; the words are those of the text form.
+enum ETableLifetime : int32_t {
+    lifetimePeriod = 0,     // "PERIOD"
+    lifetimeTreatment = 1,  // "TREATMENT"
+    lifetimeSession = 2,    // "SESSION"
+};
+// When the background programs of a table run.
+enum ETableExecute : int32_t {
+    executeWithFirst = 0,  // "WITHFIRST"
+    executeWithEach = 1,   // "WITHEACH"
+    executeWithLast = 2,   // "WITHLAST"
+};
+// The words of a lifetime and of an execute value; the empty text for any other number.
+const char* TableLifetimeName(int32_t lifetime);
+const char* TableExecuteName(int32_t execute);
+
+class EEXDatabaseInfo : public EEXStageTreeItem {
+    VX_DECLARE_CLASS(EEXDatabaseInfo)
+public:
+    // Named "table", lifetime PERIOD, execute WITHEACH, no variables, not standard, removable.
+    EEXDatabaseInfo() = default;
+    // The same, then the name, then the fixed properties when it is a standard table.
+    explicit EEXDatabaseInfo(const std::string& name);
+    EEXDatabaseInfo(const EEXDatabaseInfo& other) : EEXStageTreeItem() { *this = other; }
+    // Unless other is this declaration: id, name, lifetime, execute, uses (split again) and
+    // both flags.
+    EEXDatabaseInfo& operator=(const EEXDatabaseInfo& other);
+    ~EEXDatabaseInfo() override = default;
+
+    EEXDatabaseInfo* Clone() const override { return new EEXDatabaseInfo(*this); }
+
+    // The editor may delete only removable declarations; no two declarations are the same
+    // class for the tree rules.
+    bool IsRemovable() const override { return m_isRemovable != 0; }
+    bool IsSameClass(const EEXObject&) const override { return false; }
+
+    // Gives a standard table name its fixed lifetime, execute value and flags; false, with
+    // nothing changed, for any other name (names compare exactly).
+    bool SetPropertiesFromName();
+    // True unless this is a standard table other than "contracts": the tables whose records
+    // the contract boxes, plots and connectors can list.
+    bool IsRecordListTable() const;
+
+    const std::string& GetUses() const { return m_uses; }
+    // Sets the declared variable list and splits it (ParseVariableList).
+    void SetUses(const std::string& uses);
+    // Rebuilds the name and type lists from `uses`: comma-separated entries, each trimmed; an
+    // entry with a blank after its first character is a type word and a name, any other entry
+    // a name of type "real"; entries without a name are dropped.
+    void ParseVariableList();
+    const std::vector<std::string>& GetDeclaredNames() const { return m_declaredNames; }
+    const std::vector<std::string>& GetDeclaredTypes() const { return m_declaredTypes; }
+
+    std::string m_name = "table";
+    int32_t lifetime = lifetimePeriod;
+    int32_t execute = executeWithEach;
+    int32_t m_isStandard = 0;
+    int32_t m_isRemovable = 1;
+
+private:
+    std::string m_uses;
+    std::vector<std::string> m_declaredNames;
+    std::vector<std::string> m_declaredTypes;
+};

@@ -1,0 +1,95 @@
+#pragma once
+// An item: a label and a variable inside a box. An output item shows the variable's value; an
+// input item lets the subject enter it in a layout (a number field, a text, radio buttons, a
+// slider, a checkbox, ...), within limits, and runs its checkers and programs when the input is
+// accepted.
+//
+// The layout fields (layoutValue .. optionLabels) are decoded from `format`, `variable` and
+// `input` by the item layout parser; they are stored in documents but are not part of the text
+// form. A copy holds clones of the layout value and option values, never shares them.
+
+#include "core/EEXObArray.h"
+#include "treatment/StageTreeItem.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CValue;
+
+// Layout kinds of an item.
+enum ELayoutKind : int32_t {
+    layoutKindNumber = 0,
+    layoutKindText = 1,
+    layoutKindRadio = 2,
+    layoutKindRadioSequence = 3,
+    layoutKindRadioLine = 4,
+    layoutKindButton = 5,
+    layoutKindCheckbox = 6,
+    layoutKindSlider = 7,
+    layoutKindScrollbar = 8,
+    layoutKindString = 9,
+};
+
+class EEXInfoItem : public EEXStageTreeItem {
+    VX_DECLARE_CLASS(EEXInfoItem)
+public:
+    // The item defaults (InitDefaults).
+    EEXInfoItem();
+    // The item defaults and the label.
+    explicit EEXInfoItem(const std::string& itemLabel);
+    EEXInfoItem(const EEXInfoItem& other);
+    // The full copy with children.
+    EEXInfoItem& operator=(const EEXInfoItem& other);
+    ~EEXInfoItem() override;
+
+    EEXInfoItem* Clone() const override { return new EEXInfoItem(*this); }
+    EEXInfoItem* CloneWithoutChildren() const override;
+
+    // All texts empty, no input, no default shown, no empty entry, no layout value, empty
+    // layout text, the layout numbers 0, layout kind text, value type 0.
+    void InitDefaults();
+    // Unless other is this item: id, flags, texts and the layout fields (clones of the values);
+    // the checkers and programs are cloned, or, with withoutChildren, the compiled forms are
+    // released and both lists emptied.
+    void CopyFrom(const EEXInfoItem& other, bool withoutChildren);
+
+    // An item takes input when its input flag is set.
+    bool HasInput() const override { return input != 0; }
+    // True unless the variable is empty or "_".
+    bool HasVariable() const;
+    // True when the item has checkers or programs.
+    bool HasChildren() const;
+
+    // Shown before the value (may hold inserted expressions).
+    std::string label;
+    // The variable shown or entered; empty or "_" for none.
+    std::string variable;
+    int32_t input = 0;
+    int32_t showdefault = 0;
+    int32_t emptyallowed = 0;
+    // Expressions of the lowest and highest entry and of the default value.
+    std::string min;
+    std::string max;
+    // The layout ("!text", "!radio:...", "!slider:...", a number format, ...).
+    std::string format;
+    std::string defaultvalue;
+    std::string eventtime;
+
+    // The decoded layout: the value object of the entry (its type is the variable's), the
+    // display text of an output text layout, four numbers (the third is the step), the kind,
+    // the value type code, and the options' values, value texts and labels.
+    std::unique_ptr<CValue> layoutValue;
+    std::string layoutText;
+    double layoutReals[4] = {0.0, 0.0, 0.0, 0.0};
+    int32_t layoutKind = layoutKindText;
+    int32_t layoutValueType = 0;
+    EEXObArray optionValues;
+    std::vector<std::string> optionValueTexts;
+    std::vector<std::string> optionLabels;
+
+    // EEXChecker members.
+    EEXStageTreeItemArray m_checkers;
+    // EEXProgram members.
+    EEXStageTreeItemArray m_programs;
+};

@@ -1,0 +1,105 @@
+#pragma once
+// The boxes that hold items: the item group box and the history box (items only), the item and
+// button box with its kinds, the standard box and the grid box (items and buttons). Each
+// constructor starts from the box defaults of EEXWindow.
+
+#include "treatment/Window.h"
+
+class EEXInfoItem;
+
+// A box of items.
+class EEXInfoItemGroupWindow : public EEXWindow {
+    VX_DECLARE_CLASS(EEXInfoItemGroupWindow)
+public:
+    EEXInfoItemGroupWindow() { m_name = "content"; }
+
+    EEXInfoItemGroupWindow* Clone() const override { return CloneBox(*this, false); }
+    EEXInfoItemGroupWindow* CloneWithoutChildren() const override { return CloneBox(*this, true); }
+    void Accept(EEXWindow_visitor& visitor) override { visitor.Visit(*this); }
+
+    // The box part; the items are cloned, or deleted when withoutChildren is set.
+    void CopyFrom(const EEXInfoItemGroupWindow& source, bool withoutChildren);
+    // Appends an item; the box owns it.
+    EEXInfoItem* AddItem(std::unique_ptr<EEXInfoItem> item);
+
+    // EEXInfoItem members.
+    EEXStageTreeItemArray m_items;
+};
+
+// The items of the earlier periods, 30 % high at the bottom.
+class EEXHistoryWindow : public EEXInfoItemGroupWindow {
+    VX_DECLARE_CLASS(EEXHistoryWindow)
+public:
+    EEXHistoryWindow();
+
+    EEXHistoryWindow* Clone() const override { return CloneBox(*this, false); }
+    EEXHistoryWindow* CloneWithoutChildren() const override { return CloneBox(*this, true); }
+    void Accept(EEXWindow_visitor& visitor) override { visitor.Visit(*this); }
+
+    void CopyFrom(const EEXHistoryWindow& source, bool withoutChildren);
+
+    int32_t showcurrentperiod = 1;
+};
+
+// A box of items and buttons.
+class EEXItemButtonWindow : public EEXWindow {
+    VX_DECLARE_CLASS(EEXItemButtonWindow)
+public:
+    EEXItemButtonWindow() = default;
+
+    EEXItemButtonWindow* Clone() const override { return CloneBox(*this, false); }
+    EEXItemButtonWindow* CloneWithoutChildren() const override { return CloneBox(*this, true); }
+    void Accept(EEXWindow_visitor& visitor) override { visitor.Visit(*this); }
+
+    // The box part and the button layout; the items and buttons are cloned, or deleted when
+    // withoutChildren is set.
+    void CopyFrom(const EEXItemButtonWindow& source, bool withoutChildren);
+
+    // EEXInfoItem members.
+    EEXStageTreeItemArray m_items;
+    // EEXContractButton members.
+    EEXStageTreeItemArray m_buttons;
+    int32_t buttonposition = buttonBottomRight;
+    int32_t buttonsequence = sequenceHorizontal;
+};
+
+// The standard box.
+class EEXDialogWindow : public EEXItemButtonWindow {
+    VX_DECLARE_CLASS(EEXDialogWindow)
+public:
+    EEXDialogWindow() { m_name = "Standard"; }
+
+    EEXDialogWindow* Clone() const override { return CloneBox(*this, false); }
+    EEXDialogWindow* CloneWithoutChildren() const override { return CloneBox(*this, true); }
+    void Accept(EEXWindow_visitor& visitor) override { visitor.Visit(*this); }
+
+    void CopyFrom(const EEXDialogWindow& source, bool withoutChildren)
+    {
+        EEXItemButtonWindow::CopyFrom(source, withoutChildren);
+    }
+};
+
+// Items in rows and columns.
+class EEXGridWindow : public EEXItemButtonWindow {
+    VX_DECLARE_CLASS(EEXGridWindow)
+public:
+    EEXGridWindow() { m_name = "Grid"; }
+
+    EEXGridWindow* Clone() const override { return CloneBox(*this, false); }
+    EEXGridWindow* CloneWithoutChildren() const override { return CloneBox(*this, true); }
+    void Accept(EEXWindow_visitor& visitor) override { visitor.Visit(*this); }
+
+    void CopyFrom(const EEXGridWindow& source, bool withoutChildren);
+
+    int32_t numrows = 1;
+    int32_t numcolumns = 1;
+    double firstcolumnwidth = 100.0;
+    double firstrowheight = 100.0;
+    int32_t fieldsinrows = 0;
+    int32_t infieldlabeisallowed = 0;
+    int32_t firstrowislabel = 0;
+    int32_t firstcolumnislabel = 0;
+    int32_t labelseparators = 0;
+    int32_t rowseparators = 0;
+    int32_t columnseparators = 0;
+};

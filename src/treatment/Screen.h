@@ -1,0 +1,52 @@
+#pragma once
+// A screen: the boxes a subject sees, in placing order, and the checkers of the screen. A stage
+// and the background each hold two screens, the active screen (shown while the stage is active)
+// and the waiting screen (shown after it); the owner sets the active flag, which is not part of
+// the text form. A screen has no name of its own.
+//
+// The default screens build their boxes headless, with the texts of the current language.
+
+#include "treatment/StageTreeItem.h"
+
+#include <memory>
+
+class EEXWindow;
+
+class EEXScreen : public EEXStageTreeItem {
+    VX_DECLARE_CLASS(EEXScreen)
+public:
+    // No boxes or checkers; uses the background, active, no alert screen options.
+    EEXScreen() = default;
+    // The id, the four flags and clones of every box and checker in order; not the compiled
+    // mark.
+    EEXScreen(const EEXScreen& other) : EEXStageTreeItem() { *this = other; }
+    EEXScreen& operator=(const EEXScreen& other);
+    ~EEXScreen() override = default;
+
+    EEXScreen* Clone() const override { return new EEXScreen(*this); }
+    // A new screen with the four flags only: no boxes, no checkers, id -1.
+    EEXScreen* CloneWithoutChildren() const override;
+
+    // Deletes every box and every checker.
+    virtual void RemoveAllBoxes();
+    // Replaces the boxes and checkers by a standard box named "Text" holding one item whose
+    // label is message 2005 ("Please wait until the experiment continues.").
+    virtual void MakeDefaultWaitingScreen();
+    // Replaces the boxes (the checkers stay) by one header box.
+    virtual void MakeDefaultHeaderScreen();
+    // Replaces the boxes and checkers by a help box whose help text is "help text" and a
+    // standard box.
+    virtual void MakeDefaultActiveScreen();
+    // Appends a box at the end; the screen owns it.
+    virtual EEXWindow* AddBox(std::unique_ptr<EEXWindow> box);
+
+    int32_t usesbg = 1;
+    // Which of its owner's screens it is (set by the owner after constructing and loading).
+    int32_t m_isActiveScreen = 1;
+    int32_t withalertscreen = 0;
+    int32_t noalertscreen = 0;
+    // EEXWindow members, in placing order.
+    EEXStageTreeItemArray m_boxes;
+    // EEXChecker members.
+    EEXStageTreeItemArray m_checkers;
+};

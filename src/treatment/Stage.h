@@ -1,0 +1,79 @@
+#pragma once
+// A stage: a treatment runs through its stages in order. A stage holds the programs that run
+// when it starts, its connectors, the conditions of its start and end, and its two screens: the
+// active screen that a subject sees while the stage is active and the waiting screen shown after
+// the subject has finished it.
+//
+// The parsed timeout is always the parse of the timeout text; the parsed start condition is the
+// parse of a non-empty start condition (none for an empty one). Either is null when its text
+// does not parse. A new stage's screens are empty; the editor fills them.
+
+#include "treatment/Screen.h"
+#include "treatment/StageTreeItem.h"
+
+#include <memory>
+#include <string>
+
+class CCalcExpression;
+
+// What happens when a stage's time is up; the words are those of the text form.
+enum ETimeoutType : int32_t {
+    timeoutIfNoInput = 0,  // "ifnoinput": the stage ends only when it takes no input
+    timeoutAlways = 1,     // "always"
+    timeoutNever = 2,      // "never"
+};
+// The word of a timeout type; the empty text for any other number.
+const char* TimeoutTypeName(int32_t timeoutType);
+
+class EEXStage : public EEXStageTreeItem {
+    VX_DECLARE_CLASS(EEXStage)
+public:
+    // Named "Stage", timeout "30" (parsed), waiting for all to start, no start condition, no
+    // single entry, timeout type ifnoinput, empty active and waiting screens.
+    EEXStage();
+    // A stage with the copy of other (CopyFrom).
+    EEXStage(const EEXStage& other);
+    EEXStage& operator=(const EEXStage&) = delete;
+    ~EEXStage() override;
+
+    EEXStage* Clone() const override { return new EEXStage(*this); }
+    // The stage's options and both screens' flags; no programs, connectors, boxes or checkers.
+    EEXStage* CloneWithoutChildren() const override;
+
+    // Unless other is this stage: id, name, the options (the timeout parsed again, the start
+    // condition parsed again when it is not empty), clones of the programs and connectors, and
+    // both screens assigned in place.
+    void CopyFrom(const EEXStage& other);
+
+    const std::string& GetTimeout() const { return m_timeout; }
+    // Sets the timeout expression and parses it.
+    void SetTimeout(const std::string& timeout);
+    const CCalcExpression* GetParsedTimeout() const { return m_parsedTimeout.get(); }
+    const std::string& GetStartCondition() const { return m_startConditionStr; }
+    // Sets the start condition and parses it when it is not empty.
+    void SetStartCondition(const std::string& condition);
+    const CCalcExpression* GetParsedStartCondition() const { return m_parsedStartCondition.get(); }
+    // Deletes the parsed timeout and start condition.
+    void DeleteParsedExpressions();
+
+    std::string m_name = "Stage";
+    // EEXProgram, EEXTableDumper, EEXTableLoader and EEXExternalProgram members, run when the
+    // stage starts.
+    EEXStageTreeItemArray m_programs;
+    // EEXConnector members.
+    EEXStageTreeItemArray m_connectors;
+    int32_t startwaitforall = 1;
+    int32_t singleentry = 0;
+    int32_t singleentrycontinuation = 0;
+    int32_t timeouttype = timeoutIfNoInput;
+    // Text name "action".
+    EEXScreen m_activeScreen;
+    // Text name "wait".
+    EEXScreen m_waitingScreen;
+
+private:
+    std::string m_timeout;
+    std::unique_ptr<CCalcExpression> m_parsedTimeout;
+    std::string m_startConditionStr;
+    std::unique_ptr<CCalcExpression> m_parsedStartCondition;
+};

@@ -1,0 +1,216 @@
+#pragma once
+// The element base of a treatment's tree. Everything below a treatment's general parameters
+// (stages, screens, boxes, items, buttons, checkers, programs, table declarations, ...) and every
+// element of a questionnaire is an EEXStageTreeItem. The base fixes the operations that every
+// element answers; each element family lives in a file of its own (Stage.h, Screen.h,
+// Programs.h, DatabaseInfo.h, Window.h, Boxes.h, ItemBoxes.h, InfoItem.h, ContractButton.h,
+// Checker.h).
+//
+// Invariants:
+// - An element has exactly one owner. Children are owned by EEXStageTreeItemArray lists (or, for
+//   a stage's two screens, embedded); a list deletes its members with it. A copy never shares
+//   anything with its source: children are cloned, parsed expressions and programs are cloned
+//   or parsed again, compiled forms are never copied.
+// - The id is -1 until the treatment is numbered; the compiled mark is set while the element's
+//   expressions are compiled for a run and cleared when they are released.
+// - Walks over the tree (the variable passes, the checks) carry an element path
+//   (EEXStageTreeItemPath): the elements from the outermost one of the walk down to the parent of
+//   the element visited, or no path at all. An element pushes itself before it visits its
+//   children with an EEXStageTreeItemPathScope, which pops it again on every way out; nothing
+//   else changes a path.
+
+#include "core/EEXObArray.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CMultiVarTable;
+class EEXStageTreeItemPath;
+
+class EEXStageTreeItem : public EEXObject {
+    VX_DECLARE_CLASS(EEXStageTreeItem)
+public:
+    // Id -1, not compiled.
+    EEXStageTreeItem() = default;
+    ~EEXStageTreeItem() override = default;
+    // Elements are copied through their Clone and CopyFrom operations only.
+    EEXStageTreeItem(const EEXStageTreeItem&) = delete;
+    EEXStageTreeItem& operator=(const EEXStageTreeItem&) = delete;
+
+    int32_t GetId() const { return m_id; }
+    void SetId(int32_t id) { m_id = id; }
+    bool IsPrecompiled() const { return m_precompiled != 0; }
+
+    // Prepares a new child for reading its text block. The base does nothing.
+    virtual void ResetForImport() {}
+
+    // Tree rules. The base element may be removed, contains nothing, and accepts a child
+    // between two siblings when it can contain it at all.
+    virtual bool IsRemovable() const { return true; }
+    virtual bool CanContain(const EEXStageTreeItem& child) const;
+    virtual bool CanInsertBetween(const EEXStageTreeItem& child, const EEXStageTreeItem* previous,
+                                  const EEXStageTreeItem* next) const;
+    // True when other is of exactly this element's class.
+    virtual bool IsSameClass(const EEXObject& other) const;
+
+    // The three variable passes: declare the variables the element creates, collect those its
+    // expressions show on the clients, collect those its inputs set. The base does nothing.
+    virtual void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path);
+    virtual void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                                  EEXStageTreeItemPath* path);
+    virtual void CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
+                                       EEXStageTreeItemPath* path);
+
+    // Run-time predicates of the element and its children. The base has none of them.
+    virtual bool HasInput() const { return false; }
+    virtual bool HasEndingButton() const { return false; }
+    virtual int32_t CountEndingButtons() const { return 0; }
+    virtual bool HasNoRecordButton() const { return false; }
+
+    // Compiled forms for a run; the base has none.
+    virtual void ReleasePrecompiled() {}
+    virtual void Precompile(CMultiVarTable& tables, int32_t mode);
+
+    // The element's label in the tree and in messages (the base: its description), its
+    // description (the base: empty) and its short description (the base label).
+    virtual std::string GetLabel() const { return GetDescription(); }
+    virtual std::string GetDescription() const { return {}; }
+    virtual std::string GetShortDescription() const { return EEXStageTreeItem::GetLabel(); }
+    // Shows "Error: <message>\nItem: "<label of element>"".
+    virtual void ShowError(const std::string& message, const EEXStageTreeItem& element) const;
+
+protected:
+    // The element initialiser: id -1, not compiled.
+    void Init()
+    {
+        m_id = -1;
+        m_precompiled = 0;
+    }
+    // The base part of every copy body: the id (nothing when source is this element).
+    void CopyFrom(const EEXStageTreeItem& source);
+    void SetPrecompiled(bool precompiled) { m_precompiled = precompiled ? 1 : 0; }
+
+private:
+    int32_t m_id = -1;
+    int32_t m_precompiled = 0;
+};
+
+// A new copy of element with its static type, owned by the caller.
+template <class T>
+std::unique_ptr<T> CloneElement(const T& element)
+{
+    return std::unique_ptr<T>(static_cast<T*>(element.Clone()));
+}
+
+// An ordered child list that owns its members: its destructor deletes them, its copy deletes its
+// own members and holds clones of the other list's. Stored as the owning object array (int32
+// count, then one object record per member). Members are never null and never held twice.
+class EEXStageTreeItemArray : public EEXObArray {
+    VX_DECLARE_CLASS(EEXStageTreeItemArray)
+public:
+    EEXStageTreeItemArray() = default;
+    EEXStageTreeItemArray(const EEXStageTreeItemArray& source) = default;
+    EEXStageTreeItemArray& operator=(const EEXStageTreeItemArray& source) = default;
+    ~EEXStageTreeItemArray() override = default;
+
+    EEXStageTreeItemArray* Clone() const override { return new EEXStageTreeItemArray(*this); }
+    // Unless other is this list: deletes the members and holds clones of other's members.
+    void CopyFrom(const EEXStageTreeItemArray& other) { Copy(other); }
+    // The same, or, for the copies without children, only deletes the members.
+    void CopyFrom(const EEXStageTreeItemArray& other, bool withoutChildren)
+    {
+        if (withoutChildren)
+            DeleteAll();
+        else
+            Copy(other);
+    }
+
+    // The member at index; CInvalidArgException outside 0 .. size-1.
+    EEXStageTreeItem* GetItem(int index) const;
+    // Appends the element and returns it; the list owns it.
+    template <class T>
+    T* Add(std::unique_ptr<T> element)
+    {
+        T* added = element.get();
+        AddItem(std::unique_ptr<EEXStageTreeItem>(std::move(element)));
+        return added;
+    }
+
+    // The operations forwarded to every member in order (the size is read once).
+    void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path);
+    void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                          EEXStageTreeItemPath* path);
+    void CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
+                               EEXStageTreeItemPath* path);
+    void ReleasePrecompiled();
+    void Precompile(CMultiVarTable& tables, int32_t mode);
+    // True when a member is true; the count is the members' sum.
+    bool HasInput() const;
+    bool HasEndingButton() const;
+    int32_t CountEndingButtons() const;
+    bool HasNoRecordButton() const;
+
+private:
+    void AddItem(std::unique_ptr<EEXStageTreeItem> element);
+};
+
+// An ordered list of elements that it does not own (the element-by-id list of a numbered
+// treatment). Destroying it deletes nothing.
+class EEXStageTreeItemRefArray {
+public:
+    int GetSize() const { return static_cast<int>(m_items.size()); }
+    bool IsEmpty() const { return m_items.empty(); }
+    // The member at index; CInvalidArgException outside 0 .. size-1.
+    EEXStageTreeItem* GetItem(int index) const;
+    void Add(EEXStageTreeItem* element) { m_items.push_back(element); }
+    void RemoveAll() { m_items.clear(); }
+    const std::vector<EEXStageTreeItem*>& Items() const { return m_items; }
+
+private:
+    std::vector<EEXStageTreeItem*> m_items;
+};
+
+// The element path of a walk: the elements from the outermost one of the walk down to the
+// parent of the element visited. Only EEXStageTreeItemPathScope pushes and pops, so a path is
+// as it was after every walk, also when an exception ends it.
+class EEXStageTreeItemPath {
+public:
+    EEXStageTreeItemPath() = default;
+    EEXStageTreeItemPath(const EEXStageTreeItemPath&) = delete;
+    EEXStageTreeItemPath& operator=(const EEXStageTreeItemPath&) = delete;
+
+    int GetSize() const { return static_cast<int>(m_elements.size()); }
+    bool IsEmpty() const { return m_elements.empty(); }
+    // The element at depth index (0 the outermost); CInvalidArgException outside the path.
+    EEXStageTreeItem* GetItem(int index) const;
+    // The innermost element (the parent of the element visited), or null.
+    EEXStageTreeItem* GetParent() const { return m_elements.empty() ? nullptr : m_elements.back(); }
+
+private:
+    friend class EEXStageTreeItemPathScope;
+    std::vector<EEXStageTreeItem*> m_elements;
+};
+
+// Pushes an element onto an element path for the lifetime of the scope and pops it again on
+// every way out (an exception included); with no path it does nothing.
+class EEXStageTreeItemPathScope {
+public:
+    EEXStageTreeItemPathScope(EEXStageTreeItemPath* path, EEXStageTreeItem& element)
+        : m_path(path)
+    {
+        if (m_path)
+            m_path->m_elements.push_back(&element);
+    }
+    ~EEXStageTreeItemPathScope()
+    {
+        if (m_path)
+            m_path->m_elements.pop_back();
+    }
+    EEXStageTreeItemPathScope(const EEXStageTreeItemPathScope&) = delete;
+    EEXStageTreeItemPathScope& operator=(const EEXStageTreeItemPathScope&) = delete;
+
+private:
+    EEXStageTreeItemPath* m_path;
+};

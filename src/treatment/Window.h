@@ -1,0 +1,142 @@
+#pragma once
+// The box base. A screen is made of boxes, rectangles placed one after the other in the part of
+// the subject's screen that the boxes before them left. Every box has a name, a frame flag, six
+// geometry texts (a number or an expression followed by "p" for pixels or "%" for percent of the
+// available extent; "0" and the empty text are allowed), four cut flags that say how the
+// remaining area shrinks after the box is placed, a display condition and its own on/off
+// triggers. The box kinds are in Boxes.h and ItemBoxes.h.
+//
+// The parsed display condition is always the parse of the display condition text, or of "TRUE"
+// when the text is empty (null only when the text does not parse).
+
+#include "treatment/StageTreeItem.h"
+
+#include <memory>
+#include <string>
+
+class CCalcExpression;
+class EEXWindow_visitor;
+
+// Where the buttons of an item and button box stand; the words are those of the text form.
+enum EButtonPosition : int32_t {
+    buttonTopLeft = 0,
+    buttonTopMiddle = 1,
+    buttonTopRight = 2,
+    buttonMiddleLeft = 3,
+    buttonMiddleMiddle = 4,
+    buttonMiddleRight = 5,
+    buttonBottomLeft = 6,
+    buttonBottomMiddle = 7,
+    buttonBottomRight = 8,
+};
+// Buttons side by side (0) or one below the other (any other value).
+enum EButtonSequence : int32_t {
+    sequenceHorizontal = 0,
+    sequenceVertical = 1,
+};
+// "TOPLEFT" .. "BOTTOMRIGHT"; the empty text for any other number.
+const char* ButtonPositionName(int32_t position);
+// "HORIZONTAL" for 0, "VERTICAL" for any other value.
+const char* ButtonSequenceName(int32_t sequence);
+
+class EEXWindow : public EEXStageTreeItem {
+    VX_DECLARE_CLASS(EEXWindow)
+public:
+    // All texts empty, then the box defaults.
+    EEXWindow();
+    ~EEXWindow() override;
+
+    EEXWindow* Clone() const override;
+    // The plain box copies its triggers too.
+    EEXWindow* CloneWithoutChildren() const override { return Clone(); }
+
+    // The box defaults: name empty, frame on, cut flags off, display condition empty (parsed
+    // as "TRUE"); the geometry texts are not touched.
+    void InitDefaults();
+    // The box part of every copy: id, name, frame, geometry, cut flags and the display
+    // condition (parsed again); the triggers are cloned, or deleted when withoutChildren is set.
+    // Nothing when source is this box.
+    void CopyFrom(const EEXWindow& source, bool withoutChildren);
+
+    const std::string& GetDisplayCondition() const { return m_displaycondition; }
+    // Sets the display condition and parses it ("TRUE" for the empty text).
+    void SetDisplayCondition(const std::string& condition);
+    const CCalcExpression* GetParsedDisplayCondition() const
+    {
+        return m_parsedDisplayCondition.get();
+    }
+
+    // Calls the visitor's operation for the box's own class. The plain box calls none.
+    virtual void Accept(EEXWindow_visitor& visitor);
+
+    std::string m_name;
+    int32_t hasframe = 1;
+    std::string left;
+    std::string right;
+    std::string width;
+    std::string top;
+    std::string bottom;
+    std::string height;
+    int32_t cutleft = 0;
+    int32_t cutright = 0;
+    int32_t cuttop = 0;
+    int32_t cutbottom = 0;
+    // The box's on/off triggers.
+    EEXStageTreeItemArray m_triggers;
+
+private:
+    std::string m_displaycondition;
+    std::unique_ptr<CCalcExpression> m_parsedDisplayCondition;
+};
+
+// A new box of class T with the copy of box through T's copy body: the box kinds' Clone and
+// CloneWithoutChildren.
+template <class T>
+T* CloneBox(const T& box, bool withoutChildren)
+{
+    auto copy = std::make_unique<T>();
+    copy->CopyFrom(box, withoutChildren);
+    return copy.release();
+}
+
+class EEXSlideShowWindow;
+class EEXPlotWindow;
+class EEXMultimediaWindow;
+class EEXMessageWindow;
+class EEXGridWindow;
+class EEXDialogWindow;
+class EEXItemButtonWindow;
+class EEXHistoryWindow;
+class EEXInfoItemGroupWindow;
+class EEXHelpWindow;
+class EEXHeaderWindow;
+class EEXShowContractWindow;
+class EEXMakeContractWindow;
+class EEXContractWorkWindow;
+class EEXContainerWindow;
+class EEXChatterbox;
+class EEXButtonWindow;
+
+// One operation per box class, for the walks that treat boxes by kind (the table renaming). The
+// default operations do nothing.
+class EEXWindow_visitor {
+public:
+    virtual ~EEXWindow_visitor() = default;
+    virtual void Visit(EEXSlideShowWindow&) {}
+    virtual void Visit(EEXPlotWindow&) {}
+    virtual void Visit(EEXMultimediaWindow&) {}
+    virtual void Visit(EEXMessageWindow&) {}
+    virtual void Visit(EEXGridWindow&) {}
+    virtual void Visit(EEXDialogWindow&) {}
+    virtual void Visit(EEXItemButtonWindow&) {}
+    virtual void Visit(EEXHistoryWindow&) {}
+    virtual void Visit(EEXInfoItemGroupWindow&) {}
+    virtual void Visit(EEXHelpWindow&) {}
+    virtual void Visit(EEXHeaderWindow&) {}
+    virtual void Visit(EEXShowContractWindow&) {}
+    virtual void Visit(EEXMakeContractWindow&) {}
+    virtual void Visit(EEXContractWorkWindow&) {}
+    virtual void Visit(EEXContainerWindow&) {}
+    virtual void Visit(EEXChatterbox&) {}
+    virtual void Visit(EEXButtonWindow&) {}
+};
