@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build and the tests need, when any is missing, and
 # generates the decimal-comma locale de_DE.UTF-8 that the tests of locale-independent numbers
-# run under, when it is missing.
+# run under, when it is missing. With --fuzz also clang and its libFuzzer runtime, for the fuzz
+# build (option VX_FUZZ).
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev bison
           locales)
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang libclang-rt-dev)
+fi
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi

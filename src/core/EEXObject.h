@@ -18,6 +18,9 @@ public:
     virtual EEXObject* Clone() const;
     // A copy with the object's own settings but none of its child elements.
     virtual EEXObject* CloneWithoutChildren() const { return Clone(); }
+    // True for the nodes of the language's trees (expressions, statements, programs and their
+    // parts): the loader limits how deeply their records nest (CVersionArchive::kMaxTreeNesting).
+    virtual bool IsTreeNode() const { return false; }
 
 protected:
     EEXObject(const EEXObject&) = default;

@@ -23,8 +23,8 @@ void CNumberArray<T>::Serialize(CArchive& ar)
 
 template class CNumberArray<int32_t>;
 template class CNumberArray<uint32_t>;
-template class CNumberArray<float>;
-template class CNumberArray<double>;
+template void CNumberArray<float>::Serialize(CArchive&);
+template void CNumberArray<double>::Serialize(CArchive&);
 
 namespace {
 void AppendIndexLabels(std::string& text, int count)

@@ -68,8 +68,10 @@ public:
 
 extern template class CNumberArray<int32_t>;
 extern template class CNumberArray<uint32_t>;
-extern template class CNumberArray<float>;
-extern template class CNumberArray<double>;
+// The real arrays instantiate only what they define out of line: clang 14 would instantiate
+// the set operations too, whose constraints the real types do not satisfy.
+extern template void CNumberArray<float>::Serialize(CArchive&);
+extern template void CNumberArray<double>::Serialize(CArchive&);
 
 class CLongArray : public CNumberArray<int32_t> {
 public:

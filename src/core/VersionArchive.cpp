@@ -67,6 +67,24 @@ struct DepthGuard {
 };
 } // namespace
 
+CTreeNestingGuard::CTreeNestingGuard(CVersionArchive& ar, int levels)
+    : m_depth(ar.TreeDepth()), m_levels(levels)
+{
+    m_depth += levels;
+    if (m_depth > CVersionArchive::kMaxTreeNesting) {
+        m_depth -= levels;
+        throw CArchiveException(CArchiveException::badSchema, "program is nested too deeply");
+    }
+}
+
+void StoreObjectStart(CVersionArchive& ar, const EEXObject& object)
+{
+    if (ar.IsLoading())
+        throw CArchiveException(CArchiveException::readOnly);
+    ar.WriteByte(0);
+    ar.WriteString(object.GetRuntimeClass()->m_lpszClassName);
+}
+
 CVersionArchive& StoreObject(CVersionArchive& ar, const EEXObject* object)
 {
     if (ar.IsLoading())
@@ -75,36 +93,50 @@ CVersionArchive& StoreObject(CVersionArchive& ar, const EEXObject* object)
         ar.WriteByte(1);
         return ar;
     }
-    ar.WriteByte(0);
-    ar.WriteString(object->GetRuntimeClass()->m_lpszClassName);
+    StoreObjectStart(ar, *object);
     // Serialize is logically const when storing.
     const_cast<EEXObject*>(object)->Serialize(ar);
     return ar;
 }
 
-CVersionArchive& LoadObject(CVersionArchive& ar, EEXObject*& objectOut)
+std::unique_ptr<EEXObject> LoadObjectStart(CVersionArchive& ar)
 {
-    objectOut = nullptr;
     if (ar.IsStoring())
         throw CArchiveException(CArchiveException::writeOnly);
-    DepthGuard guard(ar.LoadDepth());
     uint8_t tag = ar.ReadByte();
     if (tag == 1)
-        return ar;
+        return nullptr;
     if (tag != 0)
         throw CArchiveException(CArchiveException::badSchema, "illegal tag");
     std::string name = ar.ReadString();
     for (const auto& entry : kOldNames)
         if (name == entry[0])
             name = entry[1];
-    EEXObject* obj = CreateByName(name);
-    try {
-        obj->Serialize(ar);
-    } catch (...) {
-        delete obj;
-        throw;
+    return std::unique_ptr<EEXObject>(CreateByName(name));
+}
+
+void LoadObjectFields(CVersionArchive& ar, EEXObject& object)
+{
+    DepthGuard guard(ar.LoadDepth());
+    if (object.IsTreeNode()) {
+        CTreeNestingGuard treeGuard(ar);
+        object.Serialize(ar);
+    } else {
+        object.Serialize(ar);
     }
-    objectOut = obj;
+}
+
+CVersionArchive& LoadObject(CVersionArchive& ar, EEXObject*& objectOut)
+{
+    objectOut = nullptr;
+    std::unique_ptr<EEXObject> object;
+    {
+        DepthGuard guard(ar.LoadDepth());
+        object = LoadObjectStart(ar);
+    }
+    if (object)
+        LoadObjectFields(ar, *object);
+    objectOut = object.release();
     return ar;
 }
 

@@ -19,6 +19,13 @@ public:
     static constexpr int32_t kNetworkVersion = 999999999;
     // How deeply object records may nest in a stream that is read.
     static constexpr int kMaxObjectNesting = 2000;
+    // How deeply the nodes of one of the language's trees may nest (EEXObject::IsTreeNode; a
+    // program held in place counts as a node too), wherever the tree is made: typed, imported
+    // or read. Every walk of such a tree (print, check, compile, evaluate, copy, store, delete)
+    // recurses at most this deep, which stays well inside the default stack of every thread,
+    // also under the sanitizers. Long chains of one operator and long statement lists are not
+    // deep: they are walked without recursion.
+    static constexpr int kMaxTreeNesting = 1000;
 
     // With a version above 0, a storing archive writes it and a loading archive reads it and
     // refuses a newer one (cause 7, "unreadable version"); with 0 nothing is written or read and
@@ -30,10 +37,27 @@ public:
 
     // Nesting guard for LoadObject.
     int& LoadDepth() { return m_loadDepth; }
+    // How deeply the tree nodes being read nest (CTreeNestingGuard).
+    int& TreeDepth() { return m_treeDepth; }
 
 private:
     int32_t m_version;
     int m_loadDepth = 0;
+    int m_treeDepth = 0;
+};
+
+// Counts one level of tree nesting while a tree node is read; refuses a level beyond
+// kMaxTreeNesting with the archive error "program is nested too deeply" (cause badSchema).
+class CTreeNestingGuard {
+public:
+    explicit CTreeNestingGuard(CVersionArchive& ar, int levels = 1);
+    ~CTreeNestingGuard() { m_depth -= m_levels; }
+    CTreeNestingGuard(const CTreeNestingGuard&) = delete;
+    CTreeNestingGuard& operator=(const CTreeNestingGuard&) = delete;
+
+private:
+    int& m_depth;
+    int m_levels;
 };
 
 // Writes one object record (tag 0, class name, fields; or tag 1 for null). Errors while the
@@ -41,6 +65,16 @@ private:
 CVersionArchive& StoreObject(CVersionArchive& ar, const EEXObject* object);
 // Reads one object record; the caller owns the new object (null for a null record).
 CVersionArchive& LoadObject(CVersionArchive& ar, EEXObject*& objectOut);
+
+// The two halves of an object record, for a class that stores a long chain of its own records
+// nested in each other and walks the chain without recursion: the tag and the class name, and
+// the fields (the object's Serialize).
+void StoreObjectStart(CVersionArchive& ar, const EEXObject& object);
+// Reads the tag and the class name and makes the object without reading its fields; null for
+// the null record. Errors as LoadObject.
+std::unique_ptr<EEXObject> LoadObjectStart(CVersionArchive& ar);
+// Reads the fields of an object made by LoadObjectStart, with LoadObject's nesting limits.
+void LoadObjectFields(CVersionArchive& ar, EEXObject& object);
 
 // Reads one object record and checks that it is of class T (or null). A record of another
 // class is refused with an archive error of cause 6.

@@ -76,3 +76,35 @@ auto CompiledOrDefault(TNode* node, TDefault defaultForm) -> decltype(defaultFor
     delete node;
     return defaultForm();
 }
+
+// Compiled forms nest as deeply as the tree they are made of, and so do their evaluation and
+// deletion. A chain of one operator (a + b + c + ..., a & b & c ...) may be far longer than
+// the tree's nesting limit, since the tree walks go along it in a loop. The compile steps of
+// the chain operators hold this scope: a chain node is compiled in its own form only while the
+// chain nodes compiled one inside the other, with those still below it in its chain, number at
+// most kMaxCompiledOperators; otherwise the node gets the Default form, which the tree
+// evaluates (and a long chain is not typed again at every one of its nodes).
+class CChainCompileScope {
+public:
+    static constexpr int kMaxCompiledOperators = 100;
+
+    // linksBelow: the chain nodes below this one (counted up to kMaxCompiledOperators + 1).
+    explicit CChainCompileScope(int linksBelow)
+        : m_tooDeep(++Count() + linksBelow > kMaxCompiledOperators)
+    {
+    }
+    ~CChainCompileScope() { --Count(); }
+    CChainCompileScope(const CChainCompileScope&) = delete;
+    CChainCompileScope& operator=(const CChainCompileScope&) = delete;
+
+    bool TooDeep() const { return m_tooDeep; }
+
+private:
+    static int& Count()
+    {
+        thread_local int count = 0;
+        return count;
+    }
+
+    bool m_tooDeep;
+};

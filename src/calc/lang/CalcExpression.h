@@ -24,6 +24,7 @@ public:
     // Stores the source line.
     void Serialize(CVersionArchive& ar) override;
     EEXObject* Clone() const override;
+    bool IsTreeNode() const override { return true; }
 
     // Assigns the node's value to out; out's type decides the conversion. The base assigns a
     // value without type.

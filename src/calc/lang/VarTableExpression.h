@@ -69,6 +69,7 @@ public:
     ~CVarTableExpression() override;
 
     CVarTableExpression* Clone() const override;
+    bool IsTreeNode() const override { return true; }
 
     // The stored form: the marker, int32 kind, the name as an archive string, the object
     // records of from, to, step and the variable reference (null records where absent), then

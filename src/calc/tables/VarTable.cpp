@@ -25,7 +25,8 @@ const char* const kArrayStepNotPositive =
 
 // A stored table reads nothing for a column whose prototype has no payload type; its cells are
 // copies of the prototype. As they cost no bytes of the stream, a damaged record count could
-// make them without bound: a stream asking for more of them is refused.
+// make them without bound: a stream asking for more of them is refused. A record of a table
+// without payload columns costs no bytes either and counts as one such cell.
 constexpr int64_t kMaxCellsWithoutPayload = 1 << 20;
 
 bool HasPayloadType(int32_t typeCode) { return typeCode >= kTypeReal && typeCode <= kTypeColor; }
@@ -932,7 +933,9 @@ void CVarTable::Serialize(CVersionArchive& ar)
         std::string name = ar.ReadString();
         const int32_t records = ar.ReadElementCount();
         if (int64_t(records) * columns > int64_t(CArchive::kMaxElementCount) ||
-            int64_t(records) * columnsWithoutPayload > kMaxCellsWithoutPayload)
+            int64_t(records) * std::max<int64_t>(columnsWithoutPayload,
+                                                 columnsWithoutPayload == columns ? 1 : 0) >
+                kMaxCellsWithoutPayload)
             ThrowDamaged(CArchiveException::genericException);
 
         // The cells column by column, as they are read: a damaged record count ends at the end

@@ -127,6 +127,22 @@ std::vector<StoredCase> StoredCases()
         // a leading minus: 0 - y
         {[] { return new CCalcFun2(6, 1, Num(0, 6), Var("y", 6)); },
          Record("CCalcFun2", Concat({I32(6), I32(1), NumberRecord(6, kDouble0), VarRecord("y", 6)}))},
+        // chains of operators, each left operand in the record of its operator (the
+        // records are written and read in a loop): (x - y) + z, and (x + y) * z
+        {[] {
+             return new CCalcFun2(1, 0, new CCalcFun2(2, 1, Var("x", 2), Var("y", 2)), Var("z"));
+         },
+         Record("CCalcFun2",
+                Concat({I32(1), I32(0),
+                        Record("CCalcFun2", Concat({I32(2), I32(1), VarRecord("x", 2),
+                                                    VarRecord("y", 2)})),
+                        VarRecord("z")}))},
+        {[] { return new CCalcFun2(1, 2, new CCalcFun2(1, 0, Var("x"), Var("y")), Var("z")); },
+         Record("CCalcFun2",
+                Concat({I32(1), I32(2),
+                        Record("CCalcFun2",
+                               Concat({I32(1), I32(0), VarRecord("x"), VarRecord("y")})),
+                        VarRecord("z")}))},
         {[] { return new CCalcFun3(1, 1, Text("abc"), Text("c"), Num(1)); },
          Record("CCalcFun3", Concat({I32(1), I32(1), StringRecord("abc"), StringRecord("c"),
                                      NumberRecord(1, kDouble1)}))},
@@ -138,6 +154,12 @@ std::vector<StoredCase> StoredCases()
         {[] { return Or(Bool(0), Bool(1)); },
          Record("CCalcBoolFun2", Concat({I32(1), I32(1), CodeRecord("CCalcBoolFun0", 0),
                                          CodeRecord("CCalcBoolFun0", 1)}))},
+        // a chain of and / or, each right operand in the record of its operator: x | y & z
+        {[] { return Or(Var("x"), new CCalcBoolFun2(2, 0, Var("y"), Var("z"))); },
+         Record("CCalcBoolFun2",
+                Concat({I32(1), I32(1), VarRecord("x"),
+                        Record("CCalcBoolFun2",
+                               Concat({I32(2), I32(0), VarRecord("y"), VarRecord("z")}))}))},
         {[] { return Cmp(2, Var("x"), Num(1)); },
          Record("CCalcFunCmp", Concat({I32(1), I32(2), VarRecord("x"), NumberRecord(1, kDouble1)}))},
         {[] { return new CCalcIF(1, Bool(0), Num(1), Num(0)); },

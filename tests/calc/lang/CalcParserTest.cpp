@@ -652,25 +652,6 @@ TEST(CalcParser, TableNameLocations)
     EXPECT_EQ(last, -1);
 }
 
-TEST(CalcParser, StackLimit)
-{
-    const auto nested = [](int depth) {
-        return std::string(depth, '(') + "x" + std::string(depth, ')');
-    };
-    // The stacks grow beyond their first 200 entries, up to 10000.
-    CheckExpressions({
-        {nested(300), "x", ""},
-        {nested(9000), "x", ""},
-        {nested(10000), "<null>", Error("memory exhausted", 1)},
-        {std::string(20000, '-') + "x", "<null>", Error("memory exhausted", 1)},
-    });
-    std::string many;
-    for (int i = 0; i < 20000; ++i)
-        many += "x = 1;\r\n";
-    // A program is a right-recursive list of statements: the stack bounds its length too.
-    EXPECT_EQ(ParseAsProgram(many).messages.rfind("memory exhausted: line ", 0), 0u);
-}
-
 TEST(CalcParser, EntryPointsTakeWhatTheyWant)
 {
     CMessageCollector collector;

@@ -212,23 +212,167 @@ CCalcFun2::CCalcFun2(int32_t line, int32_t code, CCalcExpression* left, CCalcExp
     m_line = line;
 }
 
-CCalcFun2::CCalcFun2(const CCalcFun2& source)
-    : CCalcExpression(source),
-      m_code(source.m_code),
-      m_left(CloneOwned(source.m_left)),
-      m_right(CloneOwned(source.m_right))
+CCalcFun2::CCalcFun2(WithoutLeft, const CCalcFun2& source)
+    : CCalcExpression(source), m_code(source.m_code), m_right(CloneOwned(source.m_right))
 {
 }
 
-CCalcFun2::~CCalcFun2() = default;
+CCalcFun2::CCalcFun2(const CCalcFun2& source) : CCalcFun2(WithoutLeft{}, source)
+{
+    // Down the spine in a loop: each copied operator gets the copy of the next as its left.
+    CCalcFun2* target = this;
+    const CCalcFun2* from = &source;
+    while (const CCalcFun2* next = from->SpineChild()) {
+        target->m_left.reset(new CCalcFun2(WithoutLeft{}, *next));
+        target = static_cast<CCalcFun2*>(target->m_left.get());
+        from = next;
+    }
+    target->m_left = CloneOwned(from->m_left);
+}
+
+CCalcFun2::~CCalcFun2()
+{
+    // Every left operand of this class is taken off before it is deleted, so that deleting a
+    // long spine does not recurse along it.
+    std::unique_ptr<CCalcExpression> next = std::move(m_left);
+    while (auto* node = dynamic_cast<CCalcFun2*>(next.get())) {
+        std::unique_ptr<CCalcExpression> below = std::move(node->m_left);
+        next = std::move(below);
+    }
+}
 
 const char* CCalcFun2::GetUsageText() const { return CatalogueText(kFun2Usage, m_code); }
+
+const CCalcFun2* CCalcFun2::SpineChild() const
+{
+    if (!IsOperator())
+        return nullptr;
+    const auto* left = dynamic_cast<const CCalcFun2*>(m_left.get());
+    return left && left->IsOperator() ? left : nullptr;
+}
+
+bool CCalcFun2::HasChainedLeft() const
+{
+    const CCalcFun2* left = SpineChild();
+    return left && OperandBinding(*left) >= OperandBinding(*this);
+}
+
+int CCalcFun2::SpineLinksBelow(int limit) const
+{
+    int links = 0;
+    for (const CCalcFun2* node = SpineChild(); node && links <= limit; node = node->SpineChild())
+        ++links;
+    return links;
+}
+
+std::vector<const CCalcFun2*> CCalcFun2::OperatorSpine() const
+{
+    std::vector<const CCalcFun2*> spine{this};
+    while (const CCalcFun2* next = spine.back()->SpineChild())
+        spine.push_back(next);
+    return spine;
+}
+
+std::vector<int32_t> CCalcFun2::SpineTypes(const std::vector<const CCalcFun2*>& spine,
+                                           CMultiVarTable& tables) const
+{
+    std::vector<int32_t> types(spine.size(), kTypeReal);
+    int32_t leftType = TypeOf(spine.back()->m_left.get(), tables);
+    for (size_t i = spine.size(); i-- > 0;) {
+        const CCalcFun2& node = *spine[i];
+        // Only an addition looks at its operands: texts added give a text.
+        if (node.m_code == kAdd && leftType == kTypeString &&
+            TypeOf(node.m_right.get(), tables) == kTypeString)
+            types[i] = kTypeString;
+        leftType = types[i];
+    }
+    return types;
+}
+
+void CCalcFun2::StoreOperators(CVersionArchive& ar) const
+{
+    // The records of the spine nest in each other through the left operands: each node's
+    // line and code, then the operand below the spine, then the right operands from the
+    // bottom up.
+    const std::vector<const CCalcFun2*> spine = OperatorSpine();
+    for (size_t i = 1; i < spine.size(); ++i) {
+        StoreObjectStart(ar, *spine[i]);
+        ar.WriteInt32(spine[i]->m_line);
+        ar.WriteInt32(spine[i]->m_code);
+    }
+    StoreObject(ar, spine.back()->m_left.get());
+    for (size_t i = spine.size(); i-- > 0;)
+        StoreObject(ar, spine[i]->m_right.get());
+}
+
+void CCalcFun2::LoadOperators(CVersionArchive& ar)
+{
+    // The line and code of this node have been read. The operators nested as left operands
+    // are read in a loop; a link that is not a chain (a parenthesised left operand) counts
+    // one level of nesting for the nodes below it.
+    std::vector<std::unique_ptr<CCalcFun2>> spine;
+    std::vector<int> levels{0};
+    CCalcFun2* current = this;
+    std::unique_ptr<CCalcExpression> bottom;
+    for (;;) {
+        std::unique_ptr<EEXObject> next = LoadObjectStart(ar);
+        auto* node = dynamic_cast<CCalcFun2*>(next.get());
+        if (!node) {
+            if (next) {
+                CTreeNestingGuard nesting(ar, levels.back());
+                LoadObjectFields(ar, *next);
+                if (!dynamic_cast<CCalcExpression*>(next.get()))
+                    throw CArchiveException(CArchiveException::badClass, "unexpected class");
+            }
+            bottom.reset(static_cast<CCalcExpression*>(next.release()));
+            break;
+        }
+        std::unique_ptr<CCalcFun2> owned(node);
+        next.release();
+        node->CCalcExpression::Serialize(ar);
+        SerializeInt32(ar, node->m_code);
+        if (!node->IsOperator()) {
+            // A function as the left operand: a node one level down with its own operands.
+            CTreeNestingGuard nesting(ar, levels.back() + 1);
+            SerializeExpressions(ar, {&node->m_left, &node->m_right});
+            bottom = std::move(owned);
+            break;
+        }
+        const bool chained = OperandBinding(*node) >= OperandBinding(*current);
+        levels.push_back(levels.back() + (chained ? 0 : 1));
+        CTreeNestingGuard nesting(ar, levels.back());
+        current = node;
+        spine.push_back(std::move(owned));
+    }
+    // The right operands, from the bottom up, each one level below its operator.
+    std::unique_ptr<CCalcExpression> right;
+    for (size_t i = spine.size() + 1; i-- > 0;) {
+        CTreeNestingGuard nesting(ar, levels[i]);
+        std::unique_ptr<CCalcExpression> loaded = LoadOwned<CCalcExpression>(ar);
+        if (i > 0)
+            spine[i - 1]->m_right = std::move(loaded);
+        else
+            right = std::move(loaded);
+    }
+    // Linked only once everything has been read.
+    if (!spine.empty())
+        spine.back()->m_left = std::move(bottom);
+    for (size_t i = spine.size(); i-- > 1;)
+        spine[i - 1]->m_left = std::move(spine[i]);
+    m_left = spine.empty() ? std::move(bottom) : std::move(spine.front());
+    m_right = std::move(right);
+}
 
 void CCalcFun2::Serialize(CVersionArchive& ar)
 {
     CCalcExpression::Serialize(ar);
     SerializeInt32(ar, m_code);
-    SerializeExpressions(ar, {&m_left, &m_right});
+    if (!IsOperator())
+        SerializeExpressions(ar, {&m_left, &m_right});
+    else if (ar.IsStoring())
+        StoreOperators(ar);
+    else
+        LoadOperators(ar);
 }
 
 EEXObject* CCalcFun2::Clone() const { return new CCalcFun2(*this); }
@@ -239,28 +383,71 @@ bool CCalcFun2::AddsStrings(CMultiVarTable& tables) const
            TypeOf(m_right.get(), tables) == kTypeString;
 }
 
+void CCalcFun2::EvaluateOperators(CMultiVarTable& tables, CValue& out) const
+{
+    // Bottom-up along the spine, each operand in the order written (random() draws in that
+    // order). Each node takes the value below it as a text (texts added) or as a number,
+    // converted as a value of that type would take it.
+    const std::vector<const CCalcFun2*> spine = OperatorSpine();
+    const std::vector<int32_t> types = SpineTypes(spine, tables);
+    const bool checkMode = tables.IsCheckMode();
+    const CCalcExpression* bottom = spine.back()->m_left.get();
+    bool isText = types.back() == kTypeString;
+    std::string text;
+    double number = 0.0;
+    if (isText)
+        text = StringOf(bottom, tables);
+    else
+        number = RealOf(bottom, tables);
+    for (size_t i = spine.size(); i-- > 0;) {
+        const CCalcFun2& node = *spine[i];
+        const bool wantsText = types[i] == kTypeString;
+        if (wantsText != isText) {
+            if (wantsText) {
+                CValueString converted;
+                converted.Assign(CValueReal(number));
+                text = converted.GetValue();
+            } else {
+                CValueReal converted(0.0);
+                converted.Assign(CValueString(text));
+                number = converted.GetValue();
+            }
+            isText = wantsText;
+        }
+        if (wantsText) {
+            text += StringOf(node.m_right.get(), tables);
+            continue;
+        }
+        const double y = RealOf(node.m_right.get(), tables);
+        switch (node.m_code) {
+        case kAdd: number = number + y; break;
+        case kSubtract: number = number - y; break;
+        case kMultiply: number = number * y; break;
+        default: number = Divide(number, y, checkMode); break;
+        }
+    }
+    if (isText)
+        AssignString(out, std::move(text));
+    else
+        AssignReal(out, number);
+}
+
 void CCalcFun2::Evaluate(CMultiVarTable& tables, CValue& out) const
 {
-    const CCalcExpression* left = m_left.get();
-    const CCalcExpression* right = m_right.get();
-    if (m_code == kAdd && AddsStrings(tables)) {
-        std::string text = StringOf(left, tables);
-        AssignString(out, text + StringOf(right, tables));
+    if (IsOperator()) {
+        EvaluateOperators(tables, out);
         return;
     }
+    const CCalcExpression* left = m_left.get();
+    const CCalcExpression* right = m_right.get();
     if (m_code >= kAdd && m_code <= kFormat) {
-        // Both operands first, left to right (random() draws in the written order).
+        // Both operands first, left to right.
         const double x = RealOf(left, tables);
         const double y = RealOf(right, tables);
-        const bool checkMode = tables.IsCheckMode();
         switch (m_code) {
-        case kAdd: AssignReal(out, x + y); break;
-        case kSubtract: AssignReal(out, x - y); break;
-        case kMultiply: AssignReal(out, x * y); break;
-        case kDivide: AssignReal(out, Divide(x, y, checkMode)); break;
         case kMax: AssignReal(out, Max(x, y)); break;
         case kMin: AssignReal(out, Min(x, y)); break;
-        case kMod: AssignReal(out, Modulo(x, y, checkMode)); break;
+        case kMod: AssignReal(out, Modulo(x, y, tables.IsCheckMode())); break;
         case kPower: AssignReal(out, Power(x, y)); break;
         case kRound: AssignReal(out, Round(x, y)); break;
         case kRoundDown: AssignReal(out, RoundDown(x, y)); break;
@@ -290,14 +477,49 @@ void CCalcFun2::Evaluate(CMultiVarTable& tables, CValue& out) const
 int32_t CCalcFun2::GetType(CMultiVarTable& tables) const
 {
     if (m_code == kAdd)
-        return AddsStrings(tables) ? kTypeString : kTypeReal;
+        return SpineTypes(OperatorSpine(), tables).front();
     if (m_code == kFormat)
         return kTypeString;
     return m_code > kAdd && m_code <= kCountStringLetters ? kTypeReal : kTypeNone;
 }
 
+bool CCalcFun2::CheckOperators(CMultiVarTable& tables) const
+{
+    // The checks of the recursive form in its order: the operand below the spine, then from
+    // the bottom up each right operand and its operator's types.
+    const std::vector<const CCalcFun2*> spine = OperatorSpine();
+    const CCalcExpression* bottom = spine.back()->m_left.get();
+    if (!CheckOf(bottom, tables))
+        return false;
+    int32_t leftType = TypeOf(bottom, tables);
+    for (size_t i = spine.size(); i-- > 0;) {
+        const CCalcFun2& node = *spine[i];
+        const CCalcExpression* right = node.m_right.get();
+        if (!CheckOf(right, tables))
+            return false;
+        const char* usage = node.GetUsageText();
+        if (!right) {
+            ShowCheckMessage(node, std::string("Missing second argument of ") + usage);
+            return false;
+        }
+        const int32_t rightType = TypeOf(right, tables);
+        if (node.m_code == kAdd && leftType == kTypeString && rightType == kTypeString) {
+            leftType = kTypeString;
+            continue;
+        }
+        if (!IsNumberType(leftType))
+            return WrongArgument(node, "First", usage);
+        if (!IsNumberType(rightType))
+            return WrongArgument(node, "Second", usage);
+        leftType = kTypeReal;
+    }
+    return true;
+}
+
 bool CCalcFun2::Check(CMultiVarTable& tables) const
 {
+    if (IsOperator())
+        return CheckOperators(tables);
     const CCalcExpression* left = m_left.get();
     const CCalcExpression* right = m_right.get();
     if (!CheckOf(left, tables) || !CheckOf(right, tables))
@@ -310,8 +532,6 @@ bool CCalcFun2::Check(CMultiVarTable& tables) const
     const int32_t leftType = TypeOf(left, tables);
     const int32_t rightType = TypeOf(right, tables);
     if (m_code >= kAdd && m_code <= kFormat) {
-        if (m_code == kAdd && leftType == kTypeString && rightType == kTypeString)
-            return true;
         if (!IsNumberType(leftType))
             return WrongArgument(*this, "First", usage);
         if (!IsNumberType(rightType))
@@ -332,8 +552,10 @@ bool CCalcFun2::Check(CMultiVarTable& tables) const
 
 void CCalcFun2::CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const
 {
-    CollectOf(m_left.get(), collector, source);
-    CollectOf(m_right.get(), collector, source);
+    const std::vector<const CCalcFun2*> spine = OperatorSpine();
+    CollectOf(spine.back()->m_left.get(), collector, source);
+    for (size_t i = spine.size(); i-- > 0;)
+        CollectOf(spine[i]->m_right.get(), collector, source);
 }
 
 int32_t CCalcFun2::GetPrecedence() const
@@ -347,14 +569,30 @@ int32_t CCalcFun2::GetPrecedence() const
     }
 }
 
+std::string CCalcFun2::OperatorText() const
+{
+    // From the bottom of the spine up; a node that binds more loosely than the operator above
+    // it is put in parentheses, as OperandText would put it.
+    const std::vector<const CCalcFun2*> spine = OperatorSpine();
+    const CCalcFun2& last = *spine.back();
+    std::string text =
+        OperandText(last.m_left.get(), OperandBinding(last), EInfixGrouping::left, false);
+    for (size_t i = spine.size(); i-- > 0;) {
+        const CCalcFun2& node = *spine[i];
+        const int32_t binding = OperandBinding(node);
+        text += kOperatorSigns[node.m_code];
+        text += OperandText(node.m_right.get(), binding, EInfixGrouping::left, true);
+        if (i > 0 && binding < OperandBinding(*spine[i - 1]))
+            text = "(" + text + ")";
+    }
+    return text;
+}
+
 std::string CCalcFun2::GetText() const
 {
     if (!IsOperator())
         return CallText(CallName(GetUsageText()), {m_left.get(), m_right.get()});
-    const int32_t binding = OperandBinding(*this);
-    return OperandText(m_left.get(), binding, EInfixGrouping::left, false) +
-           kOperatorSigns[m_code] +
-           OperandText(m_right.get(), binding, EInfixGrouping::left, true);
+    return OperatorText();
 }
 
 void CCalcFun2::Accept(CCalcExpression_visitor& visitor) { visitor.Visit(*this); }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Functions without arguments: 0 pi, 1 gettime, 2 random, 3 randomgauss.
 class CCalcFun0 : public CCalcExpression {
@@ -96,6 +97,11 @@ private:
 // functions of two arguments: 4 max, 5 min, 6 mod, 7 power, 8 round, 9 rounddown, 10 roundup,
 // 11 format, 12 stringtonumber (second argument optional), 13 countstringsubstrings,
 // 14 countstringsubwords, 15 countstringletters.
+//
+// Operators group to the left, so a long sum a + b + c + ... is a tree as deep as it is long
+// along the left operands (its operator spine). Every walk of an operator node (evaluation,
+// type, check, variables, text, copy, stored form, deletion) goes down the spine in a loop and
+// recurses only into the right operands and the operand below the spine.
 class CCalcFun2 : public CCalcExpression {
     VX_DECLARE_CLASS(CCalcFun2)
 public:
@@ -115,6 +121,10 @@ public:
     CCalcExpression* GetLeft() const { return m_left.get(); }
     CCalcExpression* GetRight() const { return m_right.get(); }
     bool IsOperator() const { return m_code >= kAdd && m_code <= kDivide; }
+    // Whether the left operand continues this operator's chain: both are operators and the
+    // left operand prints without parentheses (a + b + c, a - b + c, a * b / c). Such a link
+    // adds no level of nesting (CVersionArchive::kMaxTreeNesting).
+    bool HasChainedLeft() const;
     // The usage text of the code ("addition", "max(x, y)"), "unknown" outside the catalogue.
     const char* GetUsageText() const;
 
@@ -147,8 +157,26 @@ protected:
     CCalcFun2(const CCalcFun2& source);
 
 private:
+    struct WithoutLeft {};
+    // A copy of the line, the code and the right operand.
+    CCalcFun2(WithoutLeft, const CCalcFun2& source);
+
     // Whether both operands are strings (addition concatenates them).
     bool AddsStrings(CMultiVarTable& tables) const;
+    // The left operand when this node and it are both operators, else null.
+    const CCalcFun2* SpineChild() const;
+    // How many operators follow this one down its spine, counted up to limit + 1.
+    int SpineLinksBelow(int limit) const;
+    // This operator and the operators down its left operands, top first.
+    std::vector<const CCalcFun2*> OperatorSpine() const;
+    // The types of the spine's nodes (as GetType gives them), top first.
+    std::vector<int32_t> SpineTypes(const std::vector<const CCalcFun2*>& spine,
+                                    CMultiVarTable& tables) const;
+    std::string OperatorText() const;
+    void EvaluateOperators(CMultiVarTable& tables, CValue& out) const;
+    bool CheckOperators(CMultiVarTable& tables) const;
+    void StoreOperators(CVersionArchive& ar) const;
+    void LoadOperators(CVersionArchive& ar);
 
     int32_t m_code;
     std::unique_ptr<CCalcExpression> m_left;

@@ -73,6 +73,9 @@ CPrecompiledStringExpression* CCalcFun1::CompileString(CMultiVarTable& tables) c
 
 CPrecompiledRealExpression* CCalcFun2::CompileReal(CMultiVarTable& tables) const
 {
+    const CChainCompileScope chain(SpineLinksBelow(CChainCompileScope::kMaxCompiledOperators));
+    if (IsOperator() && chain.TooDeep())
+        return CCalcExpression::CompileReal(tables);
     const auto orDefault = [&](auto* node) {
         return CompiledOrDefault(node, [&] { return CCalcExpression::CompileReal(tables); });
     };
@@ -119,6 +122,9 @@ CPrecompiledRealExpression* CCalcFun2::CompileReal(CMultiVarTable& tables) const
 
 CPrecompiledStringExpression* CCalcFun2::CompileString(CMultiVarTable& tables) const
 {
+    const CChainCompileScope chain(SpineLinksBelow(CChainCompileScope::kMaxCompiledOperators));
+    if (IsOperator() && chain.TooDeep())
+        return CCalcExpression::CompileString(tables);
     const auto orDefault = [&](auto* node) {
         return CompiledOrDefault(node, [&] { return CCalcExpression::CompileString(tables); });
     };

@@ -244,61 +244,193 @@ CCalcBoolFun2::CCalcBoolFun2(int32_t line, int32_t op, CCalcExpression* left,
     m_line = line;
 }
 
-CCalcBoolFun2::CCalcBoolFun2(const CCalcBoolFun2& source)
-    : CCalcExpression(source),
-      m_operator(source.m_operator),
-      m_left(CloneOwned(source.m_left)),
-      m_right(CloneOwned(source.m_right))
+CCalcBoolFun2::CCalcBoolFun2(WithoutRight, const CCalcBoolFun2& source)
+    : CCalcExpression(source), m_operator(source.m_operator), m_left(CloneOwned(source.m_left))
 {
 }
 
-CCalcBoolFun2::~CCalcBoolFun2() = default;
+CCalcBoolFun2::CCalcBoolFun2(const CCalcBoolFun2& source)
+    : CCalcBoolFun2(WithoutRight{}, source)
+{
+    // Along the chain in a loop: each copy gets the copy of the next as its right operand.
+    CCalcBoolFun2* target = this;
+    const CCalcBoolFun2* from = &source;
+    while (const auto* next = dynamic_cast<const CCalcBoolFun2*>(from->m_right.get())) {
+        target->m_right.reset(new CCalcBoolFun2(WithoutRight{}, *next));
+        target = static_cast<CCalcBoolFun2*>(target->m_right.get());
+        from = next;
+    }
+    target->m_right = CloneOwned(from->m_right);
+}
+
+CCalcBoolFun2::~CCalcBoolFun2()
+{
+    // Every right operand of this class is taken off before it is deleted, so that deleting a
+    // long chain does not recurse along it.
+    std::unique_ptr<CCalcExpression> next = std::move(m_right);
+    while (auto* node = dynamic_cast<CCalcBoolFun2*>(next.get())) {
+        std::unique_ptr<CCalcExpression> after = std::move(node->m_right);
+        next = std::move(after);
+    }
+}
+
+const CCalcBoolFun2* CCalcBoolFun2::ChainedRight() const
+{
+    const auto* right = dynamic_cast<const CCalcBoolFun2*>(m_right.get());
+    return IsValid() && right && right->IsValid() ? right : nullptr;
+}
+
+int CCalcBoolFun2::ChainLinksAfter(int limit) const
+{
+    int links = 0;
+    for (const CCalcBoolFun2* node = ChainedRight(); node && links <= limit;
+         node = node->ChainedRight())
+        ++links;
+    return links;
+}
+
+bool CCalcBoolFun2::HasChainedRight() const { return ChainedRight() != nullptr; }
 
 void CCalcBoolFun2::Serialize(CVersionArchive& ar)
 {
     CCalcExpression::Serialize(ar);
     SerializeInt32(ar, m_operator);
-    SerializeExpressions(ar, {&m_left, &m_right});
+    if (ar.IsStoring()) {
+        // The records of a chain nest in each other through the right operands: each node's
+        // line, operator and left operand, then the last right operand.
+        const CCalcBoolFun2* node = this;
+        for (;;) {
+            StoreObject(ar, node->m_left.get());
+            const auto* next = dynamic_cast<const CCalcBoolFun2*>(node->m_right.get());
+            if (!next)
+                break;
+            StoreObjectStart(ar, *next);
+            ar.WriteInt32(next->m_line);
+            ar.WriteInt32(next->m_operator);
+            node = next;
+        }
+        StoreObject(ar, node->m_right.get());
+        return;
+    }
+    // Read in a loop along the right operands; a link that is not a chain counts one level of
+    // nesting for the nodes after it. Linked only once everything has been read.
+    std::vector<std::unique_ptr<CCalcBoolFun2>> chain;
+    CCalcExpressionPtr firstLeft;
+    CCalcExpressionPtr last;
+    int levels = 0;
+    const CCalcBoolFun2* current = this;
+    for (;;) {
+        {
+            CTreeNestingGuard nesting(ar, levels);
+            CCalcExpressionPtr left = LoadOwned<CCalcExpression>(ar);
+            if (chain.empty())
+                firstLeft = std::move(left);
+            else
+                chain.back()->m_left = std::move(left);
+        }
+        std::unique_ptr<EEXObject> next = LoadObjectStart(ar);
+        auto* node = dynamic_cast<CCalcBoolFun2*>(next.get());
+        if (!node) {
+            if (next) {
+                CTreeNestingGuard nesting(ar, levels);
+                LoadObjectFields(ar, *next);
+                if (!dynamic_cast<CCalcExpression*>(next.get()))
+                    throw CArchiveException(CArchiveException::badClass, "unexpected class");
+            }
+            last.reset(static_cast<CCalcExpression*>(next.release()));
+            break;
+        }
+        std::unique_ptr<CCalcBoolFun2> owned(node);
+        next.release();
+        node->CCalcExpression::Serialize(ar);
+        SerializeInt32(ar, node->m_operator);
+        if (!(current->IsValid() && node->IsValid()))
+            ++levels;
+        CTreeNestingGuard nesting(ar, levels);
+        current = node;
+        chain.push_back(std::move(owned));
+    }
+    if (!chain.empty())
+        chain.back()->m_right = std::move(last);
+    for (size_t i = chain.size(); i-- > 1;)
+        chain[i - 1]->m_right = std::move(chain[i]);
+    m_left = std::move(firstLeft);
+    m_right = chain.empty() ? std::move(last) : std::move(chain.front());
 }
 
 EEXObject* CCalcBoolFun2::Clone() const { return new CCalcBoolFun2(*this); }
 
 void CCalcBoolFun2::Evaluate(CMultiVarTable& tables, CValue& out) const
 {
-    if (m_operator != 0 && m_operator != 1) {
+    if (!IsValid()) {
         AssignUntyped(out);
         return;
     }
-    const bool left = BooleanOf(m_left.get(), tables);
-    // and: a false left side decides; or: a true one.
-    if (left == (m_operator == 1))
-        AssignBoolean(out, left);
-    else
-        AssignBoolean(out, BooleanOf(m_right.get(), tables));
+    // Along the chain: the left operand decides (and: when false; or: when true), or the rest
+    // of the chain does.
+    const CCalcBoolFun2* node = this;
+    for (;;) {
+        const bool left = BooleanOf(node->m_left.get(), tables);
+        if (left == (node->m_operator == 1)) {
+            AssignBoolean(out, left);
+            return;
+        }
+        const CCalcBoolFun2* next = node->ChainedRight();
+        if (!next) {
+            AssignBoolean(out, BooleanOf(node->m_right.get(), tables));
+            return;
+        }
+        node = next;
+    }
 }
 
 int32_t CCalcBoolFun2::GetType(CMultiVarTable&) const { return kTypeBoolean; }
 
 bool CCalcBoolFun2::Check(CMultiVarTable& tables) const
 {
-    return CheckBooleanOf(m_left.get(), tables) && CheckBooleanOf(m_right.get(), tables);
+    const CCalcBoolFun2* node = this;
+    for (;;) {
+        if (!CheckBooleanOf(node->m_left.get(), tables))
+            return false;
+        // A chained right operand is boolean by its class: its own check is what remains.
+        const CCalcBoolFun2* next = node->ChainedRight();
+        if (!next)
+            return CheckBooleanOf(node->m_right.get(), tables);
+        node = next;
+    }
 }
 
 void CCalcBoolFun2::CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const
 {
-    CollectOf(m_left.get(), collector, source);
-    CollectOf(m_right.get(), collector, source);
+    const CCalcBoolFun2* node = this;
+    for (;;) {
+        CollectOf(node->m_left.get(), collector, source);
+        const CCalcBoolFun2* next = node->ChainedRight();
+        if (!next)
+            break;
+        node = next;
+    }
+    CollectOf(node->m_right.get(), collector, source);
 }
 
 int32_t CCalcBoolFun2::GetPrecedence() const { return 4; }
 
 std::string CCalcBoolFun2::GetText() const
 {
-    if (m_operator != 0 && m_operator != 1)
+    if (!IsValid())
         return "?CCalcBoolFun2?";
-    return OperandText(m_left.get(), kBindLogic, EInfixGrouping::right, false) +
-           kLogicSigns[m_operator] +
-           OperandText(m_right.get(), kBindLogic, EInfixGrouping::right, true);
+    // A chained right operand prints without parentheses: the chain prints as a list.
+    std::string text;
+    const CCalcBoolFun2* node = this;
+    for (;;) {
+        text += OperandText(node->m_left.get(), kBindLogic, EInfixGrouping::right, false);
+        text += kLogicSigns[node->m_operator];
+        const CCalcBoolFun2* next = node->ChainedRight();
+        if (!next)
+            break;
+        node = next;
+    }
+    return text + OperandText(node->m_right.get(), kBindLogic, EInfixGrouping::right, true);
 }
 
 void CCalcBoolFun2::Accept(CCalcExpression_visitor& visitor) { visitor.Visit(*this); }

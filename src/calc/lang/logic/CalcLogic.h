@@ -123,7 +123,9 @@ private:
 };
 
 // and (operator 0, "&") and or (operator 1, "|"). One level for both, grouped to the right:
-// a & b | c reads as a & (b | c).
+// a & b | c reads as a & (b | c). A long chain a & b & c & ... is a tree as deep as it is long
+// along the right operands; every walk goes along it in a loop and recurses only into the left
+// operands and the last right one.
 class CCalcBoolFun2 : public CCalcExpression {
     VX_DECLARE_CLASS(CCalcBoolFun2)
 public:
@@ -135,6 +137,9 @@ public:
     int32_t GetOperator() const { return m_operator; }
     CCalcExpression* GetLeft() const { return m_left.get(); }
     CCalcExpression* GetRight() const { return m_right.get(); }
+    // Whether the right operand continues this chain (both are "&" or "|"). Such a link adds no
+    // level of nesting (CVersionArchive::kMaxTreeNesting).
+    bool HasChainedRight() const;
 
     // The base part, the operator, then both operands as object records.
     void Serialize(CVersionArchive& ar) override;
@@ -162,6 +167,15 @@ protected:
     CCalcBoolFun2(const CCalcBoolFun2& source);
 
 private:
+    struct WithoutRight {};
+    // A copy of the line, the operator and the left operand.
+    CCalcBoolFun2(WithoutRight, const CCalcBoolFun2& source);
+    bool IsValid() const { return m_operator == 0 || m_operator == 1; }
+    // The right operand when it continues this chain, else null.
+    const CCalcBoolFun2* ChainedRight() const;
+    // How many nodes continue the chain after this one, counted up to limit + 1.
+    int ChainLinksAfter(int limit) const;
+
     int32_t m_operator;
     std::unique_ptr<CCalcExpression> m_left;
     std::unique_ptr<CCalcExpression> m_right;
@@ -280,6 +294,7 @@ public:
     // Reading refuses arrays of different lengths and elements that are not expressions.
     void Serialize(CVersionArchive& ar) override;
     EEXObject* Clone() const override;
+    bool IsTreeNode() const override { return true; }
 
     // The type of the first option / value when every one has exactly that type, else 0 (also
     // for an empty list).

@@ -176,7 +176,8 @@ CPrecompiledBooleanExpression* CCalcBoolFun1R::CompileBoolean(CMultiVarTable& ta
 
 CPrecompiledBooleanExpression* CCalcBoolFun2::CompileBoolean(CMultiVarTable& tables) const
 {
-    if (m_operator != 0 && m_operator != 1)
+    const CChainCompileScope chain(ChainLinksAfter(CChainCompileScope::kMaxCompiledOperators));
+    if ((m_operator != 0 && m_operator != 1) || chain.TooDeep())
         return CCalcExpression::CompileBoolean(tables);
     const auto orDefault = [&](auto* node) {
         return CompiledOrDefault(node, [&] { return CCalcExpression::CompileBoolean(tables); });

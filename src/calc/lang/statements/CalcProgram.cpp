@@ -119,6 +119,7 @@ std::unique_ptr<CCalcProgram> ProgramOrEmpty(CCalcProgram* program)
 std::unique_ptr<CCalcProgram> LoadProgramInPlace(CVersionArchive& ar)
 {
     auto program = std::make_unique<CCalcProgram>();
+    CTreeNestingGuard nesting(ar);
     program->Serialize(ar);
     return program;
 }

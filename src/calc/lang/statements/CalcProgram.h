@@ -24,6 +24,7 @@ public:
     void Serialize(CVersionArchive& ar) override;
     // A clone of every statement in order; not compiled.
     CCalcProgram* Clone() const override;
+    bool IsTreeNode() const override { return true; }
 
     // The statement at index (CInvalidArgException outside the program).
     CCalcStatement* GetStatement(int index) const;

@@ -24,6 +24,7 @@ public:
     // Stores nothing.
     void Serialize(CVersionArchive& ar) override;
     CCalcStatement* Clone() const override;
+    bool IsTreeNode() const override { return true; }
 
     // Runs the statement with the tree interpreter. The base does nothing.
     virtual void Execute(CMultiVarTable& tables) const;

@@ -50,6 +50,7 @@ public:
     void Serialize(CVersionArchive& ar) override;
     // Kind and clones of argument, order and program; number and start time are not copied.
     CLaunchSpecification* Clone() const override;
+    bool IsTreeNode() const override { return true; }
 
     int32_t GetKind() const { return m_kind; }
     // Still owned by the option; null when absent.

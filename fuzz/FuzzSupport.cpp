@@ -1,0 +1,164 @@
+#include "FuzzTarget.h"
+
+#include "calc/lang/CalcClasses.h"
+#include "calc/tables/MultiVarTable.h"
+#include "calc/tables/VarTable.h"
+#include "calc/values/Value.h"
+#include "core/CoreClasses.h"
+#include "core/NumberArrays.h"
+#include "protocol/ProtocolClasses.h"
+#include "protocol/TableMessages.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+void VxFuzzFail(const char* condition, const char* file, int line, const std::string& detail)
+{
+    std::fprintf(stderr, "%s:%d: promise broken: %s\n%s\n", file, line, condition,
+                 detail.c_str());
+    std::abort();
+}
+
+namespace vxfuzz {
+
+void RegisterAllClasses()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        RegisterCoreClasses();
+        RegisterCalcClasses();
+        RegisterProtocolClasses();
+    });
+}
+
+namespace {
+std::string MakeScratchDirectory()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "vxfuzz-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
+        std::abort();
+    }
+    static std::string removeAtExit;
+    removeAtExit = pattern;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(removeAtExit, ignored);
+    });
+    return pattern;
+}
+} // namespace
+
+const std::string& ScratchDirectory()
+{
+    static const std::string directory = MakeScratchDirectory();
+    return directory;
+}
+
+std::string WriteScratchFile(const std::string& name, const uint8_t* data, size_t size)
+{
+    const std::string path = ScratchDirectory() + "/" + name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    return path;
+}
+
+std::string WriteScratchFile(const std::string& name, const std::string& text)
+{
+    return WriteScratchFile(name, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+void ClearScratchDirectory()
+{
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(ScratchDirectory(), ignored))
+        std::filesystem::remove_all(entry.path(), ignored);
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void MakeSampleTables(CMultiVarTable& tables)
+{
+    tables.AddTable("globals");
+    tables.AddTable("subjects");
+    tables.FindTable("globals")->AddRecords(1);
+    tables.FindTable("globals")->AddVariable("Period", CValueInt(3));
+    CVarTable* subjects = tables.FindTable("subjects");
+    subjects->AddRecords(3);
+    subjects->AddVariable("Period", CValueInt(3));
+    subjects->AddVariable("Subject", CValueInt(2));
+    subjects->AddVariable("Group", CValueInt(1));
+    subjects->AddVariable("Profit", CValueReal(1.25));
+    subjects->AddVariable("Name", CValueString("a\tb\\c\"d\ne"));
+    subjects->AddVariable("Done", CValueBoolean(true));
+    subjects->AddVariable("Colour", CValueColor());
+    subjects->AddVariable("v[1]", CValueReal(2));
+    subjects->AddVariable("v[2]", CValueReal(3));
+}
+
+std::unique_ptr<CGEMS_PGX_DBModify> MakeSampleChanges()
+{
+    CMultiVarTable tables;
+    MakeSampleTables(tables);
+    CLongArray records;
+    for (int32_t record : {0, 1, 2})
+        records.Add(record);
+    return std::make_unique<CGEMS_PGX_DBModify>(3, 1, 0, "subjects", records,
+                                                *tables.FindTable("subjects"));
+}
+
+const char* const kRichProgram =
+    "x = 1 + 2 * sum(same(Group), Profit) - 3 / 4; y = \"a\\\"b\" + upper(\"c\");\r\n"
+    "if (x > 2 & y != \"q\" | not(x == 1)) { z = mid(\"abc\", 1, 2); }\r\n"
+    "elsif (TRUE) { z = format(x, 2); } else { z = \"\"; } /* c */ // d\r\n"
+    "for (i, 1, 10, 2) { a[i] = rgb(0.1, 0.2, 0.3); c = mix(a[i], rgb255(1, 2, 3), 0.5); }\r\n"
+    "while (x < 10) { x = x + 1; } repeat { x = x - 1; } while (x > 0);\r\n"
+    "do { q = optionswitch(x, 1, 2, 3, 4); w = if(x < 2, 1.5e-3, -x); }\r\n"
+    "subjects.do { r = :x; } subjects.new { s = \\x; } later (5) do { t = 1; }\r\n"
+    "later (x) repeat { t = t + 1; } array v[3]; real array w[1, 4, 0.5];\r\n"
+    "n = subjects.count(Profit > 0) + subjects.average(Profit) + maximum(same(Group), x);\r\n"
+    "clientremove(); clientreplace();\r\n"
+    "t = treatment(\"f.vxt\") { if (x == 1); afterstart(2); dropout(); welcome();\r\n"
+    "  select(Profit > 1) sortedby(Profit); posttreatmentprogram { u = 1; }\r\n"
+    "  donowintreatment { u = 2; } preselectionprogram { u = 3; } }\r\n";
+
+const char* const kRichExpression =
+    "-a * (b - (c + 1.5e-3)) / mod(x[i + 1], 3) < :\\y & not(same(z)) | "
+    "if(TRUE, \"a\\\"b\", mid(s, 1, 2)) == \"q\" & a + b + c - d * e / f > power(2, 3)";
+
+} // namespace vxfuzz
+
+namespace vxfuzz {
+size_t WriteSeedFiles(const std::string& directory)
+{
+    std::vector<std::string> seeds;
+    VxFuzzSeeds(seeds);
+    std::filesystem::create_directories(directory);
+    for (size_t i = 0; i < seeds.size(); ++i) {
+        std::ofstream out(std::filesystem::path(directory) / ("seed-" + std::to_string(i)),
+                          std::ios::binary | std::ios::trunc);
+        out.write(seeds[i].data(), std::streamsize(seeds[i].size()));
+    }
+    std::printf("%zu seeds written to %s\n", seeds.size(), directory.c_str());
+    return seeds.size();
+}
+} // namespace vxfuzz
+
+// Under libFuzzer: with VX_FUZZ_WRITE_SEEDS=DIR in the environment the target writes its seeds
+// into DIR and ends (the start corpus of a campaign).
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    if (const char* directory = std::getenv("VX_FUZZ_WRITE_SEEDS")) {
+        vxfuzz::WriteSeedFiles(directory);
+        std::exit(0);
+    }
+    return 0;
+}
