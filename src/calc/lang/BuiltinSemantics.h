@@ -43,20 +43,49 @@ double DecimalLog(double x, bool checkMode = false);
 // A single-precision number widened to double, rounded at its 7th significant digit.
 double RoundFloatToDouble(float f);
 
-// The comparison by comparison code: 0 "<", 1 "<=", 2 "==", 3 "!=", 4 ">=", 5 ">"; any other
+// The comparison of a comparison code: 0 "<", 1 "<=", 2 "==", 3 "!=", 4 ">=", 5 ">"; any other
 // code is true. "!=" is the negation of "==", so with not-a-number only "!=" holds.
+template <int32_t TCode>
+struct CComparisonOfCode {
+    template <class T>
+    bool operator()(const T& a, const T& b) const
+    {
+        if constexpr (TCode == 0)
+            return a < b;
+        else if constexpr (TCode == 1)
+            return a <= b;
+        else if constexpr (TCode == 2)
+            return a == b;
+        else if constexpr (TCode == 3)
+            return !(a == b);
+        else if constexpr (TCode == 4)
+            return a >= b;
+        else if constexpr (TCode == 5)
+            return a > b;
+        else
+            return true;
+    }
+};
+// f called with the comparison of the code (CComparisonOfCode), for loops that choose the
+// comparison once.
+template <class F>
+decltype(auto) WithComparisonOfCode(int32_t code, F&& f)
+{
+    switch (code) {
+    case 0: return f(CComparisonOfCode<0>());
+    case 1: return f(CComparisonOfCode<1>());
+    case 2: return f(CComparisonOfCode<2>());
+    case 3: return f(CComparisonOfCode<3>());
+    case 4: return f(CComparisonOfCode<4>());
+    case 5: return f(CComparisonOfCode<5>());
+    default: return f(CComparisonOfCode<-1>());
+    }
+}
+// The comparison by comparison code.
 template <class T>
 bool CompareByCode(int32_t code, const T& a, const T& b)
 {
-    switch (code) {
-    case 0: return a < b;
-    case 1: return a <= b;
-    case 2: return a == b;
-    case 3: return !(a == b);
-    case 4: return a >= b;
-    case 5: return a > b;
-    default: return true;
-    }
+    return WithComparisonOfCode(code, [&](auto compare) { return compare(a, b); });
 }
 // Numbers (reals and ints alike) by comparison code.
 bool CompareNumbers(int32_t code, double a, double b);

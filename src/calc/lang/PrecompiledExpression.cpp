@@ -2,6 +2,10 @@
 
 #include "calc/lang/PrecompiledExpression.h"
 
+#include "calc/lang/PrecompiledConstants.h"
+#include "calc/lang/PrecompiledOperations.h"
+#include "calc/lang/terminals/PrecompiledVariables.h"
+
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledExpression, EEXObject)
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledRealExpression, CPrecompiledExpression)
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledStringExpression, CPrecompiledExpression)
@@ -10,3 +14,14 @@ VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledColorExpression, CPrecompiledExpression)
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledOptionExpression, CPrecompiledExpression)
 
 void CPrecompiledExpression::Serialize(CVersionArchive& /*ar*/) {}
+
+CPrecompiledRealOperand::CPrecompiledRealOperand(CPrecompiledRealExpression* node) : m_node(node)
+{
+    if (const auto* number = dynamic_cast<const CPrecompiledRealExpressionNumber*>(node)) {
+        m_kind = Kind::kNumber;
+        m_number = number->GetValue();
+    } else if (const auto* variable = dynamic_cast<const CPrecompiledRealExpressionVariable*>(node)) {
+        m_kind = Kind::kVariable;
+        m_cell = &variable->GetCell();
+    }
+}

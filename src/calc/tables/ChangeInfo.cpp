@@ -75,6 +75,19 @@ void EEXDBChangeInfo::Activate()
         m_owner->m_order.push_back(this);
 }
 
+void EEXDBChangeInfo::MarkChangedInFull(uint32_t record, int slot, int32_t value)
+{
+    if (m_newRecords.Contains(record))
+        return;
+    m_changedRecords.Insert(record);
+    Slot& s = m_slots[size_t(slot)];
+    if (!s.listed) {
+        s.listed = true;
+        s.value = value;
+    }
+    Touch();
+}
+
 void EEXDBChangeInfo::Reset()
 {
     m_active = false;

@@ -38,11 +38,14 @@ public:
 
     bool Contains(uint32_t record) const
     {
-        if (record < kBitRecords) {
-            const size_t word = record >> 6;
-            return word < m_bits.size() && (m_bits[word] >> (record & 63) & 1) != 0;
-        }
-        return m_large.count(record) != 0;
+        return record < kBitRecords ? ContainsAsBit(record) : m_large.count(record) != 0;
+    }
+    // Contains for the records kept as bits (false for the others).
+    bool ContainsAsBit(uint32_t record) const
+    {
+        const size_t word = record >> 6;
+        return record < kBitRecords && word < m_bits.size() &&
+               (m_bits[word] >> (record & 63) & 1) != 0;
     }
     // Whether the record was added now (false when it was there already).
     bool Insert(uint32_t record)
@@ -103,15 +106,13 @@ public:
     // MarkChanged with the slot of the variable's name, for a record that is not negative.
     void MarkChangedAt(uint32_t record, int slot, int32_t value)
     {
-        if (m_newRecords.Contains(record))
+        // The usual case of a program that writes its variables in every record: variable and
+        // record are listed already (so the record is not new) and the lists are to be built
+        // anew already. Nothing changes.
+        if (m_slots[size_t(slot)].listed && !m_listsValid &&
+            m_changedRecords.ContainsAsBit(record))
             return;
-        m_changedRecords.Insert(record);
-        Slot& s = m_slots[size_t(slot)];
-        if (!s.listed) {
-            s.listed = true;
-            s.value = value;
-        }
-        Touch();
+        MarkChangedInFull(record, slot, value);
     }
 
 private:
@@ -134,6 +135,7 @@ private:
     void Activate();
     // Back to the state of a new entry (slots kept, none listed).
     void Reset();
+    void MarkChangedInFull(uint32_t record, int slot, int32_t value);
     void BuildLists() const;
 
     std::string m_tableName;

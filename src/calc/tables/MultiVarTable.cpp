@@ -126,8 +126,10 @@ void CMultiVarTable::Copy(const CMultiVarTable& other)
     ForgetTable(nullptr);
     ReplaceElements(m_tables, tables);
     RebuildTableMap();
+    m_levelStamps.clear();
     m_contextRecords.Copy(other.m_contextRecords);
     ReplaceElements(m_contextDescriptors, descriptors);
+    RenewLevelStamps();
     m_trial = other.m_trial;
     m_trialItems = std::move(items);
     NotifyStructureChanged();
@@ -173,8 +175,10 @@ void CMultiVarTable::Serialize(CVersionArchive& ar)
     ForgetTable(nullptr);
     ReplaceElements(m_tables, tables);
     RebuildTableMap();
+    m_levelStamps.clear();
     m_contextRecords.Copy(records);
     ReplaceElements(m_contextDescriptors, descriptors);
+    RenewLevelStamps();
     NotifyStructureChanged();
 }
 

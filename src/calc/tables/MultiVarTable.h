@@ -337,6 +337,34 @@ public:
     double GetBoundReal(const CPrecompiledBinding& binding, int column);
     // Whether the binding still fits the set (nothing shown, nothing raised).
     bool IsBindingCurrent(const CPrecompiledBinding& binding) const;
+    // The reads and writes of compiled code through a bound cell: BoundCells.h answers them
+    // from the cell's cache while it holds and otherwise calls these, which check the binding
+    // fully (as GetBoundTable) and note what they found in the cache.
+    // GetBoundReal of the cell's column.
+    double ReadBoundNumberChecked(const CPrecompiledCell& cell);
+    // The store of a real through the cell: StoreAndRecord of a real value.
+    void StoreBoundRealChecked(const CPrecompiledCell& cell, double value, CChangeMark& mark);
+    // Whether the level at the context index is on the stack and still the one of the stamp.
+    bool IsLevelStamp(int contextIndex, uint64_t stamp) const
+    {
+        return size_t(uint32_t(contextIndex)) < m_levelStamps.size() &&
+               m_levelStamps[size_t(contextIndex)] == stamp;
+    }
+    // The stamp of the level at the context index; 0 outside the stack.
+    uint64_t GetLevelStamp(int contextIndex) const
+    {
+        return size_t(uint32_t(contextIndex)) < m_levelStamps.size()
+                   ? m_levelStamps[size_t(contextIndex)]
+                   : 0;
+    }
+    // The record of the level at the context index (inside the stack, unchecked).
+    int32_t GetLevelRecord(int contextIndex) const
+    {
+        return m_contextRecords.GetData()[contextIndex];
+    }
+    // The change mark of a store into the record: the entry and slot of the mark's table and
+    // column when the mark still holds them, found again otherwise.
+    void MarkStore(CVarTable* table, int column, int record, CChangeMark& mark);
     // Shows the message about compiled code that no longer fits the set, once per generation.
     void ReportStaleCompiledCode();
     // The first level, from the level outward (while autoscope is on; -1 the outermost level
@@ -418,6 +446,12 @@ private:
     int BoundRecord(int contextIndex) const { return m_contextRecords.GetAt(contextIndex); }
     // GetBoundTable (MultiVarTableBinding.cpp).
     CVarTable* BoundTableOf(const CPrecompiledBinding& binding);
+    // Notes in the cell's cache what the binding, found current at the table, gives.
+    void NoteBoundCell(const CPrecompiledCell& cell, const CVarTable& table) const;
+    // New stamps for all levels (the stack was replaced as a whole).
+    void RenewLevelStamps();
+    // Drops the stamps of levels taken off the stack.
+    void DropRemovedLevelStamps() noexcept;
     void PushLevel(CVarTableDescriptor* descriptor, int record);
     // A descriptor for a new level: one kept from a removed level (MakeDescriptor allocates
     // nothing then; a table function opens a level at every evaluation), or a new one.
@@ -458,6 +492,10 @@ private:
     mutable std::unordered_map<std::string, CVarTable*> m_tableMap;
     CLongArray m_contextRecords;
     EEXObArray m_contextDescriptors;  // CVarTableDescriptor, parallel to the records
+    // The stamps (NextLevelStamp) of the levels from the outermost: new whenever a level is
+    // put on the stack. Never longer than the stack; shorter only after a failure, and then
+    // the levels without a stamp are checked in full at every read.
+    std::vector<uint64_t> m_levelStamps;
     std::vector<std::unique_ptr<CVarTableDescriptor>> m_spareDescriptors;
     int32_t m_trial = 0;
     std::vector<std::unique_ptr<CVarListTrialItem>> m_trialItems;

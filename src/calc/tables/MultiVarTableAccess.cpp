@@ -254,15 +254,20 @@ bool CMultiVarTable::StoreAndRecord(CVarTable* table, int contextIndex, int colu
 {
     if (!SetValue(table, contextIndex, column, value))
         return false;
+    // SetValue stored: the record exists.
+    MarkStore(table, column, BoundRecord(contextIndex), mark);
+    return true;
+}
+
+void CMultiVarTable::MarkStore(CVarTable* table, int column, int record, CChangeMark& mark)
+{
     const uint64_t epoch = CurrentBindingEpoch();
     if (mark.m_epoch != epoch || mark.m_table != table || mark.m_column != column) {
         EEXDBChangeInfo& entry = m_changeInfo.FindOrMakeEntry(table->GetName());
         mark = {table, column, epoch, &entry,
                 entry.GetVariableSlot(table->GetVariableName(column))};
     }
-    // SetValue stored: the record exists.
-    mark.m_entry->MarkChangedAt(uint32_t(BoundRecord(contextIndex)), mark.m_slot, column);
-    return true;
+    mark.m_entry->MarkChangedAt(uint32_t(record), mark.m_slot, column);
 }
 
 bool CMultiVarTable::SetReal(CVarTable* table, int contextIndex, int column, double value)

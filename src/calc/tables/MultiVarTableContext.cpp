@@ -30,6 +30,7 @@ CVarTableDescriptor& CMultiVarTable::DescriptorAt(int contextIndex) const
 void CMultiVarTable::PushLevel(CVarTableDescriptor* descriptor, int record)
 {
     std::unique_ptr<CVarTableDescriptor> owned(descriptor);
+    m_levelStamps.reserve(m_levelStamps.size() + 1);
     m_contextRecords.Add(record);
     try {
         m_contextDescriptors.Add(owned.get());
@@ -38,6 +39,23 @@ void CMultiVarTable::PushLevel(CVarTableDescriptor* descriptor, int record)
         throw;
     }
     owned.release();
+    // Room was made above: this cannot fail.
+    if (m_levelStamps.size() + 1 == size_t(GetContextCount()))
+        m_levelStamps.push_back(NextLevelStamp());
+}
+
+void CMultiVarTable::RenewLevelStamps()
+{
+    std::vector<uint64_t> stamps(static_cast<size_t>(GetContextCount()));
+    for (uint64_t& stamp : stamps)
+        stamp = NextLevelStamp();
+    m_levelStamps.swap(stamps);
+}
+
+void CMultiVarTable::DropRemovedLevelStamps() noexcept
+{
+    if (m_levelStamps.size() > size_t(GetContextCount()))
+        m_levelStamps.resize(size_t(GetContextCount()));
 }
 
 CVarTableDescriptor* CMultiVarTable::MakeDescriptor(int32_t kind, const std::string& tableName)
@@ -86,6 +104,7 @@ CVarTableDescriptor* CMultiVarTable::TakeInnermostLevel(int& record)
     record = m_contextRecords[innermost];
     m_contextDescriptors.RemoveAt(innermost);
     m_contextRecords.RemoveAt(innermost);
+    DropRemovedLevelStamps();
     return descriptor;
 }
 
@@ -113,6 +132,7 @@ void CMultiVarTable::PopContext()
     auto* descriptor = static_cast<CVarTableDescriptor*>(m_contextDescriptors[innermost]);
     m_contextDescriptors.RemoveAt(innermost);
     m_contextRecords.RemoveAt(innermost);
+    DropRemovedLevelStamps();
     RecycleDescriptor(descriptor);
 }
 

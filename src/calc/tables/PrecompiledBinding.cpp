@@ -13,6 +13,12 @@ uint64_t NextStructureGeneration()
     return ++s_last;
 }
 
+uint64_t NextLevelStamp()
+{
+    static std::atomic<uint64_t> s_last{0};
+    return ++s_last;
+}
+
 void RenewBindingEpoch()
 {
     binding_epoch_detail::g_epoch.fetch_add(1, std::memory_order_relaxed);

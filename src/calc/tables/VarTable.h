@@ -124,6 +124,14 @@ public:
     {
         return m_columns[size_t(column)].GetNumber(record);
     }
+    // Writes the real into a cell of a column of kind real (the column and the record inside
+    // the table, unchecked): what SetValue does with a real value there, for compiled stores
+    // that checked the cell once (BoundCells.h).
+    void SetRealAt(int column, int record, double value)
+    {
+        TouchColumn(column);
+        m_columns[size_t(column)].Reals()[size_t(record)] = value;
+    }
     // GetValue by name; false if the name has no column.
     bool GetValueByName(const std::string& name, int record, CValue& out) const;
     // A view of the cell if 0 <= record < record count, otherwise of the column's prototype;

@@ -205,3 +205,60 @@ TEST_F(TableFunctionPlan, AStaleBindingIsNotReadThroughTheFastForms)
     ASSERT_EQ(ui.m_shown.size(), 1u);
     EXPECT_NE(ui.m_shown[0].find("no longer fits"), std::string::npos);
 }
+
+TEST_F(TableFunctionPlan, WhatAFastFormFoundIsNotUsedAfterItsTableOrLevelChanged)
+{
+    // sum(same(Group), Value) of the current table and count(Role == 2) of "subjects", each
+    // run once over "subjects" (so that they found their table), then run where another
+    // table with the same columns, there all along, stands (the current table), and after
+    // "subjects" was replaced (the named table): never the results of the table they found
+    // before.
+    tables.AddTable("others");
+    CVarTable& others = *tables.FindTable("others");
+    others.AddVariable(g_varGroup, CValueReal(0));
+    others.AddVariable("Value", CValueReal(0));
+    others.AddVariable("Role", CValueInt(0));
+    others.AddRecord();
+    others.SetValue(0, 0, CValueReal(1));
+    others.SetValue(1, 0, CValueReal(4));
+    CPrecompiledRealPtr sameGroup, roles;
+    {
+        CVarTableIteration level(tables, subjectsDesignation);
+        level.Next();
+        const Tree same = Parse("sum(same(Group), Value)");
+        const Tree count = Parse("subjects.count(Role == 2)");
+        ASSERT_TRUE(same && count);
+        sameGroup.reset(same->CompileReal(tables));
+        roles.reset(count->CompileReal(tables));
+    }
+    ASSERT_TRUE(sameGroup && roles);
+    for (CVarTableIteration level(tables, subjectsDesignation); level.Next();) {
+        sameGroup->Evaluate(tables);
+        EXPECT_EQ(roles->Evaluate(tables), 5);
+    }
+
+    {
+        CRecordingMessageUi ui;
+        CScopedMessageUi scope(ui);
+        const CVarTableExpression othersDesignation{"others"};
+        for (CVarTableIteration level(tables, othersDesignation); level.Next();)
+            EXPECT_EQ(sameGroup->Evaluate(tables), 0);
+        ASSERT_EQ(ui.m_shown.size(), 1u);
+        EXPECT_NE(ui.m_shown[0].find("no longer fits"), std::string::npos);
+    }
+
+    delete tables.RemoveTable(g_tableSubjects);
+    tables.AddTable(g_tableSubjects);
+    CVarTable& replaced = *tables.FindTable(g_tableSubjects);
+    replaced.AddVariable(g_varGroup, CValueReal(0));
+    replaced.AddVariable("Value", CValueReal(0));
+    replaced.AddVariable("Role", CValueInt(0));
+    replaced.AddRecords(3);
+    replaced.SetValue(2, 0, CValueInt(2));
+    CRecordingMessageUi ui;
+    CScopedMessageUi scope(ui);
+    for (CVarTableIteration level(tables, subjectsDesignation); level.Next();)
+        EXPECT_EQ(roles->Evaluate(tables), 0);
+    ASSERT_EQ(ui.m_shown.size(), 1u);
+    EXPECT_NE(ui.m_shown[0].find("no longer fits"), std::string::npos);
+}

@@ -125,6 +125,41 @@ TEST(ChangeInfo, SlotsFoundOnceMarkLikeNamesAndOutliveDeleteAll)
     EXPECT_EQ(Variables(entry), (Vars{{"x[2]", 8}}));
 }
 
+TEST(ChangeInfo, MarkingAListedVariableInAListedRecordAgainChangesNothing)
+{
+    EEXMultiDBChangeInfo info;
+    EEXDBChangeInfo& entry = info.FindOrMakeEntry("t");
+    const int a = entry.GetVariableSlot("a");
+    const int b = entry.GetVariableSlot("b");
+    entry.MarkChangedAt(4, a, 1);
+    entry.MarkChangedAt(4, a, 2);
+    entry.MarkChangedAt(4, b, 3);
+    EXPECT_EQ(Records(entry.GetChangedRecords()), Numbers{4});
+    EXPECT_EQ(Variables(entry), (Vars{{"a", 1}, {"b", 3}}));
+
+    // Marked again after the lists were handed out: they are built again, the same.
+    entry.MarkChangedAt(4, a, 5);
+    EXPECT_EQ(Records(entry.GetChangedRecords()), Numbers{4});
+    entry.MarkChangedAt(6, a, 5);
+    EXPECT_EQ(Records(entry.GetChangedRecords()), (Numbers{4, 6}));
+    EXPECT_EQ(Variables(entry), (Vars{{"a", 1}, {"b", 3}}));
+
+    // A listed record appended now is new: marking it lists nothing.
+    info.MarkNewRecord("t", 4);
+    entry.MarkChangedAt(4, a, 7);
+    EXPECT_EQ(Records(entry.GetChangedRecords()), Numbers{6});
+    EXPECT_EQ(Records(entry.GetNewRecords()), Numbers{4});
+
+    // After the changes were passed on, the first mark lists the entry again.
+    info.DeleteAll();
+    entry.MarkChangedAt(6, a, 8);
+    entry.MarkChangedAt(6, a, 9);
+    ASSERT_EQ(info.GetSize(), 1);
+    EXPECT_EQ(Records(entry.GetChangedRecords()), Numbers{6});
+    EXPECT_TRUE(entry.GetNewRecords().IsEmpty());
+    EXPECT_EQ(Variables(entry), (Vars{{"a", 8}}));
+}
+
 TEST(ChangeInfo, HugeRecordNumbersAreListedInOrder)
 {
     EEXMultiDBChangeInfo info;

@@ -66,44 +66,53 @@ int CPrecompiledBooleanExpressionOr::Evaluate(CMultiVarTable& tables) const
 namespace {
 // Both operands in order, then the comparison by code.
 template <class TOperand, class TCompare>
-int CompareOperands(int32_t code, const std::unique_ptr<TOperand>& left,
-                    const std::unique_ptr<TOperand>& right, CMultiVarTable& tables,
-                    TCompare compare)
+int CompareOperands(int32_t code, const TOperand& left, const TOperand& right,
+                    CMultiVarTable& tables, TCompare compare)
 {
     const auto a = CompiledValue(left, tables);
     const auto b = CompiledValue(right, tables);
     return compare(code, a, b) ? 1 : 0;
 }
+
+// The same for numbers, with the comparison of the code compiled in.
+template <int32_t TCode>
+int CompareNumberOperands(const CPrecompiledRealOperand& left,
+                          const CPrecompiledRealOperand& right, CMultiVarTable& tables)
+{
+    const double a = CompiledReal(left, tables);
+    const double b = CompiledReal(right, tables);
+    return CComparisonOfCode<TCode>()(a, b) ? 1 : 0;
+}
 } // namespace
 
 int CPrecompiledBooleanExpressionCmpSTReal::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(0, m_left, m_right, tables, CompareNumbers);
+    return CompareNumberOperands<0>(m_left, m_right, tables);
 }
 
 int CPrecompiledBooleanExpressionCmpSEReal::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(1, m_left, m_right, tables, CompareNumbers);
+    return CompareNumberOperands<1>(m_left, m_right, tables);
 }
 
 int CPrecompiledBooleanExpressionCmpEQReal::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(2, m_left, m_right, tables, CompareNumbers);
+    return CompareNumberOperands<2>(m_left, m_right, tables);
 }
 
 int CPrecompiledBooleanExpressionCmpNEReal::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(3, m_left, m_right, tables, CompareNumbers);
+    return CompareNumberOperands<3>(m_left, m_right, tables);
 }
 
 int CPrecompiledBooleanExpressionCmpGEReal::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(4, m_left, m_right, tables, CompareNumbers);
+    return CompareNumberOperands<4>(m_left, m_right, tables);
 }
 
 int CPrecompiledBooleanExpressionCmpGTReal::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(5, m_left, m_right, tables, CompareNumbers);
+    return CompareNumberOperands<5>(m_left, m_right, tables);
 }
 
 int CPrecompiledBooleanExpressionCmpSTString::Evaluate(CMultiVarTable& tables) const

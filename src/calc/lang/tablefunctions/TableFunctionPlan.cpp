@@ -8,6 +8,7 @@
 #include "calc/tables/VarTable.h"
 #include "calc/values/TableStatistics.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -169,6 +170,17 @@ CVarTable* CColumnConditionPlan::FindTable(const CVarTableExpression& designatio
     // The level the function opens must be the one its nodes were compiled in.
     if (tables.GetContextCount() != m_level)
         return nullptr;
+    // The table found last is found again while no table was replaced, renamed or reshaped
+    // and, for the current table, the innermost level is the same.
+    const uint64_t epoch = CurrentBindingEpoch();
+    const uint64_t levelStamp = designation.GetKind() == CVarTableExpression::kCurrentTable
+                                    ? tables.GetLevelStamp(m_level - 1)
+                                    : 0;
+    if (m_found.m_table && m_found.m_epoch == epoch &&
+        m_found.m_setGeneration == tables.GetStructureGeneration() &&
+        m_found.m_levelStamp == levelStamp)
+        return m_found.m_table;
+    m_found.m_table = nullptr;
     std::string current;
     const std::string* name = nullptr;
     switch (designation.GetKind()) {
@@ -188,6 +200,8 @@ CVarTable* CColumnConditionPlan::FindTable(const CVarTableExpression& designatio
         return nullptr;
     if (m_valueKind == ValueKind::kColumn && !FitsTable(m_value.m_binding, *table, tables))
         return nullptr;
+    if (levelStamp != 0 || designation.GetKind() != CVarTableExpression::kCurrentTable)
+        m_found = {epoch, tables.GetStructureGeneration(), levelStamp, table};
     return table;
 }
 
@@ -204,32 +218,116 @@ bool CColumnConditionPlan::Evaluate(const CVarTableExpression& designation,
     }
     // Read once: it is the same at every record.
     const double key = m_other.Evaluate(tables);
-    const bool indexed = m_code == 2 && m_other.m_expression && m_valueKind != ValueKind::kInvariant;
-    result = indexed ? Indexed<TAggregate>(*table, key, tables) : Scan<TAggregate>(*table, key, tables);
+    const bool indexed =
+        m_code == 2 && m_other.m_expression && m_valueKind != ValueKind::kInvariant;
+    result = indexed ? Indexed<TAggregate>(*table, key, tables)
+                     : Scan<TAggregate>(*table, key, tables);
     return true;
 }
+
+namespace {
+// The records are compared a block at a time: the comparison and the key column's type are
+// chosen once per block, and the loop over the block only compares and notes.
+constexpr int kBlockRecords = 256;
+
+// Writes the records of [begin, end) whose key compares true with key to selected, in record
+// order; returns how many.
+template <class TCompare, class TKey>
+int SelectBlock(TCompare compare, const TKey* keys, int begin, int end, double key,
+                int32_t* selected)
+{
+    int count = 0;
+    for (int record = begin; record < end; ++record) {
+        selected[count] = record;
+        count += compare(double(keys[record]), key) ? 1 : 0;
+    }
+    return count;
+}
+
+template <class TKey>
+int SelectBlockByCode(int32_t code, const TKey* keys, int begin, int end, double key,
+                      int32_t* selected)
+{
+    return WithComparisonOfCode(code, [&](auto compare) {
+        return SelectBlock(compare, keys, begin, end, key, selected);
+    });
+}
+
+// SelectBlockByCode on the numbers of any column (the cells of other types are 0).
+int SelectBlockOfColumn(int32_t code, const CVarColumn& keys, int begin, int end, double key,
+                        int32_t* selected)
+{
+    switch (keys.GetKind()) {
+    case CVarColumn::Kind::kReal:
+        return SelectBlockByCode(code, keys.Reals(), begin, end, key, selected);
+    case CVarColumn::Kind::kInt:
+        return SelectBlockByCode(code, keys.Ints(), begin, end, key, selected);
+    default: {
+        int count = 0;
+        for (int record = begin; record < end; ++record) {
+            selected[count] = record;
+            count += CompareNumbers(code, keys.GetNumber(record), key) ? 1 : 0;
+        }
+        return count;
+    }
+    }
+}
+
+// Adds the numbers of the selected records of the column to the aggregate, in their order.
+template <class TAggregate, class TCell>
+void AddCells(TAggregate& aggregate, const TCell* cells, const int32_t* selected, int count)
+{
+    for (int i = 0; i < count; ++i)
+        aggregate.Add(double(cells[selected[i]]));
+}
+
+template <class TAggregate>
+void AddColumn(TAggregate& aggregate, const CVarColumn& values, const int32_t* selected,
+               int count)
+{
+    switch (values.GetKind()) {
+    case CVarColumn::Kind::kReal: AddCells(aggregate, values.Reals(), selected, count); break;
+    case CVarColumn::Kind::kInt: AddCells(aggregate, values.Ints(), selected, count); break;
+    default:
+        for (int i = 0; i < count; ++i)
+            aggregate.Add(values.GetNumber(selected[i]));
+        break;
+    }
+}
+} // namespace
 
 template <class TAggregate>
 double CColumnConditionPlan::Scan(const CVarTable& table, double key, CMultiVarTable& tables) const
 {
     TAggregate aggregate;
     const int records = table.GetRecordCount();
-    const int keyColumn = m_key.m_column;
+    const CVarColumn& keys = table.GetColumn(m_key.m_column);
+    int32_t selected[kBlockRecords];
     bool invariantRead = false;
     double invariant = 0;
-    for (int record = 0; record < records; ++record) {
-        if (!CompareNumbers(m_code, table.GetNumberAt(keyColumn, record), key))
+    for (int begin = 0; begin < records; begin += kBlockRecords) {
+        const int end = std::min(records, begin + kBlockRecords);
+        int count = SelectBlockOfColumn(m_code, keys, begin, end, key, selected);
+        if (count == 0)
             continue;
+        if constexpr (TAggregate::kStopsAtFirst)
+            count = 1;
         switch (m_valueKind) {
-        case ValueKind::kNone: aggregate.Add(0); break;
-        case ValueKind::kColumn: aggregate.Add(table.GetNumberAt(m_value.m_column, record)); break;
+        case ValueKind::kNone:
+            for (int i = 0; i < count; ++i)
+                aggregate.Add(0);
+            break;
+        case ValueKind::kColumn:
+            AddColumn(aggregate, table.GetColumn(m_value.m_column), selected, count);
+            break;
         case ValueKind::kInvariant:
             // Read at the first selected record, as the plain evaluation would first read it.
             if (!invariantRead) {
                 invariant = m_invariantValue.Evaluate(tables);
                 invariantRead = true;
             }
-            aggregate.Add(invariant);
+            for (int i = 0; i < count; ++i)
+                aggregate.Add(invariant);
             break;
         }
         if constexpr (TAggregate::kStopsAtFirst)

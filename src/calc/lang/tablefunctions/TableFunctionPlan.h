@@ -99,6 +99,15 @@ private:
     template <class TAggregate>
     void BuildIndex(const CVarTable& table, CMultiVarTable& tables) const;
 
+    // The table FindTable found last, with what it relied on: the binding epoch, the set and,
+    // for the current table, the level the function stands in.
+    struct FoundTable {
+        uint64_t m_epoch = 0;
+        uint64_t m_setGeneration = 0;
+        uint64_t m_levelStamp = 0;
+        CVarTable* m_table = nullptr;
+    };
+
     int m_level = -1;
     // The condition: column m_key compared by m_code (0 ST .. 5 GT) with m_other.
     int32_t m_code = 2;
@@ -108,4 +117,5 @@ private:
     CPrecompiledCell m_value;
     Invariant m_invariantValue;
     mutable GroupIndex m_index;
+    mutable FoundTable m_found;
 };
