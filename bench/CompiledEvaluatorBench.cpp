@@ -9,7 +9,10 @@
 //   Minimum/..., Count/..., Find/...  table functions over 10000 records of "contracts",
 //                evaluated once from "globals";
 //   MemoryPerCell  the heap bytes that a table holds per cell of numeric columns (real and int),
-//                reported as "bytes_per_cell".
+//                reported as "bytes_per_cell";
+//   ArrayDefinition/...  "real array v[n];" run by the interpreter in a table of four records,
+//                timed per element ("per_element"), against a hand-written loop that makes the
+//                same named columns (the names, a hash of them, the cells) on plain containers.
 // Before timing, each case checks that its forms compute the same values.
 
 #include "calc/lang/CalcExpression.h"
@@ -443,6 +446,66 @@ void BM_MemoryPerCell(benchmark::State& state)
     state.counters["bytes_per_cell"] = bytesPerCell;
 }
 
+// ---- (e) an array definition ------------------------------------------------------------------
+
+constexpr int kArrayRecords = 4;
+
+void BM_ArrayDefinition(benchmark::State& state, Form form)
+{
+    const int n = int(state.range(0));
+    const std::string text = "real array v[" + std::to_string(n) + "];";
+    std::unique_ptr<CCalcProgram> program(ParseProgram(text));
+    if (!program) {
+        state.SkipWithError("does not parse");
+        return;
+    }
+    // A set whose current table has a few records.
+    const auto makeSet = [] {
+        auto set = std::make_unique<CMultiVarTable>();
+        set->AddTable(g_tableSubjects);
+        CVarTable& table = *set->FindTable(g_tableSubjects);
+        table.AddVariable(g_varSubject, CValueInt(0));
+        table.AddRecords(kArrayRecords);
+        set->SetContext1(g_tableSubjects, 0);
+        return set;
+    };
+    {
+        // The definition makes the columns the hand-written loop makes.
+        const auto set = makeSet();
+        program->Execute(*set);
+        const CVarTable& table = *set->FindTable(g_tableSubjects);
+        if (table.GetColumnCount() != n + 1 ||
+            table.FindColumn("v[" + std::to_string(n) + "]") != n) {
+            state.SkipWithError("the definition differs");
+            return;
+        }
+    }
+
+    for (auto _ : state) {
+        if (form == kTree) {
+            const auto set = makeSet();
+            program->Execute(*set);
+            benchmark::DoNotOptimize(set->FindTable(g_tableSubjects)->GetColumnCount());
+        } else {
+            std::vector<std::string> names;
+            std::unordered_map<std::string, int> index;
+            std::vector<std::vector<double>> cells;
+            names.reserve(size_t(n));
+            index.reserve(size_t(n));
+            cells.reserve(size_t(n));
+            for (int k = 1; k <= n; ++k) {
+                names.push_back("v[" + std::to_string(k) + "]");
+                index.emplace(names.back(), k - 1);
+                cells.emplace_back(size_t(kArrayRecords), 0.0);
+            }
+            benchmark::DoNotOptimize(cells.data());
+            benchmark::ClobberMemory();
+        }
+    }
+    state.counters["per_element"] = benchmark::Counter(
+        double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 // n = 100, 1000 and 10000 subjects.
 void SubjectCounts(benchmark::internal::Benchmark* b)
 {
@@ -477,5 +540,16 @@ BENCHMARK_CAPTURE(BM_TableFunction, Find/Compiled, &kFind, kCompiled);
 BENCHMARK_CAPTURE(BM_TableFunction, Find/HandWritten, &kFind, kHandWritten);
 
 BENCHMARK(BM_MemoryPerCell)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(BM_ArrayDefinition, Tree, kTree)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(288888)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ArrayDefinition, HandWritten, kHandWritten)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(288888)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

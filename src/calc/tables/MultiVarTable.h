@@ -471,6 +471,10 @@ private:
                                        bool (*defines)(const CVarTable&, const std::string&),
                                        const std::string& name, std::string& contextName,
                                        int& record) const;
+    // The first level, from the level outward (while autoscope is on; -1 the outermost level
+    // only), whose table has the variable: its table, the column and the level's record.
+    bool FindVariableLevel(const std::string& name, int level, CVarTable*& table, int& column,
+                           int& record) const;
     // The latest trial item for the cell, or null.
     CValue* FindTrialValue(const CVarTable* table, int column, int record) const;
     // The cell of the column at the record (the prototype outside the records), or during a

@@ -124,7 +124,8 @@ void CMultiVarTable::SetVariable(const std::string& name, const CValue& value, i
 
 // The cell of the column at the record (the prototype outside the records), or the latest
 // trial value for it.
-CValueView CMultiVarTable::CellOrTrialValue(const CVarTable& table, int column, int record) const
+inline CValueView CMultiVarTable::CellOrTrialValue(const CVarTable& table, int column,
+                                                   int record) const
 {
     if (IsTrial())
         if (const CValue* pending = FindTrialValue(&table, column, record))
@@ -133,36 +134,49 @@ CValueView CMultiVarTable::CellOrTrialValue(const CVarTable& table, int column, 
                                      : CValueView(table.GetColumnPrototype(column));
 }
 
-CValueView CMultiVarTable::GetVariableCell(const std::string& name, int level, bool typeOnly)
+bool CMultiVarTable::FindVariableLevel(const std::string& name, int level, CVarTable*& table,
+                                       int& column, int& record) const
 {
-    CVarTable* table = nullptr;
-    int record = -1;
     GetContext(level, table, record);
     while (table) {
-        if (typeOnly)
-            record = -1;
-        const int column = table->FindColumn(name);
+        column = table->FindColumn(name);
         if (column >= 0)
-            return CellOrTrialValue(*table, column, record);
+            return true;
         if (level == -1 || !IsAutoscope())
             break;
         GetContext(++level, table, record);
     }
-    return CValueView();
+    return false;
+}
+
+CValueView CMultiVarTable::GetVariableCell(const std::string& name, int level, bool typeOnly)
+{
+    CVarTable* table = nullptr;
+    int column = -1, record = -1;
+    if (!FindVariableLevel(name, level, table, column, record))
+        return CValueView();
+    return CellOrTrialValue(*table, column, typeOnly ? -1 : record);
 }
 
 bool CMultiVarTable::GetVariable(const std::string& name, CValue& out, int level)
 {
-    const CValueView cell = GetVariableCell(name, level, false);
-    if (!cell)
+    CVarTable* table = nullptr;
+    int column = -1, record = -1;
+    if (!FindVariableLevel(name, level, table, column, record))
         return false;
-    cell.AssignTo(out);
+    CellOrTrialValue(*table, column, record).AssignTo(out);
     return true;
 }
 
 int32_t CMultiVarTable::GetVariableType(const std::string& name, int level)
 {
-    return GetVariableCell(name, level, true).GetType();
+    CVarTable* table = nullptr;
+    int column = -1, record = -1;
+    if (!FindVariableLevel(name, level, table, column, record))
+        return kTypeNone;
+    if (!IsTrial())
+        return table->GetColumnPrototype(column)->GetType();
+    return CellOrTrialValue(*table, column, -1).GetType();
 }
 
 CValueView CMultiVarTable::GetArrayElementCell(const std::string& arrayName, double index,

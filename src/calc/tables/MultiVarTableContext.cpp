@@ -30,7 +30,8 @@ CVarTableDescriptor& CMultiVarTable::DescriptorAt(int contextIndex) const
 void CMultiVarTable::PushLevel(CVarTableDescriptor* descriptor, int record)
 {
     std::unique_ptr<CVarTableDescriptor> owned(descriptor);
-    m_levelStamps.reserve(m_levelStamps.size() + 1);
+    if (m_levelStamps.size() == m_levelStamps.capacity())
+        m_levelStamps.reserve(2 * m_levelStamps.size() + 8);
     m_contextRecords.Add(record);
     try {
         m_contextDescriptors.Add(owned.get());

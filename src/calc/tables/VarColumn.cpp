@@ -11,14 +11,6 @@
 // ---------------------------------------------------------------------------------------------
 // CValueView
 
-CValueView::CValueView(const CVarColumn& column, int record) : m_record(record)
-{
-    if (column.IsTyped())
-        m_column = &column;
-    else
-        m_object = &column.ObjectAt(record);
-}
-
 CValueView& CValueView::operator=(const CValueView& other)
 {
     DropLocal();
@@ -39,29 +31,28 @@ const CValue* CValueView::Get() const
                       sizeof(CValueColor) <= sizeof(m_storage));
         const size_t r = size_t(m_record);
         switch (m_column->GetKind()) {
-        case CVarColumn::Kind::kReal: m_local = new (m_storage) CValueReal(m_column->Reals()[r]); break;
-        case CVarColumn::Kind::kInt: m_local = new (m_storage) CValueInt(m_column->Ints()[r]); break;
+        case CVarColumn::Kind::kReal:
+            m_local = new (m_storage) CValueReal(m_column->Reals()[r]);
+            break;
+        case CVarColumn::Kind::kInt:
+            m_local = new (m_storage) CValueInt(m_column->Ints()[r]);
+            break;
         case CVarColumn::Kind::kString:
             m_local = new (m_storage) CValueString(m_column->Strings()[r]);
             break;
         case CVarColumn::Kind::kBoolean:
             m_local = new (m_storage) CValueBoolean(m_column->Booleans()[r] != 0);
             break;
-        case CVarColumn::Kind::kColor: m_local = new (m_storage) CValueColor(m_column->Ints()[r]); break;
+        case CVarColumn::Kind::kColor:
+            m_local = new (m_storage) CValueColor(m_column->Ints()[r]);
+            break;
         case CVarColumn::Kind::kObject: return nullptr;  // not a typed column
         }
     }
     return m_local;
 }
 
-int32_t CValueView::GetType() const
-{
-    if (m_column)
-        return m_column->GetType(m_record);
-    return m_object ? m_object->GetType() : kTypeNone;
-}
-
-void CValueView::AssignTo(CValue& out) const
+void CValueView::AssignToOther(CValue& out) const
 {
     if (!m_column) {
         if (m_object)
@@ -339,19 +330,6 @@ void CVarColumn::Truncate(int size)
                 v.erase(v.begin() + size, v.end());
         },
         m_cells);
-}
-
-int32_t CVarColumn::GetType(int record) const
-{
-    switch (m_kind) {
-    case Kind::kReal: return kTypeReal;
-    case Kind::kInt: return kTypeInt;
-    case Kind::kString: return kTypeString;
-    case Kind::kBoolean: return kTypeBoolean;
-    case Kind::kColor: return kTypeColor;
-    case Kind::kObject: break;
-    }
-    return ObjectAt(record).GetType();
 }
 
 void CVarColumn::Assign(int record, const CValue& value)

@@ -71,6 +71,8 @@ public:
     friend bool operator==(const CValueView& a, std::nullptr_t) { return !a; }
 
 private:
+    // AssignTo for all but a real cell into a real and an int cell into an int or a real.
+    void AssignToOther(CValue& out) const;
     void DropLocal() const
     {
         if (m_local) {
@@ -181,3 +183,55 @@ private:
     Kind m_kind;
     Cells m_cells;
 };
+
+// ---- Inline definitions -----------------------------------------------------------------------
+
+inline CValueView::CValueView(const CVarColumn& column, int record) : m_record(record)
+{
+    if (column.IsTyped())
+        m_column = &column;
+    else
+        m_object = &column.ObjectAt(record);
+}
+
+inline int32_t CValueView::GetType() const
+{
+    if (m_column)
+        return m_column->GetType(m_record);
+    return m_object ? m_object->GetType() : kTypeNone;
+}
+
+inline void CValueView::AssignTo(CValue& out) const
+{
+    if (m_column) {
+        if (m_column->GetKind() == CVarColumn::Kind::kReal)
+            if (auto* real = const_cast<CValueReal*>(out.As<CValueReal>())) {
+                real->SetValue(m_column->Reals()[m_record]);
+                return;
+            }
+        if (m_column->GetKind() == CVarColumn::Kind::kInt) {
+            if (auto* integer = const_cast<CValueInt*>(out.As<CValueInt>())) {
+                integer->SetValue(m_column->Ints()[m_record]);
+                return;
+            }
+            if (auto* real = const_cast<CValueReal*>(out.As<CValueReal>())) {
+                real->SetValue(m_column->Ints()[m_record]);
+                return;
+            }
+        }
+    }
+    AssignToOther(out);
+}
+
+inline int32_t CVarColumn::GetType(int record) const
+{
+    switch (m_kind) {
+    case Kind::kReal: return kTypeReal;
+    case Kind::kInt: return kTypeInt;
+    case Kind::kString: return kTypeString;
+    case Kind::kBoolean: return kTypeBoolean;
+    case Kind::kColor: return kTypeColor;
+    case Kind::kObject: break;
+    }
+    return ObjectAt(record).GetType();
+}

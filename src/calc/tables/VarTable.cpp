@@ -162,11 +162,6 @@ void CVarTable::DeleteAllRecords()
 // ---------------------------------------------------------------------------------------------
 // Variables
 
-int CVarTable::FindColumn(const std::string& name) const
-{
-    return m_columnMap.Find(m_variableNames, name);
-}
-
 const std::string& CVarTable::GetVariableName(int column) const
 {
     CheckColumn(column);
@@ -378,7 +373,36 @@ void CVarTable::RebuildColumnMap()
 
 namespace {
 // Names are short: whole words read (the last ones overlapping), multiplied in.
-uint32_t HashOfName(const std::string& name)
+// Whether the names are equal: compared here, as names are short, without a call.
+[[gnu::always_inline]] inline bool IsSameName(const std::string& a, const std::string& b)
+{
+    const size_t n = a.size();
+    if (n != b.size())
+        return false;
+    const char* p = a.data();
+    const char* q = b.data();
+    // Whole words, the last ones overlapping, as HashOfName reads them.
+    const auto same = [p, q](size_t at, auto word) {
+        decltype(word) x, y;
+        std::memcpy(&x, p + at, sizeof x);
+        std::memcpy(&y, q + at, sizeof y);
+        return x == y;
+    };
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8)
+            if (!same(i, uint64_t()))
+                return false;
+        return same(n - 8, uint64_t());
+    }
+    if (n >= 4)
+        return same(0, uint32_t()) && same(n - 4, uint32_t());
+    for (size_t i = 0; i < n; ++i)
+        if (p[i] != q[i])
+            return false;
+    return true;
+}
+
+[[gnu::always_inline]] inline uint32_t HashOfName(const std::string& name)
 {
     constexpr uint64_t kFactor = 0x9E3779B97F4A7C15ull;
     const char* p = name.data();
@@ -463,7 +487,7 @@ int CVarTable::ColumnIndex::Find(const std::vector<std::string>& names,
         const Slot& slot = m_slots[i];
         if (slot.column < 0)
             return -1;
-        if (slot.hash == hash && names[size_t(slot.column)] == name)
+        if (slot.hash == hash && IsSameName(names[size_t(slot.column)], name))
             return slot.column;
     }
 }

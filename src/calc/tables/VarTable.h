@@ -83,7 +83,10 @@ public:
     // the holders of the arrays to look again.
     const CVarColumn& GetColumn(int column) const { return m_columns[size_t(column)]; }
     // The column the name maps to, -1 if none.
-    int FindColumn(const std::string& name) const;
+    int FindColumn(const std::string& name) const
+    {
+        return m_columnMap.Find(m_variableNames, name);
+    }
     // The name of the column (CInvalidArgException outside the columns).
     const std::string& GetVariableName(int column) const;
 

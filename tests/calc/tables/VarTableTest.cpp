@@ -121,6 +121,31 @@ TEST(VarTable, RecordsTakeClonesOfThePrototypes)
     EXPECT_EQ(Text(t, "a", 0), "2.5");
 }
 
+TEST(VarTable, NamesDifferingInAnyOneCharacterAreDifferentVariables)
+{
+    // Names of 1 to 20 characters, and each of them with one character changed at every
+    // position: every name finds its own column; a longer or shorter name finds none.
+    CVarTable t("t");
+    std::vector<std::string> names;
+    for (size_t length = 1; length <= 20; ++length) {
+        const std::string name(length, 'a');
+        names.push_back(name);
+        for (size_t at = 0; at < length; ++at) {
+            std::string other = name;
+            other[at] = 'b';
+            names.push_back(other);
+        }
+    }
+    for (const std::string& name : names)
+        t.AddVariable(name, CValueInt(0));
+    for (size_t column = 0; column < names.size(); ++column)
+        EXPECT_EQ(t.FindColumn(names[column]), int(column)) << names[column];
+    EXPECT_EQ(t.FindColumn(std::string(21, 'a')), -1);
+    EXPECT_EQ(t.FindColumn(std::string(20, 'a') + "b"), -1);
+    EXPECT_EQ(t.FindColumn(""), -1);
+    EXPECT_EQ(t.FindColumn("c"), -1);
+}
+
 TEST(VarTable, VariablesAreFoundByExactNameAndTheLaterColumnWins)
 {
     CVarTable t("t");
