@@ -17,6 +17,7 @@
 #include "core/VersionArchive.h"
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
+#include "treatment/GameParam.h"
 
 #include <memory>
 
@@ -41,9 +42,7 @@ std::unique_ptr<EEXObject> Load(uint8_t form, const uint8_t* data, size_t size)
     CMemoryStream stream(std::vector<uint8_t>(data, data + size));
     CVersionArchive ar(&stream, CArchive::load,
                        form == kDocumentForm ? CVersionArchive::kCurrentVersion : 0);
-    EEXObject* object = nullptr;
-    LoadObject(ar, object);
-    return std::unique_ptr<EEXObject>(object);
+    return LoadObject(ar);
 }
 } // namespace
 
@@ -55,11 +54,19 @@ void VxFuzzSeeds(std::vector<std::string>& seeds)
     CMultiVarTable tables;
     vxfuzz::MakeSampleTables(tables);
     CValueBoolean flag(true);
+    // A treatment of two subjects with a practice period, and the background a client receives.
+    CGameParam treatment;
+    treatment.GetGenParam().numsubjects = 2;
+    treatment.GetGenParam().numpracticeperiods = 1;
+    treatment.AdjustParamTable();
+    treatment.GetPeriodParams().GetAt(0)->SetProgram(vxfuzz::kRichProgram);
     for (uint8_t form : {uint8_t(0), uint8_t(1)}) {
         seeds.push_back(Stored(form, program.get()));
         seeds.push_back(Stored(form, expression.get()));
         seeds.push_back(Stored(form, &tables));
         seeds.push_back(Stored(form, &flag));
+        seeds.push_back(Stored(form, &treatment));
+        seeds.push_back(Stored(form, &treatment.GetGenParam()));
         seeds.push_back(Stored(form, nullptr));
     }
 }

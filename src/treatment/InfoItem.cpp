@@ -26,12 +26,7 @@ EEXInfoItem& EEXInfoItem::operator=(const EEXInfoItem& other)
 
 EEXInfoItem::~EEXInfoItem() { ReleasePrecompiled(); }
 
-EEXInfoItem* EEXInfoItem::CloneWithoutChildren() const
-{
-    auto copy = std::make_unique<EEXInfoItem>();
-    copy->CopyFrom(*this, true);
-    return copy.release();
-}
+EEXInfoItem* EEXInfoItem::CloneWithoutChildren() const { return CloneWithCopyBody(*this, true); }
 
 void EEXInfoItem::InitDefaults()
 {
@@ -67,7 +62,7 @@ void EEXInfoItem::CopyFrom(const EEXInfoItem& other, bool withoutChildren)
     max = other.max;
     format = other.format;
     defaultvalue = other.defaultvalue;
-    layoutValue.reset(CloneAs(other.layoutValue.get()));
+    layoutValue = CloneAs(other.layoutValue.get());
     layoutText = other.layoutText;
     for (int i = 0; i < 4; ++i)
         layoutReals[i] = other.layoutReals[i];

@@ -2,38 +2,79 @@
 
 #include "core/VersionArchive.h"
 #include "treatment/Boxes.h"
+#include "treatment/Chatterbox.h"
 #include "treatment/Checker.h"
+#include "treatment/Connectors.h"
+#include "treatment/ContractBoxes.h"
 #include "treatment/ContractButton.h"
 #include "treatment/DatabaseInfo.h"
+#include "treatment/GameParam.h"
 #include "treatment/InfoItem.h"
 #include "treatment/ItemBoxes.h"
+#include "treatment/Multimedia.h"
+#include "treatment/OnOffTrigger.h"
+#include "treatment/PlotItems.h"
+#include "treatment/PlotWindow.h"
 #include "treatment/Programs.h"
 #include "treatment/Screen.h"
+#include "treatment/SlideShow.h"
 #include "treatment/Stage.h"
 #include "treatment/Window.h"
 
 void RegisterTreatmentClasses()
 {
     // The element base, the program base and the child list are not read by name.
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXStage));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXScreen));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXProgram));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXExternalProgram));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXTableDumper));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXTableLoader));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXDatabaseInfo));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXWindow));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXHeaderWindow));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXHelpWindow));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXMessageWindow));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXContainerWindow));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXButtonWindow));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXInfoItemGroupWindow));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXHistoryWindow));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXItemButtonWindow));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXDialogWindow));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXGridWindow));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXInfoItem));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXContractButton));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXChecker));
+    RegisterClass(VX_RUNTIME_CLASS(EEXStage));
+    RegisterClass(VX_RUNTIME_CLASS(EEXScreen));
+    RegisterClass(VX_RUNTIME_CLASS(EEXProgram));
+    RegisterClass(VX_RUNTIME_CLASS(EEXExternalProgram));
+    RegisterClass(VX_RUNTIME_CLASS(EEXTableDumper));
+    RegisterClass(VX_RUNTIME_CLASS(EEXTableLoader));
+    RegisterClass(VX_RUNTIME_CLASS(EEXDatabaseInfo));
+    RegisterClass(VX_RUNTIME_CLASS(EEXWindow));
+    RegisterClass(VX_RUNTIME_CLASS(EEXHeaderWindow));
+    RegisterClass(VX_RUNTIME_CLASS(EEXHelpWindow));
+    RegisterClass(VX_RUNTIME_CLASS(EEXMessageWindow));
+    RegisterClass(VX_RUNTIME_CLASS(EEXContainerWindow));
+    RegisterClass(VX_RUNTIME_CLASS(EEXButtonWindow));
+    RegisterClass(VX_RUNTIME_CLASS(EEXInfoItemGroupWindow));
+    RegisterClass(VX_RUNTIME_CLASS(EEXHistoryWindow));
+    RegisterClass(VX_RUNTIME_CLASS(EEXItemButtonWindow));
+    RegisterClass(VX_RUNTIME_CLASS(EEXDialogWindow));
+    RegisterClass(VX_RUNTIME_CLASS(EEXGridWindow));
+    RegisterClass(VX_RUNTIME_CLASS(EEXContractWorkWindow));
+    RegisterClass(VX_RUNTIME_CLASS(EEXMakeContractWindow));
+    RegisterClass(VX_RUNTIME_CLASS(EEXShowContractWindow));
+    RegisterClass(VX_RUNTIME_CLASS(EEXChatterbox));
+    RegisterClass(VX_RUNTIME_CLASS(EEXMultimediaContent));
+    RegisterClass(VX_RUNTIME_CLASS(EEXMultimediaWindow));
+    RegisterClass(VX_RUNTIME_CLASS(EEXSlideShowWindow));
+    RegisterClass(VX_RUNTIME_CLASS(EEXSlideSequence));
+    RegisterClass(VX_RUNTIME_CLASS(EEXSlide));
+    RegisterClass(VX_RUNTIME_CLASS(EEXOnOffTrigger));
+    RegisterClass(VX_RUNTIME_CLASS(EEXConnector));
+    RegisterClass(VX_RUNTIME_CLASS(EEXConnectorIn));
+    RegisterClass(VX_RUNTIME_CLASS(EEXConnectorOut));
+    RegisterClass(VX_RUNTIME_CLASS(EEXPlotWindow));
+    RegisterClass(VX_RUNTIME_CLASS(EEXPlotItem));
+    RegisterClass(VX_RUNTIME_CLASS(EEXPlotAxis));
+    RegisterClass(VX_RUNTIME_CLASS(EEXPlotGraph));
+    RegisterClass(VX_RUNTIME_CLASS(EEXPlotInput));
+    RegisterClass(VX_RUNTIME_CLASS(EEXPlotLine));
+    RegisterClass(VX_RUNTIME_CLASS(EEXPlotPie));
+    RegisterClass(VX_RUNTIME_CLASS(EEXPlotPoint));
+    RegisterClass(VX_RUNTIME_CLASS(EEXPlotRect));
+    RegisterClass(VX_RUNTIME_CLASS(EEXPlotText));
+    RegisterClass(VX_RUNTIME_CLASS(EEXInfoItem));
+    RegisterClass(VX_RUNTIME_CLASS(EEXContractButton));
+    RegisterClass(VX_RUNTIME_CLASS(EEXChecker));
+    // The treatment and its parameters; the bankruptcy rules and the parameter lists are stored
+    // in place.
+    RegisterClass(VX_RUNTIME_CLASS(CGameParam));
+    RegisterClass(VX_RUNTIME_CLASS(CGenParam));
+    RegisterClass(VX_RUNTIME_CLASS(CParam));
+    RegisterClass(VX_RUNTIME_CLASS(CParamTable));
+    RegisterClass(VX_RUNTIME_CLASS(CPeriodParam));
+    RegisterClass(VX_RUNTIME_CLASS(CRole));
+    RegisterClass(VX_RUNTIME_CLASS(CSubjectParam));
 }

@@ -31,7 +31,7 @@ double Min(double x, double y);
 double Absolute(double x);
 // 4 * atan(1).
 double Pi();
-// Seconds on the monotonic clock of the computer, with milliseconds.
+// Seconds on the clock of the language (GetLoopMilliseconds), with milliseconds.
 double GetTimeSeconds();
 // x / y (infinity or not-a-number for a zero divisor); in check mode a zero divisor gives x.
 double Divide(double x, double y, bool checkMode = false);
@@ -43,24 +43,34 @@ double DecimalLog(double x, bool checkMode = false);
 // A single-precision number widened to double, rounded at its 7th significant digit.
 double RoundFloatToDouble(float f);
 
-// The comparison of a comparison code: 0 "<", 1 "<=", 2 "==", 3 "!=", 4 ">=", 5 ">"; any other
-// code is true. "!=" is the negation of "==", so with not-a-number only "!=" holds.
+// The comparison codes, as the comparison nodes store them.
+enum EComparison : int32_t {
+    kCompareLess = 0,            // "<"
+    kCompareLessOrEqual = 1,     // "<="
+    kCompareEqual = 2,           // "=="
+    kCompareNotEqual = 3,        // "!="
+    kCompareGreaterOrEqual = 4,  // ">="
+    kCompareGreater = 5          // ">"
+};
+
+// The comparison of a comparison code (EComparison) as a function object; any other code is
+// true. "!=" is the negation of "==", so with not-a-number only "!=" holds.
 template <int32_t TCode>
 struct CComparisonOfCode {
     template <class T>
     bool operator()(const T& a, const T& b) const
     {
-        if constexpr (TCode == 0)
+        if constexpr (TCode == kCompareLess)
             return a < b;
-        else if constexpr (TCode == 1)
+        else if constexpr (TCode == kCompareLessOrEqual)
             return a <= b;
-        else if constexpr (TCode == 2)
+        else if constexpr (TCode == kCompareEqual)
             return a == b;
-        else if constexpr (TCode == 3)
+        else if constexpr (TCode == kCompareNotEqual)
             return !(a == b);
-        else if constexpr (TCode == 4)
+        else if constexpr (TCode == kCompareGreaterOrEqual)
             return a >= b;
-        else if constexpr (TCode == 5)
+        else if constexpr (TCode == kCompareGreater)
             return a > b;
         else
             return true;
@@ -72,12 +82,12 @@ template <class F>
 decltype(auto) WithComparisonOfCode(int32_t code, F&& f)
 {
     switch (code) {
-    case 0: return f(CComparisonOfCode<0>());
-    case 1: return f(CComparisonOfCode<1>());
-    case 2: return f(CComparisonOfCode<2>());
-    case 3: return f(CComparisonOfCode<3>());
-    case 4: return f(CComparisonOfCode<4>());
-    case 5: return f(CComparisonOfCode<5>());
+    case kCompareLess: return f(CComparisonOfCode<kCompareLess>());
+    case kCompareLessOrEqual: return f(CComparisonOfCode<kCompareLessOrEqual>());
+    case kCompareEqual: return f(CComparisonOfCode<kCompareEqual>());
+    case kCompareNotEqual: return f(CComparisonOfCode<kCompareNotEqual>());
+    case kCompareGreaterOrEqual: return f(CComparisonOfCode<kCompareGreaterOrEqual>());
+    case kCompareGreater: return f(CComparisonOfCode<kCompareGreater>());
     default: return f(CComparisonOfCode<-1>());
     }
 }

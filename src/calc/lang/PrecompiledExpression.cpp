@@ -15,12 +15,15 @@ VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledOptionExpression, CPrecompiledExpression
 
 void CPrecompiledExpression::Serialize(CVersionArchive& /*ar*/) {}
 
-CPrecompiledRealOperand::CPrecompiledRealOperand(CPrecompiledRealExpression* node) : m_node(node)
+CPrecompiledRealOperand::CPrecompiledRealOperand(std::unique_ptr<CPrecompiledRealExpression> node)
+    : m_node(std::move(node))
 {
-    if (const auto* number = dynamic_cast<const CPrecompiledRealExpressionNumber*>(node)) {
+    const CPrecompiledRealExpression* held = m_node.get();
+    if (const auto* number = dynamic_cast<const CPrecompiledRealExpressionNumber*>(held)) {
         m_kind = Kind::kNumber;
         m_number = number->GetValue();
-    } else if (const auto* variable = dynamic_cast<const CPrecompiledRealExpressionVariable*>(node)) {
+    } else if (const auto* variable =
+                   dynamic_cast<const CPrecompiledRealExpressionVariable*>(held)) {
         m_kind = Kind::kVariable;
         m_cell = &variable->GetCell();
     }

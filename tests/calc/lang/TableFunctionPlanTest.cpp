@@ -81,7 +81,7 @@ protected:
             CVarTableIteration level(tables, subjectsDesignation);
             level.Next();
             ASSERT_EQ(CheckText(*tree, tables), "ok") << text;
-            compiled.reset(tree->CompileReal(tables));
+            compiled = tree->CompileReal(tables);
         }
         ASSERT_NE(compiled, nullptr) << text;
         for (int round = 0; round < 2; ++round) {
@@ -187,12 +187,12 @@ TEST_F(TableFunctionPlan, AStaleBindingIsNotReadThroughTheFastForms)
         level.Next();
         const Tree tree = Parse("sum(same(Group), Value)");
         ASSERT_NE(tree, nullptr);
-        compiled.reset(tree->CompileReal(tables));
+        compiled = tree->CompileReal(tables);
     }
     ASSERT_NE(compiled, nullptr);
     // "subjects" is replaced by a table with other columns: the compiled form must not read
     // its columns by the old column numbers.
-    delete tables.RemoveTable(g_tableSubjects);
+    tables.RemoveTable(g_tableSubjects);
     tables.AddTable(g_tableSubjects);
     CVarTable& other = *tables.FindTable(g_tableSubjects);
     other.AddVariable("Value", CValueReal(0));
@@ -228,8 +228,8 @@ TEST_F(TableFunctionPlan, WhatAFastFormFoundIsNotUsedAfterItsTableOrLevelChanged
         const Tree same = Parse("sum(same(Group), Value)");
         const Tree count = Parse("subjects.count(Role == 2)");
         ASSERT_TRUE(same && count);
-        sameGroup.reset(same->CompileReal(tables));
-        roles.reset(count->CompileReal(tables));
+        sameGroup = same->CompileReal(tables);
+        roles = count->CompileReal(tables);
     }
     ASSERT_TRUE(sameGroup && roles);
     for (CVarTableIteration level(tables, subjectsDesignation); level.Next();) {
@@ -247,7 +247,7 @@ TEST_F(TableFunctionPlan, WhatAFastFormFoundIsNotUsedAfterItsTableOrLevelChanged
         EXPECT_NE(ui.m_shown[0].find("no longer fits"), std::string::npos);
     }
 
-    delete tables.RemoveTable(g_tableSubjects);
+    tables.RemoveTable(g_tableSubjects);
     tables.AddTable(g_tableSubjects);
     CVarTable& replaced = *tables.FindTable(g_tableSubjects);
     replaced.AddVariable(g_varGroup, CValueReal(0));

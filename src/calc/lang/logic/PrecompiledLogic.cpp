@@ -87,122 +87,122 @@ int CompareNumberOperands(const CPrecompiledRealOperand& left,
 
 int CPrecompiledBooleanExpressionCmpSTReal::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareNumberOperands<0>(m_left, m_right, tables);
+    return CompareNumberOperands<kCompareLess>(m_left, m_right, tables);
 }
 
 int CPrecompiledBooleanExpressionCmpSEReal::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareNumberOperands<1>(m_left, m_right, tables);
+    return CompareNumberOperands<kCompareLessOrEqual>(m_left, m_right, tables);
 }
 
 int CPrecompiledBooleanExpressionCmpEQReal::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareNumberOperands<2>(m_left, m_right, tables);
+    return CompareNumberOperands<kCompareEqual>(m_left, m_right, tables);
 }
 
 int CPrecompiledBooleanExpressionCmpNEReal::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareNumberOperands<3>(m_left, m_right, tables);
+    return CompareNumberOperands<kCompareNotEqual>(m_left, m_right, tables);
 }
 
 int CPrecompiledBooleanExpressionCmpGEReal::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareNumberOperands<4>(m_left, m_right, tables);
+    return CompareNumberOperands<kCompareGreaterOrEqual>(m_left, m_right, tables);
 }
 
 int CPrecompiledBooleanExpressionCmpGTReal::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareNumberOperands<5>(m_left, m_right, tables);
+    return CompareNumberOperands<kCompareGreater>(m_left, m_right, tables);
 }
 
 int CPrecompiledBooleanExpressionCmpSTString::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(0, m_left, m_right, tables, CompareStrings);
+    return CompareOperands(kCompareLess, m_left, m_right, tables, CompareStrings);
 }
 
 int CPrecompiledBooleanExpressionCmpSEString::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(1, m_left, m_right, tables, CompareStrings);
+    return CompareOperands(kCompareLessOrEqual, m_left, m_right, tables, CompareStrings);
 }
 
 int CPrecompiledBooleanExpressionCmpEQString::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(2, m_left, m_right, tables, CompareStrings);
+    return CompareOperands(kCompareEqual, m_left, m_right, tables, CompareStrings);
 }
 
 int CPrecompiledBooleanExpressionCmpNEString::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(3, m_left, m_right, tables, CompareStrings);
+    return CompareOperands(kCompareNotEqual, m_left, m_right, tables, CompareStrings);
 }
 
 int CPrecompiledBooleanExpressionCmpGEString::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(4, m_left, m_right, tables, CompareStrings);
+    return CompareOperands(kCompareGreaterOrEqual, m_left, m_right, tables, CompareStrings);
 }
 
 int CPrecompiledBooleanExpressionCmpGTString::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(5, m_left, m_right, tables, CompareStrings);
+    return CompareOperands(kCompareGreater, m_left, m_right, tables, CompareStrings);
 }
 
 int CPrecompiledBooleanExpressionCmpSTBoolean::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(0, m_left, m_right, tables, CompareByCode<int>);
+    return CompareOperands(kCompareLess, m_left, m_right, tables, CompareByCode<int>);
 }
 
 int CPrecompiledBooleanExpressionCmpSEBoolean::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(1, m_left, m_right, tables, CompareByCode<int>);
+    return CompareOperands(kCompareLessOrEqual, m_left, m_right, tables, CompareByCode<int>);
 }
 
 int CPrecompiledBooleanExpressionCmpEQBoolean::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(2, m_left, m_right, tables, CompareByCode<int>);
+    return CompareOperands(kCompareEqual, m_left, m_right, tables, CompareByCode<int>);
 }
 
 int CPrecompiledBooleanExpressionCmpNEBoolean::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(3, m_left, m_right, tables, CompareByCode<int>);
+    return CompareOperands(kCompareNotEqual, m_left, m_right, tables, CompareByCode<int>);
 }
 
 int CPrecompiledBooleanExpressionCmpGEBoolean::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(4, m_left, m_right, tables, CompareByCode<int>);
+    return CompareOperands(kCompareGreaterOrEqual, m_left, m_right, tables, CompareByCode<int>);
 }
 
 int CPrecompiledBooleanExpressionCmpGTBoolean::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(5, m_left, m_right, tables, CompareByCode<int>);
+    return CompareOperands(kCompareGreater, m_left, m_right, tables, CompareByCode<int>);
 }
 
 int CPrecompiledBooleanExpressionCmpSTColor::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(0, m_left, m_right, tables, CompareColors);
+    return CompareOperands(kCompareLess, m_left, m_right, tables, CompareColors);
 }
 
 int CPrecompiledBooleanExpressionCmpSEColor::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(1, m_left, m_right, tables, CompareColors);
+    return CompareOperands(kCompareLessOrEqual, m_left, m_right, tables, CompareColors);
 }
 
 int CPrecompiledBooleanExpressionCmpEQColor::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(2, m_left, m_right, tables, CompareColors);
+    return CompareOperands(kCompareEqual, m_left, m_right, tables, CompareColors);
 }
 
 int CPrecompiledBooleanExpressionCmpNEColor::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(3, m_left, m_right, tables, CompareColors);
+    return CompareOperands(kCompareNotEqual, m_left, m_right, tables, CompareColors);
 }
 
 int CPrecompiledBooleanExpressionCmpGEColor::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(4, m_left, m_right, tables, CompareColors);
+    return CompareOperands(kCompareGreaterOrEqual, m_left, m_right, tables, CompareColors);
 }
 
 int CPrecompiledBooleanExpressionCmpGTColor::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(5, m_left, m_right, tables, CompareColors);
+    return CompareOperands(kCompareGreater, m_left, m_right, tables, CompareColors);
 }
 
 namespace {
@@ -225,12 +225,18 @@ bool GetRealComparison(const CPrecompiledBooleanExpression& node, int32_t& code,
                        const CPrecompiledRealExpression*& left,
                        const CPrecompiledRealExpression*& right)
 {
-    return MatchComparison<CPrecompiledBooleanExpressionCmpSTReal>(node, 0, code, left, right) ||
-           MatchComparison<CPrecompiledBooleanExpressionCmpSEReal>(node, 1, code, left, right) ||
-           MatchComparison<CPrecompiledBooleanExpressionCmpEQReal>(node, 2, code, left, right) ||
-           MatchComparison<CPrecompiledBooleanExpressionCmpNEReal>(node, 3, code, left, right) ||
-           MatchComparison<CPrecompiledBooleanExpressionCmpGEReal>(node, 4, code, left, right) ||
-           MatchComparison<CPrecompiledBooleanExpressionCmpGTReal>(node, 5, code, left, right);
+    return MatchComparison<CPrecompiledBooleanExpressionCmpSTReal>(node, kCompareLess, code, left,
+                                                                   right) ||
+           MatchComparison<CPrecompiledBooleanExpressionCmpSEReal>(node, kCompareLessOrEqual,
+                                                                   code, left, right) ||
+           MatchComparison<CPrecompiledBooleanExpressionCmpEQReal>(node, kCompareEqual, code,
+                                                                   left, right) ||
+           MatchComparison<CPrecompiledBooleanExpressionCmpNEReal>(node, kCompareNotEqual, code,
+                                                                   left, right) ||
+           MatchComparison<CPrecompiledBooleanExpressionCmpGEReal>(node, kCompareGreaterOrEqual,
+                                                                   code, left, right) ||
+           MatchComparison<CPrecompiledBooleanExpressionCmpGTReal>(node, kCompareGreater, code,
+                                                                   left, right);
 }
 
 // ---- Conditionals ------------------------------------------------------------------------------

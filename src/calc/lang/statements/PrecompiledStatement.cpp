@@ -16,7 +16,7 @@ CPrecompiledStatementAssignment<Expression>::CPrecompiledStatementAssignment(
     std::unique_ptr<CPrecompiledLValue> target, std::unique_ptr<Expression> expression)
     : m_target(std::move(target)),
       m_simpleTarget(dynamic_cast<const CPrecompiledLValueSimple*>(m_target.get())),
-      m_expression(expression.release())
+      m_expression(std::move(expression))
 {
 }
 

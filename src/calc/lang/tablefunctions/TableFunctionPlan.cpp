@@ -17,10 +17,10 @@ namespace {
 int32_t MirroredCode(int32_t code)
 {
     switch (code) {
-    case 0: return 5;
-    case 1: return 4;
-    case 4: return 1;
-    case 5: return 0;
+    case kCompareLess: return kCompareGreater;
+    case kCompareLessOrEqual: return kCompareGreaterOrEqual;
+    case kCompareGreaterOrEqual: return kCompareLessOrEqual;
+    case kCompareGreater: return kCompareLess;
     default: return code;
     }
 }
@@ -219,7 +219,7 @@ bool CColumnConditionPlan::Evaluate(const CVarTableExpression& designation,
     // Read once: it is the same at every record.
     const double key = m_other.Evaluate(tables);
     const bool indexed =
-        m_code == 2 && m_other.m_expression && m_valueKind != ValueKind::kInvariant;
+        m_code == kCompareEqual && m_other.m_expression && m_valueKind != ValueKind::kInvariant;
     result = indexed ? Indexed<TAggregate>(*table, key, tables)
                      : Scan<TAggregate>(*table, key, tables);
     return true;

@@ -21,6 +21,7 @@
 // and it is the table that the condition's column (and the value's column) were bound to, at the
 // level the function opens, with the bindings current. Otherwise the function iterates as usual.
 
+#include "calc/lang/BuiltinSemantics.h"
 #include "calc/lang/PrecompiledExpression.h"
 #include "calc/lang/terminals/PrecompiledVariables.h"
 
@@ -109,8 +110,8 @@ private:
     };
 
     int m_level = -1;
-    // The condition: column m_key compared by m_code (0 ST .. 5 GT) with m_other.
-    int32_t m_code = 2;
+    // The condition: column m_key compared by m_code (EComparison) with m_other.
+    int32_t m_code = kCompareEqual;
     CPrecompiledCell m_key;
     Invariant m_other;
     ValueKind m_valueKind = ValueKind::kNone;
