@@ -53,7 +53,8 @@ bool IsInvariantAt(const CPrecompiledRealExpression* node, int level)
 bool FitsTable(const CPrecompiledBinding& binding, const CVarTable& table,
                const CMultiVarTable& tables)
 {
-    return binding.m_table == &table && binding.m_setGeneration == tables.GetStructureGeneration() &&
+    return binding.m_table == &table &&
+           binding.m_setGeneration == tables.GetStructureGeneration() &&
            binding.m_tableGeneration == table.GetStructureGeneration();
 }
 } // namespace
@@ -109,7 +110,7 @@ int CColumnConditionPlan::NumberGroups::Find(double key) const
     }
 }
 
-// ---- The plan ------------------------------------------------------------------------------------
+// ---- The plan ----------------------------------------------------------------------------------
 
 double CColumnConditionPlan::Invariant::Evaluate(CMultiVarTable& tables) const
 {
