@@ -47,6 +47,12 @@ public:
 class EEXHelpWindow : public EEXWindow {
     VX_DECLARE_CLASS(EEXHelpWindow)
 public:
+    // The consistency check (ElementChecks*.cpp).
+    bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
+               CTreePosition& position) override;
+    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    std::string GetDescription() const override;
+
     // The help defaults (InitDefaults).
     EEXHelpWindow() { InitDefaults(); }
 
@@ -99,6 +105,10 @@ public:
 class EEXContainerWindow : public EEXWindow {
     VX_DECLARE_CLASS(EEXContainerWindow)
 public:
+    // The consistency check (ElementChecks*.cpp).
+    bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
+               CTreePosition& position) override;
+
     EEXContainerWindow() { m_name = "Container"; }
 
     EEXContainerWindow* Clone() const override { return CloneWithCopyBody(*this, false); }

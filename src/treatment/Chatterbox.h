@@ -18,6 +18,12 @@ class CVarTableCursor;
 class EEXChatterbox : public EEXWindow {
     VX_DECLARE_CLASS(EEXChatterbox)
 public:
+    // The consistency check (ElementChecks*.cpp).
+    bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
+               CTreePosition& position) override;
+    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    std::string GetDescription() const override;
+
     // Named "Chat box": every record of "contracts", shown as "<><|-1>", no input, and a new
     // cursor.
     EEXChatterbox();

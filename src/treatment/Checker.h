@@ -15,6 +15,13 @@ class CCalcExpression;
 class EEXChecker : public EEXStageTreeItem {
     VX_DECLARE_CLASS(EEXChecker)
 public:
+    // The consistency check (ElementChecks*.cpp).
+    bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
+               CTreePosition& position) override;
+    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    std::string GetLabel() const override;
+    std::string GetDescription() const override;
+
     // The checker defaults (InitDefaults).
     EEXChecker();
     // Everything but the id: a copied checker keeps the id -1 of a new element.

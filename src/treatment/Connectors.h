@@ -18,6 +18,12 @@ class CCalcExpression;
 class EEXConnector : public EEXStageTreeItem {
     VX_DECLARE_CLASS(EEXConnector)
 public:
+    // The consistency check (ElementChecks*.cpp).
+    bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
+               CTreePosition& position) override;
+    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    std::string GetDescription() const override;
+
     // The connector defaults (InitDefaults).
     EEXConnector() { InitDefaults(); }
     // The defaults, then the copy (CopyFrom).
@@ -83,6 +89,12 @@ public:
 class EEXConnectorIn : public EEXStageTreeItem {
     VX_DECLARE_CLASS(EEXConnectorIn)
 public:
+    // The consistency check (ElementChecks*.cpp).
+    bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
+               CTreePosition& position) override;
+    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    std::string GetDescription() const override;
+
     // The inlet defaults (InitDefaults).
     EEXConnectorIn() { InitDefaults(); }
     EEXConnectorIn(const EEXConnectorIn& other);
@@ -144,6 +156,12 @@ public:
 class EEXConnectorOut : public EEXStageTreeItem {
     VX_DECLARE_CLASS(EEXConnectorOut)
 public:
+    // The consistency check (ElementChecks*.cpp).
+    bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
+               CTreePosition& position) override;
+    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    std::string GetDescription() const override;
+
     // The outlet defaults (InitDefaults).
     EEXConnectorOut() { InitDefaults(); }
     EEXConnectorOut(const EEXConnectorOut& other);

@@ -32,6 +32,12 @@ const char* TableLayoutName(int32_t layout);
 class EEXContractWorkWindow : public EEXWindow {
     VX_DECLARE_CLASS(EEXContractWorkWindow)
 public:
+    // The consistency check (ElementChecks*.cpp).
+    bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
+               CTreePosition& position) override;
+    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    std::string GetDescription() const override;
+
     // The box defaults, table "contracts", buttons at the bottom right side by side, no empty
     // entries allowed.
     EEXContractWorkWindow() = default;
@@ -90,6 +96,10 @@ public:
 class EEXMakeContractWindow : public EEXContractWorkWindow {
     VX_DECLARE_CLASS(EEXMakeContractWindow)
 public:
+    // The consistency check (ElementChecks*.cpp).
+    bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
+               CTreePosition& position) override;
+
     // Named "Contract maker", one record at a time (parsed), laid out vertically.
     EEXMakeContractWindow();
     EEXMakeContractWindow(const EEXMakeContractWindow&) = delete;
@@ -136,6 +146,12 @@ public:
 class EEXShowContractWindow : public EEXContractWorkWindow {
     VX_DECLARE_CLASS(EEXShowContractWindow)
 public:
+    // The consistency check (ElementChecks*.cpp).
+    bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
+               CTreePosition& position) override;
+    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    std::string GetDescription() const override;
+
     // The list box defaults (InitDefaults): named "show contracts".
     EEXShowContractWindow();
     // The defaults, then the layout, named "Contract table" for the horizontal and the

@@ -9,6 +9,12 @@
 class EEXContractButton : public EEXStageTreeItem {
     VX_DECLARE_CLASS(EEXContractButton)
 public:
+    // The consistency check (ElementChecks*.cpp).
+    bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
+               CTreePosition& position) override;
+    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    std::string GetDescription() const override;
+
     // Caption "OK", every flag off, no colour, no event time, no children.
     EEXContractButton() = default;
     ~EEXContractButton() override = default;

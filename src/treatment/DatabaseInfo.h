@@ -33,6 +33,14 @@ const char* TableExecuteName(int32_t execute);
 class EEXDatabaseInfo : public EEXStageTreeItem {
     VX_DECLARE_CLASS(EEXDatabaseInfo)
 public:
+    // The consistency check (ElementChecks*.cpp).
+    bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
+               CTreePosition& position) override;
+    bool CheckDeclaredTypes(CMultiVarTable& tables, CTreePosition& position) override;
+    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    std::string GetLabel() const override;
+    std::string GetDescription() const override;
+
     // Named "table", lifetime PERIOD, execute WITHEACH, no variables, not standard, removable.
     EEXDatabaseInfo() = default;
     // The same, then the name, then the fixed properties when it is a standard table.

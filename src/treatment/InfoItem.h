@@ -34,6 +34,13 @@ enum ELayoutKind : int32_t {
 class EEXInfoItem : public EEXStageTreeItem {
     VX_DECLARE_CLASS(EEXInfoItem)
 public:
+    // The consistency check (ElementChecks*.cpp).
+    bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
+               CTreePosition& position) override;
+    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    std::string GetLabel() const override;
+    std::string GetDescription() const override;
+
     // The item defaults (InitDefaults).
     EEXInfoItem();
     // The item defaults and the label.

@@ -11,6 +11,10 @@ class EEXInfoItem;
 class EEXInfoItemGroupWindow : public EEXWindow {
     VX_DECLARE_CLASS(EEXInfoItemGroupWindow)
 public:
+    // The consistency check (ElementChecks*.cpp).
+    bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
+               CTreePosition& position) override;
+
     EEXInfoItemGroupWindow() { m_name = "content"; }
 
     EEXInfoItemGroupWindow* Clone() const override { return CloneWithCopyBody(*this, false); }
@@ -57,6 +61,10 @@ public:
 class EEXHistoryWindow : public EEXInfoItemGroupWindow {
     VX_DECLARE_CLASS(EEXHistoryWindow)
 public:
+    // The consistency check (ElementChecks*.cpp).
+    bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
+               CTreePosition& position) override;
+
     EEXHistoryWindow();
 
     EEXHistoryWindow* Clone() const override { return CloneWithCopyBody(*this, false); }
@@ -80,6 +88,10 @@ public:
 class EEXItemButtonWindow : public EEXWindow {
     VX_DECLARE_CLASS(EEXItemButtonWindow)
 public:
+    // The consistency check (ElementChecks*.cpp).
+    bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
+               CTreePosition& position) override;
+
     EEXItemButtonWindow() = default;
 
     EEXItemButtonWindow* Clone() const override { return CloneWithCopyBody(*this, false); }

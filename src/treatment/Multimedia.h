@@ -22,6 +22,10 @@ public:
 class EEXMultimediaWindow : public EEXWindow {
     VX_DECLARE_CLASS(EEXMultimediaWindow)
 public:
+    // The consistency check (ElementChecks*.cpp).
+    bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
+               CTreePosition& position) override;
+
     // The multimedia defaults (InitDefaults); the name stays empty.
     EEXMultimediaWindow() { InitDefaults(); }
     // The members empty, then the copy with triggers (CopyFrom).

@@ -24,6 +24,12 @@ enum ETriggerAction : int32_t {
 class EEXOnOffTrigger : public EEXStageTreeItem {
     VX_DECLARE_CLASS(EEXOnOffTrigger)
 public:
+    // The consistency check (ElementChecks*.cpp).
+    bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
+               CTreePosition& position) override;
+    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    std::string GetDescription() const override;
+
     // Named "ON/OFF trigger", switches on, condition empty (parsed "TRUE"), no event time,
     // no checkers or programs.
     EEXOnOffTrigger();

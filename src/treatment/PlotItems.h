@@ -76,6 +76,13 @@ enum EVerticalAlignment : int32_t {
 class EEXPlotItem : public EEXStageTreeItem {
     VX_DECLARE_CLASS(EEXPlotItem)
 public:
+    // The consistency check (ElementChecks*.cpp).
+    bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
+               CTreePosition& position) override;
+    // The rule every plot element runs: a display condition that is set parses and passes its
+    // check (silent: the language says why).
+    bool CheckDisplayCondition(CMultiVarTable& tables) const;
+
     // No name, always displayed, no children, not compiled.
     EEXPlotItem();
     EEXPlotItem(const EEXPlotItem&) = delete;
@@ -191,6 +198,13 @@ struct CPlotAxisSettings {
 class EEXPlotAxis : public EEXPlotItem, public CPlotAxisSettings {
     VX_DECLARE_CLASS(EEXPlotAxis)
 public:
+    // The consistency check (ElementChecks*.cpp).
+    bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
+               CTreePosition& position) override;
+    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    std::string GetLabel() const override;
+    std::string GetDescription() const override;
+
     // The x axis, every expression empty.
     EEXPlotAxis() = default;
     EEXPlotAxis* Clone() const override { return ClonePlotItem(*this); }
@@ -226,6 +240,13 @@ struct CPlotGraphSettings {
 class EEXPlotGraph : public EEXPlotItem, public CPlotGraphSettings {
     VX_DECLARE_CLASS(EEXPlotGraph)
 public:
+    // The consistency check (ElementChecks*.cpp).
+    bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
+               CTreePosition& position) override;
+    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    std::string GetLabel() const override;
+    std::string GetDescription() const override;
+
     // Every record of "contracts", unsorted, no connection line, no fill.
     EEXPlotGraph();
     ~EEXPlotGraph() override;
@@ -304,6 +325,13 @@ struct CPlotInputSettings {
 class EEXPlotInput : public EEXPlotItem, public CPlotInputSettings {
     VX_DECLARE_CLASS(EEXPlotInput)
 public:
+    // The consistency check (ElementChecks*.cpp).
+    bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
+               CTreePosition& position) override;
+    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    std::string GetLabel() const override;
+    std::string GetDescription() const override;
+
     // A left click that makes a record of "contracts"; the key is the blank.
     EEXPlotInput() = default;
     EEXPlotInput* Clone() const override { return ClonePlotItem(*this); }
@@ -370,6 +398,13 @@ struct CPlotLineSettings {
 class EEXPlotLine : public EEXPlotItem, public CPlotLineSettings {
     VX_DECLARE_CLASS(EEXPlotLine)
 public:
+    // The consistency check (ElementChecks*.cpp).
+    bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
+               CTreePosition& position) override;
+    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    std::string GetLabel() const override;
+    std::string GetDescription() const override;
+
     EEXPlotLine();
     ~EEXPlotLine() override;
     EEXPlotLine* Clone() const override { return ClonePlotItem(*this); }
@@ -422,6 +457,13 @@ struct CPlotPieSettings {
 class EEXPlotPie : public EEXPlotItem, public CPlotPieSettings {
     VX_DECLARE_CLASS(EEXPlotPie)
 public:
+    // The consistency check (ElementChecks*.cpp).
+    bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
+               CTreePosition& position) override;
+    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    std::string GetLabel() const override;
+    std::string GetDescription() const override;
+
     EEXPlotPie();
     ~EEXPlotPie() override;
     EEXPlotPie* Clone() const override { return ClonePlotItem(*this); }
@@ -475,6 +517,13 @@ struct CPlotPointSettings {
 class EEXPlotPoint : public EEXPlotItem, public CPlotPointSettings {
     VX_DECLARE_CLASS(EEXPlotPoint)
 public:
+    // The consistency check (ElementChecks*.cpp).
+    bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
+               CTreePosition& position) override;
+    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    std::string GetLabel() const override;
+    std::string GetDescription() const override;
+
     // A black square of radius 5 standing on a corner, line width 1, not filled.
     EEXPlotPoint();
     ~EEXPlotPoint() override;
@@ -551,6 +600,13 @@ struct CPlotRectSettings {
 class EEXPlotRect : public EEXPlotItem, public CPlotRectSettings {
     VX_DECLARE_CLASS(EEXPlotRect)
 public:
+    // The consistency check (ElementChecks*.cpp).
+    bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
+               CTreePosition& position) override;
+    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    std::string GetLabel() const override;
+    std::string GetDescription() const override;
+
     EEXPlotRect();
     ~EEXPlotRect() override;
     EEXPlotRect* Clone() const override { return ClonePlotItem(*this); }
@@ -609,6 +665,13 @@ struct CPlotTextSettings {
 class EEXPlotText : public EEXPlotItem, public CPlotTextSettings {
     VX_DECLARE_CLASS(EEXPlotText)
 public:
+    // The consistency check (ElementChecks*.cpp).
+    bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
+               CTreePosition& position) override;
+    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    std::string GetLabel() const override;
+    std::string GetDescription() const override;
+
     EEXPlotText();
     ~EEXPlotText() override;
     EEXPlotText* Clone() const override { return ClonePlotItem(*this); }

@@ -21,6 +21,9 @@ class CPrecompiledBooleanExpression;
 class EEXAnyProgram : public EEXStageTreeItem {
     VX_DECLARE_CLASS(EEXAnyProgram)
 public:
+    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    std::string GetLabel() const override;
+
     // Empty condition, no parsed or compiled condition.
     EEXAnyProgram();
     ~EEXAnyProgram() override;
@@ -73,6 +76,14 @@ public:
 class EEXProgram : public EEXAnyProgram {
     VX_DECLARE_CLASS(EEXProgram)
 public:
+    // The consistency check (ElementChecks*.cpp).
+    bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
+               CTreePosition& position) override;
+    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    std::string GetLabel() const override;
+    std::string GetDescription() const override;
+    std::string GetShortDescription() const override;
+
     // Table "subjects", no owner variable, an empty (parsed) program.
     EEXProgram();
     EEXProgram(const EEXProgram& other);
@@ -131,6 +142,13 @@ public:
 class EEXExternalProgram : public EEXAnyProgram {
     VX_DECLARE_CLASS(EEXExternalProgram)
 public:
+    // The consistency check (ElementChecks*.cpp).
+    bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
+               CTreePosition& position) override;
+    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    std::string GetLabel() const override;
+    std::string GetDescription() const override;
+
     EEXExternalProgram() = default;
     EEXExternalProgram(const EEXExternalProgram& other) : EEXAnyProgram() { CopyFrom(other); }
     ~EEXExternalProgram() override = default;
@@ -166,6 +184,13 @@ public:
 class EEXTableDumper : public EEXAnyProgram {
     VX_DECLARE_CLASS(EEXTableDumper)
 public:
+    // The consistency check (ElementChecks*.cpp).
+    bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
+               CTreePosition& position) override;
+    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    std::string GetLabel() const override;
+    std::string GetDescription() const override;
+
     EEXTableDumper() = default;
     EEXTableDumper(const EEXTableDumper& other) : EEXAnyProgram() { CopyFrom(other); }
     ~EEXTableDumper() override = default;
@@ -192,6 +217,13 @@ public:
 class EEXTableLoader : public EEXAnyProgram {
     VX_DECLARE_CLASS(EEXTableLoader)
 public:
+    // The consistency check (ElementChecks*.cpp).
+    bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
+               CTreePosition& position) override;
+    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    std::string GetLabel() const override;
+    std::string GetDescription() const override;
+
     EEXTableLoader() = default;
     ~EEXTableLoader() override = default;
 

@@ -15,6 +15,13 @@ class EEXWindow;
 class EEXScreen : public EEXStageTreeItem {
     VX_DECLARE_CLASS(EEXScreen)
 public:
+    // The consistency check (ElementChecks*.cpp).
+    bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
+               CTreePosition& position) override;
+    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    std::string GetLabel() const override;
+    std::string GetDescription() const override;
+
     // No boxes or checkers; uses the background, active, no alert screen options.
     EEXScreen() = default;
     // The id, the four flags and clones of every box and checker in order; not the compiled

@@ -11,6 +11,10 @@
 class EEXSlideShowWindow : public EEXWindow {
     VX_DECLARE_CLASS(EEXSlideShowWindow)
 public:
+    // The consistency check (ElementChecks*.cpp).
+    bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
+               CTreePosition& position) override;
+
     // Named "Slide Show", both flags off, no slides.
     EEXSlideShowWindow() { m_name = "Slide Show"; }
     EEXSlideShowWindow(const EEXSlideShowWindow&) = delete;
@@ -60,6 +64,12 @@ public:
 class EEXSlideSequence : public EEXStageTreeItem {
     VX_DECLARE_CLASS(EEXSlideSequence)
 public:
+    // The consistency check (ElementChecks*.cpp).
+    bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
+               CTreePosition& position) override;
+    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    std::string GetDescription() const override;
+
     // Named "Slide Sequence", every text empty, no members.
     EEXSlideSequence() = default;
     // The id, the name, the five texts and clones of the members.
@@ -110,6 +120,12 @@ public:
 class EEXSlide : public EEXStageTreeItem {
     VX_DECLARE_CLASS(EEXSlide)
 public:
+    // The consistency check (ElementChecks*.cpp).
+    bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
+               CTreePosition& position) override;
+    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    std::string GetDescription() const override;
+
     // Named "Slide", both texts empty, no boxes.
     EEXSlide() = default;
     // The id, clones of the boxes, the name and both texts.

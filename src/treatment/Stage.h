@@ -28,6 +28,13 @@ const char* TimeoutTypeName(int32_t timeoutType);
 class EEXStage : public EEXStageTreeItem {
     VX_DECLARE_CLASS(EEXStage)
 public:
+    // The consistency check (ElementChecks*.cpp).
+    bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
+               CTreePosition& position) override;
+    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    std::string GetLabel() const override;
+    std::string GetDescription() const override;
+
     // Named "Stage", timeout "30" (parsed), waiting for all to start, no start condition, no
     // single entry, timeout type ifnoinput, empty active and waiting screens.
     EEXStage();

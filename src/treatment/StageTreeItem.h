@@ -113,8 +113,8 @@ public:
     virtual EEXStageTreeItem* ImportChild(EEXImportFile& file, const std::string& identifier);
 
     // The consistency checks of the element and its children in the check's table set, which
-    // leave the place of the first error in the position (TreatmentCheck.cpp). The element
-    // checks come with the property dialogs; until then every element passes.
+    // leave the place of the first error in the position (ElementChecks*.cpp). The base
+    // passes; only table declarations check their declared types.
     virtual bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
                        CTreePosition& position);
     virtual bool CheckDeclaredTypes(CMultiVarTable& tables, CTreePosition& position);
@@ -206,6 +206,9 @@ public:
     bool HasNoRecordButton() const;
     // Each member's text block, in order.
     void ExportText(EEXExportFile& file) const;
+    // Appends the members' non-empty labels in order, each after "; " when the text is not
+    // empty by then.
+    void GetDescription(std::string& text) const;
     // For each member in order: the position's Next, then the member's check; false at the
     // first member that fails (the rest are not checked).
     bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables, CTreePosition& position);

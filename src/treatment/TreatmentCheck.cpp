@@ -2,9 +2,8 @@
 // the walk over the background and the stages that calls each element's own check in tree
 // order with the tree position of the element, and the group numbers of the parameter table.
 //
-// The elements' own checks (EEXStageTreeItem::Check and CheckDeclaredTypes) come with the
-// property dialogs; the base checks pass, so until then the walk finds only what the
-// treatment and the background check themselves.
+// The elements' own checks (EEXStageTreeItem::Check and CheckDeclaredTypes) are in
+// ElementChecks*.cpp.
 
 #include "calc/lang/VarTableCursor.h"
 #include "calc/tables/MultiVarTable.h"

@@ -50,6 +50,13 @@ void ConvertOldBoxSize(std::string& text, float value, bool isFraction);
 class EEXWindow : public EEXStageTreeItem {
     VX_DECLARE_CLASS(EEXWindow)
 public:
+    // The consistency check (ElementChecks*.cpp).
+    bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
+               CTreePosition& position) override;
+    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    std::string GetLabel() const override;
+    std::string GetDescription() const override;
+
     // All texts empty, then the box defaults.
     EEXWindow();
     ~EEXWindow() override;

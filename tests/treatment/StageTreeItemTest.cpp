@@ -190,7 +190,9 @@ TEST(ElementBase, IdsTreeRulesAndErrors)
 
     CMessageCollector collector;
     base.ShowError("Table \"x\" not defined", checker);
-    EXPECT_EQ(collector.GetMessages(), "Error: Table \"x\" not defined\nItem: \"\"");
+    // The element named is the one passed, by its label.
+    EXPECT_EQ(collector.GetMessages(),
+              "Error: Table \"x\" not defined\nItem: \"checker \"TRUE\"\"");
 }
 
 TEST(ElementBase, TableDeclarationsAreRemovableByTheirFlagAndNeverTheSameClass)
