@@ -3,6 +3,7 @@
 // at fault; a correct treatment with every element kind passes; the checks run programs only
 // as a dry run.
 
+#include "TreePositions.h"
 #include "ScopedLanguage.h"
 #include "TreatmentTextSupport.h"
 #include "calc/RecordingLanguageHost.h"
@@ -43,14 +44,6 @@
 #include <vector>
 
 namespace {
-std::vector<int> Positions(const CTreePosition& position)
-{
-    std::vector<int> positions;
-    for (int i = 0; i < position.GetPositions().GetSize(); ++i)
-        positions.push_back(position.GetPositions().GetAt(i));
-    return positions;
-}
-
 // The element error as the check shows it.
 std::string Framed(const std::string& message, const std::string& label)
 {

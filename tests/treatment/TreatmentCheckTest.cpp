@@ -2,6 +2,7 @@
 // the tree position of the first error, the numbers of groups and stages, and the group
 // numbers of the parameter table period by period.
 
+#include "TreePositions.h"
 #include "ScopedLanguage.h"
 
 #include "calc/tables/MultiVarTable.h"
@@ -70,14 +71,6 @@ public:
     bool m_autoscope = false;
     int m_subjects = 0;
 };
-
-std::vector<int> Positions(const CTreePosition& position)
-{
-    std::vector<int> positions;
-    for (int i = 0; i < position.GetPositions().GetSize(); ++i)
-        positions.push_back(position.GetPositions().GetAt(i));
-    return positions;
-}
 
 // A treatment with the numbers asked for, every cell in group 1.
 std::unique_ptr<CGameParam> Treatment(int subjects, int groups, int practice, int actual)
