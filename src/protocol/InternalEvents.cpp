@@ -15,16 +15,6 @@ VX_IMPLEMENT_CLASS(CGEMMUpdateToDo, CGameEvent)
 VX_IMPLEMENT_CLASS(CGEMMStartGameOrQuester, CGameEvent)
 VX_IMPLEMENT_CLASS(CGEMMEndReplay, CGameEvent)
 
-namespace {
-void SerializeInt32(CVersionArchive& ar, int32_t& value)
-{
-    if (ar.IsStoring())
-        ar.WriteInt32(value);
-    else
-        value = ar.ReadInt32();
-}
-} // namespace
-
 // CGEMMAutoChangeState
 
 CGEMMAutoChangeState::CGEMMAutoChangeState() { m_transient = 1; }

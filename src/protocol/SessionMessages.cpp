@@ -13,17 +13,6 @@ VX_IMPLEMENT_CLASS(CGEMSUnBancrupt, CGameEvent)
 VX_IMPLEMENT_CLASS(CGESMAnswerBancrupt, CGameEvent)
 VX_IMPLEMENT_CLASS(CGEXXChangeState, CGameEvent)
 
-namespace {
-// A flag stored as its low 16 bits and read back widened with zeros.
-void SerializeFlag16(CVersionArchive& ar, int32_t& flag)
-{
-    if (ar.IsStoring())
-        ar.WriteWord(uint16_t(uint32_t(flag)));
-    else
-        flag = ar.ReadWord();
-}
-} // namespace
-
 void CGEMSFirstInfoToClient::Serialize(CVersionArchive& ar)
 {
     CGameEvent::Serialize(ar);
@@ -75,8 +64,8 @@ void CGEMSUnBancrupt::WriteText(CStdioFile& file, const std::string& prefix) con
 void CGESMAnswerBancrupt::Serialize(CVersionArchive& ar)
 {
     CGameEvent::Serialize(ar);
-    SerializeFlag16(ar, m_showupfeeQuestion);
-    SerializeFlag16(ar, m_answerYes);
+    SerializeInt16(ar, m_showupfeeQuestion);
+    SerializeInt16(ar, m_answerYes);
 }
 
 void CGESMAnswerBancrupt::Dispatch(CGEHandler& handler)

@@ -34,6 +34,10 @@ public:
     const CCalcExpression* GetParsedCondition() const { return m_parsedCondition.get(); }
     // Deletes the parsed condition.
     void DeleteParsedExpressions();
+    // A reserved text, the condition, the reserved flag, the message and both captions
+    // (documents before version 16 have no captions: empty and "OK"). Reading parses the
+    // condition again.
+    void Serialize(CVersionArchive& ar) override;
 
     // Stored and copied; its meaning is not shown anywhere.
     int32_t m_reservedFlag = 1;

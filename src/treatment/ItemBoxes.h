@@ -28,6 +28,7 @@ public:
 
     // The box part; the items are cloned, or deleted when withoutChildren is set.
     void CopyFrom(const EEXInfoItemGroupWindow& source, bool withoutChildren);
+    void Serialize(CVersionArchive& ar) override;
     // Appends an item; the box owns it.
     EEXInfoItem* AddItem(std::unique_ptr<EEXInfoItem> item);
 
@@ -49,6 +50,7 @@ public:
     void Accept(EEXWindow_visitor& visitor) override { visitor.Visit(*this); }
 
     void CopyFrom(const EEXHistoryWindow& source, bool withoutChildren);
+    void Serialize(CVersionArchive& ar) override;
 
     int32_t showcurrentperiod = 1;
 };
@@ -75,6 +77,7 @@ public:
     // The box part and the button layout; the items and buttons are cloned, or deleted when
     // withoutChildren is set.
     void CopyFrom(const EEXItemButtonWindow& source, bool withoutChildren);
+    void Serialize(CVersionArchive& ar) override;
 
     // EEXInfoItem members.
     EEXStageTreeItemArray m_items;
@@ -101,6 +104,8 @@ public:
     {
         EEXItemButtonWindow::CopyFrom(source, withoutChildren);
     }
+    // Documents before version 8 hold a box part, the items and the name of one button.
+    void Serialize(CVersionArchive& ar) override;
 };
 
 // Items in rows and columns.
@@ -114,6 +119,9 @@ public:
     void Accept(EEXWindow_visitor& visitor) override { visitor.Visit(*this); }
 
     void CopyFrom(const EEXGridWindow& source, bool withoutChildren);
+    // Documents before version 8 hold a box part and the items before the grid fields, and,
+    // from version 5, the name of one button after them.
+    void Serialize(CVersionArchive& ar) override;
 
     int32_t numrows = 1;
     int32_t numcolumns = 1;

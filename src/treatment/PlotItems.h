@@ -92,6 +92,10 @@ public:
     // Unless source is this item: releases the compiled forms, then takes the id, the name,
     // the display condition and clones of the children.
     void CopyFrom(const EEXPlotItem& source);
+    // The item part of every plot item: the name, the display condition and the children.
+    // Reading clears the item first (documents before version 20 have no name, those before
+    // version 27 no display condition here).
+    void Serialize(CVersionArchive& ar) override;
 
     std::string m_name;
     // Boolean expression; the item is shown only while it holds. Empty: always.
@@ -142,6 +146,8 @@ public:
     EEXPlotAxis* Clone() const override { return ClonePlotItem(*this); }
     // The item part and the settings; nothing when source is this axis.
     void CopyFrom(const EEXPlotAxis& source);
+    // The item part, then the settings.
+    void Serialize(CVersionArchive& ar) override;
 };
 
 // ---- Graph --------------------------------------------------------------------------------------
@@ -174,6 +180,9 @@ public:
 
     // The item part and the settings; nothing when source is this graph.
     void CopyFrom(const EEXPlotGraph& source);
+    // The item part, then the settings (documents before version 20 do not connect to the
+    // previous point).
+    void Serialize(CVersionArchive& ar) override;
 
 private:
     std::unique_ptr<CPrecompiledColorExpression> m_compiledConnectionColor;
@@ -237,6 +246,9 @@ public:
     // The item part, the settings and clones of the checkers and programs; nothing when
     // source is this input.
     void CopyFrom(const EEXPlotInput& source);
+    // The item part, the settings (fewer in earlier versions; version 32 keeps the corrected
+    // point as two texts, made into the drag program), the checkers and the programs.
+    void Serialize(CVersionArchive& ar) override;
 
     // EEXChecker members.
     EEXStageTreeItemArray m_checkers;
@@ -267,6 +279,8 @@ public:
     EEXPlotLine() = default;
     EEXPlotLine* Clone() const override { return ClonePlotItem(*this); }
     void CopyFrom(const EEXPlotLine& source);
+    // The item part, then the settings.
+    void Serialize(CVersionArchive& ar) override;
 };
 
 struct CPlotPieSettings {
@@ -289,6 +303,8 @@ public:
     EEXPlotPie() = default;
     EEXPlotPie* Clone() const override { return ClonePlotItem(*this); }
     void CopyFrom(const EEXPlotPie& source);
+    // The item part, then the settings (documents before version 34 draw centre lines).
+    void Serialize(CVersionArchive& ar) override;
 };
 
 struct CPlotPointSettings {
@@ -313,6 +329,8 @@ public:
     EEXPlotPoint() = default;
     EEXPlotPoint* Clone() const override { return ClonePlotItem(*this); }
     void CopyFrom(const EEXPlotPoint& source);
+    // The item part, then the settings.
+    void Serialize(CVersionArchive& ar) override;
 };
 
 struct CPlotRectSettings {
@@ -341,6 +359,8 @@ public:
     EEXPlotRect() = default;
     EEXPlotRect* Clone() const override { return ClonePlotItem(*this); }
     void CopyFrom(const EEXPlotRect& source);
+    // The item part, then the settings (documents before version 36 show no picture).
+    void Serialize(CVersionArchive& ar) override;
 };
 
 struct CPlotTextSettings {
@@ -369,6 +389,8 @@ public:
     EEXPlotText() = default;
     EEXPlotText* Clone() const override { return ClonePlotItem(*this); }
     void CopyFrom(const EEXPlotText& source);
+    // The item part, then the settings.
+    void Serialize(CVersionArchive& ar) override;
 };
 
 // A new default item for the keywords "plotaxis", "plotgraph", "plotinput", "plotline",

@@ -67,6 +67,11 @@ public:
     // Unless other is this program: id, condition, table, owner variable, program text, and
     // clones of the parsed condition and the parsed program (none when other has none).
     void CopyFrom(const EEXProgram& other);
+    // The table, the owner variable, the condition and the program text; reading parses them
+    // again (a program that does not parse reads as an empty program). Documents up to
+    // version 4 name the table "subject": it and the program's references to it become
+    // "subjects".
+    void Serialize(CVersionArchive& ar) override;
 
     const std::string& GetProgramText() const { return m_programText; }
     // Sets the program text and parses it (no parsed program when it does not parse); the
@@ -100,6 +105,8 @@ public:
 
     EEXExternalProgram* Clone() const override { return new EEXExternalProgram(*this); }
     void CopyFrom(const EEXExternalProgram& other);
+    // The condition, the two flags, the command line and the directory.
+    void Serialize(CVersionArchive& ar) override;
 
     int32_t runonclient = 0;
     int32_t startnewprogram = 1;
@@ -118,6 +125,8 @@ public:
 
     EEXTableDumper* Clone() const override { return new EEXTableDumper(*this); }
     void CopyFrom(const EEXTableDumper& other);
+    // The condition, the file name and the table descriptions.
+    void Serialize(CVersionArchive& ar) override;
 
     // The expression of the file name, and which tables and variables are written.
     std::string outputfilename;
@@ -134,9 +143,16 @@ public:
 
     EEXTableLoader* Clone() const override;
     void CopyFrom(const EEXTableLoader& other);
+    // The condition and the four file and key texts.
+    void Serialize(CVersionArchive& ar) override;
 
     std::string inputreplacefilename;
     std::string inputappendfilename;
     std::string inputmodifyfilename;
     std::string inputmodifyfilekeyvars;
 };
+
+// The program texts of documents up to version 4 name the table "subjects" "subject": every
+// "subject" followed by "." (directly, or after exactly one blank, tab, carriage return or line
+// feed) gets an "s" after it. Occurrences inside longer words count.
+std::string ConvertOldSubjectReferences(const std::string& text);

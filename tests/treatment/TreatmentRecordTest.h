@@ -76,6 +76,44 @@ protected:
         return -1;
     }
 
+    // The object record of obj in a document: int32 46, then the record.
+    static Bytes StoreRecordDocument(const EEXObject& obj)
+    {
+        CMemoryStream stream;
+        CVersionArchive ar(&stream, CArchive::store, CVersionArchive::kCurrentVersion);
+        StoreObject(ar, &obj);
+        ar.Close();
+        return stream.Data();
+    }
+
+    // Reads the object record of a document (its version, then the record) and expects every
+    // byte read; null for the null record.
+    template <class T = EEXObject>
+    static std::unique_ptr<T> LoadRecordDocument(const Bytes& document)
+    {
+        CMemoryStream stream(document);
+        CVersionArchive ar(&stream, CArchive::load, CVersionArchive::kCurrentVersion);
+        std::unique_ptr<T> object(LoadObjectAs<T>(ar));
+        ExpectAtEnd(ar);
+        return object;
+    }
+
+    // The cause of the archive error that reading the record of the document raises; -1 when
+    // none. Any other exception fails the test.
+    static int CauseOfLoadingRecord(const Bytes& document)
+    {
+        try {
+            CMemoryStream stream(document);
+            CVersionArchive ar(&stream, CArchive::load, CVersionArchive::kCurrentVersion);
+            EEXObject* object = nullptr;
+            LoadObject(ar, object);
+            delete object;
+        } catch (const CArchiveException& e) {
+            return e.m_cause;
+        }
+        return -1;
+    }
+
     static void ExpectAtEnd(CVersionArchive& ar)
     {
         EXPECT_THROW(ar.ReadByte(), CArchiveException) << "bytes left after the body";
