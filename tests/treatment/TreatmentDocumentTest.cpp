@@ -8,6 +8,7 @@
 #include "treatment/Boxes.h"
 #include "treatment/Checker.h"
 #include "treatment/ContractButton.h"
+#include "treatment/DatabaseInfo.h"
 #include "treatment/GameParam.h"
 #include "treatment/InfoItem.h"
 #include "treatment/ItemBoxes.h"
@@ -367,4 +368,85 @@ TEST_F(TreatmentDocument, ADamagedByteEndsInAnArchiveErrorOrATreatmentThatStores
             EXPECT_EQ(StoreNetwork(again), StoreNetwork(treatment)) << i;
         }
     }
+}
+
+TEST_F(TreatmentDocument, ATreatmentOfVersionThreeReadsEveryOldForm)
+{
+    CRecordingMessageUi ui;
+    CScopedMessageUi scope(ui);
+    // A box of version 3: the name, seven int16 and two float32 of its placement.
+    const auto oldPlacement = [](const std::string& name) {
+        return Concat({Str(name), I16(1), I16(1), I16(1), I16(0), I16(1), I16(0), I16(1),
+                       F32(200.0f), F32(0.5f)});
+    };
+    // An item of version 3.
+    const Bytes item = Record(
+        "EEXInfoItem", Concat({Strs({"Your price", "Price"}), I16(1), I16(0),
+                               Strs({"0", "10", ""}), I32(-1), I32(-1), I32(-1), I32(-1),
+                               F32(0.0f), Str(""), F32(0.0f), F32(0.0f), F32(1.0f), I32(0),
+                               I32(0), TextList({}), TextList({})}));
+    const Bytes screen = Concat(
+        {I16(1),
+         List({Record("EEXDialogWindow",
+                      Concat({oldPlacement("Input"), List({item}), Str("OK")}))}),
+         List({Record("EEXChecker", Concat({Str(""), Str("Price > 0"), I32(1), Str("No")}))})});
+    const Bytes waiting = Concat({I16(0), List(), List()});
+    const Bytes stage = Record(
+        "EEXStage", Concat({Str("Offer"),
+                            List({Record("EEXProgram",
+                                         Strs({"subject", "", "x = subject.sum(Profit);"}))}),
+                            Str("t = 20;"), I32(2), I16(0), screen, waiting}));
+    const Bytes background = Concat(
+        {Str("Old"), I32(1), I32(1), I32(0), I32(1), F32(2.0f), F32(0.0f), F32(5.0f),
+         // The bankruptcy fields of the first versions.
+         I32(1), I32(2), Str("old"), I32(3), I16(1), I16(2), I16(3), I16(4), I16(5),
+         TextList({"globals", "subject"}), List(), waiting, waiting, List({stage})});
+    const Bytes body = Concat(
+        {I32(1), I32(0), I32(1),
+         // The old subject entry, dropped.
+         Str("old subject"), Str("x"), I32(5), Str("p = 1;"), background,
+         I32(1), Record("CPGXPeriodParam", Strs({"1", "", ""})),
+         I32(1), Record("CPGXRole", Concat({Str("S 1"), I32(7), Str("old"), Str("older"),
+                                           Str("")})),
+         I32(1), I32(1), I32(1), Record("CPGXSubjectParam", Concat({Str(""), I32(1), Str("")}))});
+    CGameParam treatment;
+    LoadTreatmentDocument(treatment, Concat({I32(3), Record("CGame", body)}));
+
+    const CGenParam& read = treatment.GetGenParam();
+    EXPECT_EQ(read.exchangerate, 2.0);
+    EXPECT_EQ(read.showupfee, 5.0);
+    ASSERT_EQ(read.m_tables.GetSize(), 4);
+    EXPECT_EQ(dynamic_cast<const EEXDatabaseInfo&>(*read.m_tables.GetItem(1)).m_name,
+              "subjects");
+    ASSERT_EQ(read.m_stages.GetSize(), 1);
+    const auto& offer = dynamic_cast<const EEXStage&>(*read.m_stages.GetItem(0));
+    EXPECT_EQ(offer.GetTimeout(), " 20");
+    EXPECT_EQ(offer.startwaitforall, 1);
+    EXPECT_EQ(offer.singleentry, 1);
+    const auto& program = dynamic_cast<const EEXProgram&>(*offer.m_programs.GetItem(0));
+    EXPECT_EQ(program.table, "subjects");
+    EXPECT_EQ(program.GetProgramText(), "x = subjects.sum(Profit);");
+    const auto& box =
+        dynamic_cast<const EEXDialogWindow&>(*offer.m_activeScreen.m_boxes.GetItem(0));
+    EXPECT_EQ(box.left, "0 p");
+    EXPECT_EQ(box.top, "0 p");
+    EXPECT_EQ(box.width, "200 p");
+    EXPECT_EQ(box.height, "50.0 %");
+    EXPECT_EQ(box.cuttop, 1);
+    ASSERT_EQ(box.m_buttons.GetSize(), 1);
+    const auto& input = dynamic_cast<const EEXInfoItem&>(*box.m_items.GetItem(0));
+    EXPECT_EQ(input.variable, "Price");
+    EXPECT_EQ(input.layoutReals[2], 1.0);
+    const auto& checker =
+        dynamic_cast<const EEXChecker&>(*offer.m_activeScreen.m_checkers.GetItem(0));
+    EXPECT_EQ(checker.noButtonStr, "OK");
+    EXPECT_EQ(offer.m_waitingScreen.usesbg, 0);
+    EXPECT_EQ(ui.m_shown, Texts{});
+
+    // Stored again, it is a treatment of the newest form that reads back to the same bytes.
+    const Bytes stored = StoreTreatmentDocument(treatment);
+    CGameParam again;
+    LoadTreatmentDocument(again, stored);
+    EXPECT_EQ(StoreTreatmentDocument(again), stored);
+    EXPECT_EQ(DescribeTreatment(again), DescribeTreatment(treatment));
 }
