@@ -332,18 +332,15 @@ void EEXContractWorkWindow::Serialize(CVersionArchive& ar)
 void EEXMakeContractWindow::Serialize(CVersionArchive& ar)
 {
     EEXContractWorkWindow::Serialize(ar);
-    SerializeString(ar, m_numrecords);
+    SerializeParsedText(ar, m_numrecords,
+                        [&](const std::string& numrecords) { SetNumRecords(numrecords); });
     SerializeReservedInt16(ar, 0);
     SerializeInt16(ar, tablelayout);
-    if (ar.IsStoring())
-        return;
-    if (ar.GetVersion() <= 6) {
+    if (ar.IsLoading() && ar.GetVersion() <= 6) {
         const std::string okCaption = ar.ReadString();
         const std::string noRecordCaption = ar.ReadString();
         AddOldContractButtons(m_buttons, okCaption, noRecordCaption);
     }
-    CStoredTextParsing quiet;
-    SetNumRecords(m_numrecords);
 }
 
 void EEXShowContractWindow::Serialize(CVersionArchive& ar)

@@ -67,13 +67,8 @@ std::string RecoverOldTimeout(const std::string& text)
 // Reads or writes the condition of a runnable element; reading parses a non-empty one.
 void SerializeProgramCondition(CVersionArchive& ar, EEXAnyProgram& program)
 {
-    if (ar.IsStoring()) {
-        ar.WriteString(program.GetCondition());
-        return;
-    }
-    const std::string condition = ar.ReadString();
-    CStoredTextParsing quiet;
-    program.SetCondition(condition);
+    SerializeParsedText(ar, program.GetCondition(),
+                        [&](const std::string& condition) { program.SetCondition(condition); });
 }
 } // namespace
 
@@ -222,10 +217,11 @@ std::string ConvertOldSubjectReferences(const std::string& text)
 
 void EEXChecker::Serialize(CVersionArchive& ar)
 {
-    if (ar.IsLoading())
-        DeleteParsedExpressions();
     SerializeReservedText(ar, "");
-    SerializeString(ar, m_condition);
+    SerializeParsedText(ar, m_condition, [&](const std::string& condition) {
+        DeleteParsedExpressions();
+        SetCondition(condition);
+    });
     SerializeInt32(ar, m_reservedFlag);
     SerializeString(ar, message);
     if (StoredSince(ar, 16)) {
@@ -234,10 +230,6 @@ void EEXChecker::Serialize(CVersionArchive& ar)
     } else {
         yesButtonStr.clear();
         noButtonStr = "OK";
-    }
-    if (ar.IsLoading()) {
-        CStoredTextParsing quiet;
-        m_parsedCondition = ParseElementExpression(m_condition);
     }
 }
 

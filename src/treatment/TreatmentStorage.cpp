@@ -95,11 +95,6 @@ void SerializeReservedText(CVersionArchive& ar, const std::string& written)
 
 void SerializeCondition(CVersionArchive& ar, CDefaultTrueCondition& condition)
 {
-    if (ar.IsStoring()) {
-        ar.WriteString(condition.GetText());
-        return;
-    }
-    const std::string text = ar.ReadString();
-    CStoredTextParsing quiet;
-    condition.Set(text);
+    SerializeParsedText(ar, condition.GetText(),
+                        [&](const std::string& text) { condition.Set(text); });
 }

@@ -67,10 +67,6 @@ void SerializeStrings(CVersionArchive& ar, std::initializer_list<std::string*> t
 void SerializeReservedInt16(CVersionArchive& ar, int32_t written);
 void SerializeReservedInt32(CVersionArchive& ar, int32_t written);
 void SerializeReservedText(CVersionArchive& ar, const std::string& written);
-// A condition that holds when it is left empty: its text; reading parses it again (as
-// CStoredTextParsing does).
-void SerializeCondition(CVersionArchive& ar, CDefaultTrueCondition& condition);
-
 // While it is alive, the parser's messages are dropped: a stored text that does not parse is no
 // error while a treatment is read (its parsed form stays empty; the editor's check reports the
 // text).
@@ -83,3 +79,19 @@ public:
 private:
     CMessageCollector m_dropped;
 };
+
+// A text that the element keeps parsed beside it (a condition, an expression): writing writes
+// text; reading reads it and hands it to set, which parses it, without the parser's messages.
+template <class TSet>
+void SerializeParsedText(CVersionArchive& ar, const std::string& text, TSet set)
+{
+    if (ar.IsStoring()) {
+        ar.WriteString(text);
+        return;
+    }
+    const std::string read = ar.ReadString();
+    CStoredTextParsing quiet;
+    set(read);
+}
+// The same for a condition that holds when it is left empty.
+void SerializeCondition(CVersionArchive& ar, CDefaultTrueCondition& condition);

@@ -55,53 +55,27 @@ std::unique_ptr<EEXProgram> Program()
 }
 const Bytes kProgramRecord = ProgramRecord("subjects", "", "", "x = 1;");
 
-// An item with every field set.
-std::unique_ptr<EEXInfoItem> FullItem()
+// The item of the copy tests (FullItem) without its id, which is not stored.
+std::unique_ptr<EEXInfoItem> StoredItem()
 {
-    auto item = std::make_unique<EEXInfoItem>("Price");
-    item->variable = "Price";
-    item->input = 1;
-    item->showdefault = 1;
-    item->emptyallowed = 1;
-    item->min = "0";
-    item->max = "100";
-    item->format = "!radio: 1=\"low\"; 2=\"high\";";
-    item->defaultvalue = "1";
-    item->eventtime = "TimePrice";
-    item->layoutValue = std::make_unique<CValueReal>(2.5);
-    item->layoutText = "low";
-    item->layoutReals[0] = 1.0;
-    item->layoutReals[1] = 2.0;
-    item->layoutReals[2] = 0.5;
-    item->layoutReals[3] = -4.0;
-    item->layoutKind = layoutKindRadio;
-    item->layoutValueType = kTypeReal;
-    item->optionValues.Add(new CValueInt(1));
-    item->optionValues.Add(new CValueString("two"));
-    item->optionValueTexts = {"1", "two"};
-    item->optionLabels = {"low", "high"};
-    item->m_checkers.Add(Checker());
-    item->m_programs.Add(Program());
+    auto item = FullItem();
+    item->SetId(-1);
     return item;
 }
 
-Bytes FullItemRecord()
+Bytes StoredItemRecord()
 {
     CItemBytes item{"Price", "Price", 1, 1, 1, "0", "100", "!radio: 1=\"low\"; 2=\"high\";", "1",
                     "TimePrice"};
-    item.layoutValue = Record("CValueReal", Concat({I32(1), F64(2.5)}));
+    item.layoutValue = Record("CValueReal", Concat({I32(1), F64(0.0)}));
     item.layoutText = "low";
-    item.reals[0] = 1.0;
-    item.reals[1] = 2.0;
     item.reals[2] = 0.5;
-    item.reals[3] = -4.0;
     item.layoutKind = 2;
     item.layoutValueType = 1;
-    item.optionValues = List({Record("CValueInt", Concat({I32(2), I32(1)})),
-                              Record("CValueString", Concat({I32(3), Str("two")}))});
-    item.optionValueTexts = {"1", "two"};
+    item.optionValues = List({Record("CValueInt", Concat({I32(2), I32(0)}))});
+    item.optionValueTexts = {"1", "2"};
     item.optionLabels = {"low", "high"};
-    item.checkers = List({kCheckerRecord});
+    item.checkers = List({CheckerRecord("TRUE", 1, "no", "", "OK")});
     item.programs = List({kProgramRecord});
     return item.Record();
 }
@@ -188,7 +162,7 @@ Bytes OldButtonRecord(int v)
 template <class T>
 void FillItemsAndButtons(T& box)
 {
-    box.m_items.Add(FullItem());
+    box.m_items.Add(StoredItem());
     box.m_buttons.Add(FullButton());
     box.buttonposition = buttonMiddleLeft;
     box.buttonsequence = sequenceVertical;
@@ -203,7 +177,7 @@ struct CBoxCase {
 std::vector<CBoxCase> NewestBoxCases()
 {
     const Bytes itemsAndButtons =
-        Concat({List({FullItemRecord()}), List({FullButtonRecord()}), I32(3), I32(1)});
+        Concat({List({StoredItemRecord()}), List({FullButtonRecord()}), I32(3), I32(1)});
     std::vector<CBoxCase> cases;
     cases.push_back({"plain box",
                      [] {
@@ -268,20 +242,20 @@ std::vector<CBoxCase> NewestBoxCases()
     cases.push_back({"item group box",
                      [] {
                          auto box = Box<EEXInfoItemGroupWindow>("content");
-                         box->m_items.Add(FullItem());
+                         box->m_items.Add(StoredItem());
                          return box;
                      },
                      Record("EEXInfoItemGroupWindow", Concat({CBoxPartBytes{"content"}.Get(),
-                                                              List({FullItemRecord()})}))});
+                                                              List({StoredItemRecord()})}))});
     cases.push_back({"history box",
                      [] {
                          auto box = Box<EEXHistoryWindow>("History");
-                         box->m_items.Add(FullItem());
+                         box->m_items.Add(StoredItem());
                          box->showcurrentperiod = 0;
                          return box;
                      },
                      Record("EEXHistoryWindow", Concat({CBoxPartBytes{"History"}.Get(),
-                                                        List({FullItemRecord()}), I16(0)}))});
+                                                        List({StoredItemRecord()}), I16(0)}))});
     cases.push_back({"item and button box",
                      [] {
                          auto box = Box<EEXItemButtonWindow>("ib");
@@ -384,7 +358,7 @@ std::vector<CBoxCase> NewestBoxCases()
                             Concat({CBoxPartBytes{"Media"}.Get(), Str(""), Null(), Strs({"", ""}),
                                     I16(0), I16(0), I16(0), I16(0), I16(0), I16(0)}))});
     const auto contractPart = [&](const std::string& name) {
-        return Concat({CBoxPartBytes{name}.Get(), List({FullItemRecord()}), Str("offers"),
+        return Concat({CBoxPartBytes{name}.Get(), List({StoredItemRecord()}), Str("offers"),
                        List({FullButtonRecord()}), I32(3), I32(1), I32(1), I32(1)});
     };
     const auto fillContract = [](EEXContractWorkWindow& box) {
@@ -428,7 +402,7 @@ std::vector<CBoxCase> NewestBoxCases()
                             Concat({contractPart("List"), Strs({"Seller", "Price > 0", "-Price"}),
                                     I16(0), I16(1), I16(1), I16(0), I16(1)}))});
     cases.push_back({"button", [] { return FullButton(); }, FullButtonRecord()});
-    cases.push_back({"item", [] { return FullItem(); }, FullItemRecord()});
+    cases.push_back({"item", [] { return StoredItem(); }, StoredItemRecord()});
     cases.push_back({"item without layout value",
                      [] { return std::make_unique<EEXInfoItem>("Hi"); },
                      CItemBytes{"Hi"}.Record()});
@@ -442,20 +416,12 @@ TEST_F(BoxStorage, BoxesButtonsAndItemsStoreTheirNewestLayoutAndReadItBack)
     CScopedMessageUi scope(ui);
     for (const CBoxCase& c : NewestBoxCases()) {
         const std::unique_ptr<EEXStageTreeItem> element = c.make();
-        EXPECT_EQ(StoreRecord(*element), c.record) << c.name;
-        EXPECT_EQ(StoreRecordDocument(*element), Document(46, c.record)) << c.name;
-        std::vector<std::unique_ptr<EEXObject>> read;
-        read.push_back(LoadRecordDocument(Document(46, c.record)));
-        read.push_back(LoadRecord<EEXObject>(c.record));
-        for (const auto& loaded : read) {
-            ASSERT_NE(loaded, nullptr) << c.name;
-            CElementFields expected = DescribeElement(*element);
-            if (const auto* media = dynamic_cast<const EEXMultimediaWindow*>(element.get());
-                media && !media->URL.empty())
-                expected["content"] = "<null>";
-            EXPECT_EQ(DescribeElement(*loaded), expected) << c.name;
-            EXPECT_EQ(StoreRecord(*loaded), c.record) << c.name;
-        }
+        CElementFields expected = DescribeElement(*element);
+        // A box with a URL reads without a content description.
+        if (const auto* media = dynamic_cast<const EEXMultimediaWindow*>(element.get());
+            media && !media->URL.empty())
+            expected["content"] = "<null>";
+        ExpectRecordForm(*element, c.record, expected, c.name);
     }
     EXPECT_EQ(ui.m_shown, Texts{});
 }

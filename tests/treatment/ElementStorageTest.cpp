@@ -214,17 +214,7 @@ TEST_F(ElementStorage, ElementsStoreTheirNewestLayoutAndReadItBack)
     CScopedMessageUi scope(ui);
     for (const CElementCase& c : NewestElementCases()) {
         const std::unique_ptr<EEXStageTreeItem> element = c.make();
-        EXPECT_EQ(StoreRecord(*element), c.record) << c.name;
-        EXPECT_EQ(StoreRecordDocument(*element), Document(46, c.record)) << c.name;
-        // Read from a document and from a connection, it is the element again.
-        std::vector<std::unique_ptr<EEXObject>> read;
-        read.push_back(LoadRecordDocument(Document(46, c.record)));
-        read.push_back(LoadRecord<EEXObject>(c.record));
-        for (const auto& loaded : read) {
-            ASSERT_NE(loaded, nullptr) << c.name;
-            EXPECT_EQ(DescribeElement(*loaded), DescribeElement(*element)) << c.name;
-            EXPECT_EQ(StoreRecord(*loaded), c.record) << c.name;
-        }
+        ExpectRecordForm(*element, c.record, DescribeElement(*element), c.name);
     }
     EXPECT_EQ(ui.m_shown, Texts{});
 }

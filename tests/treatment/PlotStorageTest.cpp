@@ -129,6 +129,47 @@ Bytes ItemPart(int v, const std::string& name, const std::string& condition, con
     return Concat({b, children});
 }
 
+// A plot input as a document of version v stores it.
+struct CInputBytes {
+    std::string name{}, condition{};
+    Bytes children = List();
+    int action = 0;
+    int event = 0;
+    std::string table = "contracts", xvariable{}, yvariable{};
+    int reserved = 0;
+    int leavestage = 0;
+    std::string eventtime{};
+    uint8_t key = ' ';
+    int keymodifier = 0;
+    // The start point, the current point; the corrected point and the program.
+    Texts drag = {"", "", "", ""};
+    Texts corrected = {"", "", ""};
+    Bytes checkers = List();
+    Bytes programs = List();
+
+    Bytes Record(int v) const
+    {
+        Bytes b = ItemPart(v, name, condition, children);
+        if (v < 27)
+            b = Concat({b, Str(condition)});
+        b = Concat({b, I32(action)});
+        if (v >= 21)
+            b = Concat({b, I32(event)});
+        b = Concat({b, Strs({table, xvariable, yvariable}), I32(reserved), I16(leavestage)});
+        if (v >= 39)
+            b = Concat({b, Str(eventtime)});
+        if (v >= 23)
+            b = Concat({b, Bytes{key}, I16(keymodifier)});
+        if (v >= 32)
+            b = Concat({b, Strs({drag[0], drag[1], drag[2], drag[3]})});
+        if (v >= 33)
+            b = Concat({b, Strs({corrected[0], corrected[1], corrected[2]})});
+        else if (v == 32)
+            b = Concat({b, Strs({corrected[0], corrected[1]})});
+        return ::Record("EEXPlotInput", Concat({b, checkers, programs}));
+    }
+};
+
 Bytes PlotBoxRecord(int v)
 {
     Bytes window = Concat({Str("Plot"), I16(1), I16(0), I16(0), I16(1), I16(0),
@@ -143,28 +184,12 @@ Bytes PlotBoxRecord(int v)
                                Strs({"p", "f", "t", "td", "gf", "gt", "gi", "dld", "<>%d", "cap",
                                      "lc", "lw"})}));
 
-    Bytes select = Concat({ItemPart(v, "sel", "", List())});
-    if (v < 27)
-        select = Concat({select, Str("")});
-    select = Concat({select, I32(1)});
-    if (v >= 21)
-        select = Concat({select, I32(0)});
-    select = Concat({select, Strs({"contracts", "", ""}), I32(0), I16(0)});
-    if (v >= 39)
-        select = Concat({select, Str("")});
-    if (v >= 23)
-        select = Concat({select, Bytes{' '}, I16(0)});
-    if (v >= 32)
-        select = Concat({select, Strs({"", "", "", ""})});
-    if (v >= 33)
-        select = Concat({select, Strs({"", "", ""})});
-    else if (v == 32)
-        select = Concat({select, Strs({"", ""})});
-    select = Concat({select, List(), List()});
-
+    CInputBytes select;
+    select.name = "sel";
+    select.action = 1;
     const Bytes point = Record(
         "EEXPlotPoint",
-        Concat({ItemPart(v, "pt", "", List({Record("EEXPlotInput", select)})),
+        Concat({ItemPart(v, "pt", "", List({select.Record(v)})),
                 Strs({"Price", "Qty", "3", "5", "0"}), I16(1), Strs({"c", "2", "f"})}));
     Bytes graph = Concat({ItemPart(v, "g", "show", List({point})),
                           Strs({"prices", "Price > 0", "-Price", "red", "2", "blue"}), I16(1)});
@@ -174,25 +199,24 @@ Bytes PlotBoxRecord(int v)
     const Bytes nested = Record(
         "EEXPlotText", Concat({ItemPart(v, "nested", "", List()), Strs({"", "", "", ""}), I32(0),
                                I32(1), Strs({"", "rgb(0,0,0)", "", "", "", "", ""})}));
-    Bytes input = ItemPart(v, "in", "Period > 1", List({nested}));
-    if (v < 27)
-        input = Concat({input, Str("Period > 1")});
-    input = Concat({input, I32(2)});
-    if (v >= 21)
-        input = Concat({input, I32(2)});
-    input = Concat({input, Strs({"bids", "bx", "by"}), I32(9), I16(1)});
-    if (v >= 39)
-        input = Concat({input, Str("tin")});
-    if (v >= 23)
-        input = Concat({input, Bytes{'k'}, I16(5)});
-    if (v >= 32)
-        input = Concat({input, Strs({"a", "b", "c", "d"})});
-    if (v >= 33)
-        input = Concat({input, Strs({"e", "f", "g = 1;"})});
-    else if (v == 32)
-        input = Concat({input, Strs({"e", "f"})});
-    input = Concat({input, List({CheckerRecord("TRUE", 1, "No", "", "OK")}),
-                    List({ProgramRecord("subjects", "", "", "n = 1;")})});
+    CInputBytes input;
+    input.name = "in";
+    input.condition = "Period > 1";
+    input.children = List({nested});
+    input.action = 2;
+    input.event = 2;
+    input.table = "bids";
+    input.xvariable = "bx";
+    input.yvariable = "by";
+    input.reserved = 9;
+    input.leavestage = 1;
+    input.eventtime = "tin";
+    input.key = 'k';
+    input.keymodifier = 5;
+    input.drag = {"a", "b", "c", "d"};
+    input.corrected = {"e", "f", "g = 1;"};
+    input.checkers = List({CheckerRecord("TRUE", 1, "No", "", "OK")});
+    input.programs = List({ProgramRecord("subjects", "", "", "n = 1;")});
 
     const Bytes line = Record(
         "EEXPlotLine", Concat({ItemPart(v, "l", "", List()), Strs({"1", "2", "3", "4", "5", "6",
@@ -218,7 +242,7 @@ Bytes PlotBoxRecord(int v)
         settings = Concat({settings, Strs({"mx", "my"})});
     return Record("EEXPlotWindow",
                   Concat({window,
-                          List({axis, Record("EEXPlotGraph", graph), Record("EEXPlotInput", input),
+                          List({axis, Record("EEXPlotGraph", graph), input.Record(v),
                                 line, Record("EEXPlotPie", pie), Record("EEXPlotRect", rect), text,
                                 plain}),
                           settings}));
@@ -231,21 +255,14 @@ TEST_F(PlotStorage, APlotBoxWithEveryKindOfItemStoresItsNewestLayout)
     CScopedMessageUi scope(ui);
     const std::unique_ptr<EEXPlotWindow> box = PlotBox(46);
     const Bytes record = PlotBoxRecord(46);
-    EXPECT_EQ(StoreRecord(*box), record);
-    EXPECT_EQ(StoreRecordDocument(*box), Document(46, record));
-    std::vector<std::unique_ptr<EEXPlotWindow>> read;
-    read.push_back(LoadRecordDocument<EEXPlotWindow>(Document(46, record)));
-    read.push_back(LoadRecord<EEXPlotWindow>(record));
-    for (const auto& loaded : read) {
-        EXPECT_EQ(DescribeElement(*loaded), DescribeElement(*box));
-        EXPECT_EQ(StoreRecord(*loaded), record);
-        // The input keeps its nested item beside its checkers and programs.
-        const auto* input = dynamic_cast<EEXPlotInput*>(loaded->m_plotItems.GetItem(2));
-        ASSERT_NE(input, nullptr);
-        EXPECT_EQ(input->m_children.GetSize(), 1);
-        EXPECT_EQ(input->m_checkers.GetSize(), 1);
-        EXPECT_EQ(input->m_programs.GetSize(), 1);
-    }
+    ExpectRecordForm(*box, record, DescribeElement(*box), "plot box");
+    // The input keeps its nested item beside its checkers and programs.
+    const auto loaded = LoadRecord<EEXPlotWindow>(record);
+    const auto* input = dynamic_cast<EEXPlotInput*>(loaded->m_plotItems.GetItem(2));
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->m_children.GetSize(), 1);
+    EXPECT_EQ(input->m_checkers.GetSize(), 1);
+    EXPECT_EQ(input->m_programs.GetSize(), 1);
     EXPECT_EQ(ui.m_shown, Texts{});
 }
 
@@ -312,11 +329,11 @@ TEST_F(PlotStorage, PlotListsHoldOnlyPlotItems)
         {"a box among an item's children",
          Record("EEXPlotItem", Concat({Strs({"", ""}),
                                        List({Record("EEXWindow", CBoxPartBytes{}.Get())})}))},
-        {"a plot item among an input's programs",
-         Record("EEXPlotInput",
-                Concat({empty, I32(0), I32(0), Strs({"", "", ""}), I32(0), I16(0), Str(""),
-                        Bytes{' '}, I16(0), Strs({"", "", "", "", "", "", ""}), List(),
-                        List({Record("EEXPlotItem", empty)})}))},
+        {"a plot item among an input's programs", [&] {
+             CInputBytes input;
+             input.programs = List({Record("EEXPlotItem", empty)});
+             return input.Record(46);
+         }()},
     };
     for (const auto& [name, record] : cases)
         EXPECT_EQ(CauseOfLoadingRecord(Document(46, record)), CArchiveException::badSchema)

@@ -3,6 +3,7 @@
 // classes, English texts, the bytes of the treatment's primitive forms, and storing and loading
 // bodies in documents (the int32 version first) and in the network form (no version).
 
+#include "ElementFields.h"
 #include "ScopedLanguage.h"
 #include "calc/CalcRecordTest.h"
 #include "treatment/TreatmentClasses.h"
@@ -112,6 +113,24 @@ protected:
             return e.m_cause;
         }
         return -1;
+    }
+
+    // Expects element to store as record (on a connection, and after the version in a
+    // document), and record, read from either, to give an element of the fields expected that
+    // stores record again.
+    static void ExpectRecordForm(const EEXObject& element, const Bytes& record,
+                                 const CElementFields& expected, const std::string& name)
+    {
+        EXPECT_EQ(StoreRecord(element), record) << name;
+        EXPECT_EQ(StoreRecordDocument(element), Document(46, record)) << name;
+        std::vector<std::unique_ptr<EEXObject>> read;
+        read.push_back(LoadRecordDocument(Document(46, record)));
+        read.push_back(LoadRecord<EEXObject>(record));
+        for (const auto& loaded : read) {
+            ASSERT_NE(loaded, nullptr) << name;
+            EXPECT_EQ(DescribeElement(*loaded), expected) << name;
+            EXPECT_EQ(StoreRecord(*loaded), record) << name;
+        }
     }
 
     static void ExpectAtEnd(CVersionArchive& ar)
