@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
 #include "platform/IoService.h"
+#include "platform/LoopThread.h"
 #include "platform/Stream.h"
 #include "protocol/ConnectionShortage.h"
 #include "protocol/GEQueue.h"
@@ -290,7 +291,7 @@ private:
         CVersionArchive ar(&m_sendBuffer, CArchive::store | CArchive::bNoFlushOnDelete, 0,
                            kWriteBufferSize);
         while (out.size() < kSendBufferFill && m_sendQueue.HasEvents()) {
-            std::unique_ptr<CGameEvent> event(m_sendQueue.PopHead());
+            std::unique_ptr<CGameEvent> event = m_sendQueue.PopHead();
             if (!event)
                 continue;  // a null event asks for nothing to be written
             size_t before = out.size();
@@ -452,7 +453,7 @@ private:
             while (consumed < size && m_parsed.size() < room) {
                 std::unique_ptr<CGameEvent> event;
                 try {
-                    event.reset(ReadGameEvent(ar, m_allowedDirections));
+                    event = ReadGameEvent(ar, m_allowedDirections);
                 } catch (...) {
                     // Having run out of bytes, the reader fails however it fails: the record
                     // is not complete yet. Otherwise the record is damaged or refused.
@@ -463,7 +464,7 @@ private:
                 }
                 if (stream.RanOut())
                     break;  // a reader that swallowed the end of the bytes
-                m_parsed.push_back(event.release());
+                m_parsed.push_back(std::move(event));
                 consumed = stream.GetPosition() - ar.GetBufferedCount();
             }
             if (!Deliver())
@@ -482,15 +483,12 @@ private:
             return true;
         std::lock_guard<std::mutex> guard(m_lock);
         if (m_detached) {
-            for (CGameEvent* event : m_parsed)
-                delete event;
             m_parsed.clear();
             return false;
         }
         try {
-            for (CGameEvent*& event : m_parsed) {
-                m_receiveQueue.Append(event);
-                event = nullptr;
+            for (std::unique_ptr<CGameEvent>& event : m_parsed) {
+                m_receiveQueue.Append(std::move(event));
                 ++m_receivedWaiting;
                 ++m_notificationsWaiting;
                 // Small enough for the job to hold without an allocation of its own.
@@ -501,8 +499,6 @@ private:
             }
         } catch (...) {
             // Out of memory: the connection ends; the records not queued go.
-            for (CGameEvent* event : m_parsed)
-                delete event;
             m_parsed.clear();
             throw;
         }
@@ -518,7 +514,7 @@ private:
     std::vector<uint8_t> m_received;  // bytes received and not yet delivered as records
     size_t m_incompleteSize = 0;      // size of m_received when it last held no complete record
     int64_t m_recheckAt = 0;
-    std::vector<CGameEvent*> m_parsed;                // read, not yet queued; owned
+    std::vector<std::unique_ptr<CGameEvent>> m_parsed;  // read, not yet queued
     CMemoryStream m_sendBuffer;  // whole records waiting to go out
     size_t m_sent = 0;           // bytes of m_sendBuffer already sent
     bool m_sendFailed = false;   // a record could not be written: the connection ends
@@ -537,9 +533,9 @@ CGESocket::~CGESocket()
         std::lock_guard<std::mutex> guard(m_channel->m_lock);
         m_channel->m_detached = true;
         while (m_channel->m_receiveQueue.HasEvents())
-            delete m_channel->m_receiveQueue.PopHead();
+            m_channel->m_receiveQueue.PopHead();
         while (m_channel->m_sendQueue.HasEvents())
-            delete m_channel->m_sendQueue.PopHead();
+            m_channel->m_sendQueue.PopHead();
     }
     m_channel->m_connected = false;
     // The peer sees the end now; the handle is closed when the channel goes.
@@ -581,6 +577,7 @@ bool CGESocket::Register()
 
 void CGESocket::Start()
 {
+    VX_ASSERT_LOOP_THREAD("CGESocket::Start");
     if (m_channel->m_started.exchange(true))
         return;
     m_channel->m_socket.SetOption(SOL_SOCKET, SO_KEEPALIVE, 1);
@@ -592,15 +589,16 @@ void CGESocket::Start()
 
 void CGESocket::Disconnect()
 {
+    VX_ASSERT_LOOP_THREAD("CGESocket::Disconnect");
     m_channel->Broken();
 }
 
-void CGESocket::SendEvent(CGameEvent* event)
+void CGESocket::SendEvent(std::unique_ptr<CGameEvent> event)
 {
+    VX_ASSERT_LOOP_THREAD("CGESocket::SendEvent");
     try {
-        m_channel->m_sendQueue.Append(event);
+        m_channel->m_sendQueue.Append(std::move(event));
     } catch (const std::bad_alloc&) {
-        delete event;
         m_channel->Report(EConnectionShortage::memory, ENOMEM);
         m_channel->Broken();
         return;
@@ -611,12 +609,13 @@ void CGESocket::SendEvent(CGameEvent* event)
         m_service->Wake(*m_channel);
 }
 
-CGameEvent* CGESocket::GetReceivedEvent()
+std::unique_ptr<CGameEvent> CGESocket::GetReceivedEvent()
 {
+    VX_ASSERT_LOOP_THREAD("CGESocket::GetReceivedEvent");
     if (!m_channel->m_receiveQueue.HasEvents())
         return nullptr;
     // Only this thread takes entries: the head stays until it is taken here.
-    CGameEvent* event = m_channel->m_receiveQueue.PopHead();
+    std::unique_ptr<CGameEvent> event = m_channel->m_receiveQueue.PopHead();
     --m_channel->m_receivedWaiting;
     if (m_channel->ResumeIfRoom())
         m_service->Wake(*m_channel);

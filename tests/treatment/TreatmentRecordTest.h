@@ -106,9 +106,7 @@ protected:
         try {
             CMemoryStream stream(document);
             CVersionArchive ar(&stream, CArchive::load, CVersionArchive::kCurrentVersion);
-            EEXObject* object = nullptr;
-            LoadObject(ar, object);
-            delete object;
+            LoadObject(ar);
         } catch (const CArchiveException& e) {
             return e.m_cause;
         }
