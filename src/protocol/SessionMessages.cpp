@@ -3,6 +3,7 @@
 #include "core/TextUtil.h"
 #include "core/VersionArchive.h"
 #include "platform/StdioFile.h"
+#include "protocol/EventFields.h"
 #include "protocol/GEHandler.h"
 #include "treatment/StateNames.h"
 

@@ -39,6 +39,10 @@ public:
     // condition again.
     void Serialize(CVersionArchive& ar) override;
 
+    // Collects the inserts of the message (not the condition, which runs on the server).
+    void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                          EEXStageTreeItemPath* path) override;
+
     // Stored and copied; its meaning is not shown anywhere.
     int32_t m_reservedFlag = 1;
     // Shown when the condition fails (may hold inserted expressions).

@@ -44,6 +44,9 @@ public:
     // The box part, the URL, the content description (only for an empty URL: a box with a URL
     // reads without one), the delay, the volume and the flags.
     void Serialize(CVersionArchive& ar) override;
+    // The box part, the inserts of the URL and the delay and volume expressions.
+    void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                          EEXStageTreeItemPath* path) override;
 
     // Expressions of the medium, of the delay before it starts and of the volume.
     std::string URL;
