@@ -1,6 +1,6 @@
 #pragma once
-// The stored forms of the treatment's elements as bytes, written from the layouts of the stored
-// treatment (not from the code): the builders of the byte fixtures. Each builder holds the
+// The stored forms of the treatment's elements and parts as bytes, written from the layouts of the
+// stored treatment (not from the code): the builders of the byte fixtures. Each builder holds the
 // fields of its element in their stored order, with the values of a new element, and gives the
 // newest form.
 
@@ -44,6 +44,14 @@ inline Bytes TextList(const Texts& texts)
         b.insert(b.end(), s.begin(), s.end());
     }
     return b;
+}
+
+// The bankruptcy rules' body: three texts, a reserved word, three texts, a reserved word, the
+// wait text.
+inline Bytes RulesBody(const Texts& texts, int word1 = 0, int word2 = 0)
+{
+    return Concat({Strs({texts[0], texts[1], texts[2]}), I16(word1),
+                   Strs({texts[3], texts[4], texts[5]}), I16(word2), Str(texts[6])});
 }
 
 // The box part that every box record begins with.

@@ -3,6 +3,7 @@
 
 #include "ElementBytes.h"
 #include "ElementFields.h"
+#include "ParamTestSupport.h"
 
 #include "core/Message.h"
 #include "treatment/Boxes.h"
@@ -94,11 +95,6 @@ CElementFields DescribeTreatment(const CGameParam& treatment)
 
 // ---- Its stored form, written from the layouts ----------------------------------------------
 
-const Texts kEnglishRules = {
-    "You are making losses. Do you want to invest the showupfee in order to continue?", "Yes",
-    "No", "You are  making losses. Do you want to continue?", "Yes", "No",
-    "Please wait until the experimenter unlocks your PC."};
-
 // A standard box of the defaults (named name) with the items and buttons.
 Bytes StandardBox(const std::string& name, const Bytes& items, const Bytes& buttons)
 {
@@ -114,9 +110,7 @@ struct CTreatmentBytes {
     // bankruptcy rules.
     Bytes backgroundHead = Concat(
         {Str(""), I32(1), I32(1), I32(0), I32(1), F64(1.0), F64(0.0), F64(0.0), Str(""), I32(0),
-         I32(0), Strs({kEnglishRules[0], kEnglishRules[1], kEnglishRules[2]}), I16(0),
-         Strs({kEnglishRules[3], kEnglishRules[4], kEnglishRules[5]}), I16(0),
-         Str(kEnglishRules[6])});
+         I32(0), RulesBody(kEnglishRules)});
     // The nine standard tables with their fixed properties.
     Bytes declarations = List({DeclarationRecord("globals", 0, 0, "", 1, 0),
                                DeclarationRecord("subjects", 0, 1, "", 1, 0),
