@@ -18,7 +18,6 @@
 #include "treatment/ItemBoxes.h"
 #include "treatment/Multimedia.h"
 #include "treatment/OnOffTrigger.h"
-#include "treatment/Programs.h"
 #include "treatment/SlideShow.h"
 #include "treatment/TreatmentStorage.h"
 
@@ -257,8 +256,7 @@ void EEXChatterbox::Serialize(CVersionArchive& ar)
         SerializeInt32(ar, outputtextcentered);
     else
         outputtextcentered = 0;
-    SerializeElementList(ar, m_checkers, VX_RUNTIME_CLASS(EEXChecker));
-    SerializeElementList(ar, m_programs, VX_RUNTIME_CLASS(EEXAnyProgram));
+    SerializeCheckersAndPrograms(ar, m_checkers, m_programs);
     if (ar.IsLoading())
         CreateCursor();
 }
@@ -321,8 +319,7 @@ void EEXContractWorkWindow::Serialize(CVersionArchive& ar)
     // any.
     m_buttons.DeleteAll();
     auto button = std::make_unique<EEXContractButton>();
-    SerializeElementList(ar, button->m_checkers, VX_RUNTIME_CLASS(EEXChecker));
-    SerializeElementList(ar, button->m_programs, VX_RUNTIME_CLASS(EEXAnyProgram));
+    SerializeCheckersAndPrograms(ar, button->m_checkers, button->m_programs);
     if (button->m_checkers.GetSize() > 0 || button->m_programs.GetSize() > 0)
         m_buttons.Add(std::move(button));
     SerializeString(ar, table);
@@ -374,8 +371,7 @@ void EEXContractButton::Serialize(CVersionArchive& ar)
 {
     SerializeInt32(ar, norecordmadeorselected);
     SerializeString(ar, m_name);
-    SerializeElementList(ar, m_checkers, VX_RUNTIME_CLASS(EEXChecker));
-    SerializeElementList(ar, m_programs, VX_RUNTIME_CLASS(EEXAnyProgram));
+    SerializeCheckersAndPrograms(ar, m_checkers, m_programs);
     if (StoredSince(ar, 13))
         SerializeInt16(ar, clearinputafterok);
     else
@@ -465,8 +461,7 @@ void EEXInfoItem::Serialize(CVersionArchive& ar)
     if (ar.IsLoading() && version <= 24 && layoutKind >= layoutKindRadioSequence)
         SetLayoutKindFromFormat();
     if (StoredSince(ar, 25)) {
-        SerializeElementList(ar, m_checkers, VX_RUNTIME_CLASS(EEXChecker));
-        SerializeElementList(ar, m_programs, VX_RUNTIME_CLASS(EEXAnyProgram));
+        SerializeCheckersAndPrograms(ar, m_checkers, m_programs);
     }
 }
 

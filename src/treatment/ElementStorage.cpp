@@ -241,8 +241,7 @@ void EEXOnOffTrigger::Serialize(CVersionArchive& ar)
     SerializeCondition(ar, m_condition);
     SerializeString(ar, eventtime);
     SerializeInt32(ar, what);
-    SerializeElementList(ar, m_checkers, VX_RUNTIME_CLASS(EEXChecker));
-    SerializeElementList(ar, m_programs, VX_RUNTIME_CLASS(EEXAnyProgram));
+    SerializeCheckersAndPrograms(ar, m_checkers, m_programs);
 }
 
 // ---- Connectors ---------------------------------------------------------------------------------

@@ -7,10 +7,8 @@
 // keep their defaults when an earlier document is read. Reading leaves every plot item
 // uncompiled.
 
-#include "treatment/Checker.h"
 #include "treatment/PlotItems.h"
 #include "treatment/PlotWindow.h"
-#include "treatment/Programs.h"
 #include "treatment/TreatmentStorage.h"
 
 #include <string>
@@ -89,8 +87,7 @@ void EEXPlotInput::Serialize(CVersionArchive& ar)
         dragsnapxcorrected.clear();
         dragsnapycorrected.clear();
     }
-    SerializeElementList(ar, m_checkers, VX_RUNTIME_CLASS(EEXChecker));
-    SerializeElementList(ar, m_programs, VX_RUNTIME_CLASS(EEXAnyProgram));
+    SerializeCheckersAndPrograms(ar, m_checkers, m_programs);
 }
 
 void EEXPlotLine::Serialize(CVersionArchive& ar)

@@ -1,6 +1,8 @@
 #include "treatment/TreatmentStorage.h"
 
+#include "treatment/Checker.h"
 #include "treatment/ElementConditions.h"
+#include "treatment/Programs.h"
 #include "treatment/StageTreeItem.h"
 
 #include <algorithm>
@@ -60,6 +62,13 @@ void SerializeElementList(CVersionArchive& ar, EEXStageTreeItemArray& list,
         list.DeleteAll();
         throw;
     }
+}
+
+void SerializeCheckersAndPrograms(CVersionArchive& ar, EEXStageTreeItemArray& checkers,
+                                  EEXStageTreeItemArray& programs)
+{
+    SerializeElementList(ar, checkers, VX_RUNTIME_CLASS(EEXChecker));
+    SerializeElementList(ar, programs, VX_RUNTIME_CLASS(EEXAnyProgram));
 }
 
 void SerializeStrings(CVersionArchive& ar, std::initializer_list<std::string*> texts)

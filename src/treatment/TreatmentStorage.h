@@ -55,6 +55,11 @@ void SerializeElementList(CVersionArchive& ar, EEXStageTreeItemArray& list,
 void SerializeElementList(CVersionArchive& ar, EEXStageTreeItemArray& list,
                           std::initializer_list<const CRuntimeClass*> expected);
 
+// The checkers and programs of an element that takes an input or reacts to an event: a list of
+// checkers, then a list of programs of any kind.
+void SerializeCheckersAndPrograms(CVersionArchive& ar, EEXStageTreeItemArray& checkers,
+                                  EEXStageTreeItemArray& programs);
+
 // True when the archive writes, or reads a version that has a field added in version since.
 inline bool StoredSince(const CVersionArchive& ar, int32_t since)
 {
