@@ -307,3 +307,43 @@ int32_t CArchive::ReadElementCount()
         throw CArchiveException(CArchiveException::genericException, "bad element count");
     return n;
 }
+
+void SerializeInt16(CArchive& ar, int32_t& value)
+{
+    if (ar.IsStoring())
+        ar.WriteWord(static_cast<uint16_t>(value));
+    else
+        value = ar.ReadWord();
+}
+
+void SerializeInt32(CArchive& ar, int32_t& value)
+{
+    if (ar.IsStoring())
+        ar.WriteInt32(value);
+    else
+        value = ar.ReadInt32();
+}
+
+void SerializeDouble(CArchive& ar, double& value)
+{
+    if (ar.IsStoring())
+        ar.WriteDouble(value);
+    else
+        value = ar.ReadDouble();
+}
+
+void SerializeString(CArchive& ar, std::string& value)
+{
+    if (ar.IsStoring())
+        ar.WriteString(value);
+    else
+        value = ar.ReadString();
+}
+
+void SerializeStringArray(CArchive& ar, std::vector<std::string>& values)
+{
+    if (ar.IsStoring())
+        ar.WriteStringArray(values);
+    else
+        values = ar.ReadStringArray();
+}

@@ -112,3 +112,12 @@ private:
     size_t m_pos = 0;  // next byte to read or write in the buffer
     size_t m_end = 0;  // end of valid bytes when loading
 };
+
+// The fields of a Serialize that reads and writes with one routine, decided by the archive's
+// mode: a storing archive writes the member, a loading one reads it. An int16 is written from
+// the low 16 bits of its 32-bit member and read zero-extended into it.
+void SerializeInt16(CArchive& ar, int32_t& value);
+void SerializeInt32(CArchive& ar, int32_t& value);
+void SerializeDouble(CArchive& ar, double& value);
+void SerializeString(CArchive& ar, std::string& value);
+void SerializeStringArray(CArchive& ar, std::vector<std::string>& values);

@@ -65,8 +65,8 @@ void CGEMSUnBancrupt::WriteText(CStdioFile& file, const std::string& prefix) con
 void CGESMAnswerBancrupt::Serialize(CVersionArchive& ar)
 {
     CGameEvent::Serialize(ar);
-    SerializeFlag16(ar, m_showupfeeQuestion);
-    SerializeFlag16(ar, m_answerYes);
+    SerializeInt16(ar, m_showupfeeQuestion);
+    SerializeInt16(ar, m_answerYes);
 }
 
 void CGESMAnswerBancrupt::Dispatch(CGEHandler& handler)

@@ -27,6 +27,7 @@ public:
     // period and time shown, and the texts of messages 2000 to 2004.
     void InitDefaults();
     void CopyFrom(const EEXHeaderWindow& source, bool withoutChildren);
+    void Serialize(CVersionArchive& ar) override;
 
     int32_t showPeriods = 1;
     int32_t showNumPeriods = 1;
@@ -64,6 +65,7 @@ public:
     // bottom, the label of message 2006 and the help text of message 2007.
     void InitDefaults();
     void CopyFrom(const EEXHelpWindow& source, bool withoutChildren);
+    void Serialize(CVersionArchive& ar) override;
     // The box part, then the inserts of the help text.
     void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                           EEXStageTreeItemPath* path) override;
@@ -92,6 +94,7 @@ public:
     void Accept(EEXWindow_visitor& visitor) override { visitor.Visit(*this); }
 
     void CopyFrom(const EEXMessageWindow& source, bool withoutChildren);
+    void Serialize(CVersionArchive& ar) override;
 
     std::string initialmessage;
 
@@ -139,6 +142,7 @@ public:
 
     // The box part; the boxes and checkers are cloned, or deleted when withoutChildren is set.
     void CopyFrom(const EEXContainerWindow& source, bool withoutChildren);
+    void Serialize(CVersionArchive& ar) override;
 
     // EEXWindow members.
     EEXStageTreeItemArray m_boxes;
@@ -165,6 +169,7 @@ public:
     void Accept(EEXWindow_visitor& visitor) override { visitor.Visit(*this); }
 
     void CopyFrom(const EEXButtonWindow& source, bool withoutChildren);
+    void Serialize(CVersionArchive& ar) override;
 
     // Stored in documents and copied; not part of the text form.
     int32_t m_calculatorSetting = 0;

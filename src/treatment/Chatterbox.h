@@ -66,6 +66,9 @@ public:
     // flags (not the sort text); the checkers and programs are cloned, or deleted when
     // withoutChildren is set; then the cursor is made anew. Nothing when source is this box.
     void CopyFrom(const EEXChatterbox& source, bool withoutChildren);
+    // The box part, the six texts, the two flags, the checkers and the programs (not the sort
+    // text); reading makes the cursor anew.
+    void Serialize(CVersionArchive& ar) override;
 
     // Makes the cursor from the table, the condition and the sort text (replacing one that is
     // there).

@@ -41,6 +41,10 @@ public:
     const CCalcExpression* GetParsedCondition() const { return m_parsedCondition.get(); }
     // Deletes the parsed condition.
     void DeleteParsedExpressions();
+    // A reserved text, the condition, the reserved flag, the message and both captions
+    // (documents before version 16 have no captions: empty and "OK"). Reading parses the
+    // condition again.
+    void Serialize(CVersionArchive& ar) override;
 
     // Collects the inserts of the message (not the condition, which runs on the server).
     void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,

@@ -56,6 +56,9 @@ public:
     // flag; the inlets and outlets are cloned, or deleted when withoutChildren is set. Nothing
     // when source is this connector.
     void CopyFrom(const EEXConnector& source, bool withoutChildren);
+    // The name, the condition, the host, the port, the reconnection, the passive flag, the
+    // inlets and the outlets, reading the numbers of earlier versions as texts.
+    void Serialize(CVersionArchive& ar) override;
 
     const std::string& GetCondition() const { return m_condition.GetText(); }
     void SetCondition(const std::string& condition) { m_condition.Set(condition); }
@@ -127,6 +130,8 @@ public:
     // programs are cloned, or deleted when withoutChildren is set. Nothing when source is this
     // inlet.
     void CopyFrom(const EEXConnectorIn& source, bool withoutChildren);
+    // The message id, the condition, the table, the event time, the items and the programs.
+    void Serialize(CVersionArchive& ar) override;
 
     const std::string& GetCondition() const { return m_condition.GetText(); }
     void SetCondition(const std::string& condition) { m_condition.Set(condition); }
@@ -188,6 +193,8 @@ public:
     // The id, message id, condition (parsed again), table and record condition; the items are
     // cloned, or deleted when withoutChildren is set. Nothing when source is this outlet.
     void CopyFrom(const EEXConnectorOut& source, bool withoutChildren);
+    // The message id, the condition, the table, the record condition and the items.
+    void Serialize(CVersionArchive& ar) override;
 
     const std::string& GetCondition() const { return m_condition.GetText(); }
     void SetCondition(const std::string& condition) { m_condition.Set(condition); }

@@ -74,6 +74,9 @@ public:
     // The box part, the table, the button layout and the two flags; the items and buttons are
     // cloned, or deleted when withoutChildren is set. Nothing when source is this box.
     void CopyFrom(const EEXContractWorkWindow& source, bool withoutChildren);
+    // The box part, the items, the table, the buttons, their layout and the two flags;
+    // documents before version 7 hold the checkers and programs of one button instead.
+    void Serialize(CVersionArchive& ar) override;
 
     // EEXInfoItem members: the fields of a record.
     EEXStageTreeItemArray m_items;
@@ -117,6 +120,9 @@ public:
     // The contract box part, the number of records with a clone of its parsed form, and the
     // layout. Nothing when source is this box.
     void CopyFrom(const EEXMakeContractWindow& source, bool withoutChildren);
+    // The contract box part, the number of records (parsed again) and the layout; documents
+    // before version 7 name the OK and the no-record button after them.
+    void Serialize(CVersionArchive& ar) override;
     // As the contract box, then the variables of the number of records.
     void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                           EEXStageTreeItemPath* path) override;
@@ -193,6 +199,10 @@ public:
     // The contract box part, the owner variable, the condition, the sort fields, the layout
     // and the three list flags; then the cursor is made anew. Nothing when source is this box.
     void CopyFrom(const EEXShowContractWindow& source, bool withoutChildren);
+    // The contract box part, the owner variable, the condition, the sort fields, the layout and
+    // the three list flags; documents before version 7 name buttons among them. Reading makes
+    // the cursor anew.
+    void Serialize(CVersionArchive& ar) override;
 
     // Makes the cursor from the table, the condition and the sort fields (replacing one that
     // is there).

@@ -47,6 +47,9 @@ public:
     // The id and all options; the checkers and programs are cloned, or deleted when
     // withoutChildren is set. Nothing when source is this button.
     void CopyFrom(const EEXContractButton& source, bool withoutChildren);
+    // The no-record flag, the caption, the checkers, the programs, the stage and colour
+    // options and the event time, reading the shorter forms of earlier versions.
+    void Serialize(CVersionArchive& ar) override;
 
     int32_t norecordmadeorselected = 0;
     // The caption.

@@ -60,6 +60,10 @@ public:
 
     // Gives a standard table name its fixed lifetime, execute value and flags; false, with
     // nothing changed, for any other name (names compare exactly).
+
+    // The name, the lifetime, the execute value (16 bits each), the variable list and both
+    // flags; reading splits the variable list again.
+    void Serialize(CVersionArchive& ar) override;
     bool SetPropertiesFromName();
     // True unless this is a standard table other than "contracts": the tables whose records
     // the contract boxes, plots and connectors can list.

@@ -60,6 +60,15 @@ public:
     // the checkers and programs are cloned, or, with withoutChildren, the compiled forms are
     // released and both lists emptied.
     void CopyFrom(const EEXInfoItem& other, bool withoutChildren);
+    // The texts and flags, the decoded layout and the checkers and programs; documents before
+    // version 45 keep the layout value and the option values as numbers, turned into value
+    // objects. Reading releases the compiled forms first.
+    void Serialize(CVersionArchive& ar) override;
+    // Documents before version 25 may hold a layout kind of 3 or more that the format names
+    // otherwise: "!<word>:..." with the word (blanks around it removed) "radiosequence",
+    // "radioline", "button", "checkbox", "slider" or "scrollbar" gives kinds 3 to 8; any other
+    // format leaves the kind.
+    void SetLayoutKindFromFormat();
 
     bool CanContain(const EEXStageTreeItem& child) const override;
     bool CanInsertBetween(const EEXStageTreeItem& child, const EEXStageTreeItem* previous,

@@ -46,6 +46,7 @@ public:
 
     // The box part; the items are cloned, or deleted when withoutChildren is set.
     void CopyFrom(const EEXInfoItemGroupWindow& source, bool withoutChildren);
+    void Serialize(CVersionArchive& ar) override;
     // Appends an item; the box owns it.
     EEXInfoItem* AddItem(std::unique_ptr<EEXInfoItem> item);
 
@@ -75,6 +76,7 @@ public:
     void Accept(EEXWindow_visitor& visitor) override { visitor.Visit(*this); }
 
     void CopyFrom(const EEXHistoryWindow& source, bool withoutChildren);
+    void Serialize(CVersionArchive& ar) override;
 
     int32_t showcurrentperiod = 1;
 
@@ -124,6 +126,7 @@ public:
     // The box part and the button layout; the items and buttons are cloned, or deleted when
     // withoutChildren is set.
     void CopyFrom(const EEXItemButtonWindow& source, bool withoutChildren);
+    void Serialize(CVersionArchive& ar) override;
 
     // EEXInfoItem members.
     EEXStageTreeItemArray m_items;
@@ -156,6 +159,8 @@ public:
     {
         EEXItemButtonWindow::CopyFrom(source, withoutChildren);
     }
+    // Documents before version 8 hold a box part, the items and the name of one button.
+    void Serialize(CVersionArchive& ar) override;
 
     // Text form: "standardbox".
     void ExportKeyword(EEXExportFile& file) const override;
@@ -172,6 +177,9 @@ public:
     void Accept(EEXWindow_visitor& visitor) override { visitor.Visit(*this); }
 
     void CopyFrom(const EEXGridWindow& source, bool withoutChildren);
+    // Documents before version 8 hold a box part and the items before the grid fields, and,
+    // from version 5, the name of one button after them.
+    void Serialize(CVersionArchive& ar) override;
 
     int32_t numrows = 1;
     int32_t numcolumns = 1;

@@ -64,6 +64,9 @@ public:
     // checkers and programs are cloned, or deleted when withoutChildren is set. The target's
     // compiled forms are released first. Nothing when source is this trigger.
     void CopyFrom(const EEXOnOffTrigger& source, bool withoutChildren);
+    // The name, the condition, the event time, the kind, the checkers and the programs;
+    // reading releases the compiled forms first and parses the condition again.
+    void Serialize(CVersionArchive& ar) override;
 
     const std::string& GetCondition() const { return m_condition.GetText(); }
     void SetCondition(const std::string& condition) { m_condition.Set(condition); }

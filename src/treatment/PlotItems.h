@@ -108,6 +108,10 @@ public:
     // Unless source is this item: releases the compiled forms, then takes the id, the name,
     // the display condition and clones of the children.
     void CopyFrom(const EEXPlotItem& source);
+    // The item part of every plot item: the name, the display condition and the children.
+    // Reading clears the item first (documents before version 20 have no name, those before
+    // version 27 no display condition here).
+    void Serialize(CVersionArchive& ar) override;
 
     // Declaring and defining: every kind visits its children with itself on the path (the
     // graph and the plot input set their table contexts first); the plain item (of exactly
@@ -210,6 +214,8 @@ public:
     EEXPlotAxis* Clone() const override { return ClonePlotItem(*this); }
     // The item part and the settings; nothing when source is this axis.
     void CopyFrom(const EEXPlotAxis& source);
+    // The item part, then the settings.
+    void Serialize(CVersionArchive& ar) override;
 
     // Text form: "plotaxis".
     void ExportKeyword(EEXExportFile& file) const override;
@@ -257,6 +263,9 @@ public:
 
     // The item part and the settings; nothing when source is this graph.
     void CopyFrom(const EEXPlotGraph& source);
+    // The item part, then the settings (documents before version 20 do not connect to the
+    // previous point).
+    void Serialize(CVersionArchive& ar) override;
 
     // The children see the graph's table at record 0 (the passes) or at its last record
     // (compiling).
@@ -352,6 +361,9 @@ public:
     // The item part, the settings and clones of the checkers and programs; nothing when
     // source is this input.
     void CopyFrom(const EEXPlotInput& source);
+    // The item part, the settings (fewer in earlier versions; version 32 keeps the corrected
+    // point as two texts, made into the drag program), the checkers and the programs.
+    void Serialize(CVersionArchive& ar) override;
 
     // By the action: NEW works on its table at record 0 (the current record for "subjects");
     // SELECT and DRAG work outside an enclosing graph's table.
@@ -409,6 +421,8 @@ public:
     ~EEXPlotLine() override;
     EEXPlotLine* Clone() const override { return ClonePlotItem(*this); }
     void CopyFrom(const EEXPlotLine& source);
+    // The item part, then the settings.
+    void Serialize(CVersionArchive& ar) override;
 
     // Text form: "plotline".
     void ExportKeyword(EEXExportFile& file) const override;
@@ -468,6 +482,8 @@ public:
     ~EEXPlotPie() override;
     EEXPlotPie* Clone() const override { return ClonePlotItem(*this); }
     void CopyFrom(const EEXPlotPie& source);
+    // The item part, then the settings (documents before version 34 draw centre lines).
+    void Serialize(CVersionArchive& ar) override;
 
     // Text form: "plotpie".
     void ExportKeyword(EEXExportFile& file) const override;
@@ -529,6 +545,8 @@ public:
     ~EEXPlotPoint() override;
     EEXPlotPoint* Clone() const override { return ClonePlotItem(*this); }
     void CopyFrom(const EEXPlotPoint& source);
+    // The item part, then the settings.
+    void Serialize(CVersionArchive& ar) override;
 
     // Text form: "plotpoint".
     void ExportKeyword(EEXExportFile& file) const override;
@@ -611,6 +629,8 @@ public:
     ~EEXPlotRect() override;
     EEXPlotRect* Clone() const override { return ClonePlotItem(*this); }
     void CopyFrom(const EEXPlotRect& source);
+    // The item part, then the settings (documents before version 36 show no picture).
+    void Serialize(CVersionArchive& ar) override;
 
     // Text form: "plotrect".
     void ExportKeyword(EEXExportFile& file) const override;
@@ -676,6 +696,8 @@ public:
     ~EEXPlotText() override;
     EEXPlotText* Clone() const override { return ClonePlotItem(*this); }
     void CopyFrom(const EEXPlotText& source);
+    // The item part, then the settings.
+    void Serialize(CVersionArchive& ar) override;
 
     // Text form: "plottext".
     void ExportKeyword(EEXExportFile& file) const override;

@@ -80,6 +80,9 @@ public:
     // The box part and the settings; the plot items are cloned, or deleted when
     // withoutChildren is set. Nothing when source is this box.
     void CopyFrom(const EEXPlotWindow& source, bool withoutChildren);
+    // The box part, the plot items, then the settings (documents before version 26 have no
+    // pointer position).
+    void Serialize(CVersionArchive& ar) override;
 
     // EEXPlotItem members, in order.
     EEXStageTreeItemArray m_plotItems;

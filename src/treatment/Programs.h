@@ -95,6 +95,11 @@ public:
     // Unless other is this program: id, condition, table, owner variable, program text, and
     // clones of the parsed condition and the parsed program (none when other has none).
     void CopyFrom(const EEXProgram& other);
+    // The table, the owner variable, the condition and the program text; reading parses them
+    // again (a program that does not parse reads as an empty program). Documents up to
+    // version 4 name the table "subject": it and the program's references to it become
+    // "subjects".
+    void Serialize(CVersionArchive& ar) override;
 
     const std::string& GetProgramText() const { return m_programText; }
     // Sets the program text and parses it (no parsed program when it does not parse); the
@@ -155,6 +160,8 @@ public:
 
     EEXExternalProgram* Clone() const override { return new EEXExternalProgram(*this); }
     void CopyFrom(const EEXExternalProgram& other);
+    // The condition, the two flags, the command line and the directory.
+    void Serialize(CVersionArchive& ar) override;
 
     // The command line and the working directory with their inserts evaluated in the set's
     // current context. False, with the message of the first failing insert in error, when one
@@ -197,6 +204,8 @@ public:
 
     EEXTableDumper* Clone() const override { return new EEXTableDumper(*this); }
     void CopyFrom(const EEXTableDumper& other);
+    // The condition, the file name and the table descriptions.
+    void Serialize(CVersionArchive& ar) override;
 
     // Writes the listed tables that exist, in list order, to the file named by the evaluated
     // `outputfilename` inside the session's data folder, which is created or emptied first
@@ -229,6 +238,8 @@ public:
 
     EEXTableLoader* Clone() const override;
     void CopyFrom(const EEXTableLoader& other);
+    // The condition and the four file and key texts.
+    void Serialize(CVersionArchive& ar) override;
 
     // Replaces the records of tables by the blocks of the replacement file, then appends the
     // blocks of the appending file, both named by their evaluated texts inside the session's
@@ -245,3 +256,8 @@ public:
     void ExportText(EEXExportFile& file) const override;
     bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
 };
+
+// The program texts of documents up to version 4 name the table "subjects" "subject": every
+// "subject" followed by "." (directly, or after exactly one blank, tab, carriage return or line
+// feed) gets an "s" after it. Occurrences inside longer words count.
+std::string ConvertOldSubjectReferences(const std::string& text);

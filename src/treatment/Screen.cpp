@@ -37,18 +37,13 @@ EEXScreen* EEXScreen::CloneWithoutChildren() const
 
 void EEXScreen::Serialize(CVersionArchive& ar)
 {
-    if (ar.IsStoring()) {
-        for (int32_t flag : {usesbg, withalertscreen, noalertscreen})
-            ar.WriteWord(uint16_t(flag));
-    } else {
-        usesbg = ar.ReadWord();
-        if (ar.GetVersion() >= 24) {
-            withalertscreen = ar.ReadWord();
-            noalertscreen = ar.ReadWord();
-        }
+    SerializeInt16(ar, usesbg);
+    if (StoredSince(ar, 24)) {
+        SerializeInt16(ar, withalertscreen);
+        SerializeInt16(ar, noalertscreen);
     }
     SerializeElementList(ar, m_boxes, VX_RUNTIME_CLASS(EEXWindow));
-    if (ar.IsStoring() || ar.GetVersion() >= 3)
+    if (StoredSince(ar, 3))
         SerializeElementList(ar, m_checkers, VX_RUNTIME_CLASS(EEXChecker));
     else
         m_checkers.DeleteAll();

@@ -47,6 +47,8 @@ public:
     // The box part and the two flags; the slides and sequences are cloned, or deleted when
     // withoutChildren is set. Nothing when source is this box.
     void CopyFrom(const EEXSlideShowWindow& source, bool withoutChildren);
+    // The box part, the two flags and the slides and sequences.
+    void Serialize(CVersionArchive& ar) override;
 
     int32_t vsync = 0;
     int32_t skipdelayed = 0;
@@ -98,6 +100,8 @@ public:
     // The id, the name and the texts; the members are cloned, or deleted when withoutChildren
     // is set. Nothing when source is this sequence.
     void CopyFrom(const EEXSlideSequence& source, bool withoutChildren);
+    // The name, the five texts, then the members.
+    void Serialize(CVersionArchive& ar) override;
 
     // Nested EEXSlideSequence and EEXSlide members, mixed, in order.
     EEXStageTreeItemArray m_members;
@@ -155,6 +159,8 @@ public:
     // The id, the name and the texts; the boxes are cloned, or deleted when withoutChildren is
     // set. Nothing when source is this slide.
     void CopyFrom(const EEXSlide& source, bool withoutChildren);
+    // The name, both texts, then the boxes.
+    void Serialize(CVersionArchive& ar) override;
 
     // EEXPlotWindow members.
     EEXStageTreeItemArray m_boxes;

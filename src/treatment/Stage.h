@@ -89,6 +89,12 @@ public:
     // both screens assigned in place.
     void CopyFrom(const EEXStage& other);
 
+    // The name, the programs, the connectors, the timeout, the start and entry options and
+    // both screens, reading every earlier version's form (the old stage kinds). Reading parses
+    // the timeout again; an old timeout that does not parse is recovered from an assignment
+    // form, or becomes "99" with the message "timout not readable; defined as 99".
+    void Serialize(CVersionArchive& ar) override;
+
     const std::string& GetTimeout() const { return m_timeout; }
     // Sets the timeout expression and parses it.
     void SetTimeout(const std::string& timeout);

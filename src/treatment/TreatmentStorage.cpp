@@ -1,7 +1,11 @@
 #include "treatment/TreatmentStorage.h"
 
-#include "core/VersionArchive.h"
+#include "treatment/Checker.h"
+#include "treatment/ElementConditions.h"
+#include "treatment/Programs.h"
 #include "treatment/StageTreeItem.h"
+
+#include <algorithm>
 
 namespace {
 [[noreturn]] void ThrowDamaged(const char* what)
@@ -27,6 +31,12 @@ std::unique_ptr<EEXObject> LoadTreatmentObject(CVersionArchive& ar, const CRunti
 void SerializeElementList(CVersionArchive& ar, EEXStageTreeItemArray& list,
                           const CRuntimeClass* expected)
 {
+    SerializeElementList(ar, list, {expected});
+}
+
+void SerializeElementList(CVersionArchive& ar, EEXStageTreeItemArray& list,
+                          std::initializer_list<const CRuntimeClass*> expected)
+{
     if (ar.IsStoring()) {
         ar.WriteInt32(list.GetSize());
         for (int i = 0; i < list.GetSize(); ++i)
@@ -37,10 +47,14 @@ void SerializeElementList(CVersionArchive& ar, EEXStageTreeItemArray& list,
     try {
         const int32_t count = ar.ReadElementCount();
         for (int32_t i = 0; i < count; ++i) {
-            std::unique_ptr<EEXObject> object = LoadTreatmentObject(ar, expected);
+            std::unique_ptr<EEXObject> object =
+                LoadTreatmentObject(ar, VX_RUNTIME_CLASS(EEXStageTreeItem));
             auto* element = dynamic_cast<EEXStageTreeItem*>(object.get());
             if (!element)
                 ThrowDamaged(object ? "unexpected class in treatment" : "missing element");
+            if (std::none_of(expected.begin(), expected.end(),
+                             [&](const CRuntimeClass* c) { return element->IsKindOf(c); }))
+                ThrowDamaged("unexpected class in treatment");
             object.release();
             list.Add(std::unique_ptr<EEXStageTreeItem>(element));
         }
@@ -48,4 +62,47 @@ void SerializeElementList(CVersionArchive& ar, EEXStageTreeItemArray& list,
         list.DeleteAll();
         throw;
     }
+}
+
+void SerializeCheckersAndPrograms(CVersionArchive& ar, EEXStageTreeItemArray& checkers,
+                                  EEXStageTreeItemArray& programs)
+{
+    SerializeElementList(ar, checkers, VX_RUNTIME_CLASS(EEXChecker));
+    SerializeElementList(ar, programs, VX_RUNTIME_CLASS(EEXAnyProgram));
+}
+
+void SerializeStrings(CVersionArchive& ar, std::initializer_list<std::string*> texts)
+{
+    for (std::string* text : texts)
+        SerializeString(ar, *text);
+}
+
+void SerializeReservedInt16(CVersionArchive& ar, int32_t written)
+{
+    if (ar.IsStoring())
+        ar.WriteWord(static_cast<uint16_t>(written));
+    else
+        ar.ReadWord();
+}
+
+void SerializeReservedInt32(CVersionArchive& ar, int32_t written)
+{
+    if (ar.IsStoring())
+        ar.WriteInt32(written);
+    else
+        ar.ReadInt32();
+}
+
+void SerializeReservedText(CVersionArchive& ar, const std::string& written)
+{
+    if (ar.IsStoring())
+        ar.WriteString(written);
+    else
+        ar.ReadString();
+}
+
+void SerializeCondition(CVersionArchive& ar, CDefaultTrueCondition& condition)
+{
+    SerializeParsedText(ar, condition.GetText(),
+                        [&](const std::string& text) { condition.Set(text); });
 }

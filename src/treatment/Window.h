@@ -85,6 +85,11 @@ public:
     // condition (parsed again); the triggers are cloned, or deleted when withoutChildren is set.
     // Nothing when source is this box.
     void CopyFrom(const EEXWindow& source, bool withoutChildren);
+    // The box part of every box's stored form: the name, the frame and cut flags, the six
+    // geometry texts, the display condition and the triggers; documents before version 4 keep
+    // the placement in old numbers, turned into geometry texts. Reading parses the display
+    // condition again.
+    void Serialize(CVersionArchive& ar) override;
 
     const std::string& GetDisplayCondition() const { return m_displaycondition.GetText(); }
     // Sets the display condition and parses it ("TRUE" for the empty text).

@@ -28,33 +28,6 @@
 #include <functional>
 
 namespace {
-// An item with every field set, a layout value, options and children.
-std::unique_ptr<EEXInfoItem> FullItem()
-{
-    auto item = std::make_unique<EEXInfoItem>(std::string("Price"));
-    item->variable = "Price";
-    item->input = 1;
-    item->showdefault = 1;
-    item->emptyallowed = 1;
-    item->min = "0";
-    item->max = "100";
-    item->format = "!radio: 1=\"low\"; 2=\"high\";";
-    item->defaultvalue = "1";
-    item->eventtime = "TimePrice";
-    item->layoutValue = CreateValue(kTypeReal);
-    item->layoutText = "low";
-    item->layoutReals[2] = 0.5;
-    item->layoutKind = layoutKindRadio;
-    item->layoutValueType = kTypeReal;
-    item->optionValues.Add(CreateValue(kTypeInt).release());
-    item->optionValueTexts = {"1", "2"};
-    item->optionLabels = {"low", "high"};
-    item->m_checkers.Add(std::make_unique<EEXChecker>())->message = "no";
-    item->m_programs.Add(std::make_unique<EEXProgram>())->SetProgramText("x = 1;");
-    item->SetId(7);
-    return item;
-}
-
 std::unique_ptr<EEXStage> FullStage()
 {
     auto stage = std::make_unique<EEXStage>();

@@ -4,10 +4,16 @@
 // treatment model's tables, copies against their sources.
 
 #include <map>
+#include <memory>
 #include <string>
 
+class EEXInfoItem;
 class EEXObject;
 
 using CElementFields = std::map<std::string, std::string>;
 
 CElementFields DescribeElement(const EEXObject& element);
+
+// An item with every field set, a layout value, options, a checker and a program, with the id 7:
+// the item that the tests of copies and of stored forms start from.
+std::unique_ptr<EEXInfoItem> FullItem();

@@ -1,8 +1,8 @@
 // The stored form of a treatment's parameters: byte fixtures written from the layouts, streams of
 // earlier versions, the network form, and damaged streams.
 
+#include "ElementBytes.h"
 #include "ParamTestSupport.h"
-#include "TreatmentRecordTest.h"
 
 #include "calc/lang/BuiltinSemantics.h"
 #include "calc/lang/statements/CalcProgram.h"
@@ -14,29 +14,6 @@
 
 namespace {
 using ParamStorage = TreatmentRecordTest;
-using Texts = std::vector<std::string>;
-
-Bytes EmptyList() { return I32(0); }
-
-Bytes StringList(const Texts& texts)
-{
-    Bytes b = I16(int(texts.size()));
-    for (const std::string& text : texts)
-        b = Concat({b, Str(text)});
-    return b;
-}
-
-// The rules' body: three texts, a reserved word, three texts, a reserved word, the wait text.
-Bytes RulesBody(const Texts& texts, int word1 = 0, int word2 = 0)
-{
-    return Concat({Str(texts[0]), Str(texts[1]), Str(texts[2]), I16(word1), Str(texts[3]),
-                   Str(texts[4]), Str(texts[5]), I16(word2), Str(texts[6])});
-}
-
-const Texts kEnglishRules = {
-    "You are making losses. Do you want to invest the showupfee in order to continue?", "Yes",
-    "No", "You are  making losses. Do you want to continue?", "Yes", "No",
-    "Please wait until the experimenter unlocks your PC."};
 
 // A screen without boxes and checkers as a document of version v stores it.
 Bytes EmptyScreenBody(int version, int usesbg = 1)
@@ -44,9 +21,9 @@ Bytes EmptyScreenBody(int version, int usesbg = 1)
     Bytes b = I16(usesbg);
     if (version >= 24)
         b = Concat({b, I16(0), I16(0)});
-    b = Concat({b, EmptyList()});
+    b = Concat({b, List()});
     if (version >= 3)
-        b = Concat({b, EmptyList()});
+        b = Concat({b, List()});
     return b;
 }
 
@@ -75,10 +52,10 @@ Bytes BackgroundBody(int version, const Bytes& declarations, int word1 = 5, int 
     else
         b = Concat({b, I32(1), I32(2), Str("old"), I32(3), I16(1), I16(2), I16(3), I16(4),
                     I16(5)});
-    b = Concat({b, declarations, EmptyList()});
+    b = Concat({b, declarations, List()});
     if (version >= 42)
-        b = Concat({b, EmptyList()});
-    return Concat({b, EmptyScreenBody(version), EmptyScreenBody(version), EmptyList()});
+        b = Concat({b, List()});
+    return Concat({b, EmptyScreenBody(version), EmptyScreenBody(version), List()});
 }
 
 Texts RulesTexts(const EEXBancruptRules& r)
@@ -104,9 +81,8 @@ Bytes CellRecord(const std::string& name, int group, const std::string& program)
 Bytes PlainBackgroundBody(int subjects, int practice, int actual)
 {
     return Concat({Str(""), I32(subjects), I32(1), I32(practice), I32(actual), F64(1.0),
-                   F64(0.0), F64(0.0), Str(""), I32(0), I32(0), RulesBody(kEnglishRules),
-                   EmptyList(), EmptyList(), EmptyList(), EmptyScreenBody(46),
-                   EmptyScreenBody(46), EmptyList()});
+                   F64(0.0), F64(0.0), Str(""), I32(0), I32(0), RulesBody(kEnglishRules), List(),
+                   List(), List(), EmptyScreenBody(46), EmptyScreenBody(46), List()});
 }
 
 // The pieces of the stored treatment of StoredTreatment(), to be put together again, possibly
@@ -307,7 +283,7 @@ TEST_F(ParamStorage, ParamTableStoresItsCellsRowByRow)
 TEST_F(ParamStorage, BackgroundNewestLayoutInADocumentAndOnTheNetwork)
 {
     CGenParam background = Background();
-    const Bytes body = BackgroundBody(46, EmptyList(), 0, 0);
+    const Bytes body = BackgroundBody(46, List(), 0, 0);
     EXPECT_EQ(StoreDocument(background), Document(46, body));
     EXPECT_EQ(StoreNetwork(background), body);
 
@@ -333,8 +309,8 @@ TEST_F(ParamStorage, BackgroundNewestLayoutInADocumentAndOnTheNetwork)
 
 TEST_F(ParamStorage, BackgroundsOfEarlierVersionsGiveTheirValues)
 {
-    const Bytes noDeclarations = EmptyList();
-    const Bytes names = StringList({"globals", "subject", "prices"});
+    const Bytes noDeclarations = List();
+    const Bytes names = TextList({"globals", "subject", "prices"});
     for (int version : {46, 44, 42, 41, 40, 39, 38, 35, 34, 31, 30, 22, 21, 18, 17, 15, 14, 11,
                         10, 5, 3, 1}) {
         const Bytes declarations = version >= 15 ? noDeclarations : names;
@@ -391,7 +367,7 @@ TEST_F(ParamStorage, TableNamesOfTheFirstVersionsAreMended)
     };
     for (const auto& [stored, read] : cases) {
         CGenParam background;
-        LoadDocument(background, Document(4, BackgroundBody(4, StringList(stored))));
+        LoadDocument(background, Document(4, BackgroundBody(4, TextList(stored))));
         EXPECT_EQ(TableNames(background), read);
         // Each name is declared with the properties of its standard table.
         for (int i = 0; i < background.m_tables.GetSize(); ++i) {
@@ -400,7 +376,7 @@ TEST_F(ParamStorage, TableNamesOfTheFirstVersionsAreMended)
         }
     }
     CGenParam later;
-    LoadDocument(later, Document(14, BackgroundBody(14, StringList({"globals", "subject"}))));
+    LoadDocument(later, Document(14, BackgroundBody(14, TextList({"globals", "subject"}))));
     EXPECT_EQ(TableNames(later), (Texts{"globals", "subject"}));
 }
 
@@ -435,7 +411,7 @@ TEST_F(ParamStorage, TreatmentOfVersionThreeReadsEveryOldForm)
         I32(1), I32(0), I32(1),
         // The old subject entry.
         Str("old subject"), Str("x"), I32(5), Str("p = 1;"),
-        BackgroundBody(3, StringList({"globals", "subject"})),
+        BackgroundBody(3, TextList({"globals", "subject"})),
         I32(1), Record("CPGXPeriodParam", Concat({Str("1"), Str("go"), Str("")})),
         I32(1), Record("CPGXRole", Concat({Str("S 1"), I32(7), Str("old"), Str("older"),
                                           Str("r = 1;")})),
@@ -488,7 +464,7 @@ TEST_F(ParamStorage, OldClassNamesReadAsTheCurrentClasses)
         {{"CPeriodParam", Record("CPGXPeriodParam", Concat({Str("1"), Str(""), Str("")}))}},
         {{"CRole", Record("CPGXRole", Concat({Str("S 1"), Str("")}))}},
         {{"CSubjectParam", Record("CPGXSubjectParam", Concat({Str(""), I32(1), Str("")}))}},
-        {{"CGenParam", Record("CPGXGenParam", BackgroundBody(46, EmptyList()))}},
+        {{"CGenParam", Record("CPGXGenParam", BackgroundBody(46, List()))}},
         {{"CGameParam", Record("CPGXGameParam", TreatmentPieces().Body())}},
     };
     for (const auto& c : cases) {
@@ -525,8 +501,8 @@ TEST_F(ParamStorage, DamagedTreatmentsFailAndLeaveANewTreatment)
     // The background with one of its lists replaced.
     const auto withBackgroundList = [](int index, const Bytes& list) {
         // The lists after the rules: declarations, programs, connectors, the screens, stages.
-        const Bytes lists[] = {EmptyList(), EmptyList(), EmptyList(), EmptyScreenBody(46),
-                               EmptyScreenBody(46), EmptyList()};
+        const Bytes lists[] = {List(), List(), List(), EmptyScreenBody(46),
+                               EmptyScreenBody(46), List()};
         Bytes b = Concat({Str(""), I32(2), I32(1), I32(1), I32(1), F64(1.0), F64(0.0), F64(0.0),
                           Str(""), I32(0), I32(0), RulesBody(kEnglishRules)});
         for (int i = 0; i < 6; ++i)
@@ -612,10 +588,10 @@ TEST_F(ParamStorage, DamagedTreatmentsFailAndLeaveANewTreatment)
     add("a null table declaration", withBackgroundList(0, Concat({I32(1), {0x01}})), badSchema);
     add("a stored connector", withBackgroundList(2, Concat({I32(1), programRecord})), badSchema);
     add("a null box", withBackgroundList(3, Concat({I16(1), I16(0), I16(0), I32(1), {0x01},
-                                                    EmptyList()})),
+                                                    List()})),
         badSchema);
     add("a period as a checker",
-        withBackgroundList(4, Concat({I16(1), I16(0), I16(0), EmptyList(), I32(1),
+        withBackgroundList(4, Concat({I16(1), I16(0), I16(0), List(), I32(1),
                                       programRecord})),
         badSchema);
 

@@ -67,6 +67,12 @@ inline CGameParam TreatmentWith(int subjects, int practice, int actual)
     return treatment;
 }
 
+// The bankruptcy texts of a new background in English, in the order of the rules' fields.
+inline const std::vector<std::string> kEnglishRules = {
+    "You are making losses. Do you want to invest the showupfee in order to continue?", "Yes",
+    "No", "You are  making losses. Do you want to continue?", "Yes", "No",
+    "Please wait until the experimenter unlocks your PC."};
+
 // Bankruptcy texts of a background's own, in the order of the rules' fields.
 inline const std::vector<std::string> kOwnRules = {"Invest?", "Y", "N", "More?", "Yes!", "No!",
                                                    "Wait"};

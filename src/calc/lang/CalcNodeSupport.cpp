@@ -126,14 +126,6 @@ void ShowCheckMessage(const CCalcExpression& node, const std::string& message)
     ShowMessage(message);
 }
 
-void SerializeInt32(CVersionArchive& ar, int32_t& field)
-{
-    if (ar.IsStoring())
-        ar.WriteInt32(field);
-    else
-        field = ar.ReadInt32();
-}
-
 void SerializeExpressions(CVersionArchive& ar, std::initializer_list<CCalcExpressionPtr*> children)
 {
     if (ar.IsStoring()) {

@@ -5,6 +5,7 @@
 
 #include "calc/lang/CalcExpression.h"
 #include "calc/lang/CalcOwnedObjects.h"
+#include "platform/Archive.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -75,8 +76,6 @@ void AssignUntyped(CValue& out);
 // message.
 void ShowCheckMessage(const CCalcExpression& node, const std::string& message);
 
-// An int32 field (a code or a kind) of a stored form.
-void SerializeInt32(CVersionArchive& ar, int32_t& field);
 // Children as object records, in order (the null record for an absent one). Reading replaces
 // them once all have been read.
 void SerializeExpressions(CVersionArchive& ar, std::initializer_list<CCalcExpressionPtr*> children);

@@ -107,29 +107,11 @@ bool CValue::CanAssignFrom(const CValue& other) const { return m_typeCode == oth
 // What the payload classes share
 
 namespace {
-void SerializePayload(CArchive& ar, double& value)
-{
-    if (ar.IsStoring())
-        ar.WriteDouble(value);
-    else
-        value = ar.ReadDouble();
-}
+void SerializePayload(CArchive& ar, double& value) { SerializeDouble(ar, value); }
 
-void SerializePayload(CArchive& ar, int32_t& value)
-{
-    if (ar.IsStoring())
-        ar.WriteInt32(value);
-    else
-        value = ar.ReadInt32();
-}
+void SerializePayload(CArchive& ar, int32_t& value) { SerializeInt32(ar, value); }
 
-void SerializePayload(CArchive& ar, std::string& value)
-{
-    if (ar.IsStoring())
-        ar.WriteString(value);
-    else
-        value = ar.ReadString();
-}
+void SerializePayload(CArchive& ar, std::string& value) { SerializeString(ar, value); }
 
 // Any non-zero stored BOOL is true.
 void SerializePayload(CArchive& ar, bool& value)
