@@ -1,0 +1,51 @@
+#include "session/SessionServices.h"
+
+#include "calc/tables/MultiVarTable.h"
+#include "protocol/GameEvent.h"
+
+#include <memory>
+
+namespace {
+
+class CNullSessionServices : public ISessionServices {
+public:
+    CMultiVarTable& GetSessionTables() override { return m_tables; }
+    CGameSafe* GetGameSafe() override { return nullptr; }
+    std::string GetSessionName() const override { return {}; }
+    std::string GetAddressDirectory() const override { return "."; }
+    void SendEventToClient(CPlayer&, CGameEvent* event) override { delete event; }
+    void SendEventToAllClients(int32_t, CGameEvent* event) override { delete event; }
+    void SetClientState(CPlayer&, int32_t) override {}
+    void ResendClientState(CPlayer&) override {}
+    void PostEvent(CGameEvent* event) override { delete event; }
+    void UpdateTableWindowsOfHandler(CGOrQHandler*) override {}
+    void OnHandlerEnded(CGOrQHandler&) override {}
+
+private:
+    CMultiVarTable m_tables;
+};
+
+CNullSessionServices& NullServices()
+{
+    static CNullSessionServices services;
+    return services;
+}
+
+ISessionServices* g_services = nullptr;
+
+} // namespace
+
+void ISessionServices::SendEventCopyToClient(CPlayer& player, const CGameEvent& event)
+{
+    SendEventToClient(player, static_cast<CGameEvent*>(event.Clone()));
+}
+
+ISessionServices& GetSessionServices()
+{
+    return g_services ? *g_services : NullServices();
+}
+
+void SetSessionServices(ISessionServices* services)
+{
+    g_services = services;
+}
