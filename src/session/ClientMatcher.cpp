@@ -464,21 +464,23 @@ int CClientMatcher::AdmitClient(int clientIndex, const std::string& name)
 
 void CClientMatcher::CreatePlayersForClients(CLongArray& clientIndices)
 {
+    // The rows name connections as the table stood when the list was made: every connection is
+    // looked up before the first new player changes the rows.
+    std::vector<CGEServerSocket*> connections(size_t(clientIndices.GetSize()), nullptr);
     for (int k = 0; k < clientIndices.GetSize(); ++k) {
-        int row = clientIndices.GetAt(k);
-        const int players = GetPlayerCount();
-        if (row < players)
+        const int row = clientIndices.GetAt(k);
+        if (row < GetPlayerCount())
             continue;
         CPlayer* rowPlayer;
-        CGEServerSocket* connection;
-        GetPlayerAndConnectionOfRow(row, rowPlayer, connection);
-        if (!connection)
+        GetPlayerAndConnectionOfRow(row, rowPlayer, connections[size_t(k)]);
+    }
+    for (int k = 0; k < clientIndices.GetSize(); ++k) {
+        CGEServerSocket* connection = connections[size_t(k)];
+        if (!connection || FindPlayerOfConnection(connection))
             continue;
-        if (row > players) {
-            clientIndices.SetAt(k, players);
-            row = players;
-        }
-        MoveListEntry(FindConnectionIndex(connection), std::min(row, GetConnectionCount() - 1));
+        const int players = GetPlayerCount();
+        clientIndices.SetAt(k, players);
+        MoveListEntry(FindConnectionIndex(connection), std::min(players, GetConnectionCount() - 1));
         CPlayer* player = GetPlayers().AddPlayer(connection->GetName());
         Map(connection, player);
     }

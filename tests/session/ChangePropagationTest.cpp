@@ -184,9 +184,9 @@ TEST_F(ChangePropagation, EachStepIsLoggedAndFlushedBeforeTheClientsAreTold)
     CGameSafe log;
     log.Open(m_dir.Path(), "s1");
     m_services.m_log = &log;
-    m_matcher.GetPlayers().AddPlayer("pc1")->SetTreatmentNumber(4);
-    m_matcher.GetPlayers().AddPlayer("pc2")->SetTreatmentNumber(4);
-    m_matcher.GetPlayers().AddPlayer("pc3")->SetTreatmentNumber(5);
+    Matcher().GetPlayers().AddPlayer("pc1")->SetTreatmentNumber(4);
+    Matcher().GetPlayers().AddPlayer("pc2")->SetTreatmentNumber(4);
+    Matcher().GetPlayers().AddPlayer("pc3")->SetTreatmentNumber(5);
 
     // When the clients' message goes out, a second reader of the open log already finds the
     // step's record in it.

@@ -6,6 +6,7 @@
 #include "protocol/MessageTestSupport.h"
 
 #include "calc/tables/MultiVarTable.h"
+#include "platform/EventLoop.h"
 #include "core/Message.h"
 #include "protocol/GameEvent.h"
 #include "session/ClientMatcher.h"
@@ -13,6 +14,7 @@
 #include "session/GameSafe.h"
 #include "session/Player.h"
 #include "session/SessionClasses.h"
+#include "session/ServerSocket.h"
 #include "session/SessionServices.h"
 
 #include <functional>
@@ -102,14 +104,36 @@ public:
     std::vector<CGOrQHandler*> m_ended;
 };
 
+// Public members: the cases of table-driven tests work on the fixture.
 class SessionTest : public MessageTest {
-protected:
+public:
     void SetUp() override
     {
         MessageTest::SetUp();
         RegisterSessionClasses();
         m_services.m_addressDirectory = m_dir.Path();
-        m_services.m_matcher = &m_matcher;
+        ResetMatcher();
+    }
+
+    // A new matcher without players or connections.
+    void ResetMatcher()
+    {
+        m_matcher.reset();
+        m_matcher = std::make_unique<CClientMatcher>(&m_defaultHandler);
+        m_services.m_matcher = m_matcher.get();
+    }
+    CClientMatcher& Matcher() { return *m_matcher; }
+    const CClientMatcher& Matcher() const { return *m_matcher; }
+
+    // A connection without socket whose client has named itself, given to the matcher.
+    CGEServerSocket* AddNamedConnection(const std::string& name, const std::string& ip = {})
+    {
+        auto connection =
+            std::make_unique<CGEServerSocket>(m_loop, CSocket(), nullptr, m_matcher.get());
+        connection->SetClientIdentity(name, ip, "1.0");
+        CGEServerSocket* added = connection.get();
+        m_matcher->AddConnection(std::move(connection));
+        return added;
     }
 
     CTempDir m_dir;
@@ -117,6 +141,7 @@ protected:
     CScopedMessageUi m_scopedUi{m_ui};
     CTestSessionServices m_services;
     CScopedSessionServices m_scopedServices{m_services};
+    CManualEventLoop m_loop;  // before the matcher: its connections need the loop
     CGOrQHandler m_defaultHandler;
-    CClientMatcher m_matcher{&m_defaultHandler};
+    std::unique_ptr<CClientMatcher> m_matcher;
 };
