@@ -27,6 +27,24 @@ void CopyListedRecords(const CItemIDArray& records, const CVarTable& values,
     }
 }
 
+// The entry of the changed records: per record the listed variables that nameTable has. True
+// when the copy of the last record took variables (false when the value table has no records or
+// no variable is listed).
+bool AddChangedRecords(const EEXDBChangeInfo& change, int32_t period, const CVarTable& nameTable,
+                       const CVarTable& values, CGEMS_PGX_DBModify& message)
+{
+    CLongArray indices;
+    CVarTable changed;
+    int copied = 0;
+    CopyListedRecords(change.GetChangedRecords(), values, change.GetTableName(), indices, changed,
+                      [&](int into, int record) {
+                          copied = changed.CopyListedVariables(
+                              into, nameTable, change.GetChangedVariables(), values, record);
+                      });
+    message.AddModification(period, DBChangeRecord, change.GetTableName(), indices, changed);
+    return copied != 0;
+}
+
 using MakeEntries = bool (*)(const EEXDBChangeInfo&, int32_t, const CMultiVarTable&,
                              const CMultiVarTable&, CGEMS_PGX_DBModify&);
 
@@ -58,18 +76,8 @@ bool AddChangesForClients(const EEXDBChangeInfo& change, int32_t period,
         message.AddModification(period, DBAddRecord, name, indices, added);
         result = true;
     }
-    if (change.GetChangedRecords().GetSize() > 0) {
-        CLongArray indices;
-        CVarTable changed;
-        int copied = 0;
-        CopyListedRecords(change.GetChangedRecords(), *values, name, indices, changed,
-                          [&](int into, int record) {
-                              copied = changed.CopyListedVariables(
-                                  into, *structure, change.GetChangedVariables(), *values, record);
-                          });
-        message.AddModification(period, DBChangeRecord, name, indices, changed);
-        result = copied != 0;
-    }
+    if (change.GetChangedRecords().GetSize() > 0)
+        result = AddChangedRecords(change, period, *structure, *values, message);
     return result;
 }
 
@@ -89,22 +97,14 @@ bool AddChangesForGamesafe(const EEXDBChangeInfo& change, int32_t period,
         CLongArray indices;
         CVarTable added;
         CopyListedRecords(change.GetNewRecords(), *values, name, indices, added,
-                          [&](int into, int record) { added.CopyRecordFrom(into, *values, record); });
+                          [&](int into, int record) {
+                              added.CopyRecordFrom(into, *values, record);
+                          });
         message.AddModification(period, DBAddRecord, name, indices, added);
         result = true;
     }
-    if (change.GetChangedRecords().GetSize() > 0) {
-        CLongArray indices;
-        CVarTable changed;
-        int copied = 0;
-        CopyListedRecords(change.GetChangedRecords(), *values, name, indices, changed,
-                          [&](int into, int record) {
-                              copied = changed.CopyListedVariables(
-                                  into, *values, change.GetChangedVariables(), *values, record);
-                          });
-        message.AddModification(period, DBChangeRecord, name, indices, changed);
-        result = copied != 0;
-    }
+    if (change.GetChangedRecords().GetSize() > 0)
+        result = AddChangedRecords(change, period, *values, *values, message);
     return result;
 }
 

@@ -135,7 +135,8 @@ public:
     // (negative, or not below the number of players) is passed over.
     void BuildSubjectList(int32_t treatmentNumber, CLongArray& list) const;
 
-    // The address file: appends one block, a header line and one line per player (PaymentFiles.cpp).
+    // The address file: appends one block, a header line and one line per player
+    // (PaymentFiles.cpp).
     virtual void WriteText(CStdioFile& file, const std::string& addressFileName) const;
     // The payment file, written anew (PaymentFiles.cpp).
     void WritePaymentFile(CStdioFile& file, const std::string& paymentFileName,

@@ -63,8 +63,9 @@ public:
             CPlayer* player;
             CGEServerSocket* connection;
             Matcher().GetPlayerAndConnectionOfRow(row, player, connection);
+            const std::string name = connection ? connection->GetName() : "-";
             text += (row ? " " : "") + (player ? player->GetClientName() : "-") + "/" +
-                    (!connection ? "-" : connection->GetName().empty() ? "?" : connection->GetName());
+                    (name.empty() ? "?" : name);
             if (player && connection)
                 EXPECT_EQ(Matcher().FindPlayerOfConnection(connection), player);
         }
@@ -136,7 +137,8 @@ TEST_F(ClientMatcher, MatchingTakeoverSortingAndShuffling)
              CGEServerSocket* old = t.Connection("B");
              CGEServerSocket* fresh = t.AddNamedConnection("B");
              t.Matcher().TakeOverByName(fresh);
-             EXPECT_EQ(t.Matcher().FindPlayerOfConnection(fresh), t.Matcher().GetPlayers().GetAt(1));
+             EXPECT_EQ(t.Matcher().FindPlayerOfConnection(fresh),
+                       t.Matcher().GetPlayers().GetAt(1));
              EXPECT_NE(t.Connection("B"), old);
          },
          "A B C x", "A/A B/B C/C -/x"},
@@ -170,7 +172,8 @@ TEST_F(ClientMatcher, MatchingTakeoverSortingAndShuffling)
         {"a connection dropped onto a player moves to the front",
          {"A", "B-", "+x", "+y"},
          [](ClientMatcher& t) {
-             EXPECT_EQ(t.Matcher().ConnectPlayer(t.Matcher().GetPlayers().GetAt(1), t.Connection("y")), 1);
+             CPlayer* b = t.Matcher().GetPlayers().GetAt(1);
+             EXPECT_EQ(t.Matcher().ConnectPlayer(b, t.Connection("y")), 1);
              EXPECT_EQ(t.Matcher().GetPlayers().GetAt(1)->GetClientName(), "y");
          },
          "y A x", "A/A y/y -/x"},

@@ -32,16 +32,8 @@ public:
         pc2->SetStateText("- Stage A -");
         pc2->SetMoneySetUp(1);
         pc2->SetStopAfterPeriod(1);
-        CSubjectInfo address;
-        address.firstName = "Anna";
-        address.lastName = "Meier";
-        address.adress = "Weg 1";
-        address.zipCode = "8000";
-        address.location = "Z\xfcrich";
-        address.telNumber = "+41";
-        address.emailAddress = "a@b.ch";
-        address.moreExperiments = 0;
-        pc2->GetSubjectInfo().Copy(address);
+        pc2->GetSubjectInfo() =
+            Address("Anna", "Meier", "Weg 1", "8000", "Z\xfcrich", "+41", "a@b.ch", 0);
         pc2->SetHasAddress(1);
         AddNamedConnection("pc3", "10.0.0.7");
         AddNamedConnection("");
@@ -149,7 +141,8 @@ TEST_F(ClientsFile, FieldsThatAreNoNumbersLeaveTheirValues)
 
 TEST_F(ClientsFile, AReaderTakesThePreviousCopyWhenTheFileIsMissingOrCutOff)
 {
-    const std::string line = "a\t\tx\t0\t-1\t-1\t-1\t-1\t1\tReady\t0\t-1\t0\t0\t\t\t\t\t\t\t\tyes\r\n";
+    const std::string line =
+        "a\t\tx\t0\t-1\t-1\t-1\t-1\t1\tReady\t0\t-1\t0\t0\t\t\t\t\t\t\t\tyes\r\n";
     const struct {
         const char* name;
         const char* current;  // null: missing

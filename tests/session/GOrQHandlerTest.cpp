@@ -228,8 +228,9 @@ TEST_F(GOrQHandler, ReplayAppliesChangeListsAndWholeTableSets)
     added.Add(0);
     added.Add(1);
     added.Add(3);  // a record lost from the log in between: the gap is filled
-    CGEMS_PGX_DBModify add(1, 0, DBAddRecord, "t", added, ValuesTable({{1, "a"}, {2, "b"}, {4, "d"}}));
-    add.AddModification(0, DBAddRecord, "missing", added, ValuesTable({{1, "a"}, {2, "b"}, {4, "d"}}));
+    const CVarTable three = ValuesTable({{1, "a"}, {2, "b"}, {4, "d"}});
+    CGEMS_PGX_DBModify add(1, 0, DBAddRecord, "t", added, three);
+    add.AddModification(0, DBAddRecord, "missing", added, three);
     handler.ApplyModifications(add);
     ASSERT_EQ(tables.FindTable("t")->GetRecordCount(), 4);
     EXPECT_EQ(Cell(tables, "x", 1), "2");
@@ -248,11 +249,13 @@ TEST_F(GOrQHandler, ReplayAppliesChangeListsAndWholeTableSets)
 
     CLongArray far;
     far.Add(1 << 30);  // a damaged index cannot make the table grow without bound
-    handler.ApplyModifications(CGEMS_PGX_DBModify(1, 0, DBAddRecord, "t", far, ValuesTable({{1, "a"}})));
+    handler.ApplyModifications(
+        CGEMS_PGX_DBModify(1, 0, DBAddRecord, "t", far, ValuesTable({{1, "a"}})));
     EXPECT_EQ(tables.FindTable("t")->GetRecordCount(), 4);
 
     // A whole-table entry empties the table first.
-    handler.ApplyModifications(CGEMS_PGX_DBModify(1, 0, DBChangeTable, "t", CLongArray(), CVarTable("t")));
+    handler.ApplyModifications(
+        CGEMS_PGX_DBModify(1, 0, DBChangeTable, "t", CLongArray(), CVarTable("t")));
     EXPECT_EQ(tables.FindTable("t")->GetRecordCount(), 0);
 
     CMultiVarTable set;

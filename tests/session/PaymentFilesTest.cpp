@@ -13,21 +13,11 @@ public:
     {
         SessionTest::SetUp();
         CPlayerArray& players = Matcher().GetPlayers();
-        CSubjectInfo& anna = players.AddPlayer("pc1")->GetSubjectInfo();
-        anna.firstName = "Anna";
-        anna.lastName = "Meier";
-        anna.adress = "Weg 1";
-        anna.zipCode = "8000";
-        anna.location = "Bern";
-        anna.telNumber = "031";
-        anna.emailAddress = "a@m.ch";
-        CSubjectInfo& juerg = players.AddPlayer("pc2")->GetSubjectInfo();
-        juerg.firstName = "J\xfcrg";
-        juerg.lastName = "Adler";
-        juerg.moreExperiments = 0;
-        CSubjectInfo& second = players.AddPlayer("pc3")->GetSubjectInfo();
-        second.firstName = "Anna";
-        second.lastName = "Meier";
+        players.AddPlayer("pc1")->GetSubjectInfo() =
+            Address("Anna", "Meier", "Weg 1", "8000", "Bern", "031", "a@m.ch");
+        players.AddPlayer("pc2")->GetSubjectInfo() =
+            Address("J\xfcrg", "Adler", {}, {}, {}, {}, {}, 0);
+        players.AddPlayer("pc3")->GetSubjectInfo() = Address("Anna", "Meier");
         players.AddPlayer("pc4");  // no address, and no record in "clients"
 
         CMultiVarTable& tables = m_services.m_tables;
@@ -63,10 +53,10 @@ TEST_F(PaymentFiles, AmountsAreRoundedUpToTenCentsThroughTheNoiseOfBinaryFractio
     const struct {
         double amount;
         const char* paid;
-    } cases[] = {{12.31, "12.40"},         {0.1 + 0.1 + 0.1, "0.30"}, {12.3, "12.30"},
-                 {12.4, "12.40"},          {12.41, "12.50"},          {0.7 + 0.1 + 0.1 + 0.1, "1.00"},
-                 {1.005, "1.10"},          {0.0, "0.00"},             {-1.25, "-1.20"},
-                 {-0.05, "0.00"},          {1e6 + 0.01, "1000000.10"}};
+    } cases[] = {{12.31, "12.40"}, {0.1 + 0.1 + 0.1, "0.30"}, {12.3, "12.30"},
+                 {12.4, "12.40"},  {12.41, "12.50"},          {0.7 + 0.1 + 0.1 + 0.1, "1.00"},
+                 {1.005, "1.10"},  {0.0, "0.00"},             {-1.25, "-1.20"},
+                 {-0.05, "0.00"},  {1e6 + 0.01, "1000000.10"}};
     for (const auto& c : cases)
         EXPECT_EQ(StrFormat("%.02f", RoundPaymentUp(c.amount, kPaymentStep) + 0.0), c.paid)
             << c.amount;
@@ -134,11 +124,9 @@ TEST_F(PaymentFiles, EqualNamesKeepClientOrder)
     // Meier Anna, Adler Zoe, Meier Anna: Adler, then the two Meiers in client order.
     ResetMatcher();
     CPlayerArray& players = Matcher().GetPlayers();
-    for (const char* last : {"Meier", "Adler", "Meier"}) {
-        CSubjectInfo& info = players.AddPlayer("pc")->GetSubjectInfo();
-        info.lastName = last;
-        info.firstName = std::string(last) == "Adler" ? "Zoe" : "Anna";
-    }
+    players.AddPlayer("pc1")->GetSubjectInfo() = Address("Anna", "Meier");
+    players.AddPlayer("pc2")->GetSubjectInfo() = Address("Zoe", "Adler");
+    players.AddPlayer("pc3")->GetSubjectInfo() = Address("Anna", "Meier");
     std::vector<int> order;
     players.SortByName(order);
     EXPECT_EQ(order, (std::vector<int>{1, 0, 2}));

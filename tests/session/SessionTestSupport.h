@@ -22,6 +22,24 @@
 #include <string>
 #include <vector>
 
+// An address record with the seven texts and the flag.
+inline CSubjectInfo Address(const std::string& first, const std::string& last,
+                            const std::string& street = {}, const std::string& zip = {},
+                            const std::string& location = {}, const std::string& phone = {},
+                            const std::string& email = {}, int32_t moreExperiments = 1)
+{
+    CSubjectInfo info;
+    info.firstName = first;
+    info.lastName = last;
+    info.adress = street;
+    info.zipCode = zip;
+    info.location = location;
+    info.telNumber = phone;
+    info.emailAddress = email;
+    info.moreExperiments = moreExperiments;
+    return info;
+}
+
 // One event the runtime handed to a client.
 struct CSentEvent {
     int clientIndex = -1;
