@@ -30,6 +30,7 @@ void CServerListeningSocket::OnAccept(CSocket&& connection, const std::string&)
     auto accepted = std::make_unique<CGEServerSocket>(GetEventLoop(), std::move(connection),
                                                       &m_handler, &m_matcher);
     accepted->Start();
+    accepted->SetDeadline(m_helloTimeLimitMs);
     CGEServerSocket* added = accepted.get();
     m_matcher.AddConnection(std::move(accepted));
     m_matcher.OnConnectionsChanged(added);

@@ -8,7 +8,12 @@
 // server's event handler. The client's hello (its first message, with its name) is also
 // handled here: the connection learns the client's identity, takes over the subject of an
 // earlier connection of the same name, and answers with the session's name and whether the
-// program versions agree.
+// program versions agree. A connection carries one name: a later hello with another name is
+// refused.
+//
+// A client that stops reading is given up once kMaxUnsentEvents events wait for it; a client
+// that has not named itself when its hello deadline comes (the listener sets it) is closed.
+// Either way the connection closes as after any failure, and the matcher removes it.
 
 #include "protocol/GESocket.h"
 
@@ -19,6 +24,9 @@ class CGEHandler;
 
 class CGEServerSocket : public CGESocket {
 public:
+    // Events that may wait to be written to one client.
+    static constexpr size_t kMaxUnsentEvents = 1000;
+
     // Takes over a connected socket; the handler and the matcher are not owned.
     CGEServerSocket(CEventLoop& loop, CSocket&& connection, CGEHandler* handler,
                     CClientMatcher* matcher);
@@ -32,6 +40,13 @@ public:
     // The client's identity as its hello gives it.
     void SetClientIdentity(const std::string& name, const std::string& ipAddress,
                            const std::string& version);
+
+    // Moves every received event, in order, to the server's event handler.
+    void OnEventsReceived() override;
+    // The matcher removes (and deletes) this connection and rewrites the clients file.
+    void OnConnectionClosed() override;
+    // The hello deadline: a client that has not named itself is disconnected.
+    void OnDeadline() override;
 
     // The key by which the client matcher sorts the connections.
     std::string m_sortKey;
