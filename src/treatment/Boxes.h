@@ -16,8 +16,11 @@ public:
     // The header defaults (InitDefaults).
     EEXHeaderWindow() { InitDefaults(); }
 
-    EEXHeaderWindow* Clone() const override { return CloneBox(*this, false); }
-    EEXHeaderWindow* CloneWithoutChildren() const override { return CloneBox(*this, true); }
+    EEXHeaderWindow* Clone() const override { return CloneWithCopyBody(*this, false); }
+    EEXHeaderWindow* CloneWithoutChildren() const override
+    {
+        return CloneWithCopyBody(*this, true);
+    }
     void Accept(EEXWindow_visitor& visitor) override { visitor.Visit(*this); }
 
     // The box defaults, then name "Header", frame, top "0p", height "10%", cut at the top, the
@@ -42,8 +45,8 @@ public:
     // The help defaults (InitDefaults).
     EEXHelpWindow() { InitDefaults(); }
 
-    EEXHelpWindow* Clone() const override { return CloneBox(*this, false); }
-    EEXHelpWindow* CloneWithoutChildren() const override { return CloneBox(*this, true); }
+    EEXHelpWindow* Clone() const override { return CloneWithCopyBody(*this, false); }
+    EEXHelpWindow* CloneWithoutChildren() const override { return CloneWithCopyBody(*this, true); }
     void Accept(EEXWindow_visitor& visitor) override { visitor.Visit(*this); }
 
     // The box defaults, then name "Help", frame, bottom "0p", height "25 %", cut at the
@@ -62,8 +65,11 @@ class EEXMessageWindow : public EEXWindow {
 public:
     EEXMessageWindow();
 
-    EEXMessageWindow* Clone() const override { return CloneBox(*this, false); }
-    EEXMessageWindow* CloneWithoutChildren() const override { return CloneBox(*this, true); }
+    EEXMessageWindow* Clone() const override { return CloneWithCopyBody(*this, false); }
+    EEXMessageWindow* CloneWithoutChildren() const override
+    {
+        return CloneWithCopyBody(*this, true);
+    }
     void Accept(EEXWindow_visitor& visitor) override { visitor.Visit(*this); }
 
     void CopyFrom(const EEXMessageWindow& source, bool withoutChildren);
@@ -77,9 +83,18 @@ class EEXContainerWindow : public EEXWindow {
 public:
     EEXContainerWindow() { m_name = "Container"; }
 
-    EEXContainerWindow* Clone() const override { return CloneBox(*this, false); }
-    EEXContainerWindow* CloneWithoutChildren() const override { return CloneBox(*this, true); }
+    EEXContainerWindow* Clone() const override { return CloneWithCopyBody(*this, false); }
+    EEXContainerWindow* CloneWithoutChildren() const override
+    {
+        return CloneWithCopyBody(*this, true);
+    }
     void Accept(EEXWindow_visitor& visitor) override { visitor.Visit(*this); }
+
+    bool CanContain(const EEXStageTreeItem& child) const override;
+    bool CanInsertBetween(const EEXStageTreeItem& child, const EEXStageTreeItem* previous,
+                          const EEXStageTreeItem* next) const override;
+    void AssignIds(int32_t& counter, EEXStageTreeItemRefArray& index) override;
+    void ReleasePrecompiled() override;
 
     // The box part; the boxes and checkers are cloned, or deleted when withoutChildren is set.
     void CopyFrom(const EEXContainerWindow& source, bool withoutChildren);
@@ -96,8 +111,11 @@ class EEXButtonWindow : public EEXWindow {
 public:
     EEXButtonWindow() { m_name = "Calculator"; }
 
-    EEXButtonWindow* Clone() const override { return CloneBox(*this, false); }
-    EEXButtonWindow* CloneWithoutChildren() const override { return CloneBox(*this, true); }
+    EEXButtonWindow* Clone() const override { return CloneWithCopyBody(*this, false); }
+    EEXButtonWindow* CloneWithoutChildren() const override
+    {
+        return CloneWithCopyBody(*this, true);
+    }
     void Accept(EEXWindow_visitor& visitor) override { visitor.Visit(*this); }
 
     void CopyFrom(const EEXButtonWindow& source, bool withoutChildren);

@@ -2,18 +2,11 @@
 
 VX_IMPLEMENT_CLASS(EEXContractButton, EEXStageTreeItem)
 
-EEXContractButton* EEXContractButton::Clone() const
-{
-    auto copy = std::make_unique<EEXContractButton>();
-    copy->CopyFrom(*this, false);
-    return copy.release();
-}
+EEXContractButton* EEXContractButton::Clone() const { return CloneWithCopyBody(*this, false); }
 
 EEXContractButton* EEXContractButton::CloneWithoutChildren() const
 {
-    auto copy = std::make_unique<EEXContractButton>();
-    copy->CopyFrom(*this, true);
-    return copy.release();
+    return CloneWithCopyBody(*this, true);
 }
 
 void EEXContractButton::CopyFrom(const EEXContractButton& source, bool withoutChildren)

@@ -17,6 +17,12 @@ public:
     EEXContractButton* Clone() const override;
     // All options, no checkers, no programs.
     EEXContractButton* CloneWithoutChildren() const override;
+    bool CanContain(const EEXStageTreeItem& child) const override;
+    bool CanInsertBetween(const EEXStageTreeItem& child, const EEXStageTreeItem* previous,
+                          const EEXStageTreeItem* next) const override;
+    void AssignIds(int32_t& counter, EEXStageTreeItemRefArray& index) override;
+    void ReleasePrecompiled() override;
+
     // The id and all options; the checkers and programs are cloned, or deleted when
     // withoutChildren is set. Nothing when source is this button.
     void CopyFrom(const EEXContractButton& source, bool withoutChildren);

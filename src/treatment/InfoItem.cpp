@@ -26,12 +26,7 @@ EEXInfoItem& EEXInfoItem::operator=(const EEXInfoItem& other)
 
 EEXInfoItem::~EEXInfoItem() { ReleasePrecompiled(); }
 
-EEXInfoItem* EEXInfoItem::CloneWithoutChildren() const
-{
-    auto copy = std::make_unique<EEXInfoItem>();
-    copy->CopyFrom(*this, true);
-    return copy.release();
-}
+EEXInfoItem* EEXInfoItem::CloneWithoutChildren() const { return CloneWithCopyBody(*this, true); }
 
 void EEXInfoItem::InitDefaults()
 {

@@ -54,6 +54,13 @@ public:
     // released and both lists emptied.
     void CopyFrom(const EEXInfoItem& other, bool withoutChildren);
 
+    bool CanContain(const EEXStageTreeItem& child) const override;
+    bool CanInsertBetween(const EEXStageTreeItem& child, const EEXStageTreeItem* previous,
+                          const EEXStageTreeItem* next) const override;
+    // Releases the compiled forms of the checkers and programs. An item's checkers and
+    // programs are not numbered.
+    void ReleasePrecompiled() override;
+
     // An item takes input when its input flag is set.
     bool HasInput() const override { return input != 0; }
     // True unless the variable is empty or "_".

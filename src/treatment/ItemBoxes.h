@@ -13,9 +13,18 @@ class EEXInfoItemGroupWindow : public EEXWindow {
 public:
     EEXInfoItemGroupWindow() { m_name = "content"; }
 
-    EEXInfoItemGroupWindow* Clone() const override { return CloneBox(*this, false); }
-    EEXInfoItemGroupWindow* CloneWithoutChildren() const override { return CloneBox(*this, true); }
+    EEXInfoItemGroupWindow* Clone() const override { return CloneWithCopyBody(*this, false); }
+    EEXInfoItemGroupWindow* CloneWithoutChildren() const override
+    {
+        return CloneWithCopyBody(*this, true);
+    }
     void Accept(EEXWindow_visitor& visitor) override { visitor.Visit(*this); }
+
+    bool CanContain(const EEXStageTreeItem& child) const override;
+    bool CanInsertBetween(const EEXStageTreeItem& child, const EEXStageTreeItem* previous,
+                          const EEXStageTreeItem* next) const override;
+    void AssignIds(int32_t& counter, EEXStageTreeItemRefArray& index) override;
+    void ReleasePrecompiled() override;
 
     // The box part; the items are cloned, or deleted when withoutChildren is set.
     void CopyFrom(const EEXInfoItemGroupWindow& source, bool withoutChildren);
@@ -32,8 +41,11 @@ class EEXHistoryWindow : public EEXInfoItemGroupWindow {
 public:
     EEXHistoryWindow();
 
-    EEXHistoryWindow* Clone() const override { return CloneBox(*this, false); }
-    EEXHistoryWindow* CloneWithoutChildren() const override { return CloneBox(*this, true); }
+    EEXHistoryWindow* Clone() const override { return CloneWithCopyBody(*this, false); }
+    EEXHistoryWindow* CloneWithoutChildren() const override
+    {
+        return CloneWithCopyBody(*this, true);
+    }
     void Accept(EEXWindow_visitor& visitor) override { visitor.Visit(*this); }
 
     void CopyFrom(const EEXHistoryWindow& source, bool withoutChildren);
@@ -47,9 +59,18 @@ class EEXItemButtonWindow : public EEXWindow {
 public:
     EEXItemButtonWindow() = default;
 
-    EEXItemButtonWindow* Clone() const override { return CloneBox(*this, false); }
-    EEXItemButtonWindow* CloneWithoutChildren() const override { return CloneBox(*this, true); }
+    EEXItemButtonWindow* Clone() const override { return CloneWithCopyBody(*this, false); }
+    EEXItemButtonWindow* CloneWithoutChildren() const override
+    {
+        return CloneWithCopyBody(*this, true);
+    }
     void Accept(EEXWindow_visitor& visitor) override { visitor.Visit(*this); }
+
+    bool CanContain(const EEXStageTreeItem& child) const override;
+    bool CanInsertBetween(const EEXStageTreeItem& child, const EEXStageTreeItem* previous,
+                          const EEXStageTreeItem* next) const override;
+    void AssignIds(int32_t& counter, EEXStageTreeItemRefArray& index) override;
+    void ReleasePrecompiled() override;
 
     // The box part and the button layout; the items and buttons are cloned, or deleted when
     // withoutChildren is set.
@@ -69,8 +90,11 @@ class EEXDialogWindow : public EEXItemButtonWindow {
 public:
     EEXDialogWindow() { m_name = "Standard"; }
 
-    EEXDialogWindow* Clone() const override { return CloneBox(*this, false); }
-    EEXDialogWindow* CloneWithoutChildren() const override { return CloneBox(*this, true); }
+    EEXDialogWindow* Clone() const override { return CloneWithCopyBody(*this, false); }
+    EEXDialogWindow* CloneWithoutChildren() const override
+    {
+        return CloneWithCopyBody(*this, true);
+    }
     void Accept(EEXWindow_visitor& visitor) override { visitor.Visit(*this); }
 
     void CopyFrom(const EEXDialogWindow& source, bool withoutChildren)
@@ -85,8 +109,8 @@ class EEXGridWindow : public EEXItemButtonWindow {
 public:
     EEXGridWindow() { m_name = "Grid"; }
 
-    EEXGridWindow* Clone() const override { return CloneBox(*this, false); }
-    EEXGridWindow* CloneWithoutChildren() const override { return CloneBox(*this, true); }
+    EEXGridWindow* Clone() const override { return CloneWithCopyBody(*this, false); }
+    EEXGridWindow* CloneWithoutChildren() const override { return CloneWithCopyBody(*this, true); }
     void Accept(EEXWindow_visitor& visitor) override { visitor.Visit(*this); }
 
     void CopyFrom(const EEXGridWindow& source, bool withoutChildren);

@@ -3,6 +3,7 @@
 #include "calc/lang/CalcExpression.h"
 #include "calc/lang/PrecompiledExpression.h"
 #include "calc/lang/statements/CalcProgram.h"
+#include "treatment/ElementConditions.h"
 #include "treatment/ParsedTexts.h"
 
 VX_IMPLEMENT_CLASS(EEXAnyProgram, EEXStageTreeItem)
@@ -29,12 +30,25 @@ void EEXAnyProgram::SetCondition(const std::string& condition)
     m_condition = condition;
     m_parsedCondition = ParseOptionalExpression(condition);
     m_precompiledCondition.reset();
+    SetPrecompiled(false);
 }
 
 void EEXAnyProgram::DeleteParsedExpressions()
 {
     m_parsedCondition.reset();
     m_precompiledCondition.reset();
+    SetPrecompiled(false);
+}
+
+void EEXAnyProgram::Precompile(CMultiVarTable& tables, int32_t /*mode*/)
+{
+    if (IsPrecompiled())
+        return;
+    if (!m_condition.empty() && !m_parsedCondition)
+        m_parsedCondition = ParseOptionalExpression(m_condition);
+    if (!m_precompiledCondition)
+        m_precompiledCondition = CompileConditionOrTrue(m_parsedCondition.get(), tables);
+    SetPrecompiled(true);
 }
 
 void EEXAnyProgram::CopyFrom(const EEXAnyProgram& source)
@@ -80,12 +94,22 @@ void EEXProgram::SetProgramText(const std::string& text)
 {
     m_programText = text;
     m_parsedProgram = ParseElementProgram(text);
+    SetPrecompiled(false);
 }
 
 void EEXProgram::DeleteParsedExpressions()
 {
     EEXAnyProgram::DeleteParsedExpressions();
     m_parsedProgram.reset();
+}
+
+void EEXProgram::Precompile(CMultiVarTable& tables, int32_t mode)
+{
+    if (IsPrecompiled())
+        return;
+    EEXAnyProgram::Precompile(tables, mode);
+    if (m_parsedProgram)
+        m_parsedProgram->Compile(tables);
 }
 
 // ---- EEXExternalProgram, EEXTableDumper, EEXTableLoader ----------------------------------------

@@ -28,13 +28,19 @@ public:
     EEXAnyProgram* Clone() const override;
 
     const std::string& GetCondition() const { return m_condition; }
-    // Sets the condition and parses it when it is not empty.
+    // Sets the condition and parses it when it is not empty; the element is no longer compiled.
     void SetCondition(const std::string& condition);
     const CCalcExpression* GetParsedCondition() const { return m_parsedCondition.get(); }
     // True when the element has a parsed condition.
     bool HasCondition() const { return m_parsedCondition != nullptr; }
     // Deletes the parsed condition and its compiled form.
     virtual void DeleteParsedExpressions();
+
+    // Compiles the condition (parsing it first when it has a text but no parsed form; the
+    // constant true when there is none); nothing when already compiled.
+    void Precompile(CMultiVarTable& tables, int32_t mode) override;
+    // Deletes the compiled condition and clears the mark.
+    void ReleasePrecompiled() override;
 
 protected:
     // The id, the condition text and a clone of its parsed form (nothing when source is this).
@@ -63,12 +69,17 @@ public:
     void CopyFrom(const EEXProgram& other);
 
     const std::string& GetProgramText() const { return m_programText; }
-    // Sets the program text and parses it (no parsed program when it does not parse).
+    // Sets the program text and parses it (no parsed program when it does not parse); the
+    // element is no longer compiled, so that the next Precompile compiles the new program.
     void SetProgramText(const std::string& text);
     const CCalcProgram* GetParsedProgram() const { return m_parsedProgram.get(); }
     CCalcProgram* GetParsedProgram() { return m_parsedProgram.get(); }
     // Also deletes the parsed program.
     void DeleteParsedExpressions() override;
+    // Also compiles the program.
+    void Precompile(CMultiVarTable& tables, int32_t mode) override;
+    // Also releases the program's compiled statements.
+    void ReleasePrecompiled() override;
 
     // The table over whose records the program runs, and the option "ownervariable".
     std::string table = "subjects";

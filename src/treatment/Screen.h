@@ -40,6 +40,14 @@ public:
     // Appends a box at the end; the screen owns it.
     virtual EEXWindow* AddBox(std::unique_ptr<EEXWindow> box);
 
+    // The two screens of a stage or of the background stay where they are.
+    bool IsRemovable() const override { return false; }
+    bool CanContain(const EEXStageTreeItem& child) const override;
+    bool CanInsertBetween(const EEXStageTreeItem& child, const EEXStageTreeItem* previous,
+                          const EEXStageTreeItem* next) const override;
+    void AssignIds(int32_t& counter, EEXStageTreeItemRefArray& index) override;
+    void ReleasePrecompiled() override;
+
     int32_t usesbg = 1;
     // Which of its owner's screens it is (set by the owner after constructing and loading).
     int32_t m_isActiveScreen = 1;

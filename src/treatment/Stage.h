@@ -40,6 +40,12 @@ public:
     // The stage's options and both screens' flags; no programs, connectors, boxes or checkers.
     EEXStage* CloneWithoutChildren() const override;
 
+    bool CanContain(const EEXStageTreeItem& child) const override;
+    bool CanInsertBetween(const EEXStageTreeItem& child, const EEXStageTreeItem* previous,
+                          const EEXStageTreeItem* next) const override;
+    void AssignIds(int32_t& counter, EEXStageTreeItemRefArray& index) override;
+    void ReleasePrecompiled() override;
+
     // Unless other is this stage: id, name, the options (the timeout parsed again, the start
     // condition parsed again when it is not empty), clones of the programs and connectors, and
     // both screens assigned in place.

@@ -62,6 +62,14 @@ void EEXStageTreeItemArray::AddItem(std::unique_ptr<EEXStageTreeItem> element)
     element.release();
 }
 
+std::unique_ptr<EEXStageTreeItem> EEXStageTreeItemArray::RemoveLast()
+{
+    const int last = GetSize() - 1;
+    std::unique_ptr<EEXStageTreeItem> element(GetItem(last));
+    RemoveAt(last);
+    return element;
+}
+
 namespace {
 // Calls visit with every member of the list in index order; the size is read once and a null
 // member (which only a damaged stored list could leave) is skipped.
@@ -139,6 +147,15 @@ EEXStageTreeItem* EEXStageTreeItemRefArray::GetItem(int index) const
     if (index < 0 || index >= GetSize())
         throw CInvalidArgException();
     return m_items[index];
+}
+
+void EEXStageTreeItemRefArray::SetAtGrow(int index, EEXStageTreeItem* element)
+{
+    if (index < 0)
+        throw CInvalidArgException();
+    if (index >= GetSize())
+        m_items.resize(static_cast<size_t>(index) + 1, nullptr);
+    m_items[static_cast<size_t>(index)] = element;
 }
 
 EEXStageTreeItem* EEXStageTreeItemPath::GetItem(int index) const

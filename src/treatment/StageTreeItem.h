@@ -3,8 +3,9 @@
 // (stages, screens, boxes, items, buttons, checkers, programs, table declarations, ...) and every
 // element of a questionnaire is an EEXStageTreeItem. The base fixes the operations that every
 // element answers; each element family lives in a file of its own (Stage.h, Screen.h,
-// Programs.h, DatabaseInfo.h, Window.h, Boxes.h, ItemBoxes.h, InfoItem.h, ContractButton.h,
-// Checker.h).
+// Programs.h, DatabaseInfo.h, Window.h, Boxes.h, ItemBoxes.h, ContractBoxes.h, Chatterbox.h,
+// Multimedia.h, SlideShow.h, PlotWindow.h, PlotItems.h, InfoItem.h, ContractButton.h,
+// Checker.h, OnOffTrigger.h, Connectors.h).
 //
 // Invariants:
 // - An element has exactly one owner. Children are owned by EEXStageTreeItemArray lists (or, for
@@ -13,6 +14,12 @@
 //   or parsed again, compiled forms are never copied.
 // - The id is -1 until the treatment is numbered; the compiled mark is set while the element's
 //   expressions are compiled for a run and cleared when they are released.
+// - Each operation that visits children has its own child order, written out in the file of
+//   that operation and never derived from another one: the tree rules (TreeRules.cpp, the order
+//   of the tree and of the text form), the numbering (ElementNumbering.cpp, the order the
+//   clients compute ids in) and the release of compiled forms (ElementRelease.cpp). The orders
+//   differ from class to class (a stage numbers its connectors before its programs, the tree
+//   shows its programs first).
 // - Walks over the tree (the variable passes, the checks) carry an element path
 //   (EEXStageTreeItemPath): the elements from the outermost one of the walk down to the parent of
 //   the element visited, or no path at all. An element pushes itself before it visits its
@@ -28,6 +35,7 @@
 
 class CMultiVarTable;
 class EEXStageTreeItemPath;
+class EEXStageTreeItemRefArray;
 
 class EEXStageTreeItem : public EEXObject {
     VX_DECLARE_CLASS(EEXStageTreeItem)
@@ -55,6 +63,11 @@ public:
     // True when other is of exactly this element's class.
     virtual bool IsSameClass(const EEXObject& other) const;
 
+    // Numbering: the element takes the id counter, is stored at that index of the
+    // element-by-id list, the counter grows by one, then the element's children are numbered
+    // in its numbering order. The base numbers only itself.
+    virtual void AssignIds(int32_t& counter, EEXStageTreeItemRefArray& index);
+
     // The three variable passes: declare the variables the element creates, collect those its
     // expressions show on the clients, collect those its inputs set. The base does nothing.
     virtual void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path);
@@ -69,7 +82,8 @@ public:
     virtual int32_t CountEndingButtons() const { return 0; }
     virtual bool HasNoRecordButton() const { return false; }
 
-    // Compiled forms for a run; the base has none.
+    // Compiled forms for a run. Releasing deletes the compiled forms of the element and its
+    // children and clears the compiled mark; it may be called at any time. The base has none.
     virtual void ReleasePrecompiled() {}
     virtual void Precompile(CMultiVarTable& tables, int32_t mode);
 
@@ -96,6 +110,17 @@ private:
     int32_t m_id = -1;
     int32_t m_precompiled = 0;
 };
+
+// A new element of class T (its constructor gives the class defaults) holding the copy of
+// element made by T's copy body, with or without the children: the Clone and
+// CloneWithoutChildren of the classes whose copy body takes that flag.
+template <class T>
+T* CloneWithCopyBody(const T& element, bool withoutChildren)
+{
+    auto copy = std::make_unique<T>();
+    copy->CopyFrom(element, withoutChildren);
+    return copy.release();
+}
 
 // A new copy of element with its static type, owned by the caller.
 template <class T>
@@ -129,6 +154,9 @@ public:
 
     // The member at index; CInvalidArgException outside 0 .. size-1.
     EEXStageTreeItem* GetItem(int index) const;
+    // Removes the last member from the list and hands it to the caller (the list must not be
+    // empty: CInvalidArgException).
+    std::unique_ptr<EEXStageTreeItem> RemoveLast();
     // Appends the element and returns it; the list owns it.
     template <class T>
     T* Add(std::unique_ptr<T> element)
@@ -139,6 +167,7 @@ public:
     }
 
     // The operations forwarded to every member in order (the size is read once).
+    void AssignIds(int32_t& counter, EEXStageTreeItemRefArray& index);
     void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path);
     void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                           EEXStageTreeItemPath* path);
@@ -156,8 +185,11 @@ private:
     void AddItem(std::unique_ptr<EEXStageTreeItem> element);
 };
 
-// An ordered list of elements that it does not own (the element-by-id list of a numbered
-// treatment). Destroying it deletes nothing.
+// An ordered list of elements that it does not own; destroying it deletes nothing. As the
+// element-by-id list of a numbered treatment it holds at index i the element whose id is i
+// (entries may be null). Whoever numbers a tree empties the list first, so that it never names
+// an element of an earlier numbering; ids that come from outside are looked up with
+// FindElement, which checks the index, the entry and the element's kind.
 class EEXStageTreeItemRefArray {
 public:
     int GetSize() const { return static_cast<int>(m_items.size()); }
@@ -165,8 +197,22 @@ public:
     // The member at index; CInvalidArgException outside 0 .. size-1.
     EEXStageTreeItem* GetItem(int index) const;
     void Add(EEXStageTreeItem* element) { m_items.push_back(element); }
+    // Stores element at index (CInvalidArgException for a negative index); a shorter list
+    // first grows to index + 1 with null entries. An element stored there before is replaced,
+    // not deleted.
+    void SetAtGrow(int index, EEXStageTreeItem* element);
     void RemoveAll() { m_items.clear(); }
     const std::vector<EEXStageTreeItem*>& Items() const { return m_items; }
+
+    // The element of kind T (the class or one derived from it) stored at id; null when id is
+    // outside the list, the entry is empty or the element is of another kind.
+    template <class T = EEXStageTreeItem>
+    T* FindElement(int32_t id) const
+    {
+        if (id < 0 || id >= GetSize())
+            return nullptr;
+        return dynamic_cast<T*>(m_items[static_cast<size_t>(id)]);
+    }
 
 private:
     std::vector<EEXStageTreeItem*> m_items;

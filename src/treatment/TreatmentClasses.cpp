@@ -2,13 +2,21 @@
 
 #include "core/VersionArchive.h"
 #include "treatment/Boxes.h"
+#include "treatment/Chatterbox.h"
 #include "treatment/Checker.h"
+#include "treatment/Connectors.h"
+#include "treatment/ContractBoxes.h"
 #include "treatment/ContractButton.h"
 #include "treatment/DatabaseInfo.h"
 #include "treatment/InfoItem.h"
 #include "treatment/ItemBoxes.h"
+#include "treatment/Multimedia.h"
+#include "treatment/OnOffTrigger.h"
+#include "treatment/PlotItems.h"
+#include "treatment/PlotWindow.h"
 #include "treatment/Programs.h"
 #include "treatment/Screen.h"
+#include "treatment/SlideShow.h"
 #include "treatment/Stage.h"
 #include "treatment/Window.h"
 
@@ -33,6 +41,29 @@ void RegisterTreatmentClasses()
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXItemButtonWindow));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXDialogWindow));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXGridWindow));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXContractWorkWindow));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXMakeContractWindow));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXShowContractWindow));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXChatterbox));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXMultimediaContent));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXMultimediaWindow));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXSlideShowWindow));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXSlideSequence));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXSlide));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXOnOffTrigger));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXConnector));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXConnectorIn));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXConnectorOut));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXPlotWindow));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXPlotItem));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXPlotAxis));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXPlotGraph));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXPlotInput));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXPlotLine));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXPlotPie));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXPlotPoint));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXPlotRect));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXPlotText));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXInfoItem));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXContractButton));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXChecker));

@@ -1,7 +1,7 @@
 #include "treatment/Window.h"
 
 #include "calc/lang/CalcExpression.h"
-#include "treatment/ParsedTexts.h"
+#include "platform/Format.h"
 
 VX_IMPLEMENT_CLASS(EEXWindow, EEXStageTreeItem)
 
@@ -18,11 +18,18 @@ const char* ButtonSequenceName(int32_t sequence)
     return sequence == sequenceHorizontal ? "HORIZONTAL" : "VERTICAL";
 }
 
+void ConvertOldBoxSize(std::string& text, float value, bool isFraction)
+{
+    // The percentage is computed in single precision, as the stored number is.
+    text = isFraction ? StrFormat("%.1f %%", static_cast<double>(value * 100.0f))
+                      : StrFormat("%.0f p", static_cast<double>(value));
+}
+
 EEXWindow::EEXWindow() { InitDefaults(); }
 
 EEXWindow::~EEXWindow() = default;
 
-EEXWindow* EEXWindow::Clone() const { return CloneBox(*this, false); }
+EEXWindow* EEXWindow::Clone() const { return CloneWithCopyBody(*this, false); }
 
 void EEXWindow::InitDefaults()
 {
@@ -52,14 +59,8 @@ void EEXWindow::CopyFrom(const EEXWindow& source, bool withoutChildren)
     cutright = source.cutright;
     cuttop = source.cuttop;
     cutbottom = source.cutbottom;
-    SetDisplayCondition(source.m_displaycondition);
+    m_displaycondition.CopyFrom(source.m_displaycondition);
     m_triggers.CopyFrom(source.m_triggers, withoutChildren);
-}
-
-void EEXWindow::SetDisplayCondition(const std::string& condition)
-{
-    m_displaycondition = condition;
-    m_parsedDisplayCondition = ParseConditionOrTrue(condition);
 }
 
 void EEXWindow::Accept(EEXWindow_visitor&) {}

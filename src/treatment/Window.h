@@ -9,6 +9,7 @@
 // The parsed display condition is always the parse of the display condition text, or of "TRUE"
 // when the text is empty (null only when the text does not parse).
 
+#include "treatment/ElementConditions.h"
 #include "treatment/StageTreeItem.h"
 
 #include <memory>
@@ -39,6 +40,12 @@ const char* ButtonPositionName(int32_t position);
 // "HORIZONTAL" for 0, "VERTICAL" for any other value.
 const char* ButtonSequenceName(int32_t sequence);
 
+// The geometry text of a box width or height stored by old documents as a single-precision
+// number with a flag saying whether it is a fraction of the screen: a fraction becomes percent
+// with one decimal ("%.1f", then " %": 0.25 gives "25.0 %"), any other value whole pixels
+// ("%.0f", then " p": 120 gives "120 p"). The result replaces text.
+void ConvertOldBoxSize(std::string& text, float value, bool isFraction);
+
 class EEXWindow : public EEXStageTreeItem {
     VX_DECLARE_CLASS(EEXWindow)
 public:
@@ -50,6 +57,11 @@ public:
     // The plain box copies its triggers too.
     EEXWindow* CloneWithoutChildren() const override { return Clone(); }
 
+    // A box holds its on/off triggers, anywhere among its children.
+    bool CanContain(const EEXStageTreeItem& child) const override;
+    void AssignIds(int32_t& counter, EEXStageTreeItemRefArray& index) override;
+    void ReleasePrecompiled() override;
+
     // The box defaults: name empty, frame on, cut flags off, display condition empty (parsed
     // as "TRUE"); the geometry texts are not touched.
     void InitDefaults();
@@ -58,12 +70,12 @@ public:
     // Nothing when source is this box.
     void CopyFrom(const EEXWindow& source, bool withoutChildren);
 
-    const std::string& GetDisplayCondition() const { return m_displaycondition; }
+    const std::string& GetDisplayCondition() const { return m_displaycondition.GetText(); }
     // Sets the display condition and parses it ("TRUE" for the empty text).
-    void SetDisplayCondition(const std::string& condition);
+    void SetDisplayCondition(const std::string& condition) { m_displaycondition.Set(condition); }
     const CCalcExpression* GetParsedDisplayCondition() const
     {
-        return m_parsedDisplayCondition.get();
+        return m_displaycondition.GetParsed();
     }
 
     // Calls the visitor's operation for the box's own class. The plain box calls none.
@@ -85,19 +97,8 @@ public:
     EEXStageTreeItemArray m_triggers;
 
 private:
-    std::string m_displaycondition;
-    std::unique_ptr<CCalcExpression> m_parsedDisplayCondition;
+    CDefaultTrueCondition m_displaycondition;
 };
-
-// A new box of class T with the copy of box through T's copy body: the box kinds' Clone and
-// CloneWithoutChildren.
-template <class T>
-T* CloneBox(const T& box, bool withoutChildren)
-{
-    auto copy = std::make_unique<T>();
-    copy->CopyFrom(box, withoutChildren);
-    return copy.release();
-}
 
 class EEXSlideShowWindow;
 class EEXPlotWindow;

@@ -1,3 +1,4 @@
+#include "treatment/ContractBoxes.h"
 #include "treatment/DatabaseInfo.h"
 
 #include <gtest/gtest.h>
@@ -58,4 +59,8 @@ TEST(ElementWords, TheWordsOfTheTextForm)
     EXPECT_STREQ(TableExecuteName(executeWithEach), "WITHEACH");
     EXPECT_STREQ(TableExecuteName(executeWithLast), "WITHLAST");
     EXPECT_STREQ(TableExecuteName(-1), "");
+    EXPECT_STREQ(TableLayoutName(tableLayoutHorizontal), "HORIZONTAL");
+    EXPECT_STREQ(TableLayoutName(tableLayoutVertical), "VERTICAL");
+    EXPECT_STREQ(TableLayoutName(tableLayoutList), "LIST");
+    EXPECT_STREQ(TableLayoutName(3), "");
 }

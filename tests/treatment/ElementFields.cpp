@@ -4,13 +4,22 @@
 #include "calc/lang/statements/CalcProgram.h"
 #include "calc/values/Value.h"
 #include "core/NumberText.h"
+#include "calc/lang/VarTableCursor.h"
 #include "treatment/Boxes.h"
+#include "treatment/Chatterbox.h"
 #include "treatment/Checker.h"
+#include "treatment/Connectors.h"
+#include "treatment/ContractBoxes.h"
 #include "treatment/ContractButton.h"
 #include "treatment/DatabaseInfo.h"
 #include "treatment/InfoItem.h"
 #include "treatment/ItemBoxes.h"
+#include "treatment/Multimedia.h"
+#include "treatment/OnOffTrigger.h"
+#include "treatment/PlotItems.h"
+#include "treatment/PlotWindow.h"
 #include "treatment/Programs.h"
+#include "treatment/SlideShow.h"
 #include "treatment/Stage.h"
 
 #include <vector>
@@ -54,6 +63,15 @@ private:
         for (int i = 0; i < list.GetSize(); ++i)
             Element(prefix + name + "[" + std::to_string(i) + "].", *list.GetItem(i));
     }
+    // A cursor as its table, condition and sort list, or "<null>".
+    void Cursor(const std::string& prefix, const CVarTableCursor* cursor)
+    {
+        Set(prefix, "cursor",
+            cursor ? cursor->GetTableName() + "|" + cursor->GetConditionText() + "|" +
+                         cursor->GetSortListText()
+                   : "<null>");
+    }
+    void PlotElement(const std::string& p, const EEXStageTreeItem& item);
 
     CElementFields& m_fields;
 };
@@ -233,6 +251,117 @@ void CDescriber::Element(const std::string& p, const EEXObject& object)
         List(p, "checkers", button->m_checkers);
         List(p, "programs", button->m_programs);
     }
+    if (const auto* contract = dynamic_cast<const EEXContractWorkWindow*>(item)) {
+        List(p, "items", contract->m_items);
+        List(p, "buttons", contract->m_buttons);
+        Set(p, "table", contract->table);
+        Set(p, "buttonposition", contract->buttonposition);
+        Set(p, "buttonsequence", contract->buttonsequence);
+        Set(p, "emptyallowed", contract->emptyallowed);
+        Set(p, "allemptyallowed", contract->allemptyallowed);
+    }
+    if (const auto* maker = dynamic_cast<const EEXMakeContractWindow*>(item)) {
+        Set(p, "numrecords", maker->GetNumRecords());
+        Expression(p, "parsedNumRecords", maker->GetParsedNumRecords());
+        Set(p, "tablelayout", maker->tablelayout);
+    }
+    if (const auto* list = dynamic_cast<const EEXShowContractWindow*>(item)) {
+        Set(p, "ownervariable", list->ownervariable);
+        Set(p, "condition", list->condition);
+        Set(p, "sortfields", list->sortfields);
+        Set(p, "tablelayout", list->tablelayout);
+        Set(p, "scrollatstart", list->scrollatstart);
+        Set(p, "scrollatEnd", list->scrollatEnd);
+        Set(p, "selectbest", list->selectbest);
+        Cursor(p, list->GetCursor());
+    }
+    if (const auto* chat = dynamic_cast<const EEXChatterbox*>(item)) {
+        Set(p, "table", chat->table);
+        Set(p, "inputvariable", chat->inputvariable);
+        Set(p, "inputlength", chat->inputlength);
+        Set(p, "inputnumlines", chat->inputnumlines);
+        Set(p, "condition", chat->condition);
+        Set(p, "outputtext", chat->outputtext);
+        Set(p, "outputtextwrap", chat->outputtextwrap);
+        Set(p, "outputtextcentered", chat->outputtextcentered);
+        Set(p, "sortText", chat->m_sortText);
+        Cursor(p, chat->GetCursor());
+        List(p, "checkers", chat->m_checkers);
+        List(p, "programs", chat->m_programs);
+    }
+    if (const auto* media = dynamic_cast<const EEXMultimediaWindow*>(item)) {
+        Set(p, "URL", media->URL);
+        Set(p, "content", media->m_content ? media->m_content->GetRuntimeClass()->m_lpszClassName
+                                            : "<null>");
+        Set(p, "startafter", media->startafter);
+        Set(p, "volumestr", media->volumestr);
+        Set(p, "dorepeat", media->dorepeat);
+        Set(p, "maintainaspectratio", media->maintainaspectratio);
+        Set(p, "enlargetofit", media->enlargetofit);
+        Set(p, "shrinktofit", media->shrinktofit);
+        Set(p, "allowusercontrol", media->allowusercontrol);
+        Set(p, "rewind", media->rewind);
+    }
+    if (const auto* show = dynamic_cast<const EEXSlideShowWindow*>(item)) {
+        Set(p, "vsync", show->vsync);
+        Set(p, "skipdelayed", show->skipdelayed);
+        List(p, "slides", show->m_slides);
+    }
+    if (const auto* sequence = dynamic_cast<const EEXSlideSequence*>(item)) {
+        List(p, "members", sequence->m_members);
+        Set(p, "m_name", sequence->m_name);
+        Set(p, "displaycondition", sequence->displaycondition);
+        Set(p, "table", sequence->table);
+        Set(p, "condition", sequence->condition);
+        Set(p, "sorting", sequence->sorting);
+        Set(p, "repetition", sequence->repetition);
+    }
+    if (const auto* slide = dynamic_cast<const EEXSlide*>(item)) {
+        List(p, "boxes", slide->m_boxes);
+        Set(p, "m_name", slide->m_name);
+        Set(p, "displaycondition", slide->displaycondition);
+        Set(p, "duration", slide->duration);
+    }
+    if (const auto* connector = dynamic_cast<const EEXConnector*>(item)) {
+        Set(p, "m_name", connector->m_name);
+        Set(p, "condition", connector->GetCondition());
+        Expression(p, "parsedCondition", connector->GetParsedCondition());
+        Set(p, "host", connector->host);
+        Set(p, "port", connector->port);
+        Set(p, "autoreconnectsecs", connector->autoreconnectsecs);
+        Set(p, "passive", connector->passive);
+        List(p, "inlets", connector->m_inlets);
+        List(p, "outlets", connector->m_outlets);
+    }
+    if (const auto* inlet = dynamic_cast<const EEXConnectorIn*>(item)) {
+        Set(p, "messageid", inlet->messageid);
+        Set(p, "condition", inlet->GetCondition());
+        Expression(p, "parsedCondition", inlet->GetParsedCondition());
+        Set(p, "eventtime", inlet->eventtime);
+        Set(p, "table", inlet->table);
+        List(p, "items", inlet->m_items);
+        List(p, "programs", inlet->m_programs);
+    }
+    if (const auto* outlet = dynamic_cast<const EEXConnectorOut*>(item)) {
+        Set(p, "messageid", outlet->messageid);
+        Set(p, "condition", outlet->GetCondition());
+        Expression(p, "parsedCondition", outlet->GetParsedCondition());
+        Set(p, "table", outlet->table);
+        Set(p, "recordcondition", outlet->recordcondition);
+        List(p, "items", outlet->m_items);
+    }
+    if (const auto* trigger = dynamic_cast<const EEXOnOffTrigger*>(item)) {
+        Set(p, "what", trigger->what);
+        Set(p, "m_name", trigger->m_name);
+        Set(p, "condition", trigger->GetCondition());
+        Set(p, "eventtime", trigger->eventtime);
+        Expression(p, "parsedCondition", trigger->GetParsedCondition());
+        Set(p, "precompiledCondition",
+            trigger->GetPrecompiledCondition() ? "<compiled>" : "<null>");
+        List(p, "checkers", trigger->m_checkers);
+        List(p, "programs", trigger->m_programs);
+    }
+    PlotElement(p, *item);
     if (const auto* checker = dynamic_cast<const EEXChecker*>(item)) {
         Set(p, "condition", checker->GetCondition());
         Expression(p, "parsedCondition", checker->GetParsedCondition());
@@ -240,6 +369,144 @@ void CDescriber::Element(const std::string& p, const EEXObject& object)
         Set(p, "message", checker->message);
         Set(p, "yesButtonStr", checker->yesButtonStr);
         Set(p, "noButtonStr", checker->noButtonStr);
+    }
+}
+void CDescriber::PlotElement(const std::string& p, const EEXStageTreeItem& element)
+{
+    const EEXStageTreeItem* item = &element;
+    if (const auto* box = dynamic_cast<const EEXPlotWindow*>(item)) {
+        Set(p, "bgcolor", box->bgcolor);
+        Set(p, "xborderdist", box->xborderdist);
+        Set(p, "yborderdist", box->yborderdist);
+        Set(p, "maintainaspectratio", box->maintainaspectratio);
+        Set(p, "xaxistype", box->xaxistype);
+        Set(p, "yaxistype", box->yaxistype);
+        Set(p, "xleft", box->xleft);
+        Set(p, "xright", box->xright);
+        Set(p, "ybottom", box->ybottom);
+        Set(p, "ytop", box->ytop);
+        Set(p, "movepointertox", box->movepointertox);
+        Set(p, "movepointertoy", box->movepointertoy);
+        List(p, "plotItems", box->m_plotItems);
+    }
+    const auto* plot = dynamic_cast<const EEXPlotItem*>(item);
+    if (!plot)
+        return;
+    Set(p, "m_name", plot->m_name);
+    Set(p, "displaycondition", plot->displaycondition);
+    List(p, "children", plot->m_children);
+    if (const auto* axis = dynamic_cast<const EEXPlotAxis*>(item)) {
+        Set(p, "axis", axis->axis);
+        Set(p, "position", axis->position);
+        Set(p, "from", axis->from);
+        Set(p, "to", axis->to);
+        Set(p, "tickdistance", axis->tickdistance);
+        Set(p, "gridfrom", axis->gridfrom);
+        Set(p, "gridto", axis->gridto);
+        Set(p, "gridincrement", axis->gridincrement);
+        Set(p, "datalabeldistance", axis->datalabeldistance);
+        Set(p, "datalabelformat", axis->datalabelformat);
+        Set(p, "caption", axis->caption);
+        Set(p, "linecolor", axis->linecolor);
+        Set(p, "linewidth", axis->linewidth);
+    }
+    if (const auto* graph = dynamic_cast<const EEXPlotGraph*>(item)) {
+        Set(p, "table", graph->table);
+        Set(p, "condition", graph->condition);
+        Set(p, "sorting", graph->sorting);
+        Set(p, "connectioncolor", graph->connectioncolor);
+        Set(p, "connectionwidth", graph->connectionwidth);
+        Set(p, "fillcolor", graph->fillcolor);
+        Set(p, "filltoxaxis", graph->filltoxaxis);
+        Set(p, "connecttopreviouspoint", graph->connecttopreviouspoint);
+    }
+    if (const auto* input = dynamic_cast<const EEXPlotInput*>(item)) {
+        Set(p, "action", input->action);
+        Set(p, "event", input->event);
+        Set(p, "table", input->table);
+        Set(p, "xvariable", input->xvariable);
+        Set(p, "yvariable", input->yvariable);
+        Set(p, "m_reserved", input->m_reserved);
+        Set(p, "leavestage", input->leavestage);
+        Set(p, "eventtime", input->eventtime);
+        Set(p, "key", static_cast<int32_t>(static_cast<unsigned char>(input->key)));
+        Set(p, "keymodifier", input->keymodifier);
+        Set(p, "dragsnapx0", input->dragsnapx0);
+        Set(p, "dragsnapy0", input->dragsnapy0);
+        Set(p, "dragsnapx", input->dragsnapx);
+        Set(p, "dragsnapy", input->dragsnapy);
+        Set(p, "dragsnapxcorrected", input->dragsnapxcorrected);
+        Set(p, "dragsnapycorrected", input->dragsnapycorrected);
+        Set(p, "dragsnapprogram", input->dragsnapprogram);
+        List(p, "checkers", input->m_checkers);
+        List(p, "programs", input->m_programs);
+    }
+    if (const auto* line = dynamic_cast<const EEXPlotLine*>(item)) {
+        Set(p, "x1", line->x1);
+        Set(p, "y1", line->y1);
+        Set(p, "x2", line->x2);
+        Set(p, "y2", line->y2);
+        Set(p, "arrowsize1", line->arrowsize1);
+        Set(p, "arrowsize2", line->arrowsize2);
+        Set(p, "arrowwidth", line->arrowwidth);
+        Set(p, "arrowclosed", line->arrowclosed);
+        Set(p, "linecolor", line->linecolor);
+        Set(p, "linewidth", line->linewidth);
+    }
+    if (const auto* pie = dynamic_cast<const EEXPlotPie*>(item)) {
+        Set(p, "x", pie->x);
+        Set(p, "y", pie->y);
+        Set(p, "xradius", pie->xradius);
+        Set(p, "yradius", pie->yradius);
+        Set(p, "anglestart", pie->anglestart);
+        Set(p, "anglesize", pie->anglesize);
+        Set(p, "linecolor", pie->linecolor);
+        Set(p, "linewidth", pie->linewidth);
+        Set(p, "fillcolor", pie->fillcolor);
+        Set(p, "nocenterlines", pie->nocenterlines);
+    }
+    if (const auto* point = dynamic_cast<const EEXPlotPoint*>(item)) {
+        Set(p, "x", point->x);
+        Set(p, "y", point->y);
+        Set(p, "size", point->size);
+        Set(p, "numedges", point->numedges);
+        Set(p, "startat", point->startat);
+        Set(p, "isstar", point->isstar);
+        Set(p, "linecolor", point->linecolor);
+        Set(p, "linewidth", point->linewidth);
+        Set(p, "fillcolor", point->fillcolor);
+    }
+    if (const auto* rect = dynamic_cast<const EEXPlotRect*>(item)) {
+        Set(p, "x", rect->x);
+        Set(p, "y", rect->y);
+        Set(p, "width", rect->width);
+        Set(p, "height", rect->height);
+        Set(p, "left", rect->left);
+        Set(p, "right", rect->right);
+        Set(p, "top", rect->top);
+        Set(p, "bottom", rect->bottom);
+        Set(p, "linecolor", rect->linecolor);
+        Set(p, "linewidth", rect->linewidth);
+        Set(p, "fillcolor", rect->fillcolor);
+        Set(p, "picture", rect->picture);
+        Set(p, "resizetofit", rect->resizetofit);
+        Set(p, "maintainaspectratio", rect->maintainaspectratio);
+        Set(p, "centered", rect->centered);
+    }
+    if (const auto* text = dynamic_cast<const EEXPlotText*>(item)) {
+        Set(p, "x", text->x);
+        Set(p, "y", text->y);
+        Set(p, "width", text->width);
+        Set(p, "text", text->text);
+        Set(p, "horizontalalignment", text->horizontalalignment);
+        Set(p, "verticalalignment", text->verticalalignment);
+        Set(p, "orientation", text->orientation);
+        Set(p, "textcolor", text->textcolor);
+        Set(p, "font", text->font);
+        Set(p, "fontsize", text->fontsize);
+        Set(p, "bold", text->bold);
+        Set(p, "italic", text->italic);
+        Set(p, "underline", text->underline);
     }
 }
 } // namespace

@@ -19,14 +19,26 @@ TEST(TreatmentClasses, EveryElementClassIsCreatedByItsName)
         "EEXHelpWindow",      "EEXMessageWindow",   "EEXContainerWindow",
         "EEXButtonWindow",    "EEXInfoItemGroupWindow", "EEXHistoryWindow",
         "EEXItemButtonWindow", "EEXDialogWindow",   "EEXGridWindow",
-        "EEXInfoItem",        "EEXContractButton",  "EEXChecker"};
-    EXPECT_EQ(ClassRegistry().Size(), std::size(names));
+        "EEXInfoItem",        "EEXContractButton",  "EEXChecker",
+        "EEXContractWorkWindow", "EEXMakeContractWindow", "EEXShowContractWindow",
+        "EEXChatterbox",      "EEXMultimediaWindow", "EEXSlideShowWindow",
+        "EEXSlideSequence",   "EEXSlide",           "EEXOnOffTrigger",
+        "EEXConnector",       "EEXConnectorIn",     "EEXConnectorOut",
+        "EEXPlotWindow",      "EEXPlotItem",        "EEXPlotAxis",
+        "EEXPlotGraph",       "EEXPlotInput",       "EEXPlotLine",
+        "EEXPlotPie",         "EEXPlotPoint",       "EEXPlotRect",
+        "EEXPlotText"};
+    // The multimedia box's content description is read by name too; it is no element.
+    EXPECT_EQ(ClassRegistry().Size(), std::size(names) + 1);
     for (const char* name : names) {
         std::unique_ptr<EEXObject> object(CreateOrRegisterClass(name, nullptr));
         ASSERT_NE(object, nullptr) << name;
         EXPECT_STREQ(object->GetRuntimeClass()->m_lpszClassName, name);
         EXPECT_NE(dynamic_cast<EEXStageTreeItem*>(object.get()), nullptr) << name;
     }
+    std::unique_ptr<EEXObject> content(CreateOrRegisterClass("EEXMultimediaContent", nullptr));
+    ASSERT_NE(content, nullptr);
+    EXPECT_STREQ(content->GetRuntimeClass()->m_lpszClassName, "EEXMultimediaContent");
     // The bases and the child list are written in place, never read by name.
     for (const char* name : {"EEXStageTreeItem", "EEXAnyProgram", "EEXStageTreeItemArray"})
         EXPECT_THROW(CreateOrRegisterClass(name, nullptr), CInvalidArgException) << name;

@@ -1,0 +1,148 @@
+#pragma once
+// A connector names a host and a port that the running treatment connects to (or, passive,
+// waits on). Its inlets (EEXConnectorIn) are the messages it receives: a message id whose
+// fields (items) become a record of a table, with programs that run then. Its outlets
+// (EEXConnectorOut) are the messages it sends: a message id whose fields are taken from the
+// records of a table that meet a condition. Connectors belong to the background and to stages.
+//
+// The conditions of connectors, inlets and outlets hold when they are left empty: their parsed
+// form is the parse of the text, or of "TRUE" for the empty text (CDefaultTrueCondition).
+
+#include "treatment/ElementConditions.h"
+#include "treatment/StageTreeItem.h"
+
+#include <string>
+
+class CCalcExpression;
+
+class EEXConnector : public EEXStageTreeItem {
+    VX_DECLARE_CLASS(EEXConnector)
+public:
+    // The connector defaults (InitDefaults).
+    EEXConnector() { InitDefaults(); }
+    // The defaults, then the copy (CopyFrom).
+    EEXConnector(const EEXConnector& other);
+    EEXConnector& operator=(const EEXConnector&) = delete;
+    ~EEXConnector() override;
+
+    EEXConnector* Clone() const override { return new EEXConnector(*this); }
+    // All options; no inlets, no outlets.
+    EEXConnector* CloneWithoutChildren() const override;
+
+    bool CanContain(const EEXStageTreeItem& child) const override;
+    bool CanInsertBetween(const EEXStageTreeItem& child, const EEXStageTreeItem* previous,
+                          const EEXStageTreeItem* next) const override;
+    void AssignIds(int32_t& counter, EEXStageTreeItemRefArray& index) override;
+    void ReleasePrecompiled() override;
+
+    // Id -1, not compiled, named "Connector", condition empty (parsed "TRUE"), no host, port
+    // "7890", no automatic reconnection, not passive. The children are not touched.
+    void InitDefaults();
+    // The id, the name, the condition (parsed again), host, port, reconnection and passive
+    // flag; the inlets and outlets are cloned, or deleted when withoutChildren is set. Nothing
+    // when source is this connector.
+    void CopyFrom(const EEXConnector& source, bool withoutChildren);
+
+    const std::string& GetCondition() const { return m_condition.GetText(); }
+    void SetCondition(const std::string& condition) { m_condition.Set(condition); }
+    const CCalcExpression* GetParsedCondition() const { return m_condition.GetParsed(); }
+
+    // Written after the keyword and again as the option "name".
+    std::string m_name = "Connector";
+    std::string host;
+    // A text, not a number.
+    std::string port = "7890";
+    std::string autoreconnectsecs;
+    int32_t passive = 0;
+    // EEXConnectorIn members.
+    EEXStageTreeItemArray m_inlets;
+    // EEXConnectorOut members.
+    EEXStageTreeItemArray m_outlets;
+
+private:
+    CDefaultTrueCondition m_condition;
+};
+
+// A message the connector receives: its fields go into a new record of `table`.
+class EEXConnectorIn : public EEXStageTreeItem {
+    VX_DECLARE_CLASS(EEXConnectorIn)
+public:
+    // The inlet defaults (InitDefaults).
+    EEXConnectorIn() { InitDefaults(); }
+    EEXConnectorIn(const EEXConnectorIn& other);
+    EEXConnectorIn& operator=(const EEXConnectorIn&) = delete;
+    ~EEXConnectorIn() override;
+
+    EEXConnectorIn* Clone() const override { return new EEXConnectorIn(*this); }
+    // All options; no items, no programs.
+    EEXConnectorIn* CloneWithoutChildren() const override;
+
+    bool CanContain(const EEXStageTreeItem& child) const override;
+    bool CanInsertBetween(const EEXStageTreeItem& child, const EEXStageTreeItem* previous,
+                          const EEXStageTreeItem* next) const override;
+    void AssignIds(int32_t& counter, EEXStageTreeItemRefArray& index) override;
+    void ReleasePrecompiled() override;
+
+    // Id -1, not compiled, no message id, condition empty (parsed "TRUE"), no event time,
+    // table "contracts". The children are not touched.
+    void InitDefaults();
+    // The id, message id, condition (parsed again), table and event time; the items and
+    // programs are cloned, or deleted when withoutChildren is set. Nothing when source is this
+    // inlet.
+    void CopyFrom(const EEXConnectorIn& source, bool withoutChildren);
+
+    const std::string& GetCondition() const { return m_condition.GetText(); }
+    void SetCondition(const std::string& condition) { m_condition.Set(condition); }
+    const CCalcExpression* GetParsedCondition() const { return m_condition.GetParsed(); }
+
+    std::string messageid;
+    std::string eventtime;
+    std::string table = "contracts";
+    // EEXInfoItem members: the message's fields.
+    EEXStageTreeItemArray m_items;
+    // EEXProgram members.
+    EEXStageTreeItemArray m_programs;
+
+private:
+    CDefaultTrueCondition m_condition;
+};
+
+// A message the connector sends, made from the records of `table` that meet `recordcondition`.
+class EEXConnectorOut : public EEXStageTreeItem {
+    VX_DECLARE_CLASS(EEXConnectorOut)
+public:
+    // The outlet defaults (InitDefaults).
+    EEXConnectorOut() { InitDefaults(); }
+    EEXConnectorOut(const EEXConnectorOut& other);
+    EEXConnectorOut& operator=(const EEXConnectorOut&) = delete;
+    ~EEXConnectorOut() override;
+
+    EEXConnectorOut* Clone() const override { return new EEXConnectorOut(*this); }
+    // All options; no items.
+    EEXConnectorOut* CloneWithoutChildren() const override;
+
+    bool CanContain(const EEXStageTreeItem& child) const override;
+    void AssignIds(int32_t& counter, EEXStageTreeItemRefArray& index) override;
+    void ReleasePrecompiled() override;
+
+    // Id -1, not compiled, no message id, condition empty (parsed "TRUE"), table "contracts",
+    // no record condition. The children are not touched.
+    void InitDefaults();
+    // The id, message id, condition (parsed again), table and record condition; the items are
+    // cloned, or deleted when withoutChildren is set. Nothing when source is this outlet.
+    void CopyFrom(const EEXConnectorOut& source, bool withoutChildren);
+
+    const std::string& GetCondition() const { return m_condition.GetText(); }
+    void SetCondition(const std::string& condition) { m_condition.Set(condition); }
+    const CCalcExpression* GetParsedCondition() const { return m_condition.GetParsed(); }
+
+    std::string messageid;
+    std::string table = "contracts";
+    // Expression selecting the records that are sent.
+    std::string recordcondition;
+    // EEXInfoItem members: the message's fields.
+    EEXStageTreeItemArray m_items;
+
+private:
+    CDefaultTrueCondition m_condition;
+};

@@ -1,0 +1,151 @@
+#pragma once
+// The contract boxes work on the records of a table rather than on single variables: the
+// contract creation box (EEXMakeContractWindow) lets a subject fill in new records, the contract
+// list box (EEXShowContractWindow) shows records and lets subjects select or edit them. Both
+// hold the record's fields as items and their buttons, after the box's on/off triggers.
+//
+// Invariants:
+// - The parsed number of records of the creation box is the parse of its `numrecords` text
+//   (null when it does not parse); a copy clones it.
+// - The list box's record cursor is made from `table`, `condition` and `sortfields`; it is
+//   neither stored nor copied: a copy makes its own from the copied texts. Code that changes
+//   those texts makes the cursor anew (DeleteCursor, CreateCursor).
+
+#include "treatment/Window.h"
+
+#include <memory>
+#include <string>
+
+class CCalcExpression;
+class CVarTableCursor;
+
+// How the records of a contract box are laid out; the words are those of the text form.
+enum ETableLayout : int32_t {
+    tableLayoutHorizontal = 0,  // "HORIZONTAL"
+    tableLayoutVertical = 1,    // "VERTICAL"
+    tableLayoutList = 2,        // "LIST"
+};
+// The word of a table layout; the empty text for any other number.
+const char* TableLayoutName(int32_t layout);
+
+// The common part of the two contract boxes: items, buttons and the table they work on.
+class EEXContractWorkWindow : public EEXWindow {
+    VX_DECLARE_CLASS(EEXContractWorkWindow)
+public:
+    // The box defaults, table "contracts", buttons at the bottom right side by side, no empty
+    // entries allowed.
+    EEXContractWorkWindow() = default;
+    ~EEXContractWorkWindow() override;
+
+    EEXContractWorkWindow* Clone() const override { return CloneWithCopyBody(*this, false); }
+    EEXContractWorkWindow* CloneWithoutChildren() const override
+    {
+        return CloneWithCopyBody(*this, true);
+    }
+    void Accept(EEXWindow_visitor& visitor) override { visitor.Visit(*this); }
+
+    bool CanContain(const EEXStageTreeItem& child) const override;
+    bool CanInsertBetween(const EEXStageTreeItem& child, const EEXStageTreeItem* previous,
+                          const EEXStageTreeItem* next) const override;
+    void AssignIds(int32_t& counter, EEXStageTreeItemRefArray& index) override;
+    void ReleasePrecompiled() override;
+
+    // The box part, the table, the button layout and the two flags; the items and buttons are
+    // cloned, or deleted when withoutChildren is set. Nothing when source is this box.
+    void CopyFrom(const EEXContractWorkWindow& source, bool withoutChildren);
+
+    // EEXInfoItem members: the fields of a record.
+    EEXStageTreeItemArray m_items;
+    // EEXContractButton members.
+    EEXStageTreeItemArray m_buttons;
+    std::string table = "contracts";
+    int32_t buttonposition = buttonBottomRight;
+    int32_t buttonsequence = sequenceHorizontal;
+    int32_t emptyallowed = 0;
+    int32_t allemptyallowed = 0;
+};
+
+// Lets a subject fill in new records of the box's table.
+class EEXMakeContractWindow : public EEXContractWorkWindow {
+    VX_DECLARE_CLASS(EEXMakeContractWindow)
+public:
+    // Named "Contract maker", one record at a time (parsed), laid out vertically.
+    EEXMakeContractWindow();
+    EEXMakeContractWindow(const EEXMakeContractWindow&) = delete;
+    // The full copy with children.
+    EEXMakeContractWindow& operator=(const EEXMakeContractWindow& other);
+    ~EEXMakeContractWindow() override;
+
+    EEXMakeContractWindow* Clone() const override { return CloneWithCopyBody(*this, false); }
+    EEXMakeContractWindow* CloneWithoutChildren() const override
+    {
+        return CloneWithCopyBody(*this, true);
+    }
+    void Accept(EEXWindow_visitor& visitor) override { visitor.Visit(*this); }
+
+    // The contract box part, the number of records with a clone of its parsed form, and the
+    // layout. Nothing when source is this box.
+    void CopyFrom(const EEXMakeContractWindow& source, bool withoutChildren);
+
+    const std::string& GetNumRecords() const { return m_numrecords; }
+    // Sets the expression of the number of records and parses it.
+    void SetNumRecords(const std::string& numrecords);
+    const CCalcExpression* GetParsedNumRecords() const { return m_parsedNumRecords.get(); }
+
+    int32_t tablelayout = tableLayoutVertical;
+
+private:
+    std::string m_numrecords;
+    std::unique_ptr<CCalcExpression> m_parsedNumRecords;
+};
+
+// Shows the records of the box's table that meet its condition, sorted, and lets subjects
+// select or edit them.
+class EEXShowContractWindow : public EEXContractWorkWindow {
+    VX_DECLARE_CLASS(EEXShowContractWindow)
+public:
+    // The list box defaults (InitDefaults): named "show contracts".
+    EEXShowContractWindow();
+    // The defaults, then the layout, named "Contract table" for the horizontal and the
+    // vertical layout and "Contract list" for the list (any other layout keeps the default
+    // name).
+    explicit EEXShowContractWindow(int32_t layout);
+    EEXShowContractWindow(const EEXShowContractWindow&) = delete;
+    // The full copy with children.
+    EEXShowContractWindow& operator=(const EEXShowContractWindow& other);
+    ~EEXShowContractWindow() override;
+
+    EEXShowContractWindow* Clone() const override { return CloneWithCopyBody(*this, false); }
+    EEXShowContractWindow* CloneWithoutChildren() const override
+    {
+        return CloneWithCopyBody(*this, true);
+    }
+    void Accept(EEXWindow_visitor& visitor) override { visitor.Visit(*this); }
+
+    void ReleasePrecompiled() override;
+
+    // The box defaults, table "contracts", buttons at the bottom right side by side, name
+    // "show contracts", every record ("TRUE") unsorted, horizontal layout, scrolled to the end
+    // with the best record selected in the list, and a new cursor. For a new box.
+    void InitDefaults();
+    // The contract box part, the owner variable, the condition, the sort fields, the layout
+    // and the three list flags; then the cursor is made anew. Nothing when source is this box.
+    void CopyFrom(const EEXShowContractWindow& source, bool withoutChildren);
+
+    // Makes the cursor from the table, the condition and the sort fields (replacing one that
+    // is there).
+    void CreateCursor();
+    void DeleteCursor();
+    CVarTableCursor* GetCursor() const { return m_cursor.get(); }
+
+    std::string ownervariable;
+    std::string condition = "TRUE";
+    std::string sortfields;
+    int32_t tablelayout = tableLayoutHorizontal;
+    int32_t scrollatstart = 0;
+    int32_t scrollatEnd = 1;
+    int32_t selectbest = 1;
+
+private:
+    std::unique_ptr<CVarTableCursor> m_cursor;
+};

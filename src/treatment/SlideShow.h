@@ -1,0 +1,108 @@
+#pragma once
+// The slide show box runs slides (EEXSlide, each holding plot boxes) and slide sequences
+// (EEXSlideSequence, which repeat their slides and nested sequences over the records of a
+// table that meet a condition, sorted). Every setting of a slide or a sequence is an
+// expression text kept as written; none is parsed by the model.
+
+#include "treatment/Window.h"
+
+#include <string>
+
+class EEXSlideShowWindow : public EEXWindow {
+    VX_DECLARE_CLASS(EEXSlideShowWindow)
+public:
+    // Named "Slide Show", both flags off, no slides.
+    EEXSlideShowWindow() { m_name = "Slide Show"; }
+    EEXSlideShowWindow(const EEXSlideShowWindow&) = delete;
+    // The full copy with children.
+    EEXSlideShowWindow& operator=(const EEXSlideShowWindow& other);
+    ~EEXSlideShowWindow() override;
+
+    EEXSlideShowWindow* Clone() const override { return CloneWithCopyBody(*this, false); }
+    EEXSlideShowWindow* CloneWithoutChildren() const override
+    {
+        return CloneWithCopyBody(*this, true);
+    }
+    void Accept(EEXWindow_visitor& visitor) override { visitor.Visit(*this); }
+
+    bool CanContain(const EEXStageTreeItem& child) const override;
+    bool CanInsertBetween(const EEXStageTreeItem& child, const EEXStageTreeItem* previous,
+                          const EEXStageTreeItem* next) const override;
+    void AssignIds(int32_t& counter, EEXStageTreeItemRefArray& index) override;
+    void ReleasePrecompiled() override;
+
+    // The box part and the two flags; the slides and sequences are cloned, or deleted when
+    // withoutChildren is set. Nothing when source is this box.
+    void CopyFrom(const EEXSlideShowWindow& source, bool withoutChildren);
+
+    int32_t vsync = 0;
+    int32_t skipdelayed = 0;
+    // EEXSlideSequence and EEXSlide members, mixed, in order.
+    EEXStageTreeItemArray m_slides;
+};
+
+class EEXSlideSequence : public EEXStageTreeItem {
+    VX_DECLARE_CLASS(EEXSlideSequence)
+public:
+    // Named "Slide Sequence", every text empty, no members.
+    EEXSlideSequence() = default;
+    // The id, the name, the five texts and clones of the members.
+    EEXSlideSequence(const EEXSlideSequence& other) : EEXStageTreeItem() { CopyFrom(other, false); }
+    EEXSlideSequence& operator=(const EEXSlideSequence&) = delete;
+    ~EEXSlideSequence() override;
+
+    EEXSlideSequence* Clone() const override { return new EEXSlideSequence(*this); }
+    // The id, the name and the five texts; no members.
+    EEXSlideSequence* CloneWithoutChildren() const override;
+
+    bool CanContain(const EEXStageTreeItem& child) const override;
+    void AssignIds(int32_t& counter, EEXStageTreeItemRefArray& index) override;
+    void ReleasePrecompiled() override;
+
+    // The id, the name and the texts; the members are cloned, or deleted when withoutChildren
+    // is set. Nothing when source is this sequence.
+    void CopyFrom(const EEXSlideSequence& source, bool withoutChildren);
+
+    // Nested EEXSlideSequence and EEXSlide members, mixed, in order.
+    EEXStageTreeItemArray m_members;
+    std::string m_name = "Slide Sequence";
+    std::string displaycondition;
+    // The table over whose records the sequence runs, the condition on them, their sorting and
+    // the repetition.
+    std::string table;
+    std::string condition;
+    std::string sorting;
+    std::string repetition;
+};
+
+class EEXSlide : public EEXStageTreeItem {
+    VX_DECLARE_CLASS(EEXSlide)
+public:
+    // Named "Slide", both texts empty, no boxes.
+    EEXSlide() = default;
+    // The id, clones of the boxes, the name and both texts.
+    EEXSlide(const EEXSlide& other) : EEXStageTreeItem() { CopyFrom(other, false); }
+    EEXSlide& operator=(const EEXSlide&) = delete;
+    ~EEXSlide() override;
+
+    EEXSlide* Clone() const override { return new EEXSlide(*this); }
+    // The id, the name and both texts; no boxes.
+    EEXSlide* CloneWithoutChildren() const override;
+
+    bool CanContain(const EEXStageTreeItem& child) const override;
+    bool CanInsertBetween(const EEXStageTreeItem& child, const EEXStageTreeItem* previous,
+                          const EEXStageTreeItem* next) const override;
+    void AssignIds(int32_t& counter, EEXStageTreeItemRefArray& index) override;
+    void ReleasePrecompiled() override;
+
+    // The id, the name and the texts; the boxes are cloned, or deleted when withoutChildren is
+    // set. Nothing when source is this slide.
+    void CopyFrom(const EEXSlide& source, bool withoutChildren);
+
+    // EEXPlotWindow members.
+    EEXStageTreeItemArray m_boxes;
+    std::string m_name = "Slide";
+    std::string displaycondition;
+    // Expression of how long the slide is shown.
+    std::string duration;
+};
