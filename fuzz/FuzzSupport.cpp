@@ -8,6 +8,7 @@
 #include "core/NumberArrays.h"
 #include "protocol/ProtocolClasses.h"
 #include "protocol/TableMessages.h"
+#include "treatment/TreatmentClasses.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,7 @@ void RegisterAllClasses()
     std::call_once(once, [] {
         RegisterCoreClasses();
         RegisterCalcClasses();
+        RegisterTreatmentClasses();
         RegisterProtocolClasses();
     });
 }

@@ -17,6 +17,7 @@
 #include "core/VersionArchive.h"
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
+#include "treatment/GameParam.h"
 
 #include <memory>
 
@@ -55,11 +56,19 @@ void VxFuzzSeeds(std::vector<std::string>& seeds)
     CMultiVarTable tables;
     vxfuzz::MakeSampleTables(tables);
     CValueBoolean flag(true);
+    // A treatment of two subjects with a practice period, and the background a client receives.
+    CGameParam treatment;
+    treatment.GetGenParam().numsubjects = 2;
+    treatment.GetGenParam().numpracticeperiods = 1;
+    treatment.AdjustParamTable();
+    treatment.GetPeriodParams().GetAt(0)->SetProgram(vxfuzz::kRichProgram);
     for (uint8_t form : {uint8_t(0), uint8_t(1)}) {
         seeds.push_back(Stored(form, program.get()));
         seeds.push_back(Stored(form, expression.get()));
         seeds.push_back(Stored(form, &tables));
         seeds.push_back(Stored(form, &flag));
+        seeds.push_back(Stored(form, &treatment));
+        seeds.push_back(Stored(form, &treatment.GetGenParam()));
         seeds.push_back(Stored(form, nullptr));
     }
 }

@@ -3,6 +3,7 @@
 #include "calc/lang/CalcExpression.h"
 #include "calc/lang/front/CalcParser.h"
 #include "calc/lang/statements/CalcProgram.h"
+#include "core/Message.h"
 
 std::unique_ptr<CCalcExpression> ParseElementExpression(std::string_view text)
 {
@@ -25,6 +26,12 @@ std::unique_ptr<CCalcProgram> ParseElementProgram(std::string_view text)
 }
 
 std::unique_ptr<CCalcProgram> NewEmptyProgram() { return std::make_unique<CCalcProgram>(); }
+
+std::unique_ptr<CCalcProgram> ParseStoredProgram(std::string_view text)
+{
+    CMessageCollector dropped;
+    return ParseElementProgram(text);
+}
 
 std::unique_ptr<CCalcExpression> CloneExpression(const CCalcExpression* expression)
 {

@@ -21,6 +21,10 @@ std::unique_ptr<CCalcExpression> ParseOptionalExpression(std::string_view text);
 std::unique_ptr<CCalcProgram> ParseElementProgram(std::string_view text);
 // A new empty program.
 std::unique_ptr<CCalcProgram> NewEmptyProgram();
+// The parse of a program text read from a stored treatment, or null: as ParseElementProgram,
+// but a text that does not parse shows no message (reading a treatment reports nothing about
+// its texts; the editor's check does).
+std::unique_ptr<CCalcProgram> ParseStoredProgram(std::string_view text);
 
 // Deep copies; null for null.
 std::unique_ptr<CCalcExpression> CloneExpression(const CCalcExpression* expression);

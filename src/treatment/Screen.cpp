@@ -2,9 +2,12 @@
 
 #include "core/EEXApp.h"
 #include "core/MessageTexts.h"
+#include "core/VersionArchive.h"
 #include "treatment/Boxes.h"
+#include "treatment/Checker.h"
 #include "treatment/InfoItem.h"
 #include "treatment/ItemBoxes.h"
+#include "treatment/TreatmentStorage.h"
 
 VX_IMPLEMENT_CLASS(EEXScreen, EEXStageTreeItem)
 
@@ -30,6 +33,27 @@ EEXScreen* EEXScreen::CloneWithoutChildren() const
     copy->withalertscreen = withalertscreen;
     copy->noalertscreen = noalertscreen;
     return copy.release();
+}
+
+void EEXScreen::Serialize(CVersionArchive& ar)
+{
+    if (ar.IsStoring()) {
+        for (int32_t flag : {usesbg, withalertscreen, noalertscreen})
+            ar.WriteWord(uint16_t(flag));
+    } else {
+        usesbg = ar.ReadWord();
+        if (ar.GetVersion() >= 24) {
+            withalertscreen = ar.ReadWord();
+            noalertscreen = ar.ReadWord();
+        }
+    }
+    SerializeElementList(ar, m_boxes, VX_RUNTIME_CLASS(EEXWindow));
+    if (ar.IsStoring() || ar.GetVersion() >= 3)
+        SerializeElementList(ar, m_checkers, VX_RUNTIME_CLASS(EEXChecker));
+    else
+        m_checkers.DeleteAll();
+    if (ar.IsLoading())
+        m_isActiveScreen = 1;
 }
 
 void EEXScreen::RemoveAllBoxes()

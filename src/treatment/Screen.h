@@ -27,6 +27,12 @@ public:
     // A new screen with the four flags only: no boxes, no checkers, id -1.
     EEXScreen* CloneWithoutChildren() const override;
 
+    // The stored body of a screen: usesbg, withalertscreen, noalertscreen (16 bits each), the
+    // boxes and the checkers (element lists). Documents before version 24 lack the two alert
+    // flags, those before version 3 the checkers. Reading empties both lists first and sets the
+    // active flag; the owner clears it for a waiting screen.
+    void Serialize(CVersionArchive& ar) override;
+
     // Deletes every box and every checker.
     virtual void RemoveAllBoxes();
     // Replaces the boxes and checkers by a standard box named "Text" holding one item whose

@@ -8,6 +8,7 @@
 #include "treatment/ContractBoxes.h"
 #include "treatment/ContractButton.h"
 #include "treatment/DatabaseInfo.h"
+#include "treatment/GameParam.h"
 #include "treatment/InfoItem.h"
 #include "treatment/ItemBoxes.h"
 #include "treatment/Multimedia.h"
@@ -67,4 +68,13 @@ void RegisterTreatmentClasses()
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXInfoItem));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXContractButton));
     CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXChecker));
+    // The treatment and its parameters; the bankruptcy rules and the parameter lists are stored
+    // in place.
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGameParam));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGenParam));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CParam));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CParamTable));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CPeriodParam));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CRole));
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CSubjectParam));
 }

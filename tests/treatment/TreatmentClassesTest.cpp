@@ -28,8 +28,17 @@ TEST(TreatmentClasses, EveryElementClassIsCreatedByItsName)
         "EEXPlotGraph",       "EEXPlotInput",       "EEXPlotLine",
         "EEXPlotPie",         "EEXPlotPoint",       "EEXPlotRect",
         "EEXPlotText"};
+    // The treatment and its parameters, which are no elements.
+    const char* const parameterNames[] = {"CGameParam", "CGenParam",    "CParam",
+                                          "CParamTable", "CPeriodParam", "CRole",
+                                          "CSubjectParam"};
     // The multimedia box's content description is read by name too; it is no element.
-    EXPECT_EQ(ClassRegistry().Size(), std::size(names) + 1);
+    EXPECT_EQ(ClassRegistry().Size(), std::size(names) + std::size(parameterNames) + 1);
+    for (const char* name : parameterNames) {
+        std::unique_ptr<EEXObject> object(CreateOrRegisterClass(name, nullptr));
+        ASSERT_NE(object, nullptr) << name;
+        EXPECT_STREQ(object->GetRuntimeClass()->m_lpszClassName, name);
+    }
     for (const char* name : names) {
         std::unique_ptr<EEXObject> object(CreateOrRegisterClass(name, nullptr));
         ASSERT_NE(object, nullptr) << name;

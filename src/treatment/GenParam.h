@@ -1,0 +1,109 @@
+#pragma once
+// The general parameters of a treatment and the root of its element tree (the background): the
+// wanted numbers of subjects, groups and periods, the amounts, the bankruptcy rules, and the
+// background elements (table declarations, background programs, connectors, the active and the
+// waiting screen of the background) followed by the stages. The treatment (CGameParam) embeds
+// one; every client receives a copy of it when a treatment starts.
+//
+// Invariants:
+// - The lists own their members and never hold null. Table declarations are EEXDatabaseInfo,
+//   background programs EEXAnyProgram kinds, stages EEXStage.
+// - The active screen has its active flag set, the waiting screen has it cleared.
+// - The element-by-id list never owns: it is emptied before the element lists change shape
+//   (reading, assigning, destroying) and filled again by AssignIds; it never names an element
+//   the background no longer holds.
+// - The three prepared table sets belong to the background; a copy starts without them and a
+//   read deletes them.
+// - The numbers stay within the limits of the parameter table (ParamTable.h): numsubjects is -1
+//   (an open number, laid out as one column) or 0 .. kMaxParamTableDimension, the period
+//   numbers lie within +-kMaxParamTableDimension with numpracticeperiods + numactualperiods >= 0,
+//   and the table they ask for stays within kMaxParamTableCells. A stored background beyond
+//   them is damaged.
+
+#include "treatment/BancruptRules.h"
+#include "treatment/Params.h"
+#include "treatment/Screen.h"
+#include "treatment/StageTreeItem.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CMultiVarTable;
+
+class CGenParam : public CParam {
+    VX_DECLARE_CLASS(CGenParam)
+public:
+    // One subject, one group, no practice and one actual period, exchange rate 1, no
+    // endowment or show-up fee, the default bankruptcy rules, the nine standard table
+    // declarations ("globals", "subjects", "summary", "contracts", "clients", "treatments",
+    // "logfile", "sessionglobals", "participations"), the default header screen as active
+    // screen and the default waiting screen.
+    CGenParam();
+    // A deep copy without prepared table sets, numbered into its own element-by-id list.
+    CGenParam(const CGenParam& other);
+    // The same values as the copy except the compiled mark; then numbered again.
+    CGenParam& operator=(const CGenParam& other);
+    ~CGenParam() override;
+
+    // A full copy (the copy constructor): the background a client receives is a clone.
+    CGenParam* Clone() const override { return new CGenParam(*this); }
+    // The general parameters, the rules and both screens' flags; no declarations, programs,
+    // connectors, stages, boxes or checkers, and an empty element-by-id list.
+    CGenParam* CloneWithoutChildren() const override;
+
+    // Numbers the elements of the background again: the element-by-id list is emptied and
+    // refilled from id 0.
+    virtual void AssignIds();
+    const EEXStageTreeItemRefArray& GetElementIndex() const { return m_elementIndex; }
+
+    // Deletes the three prepared table sets.
+    void DeletePreparedTables();
+    bool IsPrecompiled() const { return m_precompiled != 0; }
+
+    // The name, the numbers, the amounts, startofperiodtime, noAutoscope, firstBoxesOnTop, the
+    // rules, the table declarations, the background programs, the connectors, both screens and
+    // the stages, reading every earlier version's form. Reading numbers the elements again and
+    // deletes the prepared table sets; numbers outside the limits are a damaged stream.
+    void Serialize(CVersionArchive& ar) override;
+
+    int32_t numsubjects = 1;
+    int32_t numgroups = 1;
+    int32_t numpracticeperiods = 0;
+    int32_t numactualperiods = 1;
+    double exchangerate = 1.0;
+    double startendowment = 0.0;
+    double showupfee = 0.0;
+    std::string startofperiodtime;
+    int32_t firstBoxesOnTop = 0;
+    int32_t noAutoscope = 0;
+    EEXBancruptRules m_bancruptRules;
+    // EEXDatabaseInfo members.
+    EEXStageTreeItemArray m_tables;
+    // EEXProgram, EEXExternalProgram, EEXTableDumper and EEXTableLoader members.
+    EEXStageTreeItemArray m_programs;
+    // EEXConnector members.
+    EEXStageTreeItemArray m_connectors;
+    // Text name "action".
+    EEXScreen m_activeScreen;
+    // Text name "wait".
+    EEXScreen m_waitingScreen;
+    // EEXStage members, in order.
+    EEXStageTreeItemArray m_stages;
+
+private:
+    // Takes the values of other that the copy and the assignment share.
+    void CopyValues(const CGenParam& other);
+    void SerializeNumbers(CVersionArchive& ar);
+    void SerializeTableDeclarations(CVersionArchive& ar);
+
+    int32_t m_precompiled = 0;
+    EEXStageTreeItemRefArray m_elementIndex;
+    std::unique_ptr<CMultiVarTable> m_backgroundTables;
+    std::unique_ptr<CMultiVarTable> m_declarationTables;
+    std::unique_ptr<CMultiVarTable> m_clientTables;
+};
+
+// True when the numbers of subjects, practice periods and actual periods describe a parameter
+// table within the limits (see CGenParam).
+bool IsValidParamTableShape(int64_t subjects, int64_t practicePeriods, int64_t actualPeriods);

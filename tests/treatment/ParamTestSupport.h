@@ -1,0 +1,66 @@
+#pragma once
+// The parameter table of a treatment as text, for tests that compare whole tables.
+
+#include "treatment/GameParam.h"
+
+#include <string>
+#include <vector>
+
+// One entry per row: the cells' groups separated by blanks, "-" for an empty position.
+inline std::vector<std::string> Groups(const CParamTable& table)
+{
+    std::vector<std::string> rows;
+    for (int r = 0; r < table.GetRows(); ++r) {
+        std::string row;
+        for (int c = 0; c < table.GetColumns(); ++c) {
+            const CSubjectParam* cell = table.GetCell(r, c);
+            row += (c ? " " : "") + (cell ? std::to_string(cell->GetGroup()) : std::string("-"));
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+inline std::vector<std::string> PeriodNames(const CGameParam& treatment)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < treatment.GetPeriodParams().GetSize(); ++i)
+        names.push_back(treatment.GetPeriodParams().GetAt(i)->GetName());
+    return names;
+}
+
+inline std::vector<std::string> RoleNames(const CGameParam& treatment)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < treatment.GetRoles().GetSize(); ++i)
+        names.push_back(treatment.GetRoles().GetAt(i)->GetName());
+    return names;
+}
+
+// Gives the cell of row r and column c the group 10 (r + 1) + c + 1 and the period of row r the
+// prompt "p<r + 1>".
+inline void NumberCells(CGameParam& treatment)
+{
+    CParamTable& table = treatment.GetParamTable();
+    for (int r = 0; r < table.GetRows(); ++r) {
+        treatment.GetPeriodParams().GetAt(r)->m_prompt = "p" + std::to_string(r + 1);
+        for (int c = 0; c < table.GetColumns(); ++c) {
+            CSubjectParam cell;
+            cell.SetGroup(10 * (r + 1) + c + 1);
+            table.SetCell(r, c, cell);
+        }
+    }
+}
+
+// A treatment whose general parameters ask for the numbers, its table brought to them and
+// numbered.
+inline CGameParam TreatmentWith(int subjects, int practice, int actual)
+{
+    CGameParam treatment;
+    treatment.GetGenParam().numsubjects = subjects;
+    treatment.GetGenParam().numpracticeperiods = practice;
+    treatment.GetGenParam().numactualperiods = actual;
+    treatment.AdjustParamTable();
+    NumberCells(treatment);
+    return treatment;
+}
