@@ -166,7 +166,7 @@ void BM_Same(benchmark::State& state, Form form)
     SubjectTables tables(n);
     const auto tree = ParseOrDie("sum(same(Group), Contribution)");
     CPrecompiledRealPtr compiled;
-    tables.OnFirstSubject([&] { compiled.reset(tree->CompileReal(tables.set)); });
+    tables.OnFirstSubject([&] { compiled = tree->CompileReal(tables.set); });
     if (!compiled) {
         state.SkipWithError("does not compile");
         return;

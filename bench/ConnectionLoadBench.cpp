@@ -290,11 +290,11 @@ public:
     void OnEventsReceived() override
     {
         while (HasReceivedEvents()) {
-            CGameEvent* event = GetReceivedEvent();
+            std::unique_ptr<CGameEvent> event = GetReceivedEvent();
             if (!event)
                 continue;
             ++m_state.events;
-            SendEvent(event);  // the same event goes back
+            SendEvent(std::move(event));  // the same event goes back
         }
     }
     void OnConnectionClosed() override { m_state.connections.erase(GetConnectionId()); }
@@ -344,7 +344,7 @@ pid_t FindIoThread()
     RegisterCoreClasses();
     RegisterCalcClasses();
     RegisterProtocolClasses();
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEXXBenchEcho));
+    RegisterClass(VX_RUNTIME_CLASS(CGEXXBenchEcho));
 
     CPlainEventLoop loop;
     CEchoServerState state;

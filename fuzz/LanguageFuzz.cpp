@@ -56,10 +56,8 @@ void RequireRoundTrip(const EEXObject& object)
     try {
         CMemoryStream stream(bytes);
         CVersionArchive ar(&stream, CArchive::load, CVersionArchive::kCurrentVersion);
-        EEXObject* loaded = nullptr;
-        LoadObject(ar, loaded);
+        const std::unique_ptr<EEXObject> loaded = LoadObject(ar);
         VX_FUZZ_REQUIRE(loaded != nullptr, "loads as null");
-        const std::unique_ptr<EEXObject> owner(loaded);
         VX_FUZZ_REQUIRE(Store(*loaded) == bytes, "stores differently after loading");
     } catch (const CArchiveException& e) {
         VX_FUZZ_REQUIRE(false, std::string("a stored tree does not load: ") + e.what() + " " +

@@ -42,9 +42,7 @@ std::unique_ptr<EEXObject> Load(uint8_t form, const uint8_t* data, size_t size)
     CMemoryStream stream(std::vector<uint8_t>(data, data + size));
     CVersionArchive ar(&stream, CArchive::load,
                        form == kDocumentForm ? CVersionArchive::kCurrentVersion : 0);
-    EEXObject* object = nullptr;
-    LoadObject(ar, object);
-    return std::unique_ptr<EEXObject>(object);
+    return LoadObject(ar);
 }
 } // namespace
 

@@ -44,12 +44,12 @@ void ReadAll(EEXImportFile& in)
         case 'e':
             ok = in.ReadExpression(word, text);
             if (ok && !text.empty())
-                std::unique_ptr<CCalcExpression>(ParseExpression(text));
+                ParseExpression(text);
             break;
         case 'p':
             ok = in.ReadProgram(text);
             if (ok)
-                std::unique_ptr<CCalcProgram>(ParseProgram(text));
+                ParseProgram(text);
             break;
         default: ok = in.SkipSemicolon(); break;
         }

@@ -17,6 +17,7 @@ set(VX_LAYERS
     dialogs
     questionnaire
     tools
+    process
     ui)
 
 if(NOT SOURCE_DIR)

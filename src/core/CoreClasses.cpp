@@ -7,9 +7,9 @@
 
 void RegisterCoreClasses()
 {
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXObject));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(EEXObArray));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CLong2DArray));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CFloat2DArray));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CDouble2DArray));
+    RegisterClass(VX_RUNTIME_CLASS(EEXObject));
+    RegisterClass(VX_RUNTIME_CLASS(EEXObArray));
+    RegisterClass(VX_RUNTIME_CLASS(CLong2DArray));
+    RegisterClass(VX_RUNTIME_CLASS(CFloat2DArray));
+    RegisterClass(VX_RUNTIME_CLASS(CDouble2DArray));
 }

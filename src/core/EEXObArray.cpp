@@ -49,7 +49,7 @@ void CopyClonedElements(CArray<EEXObject*>& target, const CArray<EEXObject*>& so
     EEXObArray::DeleteAll(target);
     target.SetSize(source.GetSize());
     for (int i = 0; i < source.GetSize(); ++i)
-        target[i] = CloneIfNotNull(source[i]);
+        target[i] = CloneIfNotNull(source[i]).release();
 }
 
 void DeleteObArray(EEXObArray* array)
@@ -72,9 +72,7 @@ void EEXObArray::Serialize(CVersionArchive& ar)
     const int32_t count = ar.ReadElementCount();
     for (int32_t i = 0; i < count; ++i) {
         GrowForLoading(*this, i, count);
-        EEXObject* element = nullptr;
-        LoadObject(ar, element);
-        SetAt(i, element);
+        SetAt(i, LoadObject(ar).release());
     }
 }
 

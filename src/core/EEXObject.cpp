@@ -6,7 +6,7 @@ void EEXObject::Serialize(CVersionArchive&) {}
 
 EEXObject* EEXObject::Clone() const { return new EEXObject; }
 
-EEXObject* CloneIfNotNull(const EEXObject* object)
+std::unique_ptr<EEXObject> CloneIfNotNull(const EEXObject* object)
 {
-    return object ? object->Clone() : nullptr;
+    return std::unique_ptr<EEXObject>(object ? object->Clone() : nullptr);
 }

@@ -3,6 +3,8 @@
 
 #include "platform/RuntimeClass.h"
 
+#include <memory>
+
 class CVersionArchive;
 
 class EEXObject : public CObject {
@@ -28,11 +30,11 @@ protected:
 };
 
 // Clone of object, or null for null.
-EEXObject* CloneIfNotNull(const EEXObject* object);
+std::unique_ptr<EEXObject> CloneIfNotNull(const EEXObject* object);
 
-// Clone with the static type of the argument.
+// Clone with the static type of the argument, or null for null.
 template <class T>
-T* CloneAs(const T* object)
+std::unique_ptr<T> CloneAs(const T* object)
 {
-    return object ? static_cast<T*>(object->Clone()) : nullptr;
+    return std::unique_ptr<T>(object ? static_cast<T*>(object->Clone()) : nullptr);
 }

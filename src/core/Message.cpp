@@ -1,5 +1,7 @@
 #include "core/Message.h"
 
+#include "platform/LoopThread.h"
+
 #include <cstdio>
 
 namespace {
@@ -63,10 +65,15 @@ bool CRecordingMessageUi::AskStringBox(const std::string& prompt, std::string& a
 
 IMessageUi& GetMessageUi() { return *g_ui; }
 
-void SetMessageUi(IMessageUi* ui) { g_ui = ui ? ui : &g_stdErrUi; }
+void SetMessageUi(IMessageUi* ui)
+{
+    VX_ASSERT_LOOP_THREAD("SetMessageUi");
+    g_ui = ui ? ui : &g_stdErrUi;
+}
 
 void ShowMessage(const std::string& text)
 {
+    VX_ASSERT_LOOP_THREAD("ShowMessage");
     if (g_activeCollector) {
         g_activeCollector->AddMessage(text);
         return;
@@ -77,6 +84,7 @@ void ShowMessage(const std::string& text)
 bool AskQuestion(const std::string& question, const std::string& firstCaption,
                  const std::string& secondCaption)
 {
+    VX_ASSERT_LOOP_THREAD("AskQuestion");
     if (g_activeCollector) {
         g_activeCollector->SetQuestion(question, firstCaption, secondCaption);
         return true;
@@ -86,6 +94,7 @@ bool AskQuestion(const std::string& question, const std::string& firstCaption,
 
 bool AskString(const std::string& prompt, std::string& answer)
 {
+    VX_ASSERT_LOOP_THREAD("AskString");
     std::string field;
     if (!g_ui->AskStringBox(prompt, field))
         return false;
@@ -95,6 +104,7 @@ bool AskString(const std::string& prompt, std::string& answer)
 
 bool AskStringWithDefault(const std::string& prompt, std::string& answer)
 {
+    VX_ASSERT_LOOP_THREAD("AskStringWithDefault");
     std::string field = answer;
     if (!g_ui->AskStringBox(prompt, field))
         return false;
@@ -104,6 +114,7 @@ bool AskStringWithDefault(const std::string& prompt, std::string& answer)
 
 CMessageCollector::CMessageCollector() : m_enclosing(g_activeCollector)
 {
+    VX_ASSERT_LOOP_THREAD("CMessageCollector");
     g_activeCollector = this;
 }
 

@@ -2,7 +2,8 @@
 // Reporting errors and asking the experimenter. Every subsystem goes through these functions;
 // where the texts end up (a message box, standard error, a test's record) is decided by the
 // installed message interface, and while a CMessageCollector is alive they are collected instead.
-// All of this runs on the user-interface thread only.
+// All of this runs on the user-interface thread only (checked in debug builds while an event loop
+// runs, platform/LoopThread.h).
 
 #include <deque>
 #include <string>

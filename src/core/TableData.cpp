@@ -1,6 +1,5 @@
 #include "core/TableData.h"
 
-#include "core/EEXObArray.h"
 #include "core/GlobalNames.h"
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
@@ -21,15 +20,6 @@ void WriteText(CByteStream& file, const std::string& text)
         out += c;
     }
     file.Write(out.data(), out.size());
-}
-
-// Takes ownership of the element and appends it; the element is deleted when the array cannot
-// take it.
-template <class T>
-T* AddOwned(CArray<T*>& array, std::unique_ptr<T> element)
-{
-    array.Add(element.get());
-    return element.release();
 }
 
 } // namespace
@@ -56,28 +46,24 @@ void CColumnData::SetAt(int row, const std::string& value)
 
 CTableData::CTableData(const CTableData& source) : CObject(source), m_rowCount(source.m_rowCount)
 {
-    try {
-        for (const CColumnData* column : source.m_columns)
-            AddOwned(m_columns, std::make_unique<CColumnData>(*column));
-    } catch (...) {
-        RemoveAll();
-        throw;
-    }
+    m_columns.reserve(source.m_columns.size());
+    for (const auto& column : source.m_columns)
+        m_columns.push_back(std::make_unique<CColumnData>(*column));
 }
 
-CTableData::~CTableData() { RemoveAll(); }
+CTableData::~CTableData() = default;
 
 void CTableData::RemoveAll()
 {
-    EEXObArray::DeleteAll(m_columns);
+    m_columns.clear();
     m_rowCount = 0;
 }
 
 CColumnData* CTableData::FindColumn(const std::string& name) const
 {
-    for (CColumnData* column : m_columns)
+    for (const auto& column : m_columns)
         if (column->GetName() == name)
-            return column;
+            return column.get();
     return nullptr;
 }
 
@@ -87,7 +73,7 @@ void CTableData::SetValue(const std::string& columnName, int row, const std::str
         throw CInvalidArgException();
     CColumnData* column = FindColumn(columnName);
     if (!column)
-        column = AddOwned(m_columns, std::make_unique<CColumnData>(columnName));
+        column = m_columns.emplace_back(std::make_unique<CColumnData>(columnName)).get();
     if (row >= 0)
         column->SetAt(row, value);
     // Last, so that a failure above leaves the row count as it was.
@@ -99,7 +85,7 @@ const std::string& CTableData::GetCell(int column, int row) const
 {
     if (column < 0 || column >= GetColumnCount() || row < -1 || row >= m_rowCount)
         return g_missingCellText;
-    const CColumnData* data = m_columns[column];
+    const CColumnData* data = m_columns[size_t(column)].get();
     return row == -1 ? data->GetName() : data->GetAt(row);
 }
 
@@ -135,30 +121,26 @@ void CTableData::WriteToFile(const std::string& title, CByteStream& file, bool b
 
 // ---- CTableDataList ----
 
-CTableDataList::CTableDataList(const CTableDataList& source) : CObject(source)
+CTableDataList::CTableDataList(const CTableDataList& source)
+    : CObject(source), m_names(source.m_names)
 {
-    try {
-        m_names = source.m_names;
-        for (const CTableData* table : source.m_tables)
-            AddOwned(m_tables, std::make_unique<CTableData>(*table));
-    } catch (...) {
-        EEXObArray::DeleteAll(m_tables);
-        throw;
-    }
+    m_tables.reserve(source.m_tables.size());
+    for (const auto& table : source.m_tables)
+        m_tables.push_back(std::make_unique<CTableData>(*table));
 }
 
-CTableDataList::~CTableDataList() { EEXObArray::DeleteAll(m_tables); }
+CTableDataList::~CTableDataList() = default;
 
 CTableData* CTableDataList::GetTable(const std::string& name)
 {
     for (size_t i = 0; i < m_names.size(); ++i)
         if (m_names[i] == name)
-            return m_tables[int(i)];
+            return m_tables[i].get();
     // Everything that can fail comes before the table is added, so that the two arrays stay
     // parallel.
     std::string newName = name;
     m_names.reserve(m_names.size() + 1);
-    CTableData* table = AddOwned(m_tables, std::make_unique<CTableData>());
+    CTableData* table = m_tables.emplace_back(std::make_unique<CTableData>()).get();
     m_names.push_back(std::move(newName));
     return table;
 }
@@ -171,6 +153,6 @@ void CTableDataList::SetValue(const std::string& tableName, const std::string& c
 
 void CTableDataList::ClearAll()
 {
-    for (CTableData* table : m_tables)
+    for (const auto& table : m_tables)
         table->RemoveAll();
 }

@@ -3,9 +3,9 @@
 // tables by name. The data file tools and the questionnaire collect values in them and write
 // them out as tab-separated text.
 
-#include "platform/Array.h"
 #include "platform/RuntimeClass.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,7 +43,7 @@ public:
     CTableData& operator=(const CTableData&) = delete;
     ~CTableData() override;
 
-    int GetColumnCount() const { return m_columns.GetSize(); }
+    int GetColumnCount() const { return int(m_columns.size()); }
     // One more than the highest row ever set.
     int GetRowCount() const { return m_rowCount; }
 
@@ -69,7 +69,8 @@ private:
     void RemoveAll();
     CColumnData* FindColumn(const std::string& name) const;
 
-    CArray<CColumnData*> m_columns;  // owned, in the order in which they were first set
+    // In the order in which they were first set.
+    std::vector<std::unique_ptr<CColumnData>> m_columns;
     int m_rowCount = 0;
 };
 
@@ -94,5 +95,5 @@ public:
 
 private:
     std::vector<std::string> m_names;
-    CArray<CTableData*> m_tables;  // owned, m_tables[i] is named m_names[i]
+    std::vector<std::unique_ptr<CTableData>> m_tables;  // m_tables[i] is named m_names[i]
 };

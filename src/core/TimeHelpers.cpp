@@ -1,27 +1,23 @@
 #include "core/TimeHelpers.h"
 
-#include "core/Message.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
-
-#include <cstdlib>
 
 namespace {
 bool g_startUpFinished = false;
 
-// The local calendar fields of a time; a failed conversion ends the start-up, and later gives
-// the fields that stand for "unknown".
-CLocalTime StampFields(int64_t time)
+// The local calendar fields of a time; a failed conversion gives the fields that stand for
+// "unknown" and says so in converted.
+CLocalTime StampFields(int64_t time, bool* converted)
 {
     CLocalTime local;
-    if (ToLocalTime(time, local))
-        return local;
-    if (!g_startUpFinished) {
-        ShowMessage("Error in getting time. Check your system time.");
-        std::exit(1);
+    const bool ok = ToLocalTime(time, local);
+    if (converted)
+        *converted = ok;
+    if (!ok) {
+        local.year = local.month = local.day = 0;
+        local.hour = local.minute = -1;
     }
-    local.year = local.month = local.day = 0;
-    local.hour = local.minute = -1;
     return local;
 }
 } // namespace
@@ -43,15 +39,15 @@ std::string FormatIso8601(const CLocalTime& local)
                      bias > 0 ? '-' : '+', magnitude / 60, magnitude % 60);
 }
 
-std::string FormatDateStamp(int64_t time)
+std::string FormatDateStamp(int64_t time, bool* converted)
 {
-    CLocalTime local = StampFields(time);
+    CLocalTime local = StampFields(time, converted);
     return StrFormat("%02d%02d%02d", local.year % 100, local.month, local.day);
 }
 
-std::string FormatTimeStamp(int64_t time)
+std::string FormatTimeStamp(int64_t time, bool* converted)
 {
-    CLocalTime local = StampFields(time);
+    CLocalTime local = StampFields(time, converted);
     return StrFormat("%02d%02d%02d_%02d%02d", local.year % 100, local.month, local.day,
                      local.hour, local.minute);
 }

@@ -17,14 +17,15 @@ std::string FormatIso8601(const CLocalTime& local);
 
 // "%02d%02d%02d": year modulo 100, month and day of the time (seconds since 1970 UTC) in local
 // time.
-std::string FormatDateStamp(int64_t time);
+std::string FormatDateStamp(int64_t time, bool* converted = nullptr);
 // "%02d%02d%02d_%02d%02d": year modulo 100, month, day, hour and minute in local time (the
 // session name, YYMMDD_HHMM).
-std::string FormatTimeStamp(int64_t time);
-// When the time cannot be converted to local time, the two stamps behave by the phase of the
-// program: during start-up they show "Error in getting time. Check your system time." and end
-// the process with exit code 1; once start-up has finished they write 0 for year, month and day
-// and -1 for hour and minute, so a running session is never ended by them.
+std::string FormatTimeStamp(int64_t time, bool* converted = nullptr);
+// When the time cannot be converted to local time, the two stamps have 0 for year, month and day
+// and -1 for hour and minute, and *converted (when given) is set to false, otherwise to true. The
+// caller decides what the failure means: start-up ends the program with kTimeErrorMessage
+// (process/StartUp.h); a running session goes on with the stamp.
+constexpr const char* kTimeErrorMessage = "Error in getting time. Check your system time.";
 
 // Marks the end (true) of the program's start-up; false returns to start-up (tests).
 void SetStartUpFinished(bool finished);

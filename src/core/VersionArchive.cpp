@@ -37,20 +37,17 @@ constexpr const char* kOldNames[][2] = {
 };
 
 // Creates a new object of the class registered under name.
-EEXObject* CreateByName(const std::string& name)
+std::unique_ptr<EEXObject> CreateByName(const std::string& name)
 {
     const CRuntimeClass* cls = ClassRegistry().Lookup(name);
     if (!cls)
         throw CInvalidArgException();
-    CObject* obj = cls->CreateObject();
-    if (!obj)
+    std::unique_ptr<CObject> obj = cls->CreateObject();
+    auto* eex = dynamic_cast<EEXObject*>(obj.get());
+    if (!eex)
         throw CArchiveException(CArchiveException::badClass, "class cannot be created");
-    auto* eex = dynamic_cast<EEXObject*>(obj);
-    if (!eex) {
-        delete obj;
-        throw CArchiveException(CArchiveException::badClass, "class cannot be created");
-    }
-    return eex;
+    obj.release();
+    return std::unique_ptr<EEXObject>(eex);
 }
 
 struct DepthGuard {
@@ -112,7 +109,7 @@ std::unique_ptr<EEXObject> LoadObjectStart(CVersionArchive& ar)
     for (const auto& entry : kOldNames)
         if (name == entry[0])
             name = entry[1];
-    return std::unique_ptr<EEXObject>(CreateByName(name));
+    return CreateByName(name);
 }
 
 void LoadObjectFields(CVersionArchive& ar, EEXObject& object)
@@ -126,9 +123,8 @@ void LoadObjectFields(CVersionArchive& ar, EEXObject& object)
     }
 }
 
-CVersionArchive& LoadObject(CVersionArchive& ar, EEXObject*& objectOut)
+std::unique_ptr<EEXObject> LoadObject(CVersionArchive& ar)
 {
-    objectOut = nullptr;
     std::unique_ptr<EEXObject> object;
     {
         DepthGuard guard(ar.LoadDepth());
@@ -136,14 +132,16 @@ CVersionArchive& LoadObject(CVersionArchive& ar, EEXObject*& objectOut)
     }
     if (object)
         LoadObjectFields(ar, *object);
-    objectOut = object.release();
-    return ar;
+    return object;
 }
 
-EEXObject* CreateOrRegisterClass(const std::string& name, const CRuntimeClass* runtimeClass)
+void RegisterClass(const CRuntimeClass* runtimeClass) { ClassRegistry().Register(runtimeClass); }
+
+std::unique_ptr<EEXObject> CreateOrRegisterClass(const std::string& name,
+                                                 const CRuntimeClass* runtimeClass)
 {
     if (runtimeClass) {
-        ClassRegistry().Register(runtimeClass);
+        RegisterClass(runtimeClass);
         return nullptr;
     }
     return CreateByName(name);

@@ -63,8 +63,8 @@ private:
 // Writes one object record (tag 0, class name, fields; or tag 1 for null). Errors while the
 // record is written reach the caller.
 CVersionArchive& StoreObject(CVersionArchive& ar, const EEXObject* object);
-// Reads one object record; the caller owns the new object (null for a null record).
-CVersionArchive& LoadObject(CVersionArchive& ar, EEXObject*& objectOut);
+// Reads one object record: the new object, or null for a null record.
+std::unique_ptr<EEXObject> LoadObject(CVersionArchive& ar);
 
 // The two halves of an object record, for a class that stores a long chain of its own records
 // nested in each other and walks the chain without recursion: the tag and the class name, and
@@ -79,19 +79,24 @@ void LoadObjectFields(CVersionArchive& ar, EEXObject& object);
 // Reads one object record and checks that it is of class T (or null). A record of another
 // class is refused with an archive error of cause 6.
 template <class T>
-T* LoadObjectAs(CVersionArchive& ar)
+std::unique_ptr<T> LoadObjectAs(CVersionArchive& ar)
 {
-    EEXObject* obj = nullptr;
-    LoadObject(ar, obj);
+    std::unique_ptr<EEXObject> obj = LoadObject(ar);
     if (!obj)
         return nullptr;
-    if (T* t = dynamic_cast<T*>(obj))
-        return t;
-    delete obj;
+    if (T* t = dynamic_cast<T*>(obj.get())) {
+        obj.release();
+        return std::unique_ptr<T>(t);
+    }
     throw CArchiveException(CArchiveException::badClass, "unexpected class");
 }
 
-// With a runtime class: registers it under its class name and returns null. Without one:
-// returns a new object of the class registered under name; an unknown name raises
-// CInvalidArgException, a class without creation function a CArchiveException.
-EEXObject* CreateOrRegisterClass(const std::string& name, const CRuntimeClass* runtimeClass);
+// Registers the runtime class under its class name (the class registry, ClassRegistry.h); a
+// second registration of a name replaces the first.
+void RegisterClass(const CRuntimeClass* runtimeClass);
+
+// With a runtime class: registers it (RegisterClass) and returns null. Without one: returns a
+// new object of the class registered under name; an unknown name raises CInvalidArgException,
+// a class without creation function a CArchiveException.
+std::unique_ptr<EEXObject> CreateOrRegisterClass(const std::string& name,
+                                                 const CRuntimeClass* runtimeClass);

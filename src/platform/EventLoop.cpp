@@ -1,6 +1,7 @@
 #include "platform/EventLoop.h"
 
 #include "platform/Clock.h"
+#include "platform/LoopThread.h"
 
 #include <algorithm>
 #include <chrono>
@@ -138,6 +139,7 @@ bool CPlainEventLoop::TickIfDue()
 
 void CPlainEventLoop::Run()
 {
+    const CLoopThreadScope loopThread(*this);
     std::deque<Job> batch;
     std::unique_lock<std::mutex> lock(m_lock);
     while (!m_quit) {

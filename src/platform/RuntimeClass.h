@@ -2,6 +2,7 @@
 // Runtime class records: the exact class name, the base class and a creation function, so that
 // stored objects can be created again by name.
 
+#include <memory>
 #include <string>
 
 class CObject;
@@ -9,10 +10,13 @@ class CObject;
 struct CRuntimeClass {
     const char* m_lpszClassName;
     const CRuntimeClass* m_pBaseClass;
-    CObject* (*m_pfnCreateObject)();  // null for classes without dynamic creation
+    std::unique_ptr<CObject> (*m_pfnCreateObject)();  // null for classes without dynamic creation
 
     // A new default object of the class, or null when the class has no creation function.
-    CObject* CreateObject() const { return m_pfnCreateObject ? m_pfnCreateObject() : nullptr; }
+    std::unique_ptr<CObject> CreateObject() const
+    {
+        return m_pfnCreateObject ? m_pfnCreateObject() : nullptr;
+    }
     bool IsDerivedFrom(const CRuntimeClass* base) const;
 };
 
@@ -38,14 +42,14 @@ protected:
 public:                                                                                    \
     static const CRuntimeClass class##cls;                                                 \
     const CRuntimeClass* GetRuntimeClass() const override { return &class##cls; }          \
-    static CObject* CreateObject();
+    static std::unique_ptr<CObject> CreateObject();
 
 // In one source file: defines the record. With creation, the class must be default
 // constructible; without it (VX_IMPLEMENT_CLASS_NOCREATE) no object can be made from a record.
 #define VX_IMPLEMENT_CLASS(cls, base)                                                      \
-    CObject* cls::CreateObject() { return new cls; }                                       \
+    std::unique_ptr<CObject> cls::CreateObject() { return std::unique_ptr<CObject>(new cls); } \
     const CRuntimeClass cls::class##cls = {#cls, &base::class##base, &cls::CreateObject};
 
 #define VX_IMPLEMENT_CLASS_NOCREATE(cls, base)                                             \
-    [[maybe_unused]] CObject* cls::CreateObject() { return nullptr; }                      \
+    [[maybe_unused]] std::unique_ptr<CObject> cls::CreateObject() { return nullptr; }      \
     const CRuntimeClass cls::class##cls = {#cls, &base::class##base, nullptr};

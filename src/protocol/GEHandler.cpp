@@ -16,14 +16,14 @@ void CGEHandler::HandleEvent(CGameEvent* event)
     event->Dispatch(*this);
 }
 
-void CGEHandler::PostEvent(CGameEvent* event)
+void CGEHandler::PostEvent(std::unique_ptr<CGameEvent> event)
 {
     if (!event)
         return;
     if (!m_queue)
         m_queue = std::make_unique<CGEQueue>();
     const bool busy = m_queue->HasEvents();
-    m_queue->Insert(event);
+    m_queue->Insert(std::move(event));
     if (busy)
         return;  // the handling loop further up this thread's call stack reaches it
     std::exception_ptr firstError;
@@ -35,8 +35,7 @@ void CGEHandler::PostEvent(CGameEvent* event)
             if (!firstError)
                 firstError = std::current_exception();
         }
-        m_queue->DropHead();
-        delete head;
+        m_queue->PopHead();  // deletes the event handled
     }
     if (firstError)
         std::rethrow_exception(firstError);

@@ -44,12 +44,12 @@ public:
     // Calls the event's Dispatch with this handler. Virtual so that a handler class can see
     // every event first.
     virtual void HandleEvent(CGameEvent* event);
-    // Takes ownership of the event. On an idle handler the event (and whatever its handling
-    // posts) is handled before the call returns; otherwise it is queued and handled by the
+    // On an idle handler the event (and whatever its handling posts) is handled before the
+    // call returns; otherwise it is queued and handled by the
     // handling loop already running further up the call stack. An exception from a handling
     // removes and deletes that event, the remaining events are still handled, and the first
     // exception is then raised to the caller.
-    virtual void PostEvent(CGameEvent* event);
+    virtual void PostEvent(std::unique_ptr<CGameEvent> event);
 
     // One operation per event class with handling; sender is the client the event came from
     // (null for the server's own events).

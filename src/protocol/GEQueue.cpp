@@ -2,18 +2,12 @@
 
 #include "protocol/GameEvent.h"
 
-CGEQueue::~CGEQueue()
-{
-    std::lock_guard lock(m_lock);
-    for (CGameEvent* event : m_events)
-        delete event;
-    m_events.clear();
-}
+CGEQueue::~CGEQueue() = default;
 
-void CGEQueue::Append(CGameEvent* event)
+void CGEQueue::Append(std::unique_ptr<CGameEvent> event)
 {
     std::lock_guard lock(m_lock);
-    m_events.push_back(event);
+    m_events.push_back(std::move(event));
 }
 
 namespace {
@@ -28,7 +22,7 @@ bool Replaces(int32_t newOwner, int32_t queuedOwner)
 }
 } // namespace
 
-void CGEQueue::Insert(CGameEvent* event)
+void CGEQueue::Insert(std::unique_ptr<CGameEvent> event)
 {
     if (!event)
         return;
@@ -37,7 +31,6 @@ void CGEQueue::Insert(CGameEvent* event)
     if (event->owner != -2 && m_events.size() > 1) {
         for (auto it = m_events.begin() + 1; it != m_events.end();) {
             if (*it && Replaces(event->owner, (*it)->owner)) {
-                delete *it;
                 it = m_events.erase(it);
             } else {
                 ++it;
@@ -45,37 +38,30 @@ void CGEQueue::Insert(CGameEvent* event)
         }
     }
     if (m_events.empty()) {
-        m_events.push_back(event);
+        m_events.push_back(std::move(event));
         return;
     }
     const int priority = event->GetPriority();
     size_t pos = m_events.size() - 1;
     while (pos > 0 && !(m_events[pos] && m_events[pos]->GetPriority() >= priority))
         --pos;
-    m_events.insert(m_events.begin() + static_cast<std::ptrdiff_t>(pos) + 1, event);
+    m_events.insert(m_events.begin() + static_cast<std::ptrdiff_t>(pos) + 1, std::move(event));
 }
 
 CGameEvent* CGEQueue::PeekHead() const
 {
     std::lock_guard lock(m_lock);
-    return m_events.empty() ? nullptr : m_events.front();
+    return m_events.empty() ? nullptr : m_events.front().get();
 }
 
-CGameEvent* CGEQueue::PopHead()
+std::unique_ptr<CGameEvent> CGEQueue::PopHead()
 {
     std::lock_guard lock(m_lock);
     if (m_events.empty())
         return nullptr;
-    CGameEvent* event = m_events.front();
+    std::unique_ptr<CGameEvent> event = std::move(m_events.front());
     m_events.pop_front();
     return event;
-}
-
-void CGEQueue::DropHead()
-{
-    std::lock_guard lock(m_lock);
-    if (!m_events.empty())
-        m_events.pop_front();
 }
 
 bool CGEQueue::HasEvents() const

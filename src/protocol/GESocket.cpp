@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
 #include "platform/IoService.h"
+#include "platform/LoopThread.h"
 #include "platform/Stream.h"
 #include "protocol/ConnectionShortage.h"
 #include "protocol/GEQueue.h"
@@ -317,7 +318,7 @@ private:
         CVersionArchive ar(&m_sendBuffer, CArchive::store | CArchive::bNoFlushOnDelete, 0,
                            kWriteBufferSize);
         while (out.size() < kSendBufferFill && m_sendQueue.HasEvents()) {
-            std::unique_ptr<CGameEvent> event(m_sendQueue.PopHead());
+            std::unique_ptr<CGameEvent> event = m_sendQueue.PopHead();
             --m_unsent;
             if (!event)
                 continue;  // a null event asks for nothing to be written
@@ -480,7 +481,7 @@ private:
             while (consumed < size && m_parsed.size() < room) {
                 std::unique_ptr<CGameEvent> event;
                 try {
-                    event.reset(ReadGameEvent(ar, m_allowedDirections));
+                    event = ReadGameEvent(ar, m_allowedDirections);
                 } catch (...) {
                     // Having run out of bytes, the reader fails however it fails: the record
                     // is not complete yet. Otherwise the record is damaged or refused.
@@ -491,7 +492,7 @@ private:
                 }
                 if (stream.RanOut())
                     break;  // a reader that swallowed the end of the bytes
-                m_parsed.push_back(event.release());
+                m_parsed.push_back(std::move(event));
                 consumed = stream.GetPosition() - ar.GetBufferedCount();
             }
             if (!Deliver())
@@ -510,15 +511,12 @@ private:
             return true;
         std::lock_guard<std::mutex> guard(m_lock);
         if (m_detached) {
-            for (CGameEvent* event : m_parsed)
-                delete event;
             m_parsed.clear();
             return false;
         }
         try {
-            for (CGameEvent*& event : m_parsed) {
-                m_receiveQueue.Append(event);
-                event = nullptr;
+            for (std::unique_ptr<CGameEvent>& event : m_parsed) {
+                m_receiveQueue.Append(std::move(event));
                 ++m_receivedWaiting;
                 ++m_notificationsWaiting;
                 // Small enough for the job to hold without an allocation of its own.
@@ -529,8 +527,6 @@ private:
             }
         } catch (...) {
             // Out of memory: the connection ends; the records not queued go.
-            for (CGameEvent* event : m_parsed)
-                delete event;
             m_parsed.clear();
             throw;
         }
@@ -546,7 +542,7 @@ private:
     std::vector<uint8_t> m_received;  // bytes received and not yet delivered as records
     size_t m_incompleteSize = 0;      // size of m_received when it last held no complete record
     int64_t m_recheckAt = 0;
-    std::vector<CGameEvent*> m_parsed;                // read, not yet queued; owned
+    std::vector<std::unique_ptr<CGameEvent>> m_parsed;  // read, not yet queued
     CMemoryStream m_sendBuffer;  // whole records waiting to go out
     size_t m_sent = 0;           // bytes of m_sendBuffer already sent
     bool m_sendFailed = false;   // a record could not be written: the connection ends
@@ -565,9 +561,9 @@ CGESocket::~CGESocket()
         std::lock_guard<std::mutex> guard(m_channel->m_lock);
         m_channel->m_detached = true;
         while (m_channel->m_receiveQueue.HasEvents())
-            delete m_channel->m_receiveQueue.PopHead();
+            m_channel->m_receiveQueue.PopHead();
         while (m_channel->m_sendQueue.HasEvents())
-            delete m_channel->m_sendQueue.PopHead();
+            m_channel->m_sendQueue.PopHead();
     }
     m_channel->m_connected = false;
     // The peer sees the end now; the handle is closed when the channel goes.
@@ -609,6 +605,7 @@ bool CGESocket::Register()
 
 void CGESocket::Start()
 {
+    VX_ASSERT_LOOP_THREAD("CGESocket::Start");
     if (m_channel->m_started.exchange(true))
         return;
     m_channel->m_socket.SetOption(SOL_SOCKET, SO_KEEPALIVE, 1);
@@ -620,6 +617,7 @@ void CGESocket::Start()
 
 void CGESocket::Disconnect()
 {
+    VX_ASSERT_LOOP_THREAD("CGESocket::Disconnect");
     m_channel->Broken();
 }
 
@@ -635,6 +633,7 @@ size_t CGESocket::GetUnsentCount() const
 
 void CGESocket::SetDeadline(int64_t delayMs)
 {
+    VX_ASSERT_LOOP_THREAD("CGESocket::SetDeadline");
     if (!Register())
         return;
     delayMs = std::max<int64_t>(delayMs, 0);
@@ -642,21 +641,20 @@ void CGESocket::SetDeadline(int64_t delayMs)
     m_service->WakeAfter(*m_channel, delayMs);
 }
 
-void CGESocket::SendEvent(CGameEvent* event)
+void CGESocket::SendEvent(std::unique_ptr<CGameEvent> event)
 {
+    VX_ASSERT_LOOP_THREAD("CGESocket::SendEvent");
     if (m_channel->m_maxUnsent > 0 && m_channel->m_unsent.load() >= m_channel->m_maxUnsent) {
         // The peer has stopped reading: it is given up rather than held in memory.
-        delete event;
         m_channel->Broken();
         return;
     }
     // Counted before the I/O thread can take it.
     ++m_channel->m_unsent;
     try {
-        m_channel->m_sendQueue.Append(event);
+        m_channel->m_sendQueue.Append(std::move(event));
     } catch (const std::bad_alloc&) {
         --m_channel->m_unsent;
-        delete event;
         m_channel->Report(EConnectionShortage::memory, ENOMEM);
         m_channel->Broken();
         return;
@@ -667,12 +665,13 @@ void CGESocket::SendEvent(CGameEvent* event)
         m_service->Wake(*m_channel);
 }
 
-CGameEvent* CGESocket::GetReceivedEvent()
+std::unique_ptr<CGameEvent> CGESocket::GetReceivedEvent()
 {
+    VX_ASSERT_LOOP_THREAD("CGESocket::GetReceivedEvent");
     if (!m_channel->m_receiveQueue.HasEvents())
         return nullptr;
     // Only this thread takes entries: the head stays until it is taken here.
-    CGameEvent* event = m_channel->m_receiveQueue.PopHead();
+    std::unique_ptr<CGameEvent> event = m_channel->m_receiveQueue.PopHead();
     --m_channel->m_receivedWaiting;
     if (m_channel->ResumeIfRoom())
         m_service->Wake(*m_channel);

@@ -4,7 +4,9 @@
 // waits for the network and thousands of clients cost one thread. The I/O thread hands events
 // over through two locked queues and tells the user-interface thread about news by posting jobs
 // to its event loop that name the connection by id; those jobs call OnEventsReceived and
-// OnConnectionClosed there. All game logic therefore runs on the user-interface thread.
+// OnConnectionClosed there. All game logic therefore runs on the user-interface thread, and so do
+// Start, Disconnect, SendEvent and GetReceivedEvent (checked in debug builds while an event loop
+// runs).
 //
 // Reading: records carry no length, so the I/O thread keeps the bytes of a record that has not
 // fully arrived and reads the record once it is complete; the reader's bounds and its refusal of
@@ -52,12 +54,12 @@ public:
     // Ends the connection: OnConnectionClosed follows as after any failure. Nothing when the
     // connection is already broken.
     virtual void Disconnect();
-    // Takes the event and queues it for writing. A null event ends nothing and is skipped: the
-    // events queued before it and after it are written in order. On a broken connection the
-    // event stays queued until the connection is destroyed. With a bound on the events waiting
-    // to be written (SetMaxUnsent) that is reached, the event is deleted and the connection
-    // breaks instead.
-    virtual void SendEvent(CGameEvent* event);
+    // Queues the event for writing. A null event ends nothing and is skipped: the events queued
+    // before it and after it are written in order. On a broken connection the event stays
+    // queued until the connection is destroyed. With a bound on the events waiting to be
+    // written (SetMaxUnsent) that is reached, the event is deleted and the connection breaks
+    // instead.
+    virtual void SendEvent(std::unique_ptr<CGameEvent> event);
     // From now on at most count events may wait to be written (0: no bound, the default): a
     // peer that stopped reading cannot make this side hold its events without bound.
     void SetMaxUnsent(size_t count);
@@ -74,9 +76,8 @@ public:
     // The connection broke (read or write failure, the peer closed, Disconnect); called once
     // per connection; nothing here.
     virtual void OnConnectionClosed() {}
-    // The oldest received entry (null for a null record, or when the queue is empty); the caller
-    // owns it.
-    virtual CGameEvent* GetReceivedEvent();
+    // The oldest received entry (null for a null record, or when the queue is empty).
+    virtual std::unique_ptr<CGameEvent> GetReceivedEvent();
     bool HasReceivedEvents() const;
 
     // False once the connection has broken or been disconnected.

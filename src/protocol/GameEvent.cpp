@@ -98,7 +98,7 @@ namespace {
 }
 } // namespace
 
-CGameEvent* ReadGameEvent(CVersionArchive& ar)
+std::unique_ptr<CGameEvent> ReadGameEvent(CVersionArchive& ar)
 {
     try {
         return LoadObjectAs<CGameEvent>(ar);
@@ -125,7 +125,7 @@ EEventDirection GetEventDirection(const std::string& className)
     return eventOther;
 }
 
-CGameEvent* ReadGameEvent(CVersionArchive& ar, unsigned allowedDirections)
+std::unique_ptr<CGameEvent> ReadGameEvent(CVersionArchive& ar, unsigned allowedDirections)
 {
     if (ar.IsStoring())
         throw CArchiveException(CArchiveException::writeOnly);
@@ -139,22 +139,16 @@ CGameEvent* ReadGameEvent(CVersionArchive& ar, unsigned allowedDirections)
     std::string name = ar.ReadString();
     if (!(GetEventDirection(name) & allowedDirections))
         RefuseRecord("event not accepted from this side");
-    CGameEvent* event = nullptr;
     try {
-        EEXObject* obj = CreateOrRegisterClass(name, nullptr);
-        event = dynamic_cast<CGameEvent*>(obj);
-        if (!event) {
-            delete obj;
+        std::unique_ptr<EEXObject> obj = CreateOrRegisterClass(name, nullptr);
+        auto* event = dynamic_cast<CGameEvent*>(obj.get());
+        if (!event)
             RefuseRecord("unexpected class");
-        }
         // Unknown classes of records nested in the fields are damage as well.
         event->Serialize(ar);
+        obj.release();
+        return std::unique_ptr<CGameEvent>(event);
     } catch (const CInvalidArgException&) {
-        delete event;
         RefuseRecord("unknown class");
-    } catch (...) {
-        delete event;
-        throw;
     }
-    return event;
 }

@@ -7,6 +7,7 @@
 #include "core/EEXObject.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class CGEHandler;
@@ -68,7 +69,7 @@ protected:
 // Reads one object record of a game event; null for a null record; the caller owns the event.
 // A damaged record, an unknown class name and a record of a class that is not a game event end
 // in a CArchiveException; end of data and stream failures pass through as their exceptions.
-CGameEvent* ReadGameEvent(CVersionArchive& ar);
+std::unique_ptr<CGameEvent> ReadGameEvent(CVersionArchive& ar);
 
 // Direction of an event class, taken from its class name.
 enum EEventDirection : unsigned {
@@ -91,4 +92,4 @@ constexpr unsigned kEventsFromServer = eventServerToClient | eventBothWays;
 // is not in allowedDirections (a mask of EEventDirection) is refused with a CArchiveException
 // (cause badClass) before an object of it is made. The server reads its connections with
 // kEventsFromClient.
-CGameEvent* ReadGameEvent(CVersionArchive& ar, unsigned allowedDirections);
+std::unique_ptr<CGameEvent> ReadGameEvent(CVersionArchive& ar, unsigned allowedDirections);

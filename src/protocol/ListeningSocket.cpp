@@ -1,6 +1,7 @@
 #include "protocol/ListeningSocket.h"
 
 #include "platform/IoService.h"
+#include "platform/LoopThread.h"
 #include "protocol/ConnectionShortage.h"
 
 #include <cerrno>
@@ -79,6 +80,7 @@ CListeningSocket::~CListeningSocket()
 
 int CListeningSocket::Listen(const std::string& address, uint16_t port)
 {
+    VX_ASSERT_LOOP_THREAD("CListeningSocket::Listen");
     CSocket& socket = m_watcher->m_socket;
     errno = 0;
     if (!socket.Listen(address, port))

@@ -30,8 +30,9 @@ public:
     // Stops listening; a job still queued for it does nothing.
     ~CListeningSocket() override;
 
-    // Listens on the address ("" for every interface) and port (0: one the system chooses).
-    // 0, or the system error (the caller tells the experimenter at start-up).
+    // On the user-interface thread: listens on the address ("" for every interface) and port
+    // (0: one the system chooses). 0, or the system error (the caller tells the experimenter at
+    // start-up).
     int Listen(const std::string& address, uint16_t port);
     // The local port, 0 when not listening.
     uint16_t GetLocalPort() const;

@@ -9,21 +9,21 @@
 
 void RegisterProtocolClasses()
 {
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGameEvent));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMSFirstInfoToClient));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMSIDInfo));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMSTime));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMSUnBancrupt));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGESMAnswerBancrupt));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEXXChangeState));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CSubjectInfo));
+    RegisterClass(VX_RUNTIME_CLASS(CGameEvent));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMSFirstInfoToClient));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMSIDInfo));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMSTime));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMSUnBancrupt));
+    RegisterClass(VX_RUNTIME_CLASS(CGESMAnswerBancrupt));
+    RegisterClass(VX_RUNTIME_CLASS(CGEXXChangeState));
+    RegisterClass(VX_RUNTIME_CLASS(CSubjectInfo));
     // Server-internal events that may be read by name; CGEMMSchedule, CGEMMStateReached and
     // CGEMMUpdateToDo are made by the server only.
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMMAutoChangeState));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMMNextPeriod));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMMTreatTimer));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMMStartGameOrQuester));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMMEndReplay));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMS_PGX_DBModify));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMS_PGX_DBReplace));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMMAutoChangeState));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMMNextPeriod));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMMTreatTimer));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMMStartGameOrQuester));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMMEndReplay));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMS_PGX_DBModify));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMS_PGX_DBReplace));
 }

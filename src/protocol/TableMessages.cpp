@@ -103,24 +103,15 @@ CGEMS_PGX_DBModify::CGEMS_PGX_DBModify(int32_t treatmentNumber, int32_t period,
     AddModification(period, operation, tableName, recordIndices, values);
 }
 
-CGEMS_PGX_DBModify::~CGEMS_PGX_DBModify() { DeleteModifications(); }
-
-void CGEMS_PGX_DBModify::DeleteModifications()
-{
-    for (CDBModification* entry : m_modifications)
-        delete entry;
-    m_modifications.clear();
-}
+CGEMS_PGX_DBModify::~CGEMS_PGX_DBModify() = default;
 
 void CGEMS_PGX_DBModify::AddModification(int32_t period, int32_t operation,
                                          const std::string& tableName,
                                          const CLongArray& recordIndices,
                                          const CVarTable& values)
 {
-    auto entry = std::make_unique<CDBModification>(period, operation, tableName, recordIndices,
-                                                   values);
-    m_modifications.push_back(entry.get());
-    entry.release();
+    m_modifications.push_back(std::make_unique<CDBModification>(period, operation, tableName,
+                                                                recordIndices, values));
 }
 
 void CGEMS_PGX_DBModify::Serialize(CVersionArchive& ar)
@@ -129,7 +120,7 @@ void CGEMS_PGX_DBModify::Serialize(CVersionArchive& ar)
         // A reader takes one value per listed record from each column: an entry whose table
         // has another number of records would make the rest of the stream unreadable, so it
         // is refused before anything is written.
-        for (const CDBModification* entry : m_modifications) {
+        for (const auto& entry : m_modifications) {
             const int n = entry->m_recordIndices.GetSize();
             if (n > 0 && entry->m_values.GetRecordCount() != n &&
                 !entry->m_values.HasNoVariables())
@@ -140,20 +131,15 @@ void CGEMS_PGX_DBModify::Serialize(CVersionArchive& ar)
     if (ar.IsStoring()) {
         ar.WriteInt32(m_period);
         ar.WriteInt32(int32_t(m_modifications.size()));
-        for (const CDBModification* entry : m_modifications)
+        for (const auto& entry : m_modifications)
             WriteModification(ar, *entry);
         return;
     }
     m_period = ar.ReadInt32();
-    DeleteModifications();
+    m_modifications.clear();
     const int32_t count = ar.ReadElementCount();
-    for (int32_t i = 0; i < count; ++i) {
-        CDBModification* entry = nullptr;
-        ReadModification(ar, entry, m_period);
-        std::unique_ptr<CDBModification> owned(entry);
-        m_modifications.push_back(entry);
-        owned.release();
-    }
+    for (int32_t i = 0; i < count; ++i)
+        m_modifications.push_back(ReadModification(ar, m_period));
 }
 
 void CGEMS_PGX_DBModify::WriteModification(CVersionArchive& ar,
@@ -176,10 +162,9 @@ void CGEMS_PGX_DBModify::WriteModification(CVersionArchive& ar,
     ar.WriteString(kEndOfVariables);
 }
 
-void CGEMS_PGX_DBModify::ReadModification(CVersionArchive& ar, CDBModification*& entry,
-                                          int32_t period)
+std::unique_ptr<CDBModification> CGEMS_PGX_DBModify::ReadModification(CVersionArchive& ar,
+                                                                      int32_t period)
 {
-    entry = nullptr;
     std::string name = ar.ReadString();
     const int32_t operation = ar.ReadInt32();
     CLongArray indices;
@@ -200,7 +185,7 @@ void CGEMS_PGX_DBModify::ReadModification(CVersionArchive& ar, CDBModification*&
                 ReadPayloadInto(ar, type, *result->m_values.GetValueCell(column, record));
         }
     }
-    entry = result.release();
+    return result;
 }
 
 CGEMS_PGX_DBModify* CGEMS_PGX_DBModify::Clone() const
@@ -216,19 +201,16 @@ void CGEMS_PGX_DBModify::CopyFrom(const CGEMS_PGX_DBModify& other)
         return;
     CGameEvent::CopyFrom(other);
     m_period = other.m_period;
-    DeleteModifications();
-    for (const CDBModification* entry : other.m_modifications) {
-        std::unique_ptr<CDBModification> clone(entry->Clone());
-        m_modifications.push_back(clone.get());
-        clone.release();
-    }
+    m_modifications.clear();
+    for (const auto& entry : other.m_modifications)
+        m_modifications.push_back(std::unique_ptr<CDBModification>(entry->Clone()));
 }
 
 void CGEMS_PGX_DBModify::WriteText(CStdioFile& file, const std::string& prefix) const
 {
     CGameEvent::WriteText(file, prefix);
     const std::string linePrefix = MakeLinePrefix(prefix);
-    for (const CDBModification* entry : m_modifications)
+    for (const auto& entry : m_modifications)
         entry->WriteText(file, linePrefix);
 }
 
@@ -238,12 +220,12 @@ VX_IMPLEMENT_CLASS(CGEMS_PGX_DBReplace, CGameEvent)
 
 CGEMS_PGX_DBReplace::CGEMS_PGX_DBReplace(int32_t treatmentNumber, int32_t period,
                                          const CMultiVarTable& tables)
-    : m_period(period), m_database(new CMultiVarTable(tables))
+    : m_period(period), m_database(std::make_unique<CMultiVarTable>(tables))
 {
     this->treatmentNumber = treatmentNumber;
 }
 
-CGEMS_PGX_DBReplace::~CGEMS_PGX_DBReplace() { delete m_database; }
+CGEMS_PGX_DBReplace::~CGEMS_PGX_DBReplace() = default;
 
 void CGEMS_PGX_DBReplace::Serialize(CVersionArchive& ar)
 {
@@ -257,11 +239,10 @@ void CGEMS_PGX_DBReplace::Serialize(CVersionArchive& ar)
         return;
     }
     m_period = ar.ReadInt32();
-    delete m_database;
-    m_database = nullptr;
+    m_database.reset();
     auto tables = std::make_unique<CMultiVarTable>(1);
     tables->Serialize(ar);
-    m_database = tables.release();
+    m_database = std::move(tables);
 }
 
 CGEMS_PGX_DBReplace* CGEMS_PGX_DBReplace::Clone() const
@@ -270,7 +251,7 @@ CGEMS_PGX_DBReplace* CGEMS_PGX_DBReplace::Clone() const
     copy->CGameEvent::CopyFrom(*this);
     copy->m_period = m_period;
     if (m_database)
-        copy->m_database = new CMultiVarTable(*m_database);
+        copy->m_database = std::make_unique<CMultiVarTable>(*m_database);
     return copy.release();
 }
 

@@ -8,6 +8,7 @@
 #include "protocol/GameEvent.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,10 @@ public:
     void AddModification(int32_t period, int32_t operation, const std::string& tableName,
                          const CLongArray& recordIndices, const CVarTable& values);
     int GetModificationCount() const { return int(m_modifications.size()); }
-    CDBModification* GetModification(int index) const { return m_modifications.at(size_t(index)); }
+    CDBModification* GetModification(int index) const
+    {
+        return m_modifications.at(size_t(index)).get();
+    }
 
     // Base fields, int32 period, int32 entry count, then each entry in the modification form.
     // Loading gives every entry the message's period. Storing refuses, with
@@ -84,16 +88,14 @@ public:
     // One entry: table name, operation, index list, one value group per type that has columns
     // (type name, names, values column by column), then "NO MORE VARIABLES".
     virtual void WriteModification(CVersionArchive& ar, const CDBModification& entry) const;
-    // Reads one entry in that form; the caller owns it. A value group of an unknown type name
-    // raises CArchiveException.
-    virtual void ReadModification(CVersionArchive& ar, CDBModification*& entry, int32_t period);
+    // Reads one entry in that form. A value group of an unknown type name raises
+    // CArchiveException.
+    virtual std::unique_ptr<CDBModification> ReadModification(CVersionArchive& ar,
+                                                              int32_t period);
 
     int32_t m_period = 0;
-    // Owned entries, in the order they were added.
-    std::vector<CDBModification*> m_modifications;
-
-private:
-    void DeleteModifications();
+    // The entries, in the order they were added.
+    std::vector<std::unique_ptr<CDBModification>> m_modifications;
 };
 
 // A whole table set of one running treatment or questionnaire.
@@ -113,6 +115,6 @@ public:
     void WriteText(CStdioFile& file, const std::string& prefix) const override;
 
     int32_t m_period = 0;
-    // Owned; null only after a failed load.
-    CMultiVarTable* m_database = nullptr;
+    // Null only after a failed load.
+    std::unique_ptr<CMultiVarTable> m_database;
 };

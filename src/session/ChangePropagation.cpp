@@ -148,7 +148,7 @@ void SendChangesToClients(const CMultiVarTable& valueSet, int32_t treatmentId, i
                           const CMultiVarTable& clientTables)
 {
     if (auto message = MakeChangesForClients(valueSet, treatmentId, period, clientTables))
-        GetSessionServices().SendEventToAllClients(treatmentId, message.release());
+        GetSessionServices().SendEventToAllClients(treatmentId, std::move(message));
 }
 
 void SendAndLogChanges(const CMultiVarTable& valueSet, int32_t treatmentId, int32_t period)

@@ -117,7 +117,7 @@ void CGOrQHandler::OnAnswerBancrupt(CPlayer* player, CGESMAnswerBancrupt* event)
             tables.SetVariable(g_varShowUpFeeInvested, CValueReal(1.0), 0);
         }
     }
-    services.SendEventToClient(*player, new CGEXXChangeState(state));
+    services.SendEventToClient(*player, std::make_unique<CGEXXChangeState>(state));
     services.SetClientState(*player, state);
 }
 
@@ -154,7 +154,7 @@ void CGOrQHandler::ApplyModifications(const CGEMS_PGX_DBModify& modifyEvent)
 {
     CMultiVarTable& tables = GetDatabase();
     CVarTableContextSaver saver(tables);
-    for (const CDBModification* entry : modifyEvent.m_modifications) {
+    for (const auto& entry : modifyEvent.m_modifications) {
         CVarTable* table = tables.FindTable(entry->m_DB);
         if (!table)
             continue;
@@ -229,4 +229,7 @@ void CGOrQHandler::UpdateViews()
     tables.ClearChangeInfo();
 }
 
-void CGOrQHandler::PostSchedule() { GetSessionServices().PostEvent(new CGEMMSchedule); }
+void CGOrQHandler::PostSchedule()
+{
+    GetSessionServices().PostEvent(std::make_unique<CGEMMSchedule>());
+}

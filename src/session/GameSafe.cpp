@@ -5,6 +5,7 @@
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/Format.h"
+#include "platform/LoopThread.h"
 #include "platform/StdioFile.h"
 #include "platform/Stream.h"
 #include "protocol/GameEvent.h"
@@ -99,7 +100,7 @@ public:
                 return result;
             std::unique_ptr<CGameEvent> event;
             try {
-                event.reset(ReadGameEvent(*m_archive));
+                event = ReadGameEvent(*m_archive);
             } catch (const CArchiveException& e) {
                 if (e.m_cause == CArchiveException::endOfFile)
                     return CutOff(result, offset);
@@ -155,6 +156,7 @@ void CGameSafe::CloseQuietly()
 
 void CGameSafe::Open(const std::string& directory, const std::string& sessionName)
 {
+    VX_ASSERT_LOOP_THREAD("CGameSafe::Open");
     CloseQuietly();
     m_sessionName = sessionName;
     m_directory = directory;
@@ -221,6 +223,7 @@ bool CGameSafe::RecoverAfterFailedWrite()
 
 bool CGameSafe::WriteEvent(const CGameEvent& event)
 {
+    VX_ASSERT_LOOP_THREAD("CGameSafe::WriteEvent");
     if (event.m_transient)
         return true;
     return RunReported(m_failureShown, kWriteFailedMessage, m_path,
@@ -229,6 +232,7 @@ bool CGameSafe::WriteEvent(const CGameEvent& event)
 
 bool CGameSafe::SyncToDisk()
 {
+    VX_ASSERT_LOOP_THREAD("CGameSafe::SyncToDisk");
     if (!m_storeArchive)
         return false;
     return RunReported(m_syncFailureShown, kSyncFailedMessage, m_path, [&] {
@@ -244,6 +248,7 @@ bool CGameSafe::SyncToDisk()
 
 void CGameSafe::RestartFrom(const std::string& earlierSessionName)
 {
+    VX_ASSERT_LOOP_THREAD("CGameSafe::RestartFrom");
     const std::string earlierPath = JoinPath(m_directory, earlierSessionName + kExtension);
     // Opened before the current log is touched; stays readable even when it is the same file.
     CGameSafeInput input(earlierPath);
@@ -260,6 +265,7 @@ void CGameSafe::RestartFrom(const std::string& earlierSessionName)
 
 bool CGameSafe::Close()
 {
+    VX_ASSERT_LOOP_THREAD("CGameSafe::Close");
     if (!m_storeArchive)
         return true;
     try {

@@ -10,6 +10,9 @@
 // A flushed record survives a crash of the program; SyncToDisk makes the records written so far
 // survive a crash of the computer too (a power cut), at the points where the runtime tells a
 // client that its input is safe.
+//
+// The log is written on the user-interface thread (checked in debug builds while an event loop
+// runs).
 
 #include "platform/RuntimeClass.h"
 

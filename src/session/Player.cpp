@@ -31,12 +31,10 @@ void CPlayer::SetSubjectInfo(const CSubjectInfo& info)
     m_hasAddress = 1;
 }
 
-void CPlayer::SendEvent(CGameEvent* event)
+void CPlayer::SendEvent(std::unique_ptr<CGameEvent> event)
 {
     if (m_connection)
-        m_connection->SendEvent(event);
-    else
-        delete event;
+        m_connection->SendEvent(std::move(event));
 }
 
 // CPlayerArray

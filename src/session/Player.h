@@ -40,8 +40,8 @@ public:
     void SetQuestionnaireState(int32_t screen, const std::string& text);
     // Takes over the received address data that is given (CSubjectInfo::Merge); has address.
     void SetSubjectInfo(const CSubjectInfo& info);
-    // Hands the event to the connection for sending; without a connection it is deleted.
-    void SendEvent(CGameEvent* event);
+    // Hands the event to the connection for sending; without a connection it is dropped.
+    void SendEvent(std::unique_ptr<CGameEvent> event);
 
     int32_t GetClientIndex() const { return m_clientIndex; }
     void SetClientIndex(int32_t index) { m_clientIndex = index; }

@@ -28,11 +28,9 @@ void CGEServerSocket::OnEventsReceived()
     const uint64_t id = GetConnectionId();
     CGEHandler* handler = m_handler;
     for (CGEServerSocket* self = this; self;) {
-        CGameEvent* event = self->GetReceivedEvent();
+        std::unique_ptr<CGameEvent> event = self->GetReceivedEvent();
         if (event && handler)
-            handler->PostEvent(event);
-        else
-            delete event;
+            handler->PostEvent(std::move(event));
         self = dynamic_cast<CGEServerSocket*>(loop.FindTarget(id));
         if (self && !self->HasReceivedEvents())
             break;

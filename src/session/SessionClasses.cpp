@@ -5,5 +5,5 @@
 
 void RegisterSessionClasses()
 {
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGOrQHandler));
+    RegisterClass(VX_RUNTIME_CLASS(CGOrQHandler));
 }

@@ -13,11 +13,11 @@ public:
     CGameSafe* GetGameSafe() override { return nullptr; }
     std::string GetSessionName() const override { return {}; }
     std::string GetAddressDirectory() const override { return "."; }
-    void SendEventToClient(CPlayer&, CGameEvent* event) override { delete event; }
-    void SendEventToAllClients(int32_t, CGameEvent* event) override { delete event; }
+    void SendEventToClient(CPlayer&, std::unique_ptr<CGameEvent>) override {}
+    void SendEventToAllClients(int32_t, std::unique_ptr<CGameEvent>) override {}
     void SetClientState(CPlayer&, int32_t) override {}
     void ResendClientState(CPlayer&) override {}
-    void PostEvent(CGameEvent* event) override { delete event; }
+    void PostEvent(std::unique_ptr<CGameEvent>) override {}
     void UpdateTableWindowsOfHandler(CGOrQHandler*) override {}
     void OnHandlerEnded(CGOrQHandler&) override {}
 
@@ -37,7 +37,7 @@ ISessionServices* g_services = nullptr;
 
 void ISessionServices::SendEventCopyToClient(CPlayer& player, const CGameEvent& event)
 {
-    SendEventToClient(player, static_cast<CGameEvent*>(event.Clone()));
+    SendEventToClient(player, CloneAs(&event));
 }
 
 ISessionServices& GetSessionServices()

@@ -7,9 +7,10 @@
 // name, the working directory, and whatever it is asked to send or post is deleted.
 //
 // Everything here runs on the user-interface thread. Operations that take an event take it
-// over (they delete it when done), as sending and posting do everywhere in the runtime.
+// over, as sending and posting do everywhere in the runtime.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class CGameEvent;
@@ -33,17 +34,17 @@ public:
     // Sends the event to the client (stamped with the time and the client's index as target);
     // a failed send removes that client's connection. Nothing is sent while sending is
     // suspended (the replay of a restore).
-    virtual void SendEventToClient(CPlayer& player, CGameEvent* event) = 0;
-    // A clone of the event to every client whose treatment number is treatmentId, then the
-    // event is deleted.
-    virtual void SendEventToAllClients(int32_t treatmentId, CGameEvent* event) = 0;
+    virtual void SendEventToClient(CPlayer& player, std::unique_ptr<CGameEvent> event) = 0;
+    // A clone of the event to every client whose treatment number is treatmentId.
+    virtual void SendEventToAllClients(int32_t treatmentId,
+                                       std::unique_ptr<CGameEvent> event) = 0;
     // Sets the client's state with everything that goes with it: its "StateString" in
     // "clients", the state-reached event, the clients file and the Connection Monitor.
     virtual void SetClientState(CPlayer& player, int32_t state) = 0;
     // The client's identity and current state once more (after a reconnection).
     virtual void ResendClientState(CPlayer& player) = 0;
     // Posts the event to the server's event handler.
-    virtual void PostEvent(CGameEvent* event) = 0;
+    virtual void PostEvent(std::unique_ptr<CGameEvent> event) = 0;
     // Refreshes the open table windows of the handler's tables (of the session tables for
     // null).
     virtual void UpdateTableWindowsOfHandler(CGOrQHandler* handler) = 0;

@@ -62,7 +62,7 @@ void EEXInfoItem::CopyFrom(const EEXInfoItem& other, bool withoutChildren)
     max = other.max;
     format = other.format;
     defaultvalue = other.defaultvalue;
-    layoutValue.reset(CloneAs(other.layoutValue.get()));
+    layoutValue = CloneAs(other.layoutValue.get());
     layoutText = other.layoutText;
     for (int i = 0; i < 4; ++i)
         layoutReals[i] = other.layoutReals[i];

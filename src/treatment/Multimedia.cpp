@@ -31,7 +31,7 @@ void EEXMultimediaWindow::CopyFrom(const EEXMultimediaWindow& source, bool witho
         return;
     EEXWindow::CopyFrom(source, withoutChildren);
     URL = source.URL;
-    m_content.reset(CloneAs(source.m_content.get()));
+    m_content = CloneAs(source.m_content.get());
     startafter = source.startafter;
     volumestr = source.volumestr;
     dorepeat = source.dorepeat;

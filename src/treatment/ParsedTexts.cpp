@@ -7,7 +7,7 @@
 
 std::unique_ptr<CCalcExpression> ParseElementExpression(std::string_view text)
 {
-    return std::unique_ptr<CCalcExpression>(ParseExpression(text));
+    return ParseExpression(text);
 }
 
 std::unique_ptr<CCalcExpression> ParseConditionOrTrue(std::string_view text)
@@ -22,7 +22,7 @@ std::unique_ptr<CCalcExpression> ParseOptionalExpression(std::string_view text)
 
 std::unique_ptr<CCalcProgram> ParseElementProgram(std::string_view text)
 {
-    return std::unique_ptr<CCalcProgram>(ParseProgram(text));
+    return ParseProgram(text);
 }
 
 std::unique_ptr<CCalcProgram> NewEmptyProgram() { return std::make_unique<CCalcProgram>(); }
@@ -35,7 +35,7 @@ std::unique_ptr<CCalcProgram> ParseStoredProgram(std::string_view text)
 
 std::unique_ptr<CCalcExpression> CloneExpression(const CCalcExpression* expression)
 {
-    return std::unique_ptr<CCalcExpression>(CloneAs(expression));
+    return CloneAs(expression);
 }
 
 std::unique_ptr<CCalcProgram> CloneProgram(const CCalcProgram* program)

@@ -12,14 +12,13 @@ namespace {
 
 std::unique_ptr<EEXObject> LoadTreatmentObject(CVersionArchive& ar, const CRuntimeClass* expected)
 {
-    EEXObject* loaded = nullptr;
+    std::unique_ptr<EEXObject> object;
     try {
-        LoadObject(ar, loaded);
+        object = LoadObject(ar);
     } catch (const CInvalidArgException&) {
         // A class name that is not registered.
         ThrowDamaged("unknown class in treatment");
     }
-    std::unique_ptr<EEXObject> object(loaded);
     if (object && !object->IsKindOf(expected))
         ThrowDamaged("unexpected class in treatment");
     return object;

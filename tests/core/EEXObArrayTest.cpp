@@ -65,7 +65,7 @@ protected:
     {
         ClassRegistry().Reset();
         RegisterCoreClasses();
-        CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CCountedItem));
+        RegisterClass(VX_RUNTIME_CLASS(CCountedItem));
         CCountedItem::s_deleted.clear();
     }
     void TearDown() override { ClassRegistry().Reset(); }

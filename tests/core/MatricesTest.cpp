@@ -69,8 +69,9 @@ TEST(Matrices, RegisteredAndCreatedByName)
 {
     ClassRegistry().Reset();
     RegisterCoreClasses();
-    for (const char* name : {"CLong2DArray", "CFloat2DArray", "CDouble2DArray", "EEXObArray"}) {
-        std::unique_ptr<EEXObject> obj(CreateOrRegisterClass(name, nullptr));
+    const char* const names[] = {"CLong2DArray", "CFloat2DArray", "CDouble2DArray", "EEXObArray"};
+    for (const char* name : names) {
+        const std::unique_ptr<EEXObject> obj = CreateOrRegisterClass(name, nullptr);
         ASSERT_NE(obj, nullptr) << name;
         EXPECT_STREQ(obj->GetRuntimeClass()->m_lpszClassName, name);
     }

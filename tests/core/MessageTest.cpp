@@ -1,7 +1,13 @@
 #include "core/EEXApp.h"
 #include "core/Message.h"
+#include "platform/EventLoop.h"
+#include "platform/LoopThread.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
 
 TEST(Message, CollectorJoinsNewestFirstAndNests)
 {
@@ -102,3 +108,29 @@ TEST(AppMessages, TextsAndFormats)
     app.FormatMessage1(text, 500, "a");
     EXPECT_EQ(text, "a and %d %s");
 }
+
+#ifndef NDEBUG
+TEST(MessageDeathTest, MessagesOffTheLoopsThreadEndTheProcessInDebugBuilds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    CRecordingMessageUi ui;
+    CScopedMessageUi scope(ui);
+    const auto offTheLoopsThread = [](auto call) {
+        CManualEventLoop loop;
+        const CLoopThreadScope loopThread(loop);
+        std::thread other(call);
+        other.join();
+    };
+    EXPECT_DEATH(offTheLoopsThread([] { ShowMessage("x"); }),
+                 "ShowMessage called off the event loop's thread");
+    EXPECT_DEATH(offTheLoopsThread([] { AskQuestion("q", "A", "B"); }),
+                 "AskQuestion called off the event loop's thread");
+    // On the loop's thread the message goes through.
+    {
+        CManualEventLoop loop;
+        const CLoopThreadScope loopThread(loop);
+        ShowMessage("on the loop's thread");
+    }
+    EXPECT_EQ(ui.m_shown, std::vector<std::string>{"on the loop's thread"});
+}
+#endif

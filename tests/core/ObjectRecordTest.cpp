@@ -18,23 +18,22 @@ class CTestNode : public EEXObject {
     VX_DECLARE_CLASS(CTestNode)
 public:
     int32_t m_value = 0;
-    EEXObject* m_child = nullptr;
-    ~CTestNode() override { delete m_child; }
+    std::unique_ptr<EEXObject> m_child;
     void Serialize(CVersionArchive& ar) override
     {
         if (ar.IsStoring()) {
             ar << m_value;
-            StoreObject(ar, m_child);
+            StoreObject(ar, m_child.get());
         } else {
             ar >> m_value;
-            LoadObject(ar, m_child);
+            m_child = LoadObject(ar);
         }
     }
     EEXObject* Clone() const override
     {
         auto* c = new CTestNode;
         c->m_value = m_value;
-        c->m_child = CloneIfNotNull(m_child);
+        c->m_child = CloneIfNotNull(m_child.get());
         return c;
     }
 };
@@ -57,9 +56,9 @@ protected:
     {
         ClassRegistry().Reset();
         RegisterCoreClasses();
-        CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CTestNode));
-        CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGenParam));
-        CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CPlayer));
+        RegisterClass(VX_RUNTIME_CLASS(CTestNode));
+        RegisterClass(VX_RUNTIME_CLASS(CGenParam));
+        RegisterClass(VX_RUNTIME_CLASS(CPlayer));
     }
     void TearDown() override { ClassRegistry().Reset(); }
 
@@ -76,9 +75,7 @@ protected:
     {
         CMemoryStream stream(b);
         CVersionArchive ar(&stream, CArchive::load, version);
-        EEXObject* obj = nullptr;
-        LoadObject(ar, obj);
-        return std::unique_ptr<EEXObject>(obj);
+        return LoadObject(ar);
     }
 
     static int CauseOf(const Bytes& b, int32_t version = 0)
@@ -117,7 +114,7 @@ TEST_F(ObjectRecord, NestedRecordsRoundTrip)
 {
     CTestNode node;
     node.m_value = 5;
-    node.m_child = new EEXObject;
+    node.m_child = std::make_unique<EEXObject>();
     Bytes b = StoreRecord(&node);
     Bytes expected = NameRecord("CTestNode");
     Bytes tail = {0x05, 0x00, 0x00, 0x00};
@@ -223,9 +220,8 @@ TEST_F(ObjectRecord, DirectionErrors)
     }
     CMemoryStream out;
     CVersionArchive storing(&out, CArchive::store, 0);
-    EEXObject* obj = nullptr;
     try {
-        LoadObject(storing, obj);
+        LoadObject(storing);
         FAIL();
     } catch (const CArchiveException& e) {
         EXPECT_EQ(e.m_cause, CArchiveException::writeOnly);

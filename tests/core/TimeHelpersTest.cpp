@@ -83,12 +83,17 @@ TEST(TimeHelpers, UnconvertibleTimeAfterStartUpGivesUnknownFields)
     EXPECT_TRUE(ui.m_shown.empty());
 }
 
-TEST(TimeHelpersDeathTest, UnconvertibleTimeDuringStartUpEndsTheProgram)
+TEST(TimeHelpers, StampsSayWhetherTheTimeConverted)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    ASSERT_FALSE(IsStartUpFinished());
-    EXPECT_EXIT(FormatTimeStamp(kUnconvertible), testing::ExitedWithCode(1),
-                "Error in getting time\\. Check your system time\\.");
-    EXPECT_EXIT(FormatDateStamp(kUnconvertible), testing::ExitedWithCode(1),
-                "Error in getting time\\. Check your system time\\.");
+    CScopedTimeZone zone("UTC0");
+    bool converted = false;
+    EXPECT_EQ(FormatTimeStamp(1709816709, &converted), "240307_1305");
+    EXPECT_TRUE(converted);
+    EXPECT_EQ(FormatTimeStamp(kUnconvertible, &converted), "000000_-1-1");
+    EXPECT_FALSE(converted);
+    converted = false;
+    EXPECT_EQ(FormatDateStamp(1709816709, &converted), "240307");
+    EXPECT_TRUE(converted);
+    EXPECT_EQ(FormatDateStamp(kUnconvertible, &converted), "000000");
+    EXPECT_FALSE(converted);
 }

@@ -66,7 +66,7 @@ public:
     {
         ++m_notifications;
         while (HasReceivedEvents()) {
-            std::unique_ptr<CGameEvent> event(GetReceivedEvent());
+            std::unique_ptr<CGameEvent> event = GetReceivedEvent();
             m_received.push_back(event ? event->GetRuntimeClass()->m_lpszClassName : "null");
             if (auto* input = dynamic_cast<CGESMTestInput*>(event.get()))
                 m_values.push_back(input->m_value);
@@ -174,9 +174,9 @@ inline int CountThreads()
     return count;
 }
 
-inline CGESMTestInput* Input(int32_t value)
+inline std::unique_ptr<CGESMTestInput> Input(int32_t value)
 {
-    auto* e = new CGESMTestInput;
+    auto e = std::make_unique<CGESMTestInput>();
     e->m_value = value;
     return e;
 }
@@ -186,8 +186,8 @@ protected:
     void SetUp() override
     {
         RegisterTestEvents();
-        CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMSTestBulk));
-        CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGESMTestBulk));
+        RegisterClass(VX_RUNTIME_CLASS(CGEMSTestBulk));
+        RegisterClass(VX_RUNTIME_CLASS(CGESMTestBulk));
         ASSERT_TRUE(m_listener.Listen("127.0.0.1", 0));
         m_port = m_listener.GetLocalPort();
     }

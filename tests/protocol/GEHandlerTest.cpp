@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -25,9 +26,9 @@ public:
 
 class HandlerTest : public ::testing::Test {
 protected:
-    CGEMMTestInternal* Make(int tag, int priority = 0, int32_t owner = -2)
+    std::unique_ptr<CGEMMTestInternal> Make(int tag, int priority = 0, int32_t owner = -2)
     {
-        auto* e = new CGEMMTestInternal(priority, owner, tag);
+        auto e = std::make_unique<CGEMMTestInternal>(priority, owner, tag);
         e->m_onDelete = [this](int t) { m_deleted.insert(t); };
         e->m_onDispatch = [this](CGEHandler& h, CGEMMTestInternal& self) {
             EXPECT_EQ(&h, &m_handler);
@@ -81,9 +82,9 @@ TEST_F(HandlerTest, EventsPostedWhileHandlingWaitTheirTurn)
 // The base, a server-to-client message and any class without an operation are dropped.
 TEST_F(HandlerTest, EventsWithoutHandlingAreDroppedWithoutEffect)
 {
-    m_handler.PostEvent(new CGameEvent);
-    m_handler.PostEvent(new CGEMSTestOutput);
-    m_handler.PostEvent(new CGESMTestInput);
+    m_handler.PostEvent(std::make_unique<CGameEvent>());
+    m_handler.PostEvent(std::make_unique<CGEMSTestOutput>());
+    m_handler.PostEvent(std::make_unique<CGESMTestInput>());
     EXPECT_EQ(m_handler.m_seen,
               (std::vector<std::string>{"CGameEvent", "CGEMSTestOutput", "CGESMTestInput"}));
     EXPECT_FALSE(m_handler.m_queue->HasEvents());

@@ -14,9 +14,9 @@ namespace {
 // Events tagged for the test; every deletion is recorded.
 class QueueTest : public ::testing::Test {
 protected:
-    CGEMMTestInternal* Make(int priority, int32_t owner = -2)
+    std::unique_ptr<CGEMMTestInternal> Make(int priority, int32_t owner = -2)
     {
-        auto* e = new CGEMMTestInternal(priority, owner, m_nextTag++);
+        auto e = std::make_unique<CGEMMTestInternal>(priority, owner, m_nextTag++);
         e->m_onDelete = [this](int tag) { m_deleted.insert(tag); };
         return e;
     }
@@ -24,10 +24,8 @@ protected:
     std::vector<int> Drain(CGEQueue& queue)
     {
         std::vector<int> tags;
-        while (CGameEvent* e = queue.PopHead()) {
-            tags.push_back(static_cast<CGEMMTestInternal*>(e)->m_tag);
-            delete e;
-        }
+        while (std::unique_ptr<CGameEvent> e = queue.PopHead())
+            tags.push_back(static_cast<CGEMMTestInternal*>(e.get())->m_tag);
         return tags;
     }
     int m_nextTag = 0;
@@ -96,18 +94,19 @@ TEST_F(QueueTest, HeadOperationsAndOwnership)
     EXPECT_FALSE(queue.HasEvents());
     EXPECT_EQ(queue.PeekHead(), nullptr);
     EXPECT_EQ(queue.PopHead(), nullptr);
-    queue.DropHead();  // nothing to drop
 
-    CGameEvent* first = Make(-1);
-    queue.Append(first);
+    std::unique_ptr<CGEMMTestInternal> made = Make(-1);
+    const CGameEvent* first = made.get();
+    queue.Append(std::move(made));
     queue.Append(Make(1));  // Append ignores priority
     queue.Insert(nullptr);  // ignored
     EXPECT_TRUE(queue.HasEvents());
     EXPECT_EQ(queue.PeekHead(), first);
     EXPECT_EQ(queue.PeekHead(), first);
-    queue.DropHead();  // leaves the event to the caller
+    std::unique_ptr<CGameEvent> taken = queue.PopHead();  // handed to the caller
+    EXPECT_EQ(taken.get(), first);
     EXPECT_TRUE(m_deleted.empty());
-    delete first;
+    taken.reset();
     EXPECT_EQ(m_deleted, std::set<int>{0});
 
     // A receive queue records a null record as a null entry.
@@ -119,7 +118,7 @@ TEST_F(QueueTest, HeadOperationsAndOwnership)
         other.Append(Make(0));
     }
     EXPECT_EQ(m_deleted, (std::set<int>{0, 3, 4}));
-    std::unique_ptr<CGameEvent> one(queue.PopHead());
+    std::unique_ptr<CGameEvent> one = queue.PopHead();
     EXPECT_EQ(static_cast<CGEMMTestInternal*>(one.get())->m_tag, 1);
     EXPECT_EQ(queue.PopHead(), nullptr);  // the null entry
     EXPECT_TRUE(queue.HasEvents());
@@ -146,11 +145,11 @@ TEST(GEQueueThreads, ProducersAndConsumerShareTheQueue)
     for (int p = 0; p < kProducers; ++p) {
         producers.emplace_back([&queue, p] {
             for (int i = 0; i < kPerProducer; ++i) {
-                auto* e = new CGEMMTestInternal(0, -2, p * kPerProducer + i);
+                auto e = std::make_unique<CGEMMTestInternal>(0, -2, p * kPerProducer + i);
                 if (i % 2)
-                    queue.Append(e);
+                    queue.Append(std::move(e));
                 else
-                    queue.Insert(e);
+                    queue.Insert(std::move(e));
             }
         });
     }
@@ -159,7 +158,7 @@ TEST(GEQueueThreads, ProducersAndConsumerShareTheQueue)
     bool ordered = true;
     std::thread consumer([&] {
         while (taken < kProducers * kPerProducer) {
-            std::unique_ptr<CGameEvent> e(queue.PopHead());
+            std::unique_ptr<CGameEvent> e = queue.PopHead();
             if (!e) {
                 std::this_thread::yield();
                 continue;

@@ -2,6 +2,7 @@
 
 #include "core/Message.h"
 #include "platform/Format.h"
+#include "platform/LoopThread.h"
 #include "protocol/ConnectionShortage.h"
 
 #include <gtest/gtest.h>
@@ -53,11 +54,11 @@ TEST_F(GESocketTest, EventsTravelBothWaysInOrder)
 
     for (int32_t v : {5, -1, 7})
         client.SendEvent(Input(v));
-    auto* both = new CGEXXTestBoth;
+    auto both = std::make_unique<CGEXXTestBoth>();
     both->target = 3;
-    server.SendEvent(new CGEMSTestOutput);
-    server.SendEvent(both);
-    client.SendEvent(new CGEXXTestBoth);
+    server.SendEvent(std::make_unique<CGEMSTestOutput>());
+    server.SendEvent(std::move(both));
+    client.SendEvent(std::make_unique<CGEXXTestBoth>());
 
     ASSERT_TRUE(RunUntil([&] { return server.m_received.size() == 4 && client.m_received.size() == 2; }));
     EXPECT_EQ(server.m_received,
@@ -74,7 +75,7 @@ TEST_F(GESocketTest, EachRecordIsOnTheWireAtOnceInTheNetworkForm)
 {
     CSocket client;
     auto connection = Serve(client);
-    auto* first = new CGEMSTestOutput;
+    auto first = std::make_unique<CGEMSTestOutput>();
     first->time = 0x01020304;
     first->target = 2;
     first->treatmentNumber = 1;
@@ -83,14 +84,14 @@ TEST_F(GESocketTest, EachRecordIsOnTheWireAtOnceInTheNetworkForm)
     const Bytes expected = {0, 15, 'C', 'G', 'E', 'M', 'S', 'T', 'e', 's', 't', 'O', 'u', 't',
                             'p', 'u', 't', 0x0A, 0x00, 0x00, 0x80, 0x04, 0x03, 0x02, 0x01, 0,
                             0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
-    ASSERT_EQ(Record(first), expected);
-    connection->SendEvent(first);
+    ASSERT_EQ(Record(first.get()), expected);
+    connection->SendEvent(std::move(first));
     // Only this record is waiting: it arrives without more data behind it.
     EXPECT_EQ(ReceiveRaw(client, expected.size()), expected);
 
-    auto* second = new CGEXXTestBoth;
-    Bytes secondBytes = Record(second);
-    connection->SendEvent(second);
+    auto second = std::make_unique<CGEXXTestBoth>();
+    Bytes secondBytes = Record(second.get());
+    connection->SendEvent(std::move(second));
     EXPECT_EQ(ReceiveRaw(client, secondBytes.size()), secondBytes);
 }
 
@@ -98,21 +99,21 @@ TEST_F(GESocketTest, NullEventsAreSkippedQuietlyAndStrandNothing)
 {
     CSocket client;
     auto connection = Serve(client);
-    auto* a = new CGEMSTestOutput;
-    auto* b = new CGEXXTestBoth;
-    Bytes expected = Record(a);
-    Bytes bBytes = Record(b);
+    auto a = std::make_unique<CGEMSTestOutput>();
+    auto b = std::make_unique<CGEXXTestBoth>();
+    Bytes expected = Record(a.get());
+    Bytes bBytes = Record(b.get());
     expected.insert(expected.end(), bBytes.begin(), bBytes.end());
-    connection->SendEvent(a);
-    connection->SendEvent(b);
+    connection->SendEvent(std::move(a));
+    connection->SendEvent(std::move(b));
     connection->SendEvent(nullptr);
     EXPECT_EQ(ReceiveRaw(client, expected.size()), expected);
 
     // Events sent right behind the null are never stranded.
     for (int round = 0; round < 20; ++round) {
-        auto* c = new CGEMSTestOutput;
-        Bytes cBytes = Record(c);
-        connection->SendEvent(c);
+        auto c = std::make_unique<CGEMSTestOutput>();
+        Bytes cBytes = Record(c.get());
+        connection->SendEvent(std::move(c));
         connection->SendEvent(nullptr);
         ASSERT_EQ(ReceiveRaw(client, cBytes.size()), cBytes) << round;
     }
@@ -153,9 +154,9 @@ TEST_F(GESocketTest, PeerClosingGivesExactlyOneClosedNotification)
     // stay queued and are deleted unsent with the connection.
     int deleted = 0;
     for (int tag = 0; tag < 3; ++tag) {
-        auto* e = new CGEMMTestInternal(0, -2, tag);
+        auto e = std::make_unique<CGEMMTestInternal>(0, -2, tag);
         e->m_onDelete = [&](int) { ++deleted; };
-        connection->SendEvent(e);
+        connection->SendEvent(std::move(e));
     }
     connection->Disconnect();
     m_loop.RunPending();
@@ -164,6 +165,29 @@ TEST_F(GESocketTest, PeerClosingGivesExactlyOneClosedNotification)
     connection.reset();
     EXPECT_EQ(deleted, 3);
 }
+
+#ifndef NDEBUG
+TEST_F(GESocketTest, SendingOffTheLoopsThreadEndsTheProcessInDebugBuilds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    CSocket client;
+    auto connection = Serve(client);
+    EXPECT_DEATH(
+        {
+            const CLoopThreadScope loopThread(m_loop);
+            std::thread other(
+                [&] { connection->SendEvent(std::make_unique<CGEMSTestOutput>()); });
+            other.join();
+        },
+        "CGESocket::SendEvent called off the event loop's thread");
+    // On the loop's thread the event goes out.
+    const CLoopThreadScope loopThread(m_loop);
+    auto event = std::make_unique<CGEMSTestOutput>();
+    const Bytes bytes = Record(event.get());
+    connection->SendEvent(std::move(event));
+    EXPECT_EQ(ReceiveRaw(client, bytes.size()), bytes);
+}
+#endif
 
 TEST_F(GESocketTest, DisconnectEndsTheConnectionOnceAndThePeerSeesTheEnd)
 {
@@ -222,9 +246,9 @@ TEST_F(GESocketTest, DamagedOrRefusedInputClosesOnlyThatConnection)
         // The other connection goes on both ways.
         SendRaw(goodClient, goodRecord);
         ASSERT_TRUE(RunUntil([&] { return goodConnection->m_values.size() == 1; }));
-        auto* reply = new CGEMSTestOutput;
-        Bytes replyBytes = Record(reply);
-        goodConnection->SendEvent(reply);
+        auto reply = std::make_unique<CGEMSTestOutput>();
+        Bytes replyBytes = Record(reply.get());
+        goodConnection->SendEvent(std::move(reply));
         EXPECT_EQ(ReceiveRaw(goodClient, replyBytes.size()), replyBytes);
         EXPECT_EQ(goodConnection->m_closed, 0);
         EXPECT_TRUE(goodConnection->IsConnected());
@@ -238,9 +262,9 @@ TEST_F(GESocketTest, DestroyingAConnectionStopsItsWorkWhereverItWaits)
     {
         CSocket client;
         auto connection = Serve(client);
-        auto* e = new CGEMSTestOutput;
-        Bytes bytes = Record(e);
-        connection->SendEvent(e);
+        auto e = std::make_unique<CGEMSTestOutput>();
+        Bytes bytes = Record(e.get());
+        connection->SendEvent(std::move(e));
         EXPECT_EQ(ReceiveRaw(client, bytes.size()), bytes);
         connection.reset();
         uint8_t b;
@@ -253,9 +277,9 @@ TEST_F(GESocketTest, DestroyingAConnectionStopsItsWorkWhereverItWaits)
         CSocket client;
         auto connection = Serve(client);
         for (int i = 0; i < 16; ++i) {
-            auto* bulk = new CGEMSTestBulk;
+            auto bulk = std::make_unique<CGEMSTestBulk>();
             bulk->m_payload.assign(1u << 20, char('a' + i));
-            connection->SendEvent(bulk);
+            connection->SendEvent(std::move(bulk));
         }
         connection.reset();
         m_loop.RunPending();
@@ -304,10 +328,10 @@ TEST_F(GESocketTest, APeerThatStopsReadingIsGivenUpAtTheBoundOfUnsentEvents)
         connection->SetMaxUnsent(kBound);
         Bytes expected;
         for (size_t i = 0; i < kBound - 1; ++i) {
-            auto* e = new CGEMSTestOutput;
-            Bytes record = Record(e);
+            auto e = std::make_unique<CGEMSTestOutput>();
+            Bytes record = Record(e.get());
             expected.insert(expected.end(), record.begin(), record.end());
-            connection->SendEvent(e);
+            connection->SendEvent(std::move(e));
         }
         EXPECT_EQ(ReceiveRaw(client, expected.size()), expected);
         EXPECT_TRUE(connection->IsConnected());
@@ -319,9 +343,9 @@ TEST_F(GESocketTest, APeerThatStopsReadingIsGivenUpAtTheBoundOfUnsentEvents)
     connection->SetMaxUnsent(kBound);
     for (int i = 0; i < 100000 && connection->IsConnected(); ++i) {
         ASSERT_LE(connection->GetUnsentCount(), kBound);
-        auto* bulk = new CGEMSTestBulk;
+        auto bulk = std::make_unique<CGEMSTestBulk>();
         bulk->m_payload.assign(64 * 1024, 'b');
-        connection->SendEvent(bulk);
+        connection->SendEvent(std::move(bulk));
     }
     EXPECT_FALSE(connection->IsConnected());
     ASSERT_TRUE(RunUntil([&] { return connection->m_closed == 1; }));
@@ -360,10 +384,10 @@ TEST_F(GESocketTest, RecordsAreDeliveredWholeWhateverPiecesTheyArriveIn)
     Bytes stream;
     auto add = [&](const Bytes& record) { stream.insert(stream.end(), record.begin(), record.end()); };
     for (int32_t v : {1, 2}) {
-        add(Record(std::unique_ptr<CGESMTestInput>(Input(v)).get()));
+        add(Record(Input(v).get()));
         add(Record(v == 1 ? &longRecord : &middleRecord));
     }
-    add(Record(std::unique_ptr<CGESMTestInput>(Input(3)).get()));
+    add(Record(Input(3).get()));
 
     // Pieces of one byte up to more than a read takes, each sent on its own.
     std::thread writer([&] {
@@ -430,7 +454,7 @@ TEST_F(GESocketTest, ManyConnectionsAreServedByOneThread)
 
     // Every connection reads and writes on its own.
     for (int i = 0; i < kConnections; ++i)
-        SendRaw(clients[size_t(i)], Record(std::unique_ptr<CGESMTestInput>(Input(i)).get()));
+        SendRaw(clients[size_t(i)], Record(Input(i).get()));
     ASSERT_TRUE(RunUntil([&] {
         for (auto& connection : connections)
             if (connection->m_values.empty())
@@ -439,9 +463,9 @@ TEST_F(GESocketTest, ManyConnectionsAreServedByOneThread)
     }));
     for (int i = 0; i < kConnections; ++i) {
         EXPECT_EQ(connections[size_t(i)]->m_values, (std::vector<int32_t>{i}));
-        auto* reply = new CGEMSTestOutput;
+        auto reply = std::make_unique<CGEMSTestOutput>();
         reply->target = i;
-        connections[size_t(i)]->SendEvent(reply);
+        connections[size_t(i)]->SendEvent(std::move(reply));
     }
     for (int i = 0; i < kConnections; ++i) {
         CGEMSTestOutput expected;
@@ -478,16 +502,16 @@ TEST_F(GESocketTest, AnEventThatCannotBeWrittenEndsOnlyItsConnectionAfterTheReco
         auto goodConnection = Serve(goodClient);
         auto badConnection = Serve(badClient);
 
-        auto* before = new CGEMSTestOutput;
-        Bytes beforeBytes = Record(before);
+        auto before = std::make_unique<CGEMSTestOutput>();
+        Bytes beforeBytes = Record(before.get());
         int deleted = 0;
-        auto* behind = new CGEMMTestInternal(0, -2, 1);
+        auto behind = std::make_unique<CGEMMTestInternal>(0, -2, 1);
         behind->m_onDelete = [&](int) { ++deleted; };
-        badConnection->SendEvent(before);
-        badConnection->SendEvent(new CGEMSTestUnwritable(c.outOfMemory));
-        badConnection->SendEvent(behind);
+        badConnection->SendEvent(std::move(before));
+        badConnection->SendEvent(std::make_unique<CGEMSTestUnwritable>(c.outOfMemory));
+        badConnection->SendEvent(std::move(behind));
         // Twice, to see that it is told once.
-        badConnection->SendEvent(new CGEMSTestUnwritable(c.outOfMemory));
+        badConnection->SendEvent(std::make_unique<CGEMSTestUnwritable>(c.outOfMemory));
 
         ASSERT_TRUE(RunUntil([&] { return badConnection->m_closed > 0; }));
         EXPECT_FALSE(badConnection->IsConnected());
@@ -496,11 +520,11 @@ TEST_F(GESocketTest, AnEventThatCannotBeWrittenEndsOnlyItsConnectionAfterTheReco
         EXPECT_EQ(ui.m_shown, c.told);
         EXPECT_EQ(deleted, 0);
 
-        SendRaw(goodClient, Record(std::unique_ptr<CGESMTestInput>(Input(4)).get()));
+        SendRaw(goodClient, Record(Input(4).get()));
         ASSERT_TRUE(RunUntil([&] { return goodConnection->m_values.size() == 1; }));
-        auto* reply = new CGEMSTestOutput;
-        Bytes replyBytes = Record(reply);
-        goodConnection->SendEvent(reply);
+        auto reply = std::make_unique<CGEMSTestOutput>();
+        Bytes replyBytes = Record(reply.get());
+        goodConnection->SendEvent(std::move(reply));
         EXPECT_EQ(ReceiveRaw(goodClient, replyBytes.size()), replyBytes);
         EXPECT_TRUE(goodConnection->IsConnected());
         badConnection.reset();
@@ -521,7 +545,7 @@ TEST_F(GESocketTest, AConnectionThatCannotBeServedClosesAndTheExperimenterIsTold
     {
         CTestConnection served(m_loop, std::move(servers[3]));
         served.Start();
-        SendRaw(clients[3], Record(std::unique_ptr<CGESMTestInput>(Input(7)).get()));
+        SendRaw(clients[3], Record(Input(7).get()));
         ASSERT_TRUE(RunUntil([&] { return served.m_values.size() == 1; }));
         clients[3].Close();
         ASSERT_TRUE(RunUntil([&] { return served.m_closed == 1; }));
@@ -553,7 +577,7 @@ TEST_F(GESocketTest, AConnectionThatCannotBeServedClosesAndTheExperimenterIsTold
     // With descriptors again, the next connection is served.
     CTestConnection served(m_loop, std::move(servers[2]));
     served.Start();
-    SendRaw(clients[2], Record(std::unique_ptr<CGESMTestInput>(Input(8)).get()));
+    SendRaw(clients[2], Record(Input(8).get()));
     ASSERT_TRUE(RunUntil([&] { return served.m_values.size() == 1; }));
     EXPECT_EQ(served.m_values[0], 8);
     EXPECT_EQ(ui.m_shown.size(), 1u);

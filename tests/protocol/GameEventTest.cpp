@@ -149,8 +149,7 @@ TEST_F(GameEventTest, RecordsComeBackInOrderWithoutTheUnstoredFields)
         CMemoryStream stream(bytes);
         CVersionArchive ar(&stream, CArchive::load, 46);
         auto read = [&] {
-            return std::unique_ptr<CGameEvent>(checked ? ReadGameEvent(ar, ~0u)
-                                                       : ReadGameEvent(ar));
+            return checked ? ReadGameEvent(ar, ~0u) : ReadGameEvent(ar);
         };
         auto a = read();
         auto b = read();
@@ -216,7 +215,7 @@ TEST_F(GameEventTest, StoreAndLoadRefuseTheWrongArchiveDirection)
     CVersionArchive storing(&out, CArchive::store, 0);
     for (bool checked : {false, true}) {
         try {
-            delete (checked ? ReadGameEvent(storing, kEventsFromClient) : ReadGameEvent(storing));
+            (void)(checked ? ReadGameEvent(storing, kEventsFromClient) : ReadGameEvent(storing));
             FAIL();
         } catch (const CArchiveException& ex) {
             EXPECT_EQ(ex.m_cause, CArchiveException::writeOnly);
@@ -250,7 +249,7 @@ TEST_F(GameEventTest, DamagedRecordsEndInAnArchiveError)
             CMemoryStream stream(c.bytes);
             CVersionArchive ar(&stream, CArchive::load, 0);
             EXPECT_THROW(
-                delete (checked ? ReadGameEvent(ar, ~0u) : ReadGameEvent(ar)), CArchiveException);
+                (void)(checked ? ReadGameEvent(ar, ~0u) : ReadGameEvent(ar)), CArchiveException);
         }
     }
 }
@@ -300,7 +299,7 @@ TEST_F(GameEventTest, ReaderRefusesEventsOfAForbiddenDirection)
                     CMemoryStream in(record);
                     CVersionArchive inAr(&in, CArchive::load, 0);
                     try {
-                        delete ReadGameEvent(inAr, mask);
+                        (void)ReadGameEvent(inAr, mask);
                         ADD_FAILURE() << "accepted";
                     } catch (const CArchiveException& ex) {
                         EXPECT_EQ(ex.m_cause, CArchiveException::badClass);

@@ -73,7 +73,7 @@ protected:
         for (size_t n = 0; n < record.size(); ++n) {
             CMemoryStream stream(Bytes(record.begin(), record.begin() + std::ptrdiff_t(n)));
             CVersionArchive ar(&stream, CArchive::load, 0);
-            EXPECT_THROW(delete ReadGameEvent(ar), CArchiveException) << "length " << n;
+            EXPECT_THROW(ReadGameEvent(ar), CArchiveException) << "length " << n;
         }
     }
 };

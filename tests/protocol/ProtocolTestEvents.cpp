@@ -14,8 +14,8 @@ void RegisterTestEvents()
     ClassRegistry().Reset();
     RegisterCoreClasses();
     RegisterProtocolClasses();
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGESMTestInput));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMSTestOutput));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEXXTestBoth));
-    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGEMMTestInternal));
+    RegisterClass(VX_RUNTIME_CLASS(CGESMTestInput));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMSTestOutput));
+    RegisterClass(VX_RUNTIME_CLASS(CGEXXTestBoth));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMMTestInternal));
 }

@@ -231,7 +231,7 @@ TEST_F(TableMessages, ReplaceCarriesItsOwnCopyOfTheSet)
 
     auto message = std::make_unique<CGEMS_PGX_DBReplace>(4, 2, tables);
     message->time = 1;
-    EXPECT_NE(message->m_database, &tables);
+    EXPECT_NE(message->m_database.get(), &tables);
     const Bytes record = Record(
         "CGEMS_PGX_DBReplace",
         Concat({BaseFields(1, -1, 4, -2), I32(2), SerializedFields(tables)}));

@@ -13,7 +13,7 @@ std::vector<std::string> Describe(const CGEMS_PGX_DBModify& message)
 {
     static const char* const kOperations[] = {"?", "add", "change", "table"};
     std::vector<std::string> lines;
-    for (const CDBModification* entry : message.m_modifications) {
+    for (const auto& entry : message.m_modifications) {
         std::string line = entry->m_DB + " " + kOperations[entry->m_operation] + " [";
         for (int i = 0; i < entry->m_recordIndices.GetSize(); ++i)
             line += (i ? "," : "") + std::to_string(entry->m_recordIndices.GetAt(i));

@@ -389,7 +389,7 @@ TEST_F(ClientMatcher, AStateTextComesFromTheHandlerOrTheBaseNames)
     EXPECT_EQ(player.GetHasAddress(), 1);
 
     // Without a connection an event is dropped.
-    player.SendEvent(new CGameEvent);
+    player.SendEvent(std::make_unique<CGameEvent>());
 }
 
 } // namespace

@@ -259,8 +259,10 @@ TEST_F(GOrQHandler, ReplayAppliesChangeListsAndWholeTableSets)
     EXPECT_EQ(tables.FindTable("t")->GetRecordCount(), 0);
 
     CMultiVarTable set;
-    set.InsertTable("t", new CVarTable(ValuesTable({{5, "e"}})));
-    set.InsertTable("other", new CVarTable("other"));
+    auto t = std::make_unique<CVarTable>(ValuesTable({{5, "e"}}));
+    auto other = std::make_unique<CVarTable>("other");
+    set.InsertTable("t", t);
+    set.InsertTable("other", other);
     CGEMS_PGX_DBReplace replace(1, 0, set);
     handler.MergeDatabase(replace);
     ASSERT_EQ(tables.FindTable("t")->GetRecordCount(), 1);

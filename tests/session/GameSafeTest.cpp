@@ -3,11 +3,14 @@
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
 #include "core/Message.h"
+#include "platform/EventLoop.h"
 #include "platform/Format.h"
+#include "platform/LoopThread.h"
 #include "protocol/TableMessages.h"
 #include "session/GameSafe.h"
 
 #include <csignal>
+#include <thread>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -378,3 +381,27 @@ TEST_F(GameSafe, AFailedWriteIsReportedAndLeavesNoHalfRecord)
 }
 
 } // namespace
+
+#ifndef NDEBUG
+using GameSafeDeathTest = GameSafe;
+
+TEST_F(GameSafeDeathTest, WritingOffTheLoopsThreadEndsTheProcessInDebugBuilds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    CGameSafe log;
+    log.Open(m_dir.Path(), "s");
+    EXPECT_DEATH(
+        {
+            CManualEventLoop loop;
+            const CLoopThreadScope loopThread(loop);
+            std::thread other([&] { log.WriteEvent(*Modify(9, 1, 2)); });
+            other.join();
+        },
+        "CGameSafe::WriteEvent called off the event loop's thread");
+    // Nothing of the record reached the log; on the loop's thread the write goes through.
+    EXPECT_EQ(LogBytes("s"), I32(46));
+    CManualEventLoop loop;
+    const CLoopThreadScope loopThread(loop);
+    EXPECT_TRUE(log.WriteEvent(*Modify(9, 1, 2)));
+}
+#endif

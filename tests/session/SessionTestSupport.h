@@ -54,29 +54,24 @@ public:
     std::string GetAddressDirectory() const override { return m_addressDirectory; }
 
     // Records a clone; with m_deliver the event goes on to the player's connection.
-    void SendEventToClient(CPlayer& player, CGameEvent* event) override
+    void SendEventToClient(CPlayer& player, std::unique_ptr<CGameEvent> event) override
     {
         event->target = player.GetClientIndex();
-        m_sent.push_back({player.GetClientIndex(),
-                          std::unique_ptr<CGameEvent>(static_cast<CGameEvent*>(event->Clone()))});
+        m_sent.push_back({player.GetClientIndex(), CloneAs(event.get())});
         if (m_deliver)
-            player.SendEvent(event);
-        else
-            delete event;
+            player.SendEvent(std::move(event));
     }
-    void SendEventToAllClients(int32_t treatmentId, CGameEvent* event) override
+    void SendEventToAllClients(int32_t treatmentId, std::unique_ptr<CGameEvent> event) override
     {
-        std::unique_ptr<CGameEvent> owned(event);
         if (m_onSendToAll)
             m_onSendToAll(treatmentId, *event);
-        m_sentToAll.push_back({treatmentId, std::unique_ptr<CGameEvent>(
-                                                static_cast<CGameEvent*>(event->Clone()))});
+        m_sentToAll.push_back({treatmentId, CloneAs(event.get())});
         if (!m_matcher)
             return;
         for (int i = 0; i < m_matcher->GetPlayerCount(); ++i) {
             CPlayer* player = m_matcher->GetPlayers().GetAt(i);
             if (player->GetTreatmentNumber() == treatmentId)
-                SendEventToClient(*player, static_cast<CGameEvent*>(event->Clone()));
+                SendEventToClient(*player, CloneAs(event.get()));
         }
     }
     void SetClientState(CPlayer& player, int32_t state) override
@@ -88,7 +83,10 @@ public:
     {
         m_resent.push_back(player.GetClientIndex());
     }
-    void PostEvent(CGameEvent* event) override { m_posted.emplace_back(event); }
+    void PostEvent(std::unique_ptr<CGameEvent> event) override
+    {
+        m_posted.push_back(std::move(event));
+    }
     void UpdateTableWindowsOfHandler(CGOrQHandler* handler) override
     {
         m_windowUpdates.push_back(handler);

@@ -41,12 +41,12 @@ std::unique_ptr<EEXInfoItem> FullItem()
     item->format = "!radio: 1=\"low\"; 2=\"high\";";
     item->defaultvalue = "1";
     item->eventtime = "TimePrice";
-    item->layoutValue.reset(CreateValue(kTypeReal));
+    item->layoutValue = CreateValue(kTypeReal);
     item->layoutText = "low";
     item->layoutReals[2] = 0.5;
     item->layoutKind = layoutKindRadio;
     item->layoutValueType = kTypeReal;
-    item->optionValues.Add(CreateValue(kTypeInt));
+    item->optionValues.Add(CreateValue(kTypeInt).release());
     item->optionValueTexts = {"1", "2"};
     item->optionLabels = {"low", "high"};
     item->m_checkers.Add(std::make_unique<EEXChecker>())->message = "no";

@@ -2,8 +2,8 @@
 
 #include "core/LetterSet.h"
 #include "core/NumberText.h"
-#include "platform/Clock.h"
 #include "platform/Encoding.h"
+#include "platform/LoopThread.h"
 
 #include <cmath>
 #include <cstddef>
@@ -105,7 +105,7 @@ double Absolute(double x) { return x > 0.0 ? x : -x; }
 
 double Pi() { return 4.0 * std::atan(1.0); }
 
-double GetTimeSeconds() { return double(GetMonotonicMilliseconds()) / 1000.0; }
+double GetTimeSeconds() { return double(GetLoopMilliseconds()) / 1000.0; }
 
 double Divide(double x, double y, bool checkMode)
 {

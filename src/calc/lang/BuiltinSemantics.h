@@ -31,7 +31,7 @@ double Min(double x, double y);
 double Absolute(double x);
 // 4 * atan(1).
 double Pi();
-// Seconds on the monotonic clock of the computer, with milliseconds.
+// Seconds on the clock of the language (GetLoopMilliseconds), with milliseconds.
 double GetTimeSeconds();
 // x / y (infinity or not-a-number for a zero divisor); in check mode a zero divisor gives x.
 double Divide(double x, double y, bool checkMode = false);
@@ -43,18 +43,28 @@ double DecimalLog(double x, bool checkMode = false);
 // A single-precision number widened to double, rounded at its 7th significant digit.
 double RoundFloatToDouble(float f);
 
-// The comparison by comparison code: 0 "<", 1 "<=", 2 "==", 3 "!=", 4 ">=", 5 ">"; any other
-// code is true. "!=" is the negation of "==", so with not-a-number only "!=" holds.
+// The comparison codes, as the comparison nodes store them.
+enum EComparison : int32_t {
+    kCompareLess = 0,            // "<"
+    kCompareLessOrEqual = 1,     // "<="
+    kCompareEqual = 2,           // "=="
+    kCompareNotEqual = 3,        // "!="
+    kCompareGreaterOrEqual = 4,  // ">="
+    kCompareGreater = 5          // ">"
+};
+
+// The comparison by comparison code (EComparison); any other code is true. "!=" is the
+// negation of "==", so with not-a-number only "!=" holds.
 template <class T>
 bool CompareByCode(int32_t code, const T& a, const T& b)
 {
     switch (code) {
-    case 0: return a < b;
-    case 1: return a <= b;
-    case 2: return a == b;
-    case 3: return !(a == b);
-    case 4: return a >= b;
-    case 5: return a > b;
+    case kCompareLess: return a < b;
+    case kCompareLessOrEqual: return a <= b;
+    case kCompareEqual: return a == b;
+    case kCompareNotEqual: return !(a == b);
+    case kCompareGreaterOrEqual: return a >= b;
+    case kCompareGreater: return a > b;
     default: return true;
     }
 }

@@ -6,26 +6,22 @@
 #include "calc/lang/CalcExpression.h"
 #include "calc/lang/PrecompiledExpression.h"
 
-inline CPrecompiledRealExpression* CompileRealOf(const CCalcExpression* child,
-                                                 CMultiVarTable& tables)
+inline CPrecompiledRealPtr CompileRealOf(const CCalcExpression* child, CMultiVarTable& tables)
 {
     return child ? child->CompileReal(tables) : nullptr;
 }
 
-inline CPrecompiledStringExpression* CompileStringOf(const CCalcExpression* child,
-                                                     CMultiVarTable& tables)
+inline CPrecompiledStringPtr CompileStringOf(const CCalcExpression* child, CMultiVarTable& tables)
 {
     return child ? child->CompileString(tables) : nullptr;
 }
 
-inline CPrecompiledBooleanExpression* CompileBooleanOf(const CCalcExpression* child,
-                                                       CMultiVarTable& tables)
+inline CPrecompiledBooleanPtr CompileBooleanOf(const CCalcExpression* child, CMultiVarTable& tables)
 {
     return child ? child->CompileBoolean(tables) : nullptr;
 }
 
-inline CPrecompiledColorExpression* CompileColorOf(const CCalcExpression* child,
-                                                   CMultiVarTable& tables)
+inline CPrecompiledColorPtr CompileColorOf(const CCalcExpression* child, CMultiVarTable& tables)
 {
     return child ? child->CompileColor(tables) : nullptr;
 }
@@ -33,7 +29,7 @@ inline CPrecompiledColorExpression* CompileColorOf(const CCalcExpression* child,
 // The compile operations by result type, for code that compiles in a type it is given.
 struct CCompileReal {
     using Result = CPrecompiledRealExpression;
-    static Result* Of(const CCalcExpression* child, CMultiVarTable& tables)
+    static std::unique_ptr<Result> Of(const CCalcExpression* child, CMultiVarTable& tables)
     {
         return CompileRealOf(child, tables);
     }
@@ -41,7 +37,7 @@ struct CCompileReal {
 
 struct CCompileString {
     using Result = CPrecompiledStringExpression;
-    static Result* Of(const CCalcExpression* child, CMultiVarTable& tables)
+    static std::unique_ptr<Result> Of(const CCalcExpression* child, CMultiVarTable& tables)
     {
         return CompileStringOf(child, tables);
     }
@@ -49,7 +45,7 @@ struct CCompileString {
 
 struct CCompileBoolean {
     using Result = CPrecompiledBooleanExpression;
-    static Result* Of(const CCalcExpression* child, CMultiVarTable& tables)
+    static std::unique_ptr<Result> Of(const CCalcExpression* child, CMultiVarTable& tables)
     {
         return CompileBooleanOf(child, tables);
     }
@@ -57,7 +53,7 @@ struct CCompileBoolean {
 
 struct CCompileColor {
     using Result = CPrecompiledColorExpression;
-    static Result* Of(const CCalcExpression* child, CMultiVarTable& tables)
+    static std::unique_ptr<Result> Of(const CCalcExpression* child, CMultiVarTable& tables)
     {
         return CompileColorOf(child, tables);
     }
@@ -69,11 +65,10 @@ struct CCompileColor {
 // does not exist yet when compiling, a tree that was not checked) is left to the tree
 // evaluation, which sees it as it is when the code runs.
 template <class TNode, class TDefault>
-auto CompiledOrDefault(TNode* node, TDefault defaultForm) -> decltype(defaultForm())
+auto CompiledOrDefault(std::unique_ptr<TNode> node, TDefault defaultForm) -> decltype(defaultForm())
 {
     if (node->HasOperands())
         return node;
-    delete node;
     return defaultForm();
 }
 

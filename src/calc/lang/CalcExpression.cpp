@@ -91,29 +91,37 @@ void CCalcExpression::CollectVariables(CMultiVarTable&, CMultiVarTable&) const {
 // The Default wrappers: a node without a typed form of its own runs through the tree
 // interpreter, when its type in this context is the wanted one.
 
-CPrecompiledRealExpression* CCalcExpression::CompileReal(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledRealExpression>
+CCalcExpression::CompileReal(CMultiVarTable& tables) const
 {
     const int32_t type = GetType(tables);
-    return type == kTypeReal || type == kTypeInt ? new CPrecompiledRealExpressionDefault(*this)
-                                                 : nullptr;
+    return type == kTypeReal || type == kTypeInt
+               ? std::make_unique<CPrecompiledRealExpressionDefault>(*this)
+               : nullptr;
 }
 
-CPrecompiledStringExpression* CCalcExpression::CompileString(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledStringExpression>
+CCalcExpression::CompileString(CMultiVarTable& tables) const
 {
-    return GetType(tables) == kTypeString ? new CPrecompiledStringExpressionDefault(*this)
-                                          : nullptr;
+    return GetType(tables) == kTypeString
+               ? std::make_unique<CPrecompiledStringExpressionDefault>(*this)
+               : nullptr;
 }
 
-CPrecompiledColorExpression* CCalcExpression::CompileColor(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledColorExpression>
+CCalcExpression::CompileColor(CMultiVarTable& tables) const
 {
-    return GetType(tables) == kTypeColor ? new CPrecompiledColorExpressionDefault(*this)
-                                         : nullptr;
+    return GetType(tables) == kTypeColor
+               ? std::make_unique<CPrecompiledColorExpressionDefault>(*this)
+               : nullptr;
 }
 
-CPrecompiledBooleanExpression* CCalcExpression::CompileBoolean(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledBooleanExpression>
+CCalcExpression::CompileBoolean(CMultiVarTable& tables) const
 {
-    return GetType(tables) == kTypeBoolean ? new CPrecompiledBooleanExpressionDefault(*this)
-                                           : nullptr;
+    return GetType(tables) == kTypeBoolean
+               ? std::make_unique<CPrecompiledBooleanExpressionDefault>(*this)
+               : nullptr;
 }
 
 int32_t CCalcExpression::GetPrecedence() const { return 0; }

@@ -5,6 +5,7 @@
 #include "core/EEXObject.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class CMultiVarTable;
@@ -45,10 +46,12 @@ public:
     // Declares the variables the node reads in collector, with their types from source.
     virtual void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const;
     // New compiled forms of the wanted type, or null.
-    virtual CPrecompiledRealExpression* CompileReal(CMultiVarTable& tables) const;
-    virtual CPrecompiledStringExpression* CompileString(CMultiVarTable& tables) const;
-    virtual CPrecompiledColorExpression* CompileColor(CMultiVarTable& tables) const;
-    virtual CPrecompiledBooleanExpression* CompileBoolean(CMultiVarTable& tables) const;
+    virtual std::unique_ptr<CPrecompiledRealExpression> CompileReal(CMultiVarTable& tables) const;
+    virtual std::unique_ptr<CPrecompiledStringExpression>
+    CompileString(CMultiVarTable& tables) const;
+    virtual std::unique_ptr<CPrecompiledColorExpression> CompileColor(CMultiVarTable& tables) const;
+    virtual std::unique_ptr<CPrecompiledBooleanExpression>
+    CompileBoolean(CMultiVarTable& tables) const;
     // Binding level for printing: 0 atoms and calls, 1 "*" "/", 2 "+" "-", 3 comparisons,
     // 4 "&" "|". An operand is put in parentheses where the grammar would read it otherwise.
     virtual int32_t GetPrecedence() const;

@@ -12,7 +12,7 @@
 template <class T>
 std::unique_ptr<T> CloneOwned(const std::unique_ptr<T>& object)
 {
-    return std::unique_ptr<T>(CloneAs(object.get()));
+    return CloneAs(object.get());
 }
 
 // Reads an object record that must hold an object of class T or be the null record; a record
@@ -20,7 +20,7 @@ std::unique_ptr<T> CloneOwned(const std::unique_ptr<T>& object)
 template <class T>
 std::unique_ptr<T> LoadOwned(CVersionArchive& ar)
 {
-    return std::unique_ptr<T>(LoadObjectAs<T>(ar));
+    return LoadObjectAs<T>(ar);
 }
 
 // As LoadOwned, for a member that is never absent: the null record is refused too.

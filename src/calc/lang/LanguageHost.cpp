@@ -1,5 +1,7 @@
 #include "calc/lang/LanguageHost.h"
 
+#include "platform/LoopThread.h"
+
 namespace {
 class CNullLanguageHost : public ILanguageHost {
 public:
@@ -15,6 +17,14 @@ CNullLanguageHost g_nullHost;
 ILanguageHost* g_host = &g_nullHost;
 } // namespace
 
-ILanguageHost& GetLanguageHost() { return *g_host; }
+ILanguageHost& GetLanguageHost()
+{
+    VX_ASSERT_LOOP_THREAD("The language host");
+    return *g_host;
+}
 
-void SetLanguageHost(ILanguageHost* host) { g_host = host ? host : &g_nullHost; }
+void SetLanguageHost(ILanguageHost* host)
+{
+    VX_ASSERT_LOOP_THREAD("SetLanguageHost");
+    g_host = host ? host : &g_nullHost;
+}

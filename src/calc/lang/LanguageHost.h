@@ -4,7 +4,8 @@
 // (clientremove). The session installs its own host; until it does, the null host does nothing
 // and reports nothing, so programs run headless (tests, checks) without a session.
 //
-// The host is used on the user-interface thread only.
+// The host is used on the user-interface thread only (checked in debug builds while an event loop
+// runs).
 
 #include "core/NumberArrays.h"
 
@@ -22,7 +23,8 @@ public:
     virtual ~ILanguageHost() = default;
 
     // Queues a delayed program for the handler of the treatment number. dueMilliseconds is on
-    // the monotonic millisecond clock (GetMonotonicMilliseconds) and may lie in the past. The
+    // the clock of the language (GetLoopMilliseconds, the event loop's clock) and may lie in
+    // the past. The
     // context lists are outermost first. kind 0 runs once, kind 1 repeats after the seconds
     // evaluated again. The host keeps its own copies: the statement keeps its seconds
     // expression and program.

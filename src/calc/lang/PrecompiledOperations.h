@@ -58,13 +58,13 @@ inline int32_t CompiledValue(const CPrecompiledColorPtr& o, CMultiVarTable& t)
 }
 
 // ---- Holders ----------------------------------------------------------------------------------
-// TBase is the typed base of the result, the operand types are typed bases too. The holders take
-// ownership of the operands passed (any may be null).
+// TBase is the typed base of the result, the operand types are typed bases too. The holders own
+// the operands passed (any may be null).
 
 template <class TBase, class TOperand>
 class CPrecompiledUnary : public TBase {
 public:
-    explicit CPrecompiledUnary(TOperand* operand) : m_operand(operand) {}
+    explicit CPrecompiledUnary(std::unique_ptr<TOperand> operand) : m_operand(std::move(operand)) {}
     const TOperand* GetOperand() const { return m_operand.get(); }
     bool HasOperands() const { return m_operand != nullptr; }
 
@@ -75,7 +75,9 @@ protected:
 template <class TBase, class TLeft, class TRight = TLeft>
 class CPrecompiledBinary : public TBase {
 public:
-    CPrecompiledBinary(TLeft* left, TRight* right) : m_left(left), m_right(right) {}
+    CPrecompiledBinary(std::unique_ptr<TLeft> left, std::unique_ptr<TRight> right)
+        : m_left(std::move(left)), m_right(std::move(right))
+    {}
     const TLeft* GetLeft() const { return m_left.get(); }
     const TRight* GetRight() const { return m_right.get(); }
     bool HasOperands() const { return m_left && m_right; }
@@ -88,10 +90,9 @@ protected:
 template <class TBase, class TFirst, class TSecond, class TThird>
 class CPrecompiledTernary : public TBase {
 public:
-    CPrecompiledTernary(TFirst* first, TSecond* second, TThird* third)
-        : m_first(first),
-          m_second(second),
-          m_third(third)
+    CPrecompiledTernary(std::unique_ptr<TFirst> first, std::unique_ptr<TSecond> second,
+                        std::unique_ptr<TThird> third)
+        : m_first(std::move(first)), m_second(std::move(second)), m_third(std::move(third))
     {
     }
     const TFirst* GetFirst() const { return m_first.get(); }

@@ -92,7 +92,7 @@ bool CVarTableCursor::Prepare()
         m_condition.reset();
         // A blank condition selects every record (no condition).
         if (!TrimStart(m_conditionText).empty()) {
-            m_condition.reset(ParseExpression(m_conditionText));
+            m_condition = ParseExpression(m_conditionText);
             if (!m_condition)
                 return false;
         }
@@ -133,10 +133,10 @@ void CVarTableCursor::Compile(CMultiVarTable& tables)
     m_table = table ? tables.BindTable(table, m_compiledDepth) : CPrecompiledBinding();
     // A condition or sort list that does not parse must not turn into "every record".
     if (prepared) {
-        m_compiledCondition.reset(m_condition ? m_condition->CompileBoolean(tables)
-                                              : new CPrecompiledBooleanExpressionTrue());
+        m_compiledCondition = m_condition ? m_condition->CompileBoolean(tables)
+                                          : std::make_unique<CPrecompiledBooleanExpressionTrue>();
         for (const auto& key : m_sortExpressions)
-            m_compiledSortExpressions.emplace_back(key->CompileReal(tables));
+            m_compiledSortExpressions.push_back(key->CompileReal(tables));
     }
     m_compiled = 1;
 }

@@ -99,28 +99,20 @@ void StoreName(const std::vector<std::string>& names, int32_t index, std::string
 // EEXDBModification
 
 EEXDBModification::EEXDBModification(std::string tableName, std::string variableText,
-                                     int32_t record, CValue* value)
+                                     int32_t record, std::unique_ptr<CValue> value)
     : m_tableName(std::move(tableName)), m_variableText(std::move(variableText)),
-      m_record(record), m_value(value)
+      m_record(record), m_value(std::move(value))
 {
 }
 
 EEXDBModification::EEXDBModification(const EEXDBModification& other)
     : EEXObject(other), m_tableName(other.m_tableName), m_variableText(other.m_variableText),
       m_record(other.m_record), m_tableNameIndex(other.m_tableNameIndex),
-      m_variableNameIndex(other.m_variableNameIndex), m_value(CloneAs(other.m_value))
+      m_variableNameIndex(other.m_variableNameIndex), m_value(CloneAs(other.m_value.get()))
 {
 }
 
-EEXDBModification::~EEXDBModification() { delete m_value; }
-
-void EEXDBModification::SetValue(CValue* value)
-{
-    if (value == m_value)
-        return;
-    delete m_value;
-    m_value = value;
-}
+EEXDBModification::~EEXDBModification() = default;
 
 EEXDBModification* EEXDBModification::Clone() const { return new EEXDBModification(*this); }
 
@@ -144,7 +136,7 @@ void EEXDBModification::SerializeIndexed(const std::vector<std::string>& names,
 {
     if (ar.IsStoring()) {
         ar.WriteInt32(m_record);
-        StoreObject(ar, m_value);
+        StoreObject(ar, m_value.get());
         ar.WriteInt32(m_tableNameIndex);
         ar.WriteInt32(m_variableNameIndex);
         return;
@@ -163,7 +155,7 @@ void EEXDBModification::Serialize(CVersionArchive& ar)
         ar.WriteString(m_tableName);
         ar.WriteString(m_variableText);
         ar.WriteInt32(m_record);
-        StoreObject(ar, m_value);
+        StoreObject(ar, m_value.get());
         return;
     }
     m_tableName = ar.ReadString();

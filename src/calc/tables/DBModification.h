@@ -7,6 +7,7 @@
 #include "core/EEXObArray.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,15 +17,15 @@ class EEXDBModification : public EEXObject {
     VX_DECLARE_CLASS(EEXDBModification)
 public:
     EEXDBModification() = default;
-    // Takes ownership of value (which may be null).
+    // The value may be null.
     EEXDBModification(std::string tableName, std::string variableText, int32_t record,
-                      CValue* value);
+                      std::unique_ptr<CValue> value);
     ~EEXDBModification() override;
     EEXDBModification& operator=(const EEXDBModification&) = delete;
 
-    const CValue* GetValue() const { return m_value; }
-    // Takes ownership of value; the value held before is deleted.
-    void SetValue(CValue* value);
+    const CValue* GetValue() const { return m_value.get(); }
+    // Replaces the value held before.
+    void SetValue(std::unique_ptr<CValue> value) { m_value = std::move(value); }
 
     // The index of the first entry of names equal to name; a missing name is appended.
     static int32_t GetNameIndex(std::vector<std::string>& names, const std::string& name);
@@ -63,7 +64,7 @@ protected:
     EEXDBModification(const EEXDBModification& other);
 
 private:
-    CValue* m_value = nullptr;
+    std::unique_ptr<CValue> m_value;
 };
 
 // The elements are EEXDBModification objects.

@@ -229,36 +229,46 @@ const std::string& CMultiVarTable::GetTableName(int index) const
     return GetTable(index)->GetName();
 }
 
-void CMultiVarTable::AppendTable(CVarTable* table)
+CVarTable* CMultiVarTable::AppendTable(std::unique_ptr<CVarTable> table)
 {
-    m_tables.Add(table);
-    m_tableMap.try_emplace(table->GetName(), table);
+    CVarTable* added = table.get();
+    const bool named = m_tableMap.try_emplace(added->GetName(), added).second;
+    try {
+        m_tables.Add(added);
+    } catch (...) {
+        if (named)
+            m_tableMap.erase(added->GetName());
+        throw;
+    }
+    table.release();  // the set owns it now
     NotifyStructureChanged();
+    return added;
 }
 
 void CMultiVarTable::AddTable(const std::string& name)
 {
     if (FindExactTable(name))
         return;
-    auto table = std::make_unique<CVarTable>(name);
-    AppendTable(table.get());
-    table.release();
+    AppendTable(std::make_unique<CVarTable>(name));
 }
 
-CVarTable* CMultiVarTable::InsertTable(const std::string& name, CVarTable* table)
+CVarTable* CMultiVarTable::InsertTable(const std::string& name, std::unique_ptr<CVarTable>& table)
 {
     if (CVarTable* existing = FindExactTable(name))
         return existing;
     if (!table)
         return nullptr;
     table->SetName(name);
-    AppendTable(table);
-    return table;
+    return AppendTable(std::move(table));
 }
 
-CVarTable* CMultiVarTable::RemoveTable(const std::string& name) { return TakeTable(name, true); }
+std::unique_ptr<CVarTable> CMultiVarTable::RemoveTable(const std::string& name)
+{
+    return TakeTable(name, true);
+}
 
-CVarTable* CMultiVarTable::TakeTable(const std::string& name, bool renewGeneration)
+std::unique_ptr<CVarTable> CMultiVarTable::TakeTable(const std::string& name,
+                                                     bool renewGeneration)
 {
     CVarTable* table = FindExactTable(name);
     if (!table)
@@ -269,10 +279,11 @@ CVarTable* CMultiVarTable::TakeTable(const std::string& name, bool renewGenerati
             break;
         }
     }
+    std::unique_ptr<CVarTable> taken(table);
     RebuildTableMap();
     ForgetTable(table, renewGeneration);
     NotifyStructureChanged();
-    return table;
+    return taken;
 }
 
 void CMultiVarTable::ForgetTable(const CVarTable* table, bool renewGeneration)
@@ -331,8 +342,7 @@ void CMultiVarTable::MergeTables(const CMultiVarTable& structureSet,
                 continue;
             auto table = std::make_unique<CVarTable>(structure->GetName());
             table->MergeStructures(*structure, *values);
-            AppendTable(table.get());
-            table.release();
+            AppendTable(std::move(table));
         }
     }
     NotifyStructureChanged();

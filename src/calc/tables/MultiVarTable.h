@@ -77,12 +77,12 @@ public:
     // Appends an empty table of that name unless one exists (then nothing happens, no
     // notification).
     void AddTable(const std::string& name);
-    // The existing table of that name (the caller keeps table), or table itself, renamed to
-    // name and owned by the set from now on.
-    CVarTable* InsertTable(const std::string& name, CVarTable* table);
-    // Takes the table of that name out of the set (the caller owns it); null when absent.
-    // Levels and trial items that refer to it forget it.
-    CVarTable* RemoveTable(const std::string& name);
+    // The existing table of that name (table stays with the caller), or table itself, renamed
+    // to name and taken over by the set (table is null afterwards).
+    CVarTable* InsertTable(const std::string& name, std::unique_ptr<CVarTable>& table);
+    // Takes the table of that name out of the set and hands it over; null when absent. Levels
+    // and trial items that refer to it forget it.
+    std::unique_ptr<CVarTable> RemoveTable(const std::string& name);
     // Deletes all tables and trial items. The context levels stay (they then find no table)
     // until the caller clears or rebuilds them.
     void DeleteAll();
@@ -250,9 +250,9 @@ public:
 
     // Takes the innermost level off the stack (null for an empty stack); record receives its
     // record.
-    CVarTableDescriptor* TakeInnermostLevel(int& record);
-    // Pushes a level taken off before (the set owns it again); null pushes nothing.
-    void PutBackLevel(CVarTableDescriptor* descriptor, int record);
+    std::unique_ptr<CVarTableDescriptor> TakeInnermostLevel(int& record);
+    // Pushes a level taken off before; null pushes nothing.
+    void PutBackLevel(std::unique_ptr<CVarTableDescriptor> descriptor, int record);
 
     // ---- Access by name (from a level) -------------------------------------------------------
     // During a trial the writes become trial items and the reads see the latest item.
@@ -366,21 +366,26 @@ public:
 
     // ---- Handlers ---------------------------------------------------------------------------
 
-    void AddStructureChangeHandler(CMultiVarTableStructureChangeHandler* handler)
+    // The set owns a handler from its registration until it is removed (MultiVarTableHandlers.h).
+    CMultiVarTableStructureChangeHandler* AddStructureChangeHandler(
+        std::unique_ptr<CMultiVarTableStructureChangeHandler> handler)
     {
-        m_structureHandlers.AddHandler(handler);
+        return m_structureHandlers.AddHandler(std::move(handler));
     }
-    void RemoveStructureChangeHandler(CMultiVarTableStructureChangeHandler* handler)
+    std::unique_ptr<CMultiVarTableStructureChangeHandler> RemoveStructureChangeHandler(
+        CMultiVarTableStructureChangeHandler* handler)
     {
-        m_structureHandlers.RemoveHandler(handler);
+        return m_structureHandlers.RemoveHandler(handler);
     }
-    void AddChangeHandler(CMultiVarTableChangeHandler* handler)
+    CMultiVarTableChangeHandler* AddChangeHandler(
+        std::unique_ptr<CMultiVarTableChangeHandler> handler)
     {
-        m_changeHandlers.AddHandler(handler);
+        return m_changeHandlers.AddHandler(std::move(handler));
     }
-    void RemoveChangeHandler(CMultiVarTableChangeHandler* handler)
+    std::unique_ptr<CMultiVarTableChangeHandler> RemoveChangeHandler(
+        CMultiVarTableChangeHandler* handler)
     {
-        m_changeHandlers.RemoveHandler(handler);
+        return m_changeHandlers.RemoveHandler(handler);
     }
 
 private:
@@ -388,7 +393,8 @@ private:
 
     // Tells both handler lists that the list of tables changed.
     void NotifyStructureChanged();
-    void AppendTable(CVarTable* table);
+    // Takes the table into the set and returns it.
+    CVarTable* AppendTable(std::unique_ptr<CVarTable> table);
     void RebuildTableMap() const;
     CVarTable* FindExactTable(const std::string& name) const;
     // Levels and trial items let go of a table that leaves the set (null: of every table),
@@ -396,7 +402,7 @@ private:
     // leaving with its level.
     void ForgetTable(const CVarTable* table, bool renewGeneration = true);
     // Takes the table of that name out of the set (RemoveTable).
-    CVarTable* TakeTable(const std::string& name, bool renewGeneration);
+    std::unique_ptr<CVarTable> TakeTable(const std::string& name, bool renewGeneration);
     // The stack index of a level number, -1 when there is no such level.
     int ContextIndexOf(int level) const;
     CVarTableDescriptor& DescriptorAt(int contextIndex) const;
@@ -404,13 +410,13 @@ private:
     int BoundRecord(int contextIndex) const { return m_contextRecords.GetAt(contextIndex); }
     // GetBoundTable (MultiVarTableBinding.cpp).
     CVarTable* BoundTableOf(const CPrecompiledBinding& binding);
-    void PushLevel(CVarTableDescriptor* descriptor, int record);
+    void PushLevel(std::unique_ptr<CVarTableDescriptor> descriptor, int record);
     // A descriptor for a new level: one kept from a removed level (MakeDescriptor allocates
     // nothing then; a table function opens a level at every evaluation), or a new one.
-    CVarTableDescriptor* MakeDescriptor(int32_t kind, const std::string& tableName);
+    std::unique_ptr<CVarTableDescriptor> MakeDescriptor(int32_t kind, const std::string& tableName);
     // Keeps the descriptor of a removed level for MakeDescriptor, or deletes it when enough
     // are kept.
-    void RecycleDescriptor(CVarTableDescriptor* descriptor) noexcept;
+    void RecycleDescriptor(std::unique_ptr<CVarTableDescriptor> descriptor) noexcept;
     // Removes the innermost level, and the temporary table of an iterator level.
     void RemoveIterationLevel();
     // A name for a temporary iterator table that no table of the set has and no user's table
@@ -478,7 +484,7 @@ public:
 private:
     CMultiVarTable& m_tables;
     int m_record = -1;  // before m_descriptor: taking the level sets it
-    CVarTableDescriptor* m_descriptor;
+    std::unique_ptr<CVarTableDescriptor> m_descriptor;
 };
 
 // Saves the context stack and restores it when the scope ends. Not for a stack that holds a

@@ -27,72 +27,72 @@ CVarTableDescriptor& CMultiVarTable::DescriptorAt(int contextIndex) const
     return *static_cast<CVarTableDescriptor*>(m_contextDescriptors.GetAt(contextIndex));
 }
 
-void CMultiVarTable::PushLevel(CVarTableDescriptor* descriptor, int record)
+void CMultiVarTable::PushLevel(std::unique_ptr<CVarTableDescriptor> descriptor, int record)
 {
-    std::unique_ptr<CVarTableDescriptor> owned(descriptor);
     m_contextRecords.Add(record);
     try {
-        m_contextDescriptors.Add(owned.get());
+        m_contextDescriptors.Add(descriptor.get());
     } catch (...) {
         m_contextRecords.SetSize(m_contextRecords.GetSize() - 1);
         throw;
     }
-    owned.release();
+    descriptor.release();  // the stack owns it now
 }
 
-CVarTableDescriptor* CMultiVarTable::MakeDescriptor(int32_t kind, const std::string& tableName)
+std::unique_ptr<CVarTableDescriptor> CMultiVarTable::MakeDescriptor(int32_t kind,
+                                                                    const std::string& tableName)
 {
     if (m_spareDescriptors.empty())
-        return new CVarTableDescriptor(kind, tableName);
+        return std::make_unique<CVarTableDescriptor>(kind, tableName);
     std::unique_ptr<CVarTableDescriptor> descriptor = std::move(m_spareDescriptors.back());
     m_spareDescriptors.pop_back();
     descriptor->Reset(kind, tableName);
-    return descriptor.release();
+    return descriptor;
 }
 
-void CMultiVarTable::RecycleDescriptor(CVarTableDescriptor* descriptor) noexcept
+void CMultiVarTable::RecycleDescriptor(std::unique_ptr<CVarTableDescriptor> descriptor) noexcept
 {
     // As many as nested levels usually come and go at once.
     constexpr size_t kMaxSpareDescriptors = 8;
-    std::unique_ptr<CVarTableDescriptor> owned(descriptor);
-    if (!owned || m_spareDescriptors.size() >= kMaxSpareDescriptors)
+    if (!descriptor || m_spareDescriptors.size() >= kMaxSpareDescriptors)
         return;
     try {
-        m_spareDescriptors.push_back(std::move(owned));
+        m_spareDescriptors.push_back(std::move(descriptor));
     } catch (const std::bad_alloc&) {
-        // Not kept: owned still holds it and deletes it.
+        // Not kept: descriptor still holds it and deletes it.
     }
 }
 
 void CMultiVarTable::PushContext(const std::string& tableName, int record)
 {
-    std::unique_ptr<CVarTableDescriptor> descriptor(
-        MakeDescriptor(CVarTableDescriptor::kNamedTable, tableName));
+    std::unique_ptr<CVarTableDescriptor> descriptor =
+        MakeDescriptor(CVarTableDescriptor::kNamedTable, tableName);
     if (record == -1) {
         // The last record; a missing table gives a level without records.
         const CVarTable* table = descriptor->GetTable(*this);
         record = table ? table->GetRecordCount() - 1 : -1;
     }
-    PushLevel(descriptor.release(), record);
+    PushLevel(std::move(descriptor), record);
 }
 
-CVarTableDescriptor* CMultiVarTable::TakeInnermostLevel(int& record)
+std::unique_ptr<CVarTableDescriptor> CMultiVarTable::TakeInnermostLevel(int& record)
 {
     const int innermost = GetContextCount() - 1;
     record = -1;
     if (innermost < 0)
         return nullptr;
-    auto* descriptor = static_cast<CVarTableDescriptor*>(m_contextDescriptors[innermost]);
+    std::unique_ptr<CVarTableDescriptor> descriptor(
+        static_cast<CVarTableDescriptor*>(m_contextDescriptors[innermost]));
     record = m_contextRecords[innermost];
     m_contextDescriptors.RemoveAt(innermost);
     m_contextRecords.RemoveAt(innermost);
     return descriptor;
 }
 
-void CMultiVarTable::PutBackLevel(CVarTableDescriptor* descriptor, int record)
+void CMultiVarTable::PutBackLevel(std::unique_ptr<CVarTableDescriptor> descriptor, int record)
 {
     if (descriptor)
-        PushLevel(descriptor, record);
+        PushLevel(std::move(descriptor), record);
 }
 
 CInnermostLevelSetAside::CInnermostLevelSetAside(CMultiVarTable& tables)
@@ -102,7 +102,7 @@ CInnermostLevelSetAside::CInnermostLevelSetAside(CMultiVarTable& tables)
 
 CInnermostLevelSetAside::~CInnermostLevelSetAside()
 {
-    m_tables.PutBackLevel(m_descriptor, m_record);
+    m_tables.PutBackLevel(std::move(m_descriptor), m_record);
 }
 
 void CMultiVarTable::PopContext()
@@ -110,10 +110,11 @@ void CMultiVarTable::PopContext()
     const int innermost = GetContextCount() - 1;
     if (innermost < 0)
         throw CInvalidArgException();
-    auto* descriptor = static_cast<CVarTableDescriptor*>(m_contextDescriptors[innermost]);
+    std::unique_ptr<CVarTableDescriptor> descriptor(
+        static_cast<CVarTableDescriptor*>(m_contextDescriptors[innermost]));
     m_contextDescriptors.RemoveAt(innermost);
     m_contextRecords.RemoveAt(innermost);
-    RecycleDescriptor(descriptor);
+    RecycleDescriptor(std::move(descriptor));
 }
 
 void CMultiVarTable::ClearContexts()

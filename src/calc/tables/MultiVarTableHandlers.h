@@ -6,6 +6,8 @@
 
 #include "core/EEXObArray.h"
 
+#include <memory>
+
 // Told when the set's list of tables changed and when the set is destroyed.
 class CMultiVarTableStructureChangeHandler : public EEXObject {
 public:
@@ -35,19 +37,25 @@ public:
     CMultiVarTableHandlerList& operator=(const CMultiVarTableHandlerList&) = delete;
     ~CMultiVarTableHandlerList() override = default;
 
-    // Appends the handler; the list owns it until it is removed. A handler that is registered
-    // already is not added again (the list would delete it twice).
-    void AddHandler(THandler* handler)
+    // Appends the handler and returns it; the list owns it until it is removed. A handler that
+    // is registered already is not added again (the list would delete it twice).
+    THandler* AddHandler(std::unique_ptr<THandler> handler)
     {
-        if (handler && !Contains(handler))
-            Add(handler);
+        THandler* added = handler.get();
+        if (added && !Contains(added))
+            Add(added);
+        handler.release();  // the list owns it (now or from before)
+        return added;
     }
-    // Removes every entry equal to the handler without deleting it.
-    void RemoveHandler(THandler* handler)
+    // Removes the handler from the list and hands it back; null when it is not registered.
+    std::unique_ptr<THandler> RemoveHandler(THandler* handler)
     {
+        if (!handler || !Contains(handler))
+            return nullptr;
         for (int i = GetSize() - 1; i >= 0; --i)
             if (GetAt(i) == handler)
                 RemoveAt(i);
+        return std::unique_ptr<THandler>(handler);
     }
 
     void NotifyStructureChanged()

@@ -53,9 +53,9 @@ void CMultiVarTable::BeginTableIteration(int32_t kind, const std::string& tableN
         PushLevel(MakeDescriptor(kind, tableName), -1);
         return;
     case CVarTableDescriptor::kCursorTable: {
-        std::unique_ptr<CVarTableDescriptor> descriptor(MakeDescriptor(kind, tableName));
+        std::unique_ptr<CVarTableDescriptor> descriptor = MakeDescriptor(kind, tableName);
         descriptor->SetSelection(selection);
-        PushLevel(descriptor.release(), -1);
+        PushLevel(std::move(descriptor), -1);
         return;
     }
     default:
@@ -75,8 +75,7 @@ std::unique_ptr<CVarTable> CMultiVarTable::MakeIteratorTable(const std::string& 
 void CMultiVarTable::BeginIteratorIteration(int32_t kind, std::unique_ptr<CVarTable> table)
 {
     // The iterator table is the level's own, whatever tables the set has.
-    AppendTable(table.get());
-    CVarTable* own = table.release();
+    const CVarTable* own = AppendTable(std::move(table));
     PushLevel(MakeDescriptor(kind, own->GetName()), -1);
 }
 
@@ -128,5 +127,5 @@ void CMultiVarTable::RemoveIterationLevel()
     PopContext();
     // The temporary table goes with its level; code bound to the level stays valid.
     if (!temporary.empty())
-        delete TakeTable(temporary, false);
+        TakeTable(temporary, false);
 }

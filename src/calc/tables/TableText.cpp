@@ -421,11 +421,10 @@ CVarTable* CTableTextReader::PrepareTarget(const std::string& name, bool keepOld
     } else {
         // The table is replaced by a new one; with keepOld the old one stays as "OLD" + name.
         const std::string oldName = "OLD" + name;
-        delete m_tables.RemoveTable(oldName);
-        CVarTable* previous = m_tables.RemoveTable(name);
-        if (keepOld && previous && m_tables.InsertTable(oldName, previous) == previous)
-            previous = nullptr;
-        delete previous;
+        m_tables.RemoveTable(oldName);  // deleted
+        std::unique_ptr<CVarTable> previous = m_tables.RemoveTable(name);
+        if (keepOld)
+            m_tables.InsertTable(oldName, previous);  // the set takes it; else it is deleted
     }
     m_tables.AddTable(name);
     return m_tables.FindTable(name);

@@ -389,14 +389,14 @@ bool CValueColor::CanAssignFrom(const CValue& other) const
 // ---------------------------------------------------------------------------------------------
 // Type codes and names
 
-CValue* CreateValue(int32_t typeCode)
+std::unique_ptr<CValue> CreateValue(int32_t typeCode)
 {
     switch (typeCode) {
-    case kTypeReal: return new CValueReal;
-    case kTypeInt: return new CValueInt;
-    case kTypeString: return new CValueString;
-    case kTypeBoolean: return new CValueBoolean;
-    case kTypeColor: return new CValueColor;
+    case kTypeReal: return std::make_unique<CValueReal>();
+    case kTypeInt: return std::make_unique<CValueInt>();
+    case kTypeString: return std::make_unique<CValueString>();
+    case kTypeBoolean: return std::make_unique<CValueBoolean>();
+    case kTypeColor: return std::make_unique<CValueColor>();
     default: return nullptr;
     }
 }

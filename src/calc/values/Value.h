@@ -10,6 +10,7 @@
 #include "core/EEXObject.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -220,7 +221,7 @@ extern template class CTypedValue<CValueBoolean, bool, kTypeBoolean>;
 extern template class CTypedValue<CValueColor, int32_t, kTypeColor>;
 
 // A new value of type code 1-5 with its default payload; null for any other code.
-CValue* CreateValue(int32_t typeCode);
+std::unique_ptr<CValue> CreateValue(int32_t typeCode);
 
 // The type rule of the language's checks: a wanted real accepts real and int; wanted codes 2 to
 // 8 accept only themselves; any other wanted code accepts nothing.

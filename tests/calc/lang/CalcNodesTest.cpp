@@ -31,8 +31,14 @@ CCalcExpression* Add(CCalcExpression* a, CCalcExpression* b) { return new CCalcF
 CCalcExpression* Sub(CCalcExpression* a, CCalcExpression* b) { return new CCalcFun2(1, 1, a, b); }
 CCalcExpression* Mul(CCalcExpression* a, CCalcExpression* b) { return new CCalcFun2(1, 2, a, b); }
 CCalcExpression* Div(CCalcExpression* a, CCalcExpression* b) { return new CCalcFun2(1, 3, a, b); }
-CCalcExpression* And(CCalcExpression* a, CCalcExpression* b) { return new CCalcBoolFun2(1, 0, a, b); }
-CCalcExpression* Or(CCalcExpression* a, CCalcExpression* b) { return new CCalcBoolFun2(1, 1, a, b); }
+CCalcExpression* And(CCalcExpression* a, CCalcExpression* b)
+{
+    return new CCalcBoolFun2(1, CCalcBoolFun2::kAnd, a, b);
+}
+CCalcExpression* Or(CCalcExpression* a, CCalcExpression* b)
+{
+    return new CCalcBoolFun2(1, CCalcBoolFun2::kOr, a, b);
+}
 CCalcExpression* Cmp(int32_t code, CCalcExpression* a, CCalcExpression* b)
 {
     return new CCalcFunCmp(1, code, a, b);

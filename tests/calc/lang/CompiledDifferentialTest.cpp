@@ -132,8 +132,7 @@ struct Outcome {
 Outcome RunCompiled(const CCalcExpression& tree, CMultiVarTable& tables)
 {
     Outcome outcome;
-    const auto run = [&](auto* compiled, auto format) {
-        std::unique_ptr<std::remove_pointer_t<decltype(compiled)>> owned(compiled);
+    const auto run = [&](auto owned, auto format) {
         if (!owned) {
             outcome.value = "<not compiled>";
             return;
@@ -533,10 +532,11 @@ TEST_F(CompiledDifferential, ShortCircuitsAndConditionalsEvaluateOnlyWhatDecides
     // Whether the compiled form of the text drew from the random generator.
     const auto draws = [&](const std::string& text) {
         const Tree tree = Checked(text);
-        const std::unique_ptr<CPrecompiledExpression> compiled(
-            tree->GetType(tables) == kTypeBoolean
-                ? static_cast<CPrecompiledExpression*>(tree->CompileBoolean(tables))
-                : tree->CompileReal(tables));
+        std::unique_ptr<CPrecompiledExpression> compiled;
+        if (tree->GetType(tables) == kTypeBoolean)
+            compiled = tree->CompileBoolean(tables);
+        else
+            compiled = tree->CompileReal(tables);
         GetRandomGenerator().Seed(3);
         if (auto* b = dynamic_cast<CPrecompiledBooleanExpression*>(compiled.get()))
             b->Evaluate(tables);
@@ -673,7 +673,7 @@ TEST_F(CompiledDifferential, CountWithoutConditionCountsAgainWhenItsTableWasRepl
     EXPECT_EQ(compiled->Evaluate(tables), 3);
     // The set replaces its "contracts" table: the bound one is gone, so the form iterates the
     // designation instead of reading a table that is no longer there.
-    delete tables.RemoveTable("contracts");
+    tables.RemoveTable("contracts");
     EXPECT_EQ(compiled->Evaluate(tables), 0);
     tables.AddTable("contracts");
     tables.AddRecord("contracts");
@@ -746,23 +746,28 @@ TEST_F(CompiledDifferential, DifferenceColourOptionSwitchNeverEvaluatesTheFirstO
 TEST_F(CompiledDifferential, AbsentOperandsEvaluateAsTheDefaultOfTheirType)
 {
     using Real = CPrecompiledRealExpressionNumber;
-    const auto real = [&](CPrecompiledRealExpression* e) {
-        const std::unique_ptr<CPrecompiledRealExpression> owned(e);
-        return owned->Evaluate(tables);
-    };
-    EXPECT_EQ(real(new CPrecompiledRealExpressionAddi(nullptr, new Real(2))), 2);
-    EXPECT_EQ(real(new CPrecompiledRealExpressionCos(nullptr)), 1);
-    EXPECT_EQ(real(new CPrecompiledRealExpressionLen(nullptr)), 0);
-    EXPECT_EQ(real(new CPrecompiledRealExpressionCountstringletters(nullptr, nullptr)), 0);
-    EXPECT_EQ(real(new CPrecompiledRealExpressionValueInt(nullptr)), 0);
-    EXPECT_EQ(real(new CPrecompiledRealExpressionIf(nullptr, new Real(1), nullptr)), 0);
-    EXPECT_EQ(real(new CPrecompiledRealExpressionSum(nullptr, nullptr, nullptr)), 0);
-    EXPECT_EQ(real(new CPrecompiledRealExpressionFind(
-                  new CVarTableExpression(g_tableSubjects), nullptr, nullptr)),
+    const auto real = [&](const CPrecompiledRealPtr& e) { return e->Evaluate(tables); };
+    EXPECT_EQ(
+        real(std::make_unique<CPrecompiledRealExpressionAddi>(nullptr, std::make_unique<Real>(2))),
+        2);
+    EXPECT_EQ(real(std::make_unique<CPrecompiledRealExpressionCos>(nullptr)), 1);
+    EXPECT_EQ(real(std::make_unique<CPrecompiledRealExpressionLen>(nullptr)), 0);
+    EXPECT_EQ(
+        real(std::make_unique<CPrecompiledRealExpressionCountstringletters>(nullptr, nullptr)), 0);
+    EXPECT_EQ(real(std::make_unique<CPrecompiledRealExpressionValueInt>(nullptr)), 0);
+    EXPECT_EQ(real(std::make_unique<CPrecompiledRealExpressionIf>(
+                  nullptr, std::make_unique<Real>(1), nullptr)),
               0);
-    EXPECT_EQ(real(new CPrecompiledRealExpressionCount(nullptr, CPrecompiledBinding(), nullptr)), 4);
+    EXPECT_EQ(real(std::make_unique<CPrecompiledRealExpressionSum>(nullptr, nullptr, nullptr)), 0);
+    EXPECT_EQ(real(std::make_unique<CPrecompiledRealExpressionFind>(
+                  std::make_unique<CVarTableExpression>(g_tableSubjects), nullptr, nullptr)),
+              0);
+    EXPECT_EQ(real(std::make_unique<CPrecompiledRealExpressionCount>(nullptr, CPrecompiledBinding(),
+                                                                     nullptr)),
+              4);
     // A switch without values has no value to choose.
-    EXPECT_THROW(real(new CPrecompiledRealOptionValuesExpression(nullptr, nullptr, {})),
+    EXPECT_THROW(real(std::make_unique<CPrecompiledRealOptionValuesExpression>(
+                     nullptr, nullptr, std::vector<CPrecompiledRealPtr>())),
                  CInvalidArgException);
 }
 

@@ -594,8 +594,8 @@ TEST(CompiledEvaluators, CodeCompiledBeforeATableWasReplacedDoesNotRun)
 
     // "subjects" is replaced by a copy of itself: the old table object is gone.
     std::unique_ptr<CVarTable> copy(set.FindTable(g_tableSubjects)->Clone());
-    delete set.RemoveTable(g_tableSubjects);
-    set.InsertTable(g_tableSubjects, copy.release());
+    set.RemoveTable(g_tableSubjects);
+    set.InsertTable(g_tableSubjects, copy);
 
     ShownMessages shown;
     program->ExecuteCompiled(set);

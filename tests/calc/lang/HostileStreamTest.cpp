@@ -40,9 +40,7 @@ bool TryLoad(const Bytes& bytes)
     CMemoryStream stream(bytes);
     try {
         CVersionArchive ar(&stream, CArchive::load, CVersionArchive::kCurrentVersion);
-        EEXObject* object = nullptr;
-        LoadObject(ar, object);
-        std::unique_ptr<EEXObject> owned(object);
+        const std::unique_ptr<EEXObject> owned = LoadObject(ar);
         if (owned) {
             // A loaded object must also store and copy again.
             StoreRecord(owned.get());
@@ -72,7 +70,7 @@ protected:
         for (const std::string& name : ClassRegistry().Names()) {
             std::unique_ptr<EEXObject> object;
             try {
-                object.reset(CreateOrRegisterClass(name, nullptr));
+                object = CreateOrRegisterClass(name, nullptr);
             } catch (const std::exception&) {
                 continue;  // classes without creation function
             }

@@ -287,20 +287,20 @@ TEST_F(Logic, OperandsCollectTheirVariables)
 TEST_F(Logic, UncheckedTreesEvaluateWithoutFailing)
 {
     const auto number = [](double v) { return new CCalcNumber(1, v); };
-    const auto truth = [] { return new CCalcBoolFun0(1, 0); };
+    const auto truth = [] { return new CCalcBoolFun0(1, CCalcBoolFun0::kTrue); };
     auto* mixedOptions = new COptionValueList(new CCalcString(1, "a"), number(1));
     mixedOptions->Append(number(2), number(2));
     const struct {
         Tree tree;
         const char* expected;
     } cases[] = {
-        {Tree(new CCalcFunCmp(1, 2, nullptr, nullptr)), "FALSE"},
-        {Tree(new CCalcFunCmp(1, 3, nullptr, number(1))), "TRUE"},
-        {Tree(new CCalcBoolFun1(1, 0, nullptr)), "TRUE"},
-        {Tree(new CCalcBoolFun2(1, 0, nullptr, truth())), "FALSE"},
+        {Tree(new CCalcFunCmp(1, kCompareEqual, nullptr, nullptr)), "FALSE"},
+        {Tree(new CCalcFunCmp(1, kCompareNotEqual, nullptr, number(1))), "TRUE"},
+        {Tree(new CCalcBoolFun1(1, CCalcBoolFun1::kNot, nullptr)), "TRUE"},
+        {Tree(new CCalcBoolFun2(1, CCalcBoolFun2::kAnd, nullptr, truth())), "FALSE"},
         {Tree(new CCalcIF(1, nullptr, number(1), number(2))), "2"},
         {Tree(new CCalcIF(1, truth(), nullptr, number(2))), "0"},
-        {Tree(new CCalcBoolFun1R(1, 0, nullptr)), "FALSE"},
+        {Tree(new CCalcBoolFun1R(1, CCalcBoolFun1R::kSame, nullptr)), "FALSE"},
         // options of different types: the first pair
         {Tree(new CCalcFunOptionSwitch(1, number(2), mixedOptions)), "1"},
     };

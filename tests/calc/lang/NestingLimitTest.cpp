@@ -84,9 +84,9 @@ Parsed Parse(const std::string& text, bool program)
     CScopedMessageUi scope(ui);
     Parsed parsed;
     if (program)
-        parsed.tree.reset(ParseProgram(text));
+        parsed.tree = ParseProgram(text);
     else
-        parsed.tree.reset(ParseExpression(text));
+        parsed.tree = ParseExpression(text);
     parsed.messages = ui.m_shown;
     return parsed;
 }
@@ -104,9 +104,7 @@ std::unique_ptr<EEXObject> LoadDocument(const std::vector<uint8_t>& bytes)
 {
     CMemoryStream stream(bytes);
     CVersionArchive ar(&stream, CArchive::load, CVersionArchive::kCurrentVersion);
-    EEXObject* object = nullptr;
-    LoadObject(ar, object);
-    return std::unique_ptr<EEXObject>(object);
+    return LoadObject(ar);
 }
 
 // The archive error that reading the object's document gives; empty when it loads.

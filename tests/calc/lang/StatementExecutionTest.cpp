@@ -4,6 +4,7 @@
 #include "calc/MultiVarTableTestSupport.h"
 #include "calc/RecordingLanguageHost.h"
 #include "calc/lang/VarTableExpression.h"
+#include "calc/lang/PrecompiledExpression.h"
 #include "calc/lang/front/CalcParser.h"
 #include "calc/lang/statements/CalcProgram.h"
 #include "calc/lang/statements/StatementsLaterArrayClient.h"
@@ -12,12 +13,15 @@
 #include "core/Message.h"
 #include "platform/BreakKey.h"
 #include "platform/Clock.h"
+#include "platform/EventLoop.h"
+#include "platform/LoopThread.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace tableset_test;
@@ -416,6 +420,28 @@ TEST(StatementExecution, LaterQueuesItsProgramWithTheContexts)
     EXPECT_EQ(host.m_later.size(), 3u);
 }
 
+TEST(StatementExecution, LaterAndGettimeTakeTheEventLoopsClock)
+{
+    CManualEventLoop loop;
+    loop.AdvanceClock(4000);
+    const CLoopThreadScope scope(loop);
+    CRecordingLanguageHost host;
+    CMultiVarTable set;
+    MakeTreatment(set);
+    Parse("later (2.5) do { } later (-1) do { } t = gettime();")->Execute(set);
+    ASSERT_EQ(host.m_later.size(), 2u);
+    EXPECT_EQ(host.m_later[0].due, 6500);
+    EXPECT_EQ(host.m_later[1].due, 3000);
+    EXPECT_EQ(Cell(set, g_tableSubjects, "t", 1), "4");
+
+    // The compiled gettime() reads the same clock.
+    loop.AdvanceClock(500);
+    const std::unique_ptr<CCalcExpression> gettime = ParseExpression("gettime()");
+    const std::unique_ptr<CPrecompiledRealExpression> compiled(gettime->CompileReal(set));
+    ASSERT_NE(compiled, nullptr);
+    EXPECT_EQ(compiled->Evaluate(set), 4.5);
+}
+
 TEST(StatementExecution, LaterChecksItsSecondsAndProgram)
 {
     ExpectChecks({
@@ -541,3 +567,18 @@ TEST(StatementExecution, CollectingDeclaresWhatTheProgramUsesInItsTables)
     EXPECT_EQ(collector.FindTable(g_tableGlobals)->FindColumn("Profit"), -1);
     EXPECT_EQ(collector.GetContextCount(), 2);
 }
+
+#ifndef NDEBUG
+TEST(StatementExecutionDeathTest, TheLanguageHostOffTheLoopsThreadEndsTheProcessInDebugBuilds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            CManualEventLoop loop;
+            const CLoopThreadScope loopThread(loop);
+            std::thread other([] { GetLanguageHost(); });
+            other.join();
+        },
+        "The language host called off the event loop's thread");
+}
+#endif

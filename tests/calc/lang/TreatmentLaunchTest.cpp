@@ -320,7 +320,7 @@ TEST(TreatmentLaunch, OptionsPrintAsProgramText)
         {[] { return new Option(Option::kDropout, Num(3)); }, 2, "dropout( 3 );"},
         {[] { return new Option(Option::kAtTime, new CCalcString(1, "T12:30")); }, -1,
          "attime( \"T12:30\" );"},
-        {[] { return new Option(Option::kIf, new CCalcFunCmp(1, 2, Var("x"), Num(1))); }, -1,
+        {[] { return new Option(Option::kIf, new CCalcFunCmp(1, kCompareEqual, Var("x"), Num(1))); }, -1,
          "if(x==1);"},
         {[] { return new Option(Option::kWhen, Var("ready")); }, -1, "when(ready);"},
         {[] { return new Option(Option::kWhenever, Var("ready")); }, -1, "whenever(ready);"},
@@ -343,7 +343,7 @@ TEST(TreatmentLaunch, ConditionsTextJoinsTheOptionsWithoutSeparators)
 {
     CMultiVarTable tables;
     Launch launch = MakeLaunch(Options({
-        new Option(Option::kIf, new CCalcFunCmp(1, 2, Var("x"), Num(1))),
+        new Option(Option::kIf, new CCalcFunCmp(1, kCompareEqual, Var("x"), Num(1))),
         new Option(Option::kSelect, Var("chosen")),
         new Option(Option::kAfterStart, Num(2)),
         new Option(Option::kAfterEnd, Num(3)),

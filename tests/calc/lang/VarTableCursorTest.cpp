@@ -336,8 +336,8 @@ TEST(VarTableCursor, ACursorCompiledBeforeItsTableWasReplacedRefusesToSelect)
         {"the table replaced by a copy",
          [](CMultiVarTable& set) {
              std::unique_ptr<CVarTable> copy(set.FindTable("contracts")->Clone());
-             delete set.RemoveTable("contracts");
-             set.InsertTable("contracts", copy.release());
+             set.RemoveTable("contracts");
+             set.InsertTable("contracts", copy);
          }},
         {"the table's variables replaced in place",
          [](CMultiVarTable& set) {

@@ -19,8 +19,8 @@ Bytes IntValue(int32_t v) { return Record("CValueInt", Concat({I32(2), I32(v)}))
 // (prices, q, 2, int 7).
 void FillExample(EEXDBModificationArray& list)
 {
-    list.Add(new EEXDBModification("prices", "p", 0, new CValueReal(1.5)));
-    list.Add(new EEXDBModification("prices", "q", 2, new CValueInt(7)));
+    list.Add(new EEXDBModification("prices", "p", 0, std::make_unique<CValueReal>(1.5)));
+    list.Add(new EEXDBModification("prices", "q", 2, std::make_unique<CValueInt>(7)));
 }
 
 Bytes ExampleFields()
@@ -79,7 +79,7 @@ TEST_F(DBModificationRecords, ListStoresOneSharedNameList)
 
 TEST_F(DBModificationRecords, AModificationStoredAlone)
 {
-    const EEXDBModification m("prices", ":x[2]", -3, new CValueString("a"));
+    const EEXDBModification m("prices", ":x[2]", -3, std::make_unique<CValueString>("a"));
     const Bytes fields = Concat({Str("prices"), Str(":x[2]"), I32(-3),
                                  Record("CValueString", Concat({I32(3), Str("a")}))});
     EXPECT_EQ(StoreRecord(m), Record("EEXDBModification", fields));
@@ -104,7 +104,7 @@ TEST_F(DBModificationRecords, CopiesOwnTheirValues)
     EEXDBModificationArray assigned;
     assigned = list;
 
-    list.GetModification(0)->SetValue(new CValueReal(9));
+    list.GetModification(0)->SetValue(std::make_unique<CValueReal>(9));
     list.GetModification(1)->m_variableText = "changed";
     for (const EEXDBModificationArray* c : {clonedList, &copied, &assigned}) {
         ASSERT_EQ(c->GetSize(), 2);
@@ -190,7 +190,7 @@ TEST(DBModification, CheckBeforeApplyRefusesWhatCannotBeApplied)
     };
     for (const auto& c : cases) {
         const EEXDBModification m("prices", c.variable, c.record,
-                                  c.value ? c.value->Clone() : nullptr);
+                                  std::unique_ptr<CValue>(c.value ? c.value->Clone() : nullptr));
         const std::string expected =
             c.refusal.empty()
                 ? ""
@@ -200,7 +200,8 @@ TEST(DBModification, CheckBeforeApplyRefusesWhatCannotBeApplied)
     }
 
     // Texts from outside appear on one line and shortened.
-    const EEXDBModification odd(std::string(100, 't'), "a\nb\tc", 0, new CValueInt(1));
+    const EEXDBModification odd(std::string(100, 't'), "a\nb\tc", 0,
+                                std::make_unique<CValueInt>(1));
     EXPECT_EQ(odd.CheckBeforeApply(1),
               "Modification of \"a b  c\" in table \"" + std::string(80, 't') +
                   "...\" refused: it is not a variable name.");
@@ -211,7 +212,7 @@ TEST(DBModification, DumpWritesOneLinePerModification)
     CTempDir dir;
     EEXDBModificationArray list;
     FillExample(list);
-    list.Add(new EEXDBModification("t", "s", 1, new CValueString("a b")));
+    list.Add(new EEXDBModification("t", "s", 1, std::make_unique<CValueString>("a b")));
     list.Add(new EEXDBModification("t", "n", 0, nullptr));
     {
         CStdioFile file(dir.File("dump.txt"), CStdioFile::modeCreate | CStdioFile::modeWrite);

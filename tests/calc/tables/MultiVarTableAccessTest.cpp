@@ -224,7 +224,7 @@ namespace {
 EEXDBModification* Mod(const std::string& table, const std::string& text, int record,
                        CValue* value)
 {
-    return new EEXDBModification(table, text, record, value);
+    return new EEXDBModification(table, text, record, std::unique_ptr<CValue>(value));
 }
 } // namespace
 

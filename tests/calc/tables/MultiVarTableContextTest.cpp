@@ -115,7 +115,7 @@ TEST(MultiVarTableContext, ANewLevelStandsOnItsOwnTableAfterOthersWereRemoved)
     ASSERT_TRUE(set.GetVariable("x", value, 0));
     EXPECT_EQ(value.GetValue(), 5);
     set.PopContext();
-    delete set.RemoveTable("gone");
+    set.RemoveTable("gone");
 
     set.PushContext("subjects", 2);
     CVarTable* table = nullptr;

@@ -77,8 +77,8 @@ TEST(MultiVarTable, TableListChangesNotifyBothHandlerLists)
 {
     Texts log;
     CMultiVarTable set(1);
-    set.AddStructureChangeHandler(new LoggingStructureHandler(log, "s"));
-    set.AddChangeHandler(new LoggingChangeHandler(log, "c"));
+    set.AddStructureChangeHandler(std::make_unique<LoggingStructureHandler>(log, "s"));
+    set.AddChangeHandler(std::make_unique<LoggingChangeHandler>(log, "c"));
 
     set.AddTable("a");
     EXPECT_EQ(log, (Texts{"s structure", "c structure"}));
@@ -90,14 +90,17 @@ TEST(MultiVarTable, TableListChangesNotifyBothHandlerLists)
     EXPECT_TRUE(log.empty());
 
     // InsertTable of an existing name returns the set's table; the caller keeps its own.
-    CVarTable mine("mine");
-    EXPECT_EQ(set.InsertTable("a", &mine), set.FindTable("a"));
-    EXPECT_EQ(mine.GetName(), "mine");
+    auto mine = std::make_unique<CVarTable>("mine");
+    EXPECT_EQ(set.InsertTable("a", mine), set.FindTable("a"));
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine->GetName(), "mine");
     EXPECT_TRUE(log.empty());
 
     // A new name adopts the table under that name.
-    auto* adopted = new CVarTable("other");
-    EXPECT_EQ(set.InsertTable("b", adopted), adopted);
+    auto table = std::make_unique<CVarTable>("other");
+    CVarTable* const adopted = table.get();
+    EXPECT_EQ(set.InsertTable("b", table), adopted);
+    EXPECT_EQ(table, nullptr);  // taken over
     EXPECT_EQ(adopted->GetName(), "b");
     EXPECT_EQ(set.FindTable("b"), adopted);
     EXPECT_EQ(log, (Texts{"s structure", "c structure"}));
@@ -119,15 +122,19 @@ TEST(MultiVarTable, TableListChangesNotifyBothHandlerLists)
 TEST(MultiVarTable, DestructionTellsTheHandlersThenDeletesThoseStillRegistered)
 {
     Texts log;
-    auto removedHandler = std::make_unique<LoggingStructureHandler>(log, "removed");
+    std::unique_ptr<CMultiVarTableStructureChangeHandler> removedHandler;
     {
         CMultiVarTable set(1);
-        auto* s = new LoggingStructureHandler(log, "s");
-        set.AddStructureChangeHandler(s);
-        set.AddStructureChangeHandler(s);  // registered once only
-        set.AddChangeHandler(new LoggingChangeHandler(log, "c"));
-        set.AddStructureChangeHandler(removedHandler.get());
-        set.RemoveStructureChangeHandler(removedHandler.get());
+        auto* s =
+            set.AddStructureChangeHandler(std::make_unique<LoggingStructureHandler>(log, "s"));
+        // registered once only
+        set.AddStructureChangeHandler(std::unique_ptr<CMultiVarTableStructureChangeHandler>(s));
+        set.AddChangeHandler(std::make_unique<LoggingChangeHandler>(log, "c"));
+        auto* removed = set.AddStructureChangeHandler(
+            std::make_unique<LoggingStructureHandler>(log, "removed"));
+        removedHandler = set.RemoveStructureChangeHandler(removed);
+        EXPECT_EQ(removedHandler.get(), removed);
+        EXPECT_EQ(set.RemoveStructureChangeHandler(removed), nullptr);
     }
     EXPECT_EQ(log, (Texts{"s structure", "c structure", "s destroyed", "c destroyed",
                           "s deleted", "c deleted"}));
@@ -241,7 +248,7 @@ TEST(MultiVarTable, CopiesAreDeepAndLeaveHandlersChangesAndCheckModeBehind)
     CMultiVarTable source(1);
     MakeSubjectInput(source);
     source.SetAutoscope(0);
-    source.AddStructureChangeHandler(new LoggingStructureHandler(log, "s"));
+    source.AddStructureChangeHandler(std::make_unique<LoggingStructureHandler>(log, "s"));
     source.MarkChanged("subjects", 1, "Profit");
     CCheckModeScope check(source);
     source.BeginTrial();
@@ -312,7 +319,7 @@ TEST(MultiVarTable, MergeTablesTakesStructureAndValuesOfTablesBothSetsHave)
 
     Texts log;
     CMultiVarTable set(1);
-    set.AddStructureChangeHandler(new LoggingStructureHandler(log, "s"));
+    set.AddStructureChangeHandler(std::make_unique<LoggingStructureHandler>(log, "s"));
     set.MergeTables(structure, values);
     EXPECT_EQ(set.GetNumSubjects(), 6);
     EXPECT_EQ(TableNames(set), Texts{"t"});
@@ -398,7 +405,7 @@ TEST_F(MultiVarTableRecords, StoredLayout)
     Texts log;
     CMultiVarTable loaded(9);
     loaded.AddTable("old");
-    loaded.AddStructureChangeHandler(new LoggingStructureHandler(log, "s"));
+    loaded.AddStructureChangeHandler(std::make_unique<LoggingStructureHandler>(log, "s"));
     LoadFields(loaded, StoredSetFields());
     EXPECT_EQ(loaded.GetNumSubjects(), 2);
     EXPECT_FALSE(loaded.IsAutoscope());

@@ -193,7 +193,7 @@ std::string CCalcColorFunction3::GetText() const
 {
     // The usage text of code 5 names the function "linearmix", which the scanner does not
     // know: the program text uses the name the scanner reads.
-    const std::string name = m_code == 5 ? "mixlinear" : CallName(GetUsageText());
+    const std::string name = m_code == kMixLinear ? "mixlinear" : CallName(GetUsageText());
     return CallText(name, {m_first.get(), m_second.get(), m_third.get()});
 }
 

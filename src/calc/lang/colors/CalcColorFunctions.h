@@ -29,7 +29,8 @@ public:
     void Evaluate(CMultiVarTable& tables, CValue& out) const override;
     int32_t GetType(CMultiVarTable& tables) const override;
     // The compiled colour constant.
-    CPrecompiledColorExpression* CompileColor(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledColorExpression>
+    CompileColor(CMultiVarTable& tables) const override;
 
     // The usage text.
     std::string GetText() const override;
@@ -79,7 +80,8 @@ public:
     void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
     // The compiled colour function (hsl and hsl255 both as HSL), the arguments compiled as
     // numbers or colours as the function takes them.
-    CPrecompiledColorExpression* CompileColor(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledColorExpression>
+    CompileColor(CMultiVarTable& tables) const override;
 
     // "name(x, y, z)" with the name the scanner reads (code 5 prints as "mixlinear"); a
     // defaulted third argument prints as 0.5.
@@ -126,7 +128,7 @@ public:
     bool Check(CMultiVarTable& tables) const override;
     void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
     // The compiled colour value function of the argument compiled as a colour.
-    CPrecompiledRealExpression* CompileReal(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledRealExpression> CompileReal(CMultiVarTable& tables) const override;
 
     // "name(c)".
     std::string GetText() const override;

@@ -6,18 +6,20 @@
 #include "calc/lang/PrecompiledConstants.h"
 #include "calc/lang/colors/PrecompiledColor.h"
 
+#include <memory>
+
 namespace {
 // Codes of CCalcColorFunction3.
 enum : int32_t { kRgb, kRgb255, kHsl, kHsl255, kMix, kMixLinear, kOutColor };
 
 template <class T>
-CPrecompiledRealExpression* MakeColorValue(CPrecompiledColorExpression* color)
+CPrecompiledRealPtr MakeColorValue(CPrecompiledColorPtr color)
 {
-    return new T(color);
+    return std::make_unique<T>(std::move(color));
 }
 
 // The colour value classes by code of CCalcValueOfColor.
-using ColorValueFactory = CPrecompiledRealExpression* (*)(CPrecompiledColorExpression*);
+using ColorValueFactory = CPrecompiledRealPtr (*)(CPrecompiledColorPtr);
 const ColorValueFactory kColorValueFactories[] = {
     MakeColorValue<CPrecompiledRealExpressionValueRed>,
     MakeColorValue<CPrecompiledRealExpressionValueGreen>,
@@ -36,50 +38,55 @@ const ColorValueFactory kColorValueFactories[] = {
 };
 } // namespace
 
-CPrecompiledColorExpression* CCalcColorFunction0::CompileColor(CMultiVarTable&) const
+std::unique_ptr<CPrecompiledColorExpression>
+CCalcColorFunction0::CompileColor(CMultiVarTable&) const
 {
-    return new CPrecompiledColorExpressionValue(ComputeColor());
+    return std::make_unique<CPrecompiledColorExpressionValue>(ComputeColor());
 }
 
-CPrecompiledColorExpression* CCalcColorFunction3::CompileColor(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledColorExpression>
+CCalcColorFunction3::CompileColor(CMultiVarTable& tables) const
 {
     if (m_code < kRgb || m_code > kOutColor)
         return CCalcExpression::CompileColor(tables);
-    const auto orDefault = [&](auto* node) {
-        return CompiledOrDefault(node, [&] { return CCalcExpression::CompileColor(tables); });
+    const auto orDefault = [&](auto node) {
+        return CompiledOrDefault(std::move(node),
+                                 [&] { return CCalcExpression::CompileColor(tables); });
     };
     const CCalcExpression* first = m_first.get();
     const CCalcExpression* second = m_second.get();
-    CPrecompiledRealExpression* third = CompileRealOf(m_third.get(), tables);
+    CPrecompiledRealPtr third = CompileRealOf(m_third.get(), tables);
     switch (m_code) {
     case kRgb:
-        return orDefault(new CPrecompiledColorExpressionRGB(CompileRealOf(first, tables),
-                                                            CompileRealOf(second, tables), third));
+        return orDefault(std::make_unique<CPrecompiledColorExpressionRGB>(
+            CompileRealOf(first, tables), CompileRealOf(second, tables), std::move(third)));
     case kRgb255:
-        return orDefault(new CPrecompiledColorExpressionRGB255(
-            CompileRealOf(first, tables), CompileRealOf(second, tables), third));
+        return orDefault(std::make_unique<CPrecompiledColorExpressionRGB255>(
+            CompileRealOf(first, tables), CompileRealOf(second, tables), std::move(third)));
     case kHsl:
     case kHsl255:
-        return orDefault(new CPrecompiledColorExpressionHSL(
-            CompileRealOf(first, tables), CompileRealOf(second, tables), third, m_code == kHsl255));
+        return orDefault(std::make_unique<CPrecompiledColorExpressionHSL>(
+            CompileRealOf(first, tables), CompileRealOf(second, tables), std::move(third),
+            m_code == kHsl255));
     case kMix:
-        return orDefault(new CPrecompiledColorExpressionMix(CompileColorOf(first, tables),
-                                                            CompileColorOf(second, tables), third));
+        return orDefault(std::make_unique<CPrecompiledColorExpressionMix>(
+            CompileColorOf(first, tables), CompileColorOf(second, tables), std::move(third)));
     case kMixLinear:
-        return orDefault(new CPrecompiledColorExpressionMixLinear(
-            CompileColorOf(first, tables), CompileColorOf(second, tables), third));
+        return orDefault(std::make_unique<CPrecompiledColorExpressionMixLinear>(
+            CompileColorOf(first, tables), CompileColorOf(second, tables), std::move(third)));
     default:
-        return orDefault(new CPrecompiledColorExpressionOutcolor(
-            CompileColorOf(first, tables), CompileColorOf(second, tables), third));
+        return orDefault(std::make_unique<CPrecompiledColorExpressionOutcolor>(
+            CompileColorOf(first, tables), CompileColorOf(second, tables), std::move(third)));
     }
 }
 
-CPrecompiledRealExpression* CCalcValueOfColor::CompileReal(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledRealExpression>
+CCalcValueOfColor::CompileReal(CMultiVarTable& tables) const
 {
     if (m_code < 0 || size_t(m_code) >= std::size(kColorValueFactories))
         return CCalcExpression::CompileReal(tables);
-    CPrecompiledColorExpression* color = CompileColorOf(m_argument.get(), tables);
+    CPrecompiledColorPtr color = CompileColorOf(m_argument.get(), tables);
     if (!color)
         return CCalcExpression::CompileReal(tables);
-    return kColorValueFactories[m_code](color);
+    return kColorValueFactories[m_code](std::move(color));
 }

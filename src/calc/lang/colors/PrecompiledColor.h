@@ -30,10 +30,9 @@ class CPrecompiledColorExpressionHSL final : public CPrecompiledColorOfReals {
     VX_DECLARE_CLASS(CPrecompiledColorExpressionHSL)
 public:
     // Takes the three operands; scale255 for hsl255.
-    CPrecompiledColorExpressionHSL(CPrecompiledRealExpression* hue,
-                                   CPrecompiledRealExpression* saturation,
-                                   CPrecompiledRealExpression* lightness, bool scale255)
-        : CPrecompiledColorOfReals(hue, saturation, lightness),
+    CPrecompiledColorExpressionHSL(CPrecompiledRealPtr hue, CPrecompiledRealPtr saturation,
+                                   CPrecompiledRealPtr lightness, bool scale255)
+        : CPrecompiledColorOfReals(std::move(hue), std::move(saturation), std::move(lightness)),
           m_scale255(scale255)
     {
     }

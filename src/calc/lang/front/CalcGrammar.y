@@ -285,8 +285,8 @@ CCalcExpression* BuildLogicChain(CLogicChain& chain, int32_t line, int& depth)
 %%
 
 input
-    : program { context.holder.SetProgram($1); }
-    | expr { context.holder.SetExpression($1); }
+    : program { context.holder.SetProgram(std::unique_ptr<CCalcProgram>($1)); }
+    | expr { context.holder.SetExpression(std::unique_ptr<CCalcExpression>($1)); }
     ;
 
 program

@@ -40,16 +40,22 @@ CCalcParserResult::CCalcParserResult() = default;
 
 CCalcParserResult::~CCalcParserResult() = default;
 
-void CCalcParserResult::SetProgram(CCalcProgram* program) { m_program.reset(program); }
-
-void CCalcParserResult::SetExpression(CCalcExpression* expression)
+void CCalcParserResult::SetProgram(std::unique_ptr<CCalcProgram> program)
 {
-    m_expression.reset(expression);
+    m_program = std::move(program);
 }
 
-CCalcProgram* CCalcParserResult::TakeProgram() { return m_program.release(); }
+void CCalcParserResult::SetExpression(std::unique_ptr<CCalcExpression> expression)
+{
+    m_expression = std::move(expression);
+}
 
-CCalcExpression* CCalcParserResult::TakeExpression() { return m_expression.release(); }
+std::unique_ptr<CCalcProgram> CCalcParserResult::TakeProgram() { return std::move(m_program); }
+
+std::unique_ptr<CCalcExpression> CCalcParserResult::TakeExpression()
+{
+    return std::move(m_expression);
+}
 
 void CCalcParserResult::ShowMessages()
 {
@@ -64,33 +70,33 @@ void ReportParseError(CCalcParserResult& holder, const std::string& message, int
     holder.AddMessage(StrFormat("%s: line %d (or above)", message.c_str(), int(line)));
 }
 
-CCalcExpression* ParseExpression(std::string_view text)
+std::unique_ptr<CCalcExpression> ParseExpression(std::string_view text)
 {
     CCalcParserResult holder;
     std::unique_ptr<CCalcExpression> expression;
     {
         std::lock_guard lock(g_parserLock);
         RunParser(text, holder);
-        expression.reset(holder.TakeExpression());
+        expression = holder.TakeExpression();
     }
     holder.ShowMessages();
-    return expression.release();
+    return expression;
 }
 
-CCalcProgram* ParseProgram(std::string_view text)
+std::unique_ptr<CCalcProgram> ParseProgram(std::string_view text)
 {
     CCalcParserResult holder;
     std::unique_ptr<CCalcProgram> program;
     {
         std::lock_guard lock(g_parserLock);
         RunParser(text, holder);
-        program.reset(holder.TakeProgram());
+        program = holder.TakeProgram();
     }
     holder.ShowMessages();
-    return program.release();
+    return program;
 }
 
-CCalcVar* ParseVariableReference(std::string_view text, int32_t typeCode)
+std::unique_ptr<CCalcVar> ParseVariableReference(std::string_view text, int32_t typeCode)
 {
     CCalcParserResult holder;
     std::unique_ptr<CCalcVar> reference;
@@ -103,15 +109,15 @@ CCalcVar* ParseVariableReference(std::string_view text, int32_t typeCode)
         programText += GetDefaultValueText(typeCode);
         programText += ';';
         RunParser(programText, holder);
-        const std::unique_ptr<CCalcProgram> program(holder.TakeProgram());
+        const std::unique_ptr<CCalcProgram> program = holder.TakeProgram();
         if (program && program->GetSize() == 1) {
             const auto* assignment = dynamic_cast<const CStatementAssignment*>(
                 program->GetStatement(0));
             if (assignment && assignment->GetRuntimeClass() ==
                                   VX_RUNTIME_CLASS(CStatementAssignment))
-                reference.reset(CloneAs(assignment->GetLeftSide()));
+                reference = CloneAs(assignment->GetLeftSide());
         }
     }
     holder.ShowMessages();
-    return reference.release();
+    return reference;
 }

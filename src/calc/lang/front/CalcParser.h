@@ -15,16 +15,16 @@ class CCalcExpression;
 class CCalcProgram;
 class CCalcVar;
 
-// A new expression tree owned by the caller, or null: when the text does not parse (after its
-// message), and without a message when the text is a program (the empty text included).
-CCalcExpression* ParseExpression(std::string_view text);
-// A new program owned by the caller, or null: when the text does not parse (after its message),
-// and without a message when the text is an expression. The empty text is an empty program.
-CCalcProgram* ParseProgram(std::string_view text);
-// The variable reference of text (a CCalcVar or a CCalcArrayVar) owned by the caller, or null.
-// The text is read as the left side of an assignment of the type's default value (type codes
-// 1 to 5); anything but exactly one assignment gives null.
-CCalcVar* ParseVariableReference(std::string_view text, int32_t typeCode);
+// The expression tree of the text, or null: when the text does not parse (after its message),
+// and without a message when the text is a program (the empty text included).
+std::unique_ptr<CCalcExpression> ParseExpression(std::string_view text);
+// The program of the text, or null: when the text does not parse (after its message), and
+// without a message when the text is an expression. The empty text is an empty program.
+std::unique_ptr<CCalcProgram> ParseProgram(std::string_view text);
+// The variable reference of text (a CCalcVar or a CCalcArrayVar), or null. The text is read as
+// the left side of an assignment of the type's default value (type codes 1 to 5); anything but
+// exactly one assignment gives null.
+std::unique_ptr<CCalcVar> ParseVariableReference(std::string_view text, int32_t typeCode);
 
 // What one parse leaves behind: the program or the expression it built, and its messages.
 class CCalcParserResult : public CObject {
@@ -32,15 +32,14 @@ public:
     CCalcParserResult();
     CCalcParserResult(const CCalcParserResult&) = delete;
     CCalcParserResult& operator=(const CCalcParserResult&) = delete;
-    // Deletes whatever it still owns.
     ~CCalcParserResult() override;
 
-    // Take ownership.
-    void SetProgram(CCalcProgram* program);
-    void SetExpression(CCalcExpression* expression);
+    // Replace what the parse has built so far.
+    void SetProgram(std::unique_ptr<CCalcProgram> program);
+    void SetExpression(std::unique_ptr<CCalcExpression> expression);
     // Hand the object to the caller and leave null behind.
-    CCalcProgram* TakeProgram();
-    CCalcExpression* TakeExpression();
+    std::unique_ptr<CCalcProgram> TakeProgram();
+    std::unique_ptr<CCalcExpression> TakeExpression();
 
     void AddMessage(std::string message) { m_messages.push_back(std::move(message)); }
     const std::vector<std::string>& GetMessages() const { return m_messages; }

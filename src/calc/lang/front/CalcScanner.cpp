@@ -1,6 +1,8 @@
 #include "calc/lang/front/CalcScanner.h"
 
+#include "calc/lang/BuiltinSemantics.h"
 #include "calc/lang/front/CalcParser.h"
+#include "calc/lang/logic/CalcLogic.h"
 #include "calc/values/Value.h"
 #include "core/NumberText.h"
 
@@ -48,8 +50,8 @@ const std::unordered_map<std::string_view, Keyword>& Keywords()
         {"clientremove", {TOK_CLIENTREMOVE, 0, false}},
         {"clientreplace", {TOK_CLIENTREPLACE, 0, false}},
         // the boolean constants, upper case only
-        {"TRUE", {TOK_BOOLCONST, 0, false}},
-        {"FALSE", {TOK_BOOLCONST, 1, false}},
+        {"TRUE", {TOK_BOOLCONST, CCalcBoolFun0::kTrue, false}},
+        {"FALSE", {TOK_BOOLCONST, CCalcBoolFun0::kFalse, false}},
         // type keywords; there is none for int
         {"real", {TOK_TYPE, kTypeReal, false}},
         {"string", {TOK_TYPE, kTypeString, false}},
@@ -128,10 +130,10 @@ const std::unordered_map<std::string_view, Keyword>& Keywords()
         {"getint", {TOK_COLORPART, 12, true}},
         {"getcolorcomplexity", {TOK_COLORPART, 13, true}},
         // logic
-        {"not", {TOK_NOT, 0, true}},
-        {"and", {TOK_ANDOR, 0, true}},
-        {"or", {TOK_ANDOR, 1, true}},
-        {"same", {TOK_SAME, 0, true}},
+        {"not", {TOK_NOT, CCalcBoolFun1::kNot, true}},
+        {"and", {TOK_ANDOR, CCalcBoolFun2::kAnd, true}},
+        {"or", {TOK_ANDOR, CCalcBoolFun2::kOr, true}},
+        {"same", {TOK_SAME, CCalcBoolFun1R::kSame, true}},
         {"optionswitch", {TOK_OPTIONSWITCH, 0, true}},
         // table functions
         {"count", {TOK_COUNT, 0, true}},
@@ -249,17 +251,20 @@ int CCalcScanner::Lex(VXCALCSTYPE* value, VXCALCLTYPE* location)
             break;
         case '&':
         case '|':
-            value->code = c == '&' ? 0 : 1;
+            value->code = c == '&' ? CCalcBoolFun2::kAnd : CCalcBoolFun2::kOr;
             token = TOK_LOGOP;
             break;
         case '<':
         case '>':
-            value->code = next == '=' ? (c == '<' ? 1 : 4) : (c == '<' ? 0 : 5);
+            if (next == '=')
+                value->code = c == '<' ? kCompareLessOrEqual : kCompareGreaterOrEqual;
+            else
+                value->code = c == '<' ? kCompareLess : kCompareGreater;
             token = TOK_CMP;
             break;
         case '=':
             if (next == '=') {
-                value->code = 2;
+                value->code = kCompareEqual;
                 token = TOK_CMP;
             } else {
                 token = TOK_ASSIGN;
@@ -268,7 +273,7 @@ int CCalcScanner::Lex(VXCALCSTYPE* value, VXCALCLTYPE* location)
         case '!':
             if (next != '=')
                 return Fail("bad character");
-            value->code = 3;
+            value->code = kCompareNotEqual;
             token = TOK_CMP;
             break;
         case '\\': token = TOK_BACKSLASH; break;

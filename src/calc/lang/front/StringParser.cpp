@@ -328,11 +328,11 @@ std::string EvaluateInsert(CStringParser& parser, CInsertEvaluation& state,
     expressionText = Trim(expressionText);
     std::unique_ptr<CCalcExpression> tree;
     if (!expressionText.empty()) {
-        tree.reset(ParseExpression(expressionText));
+        tree = ParseExpression(expressionText);
         if (!tree)
             return kIncludedVariableError;
     } else if (!defaultExpression.empty()) {
-        tree.reset(ParseExpression(defaultExpression));
+        tree = ParseExpression(defaultExpression);
         if (!tree)
             return kVariableNameError;
     }
@@ -640,7 +640,7 @@ void CStringParser::ParseItemLayout(std::string& error, CMultiVarTable& context,
     optionLabels.clear();
 
     if (!StartsWith(layout, "!")) {
-        if (!std::unique_ptr<CCalcExpression>(ParseExpression(layout))) {
+        if (!ParseExpression(layout)) {
             error = kLayoutExpression;
             return;
         }

@@ -31,7 +31,7 @@ public:
     int32_t GetType(CMultiVarTable& tables) const override;
 
     // The compiled function (pi: the number computed now); null for another result type.
-    CPrecompiledRealExpression* CompileReal(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledRealExpression> CompileReal(CMultiVarTable& tables) const override;
 
     // "pi()", "gettime()", "random()", "randomgauss()"; "?CCalcFun0?" for another code.
     std::string GetText() const override;
@@ -78,8 +78,9 @@ public:
     void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
     // The compiled function of the code's result type, its arguments compiled in the types
     // the function takes; null for another result type.
-    CPrecompiledRealExpression* CompileReal(CMultiVarTable& tables) const override;
-    CPrecompiledStringExpression* CompileString(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledRealExpression> CompileReal(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledStringExpression>
+    CompileString(CMultiVarTable& tables) const override;
 
     // "name(argument)".
     std::string GetText() const override;
@@ -143,8 +144,9 @@ public:
     void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
     // The compiled function of the code's result type, its arguments compiled in the types
     // the function takes; null for another result type.
-    CPrecompiledRealExpression* CompileReal(CMultiVarTable& tables) const override;
-    CPrecompiledStringExpression* CompileString(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledRealExpression> CompileReal(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledStringExpression>
+    CompileString(CMultiVarTable& tables) const override;
 
     // 2 for "+" and "-", 1 for "*" and "/", 0 for the functions.
     int32_t GetPrecedence() const override;
@@ -220,8 +222,9 @@ public:
     void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
     // The compiled function of the code's result type, its arguments compiled in the types
     // the function takes; null for another result type.
-    CPrecompiledRealExpression* CompileReal(CMultiVarTable& tables) const override;
-    CPrecompiledStringExpression* CompileString(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledRealExpression> CompileReal(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledStringExpression>
+    CompileString(CMultiVarTable& tables) const override;
 
     // "name(x, y, z)".
     std::string GetText() const override;

@@ -29,8 +29,8 @@ void AssignBoolean(CValue& out, bool value) { out.Assign(CValueBoolean(value)); 
 // A new value of the type to evaluate into; a plain value for a type without payload.
 std::unique_ptr<CValue> MakeValue(int32_t type)
 {
-    CValue* value = CreateValue(type);
-    return std::unique_ptr<CValue>(value ? value : new CValue());
+    std::unique_ptr<CValue> value = CreateValue(type);
+    return value ? std::move(value) : std::make_unique<CValue>();
 }
 
 // The comparison of values by comparison code, the left value on the left. Values of different
@@ -38,12 +38,12 @@ std::unique_ptr<CValue> MakeValue(int32_t type)
 bool CompareValues(int32_t code, const CValue& left, const CValue& right)
 {
     switch (code) {
-    case 0: return left.IsLess(right);
-    case 1: return left.IsLessOrEqual(right);
-    case 2: return left.IsEqual(right);
-    case 3: return !left.IsEqual(right);
-    case 4: return left.IsGreaterOrEqual(right);
-    case 5: return left.IsGreater(right);
+    case kCompareLess: return left.IsLess(right);
+    case kCompareLessOrEqual: return left.IsLessOrEqual(right);
+    case kCompareEqual: return left.IsEqual(right);
+    case kCompareNotEqual: return !left.IsEqual(right);
+    case kCompareGreaterOrEqual: return left.IsGreaterOrEqual(right);
+    case kCompareGreater: return left.IsGreater(right);
     default: return true;
     }
 }
@@ -78,7 +78,7 @@ int32_t CommonType(const EEXObArray& expressions, CMultiVarTable& tables)
 
 // ---- CCalcBoolFun0 ---------------------------------------------------------------------------
 
-CCalcBoolFun0::CCalcBoolFun0() : m_kind(0) {}
+CCalcBoolFun0::CCalcBoolFun0() : m_kind(kTrue) {}
 
 CCalcBoolFun0::CCalcBoolFun0(int32_t line, int32_t kind) : m_kind(kind) { m_line = line; }
 
@@ -93,8 +93,8 @@ EEXObject* CCalcBoolFun0::Clone() const { return new CCalcBoolFun0(*this); }
 void CCalcBoolFun0::Evaluate(CMultiVarTable&, CValue& out) const
 {
     switch (m_kind) {
-    case 0: AssignBoolean(out, true); break;
-    case 1: AssignBoolean(out, false); break;
+    case kTrue: AssignBoolean(out, true); break;
+    case kFalse: AssignBoolean(out, false); break;
     default: AssignUntyped(out); break;
     }
 }
@@ -104,8 +104,8 @@ int32_t CCalcBoolFun0::GetType(CMultiVarTable&) const { return kTypeBoolean; }
 std::string CCalcBoolFun0::GetText() const
 {
     switch (m_kind) {
-    case 0: return "TRUE";
-    case 1: return "FALSE";
+    case kTrue: return "TRUE";
+    case kFalse: return "FALSE";
     default: return "?CCalcBoolFun0?";
     }
 }
@@ -114,7 +114,7 @@ void CCalcBoolFun0::Accept(CCalcExpression_visitor& visitor) { visitor.Visit(*th
 
 // ---- CCalcBoolFun1 ---------------------------------------------------------------------------
 
-CCalcBoolFun1::CCalcBoolFun1() : m_kind(0) {}
+CCalcBoolFun1::CCalcBoolFun1() : m_kind(kNot) {}
 
 CCalcBoolFun1::CCalcBoolFun1(int32_t line, int32_t kind, CCalcExpression* argument)
     : m_kind(kind), m_argument(argument)
@@ -140,7 +140,7 @@ EEXObject* CCalcBoolFun1::Clone() const { return new CCalcBoolFun1(*this); }
 
 void CCalcBoolFun1::Evaluate(CMultiVarTable& tables, CValue& out) const
 {
-    if (m_kind == 0)
+    if (m_kind == kNot)
         AssignBoolean(out, !BooleanOf(m_argument.get(), tables));
     else
         AssignUntyped(out);
@@ -160,14 +160,14 @@ void CCalcBoolFun1::CollectVariables(CMultiVarTable& collector, CMultiVarTable& 
 
 std::string CCalcBoolFun1::GetText() const
 {
-    return m_kind == 0 ? CallText("not", {m_argument.get()}) : "?CCalcBoolFun1?";
+    return m_kind == kNot ? CallText("not", {m_argument.get()}) : "?CCalcBoolFun1?";
 }
 
 void CCalcBoolFun1::Accept(CCalcExpression_visitor& visitor) { visitor.Visit(*this); }
 
 // ---- CCalcBoolFun1R --------------------------------------------------------------------------
 
-CCalcBoolFun1R::CCalcBoolFun1R() : m_kind(0) {}
+CCalcBoolFun1R::CCalcBoolFun1R() : m_kind(kSame) {}
 
 CCalcBoolFun1R::CCalcBoolFun1R(int32_t line, int32_t kind, CCalcExpression* argument)
     : m_kind(kind), m_argument(argument)
@@ -193,7 +193,7 @@ EEXObject* CCalcBoolFun1R::Clone() const { return new CCalcBoolFun1R(*this); }
 
 void CCalcBoolFun1R::Evaluate(CMultiVarTable& tables, CValue& out) const
 {
-    if (m_kind != 0) {
+    if (m_kind != kSame) {
         AssignUntyped(out);
         return;
     }
@@ -228,14 +228,14 @@ void CCalcBoolFun1R::CollectVariables(CMultiVarTable& collector, CMultiVarTable&
 
 std::string CCalcBoolFun1R::GetText() const
 {
-    return m_kind == 0 ? CallText("same", {m_argument.get()}) : "?CCalcBoolFun1R?";
+    return m_kind == kSame ? CallText("same", {m_argument.get()}) : "?CCalcBoolFun1R?";
 }
 
 void CCalcBoolFun1R::Accept(CCalcExpression_visitor& visitor) { visitor.Visit(*this); }
 
 // ---- CCalcBoolFun2 ---------------------------------------------------------------------------
 
-CCalcBoolFun2::CCalcBoolFun2() : m_operator(0) {}
+CCalcBoolFun2::CCalcBoolFun2() : m_operator(kAnd) {}
 
 CCalcBoolFun2::CCalcBoolFun2(int32_t line, int32_t op, CCalcExpression* left,
                              CCalcExpression* right)
@@ -371,7 +371,7 @@ void CCalcBoolFun2::Evaluate(CMultiVarTable& tables, CValue& out) const
     const CCalcBoolFun2* node = this;
     for (;;) {
         const bool left = BooleanOf(node->m_left.get(), tables);
-        if (left == (node->m_operator == 1)) {
+        if (left == (node->m_operator == kOr)) {
             AssignBoolean(out, left);
             return;
         }
@@ -437,7 +437,7 @@ void CCalcBoolFun2::Accept(CCalcExpression_visitor& visitor) { visitor.Visit(*th
 
 // ---- CCalcFunCmp -----------------------------------------------------------------------------
 
-CCalcFunCmp::CCalcFunCmp() : m_code(0) {}
+CCalcFunCmp::CCalcFunCmp() : m_code(kCompareLess) {}
 
 CCalcFunCmp::CCalcFunCmp(int32_t line, int32_t code, CCalcExpression* left,
                          CCalcExpression* right)

@@ -2,6 +2,7 @@
 // The nodes that make or take booleans and choose between values: TRUE and FALSE, not, same,
 // and and or, the comparisons, if( , ) and optionswitch( ).
 
+#include "calc/lang/BuiltinSemantics.h"
 #include "calc/lang/CalcExpression.h"
 #include "core/EEXObArray.h"
 
@@ -13,6 +14,8 @@
 class CCalcBoolFun0 : public CCalcExpression {
     VX_DECLARE_CLASS(CCalcBoolFun0)
 public:
+    enum : int32_t { kTrue = 0, kFalse = 1 };
+
     CCalcBoolFun0();
     CCalcBoolFun0(int32_t line, int32_t kind);
 
@@ -27,7 +30,8 @@ public:
     // Boolean.
     int32_t GetType(CMultiVarTable& tables) const override;
     // The compiled constant.
-    CPrecompiledBooleanExpression* CompileBoolean(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledBooleanExpression>
+    CompileBoolean(CMultiVarTable& tables) const override;
 
     // "TRUE" or "FALSE"; "?CCalcBoolFun0?" for another kind.
     std::string GetText() const override;
@@ -44,6 +48,8 @@ private:
 class CCalcBoolFun1 : public CCalcExpression {
     VX_DECLARE_CLASS(CCalcBoolFun1)
 public:
+    enum : int32_t { kNot = 0 };
+
     CCalcBoolFun1();
     // Takes ownership of argument.
     CCalcBoolFun1(int32_t line, int32_t kind, CCalcExpression* argument);
@@ -64,7 +70,8 @@ public:
     bool Check(CMultiVarTable& tables) const override;
     void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
     // The compiled negation of the argument compiled as a boolean.
-    CPrecompiledBooleanExpression* CompileBoolean(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledBooleanExpression>
+    CompileBoolean(CMultiVarTable& tables) const override;
 
     // "not(x)"; "?CCalcBoolFun1?" for another kind.
     std::string GetText() const override;
@@ -83,6 +90,8 @@ private:
 class CCalcBoolFun1R : public CCalcExpression {
     VX_DECLARE_CLASS(CCalcBoolFun1R)
 public:
+    enum : int32_t { kSame = 0 };
+
     CCalcBoolFun1R();
     // Takes ownership of argument.
     CCalcBoolFun1R(int32_t line, int32_t kind, CCalcExpression* argument);
@@ -108,7 +117,8 @@ public:
     // For a variable reference: the compiled "==" of the argument with the argument compiled
     // with the innermost level set aside (in the argument's type). The Default form for any
     // other argument and when either side cannot be compiled.
-    CPrecompiledBooleanExpression* CompileBoolean(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledBooleanExpression>
+    CompileBoolean(CMultiVarTable& tables) const override;
 
     // "same(x)"; "?CCalcBoolFun1R?" for another kind.
     std::string GetText() const override;
@@ -129,6 +139,8 @@ private:
 class CCalcBoolFun2 : public CCalcExpression {
     VX_DECLARE_CLASS(CCalcBoolFun2)
 public:
+    enum : int32_t { kAnd = 0, kOr = 1 };
+
     CCalcBoolFun2();
     // Takes ownership of both operands.
     CCalcBoolFun2(int32_t line, int32_t op, CCalcExpression* left, CCalcExpression* right);
@@ -154,7 +166,8 @@ public:
     bool Check(CMultiVarTable& tables) const override;
     void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
     // The compiled and / or of both operands compiled as booleans.
-    CPrecompiledBooleanExpression* CompileBoolean(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledBooleanExpression>
+    CompileBoolean(CMultiVarTable& tables) const override;
 
     // 4.
     int32_t GetPrecedence() const override;
@@ -170,7 +183,7 @@ private:
     struct WithoutRight {};
     // A copy of the line, the operator and the left operand.
     CCalcBoolFun2(WithoutRight, const CCalcBoolFun2& source);
-    bool IsValid() const { return m_operator == 0 || m_operator == 1; }
+    bool IsValid() const { return m_operator == kAnd || m_operator == kOr; }
     // The right operand when it continues this chain, else null.
     const CCalcBoolFun2* ChainedRight() const;
     // How many nodes continue the chain after this one, counted up to limit + 1.
@@ -181,8 +194,9 @@ private:
     std::unique_ptr<CCalcExpression> m_right;
 };
 
-// The comparisons: 0 "<", 1 "<=", 2 "==", 3 "!=", 4 ">=", 5 ">". They do not chain: an
-// operand that is itself a comparison is printed in parentheses.
+// The comparisons: 0 "<", 1 "<=", 2 "==", 3 "!=", 4 ">=", 5 ">", the codes of EComparison
+// (BuiltinSemantics.h). They do not chain: an operand that is itself a comparison is printed in
+// parentheses.
 class CCalcFunCmp : public CCalcExpression {
     VX_DECLARE_CLASS(CCalcFunCmp)
 public:
@@ -211,7 +225,8 @@ public:
     // The compiled comparison of the left operand's type (reals and ints both as numbers), the
     // right operand compiled in that type; the Default form when either operand cannot be
     // compiled in it (or for a code outside 0-5).
-    CPrecompiledBooleanExpression* CompileBoolean(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledBooleanExpression>
+    CompileBoolean(CMultiVarTable& tables) const override;
 
     // 3.
     int32_t GetPrecedence() const override;
@@ -256,10 +271,13 @@ public:
     void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
     // The compiled conditional of the requested type, when it is the node's type (real takes
     // int); null otherwise.
-    CPrecompiledRealExpression* CompileReal(CMultiVarTable& tables) const override;
-    CPrecompiledStringExpression* CompileString(CMultiVarTable& tables) const override;
-    CPrecompiledColorExpression* CompileColor(CMultiVarTable& tables) const override;
-    CPrecompiledBooleanExpression* CompileBoolean(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledRealExpression> CompileReal(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledStringExpression>
+    CompileString(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledColorExpression>
+    CompileColor(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledBooleanExpression>
+    CompileBoolean(CMultiVarTable& tables) const override;
 
     // "if(c, x, y)".
     std::string GetText() const override;
@@ -344,10 +362,13 @@ public:
     // The compiled switch of the requested type (the values' type; real takes int): the option
     // to find and the options compiled in the option type, the values in the requested type.
     // Options of type int, or of no common type, give the Default form; another type null.
-    CPrecompiledRealExpression* CompileReal(CMultiVarTable& tables) const override;
-    CPrecompiledStringExpression* CompileString(CMultiVarTable& tables) const override;
-    CPrecompiledColorExpression* CompileColor(CMultiVarTable& tables) const override;
-    CPrecompiledBooleanExpression* CompileBoolean(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledRealExpression> CompileReal(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledStringExpression>
+    CompileString(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledColorExpression>
+    CompileColor(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledBooleanExpression>
+    CompileBoolean(CMultiVarTable& tables) const override;
     // "optionswitch( optiontofind, option1, value1,...)".
     static const char* GetUsageText();
 

@@ -2,6 +2,7 @@
 
 #include "calc/lang/logic/CalcLogic.h"
 
+#include "calc/lang/BuiltinSemantics.h"
 #include "calc/lang/CalcCompileSupport.h"
 #include "calc/lang/CalcNodeSupport.h"
 #include "calc/lang/PrecompiledConstants.h"
@@ -20,28 +21,27 @@ template <class TCompile>
 std::unique_ptr<typename TCompile::Result> CompileOperand(const CCalcExpression* child,
                                                           CMultiVarTable& tables, bool oneLevelOut)
 {
-    using Result = std::unique_ptr<typename TCompile::Result>;
     if (!oneLevelOut)
-        return Result(TCompile::Of(child, tables));
+        return TCompile::Of(child, tables);
     CInnermostLevelSetAside aside(tables);
-    return Result(TCompile::Of(child, tables));
+    return TCompile::Of(child, tables);
 }
 
-// The comparison class of the code (0 ST .. 5 GT) of one operand type; null when an operand is
-// missing or the code is outside 0-5.
+// The comparison class of the code (EComparison: ST, SE, EQ, NE, GE, GT) of one operand type;
+// null when an operand is missing or the code is outside the catalogue.
 template <class TST, class TSE, class TEQ, class TNE, class TGE, class TGT, class TOperand>
-CPrecompiledBooleanExpression* MakeComparison(int32_t code, std::unique_ptr<TOperand> left,
-                                              std::unique_ptr<TOperand> right)
+CPrecompiledBooleanPtr MakeComparison(int32_t code, std::unique_ptr<TOperand> left,
+                                      std::unique_ptr<TOperand> right)
 {
     if (!left || !right)
         return nullptr;
     switch (code) {
-    case 0: return new TST(left.release(), right.release());
-    case 1: return new TSE(left.release(), right.release());
-    case 2: return new TEQ(left.release(), right.release());
-    case 3: return new TNE(left.release(), right.release());
-    case 4: return new TGE(left.release(), right.release());
-    case 5: return new TGT(left.release(), right.release());
+    case kCompareLess: return std::make_unique<TST>(std::move(left), std::move(right));
+    case kCompareLessOrEqual: return std::make_unique<TSE>(std::move(left), std::move(right));
+    case kCompareEqual: return std::make_unique<TEQ>(std::move(left), std::move(right));
+    case kCompareNotEqual: return std::make_unique<TNE>(std::move(left), std::move(right));
+    case kCompareGreaterOrEqual: return std::make_unique<TGE>(std::move(left), std::move(right));
+    case kCompareGreater: return std::make_unique<TGT>(std::move(left), std::move(right));
     default: return nullptr;
     }
 }
@@ -49,11 +49,11 @@ CPrecompiledBooleanExpression* MakeComparison(int32_t code, std::unique_ptr<TOpe
 // The typed comparison of left and right chosen by the left operand's type, the right operand
 // compiled in that type (with the innermost level set aside when rightOneLevelOut); null when
 // there is none.
-CPrecompiledBooleanExpression* CompileComparison(int32_t code, const CCalcExpression* left,
-                                                 const CCalcExpression* right,
-                                                 CMultiVarTable& tables, bool rightOneLevelOut)
+CPrecompiledBooleanPtr CompileComparison(int32_t code, const CCalcExpression* left,
+                                         const CCalcExpression* right, CMultiVarTable& tables,
+                                         bool rightOneLevelOut)
 {
-    if (code < 0 || code > 5)
+    if (code < kCompareLess || code > kCompareGreater)
         return nullptr;
     switch (TypeOf(left, tables)) {
     case kTypeReal:
@@ -91,11 +91,11 @@ CPrecompiledBooleanExpression* CompileComparison(int32_t code, const CCalcExpres
 
 // The compiled conditional of TCompile's type.
 template <class TIf, class TCompile>
-TIf* CompileConditional(const CCalcExpression* condition, const CCalcExpression* x,
-                        const CCalcExpression* y, CMultiVarTable& tables)
+std::unique_ptr<TIf> CompileConditional(const CCalcExpression* condition, const CCalcExpression* x,
+                                        const CCalcExpression* y, CMultiVarTable& tables)
 {
-    return new TIf(CompileBooleanOf(condition, tables), TCompile::Of(x, tables),
-                   TCompile::Of(y, tables));
+    return std::make_unique<TIf>(CompileBooleanOf(condition, tables), TCompile::Of(x, tables),
+                                 TCompile::Of(y, tables));
 }
 
 // The option list of the options' type, with the option to find compiled in that type; false
@@ -109,28 +109,29 @@ bool CompileOptionList(const CCalcExpression* optionToFind, const COptionValueLi
         using Option = typename decltype(compile)::Result;
         std::vector<std::unique_ptr<Option>> compiled;
         for (int i = 0; i < list.GetSize(); ++i)
-            compiled.emplace_back(compile.Of(list.GetOption(i), tables));
-        toFind.reset(compile.Of(optionToFind, tables));
-        auto* made = make(std::move(compiled));
-        options.reset(made);
-        return made->HasOperands();
+            compiled.push_back(compile.Of(list.GetOption(i), tables));
+        toFind = compile.Of(optionToFind, tables);
+        auto made = make(std::move(compiled));
+        const bool complete = made->HasOperands();
+        options = std::move(made);
+        return complete;
     };
     switch (optionType) {
     case kTypeReal:
         return compileAll(CCompileReal(), [](auto compiled) {
-            return new CPrecompiledOptionRealExpression(std::move(compiled));
+            return std::make_unique<CPrecompiledOptionRealExpression>(std::move(compiled));
         });
     case kTypeString:
         return compileAll(CCompileString(), [](auto compiled) {
-            return new CPrecompiledOptionStringExpression(std::move(compiled));
+            return std::make_unique<CPrecompiledOptionStringExpression>(std::move(compiled));
         });
     case kTypeBoolean:
         return compileAll(CCompileBoolean(), [](auto compiled) {
-            return new CPrecompiledOptionBooleanExpression(std::move(compiled));
+            return std::make_unique<CPrecompiledOptionBooleanExpression>(std::move(compiled));
         });
     case kTypeColor:
         return compileAll(CCompileColor(), [](auto compiled) {
-            return new CPrecompiledOptionColorExpression(std::move(compiled));
+            return std::make_unique<CPrecompiledOptionColorExpression>(std::move(compiled));
         });
     default:
         // Options of type int (only int variables have it) or of no common type: the tree
@@ -142,58 +143,66 @@ bool CompileOptionList(const CCalcExpression* optionToFind, const COptionValueLi
 
 // ---- CCalcBoolFun0, CCalcBoolFun1, CCalcBoolFun1R, CCalcBoolFun2 -----------------------------
 
-CPrecompiledBooleanExpression* CCalcBoolFun0::CompileBoolean(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledBooleanExpression>
+CCalcBoolFun0::CompileBoolean(CMultiVarTable& tables) const
 {
     switch (m_kind) {
-    case 0: return new CPrecompiledBooleanExpressionTrue();
-    case 1: return new CPrecompiledBooleanExpressionFalse();
+    case kTrue: return std::make_unique<CPrecompiledBooleanExpressionTrue>();
+    case kFalse: return std::make_unique<CPrecompiledBooleanExpressionFalse>();
     default: return CCalcExpression::CompileBoolean(tables);
     }
 }
 
-CPrecompiledBooleanExpression* CCalcBoolFun1::CompileBoolean(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledBooleanExpression>
+CCalcBoolFun1::CompileBoolean(CMultiVarTable& tables) const
 {
-    if (m_kind != 0)
+    if (m_kind != kNot)
         return CCalcExpression::CompileBoolean(tables);
-    return CompiledOrDefault(
-        new CPrecompiledBooleanExpressionNot(CompileBooleanOf(m_argument.get(), tables)),
-        [&] { return CCalcExpression::CompileBoolean(tables); });
+    return CompiledOrDefault(std::make_unique<CPrecompiledBooleanExpressionNot>(
+                                 CompileBooleanOf(m_argument.get(), tables)),
+                             [&] { return CCalcExpression::CompileBoolean(tables); });
 }
 
-CPrecompiledBooleanExpression* CCalcBoolFun1R::CompileBoolean(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledBooleanExpression>
+CCalcBoolFun1R::CompileBoolean(CMultiVarTable& tables) const
 {
     // Only a variable reference is compiled one level out: code that opens levels of its own
     // (a table function) would, compiled with the innermost level set aside, be bound one level
     // lower than where it runs; the tree evaluation sets the level aside when it runs.
     const CCalcExpression* argument = m_argument.get();
-    if (m_kind == 0 && dynamic_cast<const CCalcVar*>(argument)) {
-        if (CPrecompiledBooleanExpression* same =
-                CompileComparison(2, argument, argument, tables, true))
+    if (m_kind == kSame && dynamic_cast<const CCalcVar*>(argument)) {
+        if (CPrecompiledBooleanPtr same =
+                CompileComparison(kCompareEqual, argument, argument, tables, true))
             return same;
     }
     return CCalcExpression::CompileBoolean(tables);
 }
 
-CPrecompiledBooleanExpression* CCalcBoolFun2::CompileBoolean(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledBooleanExpression>
+CCalcBoolFun2::CompileBoolean(CMultiVarTable& tables) const
 {
     const CChainCompileScope chain(ChainLinksAfter(CChainCompileScope::kMaxCompiledOperators));
-    if ((m_operator != 0 && m_operator != 1) || chain.TooDeep())
+    if (!IsValid() || chain.TooDeep())
         return CCalcExpression::CompileBoolean(tables);
-    const auto orDefault = [&](auto* node) {
-        return CompiledOrDefault(node, [&] { return CCalcExpression::CompileBoolean(tables); });
+    const auto orDefault = [&](auto node) {
+        return CompiledOrDefault(std::move(node),
+                                 [&] { return CCalcExpression::CompileBoolean(tables); });
     };
-    CPrecompiledBooleanExpression* left = CompileBooleanOf(m_left.get(), tables);
-    CPrecompiledBooleanExpression* right = CompileBooleanOf(m_right.get(), tables);
-    if (m_operator == 0)
-        return orDefault(new CPrecompiledBooleanExpressionAnd(left, right));
-    return orDefault(new CPrecompiledBooleanExpressionOr(left, right));
+    CPrecompiledBooleanPtr left = CompileBooleanOf(m_left.get(), tables);
+    CPrecompiledBooleanPtr right = CompileBooleanOf(m_right.get(), tables);
+    if (m_operator == kAnd)
+        return orDefault(
+            std::make_unique<CPrecompiledBooleanExpressionAnd>(std::move(left), std::move(right)));
+    return orDefault(
+        std::make_unique<CPrecompiledBooleanExpressionOr>(std::move(left), std::move(right)));
 }
 
 // ---- CCalcFunCmp -----------------------------------------------------------------------------
 
-CPrecompiledBooleanExpression* CCalcFunCmp::CompileBoolean(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledBooleanExpression>
+CCalcFunCmp::CompileBoolean(CMultiVarTable& tables) const
 {
-    if (CPrecompiledBooleanExpression* comparison =
+    if (CPrecompiledBooleanPtr comparison =
             CompileComparison(m_code, m_left.get(), m_right.get(), tables, false))
         return comparison;
     return CCalcExpression::CompileBoolean(tables);
@@ -201,7 +210,7 @@ CPrecompiledBooleanExpression* CCalcFunCmp::CompileBoolean(CMultiVarTable& table
 
 // ---- CCalcIF ---------------------------------------------------------------------------------
 
-CPrecompiledRealExpression* CCalcIF::CompileReal(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledRealExpression> CCalcIF::CompileReal(CMultiVarTable& tables) const
 {
     if (!IsAssignableType(kTypeReal, GetType(tables)))
         return nullptr;
@@ -210,7 +219,7 @@ CPrecompiledRealExpression* CCalcIF::CompileReal(CMultiVarTable& tables) const
                              [&] { return CCalcExpression::CompileReal(tables); });
 }
 
-CPrecompiledStringExpression* CCalcIF::CompileString(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledStringExpression> CCalcIF::CompileString(CMultiVarTable& tables) const
 {
     if (GetType(tables) != kTypeString)
         return nullptr;
@@ -219,7 +228,7 @@ CPrecompiledStringExpression* CCalcIF::CompileString(CMultiVarTable& tables) con
                              [&] { return CCalcExpression::CompileString(tables); });
 }
 
-CPrecompiledColorExpression* CCalcIF::CompileColor(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledColorExpression> CCalcIF::CompileColor(CMultiVarTable& tables) const
 {
     if (GetType(tables) != kTypeColor)
         return nullptr;
@@ -228,7 +237,7 @@ CPrecompiledColorExpression* CCalcIF::CompileColor(CMultiVarTable& tables) const
                              [&] { return CCalcExpression::CompileColor(tables); });
 }
 
-CPrecompiledBooleanExpression* CCalcIF::CompileBoolean(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledBooleanExpression> CCalcIF::CompileBoolean(CMultiVarTable& tables) const
 {
     if (GetType(tables) != kTypeBoolean)
         return nullptr;
@@ -244,8 +253,9 @@ namespace {
 // have no list class or an option or value could not be compiled; TValues is the option values
 // class of that type.
 template <class TValues, class TCompile>
-TValues* CompileSwitch(const CCalcExpression* optionToFind, const COptionValueList* list,
-                       int32_t optionType, CMultiVarTable& tables)
+std::unique_ptr<TValues> CompileSwitch(const CCalcExpression* optionToFind,
+                                       const COptionValueList* list, int32_t optionType,
+                                       CMultiVarTable& tables)
 {
     if (!list || list->GetSize() == 0)
         return nullptr;
@@ -255,48 +265,54 @@ TValues* CompileSwitch(const CCalcExpression* optionToFind, const COptionValueLi
         return nullptr;
     std::vector<std::unique_ptr<typename TCompile::Result>> values;
     for (int i = 0; i < list->GetSize(); ++i)
-        values.emplace_back(TCompile::Of(list->GetValue(i), tables));
+        values.push_back(TCompile::Of(list->GetValue(i), tables));
     auto switchForm =
-        std::make_unique<TValues>(toFind.release(), options.release(), std::move(values));
-    return switchForm->HasOperands() ? switchForm.release() : nullptr;
+        std::make_unique<TValues>(std::move(toFind), std::move(options), std::move(values));
+    if (!switchForm->HasOperands())
+        return nullptr;
+    return switchForm;
 }
 } // namespace
 
-CPrecompiledRealExpression* CCalcFunOptionSwitch::CompileReal(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledRealExpression>
+CCalcFunOptionSwitch::CompileReal(CMultiVarTable& tables) const
 {
     if (!IsAssignableType(kTypeReal, GetType(tables)))
         return nullptr;
-    if (auto* compiled = CompileSwitch<CPrecompiledRealOptionValuesExpression, CCompileReal>(
+    if (auto compiled = CompileSwitch<CPrecompiledRealOptionValuesExpression, CCompileReal>(
             m_optionToFind.get(), m_list.get(), GetOptionType(tables), tables))
         return compiled;
     return CCalcExpression::CompileReal(tables);
 }
 
-CPrecompiledStringExpression* CCalcFunOptionSwitch::CompileString(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledStringExpression>
+CCalcFunOptionSwitch::CompileString(CMultiVarTable& tables) const
 {
     if (GetType(tables) != kTypeString)
         return nullptr;
-    if (auto* compiled = CompileSwitch<CPrecompiledStringOptionValuesExpression, CCompileString>(
+    if (auto compiled = CompileSwitch<CPrecompiledStringOptionValuesExpression, CCompileString>(
             m_optionToFind.get(), m_list.get(), GetOptionType(tables), tables))
         return compiled;
     return CCalcExpression::CompileString(tables);
 }
 
-CPrecompiledColorExpression* CCalcFunOptionSwitch::CompileColor(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledColorExpression>
+CCalcFunOptionSwitch::CompileColor(CMultiVarTable& tables) const
 {
     if (GetType(tables) != kTypeColor)
         return nullptr;
-    if (auto* compiled = CompileSwitch<CPrecompiledColorOptionValuesExpression, CCompileColor>(
+    if (auto compiled = CompileSwitch<CPrecompiledColorOptionValuesExpression, CCompileColor>(
             m_optionToFind.get(), m_list.get(), GetOptionType(tables), tables))
         return compiled;
     return CCalcExpression::CompileColor(tables);
 }
 
-CPrecompiledBooleanExpression* CCalcFunOptionSwitch::CompileBoolean(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledBooleanExpression>
+CCalcFunOptionSwitch::CompileBoolean(CMultiVarTable& tables) const
 {
     if (GetType(tables) != kTypeBoolean)
         return nullptr;
-    if (auto* compiled = CompileSwitch<CPrecompiledBooleanOptionValuesExpression, CCompileBoolean>(
+    if (auto compiled = CompileSwitch<CPrecompiledBooleanOptionValuesExpression, CCompileBoolean>(
             m_optionToFind.get(), m_list.get(), GetOptionType(tables), tables))
         return compiled;
     return CCalcExpression::CompileBoolean(tables);

@@ -78,122 +78,122 @@ int CompareOperands(int32_t code, const std::unique_ptr<TOperand>& left,
 
 int CPrecompiledBooleanExpressionCmpSTReal::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(0, m_left, m_right, tables, CompareNumbers);
+    return CompareOperands(kCompareLess, m_left, m_right, tables, CompareNumbers);
 }
 
 int CPrecompiledBooleanExpressionCmpSEReal::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(1, m_left, m_right, tables, CompareNumbers);
+    return CompareOperands(kCompareLessOrEqual, m_left, m_right, tables, CompareNumbers);
 }
 
 int CPrecompiledBooleanExpressionCmpEQReal::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(2, m_left, m_right, tables, CompareNumbers);
+    return CompareOperands(kCompareEqual, m_left, m_right, tables, CompareNumbers);
 }
 
 int CPrecompiledBooleanExpressionCmpNEReal::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(3, m_left, m_right, tables, CompareNumbers);
+    return CompareOperands(kCompareNotEqual, m_left, m_right, tables, CompareNumbers);
 }
 
 int CPrecompiledBooleanExpressionCmpGEReal::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(4, m_left, m_right, tables, CompareNumbers);
+    return CompareOperands(kCompareGreaterOrEqual, m_left, m_right, tables, CompareNumbers);
 }
 
 int CPrecompiledBooleanExpressionCmpGTReal::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(5, m_left, m_right, tables, CompareNumbers);
+    return CompareOperands(kCompareGreater, m_left, m_right, tables, CompareNumbers);
 }
 
 int CPrecompiledBooleanExpressionCmpSTString::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(0, m_left, m_right, tables, CompareStrings);
+    return CompareOperands(kCompareLess, m_left, m_right, tables, CompareStrings);
 }
 
 int CPrecompiledBooleanExpressionCmpSEString::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(1, m_left, m_right, tables, CompareStrings);
+    return CompareOperands(kCompareLessOrEqual, m_left, m_right, tables, CompareStrings);
 }
 
 int CPrecompiledBooleanExpressionCmpEQString::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(2, m_left, m_right, tables, CompareStrings);
+    return CompareOperands(kCompareEqual, m_left, m_right, tables, CompareStrings);
 }
 
 int CPrecompiledBooleanExpressionCmpNEString::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(3, m_left, m_right, tables, CompareStrings);
+    return CompareOperands(kCompareNotEqual, m_left, m_right, tables, CompareStrings);
 }
 
 int CPrecompiledBooleanExpressionCmpGEString::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(4, m_left, m_right, tables, CompareStrings);
+    return CompareOperands(kCompareGreaterOrEqual, m_left, m_right, tables, CompareStrings);
 }
 
 int CPrecompiledBooleanExpressionCmpGTString::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(5, m_left, m_right, tables, CompareStrings);
+    return CompareOperands(kCompareGreater, m_left, m_right, tables, CompareStrings);
 }
 
 int CPrecompiledBooleanExpressionCmpSTBoolean::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(0, m_left, m_right, tables, CompareByCode<int>);
+    return CompareOperands(kCompareLess, m_left, m_right, tables, CompareByCode<int>);
 }
 
 int CPrecompiledBooleanExpressionCmpSEBoolean::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(1, m_left, m_right, tables, CompareByCode<int>);
+    return CompareOperands(kCompareLessOrEqual, m_left, m_right, tables, CompareByCode<int>);
 }
 
 int CPrecompiledBooleanExpressionCmpEQBoolean::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(2, m_left, m_right, tables, CompareByCode<int>);
+    return CompareOperands(kCompareEqual, m_left, m_right, tables, CompareByCode<int>);
 }
 
 int CPrecompiledBooleanExpressionCmpNEBoolean::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(3, m_left, m_right, tables, CompareByCode<int>);
+    return CompareOperands(kCompareNotEqual, m_left, m_right, tables, CompareByCode<int>);
 }
 
 int CPrecompiledBooleanExpressionCmpGEBoolean::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(4, m_left, m_right, tables, CompareByCode<int>);
+    return CompareOperands(kCompareGreaterOrEqual, m_left, m_right, tables, CompareByCode<int>);
 }
 
 int CPrecompiledBooleanExpressionCmpGTBoolean::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(5, m_left, m_right, tables, CompareByCode<int>);
+    return CompareOperands(kCompareGreater, m_left, m_right, tables, CompareByCode<int>);
 }
 
 int CPrecompiledBooleanExpressionCmpSTColor::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(0, m_left, m_right, tables, CompareColors);
+    return CompareOperands(kCompareLess, m_left, m_right, tables, CompareColors);
 }
 
 int CPrecompiledBooleanExpressionCmpSEColor::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(1, m_left, m_right, tables, CompareColors);
+    return CompareOperands(kCompareLessOrEqual, m_left, m_right, tables, CompareColors);
 }
 
 int CPrecompiledBooleanExpressionCmpEQColor::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(2, m_left, m_right, tables, CompareColors);
+    return CompareOperands(kCompareEqual, m_left, m_right, tables, CompareColors);
 }
 
 int CPrecompiledBooleanExpressionCmpNEColor::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(3, m_left, m_right, tables, CompareColors);
+    return CompareOperands(kCompareNotEqual, m_left, m_right, tables, CompareColors);
 }
 
 int CPrecompiledBooleanExpressionCmpGEColor::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(4, m_left, m_right, tables, CompareColors);
+    return CompareOperands(kCompareGreaterOrEqual, m_left, m_right, tables, CompareColors);
 }
 
 int CPrecompiledBooleanExpressionCmpGTColor::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(5, m_left, m_right, tables, CompareColors);
+    return CompareOperands(kCompareGreater, m_left, m_right, tables, CompareColors);
 }
 
 // ---- Conditionals ------------------------------------------------------------------------------

@@ -56,11 +56,9 @@ VX_PRECOMPILED_OPTION_LIST(CPrecompiledOptionColorExpression, CPrecompiledColorE
 template <class TBase>
 class CPrecompiledOptionValues : public TBase {
 public:
-    CPrecompiledOptionValues(CPrecompiledExpression* toFind, CPrecompiledOptionExpression* list,
-                             std::vector<std::unique_ptr<TBase>> values)
-        : m_toFind(toFind),
-          m_list(list),
-          m_values(std::move(values))
+    CPrecompiledOptionValues(std::unique_ptr<CPrecompiledExpression> toFind,
+                             CPrecompiledOptionPtr list, std::vector<std::unique_ptr<TBase>> values)
+        : m_toFind(std::move(toFind)), m_list(std::move(list)), m_values(std::move(values))
     {
     }
     int GetSize() const { return int(m_values.size()); }

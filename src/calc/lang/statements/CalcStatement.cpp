@@ -188,7 +188,7 @@ void CStatementAssignment::ReleaseCompiled()
     m_compiled.reset();
 }
 
-CPrecompiledLValue* CStatementAssignment::CompileTarget(CMultiVarTable& tables)
+std::unique_ptr<CPrecompiledLValue> CStatementAssignment::CompileTarget(CMultiVarTable& tables)
 {
     if (!m_target)
         return nullptr;
@@ -196,13 +196,15 @@ CPrecompiledLValue* CStatementAssignment::CompileTarget(CMultiVarTable& tables)
         const auto& element = static_cast<const CCalcArrayVar&>(*m_target);
         std::unique_ptr<CPrecompiledArrayInfo> info = CompileArrayElement(
             tables, element.GetName(), element.GetIndexExpression(), element.GetLevel());
-        return info ? new CPrecompiledLValueArray(std::move(info)) : nullptr;
+        if (!info)
+            return nullptr;
+        return std::make_unique<CPrecompiledLValueArray>(std::move(info));
     }
     CVarTable* table = nullptr;
     int contextIndex = -1, column = -1, type = kTypeNone;
     if (!tables.ResolveVariable(m_target->GetName(), m_target->GetLevel(), table, contextIndex,
                                 column, type))
         return nullptr;
-    return new CPrecompiledLValueSimple(tables.BindTable(table, contextIndex),
-                                        m_target->GetName(), column);
+    return std::make_unique<CPrecompiledLValueSimple>(tables.BindTable(table, contextIndex),
+                                                      m_target->GetName(), column);
 }

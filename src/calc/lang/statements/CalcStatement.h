@@ -72,7 +72,7 @@ public:
     void Accept(CCalcProgram_visitor& visitor) override;
     // A new compiled assignment target bound to the variable (found from the reference's
     // level outward, like a read) or the array element; null when there is none to bind.
-    virtual CPrecompiledLValue* CompileTarget(CMultiVarTable& tables);
+    virtual std::unique_ptr<CPrecompiledLValue> CompileTarget(CMultiVarTable& tables);
     // The compiled form, null when not compiled.
     const CPrecompiledStatement* GetCompiled() const { return m_compiled.get(); }
 

@@ -43,8 +43,7 @@ bool EvaluateCompiledCondition(const CPrecompiledBooleanExpression* compiled,
 std::unique_ptr<CPrecompiledBooleanExpression> CompileCondition(const CCalcExpression* condition,
                                                                 CMultiVarTable& tables)
 {
-    return std::unique_ptr<CPrecompiledBooleanExpression>(
-        condition ? condition->CompileBoolean(tables) : nullptr);
+    return condition ? condition->CompileBoolean(tables) : nullptr;
 }
 
 // Runs the body, then again as long as the condition holds; the break key ends the loop after

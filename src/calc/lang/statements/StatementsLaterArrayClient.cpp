@@ -11,7 +11,7 @@
 #include "calc/values/Value.h"
 #include "core/GlobalNames.h"
 #include "core/Message.h"
-#include "platform/Clock.h"
+#include "platform/LoopThread.h"
 
 #include <algorithm>
 #include <climits>
@@ -31,7 +31,7 @@ int64_t DueMilliseconds(double seconds)
     if (std::isnan(delay))
         delay = 0;
     delay = std::clamp(delay, -kMaxDelayMilliseconds, kMaxDelayMilliseconds);
-    const int64_t now = GetMonotonicMilliseconds();
+    const int64_t now = GetLoopMilliseconds();
     const int64_t offset = static_cast<int64_t>(delay);
     // now is never negative and at most a few centuries of milliseconds.
     if (offset > 0 && now > INT64_MAX - offset)

@@ -82,10 +82,13 @@ public:
     // count keeps none), the values as numbers (find: in the requested type, which must be its
     // result type). count also binds the table the level stands on. median, pearsoncorr and
     // spearmancorr give the Default form; find of another type null.
-    CPrecompiledRealExpression* CompileReal(CMultiVarTable& tables) const override;
-    CPrecompiledStringExpression* CompileString(CMultiVarTable& tables) const override;
-    CPrecompiledColorExpression* CompileColor(CMultiVarTable& tables) const override;
-    CPrecompiledBooleanExpression* CompileBoolean(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledRealExpression> CompileReal(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledStringExpression>
+    CompileString(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledColorExpression>
+    CompileColor(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledBooleanExpression>
+    CompileBoolean(CMultiVarTable& tables) const override;
 
     // The call with the expressions that are present, condition first ("sum(same(Group),
     // Profit)"), after "name." when the call names its table.

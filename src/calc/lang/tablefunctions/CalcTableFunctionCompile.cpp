@@ -13,16 +13,16 @@
 
 namespace {
 // A clone of the designation, the current table when there is none.
-CVarTableExpression* CloneDesignation(const CVarTableExpression* designation)
+std::unique_ptr<CVarTableExpression> CloneDesignation(const CVarTableExpression* designation)
 {
-    return designation ? designation->Clone() : new CVarTableExpression();
+    return designation ? CloneAs(designation) : std::make_unique<CVarTableExpression>();
 }
 
 // The condition compiled as a boolean; a True form when there is none.
-CPrecompiledBooleanExpression* CompileCondition(const CCalcExpression* condition,
-                                                CMultiVarTable& tables)
+CPrecompiledBooleanPtr CompileCondition(const CCalcExpression* condition, CMultiVarTable& tables)
 {
-    return condition ? condition->CompileBoolean(tables) : new CPrecompiledBooleanExpressionTrue();
+    return condition ? condition->CompileBoolean(tables)
+                     : std::make_unique<CPrecompiledBooleanExpressionTrue>();
 }
 
 // The table the innermost level stands on, bound by name; no table for a designation that has
@@ -38,43 +38,49 @@ CPrecompiledBinding BindLevelTable(const CVarTableExpression& designation, CMult
 // A table function of the real family: the condition and the value compiled in a level of
 // the designation's clone, which the compiled form keeps.
 template <class T>
-T* CompileAggregate(CVarTableExpression* designation, const CCalcExpression* condition,
-                    const CCalcExpression* value, CMultiVarTable& tables)
+std::unique_ptr<T> CompileAggregate(std::unique_ptr<CVarTableExpression> designation,
+                                    const CCalcExpression* condition, const CCalcExpression* value,
+                                    CMultiVarTable& tables)
 {
-    std::unique_ptr<CVarTableExpression> owned(designation);
-    CVarTableIteration level(tables, *owned);
-    CPrecompiledBooleanExpression* compiledCondition = CompileCondition(condition, tables);
-    return new T(owned.release(), compiledCondition, CompileRealOf(value, tables));
+    CVarTableIteration level(tables, *designation);
+    CPrecompiledBooleanPtr compiledCondition = CompileCondition(condition, tables);
+    CPrecompiledRealPtr compiledValue = CompileRealOf(value, tables);
+    return std::make_unique<T>(std::move(designation), std::move(compiledCondition),
+                               std::move(compiledValue));
 }
 
 // find in the result type of TCompile.
 template <class TFind, class TCompile>
-TFind* CompileFind(CVarTableExpression* designation, const CCalcExpression* condition,
-                   const CCalcExpression* value, CMultiVarTable& tables)
+std::unique_ptr<TFind> CompileFind(std::unique_ptr<CVarTableExpression> designation,
+                                   const CCalcExpression* condition, const CCalcExpression* value,
+                                   CMultiVarTable& tables)
 {
-    std::unique_ptr<CVarTableExpression> owned(designation);
-    CVarTableIteration level(tables, *owned);
-    CPrecompiledBooleanExpression* compiledCondition = CompileCondition(condition, tables);
-    return new TFind(owned.release(), compiledCondition, TCompile::Of(value, tables));
+    CVarTableIteration level(tables, *designation);
+    CPrecompiledBooleanPtr compiledCondition = CompileCondition(condition, tables);
+    auto compiledValue = TCompile::Of(value, tables);
+    return std::make_unique<TFind>(std::move(designation), std::move(compiledCondition),
+                                   std::move(compiledValue));
 }
 } // namespace
 
-CPrecompiledRealExpression* CCalcGFun::CompileReal(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledRealExpression> CCalcGFun::CompileReal(CMultiVarTable& tables) const
 {
-    const auto orDefault = [&](auto* node) {
-        return CompiledOrDefault(node, [&] { return CCalcExpression::CompileReal(tables); });
+    const auto orDefault = [&](auto node) {
+        return CompiledOrDefault(std::move(node),
+                                 [&] { return CCalcExpression::CompileReal(tables); });
     };
     const CCalcExpression* condition = m_condition.get();
     const CCalcExpression* value = m_argument1.get();
     switch (m_code) {
     case kCount: {
-        std::unique_ptr<CVarTableExpression> designation(CloneDesignation(m_designation.get()));
+        std::unique_ptr<CVarTableExpression> designation = CloneDesignation(m_designation.get());
         CVarTableIteration level(tables, *designation);
         const CPrecompiledBinding table = BindLevelTable(*designation, tables);
-        CPrecompiledBooleanExpression* compiledCondition = CompileBooleanOf(condition, tables);
+        CPrecompiledBooleanPtr compiledCondition = CompileBooleanOf(condition, tables);
         if (condition && !compiledCondition)
             return CCalcExpression::CompileReal(tables);
-        return new CPrecompiledRealExpressionCount(designation.release(), table, compiledCondition);
+        return std::make_unique<CPrecompiledRealExpressionCount>(std::move(designation), table,
+                                                                 std::move(compiledCondition));
     }
     case kAverage:
         return orDefault(CompileAggregate<CPrecompiledRealExpressionAverage>(
@@ -95,12 +101,13 @@ CPrecompiledRealExpression* CCalcGFun::CompileReal(CMultiVarTable& tables) const
         return orDefault(CompileAggregate<CPrecompiledRealExpressionMaximum>(
             CloneDesignation(m_designation.get()), condition, value, tables));
     case kRegressionSlope: {
-        std::unique_ptr<CVarTableExpression> designation(CloneDesignation(m_designation.get()));
+        std::unique_ptr<CVarTableExpression> designation = CloneDesignation(m_designation.get());
         CVarTableIteration level(tables, *designation);
-        CPrecompiledBooleanExpression* compiledCondition = CompileCondition(condition, tables);
-        CPrecompiledRealExpression* x = CompileRealOf(value, tables);
-        return orDefault(new CPrecompiledRealExpressionRegressionSlope(
-            designation.release(), compiledCondition, x, CompileRealOf(m_argument2.get(), tables)));
+        CPrecompiledBooleanPtr compiledCondition = CompileCondition(condition, tables);
+        CPrecompiledRealPtr x = CompileRealOf(value, tables);
+        CPrecompiledRealPtr y = CompileRealOf(m_argument2.get(), tables);
+        return orDefault(std::make_unique<CPrecompiledRealExpressionRegressionSlope>(
+            std::move(designation), std::move(compiledCondition), std::move(x), std::move(y)));
     }
     case kFind:
         if (!IsAssignableType(kTypeReal, GetType(tables)))
@@ -113,7 +120,7 @@ CPrecompiledRealExpression* CCalcGFun::CompileReal(CMultiVarTable& tables) const
     }
 }
 
-CPrecompiledStringExpression* CCalcGFun::CompileString(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledStringExpression> CCalcGFun::CompileString(CMultiVarTable& tables) const
 {
     if (m_code != kFind || GetType(tables) != kTypeString)
         return CCalcExpression::CompileString(tables);
@@ -123,7 +130,7 @@ CPrecompiledStringExpression* CCalcGFun::CompileString(CMultiVarTable& tables) c
         [&] { return CCalcExpression::CompileString(tables); });
 }
 
-CPrecompiledColorExpression* CCalcGFun::CompileColor(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledColorExpression> CCalcGFun::CompileColor(CMultiVarTable& tables) const
 {
     if (m_code != kFind || GetType(tables) != kTypeColor)
         return CCalcExpression::CompileColor(tables);
@@ -133,7 +140,8 @@ CPrecompiledColorExpression* CCalcGFun::CompileColor(CMultiVarTable& tables) con
         [&] { return CCalcExpression::CompileColor(tables); });
 }
 
-CPrecompiledBooleanExpression* CCalcGFun::CompileBoolean(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledBooleanExpression>
+CCalcGFun::CompileBoolean(CMultiVarTable& tables) const
 {
     if (m_code != kFind || GetType(tables) != kTypeBoolean)
         return CCalcExpression::CompileBoolean(tables);

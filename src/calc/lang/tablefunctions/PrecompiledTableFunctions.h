@@ -21,16 +21,15 @@
 
 #include <memory>
 
-// The designation, the condition and the value(s) of a table function. Takes ownership of all
-// (any may be null; an absent designation stands for the current table).
+// The designation, the condition and the value(s) of a table function, owned (any may be null;
+// an absent designation stands for the current table).
 template <class TBase, class TValue>
 class CPrecompiledTableFunction : public TBase {
 public:
-    CPrecompiledTableFunction(CVarTableExpression* designation,
-                              CPrecompiledBooleanExpression* condition, TValue* value)
-        : m_designation(designation),
-          m_condition(condition),
-          m_value(value)
+    CPrecompiledTableFunction(std::unique_ptr<CVarTableExpression> designation,
+                              CPrecompiledBooleanPtr condition, std::unique_ptr<TValue> value)
+        : m_designation(std::move(designation)), m_condition(std::move(condition)),
+          m_value(std::move(value))
     {
     }
     const CVarTableExpression* GetDesignation() const { return m_designation.get(); }
@@ -74,13 +73,11 @@ VX_PRECOMPILED_OPERATION(CPrecompiledColorExpressionFind, CPrecompiledColorTable
 class CPrecompiledRealExpressionRegressionSlope final : public CPrecompiledRealTableFunction {
     VX_DECLARE_CLASS(CPrecompiledRealExpressionRegressionSlope)
 public:
-    // Takes ownership of all.
-    CPrecompiledRealExpressionRegressionSlope(CVarTableExpression* designation,
-                                              CPrecompiledBooleanExpression* condition,
-                                              CPrecompiledRealExpression* x,
-                                              CPrecompiledRealExpression* y)
-        : CPrecompiledRealTableFunction(designation, condition, x),
-          m_secondValue(y)
+    CPrecompiledRealExpressionRegressionSlope(std::unique_ptr<CVarTableExpression> designation,
+                                              CPrecompiledBooleanPtr condition,
+                                              CPrecompiledRealPtr x, CPrecompiledRealPtr y)
+        : CPrecompiledRealTableFunction(std::move(designation), std::move(condition), std::move(x)),
+          m_secondValue(std::move(y))
     {
     }
     double Evaluate(CMultiVarTable& tables) const override;
@@ -100,12 +97,11 @@ private:
 class CPrecompiledRealExpressionCount final : public CPrecompiledRealExpression {
     VX_DECLARE_CLASS(CPrecompiledRealExpressionCount)
 public:
-    // Takes ownership of the designation and the condition (null: none).
-    CPrecompiledRealExpressionCount(CVarTableExpression* designation, const CPrecompiledBinding& table,
-                                    CPrecompiledBooleanExpression* condition)
-        : m_designation(designation),
-          m_table(table),
-          m_condition(condition)
+    // The designation and the condition may be null (none).
+    CPrecompiledRealExpressionCount(std::unique_ptr<CVarTableExpression> designation,
+                                    const CPrecompiledBinding& table,
+                                    CPrecompiledBooleanPtr condition)
+        : m_designation(std::move(designation)), m_table(table), m_condition(std::move(condition))
     {
     }
     double Evaluate(CMultiVarTable& tables) const override;

@@ -24,7 +24,7 @@ public:
     void Evaluate(CMultiVarTable& tables, CValue& out) const override;
     int32_t GetType(CMultiVarTable& tables) const override;
     // The constant.
-    CPrecompiledRealExpression* CompileReal(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledRealExpression> CompileReal(CMultiVarTable& tables) const override;
     // 0; 2 for a negative value, whose text begins with a sign that the grammar reads like a
     // subtraction.
     int32_t GetPrecedence() const override;
@@ -57,7 +57,8 @@ public:
     void Evaluate(CMultiVarTable& tables, CValue& out) const override;
     int32_t GetType(CMultiVarTable& tables) const override;
     // The constant.
-    CPrecompiledStringExpression* CompileString(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledStringExpression>
+    CompileString(CMultiVarTable& tables) const override;
     // The text in double quotes, with escapes where the literal would otherwise not read back:
     // \" for a double quote, \\ for a backslash, \n, \r and \t, \0 for a zero byte.
     std::string GetText() const override;
@@ -120,10 +121,13 @@ public:
     void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
     // The variable form bound to the variable found from the reference's level outward; null
     // when the name does not resolve to a variable of the wanted type (real takes int).
-    CPrecompiledRealExpression* CompileReal(CMultiVarTable& tables) const override;
-    CPrecompiledStringExpression* CompileString(CMultiVarTable& tables) const override;
-    CPrecompiledColorExpression* CompileColor(CMultiVarTable& tables) const override;
-    CPrecompiledBooleanExpression* CompileBoolean(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledRealExpression> CompileReal(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledStringExpression>
+    CompileString(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledColorExpression>
+    CompileColor(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledBooleanExpression>
+    CompileBoolean(CMultiVarTable& tables) const override;
 
     // "\" for the outermost level, otherwise ":" repeated level times, then the name.
     std::string GetText() const override;
@@ -173,10 +177,13 @@ public:
     bool CheckDefined(CMultiVarTable& tables) const override;
     // The array variable form (CompileArrayElement) when the element's type
     // is the wanted one, otherwise the Default wrapper of the base.
-    CPrecompiledRealExpression* CompileReal(CMultiVarTable& tables) const override;
-    CPrecompiledStringExpression* CompileString(CMultiVarTable& tables) const override;
-    CPrecompiledColorExpression* CompileColor(CMultiVarTable& tables) const override;
-    CPrecompiledBooleanExpression* CompileBoolean(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledRealExpression> CompileReal(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledStringExpression>
+    CompileString(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledColorExpression>
+    CompileColor(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledBooleanExpression>
+    CompileBoolean(CMultiVarTable& tables) const override;
 
     // The reference with its index: "x[i+1]".
     std::string GetText() const override;

@@ -11,14 +11,14 @@
 
 #include <memory>
 
-CPrecompiledRealExpression* CCalcNumber::CompileReal(CMultiVarTable&) const
+std::unique_ptr<CPrecompiledRealExpression> CCalcNumber::CompileReal(CMultiVarTable&) const
 {
-    return new CPrecompiledRealExpressionNumber(m_value);
+    return std::make_unique<CPrecompiledRealExpressionNumber>(m_value);
 }
 
-CPrecompiledStringExpression* CCalcString::CompileString(CMultiVarTable&) const
+std::unique_ptr<CPrecompiledStringExpression> CCalcString::CompileString(CMultiVarTable&) const
 {
-    return new CPrecompiledStringExpressionString(m_text);
+    return std::make_unique<CPrecompiledStringExpressionString>(m_text);
 }
 
 namespace {
@@ -27,7 +27,8 @@ using Resolver = bool (CMultiVarTable::*)(const std::string&, int, CVarTable*&, 
 
 // The variable form of the wanted kind for the variable the reference finds, or null.
 template <class Form>
-Form* CompileVariable(const CCalcVar& reference, CMultiVarTable& tables, Resolver resolve)
+std::unique_ptr<Form> CompileVariable(const CCalcVar& reference, CMultiVarTable& tables,
+                                      Resolver resolve)
 {
     CVarTable* table = nullptr;
     int contextIndex = -1;
@@ -36,74 +37,78 @@ Form* CompileVariable(const CCalcVar& reference, CMultiVarTable& tables, Resolve
                            cell.m_column))
         return nullptr;
     cell.m_binding = tables.BindTable(table, contextIndex);
-    return new Form(cell);
+    return std::make_unique<Form>(cell);
 }
 
 // The array variable form of the wanted kind when the array's elements have an accepted type.
 template <class Form>
-Form* CompileArrayVariable(const CCalcArrayVar& reference, CMultiVarTable& tables,
-                           int32_t type, int32_t otherType = kTypeNone)
+std::unique_ptr<Form> CompileArrayVariable(const CCalcArrayVar& reference, CMultiVarTable& tables,
+                                           int32_t type, int32_t otherType = kTypeNone)
 {
     std::unique_ptr<CPrecompiledArrayInfo> info = CompileArrayElement(
         tables, reference.GetName(), reference.GetIndexExpression(), reference.GetLevel());
     if (!info || (info->GetElementType() != type && info->GetElementType() != otherType))
         return nullptr;
-    return new Form(std::move(info));
+    return std::make_unique<Form>(std::move(info));
 }
 } // namespace
 
-CPrecompiledRealExpression* CCalcVar::CompileReal(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledRealExpression> CCalcVar::CompileReal(CMultiVarTable& tables) const
 {
     return CompileVariable<CPrecompiledRealExpressionVariable>(
         *this, tables, &CMultiVarTable::ResolveRealVariable);
 }
 
-CPrecompiledStringExpression* CCalcVar::CompileString(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledStringExpression> CCalcVar::CompileString(CMultiVarTable& tables) const
 {
     return CompileVariable<CPrecompiledStringExpressionVariable>(
         *this, tables, &CMultiVarTable::ResolveStringVariable);
 }
 
-CPrecompiledColorExpression* CCalcVar::CompileColor(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledColorExpression> CCalcVar::CompileColor(CMultiVarTable& tables) const
 {
     return CompileVariable<CPrecompiledColorExpressionVariable>(
         *this, tables, &CMultiVarTable::ResolveColorVariable);
 }
 
-CPrecompiledBooleanExpression* CCalcVar::CompileBoolean(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledBooleanExpression>
+CCalcVar::CompileBoolean(CMultiVarTable& tables) const
 {
     return CompileVariable<CPrecompiledBooleanExpressionVariable>(
         *this, tables, &CMultiVarTable::ResolveBooleanVariable);
 }
 
-CPrecompiledRealExpression* CCalcArrayVar::CompileReal(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledRealExpression> CCalcArrayVar::CompileReal(CMultiVarTable& tables) const
 {
-    if (auto* form = CompileArrayVariable<CPrecompiledRealExpressionArrayVariable>(
+    if (auto form = CompileArrayVariable<CPrecompiledRealExpressionArrayVariable>(
             *this, tables, kTypeReal, kTypeInt))
         return form;
     return CCalcExpression::CompileReal(tables);
 }
 
-CPrecompiledStringExpression* CCalcArrayVar::CompileString(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledStringExpression>
+CCalcArrayVar::CompileString(CMultiVarTable& tables) const
 {
-    if (auto* form = CompileArrayVariable<CPrecompiledStringExpressionArrayVariable>(
-            *this, tables, kTypeString))
+    if (auto form = CompileArrayVariable<CPrecompiledStringExpressionArrayVariable>(*this, tables,
+                                                                                    kTypeString))
         return form;
     return CCalcExpression::CompileString(tables);
 }
 
-CPrecompiledColorExpression* CCalcArrayVar::CompileColor(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledColorExpression>
+CCalcArrayVar::CompileColor(CMultiVarTable& tables) const
 {
-    if (auto* form = CompileArrayVariable<CPrecompiledColorExpressionArrayVariable>(
-            *this, tables, kTypeColor))
+    if (auto form = CompileArrayVariable<CPrecompiledColorExpressionArrayVariable>(*this, tables,
+                                                                                   kTypeColor))
         return form;
     return CCalcExpression::CompileColor(tables);
 }
 
-CPrecompiledBooleanExpression* CCalcArrayVar::CompileBoolean(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledBooleanExpression>
+CCalcArrayVar::CompileBoolean(CMultiVarTable& tables) const
 {
-    if (auto* form = CompileArrayVariable<CPrecompiledBooleanExpressionArrayVariable>(
-            *this, tables, kTypeBoolean))
+    if (auto form = CompileArrayVariable<CPrecompiledBooleanExpressionArrayVariable>(*this, tables,
+                                                                                     kTypeBoolean))
         return form;
     return CCalcExpression::CompileBoolean(tables);
 }

@@ -1,0 +1,24 @@
+#include "process/StartUp.h"
+
+#include "core/Message.h"
+#include "core/TimeHelpers.h"
+
+#include <cstdlib>
+
+namespace {
+// The stamp of format, or the end of the process when the time cannot be converted.
+std::string StampOrEnd(std::string (*format)(int64_t, bool*), int64_t time)
+{
+    bool converted = false;
+    std::string stamp = format(time, &converted);
+    if (!converted) {
+        ShowMessage(kTimeErrorMessage);
+        std::exit(1);
+    }
+    return stamp;
+}
+} // namespace
+
+std::string StartUpDateStamp(int64_t time) { return StampOrEnd(FormatDateStamp, time); }
+
+std::string StartUpTimeStamp(int64_t time) { return StampOrEnd(FormatTimeStamp, time); }
