@@ -27,6 +27,7 @@
 #include "protocol/GameEvent.h"
 #include "protocol/ListeningSocket.h"
 #include "protocol/ProtocolClasses.h"
+#include "protocol/WireRules.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -283,8 +284,16 @@ struct CEchoServerState {
 
 class CEchoConnection : public CGESocket {
 public:
+    // The server's rules for its clients, with the echo event among the messages.
+    static const std::shared_ptr<const CWireRules>& Rules()
+    {
+        static const std::shared_ptr<const CWireRules> rules =
+            CWireRules::FromClients()->With({"CGEXXBenchEcho"});
+        return rules;
+    }
+
     CEchoConnection(CEventLoop& loop, CSocket&& socket, CEchoServerState& state)
-        : CGESocket(loop, std::move(socket)), m_state(state)
+        : CGESocket(loop, std::move(socket), Rules()), m_state(state)
     {
     }
     void OnEventsReceived() override

@@ -1,7 +1,7 @@
 #pragma once
 // The application services that the model asks for: the language of the texts that subjects see
-// and the built-in message texts in it (MessageTexts.h), the table font size and the screen
-// scale. The server application derives from EEXApp and installs itself; until then a plain one
+// and the built-in message texts in it (MessageTexts.h), the table font size, the screen scale
+// and the session's data folder. The server application derives from EEXApp and installs itself; until then a plain one
 // answers, with the language every new application starts with (Deutsch, index 1).
 //
 // Own texts are an optional table of texts by message number that takes precedence over the
@@ -44,6 +44,11 @@ public:
     void ClearMessageTexts() { m_ownTexts.reset(); }
     bool HasOwnTexts() const { return m_ownTexts.has_value(); }
 
+    // The session's data folder, where the session's table files are written: table dumpers
+    // and table loaders keep their files inside it. Empty: the working directory.
+    const std::string& GetDataFolder() const { return m_dataFolder; }
+    void SetDataFolder(const std::string& folder) { m_dataFolder = folder; }
+
     int GetTableFontSize() const { return m_tableFontSize; }
     void SetTableFontSize(int points) { m_tableFontSize = points; }
     double GetDpiScale() const { return m_dpiScale; }
@@ -51,6 +56,7 @@ public:
 
 private:
     std::optional<std::map<int, std::string>> m_ownTexts;
+    std::string m_dataFolder;
     int m_language = 1;
     int m_tableFontSize = 12;
     double m_dpiScale = 1.0;

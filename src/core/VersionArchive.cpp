@@ -109,6 +109,8 @@ std::unique_ptr<EEXObject> LoadObjectStart(CVersionArchive& ar)
     for (const auto& entry : kOldNames)
         if (name == entry[0])
             name = entry[1];
+    if (ar.GetClassFilter() && !ar.GetClassFilter()->AcceptsClass(name))
+        throw CArchiveException(CArchiveException::badClass, "class not accepted here");
     return CreateByName(name);
 }
 

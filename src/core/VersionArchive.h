@@ -11,6 +11,18 @@
 class EEXObject;
 struct CRuntimeClass;
 
+// Decides, on the class name alone, whether an object record may be read: installed on a loading
+// archive (CVersionArchive::SetClassFilter), it is asked for every record read through it before
+// an object of the class is made. A reader of outside input uses it to keep to the classes that
+// may stand where it reads.
+class CRecordClassFilter {
+public:
+    virtual bool AcceptsClass(const std::string& className) const = 0;
+
+protected:
+    ~CRecordClassFilter() = default;
+};
+
 class CVersionArchive : public CArchive {
 public:
     // The current format version of documents, questionnaires and session files.
@@ -40,8 +52,15 @@ public:
     // How deeply the tree nodes being read nest (CTreeNestingGuard).
     int& TreeDepth() { return m_treeDepth; }
 
+    // The filter asked for each object record read from now on (not owned; null: every
+    // registered class is read). A record of a class it refuses raises the archive error
+    // "class not accepted here" (cause badClass) before any object is made.
+    void SetClassFilter(const CRecordClassFilter* filter) { m_classFilter = filter; }
+    const CRecordClassFilter* GetClassFilter() const { return m_classFilter; }
+
 private:
     int32_t m_version;
+    const CRecordClassFilter* m_classFilter = nullptr;
     int m_loadDepth = 0;
     int m_treeDepth = 0;
 };

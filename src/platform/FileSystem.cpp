@@ -210,3 +210,19 @@ bool GetFreeDiskSpace(const std::string& path, uint64_t& bytes, int* osError)
     bytes = uint64_t(vfs.f_bavail) * uint64_t(vfs.f_frsize);
     return Succeed(osError);
 }
+
+bool ResolvePathInside(const std::string& directory, const std::string& name, std::string& path)
+{
+    if (IsAbsolutePath(name) || name.find('\0') != std::string::npos)
+        return false;
+    size_t partStart = 0;
+    for (size_t i = 0; i <= name.size(); ++i) {
+        if (i < name.size() && name[i] != '/' && name[i] != '\\')
+            continue;
+        if (name.compare(partStart, i - partStart, "..") == 0)
+            return false;
+        partStart = i + 1;
+    }
+    path = JoinPath(directory, name);
+    return true;
+}

@@ -49,3 +49,11 @@ bool CopyFile(const std::string& sourcePath, const std::string& targetPath, bool
 
 // The bytes available to this process on the file system that holds the path.
 bool GetFreeDiskSpace(const std::string& path, uint64_t& bytes, int* osError = nullptr);
+
+// The path of a file name taken from outside (a treatment, a subject's input) inside the
+// directory: JoinPath of the directory and the name. False, with path untouched, when the name
+// could leave the directory or means something else than written: an absolute name (leading
+// "/"), a ".." part (between "/" or "\" separators, so that a name meant for the other
+// convention is refused too) or a NUL byte. The empty name gives the directory itself.
+bool ResolvePathInside(const std::string& directory, const std::string& name,
+                       std::string& path);

@@ -17,7 +17,8 @@
 //  2. the break flag (IsBreakKeyPending, platform/BreakKey.h): InitBreakKey installs its SIGUSR1
 //     handler; the event loop clears it when it runs again;
 //  3. the application object (GetApp/SetApp, core/EEXApp.h): the language of the subjects'
-//     texts, the message texts in it and the own texts, the table font size;
+//     texts, the message texts in it and the own texts, the table font size, the session's
+//     data folder;
 //  4. the message UI (GetMessageUi/SetMessageUi, core/Message.h): standard error until the
 //     window layer installs its message box;
 //  5. the file dialog UI (GetFileDialogUi/SetFileDialogUi, core/FileDialog.h) and the data

@@ -104,9 +104,10 @@ void NotifyDeadline(CLoopTarget& target)
 // connection is gone.
 class CGESocket::CChannel : public CIoHandler {
 public:
-    CChannel(CEventLoop& loop, uint64_t targetId, CSocket&& socket, unsigned allowedDirections)
+    CChannel(CEventLoop& loop, uint64_t targetId, CSocket&& socket,
+             std::shared_ptr<const CWireRules> rules)
         : m_loop(loop), m_targetId(targetId), m_socket(std::move(socket)),
-          m_allowedDirections(allowedDirections), m_gate(loop.GetPostGate()),
+          m_rules(std::move(rules)), m_gate(loop.GetPostGate()),
           m_connected(m_socket.IsValid())
     {
     }
@@ -164,7 +165,7 @@ public:
     CEventLoop& m_loop;
     const uint64_t m_targetId;
     CSocket m_socket;
-    const unsigned m_allowedDirections;
+    const std::shared_ptr<const CWireRules> m_rules;
     const std::shared_ptr<CPostGate> m_gate;
     CIoService* m_service = nullptr;      // set before the channel is added to it
     std::atomic<bool> m_inService{false};  // added to m_service (set before the adding)
@@ -423,7 +424,10 @@ private:
             return true;
         if (size <= m_incompleteSize)
             return false;  // nothing new since the record was found incomplete
-        if (m_peerClosed || size <= kSmallRecord || size >= 2 * m_incompleteSize)
+        // Past the bound of one record the bytes are read at once: they end the connection
+        // unless a record completes in them.
+        if (m_peerClosed || size <= kSmallRecord || size >= 2 * m_incompleteSize ||
+            size > m_rules->GetMaxRecordSize())
             return true;
         return GetMonotonicMilliseconds() >= m_recheckAt;
     }
@@ -434,6 +438,8 @@ private:
         m_incompleteSize = 0;
         switch (result) {
         case EParse::needMore:
+            if (m_received.size() > m_rules->GetMaxRecordSize())
+                return false;  // a record beyond the bound: it is not waited for
             if (!m_received.empty()) {
                 m_incompleteSize = m_received.size();
                 if (m_incompleteSize > kSmallRecord) {
@@ -481,7 +487,7 @@ private:
             while (consumed < size && m_parsed.size() < room) {
                 std::unique_ptr<CGameEvent> event;
                 try {
-                    event = ReadGameEvent(ar, m_allowedDirections);
+                    event = ReadGameEvent(ar, *m_rules);
                 } catch (...) {
                     // Having run out of bytes, the reader fails however it fails: the record
                     // is not complete yet. Otherwise the record is damaged or refused.
@@ -492,8 +498,13 @@ private:
                 }
                 if (stream.RanOut())
                     break;  // a reader that swallowed the end of the bytes
+                const size_t end = stream.GetPosition() - ar.GetBufferedCount();
+                if (end - consumed > m_rules->GetMaxRecordSize()) {
+                    result = EParse::damaged;  // complete, but beyond the bound all the same
+                    break;
+                }
                 m_parsed.push_back(std::move(event));
-                consumed = stream.GetPosition() - ar.GetBufferedCount();
+                consumed = end;
             }
             if (!Deliver())
                 return EParse::stopped;
@@ -548,10 +559,11 @@ private:
     bool m_sendFailed = false;   // a record could not be written: the connection ends
 };
 
-CGESocket::CGESocket(CEventLoop& loop, CSocket&& connection, unsigned allowedDirections)
+CGESocket::CGESocket(CEventLoop& loop, CSocket&& connection,
+                     std::shared_ptr<const CWireRules> rules)
     : CLoopTarget(loop),
       m_channel(std::make_shared<CChannel>(loop, GetTargetId(), std::move(connection),
-                                           allowedDirections))
+                                           std::move(rules)))
 {
 }
 

@@ -9,10 +9,12 @@
 // runs).
 //
 // Reading: records carry no length, so the I/O thread keeps the bytes of a record that has not
-// fully arrived and reads the record once it is complete; the reader's bounds and its refusal of
-// classes a client must not send hold as for any archive. Received entries are queued in the
-// order of the wire, each announced by a job of its own. Writing: each event is written whole
-// into the connection's buffer, which goes out as fast as the socket takes it.
+// fully arrived and reads the record once it is complete. The connection's rules (CWireRules)
+// decide which classes the peer may send and how large one record may grow; a record beyond
+// them ends the connection, and the archive's own bounds hold as for any archive. Received
+// entries are queued in the order of the wire, each announced by a job of its own. Writing: each
+// event is written whole into the connection's buffer, which goes out as fast as the socket
+// takes it.
 //
 // The socket handle belongs to the connection until it is destroyed: a failure, Disconnect and
 // the destructor only shut the socket down (the peer sees the end at once), and the handle is
@@ -23,6 +25,7 @@
 #include "platform/EventLoop.h"
 #include "platform/Socket.h"
 #include "protocol/GameEvent.h"
+#include "protocol/WireRules.h"
 
 #include <atomic>
 #include <cstdint>
@@ -37,11 +40,11 @@ public:
     // client that floods the server is held back by TCP instead of filling the memory.
     static constexpr size_t kMaxReceivedWaiting = 10000;
 
-    // Takes over a connected socket. Records received are accepted only for event classes of
-    // the given directions (a mask of EEventDirection); a server reads its clients with
-    // kEventsFromClient.
+    // Takes over a connected socket. Records received are read with the rules (the classes the
+    // peer may send, the size of one record); a server reads its clients with
+    // CWireRules::FromClients(), a client the server with CWireRules::FromServer().
     CGESocket(CEventLoop& loop, CSocket&& connection,
-              unsigned allowedDirections = kEventsFromClient);
+              std::shared_ptr<const CWireRules> rules = CWireRules::FromClients());
     // Stops the connection's work on the I/O thread, shuts the socket down and deletes the
     // events still queued (received ones first, then unsent ones). No event of the connection
     // is touched after it returns.

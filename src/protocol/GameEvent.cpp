@@ -5,6 +5,9 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/StdioFile.h"
+#include "protocol/WireRules.h"
+
+#include <memory>
 
 VX_IMPLEMENT_CLASS(CGameEvent, EEXObject)
 
@@ -66,7 +69,15 @@ int CGameEvent::GetPriority() const
 
 void CGameEvent::Dispatch(CGEHandler&) {}
 
-void CGameEvent::Replay(CGOrQHandler&) {}
+void CGameEvent::Replay(CReplayHandler&) {}
+
+void CGameEvent::MakeSafeFromClient()
+{
+    owner = -2;
+    target = -1;
+    m_transient = 0;
+    m_sender = nullptr;
+}
 
 std::string CGameEvent::MakeLinePrefix(const std::string& prefix) const
 {
@@ -108,24 +119,26 @@ std::unique_ptr<CGameEvent> ReadGameEvent(CVersionArchive& ar)
     }
 }
 
-EEventDirection GetEventDirection(const std::string& className)
-{
-    static constexpr struct {
-        const char* prefix;
-        EEventDirection direction;
-    } kPrefixes[] = {
-        {"CGEMS", eventServerToClient},
-        {"CGESM", eventClientToServer},
-        {"CGEXX", eventBothWays},
-        {"CGEMM", eventServerInternal},
-    };
-    for (const auto& entry : kPrefixes)
-        if (className.starts_with(entry.prefix))
-            return entry.direction;
-    return eventOther;
-}
+namespace {
+// Installs a class filter on an archive for a scope.
+class CScopedClassFilter {
+public:
+    CScopedClassFilter(CVersionArchive& ar, const CRecordClassFilter* filter)
+        : m_ar(ar), m_saved(ar.GetClassFilter())
+    {
+        ar.SetClassFilter(filter);
+    }
+    ~CScopedClassFilter() { m_ar.SetClassFilter(m_saved); }
+    CScopedClassFilter(const CScopedClassFilter&) = delete;
+    CScopedClassFilter& operator=(const CScopedClassFilter&) = delete;
 
-std::unique_ptr<CGameEvent> ReadGameEvent(CVersionArchive& ar, unsigned allowedDirections)
+private:
+    CVersionArchive& m_ar;
+    const CRecordClassFilter* m_saved;
+};
+} // namespace
+
+std::unique_ptr<CGameEvent> ReadGameEvent(CVersionArchive& ar, const CWireRules& rules)
 {
     if (ar.IsStoring())
         throw CArchiveException(CArchiveException::writeOnly);
@@ -137,18 +150,23 @@ std::unique_ptr<CGameEvent> ReadGameEvent(CVersionArchive& ar, unsigned allowedD
     if (tag != 0)
         throw CArchiveException(CArchiveException::badSchema, "illegal tag");
     std::string name = ar.ReadString();
-    if (!(GetEventDirection(name) & allowedDirections))
+    if (!rules.AcceptsEvent(name))
         RefuseRecord("event not accepted from this side");
+    std::unique_ptr<CGameEvent> event;
     try {
         std::unique_ptr<EEXObject> obj = CreateOrRegisterClass(name, nullptr);
-        auto* event = dynamic_cast<CGameEvent*>(obj.get());
+        event.reset(dynamic_cast<CGameEvent*>(obj.get()));
         if (!event)
             RefuseRecord("unexpected class");
-        // Unknown classes of records nested in the fields are damage as well.
-        event->Serialize(ar);
         obj.release();
-        return std::unique_ptr<CGameEvent>(event);
+        // Records nested in the fields are held to the rules' classes as well; unknown classes
+        // among them are damage.
+        CScopedClassFilter filter(ar, &rules);
+        event->Serialize(ar);
     } catch (const CInvalidArgException&) {
         RefuseRecord("unknown class");
     }
+    if (rules.IsFromClient())
+        event->MakeSafeFromClient();
+    return event;
 }

@@ -2,7 +2,9 @@
 // The base of every message between the server and a subject client and of every event the
 // server posts to itself. One class is one kind of message; its class name is its name on the
 // wire. The name tells the direction: "CGEMS" server to client, "CGESM" client to server,
-// "CGEXX" both ways, "CGEMM" server-internal (never sent).
+// "CGEXX" both ways, "CGEMM" server-internal (never sent). What a reader accepts from the other
+// side of a connection is not derived from the name, though: it is a closed list of classes
+// (CWireRules).
 
 #include "core/EEXObject.h"
 
@@ -11,10 +13,11 @@
 #include <string>
 
 class CGEHandler;
-class CGOrQHandler;
 class CPlayer;
+class CReplayHandler;
 class CStdioFile;
 class CVersionArchive;
+class CWireRules;
 
 class CGameEvent : public EEXObject {
     VX_DECLARE_CLASS(CGameEvent)
@@ -41,9 +44,9 @@ public:
     // Calls the handler operation of the event's class with m_sender and this event; the base
     // (and every class without an operation) does nothing.
     virtual void Dispatch(CGEHandler& handler);
-    // Applies an event read back from the session log to a treatment being restored; the base
-    // does nothing.
-    virtual void Replay(CGOrQHandler& handler);
+    // Applies an event read back from the session log to a treatment or questionnaire being
+    // restored; the base does nothing.
+    virtual void Replay(CReplayHandler& handler);
     // Text dump: one line per field, each line MakeLinePrefix(prefix) + field name + "\t" +
     // value. The base writes time, target, treatmentNumber and owner unless the event is
     // transient. Throws CInvalidArgException, before writing anything, when the time cannot be
@@ -52,6 +55,13 @@ public:
 
     // prefix + class name + "\t".
     std::string MakeLinePrefix(const std::string& prefix) const;
+
+    // Makes an event that a subject client sent safe to handle, before anything else sees it:
+    // the routing fields a client must not choose get the server's values (owner -2, so that it
+    // replaces no queued event; target -1, the server is no client; not transient; no sender
+    // until the connection sets it), and the texts that reach the session's files are made safe
+    // (ClientTexts.h). Overrides with texts call the base first.
+    virtual void MakeSafeFromClient();
 
     int64_t time;                  // seconds since 1970-01-01 00:00 UTC; stored
     int32_t target = -1;           // client index an outgoing event is sent to; stored
@@ -71,25 +81,9 @@ protected:
 // in a CArchiveException; end of data and stream failures pass through as their exceptions.
 std::unique_ptr<CGameEvent> ReadGameEvent(CVersionArchive& ar);
 
-// Direction of an event class, taken from its class name.
-enum EEventDirection : unsigned {
-    eventServerToClient = 1,  // "CGEMS..."
-    eventClientToServer = 2,  // "CGESM..."
-    eventBothWays = 4,        // "CGEXX..."
-    eventServerInternal = 8,  // "CGEMM..."
-    eventOther = 16           // any other name, CGameEvent itself included
-};
-
-// The direction of the event class with this name.
-EEventDirection GetEventDirection(const std::string& className);
-
-// What the server accepts from a subject client.
-constexpr unsigned kEventsFromClient = eventClientToServer | eventBothWays;
-// What a subject client accepts from the server.
-constexpr unsigned kEventsFromServer = eventServerToClient | eventBothWays;
-
-// ReadGameEvent for input from the other side of a connection: a record whose class direction
-// is not in allowedDirections (a mask of EEventDirection) is refused with a CArchiveException
-// (cause badClass) before an object of it is made. The server reads its connections with
-// kEventsFromClient.
-std::unique_ptr<CGameEvent> ReadGameEvent(CVersionArchive& ar, unsigned allowedDirections);
+// ReadGameEvent for input from the other side of a connection: a record whose class the rules
+// do not accept as a message is refused with a CArchiveException (cause badClass) before an
+// object of it is made, and so is every record nested in its fields whose class the rules do
+// not accept there. With rules for a subject client (CWireRules::IsFromClient) the event is
+// made safe (CGameEvent::MakeSafeFromClient) before it is returned.
+std::unique_ptr<CGameEvent> ReadGameEvent(CVersionArchive& ar, const CWireRules& rules);

@@ -3,6 +3,7 @@
 #include "core/VersionArchive.h"
 #include "platform/Format.h"
 #include "platform/StdioFile.h"
+#include "protocol/EventFields.h"
 #include "protocol/GEHandler.h"
 #include "treatment/StateNames.h"
 
@@ -14,16 +15,6 @@ VX_IMPLEMENT_CLASS(CGEMMTreatTimer, CGameEvent)
 VX_IMPLEMENT_CLASS(CGEMMUpdateToDo, CGameEvent)
 VX_IMPLEMENT_CLASS(CGEMMStartGameOrQuester, CGameEvent)
 VX_IMPLEMENT_CLASS(CGEMMEndReplay, CGameEvent)
-
-namespace {
-void SerializeInt32(CVersionArchive& ar, int32_t& value)
-{
-    if (ar.IsStoring())
-        ar.WriteInt32(value);
-    else
-        value = ar.ReadInt32();
-}
-} // namespace
 
 // CGEMMAutoChangeState
 
@@ -38,9 +29,9 @@ CGEMMAutoChangeState::CGEMMAutoChangeState(int32_t player, int32_t oldState, int
 void CGEMMAutoChangeState::Serialize(CVersionArchive& ar)
 {
     CGameEvent::Serialize(ar);
-    SerializeInt32(ar, player);
-    SerializeInt32(ar, oldState);
-    SerializeInt32(ar, newState);
+    SerializeField(ar, player);
+    SerializeField(ar, oldState);
+    SerializeField(ar, newState);
 }
 
 void CGEMMAutoChangeState::Dispatch(CGEHandler& handler)
@@ -75,7 +66,7 @@ CGEMMNextPeriod::CGEMMNextPeriod(int32_t treatmentNumber, int32_t nextPeriodNr)
 void CGEMMNextPeriod::Serialize(CVersionArchive& ar)
 {
     CGameEvent::Serialize(ar);
-    SerializeInt32(ar, nextPeriodNr);
+    SerializeField(ar, nextPeriodNr);
 }
 
 void CGEMMNextPeriod::Dispatch(CGEHandler& handler) { handler.OnNextPeriod(m_sender, this); }
@@ -108,8 +99,8 @@ CGEMMStateReached::CGEMMStateReached(CPlayer* sender, int32_t handlerId, int32_t
 void CGEMMStateReached::Serialize(CVersionArchive& ar)
 {
     CGameEvent::Serialize(ar);
-    SerializeInt32(ar, period);
-    SerializeInt32(ar, newState);
+    SerializeField(ar, period);
+    SerializeField(ar, newState);
 }
 
 void CGEMMStateReached::Dispatch(CGEHandler& handler) { handler.OnStateReached(m_sender, this); }

@@ -1,9 +1,14 @@
 #include "protocol/ProtocolClasses.h"
 
 #include "core/VersionArchive.h"
+#include "protocol/ClientInfoMessages.h"
 #include "protocol/GameEvent.h"
+#include "protocol/GameSelectionMessages.h"
+#include "protocol/InputMessages.h"
 #include "protocol/InternalEvents.h"
+#include "protocol/QuestionnaireMessages.h"
 #include "protocol/SessionMessages.h"
+#include "protocol/StageMessages.h"
 #include "protocol/SubjectInfo.h"
 #include "protocol/TableMessages.h"
 
@@ -26,4 +31,23 @@ void RegisterProtocolClasses()
     RegisterClass(VX_RUNTIME_CLASS(CGEMMEndReplay));
     RegisterClass(VX_RUNTIME_CLASS(CGEMS_PGX_DBModify));
     RegisterClass(VX_RUNTIME_CLASS(CGEMS_PGX_DBReplace));
+    RegisterClass(VX_RUNTIME_CLASS(CGESMClientInfo));
+    RegisterClass(VX_RUNTIME_CLASS(CGESMTimeLog));
+    RegisterClass(VX_RUNTIME_CLASS(CGESM_Logging));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMSSelectGame));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMSParameters));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMS_PGX_GoStage));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMS_PGX_PeriodParameters));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMS_PGX_CheckerMessage));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMS_PGX_StartExtProgram));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMS_PGX_Unlock));
+    // The input messages; not their base CGESM_PGX_ButtonPressed, which never travels alone.
+    RegisterClass(VX_RUNTIME_CLASS(CGESM_PGX_StageDone));
+    RegisterClass(VX_RUNTIME_CLASS(CGESM_PGX_Contract));
+    RegisterClass(VX_RUNTIME_CLASS(CGESM_PGX_PlotInput));
+    RegisterClass(VX_RUNTIME_CLASS(CGESM_PGX_Chat));
+    RegisterClass(VX_RUNTIME_CLASS(EEXPlotObjectInput));
+    RegisterClass(VX_RUNTIME_CLASS(CGEMSDoQuester));
+    RegisterClass(VX_RUNTIME_CLASS(CGESMQuesterDone));
+    RegisterClass(VX_RUNTIME_CLASS(CGESMAdressDone));
 }

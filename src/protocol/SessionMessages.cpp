@@ -3,6 +3,7 @@
 #include "core/TextUtil.h"
 #include "core/VersionArchive.h"
 #include "platform/StdioFile.h"
+#include "protocol/EventFields.h"
 #include "protocol/GEHandler.h"
 #include "treatment/StateNames.h"
 
@@ -12,17 +13,6 @@ VX_IMPLEMENT_CLASS(CGEMSTime, CGameEvent)
 VX_IMPLEMENT_CLASS(CGEMSUnBancrupt, CGameEvent)
 VX_IMPLEMENT_CLASS(CGESMAnswerBancrupt, CGameEvent)
 VX_IMPLEMENT_CLASS(CGEXXChangeState, CGameEvent)
-
-namespace {
-// A flag stored as its low 16 bits and read back widened with zeros.
-void SerializeFlag16(CVersionArchive& ar, int32_t& flag)
-{
-    if (ar.IsStoring())
-        ar.WriteWord(uint16_t(uint32_t(flag)));
-    else
-        flag = ar.ReadWord();
-}
-} // namespace
 
 void CGEMSFirstInfoToClient::Serialize(CVersionArchive& ar)
 {

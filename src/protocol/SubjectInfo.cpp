@@ -3,6 +3,7 @@
 #include "core/TextUtil.h"
 #include "core/VersionArchive.h"
 #include "platform/StdioFile.h"
+#include "protocol/ClientTexts.h"
 
 VX_IMPLEMENT_CLASS(CSubjectInfo, EEXObject)
 
@@ -50,6 +51,12 @@ void CSubjectInfo::Merge(const CSubjectInfo& other)
             *Texts(i) = *other.Texts(i);
     if (other.moreExperiments != 0)
         moreExperiments = other.moreExperiments;
+}
+
+void CSubjectInfo::CleanClientTexts()
+{
+    for (int i = 0; i < kTextCount; ++i)
+        CleanClientText(*Texts(i), EClientText::name);
 }
 
 void CSubjectInfo::WriteHeader(CStdioFile& file) const

@@ -31,6 +31,10 @@ public:
     // Each text of other that is not empty, and other's moreExperiments when it is nonzero.
     void Merge(const CSubjectInfo& other);
 
+    // Makes texts that a client sent safe for the files: each text cut to a name's bound and
+    // its control characters replaced (CleanClientText, EClientText::name).
+    void CleanClientTexts();
+
     // The eight field names separated by tabs, without line end.
     virtual void WriteHeader(CStdioFile& file) const;
     // The seven texts and "yes"/"no" of moreExperiments separated by tabs, without line end.

@@ -6,6 +6,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/StdioFile.h"
+#include "protocol/ReplayHandler.h"
 
 #include <memory>
 
@@ -206,6 +207,8 @@ void CGEMS_PGX_DBModify::CopyFrom(const CGEMS_PGX_DBModify& other)
         m_modifications.push_back(std::unique_ptr<CDBModification>(entry->Clone()));
 }
 
+void CGEMS_PGX_DBModify::Replay(CReplayHandler& handler) { handler.ApplyModifications(*this); }
+
 void CGEMS_PGX_DBModify::WriteText(CStdioFile& file, const std::string& prefix) const
 {
     CGameEvent::WriteText(file, prefix);
@@ -254,6 +257,8 @@ CGEMS_PGX_DBReplace* CGEMS_PGX_DBReplace::Clone() const
         copy->m_database = std::make_unique<CMultiVarTable>(*m_database);
     return copy.release();
 }
+
+void CGEMS_PGX_DBReplace::Replay(CReplayHandler& handler) { handler.MergeDatabase(*this); }
 
 void CGEMS_PGX_DBReplace::WriteText(CStdioFile& file, const std::string& prefix) const
 {

@@ -83,6 +83,8 @@ public:
     void Serialize(CVersionArchive& ar) override;
     CGEMS_PGX_DBModify* Clone() const override;
     void CopyFrom(const CGEMS_PGX_DBModify& other);
+    // Hands the changes to the handler's ApplyModifications.
+    void Replay(CReplayHandler& handler) override;
     void WriteText(CStdioFile& file, const std::string& prefix) const override;
 
     // One entry: table name, operation, index list, one value group per type that has columns
@@ -112,6 +114,8 @@ public:
     // Base fields, int32 period, then the table set's own form (no object-record tag).
     void Serialize(CVersionArchive& ar) override;
     CGEMS_PGX_DBReplace* Clone() const override;
+    // Hands the table set to the handler's MergeDatabase.
+    void Replay(CReplayHandler& handler) override;
     void WriteText(CStdioFile& file, const std::string& prefix) const override;
 
     int32_t m_period = 0;

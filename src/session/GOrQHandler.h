@@ -14,6 +14,7 @@
 // ends with UpdateViews, which passes the step's table changes on and clears them.
 
 #include "core/EEXObject.h"
+#include "protocol/ReplayHandler.h"
 
 #include <cstdint>
 #include <string>
@@ -46,7 +47,7 @@ public:
     virtual void SetTitle(const std::string& title) = 0;
 };
 
-class CGOrQHandler : public EEXObject {
+class CGOrQHandler : public EEXObject, public CReplayHandler {
     VX_DECLARE_CLASS(CGOrQHandler)
 public:
     // The text that separates a document's title from the treatment number shown after it.
@@ -116,14 +117,15 @@ public:
     // Replay of the session log.
     // Each table of the event's set replaces the same-named table of GetDatabase(), if there is
     // one; other tables are ignored.
-    virtual void MergeDatabase(const CGEMS_PGX_DBReplace& replaceEvent);
+    void MergeDatabase(const CGEMS_PGX_DBReplace& replaceEvent) override;
     // Applies the event's changes to GetDatabase(): a whole-table entry empties its table; the
     // records of the other entries are written at their indices, appending records for new
     // ones. Entries of tables GetDatabase() lacks, records out of reach and values that do not
     // fit their cells are passed over.
-    virtual void ApplyModifications(const CGEMS_PGX_DBModify& modifyEvent);
+    void ApplyModifications(const CGEMS_PGX_DBModify& modifyEvent) override;
     // The event's Replay with this handler.
     virtual void ReplayEvent(CGameEvent& event);
+    using CReplayHandler::ReplayEvent;
     virtual void ResumeAfterRestore();
     virtual void DumpDatabase();
     // Run > Leave Stage for one client in the given state; nothing in the base.

@@ -53,6 +53,9 @@ public:
     // bottom, the label of message 2006 and the help text of message 2007.
     void InitDefaults();
     void CopyFrom(const EEXHelpWindow& source, bool withoutChildren);
+    // The box part, then the inserts of the help text.
+    void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                          EEXStageTreeItemPath* path) override;
 
     std::string label;
     // May hold inserted expressions.
@@ -95,6 +98,19 @@ public:
                           const EEXStageTreeItem* next) const override;
     void AssignIds(int32_t& counter, EEXStageTreeItemRefArray& index) override;
     void ReleasePrecompiled() override;
+    // Triggers, boxes, checkers; the answers are the boxes'.
+    void Precompile(CMultiVarTable& tables, int32_t mode) override;
+    bool HasInput() const override;
+    bool HasEndingButton() const override;
+    int32_t CountEndingButtons() const override;
+    bool HasNoRecordButton() const override;
+    // Declaring visits the triggers and then the boxes and checkers; collecting the box
+    // part and the boxes (not the checkers); input variables: the boxes.
+    void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path) override;
+    void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                          EEXStageTreeItemPath* path) override;
+    void CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
+                               EEXStageTreeItemPath* path) override;
 
     // The box part; the boxes and checkers are cloned, or deleted when withoutChildren is set.
     void CopyFrom(const EEXContainerWindow& source, bool withoutChildren);

@@ -36,6 +36,25 @@ public:
                           const EEXStageTreeItem* next) const override;
     void AssignIds(int32_t& counter, EEXStageTreeItemRefArray& index) override;
     void ReleasePrecompiled() override;
+    // The triggers, then, unless mode is non-zero, the checkers and the programs, each
+    // program in its own table's context (ApplyToProgramsInCurrentContext).
+    void Precompile(CMultiVarTable& tables, int32_t mode) override;
+    // The box takes input when it has an input variable.
+    bool HasInput() const override;
+    // Declaring visits the triggers, then, with the chat table (record 0) pushed, declares
+    // the input variable (a string variable, or for "name[index]" an array of that one
+    // element) and visits the checkers and programs. Collecting takes the box part, then with
+    // the table pushed the input variable, length, number of lines and the output text's
+    // inserts, the checkers and programs, and after the table the cursor. Input variables:
+    // the array of the input variable when it is missing, then the checkers and programs.
+    void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path) override;
+    void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                          EEXStageTreeItemPath* path) override;
+    void CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
+                               EEXStageTreeItemPath* path) override;
+    // Makes the cursor when there is none and prepares it; false when its condition or sort
+    // text does not parse.
+    bool PrepareCursor();
 
     // The box part, the table, the input settings, the condition, the output text and its two
     // flags (not the sort text); the checkers and programs are cloned, or deleted when

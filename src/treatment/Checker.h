@@ -35,6 +35,10 @@ public:
     // Deletes the parsed condition.
     void DeleteParsedExpressions();
 
+    // Collects the inserts of the message (not the condition, which runs on the server).
+    void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                          EEXStageTreeItemPath* path) override;
+
     // Stored and copied; its meaning is not shown anywhere.
     int32_t m_reservedFlag = 1;
     // Shown when the condition fails (may hold inserted expressions).

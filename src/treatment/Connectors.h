@@ -34,6 +34,14 @@ public:
                           const EEXStageTreeItem* next) const override;
     void AssignIds(int32_t& counter, EEXStageTreeItemRefArray& index) override;
     void ReleasePrecompiled() override;
+    // The inlets, then the outlets (RuntimeHooks.cpp).
+    void Precompile(CMultiVarTable& tables, int32_t mode) override;
+    // Declaring visits the inlets; collecting takes, under globals and subjects, the
+    // condition, the host's inserts, the port and the reconnection time, then visits the
+    // inlets and outlets (VariablePasses.cpp).
+    void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path) override;
+    void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                          EEXStageTreeItemPath* path) override;
 
     // Id -1, not compiled, named "Connector", condition empty (parsed "TRUE"), no host, port
     // "7890", no automatic reconnection, not passive. The children are not touched.
@@ -82,6 +90,15 @@ public:
                           const EEXStageTreeItem* next) const override;
     void AssignIds(int32_t& counter, EEXStageTreeItemRefArray& index) override;
     void ReleasePrecompiled() override;
+    // The items and programs under globals, subjects and the inlet's table (last records).
+    void Precompile(CMultiVarTable& tables, int32_t mode) override;
+    // Declaring pushes the table (record 0), declares the event time variable as a real 0
+    // and visits the items and programs; collecting takes the condition under globals and
+    // subjects, then, with the table pushed unless it is "subjects", the event time, and
+    // visits the items.
+    void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path) override;
+    void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                          EEXStageTreeItemPath* path) override;
 
     // Id -1, not compiled, no message id, condition empty (parsed "TRUE"), no event time,
     // table "contracts". The children are not touched.
@@ -124,6 +141,12 @@ public:
     bool CanContain(const EEXStageTreeItem& child) const override;
     void AssignIds(int32_t& counter, EEXStageTreeItemRefArray& index) override;
     void ReleasePrecompiled() override;
+    // The items under globals, subjects and the outlet's table (last records).
+    void Precompile(CMultiVarTable& tables, int32_t mode) override;
+    // Collects the condition under globals and subjects, then, with the table pushed unless
+    // it is "subjects", the record condition, and visits the items.
+    void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                          EEXStageTreeItemPath* path) override;
 
     // Id -1, not compiled, no message id, condition empty (parsed "TRUE"), table "contracts",
     // no record condition. The children are not touched.

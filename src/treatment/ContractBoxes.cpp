@@ -69,6 +69,8 @@ void EEXMakeContractWindow::SetNumRecords(const std::string& numrecords)
     m_parsedNumRecords = ParseElementExpression(numrecords);
 }
 
+void EEXMakeContractWindow::DeleteParsedExpressions() { m_parsedNumRecords.reset(); }
+
 // ---- EEXShowContractWindow ----------------------------------------------------------------------
 
 EEXShowContractWindow::EEXShowContractWindow() { InitDefaults(); }

@@ -49,6 +49,21 @@ public:
                           const EEXStageTreeItem* next) const override;
     void AssignIds(int32_t& counter, EEXStageTreeItemRefArray& index) override;
     void ReleasePrecompiled() override;
+    // The triggers, then the items and buttons under globals, subjects and the box's table
+    // (last records). Input is the items'; the buttons count as ending buttons too.
+    void Precompile(CMultiVarTable& tables, int32_t mode) override;
+    bool HasInput() const override;
+    bool HasEndingButton() const override;
+    int32_t CountEndingButtons() const override;
+    bool HasNoRecordButton() const override;
+    // Declaring visits the triggers, then the items and buttons with the box's table (record
+    // 0) pushed; collecting the box part, then the items and buttons with the table pushed;
+    // input variables: the items and buttons with the table pushed.
+    void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path) override;
+    void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                          EEXStageTreeItemPath* path) override;
+    void CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
+                               EEXStageTreeItemPath* path) override;
 
     // The box part, the table, the button layout and the two flags; the items and buttons are
     // cloned, or deleted when withoutChildren is set. Nothing when source is this box.
@@ -86,11 +101,16 @@ public:
     // The contract box part, the number of records with a clone of its parsed form, and the
     // layout. Nothing when source is this box.
     void CopyFrom(const EEXMakeContractWindow& source, bool withoutChildren);
+    // As the contract box, then the variables of the number of records.
+    void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                          EEXStageTreeItemPath* path) override;
 
     const std::string& GetNumRecords() const { return m_numrecords; }
     // Sets the expression of the number of records and parses it.
     void SetNumRecords(const std::string& numrecords);
     const CCalcExpression* GetParsedNumRecords() const { return m_parsedNumRecords.get(); }
+    // Deletes the parsed number of records.
+    void DeleteParsedExpressions();
 
     int32_t tablelayout = tableLayoutVertical;
 
@@ -123,6 +143,20 @@ public:
     void Accept(EEXWindow_visitor& visitor) override { visitor.Visit(*this); }
 
     void ReleasePrecompiled() override;
+    // As the contract box, then the cursor in the caller's context.
+    void Precompile(CMultiVarTable& tables, int32_t mode) override;
+    // In the list layout the box takes input when it has a button; otherwise when an item
+    // does.
+    bool HasInput() const override;
+    // As the contract box, then the owner variable with the table pushed, then the cursor.
+    void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                          EEXStageTreeItemPath* path) override;
+    // Makes the cursor when there is none and prepares it (parses its condition and sort
+    // list); false when one of them does not parse.
+    bool PrepareCursor();
+    // Resets the cursor (made when there is none) to the number of records of the box's table
+    // in the set, 0 when the set has no such table.
+    void SelectRecords(CMultiVarTable& tables);
 
     // The box defaults, table "contracts", buttons at the bottom right side by side, name
     // "show contracts", every record ("TRUE") unsorted, horizontal layout, scrolled to the end

@@ -22,6 +22,21 @@ public:
                           const EEXStageTreeItem* next) const override;
     void AssignIds(int32_t& counter, EEXStageTreeItemRefArray& index) override;
     void ReleasePrecompiled() override;
+    // The programs, each in its own table's context (ApplyToProgramsInCurrentContext), then
+    // the checkers (RuntimeHooks.cpp).
+    void Precompile(CMultiVarTable& tables, int32_t mode) override;
+    // A button takes no input; it ends the stage unless donotterminatestage is set, and then
+    // counts as an ending button unless it is named "_".
+    bool HasEndingButton() const override;
+    int32_t CountEndingButtons() const override;
+    bool HasNoRecordButton() const override;
+    // Declaring declares the event time variable as a real 0; collecting takes it; every pass
+    // then visits the checkers and programs (VariablePasses.cpp).
+    void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path) override;
+    void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                          EEXStageTreeItemPath* path) override;
+    void CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
+                               EEXStageTreeItemPath* path) override;
 
     // The id and all options; the checkers and programs are cloned, or deleted when
     // withoutChildren is set. Nothing when source is this button.

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class CGenParam;
+
 // Lifetimes of a declared table; the words are those of the text form.
 enum ETableLifetime : int32_t {
     lifetimePeriod = 0,     // "PERIOD"
@@ -64,6 +66,20 @@ public:
     void ParseVariableList();
     const std::vector<std::string>& GetDeclaredNames() const { return m_declaredNames; }
     const std::vector<std::string>& GetDeclaredTypes() const { return m_declaredTypes; }
+
+    // Creates the declared table in the set at run time (DeclaredTables.cpp): the table is
+    // added unless it exists, gets one record more, and the stack is set to that table at
+    // record 0, where it is left; the table's standard variables are set there ("subjects":
+    // Period, Subject, ClientNumber, LastClientNumber, Group, Profit, TotalProfit, Participate
+    // and the string variable named by the background's startofperiodtime; "clients",
+    // "treatments", "globals" (NumPeriods from the background), "summary" their own lists; a
+    // user table of lifetime PERIOD: Period); a SESSION declaration then declares its listed
+    // variables (DeclareVariables).
+    void CreateTable(CMultiVarTable& tables, const CGenParam& background);
+    // For a SESSION declaration: every listed variable the table lacks, with the default value
+    // of its type word (one that names no type is passed over), in the table's record 0; the
+    // stack restored. Nothing for other lifetimes.
+    void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path) override;
 
     std::string m_name = "table";
     int32_t lifetime = lifetimePeriod;

@@ -19,7 +19,9 @@
 //   outlet                     items
 //   program kinds              the condition (a program also its statements)
 //   plot item (every kind)     its display condition, children; a graph then its own forms and
-//                              cursor; a plot input then checkers, programs
+//                              cursor; a plot input then checkers, programs; a line, pie,
+//                              point, rectangle or text then its own forms (a point keeps its
+//                              shape)
 //
 // Releasing is safe at any time, also when nothing is compiled.
 
@@ -194,4 +196,34 @@ void EEXPlotInput::ReleasePrecompiled()
     EEXPlotItem::ReleasePrecompiled();
     m_checkers.ReleasePrecompiled();
     m_programs.ReleasePrecompiled();
+}
+
+void EEXPlotLine::ReleasePrecompiled()
+{
+    EEXPlotItem::ReleasePrecompiled();
+    m_compiled = {};
+}
+
+void EEXPlotPie::ReleasePrecompiled()
+{
+    EEXPlotItem::ReleasePrecompiled();
+    m_compiled = {};
+}
+
+void EEXPlotPoint::ReleasePrecompiled()
+{
+    EEXPlotItem::ReleasePrecompiled();
+    m_compiled = {};
+}
+
+void EEXPlotRect::ReleasePrecompiled()
+{
+    EEXPlotItem::ReleasePrecompiled();
+    m_compiled = {};
+}
+
+void EEXPlotText::ReleasePrecompiled()
+{
+    EEXPlotItem::ReleasePrecompiled();
+    m_compiled = {};
 }

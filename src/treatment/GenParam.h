@@ -30,6 +30,8 @@
 #include <string>
 
 class CMultiVarTable;
+class CStdioFile;
+class EEXStage;
 
 class CGenParam : public CParam {
     VX_DECLARE_CLASS(CGenParam)
@@ -60,6 +62,55 @@ public:
     // Deletes the three prepared table sets.
     void DeletePreparedTables();
     bool IsPrecompiled() const { return m_precompiled != 0; }
+
+    // ---- The tables of a run (DeclaredTables.cpp) -------------------------------------------
+    // The three prepared table sets of a run, built by PrepareVariableTables; null before it:
+    // - the background set: the declared tables created (CreateTable) and the background
+    //   programs run over their records, in check mode;
+    // - the declaration set: a copy of the background set in which the connectors, both
+    //   screens and every stage have declared their variables (DeclareVariables), with reset
+    //   prototypes;
+    // - the client set: one record per declared table, holding only the variables that the
+    //   connectors, screens and stages show or evaluate on the subjects' computers
+    //   (CollectVariables, CollectInputVariables). The clients receive its structure filled
+    //   with the game's values.
+    const CMultiVarTable* GetBackgroundTables() const { return m_backgroundTables.get(); }
+    const CMultiVarTable* GetDeclarationTables() const { return m_declarationTables.get(); }
+    const CMultiVarTable* GetClientTables() const { return m_clientTables.get(); }
+    // Builds the three sets anew (replacing those built before); true.
+    bool PrepareVariableTables();
+    // EEXDatabaseInfo::CreateTable of every table declaration, in order.
+    void CreateDeclaredTables(CMultiVarTable& tables) const;
+    // Creates the declared tables, runs every background program over the records of its
+    // table with the interpreter (RunProgramsOverRecords, CallRun), and leaves the contexts at
+    // globals and subjects (record 0).
+    void RunBackgroundPrograms(CMultiVarTable& tables);
+    // Runs every background program over the records of its table in its compiled form
+    // (after Precompile).
+    void RunBackgroundProgramsPrecompiled(CMultiVarTable& tables);
+    // Gives the set the declaration set's number of subjects and autoscope flag, and every
+    // table and variable it lacks (no values). Nothing before PrepareVariableTables.
+    void AddDeclaredTables(CMultiVarTable& tables) const;
+    // The numbers, amounts and flags as tab-separated lines, each led by prefix.
+    void Dump(CStdioFile& file, const std::string& prefix) const override;
+
+    // ---- Compiled forms and states (RuntimeHooks.cpp, StageCheckRun.cpp) --------------------
+    // Compiles the background programs in their tables' contexts, then, under globals and
+    // subjects (last records), both screens and the stages; sets the mark. A non-zero mode
+    // reaches the programs as 1. Release first: it does not look at the mark.
+    void Precompile(CMultiVarTable& tables, int32_t mode);
+    // Releases the background programs, both screens and the stages; clears the mark.
+    void ReleasePrecompiled();
+    // The last subject state of the treatment: 2 x number of stages + 12.
+    int32_t GetLastState() const;
+    // The stage of a stage state ((state - 13) / 2 from 0); null for the fixed states and
+    // beyond the last stage.
+    EEXStage* GetStageByState(int32_t state) const;
+    // The last stage; null without stages.
+    EEXStage* GetLastStage() const;
+    // True for a state above 12 that is odd: the active screen of some stage (not checked
+    // against the stages).
+    static bool IsActiveScreenState(int32_t state);
 
     // The name, the numbers, the amounts, startofperiodtime, noAutoscope, firstBoxesOnTop, the
     // rules, the table declarations, the background programs, the connectors, both screens and

@@ -60,13 +60,38 @@ public:
     // Releases the compiled forms of the checkers and programs. An item's checkers and
     // programs are not numbered.
     void ReleasePrecompiled() override;
+    // The checkers, then the programs (RuntimeHooks.cpp).
+    void Precompile(CMultiVarTable& tables, int32_t mode) override;
 
     // An item takes input when its input flag is set.
     bool HasInput() const override { return input != 0; }
+    // An input item in the button layout ends the stage.
+    bool HasEndingButton() const override;
+    // Declaring (VariablePasses.cpp): an input item with a variable declares it in the current
+    // context with a copy of the decoded layout value (a real 0 when the layout has not been
+    // decoded), and, when it has checkers or programs, its event time variable as a real 0;
+    // then the checkers and programs are visited. Collecting takes the label's inserts, the
+    // layout's inserts, the limits and default of an input item, the variable, the event time
+    // and the variables of the layout (CollectFormatVariables), then visits the checkers and
+    // programs.
+    void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path) override;
+    void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                          EEXStageTreeItemPath* path) override;
+    // The variables of the layout, when the item has a variable and a layout: the inserts of
+    // a "<>" layout (for "<>!text..." those of "<><variable|!text...>"), of an option list
+    // "!kind:options" (as "<><variable|!text:options>"), or the expression of a number
+    // format.
+    void CollectFormatVariables(CMultiVarTable& target, CMultiVarTable& source) const;
     // True unless the variable is empty or "_".
     bool HasVariable() const;
     // True when the item has checkers or programs.
     bool HasChildren() const;
+    // Decodes `format` (with `variable` and `input`) into the layout fields in the tables and
+    // classifies it into the layout kind (ItemLayout.cpp). The result is the empty text for a
+    // valid layout and for an item without variable (which is left as it is), else the message;
+    // nothing is shown. After a message of the classification the kind stays as it was while
+    // the decoded fields keep what the layout parser filled in.
+    virtual std::string ParseLayout(CMultiVarTable& tables);
 
     // Shown before the value (may hold inserted expressions).
     std::string label;

@@ -25,6 +25,20 @@ public:
                           const EEXStageTreeItem* next) const override;
     void AssignIds(int32_t& counter, EEXStageTreeItemRefArray& index) override;
     void ReleasePrecompiled() override;
+    // The triggers, then the items under globals and subjects (last records); the answers are
+    // the items'.
+    void Precompile(CMultiVarTable& tables, int32_t mode) override;
+    bool HasInput() const override;
+    bool HasEndingButton() const override;
+    int32_t CountEndingButtons() const override;
+    bool HasNoRecordButton() const override;
+    // Declaring visits the triggers and the items; collecting the box part and the items;
+    // input variables: the items.
+    void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path) override;
+    void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                          EEXStageTreeItemPath* path) override;
+    void CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
+                               EEXStageTreeItemPath* path) override;
 
     // The box part; the items are cloned, or deleted when withoutChildren is set.
     void CopyFrom(const EEXInfoItemGroupWindow& source, bool withoutChildren);
@@ -71,6 +85,20 @@ public:
                           const EEXStageTreeItem* next) const override;
     void AssignIds(int32_t& counter, EEXStageTreeItemRefArray& index) override;
     void ReleasePrecompiled() override;
+    // The triggers, then the items and buttons under globals and subjects (last records).
+    // Input is the items'; the buttons count as ending buttons too.
+    void Precompile(CMultiVarTable& tables, int32_t mode) override;
+    bool HasInput() const override;
+    bool HasEndingButton() const override;
+    int32_t CountEndingButtons() const override;
+    bool HasNoRecordButton() const override;
+    // Declaring visits the triggers, then the items and buttons; collecting the box part and
+    // the items and buttons; input variables: the items and buttons.
+    void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path) override;
+    void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                          EEXStageTreeItemPath* path) override;
+    void CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
+                               EEXStageTreeItemPath* path) override;
 
     // The box part and the button layout; the items and buttons are cloned, or deleted when
     // withoutChildren is set.

@@ -41,6 +41,9 @@ public:
     // The box part, the URL, a clone of the content description (none when source has none),
     // the delay, the volume and the six flags. Nothing when source is this box.
     void CopyFrom(const EEXMultimediaWindow& source, bool withoutChildren);
+    // The box part, the inserts of the URL and the delay and volume expressions.
+    void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                          EEXStageTreeItemPath* path) override;
 
     // Expressions of the medium, of the delay before it starts and of the volume.
     std::string URL;

@@ -48,6 +48,11 @@ public:
     void Precompile(CMultiVarTable& tables, int32_t mode) override;
     // Deletes the compiled condition, releases the checkers and programs, clears the mark.
     void ReleasePrecompiled() override;
+    // Declaring declares the event time variable as a real 0 and visits the checkers and
+    // programs; collecting takes the event time and the condition (VariablePasses.cpp).
+    void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path) override;
+    void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                          EEXStageTreeItemPath* path) override;
 
     // The id, the name, the kind, the event time and the condition (parsed again); the
     // checkers and programs are cloned, or deleted when withoutChildren is set. The target's

@@ -12,16 +12,25 @@
 //   derives from, so a copy takes them whole. Compiled forms belong to the item itself, are
 //   move-only and are never copied or stored: a copy, a loaded item and a cleared item are
 //   uncompiled.
+// - Binding and compiling for a run (PlotBinding.cpp): the variable passes declare and collect
+//   what the settings use, in the table context of the item (a graph's table, a plot input's
+//   table); Precompile compiles each item once, its plot inputs first. A setting without
+//   compiled form (empty without fallback, or not compiled) counts as absent: the evaluation
+//   operations (PlotEvaluation.cpp) never read a value that was not computed.
 
+#include "treatment/PixelGeometry.h"
 #include "treatment/StageTreeItem.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CPrecompiledBooleanExpression;
 class CPrecompiledColorExpression;
 class CPrecompiledRealExpression;
 class CVarTableCursor;
+struct CPlotLineGeometry;
+struct PlotMapping;
 
 // Which axis a plot axis is; the words are those of the text form.
 enum EPlotAxisKind : int32_t {
@@ -93,6 +102,26 @@ public:
     // the display condition and clones of the children.
     void CopyFrom(const EEXPlotItem& source);
 
+    // Declaring and defining: every kind visits its children with itself on the path (the
+    // graph and the plot input set their table contexts first); the plain item (of exactly
+    // this class) visits none. Collecting: each kind collects its settings and then its
+    // children; the plain item its display condition only.
+    void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path) override;
+    void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                          EEXStageTreeItemPath* path) override;
+    void CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
+                               EEXStageTreeItemPath* path) override;
+    // Nothing when compiled; otherwise the display condition and the plot inputs among the
+    // children, the compiled mark, then the item's own settings and further children
+    // (PrecompileSettings). The mode is passed on unchanged.
+    void Precompile(CMultiVarTable& tables, int32_t mode) override;
+    // The display condition compiled as a truth value when it is not empty.
+    void PrecompileDisplayCondition(CMultiVarTable& tables, int32_t mode);
+    // Precompile of every child that is a plot input, in order.
+    void PrecompileInputs(CMultiVarTable& tables, int32_t mode);
+    // The value of the compiled display condition; true when there is none.
+    bool IsDisplayed(CMultiVarTable& tables) const;
+
     std::string m_name;
     // Boolean expression; the item is shown only while it holds. Empty: always.
     std::string displaycondition;
@@ -100,6 +129,18 @@ public:
     EEXStageTreeItemArray m_children;
 
 protected:
+    // The item's own settings and the children that are not compiled before, once the mark is
+    // set. The plain item and the axis have none.
+    virtual void PrecompileSettings(CMultiVarTable& tables, int32_t mode);
+    // True for an item of exactly this class, not of a kind derived from it.
+    bool IsPlainItem() const;
+    // The passes over the children, with the item on the path.
+    void DeclareChildVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path);
+    void CollectChildVariables(CMultiVarTable& target, CMultiVarTable& source,
+                               EEXStageTreeItemPath* path);
+    void CollectChildInputVariables(CMultiVarTable& target, CMultiVarTable& source,
+                                    EEXStageTreeItemPath* path);
+
     std::unique_ptr<CPrecompiledBooleanExpression> m_compiledDisplayCondition;
 };
 
@@ -142,6 +183,9 @@ public:
     EEXPlotAxis* Clone() const override { return ClonePlotItem(*this); }
     // The item part and the settings; nothing when source is this axis.
     void CopyFrom(const EEXPlotAxis& source);
+
+    void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                          EEXStageTreeItemPath* path) override;
 };
 
 // ---- Graph --------------------------------------------------------------------------------------
@@ -174,6 +218,25 @@ public:
 
     // The item part and the settings; nothing when source is this graph.
     void CopyFrom(const EEXPlotGraph& source);
+
+    // The children see the graph's table at record 0 (the passes) or at its last record
+    // (compiling).
+    void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path) override;
+    void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                          EEXStageTreeItemPath* path) override;
+    void CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
+                               EEXStageTreeItemPath* path) override;
+
+    // False when there is no connection colour; else true and the colour.
+    bool GetConnectionColor(CMultiVarTable& tables, int32_t& colour) const;
+    // The connection width truncated; 0 when there is none.
+    int32_t GetConnectionWidth(CMultiVarTable& tables) const;
+    bool GetFillColor(CMultiVarTable& tables, int32_t& colour) const;
+    // The compiled cursor over the graph's records; null when not compiled.
+    CVarTableCursor* GetCursor() const { return m_cursor.get(); }
+
+protected:
+    void PrecompileSettings(CMultiVarTable& tables, int32_t mode) override;
 
 private:
     std::unique_ptr<CPrecompiledColorExpression> m_compiledConnectionColor;
@@ -238,10 +301,22 @@ public:
     // source is this input.
     void CopyFrom(const EEXPlotInput& source);
 
+    // By the action: NEW works on its table at record 0 (the current record for "subjects");
+    // SELECT and DRAG work outside an enclosing graph's table.
+    void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path) override;
+    void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                          EEXStageTreeItemPath* path) override;
+    void CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
+                               EEXStageTreeItemPath* path) override;
+
     // EEXChecker members.
     EEXStageTreeItemArray m_checkers;
     // Program members (EEXProgram from the text form, any program kind from the editor).
     EEXStageTreeItemArray m_programs;
+
+protected:
+    // Mode 0 only: the checkers and the programs.
+    void PrecompileSettings(CMultiVarTable& tables, int32_t mode) override;
 };
 
 // ---- Line, pie, point, rectangle, text ----------------------------------------------------------
@@ -264,9 +339,34 @@ struct CPlotLineSettings {
 class EEXPlotLine : public EEXPlotItem, public CPlotLineSettings {
     VX_DECLARE_CLASS(EEXPlotLine)
 public:
-    EEXPlotLine() = default;
+    EEXPlotLine();
+    ~EEXPlotLine() override;
     EEXPlotLine* Clone() const override { return ClonePlotItem(*this); }
     void CopyFrom(const EEXPlotLine& source);
+
+    void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                          EEXStageTreeItemPath* path) override;
+    void ReleasePrecompiled() override;
+
+    // The end points and arrowheads in pixels (ComputePlotLineShape); false, with line
+    // untouched, when an end point has no compiled form.
+    bool ComputeScreenGeometry(CMultiVarTable& tables, const PlotMapping& mapping,
+                               CPlotLineGeometry& line) const;
+    // The line colour, black (0) when there is none; also given in colour.
+    int32_t GetLineColor(CMultiVarTable& tables, int32_t& colour) const;
+    int32_t GetLineWidth(CMultiVarTable& tables) const;
+
+protected:
+    void PrecompileSettings(CMultiVarTable& tables, int32_t mode) override;
+
+private:
+    struct CCompiled {
+        std::unique_ptr<CPrecompiledRealExpression> x1, y1, x2, y2;
+        std::unique_ptr<CPrecompiledRealExpression> arrowsize1, arrowsize2, arrowwidth;
+        std::unique_ptr<CPrecompiledColorExpression> linecolor;
+        std::unique_ptr<CPrecompiledRealExpression> linewidth;
+    };
+    CCompiled m_compiled;
 };
 
 struct CPlotPieSettings {
@@ -286,9 +386,34 @@ struct CPlotPieSettings {
 class EEXPlotPie : public EEXPlotItem, public CPlotPieSettings {
     VX_DECLARE_CLASS(EEXPlotPie)
 public:
-    EEXPlotPie() = default;
+    EEXPlotPie();
+    ~EEXPlotPie() override;
     EEXPlotPie* Clone() const override { return ClonePlotItem(*this); }
     void CopyFrom(const EEXPlotPie& source);
+
+    void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                          EEXStageTreeItemPath* path) override;
+    void ReleasePrecompiled() override;
+
+    // The mapped centre and the radii in pixels (PlotPixelLength, never logarithmic).
+    void ComputeScreenGeometry(CMultiVarTable& tables, const PlotMapping& mapping,
+                               CPixelPoint& centre, int32_t& xRadius, int32_t& yRadius) const;
+    // The start and the size of the angle in degrees.
+    void GetAngles(CMultiVarTable& tables, double& start, double& size) const;
+    int32_t GetLineColor(CMultiVarTable& tables, int32_t& colour) const;
+    int32_t GetLineWidth(CMultiVarTable& tables) const;
+    bool GetFillColor(CMultiVarTable& tables, int32_t& colour) const;
+
+protected:
+    void PrecompileSettings(CMultiVarTable& tables, int32_t mode) override;
+
+private:
+    struct CCompiled {
+        std::unique_ptr<CPrecompiledRealExpression> x, y, xradius, yradius;
+        std::unique_ptr<CPrecompiledRealExpression> anglestart, anglesize, linewidth;
+        std::unique_ptr<CPrecompiledColorExpression> linecolor, fillcolor;
+    };
+    CCompiled m_compiled;
 };
 
 struct CPlotPointSettings {
@@ -310,9 +435,51 @@ class EEXPlotPoint : public EEXPlotItem, public CPlotPointSettings {
     VX_DECLARE_CLASS(EEXPlotPoint)
 public:
     // A black square of radius 5 standing on a corner, line width 1, not filled.
-    EEXPlotPoint() = default;
+    EEXPlotPoint();
+    ~EEXPlotPoint() override;
     EEXPlotPoint* Clone() const override { return ClonePlotItem(*this); }
     void CopyFrom(const EEXPlotPoint& source);
+
+    void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                          EEXStageTreeItemPath* path) override;
+    void ReleasePrecompiled() override;
+
+    // The mapped pixel point of x, y.
+    CPixelPoint MapPosition(CMultiVarTable& tables, const PlotMapping& mapping) const;
+    // The size; 0 when it has no compiled form.
+    double GetSize(CMultiVarTable& tables) const;
+    // Puts the corner cursor at the first corner and, when the corner count, start angle or
+    // size changed since the last call, computes the corner offsets anew
+    // (ComputePlotPointCorners). Without a compiled corner count, start angle or size the
+    // shape has no corners.
+    void UpdateShape(CMultiVarTable& tables);
+    // The next corner in pixels (the centre is mapped at the first corner); false after the
+    // last one.
+    bool NextVertex(CMultiVarTable& tables, const PlotMapping& mapping, CPixelPoint& point);
+    int32_t GetLineColor(CMultiVarTable& tables, int32_t& colour) const;
+    int32_t GetLineWidth(CMultiVarTable& tables) const;
+    bool GetFillColor(CMultiVarTable& tables, int32_t& colour) const;
+
+protected:
+    void PrecompileSettings(CMultiVarTable& tables, int32_t mode) override;
+
+private:
+    struct CCompiled {
+        std::unique_ptr<CPrecompiledRealExpression> x, y, linewidth;
+        std::unique_ptr<CPrecompiledRealExpression> size, numedges, startat;
+        std::unique_ptr<CPrecompiledColorExpression> linecolor, fillcolor;
+    };
+    CCompiled m_compiled;
+    // The shape of the last UpdateShape (run time only, never stored or copied, kept when the
+    // compiled forms are released): the corner count, start angle and size it was computed
+    // for, the corner offsets, the corner cursor and the centre mapped at the first corner.
+    double m_shapeEdges = -1.0;
+    double m_shapeStart = 0.0;
+    double m_shapeSize = 0.0;
+    std::vector<int32_t> m_cornerX;
+    std::vector<int32_t> m_cornerY;
+    size_t m_corner = 0;
+    CPixelPoint m_centre;
 };
 
 struct CPlotRectSettings {
@@ -338,9 +505,34 @@ struct CPlotRectSettings {
 class EEXPlotRect : public EEXPlotItem, public CPlotRectSettings {
     VX_DECLARE_CLASS(EEXPlotRect)
 public:
-    EEXPlotRect() = default;
+    EEXPlotRect();
+    ~EEXPlotRect() override;
     EEXPlotRect* Clone() const override { return ClonePlotItem(*this); }
     void CopyFrom(const EEXPlotRect& source);
+
+    void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                          EEXStageTreeItemPath* path) override;
+    void ReleasePrecompiled() override;
+
+    // The pixel rectangle (mapped left, top, right, bottom) of the world edges found from the
+    // settings that have compiled forms (ComputePlotRectSpan on each axis); false, with rect
+    // untouched, when an axis lacks what its edges need.
+    bool ComputeScreenRect(CMultiVarTable& tables, const PlotMapping& mapping,
+                           CPixelRect& rect) const;
+    int32_t GetLineColor(CMultiVarTable& tables, int32_t& colour) const;
+    int32_t GetLineWidth(CMultiVarTable& tables) const;
+    bool GetFillColor(CMultiVarTable& tables, int32_t& colour) const;
+
+protected:
+    void PrecompileSettings(CMultiVarTable& tables, int32_t mode) override;
+
+private:
+    struct CCompiled {
+        std::unique_ptr<CPrecompiledRealExpression> x, y, width, height;
+        std::unique_ptr<CPrecompiledRealExpression> left, right, top, bottom, linewidth;
+        std::unique_ptr<CPrecompiledColorExpression> linecolor, fillcolor;
+    };
+    CCompiled m_compiled;
 };
 
 struct CPlotTextSettings {
@@ -366,9 +558,34 @@ struct CPlotTextSettings {
 class EEXPlotText : public EEXPlotItem, public CPlotTextSettings {
     VX_DECLARE_CLASS(EEXPlotText)
 public:
-    EEXPlotText() = default;
+    EEXPlotText();
+    ~EEXPlotText() override;
     EEXPlotText* Clone() const override { return ClonePlotItem(*this); }
     void CopyFrom(const EEXPlotText& source);
+
+    void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                          EEXStageTreeItemPath* path) override;
+    void ReleasePrecompiled() override;
+
+    CPixelPoint MapPosition(CMultiVarTable& tables, const PlotMapping& mapping) const;
+    int32_t GetWidth(CMultiVarTable& tables) const;
+    double GetOrientation(CMultiVarTable& tables) const;
+    int32_t GetTextColor(CMultiVarTable& tables) const;
+    int32_t GetFontSize(CMultiVarTable& tables) const;
+    bool IsBold(CMultiVarTable& tables) const;
+    bool IsItalic(CMultiVarTable& tables) const;
+    bool IsUnderline(CMultiVarTable& tables) const;
+
+protected:
+    void PrecompileSettings(CMultiVarTable& tables, int32_t mode) override;
+
+private:
+    struct CCompiled {
+        std::unique_ptr<CPrecompiledRealExpression> x, y, width, orientation, fontsize;
+        std::unique_ptr<CPrecompiledColorExpression> textcolor;
+        std::unique_ptr<CPrecompiledBooleanExpression> bold, italic, underline;
+    };
+    CCompiled m_compiled;
 };
 
 // A new default item for the keywords "plotaxis", "plotgraph", "plotinput", "plotline",

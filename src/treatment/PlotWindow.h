@@ -54,6 +54,17 @@ public:
                           const EEXStageTreeItem* next) const override;
     void AssignIds(int32_t& counter, EEXStageTreeItemRefArray& index) override;
     void ReleasePrecompiled() override;
+    // The box part, then the box's settings (collecting) and the plot items with the box on
+    // the path; the input pass asks the plot items only (PlotBinding.cpp).
+    void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path) override;
+    void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                          EEXStageTreeItemPath* path) override;
+    void CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
+                               EEXStageTreeItemPath* path) override;
+    // The box part, then the plot items in the context of the last records of "globals" and
+    // "subjects"; the context stack is as before afterwards. The box's own settings are not
+    // compiled.
+    void Precompile(CMultiVarTable& tables, int32_t mode) override;
     // Asked of the plot items (not of the box's triggers).
     bool HasInput() const override { return m_plotItems.HasInput(); }
     bool HasEndingButton() const override { return m_plotItems.HasEndingButton(); }

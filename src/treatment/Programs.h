@@ -42,6 +42,18 @@ public:
     // Deletes the compiled condition and clears the mark.
     void ReleasePrecompiled() override;
 
+    // Running (ProgramRuns.cpp). True without parsed condition; otherwise the value of the
+    // compiled condition when there is one, else of the parsed condition by the interpreter,
+    // in the set's current context.
+    virtual bool EvaluateCondition(CMultiVarTable& tables);
+    // The value of the compiled condition (after Precompile); a condition without compiled
+    // form is evaluated as EvaluateCondition does.
+    virtual bool EvaluatePrecompiledCondition(CMultiVarTable& tables);
+    // Runs the element once in the set's current context. The base does nothing.
+    virtual void Run(CMultiVarTable& tables);
+    // The run with the compiled forms; the base runs Run.
+    virtual void RunPrecompiled(CMultiVarTable& tables);
+
 protected:
     // The id, the condition text and a clone of its parsed form (nothing when source is this).
     void CopyFrom(const EEXAnyProgram& source);
@@ -80,6 +92,21 @@ public:
     void Precompile(CMultiVarTable& tables, int32_t mode) override;
     // Also releases the program's compiled statements.
     void ReleasePrecompiled() override;
+    // Executes the parsed program (the interpreter), or its compiled form; nothing without a
+    // parsed program.
+    void Run(CMultiVarTable& tables) override;
+    void RunPrecompiled(CMultiVarTable& tables) override;
+    // Sets the set's context stack for the program's table, record 0 on every level, as the
+    // declaration pass and the checks see it: "globals": globals; "subjects": globals,
+    // subjects; "clients": globals, subjects, clients; "summary": globals, summary; any other
+    // table with an owner variable: globals, subjects, table; without one and without an
+    // element path: globals, table; with a path: globals and subjects, then the tables that
+    // the contract boxes, plot graphs, inlets and outlets on the path push (a plot input that
+    // makes or drags records sets globals, subjects, table), and finally globals (subjects
+    // when a screen was passed) and the table unless the last pushed table is the program's.
+    void SetTableContext(const EEXStageTreeItemPath* path, CMultiVarTable& tables) const;
+    // Declaration pass: runs the program once in its table context (the stack restored).
+    void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path) override;
 
     // The table over whose records the program runs, and the option "ownervariable".
     std::string table = "subjects";
@@ -101,6 +128,19 @@ public:
     EEXExternalProgram* Clone() const override { return new EEXExternalProgram(*this); }
     void CopyFrom(const EEXExternalProgram& other);
 
+    // The command line and the working directory with their inserts evaluated in the set's
+    // current context. False, with the message of the first failing insert in error, when one
+    // of them cannot be evaluated.
+    bool ExpandCommandLine(std::string& commandLine, std::string& workingDirectory,
+                           CMultiVarTable& tables, std::string& error) const;
+    // Starts the program of the expanded command line on the server without waiting for it:
+    // as an argument list, never through a shell. An empty command line starts nothing; a
+    // command line whose inserts cannot be evaluated starts nothing and shows why.
+    void Run(CMultiVarTable& tables) override;
+    // Collects the variables of the inserts of both texts.
+    void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                          EEXStageTreeItemPath* path) override;
+
     int32_t runonclient = 0;
     int32_t startnewprogram = 1;
     // Both may hold inserted expressions.
@@ -119,6 +159,11 @@ public:
     EEXTableDumper* Clone() const override { return new EEXTableDumper(*this); }
     void CopyFrom(const EEXTableDumper& other);
 
+    // Writes the listed tables that exist, in list order, to the file named by the evaluated
+    // `outputfilename` inside the session's data folder, which is created or emptied first
+    // (TableDumper.cpp). Nothing for an empty `outputfilename`.
+    void Run(CMultiVarTable& tables);
+
     // The expression of the file name, and which tables and variables are written.
     std::string outputfilename;
     std::string tabledescriptions;
@@ -134,6 +179,12 @@ public:
 
     EEXTableLoader* Clone() const override;
     void CopyFrom(const EEXTableLoader& other);
+
+    // Replaces the records of tables by the blocks of the replacement file, then appends the
+    // blocks of the appending file, both named by their evaluated texts inside the session's
+    // data folder and read in the context of globals record 0; the context stack is as before
+    // afterwards (TableLoader.cpp). The modify mode does nothing.
+    void Run(CMultiVarTable& tables);
 
     std::string inputreplacefilename;
     std::string inputappendfilename;

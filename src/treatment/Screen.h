@@ -53,6 +53,19 @@ public:
                           const EEXStageTreeItem* next) const override;
     void AssignIds(int32_t& counter, EEXStageTreeItemRefArray& index) override;
     void ReleasePrecompiled() override;
+    // The boxes, then the checkers, in their stored order (RuntimeHooks.cpp). The screen takes
+    // input when a box does or when it has more than one stage-ending button.
+    void Precompile(CMultiVarTable& tables, int32_t mode) override;
+    bool HasInput() const override;
+    bool HasEndingButton() const override;
+    int32_t CountEndingButtons() const override;
+    bool HasNoRecordButton() const override;
+    // The variable passes visit the boxes, then the checkers (VariablePasses.cpp).
+    void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path) override;
+    void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                          EEXStageTreeItemPath* path) override;
+    void CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
+                               EEXStageTreeItemPath* path) override;
 
     int32_t usesbg = 1;
     // Which of its owner's screens it is (set by the owner after constructing and loading).

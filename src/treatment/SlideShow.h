@@ -30,6 +30,15 @@ public:
                           const EEXStageTreeItem* next) const override;
     void AssignIds(int32_t& counter, EEXStageTreeItemRefArray& index) override;
     void ReleasePrecompiled() override;
+    // The triggers, then the slides and sequences.
+    void Precompile(CMultiVarTable& tables, int32_t mode) override;
+    // Declaring visits the triggers, then the slides; collecting the box part and the slides;
+    // input variables: the slides.
+    void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path) override;
+    void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                          EEXStageTreeItemPath* path) override;
+    void CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
+                               EEXStageTreeItemPath* path) override;
 
     // The box part and the two flags; the slides and sequences are cloned, or deleted when
     // withoutChildren is set. Nothing when source is this box.
@@ -58,6 +67,16 @@ public:
     bool CanContain(const EEXStageTreeItem& child) const override;
     void AssignIds(int32_t& counter, EEXStageTreeItemRefArray& index) override;
     void ReleasePrecompiled() override;
+    // The members with the sequence's table (record 0) pushed.
+    void Precompile(CMultiVarTable& tables, int32_t mode) override;
+    // Every pass visits the members with the table (record 0) pushed; collecting first takes
+    // the display condition, the repetition and the variables of a cursor over the table,
+    // condition and sorting.
+    void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path) override;
+    void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                          EEXStageTreeItemPath* path) override;
+    void CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
+                               EEXStageTreeItemPath* path) override;
 
     // The id, the name and the texts; the members are cloned, or deleted when withoutChildren
     // is set. Nothing when source is this sequence.
@@ -94,6 +113,15 @@ public:
                           const EEXStageTreeItem* next) const override;
     void AssignIds(int32_t& counter, EEXStageTreeItemRefArray& index) override;
     void ReleasePrecompiled() override;
+    // The plot boxes.
+    void Precompile(CMultiVarTable& tables, int32_t mode) override;
+    // Every pass visits the plot boxes; collecting first takes the display condition and
+    // the duration.
+    void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path) override;
+    void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                          EEXStageTreeItemPath* path) override;
+    void CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
+                               EEXStageTreeItemPath* path) override;
 
     // The id, the name and the texts; the boxes are cloned, or deleted when withoutChildren is
     // set. Nothing when source is this slide.

@@ -45,6 +45,37 @@ public:
                           const EEXStageTreeItem* next) const override;
     void AssignIds(int32_t& counter, EEXStageTreeItemRefArray& index) override;
     void ReleasePrecompiled() override;
+    // The programs in their tables' contexts (ApplyToProgramsInTableContext), then, under
+    // globals and subjects (record 0), the connectors and both screens (RuntimeHooks.cpp).
+    void Precompile(CMultiVarTable& tables, int32_t mode) override;
+    // The active screen's answers.
+    bool HasInput() const override;
+    bool HasEndingButton() const override;
+    int32_t CountEndingButtons() const override;
+    bool HasNoRecordButton() const override;
+
+    // The variable passes (VariablePasses.cpp). Declaring runs the programs once
+    // (ExecutePrograms, the stack restored), visits the connectors and both screens, and then
+    // declares the time variables of the buttons of every box of the active screen
+    // (DeclareButtonTimeVariables).
+    void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path) override;
+    void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                          EEXStageTreeItemPath* path) override;
+    void CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
+                               EEXStageTreeItemPath* path) override;
+
+    // Whether the stage ends when its time is up: "ifnoinput" when the active screen takes no
+    // input, "never" not, "always" and any other type always.
+    virtual bool EndsOnTimeout() const;
+    // True exactly for the timeout type "always".
+    virtual bool AlwaysEndsOnTimeout() const;
+    // The check run of the programs (StageCheckRun.cpp): in check mode, every program of the
+    // language with a parsed program runs once (not per record, its condition not asked) in
+    // its table's context, record 0 on every level: "globals": globals; "clients": globals,
+    // subjects, clients; "summary": globals, summary; any other table: globals, subjects and
+    // the table with an owner variable, else globals and the table. Other program kinds are
+    // passed over. The stack is left as the last program set it.
+    virtual void ExecutePrograms(CMultiVarTable& tables);
 
     // Unless other is this stage: id, name, the options (the timeout parsed again, the start
     // condition parsed again when it is not empty), clones of the programs and connectors, and

@@ -17,6 +17,7 @@
 
 class CCalcExpression;
 class EEXWindow_visitor;
+struct CPixelRect;
 
 // Where the buttons of an item and button box stand; the words are those of the text form.
 enum EButtonPosition : int32_t {
@@ -61,6 +62,14 @@ public:
     bool CanContain(const EEXStageTreeItem& child) const override;
     void AssignIds(int32_t& counter, EEXStageTreeItemRefArray& index) override;
     void ReleasePrecompiled() override;
+    // The box's on/off triggers (RuntimeHooks.cpp).
+    void Precompile(CMultiVarTable& tables, int32_t mode) override;
+    // Declaring visits the triggers; collecting takes the display condition and the six
+    // geometry expressions under globals and subjects, then visits the triggers. A box takes
+    // no part in collecting input variables (VariablePasses.cpp).
+    void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path) override;
+    void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
+                          EEXStageTreeItemPath* path) override;
 
     // The box defaults: name empty, frame on, cut flags off, display condition empty (parsed
     // as "TRUE"); the geometry texts are not touched.
@@ -80,6 +89,30 @@ public:
 
     // Calls the visitor's operation for the box's own class. The plain box calls none.
     virtual void Accept(EEXWindow_visitor& visitor);
+
+    // ---- Placement on a subject's screen (BoxGeometry.cpp) ----------------------------------
+    // The expression of a geometry text, and its unit ("p", "%" or empty): the text trimmed of
+    // blanks; "0" is parsed as it stands (no unit); otherwise the last character is the unit
+    // and must be "p" or "%", and the rest is parsed. Null for an empty text, another unit or
+    // an expression that does not parse.
+    static std::unique_ptr<CCalcExpression> ParseGeometryValue(const std::string& text,
+                                                               std::string& unit);
+    // The pixels of a geometry text on an axis of the extent: "%" the share of the extent
+    // truncated toward zero, "p" the value rounded with halves up, "0" nothing but 0. False,
+    // with pixels untouched, when the text has no expression, its value is not a finite number,
+    // or a text without unit is not 0.
+    static bool EvaluateGeometryValue(int32_t extent, const std::string& text, int32_t& pixels,
+                                      CMultiVarTable& tables);
+    // Places the box on one axis between the near and the far coordinate from the near
+    // distance, the size and the far distance: a text counts as given when it evaluates
+    // (EvaluateGeometryValue with the axis's extent); a text that does not is treated as not
+    // given. All three given are proportions of the extent.
+    virtual void PlaceBox(int32_t nearEdge, int32_t farEdge, const std::string& nearText,
+                          const std::string& sizeText, const std::string& farText,
+                          int32_t& start, int32_t& end, CMultiVarTable& tables) const;
+    // The box's rectangle inside the remaining free rectangle of the screen; the cut flags
+    // then shrink the remaining rectangle (left, right, top, bottom in this order).
+    virtual CPixelRect CutRemainingRect(CPixelRect& remaining, CMultiVarTable& tables) const;
 
     std::string m_name;
     int32_t hasframe = 1;

@@ -37,6 +37,30 @@ TEST(FileSystem, IsAbsolutePath)
     EXPECT_FALSE(IsAbsolutePath("C:\\a"));
 }
 
+TEST(FileSystem, ResolvePathInsideRefusesNamesThatLeaveTheDirectory)
+{
+    struct Case {
+        const char* name;
+        const char* expected;  // null: refused
+    } cases[] = {
+        {"a.txt", "/d/a.txt"},   {"sub/a.txt", "/d/sub/a.txt"}, {"./a", "/d/./a"},
+        {"..a", "/d/..a"},       {"a..", "/d/a.."},             {"a/..b/c", "/d/a/..b/c"},
+        {"", "/d"},              {"C:\\x", "/d/C:\\x"},
+        {"/etc/passwd", nullptr}, {"..", nullptr},               {"../a", nullptr},
+        {"a/../b", nullptr},     {"a/..", nullptr},             {"a\\..\\b", nullptr},
+        {"..\\a", nullptr},     {"a/../../b", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string path = "untouched";
+        EXPECT_EQ(ResolvePathInside("/d", c.name, path), c.expected != nullptr) << c.name;
+        EXPECT_EQ(path, c.expected ? c.expected : "untouched") << c.name;
+    }
+    std::string path = "untouched";
+    EXPECT_FALSE(ResolvePathInside("/d", std::string("a\0/../b", 7), path));
+    EXPECT_FALSE(ResolvePathInside("/d", std::string("a\0b", 3), path));
+    EXPECT_EQ(path, "untouched");
+}
+
 TEST(FileSystem, ExistsAndIsDirectory)
 {
     CTempDir dir;

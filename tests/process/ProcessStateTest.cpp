@@ -58,6 +58,7 @@ TEST(ProcessState, ResetGivesBackTheStateOfANewProcess)
     RegisterAllClasses();
     SetBreakKeyPending();
     GetApp().SetLanguage(EEXApp().GetLanguage() + 1);
+    GetApp().SetDataFolder("/session/data");
     EEXApp app;
     SetApp(&app);
     CRecordingMessageUi messageUi;
@@ -86,6 +87,7 @@ TEST(ProcessState, ResetGivesBackTheStateOfANewProcess)
     EXPECT_FALSE(IsBreakKeyPending());
     EXPECT_NE(&GetApp(), &app);
     EXPECT_EQ(GetApp().GetLanguage(), EEXApp().GetLanguage());
+    EXPECT_EQ(GetApp().GetDataFolder(), "");
     EXPECT_NE(dynamic_cast<CStdErrMessageUi*>(&GetMessageUi()), nullptr);
     EXPECT_EQ(GetFileDialogUi(), nullptr);
     EXPECT_EQ(GetToolDialogUi(), nullptr);

@@ -4,6 +4,7 @@
 // that the test runs until a condition holds.
 
 #include "ProtocolTestEvents.h"
+#include "TestClient.h"
 
 #include "core/VersionArchive.h"
 #include "platform/EventLoop.h"
@@ -58,9 +59,14 @@ public:
 };
 
 // A connection that drains its receive queue on every notification and counts what it sees.
+// By default it reads as the server reads its clients, with the test events of that direction.
 class CTestConnection : public CGESocket {
 public:
-    using CGESocket::CGESocket;
+    CTestConnection(CEventLoop& loop, CSocket&& connection,
+                    std::shared_ptr<const CWireRules> rules = TestRulesFromClients())
+        : CGESocket(loop, std::move(connection), std::move(rules))
+    {
+    }
 
     void OnEventsReceived() override
     {
@@ -72,8 +78,12 @@ public:
                 m_values.push_back(input->m_value);
             if (auto* bulk = dynamic_cast<CTestBulk*>(event.get()))
                 m_payloads.push_back(bulk->m_payload);
-            if (event)
+            if (event) {
                 m_targets.push_back(event->target);
+                m_owners.push_back(event->owner);
+            }
+            if (m_keepEvents && event)
+                m_events.push_back(std::move(event));
         }
     }
     void OnConnectionClosed() override
@@ -91,6 +101,10 @@ public:
     std::vector<int32_t> m_values;
     std::vector<std::string> m_payloads;
     std::vector<int32_t> m_targets;
+    std::vector<int32_t> m_owners;
+    // With m_keepEvents, the events received (null records left out).
+    bool m_keepEvents = false;
+    std::vector<std::unique_ptr<CGameEvent>> m_events;
 };
 
 // Lowers the soft open-file limit for the scope so that at most `spare` (0 or 1) more
@@ -218,6 +232,25 @@ protected:
         return condition();
     }
 
+    // A scripted client whose waits keep this test's loop going.
+    CTestClient MakeClient()
+    {
+        return CTestClient([this](int64_t ms) { m_loop.WaitAndRunPending(ms); });
+    }
+
+    // A started server connection for a scripted client, reading with the rules (by default
+    // the server's rules for its clients, without the test events).
+    std::unique_ptr<CTestConnection> Serve(
+        CTestClient& client, std::shared_ptr<const CWireRules> rules = CWireRules::FromClients())
+    {
+        CSocket server;
+        ConnectRaw(client.GetSocket(), server);
+        auto connection = std::make_unique<CTestConnection>(m_loop, std::move(server),
+                                                            std::move(rules));
+        connection->Start();
+        return connection;
+    }
+
     static void SendRaw(CSocket& socket, const Bytes& bytes)
     {
         ASSERT_TRUE(socket.SendAll(bytes.data(), bytes.size()));
@@ -238,14 +271,7 @@ protected:
         return bytes;
     }
 
-    static Bytes Record(const CGameEvent* event)
-    {
-        CMemoryStream stream;
-        CVersionArchive ar(&stream, CArchive::store, 0);
-        StoreObject(ar, event);
-        ar.Flush();
-        return stream.Data();
-    }
+    static Bytes Record(const CGameEvent* event) { return CTestClient::RecordOf(event); }
 
     // The records of inputs with the values 0 to count - 1, one after the other.
     static Bytes InputRecords(int32_t count)

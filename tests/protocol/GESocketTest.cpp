@@ -47,7 +47,7 @@ TEST_F(GESocketTest, EventsTravelBothWaysInOrder)
     CSocket clientEnd, serverEnd;
     ConnectRaw(clientEnd, serverEnd);
     CTestConnection server(m_loop, std::move(serverEnd));
-    CTestConnection client(m_loop, std::move(clientEnd), kEventsFromServer);
+    CTestConnection client(m_loop, std::move(clientEnd), TestRulesFromServer());
     server.Start();
     client.Start();
     EXPECT_NE(server.GetConnectionId(), client.GetConnectionId());

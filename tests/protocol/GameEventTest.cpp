@@ -8,6 +8,7 @@
 #include "platform/Exceptions.h"
 #include "platform/StdioFile.h"
 #include "platform/Stream.h"
+#include "protocol/WireRules.h"
 
 #include <gtest/gtest.h>
 
@@ -149,7 +150,7 @@ TEST_F(GameEventTest, RecordsComeBackInOrderWithoutTheUnstoredFields)
         CMemoryStream stream(bytes);
         CVersionArchive ar(&stream, CArchive::load, 46);
         auto read = [&] {
-            return checked ? ReadGameEvent(ar, ~0u) : ReadGameEvent(ar);
+            return checked ? ReadGameEvent(ar, *AnyClassRules()) : ReadGameEvent(ar);
         };
         auto a = read();
         auto b = read();
@@ -215,7 +216,8 @@ TEST_F(GameEventTest, StoreAndLoadRefuseTheWrongArchiveDirection)
     CVersionArchive storing(&out, CArchive::store, 0);
     for (bool checked : {false, true}) {
         try {
-            (void)(checked ? ReadGameEvent(storing, kEventsFromClient) : ReadGameEvent(storing));
+            (void)(checked ? ReadGameEvent(storing, *CWireRules::FromClients())
+                           : ReadGameEvent(storing));
             FAIL();
         } catch (const CArchiveException& ex) {
             EXPECT_EQ(ex.m_cause, CArchiveException::writeOnly);
@@ -249,69 +251,115 @@ TEST_F(GameEventTest, DamagedRecordsEndInAnArchiveError)
             CMemoryStream stream(c.bytes);
             CVersionArchive ar(&stream, CArchive::load, 0);
             EXPECT_THROW(
-                (void)(checked ? ReadGameEvent(ar, ~0u) : ReadGameEvent(ar)), CArchiveException);
+                (void)(checked ? ReadGameEvent(ar, *AnyClassRules()) : ReadGameEvent(ar)),
+                CArchiveException);
         }
     }
 }
 
-TEST_F(GameEventTest, DirectionOfClassNames)
-{
-    EXPECT_EQ(GetEventDirection("CGEMSIDInfo"), eventServerToClient);
-    EXPECT_EQ(GetEventDirection("CGEMS_PGX_DBModify"), eventServerToClient);
-    EXPECT_EQ(GetEventDirection("CGESM_PGX_Chat"), eventClientToServer);
-    EXPECT_EQ(GetEventDirection("CGEXXChangeState"), eventBothWays);
-    EXPECT_EQ(GetEventDirection("CGEMMTreatTimer"), eventServerInternal);
-    EXPECT_EQ(GetEventDirection("CGameEvent"), eventOther);
-    EXPECT_EQ(GetEventDirection("cgesmLower"), eventOther);
-    EXPECT_EQ(GetEventDirection(""), eventOther);
-}
+// An event that carries one nested object record.
+class CGESMTestCarrier : public CGameEvent {
+    VX_DECLARE_CLASS(CGESMTestCarrier)
+public:
+    std::unique_ptr<EEXObject> m_carried;
+    void Serialize(CVersionArchive& ar) override
+    {
+        CGameEvent::Serialize(ar);
+        if (ar.IsStoring()) {
+            StoreObject(ar, m_carried.get());
+        } else {
+            m_carried = LoadObject(ar);
+        }
+    }
+};
+VX_IMPLEMENT_CLASS(CGESMTestCarrier, CGameEvent)
 
-// The server reads its connections with kEventsFromClient: only what a client may send.
-TEST_F(GameEventTest, ReaderRefusesEventsOfAForbiddenDirection)
+// A reader with rules takes only the classes they list, decided on the name: a record of any
+// other class is refused before an object of it is made, and so is a nested record of a class
+// the rules do not accept there. The name's prefix counts for nothing.
+TEST_F(GameEventTest, ReaderWithRulesRefusesClassesTheyDoNotList)
 {
+    const CWireRules rules({"CGESMTestInput", "CGEXXTestBoth"}, {"CValueInt"},
+                           CWireRules::ENested::listed, CWireRules::kUnbounded,
+                           CWireRules::EPeer::server);
     struct Case {
         const char* name;
         Bytes own;
-        bool fromClient;
-        bool fromServer;
+        bool accepted;
     } cases[] = {
-        {"CGESMTestInput", {1, 0, 0, 0}, true, false},
-        {"CGEXXTestBoth", {}, true, true},
-        {"CGEMSTestOutput", {}, false, true},
-        {"CGEMMTestInternal", {}, false, false},
-        {"CGameEvent", {}, false, false},
+        {"CGESMTestInput", {1, 0, 0, 0}, true},
+        {"CGEXXTestBoth", {}, true},
+        {"CGEMSTestOutput", {}, false},
+        {"CGEMMTestInternal", {}, false},
+        {"CGameEvent", {}, false},
+        // Registered, with the prefix of a client's message, and still not listed.
+        {"CGESMTestCarrier", {1}, false},
     };
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGESMTestCarrier));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bytes bytes = Concat({Header(c.name), kDefaultBase, c.own});
-        for (auto [mask, allowed] : {std::pair{kEventsFromClient, c.fromClient},
-                                     std::pair{kEventsFromServer, c.fromServer}}) {
-            if (allowed) {
-                CMemoryStream stream(bytes);
-                CVersionArchive ar(&stream, CArchive::load, 0);
-                std::unique_ptr<CGameEvent> e(ReadGameEvent(ar, mask));
-                ASSERT_NE(e, nullptr);
-                EXPECT_STREQ(e->GetRuntimeClass()->m_lpszClassName, c.name);
-            } else {
-                // Refused on its name, before any field is read: a record that ends after the
-                // name gives the same error.
-                for (const Bytes& record : {bytes, Header(c.name)}) {
-                    CMemoryStream in(record);
-                    CVersionArchive inAr(&in, CArchive::load, 0);
-                    try {
-                        (void)ReadGameEvent(inAr, mask);
-                        ADD_FAILURE() << "accepted";
-                    } catch (const CArchiveException& ex) {
-                        EXPECT_EQ(ex.m_cause, CArchiveException::badClass);
-                    }
-                }
+        if (c.accepted) {
+            CMemoryStream stream(bytes);
+            CVersionArchive ar(&stream, CArchive::load, 0);
+            std::unique_ptr<CGameEvent> e(ReadGameEvent(ar, rules));
+            ASSERT_NE(e, nullptr);
+            EXPECT_STREQ(e->GetRuntimeClass()->m_lpszClassName, c.name);
+            continue;
+        }
+        // Refused on its name, before any field is read: a record that ends after the name
+        // gives the same error.
+        for (const Bytes& record : {bytes, Header(c.name)}) {
+            CMemoryStream in(record);
+            CVersionArchive inAr(&in, CArchive::load, 0);
+            try {
+                (void)ReadGameEvent(inAr, rules);
+                ADD_FAILURE() << "accepted";
+            } catch (const CArchiveException& ex) {
+                EXPECT_EQ(ex.m_cause, CArchiveException::badClass);
             }
         }
     }
     // A null record passes any reader.
     CMemoryStream stream(Bytes{1});
     CVersionArchive ar(&stream, CArchive::load, 0);
-    EXPECT_EQ(ReadGameEvent(ar, kEventsFromClient), nullptr);
+    EXPECT_EQ(ReadGameEvent(ar, rules), nullptr);
+}
+
+TEST_F(GameEventTest, NestedRecordsAreHeldToTheRulesAndTheFilterIsTakenAwayAfterwards)
+{
+    CreateOrRegisterClass({}, VX_RUNTIME_CLASS(CGESMTestCarrier));
+    const CWireRules rules({"CGESMTestCarrier"}, {"CGESMTestInput"}, CWireRules::ENested::listed,
+                           CWireRules::kUnbounded, CWireRules::EPeer::server);
+    auto carrying = [](EEXObject* carried) {
+        CGESMTestCarrier carrier;
+        carrier.m_carried.reset(carried);
+        return Store({&carrier});
+    };
+    // Accepted nested.
+    {
+        CMemoryStream stream(carrying(new CGESMTestInput));
+        CVersionArchive ar(&stream, CArchive::load, 0);
+        std::unique_ptr<CGameEvent> e(ReadGameEvent(ar, rules));
+        auto* carrier = dynamic_cast<CGESMTestCarrier*>(e.get());
+        ASSERT_NE(carrier, nullptr);
+        EXPECT_NE(dynamic_cast<CGESMTestInput*>(carrier->m_carried.get()), nullptr);
+        EXPECT_EQ(ar.GetClassFilter(), nullptr);
+    }
+    // Refused nested: a class the rules accept only as a message, and one they do not name.
+    for (EEXObject* carried : std::initializer_list<EEXObject*>{new CGESMTestCarrier,
+                                                                 new CGEXXTestBoth}) {
+        CMemoryStream stream(carrying(carried));
+        CVersionArchive ar(&stream, CArchive::load, 0);
+        try {
+            (void)ReadGameEvent(ar, rules);
+            ADD_FAILURE() << "accepted";
+        } catch (const CArchiveException& ex) {
+            EXPECT_EQ(ex.m_cause, CArchiveException::badClass);
+            EXPECT_EQ(ex.m_strFileName, "class not accepted here");
+        }
+        EXPECT_EQ(ar.GetClassFilter(), nullptr);
+    }
 }
 
 class GameEventTextTest : public GameEventTest {

@@ -1,15 +1,20 @@
 #pragma once
-// Shared by the tests of the message classes: a registry with the core, calc and protocol
-// classes, the bytes of the base fields, text dumps and a handler that records which operation
-// an event reached.
+// Shared by the tests of the message classes: a registry with the core, calc, treatment and
+// protocol classes, the bytes of the base fields, text dumps and a handler that records which
+// operation an event reached.
 
 #include "TempDir.h"
 #include "calc/CalcRecordTest.h"
+#include "core/NumberArrays.h"
 #include "platform/StdioFile.h"
 #include "protocol/GEHandler.h"
 #include "protocol/GameEvent.h"
 #include "protocol/ProtocolClasses.h"
+#include "protocol/SubjectInfo.h"
+#include "treatment/TreatmentClasses.h"
 
+#include <initializer_list>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,11 +34,47 @@ inline Bytes BaseFields(int64_t time, int32_t target, int32_t treatment, int32_t
     return Concat({{0x0A, 0x00, 0x00, 0x80}, I64(time), I32(target), I32(treatment), I32(owner)});
 }
 
+// An index list of the values.
+inline CLongArray Numbers(std::initializer_list<int32_t> values)
+{
+    CLongArray list;
+    for (int32_t v : values)
+        list.Add(v);
+    return list;
+}
+
+// An address record with a text in every field but one, and no further experiments.
+inline CSubjectInfo ExampleAddress()
+{
+    CSubjectInfo info;
+    info.firstName = "Ann";
+    info.lastName = "Lee";
+    info.adress = "Main St 1";
+    info.zipCode = "8000";
+    info.location = "Town";
+    info.telNumber = "123";
+    info.emailAddress = "a@b.c";
+    info.moreExperiments = 0;
+    return info;
+}
+
+// Sets the stored base fields of the event; returns it.
+template <class T>
+T* WithBase(T* event, int64_t time, int32_t target, int32_t treatment, int32_t owner = -2)
+{
+    event->time = time;
+    event->target = target;
+    event->treatmentNumber = treatment;
+    event->owner = owner;
+    return event;
+}
+
 class MessageTest : public CalcRecordTest {
 protected:
     void SetUp() override
     {
         CalcRecordTest::SetUp();
+        RegisterTreatmentClasses();
         RegisterProtocolClasses();
     }
 
@@ -65,6 +106,22 @@ protected:
         if (lines.size() < 4)
             return {};
         return std::vector<std::string>(lines.begin() + 4, lines.end());
+    }
+
+    // The event is stored as the record; the record reads back as an event of the same class
+    // that is stored as the same record; a clone is stored so too, also once the event is gone;
+    // and every proper prefix of the record ends its reading with an archive error.
+    static void ExpectStoredForm(std::unique_ptr<CGameEvent> event, const Bytes& record)
+    {
+        EXPECT_EQ(StoreRecord(*event), record);
+        auto loaded = LoadRecord<CGameEvent>(record);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->GetRuntimeClass(), event->GetRuntimeClass());
+        EXPECT_EQ(StoreRecord(*loaded), record);
+        std::unique_ptr<EEXObject> clone(event->Clone());
+        event.reset();
+        EXPECT_EQ(StoreRecord(*clone), record);
+        ExpectTruncationsFail(record);
     }
 
     // Every proper prefix of a record ends its reading with an archive error.

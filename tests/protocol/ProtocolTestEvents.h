@@ -4,8 +4,10 @@
 
 #include "core/VersionArchive.h"
 #include "protocol/GameEvent.h"
+#include "protocol/WireRules.h"
 
 #include <functional>
+#include <memory>
 
 // A client-to-server event with one field of its own.
 class CGESMTestInput : public CGameEvent {
@@ -67,5 +69,14 @@ public:
     std::function<void(int)> m_onDelete;
 };
 
-// Registers the base and the test events after resetting the registry.
+// Registers the core, calc, treatment and protocol classes and the test events after resetting
+// the registry.
 void RegisterTestEvents();
+
+// Rules that accept every class registered now, as a message and nested, records of any size,
+// without making events safe: a reader that checks nothing beyond the archive.
+std::shared_ptr<const CWireRules> AnyClassRules();
+// The server's rules for its clients and a client's rules for the server, each with the test
+// events of its direction added.
+std::shared_ptr<const CWireRules> TestRulesFromClients();
+std::shared_ptr<const CWireRules> TestRulesFromServer();

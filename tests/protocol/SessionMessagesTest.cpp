@@ -5,17 +5,6 @@
 
 namespace {
 using SessionMessages = MessageTest;
-
-// Fixed base fields for the fixtures.
-template <class T>
-T* WithBase(T* event, int32_t target = 3, int32_t treatment = 2, int32_t owner = -2)
-{
-    event->time = 1000;
-    event->target = target;
-    event->treatmentNumber = treatment;
-    event->owner = owner;
-    return event;
-}
 } // namespace
 
 TEST_F(SessionMessages, StoredFormsReadBackAndClone)
@@ -27,21 +16,22 @@ TEST_F(SessionMessages, StoredFormsReadBackAndClone)
     };
     const Case cases[] = {
         {"CGEMSFirstInfoToClient",
-         [] { return WithBase(new CGEMSFirstInfoToClient("Session 1", 1)); },
+         [] { return WithBase(new CGEMSFirstInfoToClient("Session 1", 1), 1000, 3, 2); },
          Concat({Str("Session 1"), I32(1)})},
-        {"CGEMSIDInfo", [] { return WithBase(new CGEMSIDInfo); }, {}},
-        {"CGEMSTime", [] { return WithBase(new CGEMSTime(-5, 1)); },
+        {"CGEMSIDInfo", [] { return WithBase(new CGEMSIDInfo, 1000, 3, 2); }, {}},
+        {"CGEMSTime", [] { return WithBase(new CGEMSTime(-5, 1), 1000, 3, 2); },
          Concat({{0xFB, 0xFF, 0xFF, 0xFF}, I16(1)})},
-        {"CGEMSUnBancrupt", [] { return WithBase(new CGEMSUnBancrupt(2, 1)); }, I32(1)},
+        {"CGEMSUnBancrupt", [] { return WithBase(new CGEMSUnBancrupt(2, 1), 1000, 3, 2); }, I32(1)},
         {"CGESMAnswerBancrupt",
          [] {
-             auto* e = WithBase(new CGESMAnswerBancrupt);
+             auto* e = WithBase(new CGESMAnswerBancrupt, 1000, 3, 2);
              e->m_showupfeeQuestion = 1;
              e->m_answerYes = 0;
              return e;
          },
          Concat({I16(1), I16(0)})},
-        {"CGEXXChangeState", [] { return WithBase(new CGEXXChangeState(13)); }, I32(13)},
+        {"CGEXXChangeState", [] { return WithBase(new CGEXXChangeState(13), 1000, 3, 2); },
+         I32(13)},
     };
     for (const Case& c : cases) {
         std::unique_ptr<CGameEvent> event(c.make());

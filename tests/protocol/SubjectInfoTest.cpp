@@ -4,20 +4,6 @@
 namespace {
 using SubjectInfo = MessageTest;
 
-CSubjectInfo Example()
-{
-    CSubjectInfo info;
-    info.firstName = "Ann";
-    info.lastName = "Lee";
-    info.adress = "Main St 1";
-    info.zipCode = "8000";
-    info.location = "Town";
-    info.telNumber = "123";
-    info.emailAddress = "a@b.c";
-    info.moreExperiments = 0;
-    return info;
-}
-
 std::vector<std::string> Fields(const CSubjectInfo& i)
 {
     return {i.firstName, i.lastName, i.adress,       i.zipCode,
@@ -42,7 +28,7 @@ TEST_F(SubjectInfo, StoredFormAndCopies)
     const CSubjectInfo fresh;
     EXPECT_EQ(Fields(fresh), (std::vector<std::string>{"", "", "", "", "", "", "", "1"}));
 
-    const CSubjectInfo info = Example();
+    const CSubjectInfo info = ExampleAddress();
     const Bytes record = Record("CSubjectInfo",
                                 Concat({Str("Ann"), Str("Lee"), Str("Main St 1"), Str("8000"),
                                         Str("Town"), Str("123"), Str("a@b.c"), I32(0)}));
@@ -62,11 +48,11 @@ TEST_F(SubjectInfo, StoredFormAndCopies)
 
 TEST_F(SubjectInfo, Merge)
 {
-    CSubjectInfo target = Example();
+    CSubjectInfo target = ExampleAddress();
     CSubjectInfo other;
     other.moreExperiments = 0;
     target.Merge(other);
-    EXPECT_EQ(Fields(target), Fields(Example()));
+    EXPECT_EQ(Fields(target), Fields(ExampleAddress()));
 
     other.lastName = "Kim";
     other.moreExperiments = 1;
@@ -77,7 +63,7 @@ TEST_F(SubjectInfo, Merge)
 
 TEST_F(SubjectInfo, LineForms)
 {
-    const CSubjectInfo info = Example();
+    const CSubjectInfo info = ExampleAddress();
     EXPECT_EQ(info.FormatLine(), "Ann\tLee\tMain St 1\t8000\tTown\t123\ta@b.c\tno");
     CSubjectInfo back;
     back.ParseLine(info.FormatLine());

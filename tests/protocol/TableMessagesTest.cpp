@@ -6,14 +6,6 @@
 namespace {
 using TableMessages = MessageTest;
 
-CLongArray Indices(std::initializer_list<int32_t> values)
-{
-    CLongArray list;
-    for (int32_t v : values)
-        list.Add(v);
-    return list;
-}
-
 // Two records; the columns, in this order: c colour, s string, r1 real, i int, b boolean,
 // r2 real.
 CVarTable AllTypesTable()
@@ -68,7 +60,7 @@ Bytes SerializedFields(EEXObject& object)
 
 TEST_F(TableMessages, ModifyStoresEachEntryInTheModificationForm)
 {
-    CGEMS_PGX_DBModify message(6, 4, DBChangeRecord, "t", Indices({0, 3}), AllTypesTable());
+    CGEMS_PGX_DBModify message(6, 4, DBChangeRecord, "t", Numbers({0, 3}), AllTypesTable());
     message.time = 9;
     const Bytes record = Record(
         "CGEMS_PGX_DBModify", Concat({BaseFields(9, -1, 6, -2), I32(4), I32(1), AllTypesEntry()}));
@@ -113,8 +105,8 @@ TEST_F(TableMessages, ModifyEdgeForms)
 
     CGEMS_PGX_DBModify message(1, 5);
     message.AddModification(9, DBChangeTable, "t", CLongArray(), whole);
-    message.AddModification(9, DBAddRecord, "u", Indices({4}), strings);
-    message.AddModification(9, DBChangeRecord, "a", Indices({0}), arrays);
+    message.AddModification(9, DBAddRecord, "u", Numbers({4}), strings);
+    message.AddModification(9, DBChangeRecord, "a", Numbers({0}), arrays);
     message.time = 0;
     const Bytes record = Record(
         "CGEMS_PGX_DBModify",
@@ -141,7 +133,7 @@ TEST_F(TableMessages, ModifyEdgeForms)
 
 TEST_F(TableMessages, ModifyRefusesAnEntryWhoseTableDoesNotMatchItsRecordList)
 {
-    CGEMS_PGX_DBModify message(1, 0, DBChangeRecord, "t", Indices({0, 1, 2}), AllTypesTable());
+    CGEMS_PGX_DBModify message(1, 0, DBChangeRecord, "t", Numbers({0, 1, 2}), AllTypesTable());
     CMemoryStream stream;
     CVersionArchive ar(&stream, CArchive::store, 0);
     EXPECT_THROW(message.Serialize(ar), CInvalidArgException);
@@ -152,7 +144,7 @@ TEST_F(TableMessages, ModifyRefusesAnEntryWhoseTableDoesNotMatchItsRecordList)
 TEST_F(TableMessages, ModifyCloneIsDeep)
 {
     auto message = std::make_unique<CGEMS_PGX_DBModify>(6, 4, DBChangeRecord, "t",
-                                                        Indices({0, 3}), AllTypesTable());
+                                                        Numbers({0, 3}), AllTypesTable());
     message->owner = 3;
     message->m_transient = 1;
     std::unique_ptr<CGEMS_PGX_DBModify> clone(message->Clone());
@@ -168,7 +160,7 @@ TEST_F(TableMessages, ModifyCloneIsDeep)
 
 TEST_F(TableMessages, ModificationPlainFormAndOperations)
 {
-    CDBModification entry(3, DBAddRecord, "t", Indices({0, 3}), AllTypesTable());
+    CDBModification entry(3, DBAddRecord, "t", Numbers({0, 3}), AllTypesTable());
     CVarTable values = AllTypesTable();
 
     CMemoryStream stream;
@@ -208,7 +200,7 @@ TEST_F(TableMessages, ModifyDump)
     table.SetValue(v, 0, CValueInt(5));
     table.SetValue(v, 1, CValueInt(6));
     CGEMS_PGX_DBModify message(2, 8);
-    message.AddModification(1, DBChangeRecord, "t", Indices({0, 3}), table);
+    message.AddModification(1, DBChangeRecord, "t", Numbers({0, 3}), table);
     message.AddModification(1, 7, "w", CLongArray(), CVarTable());
     // A whole table without an index list shows its records under their own indices.
     message.AddModification(1, DBChangeTable, "t", CLongArray(), table);
@@ -259,7 +251,7 @@ TEST_F(TableMessages, ReplaceCarriesItsOwnCopyOfTheSet)
 
 TEST_F(TableMessages, DamagedRecordsEndInAnArchiveError)
 {
-    CGEMS_PGX_DBModify message(6, 4, DBChangeRecord, "t", Indices({0, 3}), AllTypesTable());
+    CGEMS_PGX_DBModify message(6, 4, DBChangeRecord, "t", Numbers({0, 3}), AllTypesTable());
     ExpectTruncationsFail(StoreRecord(message));
 
     CMultiVarTable tables(1);

@@ -37,7 +37,6 @@ const Texts kEnglishRules = {
     "You are making losses. Do you want to invest the showupfee in order to continue?", "Yes",
     "No", "You are  making losses. Do you want to continue?", "Yes", "No",
     "Please wait until the experimenter unlocks your PC."};
-const Texts kOwnRules = {"Invest?", "Y", "N", "More?", "Yes!", "No!", "Wait"};
 
 // A screen without boxes and checkers as a document of version v stores it.
 Bytes EmptyScreenBody(int version, int usesbg = 1)
@@ -80,34 +79,6 @@ Bytes BackgroundBody(int version, const Bytes& declarations, int word1 = 5, int 
     if (version >= 42)
         b = Concat({b, EmptyList()});
     return Concat({b, EmptyScreenBody(version), EmptyScreenBody(version), EmptyList()});
-}
-
-// The same background as an object.
-CGenParam Background()
-{
-    CGenParam background;
-    background.SetName("Background");
-    background.numsubjects = 4;
-    background.numgroups = 2;
-    background.numpracticeperiods = 1;
-    background.numactualperiods = 3;
-    background.exchangerate = 1.1;
-    background.startendowment = 2.5;
-    background.showupfee = 0.3;
-    background.startofperiodtime = "StartTime";
-    background.noAutoscope = 1;
-    EEXBancruptRules& rules = background.m_bancruptRules;
-    rules.showupfeeawaytext = kOwnRules[0];
-    rules.showupfeeawayyestext = kOwnRules[1];
-    rules.showupfeeawaynotext = kOwnRules[2];
-    rules.moneyawaytext = kOwnRules[3];
-    rules.moneyawayyestext = kOwnRules[4];
-    rules.moneyawaynotext = kOwnRules[5];
-    rules.bancruptwaittext = kOwnRules[6];
-    background.m_tables.DeleteAll();
-    background.m_activeScreen.RemoveAllBoxes();
-    background.m_waitingScreen.RemoveAllBoxes();
-    return background;
 }
 
 Texts RulesTexts(const EEXBancruptRules& r)

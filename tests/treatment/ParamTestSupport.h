@@ -1,7 +1,9 @@
 #pragma once
-// The parameter table of a treatment as text, for tests that compare whole tables.
+// The parameter table of a treatment as text, for tests that compare whole tables, and an
+// example background.
 
 #include "treatment/GameParam.h"
+#include "treatment/GenParam.h"
 
 #include <string>
 #include <vector>
@@ -63,4 +65,39 @@ inline CGameParam TreatmentWith(int subjects, int practice, int actual)
     treatment.AdjustParamTable();
     NumberCells(treatment);
     return treatment;
+}
+
+// Bankruptcy texts of a background's own, in the order of the rules' fields.
+inline const std::vector<std::string> kOwnRules = {"Invest?", "Y", "N", "More?", "Yes!", "No!",
+                                                   "Wait"};
+
+// The background "Background" with 4 subjects, 2 groups, 1 practice and 3 actual periods, the
+// amounts 1.1, 2.5 and 0.3, the start-of-period time "StartTime", noAutoscope set,
+// firstBoxesOnTop clear, its own bankruptcy texts (kOwnRules), no table declarations, programs,
+// connectors or stages and two screens without boxes.
+inline CGenParam Background()
+{
+    CGenParam background;
+    background.SetName("Background");
+    background.numsubjects = 4;
+    background.numgroups = 2;
+    background.numpracticeperiods = 1;
+    background.numactualperiods = 3;
+    background.exchangerate = 1.1;
+    background.startendowment = 2.5;
+    background.showupfee = 0.3;
+    background.startofperiodtime = "StartTime";
+    background.noAutoscope = 1;
+    EEXBancruptRules& rules = background.m_bancruptRules;
+    rules.showupfeeawaytext = kOwnRules[0];
+    rules.showupfeeawayyestext = kOwnRules[1];
+    rules.showupfeeawaynotext = kOwnRules[2];
+    rules.moneyawaytext = kOwnRules[3];
+    rules.moneyawayyestext = kOwnRules[4];
+    rules.moneyawaynotext = kOwnRules[5];
+    rules.bancruptwaittext = kOwnRules[6];
+    background.m_tables.DeleteAll();
+    background.m_activeScreen.RemoveAllBoxes();
+    background.m_waitingScreen.RemoveAllBoxes();
+    return background;
 }

@@ -1,0 +1,9 @@
+#include "protocol/ReplayHandler.h"
+
+#include "protocol/GameEvent.h"
+
+void CReplayHandler::ReplayEvent(CGameEvent* event)
+{
+    if (event)
+        event->Replay(*this);
+}
