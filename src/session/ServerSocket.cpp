@@ -1,7 +1,18 @@
 #include "session/ServerSocket.h"
 
+#include "core/Message.h"
+#include "core/SystemHelpers.h"
+#include "platform/Clock.h"
+#include "platform/Format.h"
+#include "protocol/ClientInfoMessages.h"
 #include "protocol/GEHandler.h"
+#include "protocol/SessionMessages.h"
 #include "session/ClientMatcher.h"
+#include "session/Player.h"
+#include "session/SessionServices.h"
+
+const char CGEServerSocket::kVersionMessage[] =
+    "Client with  version %s connecting. My version %s";
 
 CGEServerSocket::CGEServerSocket(CEventLoop& loop, CSocket&& connection, CGEHandler* handler,
                                  CClientMatcher* matcher)
@@ -35,6 +46,52 @@ void CGEServerSocket::OnEventsReceived()
         if (self && !self->HasReceivedEvents())
             break;
     }
+}
+
+std::unique_ptr<CGameEvent> CGEServerSocket::GetReceivedEvent()
+{
+    std::unique_ptr<CGameEvent> event = CGESocket::GetReceivedEvent();
+    if (!event || m_refused)
+        return nullptr;
+    event->time = GetCurrentTimeSeconds();
+    if (auto* info = dynamic_cast<CGESMClientInfo*>(event.get()); info && !OnClientInfo(*info))
+        return nullptr;
+    CPlayer* player = m_matcher ? m_matcher->FindPlayerOfConnection(this) : nullptr;
+    if (auto* timeLog = dynamic_cast<CGESMTimeLog*>(event.get())) {
+        timeLog->m_clientText =
+            player ? StrFormat("%d\t%s", player->GetClientIndex() + 1, m_clientName.c_str())
+                   : StrFormat("?\t%s", m_clientName.c_str());
+    }
+    event->m_sender = player;
+    return event;
+}
+
+bool CGEServerSocket::OnClientInfo(CGESMClientInfo& info)
+{
+    // An empty name would take over every connection that has not named itself yet, and a
+    // second name would leave the first one's subject holding this connection.
+    if (info.m_name.empty() || (!m_clientName.empty() && info.m_name != m_clientName)) {
+        m_refused = true;
+        Disconnect();
+        return false;
+    }
+    SetClientIdentity(info.m_name, info.m_IPAddress, info.m_version);
+    if (m_matcher) {
+        m_matcher->TakeOverByName(this);
+        m_matcher->OnConnectionsChanged(this);
+    }
+    std::string serverVersion;
+    GetProgramVersion(serverVersion);
+    const bool agree = m_clientVersion == serverVersion;
+    SendEvent(std::make_unique<CGEMSFirstInfoToClient>(GetSessionServices().GetSessionName(),
+                                                       agree ? 1 : 0));
+    if (!agree) {
+        // Told after this job: a message box must not hold up the clients' events.
+        std::string text =
+            StrFormat(kVersionMessage, m_clientVersion.c_str(), serverVersion.c_str());
+        GetEventLoop().Post([text = std::move(text)] { ShowMessage(text); });
+    }
+    return true;
 }
 
 void CGEServerSocket::OnConnectionClosed()

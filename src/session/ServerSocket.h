@@ -4,12 +4,17 @@
 // subject place by the client's name.
 //
 // On the user-interface thread the server connection takes each received event, stamps it with
-// the time of receipt, names the subject it came from as its sender and posts it to the
-// server's event handler. The client's hello (its first message, with its name) is also
-// handled here: the connection learns the client's identity, takes over the subject of an
-// earlier connection of the same name, and answers with the session's name and whether the
-// program versions agree. A connection carries one name: a later hello with another name is
-// refused.
+// the time of receipt (whatever time the client wrote), names the subject it came from as its
+// sender (null for a connection without subject) and posts it to the server's event handler.
+//
+// The client's hello (CGESMClientInfo, its first message) is handled here before it is posted:
+// the connection learns the client's name, IP address and program version, takes over the
+// subject of an earlier connection of the same name (which is removed), and answers directly
+// with the session's name and whether the program versions agree. A version that differs is
+// told to the experimenter after the answer has gone, from a job of its own, so the receive path
+// never waits for a message box. Every hello is handled so, but a connection carries one name:
+// a hello with an empty name, or with another name than the connection already has, is refused
+// and closes the connection (the event reaches nobody).
 //
 // A client that stops reading is given up once kMaxUnsentEvents events wait for it; a client
 // that has not named itself when its hello deadline comes (the listener sets it) is closed.
@@ -21,6 +26,7 @@
 
 class CClientMatcher;
 class CGEHandler;
+class CGESMClientInfo;
 
 class CGEServerSocket : public CGESocket {
 public:
@@ -43,6 +49,9 @@ public:
 
     // Moves every received event, in order, to the server's event handler.
     void OnEventsReceived() override;
+    // The oldest received event, stamped, with its sender, after the hello's handshake; null
+    // when none waits or the event was refused.
+    std::unique_ptr<CGameEvent> GetReceivedEvent() override;
     // The matcher removes (and deletes) this connection and rewrites the clients file.
     void OnConnectionClosed() override;
     // The hello deadline: a client that has not named itself is disconnected.
@@ -51,10 +60,18 @@ public:
     // The key by which the client matcher sorts the connections.
     std::string m_sortKey;
 
+    // "Client with  version %s connecting. My version %s".
+    static const char kVersionMessage[];
+
 private:
+    // The handshake of a hello; false when the hello is refused (the connection is then
+    // closed).
+    bool OnClientInfo(CGESMClientInfo& info);
+
     std::string m_clientName;
     std::string m_clientIPAddress;
     std::string m_clientVersion;
+    bool m_refused = false;  // a hello was refused: nothing more of this connection is taken
     CGEHandler* m_handler;       // not owned
     CClientMatcher* m_matcher;  // not owned
 };

@@ -66,8 +66,9 @@ public:
             const std::string name = connection ? connection->GetName() : "-";
             text += (row ? " " : "") + (player ? player->GetClientName() : "-") + "/" +
                     (name.empty() ? "?" : name);
-            if (player && connection)
+            if (player && connection) {
                 EXPECT_EQ(Matcher().FindPlayerOfConnection(connection), player);
+            }
         }
         return text;
     }
