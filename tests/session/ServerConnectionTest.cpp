@@ -5,11 +5,15 @@
 
 #include "protocol/TestClient.h"
 
+#include "calc/tables/VarTable.h"
+#include "calc/values/Value.h"
 #include "core/SystemHelpers.h"
 #include "platform/Clock.h"
 #include "protocol/ClientInfoMessages.h"
 #include "protocol/GEHandler.h"
 #include "protocol/SessionMessages.h"
+#include "protocol/TableMessages.h"
+#include "session/ChangePropagation.h"
 #include "session/ServerListeningSocket.h"
 
 #include <gtest/gtest.h>
@@ -358,4 +362,78 @@ TEST_F(ServerConnection, TheListenerTakesThePortOfItsChannel)
     ASSERT_TRUE(client.Connect(uint16_t(7000 + channel)));
     Hello(client, "pc1");
     EXPECT_NE(client.WaitFor<CGEMSFirstInfoToClient>(), nullptr);
+}
+
+TEST_F(ServerConnection, AStepsChangesReachTheClientsOfItsTreatmentAfterTheLog)
+{
+    CGameSafe log;
+    log.Open(m_dir.Path(), "s1");
+    m_services.m_log = &log;
+    m_services.m_deliver = true;
+    // pc1 and pc2 are subjects of treatment 4, pc3 of treatment 5.
+    std::vector<std::unique_ptr<CTestClient>> clients;
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "pc" + std::to_string(i + 1);
+        Matcher().GetPlayers().AddPlayer(name)->SetTreatmentNumber(i < 2 ? 4 : 5);
+        clients.push_back(ConnectNamed(name));
+    }
+
+    // The treatment's tables and what its clients' screens use.
+    CMultiVarTable values, screens;
+    values.AddTable("subjects");
+    values.AddTable("logfile");
+    for (int r = 0; r < 2; ++r)
+        values.AddRecord("subjects");
+    values.ClearChangeInfo();
+    screens.AddTable("subjects");
+    screens.FindTable("subjects")->AddVariable("Profit", CValueReal());
+    screens.AddTable("logfile");
+    screens.FindTable("logfile")->AddVariable("Text", CValueString());
+
+    // One step: both subjects' profits, a secret and a log line.
+    for (int r = 0; r < 2; ++r) {
+        values.SetContext1("subjects", r);
+        values.SetVariable("Profit", CValueReal(10 + r), 0);
+        values.SetVariable("Secret", CValueInt(r), 0);
+    }
+    values.SetContext1("logfile", values.AddRecord("logfile"));
+    values.SetVariable("Text", CValueString("x"), 0);
+    int loggedWhenSent = -1;
+    m_services.m_onSendToAll = [&](int32_t, const CGameEvent&) {
+        loggedWhenSent = 0;
+        ReadGameSafe(log.GetPath(), [&](CGameEvent&) { ++loggedWhenSent; });
+    };
+    LogAndSendChanges(values, 4, 2, screens);
+    values.ClearChangeInfo();
+    EXPECT_EQ(loggedWhenSent, 1);
+
+    // Each client of treatment 4 receives the one message: the rows with what the screens
+    // use, and nothing of "logfile".
+    for (int i = 0; i < 2; ++i) {
+        auto message = clients[size_t(i)]->WaitFor<CGEMS_PGX_DBModify>();
+        ASSERT_NE(message, nullptr) << i;
+        EXPECT_TRUE(clients[size_t(i)]->GetPassed().empty());
+        EXPECT_EQ(message->treatmentNumber, 4);
+        EXPECT_EQ(message->target, i);
+        ASSERT_EQ(message->GetModificationCount(), 1);
+        const CDBModification& entry = *message->GetModification(0);
+        EXPECT_EQ(entry.m_DB, "subjects");
+        EXPECT_TRUE(entry.IsOperation(DBChangeRecord));
+        ASSERT_EQ(entry.m_values.GetColumnCount(), 1);
+        EXPECT_EQ(entry.m_values.GetVariableName(0), "Profit");
+        ASSERT_EQ(entry.m_values.GetRecordCount(), 2);
+        EXPECT_EQ(entry.m_values.GetValueCell(0, 1)->GetText(), "11");
+    }
+    // The client of treatment 5 gets nothing before what is sent to it next.
+    Matcher().GetPlayers().GetAt(2)->SendEvent(std::make_unique<CGEMSIDInfo>());
+    EXPECT_NE(clients[2]->WaitFor<CGEMSIDInfo>(), nullptr);
+    EXPECT_TRUE(clients[2]->GetPassed().empty());
+
+    // The log holds the step whole, "logfile" included.
+    std::vector<std::string> logged;
+    ReadGameSafe(log.GetPath(), [&](CGameEvent& event) {
+        for (const auto& entry : dynamic_cast<CGEMS_PGX_DBModify&>(event).m_modifications)
+            logged.push_back(entry->m_DB);
+    });
+    EXPECT_EQ(logged, (Names{"subjects", "logfile"}));
 }
