@@ -29,7 +29,8 @@ void CopyListedRecords(const CItemIDArray& records, const CVarTable& values,
 
 // The entry of the changed records: per record the listed variables that nameTable has. True
 // when the copy of the last record took variables (false when the value table has no records or
-// no variable is listed).
+// no variable is listed). The callers add this to what their other entries decided: a table
+// read anew after a change of a record it no longer has still goes out whole.
 bool AddChangedRecords(const EEXDBChangeInfo& change, int32_t period, const CVarTable& nameTable,
                        const CVarTable& values, CGEMS_PGX_DBModify& message)
 {
@@ -77,7 +78,7 @@ bool AddChangesForClients(const EEXDBChangeInfo& change, int32_t period,
         result = true;
     }
     if (change.GetChangedRecords().GetSize() > 0)
-        result = AddChangedRecords(change, period, *structure, *values, message);
+        result = AddChangedRecords(change, period, *structure, *values, message) || result;
     return result;
 }
 
@@ -104,7 +105,7 @@ bool AddChangesForGamesafe(const EEXDBChangeInfo& change, int32_t period,
         result = true;
     }
     if (change.GetChangedRecords().GetSize() > 0)
-        result = AddChangedRecords(change, period, *values, *values, message);
+        result = AddChangedRecords(change, period, *values, *values, message) || result;
     return result;
 }
 

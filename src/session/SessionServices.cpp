@@ -5,25 +5,13 @@
 
 #include <memory>
 
+CNullSessionServices::CNullSessionServices() : m_tables(std::make_unique<CMultiVarTable>()) {}
+
+CNullSessionServices::~CNullSessionServices() = default;
+
+CMultiVarTable& CNullSessionServices::GetSessionTables() { return *m_tables; }
+
 namespace {
-
-class CNullSessionServices : public ISessionServices {
-public:
-    CMultiVarTable& GetSessionTables() override { return m_tables; }
-    CGameSafe* GetGameSafe() override { return nullptr; }
-    std::string GetSessionName() const override { return {}; }
-    std::string GetAddressDirectory() const override { return "."; }
-    void SendEventToClient(CPlayer&, std::unique_ptr<CGameEvent>) override {}
-    void SendEventToAllClients(int32_t, std::unique_ptr<CGameEvent>) override {}
-    void SetClientState(CPlayer&, int32_t) override {}
-    void ResendClientState(CPlayer&) override {}
-    void PostEvent(std::unique_ptr<CGameEvent>) override {}
-    void UpdateTableWindowsOfHandler(CGOrQHandler*) override {}
-    void OnHandlerEnded(CGOrQHandler&) override {}
-
-private:
-    CMultiVarTable m_tables;
-};
 
 CNullSessionServices& NullServices()
 {

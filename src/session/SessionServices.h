@@ -55,6 +55,30 @@ public:
     void SendEventCopyToClient(CPlayer& player, const CGameEvent& event);
 };
 
+// Services that do nothing: empty session tables, no log, no name, the working directory;
+// whatever they are asked to send or post is deleted. They stand in until the application
+// installs its own.
+class CNullSessionServices : public ISessionServices {
+public:
+    CNullSessionServices();
+    ~CNullSessionServices() override;
+
+    CMultiVarTable& GetSessionTables() override;
+    CGameSafe* GetGameSafe() override { return nullptr; }
+    std::string GetSessionName() const override { return {}; }
+    std::string GetAddressDirectory() const override { return "."; }
+    void SendEventToClient(CPlayer&, std::unique_ptr<CGameEvent>) override {}
+    void SendEventToAllClients(int32_t, std::unique_ptr<CGameEvent>) override {}
+    void SetClientState(CPlayer&, int32_t) override {}
+    void ResendClientState(CPlayer&) override {}
+    void PostEvent(std::unique_ptr<CGameEvent>) override {}
+    void UpdateTableWindowsOfHandler(CGOrQHandler*) override {}
+    void OnHandlerEnded(CGOrQHandler&) override {}
+
+private:
+    std::unique_ptr<CMultiVarTable> m_tables;
+};
+
 // The installed services (the null services until some are installed).
 ISessionServices& GetSessionServices();
 // Installs services; null restores the null services. The caller keeps ownership.

@@ -32,23 +32,6 @@ public:
     bool RunFileListDialog(CFileListDialog&) override { return true; }
 };
 
-class CTestSessionServices : public ISessionServices {
-public:
-    CMultiVarTable& GetSessionTables() override { return m_tables; }
-    CGameSafe* GetGameSafe() override { return nullptr; }
-    std::string GetSessionName() const override { return "s"; }
-    std::string GetAddressDirectory() const override { return {}; }
-    void SendEventToClient(CPlayer&, std::unique_ptr<CGameEvent>) override {}
-    void SendEventToAllClients(int32_t, std::unique_ptr<CGameEvent>) override {}
-    void SetClientState(CPlayer&, int32_t) override {}
-    void ResendClientState(CPlayer&) override {}
-    void PostEvent(std::unique_ptr<CGameEvent>) override {}
-    void UpdateTableWindowsOfHandler(CGOrQHandler*) override {}
-    void OnHandlerEnded(CGOrQHandler&) override {}
-
-private:
-    CMultiVarTable m_tables;
-};
 } // namespace
 
 TEST(ProcessState, ResetGivesBackTheStateOfANewProcess)
@@ -68,7 +51,7 @@ TEST(ProcessState, ResetGivesBackTheStateOfANewProcess)
     CTestToolDialogUi toolDialogUi;
     SetToolDialogUi(&toolDialogUi);
     CRecordingLanguageHost host;  // installs itself
-    CTestSessionServices services;
+    CNullSessionServices services;
     SetSessionServices(&services);
     GetRandomGenerator().Seed(5);
     SetStartUpFinished(true);

@@ -132,6 +132,14 @@ TEST_F(ChangePropagation, WhatTheClientsGetAndWhatTheLogGets)
          [](ChangePropagation& t) { t.m_values.GetChangeInfo().MarkCleared("subjects"); },
          {"subjects table [] {Profit=0} {Profit=10}"},
          {"subjects table [] {Profit=0 Secret=0} {Profit=10 Secret=1}"}},
+        {"a record changed, then the table read anew without it: still sent whole",
+         [](ChangePropagation& t) {
+             t.Set("subjects", 1, "Profit", CValueReal(7));
+             t.m_values.FindTable("subjects")->DeleteAllRecords();
+             t.m_values.GetChangeInfo().MarkCleared("subjects");
+         },
+         {"subjects table []", "subjects change []"},
+         {"subjects table []", "subjects change []"}},
         {"tables in the order of their first change, entries table, add, change",
          [](ChangePropagation& t) {
              t.Set("contracts", 0, "Price", CValueReal(4));
