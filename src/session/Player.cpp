@@ -1,5 +1,9 @@
 #include "session/Player.h"
 
+#include "calc/tables/MultiVarTable.h"
+#include "calc/tables/VarTable.h"
+#include "calc/values/Value.h"
+#include "core/GlobalNames.h"
 #include "core/NumberArrays.h"
 #include "protocol/GameEvent.h"
 #include "session/GOrQHandler.h"
@@ -92,6 +96,32 @@ void CPlayerArray::SetPeriodOfGame(const CGOrQHandler& game)
     for (const auto& player : m_players)
         if (player->GetHandler() == &game)
             player->SetPeriod(game.GetPeriod());
+}
+
+void CPlayerArray::SetUpClientsRows(CGOrQHandler& game, double showUpFee)
+{
+    CMultiVarTable& tables = GetSessionServices().GetSessionTables();
+    if (!tables.FindTable(g_tableClients))
+        tables.AddTable(g_tableClients);
+    while (tables.FindTable(g_tableClients)->GetRecordCount() < GetSize())
+        tables.AddRecord(g_tableClients);
+    CVarTableContextSaver saver(tables);
+    for (const auto& player : m_players) {
+        if (player->GetHandler() != &game)
+            continue;
+        tables.SetContext1(g_tableClients, player->GetClientIndex());
+        tables.SetVariable(g_varClientNumber, CValueReal(player->GetClientIndex() + 1), 0);
+        tables.SetVariable(g_varClientName, CValueString(player->GetClientName()), 0);
+        tables.SetVariable(g_varSubject, CValueReal(player->GetSubjectIndex() + 1), 0);
+        if (player->GetMoneySetUp() != 0)
+            continue;
+        tables.SetVariable(g_varShowUpFee, CValueReal(showUpFee), 0);
+        player->SetMoneySetUp(1);
+        for (const std::string* name : {&g_varFinalProfit, &g_varShowUpFeeInvested,
+                                        &g_varMoneyAdded, &g_varMoneyToPay, &g_varMoneyEarned})
+            tables.SetVariable(*name, CValueReal(0.0), 0);
+    }
+    game.UpdateViews();
 }
 
 void CPlayerArray::BuildSubjectList(int32_t treatmentNumber, CLongArray& list) const

@@ -130,6 +130,11 @@ public:
     void AssignToHandler(CGOrQHandler& handler, const CLongArray& clientIndices);
     // The game's current period for every player of the game.
     void SetPeriodOfGame(const CGOrQHandler& game);
+    // The session table "clients" (made when missing) gets a record for every player; the
+    // players of the starting game get their number, name and subject there, and those whose
+    // money is not set up yet the show-up fee and money values of 0 (a client that joins a later
+    // treatment keeps its money). The game's UpdateViews then passes the changes on.
+    void SetUpClientsRows(CGOrQHandler& game, double showUpFee);
     // For each player of the treatment: list[its subject index] := its client index, the list
     // growing as needed (new entries -1). A subject index that no subject of a session can have
     // (negative, or not below the number of players) is passed over.

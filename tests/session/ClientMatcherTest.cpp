@@ -1,6 +1,8 @@
 #include "SessionTestSupport.h"
 
+#include "calc/tables/VarTable.h"
 #include "calc/values/Random.h"
+#include "calc/values/Value.h"
 #include "core/NumberArrays.h"
 #include "treatment/StateNames.h"
 
@@ -338,6 +340,66 @@ TEST_F(ClientMatcher, ReleasingAssigningAndListingSubjects)
     EXPECT_EQ(players.GetAt(0)->GetSubjectIndex(), -1);
     EXPECT_EQ(players.GetAt(0)->GetStateText(), "Ready");
     EXPECT_EQ(Matcher().CountPlayersIn(&game), 0);
+}
+
+TEST_F(ClientMatcher, AStartingGameSetsUpTheClientsRowsOfItsPlayersMoneyOnlyOnce)
+{
+    Build({"A", "B", "C"});
+    CPlayerArray& players = Matcher().GetPlayers();
+    CGameSafe log;
+    log.Open(m_dir.Path(), "s1");
+    m_services.m_log = &log;
+    // The values of one client as text: number, name, subject, fee, then the five money values.
+    const auto Row = [this](int record) {
+        const CVarTable& clients = *m_services.m_tables.FindTable("clients");
+        std::string text;
+        for (const char* name : {"ClientNumber", "ClientName", "Subject", "ShowUpFee",
+                                 "FinalProfit", "ShowUpFeeInvested", "MoneyAdded", "MoneyToPay",
+                                 "MoneyEarned"}) {
+            const CValue* value = clients.GetValuePtrByName(name, record);
+            text += (text.empty() ? "" : " ") + (value ? value->GetText() : std::string("-"));
+        }
+        return text;
+    };
+
+    CGOrQHandler first;
+    first.SetId(1);
+    CLongArray list;
+    list.Add(2);
+    list.Add(0);
+    players.AssignToHandler(first, list);
+    players.GetAt(2)->SetSubjectIndex(0);
+    players.GetAt(0)->SetSubjectIndex(1);
+    players.SetUpClientsRows(first, 5);
+    ASSERT_NE(m_services.m_tables.FindTable("clients"), nullptr);
+    EXPECT_EQ(m_services.m_tables.FindTable("clients")->GetRecordCount(), 3);
+    EXPECT_EQ(Row(0), "1 A 2 5 0 0 0 0 0");
+    EXPECT_EQ(Row(1), "0  0 0 0 0 0 0 0");
+    EXPECT_EQ(Row(2), "3 C 1 5 0 0 0 0 0");
+    EXPECT_EQ(players.GetAt(0)->GetMoneySetUp(), 1);
+    EXPECT_EQ(players.GetAt(1)->GetMoneySetUp(), 0);
+    // The game's step end logged the changes and cleared them.
+    int records = 0;
+    ReadGameSafe(log.GetPath(), [&](CGameEvent&) { ++records; });
+    EXPECT_EQ(records, 1);
+    EXPECT_EQ(m_services.m_tables.GetChangeInfo().GetSize(), 0);
+
+    // A later treatment: new number, name and subject; the money stays.
+    m_services.m_tables.SetContext1("clients", 0);
+    m_services.m_tables.SetVariable("MoneyEarned", CValueReal(12), 0);
+    players.ReleaseAllPlayersOf(first);
+    CGOrQHandler second;
+    second.SetId(2);
+    list.RemoveAll();
+    list.Add(0);
+    list.Add(1);
+    players.AssignToHandler(second, list);
+    players.GetAt(0)->SetSubjectIndex(0);
+    players.GetAt(1)->SetSubjectIndex(1);
+    players.SetUpClientsRows(second, 7);
+    EXPECT_EQ(Row(0), "1 A 1 5 0 0 0 0 12");
+    EXPECT_EQ(Row(1), "2 B 2 7 0 0 0 0 0");
+    m_services.m_log = nullptr;
 }
 
 TEST_F(ClientMatcher, LaunchesAdmitClientsAndMakePlayersOfConnections)
