@@ -14,6 +14,8 @@
 #include "platform/LoopThread.h"
 #include "protocol/ConnectionShortage.h"
 #include "protocol/ProtocolClasses.h"
+#include "session/SessionClasses.h"
+#include "session/SessionServices.h"
 #include "treatment/TreatmentClasses.h"
 #include "tools/ToolDialogUi.h"
 
@@ -23,6 +25,7 @@ void RegisterAllClasses()
     RegisterCalcClasses();
     RegisterTreatmentClasses();
     RegisterProtocolClasses();
+    RegisterSessionClasses();
 }
 
 void ResetProcessState()
@@ -37,6 +40,7 @@ void ResetProcessState()
     SetFileDialogUi(nullptr);
     SetToolDialogUi(nullptr);
     SetLanguageHost(nullptr);
+    SetSessionServices(nullptr);
     GetRandomGenerator().Reset();
     SetStartUpFinished(false);
     ResetConnectionShortages();

@@ -90,6 +90,13 @@ void NotifyConnectionClosed(CLoopTarget& target)
         connection->OnConnectionClosed();
 }
 
+void NotifyDeadline(CLoopTarget& target)
+{
+    auto* connection = dynamic_cast<CGESocket*>(&target);
+    if (connection && connection->IsConnected())
+        connection->OnDeadline();
+}
+
 } // namespace
 
 // The part of a connection that the I/O thread works with. It lives as long as the connection
@@ -174,6 +181,11 @@ public:
     std::atomic<size_t> m_notificationsWaiting{0};
     // Reading waits for room; whoever clears it (exchange) wakes the I/O thread.
     std::atomic<bool> m_readPaused{false};
+    // Events in the send queue: the user-interface thread adds, the I/O thread takes away.
+    std::atomic<size_t> m_unsent{0};
+    size_t m_maxUnsent = 0;  // user-interface thread only; 0: no bound
+    // The monotonic millisecond at which OnDeadline is due; 0 when none is.
+    std::atomic<int64_t> m_deadlineAt{0};
 
     // The connection lock: taken by the I/O thread around each append-and-post of received
     // entries and around the taking of events to write, and by the destructor; so no event of a
@@ -211,6 +223,20 @@ private:
             m_service->Remove(*this);
     }
 
+    // I/O thread, under m_lock: posts the deadline's notification once it is due.
+    void PostDeadlineIfDue()
+    {
+        int64_t due = m_deadlineAt.load();
+        if (due == 0 || GetMonotonicMilliseconds() < due ||
+            !m_deadlineAt.compare_exchange_strong(due, 0))
+            return;
+        try {
+            m_service->PostToLoop(m_gate, m_loop.BindToTarget(m_targetId, NotifyDeadline));
+        } catch (const std::bad_alloc&) {
+            // No memory to tell it with: the deadline passes unnoticed.
+        }
+    }
+
     // I/O thread: writes what waits, then reads what has come.
     void Process()
     {
@@ -224,6 +250,7 @@ private:
             std::lock_guard<std::mutex> guard(m_lock);
             if (m_detached)
                 return;
+            PostDeadlineIfDue();
         }
         bool noMemory = false;
         bool ok;
@@ -293,6 +320,7 @@ private:
                            kWriteBufferSize);
         while (out.size() < kSendBufferFill && m_sendQueue.HasEvents()) {
             std::unique_ptr<CGameEvent> event = m_sendQueue.PopHead();
+            --m_unsent;
             if (!event)
                 continue;  // a null event asks for nothing to be written
             size_t before = out.size();
@@ -605,12 +633,40 @@ void CGESocket::Disconnect()
     m_channel->Broken();
 }
 
+void CGESocket::SetMaxUnsent(size_t count)
+{
+    m_channel->m_maxUnsent = count;
+}
+
+size_t CGESocket::GetUnsentCount() const
+{
+    return m_channel->m_unsent.load();
+}
+
+void CGESocket::SetDeadline(int64_t delayMs)
+{
+    VX_ASSERT_LOOP_THREAD("CGESocket::SetDeadline");
+    if (!Register())
+        return;
+    delayMs = std::max<int64_t>(delayMs, 0);
+    m_channel->m_deadlineAt = std::max<int64_t>(GetMonotonicMilliseconds() + delayMs, 1);
+    m_service->WakeAfter(*m_channel, delayMs);
+}
+
 void CGESocket::SendEvent(std::unique_ptr<CGameEvent> event)
 {
     VX_ASSERT_LOOP_THREAD("CGESocket::SendEvent");
+    if (m_channel->m_maxUnsent > 0 && m_channel->m_unsent.load() >= m_channel->m_maxUnsent) {
+        // The peer has stopped reading: it is given up rather than held in memory.
+        m_channel->Broken();
+        return;
+    }
+    // Counted before the I/O thread can take it.
+    ++m_channel->m_unsent;
     try {
         m_channel->m_sendQueue.Append(std::move(event));
     } catch (const std::bad_alloc&) {
+        --m_channel->m_unsent;
         m_channel->Report(EConnectionShortage::memory, ENOMEM);
         m_channel->Broken();
         return;

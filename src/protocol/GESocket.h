@@ -59,8 +59,21 @@ public:
     virtual void Disconnect();
     // Queues the event for writing. A null event ends nothing and is skipped: the events queued
     // before it and after it are written in order. On a broken connection the event stays
-    // queued until the connection is destroyed.
+    // queued until the connection is destroyed. With a bound on the events waiting to be
+    // written (SetMaxUnsent) that is reached, the event is deleted and the connection breaks
+    // instead.
     virtual void SendEvent(std::unique_ptr<CGameEvent> event);
+    // From now on at most count events may wait to be written (0: no bound, the default): a
+    // peer that stopped reading cannot make this side hold its events without bound.
+    void SetMaxUnsent(size_t count);
+    // Events queued and not yet taken into the send buffer.
+    size_t GetUnsentCount() const;
+    // OnDeadline runs on the user-interface thread once delayMs milliseconds have passed, unless
+    // the connection has broken or been destroyed by then. A new deadline replaces the earlier
+    // one.
+    void SetDeadline(int64_t delayMs);
+    // The deadline has come; nothing here.
+    virtual void OnDeadline() {}
     // Events have been queued for the user-interface thread; nothing here.
     virtual void OnEventsReceived() {}
     // The connection broke (read or write failure, the peer closed, Disconnect); called once

@@ -3,6 +3,7 @@
 #include "calc/RecordingLanguageHost.h"
 #include "calc/lang/LanguageHost.h"
 #include "calc/lang/front/SourceLine.h"
+#include "calc/tables/MultiVarTable.h"
 #include "calc/values/Random.h"
 #include "core/EEXApp.h"
 #include "core/FileDialog.h"
@@ -13,6 +14,7 @@
 #include "platform/EventLoop.h"
 #include "platform/LoopThread.h"
 #include "protocol/ConnectionShortage.h"
+#include "session/SessionServices.h"
 #include "tools/ToolDialogUi.h"
 
 #include <cerrno>
@@ -29,6 +31,7 @@ public:
     bool RunJoinDialog(CToolJoinDialog&) override { return true; }
     bool RunFileListDialog(CFileListDialog&) override { return true; }
 };
+
 } // namespace
 
 TEST(ProcessState, ResetGivesBackTheStateOfANewProcess)
@@ -48,6 +51,8 @@ TEST(ProcessState, ResetGivesBackTheStateOfANewProcess)
     CTestToolDialogUi toolDialogUi;
     SetToolDialogUi(&toolDialogUi);
     CRecordingLanguageHost host;  // installs itself
+    CNullSessionServices services;
+    SetSessionServices(&services);
     GetRandomGenerator().Seed(5);
     SetStartUpFinished(true);
     CManualEventLoop loop;
@@ -70,6 +75,7 @@ TEST(ProcessState, ResetGivesBackTheStateOfANewProcess)
     EXPECT_EQ(GetFileDialogUi(), nullptr);
     EXPECT_EQ(GetToolDialogUi(), nullptr);
     EXPECT_NE(&GetLanguageHost(), &host);
+    EXPECT_NE(&GetSessionServices(), &services);
     EXPECT_FALSE(GetRandomGenerator().IsSeeded());
     EXPECT_FALSE(IsStartUpFinished());
     EXPECT_LT(GetLoopMilliseconds(), kFarAhead);
@@ -85,7 +91,7 @@ TEST(ProcessState, RegisterAllClassesRegistersTheClassesOfEveryLibrary)
     for (const char* name : {"EEXObArray", "CDouble2DArray", "CValueReal", "CVarTable",
                              "EEXDBModificationArray", "CMultiVarTable", "CCalcProgram",
                              "CStatementLATER", "EEXStage", "EEXInfoItem", "CGameEvent",
-                             "CGEMS_PGX_DBModify"})
+                             "CGEMS_PGX_DBModify", "CGOrQHandler"})
         EXPECT_NE(ClassRegistry().Lookup(name), nullptr) << name;
     ResetProcessState();
 }

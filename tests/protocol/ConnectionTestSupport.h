@@ -91,8 +91,10 @@ public:
         ++m_closed;
         m_receivedAtClose = m_received.size();
     }
+    void OnDeadline() override { ++m_deadlines; }
 
     int m_notifications = 0;
+    int m_deadlines = 0;
     int m_closed = 0;
     size_t m_receivedAtClose = 0;
     std::vector<std::string> m_received;

@@ -318,6 +318,60 @@ TEST_F(GESocketTest, AFloodingClientIsHeldBackUntilTheUserInterfaceThreadCatches
     EXPECT_EQ(connection->m_closed, 0);
 }
 
+TEST_F(GESocketTest, APeerThatStopsReadingIsGivenUpAtTheBoundOfUnsentEvents)
+{
+    constexpr size_t kBound = 50;
+    // A reading peer within the bound is served as ever.
+    {
+        CSocket client;
+        auto connection = Serve(client);
+        connection->SetMaxUnsent(kBound);
+        Bytes expected;
+        for (size_t i = 0; i < kBound - 1; ++i) {
+            auto e = std::make_unique<CGEMSTestOutput>();
+            Bytes record = Record(e.get());
+            expected.insert(expected.end(), record.begin(), record.end());
+            connection->SendEvent(std::move(e));
+        }
+        EXPECT_EQ(ReceiveRaw(client, expected.size()), expected);
+        EXPECT_TRUE(connection->IsConnected());
+    }
+    // A peer that reads nothing: once its socket is full, events pile up to the bound, and the
+    // next one ends the connection instead of waiting in memory.
+    CSocket client;
+    auto connection = Serve(client);
+    connection->SetMaxUnsent(kBound);
+    for (int i = 0; i < 100000 && connection->IsConnected(); ++i) {
+        ASSERT_LE(connection->GetUnsentCount(), kBound);
+        auto bulk = std::make_unique<CGEMSTestBulk>();
+        bulk->m_payload.assign(64 * 1024, 'b');
+        connection->SendEvent(std::move(bulk));
+    }
+    EXPECT_FALSE(connection->IsConnected());
+    ASSERT_TRUE(RunUntil([&] { return connection->m_closed == 1; }));
+    m_loop.RunPending();
+    EXPECT_EQ(connection->m_closed, 1);
+}
+
+TEST_F(GESocketTest, ADeadlineIsToldOnceToAConnectionThatIsStillThere)
+{
+    CSocket first, second, third;
+    auto early = Serve(first);
+    auto ended = Serve(second);
+    auto late = Serve(third);
+    ended->SetDeadline(1);
+    ended->Disconnect();
+    early->SetDeadline(5);
+    late->SetDeadline(30);
+    ASSERT_TRUE(RunUntil([&] { return late->m_deadlines == 1; }));
+    m_loop.RunPending();
+    EXPECT_EQ(early->m_deadlines, 1);
+    EXPECT_EQ(late->m_deadlines, 1);
+    // A connection that broke before its deadline is not told.
+    EXPECT_EQ(ended->m_deadlines, 0);
+    EXPECT_EQ(ended->m_closed, 1);
+}
+
 TEST_F(GESocketTest, RecordsAreDeliveredWholeWhateverPiecesTheyArriveIn)
 {
     CSocket client;

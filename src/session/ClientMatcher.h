@@ -1,0 +1,185 @@
+#pragma once
+// Joins the open client connections to the session's subject places. The one matcher of a
+// session holds the players in client order, the open server connections in list order (owning
+// them: a connection is deleted when it is removed), a map from a connection to the player it
+// belongs to, and one selection byte per row of the clients table that the Connection Monitor
+// shows.
+//
+// Invariants:
+// - A player's connection is c exactly when the map takes c to that player; a connection
+//   belongs to at most one player and a player has at most one connection.
+// - Two connections never carry the same client name: a connection whose client names itself
+//   takes over (removes) any other connection of that name, and its player.
+// - The clients table has R = max(P, C + P - M) rows (P players, C connections, M connections
+//   that belong to players): row r < P is player r with its connection, if any; row r >= P is
+//   the connection at list position r - P + M. This presumes that the connections of players
+//   stand first in the list, which the operations keep while every player is connected.
+// - Players are never removed during a session.
+//
+// Everything runs on the user-interface thread.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class CGEServerSocket;
+class CGOrQHandler;
+class CLongArray;
+class CPlayer;
+class CPlayerArray;
+
+// The Connection Monitor window's document: told when connections or players changed.
+class IConnectionMonitor {
+public:
+    virtual ~IConnectionMonitor() = default;
+    virtual void UpdateAllViews() = 0;
+};
+
+// A row of the clients table found by a client's name.
+struct CClientSearchResult {
+    bool found = false;
+    int row = -1;
+    CPlayer* player = nullptr;
+    CGEServerSocket* connection = nullptr;
+};
+
+class CClientMatcher {
+public:
+    // Players start with (and are released to) the default handler, which is not owned.
+    explicit CClientMatcher(CGOrQHandler* defaultHandler = nullptr);
+    // Deletes the players and the connections.
+    ~CClientMatcher();
+    CClientMatcher(const CClientMatcher&) = delete;
+    CClientMatcher& operator=(const CClientMatcher&) = delete;
+
+    void SetConnectionsDoc(IConnectionMonitor* monitor) { m_connectionsDoc = monitor; }
+
+    // ---- Connections ----
+
+    // Takes the connection over as a free connection at the end of the list; the selection
+    // gets one byte per row.
+    void AddConnection(std::unique_ptr<CGEServerSocket> connection);
+    // Unmaps the connection from its player, takes it out of the list, disconnects and deletes
+    // it. The selection is not resized. Nothing for a connection that is not in the list.
+    void RemoveConnection(CGEServerSocket* connection);
+    // Removes the first connection until none is left (at exit).
+    void RemoveAllConnections();
+    // Rewrites the clients file and updates the Connection Monitor.
+    void OnConnectionsChanged(CGEServerSocket* connection);
+    // The connection's client has named itself: every other connection of that name is
+    // removed, and its player, if any, now has this connection in the old one's list position;
+    // otherwise a player of that name, if any, gets it, in the list position that follows the
+    // connections of the players before it.
+    void TakeOverByName(CGEServerSocket* connection);
+    // The experimenter dropped a free connection onto a player without connection: the
+    // connection moves to list position 0 and becomes the player's, which takes its name. 0
+    // (nothing changed) unless the player has no connection, the connection belongs to no
+    // player and both are the matcher's.
+    int ConnectPlayer(CPlayer* player, CGEServerSocket* connection);
+    // Moves the connection to the position (clamped to the list); its selection byte moves
+    // with it.
+    void MoveConnection(CGEServerSocket* connection, int position);
+    // Run > Sort Clients: the free connections in the order of their names, trailing numbers
+    // compared as numbers (pc2 before pc10); connections of players stay where they are.
+    void SortClients();
+    // Run > Shuffle Clients: the free connections in a uniform random order.
+    void ShuffleClients();
+    // Run > Restore Client Order: the connections in the order of the names, each name naming
+    // one connection. 0 when players exist or a connection belongs to one (nothing shown), or
+    // when the counts or the names do not match (a message says which).
+    int RestoreClientOrder(const std::vector<std::string>& names);
+    // Nonzero when every connection's client has named itself.
+    int AllConnectionsNamed() const;
+    // The last step of a start: each player without connection, in client order, gets the
+    // next free connection and its name. 0, with nothing changed, when there are fewer
+    // connections than players or a connection has not named itself.
+    int MapFreeConnections();
+
+    // ---- Lookups ----
+
+    CClientSearchResult FindClientByName(const std::string& name) const;
+    // Player and connection of a row; both none when the row does not exist.
+    void GetPlayerAndConnectionOfRow(int row, CPlayer*& player,
+                                     CGEServerSocket*& connection) const;
+    // Treatment number of the row's player, -1 when the row has no player.
+    int32_t GetTreatmentOfRow(int row) const;
+    CPlayer* FindPlayerOfConnection(const CGEServerSocket* connection) const;
+    // The connection at a list position, none when out of range.
+    CGEServerSocket* GetConnectionAt(int index) const;
+    int GetPlayerCount() const;
+    int GetConnectionCount() const { return int(m_connections.size()); }
+    int GetRowCount() const;
+    int GetFreeConnectionOffset() const;
+    int CountPlayersIn(const CGOrQHandler* handler) const;
+    int AllPlayersReady() const;
+    int AllPlayersOfHandlerInState(const CGOrQHandler* handler, int32_t state) const;
+    // Client index of the first player with that treatment number and subject index, -1.
+    int FindClientOfSubject(int32_t treatmentNumber, int32_t subjectIndex) const;
+    // The players (created when missing).
+    CPlayerArray& GetPlayers();
+    // The players, none when missing.
+    const CPlayerArray* GetPlayerArray() const { return m_players.get(); }
+
+    // ---- Selection ----
+
+    bool IsSelected(int row) const;
+    void SetSelected(int row, bool selected);
+    void ClearSelection();
+
+    // ---- Players ----
+
+    // Only when the player's current handler is the handler: back to the default handler and
+    // state Ready (CPlayerArray::ReleasePlayer).
+    void ReleasePlayer(CGOrQHandler& handler, CPlayer& player);
+    // A welcome or dropout launch takes a client: the player of the index, or with index -1
+    // the client of the name (a free connection becomes a new player). Its subject index
+    // becomes 0 and its state Selected. The client index, -1 when there is no such client.
+    int AdmitClient(int clientIndex, const std::string& name);
+    // Each listed client index that is not yet a player: the connection of that row becomes a
+    // new player (the entry then holds the new client index).
+    void CreatePlayersForClients(CLongArray& clientIndices);
+
+    // ---- Files (ClientsFile.cpp) ----
+
+    // The session's clients file: address directory / session name + "_clients.txt".
+    std::string GetClientsFileName() const;
+    // Rewrites the clients file whole: one line per player, then one per free connection. The
+    // lines go to a temporary file that replaces the clients file once complete; the clients
+    // file it replaces is kept as "_clients_prev.txt". A failure leaves both as they were.
+    void WriteClientsFile();
+    // Rebuilds the players from an earlier session's clients file (or its previous copy, when
+    // the file is missing or cut off). 0 after a message when the file cannot be read or a
+    // line is not understood (the players read so far stay).
+    int ReadClientsFile(const std::string& sessionName);
+    // Run > Save Client Order: the clients file copied to the client order file.
+    void SaveClientOrder();
+
+private:
+    int FindConnectionIndex(const CGEServerSocket* connection) const;
+    // Moves the list entry from one position to another (no selection bytes).
+    void MoveListEntry(int from, int to);
+    void Map(CGEServerSocket* connection, CPlayer* player);
+    int CountMappedConnections() const { return int(m_connectionToPlayer.size()); }
+    void UpdateMonitor();
+    // The selection byte at index (0 beyond the array); the array grows to hold index.
+    uint8_t& SelectionByte(int index);
+    void ResizeSelectionToRows();
+
+    std::unique_ptr<CPlayerArray> m_players;
+    std::vector<std::unique_ptr<CGEServerSocket>> m_connections;
+    std::unordered_map<const CGEServerSocket*, CPlayer*> m_connectionToPlayer;
+    IConnectionMonitor* m_connectionsDoc = nullptr;  // not owned
+    std::vector<uint8_t> m_selection;
+    CGOrQHandler* m_defaultHandler;  // not owned
+};
+
+// The client order file: address directory / "@lastclt.txt".
+std::string GetClientOrderFileName();
+// The client names of the client order file: the first field of each line, up to the first
+// line whose first field is empty. False when the file cannot be read.
+bool ReadClientOrder(const std::string& path, std::vector<std::string>& names);
+
+// The number of decimal digits ("0" to "9") at the end of the name.
+int CountTrailingDigits(const std::string& name);

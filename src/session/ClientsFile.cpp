@@ -1,0 +1,180 @@
+// The clients file, its previous copy and the client order file of the client matcher.
+//
+// Clients file: one line per player in client index order, then one line per free connection in
+// list order; fields separated by tabs, lines ending in CR LF. A player line holds the client
+// name, the IP address of its connection (empty without one), "x", the client index, treatment
+// number, subject index, period, participation row, state, state text, money set-up flag,
+// questionnaire screen, stop-after-period flag and has-address flag, then the eight fields of
+// the address record. A free connection line holds the client name, the IP address and ".".
+
+#include "session/ClientMatcher.h"
+
+#include "core/GlobalNames.h"
+#include "core/Message.h"
+#include "core/NumberText.h"
+#include "core/TextUtil.h"
+#include "platform/Exceptions.h"
+#include "platform/FileSystem.h"
+#include "platform/Format.h"
+#include "platform/StdioFile.h"
+#include "session/FileRewrite.h"
+#include "session/Player.h"
+#include "session/ServerSocket.h"
+#include "session/SessionServices.h"
+
+namespace {
+
+const char kClientsFileSuffix[] = "_clients.txt";
+const char kPreviousClientsFileSuffix[] = "_clients_prev.txt";
+const char kClientOrderFileName[] = "@lastclt.txt";
+const char kNoClientsFile[] = "Could not find client info file at %s.";
+const char kUnknownClientMarker[] = "Error in client info file line %d, unknown client identifier.";
+
+std::string ClientsFilePath(const std::string& sessionName, const char* suffix)
+{
+    return JoinPath(GetSessionServices().GetAddressDirectory(), sessionName + suffix);
+}
+
+// The next field read as "%d" into value; a field that is no number leaves it unchanged.
+bool ReadIntField(std::string& line, int32_t& value)
+{
+    int number = 0;
+    if (!ReadLeadingInteger(ExtractTabField(line), number))
+        return false;
+    value = number;
+    return true;
+}
+
+} // namespace
+
+std::string CClientMatcher::GetClientsFileName() const
+{
+    return ClientsFilePath(GetSessionServices().GetSessionName(), kClientsFileSuffix);
+}
+
+std::string GetClientOrderFileName()
+{
+    return JoinPath(GetSessionServices().GetAddressDirectory(), kClientOrderFileName);
+}
+
+void CClientMatcher::WriteClientsFile()
+{
+    const std::string sessionName = GetSessionServices().GetSessionName();
+    RewriteFileKeepingPrevious(
+        ClientsFilePath(sessionName, kClientsFileSuffix),
+        ClientsFilePath(sessionName, kPreviousClientsFileSuffix), [&](CStdioFile& file) {
+            for (int j = 0; j < GetPlayerCount(); ++j) {
+                const CPlayer& player = *m_players->GetAt(j);
+                const CGEServerSocket* connection = player.GetConnection();
+                file.WriteString(
+                    player.GetClientName() + g_tab +
+                    (connection ? connection->GetIPAddress() : std::string()) + g_tab + g_markX +
+                    StrFormat("\t%d\t%d\t%d\t%d\t%d\t%d\t%s\t%d\t%d\t%d\t%d",
+                              player.GetClientIndex(), player.GetTreatmentNumber(),
+                              player.GetSubjectIndex(), player.GetPeriod(),
+                              player.GetParticipationRow(), player.GetState(),
+                              player.GetStateText().c_str(), player.GetMoneySetUp(),
+                              player.GetQuestionnaireScreen(), player.GetStopAfterPeriod(),
+                              player.GetHasAddress()) +
+                    g_tab + player.GetSubjectInfo().FormatLine() + g_newline);
+            }
+            for (const auto& connection : m_connections)
+                if (!FindPlayerOfConnection(connection.get()))
+                    file.WriteString(connection->GetName() + g_tab + connection->GetIPAddress() +
+                                     g_tab + g_markDot + g_newline);
+        });
+}
+
+int CClientMatcher::ReadClientsFile(const std::string& sessionName)
+{
+    const std::string path = ClientsFilePath(sessionName, kClientsFileSuffix);
+    CStdioFile file;
+    try {
+        file.Open(ChooseCompleteTextFile(
+                      path, ClientsFilePath(sessionName, kPreviousClientsFileSuffix)),
+                  CStdioFile::modeRead | CStdioFile::shareDenyWrite);
+    } catch (const CFileException&) {
+        ShowMessage(StrFormat(kNoClientsFile, path.c_str()));
+        return 0;
+    }
+    std::string line;
+    for (int lineNumber = 0;; ++lineNumber) {
+        try {
+            if (!file.ReadString(line))
+                break;
+        } catch (const CFileException&) {
+            ShowMessage(StrFormat(kNoClientsFile, path.c_str()));
+            return 0;
+        }
+        const std::string name = ExtractTabField(line);
+        ExtractTabField(line);  // the IP address belongs to the connection
+        const std::string marker = ExtractTabField(line);
+        if (marker == g_markDot)
+            continue;
+        if (marker != g_markX) {
+            ShowMessage(StrFormat(kUnknownClientMarker, lineNumber));
+            return 0;
+        }
+        const CClientSearchResult found = FindClientByName(name);
+        CPlayer& player = *GetPlayers().AddPlayer(name);
+        if (found.connection && !found.player) {
+            // The connection joins the end of the group of the players' connections.
+            const int position = CountMappedConnections();
+            Map(found.connection, &player);
+            MoveListEntry(FindConnectionIndex(found.connection), position);
+        }
+        // The client index is the player's place in the array: the written index is passed
+        // over, so that a damaged number cannot make two players answer to one index.
+        int32_t value = player.GetClientIndex();
+        ReadIntField(line, value);
+        if (value = player.GetTreatmentNumber(); ReadIntField(line, value))
+            player.SetTreatmentNumber(value);
+        if (value = player.GetSubjectIndex(); ReadIntField(line, value))
+            player.SetSubjectIndex(value);
+        if (value = player.GetPeriod(); ReadIntField(line, value))
+            player.SetPeriod(value);
+        if (value = player.GetParticipationRow(); ReadIntField(line, value))
+            player.SetParticipationRow(value);
+        if (value = player.GetState(); ReadIntField(line, value))
+            player.SetState(value);
+        const std::string stateText = ExtractTabField(line);
+        player.SetStateText(stateText);
+        if (value = 0; ReadIntField(line, value))
+            player.SetMoneySetUp(value != 0 ? 1 : 0);
+        if (value = -1; ReadIntField(line, value) && value >= 0)
+            player.SetQuestionnaireState(value, stateText);
+        if (value = player.GetStopAfterPeriod(); ReadIntField(line, value))
+            player.SetStopAfterPeriod(value);
+        if (value = 0; ReadIntField(line, value))
+            player.SetHasAddress(value != 0 ? 1 : 0);
+        player.GetSubjectInfo().ParseLine(line);
+    }
+    ResizeSelectionToRows();
+    return 1;
+}
+
+void CClientMatcher::SaveClientOrder()
+{
+    const std::string sessionName = GetSessionServices().GetSessionName();
+    CopyFile(ChooseCompleteTextFile(ClientsFilePath(sessionName, kClientsFileSuffix),
+                                    ClientsFilePath(sessionName, kPreviousClientsFileSuffix)),
+             GetClientOrderFileName(), true);
+}
+
+bool ReadClientOrder(const std::string& path, std::vector<std::string>& names)
+{
+    names.clear();
+    try {
+        CStdioFile file(path, CStdioFile::modeRead | CStdioFile::shareDenyWrite);
+        std::string line;
+        while (file.ReadString(line)) {
+            std::string name = ExtractTabField(line);
+            if (name.empty())
+                break;
+            names.push_back(std::move(name));
+        }
+    } catch (const CFileException&) {
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,159 @@
+#pragma once
+// The subjects of a session: one CPlayer per client the server has ever run, kept for the whole
+// session in client order by the CPlayerArray (which owns them). A player keeps its place, its
+// client index, for the whole session; the client number shown to people and written to files
+// is the client index + 1. Its identity is its client name, compared exactly (case matters).
+//
+// A player's connection and current handler are references it does not own: the connection
+// belongs to the client matcher and is none while the client is disconnected; the current
+// handler is the running treatment or questionnaire the client belongs to, or the default
+// handler when it belongs to nothing.
+
+#include "platform/RuntimeClass.h"
+#include "protocol/SubjectInfo.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CGameEvent;
+class CGEServerSocket;
+class CGOrQHandler;
+class CLongArray;
+class CStdioFile;
+
+class CPlayer : public CObject {
+    VX_DECLARE_CLASS(CPlayer)
+public:
+    // A new place: no index, no name, no connection, no treatment, state 0; current handler
+    // the default handler (none here).
+    CPlayer() = default;
+    explicit CPlayer(CGOrQHandler* defaultHandler) : m_handler(defaultHandler) {}
+    CPlayer(const CPlayer&) = delete;
+    CPlayer& operator=(const CPlayer&) = delete;
+
+    // state := state; state text := the current handler's text for it, or the base state name
+    // when the player has no handler.
+    void SetState(int32_t state);
+    // In a questionnaire: state 3, the screen and its text.
+    void SetQuestionnaireState(int32_t screen, const std::string& text);
+    // Takes over the received address data that is given (CSubjectInfo::Merge); has address.
+    void SetSubjectInfo(const CSubjectInfo& info);
+    // Hands the event to the connection for sending; without a connection it is dropped.
+    void SendEvent(std::unique_ptr<CGameEvent> event);
+
+    int32_t GetClientIndex() const { return m_clientIndex; }
+    void SetClientIndex(int32_t index) { m_clientIndex = index; }
+    const std::string& GetClientName() const { return m_clientName; }
+    void SetClientName(const std::string& name) { m_clientName = name; }
+    CGEServerSocket* GetConnection() const { return m_connection; }
+    void SetConnection(CGEServerSocket* connection) { m_connection = connection; }
+    int32_t GetTreatmentNumber() const { return m_treatmentNumber; }
+    void SetTreatmentNumber(int32_t number) { m_treatmentNumber = number; }
+    CGOrQHandler* GetHandler() const { return m_handler; }
+    void SetHandler(CGOrQHandler* handler) { m_handler = handler; }
+    int32_t GetSubjectIndex() const { return m_subjectIndex; }
+    void SetSubjectIndex(int32_t index) { m_subjectIndex = index; }
+    int32_t GetPeriod() const { return m_period; }
+    void SetPeriod(int32_t period) { m_period = period; }
+    int32_t GetParticipationRow() const { return m_participationRow; }
+    void SetParticipationRow(int32_t row) { m_participationRow = row; }
+    int32_t GetState() const { return m_state; }
+    const std::string& GetStateText() const { return m_stateText; }
+    void SetStateText(const std::string& text) { m_stateText = text; }
+    int32_t GetMoneySetUp() const { return m_moneySetUp; }
+    void SetMoneySetUp(int32_t flag) { m_moneySetUp = flag; }
+    int32_t GetQuestionnaireScreen() const { return m_questionnaireScreen; }
+    int32_t GetStopAfterPeriod() const { return m_stopAfterPeriod; }
+    void SetStopAfterPeriod(int32_t flag) { m_stopAfterPeriod = flag; }
+    const CSubjectInfo& GetSubjectInfo() const { return m_subjectInfo; }
+    CSubjectInfo& GetSubjectInfo() { return m_subjectInfo; }
+    int32_t GetHasAddress() const { return m_hasAddress; }
+    void SetHasAddress(int32_t flag) { m_hasAddress = flag; }
+
+private:
+    int32_t m_clientIndex = -1;
+    std::string m_clientName;
+    CGEServerSocket* m_connection = nullptr;  // not owned
+    int32_t m_treatmentNumber = -1;
+    CGOrQHandler* m_handler = nullptr;  // not owned
+    int32_t m_subjectIndex = -1;
+    int32_t m_period = -1;
+    int32_t m_participationRow = -1;
+    int32_t m_state = 0;
+    std::string m_stateText;
+    int32_t m_moneySetUp = 0;
+    int32_t m_questionnaireScreen = -1;
+    int32_t m_stopAfterPeriod = 0;
+    CSubjectInfo m_subjectInfo;
+    int32_t m_hasAddress = 0;
+};
+
+// One extra column of the payment files: its title, the "clients" variable it shows and the
+// step its values are written with.
+struct CPaymentColumn {
+    std::string title;
+    std::string variable;
+    double step = 0.0;
+};
+
+// The players in client index order: the player at position i has client index i.
+class CPlayerArray : public CObject {
+    VX_DECLARE_CLASS(CPlayerArray)
+public:
+    // New players get the default handler as their current handler.
+    explicit CPlayerArray(CGOrQHandler* defaultHandler = nullptr)
+        : m_defaultHandler(defaultHandler)
+    {
+    }
+    CPlayerArray(const CPlayerArray&) = delete;
+    CPlayerArray& operator=(const CPlayerArray&) = delete;
+    ~CPlayerArray() override;
+
+    int GetSize() const { return int(m_players.size()); }
+    // The player, none past the end (or before the start).
+    CPlayer* GetAt(int index) const;
+    // Appends a new player with the next client index and the name.
+    CPlayer* AddPlayer(const std::string& clientName);
+    CGOrQHandler* GetDefaultHandler() const { return m_defaultHandler; }
+
+    // Only when the player's current handler is the handler: it goes back to the default
+    // handler without period, participation row, treatment and subject, and the application
+    // sets its state to Ready.
+    void ReleasePlayer(CGOrQHandler& handler, CPlayer& player);
+    // The same for every player of the handler (end of a treatment).
+    void ReleaseAllPlayersOf(CGOrQHandler& handler);
+    // The handler gets a subject list of the list's length; the player of the i-th listed
+    // client index gets the handler's id as treatment number, the handler as current handler,
+    // and the subject entry i is i. An index that names no player is passed over.
+    void AssignToHandler(CGOrQHandler& handler, const CLongArray& clientIndices);
+    // The game's current period for every player of the game.
+    void SetPeriodOfGame(const CGOrQHandler& game);
+    // The session table "clients" (made when missing) gets a record for every player; the
+    // players of the starting game get their number, name and subject there, and those whose
+    // money is not set up yet the show-up fee and money values of 0 (a client that joins a later
+    // treatment keeps its money). The game's UpdateViews then passes the changes on.
+    void SetUpClientsRows(CGOrQHandler& game, double showUpFee);
+    // For each player of the treatment: list[its subject index] := its client index, the list
+    // growing as needed (new entries -1). A subject index that no subject of a session can have
+    // (negative, or not below the number of players) is passed over.
+    void BuildSubjectList(int32_t treatmentNumber, CLongArray& list) const;
+
+    // The address file: appends one block, a header line and one line per player
+    // (PaymentFiles.cpp).
+    virtual void WriteText(CStdioFile& file, const std::string& addressFileName) const;
+    // The payment file, written anew (PaymentFiles.cpp).
+    void WritePaymentFile(CStdioFile& file, const std::string& paymentFileName,
+                          const std::vector<CPaymentColumn>& extraColumns) const;
+    // The combined payment file, written anew (PaymentFiles.cpp).
+    void WriteComboPaymentFile(CStdioFile& file, const std::string& comboFileName,
+                               const std::vector<CPaymentColumn>& extraColumns) const;
+    // The client indices ordered by lastName + ", " + firstName (byte by byte); players with
+    // equal keys stay in client index order.
+    void SortByName(std::vector<int>& order) const;
+
+private:
+    std::vector<std::unique_ptr<CPlayer>> m_players;
+    CGOrQHandler* m_defaultHandler;  // not owned
+};

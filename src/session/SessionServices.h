@@ -1,0 +1,101 @@
+#pragma once
+// What the session runtime asks of the application while a session runs: the session-level
+// tables and log, the session's name and address directory, sending events to the clients,
+// changing a client's state, posting to the server's event handler, the table windows and the
+// scheduler. The application object implements this interface and installs it at start-up.
+// Until one is installed a null implementation stands in: empty session tables, no log, no
+// name, the working directory, and whatever it is asked to send or post is deleted.
+//
+// Everything here runs on the user-interface thread. Operations that take an event take it
+// over, as sending and posting do everywhere in the runtime.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CGameEvent;
+class CGameSafe;
+class CGOrQHandler;
+class CMultiVarTable;
+class CPlayer;
+
+class ISessionServices {
+public:
+    virtual ~ISessionServices() = default;
+
+    // The session-level table set ("treatments", "clients", "sessionglobals", "participations").
+    virtual CMultiVarTable& GetSessionTables() = 0;
+    // The session log, null while none is open.
+    virtual CGameSafe* GetGameSafe() = 0;
+    virtual std::string GetSessionName() const = 0;
+    // The directory of the clients file, the client order and the address file.
+    virtual std::string GetAddressDirectory() const = 0;
+
+    // Sends the event to the client (stamped with the time and the client's index as target);
+    // a failed send removes that client's connection. Nothing is sent while sending is
+    // suspended (the replay of a restore).
+    virtual void SendEventToClient(CPlayer& player, std::unique_ptr<CGameEvent> event) = 0;
+    // A clone of the event to every client whose treatment number is treatmentId.
+    virtual void SendEventToAllClients(int32_t treatmentId,
+                                       std::unique_ptr<CGameEvent> event) = 0;
+    // Sets the client's state with everything that goes with it: its "StateString" in
+    // "clients", the state-reached event, the clients file and the Connection Monitor.
+    virtual void SetClientState(CPlayer& player, int32_t state) = 0;
+    // The client's identity and current state once more (after a reconnection).
+    virtual void ResendClientState(CPlayer& player) = 0;
+    // Posts the event to the server's event handler.
+    virtual void PostEvent(std::unique_ptr<CGameEvent> event) = 0;
+    // Refreshes the open table windows of the handler's tables (of the session tables for
+    // null).
+    virtual void UpdateTableWindowsOfHandler(CGOrQHandler* handler) = 0;
+    // Tells the scheduler that the handler has ended.
+    virtual void OnHandlerEnded(CGOrQHandler& handler) = 0;
+
+    // SendEventToClient with a clone of the event; the caller keeps its event.
+    void SendEventCopyToClient(CPlayer& player, const CGameEvent& event);
+};
+
+// Services that do nothing: empty session tables, no log, no name, the working directory;
+// whatever they are asked to send or post is deleted. They stand in until the application
+// installs its own.
+class CNullSessionServices : public ISessionServices {
+public:
+    CNullSessionServices();
+    ~CNullSessionServices() override;
+
+    CMultiVarTable& GetSessionTables() override;
+    CGameSafe* GetGameSafe() override { return nullptr; }
+    std::string GetSessionName() const override { return {}; }
+    std::string GetAddressDirectory() const override { return "."; }
+    void SendEventToClient(CPlayer&, std::unique_ptr<CGameEvent>) override {}
+    void SendEventToAllClients(int32_t, std::unique_ptr<CGameEvent>) override {}
+    void SetClientState(CPlayer&, int32_t) override {}
+    void ResendClientState(CPlayer&) override {}
+    void PostEvent(std::unique_ptr<CGameEvent>) override {}
+    void UpdateTableWindowsOfHandler(CGOrQHandler*) override {}
+    void OnHandlerEnded(CGOrQHandler&) override {}
+
+private:
+    std::unique_ptr<CMultiVarTable> m_tables;
+};
+
+// The installed services (the null services until some are installed).
+ISessionServices& GetSessionServices();
+// Installs services; null restores the null services. The caller keeps ownership.
+void SetSessionServices(ISessionServices* services);
+
+// Installs services for the lifetime of the scope (tests).
+class CScopedSessionServices {
+public:
+    explicit CScopedSessionServices(ISessionServices& services)
+        : m_previous(&GetSessionServices())
+    {
+        SetSessionServices(&services);
+    }
+    ~CScopedSessionServices() { SetSessionServices(m_previous); }
+    CScopedSessionServices(const CScopedSessionServices&) = delete;
+    CScopedSessionServices& operator=(const CScopedSessionServices&) = delete;
+
+private:
+    ISessionServices* m_previous;
+};
