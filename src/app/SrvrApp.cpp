@@ -1,5 +1,6 @@
 #include "app/SrvrApp.h"
 
+#include "app/SessionFiles.h"
 #include "core/FileHelpers.h"
 #include "core/Message.h"
 #include "core/TimeHelpers.h"
@@ -46,7 +47,7 @@ CSrvrApp::CSrvrApp(const std::string& workingDirectory)
 
 CSrvrApp::~CSrvrApp()
 {
-    // The session data file and the time file are closed here too, once they exist.
+    // The session data file and the time file close with their members.
     if (m_gameSafe.IsOpen())
         m_gameSafe.Close();
     SetApp(nullptr);
@@ -105,7 +106,7 @@ EStartUpResult CSrvrApp::InitInstance(const std::vector<std::string>& arguments,
     m_adressFileName = JoinPath(m_dirs.adrDir, GetSessionName() + ".adr");
     m_paymentFileName = JoinPath(m_dirs.payDir, GetSessionName() + ".pay");
 
-    // The session info file is written here (session files).
+    WriteSessionInfo();
 
     CreateSessionTables();
 
@@ -179,8 +180,8 @@ bool CSrvrApp::AreAllClientsReady() const
 
 bool CSrvrApp::SaveAllModified()
 {
-    // The session-level tables are appended to the session data file here, on every attempt
-    // to quit, also one that is then cancelled (session files).
+    // On every attempt to quit, also one that is then cancelled.
+    GetSessionDataFile().WriteTables(m_sessionTables, -1);
     if (m_clientOrderFixed && !AreAllClientsReady() &&
         !AskQuestion(kStillRunningQuestion, kQuitAnyway, kContinueSession))
         return false;

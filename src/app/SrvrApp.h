@@ -28,8 +28,13 @@
 #include "session/GameSafe.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+class CGESMTimeLog;
+class CSessionDataFile;
+class CTimeFile;
 
 // The ten session directories, each an absolute path.
 struct CSessionDirectories {
@@ -97,6 +102,50 @@ public:
     // that exists already is left as it is.
     void CreateSessionTables();
 
+    // ---- Session files (SrvrAppSessionFiles.cpp) ----
+
+    // tempDir/session_sessioninfo.txt: one "key\tvalue" line for the session name, the
+    // channel, the ten directories and the names of the address and payment files, from which
+    // Restore Session takes them back. A file that cannot be written is shown; the session goes
+    // on (and cannot be restored).
+    void WriteSessionInfo();
+    std::string GetSessionInfoFileName() const;
+    // Sets the channel, the directories and the two file names from a session info file and
+    // returns the session name it holds (empty when it holds none). Unknown keys are skipped.
+    // A file that cannot be read is shown and gives an empty name, changing nothing.
+    std::string ReadSessionInfo(const std::string& path);
+    // The session data file, in xlsDir as it is at the first call (see SessionFiles.h).
+    CSessionDataFile& GetSessionDataFile();
+    // Appends the table of that name from the tables of a treatment or questionnaire (its
+    // number; -1 for the session-level tables) to the session data file; nothing when there is
+    // no such table. False when the write failed (shown once; the session goes on).
+    bool WriteTableToSessionFile(const CMultiVarTable& tables, int32_t treatmentNumber,
+                                 const std::string& tableName);
+    // Appends the end line of a treatment or questionnaire.
+    bool WriteSessionFileEndLine(int32_t treatmentNumber);
+    // Appends a client's time-log line to the time file, creating it with its header first.
+    bool WriteTimeFileLine(const CGESMTimeLog& event);
+    // The file part of Restore Session, after the earlier session's log was replayed: the
+    // earlier session data file (xlsDir/oldSessionName.xls) is appended to the current one,
+    // when it can be read, and the session log restarts from the earlier log.
+    void RestoreSessionFiles(const std::string& oldSessionName);
+    // The name for the backup copy of a document being started (name: its path or title;
+    // extension: its type's, ".vxt" or ".vxq"); the document saves its copy there.
+    std::string MakeBackupFileName(const std::string& name, const std::string& extension) const;
+    // Run > Save All Tables: the tables of the running treatments and the session-level tables
+    // into the next free backup file; returns its name (empty when none could be written).
+    std::string OnSaveAllTables();
+    // File > Export > Gamesafe: the text of every record of a session log into a text file.
+    // Failures are shown.
+    void ExportGameSafe(const std::string& logPath, const std::string& outputPath);
+
+    static constexpr const char* kSessionInfoNotWrittenMessage =
+        "Problem in writing session info file into directory %s. Restore will fail.";
+    static constexpr const char* kSessionInfoNotReadMessage =
+        "Problem in recovering session info file.";
+    static constexpr const char* kCannotOpenFileMessage = "Can not open file ";
+    static constexpr const char* kCannotCreateFileMessage = "Can not create file ";
+
     // ---- Command line (SrvrAppCommandLine.cpp) ----
 
     // Reads the options in order and then the documents. startUpFailed after the option's
@@ -162,8 +211,8 @@ private:
 
     // Members in the order of the application's description. Those of the run-time services
     // (sending, client states, handlers: resend target, suspended sending), the clock, the
-    // network (listening socket, client matcher, event handler, scheduler), the documents, the
-    // windows and the session files (session data file, time file) join them with their parts.
+    // network (listening socket, client matcher, event handler, scheduler), the documents and
+    // the windows join them with their parts.
     int32_t m_channel = 0;
     CGameSafe m_gameSafe;
     int32_t m_lastTreatmentNumber = 0;
@@ -173,6 +222,10 @@ private:
     CSessionDirectories m_dirs;
     std::string m_adressFileName;
     std::string m_paymentFileName;
+
+    // Created at their first use.
+    std::unique_ptr<CSessionDataFile> m_sessionDataFile;
+    std::unique_ptr<CTimeFile> m_timeFile;
 
     std::string m_sessionName;
     std::string m_sessionDate;

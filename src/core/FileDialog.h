@@ -1,5 +1,5 @@
 #pragma once
-// Choosing files to open. The window layer installs the dialog; without one (no display) every
+// Choosing files to open and to save. The window layer installs the dialog; without one (no display) every
 // choice ends as if cancelled.
 
 #include <string>
@@ -13,6 +13,13 @@ public:
     // an empty filter lists all files. True on OK with the full paths of the chosen files (all
     // in one directory); false on cancel.
     virtual bool ChooseFilesToOpen(const std::string& filter, std::vector<std::string>& paths) = 0;
+    // Shows the save-file dialog with the overwrite prompt, path as the initial name. True on
+    // OK with the full path chosen (defaultExtension, e.g. ".xls", added to a name without
+    // one); false on cancel. A dialog that offers no saving cancels.
+    virtual bool ChooseFileToSave(const std::string& /*defaultExtension*/, std::string& /*path*/)
+    {
+        return false;
+    }
 };
 
 // The installed dialog, or null.

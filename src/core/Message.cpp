@@ -1,8 +1,10 @@
 #include "core/Message.h"
 
+#include "platform/Format.h"
 #include "platform/LoopThread.h"
 
 #include <cstdio>
+#include <exception>
 
 namespace {
 CStdErrMessageUi g_stdErrUi;
@@ -69,6 +71,22 @@ void SetMessageUi(IMessageUi* ui)
 {
     VX_ASSERT_LOOP_THREAD("SetMessageUi");
     g_ui = ui ? ui : &g_stdErrUi;
+}
+
+bool RunReported(bool& failureShown, const char* message, const std::string& path,
+                 const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const std::exception& e) {
+        if (!failureShown) {
+            failureShown = true;
+            ShowMessage(StrFormat(message, path.c_str(), e.what()));
+        }
+        return false;
+    }
+    failureShown = false;
+    return true;
 }
 
 void ShowMessage(const std::string& text)

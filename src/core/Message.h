@@ -6,6 +6,7 @@
 // runs, platform/LoopThread.h).
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,12 @@ bool AskQuestion(const std::string& question, const std::string& firstCaption,
                  const std::string& secondCaption);
 bool AskString(const std::string& prompt, std::string& answer);
 bool AskStringWithDefault(const std::string& prompt, std::string& answer);
+
+// Runs a step that writes a file and reports its failure: message ("%s" the path, "%s" the
+// reason) is shown once until a step of the same kind (failureShown) succeeds again. The result
+// says whether the step ran through.
+bool RunReported(bool& failureShown, const char* message, const std::string& path,
+                 const std::function<void()>& step);
 
 // Collects messages and the question while it is alive; collectors nest with their scopes.
 class CMessageCollector {

@@ -50,6 +50,9 @@ public:
     // Writes all bytes, in text mode each line feed as CR LF; throws CFileException on failure.
     void Write(const void* buffer, size_t count);
     void WriteString(const std::string& text) { Write(text.data(), text.size()); }
+    // Hands what was written so far to the system; throws CFileException when it cannot be
+    // written.
+    void Flush() { m_stream.Flush(); }
 
     // The longest line ReadString takes by default.
     static constexpr size_t kMaxLineLength = size_t(64) << 20;

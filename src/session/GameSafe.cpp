@@ -55,24 +55,6 @@ private:
     int64_t m_delivered = 0;
 };
 
-// Runs a write step of the log. A failure is shown with the log's path and its reason, once
-// until a step of the same kind (failureShown) succeeds again; the result says whether it ran.
-bool RunReported(bool& failureShown, const char* message, const std::string& path,
-                 const std::function<void()>& step)
-{
-    try {
-        step();
-    } catch (const std::exception& e) {
-        if (!failureShown) {
-            failureShown = true;
-            ShowMessage(StrFormat(message, path.c_str(), e.what()));
-        }
-        return false;
-    }
-    failureShown = false;
-    return true;
-}
-
 // A session log opened for reading, its version number already read and checked.
 class CGameSafeInput {
 public:

@@ -41,7 +41,8 @@ TEST_F(SrvrAppTest, StartWithoutCommandLine)
     EXPECT_EQ(app->GetSessionTables().GetTableCount(), 4);
     // The session log holds its version number, 46, and nothing else yet.
     EXPECT_EQ(CTempDir::ReadBytes(SessionFile(".gsf")), std::string("\x2e\0\0\0", 4));
-    EXPECT_EQ(m_dir.Entries(), std::set<std::string>{"240307_1305.gsf"});
+    EXPECT_EQ(m_dir.Entries(),
+              (std::set<std::string>{"240307_1305.gsf", "240307_1305_sessioninfo.txt"}));
 }
 
 TEST_F(SrvrAppTest, SecondStartInTheSameMinuteRefusesToOverwrite)

@@ -126,12 +126,17 @@ TEST(VarnexProcess, QuitSignalsEndTheSessionWithItsFilesClosed)
         EXPECT_NE(server.Output().find("ended; its files are closed."), std::string::npos)
             << server.Output();
         EXPECT_EQ(server.Errors(), "");
-        // The session log, complete: its version number and no record.
+        // The session log, complete: its version number and no record; beside it the session
+        // info file and the session data file with the session-level tables.
         const std::set<std::string> entries = dir.Entries();
-        ASSERT_EQ(entries.size(), 1u);
+        ASSERT_EQ(entries.size(), 3u);
         const std::string log = *entries.begin();
         EXPECT_EQ(log.size(), std::string("240307_1305.gsf").size()) << log;
         EXPECT_EQ(log.substr(log.size() - 4), ".gsf");
+        const std::string session = log.substr(0, log.size() - 4);
+        EXPECT_EQ(entries, (std::set<std::string>{log, session + ".xls",
+                                                  session + "_sessioninfo.txt"}));
+        EXPECT_EQ(dir.Read(session + ".xls").rfind(session + "\t-1\ttreatments\t", 0), 0u);
         EXPECT_EQ(dir.Read(log), std::string("\x2e\0\0\0", 4));
     }
 }

@@ -1,0 +1,245 @@
+#include "app/SessionFiles.h"
+
+#include "calc/tables/MultiVarTable.h"
+#include "calc/tables/VarTable.h"
+#include "core/FileDialog.h"
+#include "core/Message.h"
+#include "platform/Exceptions.h"
+#include "platform/FileSystem.h"
+#include "platform/Format.h"
+#include "platform/StdioFile.h"
+#include "protocol/ClientInfoMessages.h"
+#include "protocol/ClientTexts.h"
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+namespace {
+constexpr unsigned kCreateFlags =
+    CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::shareDenyWrite;
+
+// Both names denote one file.
+bool IsSameFile(const std::string& a, const std::string& b)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error) && !error;
+}
+} // namespace
+
+bool OpenFileAskingForName(CStdioFile& file, std::string& path, unsigned flags,
+                           const std::string& defaultExtension, std::string& error)
+{
+    for (;;) {
+        try {
+            file.Open(path, flags);
+            return true;
+        } catch (const CFileException& e) {
+            error = e.what();
+        }
+        IFileDialogUi* dialog = GetFileDialogUi();
+        if (!dialog)
+            return false;
+        // Cancel asks again for the same name: there is no way on without the file.
+        std::string chosen = path;
+        if (dialog->ChooseFileToSave(defaultExtension, chosen))
+            path = chosen;
+    }
+}
+
+// CSessionOutputFile
+
+CSessionOutputFile::CSessionOutputFile(std::string path, std::string defaultExtension)
+    : m_path(std::move(path)), m_defaultExtension(std::move(defaultExtension))
+{
+}
+
+CSessionOutputFile::~CSessionOutputFile() = default;
+
+CStdioFile* CSessionOutputFile::GetFile()
+{
+    if (m_file)
+        return m_file.get();
+    auto file = std::make_unique<CStdioFile>();
+    std::string error;
+    if (!OpenFileAskingForName(*file, m_path, kCreateFlags, m_defaultExtension, error)) {
+        if (!m_createFailureShown) {
+            m_createFailureShown = true;
+            ShowMessage(StrFormat(kCreateFailedMessage, m_path.c_str(), error.c_str()));
+        }
+        return nullptr;
+    }
+    m_file = std::move(file);
+    const std::string firstLines = GetFirstLines();
+    if (!firstLines.empty())
+        RunReported(m_writeFailureShown, kWriteFailedMessage, m_path, [&] {
+            m_file->WriteString(firstLines);
+            m_file->Flush();
+        });
+    return m_file.get();
+}
+
+bool CSessionOutputFile::Append(const std::function<void(CStdioFile&)>& write)
+{
+    CStdioFile* file = GetFile();
+    if (!file)
+        return false;
+    return RunReported(m_writeFailureShown, kWriteFailedMessage, m_path, [&] {
+        write(*file);
+        file->Flush();
+    });
+}
+
+// Table lines
+
+std::string MakeTableLinePrefix(const std::string& sessionName, int32_t treatmentNumber)
+{
+    return StrFormat("%s\t%d", sessionName.c_str(), treatmentNumber);
+}
+
+void WriteTableToFile(CStdioFile& file, const std::string& sessionName,
+                      const CMultiVarTable& tables, int32_t treatmentNumber,
+                      const std::string& tableName)
+{
+    if (const CVarTable* table = tables.FindTable(tableName))
+        table->WriteTable(MakeTableLinePrefix(sessionName, treatmentNumber), file, false);
+}
+
+// CSessionDataFile
+
+CSessionDataFile::CSessionDataFile(const std::string& xlsDir, const std::string& sessionName)
+    : CSessionOutputFile(JoinPath(xlsDir, sessionName + ".xls"), ".xls"),
+      m_sessionName(sessionName)
+{
+}
+
+bool CSessionDataFile::WriteTable(const CMultiVarTable& tables, int32_t treatmentNumber,
+                                  const std::string& tableName)
+{
+    if (!tables.FindTable(tableName))
+        return true;
+    return Append([&](CStdioFile& file) {
+        WriteTableToFile(file, m_sessionName, tables, treatmentNumber, tableName);
+    });
+}
+
+bool CSessionDataFile::WriteTables(const CMultiVarTable& tables, int32_t treatmentNumber)
+{
+    return Append([&](CStdioFile& file) {
+        tables.WriteTables(file, MakeTableLinePrefix(m_sessionName, treatmentNumber), false);
+    });
+}
+
+bool CSessionDataFile::WriteEndLine(int32_t treatmentNumber)
+{
+    return Append([&](CStdioFile& file) {
+        file.WriteString(StrFormat("%s\t%d\t%s\n", m_sessionName.c_str(), treatmentNumber,
+                                   kEndMarker));
+    });
+}
+
+bool CSessionDataFile::AppendLinesOf(const std::string& path)
+{
+    CStdioFile* current = GetFile();
+    if (!current || IsSameFile(path, GetPath()))
+        return false;
+    CStdioFile old;
+    try {
+        old.Open(path, CStdioFile::modeRead | CStdioFile::shareDenyWrite);
+    } catch (const CFileException&) {
+        return false;
+    }
+    return Append([&](CStdioFile& file) {
+        std::string line;
+        while (old.ReadString(line)) {
+            line += '\n';
+            file.WriteString(line);
+        }
+    });
+}
+
+// CTimeFile
+
+CTimeFile::CTimeFile(const std::string& xlsDir, const std::string& sessionName)
+    : CSessionOutputFile(JoinPath(xlsDir, sessionName + "_time.xls"), ".xls")
+{
+}
+
+bool CTimeFile::WriteLine(const CGESMTimeLog& event)
+{
+    // The connection cleaned both texts on receipt; a line of this file is still never broken
+    // by whatever reached the event on another way.
+    std::string sender = event.m_clientText;
+    std::string description = event.m_descriptionStr;
+    CleanClientText(sender, EClientText::fields);
+    CleanClientText(description, EClientText::fields);
+    return Append([&](CStdioFile& file) {
+        file.WriteString(StrFormat("%d\t%s\t", event.treatmentNumber, sender.c_str()) +
+                         description + "\n");
+    });
+}
+
+// Save All Tables
+
+std::string SaveTablesToBackup(const std::string& xlsDir, const std::string& sessionName,
+                               const std::vector<CNumberedTables>& tableSets)
+{
+    auto backupName = [&](int n) {
+        return JoinPath(xlsDir, StrFormat("%s_backup_%d.xls", sessionName.c_str(), n));
+    };
+    CStdioFile file;
+    std::string path;
+    std::string firstError;
+    for (int n = 1; n <= kMaxTableBackups && !file.IsOpen(); ++n) {
+        path = backupName(n);
+        try {
+            file.Open(path, CStdioFile::modeCreate | CStdioFile::modeReadWrite |
+                                CStdioFile::shareDenyWrite);
+        } catch (const CFileException& e) {
+            if (firstError.empty())
+                firstError = e.what();
+        }
+    }
+    if (!file.IsOpen()) {
+        ShowMessage(StrFormat(kTableBackupFailedMessage, backupName(1).c_str(),
+                              firstError.c_str()));
+        return {};
+    }
+    try {
+        for (const CNumberedTables& set : tableSets)
+            set.tables->WriteTables(file, MakeTableLinePrefix(sessionName, set.treatmentNumber),
+                                    false);
+        file.Close();
+    } catch (const CFileException& e) {
+        ShowMessage(StrFormat(kTableBackupWriteFailedMessage, path.c_str(), e.what()));
+        return {};
+    }
+    return path;
+}
+
+// Backup copies of started documents
+
+std::string MakeBackupFileName(const std::string& vxtDir, const std::string& sessionName,
+                               const std::string& name, const std::string& extension)
+{
+    std::string base = name;
+    const size_t dot = base.rfind('.');
+    if (dot != std::string::npos)
+        base.erase(dot);
+    size_t separator = base.rfind('\\');
+    if (separator == std::string::npos)
+        separator = base.rfind('/');
+    if (separator != std::string::npos)
+        base.erase(0, separator + 1);
+    if (base.size() > 32)
+        base.resize(32);
+    // A treatment's name is not a path: it names one file inside vxtDir.
+    for (char& c : base)
+        if (c == '/' || c == '\\' || c == '\0')
+            c = '_';
+    const std::string stem = "@" + sessionName + "_" + base;
+    std::string path = JoinPath(vxtDir, stem + extension);
+    for (int n = 1; PathExists(path); ++n)
+        path = JoinPath(vxtDir, StrFormat("%s-%d%s", stem.c_str(), n, extension.c_str()));
+    return path;
+}

@@ -1,0 +1,155 @@
+#pragma once
+// The text files a session writes while it runs, beside its log: the session data file (the
+// tables of every treatment and questionnaire, an end line when one ends) and the time file
+// (the lines of the clients' time logs); and the table backups of Save All Tables and the names
+// of the backup copies of started documents.
+//
+// All are text files: "\n" is CR LF on disk, fields are separated by tabs, texts are 8-bit.
+//
+// Invariants of the session data file and the time file (CSessionOutputFile):
+// - The file is created (emptied) at its first write and from then on only appended to; a
+//   failed write never cuts away what was written before it.
+// - Every write is flushed before the call returns, so a crash of the program loses nothing
+//   already written.
+// - A file that cannot be created makes the experimenter choose another name in the save-file
+//   dialog, again after Cancel, until a file opens; the file keeps that name. Without a dialog
+//   (no display) the failure is shown once and creating it is tried again at the next write.
+// - A failed write is shown once until a write succeeds again; the session goes on.
+// - Texts that came from clients never break a line: a time-file line holds no control
+//   character but its tabs (table values are written with escapes by the tables themselves).
+//
+// Everything runs on the user-interface thread.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CGESMTimeLog;
+class CMultiVarTable;
+class CStdioFile;
+
+// Opens file with flags at path. When it does not open, the experimenter chooses another name
+// in the save-file dialog (initial name path), again after Cancel, until a file opens; path
+// then holds the name that opened. Without a file dialog: false, with the system's reason in
+// error.
+bool OpenFileAskingForName(CStdioFile& file, std::string& path, unsigned flags,
+                           const std::string& defaultExtension, std::string& error);
+
+// A text file of the session that is appended to while the session runs (see above).
+class CSessionOutputFile {
+public:
+    CSessionOutputFile(std::string path, std::string defaultExtension);
+    virtual ~CSessionOutputFile();
+    CSessionOutputFile(const CSessionOutputFile&) = delete;
+    CSessionOutputFile& operator=(const CSessionOutputFile&) = delete;
+
+    // The name of the file (the one chosen in the dialog once it was created under another).
+    const std::string& GetPath() const { return m_path; }
+    bool IsOpen() const { return m_file != nullptr; }
+    // The open file, created at the first call; null when it cannot be created (shown once).
+    CStdioFile* GetFile();
+    // Lets write append to the file, then flushes it. False when the file is not there or the
+    // write failed (shown once until a write succeeds again).
+    bool Append(const std::function<void(CStdioFile&)>& write);
+
+    // "%s" path, "%s" reason: the file cannot be created and no dialog can ask for another.
+    static constexpr const char* kCreateFailedMessage =
+        "The file %s can not be created (%s). The session goes on; what it should receive is "
+        "missing from it until it can be created.";
+    // "%s" path, "%s" reason.
+    static constexpr const char* kWriteFailedMessage =
+        "The file %s could not be written (%s). The session goes on; what could not be "
+        "written is missing from the file.";
+
+protected:
+    // What a new file begins with (a header line); nothing by default.
+    virtual std::string GetFirstLines() const { return {}; }
+
+private:
+    std::string m_path;
+    std::string m_defaultExtension;
+    std::unique_ptr<CStdioFile> m_file;
+    bool m_createFailureShown = false;
+    bool m_writeFailureShown = false;
+};
+
+// The line prefix of a table in the session's table files: "%s\t%d" of the session name and
+// the treatment number (-1 for the session-level tables).
+std::string MakeTableLinePrefix(const std::string& sessionName, int32_t treatmentNumber);
+
+// Writes the table of that name (header line and records, without types) with the prefix of
+// the session and treatment number; nothing when the tables have no table of that name. No
+// flush.
+void WriteTableToFile(CStdioFile& file, const std::string& sessionName,
+                      const CMultiVarTable& tables, int32_t treatmentNumber,
+                      const std::string& tableName);
+
+// The session data file: xlsDir/session.xls.
+class CSessionDataFile : public CSessionOutputFile {
+public:
+    CSessionDataFile(const std::string& xlsDir, const std::string& sessionName);
+
+    // Appends the table of that name with the prefix of the treatment number; true and
+    // nothing written when the tables have no such table.
+    bool WriteTable(const CMultiVarTable& tables, int32_t treatmentNumber,
+                    const std::string& tableName);
+    // Appends every table in table order, each with its own header line.
+    bool WriteTables(const CMultiVarTable& tables, int32_t treatmentNumber);
+    // Appends "%s\t%d\t<<  end" for a treatment or questionnaire that ended.
+    bool WriteEndLine(int32_t treatmentNumber);
+    // Appends every line of another session data file (a restored session's), each with its
+    // line end. False, and nothing written, when that file cannot be read; a file that is this
+    // one is not copied into itself.
+    bool AppendLinesOf(const std::string& path);
+
+    static constexpr const char* kEndMarker = "<<  end";
+
+private:
+    std::string m_sessionName;
+};
+
+// The time file: xlsDir/session_time.xls, with its header line.
+class CTimeFile : public CSessionOutputFile {
+public:
+    CTimeFile(const std::string& xlsDir, const std::string& sessionName);
+
+    // Appends "%d\t%s\t" (treatment number, the sender text the connection put into the event)
+    // and the event's description: one line, whatever the client put into its texts.
+    bool WriteLine(const CGESMTimeLog& event);
+
+    static constexpr const char* kHeader =
+        "TreatmentNumber\tSubject\tClientName\tPeriod\tYear\tMonth\tDay\tHour\tMin\tSec\tEvent\t"
+        "Parameters\n";
+
+protected:
+    std::string GetFirstLines() const override { return kHeader; }
+};
+
+// A table set with the treatment number its lines carry.
+struct CNumberedTables {
+    int32_t treatmentNumber;
+    const CMultiVarTable* tables;
+};
+
+// Save All Tables: writes every table of the sets, in order, into the first of
+// xlsDir/session_backup_n.xls (n = 1, 2, ... kMaxTableBackups) that opens (an existing one is
+// overwritten), in the layout of the session data file. Returns the file's name; empty when no
+// file could be opened or written, which is shown.
+std::string SaveTablesToBackup(const std::string& xlsDir, const std::string& sessionName,
+                               const std::vector<CNumberedTables>& tableSets);
+constexpr int kMaxTableBackups = 1000;
+// "%s" the name of the first backup file, "%s" reason.
+constexpr const char* kTableBackupFailedMessage =
+    "The tables could not be saved: no backup file could be created beside %s (%s).";
+// "%s" the backup file, "%s" reason.
+constexpr const char* kTableBackupWriteFailedMessage =
+    "The tables could not be saved into %s (%s).";
+
+// The name for the backup copy of a started document: vxtDir/@session_base extension, where
+// base is name without its folders and extension, cut to 32 characters, and made a plain file
+// name ("/", "\" and NUL become "_"); "-1", "-2", ... go before the extension while a file of
+// that name exists. The result always lies inside vxtDir.
+std::string MakeBackupFileName(const std::string& vxtDir, const std::string& sessionName,
+                               const std::string& name, const std::string& extension);

@@ -1,0 +1,191 @@
+// The application's session files: the session info file, the session data file and the time
+// file, Save All Tables, the names of document backups, the file part of Restore Session and the
+// text export of a session log.
+
+#include "app/SessionFiles.h"
+#include "app/SrvrApp.h"
+
+#include "core/FileHelpers.h"
+#include "core/Message.h"
+#include "platform/Exceptions.h"
+#include "platform/FileSystem.h"
+#include "platform/Format.h"
+#include "platform/StdioFile.h"
+#include "platform/Stream.h"
+#include "session/GameSafe.h"
+
+#include <array>
+#include <cstdio>
+#include <exception>
+#include <utility>
+#include <vector>
+
+namespace {
+using CInfoEntry = std::pair<const char*, std::string*>;
+
+// The keys of the session info file after "session" and "portnumber", in the file's order, with
+// the members they stand for.
+std::array<CInfoEntry, 12> InfoEntries(CSessionDirectories& d, std::string& adressFileName,
+                                       std::string& paymentFileName)
+{
+    return {{{"homeDir", &d.homeDir},
+             {"xlsDir", &d.xlsDir},
+             {"sbjDir", &d.sbjDir},
+             {"adrDir", &d.adrDir},
+             {"payDir", &d.payDir},
+             {"gsfDir", &d.gsfDir},
+             {"vxtDir", &d.vxtDir},
+             {"treatmentDir", &d.treatmentDir},
+             {"tempDir", &d.tempDir},
+             {"pellorDir", &d.pellorDir},
+             {"adressFileName", &adressFileName},
+             {"paymentFileName", &paymentFileName}}};
+}
+} // namespace
+
+std::string CSrvrApp::GetSessionInfoFileName() const
+{
+    return JoinPath(m_dirs.tempDir, GetSessionName() + "_sessioninfo.txt");
+}
+
+void CSrvrApp::WriteSessionInfo()
+{
+    const std::string path = GetSessionInfoFileName();
+    RemoveFileQuietly(path);
+    std::string text = StrFormat("session\t%s\n", GetSessionName().c_str());
+    text += StrFormat("portnumber\t%d\n", m_channel);
+    for (const auto& [key, member] : InfoEntries(m_dirs, m_adressFileName, m_paymentFileName))
+        text += StrFormat("%s\t%s\n", key, member->c_str());
+    try {
+        CStdioFile file(path, CStdioFile::modeCreate | CStdioFile::modeWrite |
+                                  CStdioFile::shareDenyWrite);
+        file.WriteString(text);
+        file.Close();
+    } catch (const CFileException&) {
+        ShowMessage(StrFormat(kSessionInfoNotWrittenMessage, m_dirs.tempDir.c_str()));
+    }
+}
+
+std::string CSrvrApp::ReadSessionInfo(const std::string& path)
+{
+    CStdioFile file;
+    try {
+        file.Open(path, CStdioFile::modeRead | CStdioFile::shareDenyNone);
+    } catch (const CFileException&) {
+        ShowMessage(kSessionInfoNotReadMessage);
+        return {};
+    }
+    // Read whole before anything changes, so that a read error changes nothing.
+    std::vector<std::pair<std::string, std::string>> lines;
+    try {
+        std::string line;
+        while (file.ReadString(line)) {
+            const size_t tab = line.find('\t');
+            if (tab == std::string::npos)
+                continue;
+            const size_t end = line.find('\t', tab + 1);
+            lines.emplace_back(line.substr(0, tab),
+                               line.substr(tab + 1, end == std::string::npos
+                                                        ? std::string::npos
+                                                        : end - tab - 1));
+        }
+    } catch (const CFileException&) {
+        ShowMessage(kSessionInfoNotReadMessage);
+        return {};
+    }
+    std::string session;
+    for (const auto& [key, value] : lines) {
+        if (key == "session") {
+            session = value;
+        } else if (key == "portnumber") {
+            int channel = 0;
+            if (std::sscanf(value.c_str(), "%d", &channel) == 1)
+                m_channel = channel;
+        } else {
+            for (const auto& [name, member] :
+                 InfoEntries(m_dirs, m_adressFileName, m_paymentFileName))
+                if (key == name)
+                    *member = value;
+        }
+    }
+    return session;
+}
+
+CSessionDataFile& CSrvrApp::GetSessionDataFile()
+{
+    if (!m_sessionDataFile)
+        m_sessionDataFile = std::make_unique<CSessionDataFile>(m_dirs.xlsDir, GetSessionName());
+    return *m_sessionDataFile;
+}
+
+bool CSrvrApp::WriteTableToSessionFile(const CMultiVarTable& tables, int32_t treatmentNumber,
+                                       const std::string& tableName)
+{
+    return GetSessionDataFile().WriteTable(tables, treatmentNumber, tableName);
+}
+
+bool CSrvrApp::WriteSessionFileEndLine(int32_t treatmentNumber)
+{
+    return GetSessionDataFile().WriteEndLine(treatmentNumber);
+}
+
+bool CSrvrApp::WriteTimeFileLine(const CGESMTimeLog& event)
+{
+    if (!m_timeFile)
+        m_timeFile = std::make_unique<CTimeFile>(m_dirs.xlsDir, GetSessionName());
+    return m_timeFile->WriteLine(event);
+}
+
+void CSrvrApp::RestoreSessionFiles(const std::string& oldSessionName)
+{
+    GetSessionDataFile().AppendLinesOf(JoinPath(m_dirs.xlsDir, oldSessionName + ".xls"));
+    try {
+        m_gameSafe.RestartFrom(oldSessionName);
+    } catch (const std::exception& e) {
+        ShowMessage(e.what());
+    }
+    // The clients file is rewritten and the treatments table saved here (session runtime:
+    // client matching, treatments table).
+}
+
+std::string CSrvrApp::MakeBackupFileName(const std::string& name,
+                                         const std::string& extension) const
+{
+    return ::MakeBackupFileName(m_dirs.vxtDir, GetSessionName(), name, extension);
+}
+
+std::string CSrvrApp::OnSaveAllTables()
+{
+    std::vector<CNumberedTables> tableSets;
+    // The tables of each running treatment (a game of the event handler), in order, come
+    // first here (session runtime: event handler).
+    tableSets.push_back({-1, &m_sessionTables});
+    return SaveTablesToBackup(m_dirs.xlsDir, GetSessionName(), tableSets);
+}
+
+void CSrvrApp::ExportGameSafe(const std::string& logPath, const std::string& outputPath)
+{
+    {
+        CFileStream log;
+        if (!log.TryOpen(logPath, CFileStream::modeRead)) {
+            ShowMessage(kCannotOpenFileMessage + logPath);
+            return;
+        }
+    }
+    CStdioFile output;
+    try {
+        output.Open(outputPath, CStdioFile::modeCreate | CStdioFile::modeWrite |
+                                    CStdioFile::shareDenyWrite);
+    } catch (const CFileException&) {
+        ShowMessage(kCannotCreateFileMessage + outputPath);
+        return;
+    }
+    // A damaged or cut log is shown after its complete records were written; any other
+    // failure ends the export with what was written so far.
+    try {
+        ::ExportGameSafe(logPath, output);
+        output.Close();
+    } catch (const std::exception& e) {
+        ShowMessage(e.what());
+    }
+}

@@ -1,0 +1,246 @@
+#include "AppTestSupport.h"
+#include "ScopedTimeZone.h"
+#include "protocol/MessageTestSupport.h"
+
+#include "app/SessionFiles.h"
+#include "calc/tables/VarTable.h"
+#include "calc/values/Value.h"
+#include "core/FileDialog.h"
+#include "platform/FileSystem.h"
+#include "platform/StdioFile.h"
+#include "protocol/ClientInfoMessages.h"
+#include "protocol/TableMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A treatment's tables by hand: "globals" with a number and a text that holds a tab and a line
+// feed, and "subjects" with two records.
+CMultiVarTable ExampleTables()
+{
+    CMultiVarTable tables(1);
+    tables.AddTable("globals");
+    tables.AddRecord("globals");
+    CVarTable* globals = tables.FindTable("globals");
+    globals->SetValueByName("Period", 0, CValueReal(2.5));
+    globals->SetValueByName("Note", 0, CValueString(std::string("a\tb\nc")));
+    tables.AddTable("subjects");
+    CVarTable* subjects = tables.FindTable("subjects");
+    subjects->AddRecords(2);
+    subjects->SetValueByName("Subject", 0, CValueReal(1));
+    subjects->SetValueByName("Subject", 1, CValueReal(2));
+    subjects->SetValueByName("Profit", 0, CValueReal(-0.75));
+    subjects->SetValueByName("Profit", 1, CValueReal(12));
+    return tables;
+}
+
+// The lines of ExampleTables() in a session's table file, session "s1", treatment n.
+std::string GlobalsLines(const std::string& n)
+{
+    return "s1\t" + n + "\tglobals\tPeriod\tNote\r\n" +
+           "s1\t" + n + "\tglobals\t2.5\t\"a\\tb\\nc\"\r\n";
+}
+std::string SubjectsLines(const std::string& n)
+{
+    return "s1\t" + n + "\tsubjects\tSubject\tProfit\r\n" +
+           "s1\t" + n + "\tsubjects\t1\t-0.75\r\n" +
+           "s1\t" + n + "\tsubjects\t2\t12\r\n";
+}
+
+std::unique_ptr<CGESMTimeLog> TimeLog(int32_t treatment, const std::string& sender,
+                                      const std::string& description)
+{
+    auto event = std::make_unique<CGESMTimeLog>();
+    event->treatmentNumber = treatment;
+    event->m_clientText = sender;
+    event->m_descriptionStr = description;
+    return event;
+}
+
+// A save-file dialog that answers from a script: a name, or "" for Cancel.
+class CScriptedSaveDialog : public IFileDialogUi {
+public:
+    bool ChooseFilesToOpen(const std::string&, std::vector<std::string>&) override
+    {
+        return false;
+    }
+    bool ChooseFileToSave(const std::string& defaultExtension, std::string& path) override
+    {
+        m_asked.push_back(defaultExtension + " " + path);
+        if (m_answers.empty())
+            throw std::logic_error("the dialog was asked once more than scripted");
+        const std::string answer = m_answers.front();
+        m_answers.pop_front();
+        if (answer.empty())
+            return false;
+        path = answer;
+        return true;
+    }
+    std::deque<std::string> m_answers;
+    std::vector<std::string> m_asked;
+};
+
+class SessionFilesTest : public CAppTest {
+protected:
+    std::string Xls(const std::string& name) const { return Wd(name); }
+};
+
+} // namespace
+
+TEST_F(SessionFilesTest, SessionDataFileHoldsTableDumpsAndEndLinesAsWritten)
+{
+    const CMultiVarTable tables = ExampleTables();
+    CSessionDataFile file(m_dir.Path(), "s1");
+    EXPECT_EQ(file.GetPath(), Xls("s1.xls"));
+    EXPECT_FALSE(PathExists(Xls("s1.xls")));  // created at the first write only
+
+    EXPECT_TRUE(file.WriteTable(tables, 3, "globals"));
+    EXPECT_TRUE(file.WriteTable(tables, 3, "nosuchtable"));  // nothing written
+    EXPECT_TRUE(file.WriteTable(tables, 3, "globals"));      // a second header line
+    EXPECT_TRUE(file.WriteEndLine(3));
+    // Each write is on disk when the call returns.
+    const std::string afterTreatment = GlobalsLines("3") + GlobalsLines("3") + "s1\t3\t<<  end\r\n";
+    EXPECT_EQ(m_dir.Read("s1.xls"), afterTreatment);
+
+    EXPECT_TRUE(file.WriteTables(tables, -1));
+    EXPECT_EQ(m_dir.Read("s1.xls"), afterTreatment + GlobalsLines("-1") + SubjectsLines("-1"));
+    EXPECT_TRUE(m_ui.m_shown.empty());
+}
+
+TEST_F(SessionFilesTest, TimeFileHasItsHeaderAndOneLinePerTimeLog)
+{
+    CTimeFile file(m_dir.Path(), "s1");
+    EXPECT_EQ(file.GetPath(), Xls("s1_time.xls"));
+    EXPECT_FALSE(PathExists(file.GetPath()));
+    EXPECT_TRUE(file.WriteLine(*TimeLog(2, "3\tAnn", "1\t2024\t3\t7\t13\t5\t9\tStart\tx")));
+    // A text that reached the event on another way than a cleaning connection still gives one
+    // line: control characters but tabs become blanks.
+    EXPECT_TRUE(file.WriteLine(*TimeLog(-1, "?\tB\rob", "a\nb\tc\x01")));
+    EXPECT_EQ(m_dir.Read("s1_time.xls"),
+              "TreatmentNumber\tSubject\tClientName\tPeriod\tYear\tMonth\tDay\tHour\tMin\tSec\t"
+              "Event\tParameters\r\n"
+              "2\t3\tAnn\t1\t2024\t3\t7\t13\t5\t9\tStart\tx\r\n"
+              "-1\t?\tB ob\ta b\tc \r\n");
+}
+
+TEST_F(SessionFilesTest, AFailedAppendIsShownOnceAndTheSessionGoesOn)
+{
+    // A device that takes no byte: every flush fails with "no space".
+    ASSERT_EQ(::symlink("/dev/full", Xls("full.xls").c_str()), 0);
+    const CMultiVarTable tables = ExampleTables();
+    CSessionDataFile file(m_dir.Path(), "full");
+    EXPECT_FALSE(file.WriteTable(tables, 1, "globals"));
+    EXPECT_FALSE(file.WriteEndLine(1));
+    ASSERT_EQ(m_ui.m_shown.size(), 1u);
+    EXPECT_EQ(m_ui.m_shown[0].rfind("The file " + Xls("full.xls") + " could not be written (", 0),
+              0u)
+        << m_ui.m_shown[0];
+    EXPECT_NE(m_ui.m_shown[0].find("). The session goes on; what could not be written is "
+                                   "missing from the file."),
+              std::string::npos);
+
+    // What was written before a failure stays: appending never truncates.
+    CSessionDataFile good(m_dir.Path(), "s1");
+    EXPECT_TRUE(good.WriteEndLine(1));
+    std::filesystem::permissions(Xls("s1.xls"), std::filesystem::perms::owner_read);
+    EXPECT_TRUE(good.WriteEndLine(2));  // the file stays open for writing
+    EXPECT_EQ(m_dir.Read("s1.xls"), "s1\t1\t<<  end\r\ns1\t2\t<<  end\r\n");
+}
+
+TEST_F(SessionFilesTest, AFileThatCannotBeCreatedAsksForAnotherNameUntilOneOpens)
+{
+    const std::string missing = Wd("missing/s1.xls");
+    // Without a dialog (no display): shown once, tried again at every write.
+    {
+        CSessionDataFile file(Wd("missing"), "s1");
+        EXPECT_FALSE(file.WriteEndLine(1));
+        EXPECT_FALSE(file.WriteEndLine(2));
+        ASSERT_EQ(m_ui.m_shown.size(), 1u);
+        EXPECT_EQ(m_ui.m_shown[0].rfind("The file " + missing + " can not be created (", 0), 0u);
+        MakeDir("missing");
+        EXPECT_TRUE(file.WriteEndLine(3));
+        EXPECT_EQ(CTempDir::ReadBytes(missing), "s1\t3\t<<  end\r\n");
+    }
+    // With a dialog: Cancel asks again, a name that fails too asks again, then a name opens.
+    CScriptedSaveDialog dialog;
+    dialog.m_answers = {"", Wd("nowhere/x.xls"), Wd("chosen.xls")};
+    CScopedFileDialogUi scoped(dialog);
+    CTimeFile file(Wd("gone"), "s1");
+    EXPECT_TRUE(file.WriteLine(*TimeLog(1, "1\tA", "x")));
+    EXPECT_EQ(dialog.m_asked,
+              (std::vector<std::string>{".xls " + Wd("gone/s1_time.xls"),
+                                        ".xls " + Wd("gone/s1_time.xls"),
+                                        ".xls " + Wd("nowhere/x.xls")}));
+    EXPECT_EQ(file.GetPath(), Wd("chosen.xls"));
+    EXPECT_EQ(m_dir.Read("chosen.xls"),
+              "TreatmentNumber\tSubject\tClientName\tPeriod\tYear\tMonth\tDay\tHour\tMin\tSec\t"
+              "Event\tParameters\r\n"
+              "1\t1\tA\tx\r\n");
+    EXPECT_EQ(m_ui.m_shown.size(), 1u);
+}
+
+TEST_F(SessionFilesTest, SaveTablesToBackupTakesTheFirstFileThatOpens)
+{
+    const CMultiVarTable game = ExampleTables();
+    CMultiVarTable session(1);
+    session.AddTable("clients");
+    session.FindTable("clients")->AddVariable("Client", CValueReal(0));
+    const std::vector<CNumberedTables> sets = {{4, &game}, {-1, &session}};
+    const std::string expected =
+        GlobalsLines("4") + SubjectsLines("4") + "s1\t-1\tclients\tClient\r\n";
+
+    EXPECT_EQ(SaveTablesToBackup(m_dir.Path(), "s1", sets), Xls("s1_backup_1.xls"));
+    EXPECT_EQ(m_dir.Read("s1_backup_1.xls"), expected);
+    // Again: the same file, overwritten.
+    EXPECT_EQ(SaveTablesToBackup(m_dir.Path(), "s1", {{-1, &session}}), Xls("s1_backup_1.xls"));
+    EXPECT_EQ(m_dir.Read("s1_backup_1.xls"), "s1\t-1\tclients\tClient\r\n");
+
+    // A backup that cannot be opened is passed over.
+    std::filesystem::remove(Xls("s1_backup_1.xls"));
+    MakeDir("s1_backup_1.xls");
+    EXPECT_EQ(SaveTablesToBackup(m_dir.Path(), "s1", sets), Xls("s1_backup_2.xls"));
+    EXPECT_EQ(m_dir.Read("s1_backup_2.xls"), expected);
+    EXPECT_TRUE(m_ui.m_shown.empty());
+
+    // No file at all: shown, after a bounded search.
+    EXPECT_EQ(SaveTablesToBackup(Wd("missing"), "s1", sets), "");
+    ASSERT_EQ(m_ui.m_shown.size(), 1u);
+    EXPECT_EQ(m_ui.m_shown[0].rfind("The tables could not be saved: no backup file could be "
+                                    "created beside " +
+                                        Wd("missing/s1_backup_1.xls") + " (",
+                                    0),
+              0u);
+}
+
+TEST_F(SessionFilesTest, BackupFileNamesStayInsideTheirFolder)
+{
+    const std::string forty = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
+    const struct {
+        std::string name;
+        std::string expected;  // file name inside the folder
+    } cases[] = {
+        {"/home/lab/" + forty + ".vxt", "@s1_abcdefghijklmnopqrstuvwxyz012345.vxt"},
+        {"C:\\lab\\pd.vxt", "@s1_pd.vxt"},
+        {"Untitled", "@s1_Untitled.vxt"},
+        {"..", "@s1_..vxt"},
+        {"a\\..\\..", "@s1_..vxt"},
+        {"lab\\x/y", "@s1_x_y.vxt"},
+        {std::string("a\0b", 3), "@s1_a_b.vxt"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MakeBackupFileName(m_dir.Path(), "s1", c.name, ".vxt"), Wd(c.expected))
+            << c.name;
+    }
+    // Started again in the same session: "-1", then "-2" before the extension.
+    m_dir.Write("@s1_pd.vxt", "");
+    EXPECT_EQ(MakeBackupFileName(m_dir.Path(), "s1", "/x/pd.vxt", ".vxt"), Wd("@s1_pd-1.vxt"));
+    m_dir.Write("@s1_pd-1.vxt", "");
+    EXPECT_EQ(MakeBackupFileName(m_dir.Path(), "s1", "/x/pd.vxt", ".vxt"), Wd("@s1_pd-2.vxt"));
+}
