@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing and builds the release build of the server.
+# Installs what is missing, builds the release build of the server and starts it without
+# windows in a fresh session folder under build/release/sessions (options go to the server).
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVX_BUILD_TESTS=OFF
 cmake --build build/release
-if [ -x build/release/varnex ]; then
-  exec build/release/varnex "$@"
-else
-  echo "The server program is not built yet; the libraries were built in build/release."
-fi
+mkdir -p build/release/sessions
+session_dir="$(mktemp -d "$PWD/build/release/sessions/XXXXXX")"
+cd "$session_dir"
+exec ../../varnex "$@"

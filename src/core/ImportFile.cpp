@@ -2,6 +2,7 @@
 
 #include "core/Message.h"
 #include "core/NumberField.h"
+#include "core/TextUtil.h"
 
 #include <algorithm>
 #include <climits>
@@ -15,6 +16,35 @@ bool IsBlank(char c)
 bool IsWhiteSpace(char c)
 {
     return IsBlank(c) || c == '\v' || c == '\f';
+}
+
+// The block of a program as the exporter writes it at indentation k: a line feed right after
+// the opening brace, every line of the code led by k + 1 tabs, and the closing brace on a line
+// of k tabs. Such a block gives back exactly the code that was written (without the line feed
+// before the closing line and with the code's own leading blanks); false for any other text.
+bool ReadExportedProgram(const std::string& text, std::string& code)
+{
+    const size_t lastLf = text.rfind('\n');
+    if (text.empty() || text[0] != '\n' || lastLf == 0 ||
+        text.find_first_not_of('\t', lastLf + 1) != std::string::npos)
+        return false;
+    const size_t indentation = text.size() - lastLf;  // the closing line's tabs and one
+    std::string result;
+    result.reserve(text.size());
+    size_t lineStart = 1;
+    for (;;) {
+        if (lineStart + indentation > lastLf ||
+            text.compare(lineStart, indentation, std::string(indentation, '\t')) != 0)
+            return false;
+        const size_t lf = text.find('\n', lineStart);
+        result.append(text, lineStart + indentation, lf - lineStart - indentation);
+        if (lf == lastLf)
+            break;
+        result += '\n';
+        lineStart = lf + 1;
+    }
+    code = result;
+    return true;
 }
 
 bool IsWordChar(char c)
@@ -154,18 +184,14 @@ bool EEXImportFile::ReadQuotedString(std::string& text)
                 }
             }
         } else if (c == '\\') {
-            char d = GetChar();
-            switch (d) {
-            case 0: return false;
-            case '"': text += '"'; break;
-            case '\\': text += '\\'; break;
-            case 'n': text += '\n'; break;
-            case 'r': text += '\r'; break;
-            case 't': text += '\t'; break;
-            default:
+            const char d = GetChar();
+            if (d == 0)
+                return false;
+            if (const char escaped = ExportEscapeCharacter(d)) {
+                text += escaped;
+            } else {
                 text += '\\';
                 text += d;
-                break;
             }
         } else {
             text += c;
@@ -252,6 +278,8 @@ bool EEXImportFile::ReadProgram(std::string& code)
         code.clear();
         return true;
     }
+    if (ReadExportedProgram(text, code))
+        return true;
 
     // The common indentation: the fewest leading tabs of the lines after a line feed that hold
     // something other than tabs.
@@ -315,6 +343,45 @@ bool EEXImportFile::ReadUntil(char delimiter, std::string& text)
             return true;
         text += c;
     }
+}
+
+bool EEXImportFile::SkipPastOpenBrace()
+{
+    bool quoted = false;
+    for (;;) {
+        char c = GetChar();
+        if (c == 0)
+            return false;
+        if (quoted) {
+            if (c == '\\') {
+                if (GetChar() == 0)
+                    return false;
+            } else if (c == '"') {
+                quoted = false;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == '{') {
+            return true;
+        }
+    }
+}
+
+bool EEXImportFile::EnterNesting()
+{
+    if (m_nesting >= kMaxNesting) {
+        ReportError("The text is nested too deeply (more than " + std::to_string(kMaxNesting) +
+                    " levels)");
+        return false;
+    }
+    ++m_nesting;
+    return true;
+}
+
+void EEXImportFile::LeaveNesting()
+{
+    if (m_nesting > 0)
+        --m_nesting;
 }
 
 bool EEXImportFile::ReadIntegerWord(int& value)
@@ -435,10 +502,21 @@ bool EEXImportFile::ReadReal(const std::string& name, double& value)
 
 bool EEXImportFile::ReadWordItem(const std::string& name, std::string& word)
 {
-    return ReadWordValue(name, false, [&](const std::string& value) {
+    if (!ExpectEquals(name))
+        return false;
+    m_errorLine = m_lineCounter;
+    std::string value, raw;
+    if (ReadWordKeepingRaw(value, raw)) {
         word = value;
+        return ExpectSemicolon(name);
+    }
+    // What the exporter writes for an empty word.
+    if (ReadSingleChar(';')) {
+        word.clear();
         return true;
-    });
+    }
+    PushBack(raw);
+    return FailValue(name);
 }
 
 bool EEXImportFile::ReadString(const std::string& name, std::string& text)
@@ -457,8 +535,23 @@ bool EEXImportFile::ReadExpression(const std::string& name, std::string& text)
     if (!ExpectEquals(name))
         return false;
     std::string value;
-    if (!ReadUntil(';', value))
-        return false;
+    bool inString = false;
+    for (;;) {
+        char c = GetChar();
+        if (c == 0)
+            return false;
+        if (c == ';' && !inString)
+            break;
+        value += c;
+        if (inString && c == '\\') {
+            c = GetChar();
+            if (c == 0)
+                return false;
+            value += c;
+        } else if (c == '"' || (c == '\n' && inString)) {
+            inString = c == '"' && !inString;
+        }
+    }
     size_t first = 0;
     size_t last = value.size();
     while (first < last && IsWhiteSpace(value[first]))

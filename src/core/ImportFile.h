@@ -32,13 +32,27 @@ public:
     bool ReadOpenBrace();
     bool ReadCloseBrace();
     bool SkipSemicolon();
+    // Skips everything up to and including the first "{" that does not stand inside a quoted
+    // text (whose backslash escapes are honoured); false when the input ends first.
+    bool SkipPastOpenBrace();
+
+    // The nesting of the blocks that the importers read into one another. EnterNesting is
+    // false, after reporting "The text is nested too deeply (more than 1000 levels)", when a
+    // block would stand deeper than kMaxNesting; every successful EnterNesting is matched by
+    // one LeaveNesting (CImportNesting does both).
+    static constexpr int kMaxNesting = 1000;
+    bool EnterNesting();
+    void LeaveNesting();
 
     // Option lines: the rest of a line after its name (read before with ReadWord).
     bool ReadBoolean(const std::string& name, bool& value);
     bool ReadInteger(const std::string& name, int& value);
     bool ReadReal(const std::string& name, double& value);
+    // An empty value ("name = ;" or "name = \"\";") reads as the empty word.
     bool ReadWordItem(const std::string& name, std::string& word);
     bool ReadString(const std::string& name, std::string& text);
+    // Everything up to the next ";" that does not stand inside a string literal of the
+    // language (a double quote up to the next unescaped one or the end of its line).
     bool ReadExpression(const std::string& name, std::string& text);
 
     bool HasError() const { return m_error; }
@@ -77,4 +91,23 @@ private:
     // Leading tabs of the file line being read, while only tabs have been read on it.
     int m_lineIndent = 0;
     bool m_inLineIndent = true;
+    int m_nesting = 0;
+};
+
+// One level of block nesting for the lifetime of the scope; test it before reading the block.
+class CImportNesting {
+public:
+    explicit CImportNesting(EEXImportFile& file) : m_file(file), m_entered(file.EnterNesting()) {}
+    ~CImportNesting()
+    {
+        if (m_entered)
+            m_file.LeaveNesting();
+    }
+    CImportNesting(const CImportNesting&) = delete;
+    CImportNesting& operator=(const CImportNesting&) = delete;
+    explicit operator bool() const { return m_entered; }
+
+private:
+    EEXImportFile& m_file;
+    bool m_entered;
 };

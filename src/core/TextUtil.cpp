@@ -21,6 +21,36 @@ std::string EscapeForExport(const std::string& text)
     return result;
 }
 
+char ExportEscapeCharacter(char c)
+{
+    switch (c) {
+    case 't': return '\t';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case '"': return '"';
+    case '\\': return '\\';
+    default: return 0;
+    }
+}
+
+std::string UnescapeFromExport(const std::string& text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char escaped = i + 1 < text.size() && text[i] == '\\'
+                                 ? ExportEscapeCharacter(text[i + 1])
+                                 : 0;
+        if (escaped) {
+            result += escaped;
+            ++i;
+        } else {
+            result += text[i];
+        }
+    }
+    return result;
+}
+
 std::string FlattenToOneLine(const std::string& text)
 {
     std::string result;

@@ -7,6 +7,12 @@
 // Copy with tab, line feed, carriage return, double quote and backslash written as the escapes
 // \t, \n, \r, \" and \\.
 std::string EscapeForExport(const std::string& text);
+// The character that the escape of a backslash and c stands for (c one of t, n, r, " and
+// backslash), or 0 when c makes no escape.
+char ExportEscapeCharacter(char c);
+// The inverse of EscapeForExport: the five escapes become their characters again; a backslash
+// before any other character, and one at the end, stays.
+std::string UnescapeFromExport(const std::string& text);
 
 // Copy with each tab replaced by two blanks and each line feed and carriage return by a blank.
 std::string FlattenToOneLine(const std::string& text);

@@ -11,6 +11,10 @@
 //    a generation is never handed out twice, so that compiled code that no longer fits its
 //    tables is recognised; it is never reset.
 //
+// First thing in the server's main(), before any thread exists: SIGINT and SIGTERM are blocked
+// (BlockQuitSignals, app/QuitSignals.h), so that every later thread inherits that and only the
+// quit signal watcher (CQuitSignalWatcher) takes them, on its own thread, while the session runs.
+//
 // Set up by start-up, in this order, before any thread exists:
 //  1. the class registry (ClassRegistry, platform/ClassRegistry.h), filled by RegisterAllClasses
 //     and only read afterwards;
@@ -18,9 +22,12 @@
 //     handler; the event loop clears it when it runs again;
 //  3. the application object (GetApp/SetApp, core/EEXApp.h): the language of the subjects'
 //     texts, the message texts in it and the own texts, the table font size, the session's
-//     data folder;
+//     data folder. The server's application object (CSrvrApp, GetSrvrApp, app/SrvrApp.h)
+//     installs itself here while it exists, and with it the session directories, the session
+//     name, the session log and the session-level tables; nothing to reset once it is gone;
 //  4. the message UI (GetMessageUi/SetMessageUi, core/Message.h): standard error until the
-//     window layer installs its message box;
+//     window layer installs its message box; the headless server installs its own
+//     (CHeadlessMessageUi, app/HeadlessMessageUi.h: questions on the terminal);
 //  5. the file dialog UI (GetFileDialogUi/SetFileDialogUi, core/FileDialog.h) and the data
 //     tools' dialogs (GetToolDialogUi/SetToolDialogUi, tools/ToolDialogUi.h): installed by the
 //     window layer, none without a display;

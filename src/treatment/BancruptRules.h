@@ -9,6 +9,9 @@
 
 #include <string>
 
+class EEXExportFile;
+class EEXImportFile;
+
 class EEXBancruptRules : public EEXObject {
     VX_DECLARE_CLASS(EEXBancruptRules)
 public:
@@ -35,4 +38,10 @@ public:
     std::string moneyawayyestext;
     std::string moneyawaynotext;
     std::string bancruptwaittext;
+
+    // Text form (TreatmentText.cpp): the seven texts as option texts, in the order of the
+    // fields. Reading also takes "showupfeeawayautoout" and "moneyawayautoout", booleans of
+    // earlier versions that are read and dropped.
+    void ExportText(EEXExportFile& file) const;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier);
 };

@@ -36,6 +36,11 @@ public:
     int32_t showtime = 1;
     std::string timestr;
     std::string pleasedecidetext;
+
+    // Text form: "headerbox".
+    void ExportKeyword(EEXExportFile& file) const override;
+    void ExportOptions(EEXExportFile& file) const override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
 };
 
 // A box with a help button and its text.
@@ -60,6 +65,11 @@ public:
     std::string label;
     // May hold inserted expressions.
     std::string help;
+
+    // Text form: "helpbox".
+    void ExportKeyword(EEXExportFile& file) const override;
+    void ExportOptions(EEXExportFile& file) const override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
 };
 
 // A box that shows messages to the subject, 25 pixels high at the bottom.
@@ -78,6 +88,11 @@ public:
     void CopyFrom(const EEXMessageWindow& source, bool withoutChildren);
 
     std::string initialmessage;
+
+    // Text form: "messagebox".
+    void ExportKeyword(EEXExportFile& file) const override;
+    void ExportOptions(EEXExportFile& file) const override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
 };
 
 // A box that holds boxes of its own, with checkers.
@@ -119,6 +134,11 @@ public:
     EEXStageTreeItemArray m_boxes;
     // EEXChecker members.
     EEXStageTreeItemArray m_checkers;
+
+    // Text form: "containerbox", with its boxes and checkers after the triggers.
+    void ExportKeyword(EEXExportFile& file) const override;
+    void ExportChildren(EEXExportFile& file) const override;
+    EEXStageTreeItem* ImportChild(EEXImportFile& file, const std::string& identifier) override;
 };
 
 // The calculator box. Written "calulatorbox" in the text form.
@@ -138,4 +158,7 @@ public:
 
     // Stored in documents and copied; not part of the text form.
     int32_t m_calculatorSetting = 0;
+
+    // Text form: "calulatorbox" (so spelled; "calculatorbox" is read too).
+    void ExportKeyword(EEXExportFile& file) const override;
 };

@@ -88,4 +88,16 @@ public:
 
 private:
     std::unique_ptr<CVarTableCursor> m_cursor;
+
+public:
+    // Text form: "chatterbox", with its checkers and programs after the triggers. The cursor
+    // is made anew after the block is read.
+    void ExportKeyword(EEXExportFile& file) const override;
+    void ExportOptions(EEXExportFile& file) const override;
+    void ExportChildren(EEXExportFile& file) const override;
+    bool ImportText(EEXImportFile& file) override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
+    EEXStageTreeItem* ImportChild(EEXImportFile& file, const std::string& identifier) override;
+    // The type check of the cursor in the check's table set (made first when there is none).
+    bool CheckCursor(CMultiVarTable& tables);
 };

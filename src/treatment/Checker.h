@@ -50,4 +50,10 @@ public:
 private:
     std::string m_condition;
     std::unique_ptr<CCalcExpression> m_parsedCondition;
+
+public:
+    // Text form: "checker" ("Syntax error in expression" for a condition that does not
+    // parse).
+    void ExportText(EEXExportFile& file) const override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
 };

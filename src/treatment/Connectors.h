@@ -69,6 +69,14 @@ public:
 
 private:
     CDefaultTrueCondition m_condition;
+
+public:
+    // Text form: "connector", the quoted name (and again as "name"), the options, the
+    // inlets and the outlets.
+    void ExportText(EEXExportFile& file) const override;
+    bool ImportHeader(EEXImportFile& file) override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
+    EEXStageTreeItem* ImportChild(EEXImportFile& file, const std::string& identifier) override;
 };
 
 // A message the connector receives: its fields go into a new record of `table`.
@@ -122,6 +130,14 @@ public:
 
 private:
     CDefaultTrueCondition m_condition;
+
+public:
+    // Text form: "inlet", the quoted message id (and again as "messageid"), the options,
+    // the items and the programs.
+    void ExportText(EEXExportFile& file) const override;
+    bool ImportHeader(EEXImportFile& file) override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
+    EEXStageTreeItem* ImportChild(EEXImportFile& file, const std::string& identifier) override;
 };
 
 // A message the connector sends, made from the records of `table` that meet `recordcondition`.
@@ -168,4 +184,11 @@ public:
 
 private:
     CDefaultTrueCondition m_condition;
+
+public:
+    // Text form: "outlet", the quoted message id, the options and the items.
+    void ExportText(EEXExportFile& file) const override;
+    bool ImportHeader(EEXImportFile& file) override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
+    EEXStageTreeItem* ImportChild(EEXImportFile& file, const std::string& identifier) override;
 };

@@ -78,6 +78,12 @@ public:
     int32_t buttonsequence = sequenceHorizontal;
     int32_t emptyallowed = 0;
     int32_t allemptyallowed = 0;
+
+    // Text form: the contract options, and the items and buttons after the triggers.
+    void ExportOptions(EEXExportFile& file) const override;
+    void ExportChildren(EEXExportFile& file) const override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
+    EEXStageTreeItem* ImportChild(EEXImportFile& file, const std::string& identifier) override;
 };
 
 // Lets a subject fill in new records of the box's table.
@@ -117,6 +123,12 @@ public:
 private:
     std::string m_numrecords;
     std::unique_ptr<CCalcExpression> m_parsedNumRecords;
+
+public:
+    // Text form: "makecontractbox"; the number of records is written also when empty.
+    void ExportKeyword(EEXExportFile& file) const override;
+    void ExportOptions(EEXExportFile& file) const override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
 };
 
 // Shows the records of the box's table that meet its condition, sorted, and lets subjects
@@ -182,4 +194,14 @@ public:
 
 private:
     std::unique_ptr<CVarTableCursor> m_cursor;
+
+public:
+    // Text form: "selectcontractbox" for the list layout, "editcontractbox" for the tables.
+    // The cursor is made anew after the block is read.
+    void ExportKeyword(EEXExportFile& file) const override;
+    void ExportOptions(EEXExportFile& file) const override;
+    bool ImportText(EEXImportFile& file) override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
+    // The type check of the cursor in the check's table set (made first when there is none).
+    bool CheckCursor(CMultiVarTable& tables);
 };

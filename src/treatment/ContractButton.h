@@ -56,4 +56,10 @@ public:
     EEXStageTreeItemArray m_checkers;
     // EEXProgram, EEXTableDumper, EEXTableLoader and EEXExternalProgram members.
     EEXStageTreeItemArray m_programs;
+
+    // Text form: "button", the quoted caption, the options, the checkers and programs.
+    void ExportText(EEXExportFile& file) const override;
+    bool ImportHeader(EEXImportFile& file) override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
+    EEXStageTreeItem* ImportChild(EEXImportFile& file, const std::string& identifier) override;
 };

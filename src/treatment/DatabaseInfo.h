@@ -91,4 +91,12 @@ private:
     std::string m_uses;
     std::vector<std::string> m_declaredNames;
     std::vector<std::string> m_declaredTypes;
+
+public:
+    // Text form: "table" and the bare table name; lifetime and execute unless it is a
+    // standard table, the variable list when it has one. Reading the name gives a standard
+    // table its fixed properties at once.
+    void ExportText(EEXExportFile& file) const override;
+    bool ImportHeader(EEXImportFile& file) override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
 };

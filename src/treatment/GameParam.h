@@ -113,4 +113,29 @@ private:
     CPeriodParamArray m_periods;
     CRoleArray m_roles;
     CParamTable m_paramTable;
+
+public:
+    // Text form (TreatmentText.cpp): "treatment", the document title and a block with the
+    // general parameters and the stages, the roles, and every period with its subject cells
+    // (one per column, so one for an open number of subjects).
+    void ExportText(EEXExportFile& file) const;
+    void ExportPeriod(EEXExportFile& file, int period) const;
+    // Reads a treatment text into this treatment, which is expected to be new: everything up
+    // to the first opening brace outside a quoted text is skipped, then the blocks
+    // "background", "stage", "roles" and "period" are read until none follows; at the end the
+    // elements are numbered. True when no error was reported (the file's error report shows
+    // the first one with its line and ends the reading).
+    bool ImportText(EEXImportFile& file);
+    bool ImportPeriod(EEXImportFile& file);
+    // The roles in order: the k-th role block goes to the k-th subject column and gives it its
+    // name.
+    bool ImportRoles(EEXImportFile& file);
+
+    // The check of a treatment before it runs (TreatmentCheck.cpp): the background and the
+    // stages against a table set of the declared tables (CheckBackground), the number of groups
+    // and of stages, then the group numbers of every period. False after the first problem's
+    // message; for an element the position names its place.
+    bool CheckTreatment(CTreePosition& position);
+    bool CheckBackground(CTreePosition& position);
+    bool CheckDeclaredTypes(CMultiVarTable& tables, CTreePosition& position);
 };

@@ -153,6 +153,30 @@ private:
     std::unique_ptr<CMultiVarTable> m_backgroundTables;
     std::unique_ptr<CMultiVarTable> m_declarationTables;
     std::unique_ptr<CMultiVarTable> m_clientTables;
+
+public:
+    // Text form (TreatmentText.cpp): the block "background" with the table declarations, the
+    // numbers, the amounts and options, the bankruptcy rules, the background programs and
+    // connectors and the two screens; then every stage as a block of its own after it.
+    void ExportText(EEXExportFile& file) const;
+    // Reads the background block after its keyword as an element reads its block. A standard
+    // table declaration is merged into the one of its name, any other one appended. Counts
+    // outside the limits of the parameter table, fewer than one group and more stages than a
+    // treatment may have are refused.
+    bool ImportText(EEXImportFile& file);
+    bool ImportHeader(EEXImportFile& file);
+    bool ImportOption(EEXImportFile& file, const std::string& identifier);
+    EEXStageTreeItem* ImportChild(EEXImportFile& file, const std::string& identifier);
+
+    // The check of the background and of every stage in the check's table set, which holds the
+    // declared tables (TreatmentCheck.cpp): the bankruptcy rules, each element's own check in
+    // tree order (table declarations, background programs, connectors, the two screens, the
+    // stages), a treatment without subjects that has stages, and stages of the same name.
+    // False at the first error, after its message; the position names its place.
+    bool CheckTreatment(CMultiVarTable& tables, CTreePosition& position);
+    // The declared variables of the table declarations against the tables of the set (the
+    // session's tables when a treatment starts).
+    bool CheckDeclaredTypes(CMultiVarTable& tables, CTreePosition& position);
 };
 
 // True when the numbers of subjects, practice periods and actual periods describe a parameter

@@ -124,4 +124,9 @@ public:
     EEXStageTreeItemArray m_checkers;
     // EEXProgram members.
     EEXStageTreeItemArray m_programs;
+
+    // Text form: "item"; the input options only for an input item with a variable.
+    void ExportText(EEXExportFile& file) const override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
+    EEXStageTreeItem* ImportChild(EEXImportFile& file, const std::string& identifier) override;
 };

@@ -47,6 +47,10 @@ public:
 
     // EEXInfoItem members.
     EEXStageTreeItemArray m_items;
+
+    // Text form: the items after the triggers.
+    void ExportChildren(EEXExportFile& file) const override;
+    EEXStageTreeItem* ImportChild(EEXImportFile& file, const std::string& identifier) override;
 };
 
 // The items of the earlier periods, 30 % high at the bottom.
@@ -65,6 +69,11 @@ public:
     void CopyFrom(const EEXHistoryWindow& source, bool withoutChildren);
 
     int32_t showcurrentperiod = 1;
+
+    // Text form: "historybox".
+    void ExportKeyword(EEXExportFile& file) const override;
+    void ExportOptions(EEXExportFile& file) const override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
 };
 
 // A box of items and buttons.
@@ -110,6 +119,12 @@ public:
     EEXStageTreeItemArray m_buttons;
     int32_t buttonposition = buttonBottomRight;
     int32_t buttonsequence = sequenceHorizontal;
+
+    // Text form: the button layout, and the items and buttons after the triggers.
+    void ExportOptions(EEXExportFile& file) const override;
+    void ExportChildren(EEXExportFile& file) const override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
+    EEXStageTreeItem* ImportChild(EEXImportFile& file, const std::string& identifier) override;
 };
 
 // The standard box.
@@ -129,6 +144,9 @@ public:
     {
         EEXItemButtonWindow::CopyFrom(source, withoutChildren);
     }
+
+    // Text form: "standardbox".
+    void ExportKeyword(EEXExportFile& file) const override;
 };
 
 // Items in rows and columns.
@@ -154,4 +172,9 @@ public:
     int32_t labelseparators = 0;
     int32_t rowseparators = 0;
     int32_t columnseparators = 0;
+
+    // Text form: "gridbox".
+    void ExportKeyword(EEXExportFile& file) const override;
+    void ExportOptions(EEXExportFile& file) const override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
 };

@@ -56,4 +56,9 @@ public:
     int32_t shrinktofit = 0;
     int32_t allowusercontrol = 0;
     int32_t rewind = 0;
+
+    // Text form: "multimediabox"; a content description is the bare line "multimediacontent".
+    void ExportKeyword(EEXExportFile& file) const override;
+    void ExportOptions(EEXExportFile& file) const override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
 };

@@ -78,4 +78,11 @@ public:
 private:
     CDefaultTrueCondition m_condition;
     std::unique_ptr<CPrecompiledBooleanExpression> m_precompiledCondition;
+
+public:
+    // Text form: "onofftrigger", the quoted name, the options, the checkers and programs.
+    void ExportText(EEXExportFile& file) const override;
+    bool ImportHeader(EEXImportFile& file) override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
+    EEXStageTreeItem* ImportChild(EEXImportFile& file, const std::string& identifier) override;
 };

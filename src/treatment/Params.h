@@ -23,6 +23,8 @@
 class CCalcProgram;
 class CStdioFile;
 class CVersionArchive;
+class EEXExportFile;
+class EEXImportFile;
 
 // The base of every parameter: a name.
 class CParam : public EEXObject {
@@ -97,6 +99,12 @@ public:
 
     // Text option "prompt".
     std::string m_prompt;
+
+    // Text form (TreatmentText.cpp): the option "prompt" and the program ("do"). Reading a
+    // program that does not parse reports "Syntax error in program." and is false, as is any
+    // other identifier.
+    void ExportOptions(EEXExportFile& file) const;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier);
 };
 
 // One subject column of the parameter table. The treatment names roles "S %d".
@@ -112,6 +120,12 @@ public:
     // Name and program text. Documents before version 41 hold an int32 and a text between them,
     // documents before version 16 one more text; they are read and dropped.
     void Serialize(CVersionArchive& ar) override;
+
+    // Text form: "role", the quoted name and a block with the program. Reading takes only
+    // "do".
+    void ExportText(EEXExportFile& file) const;
+    void ExportOptions(EEXExportFile& file) const;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier);
 };
 
 // One cell of the parameter table: the subject's group in the period, and a program.
@@ -136,6 +150,11 @@ public:
     virtual int32_t GetGroup() const { return m_group; }
 
     int32_t m_group = 1;
+
+    // Text form: the options "name" and "group" and the program. A group read below 0 leaves
+    // the group as it was.
+    void ExportOptions(EEXExportFile& file) const;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier);
 };
 
 // An ordered list of parameters that owns its members; never holds null. A copy holds clones.
@@ -179,6 +198,9 @@ public:
     // Loading deletes the roles held first; a null record or one of another class is a
     // damaged stream.
     void Serialize(CVersionArchive& ar);
+
+    // Text form: "roles" and a block with every role in order.
+    void ExportText(EEXExportFile& file) const;
 };
 
 extern template class CParamList<CPeriodParam>;

@@ -142,6 +142,19 @@ protected:
                                     EEXStageTreeItemPath* path);
 
     std::unique_ptr<CPrecompiledBooleanExpression> m_compiledDisplayCondition;
+
+public:
+    // Text form (PlotText.cpp), the same for every plot item: the keyword (ExportKeyword;
+    // "plotitem" for the plain item, which no reader takes), the quoted name, the options
+    // (ExportOptions: "displaycondition", then the options of the kind) and the children
+    // (ExportChildren).
+    void ExportText(EEXExportFile& file) const override;
+    bool ImportHeader(EEXImportFile& file) override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
+    EEXStageTreeItem* ImportChild(EEXImportFile& file, const std::string& identifier) override;
+    virtual void ExportKeyword(EEXExportFile& file) const;
+    virtual void ExportOptions(EEXExportFile& file) const;
+    virtual void ExportChildren(EEXExportFile& file) const;
 };
 
 // A new item of class T with the copy of item (its copy body CopyFrom): the plot items' Clone.
@@ -183,6 +196,11 @@ public:
     EEXPlotAxis* Clone() const override { return ClonePlotItem(*this); }
     // The item part and the settings; nothing when source is this axis.
     void CopyFrom(const EEXPlotAxis& source);
+
+    // Text form: "plotaxis".
+    void ExportKeyword(EEXExportFile& file) const override;
+    void ExportOptions(EEXExportFile& file) const override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
 
     void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                           EEXStageTreeItemPath* path) override;
@@ -243,6 +261,12 @@ private:
     std::unique_ptr<CPrecompiledRealExpression> m_compiledConnectionWidth;
     std::unique_ptr<CPrecompiledColorExpression> m_compiledFillColor;
     std::unique_ptr<CVarTableCursor> m_cursor;
+
+public:
+    // Text form: "plotgraph".
+    void ExportKeyword(EEXExportFile& file) const override;
+    void ExportOptions(EEXExportFile& file) const override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
 };
 
 // ---- Input --------------------------------------------------------------------------------------
@@ -314,6 +338,13 @@ public:
     // Program members (EEXProgram from the text form, any program kind from the editor).
     EEXStageTreeItemArray m_programs;
 
+    // Text form: "plotinput", with its checkers and programs before its children.
+    void ExportKeyword(EEXExportFile& file) const override;
+    void ExportOptions(EEXExportFile& file) const override;
+    void ExportChildren(EEXExportFile& file) const override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
+    EEXStageTreeItem* ImportChild(EEXImportFile& file, const std::string& identifier) override;
+
 protected:
     // Mode 0 only: the checkers and the programs.
     void PrecompileSettings(CMultiVarTable& tables, int32_t mode) override;
@@ -343,6 +374,11 @@ public:
     ~EEXPlotLine() override;
     EEXPlotLine* Clone() const override { return ClonePlotItem(*this); }
     void CopyFrom(const EEXPlotLine& source);
+
+    // Text form: "plotline".
+    void ExportKeyword(EEXExportFile& file) const override;
+    void ExportOptions(EEXExportFile& file) const override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
 
     void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                           EEXStageTreeItemPath* path) override;
@@ -390,6 +426,11 @@ public:
     ~EEXPlotPie() override;
     EEXPlotPie* Clone() const override { return ClonePlotItem(*this); }
     void CopyFrom(const EEXPlotPie& source);
+
+    // Text form: "plotpie".
+    void ExportKeyword(EEXExportFile& file) const override;
+    void ExportOptions(EEXExportFile& file) const override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
 
     void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                           EEXStageTreeItemPath* path) override;
@@ -439,6 +480,11 @@ public:
     ~EEXPlotPoint() override;
     EEXPlotPoint* Clone() const override { return ClonePlotItem(*this); }
     void CopyFrom(const EEXPlotPoint& source);
+
+    // Text form: "plotpoint".
+    void ExportKeyword(EEXExportFile& file) const override;
+    void ExportOptions(EEXExportFile& file) const override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
 
     void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                           EEXStageTreeItemPath* path) override;
@@ -510,6 +556,11 @@ public:
     EEXPlotRect* Clone() const override { return ClonePlotItem(*this); }
     void CopyFrom(const EEXPlotRect& source);
 
+    // Text form: "plotrect".
+    void ExportKeyword(EEXExportFile& file) const override;
+    void ExportOptions(EEXExportFile& file) const override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
+
     void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                           EEXStageTreeItemPath* path) override;
     void ReleasePrecompiled() override;
@@ -562,6 +613,11 @@ public:
     ~EEXPlotText() override;
     EEXPlotText* Clone() const override { return ClonePlotItem(*this); }
     void CopyFrom(const EEXPlotText& source);
+
+    // Text form: "plottext".
+    void ExportKeyword(EEXExportFile& file) const override;
+    void ExportOptions(EEXExportFile& file) const override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
 
     void CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                           EEXStageTreeItemPath* path) override;

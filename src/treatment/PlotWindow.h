@@ -77,4 +77,11 @@ public:
 
     // EEXPlotItem members, in order.
     EEXStageTreeItemArray m_plotItems;
+
+    // Text form: "plotbox", with its plot items after the triggers.
+    void ExportKeyword(EEXExportFile& file) const override;
+    void ExportOptions(EEXExportFile& file) const override;
+    void ExportChildren(EEXExportFile& file) const override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
+    EEXStageTreeItem* ImportChild(EEXImportFile& file, const std::string& identifier) override;
 };

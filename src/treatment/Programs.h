@@ -62,6 +62,11 @@ private:
     std::string m_condition;
     std::unique_ptr<CCalcExpression> m_parsedCondition;
     std::unique_ptr<CPrecompiledBooleanExpression> m_precompiledCondition;
+
+public:
+    // Text form: the option "condition" of every kind ("Syntax error in condition" when it
+    // does not parse).
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
 };
 
 // A program of the treatment language that runs over the records of a table.
@@ -115,6 +120,11 @@ public:
 private:
     std::string m_programText;
     std::unique_ptr<CCalcProgram> m_parsedProgram;
+
+public:
+    // Text form: "program" with table, condition, owner variable and the program code.
+    void ExportText(EEXExportFile& file) const override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
 };
 
 // A program outside the system, started on the server or on the clients.
@@ -146,6 +156,10 @@ public:
     // Both may hold inserted expressions.
     std::string commandline;
     std::string currentdirectory;
+
+    // Text form: "externalprogram".
+    void ExportText(EEXExportFile& file) const override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
 };
 
 // Writes variables of tables to a file.
@@ -167,6 +181,10 @@ public:
     // The expression of the file name, and which tables and variables are written.
     std::string outputfilename;
     std::string tabledescriptions;
+
+    // Text form: "tabledumper".
+    void ExportText(EEXExportFile& file) const override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
 };
 
 // Fills tables from files: which of the three file names is set chooses the mode (replace,
@@ -190,4 +208,8 @@ public:
     std::string inputappendfilename;
     std::string inputmodifyfilename;
     std::string inputmodifyfilekeyvars;
+
+    // Text form: "tableloader".
+    void ExportText(EEXExportFile& file) const override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
 };

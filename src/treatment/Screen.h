@@ -76,4 +76,11 @@ public:
     EEXStageTreeItemArray m_boxes;
     // EEXChecker members.
     EEXStageTreeItemArray m_checkers;
+
+    // Text form: "screen" and the screen name the owner set, the three flags, the boxes and
+    // the checkers. Reading removes every box and checker first.
+    void ExportText(EEXExportFile& file) const override;
+    bool ImportText(EEXImportFile& file) override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
+    EEXStageTreeItem* ImportChild(EEXImportFile& file, const std::string& identifier) override;
 };

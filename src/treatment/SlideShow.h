@@ -48,6 +48,13 @@ public:
     int32_t skipdelayed = 0;
     // EEXSlideSequence and EEXSlide members, mixed, in order.
     EEXStageTreeItemArray m_slides;
+
+    // Text form: "slideshow", with its slides and sequences after the triggers.
+    void ExportKeyword(EEXExportFile& file) const override;
+    void ExportOptions(EEXExportFile& file) const override;
+    void ExportChildren(EEXExportFile& file) const override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
+    EEXStageTreeItem* ImportChild(EEXImportFile& file, const std::string& identifier) override;
 };
 
 class EEXSlideSequence : public EEXStageTreeItem {
@@ -92,6 +99,12 @@ public:
     std::string condition;
     std::string sorting;
     std::string repetition;
+
+    // Text form: "slidesequence", the quoted name, the options and the members.
+    void ExportText(EEXExportFile& file) const override;
+    bool ImportHeader(EEXImportFile& file) override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
+    EEXStageTreeItem* ImportChild(EEXImportFile& file, const std::string& identifier) override;
 };
 
 class EEXSlide : public EEXStageTreeItem {
@@ -133,4 +146,10 @@ public:
     std::string displaycondition;
     // Expression of how long the slide is shown.
     std::string duration;
+
+    // Text form: "slide", the quoted name, the options and the plot boxes.
+    void ExportText(EEXExportFile& file) const override;
+    bool ImportHeader(EEXImportFile& file) override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
+    EEXStageTreeItem* ImportChild(EEXImportFile& file, const std::string& identifier) override;
 };

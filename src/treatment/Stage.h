@@ -113,4 +113,12 @@ private:
     std::unique_ptr<CCalcExpression> m_parsedTimeout;
     std::string m_startConditionStr;
     std::unique_ptr<CCalcExpression> m_parsedStartCondition;
+
+public:
+    // Text form: "stage", the quoted name, the options, then the programs, the connectors
+    // and the two screens ("screen action", "screen wait").
+    void ExportText(EEXExportFile& file) const override;
+    bool ImportHeader(EEXImportFile& file) override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
+    EEXStageTreeItem* ImportChild(EEXImportFile& file, const std::string& identifier) override;
 };

@@ -34,6 +34,9 @@
 #include <vector>
 
 class CMultiVarTable;
+class CTreePosition;
+class EEXExportFile;
+class EEXImportFile;
 class EEXStageTreeItemPath;
 class EEXStageTreeItemRefArray;
 
@@ -94,6 +97,27 @@ public:
     virtual std::string GetShortDescription() const { return EEXStageTreeItem::GetLabel(); }
     // Shows "Error: <message>\nItem: "<label of element>"".
     virtual void ShowError(const std::string& message, const EEXStageTreeItem& element) const;
+
+    // The text form (ElementTextExport.cpp, ElementTextImport.cpp). ExportText writes the
+    // element's block: its keyword, for most kinds its quoted name, its options and its
+    // children (the base writes nothing). ImportText reads such a block after its keyword: the
+    // header (ImportHeader, up to the opening brace), then each word as an option
+    // (ImportOption, false when it is none of the element's) or as a child (ImportChild: the
+    // new child, appended to its list, or null when the word names no child), then the closing
+    // brace. The base header is the opening brace alone; the base takes no option and no
+    // child. Every error goes to the file's one error report; ImportText is true without one.
+    virtual void ExportText(EEXExportFile& file) const;
+    virtual bool ImportText(EEXImportFile& file);
+    virtual bool ImportHeader(EEXImportFile& file);
+    virtual bool ImportOption(EEXImportFile& file, const std::string& identifier);
+    virtual EEXStageTreeItem* ImportChild(EEXImportFile& file, const std::string& identifier);
+
+    // The consistency checks of the element and its children in the check's table set, which
+    // leave the place of the first error in the position (TreatmentCheck.cpp). The element
+    // checks come with the property dialogs; until then every element passes.
+    virtual bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
+                       CTreePosition& position);
+    virtual bool CheckDeclaredTypes(CMultiVarTable& tables, CTreePosition& position);
 
 protected:
     // The element initialiser: id -1, not compiled.
@@ -180,6 +204,12 @@ public:
     bool HasEndingButton() const;
     int32_t CountEndingButtons() const;
     bool HasNoRecordButton() const;
+    // Each member's text block, in order.
+    void ExportText(EEXExportFile& file) const;
+    // For each member in order: the position's Next, then the member's check; false at the
+    // first member that fails (the rest are not checked).
+    bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables, CTreePosition& position);
+    bool CheckDeclaredTypes(CMultiVarTable& tables, CTreePosition& position);
 
 private:
     void AddItem(std::unique_ptr<EEXStageTreeItem> element);

@@ -131,6 +131,21 @@ public:
 
 private:
     CDefaultTrueCondition m_displaycondition;
+
+public:
+    // Text form, the same for every box: the box keyword (ExportKeyword), the quoted name,
+    // the options (ExportOptions: the common box options first, then those of each class from
+    // the base down) and the children (ExportChildren: the on/off triggers first). A box read
+    // from a text starts with empty geometry, no cut flags and no display condition
+    // (ResetForImport), so that what the text leaves out reads back empty.
+    void ExportText(EEXExportFile& file) const override;
+    bool ImportHeader(EEXImportFile& file) override;
+    bool ImportOption(EEXImportFile& file, const std::string& identifier) override;
+    EEXStageTreeItem* ImportChild(EEXImportFile& file, const std::string& identifier) override;
+    void ResetForImport() override;
+    virtual void ExportKeyword(EEXExportFile& file) const;
+    virtual void ExportOptions(EEXExportFile& file) const;
+    virtual void ExportChildren(EEXExportFile& file) const;
 };
 
 class EEXSlideShowWindow;

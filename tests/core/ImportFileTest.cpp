@@ -3,6 +3,7 @@
 #include "core/Message.h"
 #include "platform/Exceptions.h"
 
+#include "LineEnds.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -11,16 +12,6 @@
 #include <memory>
 
 namespace {
-std::string WithCrLf(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
 
 class ImportFileTest : public ::testing::Test {
 protected:
@@ -149,7 +140,8 @@ TEST_F(ImportFileTest, FirstErrorIsShownOnceWithItsLine)
         // of its own. The line is where the value's word began to be read (after the "=").
         {"a = 1;\n\nratio =\n 2,5;", readReal, "ERROR on line 3: missing semicolon after: ratio"},
         {"s = abc;", readString, "ERROR on line 1: value cannot be read: s"},
-        {"w = ;", readWordItem, "ERROR on line 1: value cannot be read: w"},
+        {"w = =;", readWordItem, "ERROR on line 1: value cannot be read: w"},
+        {"w = ;\nv = \"\";\nu = {;", readWordItem, "ERROR on line 3: value cannot be read: u"},
         {"count 5;", readInteger, "ERROR on line 1: missing = after: count"},
         {"cond a > b;", readExpression, "ERROR on line 1: missing = after: cond"},
         // A word that begins a new line reports the line where the previous item ended.
@@ -273,21 +265,27 @@ TEST_F(ImportFileTest, ProgramBlocks)
     const Case cases[] = {
         {"empty", "do {}", true, ""},
         {"one line", "do{ x = 1; }", true, "x = 1; "},
-        {"exported at level 1", "do{\n\t\ta = 1;\n\t\tb = 2;\n\t}", true, "a = 1;\nb = 2;\n"},
-        {"own indentation", "do{\n\t\tx;\n\t\t\ty;\n\t}", true, "x;\n\ty;\n"},
-        {"nested braces", "do{\n\tif (a) {\n\t\tx = 1;\n\t}\n}", true, "if (a) {\n\tx = 1;\n}\n"},
+        // A block as the exporter writes it gives back exactly the code written: its own
+        // leading blanks, and no line feed of the closing line.
+        {"exported at level 1", "do{\n\t\ta = 1;\n\t\tb = 2;\n\t}", true, "a = 1;\nb = 2;"},
+        {"own indentation", "do{\n\t\tx;\n\t\t\ty;\n\t}", true, "x;\n\ty;"},
+        {"exported with a final line feed", "do{\n\t\tx;\n\t\t\n\t}", true, "x;\n"},
+        {"exported with leading blanks", "do{\n\t\t\n\t\t  x;\n\t}", true, "\n  x;"},
+        {"nested braces", "do{\n\tif (a) {\n\t\tx = 1;\n\t}\n}", true, "if (a) {\n\tx = 1;\n}"},
         {"closing as deep as the code", "do{\n\tx;\n\t}", false, ""},
         // An empty line shorter than the indentation goes with the indentation before it.
         {"short empty line", "do{\n\t\t\tx;\n\n\t\t\ty;\n\t\t}", true, "x;\n\ty;\n"},
-        {"every line indented", "do{\n\t\t\tx = 1;\n\t\t\ty = 2;\n\t}", true, "x = 1;\n\ty = 2;\n"},
-        {"brace in line comment", "do{\n\tx = 1; // }\n\ty = 2;\n}", true, "x = 1; // }\ny = 2;\n"},
-        {"comment closed by two stars", "do{\n\t/* { **/\n\tx = 1;\n}", true, "/* { **/\nx = 1;\n"},
+        {"every line indented", "do{\n\t\t\tx = 1;\n\t\t\ty = 2;\n\t}", true, "\tx = 1;\n\ty = 2;"},
+        // Written otherwise: the code's common indentation goes, and it ends with a line feed.
+        {"code after the brace", "do{ x = 1;\n\t\ty = 2;\n\t}", true, "x = 1;\ny = 2;\n"},
+        {"brace in line comment", "do{\n\tx = 1; // }\n\ty = 2;\n}", true, "x = 1; // }\ny = 2;"},
+        {"comment closed by two stars", "do{\n\t/* { **/\n\tx = 1;\n}", true, "/* { **/\nx = 1;"},
         {"braces in strings", "do{\n\ts = \"}\\\"{\\\\\";\n\tt = \"{\";\n}", true,
-         "s = \"}\\\"{\\\\\";\nt = \"{\";\n"},
+         "s = \"}\\\"{\\\\\";\nt = \"{\";"},
         {"comment marks in strings", "do{\n\tu = \"//\"; if (a) { v = \"/*\"; }\n}", true,
-         "u = \"//\"; if (a) { v = \"/*\"; }\n"},
+         "u = \"//\"; if (a) { v = \"/*\"; }"},
         {"a literal ends at its line", "do{\n\tx = \"open;\n\ty = 1;\n}", true,
-         "x = \"open;\ny = 1;\n"},
+         "x = \"open;\ny = 1;"},
         {"unterminated block", "do{\n\tx = 1;\n", false, ""},
         {"unterminated comment", "do{ /* } ", false, ""},
     };
@@ -467,13 +465,13 @@ TEST_F(ImportFileTest, RoundTrip)
     EXPECT_EQ(e, "a >  b");
     EXPECT_EQ(w, "name[1, 2]");
 
-    // Programs come back with line feeds only and one line feed at the end.
+    // Programs come back as they were written, with line feeds only.
     readProgramBlock(code);
-    EXPECT_EQ(code, "a = 1;\nb = 2;\n");
+    EXPECT_EQ(code, "a = 1;\nb = 2;");
     readProgramBlock(code);
-    EXPECT_EQ(code, "s = \"a}\\\"{\\\\\";\nif (x) { t = \"/*\"; }\n");
+    EXPECT_EQ(code, "s = \"a}\\\"{\\\\\";\nif (x) { t = \"/*\"; }");
     readProgramBlock(code);
-    EXPECT_EQ(code, "x = 1;\n\ty = 2;\n");
+    EXPECT_EQ(code, "\tx = 1;\n\ty = 2;");
 
     expectWord("screen");
     expectWord("wait");
@@ -491,4 +489,59 @@ TEST_F(ImportFileTest, RoundTrip)
     EXPECT_FALSE(in.ReadCloseBrace());
     EXPECT_FALSE(in.HasError());
     EXPECT_TRUE(m_ui.m_shown.empty());
+}
+
+TEST_F(ImportFileTest, EmptyWordsAndSemicolonsInStringLiterals)
+{
+    auto in = Open("w = ;\nv = \"\";\n"
+                   "e = s == \"a;b\" | t == \"\\\";\";\n"
+                   "f = x;\n"
+                   "g = \"open\n;");
+    std::string name, w = "x", v = "x", e, f, g;
+    ASSERT_TRUE(in->ReadWord(name) && in->ReadWordItem(name, w));
+    ASSERT_TRUE(in->ReadWord(name) && in->ReadWordItem(name, v));
+    ASSERT_TRUE(in->ReadWord(name) && in->ReadExpression(name, e));
+    ASSERT_TRUE(in->ReadWord(name) && in->ReadExpression(name, f));
+    // A literal ends at the end of its line.
+    ASSERT_TRUE(in->ReadWord(name) && in->ReadExpression(name, g));
+    EXPECT_EQ(w, "");
+    EXPECT_EQ(v, "");
+    EXPECT_EQ(e, "s == \"a;b\" | t == \"\\\";\"");
+    EXPECT_EQ(f, "x");
+    EXPECT_EQ(g, "\"open");
+    EXPECT_FALSE(in->HasError());
+    EXPECT_TRUE(m_ui.m_shown.empty());
+}
+
+TEST_F(ImportFileTest, SkipPastOpenBraceOutsideQuotedTexts)
+{
+    auto in = Open("treatment \"a { \\\" { b\" {next");
+    std::string word;
+    EXPECT_TRUE(in->SkipPastOpenBrace());
+    EXPECT_TRUE(in->ReadWord(word));
+    EXPECT_EQ(word, "next");
+    in = Open("treatment \"{ never closed");
+    EXPECT_FALSE(in->SkipPastOpenBrace());
+    in = Open("no brace at all");
+    EXPECT_FALSE(in->SkipPastOpenBrace());
+    EXPECT_FALSE(in->HasError());
+}
+
+TEST_F(ImportFileTest, NestingIsBounded)
+{
+    auto in = Open("x");
+    std::vector<std::unique_ptr<CImportNesting>> levels;
+    for (int i = 0; i < EEXImportFile::kMaxNesting; ++i) {
+        levels.push_back(std::make_unique<CImportNesting>(*in));
+        ASSERT_TRUE(*levels.back());
+    }
+    {
+        CImportNesting tooDeep(*in);
+        EXPECT_FALSE(tooDeep);
+    }
+    ExpectEndedWith(*in, "ERROR on line 1: The text is nested too deeply (more than 1000 levels)");
+    // Leaving every level and entering again works (the error has ended the reading, though).
+    levels.clear();
+    CImportNesting again(*in);
+    EXPECT_TRUE(again);
 }

@@ -17,8 +17,12 @@ TEST(TextUtil, EscapeForExport)
         {"\\n", "\\\\n"},  // a backslash already there is escaped, the n stays
         {"plain \xE4", "plain \xE4"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(EscapeForExport(c.text), c.escaped) << c.text;
+        EXPECT_EQ(UnescapeFromExport(c.escaped), c.text) << c.text;
+    }
+    // Backslashes that start no escape stay.
+    EXPECT_EQ(UnescapeFromExport("a\\qb\\"), "a\\qb\\");
 }
 
 TEST(TextUtil, FlattenToOneLine)
