@@ -1,13 +1,19 @@
 // The compiled evaluators against the tree interpreter and against a hand-written loop that does
 // the same work on plain arrays. Every case is timed per record of its table ("per_record", in
 // seconds) and counts the heap allocations per record ("allocs_per_record"):
-//   Same/...     sum(same(Group), Contribution) for every record of "subjects" (O(n^2) in all
-//                three forms);
+//   Same/...     sum(same(Group), Contribution) for every record of "subjects"; HandWritten is
+//                the plain O(n^2) loop, HandWrittenGrouped the O(n) loop over a hash of the
+//                groups;
 //   Program/...  a program of ten assignments with arithmetic and if() run on every record of
 //                "subjects";
 //   Minimum/..., Count/..., Find/...  table functions over 10000 records of "contracts",
-//                evaluated once from "globals".
-// Before timing, each case checks that the three forms compute the same values.
+//                evaluated once from "globals";
+//   MemoryPerCell  the heap bytes that a table holds per cell of numeric columns (real and int),
+//                reported as "bytes_per_cell";
+//   ArrayDefinition/...  "real array v[n];" run by the interpreter in a table of four records,
+//                timed per element ("per_element"), against a hand-written loop that makes the
+//                same named columns (the names, a hash of them, the cells) on plain containers.
+// Before timing, each case checks that its forms compute the same values.
 
 #include "calc/lang/CalcExpression.h"
 #include "calc/lang/PrecompiledExpression.h"
@@ -21,6 +27,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -28,12 +36,23 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // ---- Counting heap allocations ----------------------------------------------------------------
 
 namespace {
 std::atomic<uint64_t> g_allocations{0};
+// The bytes of the blocks that operator new gave out and that are not deleted yet.
+std::atomic<int64_t> g_liveBytes{0};
+
+void ReleaseBlock(void* p) noexcept
+{
+    if (!p)
+        return;
+    g_liveBytes.fetch_sub(int64_t(malloc_usable_size(p)), std::memory_order_relaxed);
+    std::free(p);
+}
 } // namespace
 
 // Not inlined: the compiler would otherwise see free() meet a pointer from operator new and
@@ -41,16 +60,18 @@ std::atomic<uint64_t> g_allocations{0};
 [[gnu::noinline]] void* operator new(std::size_t size)
 {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
+    if (void* p = std::malloc(size ? size : 1)) {
+        g_liveBytes.fetch_add(int64_t(malloc_usable_size(p)), std::memory_order_relaxed);
         return p;
+    }
     throw std::bad_alloc();
 }
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p) noexcept { ReleaseBlock(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { ReleaseBlock(p); }
 
 namespace {
 
-enum Form { kTree, kCompiled, kHandWritten };
+enum Form { kTree, kCompiled, kHandWritten, kHandWrittenGrouped };
 
 // Counts the allocations of the timed loop; at the end sets the counters per record.
 class RecordCounters {
@@ -137,7 +158,7 @@ struct SubjectTables {
     }
     double Value(const char* name, int record) const
     {
-        const CValue* cell = set.FindTable(g_tableSubjects)->GetValuePtrByName(name, record);
+        const CValueView cell = set.FindTable(g_tableSubjects)->GetValueCellByName(name, record);
         const CValueReal* real = cell ? cell->As<CValueReal>() : nullptr;
         return real ? real->GetValue() : std::nan("");
     }
@@ -160,6 +181,21 @@ std::vector<double> HandWrittenSame(const std::vector<int>& group,
     return sums;
 }
 
+// The same sums in O(n): each group's sum once, in the order of the records (so that every sum
+// adds the same numbers in the same order as the O(n^2) loop), then each record's group's sum.
+std::vector<double> HandWrittenSameGrouped(const std::vector<int>& group,
+                                           const std::vector<double>& contribution)
+{
+    const size_t n = group.size();
+    std::unordered_map<int, double> groupSums;
+    for (size_t j = 0; j < n; ++j)
+        groupSums[group[j]] += contribution[j];
+    std::vector<double> sums(n);
+    for (size_t i = 0; i < n; ++i)
+        sums[i] = groupSums[group[i]];
+    return sums;
+}
+
 void BM_Same(benchmark::State& state, Form form)
 {
     const int n = int(state.range(0));
@@ -175,7 +211,7 @@ void BM_Same(benchmark::State& state, Form form)
     // The three forms agree.
     const std::vector<double> expected = HandWrittenSame(tables.group, tables.contribution);
     int record = 0;
-    bool same = true;
+    bool same = HandWrittenSameGrouped(tables.group, tables.contribution) == expected;
     tables.ForEachSubject([&] {
         same = same && Near(tree->EvaluateReal(tables.set), expected[size_t(record)]) &&
                Near(compiled->Evaluate(tables.set), expected[size_t(record)]);
@@ -199,6 +235,9 @@ void BM_Same(benchmark::State& state, Form form)
             break;
         case kHandWritten:
             benchmark::DoNotOptimize(HandWrittenSame(tables.group, tables.contribution));
+            break;
+        case kHandWrittenGrouped:
+            benchmark::DoNotOptimize(HandWrittenSameGrouped(tables.group, tables.contribution));
             break;
         }
     }
@@ -374,8 +413,97 @@ void BM_TableFunction(benchmark::State& state, const TableFunctionCase* c, Form 
         case kTree: benchmark::DoNotOptimize(tree->EvaluateReal(tables.set)); break;
         case kCompiled: benchmark::DoNotOptimize(compiled->Evaluate(tables.set)); break;
         case kHandWritten: benchmark::DoNotOptimize(c->handWritten(tables)); break;
+        default: break;
         }
     }
+}
+
+// ---- (d) memory per cell -----------------------------------------------------------------------
+
+// A table of n records with five real and five int columns: the heap bytes it holds beyond the
+// same table without records, per cell. Timed is the building of the records.
+void BM_MemoryPerCell(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    constexpr int kColumns = 10;
+    double bytesPerCell = 0;
+    for (auto _ : state) {
+        CVarTable table("t");
+        for (int c = 0; c < kColumns; ++c) {
+            const std::string name = "v" + std::to_string(c);
+            if (c % 2 == 0)
+                table.AddVariable(name, CValueReal(0));
+            else
+                table.AddVariable(name, CValueInt(0));
+        }
+        const int64_t before = g_liveBytes.load();
+        table.AddRecords(n);
+        for (int r = 0; r < n; ++r)
+            table.SetValue(0, r, CValueReal(r));
+        bytesPerCell = double(g_liveBytes.load() - before) / (double(n) * kColumns);
+        benchmark::DoNotOptimize(table.GetRecordCount());
+    }
+    state.counters["bytes_per_cell"] = bytesPerCell;
+}
+
+// ---- (e) an array definition ------------------------------------------------------------------
+
+constexpr int kArrayRecords = 4;
+
+void BM_ArrayDefinition(benchmark::State& state, Form form)
+{
+    const int n = int(state.range(0));
+    const std::string text = "real array v[" + std::to_string(n) + "];";
+    std::unique_ptr<CCalcProgram> program(ParseProgram(text));
+    if (!program) {
+        state.SkipWithError("does not parse");
+        return;
+    }
+    // A set whose current table has a few records.
+    const auto makeSet = [] {
+        auto set = std::make_unique<CMultiVarTable>();
+        set->AddTable(g_tableSubjects);
+        CVarTable& table = *set->FindTable(g_tableSubjects);
+        table.AddVariable(g_varSubject, CValueInt(0));
+        table.AddRecords(kArrayRecords);
+        set->SetContext1(g_tableSubjects, 0);
+        return set;
+    };
+    {
+        // The definition makes the columns the hand-written loop makes.
+        const auto set = makeSet();
+        program->Execute(*set);
+        const CVarTable& table = *set->FindTable(g_tableSubjects);
+        if (table.GetColumnCount() != n + 1 ||
+            table.FindColumn("v[" + std::to_string(n) + "]") != n) {
+            state.SkipWithError("the definition differs");
+            return;
+        }
+    }
+
+    for (auto _ : state) {
+        if (form == kTree) {
+            const auto set = makeSet();
+            program->Execute(*set);
+            benchmark::DoNotOptimize(set->FindTable(g_tableSubjects)->GetColumnCount());
+        } else {
+            std::vector<std::string> names;
+            std::unordered_map<std::string, int> index;
+            std::vector<std::vector<double>> cells;
+            names.reserve(size_t(n));
+            index.reserve(size_t(n));
+            cells.reserve(size_t(n));
+            for (int k = 1; k <= n; ++k) {
+                names.push_back("v[" + std::to_string(k) + "]");
+                index.emplace(names.back(), k - 1);
+                cells.emplace_back(size_t(kArrayRecords), 0.0);
+            }
+            benchmark::DoNotOptimize(cells.data());
+            benchmark::ClobberMemory();
+        }
+    }
+    state.counters["per_element"] = benchmark::Counter(
+        double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // n = 100, 1000 and 10000 subjects.
@@ -393,6 +521,9 @@ BENCHMARK_CAPTURE(BM_Same, Compiled, kCompiled)
 BENCHMARK_CAPTURE(BM_Same, HandWritten, kHandWritten)
     ->Apply(SubjectCounts)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Same, HandWrittenGrouped, kHandWrittenGrouped)
+    ->Apply(SubjectCounts)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(BM_Program, Tree, kTree)->Apply(SubjectCounts);
 BENCHMARK_CAPTURE(BM_Program, Compiled, kCompiled)->Apply(SubjectCounts);
@@ -407,5 +538,18 @@ BENCHMARK_CAPTURE(BM_TableFunction, Count/HandWritten, &kCount, kHandWritten);
 BENCHMARK_CAPTURE(BM_TableFunction, Find/Tree, &kFind, kTree);
 BENCHMARK_CAPTURE(BM_TableFunction, Find/Compiled, &kFind, kCompiled);
 BENCHMARK_CAPTURE(BM_TableFunction, Find/HandWritten, &kFind, kHandWritten);
+
+BENCHMARK(BM_MemoryPerCell)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(BM_ArrayDefinition, Tree, kTree)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(288888)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ArrayDefinition, HandWritten, kHandWritten)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(288888)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -180,10 +180,13 @@ std::unique_ptr<CDBModification> CGEMS_PGX_DBModify::ReadModification(CVersionAr
             throw CArchiveException(CArchiveException::badSchema, "unknown value type");
         const std::vector<std::string> names = ar.ReadStringArray();
         const std::unique_ptr<CValue> prototype = MakeDefaultValue(type);
+        const std::unique_ptr<CValue> cell = MakeDefaultValue(type);
         for (const std::string& variable : names) {
             const int column = result->m_values.AddVariable(variable, *prototype);
-            for (int record = 0; record < n; ++record)
-                ReadPayloadInto(ar, type, *result->m_values.GetValueCell(column, record));
+            for (int record = 0; record < n; ++record) {
+                ReadPayloadInto(ar, type, *cell);
+                result->m_values.SetValue(column, record, *cell);
+            }
         }
     }
     return result;

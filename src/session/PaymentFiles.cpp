@@ -44,11 +44,9 @@ bool GetClientsValue(const CMultiVarTable& sessionTables, int clientIndex,
     const CVarTable* clients = sessionTables.FindTable(g_tableClients);
     if (!clients || clientIndex < 0 || clientIndex >= clients->GetRecordCount())
         return false;
-    const CValue* cell = clients->GetValuePtrByName(variable, clientIndex);
-    if (!cell)
-        return false;
     CValueReal real;
-    real.Assign(*cell);
+    if (!clients->GetValueByName(variable, clientIndex, real))
+        return false;
     value = real.GetValue();
     return true;
 }

@@ -89,7 +89,7 @@ inline std::string Cell(const CMultiVarTable& set, const std::string& table,
                         const std::string& name, int record)
 {
     const CVarTable* t = set.FindTable(table);
-    const CValue* cell = t ? t->GetValuePtrByName(name, record) : nullptr;
+    const CValueView cell = t ? t->GetValueCellByName(name, record) : CValueView();
     return cell ? cell->GetText() : "<none>";
 }
 

@@ -44,7 +44,7 @@ Bytes AllTypesEntry()
 
 std::string ValueText(const CVarTable& table, const std::string& name, int record)
 {
-    const CValue* v = table.GetValuePtrByName(name, record);
+    const CValueView v = table.GetValueCellByName(name, record);
     return v ? v->GetText() : "<missing>";
 }
 
@@ -78,8 +78,8 @@ TEST_F(TableMessages, ModifyStoresEachEntryInTheModificationForm)
               (std::vector<std::string>{"r1", "r2", "i", "s", "b", "c"}));
     EXPECT_EQ(ValueText(entry.m_values, "r1", 1), "-2");
     EXPECT_EQ(ValueText(entry.m_values, "s", 0), "x");
-    EXPECT_EQ(entry.m_values.GetValuePtrByName("b", 0)->GetType(), kTypeBoolean);
-    EXPECT_EQ(entry.m_values.GetValuePtrByName("c", 1)->As<CValueColor>()->GetValue(), 5);
+    EXPECT_EQ(entry.m_values.GetValueCellByName("b", 0)->GetType(), kTypeBoolean);
+    EXPECT_EQ(entry.m_values.GetValueCellByName("c", 1)->As<CValueColor>()->GetValue(), 5);
     EXPECT_EQ(StoreRecord(*loaded), record);
 }
 

@@ -356,7 +356,7 @@ TEST_F(ClientMatcher, AStartingGameSetsUpTheClientsRowsOfItsPlayersMoneyOnlyOnce
         for (const char* name : {"ClientNumber", "ClientName", "Subject", "ShowUpFee",
                                  "FinalProfit", "ShowUpFeeInvested", "MoneyAdded", "MoneyToPay",
                                  "MoneyEarned"}) {
-            const CValue* value = clients.GetValuePtrByName(name, record);
+            const CValueView value = clients.GetValueCellByName(name, record);
             text += (text.empty() ? "" : " ") + (value ? value->GetText() : std::string("-"));
         }
         return text;

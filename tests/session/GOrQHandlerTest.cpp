@@ -148,15 +148,15 @@ TEST_F(GOrQHandler, AnswerToABankruptcyQuestionMovesTheClientOn)
         EXPECT_EQ(static_cast<CGEXXChangeState&>(*services.m_sent[1].event).newState, c.state);
         EXPECT_EQ(services.m_states, (std::vector<std::pair<int, int32_t>>{{1, c.state}}));
         EXPECT_EQ(player->GetState(), c.state);
-        const CValue* invested =
-            services.m_tables.FindTable("clients")->GetValuePtrByName("ShowUpFeeInvested", 1);
+        const CValueView invested =
+            services.m_tables.FindTable("clients")->GetValueCellByName("ShowUpFeeInvested", 1);
         if (c.invested) {
-            ASSERT_NE(invested, nullptr);
+            ASSERT_TRUE(invested);
             EXPECT_EQ(invested->GetText(), "1");
             // The change is recorded, so that it is logged.
             EXPECT_EQ(services.m_tables.GetChangeInfo().GetSize(), 1);
         } else {
-            EXPECT_EQ(invested, nullptr);
+            EXPECT_FALSE(invested);
         }
     }
 }
@@ -213,7 +213,7 @@ CVarTable ValuesTable(std::initializer_list<std::pair<double, const char*>> rows
 
 std::string Cell(const CMultiVarTable& tables, const char* variable, int record)
 {
-    const CValue* cell = tables.FindTable("t")->GetValuePtrByName(variable, record);
+    const CValueView cell = tables.FindTable("t")->GetValueCellByName(variable, record);
     return cell ? cell->GetText() : "(none)";
 }
 

@@ -85,7 +85,7 @@ protected:
 
     std::string Cell(const std::string& table, const std::string& name, int record) const
     {
-        const CValue* cell = m_tables.FindTable(table)->GetValuePtrByName(name, record);
+        const CValueView cell = m_tables.FindTable(table)->GetValueCellByName(name, record);
         return cell ? cell->GetText() : "<none>";
     }
     int Records(const std::string& table) const

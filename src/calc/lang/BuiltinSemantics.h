@@ -53,20 +53,49 @@ enum EComparison : int32_t {
     kCompareGreater = 5          // ">"
 };
 
-// The comparison by comparison code (EComparison); any other code is true. "!=" is the
-// negation of "==", so with not-a-number only "!=" holds.
+// The comparison of a comparison code (EComparison) as a function object; any other code is
+// true. "!=" is the negation of "==", so with not-a-number only "!=" holds.
+template <int32_t TCode>
+struct CComparisonOfCode {
+    template <class T>
+    bool operator()(const T& a, const T& b) const
+    {
+        if constexpr (TCode == kCompareLess)
+            return a < b;
+        else if constexpr (TCode == kCompareLessOrEqual)
+            return a <= b;
+        else if constexpr (TCode == kCompareEqual)
+            return a == b;
+        else if constexpr (TCode == kCompareNotEqual)
+            return !(a == b);
+        else if constexpr (TCode == kCompareGreaterOrEqual)
+            return a >= b;
+        else if constexpr (TCode == kCompareGreater)
+            return a > b;
+        else
+            return true;
+    }
+};
+// f called with the comparison of the code (CComparisonOfCode), for loops that choose the
+// comparison once.
+template <class F>
+decltype(auto) WithComparisonOfCode(int32_t code, F&& f)
+{
+    switch (code) {
+    case kCompareLess: return f(CComparisonOfCode<kCompareLess>());
+    case kCompareLessOrEqual: return f(CComparisonOfCode<kCompareLessOrEqual>());
+    case kCompareEqual: return f(CComparisonOfCode<kCompareEqual>());
+    case kCompareNotEqual: return f(CComparisonOfCode<kCompareNotEqual>());
+    case kCompareGreaterOrEqual: return f(CComparisonOfCode<kCompareGreaterOrEqual>());
+    case kCompareGreater: return f(CComparisonOfCode<kCompareGreater>());
+    default: return f(CComparisonOfCode<-1>());
+    }
+}
+// The comparison by comparison code.
 template <class T>
 bool CompareByCode(int32_t code, const T& a, const T& b)
 {
-    switch (code) {
-    case kCompareLess: return a < b;
-    case kCompareLessOrEqual: return a <= b;
-    case kCompareEqual: return a == b;
-    case kCompareNotEqual: return !(a == b);
-    case kCompareGreaterOrEqual: return a >= b;
-    case kCompareGreater: return a > b;
-    default: return true;
-    }
+    return WithComparisonOfCode(code, [&](auto compare) { return compare(a, b); });
 }
 // Numbers (reals and ints alike) by comparison code.
 bool CompareNumbers(int32_t code, double a, double b);

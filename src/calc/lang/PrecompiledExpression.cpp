@@ -1,10 +1,10 @@
-// The typed bases of the compiled expressions and the structure generations of bindings.
+// The typed bases of the compiled expressions.
 
 #include "calc/lang/PrecompiledExpression.h"
 
-#include "calc/tables/PrecompiledBinding.h"
-
-#include <atomic>
+#include "calc/lang/PrecompiledConstants.h"
+#include "calc/lang/PrecompiledOperations.h"
+#include "calc/lang/terminals/PrecompiledVariables.h"
 
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledExpression, EEXObject)
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledRealExpression, CPrecompiledExpression)
@@ -15,8 +15,16 @@ VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledOptionExpression, CPrecompiledExpression
 
 void CPrecompiledExpression::Serialize(CVersionArchive& /*ar*/) {}
 
-uint64_t NextStructureGeneration()
+CPrecompiledRealOperand::CPrecompiledRealOperand(std::unique_ptr<CPrecompiledRealExpression> node)
+    : m_node(std::move(node))
 {
-    static std::atomic<uint64_t> s_last{0};
-    return ++s_last;
+    const CPrecompiledRealExpression* held = m_node.get();
+    if (const auto* number = dynamic_cast<const CPrecompiledRealExpressionNumber*>(held)) {
+        m_kind = Kind::kNumber;
+        m_number = number->GetValue();
+    } else if (const auto* variable =
+                   dynamic_cast<const CPrecompiledRealExpressionVariable*>(held)) {
+        m_kind = Kind::kVariable;
+        m_cell = &variable->GetCell();
+    }
 }

@@ -12,16 +12,69 @@
 // the same order as in the tree evaluation.
 
 #include "calc/lang/PrecompiledExpression.h"
+#include "calc/tables/BoundCells.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+
+// ---- Real operands held directly --------------------------------------------------------------
+// A real operand of an operation: a number or a real variable is read in place, without a call
+// of its node; any other node is evaluated. The operand owns its node (which the plans of table
+// functions and the tests look at).
+
+class CPrecompiledRealOperand {
+public:
+    CPrecompiledRealOperand() = default;
+    // Takes the node (may be null).
+    explicit CPrecompiledRealOperand(std::unique_ptr<CPrecompiledRealExpression> node);
+    CPrecompiledRealOperand(CPrecompiledRealOperand&&) noexcept = default;
+    CPrecompiledRealOperand& operator=(CPrecompiledRealOperand&&) noexcept = default;
+
+    explicit operator bool() const { return m_node != nullptr; }
+    const CPrecompiledRealExpression* get() const { return m_node.get(); }
+
+    // The operand's value (the node must be there).
+    double Evaluate(CMultiVarTable& tables) const
+    {
+        switch (m_kind) {
+        case Kind::kNumber: return m_number;
+        case Kind::kVariable: return ReadBoundNumber(tables, *m_cell);
+        default: return m_node->Evaluate(tables);
+        }
+    }
+
+private:
+    enum class Kind : uint8_t { kNode, kNumber, kVariable };
+
+    std::unique_ptr<CPrecompiledRealExpression> m_node;
+    Kind m_kind = Kind::kNode;
+    double m_number = 0;
+    const CPrecompiledCell* m_cell = nullptr;  // the variable node's
+};
+
+// How an operation holds an operand of the typed base T.
+template <class T>
+struct CPrecompiledOperandOf {
+    using Type = std::unique_ptr<T>;
+};
+template <>
+struct CPrecompiledOperandOf<CPrecompiledRealExpression> {
+    using Type = CPrecompiledRealOperand;
+};
+template <class T>
+using CPrecompiledOperand = typename CPrecompiledOperandOf<T>::Type;
 
 // ---- Operands that may be absent ------------------------------------------------------------
 
 inline double CompiledReal(const CPrecompiledRealPtr& operand, CMultiVarTable& tables)
 {
     return operand ? operand->Evaluate(tables) : 0.0;
+}
+
+inline double CompiledReal(const CPrecompiledRealOperand& operand, CMultiVarTable& tables)
+{
+    return operand ? operand.Evaluate(tables) : 0.0;
 }
 
 inline std::string CompiledString(const CPrecompiledStringPtr& operand, CMultiVarTable& tables)
@@ -41,6 +94,10 @@ inline int32_t CompiledColor(const CPrecompiledColorPtr& operand, CMultiVarTable
 
 // The value of an operand of any of the four typed bases.
 inline double CompiledValue(const CPrecompiledRealPtr& o, CMultiVarTable& t)
+{
+    return CompiledReal(o, t);
+}
+inline double CompiledValue(const CPrecompiledRealOperand& o, CMultiVarTable& t)
 {
     return CompiledReal(o, t);
 }
@@ -66,10 +123,10 @@ class CPrecompiledUnary : public TBase {
 public:
     explicit CPrecompiledUnary(std::unique_ptr<TOperand> operand) : m_operand(std::move(operand)) {}
     const TOperand* GetOperand() const { return m_operand.get(); }
-    bool HasOperands() const { return m_operand != nullptr; }
+    bool HasOperands() const { return static_cast<bool>(m_operand); }
 
 protected:
-    std::unique_ptr<TOperand> m_operand;
+    CPrecompiledOperand<TOperand> m_operand;
 };
 
 template <class TBase, class TLeft, class TRight = TLeft>
@@ -83,8 +140,8 @@ public:
     bool HasOperands() const { return m_left && m_right; }
 
 protected:
-    std::unique_ptr<TLeft> m_left;
-    std::unique_ptr<TRight> m_right;
+    CPrecompiledOperand<TLeft> m_left;
+    CPrecompiledOperand<TRight> m_right;
 };
 
 template <class TBase, class TFirst, class TSecond, class TThird>
@@ -101,9 +158,9 @@ public:
     bool HasOperands() const { return m_first && m_second && m_third; }
 
 protected:
-    std::unique_ptr<TFirst> m_first;
-    std::unique_ptr<TSecond> m_second;
-    std::unique_ptr<TThird> m_third;
+    CPrecompiledOperand<TFirst> m_first;
+    CPrecompiledOperand<TSecond> m_second;
+    CPrecompiledOperand<TThird> m_third;
 };
 
 // Declares an operation class Name: the holder's constructor and Evaluate with the result type

@@ -126,8 +126,10 @@ void CMultiVarTable::Copy(const CMultiVarTable& other)
     ForgetTable(nullptr);
     ReplaceElements(m_tables, tables);
     RebuildTableMap();
+    m_levelStamps.clear();
     m_contextRecords.Copy(other.m_contextRecords);
     ReplaceElements(m_contextDescriptors, descriptors);
+    RenewLevelStamps();
     m_trial = other.m_trial;
     m_trialItems = std::move(items);
     NotifyStructureChanged();
@@ -173,8 +175,10 @@ void CMultiVarTable::Serialize(CVersionArchive& ar)
     ForgetTable(nullptr);
     ReplaceElements(m_tables, tables);
     RebuildTableMap();
+    m_levelStamps.clear();
     m_contextRecords.Copy(records);
     ReplaceElements(m_contextDescriptors, descriptors);
+    RenewLevelStamps();
     NotifyStructureChanged();
 }
 
@@ -415,11 +419,11 @@ int CMultiVarTable::GetTreatmentNumber() const
     if (!globals)
         return -1;
     // Record 0, or the prototype while the table has no records.
-    const CValue* cell = globals->GetValuePtrByName(g_varTreatmentNumber, 0);
+    const CValueView cell = globals->GetValueCellByName(g_varTreatmentNumber, 0);
     if (!cell)
         return -1;
     CValueReal number;
-    number.Assign(*cell);
+    cell.AssignTo(number);
     const double value = std::trunc(number.GetValue());
     if (!(value >= double(INT32_MIN) && value <= double(INT32_MAX)))
         return -1;

@@ -18,6 +18,7 @@
 #include "calc/tables/ChangeInfo.h"
 #include "calc/tables/MultiVarTableHandlers.h"
 #include "calc/tables/PrecompiledBinding.h"
+#include "calc/tables/VarColumn.h"
 #include "core/EEXObArray.h"
 #include "core/NumberArrays.h"
 
@@ -35,6 +36,17 @@ class CVarTable;
 class CVarTableDescriptor;
 class EEXDBModification;
 class EEXDBModificationArray;
+
+// Where a compiled store records its changes: the change entry of its table and the slot of
+// its variable in it, looked up at the first store and kept while the table, the column and the
+// binding epoch stay.
+struct CChangeMark {
+    const CVarTable* m_table = nullptr;
+    int32_t m_column = -1;
+    uint64_t m_epoch = 0;
+    EEXDBChangeInfo* m_entry = nullptr;
+    int32_t m_slot = -1;
+};
 
 class CMultiVarTable : public EEXObject {
     VX_DECLARE_CLASS(CMultiVarTable)
@@ -261,9 +273,9 @@ public:
     // the value as prototype) when missing. An equal value records no change; a new variable
     // is listed as changed in every record.
     void SetVariable(const std::string& name, const CValue& value, int level);
-    // The cell of the variable found from the level outward (typeOnly: the column prototype);
-    // null if not found.
-    CValue* GetVariableCell(const std::string& name, int level, bool typeOnly);
+    // A view of the cell of the variable found from the level outward (typeOnly: of the column
+    // prototype; during a trial of the latest trial value); no value if not found.
+    CValueView GetVariableCell(const std::string& name, int level, bool typeOnly);
     // out takes the value (converted into out's type); false if not found.
     bool GetVariable(const std::string& name, CValue& out, int level);
     // The type code of the variable, 0 if not found.
@@ -272,7 +284,7 @@ public:
     // false if no level has the array.
     bool SetArrayElement(const std::string& arrayName, double index, const CValue& value,
                          int level);
-    CValue* GetArrayElementCell(const std::string& arrayName, double index, int level);
+    CValueView GetArrayElementCell(const std::string& arrayName, double index, int level);
     bool GetArrayElement(const std::string& arrayName, double index, CValue& out, int level);
     // Whether the table of exactly that level defines the array.
     bool IsArrayVariable(const std::string& arrayName, int level) const;
@@ -302,8 +314,10 @@ public:
     bool SetBoolean(CVarTable* table, int contextIndex, int column, int32_t value);
     // The store of a compiled assignment: SetValue, and when the value was stored the change
     // of the column's variable in the record of the context index is recorded (with the
-    // column as hint; not for a new record). Trial mode is not looked at.
-    bool StoreAndRecord(CVarTable* table, int contextIndex, int column, const CValue& value);
+    // column as hint; not for a new record). Trial mode is not looked at. mark is the store's
+    // own: it keeps where the change is recorded.
+    bool StoreAndRecord(CVarTable* table, int contextIndex, int column, const CValue& value,
+                        CChangeMark& mark);
 
     // ---- Bindings of compiled code (PrecompiledBinding.h) -------------------------------------
 
@@ -323,6 +337,34 @@ public:
     double GetBoundReal(const CPrecompiledBinding& binding, int column);
     // Whether the binding still fits the set (nothing shown, nothing raised).
     bool IsBindingCurrent(const CPrecompiledBinding& binding) const;
+    // The reads and writes of compiled code through a bound cell: BoundCells.h answers them
+    // from the cell's cache while it holds and otherwise calls these, which check the binding
+    // fully (as GetBoundTable) and note what they found in the cache.
+    // GetBoundReal of the cell's column.
+    double ReadBoundNumberChecked(const CPrecompiledCell& cell);
+    // The store of a real through the cell: StoreAndRecord of a real value.
+    void StoreBoundRealChecked(const CPrecompiledCell& cell, double value, CChangeMark& mark);
+    // Whether the level at the context index is on the stack and still the one of the stamp.
+    bool IsLevelStamp(int contextIndex, uint64_t stamp) const
+    {
+        return size_t(uint32_t(contextIndex)) < m_levelStamps.size() &&
+               m_levelStamps[size_t(contextIndex)] == stamp;
+    }
+    // The stamp of the level at the context index; 0 outside the stack.
+    uint64_t GetLevelStamp(int contextIndex) const
+    {
+        return size_t(uint32_t(contextIndex)) < m_levelStamps.size()
+                   ? m_levelStamps[size_t(contextIndex)]
+                   : 0;
+    }
+    // The record of the level at the context index (inside the stack, unchecked).
+    int32_t GetLevelRecord(int contextIndex) const
+    {
+        return m_contextRecords.GetData()[contextIndex];
+    }
+    // The change mark of a store into the record: the entry and slot of the mark's table and
+    // column when the mark still holds them, found again otherwise.
+    void MarkStore(CVarTable* table, int column, int record, CChangeMark& mark);
     // Shows the message about compiled code that no longer fits the set, once per generation.
     void ReportStaleCompiledCode();
     // The first level, from the level outward (while autoscope is on; -1 the outermost level
@@ -410,6 +452,12 @@ private:
     int BoundRecord(int contextIndex) const { return m_contextRecords.GetAt(contextIndex); }
     // GetBoundTable (MultiVarTableBinding.cpp).
     CVarTable* BoundTableOf(const CPrecompiledBinding& binding);
+    // Notes in the cell's cache what the binding, found current at the table, gives.
+    void NoteBoundCell(const CPrecompiledCell& cell, const CVarTable& table) const;
+    // New stamps for all levels (the stack was replaced as a whole).
+    void RenewLevelStamps();
+    // Drops the stamps of levels taken off the stack.
+    void DropRemovedLevelStamps() noexcept;
     void PushLevel(std::unique_ptr<CVarTableDescriptor> descriptor, int record);
     // A descriptor for a new level: one kept from a removed level (MakeDescriptor allocates
     // nothing then; a table function opens a level at every evaluation), or a new one.
@@ -429,8 +477,15 @@ private:
                                        bool (*defines)(const CVarTable&, const std::string&),
                                        const std::string& name, std::string& contextName,
                                        int& record) const;
+    // The first level, from the level outward (while autoscope is on; -1 the outermost level
+    // only), whose table has the variable: its table, the column and the level's record.
+    bool FindVariableLevel(const std::string& name, int level, CVarTable*& table, int& column,
+                           int& record) const;
     // The latest trial item for the cell, or null.
     CValue* FindTrialValue(const CVarTable* table, int column, int record) const;
+    // The cell of the column at the record (the prototype outside the records), or during a
+    // trial the latest trial value for it.
+    CValueView CellOrTrialValue(const CVarTable& table, int column, int record) const;
     void AddTrialItem(CVarTable* table, const std::string& name, int column, int record,
                       const CValue& value);
     // Records a change of a written cell under the table's name.
@@ -447,6 +502,10 @@ private:
     mutable std::unordered_map<std::string, CVarTable*> m_tableMap;
     CLongArray m_contextRecords;
     EEXObArray m_contextDescriptors;  // CVarTableDescriptor, parallel to the records
+    // The stamps (NextLevelStamp) of the levels from the outermost: new whenever a level is
+    // put on the stack. Never longer than the stack; shorter only after a failure, and then
+    // the levels without a stamp are checked in full at every read.
+    std::vector<uint64_t> m_levelStamps;
     std::vector<std::unique_ptr<CVarTableDescriptor>> m_spareDescriptors;
     int32_t m_trial = 0;
     std::vector<std::unique_ptr<CVarListTrialItem>> m_trialItems;

@@ -12,6 +12,8 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 
+#include <utility>
+
 namespace {
 const char* const kNoSuchRecord =
     "Variable \"%s\" of table \"%s\" cannot be set: the table has no record %d.";
@@ -109,8 +111,8 @@ void CMultiVarTable::SetVariable(const std::string& name, const CValue& value, i
         return;
     }
     if (IsRecordOf(*table, record)) {
-        const CValue* cell = table->GetValueCell(column, record);
-        if (!cell->IsSame(value) && table->SetValue(column, record, value))
+        if (!table->GetColumn(column).IsSame(record, value) &&
+            table->SetValue(column, record, value))
             RecordChange(*table, record, name);
     } else if (!added) {
         ShowNoSuchRecord(name, *table, record);
@@ -120,72 +122,87 @@ void CMultiVarTable::SetVariable(const std::string& name, const CValue& value, i
             RecordChange(*table, r, name);
 }
 
-CValue* CMultiVarTable::GetVariableCell(const std::string& name, int level, bool typeOnly)
+// The cell of the column at the record (the prototype outside the records), or the latest
+// trial value for it.
+inline CValueView CMultiVarTable::CellOrTrialValue(const CVarTable& table, int column,
+                                                   int record) const
 {
-    CVarTable* table = nullptr;
-    int record = -1;
+    if (IsTrial())
+        if (const CValue* pending = FindTrialValue(&table, column, record))
+            return CValueView(pending);
+    return IsRecordOf(table, record) ? table.GetColumn(column).View(record)
+                                     : CValueView(table.GetColumnPrototype(column));
+}
+
+bool CMultiVarTable::FindVariableLevel(const std::string& name, int level, CVarTable*& table,
+                                       int& column, int& record) const
+{
     GetContext(level, table, record);
     while (table) {
-        if (typeOnly)
-            record = -1;
-        if (CValue* cell = table->GetValuePtrByName(name, record)) {
-            if (IsTrial()) {
-                if (CValue* pending = FindTrialValue(table, table->FindColumn(name), record))
-                    return pending;
-            }
-            return cell;
-        }
+        column = table->FindColumn(name);
+        if (column >= 0)
+            return true;
         if (level == -1 || !IsAutoscope())
             break;
         GetContext(++level, table, record);
     }
-    return nullptr;
+    return false;
+}
+
+CValueView CMultiVarTable::GetVariableCell(const std::string& name, int level, bool typeOnly)
+{
+    CVarTable* table = nullptr;
+    int column = -1, record = -1;
+    if (!FindVariableLevel(name, level, table, column, record))
+        return CValueView();
+    return CellOrTrialValue(*table, column, typeOnly ? -1 : record);
 }
 
 bool CMultiVarTable::GetVariable(const std::string& name, CValue& out, int level)
 {
-    const CValue* cell = GetVariableCell(name, level, false);
-    if (!cell)
+    CVarTable* table = nullptr;
+    int column = -1, record = -1;
+    if (!FindVariableLevel(name, level, table, column, record))
         return false;
-    out.Assign(*cell);
+    CellOrTrialValue(*table, column, record).AssignTo(out);
     return true;
 }
 
 int32_t CMultiVarTable::GetVariableType(const std::string& name, int level)
 {
-    const CValue* cell = GetVariableCell(name, level, true);
-    return cell ? cell->GetType() : 0;
+    CVarTable* table = nullptr;
+    int column = -1, record = -1;
+    if (!FindVariableLevel(name, level, table, column, record))
+        return kTypeNone;
+    if (!IsTrial())
+        return table->GetColumnPrototype(column)->GetType();
+    return CellOrTrialValue(*table, column, -1).GetType();
 }
 
-CValue* CMultiVarTable::GetArrayElementCell(const std::string& arrayName, double index,
-                                            int level)
+CValueView CMultiVarTable::GetArrayElementCell(const std::string& arrayName, double index,
+                                               int level)
 {
     CVarTable* table = nullptr;
     int record = -1;
     GetContext(level, table, record);
     while (table) {
         const int column = table->GetArrayElementColumn(arrayName, index);
-        if (column >= 0) {
-            if (IsTrial())
-                if (CValue* pending = FindTrialValue(table, column, record))
-                    return pending;
-            return IsRecordOf(*table, record) ? table->GetValueCell(column, record)
-                                              : table->GetColumnPrototype(column);
-        }
+        if (column >= 0)
+            return CellOrTrialValue(*table, column, record);
         if (level == -1 || !IsAutoscope())
             break;
         GetContext(++level, table, record);
     }
-    return nullptr;
+    return CValueView();
 }
 
 bool CMultiVarTable::GetArrayElement(const std::string& arrayName, double index, CValue& out,
                                      int level)
 {
-    const CValue* cell = GetArrayElementCell(arrayName, index, level);
+    const CValueView cell = GetArrayElementCell(arrayName, index, level);
     if (!cell)
         return false;
-    out.Assign(*cell);
+    cell.AssignTo(out);
     return true;
 }
 
@@ -247,13 +264,24 @@ bool CMultiVarTable::SetValue(CVarTable* table, int contextIndex, int column, co
 }
 
 bool CMultiVarTable::StoreAndRecord(CVarTable* table, int contextIndex, int column,
-                                    const CValue& value)
+                                    const CValue& value, CChangeMark& mark)
 {
     if (!SetValue(table, contextIndex, column, value))
         return false;
-    m_changeInfo.MarkChanged(table->GetName(), BoundRecord(contextIndex),
-                             table->GetVariableName(column), column);
+    // SetValue stored: the record exists.
+    MarkStore(table, column, BoundRecord(contextIndex), mark);
     return true;
+}
+
+void CMultiVarTable::MarkStore(CVarTable* table, int column, int record, CChangeMark& mark)
+{
+    const uint64_t epoch = CurrentBindingEpoch();
+    if (mark.m_epoch != epoch || mark.m_table != table || mark.m_column != column) {
+        EEXDBChangeInfo& entry = m_changeInfo.FindOrMakeEntry(table->GetName());
+        mark = {table, column, epoch, &entry,
+                entry.GetVariableSlot(table->GetVariableName(column))};
+    }
+    mark.m_entry->MarkChangedAt(uint32_t(record), mark.m_slot, column);
 }
 
 bool CMultiVarTable::SetReal(CVarTable* table, int contextIndex, int column, double value)
@@ -263,7 +291,7 @@ bool CMultiVarTable::SetReal(CVarTable* table, int contextIndex, int column, dou
 
 std::string CMultiVarTable::GetString(CVarTable* table, int contextIndex, int column)
 {
-    return table->GetValueCell(column, BoundRecord(contextIndex))->GetText();
+    return table->GetText(column, BoundRecord(contextIndex));
 }
 
 bool CMultiVarTable::SetString(CVarTable* table, int contextIndex, int column,
@@ -274,14 +302,7 @@ bool CMultiVarTable::SetString(CVarTable* table, int contextIndex, int column,
 
 int32_t CMultiVarTable::GetColor(CVarTable* table, int contextIndex, int column)
 {
-    const CValue* cell = table->GetValueCell(column, BoundRecord(contextIndex));
-    if (const auto* color = cell->As<CValueColor>())
-        return color->GetValue();
-    if (const auto* boolean = cell->As<CValueBoolean>())
-        return boolean->GetValue() ? 1 : 0;
-    if (const auto* integer = cell->As<CValueInt>())
-        return integer->GetValue();
-    return 0;
+    return table->GetPackedInt(column, BoundRecord(contextIndex));
 }
 
 bool CMultiVarTable::SetColor(CVarTable* table, int contextIndex, int column, int32_t value)
@@ -333,9 +354,10 @@ std::string CMultiVarTable::ApplyModification(const EEXDBModification& modificat
         return modification.Refusal(
             StrFormat("record %d is outside 0..%d.", record, table->GetRecordCount()));
     const CValue& value = *modification.GetValue();
-    const CValue& cell = IsRecordOf(*table, record) ? *table->GetValueCell(column, record)
-                                                    : *table->GetColumnPrototype(column);
-    if (!cell.CanAssignFrom(value))
+    const CValueView cell = IsRecordOf(*table, record)
+                                ? table->GetValueCell(column, record)
+                                : CValueView(table->GetColumnPrototype(column));
+    if (!cell->CanAssignFrom(value))
         return modification.Refusal(
             StrFormat("a value of type %s does not fit the variable of type %s.",
                       GetTypeName(value.GetType()).c_str(), GetTypeName(cell.GetType()).c_str()));
@@ -377,7 +399,8 @@ void CMultiVarTable::SetVariablesFromRecord(const CVarTable& source, int sourceR
     if (IsTrial()) {
         for (int sourceColumn = 0; sourceColumn < source.GetColumnCount(); ++sourceColumn) {
             const std::string& name = source.GetVariableName(sourceColumn);
-            const CValue& value = *source.GetValueCell(sourceColumn, sourceRecord);
+            const CValueView cell = source.GetValueCell(sourceColumn, sourceRecord);
+            const CValue& value = *cell;
             int column = table->FindColumn(name);
             if (column < 0)
                 column = table->AddVariable(name, *ResetCopy(value));
@@ -417,14 +440,14 @@ void CMultiVarTable::CollectVariable(const std::string& name, int level,
     std::string contextName;
     int record = -1;
     const auto defines = [](const CVarTable& t, const std::string& n) {
-        return t.GetValuePtrByName(n, 0) != nullptr;
+        return static_cast<bool>(t.GetValueCellByName(n, 0));
     };
     const CVarTable* sourceTable =
         FindCollectSource(level, source, defines, name, contextName, record);
     CVarTable* table = sourceTable ? FindTable(contextName) : nullptr;
     if (!table)
         return;
-    const std::unique_ptr<CValue> reset = ResetCopy(*sourceTable->GetValuePtrByName(name, 0));
+    const std::unique_ptr<CValue> reset = ResetCopy(*sourceTable->GetValueCellByName(name, 0));
     int column = table->FindColumn(name);
     if (column < 0)
         column = table->AddVariable(name, *reset);

@@ -5,10 +5,12 @@
 
 #include "calc/tables/VarTable.h"
 #include "calc/tables/VarTableDescriptor.h"
+#include "calc/values/Value.h"
 #include "core/Message.h"
 #include "platform/Exceptions.h"
 
 #include <memory>
+#include <utility>
 
 namespace {
 const char* const kStaleCompiledCode =
@@ -91,18 +93,52 @@ CVarTable* CMultiVarTable::GetBoundTable(const CPrecompiledBinding& binding)
 
 double CMultiVarTable::GetReal(CVarTable* table, int contextIndex, int column)
 {
-    const CValue* cell = table->GetValueCell(column, BoundRecord(contextIndex));
-    if (const auto* real = cell->As<CValueReal>())
-        return real->GetValue();
-    if (const auto* integer = cell->As<CValueInt>())
-        return integer->GetValue();
-    return 0.0;
+    return table->GetNumber(column, BoundRecord(contextIndex));
 }
 
 double CMultiVarTable::GetBoundReal(const CPrecompiledBinding& binding, int column)
 {
     CVarTable* table = BoundTableOf(binding);
     return table ? GetReal(table, binding.m_contextIndex, column) : 0.0;
+}
+
+void CMultiVarTable::NoteBoundCell(const CPrecompiledCell& cell, const CVarTable& table) const
+{
+    CPrecompiledCellCache& cache = cell.m_cache;
+    const int contextIndex = cell.m_binding.m_contextIndex;
+    // Only a level's own table, at a level that has its stamp: the cache's checks cover no
+    // more (an iterator level's table changes with its steps, a table found by name has no
+    // level).
+    if (cell.m_binding.m_iteratorLevel || contextIndex < 0 ||
+        size_t(contextIndex) >= m_levelStamps.size()) {
+        cache.m_epoch = 0;
+        return;
+    }
+    const CVarColumn& cells = table.GetColumn(cell.m_column);
+    cache.m_epoch = CurrentBindingEpoch();
+    cache.m_levelStamp = m_levelStamps[size_t(contextIndex)];
+    cache.m_records = table.GetRecordCount();
+    cache.m_reals = cells.GetKind() == CVarColumn::Kind::kReal ? cells.Reals() : nullptr;
+    cache.m_ints = cells.GetKind() == CVarColumn::Kind::kInt ? cells.Ints() : nullptr;
+}
+
+double CMultiVarTable::ReadBoundNumberChecked(const CPrecompiledCell& cell)
+{
+    CVarTable* table = BoundTableOf(cell.m_binding);
+    if (!table)
+        return 0.0;
+    NoteBoundCell(cell, *table);
+    return GetReal(table, cell.m_binding.m_contextIndex, cell.m_column);
+}
+
+void CMultiVarTable::StoreBoundRealChecked(const CPrecompiledCell& cell, double value,
+                                           CChangeMark& mark)
+{
+    CVarTable* table = BoundTableOf(cell.m_binding);
+    if (!table)
+        return;
+    NoteBoundCell(cell, *table);
+    StoreAndRecord(table, cell.m_binding.m_contextIndex, cell.m_column, CValueReal(value), mark);
 }
 
 void CMultiVarTable::ReportStaleCompiledCode()

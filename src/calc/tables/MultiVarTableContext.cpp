@@ -29,6 +29,8 @@ CVarTableDescriptor& CMultiVarTable::DescriptorAt(int contextIndex) const
 
 void CMultiVarTable::PushLevel(std::unique_ptr<CVarTableDescriptor> descriptor, int record)
 {
+    if (m_levelStamps.size() == m_levelStamps.capacity())
+        m_levelStamps.reserve(2 * m_levelStamps.size() + 8);
     m_contextRecords.Add(record);
     try {
         m_contextDescriptors.Add(descriptor.get());
@@ -37,6 +39,23 @@ void CMultiVarTable::PushLevel(std::unique_ptr<CVarTableDescriptor> descriptor, 
         throw;
     }
     descriptor.release();  // the stack owns it now
+    // Room was made above: this cannot fail.
+    if (m_levelStamps.size() + 1 == size_t(GetContextCount()))
+        m_levelStamps.push_back(NextLevelStamp());
+}
+
+void CMultiVarTable::RenewLevelStamps()
+{
+    std::vector<uint64_t> stamps(static_cast<size_t>(GetContextCount()));
+    for (uint64_t& stamp : stamps)
+        stamp = NextLevelStamp();
+    m_levelStamps.swap(stamps);
+}
+
+void CMultiVarTable::DropRemovedLevelStamps() noexcept
+{
+    if (m_levelStamps.size() > size_t(GetContextCount()))
+        m_levelStamps.resize(size_t(GetContextCount()));
 }
 
 std::unique_ptr<CVarTableDescriptor> CMultiVarTable::MakeDescriptor(int32_t kind,
@@ -86,6 +105,7 @@ std::unique_ptr<CVarTableDescriptor> CMultiVarTable::TakeInnermostLevel(int& rec
     record = m_contextRecords[innermost];
     m_contextDescriptors.RemoveAt(innermost);
     m_contextRecords.RemoveAt(innermost);
+    DropRemovedLevelStamps();
     return descriptor;
 }
 
@@ -114,6 +134,7 @@ void CMultiVarTable::PopContext()
         static_cast<CVarTableDescriptor*>(m_contextDescriptors[innermost]));
     m_contextDescriptors.RemoveAt(innermost);
     m_contextRecords.RemoveAt(innermost);
+    DropRemovedLevelStamps();
     RecycleDescriptor(std::move(descriptor));
 }
 

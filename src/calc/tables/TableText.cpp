@@ -495,7 +495,7 @@ bool CTableTextReader::StoreUntyped(const CUntypedColumn& column,
         prototype->Reset();
         m_tables.DefineArray(column.baseName, span.minIndex, span.maxIndex, step, *prototype);
     }
-    const CValue* cell = m_tables.GetArrayElementCell(column.baseName, column.index, 0);
+    const CValueView cell = m_tables.GetArrayElementCell(column.baseName, column.index, 0);
     if (!cell || !cell->CanAssignFrom(value))
         return false;
     return m_tables.SetArrayElement(column.baseName, column.index, value, 0);

@@ -56,7 +56,14 @@ void CVarArrayInfo::Serialize(CVersionArchive& ar)
 
 std::string MakeArrayElementName(const std::string& baseName, double index)
 {
-    return baseName + '[' + NumberToString(index) + ']';
+    // One text built in place: arrays of many elements make many names.
+    std::string name;
+    name.reserve(baseName.size() + 24);
+    name += baseName;
+    name += '[';
+    name += NumberToString(index);
+    name += ']';
+    return name;
 }
 
 bool SplitArrayReference(const std::string& text, std::string& baseName, std::string& indexText)

@@ -8,6 +8,8 @@
 #include "platform/Format.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -28,35 +30,6 @@ const char* const kArrayStepNotPositive =
 constexpr int64_t kMaxCellsWithoutPayload = 1 << 20;
 
 bool HasPayloadType(int32_t typeCode) { return typeCode >= kTypeReal && typeCode <= kTypeColor; }
-
-// The cell as an object of the payload class T: the cell itself, or a converted copy kept in
-// holder when the cell is of another class (a cell's type may differ from its column's after
-// a record was copied from a table whose column has another type).
-template <class T>
-const T& AsPayload(const CValue& cell, std::unique_ptr<CValue>& holder)
-{
-    if (const T* value = cell.As<T>())
-        return *value;
-    holder = std::make_unique<T>();
-    holder->Assign(cell);
-    return static_cast<const T&>(*holder);
-}
-
-// Writes the cell in the payload form of the column's type code (1-5).
-void WritePayload(CArchive& ar, int32_t typeCode, const CValue& cell)
-{
-    std::unique_ptr<CValue> holder;
-    switch (typeCode) {
-    case kTypeReal: ar.WriteDouble(AsPayload<CValueReal>(cell, holder).GetValue()); break;
-    case kTypeInt: ar.WriteInt32(AsPayload<CValueInt>(cell, holder).GetValue()); break;
-    case kTypeString: ar.WriteString(AsPayload<CValueString>(cell, holder).GetValue()); break;
-    case kTypeBoolean:
-        ar.WriteInt32(AsPayload<CValueBoolean>(cell, holder).GetValue() ? 1 : 0);
-        break;
-    case kTypeColor: ar.WriteInt32(AsPayload<CValueColor>(cell, holder).GetValue()); break;
-    default: break;
-    }
-}
 
 // A new cell of the type code (1-5) with the payload read from the archive.
 std::unique_ptr<CValue> ReadPayload(CArchive& ar, int32_t typeCode)
@@ -94,8 +67,10 @@ void CVarTable::Copy(const CVarTable& other)
 {
     if (this == &other)
         return;
+    std::vector<CVarColumn> columns = other.m_columns;
     CopyColumnsFrom(other);
-    m_records.Copy(other.m_records);
+    m_columns = std::move(columns);
+    m_recordCount = other.m_recordCount;
 }
 
 // The name, the columns with their prototypes and the arrays of other; a new structure.
@@ -107,7 +82,17 @@ void CVarTable::CopyColumnsFrom(const CVarTable& other)
     m_arrays.Copy(other.m_arrays);
     m_arrayMap = other.m_arrayMap;
     m_name = other.m_name;
-    m_prototypes.Copy(other.m_prototypes);
+    // Copies of the prototypes, shared where the other's are.
+    m_prototypes.clear();
+    m_prototypes.reserve(other.m_prototypes.size());
+    for (size_t column = 0; column < other.m_prototypes.size(); ++column) {
+        const std::shared_ptr<CValue>& prototype = other.m_prototypes[column];
+        if (column > 0 && prototype == other.m_prototypes[column - 1])
+            m_prototypes.push_back(m_prototypes.back());
+        else
+            m_prototypes.emplace_back(prototype->Clone());
+    }
+    m_columnVersions.assign(m_variableNames.size(), 0);
 }
 
 void CVarTable::CopyStructure(const CVarTable& other)
@@ -117,8 +102,10 @@ void CVarTable::CopyStructure(const CVarTable& other)
         return;
     }
     CopyColumnsFrom(other);
-    m_records.RemoveAll();
-    m_records.SetSize(0, other.m_records.GetColumnCount());
+    m_columns.clear();
+    for (const CVarColumn& column : other.m_columns)
+        m_columns.emplace_back(column.GetKind());
+    m_recordCount = 0;
 }
 
 CVarTable* CVarTable::Clone() const { return new CVarTable(*this); }
@@ -137,11 +124,24 @@ void CVarTable::AddRecords(int n)
 {
     if (n <= 0)
         return;
-    const int first = GetRecordCount();
-    m_records.AddRows(n);
-    for (int record = first; record < first + n; ++record)
-        for (int column = 0; column < GetColumnCount(); ++column)
-            m_records.SetAt(record, column, GetColumnPrototype(column)->Clone());
+    CheckCellCount(int64_t(GetRecordCount()) + n, GetColumnCount());
+    TouchAllColumns();
+    CellsMoved();
+    try {
+        for (int column = 0; column < GetColumnCount(); ++column) {
+            CVarColumn& cells = m_columns[size_t(column)];
+            const CValue& prototype = *GetColumnPrototype(column);
+            if (!cells.Holds(prototype))
+                cells.MakeObjects();
+            cells.Append(prototype, n);
+        }
+    } catch (...) {
+        // No record half made.
+        for (CVarColumn& cells : m_columns)
+            cells.Truncate(m_recordCount);
+        throw;
+    }
+    m_recordCount += n;
 }
 
 void CVarTable::EnsureOneRecord()
@@ -152,19 +152,15 @@ void CVarTable::EnsureOneRecord()
 
 void CVarTable::DeleteAllRecords()
 {
-    const int columns = m_records.GetColumnCount();
-    m_records.RemoveAll();
-    m_records.SetSize(0, columns);
+    TouchAllColumns();
+    CellsMoved();
+    for (CVarColumn& cells : m_columns)
+        cells.Clear();
+    m_recordCount = 0;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Variables
-
-int CVarTable::FindColumn(const std::string& name) const
-{
-    const auto it = m_columnMap.find(name);
-    return it == m_columnMap.end() ? -1 : it->second;
-}
 
 const std::string& CVarTable::GetVariableName(int column) const
 {
@@ -175,14 +171,56 @@ const std::string& CVarTable::GetVariableName(int column) const
 int CVarTable::AddVariable(const std::string& name, const CValue& value)
 {
     const int column = GetColumnCount();
-    std::unique_ptr<CValue> prototype(value.Clone());
-    m_records.AddColumns(1);
-    m_variableNames.push_back(name);
-    m_prototypes.Add(prototype.release());
-    for (int record = 0; record < GetRecordCount(); ++record)
-        m_records.SetAt(record, column, value.Clone());
-    m_columnMap[name] = column;
+    AppendColumns(
+        1, [&](int) { return name; }, [&](int) -> const CValue& { return value; });
     return column;
+}
+
+template <class NameAt, class PrototypeAt>
+void CVarTable::AppendColumns(int count, NameAt nameAt, PrototypeAt prototypeAt)
+{
+    if (count <= 0)
+        return;
+    const int first = GetColumnCount();
+    const size_t columns = size_t(first) + size_t(count);
+    CheckCellCount(GetRecordCount(), int64_t(columns));
+    // Room for all first (the lists grow geometrically; an array's columns come at once).
+    const auto reserve = [columns](auto& list) {
+        if (list.capacity() < columns)
+            list.reserve(std::max(columns, 2 * list.size()));
+    };
+    reserve(m_columns);
+    reserve(m_columnVersions);
+    reserve(m_variableNames);
+    reserve(m_prototypes);
+    m_columnMap.Reserve(columns);
+    try {
+        const CValue* previous = nullptr;
+        for (int k = 0; k < count; ++k) {
+            // Columns of one prototype share its copy.
+            const CValue& prototype = prototypeAt(k);
+            if (&prototype == previous)
+                m_prototypes.push_back(m_prototypes.back());
+            else
+                m_prototypes.emplace_back(prototype.Clone());
+            previous = &prototype;
+            m_columns.emplace_back(prototype, m_recordCount);
+            m_columnVersions.push_back(0);
+            // An existing variable of the name is not looked for: the new column takes the
+            // name over.
+            m_variableNames.emplace_back(nameAt(k));
+            m_columnMap.Assign(m_variableNames, first + k);
+        }
+    } catch (...) {
+        // Nothing half added.
+        m_prototypes.resize(size_t(first));
+        m_columns.resize(size_t(first), CVarColumn(CVarColumn::Kind::kReal));
+        m_columnVersions.resize(size_t(first));
+        m_variableNames.resize(size_t(first));
+        RebuildColumnMap();
+        throw;
+    }
+    CellsMoved();
 }
 
 void CVarTable::SetValueOrAdd(const std::string& name, int record, const CValue& value,
@@ -209,21 +247,22 @@ void CVarTable::SetValueByName(const std::string& name, int record, const CValue
 bool CVarTable::SetValue(int column, int record, const CValue& value)
 {
     CheckCell(column, record);
-    CValue* cell = m_records.GetAt(record, column);
-    if (cell->CanAssignFrom(value)) {
-        cell->Assign(value);
+    CVarColumn& cells = m_columns[size_t(column)];
+    TouchColumn(column);
+    if (cells.CanAssignFrom(record, value)) {
+        cells.Assign(record, value);
         return true;
     }
     ShowMessage(StrFormat(kTypeMismatchFormat, m_variableNames[size_t(column)].c_str(),
                           GetTypeName(value.GetType()).c_str(),
-                          GetTypeName(cell->GetType()).c_str()));
+                          GetTypeName(cells.GetType(record)).c_str()));
     return false;
 }
 
 void CVarTable::GetValue(int column, int record, CValue& out) const
 {
     CheckCell(column, record);
-    out.Assign(*m_records.GetAt(record, column));
+    m_columns[size_t(column)].View(record).AssignTo(out);
 }
 
 bool CVarTable::GetValueByName(const std::string& name, int record, CValue& out) const
@@ -235,19 +274,39 @@ bool CVarTable::GetValueByName(const std::string& name, int record, CValue& out)
     return true;
 }
 
-const CValue* CVarTable::GetValuePtrByName(const std::string& name, int record) const
+double CVarTable::GetNumber(int column, int record) const
+{
+    if (GetRecordCount() == 0)
+        return CVarColumn::NumberOf(*GetColumnPrototype(column));
+    CheckCell(column, record);
+    return m_columns[size_t(column)].GetNumber(record);
+}
+
+int32_t CVarTable::GetPackedInt(int column, int record) const
+{
+    if (GetRecordCount() == 0)
+        return CVarColumn::PackedIntOf(*GetColumnPrototype(column));
+    CheckCell(column, record);
+    return m_columns[size_t(column)].GetPackedInt(record);
+}
+
+std::string CVarTable::GetText(int column, int record) const
+{
+    const CValueView cell = GetValueCell(column, record);
+    const CVarColumn& cells = m_columns[size_t(column)];
+    if (GetRecordCount() > 0 && cells.GetKind() == CVarColumn::Kind::kString)
+        return cells.Strings()[size_t(record)];
+    return cell->GetText();
+}
+
+CValueView CVarTable::GetValueCellByName(const std::string& name, int record) const
 {
     const int column = FindColumn(name);
     if (column < 0)
-        return nullptr;
+        return CValueView();
     if (record >= 0 && record < GetRecordCount())
-        return m_records.GetAt(record, column);
-    return GetColumnPrototype(column);
-}
-
-CValue* CVarTable::GetValuePtrByName(const std::string& name, int record)
-{
-    return const_cast<CValue*>(std::as_const(*this).GetValuePtrByName(name, record));
+        return m_columns[size_t(column)].View(record);
+    return CValueView(GetColumnPrototype(column));
 }
 
 const CValue* CVarTable::GetPrototype(const std::string& name) const
@@ -256,19 +315,10 @@ const CValue* CVarTable::GetPrototype(const std::string& name) const
     return column < 0 ? nullptr : GetColumnPrototype(column);
 }
 
-CValue* CVarTable::GetPrototype(const std::string& name)
-{
-    return const_cast<CValue*>(std::as_const(*this).GetPrototype(name));
-}
-
 const CValue* CVarTable::GetColumnPrototype(int column) const
 {
-    return static_cast<const CValue*>(m_prototypes[column]);
-}
-
-CValue* CVarTable::GetColumnPrototype(int column)
-{
-    return static_cast<CValue*>(m_prototypes[column]);
+    CheckColumn(column);
+    return m_prototypes[size_t(column)].get();
 }
 
 void CVarTable::GetVariablesOfType(int32_t typeCode, std::vector<std::string>& list) const
@@ -281,42 +331,210 @@ void CVarTable::GetVariablesOfType(int32_t typeCode, std::vector<std::string>& l
 void CVarTable::ResetPrototypes()
 {
     for (int column = 0; column < GetColumnCount(); ++column)
-        GetColumnPrototype(column)->Reset();
+        m_prototypes[size_t(column)]->Reset();
 }
 
 void CVarTable::Clear()
 {
     m_structureGeneration = NextStructureGeneration();
     m_variableNames.clear();
-    m_columnMap.clear();
+    m_columnMap.Clear();
     m_arrays.DeleteAll();
     m_arrayMap.clear();
-    m_prototypes.DeleteAll();
-    m_records.RemoveAll();
+    m_prototypes.clear();
+    m_columnVersions.clear();
+    m_columns.clear();
+    m_recordCount = 0;
+}
+
+void CVarTable::TouchAllColumns()
+{
+    for (uint64_t& version : m_columnVersions)
+        ++version;
+}
+
+void CVarTable::CellsMoved() { RenewBindingEpoch(); }
+
+void CVarTable::CheckCellCount(int64_t records, int64_t columns) const
+{
+    if (records * columns > INT_MAX)
+        throw CInvalidArgException();
 }
 
 void CVarTable::RebuildColumnMap()
 {
-    m_columnMap.clear();
-    m_columnMap.reserve(m_variableNames.size());
+    m_columnMap.Clear();
+    m_columnMap.Reserve(m_variableNames.size());
     for (size_t column = 0; column < m_variableNames.size(); ++column)
-        m_columnMap[m_variableNames[column]] = int(column);
+        m_columnMap.Assign(m_variableNames, int(column));
 }
 
-void CVarTable::ReplaceCell(int record, int column, std::unique_ptr<CValue> value)
+// ---- ColumnIndex -------------------------------------------------------------------------------
+
+namespace {
+// Names are short: whole words read (the last ones overlapping), multiplied in.
+// Whether the names are equal: compared here, as names are short, without a call.
+[[gnu::always_inline]] inline bool IsSameName(const std::string& a, const std::string& b)
+{
+    const size_t n = a.size();
+    if (n != b.size())
+        return false;
+    const char* p = a.data();
+    const char* q = b.data();
+    // Whole words, the last ones overlapping, as HashOfName reads them.
+    const auto same = [p, q](size_t at, auto word) {
+        decltype(word) x, y;
+        std::memcpy(&x, p + at, sizeof x);
+        std::memcpy(&y, q + at, sizeof y);
+        return x == y;
+    };
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8)
+            if (!same(i, uint64_t()))
+                return false;
+        return same(n - 8, uint64_t());
+    }
+    if (n >= 4)
+        return same(0, uint32_t()) && same(n - 4, uint32_t());
+    for (size_t i = 0; i < n; ++i)
+        if (p[i] != q[i])
+            return false;
+    return true;
+}
+
+[[gnu::always_inline]] inline uint32_t HashOfName(const std::string& name)
+{
+    constexpr uint64_t kFactor = 0x9E3779B97F4A7C15ull;
+    const char* p = name.data();
+    const size_t n = name.size();
+    uint64_t hash = n * kFactor;
+    const auto mix = [&hash](uint64_t word) { hash = (hash ^ word) * kFactor; };
+    if (n >= 8) {
+        uint64_t word;
+        for (size_t i = 0; i + 8 < n; i += 8) {
+            std::memcpy(&word, p + i, 8);
+            mix(word);
+        }
+        std::memcpy(&word, p + n - 8, 8);
+        mix(word);
+    } else if (n >= 4) {
+        uint32_t first, last;
+        std::memcpy(&first, p, 4);
+        std::memcpy(&last, p + n - 4, 4);
+        mix(uint64_t(first) << 32 | last);
+    } else if (n > 0) {
+        mix(uint64_t(uint8_t(p[0])) << 16 | uint64_t(uint8_t(p[n / 2])) << 8 | uint8_t(p[n - 1]));
+    }
+    return uint32_t(hash >> 32);
+}
+} // namespace
+
+void CVarTable::ColumnIndex::Clear()
+{
+    m_slots.clear();
+    m_count = 0;
+}
+
+void CVarTable::ColumnIndex::Reserve(size_t names)
+{
+    // Filled at most half: the slots at least twice the names.
+    if (m_slots.size() >= 2 * names)
+        return;
+    size_t size = 16;
+    while (size < 2 * names)
+        size *= 2;
+    std::vector<Slot> slots(size);
+    const size_t mask = size - 1;
+    for (const Slot& slot : m_slots) {
+        if (slot.column < 0)
+            continue;
+        size_t i = slot.hash & mask;
+        while (slots[i].column >= 0)
+            i = (i + 1) & mask;
+        slots[i] = slot;
+    }
+    m_slots = std::move(slots);
+}
+
+void CVarTable::ColumnIndex::Assign(const std::vector<std::string>& names, int column)
+{
+    Reserve(m_count + 1);
+    const std::string& name = names[size_t(column)];
+    const uint32_t hash = HashOfName(name);
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        Slot& slot = m_slots[i];
+        if (slot.column < 0) {
+            slot = {hash, column};
+            ++m_count;
+            return;
+        }
+        if (slot.hash == hash && names[size_t(slot.column)] == name) {
+            slot.column = column;
+            return;
+        }
+    }
+}
+
+int CVarTable::ColumnIndex::Find(const std::vector<std::string>& names,
+                                 const std::string& name) const
+{
+    if (m_slots.empty())
+        return -1;
+    const uint32_t hash = HashOfName(name);
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& slot = m_slots[i];
+        if (slot.column < 0)
+            return -1;
+        if (slot.hash == hash && IsSameName(names[size_t(slot.column)], name))
+            return slot.column;
+    }
+}
+
+void CVarTable::PutCell(int record, int column, const CValue& value)
 {
     CheckCell(column, record);
-    CValue* old = m_records.GetAt(record, column);
-    m_records.SetAt(record, column, value.release());
-    delete old;
+    TouchColumn(column);
+    CVarColumn& cells = m_columns[size_t(column)];
+    if (!cells.Holds(value)) {
+        cells.MakeObjects();
+        CellsMoved();
+    }
+    cells.Put(record, value);
 }
 
-void CVarTable::CopyCellFrom(int record, int column, const CValue& sourceCell)
+void CVarTable::CopyCellFrom(int record, int column, const CVarTable& source, int sourceColumn,
+                             int sourceRecord)
 {
-    if (sourceCell.GetType() == GetColumnPrototype(column)->GetType())
-        ReplaceCell(record, column, std::unique_ptr<CValue>(sourceCell.Clone()));
-    else
-        SetValue(column, record, sourceCell);
+    const CValueView sourceCell = source.GetValueCell(sourceColumn, sourceRecord);
+    if (sourceCell.GetType() != GetColumnPrototype(column)->GetType()) {
+        SetValue(column, record, *sourceCell);
+        return;
+    }
+    // A typed cell of the same kind: its payload.
+    const CVarColumn& from = source.m_columns[size_t(sourceColumn)];
+    CVarColumn& cells = m_columns[size_t(column)];
+    if (source.GetRecordCount() > 0 && from.IsTyped() && from.GetKind() == cells.GetKind()) {
+        CheckCell(column, record);
+        TouchColumn(column);
+        cells.CopyCell(record, from, sourceRecord);
+        return;
+    }
+    PutCell(record, column, *sourceCell);
+}
+
+void CVarTable::ReplacePrototype(int column, const CValue& prototype)
+{
+    // The prototype may be this table's own (the copy is made before the old one goes).
+    m_prototypes[size_t(column)] = std::shared_ptr<CValue>(prototype.Clone());
+    // New records are copies of the prototype: a column of another class keeps objects.
+    CVarColumn& cells = m_columns[size_t(column)];
+    if (!cells.Holds(*GetColumnPrototype(column))) {
+        TouchColumn(column);
+        cells.MakeObjects();
+        CellsMoved();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -383,10 +601,11 @@ bool CVarTable::GetArrayElement(const std::string& baseName, double index, int r
     return true;
 }
 
-CValue* CVarTable::GetArrayElementCell(const std::string& baseName, double index, int record)
+CValueView CVarTable::GetArrayElementCell(const std::string& baseName, double index,
+                                          int record) const
 {
     const int column = GetArrayElementColumn(baseName, index);
-    return column < 0 ? nullptr : GetValueCell(column, record);
+    return column < 0 ? CValueView() : GetValueCell(column, record);
 }
 
 template <class PrototypeAt>
@@ -422,11 +641,18 @@ int CVarTable::AppendArray(const std::string& baseName, double minIndex, double 
     const int index = m_arrays.GetSize() - 1;
     m_arrayMap.emplace(baseName, index);
     if (!adopt) {
-        // The element indices advance by repeated addition; the loop runs exactly as many
-        // times as the definition has elements, so that its columns always match it.
+        // All element columns in one step: room for all of them first. The element indices
+        // advance by repeated addition; the loop runs exactly as many times as the definition
+        // has elements, so that its columns always match it.
         double x = minIndex;
-        for (int k = 0; k < count; ++k, x += step)
-            AddVariable(MakeArrayElementName(baseName, x), prototypeAt(k));
+        AppendColumns(
+            count,
+            [&](int k) {
+                if (k > 0)
+                    x += step;
+                return MakeArrayElementName(baseName, x);
+            },
+            prototypeAt);
     }
     return index;
 }
@@ -496,8 +722,7 @@ void CVarTable::CopyArrayElements(int destRecord, const CVarArrayInfo& e,
     // that both have are copied, so that no other column is written.
     const int count = std::min(d.GetElementCount(), e.GetElementCount());
     for (int k = 0; k < count; ++k)
-        CopyCellFrom(destRecord, e.m_firstColumn + k,
-                     *source.GetValueCell(d.m_firstColumn + k, sourceRecord));
+        CopyCellFrom(destRecord, e.m_firstColumn + k, source, d.m_firstColumn + k, sourceRecord);
 }
 
 void CVarTable::CopyRecordFrom(int destRecord, const CVarTable& source, int sourceRecord)
@@ -518,18 +743,15 @@ void CVarTable::CopyRecordFrom(int destRecord, const CVarTable& source, int sour
         for (int k = 0; k < count; ++k) {
             const int column = e.m_firstColumn + k;
             const int sourceColumn = d.m_firstColumn + k;
-            const CValue& sourceCell = *source.GetValueCell(sourceColumn, sourceRecord);
+            const CValueView sourceCell = source.GetValueCell(sourceColumn, sourceRecord);
             const CValue& sourcePrototype = *source.GetColumnPrototype(sourceColumn);
             if (sourcePrototype.GetType() == GetColumnPrototype(column)->GetType()) {
                 // The element takes the source's cell and default.
-                ReplaceCell(destRecord, column, std::unique_ptr<CValue>(sourceCell.Clone()));
-                EEXObject* prototype = sourcePrototype.Clone();
-                EEXObject*& slot = m_prototypes.ElementAt(column);
-                delete slot;
-                slot = prototype;
+                PutCell(destRecord, column, *sourceCell);
+                ReplacePrototype(column, sourcePrototype);
             } else {
                 // A column of another type keeps its type: the value is converted.
-                SetValue(column, destRecord, sourceCell);
+                SetValue(column, destRecord, *sourceCell);
             }
         }
     }
@@ -673,7 +895,7 @@ void CVarTable::MergeStructures(const CVarTable& structure, const CVarTable& val
     AddRecords(values.GetRecordCount());
     for (int record = 0; record < values.GetRecordCount(); ++record) {
         for (const auto& [column, valuesColumn] : columns)
-            CopyCellFrom(first + record, column, *values.GetValueCell(valuesColumn, record));
+            CopyCellFrom(first + record, column, values, valuesColumn, record);
         for (const auto& [index, valuesIndex] : arrays)
             CopyArrayElements(first + record, GetArrayInfo(index), values,
                               values.GetArrayInfo(valuesIndex), record);
@@ -688,13 +910,16 @@ void CVarTable::Serialize(CVersionArchive& ar)
     if (ar.IsStoring()) {
         ar.WriteStringArray(m_variableNames);
         m_arrays.Serialize(ar);
-        m_prototypes.Serialize(ar);
+        // As an object array.
+        ar.WriteInt32(GetColumnCount());
+        for (const auto& prototype : m_prototypes)
+            StoreObject(ar, prototype.get());
         ar.WriteString(m_name);
         ar.WriteInt32(GetRecordCount());
         for (int column = 0; column < GetColumnCount(); ++column) {
             const int32_t type = GetColumnPrototype(column)->GetType();
             for (int record = 0; record < GetRecordCount(); ++record)
-                WritePayload(ar, type, *m_records.GetAt(record, column));
+                m_columns[size_t(column)].WritePayload(ar, record, type);
         }
         return;
     }
@@ -738,16 +963,24 @@ void CVarTable::Serialize(CVersionArchive& ar)
             ThrowDamaged(CArchiveException::genericException);
 
         // The cells column by column, as they are read: a damaged record count ends at the end
-        // of the data instead of allocating the whole table first.
-        std::vector<std::unique_ptr<CValue>> cells;
+        // of the data instead of allocating the whole table first. A column whose prototype is
+        // a value of the payload class of its type keeps the payloads; any other keeps the
+        // cells as value objects (payload values of the type, or copies of the prototype).
+        std::vector<CVarColumn> cells;
+        cells.reserve(size_t(columns));
         for (int column = 0; column < columns; ++column) {
             const auto* prototype = static_cast<const CValue*>(prototypes[column]);
             const int32_t type = prototype->GetType();
+            CVarColumn& read = cells.emplace_back(HasPayloadType(type)
+                                                      ? CVarColumn::KindFor(*prototype)
+                                                      : CVarColumn::Kind::kObject);
             for (int32_t record = 0; record < records; ++record) {
-                if (HasPayloadType(type))
-                    cells.push_back(ReadPayload(ar, type));
+                if (read.IsTyped())
+                    read.AppendPayload(ar);
+                else if (HasPayloadType(type))
+                    read.AppendObject(ReadPayload(ar, type));
                 else
-                    cells.emplace_back(prototype->Clone());
+                    read.AppendObject(std::unique_ptr<CValue>(prototype->Clone()));
             }
         }
 
@@ -758,16 +991,14 @@ void CVarTable::Serialize(CVersionArchive& ar)
             m_arrays.Add(info);
         arrays.RemoveAll();
         RebuildArrayMap();
+        m_prototypes.reserve(size_t(columns));
         for (EEXObject* prototype : prototypes)
-            m_prototypes.Add(prototype);
+            m_prototypes.emplace_back(static_cast<CValue*>(prototype));
         prototypes.RemoveAll();
+        m_columnVersions.assign(size_t(columns), 0);
         m_name = std::move(name);
-        m_records.SetSize(records, columns);
-        for (int column = 0; column < columns; ++column)
-            for (int record = 0; record < records; ++record)
-                m_records.SetAt(record, column,
-                                cells[size_t(column) * size_t(records) + size_t(record)]
-                                    .release());
+        m_columns = std::move(cells);
+        m_recordCount = records;
     } catch (...) {
         Clear();
         throw;
@@ -782,6 +1013,6 @@ void CVarTable::SerializeColumnsOfType(int32_t typeCode, CVersionArchive& ar) co
         if (GetColumnPrototype(column)->GetType() != typeCode)
             continue;
         for (int record = 0; record < GetRecordCount(); ++record)
-            WritePayload(ar, typeCode, *m_records.GetAt(record, column));
+            m_columns[size_t(column)].WritePayload(ar, record, typeCode);
     }
 }

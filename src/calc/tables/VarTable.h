@@ -1,17 +1,22 @@
 #pragma once
 // One named table of variables: the columns (variables), each with a prototype value that fixes
-// the column's type and the default of new records, the records (rows) with one owned value
-// cell per column, and the array definitions that group runs of columns into array variables.
+// the column's type and the default of new records, the records (rows) with one value cell per
+// column, and the array definitions that group runs of columns into array variables.
 //
-// Invariants kept by every operation: as many names as prototypes as columns of the records;
-// every record has a cell in every column; assignments convert into a cell's type and never
-// change it. Names are looked up through the name-to-column map (exact, case-sensitive; when a
-// name occurs twice the later column wins).
+// Each column keeps its cells as one contiguous array of its type (VarColumn.h): reals and ints
+// as numbers, no heap object per cell. The records x variables matrix of values that the table
+// stands for is read through typed reads and value views (CValueView), and written only through
+// the table's operations.
+//
+// Invariants kept by every operation: as many names as prototypes as columns; every column has
+// a cell for every record; assignments convert into a cell's type and never change it. Names are
+// looked up through the name-to-column map (exact, case-sensitive; when a name occurs twice the
+// later column wins).
 
 #include "calc/tables/PrecompiledBinding.h"
 #include "calc/tables/VarArrayInfo.h"
+#include "calc/tables/VarColumn.h"
 #include "calc/values/Value.h"
-#include "calc/values/Value2DArray.h"
 #include "core/EEXObArray.h"
 #include "platform/Exceptions.h"
 
@@ -44,28 +49,44 @@ public:
 
     // Records.
 
-    int GetRecordCount() const { return m_records.m_rows; }
-    // Appends a record whose cells are clones of the column prototypes; returns its index.
+    int GetRecordCount() const { return m_recordCount; }
+    // Appends a record whose cells are copies of the column prototypes; returns its index.
     int AddRecord();
     // Appends n such records (n of 0 or less adds none).
     void AddRecords(int n);
     void EnsureOneRecord();
-    // Deletes every cell and removes the records; variables, prototypes and arrays stay.
+    // Removes the records; variables, prototypes and arrays stay.
     void DeleteAllRecords();
 
     // Variables.
 
     const std::string& GetName() const { return m_name; }
     // A table inside a table set is renamed only by the set (it finds its tables by name).
-    void SetName(std::string name) { m_name = std::move(name); }
+    void SetName(std::string name)
+    {
+        m_name = std::move(name);
+        RenewBindingEpoch();
+    }
     const std::vector<std::string>& GetVariableNames() const { return m_variableNames; }
     bool HasNoVariables() const { return m_variableNames.empty(); }
     int GetColumnCount() const { return int(m_variableNames.size()); }
     // Renewed whenever existing columns are dropped or replaced, kept when variables are
     // appended (PrecompiledBinding.h).
     uint64_t GetStructureGeneration() const { return m_structureGeneration; }
+    // A number that changes whenever a cell of the column may have changed (a write, a record
+    // added or removed, the table copied or loaded); with the table's structure generation it
+    // tells whether what was computed from the column's cells still holds.
+    uint64_t GetColumnVersion(int column) const { return m_columnVersions[size_t(column)]; }
+    // The cells of the column (column inside the table, unchecked): for compiled code and loops
+    // over a column. Renewing the binding epoch, every operation that moves cells (records
+    // added or removed, a column of another kind, the table copied, loaded or cleared) tells
+    // the holders of the arrays to look again.
+    const CVarColumn& GetColumn(int column) const { return m_columns[size_t(column)]; }
     // The column the name maps to, -1 if none.
-    int FindColumn(const std::string& name) const;
+    int FindColumn(const std::string& name) const
+    {
+        return m_columnMap.Find(m_variableNames, name);
+    }
     // The name of the column (CInvalidArgException outside the columns).
     const std::string& GetVariableName(int column) const;
 
@@ -85,30 +106,43 @@ public:
     bool SetValue(int column, int record, const CValue& value);
     // out takes the cell's value, converted into out's type.
     void GetValue(int column, int record, CValue& out) const;
-    // The cell; while the table has no records, the column's prototype. Inline: compiled code
-    // reads its cells through it.
-    CValue* GetValueCell(int column, int record)
-    {
-        return const_cast<CValue*>(std::as_const(*this).GetValueCell(column, record));
-    }
-    const CValue* GetValueCell(int column, int record) const
+    // A view of the cell; while the table has no records, of the column's prototype. A record
+    // or column outside the table raises CInvalidArgException.
+    CValueView GetValueCell(int column, int record) const
     {
         if (GetRecordCount() == 0)
-            return GetColumnPrototype(column);
+            return CValueView(GetColumnPrototype(column));
         CheckCell(column, record);
-        return m_records.GetAt(record, column);
+        return m_columns[size_t(column)].View(record);
+    }
+    // Typed reads by GetValueCell's rules (the prototype while the table has no records): the
+    // number of a real or int cell, the int32 payload of a colour, boolean (0 or 1) or int cell,
+    // the display text; 0 for a cell of another type.
+    double GetNumber(int column, int record) const;
+    int32_t GetPackedInt(int column, int record) const;
+    std::string GetText(int column, int record) const;
+    // The number of a real or int cell, 0 for a cell of another type. The column and the record
+    // must be inside the table (unchecked): for loops over the records of a column.
+    double GetNumberAt(int column, int record) const
+    {
+        return m_columns[size_t(column)].GetNumber(record);
+    }
+    // Writes the real into a cell of a column of kind real (the column and the record inside
+    // the table, unchecked): what SetValue does with a real value there, for compiled stores
+    // that checked the cell once (BoundCells.h).
+    void SetRealAt(int column, int record, double value)
+    {
+        TouchColumn(column);
+        m_columns[size_t(column)].Reals()[size_t(record)] = value;
     }
     // GetValue by name; false if the name has no column.
     bool GetValueByName(const std::string& name, int record, CValue& out) const;
-    // The cell if 0 <= record < record count, otherwise the column's prototype; null if the
-    // name has no column.
-    CValue* GetValuePtrByName(const std::string& name, int record);
-    const CValue* GetValuePtrByName(const std::string& name, int record) const;
+    // A view of the cell if 0 <= record < record count, otherwise of the column's prototype;
+    // no value if the name has no column.
+    CValueView GetValueCellByName(const std::string& name, int record) const;
     // The prototype of the named column, or null.
-    CValue* GetPrototype(const std::string& name);
     const CValue* GetPrototype(const std::string& name) const;
     // The prototype of a column (CInvalidArgException outside the columns).
-    CValue* GetColumnPrototype(int column);
     const CValue* GetColumnPrototype(int column) const;
     // Appends the names of the variables whose prototype has the type code, in column order.
     void GetVariablesOfType(int32_t typeCode, std::vector<std::string>& list) const;
@@ -129,13 +163,13 @@ public:
     // The column of the element nearest to index (clamped to the bounds); -1 if the array is
     // not defined, has no elements or the index is not a number.
     int GetArrayElementColumn(const std::string& baseName, double index) const;
-    // SetValue, GetValue and GetValueCell on the element's column; false or null if there is
-    // no such element.
+    // SetValue, GetValue and GetValueCell on the element's column; false or no value if there
+    // is no such element.
     bool SetArrayElement(const std::string& baseName, double index, int record,
                          const CValue& value);
     bool GetArrayElement(const std::string& baseName, double index, int record,
                          CValue& out) const;
-    CValue* GetArrayElementCell(const std::string& baseName, double index, int record);
+    CValueView GetArrayElementCell(const std::string& baseName, double index, int record) const;
     // Defines the array baseName[minIndex..maxIndex] with its element columns, each with a
     // clone of the prototype. Defining it again with the same numbers does nothing; with other
     // numbers it shows a message. A step that is not positive shows a message and defines the
@@ -215,11 +249,27 @@ private:
         CheckColumn(column);
         CheckRecord(record);
     }
-    // Deletes the cell at (record, column) and stores value there.
-    void ReplaceCell(int record, int column, std::unique_ptr<CValue> value);
-    // Puts a source cell into (record, column): a clone when it has the column's type,
+    // A cell of the column may change now.
+    void TouchColumn(int column) { ++m_columnVersions[size_t(column)]; }
+    // Every cell may change now.
+    void TouchAllColumns();
+    // Cells move: what compiled code kept of them is looked up again.
+    void CellsMoved();
+    // Replaces the cell at (record, column) by a copy of value (of its class: a typed column
+    // becomes one of objects for a value of another class).
+    void PutCell(int record, int column, const CValue& value);
+    // Puts a cell of source into (record, column): a copy when it has the column's type,
     // otherwise assigned through SetValue.
-    void CopyCellFrom(int record, int column, const CValue& sourceCell);
+    void CopyCellFrom(int record, int column, const CVarTable& source, int sourceColumn,
+                      int sourceRecord);
+    // Replaces the prototype of the column by a copy of prototype.
+    void ReplacePrototype(int column, const CValue& prototype);
+    // Raises CInvalidArgException when the table would have more cells than an int counts.
+    void CheckCellCount(int64_t records, int64_t columns) const;
+    // Appends count columns, column k named nameAt(k) with a copy of prototypeAt(k) as
+    // prototype and in every record; all in one step.
+    template <class NameAt, class PrototypeAt>
+    void AppendColumns(int count, NameAt nameAt, PrototypeAt prototypeAt);
     // Appends the definition and its element columns; prototypeAt(k) gives the prototype of
     // element k. Returns the new definition's index, -1 when refused.
     template <class PrototypeAt>
@@ -233,12 +283,35 @@ private:
     void CopyArrayElements(int destRecord, const CVarArrayInfo& e, const CVarTable& source,
                            const CVarArrayInfo& d, int sourceRecord);
 
+    // Names to columns without a heap node per name: open addressing over column numbers,
+    // the names staying in the list of names.
+    class ColumnIndex {
+    public:
+        void Clear();
+        void Reserve(size_t names);
+        // Maps names[column] to column (an equal name's column is replaced).
+        void Assign(const std::vector<std::string>& names, int column);
+        int Find(const std::vector<std::string>& names, const std::string& name) const;
+
+    private:
+        struct Slot {
+            uint32_t hash = 0;
+            int32_t column = -1;  // -1: empty
+        };
+        std::vector<Slot> m_slots;
+        size_t m_count = 0;
+    };
+
     std::string m_name;
     std::vector<std::string> m_variableNames;
-    std::unordered_map<std::string, int> m_columnMap;
+    ColumnIndex m_columnMap;
     EEXObArray m_arrays;  // CVarArrayInfo
     std::unordered_map<std::string, int> m_arrayMap;  // base name -> first definition
-    CValue2DArray m_records;
-    EEXObArray m_prototypes;  // CValue, one per column
+    int m_recordCount = 0;
+    std::vector<CVarColumn> m_columns;  // m_recordCount cells each
+    // One per column; the element columns that an array definition adds share one. Never
+    // changed through a column (only reset all together), so sharing is not seen.
+    std::vector<std::shared_ptr<CValue>> m_prototypes;
+    std::vector<uint64_t> m_columnVersions;  // one per column
     uint64_t m_structureGeneration = NextStructureGeneration();
 };

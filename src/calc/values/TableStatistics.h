@@ -38,9 +38,77 @@ private:
     double m_maximum = kTableMaximumStart;
 };
 
+// One aggregate each, computed as CTableAggregate computes it (the same operations in the same
+// order, so the same result to the last bit), for evaluations that need only that one. Each has
+// Add and GetResult; kStopsAtFirst tells that values after the first change nothing.
+struct CCountAggregate {
+    static constexpr bool kStopsAtFirst = false;
+    void Add(double) { m_count += 1; }
+    double GetResult() const { return m_count; }
+    double m_count = 0;
+};
+struct CSumAggregate {
+    static constexpr bool kStopsAtFirst = false;
+    void Add(double x) { m_sum += x; }
+    double GetResult() const { return m_sum; }
+    double m_sum = 0;
+};
+struct CAverageAggregate {
+    static constexpr bool kStopsAtFirst = false;
+    void Add(double x)
+    {
+        m_count += 1;
+        m_sum += x;
+    }
+    double GetResult() const { return m_count > 0 ? m_sum / m_count : 0; }
+    double m_count = 0;
+    double m_sum = 0;
+};
+struct CProductAggregate {
+    static constexpr bool kStopsAtFirst = false;
+    void Add(double x) { m_product *= x; }
+    double GetResult() const { return m_product; }
+    double m_product = 1;
+};
+struct CMinimumAggregate {
+    static constexpr bool kStopsAtFirst = false;
+    void Add(double x)
+    {
+        if (x < m_minimum)
+            m_minimum = x;
+    }
+    double GetResult() const { return m_minimum; }
+    double m_minimum = kTableMinimumStart;
+};
+struct CMaximumAggregate {
+    static constexpr bool kStopsAtFirst = false;
+    void Add(double x)
+    {
+        if (x > m_maximum)
+            m_maximum = x;
+    }
+    double GetResult() const { return m_maximum; }
+    double m_maximum = kTableMaximumStart;
+};
+// The first value added (0 without any): find.
+struct CFirstValue {
+    static constexpr bool kStopsAtFirst = true;
+    void Add(double x)
+    {
+        if (!m_found) {
+            m_found = true;
+            m_value = x;
+        }
+    }
+    double GetResult() const { return m_value; }
+    bool m_found = false;
+    double m_value = 0;
+};
+
 // The sums of the population standard deviation, relative to the first value added.
 class CStandardDeviationSums {
 public:
+    static constexpr bool kStopsAtFirst = false;
     void Add(double x);
     // sqrt((sum x^2 - (sum x)^2 / n) / n), 0 for no values.
     double GetResult() const;

@@ -105,6 +105,13 @@ public:
         m_value = std::move(value);
         InvalidateText();
     }
+    // Moves the payload out (the value keeps a valid but unspecified payload): for storage
+    // that keeps payloads outside value objects.
+    TPayload TakeValue()
+    {
+        InvalidateText();
+        return std::move(m_value);
+    }
 
     // Type code, then the payload (double, int32, archive string or 4-byte BOOL).
     void Serialize(CVersionArchive& ar) override;

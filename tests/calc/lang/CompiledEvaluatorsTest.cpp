@@ -616,38 +616,43 @@ TEST(CompiledEvaluators, CodeCompiledBeforeATableWasReplacedDoesNotRun)
     EXPECT_EQ(shown.ui.m_shown.size(), 1u);
 }
 
+namespace {
+// Changes after which code compiled before no longer fits the set.
+struct StaleCase {
+    const char* what;
+    void (*change)(CMultiVarTable&);
+};
+const StaleCase kStaleCases[] = {
+    {"a table's variables replaced in place",
+     [](CMultiVarTable& set) {
+         CVarTable& subjects = *set.FindTable(g_tableSubjects);
+         subjects.Clear();
+         subjects.AddVariable("only", CValueString(""));
+         subjects.AddVariable("x", CValueReal(0));
+         subjects.AddRecords(3);
+     }},
+    {"all tables deleted and made again",
+     [](CMultiVarTable& set) {
+         set.DeleteAll();
+         MakeSet(set);
+     }},
+    {"another table at the bound level",
+     [](CMultiVarTable& set) {
+         set.AddTable("other");
+         set.FindTable("other")->AddVariable("x", CValueReal(1));
+         set.FindTable("other")->AddRecords(2);
+         set.SetContext2(g_tableGlobals, 0, "other", 1);
+     }},
+    {"the set loaded from its copy", [](CMultiVarTable& set) {
+         const std::unique_ptr<CMultiVarTable> copy(set.Clone());
+         set.Copy(*copy);
+     }},
+};
+} // namespace
+
 TEST(CompiledEvaluators, BoundFormsRefuseWhatNoLongerFits)
 {
-    const struct {
-        const char* what;
-        void (*change)(CMultiVarTable&);
-    } cases[] = {
-        {"a table's variables replaced in place",
-         [](CMultiVarTable& set) {
-             CVarTable& subjects = *set.FindTable(g_tableSubjects);
-             subjects.Clear();
-             subjects.AddVariable("only", CValueString(""));
-             subjects.AddVariable("x", CValueReal(0));
-             subjects.AddRecords(3);
-         }},
-        {"all tables deleted and made again",
-         [](CMultiVarTable& set) {
-             set.DeleteAll();
-             MakeSet(set);
-         }},
-        {"another table at the bound level",
-         [](CMultiVarTable& set) {
-             set.AddTable("other");
-             set.FindTable("other")->AddVariable("x", CValueReal(1));
-             set.FindTable("other")->AddRecords(2);
-             set.SetContext2(g_tableGlobals, 0, "other", 1);
-         }},
-        {"the set loaded from its copy", [](CMultiVarTable& set) {
-             const std::unique_ptr<CMultiVarTable> copy(set.Clone());
-             set.Copy(*copy);
-         }},
-    };
-    for (const auto& c : cases) {
+    for (const StaleCase& c : kStaleCases) {
         CMultiVarTable set;
         MakeSet(set);
         const CPrecompiledRealPtr x = CompileReal("x", set);
@@ -663,6 +668,108 @@ TEST(CompiledEvaluators, BoundFormsRefuseWhatNoLongerFits)
         EXPECT_NE(Cell(set, g_tableSubjects, "x", 1), "99") << c.what;
         EXPECT_EQ(shown.ui.m_shown.size(), 1u) << c.what;
     }
+}
+
+TEST(CompiledEvaluators, BoundFormsThatRanRefuseWhatNoLongerFits)
+{
+    // As above, with every form run once before the change: what the forms noted of their
+    // bindings then must not be used afterwards.
+    for (const StaleCase& c : kStaleCases) {
+        CMultiVarTable set;
+        MakeSet(set);
+        const CPrecompiledRealPtr x = CompileReal("x", set);
+        const CPrecompiledRealPtr sum = CompileReal("x + offer[2] * 2", set);
+        const std::unique_ptr<CCalcProgram> program = ParseProgramText("Profit = x + 1;");
+        program->Compile(set);
+        EXPECT_EQ(x->Evaluate(set), 20) << c.what;
+        EXPECT_EQ(sum->Evaluate(set), 24) << c.what;
+        program->ExecuteCompiled(set);
+        EXPECT_EQ(Cell(set, g_tableSubjects, g_varProfit, 1), "21") << c.what;
+        set.FindTable(g_tableSubjects)->SetValueByName(g_varProfit, 1, CValueReal(0));
+        c.change(set);
+        ShownMessages shown;
+        EXPECT_EQ(x->Evaluate(set), 0) << c.what;
+        EXPECT_EQ(sum->Evaluate(set), 0) << c.what;
+        program->ExecuteCompiled(set);
+        EXPECT_NE(Cell(set, g_tableSubjects, g_varProfit, 1), "21") << c.what;
+        EXPECT_EQ(shown.ui.m_shown.size(), 1u) << c.what;
+    }
+
+    // Another table that was there all along, put at the bound level: nothing else changed.
+    CMultiVarTable set;
+    MakeSet(set);
+    set.AddTable("other");
+    CVarTable& other = *set.FindTable("other");
+    other.AddVariable(g_varSubject, CValueInt(0));
+    other.AddVariable(g_varProfit, CValueReal(0));
+    other.AddVariable("x", CValueReal(0));
+    other.AddRecords(2);
+    other.SetValue(2, 1, CValueReal(55));
+    const CPrecompiledRealPtr x = CompileReal("x", set);
+    const std::unique_ptr<CCalcProgram> program = ParseProgramText("Profit = x + 1;");
+    program->Compile(set);
+    EXPECT_EQ(x->Evaluate(set), 20);
+    program->ExecuteCompiled(set);
+    set.SetContext2(g_tableGlobals, 0, "other", 1);
+    ShownMessages shown;
+    EXPECT_EQ(x->Evaluate(set), 0);
+    program->ExecuteCompiled(set);
+    EXPECT_EQ(Cell(set, "other", g_varProfit, 1), "0");
+    EXPECT_EQ(shown.ui.m_shown.size(), 1u);
+}
+
+TEST(CompiledEvaluators, BoundFormsFollowTheirCellsWhereverTheyMove)
+{
+    // A read and a store, each used once; then the cells move (records added, the table's
+    // columns grown), the level is set again on the same table at other records, and the
+    // records run out: the forms read and write the right cells and record the changes.
+    CMultiVarTable set;
+    MakeSet(set);
+    const CPrecompiledRealPtr x = CompileReal("x", set);
+    const std::unique_ptr<CCalcProgram> program = ParseProgramText("Profit = x * 2;");
+    program->Compile(set);
+    EXPECT_EQ(x->Evaluate(set), 20);
+    program->ExecuteCompiled(set);
+    EXPECT_EQ(Cell(set, g_tableSubjects, g_varProfit, 1), "40");
+
+    CVarTable& subjects = *set.FindTable(g_tableSubjects);
+    const int added = subjects.AddRecord();
+    subjects.AddRecords(200);
+    subjects.SetValueByName("x", added, CValueReal(5));
+    set.SetContext2(g_tableGlobals, 0, g_tableSubjects, added);
+    EXPECT_EQ(x->Evaluate(set), 5);
+    set.ClearChangeInfo();
+    program->ExecuteCompiled(set);
+    EXPECT_EQ(Cell(set, g_tableSubjects, g_varProfit, added), "10");
+    EXPECT_EQ(Changes(set), "subjects new[] changed[3] vars[Profit]");
+
+    subjects.AddVariable("later", CValueReal(0));
+    subjects.SetValueByName("x", 0, CValueReal(6));
+    set.SetContext2(g_tableGlobals, 0, g_tableSubjects, 0);
+    program->ExecuteCompiled(set);
+    EXPECT_EQ(x->Evaluate(set), 6);
+    EXPECT_EQ(Cell(set, g_tableSubjects, g_varProfit, 0), "12");
+
+    // A record the table does not have: reported, nothing written.
+    const std::unique_ptr<CCalcProgram> seven = ParseProgramText("Profit = 7;");
+    seven->Compile(set);
+    seven->ExecuteCompiled(set);
+    EXPECT_EQ(Cell(set, g_tableSubjects, g_varProfit, 0), "7");
+    set.SetContext2(g_tableGlobals, 0, g_tableSubjects, subjects.GetRecordCount());
+    {
+        ShownMessages shown;
+        seven->ExecuteCompiled(set);
+        EXPECT_EQ(shown.ui.m_shown,
+                  std::vector<std::string>{"Variable \"Profit\" of table \"subjects\" cannot "
+                                           "be set: the table has no record 204."});
+    }
+
+    // Levels taken off and put on again: the same table, another record.
+    set.SetContext2(g_tableGlobals, 0, g_tableSubjects, 2);
+    EXPECT_EQ(x->Evaluate(set), 30);
+    program->ExecuteCompiled(set);
+    EXPECT_EQ(Cell(set, g_tableSubjects, g_varProfit, 2), "60");
+    EXPECT_EQ(Changes(set), "subjects new[] changed[0,2,3] vars[Profit]");
 }
 
 TEST(CompiledEvaluators, CompiledCodeRunsOnlyInTheSetItWasCompiledIn)

@@ -311,6 +311,32 @@ TEST(StatementExecution, ArrayDeclarations)
     });
 }
 
+TEST(StatementExecution, ALargeArrayIsDefinedInOneStep)
+{
+    // 288888 element columns in a table of three records: checked and run, the columns are
+    // added in one pass (a definition that added them one by one, touching every record each
+    // time, took seconds).
+    const std::string text = "real array v[288888]; v[288888] = 4; v[1] = 2;";
+    {
+        CMultiVarTable set;
+        MakeTreatment(set);
+        CCheckModeScope check(set);
+        CMessageCollector collector;
+        EXPECT_TRUE(Parse(text)->Check(set));
+        EXPECT_EQ(collector.GetMessages(), "");
+    }
+    ProgramRun run(text);
+    EXPECT_EQ(run.messages, "");
+    const CVarTable& subjects = *run.set.FindTable(g_tableSubjects);
+    ASSERT_TRUE(subjects.IsArray("v"));
+    EXPECT_EQ(subjects.GetArrayInfo(subjects.FindArray("v")).GetElementCount(), 288888);
+    EXPECT_EQ(subjects.GetVariableName(subjects.GetColumnCount() - 1), "v[288888]");
+    EXPECT_EQ(run.Subject("v[1]"), "2");
+    EXPECT_EQ(run.Subject("v[144444]"), "0");
+    EXPECT_EQ(run.Subject("v[288888]"), "4");
+    EXPECT_EQ(Cell(run.set, g_tableSubjects, "v[288888]", 0), "0");
+}
+
 TEST(StatementExecution, NewAddsARecordOfTheCurrentPeriod)
 {
     ProgramRun run("contracts.new { price = 7; seller = Subject; }");

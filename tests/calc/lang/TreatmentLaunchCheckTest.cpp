@@ -199,9 +199,9 @@ TEST(TreatmentLaunchCheck, TheDryRunDeclaresAndTheRunHandsOverToTheScheduler)
     }
     EXPECT_TRUE(host.m_launches.empty());
     // The target is 0; the programs ran in the launch's row ("treatments", its last record).
-    EXPECT_EQ(set.FindTable(g_tableSessionGlobals)->GetValuePtrByName("t", 0)->GetText(), "0");
-    EXPECT_EQ(set.FindTable(g_tableTreatments)->GetValuePtrByName("p", 0)->GetText(), "1");
-    EXPECT_EQ(set.FindTable(g_tableTreatments)->GetValuePtrByName("d", 0)->GetText(), "1");
+    EXPECT_EQ(set.FindTable(g_tableSessionGlobals)->GetValueCellByName("t", 0)->GetText(), "0");
+    EXPECT_EQ(set.FindTable(g_tableTreatments)->GetValueCellByName("p", 0)->GetText(), "1");
+    EXPECT_EQ(set.FindTable(g_tableTreatments)->GetValueCellByName("d", 0)->GetText(), "1");
     EXPECT_EQ(Contexts(set), "sessionglobals:0 ");
 
     // Outside check mode the statement goes to the scheduler as it is.

@@ -21,7 +21,7 @@ using Texts = std::vector<std::string>;
 
 std::string Read(CMultiVarTable& set, const std::string& name, int level = 0)
 {
-    const CValue* cell = set.GetVariableCell(name, level, false);
+    const CValueView cell = set.GetVariableCell(name, level, false);
     return cell ? cell->GetText() : "<none>";
 }
 
@@ -192,7 +192,7 @@ TEST_F(MultiVarTableAccess, TrialItemsOfATableThatLeavesTheSetAreDropped)
     EXPECT_EQ(m_set.GetTrialItemCount(), 1);
     m_set.CommitTrial();
     EXPECT_EQ(Cell(m_set, "globals", "x", 0), "5");
-    EXPECT_EQ(removed->GetValuePtrByName("Profit", 1)->GetText(), "0");
+    EXPECT_EQ(removed->GetValueCellByName("Profit", 1)->GetText(), "0");
 }
 
 TEST_F(MultiVarTableAccess, BoundAccessUsesTheRecordOfTheContextIndex)

@@ -41,13 +41,13 @@ Texts Column(const CVarTable& t, const std::string& name)
 
 std::string Text(const CVarTable& t, const std::string& name, int record)
 {
-    const CValue* cell = t.GetValuePtrByName(name, record);
+    const CValueView cell = t.GetValueCellByName(name, record);
     return cell ? cell->GetText() : "<none>";
 }
 
 int32_t TypeOf(const CVarTable& t, const std::string& name, int record)
 {
-    const CValue* cell = t.GetValuePtrByName(name, record);
+    const CValueView cell = t.GetValueCellByName(name, record);
     return cell ? cell->GetType() : -1;
 }
 
@@ -115,10 +115,35 @@ TEST(VarTable, RecordsTakeClonesOfThePrototypes)
     EXPECT_EQ(t.GetRecordCount(), 0);
     EXPECT_EQ(t.GetVariableNames(), (Texts{"n", "a"}));
     EXPECT_EQ(t.GetValueCell(1, 0), t.GetPrototype("a"));
-    EXPECT_EQ(t.GetValuePtrByName("a", 0), t.GetPrototype("a"));
+    EXPECT_EQ(t.GetValueCellByName("a", 0), t.GetPrototype("a"));
     t.EnsureOneRecord();
     EXPECT_EQ(t.GetRecordCount(), 1);
     EXPECT_EQ(Text(t, "a", 0), "2.5");
+}
+
+TEST(VarTable, NamesDifferingInAnyOneCharacterAreDifferentVariables)
+{
+    // Names of 1 to 20 characters, and each of them with one character changed at every
+    // position: every name finds its own column; a longer or shorter name finds none.
+    CVarTable t("t");
+    std::vector<std::string> names;
+    for (size_t length = 1; length <= 20; ++length) {
+        const std::string name(length, 'a');
+        names.push_back(name);
+        for (size_t at = 0; at < length; ++at) {
+            std::string other = name;
+            other[at] = 'b';
+            names.push_back(other);
+        }
+    }
+    for (const std::string& name : names)
+        t.AddVariable(name, CValueInt(0));
+    for (size_t column = 0; column < names.size(); ++column)
+        EXPECT_EQ(t.FindColumn(names[column]), int(column)) << names[column];
+    EXPECT_EQ(t.FindColumn(std::string(21, 'a')), -1);
+    EXPECT_EQ(t.FindColumn(std::string(20, 'a') + "b"), -1);
+    EXPECT_EQ(t.FindColumn(""), -1);
+    EXPECT_EQ(t.FindColumn("c"), -1);
 }
 
 TEST(VarTable, VariablesAreFoundByExactNameAndTheLaterColumnWins)
@@ -136,9 +161,9 @@ TEST(VarTable, VariablesAreFoundByExactNameAndTheLaterColumnWins)
     EXPECT_THROW(t.GetVariableName(3), CInvalidArgException);
 
     EXPECT_EQ(TypeOf(t, "v", 0), kTypeReal);
-    EXPECT_EQ(t.GetValuePtrByName("v", 1), t.GetPrototype("v"));
-    EXPECT_EQ(t.GetValuePtrByName("v", -1), t.GetPrototype("v"));
-    EXPECT_EQ(t.GetValuePtrByName("x", 0), nullptr);
+    EXPECT_EQ(t.GetValueCellByName("v", 1), t.GetPrototype("v"));
+    EXPECT_EQ(t.GetValueCellByName("v", -1), t.GetPrototype("v"));
+    EXPECT_EQ(t.GetValueCellByName("x", 0), nullptr);
     EXPECT_EQ(t.GetPrototype("x"), nullptr);
 
     CValueReal real(7);
@@ -307,7 +332,7 @@ TEST(VarTable, AnIndexAddressesTheNearestElement)
     CValueInt out;
     EXPECT_TRUE(t.GetArrayElement("x", 3, 0, out));
     EXPECT_EQ(out.GetValue(), 7);
-    EXPECT_EQ(t.GetArrayElementCell("x", 2.6, 0), t.GetValuePtrByName("x[3]", 0));
+    EXPECT_EQ(t.GetArrayElementCell("x", 2.6, 0), t.GetValueCellByName("x[3]", 0));
     EXPECT_FALSE(t.SetArrayElement("y", 1, 0, CValueInt(1)));
     EXPECT_FALSE(t.GetArrayElement("y", 1, 0, out));
     EXPECT_EQ(t.GetArrayElementCell("y", 1, 0), nullptr);
@@ -760,6 +785,57 @@ TEST_F(VarTableRecords, AColumnWithoutPayloadTypeReadsNothingAndKeepsItsCells)
     EXPECT_EQ(t.GetValueCell(0, 1)->GetType(), kTypeNone);
     EXPECT_EQ(Column(t, "n"), (Texts{"8", "9"}));
     EXPECT_EQ(StoreRecord(t), Record("CVarTable", fields));
+}
+
+TEST_F(VarTableRecords, APlainPrototypeOfAPayloadTypeKeepsItsCellsAsTheyAre)
+{
+    // A stored prototype that only carries the type code of a real: the cells read are reals,
+    // a new record copies the prototype (no payload: an empty text, stored as 0).
+    const auto fields = [](const std::vector<double>& cells) {
+        Bytes stored = Concat({{1, 0}, Str("r"), I32(0), I32(1), Record("CValue", I32(1)),
+                               Str("t"), I32(int32_t(cells.size()))});
+        for (double cell : cells)
+            stored = Concat({stored, F64(cell)});
+        return stored;
+    };
+    CVarTable t;
+    LoadFields(t, fields({1.5, 2.5}));
+    EXPECT_EQ(Column(t, "r"), (Texts{"1.5", "2.5"}));
+    t.AddRecord();
+    EXPECT_EQ(Column(t, "r"), (Texts{"1.5", "2.5", ""}));
+    EXPECT_EQ(t.GetValueCell(0, 2)->GetType(), kTypeReal);
+    EXPECT_TRUE(t.SetValue(0, 0, CValueReal(7)));
+    EXPECT_EQ(Column(t, "r"), (Texts{"7", "2.5", ""}));
+    EXPECT_EQ(StoreRecord(t), Record("CVarTable", fields({7, 2.5, 0})));
+
+    // An array element copied from such a column brings its cell and its prototype along:
+    // the column that kept reals as numbers keeps the cell without payload as it is, and new
+    // records copy the prototype without payload.
+    CVarTable source;
+    LoadFields(source, Concat({{1, 0}, Str("x[1]"), I32(1),
+                               Record("CVarArrayInfo",
+                                      Concat({Str("x"), F64(1), F64(1), F64(1), I32(0)})),
+                               I32(1), Record("CValue", I32(1)), Str("a"), I32(1), F64(4.5)}));
+    source.AddRecord();
+    CVarTable reals("u");
+    reals.DefineArray("x", 1, 1, 1, CValueReal(0));
+    reals.AddRecords(2);
+    reals.SetValue(0, 1, CValueReal(3));
+    reals.CopyRecordFrom(0, source, 1);
+    EXPECT_EQ(Column(reals, "x[1]"), (Texts{"", "3"}));
+    reals.CopyRecordFrom(1, source, 0);
+    EXPECT_EQ(Column(reals, "x[1]"), (Texts{"", "4.5"}));
+    reals.AddRecord();
+    EXPECT_EQ(Column(reals, "x[1]"), (Texts{"", "4.5", ""}));
+    const CVarTable copy(reals);
+    EXPECT_EQ(Column(copy, "x[1]"), (Texts{"", "4.5", ""}));
+    EXPECT_EQ(StoreRecord(copy),
+              Record("CVarTable",
+                     Concat({{1, 0}, Str("x[1]"), I32(1),
+                             Record("CVarArrayInfo",
+                                    Concat({Str("x"), F64(1), F64(1), F64(1), I32(0)})),
+                             I32(1), Record("CValue", I32(1)), Str("u"), I32(3), F64(0), F64(4.5),
+                             F64(0)})));
 }
 
 TEST_F(VarTableRecords, DamagedStreamsEndInArchiveErrors)

@@ -66,44 +66,53 @@ int CPrecompiledBooleanExpressionOr::Evaluate(CMultiVarTable& tables) const
 namespace {
 // Both operands in order, then the comparison by code.
 template <class TOperand, class TCompare>
-int CompareOperands(int32_t code, const std::unique_ptr<TOperand>& left,
-                    const std::unique_ptr<TOperand>& right, CMultiVarTable& tables,
-                    TCompare compare)
+int CompareOperands(int32_t code, const TOperand& left, const TOperand& right,
+                    CMultiVarTable& tables, TCompare compare)
 {
     const auto a = CompiledValue(left, tables);
     const auto b = CompiledValue(right, tables);
     return compare(code, a, b) ? 1 : 0;
 }
+
+// The same for numbers, with the comparison of the code compiled in.
+template <int32_t TCode>
+int CompareNumberOperands(const CPrecompiledRealOperand& left,
+                          const CPrecompiledRealOperand& right, CMultiVarTable& tables)
+{
+    const double a = CompiledReal(left, tables);
+    const double b = CompiledReal(right, tables);
+    return CComparisonOfCode<TCode>()(a, b) ? 1 : 0;
+}
 } // namespace
 
 int CPrecompiledBooleanExpressionCmpSTReal::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(kCompareLess, m_left, m_right, tables, CompareNumbers);
+    return CompareNumberOperands<kCompareLess>(m_left, m_right, tables);
 }
 
 int CPrecompiledBooleanExpressionCmpSEReal::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(kCompareLessOrEqual, m_left, m_right, tables, CompareNumbers);
+    return CompareNumberOperands<kCompareLessOrEqual>(m_left, m_right, tables);
 }
 
 int CPrecompiledBooleanExpressionCmpEQReal::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(kCompareEqual, m_left, m_right, tables, CompareNumbers);
+    return CompareNumberOperands<kCompareEqual>(m_left, m_right, tables);
 }
 
 int CPrecompiledBooleanExpressionCmpNEReal::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(kCompareNotEqual, m_left, m_right, tables, CompareNumbers);
+    return CompareNumberOperands<kCompareNotEqual>(m_left, m_right, tables);
 }
 
 int CPrecompiledBooleanExpressionCmpGEReal::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(kCompareGreaterOrEqual, m_left, m_right, tables, CompareNumbers);
+    return CompareNumberOperands<kCompareGreaterOrEqual>(m_left, m_right, tables);
 }
 
 int CPrecompiledBooleanExpressionCmpGTReal::Evaluate(CMultiVarTable& tables) const
 {
-    return CompareOperands(kCompareGreater, m_left, m_right, tables, CompareNumbers);
+    return CompareNumberOperands<kCompareGreater>(m_left, m_right, tables);
 }
 
 int CPrecompiledBooleanExpressionCmpSTString::Evaluate(CMultiVarTable& tables) const
@@ -194,6 +203,40 @@ int CPrecompiledBooleanExpressionCmpGEColor::Evaluate(CMultiVarTable& tables) co
 int CPrecompiledBooleanExpressionCmpGTColor::Evaluate(CMultiVarTable& tables) const
 {
     return CompareOperands(kCompareGreater, m_left, m_right, tables, CompareColors);
+}
+
+namespace {
+template <class TComparison>
+bool MatchComparison(const CPrecompiledBooleanExpression& node, int32_t thisCode, int32_t& code,
+                     const CPrecompiledRealExpression*& left,
+                     const CPrecompiledRealExpression*& right)
+{
+    const auto* comparison = dynamic_cast<const TComparison*>(&node);
+    if (!comparison)
+        return false;
+    code = thisCode;
+    left = comparison->GetLeft();
+    right = comparison->GetRight();
+    return true;
+}
+} // namespace
+
+bool GetRealComparison(const CPrecompiledBooleanExpression& node, int32_t& code,
+                       const CPrecompiledRealExpression*& left,
+                       const CPrecompiledRealExpression*& right)
+{
+    return MatchComparison<CPrecompiledBooleanExpressionCmpSTReal>(node, kCompareLess, code, left,
+                                                                   right) ||
+           MatchComparison<CPrecompiledBooleanExpressionCmpSEReal>(node, kCompareLessOrEqual,
+                                                                   code, left, right) ||
+           MatchComparison<CPrecompiledBooleanExpressionCmpEQReal>(node, kCompareEqual, code,
+                                                                   left, right) ||
+           MatchComparison<CPrecompiledBooleanExpressionCmpNEReal>(node, kCompareNotEqual, code,
+                                                                   left, right) ||
+           MatchComparison<CPrecompiledBooleanExpressionCmpGEReal>(node, kCompareGreaterOrEqual,
+                                                                   code, left, right) ||
+           MatchComparison<CPrecompiledBooleanExpressionCmpGTReal>(node, kCompareGreater, code,
+                                                                   left, right);
 }
 
 // ---- Conditionals ------------------------------------------------------------------------------

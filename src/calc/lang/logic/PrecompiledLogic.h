@@ -90,3 +90,9 @@ VX_PRECOMPILED_OPERATION(CPrecompiledRealExpressionIf, CPrecompiledRealCondition
 VX_PRECOMPILED_OPERATION(CPrecompiledStringExpressionIf, CPrecompiledStringConditional, std::string)
 VX_PRECOMPILED_OPERATION(CPrecompiledBooleanExpressionIf, CPrecompiledBooleanConditional, int)
 VX_PRECOMPILED_OPERATION(CPrecompiledColorExpressionIf, CPrecompiledColorConditional, int32_t)
+
+// The code (0 ST .. 5 GT) and the operands of a compiled comparison of numbers; false for every
+// other compiled node.
+bool GetRealComparison(const CPrecompiledBooleanExpression& node, int32_t& code,
+                       const CPrecompiledRealExpression*& left,
+                       const CPrecompiledRealExpression*& right);

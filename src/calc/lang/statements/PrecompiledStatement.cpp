@@ -14,7 +14,9 @@ void CPrecompiledStatementDefault::Execute(CMultiVarTable& tables) const
 template <class Expression>
 CPrecompiledStatementAssignment<Expression>::CPrecompiledStatementAssignment(
     std::unique_ptr<CPrecompiledLValue> target, std::unique_ptr<Expression> expression)
-    : m_target(std::move(target)), m_expression(std::move(expression))
+    : m_target(std::move(target)),
+      m_simpleTarget(dynamic_cast<const CPrecompiledLValueSimple*>(m_target.get())),
+      m_expression(std::move(expression))
 {
 }
 
@@ -25,7 +27,8 @@ template <class Expression>
 void CPrecompiledStatementAssignment<Expression>::Release()
 {
     m_target.reset();
-    m_expression.reset();
+    m_simpleTarget = nullptr;
+    m_expression = CPrecompiledOperand<Expression>();
 }
 
 template <class Expression>
@@ -33,10 +36,13 @@ void CPrecompiledStatementAssignment<Expression>::Execute(CMultiVarTable& tables
 {
     if (!m_target || !m_expression)
         return;
-    const auto value = m_expression->Evaluate(tables);
-    if constexpr (std::is_same_v<Expression, CPrecompiledRealExpression>)
-        m_target->SetReal(tables, value);
-    else if constexpr (std::is_same_v<Expression, CPrecompiledStringExpression>)
+    const auto value = CompiledValue(m_expression, tables);
+    if constexpr (std::is_same_v<Expression, CPrecompiledRealExpression>) {
+        if (m_simpleTarget)
+            m_simpleTarget->StoreReal(tables, value);
+        else
+            m_target->SetReal(tables, value);
+    } else if constexpr (std::is_same_v<Expression, CPrecompiledStringExpression>)
         m_target->SetString(tables, value);
     else if constexpr (std::is_same_v<Expression, CPrecompiledBooleanExpression>)
         m_target->SetBoolean(tables, value);

@@ -4,12 +4,14 @@
 // statement runs through the Default statement, which calls the tree statement's Execute.
 
 #include "calc/lang/PrecompiledExpression.h"
+#include "calc/lang/PrecompiledOperations.h"
 
 #include <memory>
 
 class CCalcStatement;
 class CMultiVarTable;
 class CPrecompiledLValue;
+class CPrecompiledLValueSimple;
 
 class CPrecompiledStatement {
 public:
@@ -59,7 +61,9 @@ public:
 
 private:
     std::unique_ptr<CPrecompiledLValue> m_target;
-    std::unique_ptr<Expression> m_expression;
+    // The target when it is a simple variable: stored without a virtual call.
+    const CPrecompiledLValueSimple* m_simpleTarget = nullptr;
+    CPrecompiledOperand<Expression> m_expression;
 };
 
 class CPrecompiledStatementAssignmentReal

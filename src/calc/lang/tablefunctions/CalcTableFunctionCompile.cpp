@@ -45,8 +45,10 @@ std::unique_ptr<T> CompileAggregate(std::unique_ptr<CVarTableExpression> designa
     CVarTableIteration level(tables, *designation);
     CPrecompiledBooleanPtr compiledCondition = CompileCondition(condition, tables);
     CPrecompiledRealPtr compiledValue = CompileRealOf(value, tables);
-    return std::make_unique<T>(std::move(designation), std::move(compiledCondition),
-                               std::move(compiledValue));
+    auto compiled = std::make_unique<T>(std::move(designation), std::move(compiledCondition),
+                                        std::move(compiledValue));
+    compiled->MakePlan(tables.GetContextCount() - 1);
+    return compiled;
 }
 
 // find in the result type of TCompile.
@@ -58,8 +60,10 @@ std::unique_ptr<TFind> CompileFind(std::unique_ptr<CVarTableExpression> designat
     CVarTableIteration level(tables, *designation);
     CPrecompiledBooleanPtr compiledCondition = CompileCondition(condition, tables);
     auto compiledValue = TCompile::Of(value, tables);
-    return std::make_unique<TFind>(std::move(designation), std::move(compiledCondition),
-                                   std::move(compiledValue));
+    auto compiled = std::make_unique<TFind>(std::move(designation), std::move(compiledCondition),
+                                            std::move(compiledValue));
+    compiled->MakePlan(tables.GetContextCount() - 1);
+    return compiled;
 }
 } // namespace
 
@@ -79,8 +83,10 @@ std::unique_ptr<CPrecompiledRealExpression> CCalcGFun::CompileReal(CMultiVarTabl
         CPrecompiledBooleanPtr compiledCondition = CompileBooleanOf(condition, tables);
         if (condition && !compiledCondition)
             return CCalcExpression::CompileReal(tables);
-        return std::make_unique<CPrecompiledRealExpressionCount>(std::move(designation), table,
-                                                                 std::move(compiledCondition));
+        auto count = std::make_unique<CPrecompiledRealExpressionCount>(
+            std::move(designation), table, std::move(compiledCondition));
+        count->MakePlan(tables.GetContextCount() - 1);
+        return count;
     }
     case kAverage:
         return orDefault(CompileAggregate<CPrecompiledRealExpressionAverage>(

@@ -51,33 +51,43 @@ auto FindFirst(const std::unique_ptr<CVarTableExpression>& designation,
             return CompiledValue(value, tables);
     return {};
 }
+
+// The aggregate over the values at the selected records: through the plan when it applies.
+template <class TAggregate>
+double Aggregate(const std::unique_ptr<CVarTableExpression>& designation,
+                 const CPrecompiledBooleanPtr& condition, const CPrecompiledRealPtr& value,
+                 const std::unique_ptr<CColumnConditionPlan>& plan, CMultiVarTable& tables)
+{
+    double result = 0;
+    if (plan && plan->Evaluate<TAggregate>(DesignationOf(designation), tables, result))
+        return result;
+    TAggregate aggregate;
+    for (CVarTableIteration level(tables, DesignationOf(designation)); level.Next();) {
+        if (!IsSelected(condition, tables))
+            continue;
+        aggregate.Add(CompiledReal(value, tables));
+        if constexpr (TAggregate::kStopsAtFirst)
+            break;
+    }
+    return aggregate.GetResult();
+}
 } // namespace
 
-// The aggregates over the values at the selected records.
-#define VX_PRECOMPILED_AGGREGATE(Name, Result)                                                     \
+#define VX_PRECOMPILED_AGGREGATE(Name, TAggregate)                                                 \
     double Name::Evaluate(CMultiVarTable& tables) const                                            \
     {                                                                                              \
-        CTableAggregate aggregate;                                                                 \
-        ForEachSelected(m_designation, m_condition, tables,                                        \
-                        [&] { aggregate.Add(CompiledReal(m_value, tables)); });                    \
-        return aggregate.Result();                                                                 \
+        return Aggregate<TAggregate>(m_designation, m_condition, m_value, m_plan, tables);         \
     }
 
-VX_PRECOMPILED_AGGREGATE(CPrecompiledRealExpressionAverage, GetAverage)
-VX_PRECOMPILED_AGGREGATE(CPrecompiledRealExpressionSum, GetSum)
-VX_PRECOMPILED_AGGREGATE(CPrecompiledRealExpressionProduct, GetProduct)
-VX_PRECOMPILED_AGGREGATE(CPrecompiledRealExpressionMinimum, GetMinimum)
-VX_PRECOMPILED_AGGREGATE(CPrecompiledRealExpressionMaximum, GetMaximum)
+VX_PRECOMPILED_AGGREGATE(CPrecompiledRealExpressionAverage, CAverageAggregate)
+VX_PRECOMPILED_AGGREGATE(CPrecompiledRealExpressionSum, CSumAggregate)
+VX_PRECOMPILED_AGGREGATE(CPrecompiledRealExpressionProduct, CProductAggregate)
+VX_PRECOMPILED_AGGREGATE(CPrecompiledRealExpressionMinimum, CMinimumAggregate)
+VX_PRECOMPILED_AGGREGATE(CPrecompiledRealExpressionMaximum, CMaximumAggregate)
+VX_PRECOMPILED_AGGREGATE(CPrecompiledRealExpressionStddev, CStandardDeviationSums)
+VX_PRECOMPILED_AGGREGATE(CPrecompiledRealExpressionFind, CFirstValue)
 
 #undef VX_PRECOMPILED_AGGREGATE
-
-double CPrecompiledRealExpressionStddev::Evaluate(CMultiVarTable& tables) const
-{
-    CStandardDeviationSums sums;
-    ForEachSelected(m_designation, m_condition, tables,
-                    [&] { sums.Add(CompiledReal(m_value, tables)); });
-    return sums.GetResult();
-}
 
 double CPrecompiledRealExpressionRegressionSlope::Evaluate(CMultiVarTable& tables) const
 {
@@ -87,11 +97,6 @@ double CPrecompiledRealExpressionRegressionSlope::Evaluate(CMultiVarTable& table
         sums.Add(x, CompiledReal(m_secondValue, tables));
     });
     return sums.GetSlope();
-}
-
-double CPrecompiledRealExpressionFind::Evaluate(CMultiVarTable& tables) const
-{
-    return FindFirst(m_designation, m_condition, m_value, tables);
 }
 
 std::string CPrecompiledStringExpressionFind::Evaluate(CMultiVarTable& tables) const
@@ -114,6 +119,8 @@ double CPrecompiledRealExpressionCount::Evaluate(CMultiVarTable& tables) const
     if (!m_condition && m_table.m_table && tables.IsBindingCurrent(m_table))
         return m_table.m_table->GetRecordCount();
     double count = 0;
+    if (m_plan && m_plan->Evaluate<CCountAggregate>(DesignationOf(m_designation), tables, count))
+        return count;
     ForEachSelected(m_designation, m_condition, tables, [&] { count += 1; });
     return count;
 }

@@ -5,9 +5,11 @@
 // so they read the level's record. Values travel as doubles (find: in its result type); no
 // CValue is made.
 //
-// The aggregates are those of TableStatistics.h, as in the tree evaluation. An absent condition
-// selects every record (the compiled condition of a function without one is a True form, and
-// count keeps none).
+// The aggregates are those of TableStatistics.h, as in the tree evaluation; each function
+// computes only the one it returns. An absent condition selects every record (the compiled
+// condition of a function without one is a True form, and count keeps none). A condition that
+// compares a column of the iterated table with what does not depend on the record runs as a
+// fused loop or through a group index (TableFunctionPlan.h), with the same results.
 //
 // Where the compiled forms differ from the tree evaluation:
 // - count without a condition reads the record count of the table that the designation stood on
@@ -17,9 +19,11 @@
 
 #include "calc/lang/PrecompiledOperations.h"
 #include "calc/lang/VarTableExpression.h"
+#include "calc/lang/tablefunctions/TableFunctionPlan.h"
 #include "calc/tables/PrecompiledBinding.h"
 
 #include <memory>
+#include <type_traits>
 
 // The designation, the condition and the value(s) of a table function, owned (any may be null;
 // an absent designation stands for the current table).
@@ -36,11 +40,19 @@ public:
     const CPrecompiledBooleanExpression* GetCondition() const { return m_condition.get(); }
     const TValue* GetValue() const { return m_value.get(); }
     bool HasOperands() const { return m_condition && m_value; }
+    // Prepares the fast forms (TableFunctionPlan.h) for the condition and the value, compiled
+    // in a level at context index level. Only for functions of a real value.
+    void MakePlan(int level)
+    {
+        if constexpr (std::is_same_v<TValue, CPrecompiledRealExpression>)
+            m_plan = CColumnConditionPlan::Make(m_condition.get(), m_value.get(), level);
+    }
 
 protected:
     std::unique_ptr<CVarTableExpression> m_designation;
     std::unique_ptr<CPrecompiledBooleanExpression> m_condition;
     std::unique_ptr<TValue> m_value;
+    std::unique_ptr<CColumnConditionPlan> m_plan;
 };
 
 using CPrecompiledRealTableFunction =
@@ -108,9 +120,15 @@ public:
     const CVarTableExpression* GetDesignation() const { return m_designation.get(); }
     const CPrecompiledBinding& GetTable() const { return m_table; }
     const CPrecompiledBooleanExpression* GetCondition() const { return m_condition.get(); }
+    // As CPrecompiledTableFunction::MakePlan.
+    void MakePlan(int level)
+    {
+        m_plan = CColumnConditionPlan::Make(m_condition.get(), nullptr, level);
+    }
 
 private:
     std::unique_ptr<CVarTableExpression> m_designation;
     CPrecompiledBinding m_table;
     CPrecompiledBooleanPtr m_condition;
+    std::unique_ptr<CColumnConditionPlan> m_plan;
 };

@@ -229,9 +229,8 @@ void CCalcArrayVar::Evaluate(CMultiVarTable& tables, CValue& out) const
 
 int32_t CCalcArrayVar::GetType(CMultiVarTable& tables) const
 {
-    const CValue* cell =
-        tables.GetArrayElementCell(GetName(), RealOf(m_index.get(), tables), GetLevel());
-    return cell ? cell->GetType() : kTypeNone;
+    return tables.GetArrayElementCell(GetName(), RealOf(m_index.get(), tables), GetLevel())
+        .GetType();
 }
 
 bool CCalcArrayVar::Check(CMultiVarTable& tables) const

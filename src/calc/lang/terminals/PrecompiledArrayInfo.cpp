@@ -50,7 +50,7 @@ void CPrecompiledArrayInfo::Store(CMultiVarTable& tables, Payload value) const
 {
     int column = -1;
     if (CVarTable* table = Locate(tables, column))
-        tables.StoreAndRecord(table, m_binding.m_contextIndex, column, Value(value));
+        tables.StoreAndRecord(table, m_binding.m_contextIndex, column, Value(value), m_mark);
 }
 
 void CPrecompiledArrayInfo::SetReal(CMultiVarTable& tables, double value) const

@@ -4,6 +4,7 @@
 // targets go through it.
 
 #include "calc/lang/PrecompiledExpression.h"
+#include "calc/tables/MultiVarTable.h"
 #include "calc/tables/PrecompiledBinding.h"
 #include "calc/tables/VarArrayInfo.h"
 
@@ -69,6 +70,8 @@ private:
     int32_t m_firstColumn;
     int32_t m_lastColumn;
     int32_t m_elementType;
+    // Where the element stored last recorded its change.
+    mutable CChangeMark m_mark;
 };
 
 // Compiles the array element of the given index expression: the first table that defines the

@@ -1,6 +1,7 @@
 #include "calc/lang/terminals/PrecompiledLValue.h"
 
 #include "calc/lang/terminals/PrecompiledArrayInfo.h"
+#include "calc/tables/BoundCells.h"
 #include "calc/tables/MultiVarTable.h"
 #include "calc/values/Value.h"
 
@@ -10,8 +11,10 @@ VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledLValueArray, CPrecompiledLValue)
 
 CPrecompiledLValueSimple::CPrecompiledLValueSimple(const CPrecompiledBinding& binding,
                                                    std::string name, int32_t column)
-    : m_binding(binding), m_name(std::move(name)), m_column(column)
+    : m_name(std::move(name))
 {
+    m_cell.m_binding = binding;
+    m_cell.m_column = column;
 }
 
 std::string CPrecompiledLValueSimple::GetName(CMultiVarTable&) const { return m_name; }
@@ -19,13 +22,9 @@ std::string CPrecompiledLValueSimple::GetName(CMultiVarTable&) const { return m_
 template <class Value>
 void CPrecompiledLValueSimple::Store(CMultiVarTable& tables, const Value& value) const
 {
-    if (CVarTable* table = tables.GetBoundTable(m_binding))
-        tables.StoreAndRecord(table, m_binding.m_contextIndex, m_column, value);
-}
-
-void CPrecompiledLValueSimple::SetReal(CMultiVarTable& tables, double value) const
-{
-    Store(tables, CValueReal(value));
+    if (CVarTable* table = tables.GetBoundTable(m_cell.m_binding))
+        tables.StoreAndRecord(table, m_cell.m_binding.m_contextIndex, m_cell.m_column, value,
+                              m_mark);
 }
 
 void CPrecompiledLValueSimple::SetString(CMultiVarTable& tables, const std::string& value) const

@@ -4,6 +4,8 @@
 // record the change unless the record is new. The type of the cell decides: a value that does
 // not fit is refused with the cell's message and not stored.
 
+#include "calc/tables/BoundCells.h"
+#include "calc/tables/MultiVarTable.h"
 #include "calc/tables/PrecompiledBinding.h"
 #include "platform/RuntimeClass.h"
 
@@ -30,28 +32,33 @@ public:
     virtual void SetBoolean(CMultiVarTable& tables, int value) const = 0;
 };
 
-class CPrecompiledLValueSimple : public CPrecompiledLValue {
+class CPrecompiledLValueSimple final : public CPrecompiledLValue {
     VX_DECLARE_CLASS(CPrecompiledLValueSimple)
 public:
     CPrecompiledLValueSimple(const CPrecompiledBinding& binding, std::string name, int32_t column);
 
     std::string GetName(CMultiVarTable& tables) const override;
-    void SetReal(CMultiVarTable& tables, double value) const override;
+    void SetReal(CMultiVarTable& tables, double value) const override { StoreReal(tables, value); }
     void SetString(CMultiVarTable& tables, const std::string& value) const override;
     void SetColor(CMultiVarTable& tables, int32_t value) const override;
     void SetBoolean(CMultiVarTable& tables, int value) const override;
+    // SetReal, for callers that know the target's class.
+    void StoreReal(CMultiVarTable& tables, double value) const
+    {
+        StoreBoundReal(tables, m_cell, value, m_mark);
+    }
 
-    CVarTable* GetTable() const { return m_binding.m_table; }
-    int32_t GetContextIndex() const { return m_binding.m_contextIndex; }
-    int32_t GetColumn() const { return m_column; }
+    CVarTable* GetTable() const { return m_cell.m_binding.m_table; }
+    int32_t GetContextIndex() const { return m_cell.m_binding.m_contextIndex; }
+    int32_t GetColumn() const { return m_cell.m_column; }
 
 private:
     template <class Value>
     void Store(CMultiVarTable& tables, const Value& value) const;
 
-    CPrecompiledBinding m_binding;
+    CPrecompiledCell m_cell;
     std::string m_name;
-    int32_t m_column;
+    mutable CChangeMark m_mark;
 };
 
 class CPrecompiledLValueArray : public CPrecompiledLValue {

@@ -1,6 +1,7 @@
 #include "calc/lang/terminals/PrecompiledVariables.h"
 
 #include "calc/lang/terminals/PrecompiledArrayInfo.h"
+#include "calc/tables/BoundCells.h"
 #include "calc/tables/MultiVarTable.h"
 
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledRealExpressionVariable, CPrecompiledRealExpression)
@@ -17,7 +18,7 @@ VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledColorExpressionArrayVariable,
 
 double CPrecompiledRealExpressionVariable::Evaluate(CMultiVarTable& tables) const
 {
-    return tables.GetBoundReal(m_cell.m_binding, m_cell.m_column);
+    return ReadBoundNumber(tables, m_cell);
 }
 
 std::string CPrecompiledStringExpressionVariable::Evaluate(CMultiVarTable& tables) const

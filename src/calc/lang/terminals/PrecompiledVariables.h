@@ -15,12 +15,6 @@
 class CPrecompiledArrayInfo;
 class CVarTable;
 
-// The bound cell of a variable form.
-struct CPrecompiledCell {
-    CPrecompiledBinding m_binding;
-    int32_t m_column = -1;
-};
-
 // Real and int cells as a double.
 class CPrecompiledRealExpressionVariable : public CPrecompiledRealExpression {
     VX_DECLARE_CLASS(CPrecompiledRealExpressionVariable)
