@@ -25,6 +25,7 @@
 #include <vector>
 
 class CGEServerSocket;
+class CGenParam;
 class CGOrQHandler;
 class CLongArray;
 class CPlayer;
@@ -141,6 +142,33 @@ public:
     // new player (the entry then holds the new client index).
     void CreatePlayersForClients(CLongArray& clientIndices);
 
+    // ---- Selection of the clients for a start (ClientSelection.cpp) ----
+    // A row is ready for a start when its player is Ready, or, with onlyReady 0, also when it
+    // is in state 0 (a row without player has state 0). Every refusal shows one message and
+    // changes nothing; the list receives the client indices in subject order.
+
+    // Start Treatment; required is the treatment's number of subjects (-1: any). With more
+    // ready clients than required and no selection, the experimenter is asked, and "YES, start"
+    // starts with the first required ready rows.
+    int SelectClientsForTreatment(int required, int onlyReady, CLongArray& list);
+    // The start of a questionnaire: clients that took part in a treatment and are Ready.
+    int SelectClientsForQuestionnaire(CLongArray& list);
+    // A launch with a prepared client list: the list must fit the handler's number of subjects
+    // and every listed client must be free to start.
+    int SelectClientsForLaunch(const CGOrQHandler& handler, int requireTreatment,
+                               const CLongArray& list);
+    int SelectClients(int required, int onlyReady, CLongArray& list);
+    // Nonzero when every listed client may start: in state 0 or 1, and in state 1 when
+    // requireTreatment is set.
+    int CheckListedClients(int requireTreatment, const CLongArray& list);
+    // The selected rows become players in Ready; the list receives their client indices.
+    // Without a selection: the players that are ready (see onlyReady) and new players for the
+    // free connections, up to required in all.
+    int MakePlayersOfSelection(int required, CLongArray& list, int onlyReady = 0);
+    // The listed players in state 0 or 1 become Selected with subject indices 0, 1, ... in list
+    // order; others keep their state and take no number.
+    void MarkSelected(const CLongArray& list);
+
     // ---- Files (ClientsFile.cpp) ----
 
     // The session's clients file: address directory / session name + "_clients.txt".
@@ -180,6 +208,10 @@ std::string GetClientOrderFileName();
 // The client names of the client order file: the first field of each line, up to the first
 // line whose first field is empty. False when the file cannot be read.
 bool ReadClientOrder(const std::string& path, std::vector<std::string>& names);
+
+// The Partner and Stranger matching commands: nonzero when the number of subjects is a multiple
+// of the group size; otherwise a message and 0.
+int CheckSubjectsMultipleOfGroupSize(const CGenParam& generalParameters);
 
 // The number of decimal digits ("0" to "9") at the end of the name.
 int CountTrailingDigits(const std::string& name);

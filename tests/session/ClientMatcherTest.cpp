@@ -22,9 +22,9 @@ public:
     // Builds players and connections from a list: "A" a player A connected under its name,
     // "A-" a player A without connection, "+X" a free connection X, "+" a free connection whose
     // client has not named itself yet. Players come in list order, their connections first.
-    void Build(const std::vector<std::string>& spec)
+    void Build(const std::vector<std::string>& layout)
     {
-        for (const std::string& item : spec) {
+        for (const std::string& item : layout) {
             if (item[0] == '+')
                 continue;
             const bool connected = item.back() != '-';
@@ -33,7 +33,7 @@ public:
             if (connected)
                 Matcher().TakeOverByName(AddNamedConnection(name));
         }
-        for (const std::string& item : spec)
+        for (const std::string& item : layout)
             if (item[0] == '+')
                 AddNamedConnection(item.substr(1));
     }
@@ -122,7 +122,7 @@ TEST_F(ClientMatcher, MatchingTakeoverSortingAndShuffling)
 {
     const struct {
         const char* name;
-        std::vector<std::string> spec;
+        std::vector<std::string> layout;
         std::function<void(ClientMatcher&)> action;
         const char* list;
         const char* rows;
@@ -200,7 +200,7 @@ TEST_F(ClientMatcher, MatchingTakeoverSortingAndShuffling)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ResetMatcher();
-        Build(c.spec);
+        Build(c.layout);
         c.action(*this);
         EXPECT_EQ(List(), c.list);
         EXPECT_EQ(Rows(), c.rows);
