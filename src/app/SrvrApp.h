@@ -272,6 +272,11 @@ public:
     void AddLaterEvent(int32_t owner, int64_t due, const std::vector<std::string>& contextTables,
                        const CLongArray& contextRecords, int32_t kind,
                        const CCalcExpression* seconds, const CCalcProgram* program);
+    // The experimenter lets a bankrupt subject go on: in the tables of the client's handler,
+    // its "Profit" and "TotalProfit" in "subjects" (and "TotalProfit" in "OLDsubjects"), its
+    // "MoneyAdded" and "FinalProfit" in "clients" become 0. Cells that do not exist are passed
+    // over.
+    void ContinueAfterBankruptcy(CPlayer& player);
     // Restore Session: nothing is sent from SuspendSending to ResumeSending, which fixes the
     // client order.
     void SuspendSending() { m_sendingSuspended = true; }

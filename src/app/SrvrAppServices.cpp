@@ -179,6 +179,36 @@ void CSrvrApp::AddLaterEvent(int32_t owner, int64_t due,
                                   program);
 }
 
+namespace {
+// The cell := 0 (a real), when the table, its record and its variable exist.
+void ZeroCell(CMultiVarTable& tables, const std::string& table, int record,
+              const std::string& variable)
+{
+    const CVarTable* found = tables.FindTable(table);
+    if (!found || record < 0 || record >= found->GetRecordCount() ||
+        found->FindColumn(variable) < 0)
+        return;
+    CVarTableContextSaver saver(tables);
+    tables.SetContext1(table, record);
+    tables.SetVariable(variable, CValueReal(0.0), 0);
+}
+} // namespace
+
+void CSrvrApp::ContinueAfterBankruptcy(CPlayer& player)
+{
+    CGOrQHandler* handler = player.GetHandler();
+    if (!handler)
+        return;
+    CMultiVarTable& tables = handler->GetDatabase();
+    const int subject = player.GetSubjectIndex();
+    const int client = player.GetClientIndex();
+    ZeroCell(tables, g_tableSubjects, subject, g_varProfit);
+    ZeroCell(tables, g_tableClients, client, g_varMoneyAdded);
+    ZeroCell(tables, g_tableClients, client, g_varFinalProfit);
+    ZeroCell(tables, "OLD" + g_tableSubjects, subject, g_varTotalProfit);
+    ZeroCell(tables, g_tableSubjects, subject, g_varTotalProfit);
+}
+
 void CSrvrApp::ResumeSending()
 {
     m_sendingSuspended = false;

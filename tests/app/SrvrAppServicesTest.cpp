@@ -212,6 +212,45 @@ TEST_F(SrvrAppServicesTest, AStateChangeReachesTheClientsTableAndTheClientsFile)
     EXPECT_EQ(Player(1).GetState(), stateReady);
 }
 
+TEST_F(SrvrAppServicesTest, ABankruptSubjectGoesOnWithItsMoneyCellsAtZero)
+{
+    ConnectTwoPlayers();
+    CMultiVarTable& tables = m_app->GetSessionTables();
+    for (int i = 0; i < 2; ++i)
+        tables.AddRecord(g_tableClients);
+    for (const std::string& table : {g_tableSubjects, "OLD" + g_tableSubjects}) {
+        tables.AddTable(table);
+        CVarTable& t = *tables.FindTable(table);
+        t.AddVariable(g_varProfit, CValueReal(0.0));
+        t.AddVariable(g_varTotalProfit, CValueReal(0.0));
+        for (int i = 0; i < 2; ++i)
+            tables.AddRecord(table);
+    }
+    const std::pair<std::string, std::string> cells[] = {
+        {g_tableSubjects, g_varProfit},       {g_tableSubjects, g_varTotalProfit},
+        {"OLD" + g_tableSubjects, g_varTotalProfit}, {g_tableClients, g_varMoneyAdded},
+        {g_tableClients, g_varFinalProfit},   {"OLD" + g_tableSubjects, g_varProfit}};
+    auto set = [&](const std::string& table, const std::string& variable, int record) {
+        CVarTableContextSaver saver(tables);
+        tables.SetContext1(table, record);
+        tables.SetVariable(variable, CValueReal(-7.5), 0);
+    };
+    for (const auto& [table, variable] : cells)
+        for (int record = 0; record < 2; ++record)
+            set(table, variable, record);
+    // Client 1 is subject 0 of the session's tables.
+    Player(1).SetSubjectIndex(0);
+    m_app->ContinueAfterBankruptcy(Player(1));
+    for (size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(cells[i].first + " " + cells[i].second);
+        const int record = cells[i].first == g_tableClients ? 1 : 0;
+        EXPECT_EQ(SessionCell(cells[i].first, cells[i].second, record), "0");
+        EXPECT_EQ(SessionCell(cells[i].first, cells[i].second, 1 - record), "-7.5");
+    }
+    // Not one of the money cells.
+    EXPECT_EQ(SessionCell("OLD" + g_tableSubjects, g_varProfit, 0), "-7.5");
+}
+
 TEST_F(SrvrAppServicesTest, AStoppedClockAndTheClientOrderAreKept)
 {
     EXPECT_FALSE(m_app->IsClockStopped());
