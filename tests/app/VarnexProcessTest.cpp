@@ -308,6 +308,19 @@ TEST(VarnexProcess, ServesClientsOnTheChannelPortUntilSigterm)
         EXPECT_EQ(answer->m_sessionName, session);
     }
 
+    // A client's time-log line reaches the session's time file.
+    CGESMTimeLog line;
+    line.m_descriptionStr = "screen shown";
+    ASSERT_TRUE(clients[1].Send(line));
+    const std::string timeFile = session + "_time.xls";
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (dir.Read(timeFile).find("screen shown") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string times = dir.Read(timeFile);
+    EXPECT_EQ(times.rfind("TreatmentNumber\tSubject\t", 0), 0u) << times;
+    EXPECT_NE(times.find("\r\n-1\t?\tpc2\t"), std::string::npos) << times;
+
     server.Signal(SIGTERM);
     const int status = server.Wait();
     ASSERT_TRUE(WIFEXITED(status)) << status;
@@ -322,7 +335,7 @@ TEST(VarnexProcess, ServesClientsOnTheChannelPortUntilSigterm)
     EXPECT_EQ(dir.Entries(),
               (std::set<std::string>{session + ".gsf", session + ".xls",
                                      session + "_sessioninfo.txt", session + "_clients.txt",
-                                     session + "_clients_prev.txt", "server.eec"}));
+                                     session + "_clients_prev.txt", timeFile, "server.eec"}));
     // The clients as they were last written: two connections that named themselves, no
     // subjects yet.
     EXPECT_EQ(dir.Read(session + "_clients.txt"), "pc1\t10.0.0.1\t.\r\npc2\t10.0.0.2\t.\r\n");
