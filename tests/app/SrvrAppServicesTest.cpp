@@ -251,6 +251,17 @@ TEST_F(SrvrAppServicesTest, ABankruptSubjectGoesOnWithItsMoneyCellsAtZero)
     EXPECT_EQ(SessionCell("OLD" + g_tableSubjects, g_varProfit, 0), "-7.5");
 }
 
+TEST_F(SrvrAppServicesTest, ExitEndsEveryConnectionAndKeepsThePlayers)
+{
+    ConnectTwoPlayers();
+    m_app->ExitInstance();
+    EXPECT_EQ(Matcher().GetConnectionCount(), 0);
+    EXPECT_EQ(Matcher().GetPlayerCount(), 2);
+    EXPECT_EQ(Player(0).GetConnection(), nullptr);
+    for (auto& client : m_clients)
+        EXPECT_TRUE(client->WaitForEnd());
+}
+
 TEST_F(SrvrAppServicesTest, AStoppedClockAndTheClientOrderAreKept)
 {
     EXPECT_FALSE(m_app->IsClockStopped());
