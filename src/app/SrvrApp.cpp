@@ -54,6 +54,7 @@ CSrvrApp::CSrvrApp(const std::string& workingDirectory, CEventLoop* loop)
     g_srvrApp = this;
     SetApp(this);
     SetSessionServices(this);
+    SetLanguageHost(this);
 }
 
 CSrvrApp::~CSrvrApp()
@@ -64,6 +65,7 @@ CSrvrApp::~CSrvrApp()
     // The session data file and the time file close with their members.
     if (m_gameSafe.IsOpen())
         m_gameSafe.Close();
+    SetLanguageHost(nullptr);
     SetSessionServices(nullptr);
     SetApp(nullptr);
     g_srvrApp = nullptr;

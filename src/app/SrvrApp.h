@@ -34,6 +34,7 @@
 //
 // Everything runs on the user-interface thread.
 
+#include "calc/lang/LanguageHost.h"
 #include "calc/tables/MultiVarTable.h"
 #include "core/EEXApp.h"
 #include "session/GameSafe.h"
@@ -78,12 +79,16 @@ enum EStartUpResult {
     startUpEndsProcess  // the process ends at once with exit code 1 (/ASKSESSIONNAME cancelled)
 };
 
-class CSrvrApp : public EEXApp, public ISessionServices, public ISrvrEventHost {
+class CSrvrApp : public EEXApp,
+                 public ISessionServices,
+                 public ISrvrEventHost,
+                 public ILanguageHost {
 public:
     // workingDirectory: the absolute path of the process's working directory
     // (GetUsableWorkingDirectory). loop: the user-interface thread's loop, which drives the
     // event handler and the connections; none: a loop of the object's own and no network.
-    // Installs the object as the process's application and as the session services.
+    // Installs the object as the process's application, as the session services and as the
+    // language's host.
     explicit CSrvrApp(const std::string& workingDirectory, CEventLoop* loop = nullptr);
     // Removes the listening socket and the connections, closes the session log; uninstalls the
     // object.
@@ -277,6 +282,15 @@ public:
     // "MoneyAdded" and "FinalProfit" in "clients" become 0. Cells that do not exist are passed
     // over.
     void ContinueAfterBankruptcy(CPlayer& player);
+    // The language's host: a delayed program goes to the event handler. Launches wait for the
+    // scheduler, and taking a client out of its treatment for the running treatments and
+    // questionnaires: until they come, both do nothing.
+    void AddLaterEvent(int treatmentNumber, int64_t dueMilliseconds,
+                       const std::vector<std::string>& contextNames,
+                       const CLongArray& contextRecords, int32_t kind,
+                       const CCalcExpression& seconds, const CCalcProgram& program) override;
+    void AddLaunch(const CStatementTreatmentLaunch&, CMultiVarTable&) override {}
+    void RemoveClientFromTreatment(int, int) override {}
     // Restore Session: nothing is sent from SuspendSending to ResumeSending, which fixes the
     // client order.
     void SuspendSending() { m_sendingSuspended = true; }

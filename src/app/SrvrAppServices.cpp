@@ -179,6 +179,15 @@ void CSrvrApp::AddLaterEvent(int32_t owner, int64_t due,
                                   program);
 }
 
+void CSrvrApp::AddLaterEvent(int treatmentNumber, int64_t dueMilliseconds,
+                             const std::vector<std::string>& contextNames,
+                             const CLongArray& contextRecords, int32_t kind,
+                             const CCalcExpression& seconds, const CCalcProgram& program)
+{
+    m_eventHandler->AddLaterEvent(treatmentNumber, dueMilliseconds, contextNames,
+                                  contextRecords, kind, &seconds, &program);
+}
+
 namespace {
 // The cell := 0 (a real), when the table, its record and its variable exist.
 void ZeroCell(CMultiVarTable& tables, const std::string& table, int record,

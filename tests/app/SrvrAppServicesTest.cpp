@@ -5,6 +5,9 @@
 
 #include "protocol/TestClient.h"
 
+#include "calc/lang/LanguageHost.h"
+#include "calc/lang/statements/CalcProgram.h"
+#include "calc/lang/terminals/CalcTerminals.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
 #include "core/GlobalNames.h"
@@ -260,6 +263,20 @@ TEST_F(SrvrAppServicesTest, ExitEndsEveryConnectionAndKeepsThePlayers)
     EXPECT_EQ(Player(0).GetConnection(), nullptr);
     for (auto& client : m_clients)
         EXPECT_TRUE(client->WaitForEnd());
+}
+
+TEST_F(SrvrAppServicesTest, TheLanguagesDelayedProgramsGoToTheEventHandler)
+{
+    const CCalcNumber seconds(1, 2.0);
+    const CCalcProgram program;
+    CLongArray records;
+    records.Add(0);
+    GetLanguageHost().AddLaterEvent(-1, m_loop.GetMilliseconds() + 2000, {"globals"}, records,
+                                    0, seconds, program);
+    EXPECT_EQ(m_app->GetEventHandler().GetLaterEvents().GetSize(), 1);
+    m_app->AddLaterEvent(-1, m_loop.GetMilliseconds() + 3000, {"globals"}, records, 0, nullptr,
+                         nullptr);
+    EXPECT_EQ(m_app->GetEventHandler().GetLaterEvents().GetSize(), 2);
 }
 
 TEST_F(SrvrAppServicesTest, AStoppedClockAndTheClientOrderAreKept)
