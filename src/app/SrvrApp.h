@@ -332,10 +332,9 @@ private:
     bool AskSessionName();
     bool CheckTreatmentOption(const std::string& value);
 
-    // Members in the order of the application's description. Those of the run-time services
-    // (sending, client states, handlers: resend target, suspended sending), the clock, the
-    // network (listening socket, client matcher, event handler, scheduler), the documents and
-    // the windows join them with their parts.
+    // Members in the order of the application's description, save that the event handler,
+    // the client matcher and the listening socket stand in the order they must go in. The
+    // scheduler, the documents and the windows join them with their parts.
     std::unique_ptr<CManualEventLoop> m_ownLoop;  // when no loop was given
     CEventLoop* m_loop;                          // not owned (unless it is m_ownLoop)
     bool m_networked;                            // a loop was given
