@@ -2,6 +2,7 @@
 // tables it keeps over the run.
 
 #include "session/Game.h"
+#include "session/GameTables.h"
 
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
@@ -31,13 +32,6 @@ constexpr const char* kSessionTableRunningMessage =
 constexpr const char* kTableIsSessionTableMessage =
     "Table %s is already in the database with lifetime session.";
 
-template <class TFunction>
-void ForEachDeclaration(const CGenParam& genParam, TFunction function)
-{
-    for (int i = 0; i < genParam.m_tables.GetSize(); ++i)
-        if (auto* info = dynamic_cast<EEXDatabaseInfo*>(genParam.m_tables.GetAt(i)))
-            function(*info);
-}
 } // namespace
 
 CGame::CGame() { Construct(); }

@@ -2,6 +2,7 @@
 // end of the treatment, and bringing the clients up to date with the tables.
 
 #include "session/Game.h"
+#include "session/GameTables.h"
 
 #include "calc/lang/statements/CalcProgram.h"
 #include "calc/tables/MultiVarTable.h"
@@ -24,14 +25,6 @@
 
 namespace {
 
-template <class TFunction>
-void ForEachDeclaration(const CGenParam& genParam, TFunction function)
-{
-    for (int i = 0; i < genParam.m_tables.GetSize(); ++i)
-        if (auto* info = dynamic_cast<EEXDatabaseInfo*>(genParam.m_tables.GetAt(i)))
-            function(*info);
-}
-
 // Runs a parsed program of the parameters (none: nothing) in the set's current context.
 void Execute(const CCalcProgram* program, CMultiVarTable& tables)
 {
@@ -47,11 +40,6 @@ double ReadReal(CMultiVarTable& tables, const std::string& name, double fallback
     return tables.GetVariable(name, value, 0) ? value.GetValue() : fallback;
 }
 
-bool HasRecord(const CMultiVarTable& tables, const std::string& table, int record)
-{
-    const CVarTable* found = tables.FindTable(table);
-    return found && record >= 0 && record < found->GetRecordCount();
-}
 } // namespace
 
 void CGame::StartRepetition()

@@ -3,6 +3,7 @@
 // stages, timeouts and the state texts.
 
 #include "session/Game.h"
+#include "session/GameTables.h"
 
 #include "calc/lang/CalcExpression.h"
 #include "calc/tables/MultiVarTable.h"
@@ -31,11 +32,6 @@ constexpr const char* kLeaveStageQuestion =
 constexpr const char* kLeaveStageYes = "OK, leave";
 constexpr const char* kLeaveStageNo = "Cancel, not leave";
 
-bool HasRecord(const CMultiVarTable& tables, const std::string& table, int record)
-{
-    const CVarTable* found = tables.FindTable(table);
-    return found && record >= 0 && record < found->GetRecordCount();
-}
 } // namespace
 
 // ---- Helpers ----
