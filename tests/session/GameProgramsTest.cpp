@@ -94,6 +94,10 @@ TEST_F(GameProgramsTest, ProgramsSeeTheRecordsOfTheirTableAndOccasion)
          "subjects", {"0", "0", "1"}},
         {"subjects: button with condition, every subject it holds for", subjects + chosen,
          EOccasion::button, "subjects", {"1", "0", "1"}},
+        {"clients: each client of the game when all enter", "\t\t\ttable = clients;\n",
+         EOccasion::all, "clients", {"1", "1", "1"}},
+        {"clients: the entering subject's client", "\t\t\ttable = clients;\n",
+         EOccasion::second, "clients", {"0", "1", "0"}},
         {"user table WITHEACH: every record at each entry", t, EOccasion::second, "t",
          {"2", "2", "2"}},
         {"user table with owner: only the entering subject's records", t + owner,
@@ -115,7 +119,7 @@ TEST_F(GameProgramsTest, ProgramsSeeTheRecordsOfTheirTableAndOccasion)
             m_game->EnterStage(13, Player(0));
             m_game->GetDatabase().ClearChangeInfo();
             // Only the second entry is looked at: reset the hits of the first.
-            for (const char* table : {"globals", "subjects", "summary", "t"}) {
+            for (const char* table : {"globals", "subjects", "summary", "t", "clients"}) {
                 CMultiVarTable& tables = m_game->GetDatabase();
                 for (int r = 0; tables.FindTable(table) &&
                                 r < tables.FindTable(table)->GetRecordCount();
