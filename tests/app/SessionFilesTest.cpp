@@ -5,7 +5,6 @@
 #include "app/SessionFiles.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
-#include "core/FileDialog.h"
 #include "platform/FileSystem.h"
 #include "platform/StdioFile.h"
 #include "protocol/ClientInfoMessages.h"
@@ -13,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -63,29 +61,6 @@ std::unique_ptr<CGESMTimeLog> TimeLog(int32_t treatment, const std::string& send
     event->m_descriptionStr = description;
     return event;
 }
-
-// A save-file dialog that answers from a script: a name, or "" for Cancel.
-class CScriptedSaveDialog : public IFileDialogUi {
-public:
-    bool ChooseFilesToOpen(const std::string&, std::vector<std::string>&) override
-    {
-        return false;
-    }
-    bool ChooseFileToSave(const std::string& defaultExtension, std::string& path) override
-    {
-        m_asked.push_back(defaultExtension + " " + path);
-        if (m_answers.empty())
-            throw std::logic_error("the dialog was asked once more than scripted");
-        const std::string answer = m_answers.front();
-        m_answers.pop_front();
-        if (answer.empty())
-            return false;
-        path = answer;
-        return true;
-    }
-    std::deque<std::string> m_answers;
-    std::vector<std::string> m_asked;
-};
 
 class SessionFilesTest : public CAppTest {
 protected:
