@@ -180,3 +180,25 @@ TEST_F(AddressAndPaymentFilesTest, TheDialogAsksUntilAFileOpensAndTheChosenNames
               AddressBlock(Wd("chosen.adr")) + AddressBlock(Wd("chosen.adr")));
     EXPECT_TRUE(m_ui.m_shown.empty());
 }
+
+TEST_F(AddressAndPaymentFilesTest, OnlyAWrittenPaymentLetsTheExitRemoveTheMarkerFiles)
+{
+    for (int i = 0; i < 2; ++i)
+        m_app->GetClientMatcher().GetPlayers().GetAt(i)->SetState(1);  // Ready
+    const std::vector<std::string> markers = {"@lastclt.txt", "@tprofit.txt", "@profit.txt",
+                                              "@arakiri.txt"};
+    for (const std::string& marker : markers)
+        m_dir.Write(marker, "");
+    // A payment file that could not be written keeps them.
+    std::filesystem::remove_all(Wd("pay"));
+    Write();
+    m_app->ExitInstance();
+    for (const std::string& marker : markers)
+        EXPECT_TRUE(PathExists(Wd(marker))) << marker;
+
+    MakeDir("pay");
+    Write();
+    m_app->ExitInstance();
+    for (const std::string& marker : markers)
+        EXPECT_FALSE(PathExists(Wd(marker))) << marker;
+}
