@@ -235,11 +235,12 @@ std::string MakeBackupFileName(const std::string& vxtDir, const std::string& ses
         base.erase(0, separator + 1);
     if (base.size() > 32)
         base.resize(32);
-    // A treatment's name is not a path: it names one file inside vxtDir.
-    for (char& c : base)
+    // Neither the treatment's name nor the session's is a path: they name one file inside
+    // vxtDir.
+    std::string stem = "@" + sessionName + "_" + base;
+    for (char& c : stem)
         if (c == '/' || c == '\\' || c == '\0')
             c = '_';
-    const std::string stem = "@" + sessionName + "_" + base;
     std::string path = JoinPath(vxtDir, stem + extension);
     for (int n = 1; PathExists(path); ++n)
         path = JoinPath(vxtDir, StrFormat("%s-%d%s", stem.c_str(), n, extension.c_str()));

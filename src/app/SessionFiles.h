@@ -150,9 +150,9 @@ constexpr const char* kTableBackupWriteFailedMessage =
     "The tables could not be saved into %s (%s).";
 
 // The name for the backup copy of a started document: vxtDir/@session_base extension, where
-// base is name without its folders and extension, cut to 32 characters, and made a plain file
-// name ("/", "\" and NUL become "_"); "-1", "-2", ... go before the extension while a file of
-// that name exists. The result always lies inside vxtDir.
+// base is name without its folders and extension, cut to 32 characters; the file name is made
+// a plain one ("/", "\" and NUL become "_", also in the session name); "-1", "-2", ... go before
+// the extension while a file of that name exists. The result always lies inside vxtDir.
 std::string MakeBackupFileName(const std::string& vxtDir, const std::string& sessionName,
                                const std::string& name, const std::string& extension);
 

@@ -213,6 +213,8 @@ TEST_F(SessionFilesTest, BackupFileNamesStayInsideTheirFolder)
         EXPECT_EQ(MakeBackupFileName(m_dir.Path(), "s1", c.name, ".vxt"), Wd(c.expected))
             << c.name;
     }
+    // A session name with folders in it (a prefix given on the command line) stays in it too.
+    EXPECT_EQ(MakeBackupFileName(m_dir.Path(), "../s1", "pd.vxt", ".vxt"), Wd("@.._s1_pd.vxt"));
     // Started again in the same session: "-1", then "-2" before the extension.
     m_dir.Write("@s1_pd.vxt", "");
     EXPECT_EQ(MakeBackupFileName(m_dir.Path(), "s1", "/x/pd.vxt", ".vxt"), Wd("@s1_pd-1.vxt"));
