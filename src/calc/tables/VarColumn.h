@@ -175,10 +175,8 @@ private:
     // The bytes of the small buffer; they hold 32 / CellWidth() cells of a plain kind.
     static constexpr int kSmallBytes = 32;
 
-    // Whether the cells are of a plain kind (real, int, colour, boolean): trivially copied,
-    // in the small buffer or the heap block.
-    bool HasPlainCells() const { return m_kind != Kind::kString && m_kind != Kind::kObject; }
-    // The bytes of a cell of a plain kind.
+    // The bytes of a cell of a plain kind (real, int, colour, boolean: trivially copied, in the
+    // small buffer or the heap block); 0 for strings and objects.
     int CellWidth() const;
     uint8_t* PlainBytes() { return m_onHeap ? m_heap.bytes : m_small; }
     const uint8_t* PlainBytes() const { return m_onHeap ? m_heap.bytes : m_small; }
@@ -189,7 +187,8 @@ private:
     // Appends count copies of the payload (of the kind's payload type).
     template <class T>
     void AppendPlain(T payload, int count);
-    // Makes the (empty) storage of the column's kind, or takes other's (of the same kind).
+    // Makes the empty storage of the column's kind. TakeStorage, on a column without storage,
+    // takes other's kind and cells and leaves other empty; DestroyStorage frees the storage.
     void InitStorage();
     void TakeStorage(CVarColumn& other) noexcept;
     void DestroyStorage() noexcept;
