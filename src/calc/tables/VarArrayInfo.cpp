@@ -69,6 +69,20 @@ std::string MakeArrayElementName(const std::string& baseName, double index)
     return name;
 }
 
+CArrayElementNamer::CArrayElementNamer(const std::string& baseName)
+    : m_text(baseName), m_prefix(baseName.size() + 1)
+{
+    m_text += '[';
+    m_text.resize(m_prefix + kNumberTextSize + 1);
+}
+
+std::string_view CArrayElementNamer::NameOf(double index)
+{
+    char* const end = WriteNumber(index, m_text.data() + m_prefix);
+    *end = ']';
+    return std::string_view(m_text.data(), size_t(end + 1 - m_text.data()));
+}
+
 bool SplitArrayReference(const std::string& text, std::string& baseName, std::string& indexText)
 {
     const size_t open = text.find('[');

@@ -50,6 +50,20 @@ protected:
 // index, as x[1], x[0.5], x[-2].
 std::string MakeArrayElementName(const std::string& baseName, double index);
 
+// The names of the elements of one array, one after another: MakeArrayElementName without a
+// string per name (the base name and "[" are written once, each index after them). For an
+// array definition's many elements.
+class CArrayElementNamer {
+public:
+    explicit CArrayElementNamer(const std::string& baseName);
+    // MakeArrayElementName(baseName, index); valid until the next call.
+    std::string_view NameOf(double index);
+
+private:
+    std::string m_text;  // the base name, "[", then room for an index and "]"
+    size_t m_prefix;     // the bytes of the base name and "["
+};
+
 // Splits the text form of an array element, "base[index text]": false when the text has no
 // "[" or its last "]" does not come after its first "[". The base name is the text before the
 // first "[" with blanks trimmed on both sides; the index text is everything between the first

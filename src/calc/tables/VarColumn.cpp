@@ -4,8 +4,9 @@
 #include "platform/Exceptions.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
 #include <new>
-#include <type_traits>
 #include <utility>
 
 // ---------------------------------------------------------------------------------------------
@@ -108,73 +109,125 @@ CVarColumn::Kind CVarColumn::KindFor(const CValue& value)
     return Kind::kObject;
 }
 
-CVarColumn::Cells CVarColumn::MakeCells(Kind kind)
+int CVarColumn::CellWidth() const
 {
-    switch (kind) {
-    case Kind::kReal: return Cells(std::in_place_index<kReals>);
-    case Kind::kInt:
-    case Kind::kColor: return Cells(std::in_place_index<kInts>);
-    case Kind::kString: return Cells(std::in_place_index<kStrings>);
-    case Kind::kBoolean: return Cells(std::in_place_index<kBooleans>);
-    case Kind::kObject: break;
-    }
-    return Cells(std::in_place_index<kObjects>);
-}
-
-CVarColumn::CVarColumn(Kind kind) : m_kind(kind), m_cells(MakeCells(kind)) {}
-
-namespace {
-// The cells of count copies of the prototype, for a column of the kind.
-template <size_t Index, class Cells, class Payload>
-Cells FilledCells(int count, Payload payload)
-{
-    return Cells(std::in_place_index<Index>, size_t(std::max(count, 0)), payload);
-}
-} // namespace
-
-CVarColumn::CVarColumn(const CValue& prototype, int count)
-    : m_kind(KindFor(prototype)),
-      m_cells(m_kind == Kind::kReal
-                  ? FilledCells<kReals, Cells>(count, prototype.As<CValueReal>()->GetValue())
-              : m_kind == Kind::kInt
-                  ? FilledCells<kInts, Cells>(count, prototype.As<CValueInt>()->GetValue())
-              : m_kind == Kind::kColor
-                  ? FilledCells<kInts, Cells>(count, prototype.As<CValueColor>()->GetValue())
-              : m_kind == Kind::kBoolean
-                  ? FilledCells<kBooleans, Cells>(
-                        count, uint8_t(prototype.As<CValueBoolean>()->GetValue() ? 1 : 0))
-                  : MakeCells(m_kind))
-{
-    if (m_kind == Kind::kString || m_kind == Kind::kObject)
-        Append(prototype, count);
-}
-
-CVarColumn::CVarColumn(const CVarColumn& other) : m_kind(other.m_kind), m_cells(MakeCells(m_kind))
-{
-    // The typed kinds copy their array directly (tables copy columns by the thousand).
     switch (m_kind) {
-    case Kind::kReal: std::get<kReals>(m_cells) = std::get<kReals>(other.m_cells); return;
+    case Kind::kReal: return int(sizeof(double));
     case Kind::kInt:
-    case Kind::kColor: std::get<kInts>(m_cells) = std::get<kInts>(other.m_cells); return;
-    case Kind::kString: std::get<kStrings>(m_cells) = std::get<kStrings>(other.m_cells); return;
-    case Kind::kBoolean:
-        std::get<kBooleans>(m_cells) = std::get<kBooleans>(other.m_cells);
-        return;
+    case Kind::kColor: return int(sizeof(int32_t));
+    case Kind::kBoolean: return int(sizeof(uint8_t));
+    case Kind::kString:
     case Kind::kObject: break;
     }
-    std::visit(
-        [this](const auto& cells) {
-            using Vector = std::decay_t<decltype(cells)>;
-            if constexpr (std::is_same_v<Vector, std::vector<std::unique_ptr<CValue>>>) {
-                auto& objects = std::get<kObjects>(m_cells);
-                objects.reserve(cells.size());
-                for (const auto& object : cells)
-                    objects.emplace_back(object ? object->Clone() : nullptr);
-            } else {
-                m_cells.template emplace<Vector>(cells);
-            }
-        },
-        other.m_cells);
+    return 0;
+}
+
+void CVarColumn::InitStorage()
+{
+    if (m_kind == Kind::kString)
+        new (&m_strings) std::vector<std::string>();
+    else if (m_kind == Kind::kObject)
+        new (&m_objects) std::vector<std::unique_ptr<CValue>>();
+    else
+        std::memset(m_small, 0, kSmallBytes);
+    m_onHeap = false;
+    m_size = 0;
+}
+
+void CVarColumn::TakeStorage(CVarColumn& other) noexcept
+{
+    // this has no storage yet; other keeps an empty one of its kind.
+    m_kind = other.m_kind;
+    m_size = other.m_size;
+    m_onHeap = other.m_onHeap;
+    if (m_kind == Kind::kString) {
+        new (&m_strings) std::vector<std::string>(std::move(other.m_strings));
+    } else if (m_kind == Kind::kObject) {
+        new (&m_objects) std::vector<std::unique_ptr<CValue>>(std::move(other.m_objects));
+    } else if (m_onHeap) {
+        m_heap = other.m_heap;
+        other.m_onHeap = false;
+        std::memset(other.m_small, 0, kSmallBytes);
+    } else {
+        std::memcpy(m_small, other.m_small, kSmallBytes);
+    }
+    other.m_size = 0;
+}
+
+void CVarColumn::DestroyStorage() noexcept
+{
+    if (m_kind == Kind::kString)
+        m_strings.~vector();
+    else if (m_kind == Kind::kObject)
+        m_objects.~vector();
+    else if (m_onHeap)
+        ::operator delete(m_heap.bytes);
+    m_onHeap = false;
+    m_size = 0;
+}
+
+CVarColumn::CVarColumn(Kind kind) : m_kind(kind) { InitStorage(); }
+
+CVarColumn::CVarColumn(const CValue& prototype, int count) : m_kind(KindFor(prototype))
+{
+    InitStorage();
+    try {
+        Append(prototype, count);
+    } catch (...) {
+        DestroyStorage();
+        throw;
+    }
+}
+
+CVarColumn::CVarColumn(const CVarColumn& other) : m_kind(other.m_kind)
+{
+    // The plain kinds copy their bytes directly (tables copy columns by the thousand); a copy
+    // that fits the small buffer keeps its cells there.
+    switch (m_kind) {
+    case Kind::kReal:
+    case Kind::kInt:
+    case Kind::kColor:
+    case Kind::kBoolean:
+        m_onHeap = false;
+        m_size = 0;
+        if (!other.m_onHeap) {
+            // The whole small buffer, without asking for the width (an array's element
+            // columns are copies of one column).
+            std::memcpy(m_small, other.m_small, kSmallBytes);
+        } else {
+            std::memset(m_small, 0, kSmallBytes);
+            ReservePlain(other.m_size);
+            std::memcpy(PlainBytes(), other.PlainBytes(),
+                        size_t(other.m_size) * size_t(CellWidth()));
+        }
+        m_size = other.m_size;
+        return;
+    case Kind::kString: new (&m_strings) std::vector<std::string>(other.m_strings); return;
+    case Kind::kObject: break;
+    }
+    new (&m_objects) std::vector<std::unique_ptr<CValue>>();
+    try {
+        m_objects.reserve(other.m_objects.size());
+        for (const auto& object : other.m_objects)
+            m_objects.emplace_back(object ? object->Clone() : nullptr);
+    } catch (...) {
+        m_objects.~vector();
+        throw;
+    }
+}
+
+CVarColumn::CVarColumn(CVarColumn&& other) noexcept : m_kind(other.m_kind)
+{
+    TakeStorage(other);
+}
+
+CVarColumn& CVarColumn::operator=(CVarColumn&& other) noexcept
+{
+    if (this != &other) {
+        DestroyStorage();
+        TakeStorage(other);
+    }
+    return *this;
 }
 
 CVarColumn& CVarColumn::operator=(const CVarColumn& other)
@@ -186,11 +239,43 @@ CVarColumn& CVarColumn::operator=(const CVarColumn& other)
     return *this;
 }
 
-CVarColumn::~CVarColumn() = default;
+CVarColumn::~CVarColumn() { DestroyStorage(); }
 
 int CVarColumn::GetSize() const
 {
-    return std::visit([](const auto& cells) { return int(cells.size()); }, m_cells);
+    if (m_kind == Kind::kString)
+        return int(m_strings.size());
+    if (m_kind == Kind::kObject)
+        return int(m_objects.size());
+    return m_size;
+}
+
+void CVarColumn::ReservePlain(int cells)
+{
+    const int capacity = PlainCapacity();
+    if (cells <= capacity)
+        return;
+    const int grown = int(std::min<int64_t>(std::max<int64_t>(cells, 2 * int64_t(capacity)),
+                                            INT_MAX / CellWidth()));
+    if (cells > grown)
+        throw std::bad_alloc();
+    auto* bytes = static_cast<uint8_t*>(::operator new(size_t(grown) * size_t(CellWidth())));
+    std::memcpy(bytes, PlainBytes(), size_t(m_size) * size_t(CellWidth()));
+    if (m_onHeap)
+        ::operator delete(m_heap.bytes);
+    m_heap.bytes = bytes;
+    m_heap.capacity = grown;
+    m_onHeap = true;
+}
+
+template <class T>
+void CVarColumn::AppendPlain(T payload, int count)
+{
+    if (count > INT_MAX - m_size)
+        throw std::bad_alloc();
+    ReservePlain(m_size + count);
+    std::fill_n(reinterpret_cast<T*>(PlainBytes()) + m_size, count, payload);
+    m_size += count;
 }
 
 template <class F>
@@ -260,59 +345,50 @@ void CVarColumn::MakeObjects()
     objects.reserve(size_t(size));
     for (int record = 0; record < size; ++record)
         objects.push_back(View(record).Clone());
+    DestroyStorage();
     m_kind = Kind::kObject;
-    m_cells = std::move(objects);
+    new (&m_objects) std::vector<std::unique_ptr<CValue>>(std::move(objects));
 }
 
 void CVarColumn::Append(const CValue& value, int count)
 {
     if (count <= 0)
         return;
-    const size_t n = size_t(count);
     switch (m_kind) {
     case Kind::kReal: {
-        auto& cells = std::get<kReals>(m_cells);
-        cells.insert(cells.end(), n, value.As<CValueReal>()->GetValue());
+        AppendPlain(value.As<CValueReal>()->GetValue(), count);
         return;
     }
     case Kind::kInt: {
-        auto& cells = std::get<kInts>(m_cells);
-        cells.insert(cells.end(), n, value.As<CValueInt>()->GetValue());
+        AppendPlain(value.As<CValueInt>()->GetValue(), count);
         return;
     }
-    case Kind::kString: {
-        auto& cells = std::get<kStrings>(m_cells);
-        cells.insert(cells.end(), n, value.As<CValueString>()->GetValue());
+    case Kind::kString:
+        m_strings.insert(m_strings.end(), size_t(count), value.As<CValueString>()->GetValue());
         return;
-    }
     case Kind::kBoolean: {
-        auto& cells = std::get<kBooleans>(m_cells);
-        cells.insert(cells.end(), n, value.As<CValueBoolean>()->GetValue() ? 1 : 0);
+        AppendPlain(uint8_t(value.As<CValueBoolean>()->GetValue() ? 1 : 0), count);
         return;
     }
     case Kind::kColor: {
-        auto& cells = std::get<kInts>(m_cells);
-        cells.insert(cells.end(), n, value.As<CValueColor>()->GetValue());
+        AppendPlain(value.As<CValueColor>()->GetValue(), count);
         return;
     }
     case Kind::kObject: break;
     }
-    auto& objects = std::get<kObjects>(m_cells);
-    objects.reserve(objects.size() + n);
-    for (size_t i = 0; i < n; ++i)
-        objects.emplace_back(value.Clone());
+    m_objects.reserve(m_objects.size() + size_t(count));
+    for (int i = 0; i < count; ++i)
+        m_objects.emplace_back(value.Clone());
 }
 
 void CVarColumn::AppendPayload(CArchive& ar)
 {
     switch (m_kind) {
-    case Kind::kReal: std::get<kReals>(m_cells).push_back(ar.ReadDouble()); return;
+    case Kind::kReal: AppendPlain(ar.ReadDouble(), 1); return;
     case Kind::kInt:
-    case Kind::kColor: std::get<kInts>(m_cells).push_back(ar.ReadInt32()); return;
-    case Kind::kString: std::get<kStrings>(m_cells).push_back(ar.ReadString()); return;
-    case Kind::kBoolean:
-        std::get<kBooleans>(m_cells).push_back(ar.ReadInt32() != 0 ? 1 : 0);
-        return;
+    case Kind::kColor: AppendPlain(ar.ReadInt32(), 1); return;
+    case Kind::kString: m_strings.push_back(ar.ReadString()); return;
+    case Kind::kBoolean: AppendPlain(uint8_t(ar.ReadInt32() != 0 ? 1 : 0), 1); return;
     case Kind::kObject: break;
     }
     throw CInvalidArgException();
@@ -320,27 +396,31 @@ void CVarColumn::AppendPayload(CArchive& ar)
 
 void CVarColumn::AppendObject(std::unique_ptr<CValue> value)
 {
-    std::get<kObjects>(m_cells).push_back(std::move(value));
+    m_objects.push_back(std::move(value));
 }
 
 void CVarColumn::Reserve(int cells)
 {
-    std::visit([cells](auto& v) { v.reserve(size_t(cells)); }, m_cells);
+    if (m_kind == Kind::kString)
+        m_strings.reserve(size_t(cells));
+    else if (m_kind == Kind::kObject)
+        m_objects.reserve(size_t(cells));
+    else
+        ReservePlain(cells);
 }
 
-void CVarColumn::Clear()
-{
-    std::visit([](auto& v) { v.clear(); }, m_cells);
-}
+void CVarColumn::Clear() { Truncate(0); }
 
 void CVarColumn::Truncate(int size)
 {
-    std::visit(
-        [size](auto& v) {
-            if (size_t(size) < v.size())
-                v.erase(v.begin() + size, v.end());
-        },
-        m_cells);
+    if (size < 0 || size >= GetSize())
+        return;
+    if (m_kind == Kind::kString)
+        m_strings.erase(m_strings.begin() + size, m_strings.end());
+    else if (m_kind == Kind::kObject)
+        m_objects.erase(m_objects.begin() + size, m_objects.end());
+    else
+        m_size = size;
 }
 
 void CVarColumn::Assign(int record, const CValue& value)
@@ -390,7 +470,7 @@ void CVarColumn::Put(int record, const CValue& value)
     case Kind::kColor: Ints()[r] = value.As<CValueColor>()->GetValue(); return;
     case Kind::kObject: break;
     }
-    std::get<kObjects>(m_cells)[r].reset(value.Clone());
+    m_objects[r].reset(value.Clone());
 }
 
 void CVarColumn::CopyCell(int record, const CVarColumn& source, int sourceRecord)
@@ -405,7 +485,7 @@ void CVarColumn::CopyCell(int record, const CVarColumn& source, int sourceRecord
     case Kind::kBoolean: Booleans()[r] = source.Booleans()[s]; return;
     case Kind::kObject: break;
     }
-    std::get<kObjects>(m_cells)[r].reset(source.ObjectAt(sourceRecord).Clone());
+    m_objects[r].reset(source.ObjectAt(sourceRecord).Clone());
 }
 
 namespace {

@@ -2,7 +2,11 @@
 // The cells of one column of a variable table, and read-only views of single values.
 //
 // A column keeps its cells as one contiguous array of its kind: reals as doubles, ints and
-// colours as int32, booleans as bytes, strings as std::string; no heap object per cell. The kind
+// colours as int32, booleans as bytes, strings as std::string; no heap object per cell. The cells
+// of the plain kinds (real, int, colour, boolean) stay inside the column object while they fit
+// in its small buffer (four reals, eight ints or colours, 32 booleans) and move to one heap
+// block when they grow beyond it: a table of few records, and an array definition that adds
+// hundreds of thousands of element columns to it, then needs no heap block per column. The kind
 // follows the class of the values the column holds (CValueReal ... CValueColor). A value of
 // another class (a plain CValue, which only carries a type code) cannot be kept as a payload:
 // a column that has to hold one keeps value objects instead (kind kObject), one owned CValue per
@@ -12,6 +16,10 @@
 // Invariant: every cell of a typed column is a value of the kind's class (it reads, compares,
 // converts and prints as that class does: the rules stay in Value.cpp, applied to a value object
 // made on the stack where a rule needs one).
+//
+// The arrays of cells (Reals(), Ints() ...) move when the column grows, is copied over, changes
+// its kind or is itself moved (the small buffer moves with the column object): a holder of such
+// a pointer looks again after any of these, as the table's binding epoch tells it to.
 //
 // A view (CValueView) reads one value: a value object (a prototype, an object cell, a trial
 // value) or a cell of a typed column, which it copies into a value object of its own when that
@@ -23,7 +31,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <variant>
 #include <vector>
 
 class CArchive;
@@ -102,8 +109,8 @@ public:
     // Deep copies: object cells are cloned.
     CVarColumn(const CVarColumn& other);
     CVarColumn& operator=(const CVarColumn& other);
-    CVarColumn(CVarColumn&&) noexcept = default;
-    CVarColumn& operator=(CVarColumn&&) noexcept = default;
+    CVarColumn(CVarColumn&& other) noexcept;
+    CVarColumn& operator=(CVarColumn&& other) noexcept;
     ~CVarColumn();
 
     Kind GetKind() const { return m_kind; }
@@ -153,24 +160,38 @@ public:
     static int32_t PackedIntOf(const CValue& value);
     // The arrays of the typed kinds (the column must be of the kind; ints for kInt and
     // kColor).
-    double* Reals() { return std::get<kReals>(m_cells).data(); }
-    const double* Reals() const { return std::get<kReals>(m_cells).data(); }
-    int32_t* Ints() { return std::get<kInts>(m_cells).data(); }
-    const int32_t* Ints() const { return std::get<kInts>(m_cells).data(); }
-    uint8_t* Booleans() { return std::get<kBooleans>(m_cells).data(); }
-    const uint8_t* Booleans() const { return std::get<kBooleans>(m_cells).data(); }
-    std::string* Strings() { return std::get<kStrings>(m_cells).data(); }
-    const std::string* Strings() const { return std::get<kStrings>(m_cells).data(); }
+    double* Reals() { return reinterpret_cast<double*>(PlainBytes()); }
+    const double* Reals() const { return reinterpret_cast<const double*>(PlainBytes()); }
+    int32_t* Ints() { return reinterpret_cast<int32_t*>(PlainBytes()); }
+    const int32_t* Ints() const { return reinterpret_cast<const int32_t*>(PlainBytes()); }
+    uint8_t* Booleans() { return PlainBytes(); }
+    const uint8_t* Booleans() const { return PlainBytes(); }
+    std::string* Strings() { return m_strings.data(); }
+    const std::string* Strings() const { return m_strings.data(); }
     // The object of a cell of a column of objects.
-    CValue& ObjectAt(int record) const { return *std::get<kObjects>(m_cells)[size_t(record)]; }
+    CValue& ObjectAt(int record) const { return *m_objects[size_t(record)]; }
 
 private:
-    // The alternatives of m_cells.
-    enum { kReals, kInts, kStrings, kBooleans, kObjects };
-    using Cells = std::variant<std::vector<double>, std::vector<int32_t>, std::vector<std::string>,
-                               std::vector<uint8_t>, std::vector<std::unique_ptr<CValue>>>;
+    // The bytes of the small buffer; they hold 32 / CellWidth() cells of a plain kind.
+    static constexpr int kSmallBytes = 32;
 
-    static Cells MakeCells(Kind kind);
+    // The bytes of a cell of a plain kind (real, int, colour, boolean: trivially copied, in the
+    // small buffer or the heap block); 0 for strings and objects.
+    int CellWidth() const;
+    uint8_t* PlainBytes() { return m_onHeap ? m_heap.bytes : m_small; }
+    const uint8_t* PlainBytes() const { return m_onHeap ? m_heap.bytes : m_small; }
+    // The cells a plain column holds without growing.
+    int PlainCapacity() const { return m_onHeap ? m_heap.capacity : kSmallBytes / CellWidth(); }
+    // Room for cells cells of a plain kind (the heap block grows geometrically).
+    void ReservePlain(int cells);
+    // Appends count copies of the payload (of the kind's payload type).
+    template <class T>
+    void AppendPlain(T payload, int count);
+    // Makes the empty storage of the column's kind. TakeStorage, on a column without storage,
+    // takes other's kind and cells and leaves other empty; DestroyStorage frees the storage.
+    void InitStorage();
+    void TakeStorage(CVarColumn& other) noexcept;
+    void DestroyStorage() noexcept;
     // Calls f with the cell as a const value object and returns what f returns: the object
     // itself, or one made on the stack from the typed cell.
     template <class F>
@@ -181,7 +202,19 @@ private:
     void UpdateCell(int record, F f);
 
     Kind m_kind;
-    Cells m_cells;
+    // Plain kinds: the cells are in m_heap, not in m_small. While they are in m_small, all of
+    // its bytes are set (copies take it whole).
+    bool m_onHeap = false;
+    int32_t m_size = 0;     // plain kinds: the cells in use
+    union {
+        alignas(8) uint8_t m_small[kSmallBytes];
+        struct {
+            uint8_t* bytes;
+            int32_t capacity;  // cells
+        } m_heap;
+        std::vector<std::string> m_strings;                // kString
+        std::vector<std::unique_ptr<CValue>> m_objects;  // kObject
+    };
 };
 
 // ---- Inline definitions -----------------------------------------------------------------------

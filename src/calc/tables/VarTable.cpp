@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 VX_IMPLEMENT_CLASS(CVarTable, EEXObject)
@@ -172,7 +173,8 @@ int CVarTable::AddVariable(const std::string& name, const CValue& value)
 {
     const int column = GetColumnCount();
     AppendColumns(
-        1, [&](int) { return name; }, [&](int) -> const CValue& { return value; });
+        1, [&](int) { return std::string_view(name); },
+        [&](int) -> const CValue& { return value; });
     return column;
 }
 
@@ -213,7 +215,8 @@ void CVarTable::AppendColumns(int count, NameAt nameAt, PrototypeAt prototypeAt)
         // The names in column order (nameAt may count on it). An existing variable of the name
         // is not looked for: the new column takes the name over.
         for (int k = 0; k < count; ++k) {
-            m_variableNames.emplace_back(nameAt(k));
+            const std::string_view name = nameAt(k);
+            m_variableNames.emplace_back(name.data(), name.size());
             m_columnMap.Assign(m_variableNames, first + k);
         }
     } catch (...) {
@@ -448,7 +451,7 @@ void CVarTable::ColumnIndex::Reserve(size_t names)
     size_t size = 16;
     while (size < 2 * names)
         size *= 2;
-    std::vector<Slot> slots(size);
+    std::vector<Slot> slots(size, Slot{0, -1});
     const size_t mask = size - 1;
     for (const Slot& slot : m_slots) {
         if (slot.column < 0)
@@ -650,12 +653,13 @@ int CVarTable::AppendArray(const std::string& baseName, double minIndex, double 
         // advance by repeated addition; the loop runs exactly as many times as the definition
         // has elements, so that its columns always match it.
         double x = minIndex;
+        CArrayElementNamer namer(baseName);
         AppendColumns(
             count,
             [&](int k) {
                 if (k > 0)
                     x += step;
-                return MakeArrayElementName(baseName, x);
+                return namer.NameOf(x);
             },
             prototypeAt);
     }

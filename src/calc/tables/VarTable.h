@@ -266,8 +266,9 @@ private:
     void ReplacePrototype(int column, const CValue& prototype);
     // Raises CInvalidArgException when the table would have more cells than an int counts.
     void CheckCellCount(int64_t records, int64_t columns) const;
-    // Appends count columns, column k named nameAt(k) with a copy of prototypeAt(k) as
-    // prototype and in every record; all in one step.
+    // Appends count columns, column k named nameAt(k) (a std::string_view, read before the
+    // next call) with a copy of prototypeAt(k) as prototype and in every record; all in one
+    // step.
     template <class NameAt, class PrototypeAt>
     void AppendColumns(int count, NameAt nameAt, PrototypeAt prototypeAt);
     // Appends the definition and its element columns; prototypeAt(k) gives the prototype of
@@ -294,9 +295,10 @@ private:
         int Find(const std::vector<std::string>& names, const std::string& name) const;
 
     private:
+        // Trivial, so that a new list of slots is filled in one pass.
         struct Slot {
-            uint32_t hash = 0;
-            int32_t column = -1;  // -1: empty
+            uint32_t hash;
+            int32_t column;  // -1: empty
         };
         std::vector<Slot> m_slots;
         size_t m_count = 0;

@@ -304,6 +304,70 @@ TEST(VarTable, ArraysAreRunsOfElementColumns)
     EXPECT_EQ(MakeArrayElementName("p", 1e20), "p[1e+20]");
 }
 
+TEST(VarTable, ALargeArrayIsBuiltWhole)
+{
+    // 288888 element columns in a table of three records, each element's cells inside its
+    // column until the records outgrow it.
+    constexpr int kElements = 288888;
+    CVarTable t("subjects");
+    t.AddVariable("Subject", CValueInt(7));
+    t.AddRecords(3);
+    t.DefineArray("v", 1, kElements, 1, CValueReal(0.5));
+
+    ASSERT_EQ(t.GetColumnCount(), 1 + kElements);
+    ASSERT_EQ(t.GetArrayCount(), 1);
+    EXPECT_EQ(t.GetArrayInfo(0).GetElementCount(), kElements);
+    EXPECT_EQ(t.GetArrayInfo(0).m_firstColumn, 1);
+    EXPECT_EQ(t.GetVariableName(1), "v[1]");
+    EXPECT_EQ(t.GetVariableName(kElements), "v[288888]");
+    // Every name is the element's name and finds its own column.
+    int wrongNames = 0;
+    for (int k = 1; k <= kElements; ++k) {
+        const std::string& name = t.GetVariableName(k);
+        if (name != MakeArrayElementName("v", k) || t.FindColumn(name) != k)
+            ++wrongNames;
+    }
+    EXPECT_EQ(wrongNames, 0);
+    EXPECT_EQ(t.GetArrayElementColumn("v", 144444), 144444);
+    EXPECT_EQ(t.FindColumn("v[288889]"), -1);
+
+    // Every cell holds the prototype's value, in a real column of its own.
+    const auto expectCells = [&t](double value) {
+        for (int column = 1; column <= kElements; ++column) {
+            const CVarColumn& cells = t.GetColumn(column);
+            if (cells.GetKind() != CVarColumn::Kind::kReal ||
+                cells.GetSize() != t.GetRecordCount())
+                return ::testing::AssertionFailure() << "column " << column;
+            for (int record = 0; record < t.GetRecordCount(); ++record)
+                if (cells.Reals()[record] != value)
+                    return ::testing::AssertionFailure() << column << " " << record;
+        }
+        return ::testing::AssertionSuccess();
+    };
+    EXPECT_TRUE(expectCells(0.5));
+    t.SetArrayElement("v", 1, 0, CValueReal(2));
+    t.SetArrayElement("v", kElements, 2, CValueInt(4));
+    EXPECT_EQ(Column(t, "v[1]"), (Texts{"2", "0.5", "0.5"}));
+    EXPECT_EQ(Column(t, "v[2]"), (Texts{"0.5", "0.5", "0.5"}));
+    EXPECT_EQ(Column(t, "v[288887]"), (Texts{"0.5", "0.5", "0.5"}));
+    EXPECT_EQ(Column(t, "v[288888]"), (Texts{"0.5", "0.5", "4"}));
+    EXPECT_EQ(Column(t, "Subject"), (Texts{"7", "7", "7"}));
+
+    // More records than a column keeps inside itself: the cells move and keep their values.
+    t.AddRecords(3);
+    EXPECT_EQ(Column(t, "v[1]"), (Texts{"2", "0.5", "0.5", "0.5", "0.5", "0.5"}));
+    EXPECT_EQ(Column(t, "v[288888]"), (Texts{"0.5", "0.5", "4", "0.5", "0.5", "0.5"}));
+    t.SetArrayElement("v", 1, 0, CValueReal(0.5));
+    t.SetArrayElement("v", kElements, 2, CValueReal(0.5));
+    EXPECT_TRUE(expectCells(0.5));
+
+    // A copy holds the same.
+    const CVarTable copy(t);
+    EXPECT_EQ(copy.GetVariableNames(), t.GetVariableNames());
+    EXPECT_EQ(copy.GetRecordCount(), 6);
+    EXPECT_EQ(Column(copy, "v[144444]"), Texts(6, "0.5"));
+}
+
 TEST(VarTable, AnIndexAddressesTheNearestElement)
 {
     CVarTable t;
