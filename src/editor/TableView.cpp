@@ -1,6 +1,7 @@
 #include "editor/TableView.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -43,6 +44,40 @@ void ComputePositions(int32_t margin, const CArray<int32_t>& sizes, CArray<int32
 int32_t ScaledSize(int32_t size, double factor)
 {
     return TruncToPixel(size * factor);
+}
+
+// Rows and columns alike ("lines"): the sizes of one direction and their number.
+
+// Sets the number of lines; new lines get the default size.
+void ResizeLines(CArray<int32_t>& sizes, int32_t& lineCount, int32_t count, int32_t defaultSize)
+{
+    sizes.SetSize(count);
+    std::fill(sizes.begin() + std::min(lineCount, count), sizes.end(), defaultSize);
+    lineCount = count;
+}
+
+// Inserts count lines at position (0 .. number of lines). Each new line repeats the line count
+// places before it, or the line just before it when there are not so many: it takes its size,
+// and repeat(source, new line) is called once the number of lines is the new one. Lines
+// inserted first have no line before them: they keep the default size.
+template <class Repeat>
+void InsertLines(CArray<int32_t>& sizes, int32_t& lineCount, int32_t position, int32_t count,
+                 int32_t defaultSize, Repeat repeat)
+{
+    if (position < 0 || position > lineCount || count < 0 ||
+        int64_t(lineCount) + count > INT32_MAX - 1)
+        throw CInvalidArgException();
+    if (count == 0)
+        return;
+    sizes.InsertAt(position, defaultSize, count);
+    lineCount += count;
+    if (position == 0)
+        return;
+    for (int32_t i = position; i < position + count; ++i) {
+        const int32_t source = i - count >= 0 ? i - count : i - 1;
+        sizes[i] = sizes[source];
+        repeat(source, i);
+    }
 }
 } // namespace
 
@@ -141,11 +176,7 @@ void CTableView::SetRowCount(int32_t count)
 {
     if (count == m_rowCount)
         return;
-    const int32_t old = m_rowCount;
-    m_rowHeights.SetSize(count);
-    for (int32_t i = old; i < count; ++i)
-        m_rowHeights[i] = m_defaultRowHeight;
-    m_rowCount = count;
+    ResizeLines(m_rowHeights, m_rowCount, count, m_defaultRowHeight);
     DropSelectionBeyondRows();
     UpdateRowPositions();
 }
@@ -154,31 +185,18 @@ void CTableView::SetColumnCount(int32_t count)
 {
     if (count == m_columnCount)
         return;
-    const int32_t old = m_columnCount;
-    m_columnWidths.SetSize(count);
-    for (int32_t i = old; i < count; ++i)
-        m_columnWidths[i] = m_defaultColumnWidth;
-    m_columnCount = count;
+    ResizeLines(m_columnWidths, m_columnCount, count, m_defaultColumnWidth);
     DropSelectionBeyondColumns();
     UpdateColumnPositions();
 }
 
 void CTableView::InsertRows(int32_t position, int32_t count)
 {
-    if (position < 0 || position > m_rowCount || count < 0 ||
-        int64_t(m_rowCount) + count > INT32_MAX - 1)
-        throw CInvalidArgException();
-    if (count > 0) {
-        m_rowHeights.InsertAt(position, m_defaultRowHeight, count);
-        m_rowCount += count;
-        // Rows inserted at the top have no row above them to repeat.
-        for (int32_t i = position; i < position + count && position > 0; ++i) {
-            const int32_t source = i - count >= 0 ? i - count : i - 1;
-            m_rowHeights[i] = m_rowHeights[source];
-            for (int32_t c = 0; c < m_columnCount; ++c)
-                MoveCells(0, source, c, i, c);
-        }
-    }
+    InsertLines(m_rowHeights, m_rowCount, position, count, m_defaultRowHeight,
+                [&](int32_t source, int32_t row) {
+                    for (int32_t c = 0; c < m_columnCount; ++c)
+                        MoveCells(0, source, c, row, c);
+                });
     DropSelectionBeyondRows();
     UpdateRowPositions();
     UpdateAllViews();
@@ -186,19 +204,11 @@ void CTableView::InsertRows(int32_t position, int32_t count)
 
 void CTableView::InsertColumns(int32_t position, int32_t count)
 {
-    if (position < 0 || position > m_columnCount || count < 0 ||
-        int64_t(m_columnCount) + count > INT32_MAX - 1)
-        throw CInvalidArgException();
-    if (count > 0) {
-        m_columnWidths.InsertAt(position, m_defaultColumnWidth, count);
-        m_columnCount += count;
-        for (int32_t i = position; i < position + count && position > 0; ++i) {
-            const int32_t source = i - count >= 0 ? i - count : i - 1;
-            m_columnWidths[i] = m_columnWidths[source];
-            for (int32_t r = 0; r < m_rowCount; ++r)
-                MoveCells(0, r, source, r, i);
-        }
-    }
+    InsertLines(m_columnWidths, m_columnCount, position, count, m_defaultColumnWidth,
+                [&](int32_t source, int32_t column) {
+                    for (int32_t r = 0; r < m_rowCount; ++r)
+                        MoveCells(0, r, source, r, column);
+                });
     DropSelectionBeyondColumns();
     UpdateColumnPositions();
     UpdateAllViews();

@@ -58,16 +58,6 @@ public:
                std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
     }
 
-    // The calls that start with the prefix.
-    std::vector<std::string> Calls(const std::string& prefix) const
-    {
-        std::vector<std::string> out;
-        for (const std::string& call : m_calls)
-            if (call.rfind(prefix, 0) == 0)
-                out.push_back(call);
-        return out;
-    }
-
     CPixelRect m_clip;
     std::vector<std::string> m_calls;
 };
@@ -132,13 +122,21 @@ public:
     std::vector<std::string> m_hooks;
 };
 
-// The hooks recorded by the view, reduced to those that start with the prefix.
-inline std::vector<std::string> HooksStartingWith(const CTestGridView& view,
-                                                  const std::string& prefix)
+// The recorded lines that start with the prefix.
+inline std::vector<std::string> StartingWith(const std::vector<std::string>& lines,
+                                             const std::string& prefix)
 {
     std::vector<std::string> out;
-    for (const std::string& hook : view.m_hooks)
-        if (hook.rfind(prefix, 0) == 0)
-            out.push_back(hook);
+    for (const std::string& line : lines)
+        if (line.rfind(prefix, 0) == 0)
+            out.push_back(line);
     return out;
+}
+
+// Selects from the anchor to the anchor + the extents.
+inline void SelectSpan(CTableView& view, int32_t anchorRow, int32_t anchorColumn,
+                       int32_t rowExtent, int32_t columnExtent)
+{
+    view.SetSelection(anchorRow, anchorColumn);
+    view.ExtendSelection(anchorRow + rowExtent, anchorColumn + columnExtent);
 }

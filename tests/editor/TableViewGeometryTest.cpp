@@ -285,8 +285,7 @@ TEST(TableViewGeometry, FewerRowsOrColumnsThanTheSelectionReachesDropIt)
         CTableView view;
         view.SetRowCount(5);
         view.SetColumnCount(5);
-        view.SetSelection(c.anchorRow, c.anchorColumn);
-        view.ExtendSelection(c.anchorRow + c.rowExtent, c.anchorColumn + c.columnExtent);
+        SelectSpan(view, c.anchorRow, c.anchorColumn, c.rowExtent, c.columnExtent);
         view.SetRowCount(c.rows);
         view.SetColumnCount(c.columns);
         EXPECT_EQ(view.HasSelection(), c.kept)

@@ -55,6 +55,25 @@ Selection Sel(int32_t anchorRow, int32_t anchorColumn, int32_t rowExtent, int32_
     return {true, anchorRow, anchorColumn, rowExtent, columnExtent};
 }
 
+std::string Text(const Selection& s)
+{
+    if (!s.has)
+        return "none";
+    return std::to_string(s.anchorRow) + "," + std::to_string(s.anchorColumn) + " +" +
+           std::to_string(s.rowExtent) + "," + std::to_string(s.columnExtent);
+}
+
+// Events from a press to its release on a view with a selection set before.
+struct PressCase {
+    const char* name;
+    Selection before;
+    std::vector<Event> events;          // the last one is the release
+    CTableView::EMouseState pressed;    // the state before the release
+    Selection after;
+    std::vector<std::string> hooks;
+    int32_t clickAnswer = 0;            // the view's answer to a click
+};
+
 class TableViewMouseTest : public ::testing::Test {
 protected:
     void SetUp() override { Reset(); }
@@ -70,11 +89,9 @@ protected:
 
     void Apply(const Selection& selection)
     {
-        if (selection.has) {
-            m_view->SetSelection(selection.anchorRow, selection.anchorColumn);
-            m_view->ExtendSelection(selection.anchorRow + selection.rowExtent,
-                                    selection.anchorColumn + selection.columnExtent);
-        }
+        if (selection.has)
+            SelectSpan(*m_view, selection.anchorRow, selection.anchorColumn,
+                       selection.rowExtent, selection.columnExtent);
     }
 
     // Runs the events; returns the state before the last one.
@@ -100,32 +117,33 @@ protected:
         return Sel(anchor.m_row, anchor.m_column, extent.m_row, extent.m_column);
     }
 
+    // Runs each case on a new view: the state while pressed, idle after the release, the
+    // selection after it, the hooks called and a repaint of everything at the end.
+    void RunPressCases(const std::vector<PressCase>& cases)
+    {
+        for (const PressCase& c : cases) {
+            Reset();
+            m_view->m_clickAnswer = c.clickAnswer;
+            Apply(c.before);
+            EXPECT_EQ(Run(c.events), c.pressed) << c.name;
+            EXPECT_EQ(m_view->GetMouseState(), CTableView::Idle) << c.name;
+            EXPECT_EQ(Text(Current()), Text(c.after)) << c.name;
+            EXPECT_EQ(m_view->m_hooks, c.hooks) << c.name;
+            ASSERT_FALSE(m_window.m_invalidations.empty()) << c.name;
+            EXPECT_EQ(m_window.m_invalidations.back(), "all erase") << c.name;
+        }
+    }
+
     std::unique_ptr<CTestGridView> m_view;
     CRecordingGridWindow m_window;
 };
 
-std::string Text(const Selection& s)
-{
-    if (!s.has)
-        return "none";
-    return std::to_string(s.anchorRow) + "," + std::to_string(s.anchorColumn) + " +" +
-           std::to_string(s.rowExtent) + "," + std::to_string(s.columnExtent);
-}
 } // namespace
 
 TEST_F(TableViewMouseTest, PressingAndDraggingSelects)
 {
-    struct Case {
-        const char* name;
-        Selection before;
-        std::vector<Event> events;          // the last one is the release
-        CTableView::EMouseState pressed;    // the state before the release
-        Selection after;
-        std::vector<std::string> hooks;
-        int32_t clickAnswer = 0;
-    };
     using S = CTableView;
-    const Case cases[] = {
+    RunPressCases({
         {"a click on a cell", None(), {Down(At(1, 2)), Up(At(1, 2))}, S::SelectingCells,
          Sel(1, 2, 0, 0), {"clicked 1,2"}},
         {"a click the view handles drops the selection", None(),
@@ -157,34 +175,13 @@ TEST_F(TableViewMouseTest, PressingAndDraggingSelects)
          {Down(At(1, 1)), Up(At(1, 1))}, S::SelectingCells, Sel(1, 1, 0, 0), {"clicked 1,1"}},
         {"a press beside the selection starts anew", Sel(1, 1, 1, 1),
          {Down(At(0, 3)), Up(At(0, 3))}, S::SelectingCells, Sel(0, 3, 0, 0), {"clicked 0,3"}},
-    };
-    for (const Case& c : cases) {
-        Reset();
-        m_view->m_clickAnswer = c.clickAnswer;
-        Apply(c.before);
-        EXPECT_EQ(Run(c.events), c.pressed) << c.name;
-        EXPECT_EQ(m_view->GetMouseState(), CTableView::Idle) << c.name;
-        EXPECT_EQ(Text(Current()), Text(c.after)) << c.name;
-        EXPECT_EQ(m_view->m_hooks, c.hooks) << c.name;
-        // Every release repaints everything.
-        ASSERT_FALSE(m_window.m_invalidations.empty()) << c.name;
-        EXPECT_EQ(m_window.m_invalidations.back(), "all erase") << c.name;
-    }
+    });
 }
 
 TEST_F(TableViewMouseTest, PressingInsideTheSelectionDragsIt)
 {
-    struct Case {
-        const char* name;
-        Selection before;
-        std::vector<Event> events;
-        CTableView::EMouseState pressed;
-        Selection after;
-        std::vector<std::string> hooks;
-        int32_t clickAnswer = 0;
-    };
     using S = CTableView;
-    const Case cases[] = {
+    RunPressCases({
         {"a block one down and one right", Sel(1, 1, 1, 1),
          {Down(At(1, 1)), Move(At(2, 2)), Up(At(2, 2), MouseKeyControl)}, S::DraggingCells,
          Sel(2, 2, 1, 1),
@@ -214,16 +211,7 @@ TEST_F(TableViewMouseTest, PressingInsideTheSelectionDragsIt)
          Sel(-1, 2, 0, 0),
          {"move 0 4,0>4,2", "move 0 3,0>3,2", "move 0 2,0>2,2", "move 0 1,0>1,2",
           "move 0 0,0>0,2", "update"}},
-    };
-    for (const Case& c : cases) {
-        Reset();
-        m_view->m_clickAnswer = c.clickAnswer;
-        Apply(c.before);
-        EXPECT_EQ(Run(c.events), c.pressed) << c.name;
-        EXPECT_EQ(m_view->GetMouseState(), CTableView::Idle) << c.name;
-        EXPECT_EQ(Text(Current()), Text(c.after)) << c.name;
-        EXPECT_EQ(m_view->m_hooks, c.hooks) << c.name;
-    }
+    });
 }
 
 TEST_F(TableViewMouseTest, DraggingABorderResizes)

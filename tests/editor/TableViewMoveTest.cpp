@@ -18,12 +18,6 @@ protected:
         m_view.SetColumnCount(5);
     }
 
-    void Select(int32_t anchorRow, int32_t anchorColumn, int32_t rowExtent, int32_t columnExtent)
-    {
-        m_view.SetSelection(anchorRow, anchorColumn);
-        m_view.ExtendSelection(anchorRow + rowExtent, anchorColumn + columnExtent);
-    }
-
     CTestGridView m_view;
 };
 } // namespace
@@ -59,10 +53,10 @@ TEST_F(TableViewMoveTest, EverySourceIsReadBeforeItIsOverwritten)
     };
     for (const Case& c : cases) {
         m_view.m_hooks.clear();
-        Select(c.anchorRow, c.anchorColumn, c.rowExtent, c.columnExtent);
+        SelectSpan(m_view, c.anchorRow, c.anchorColumn, c.rowExtent, c.columnExtent);
         m_view.MoveSelection(MouseKeyShift, c.dr, c.dc);
         std::vector<std::string> moves;
-        for (const std::string& hook : HooksStartingWith(m_view, "move "))
+        for (const std::string& hook : StartingWith(m_view.m_hooks, "move "))
             moves.push_back(hook.substr(std::string("move 4 ").size()));
         EXPECT_EQ(moves, c.moves) << c.name;
         EXPECT_EQ(m_view.m_hooks.back(), "update") << c.name;
@@ -100,7 +94,7 @@ TEST_F(TableViewMoveTest, AMoveMustStayInsideTheTable)
         {-1, -1, 0, 0, 0, 0, true},
     };
     for (const Case& c : cases) {
-        Select(c.anchorRow, c.anchorColumn, c.rowExtent, c.columnExtent);
+        SelectSpan(m_view, c.anchorRow, c.anchorColumn, c.rowExtent, c.columnExtent);
         EXPECT_EQ(bool(m_view.CanMoveSelection(c.dr, c.dc)), c.allowed)
             << c.anchorRow << "," << c.anchorColumn << " +" << c.rowExtent << ","
             << c.columnExtent << " by " << c.dr << "," << c.dc;

@@ -30,16 +30,6 @@ protected:
         return canvas.m_calls;
     }
 
-    static std::vector<std::string> Only(const std::vector<std::string>& calls,
-                                         const std::string& prefix)
-    {
-        std::vector<std::string> out;
-        for (const std::string& call : calls)
-            if (call.rfind(prefix, 0) == 0)
-                out.push_back(call);
-        return out;
-    }
-
     CTestGridView m_view;
 };
 } // namespace
@@ -84,7 +74,7 @@ TEST_F(TableViewPaintTest, OnlyCellsThatMeetTheClipBoxAreDrawn)
         {{150, 40, 151, 41}, {"text (98,28,185,45) 1,1 12"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Only(Paint(c.clip), "text"), c.cells) << CRecordingCanvas::Text(c.clip);
+        EXPECT_EQ(StartingWith(Paint(c.clip), "text"), c.cells) << CRecordingCanvas::Text(c.clip);
 }
 
 TEST_F(TableViewPaintTest, CellsOfTwoPixelsOrLessAreNotDrawn)
@@ -97,7 +87,7 @@ TEST_F(TableViewPaintTest, CellsOfTwoPixelsOrLessAreNotDrawn)
     const Case cases[] = {{1, false}, {3, false}, {4, true}, {0, false}, {-5, false}};
     for (const Case& c : cases) {
         m_view.SetColumnWidth(1, c.width);
-        const auto texts = Only(Paint({0, 0, 300, 100}), "text");
+        const auto texts = StartingWith(Paint({0, 0, 300, 100}), "text");
         const bool drawn = std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
             return t.find(" 0,1 ") != std::string::npos;
         });
@@ -110,8 +100,8 @@ TEST_F(TableViewPaintTest, AModelSmallerThanTheGridPaintsWithoutError)
     m_view.m_modelRows = 0;
     std::vector<std::string> calls;
     EXPECT_NO_THROW(calls = Paint({0, 0, 300, 100}));
-    EXPECT_TRUE(Only(calls, "text").empty());
-    EXPECT_EQ(Only(calls, "line").size(), 8u);
+    EXPECT_TRUE(StartingWith(calls, "text").empty());
+    EXPECT_EQ(StartingWith(calls, "line").size(), 8u);
 
     // A grid without rows or columns paints its first lines and its background.
     CTestGridView empty;
@@ -129,7 +119,7 @@ TEST_F(TableViewPaintTest, TheMouseFeedbackIsPaintedLast)
     m_view.OnLButtonDown(0, {50, 18});
     m_view.OnMouseMove(0, {140, 36});
     auto calls = Paint({0, 0, 300, 100});
-    EXPECT_EQ(Only(calls, "invert"),
+    EXPECT_EQ(StartingWith(calls, "invert"),
               (std::vector<std::string>{"invert (10,10,97,27)", "invert (98,28,185,45)",
                                         "invert (100,30,183,43)"}));
     EXPECT_EQ(calls.back(), "invert (100,30,183,43)");
@@ -140,7 +130,7 @@ TEST_F(TableViewPaintTest, TheMouseFeedbackIsPaintedLast)
     m_view.OnLButtonDown(0, {97, 30});
     m_view.OnMouseMove(0, {110, 30});
     calls = Paint({0, 0, 300, 100});
-    EXPECT_EQ(Only(calls, "invert"), (std::vector<std::string>{"invert (110,0,111,63)"}));
+    EXPECT_EQ(StartingWith(calls, "invert"), (std::vector<std::string>{"invert (110,0,111,63)"}));
     m_view.OnLButtonUp(0, {110, 30});
-    EXPECT_TRUE(Only(Paint({0, 0, 300, 100}), "invert").empty());
+    EXPECT_TRUE(StartingWith(Paint({0, 0, 300, 100}), "invert").empty());
 }

@@ -19,12 +19,6 @@ protected:
         m_view.SetWindow(&m_window);
     }
 
-    void Select(int32_t anchorRow, int32_t anchorColumn, int32_t rowExtent, int32_t columnExtent)
-    {
-        m_view.SetSelection(anchorRow, anchorColumn);
-        m_view.ExtendSelection(anchorRow + rowExtent, anchorColumn + columnExtent);
-    }
-
     CTestGridView m_view;
     CRecordingGridWindow m_window;
 };
@@ -137,7 +131,7 @@ TEST_F(TableViewSelectionTest, SelectionsCoverTheirSpans)
          {0, 1, 3, 8}, {0, 28, 361, 63}},
     };
     for (const Case& c : cases) {
-        Select(c.anchorRow, c.anchorColumn, c.rowExtent, c.columnExtent);
+        SelectSpan(m_view, c.anchorRow, c.anchorColumn, c.rowExtent, c.columnExtent);
         for (const CGridCell& cell : c.in)
             EXPECT_TRUE(m_view.IsCellSelected(cell.m_row, cell.m_column)) << c.name << " " << cell;
         for (const CGridCell& cell : c.out)
@@ -149,7 +143,7 @@ TEST_F(TableViewSelectionTest, SelectionsCoverTheirSpans)
 
 TEST_F(TableViewSelectionTest, WithoutASelectionNothingIsSelected)
 {
-    Select(1, 1, 0, 0);
+    SelectSpan(m_view, 1, 1, 0, 0);
     m_view.ClearSelection();
     EXPECT_FALSE(m_view.IsCellSelected(1, 1));
     EXPECT_EQ(m_view.GetSelectedCells(), kNone);
