@@ -59,7 +59,7 @@ void ResizeLines(CArray<int32_t>& sizes, int32_t& lineCount, int32_t count, int3
 // Inserts count lines at position (0 .. number of lines). Each new line repeats the line count
 // places before it, or the line just before it when there are not so many: it takes its size,
 // and repeat(source, new line) is called once the number of lines is the new one. Lines
-// inserted first have no line before them: they keep the default size.
+// inserted at position 0 have no line before them: they keep the default size.
 template <class Repeat>
 void InsertLines(CArray<int32_t>& sizes, int32_t& lineCount, int32_t position, int32_t count,
                  int32_t defaultSize, Repeat repeat)
