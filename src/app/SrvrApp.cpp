@@ -62,6 +62,8 @@ CSrvrApp::~CSrvrApp()
     // Nothing is accepted any more, then the connections go while the services still stand.
     m_listeningSocket.reset();
     m_clientMatcher->RemoveAllConnections();
+    // The running copies go while the session's tables, which they hold, still stand.
+    m_eventHandler->DeleteAdoptedHandlers();
     // The session data file and the time file close with their members.
     if (m_gameSafe.IsOpen())
         m_gameSafe.Close();
@@ -259,6 +261,8 @@ void CSrvrApp::ExitInstance()
     }
     m_listeningSocket.reset();
     m_clientMatcher->RemoveAllConnections();
+    // The running copies go while the session's tables, which they hold, still stand.
+    m_eventHandler->DeleteAdoptedHandlers();
 }
 
 std::string CSrvrApp::DescribeSession() const

@@ -160,9 +160,9 @@ public:
     // number; -1 for the session-level tables) to the session data file; nothing when there is
     // no such table. False when the write failed (shown once; the session goes on).
     bool WriteTableToSessionFile(const CMultiVarTable& tables, int32_t treatmentNumber,
-                                 const std::string& tableName);
+                                 const std::string& tableName) override;
     // Appends the end line of a treatment or questionnaire.
-    bool WriteSessionFileEndLine(int32_t treatmentNumber);
+    bool WriteSessionFileEndLine(int32_t treatmentNumber) override;
     // Appends a client's time-log line to the time file, creating it with its header first.
     bool WriteTimeFileLine(const CGESMTimeLog& event) override;
     // The file part of Restore Session, after the earlier session's log was replayed: the
@@ -270,6 +270,19 @@ public:
     void RegisterHandler(CGOrQHandler& handler, const CLongArray& clients);
     // RegisterHandler, then a CGEMMStartGameOrQuester for the handler is posted.
     void StartHandler(CGOrQHandler& handler, const CLongArray& clients);
+    // StartHandler for a running copy, which the event handler keeps from now on (it is
+    // deleted after the event in which it ends); returns it.
+    CGOrQHandler* StartAdoptedHandler(std::unique_ptr<CGOrQHandler> handler,
+                                      const CLongArray& clients);
+    // The start event of a handler: a treatment gets its tables' autoscope flag, at the first
+    // start of a treatment in the session its clients get their numbers (CGEMSIDInfo), and its
+    // run begins (StartRepetition). Other handlers: nothing yet.
+    void StartGameOrQuester(CGOrQHandler& handler) override;
+    CClientMatcher* GetSessionMatcher() override { return m_clientMatcher.get(); }
+    CSrvrGEHandler* GetSessionEventHandler() override { return m_eventHandler.get(); }
+    // The handler's table windows, out of the running handlers, the clients file and the
+    // Connection Monitor; the event handler deletes it after the event (when it keeps it).
+    void EndHandler(CGOrQHandler& handler) override;
     // Takes the handler out of the running handlers (its id and row become -1) and rewrites
     // the clients file; the caller deletes it.
     void RemoveHandler(CGOrQHandler& handler);

@@ -15,6 +15,7 @@
 #include "protocol/InternalEvents.h"
 #include "protocol/SessionMessages.h"
 #include "session/ClientMatcher.h"
+#include "session/Game.h"
 #include "session/Player.h"
 #include "session/ServerSocket.h"
 
@@ -160,6 +161,39 @@ void CSrvrApp::StartHandler(CGOrQHandler& handler, const CLongArray& clients)
 {
     RegisterHandler(handler, clients);
     PostEvent(std::make_unique<CGEMMStartGameOrQuester>(&handler));
+}
+
+CGOrQHandler* CSrvrApp::StartAdoptedHandler(std::unique_ptr<CGOrQHandler> handler,
+                                            const CLongArray& clients)
+{
+    CGOrQHandler* adopted = m_eventHandler->AdoptHandler(std::move(handler));
+    if (adopted)
+        StartHandler(*adopted, clients);
+    return adopted;
+}
+
+void CSrvrApp::StartGameOrQuester(CGOrQHandler& handler)
+{
+    auto* game = dynamic_cast<CGame*>(&handler);
+    if (!game || !game->IsRunning())
+        return;
+    game->GetDatabase().SetAutoscope(game->GetGenParam().noAutoscope ? 0 : 1);
+    if (!m_clientOrderFixed) {
+        m_clientOrderFixed = true;
+        for (CPlayer* player : game->GetPlayersOfGame()) {
+            auto info = std::make_unique<CGEMSIDInfo>();
+            SendEventToClient(*player, std::move(info));
+        }
+    }
+    game->StartRepetition();
+}
+
+void CSrvrApp::EndHandler(CGOrQHandler& handler)
+{
+    UpdateTableWindowsOfHandler(&handler);
+    m_eventHandler->EndHandler(handler);
+    m_clientMatcher->WriteClientsFile();
+    RedrawConnectionMonitor();
 }
 
 void CSrvrApp::RemoveHandler(CGOrQHandler& handler)

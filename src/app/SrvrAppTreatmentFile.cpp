@@ -1,7 +1,7 @@
 // Opening the treatment that the command line names. Until the treatment documents exist, the
 // application reads the treatment itself and holds it, opened and not started: a stored
-// document (its version number first, then the treatment's record) or a treatment in the text
-// form. The document class takes this over when it comes.
+// document (its version number first, then the game's record "CGame", whose body is the
+// treatment) or a treatment in the text form. The document class takes this over when it comes.
 
 #include "app/SrvrApp.h"
 
@@ -11,6 +11,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/Stream.h"
+#include "session/Game.h"
 #include "treatment/GameParam.h"
 #include "treatment/TreatmentStorage.h"
 
@@ -41,7 +42,11 @@ bool CSrvrApp::OpenTreatmentFile(const std::string& path)
         if (IsStoredDocument(path)) {
             CFileStream file(path, CFileStream::modeRead);
             CVersionArchive ar(&file, CArchive::load, kDocumentVersion);
-            treatment = LoadTreatmentObjectAs<CGameParam>(ar);
+            std::unique_ptr<EEXObject> record = LoadTreatmentObjectAs<EEXObject>(ar);
+            if (auto* game = dynamic_cast<CGame*>(record.get()))
+                treatment = std::make_unique<CGameParam>(game->GetParam());
+            else if (auto* param = dynamic_cast<CGameParam*>(record.get()))
+                treatment = std::make_unique<CGameParam>(*param);
             if (!treatment)
                 throw CArchiveException(CArchiveException::badSchema, "no treatment");
         } else {

@@ -5,6 +5,8 @@
 #include "platform/Process.h"
 
 #include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 bool GetLocalIpAddresses(std::string& text)
@@ -54,9 +56,33 @@ bool GetProgramVersion(std::string& text)
 #endif
 }
 
+namespace {
+CProgramStartLog& ProgramStartLog()
+{
+    static CProgramStartLog log;
+    return log;
+}
+} // namespace
+
+void SetProgramStartLog(CProgramStartLog log) { ProgramStartLog() = std::move(log); }
+
 void StartProgram(const std::string& commandLine, const std::string& workingDirectory)
 {
     std::vector<std::string> arguments = SplitCommandLine(commandLine);
-    if (!arguments.empty())
-        StartDetachedProcess(arguments, workingDirectory);
+    if (arguments.empty())
+        return;
+    std::string line = "External program";
+    for (const std::string& argument : arguments)
+        line += " \"" + argument + "\"";
+    if (!workingDirectory.empty())
+        line += " in \"" + workingDirectory + "\"";
+    int osError = 0;
+    if (StartDetachedProcess(arguments, workingDirectory, &osError))
+        line += " started";
+    else
+        line += " could not be started: " + std::string(std::strerror(osError));
+    if (ProgramStartLog())
+        ProgramStartLog()(line);
+    else
+        std::fprintf(stderr, "varnex: %s\n", line.c_str());
 }

@@ -2,6 +2,7 @@
 // What the server asks of the system: its network addresses, its own version, and starting an
 // external program.
 
+#include <functional>
 #include <string>
 
 // The host's IPv4 addresses in dotted form joined by "," in the order the system lists them
@@ -19,6 +20,21 @@ bool FormatProgramVersion(const std::string& version, std::string& text);
 
 // Starts the program of the command line (SplitCommandLine: words separated by blanks, double
 // quotes group) in the working directory, or in the current directory when that is empty. It is
-// started directly, never through a shell; it does not wait for the program and reports
-// nothing, also when the program cannot be started. An empty command line starts nothing.
+// started directly, never through a shell; it does not wait for the program. Every start is
+// logged: the arguments as the program receives them, each in double quotes, the directory, and
+// whether it could be started. An empty command line starts nothing and logs nothing.
 void StartProgram(const std::string& commandLine, const std::string& workingDirectory);
+
+// Where the lines of started programs go: standard error ("varnex: " before each line) until a
+// log is installed; an empty function restores standard error.
+using CProgramStartLog = std::function<void(const std::string& line)>;
+void SetProgramStartLog(CProgramStartLog log);
+
+// Installs a log for the lifetime of the scope (tests).
+class CScopedProgramStartLog {
+public:
+    explicit CScopedProgramStartLog(CProgramStartLog log) { SetProgramStartLog(std::move(log)); }
+    ~CScopedProgramStartLog() { SetProgramStartLog({}); }
+    CScopedProgramStartLog(const CScopedProgramStartLog&) = delete;
+    CScopedProgramStartLog& operator=(const CScopedProgramStartLog&) = delete;
+};

@@ -13,11 +13,13 @@
 #include <memory>
 #include <string>
 
+class CClientMatcher;
 class CGameEvent;
 class CGameSafe;
 class CGOrQHandler;
 class CMultiVarTable;
 class CPlayer;
+class CSrvrGEHandler;
 
 class ISessionServices {
 public:
@@ -50,6 +52,25 @@ public:
     virtual void UpdateTableWindowsOfHandler(CGOrQHandler* handler) = 0;
     // Tells the scheduler that the handler has ended.
     virtual void OnHandlerEnded(CGOrQHandler& handler) = 0;
+
+    // What a running treatment needs besides; each does nothing (or has nothing) here.
+    // The client matcher with the session's clients, and the server's event handler.
+    virtual CClientMatcher* GetSessionMatcher() { return nullptr; }
+    virtual CSrvrGEHandler* GetSessionEventHandler() { return nullptr; }
+    // Appends the named table of a handler's tables (its id) to the session data file; true
+    // when written (or when there is no such table).
+    virtual bool WriteTableToSessionFile(const CMultiVarTable&, int32_t, const std::string&)
+    {
+        return true;
+    }
+    // Appends the handler's end line to the session data file.
+    virtual bool WriteSessionFileEndLine(int32_t) { return true; }
+    // The handler's end: it leaves the running handlers at once and is deleted once the event
+    // being handled is done (at once when no event is being handled), when the event handler
+    // owns it.
+    virtual void EndHandler(CGOrQHandler&) {}
+    // The list of tables of the running handlers changed (the windows' tables menu).
+    virtual void RebuildTablesMenu() {}
 
     // SendEventToClient with a clone of the event; the caller keeps its event.
     void SendEventCopyToClient(CPlayer& player, const CGameEvent& event);

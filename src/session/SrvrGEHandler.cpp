@@ -11,6 +11,7 @@
 #include "protocol/QuestionnaireMessages.h"
 #include "protocol/SessionMessages.h"
 #include "session/ClientMatcher.h"
+#include "session/Game.h"
 #include "session/Player.h"
 #include "session/SessionServices.h"
 #include "treatment/StateNames.h"
@@ -42,6 +43,8 @@ CSrvrGEHandler::~CSrvrGEHandler()
 {
     if (m_timerArmed)
         m_loop.KillTimer();
+    DeleteAdoptedHandlers();
+    m_endedHandlers.clear();
     m_defaultHandler.Cleanup();
 }
 
@@ -229,6 +232,70 @@ void CSrvrGEHandler::UpdateAllHandlerViews()
 {
     for (CGOrQHandler* handler : m_handlers)
         handler->UpdateViews();
+}
+
+CGame* CSrvrGEHandler::FindGame(int32_t id)
+{
+    return dynamic_cast<CGame*>(&FindHandler(id));
+}
+
+void CSrvrGEHandler::ToggleStopAfterThisPeriod(int row)
+{
+    if (!m_matcher)
+        return;
+    CPlayer* player = nullptr;
+    CGEServerSocket* connection = nullptr;
+    m_matcher->GetPlayerAndConnectionOfRow(row, player, connection);
+    if (auto* game = player ? dynamic_cast<CGame*>(player->GetHandler()) : nullptr)
+        game->ToggleStopAfterThisPeriod();
+}
+
+// ---- Owned running copies ----
+
+CGOrQHandler* CSrvrGEHandler::AdoptHandler(std::unique_ptr<CGOrQHandler> handler)
+{
+    CGOrQHandler* adopted = handler.get();
+    if (handler)
+        m_adoptedHandlers.push_back(std::move(handler));
+    return adopted;
+}
+
+void CSrvrGEHandler::EndHandler(CGOrQHandler& handler)
+{
+    RemoveHandler(&handler);
+    auto it = std::find_if(m_adoptedHandlers.begin(), m_adoptedHandlers.end(),
+                           [&](const auto& owned) { return owned.get() == &handler; });
+    if (it == m_adoptedHandlers.end())
+        return;
+    std::unique_ptr<CGOrQHandler> ended = std::move(*it);
+    m_adoptedHandlers.erase(it);
+    if (m_handlingDepth > 0)
+        m_endedHandlers.push_back(std::move(ended));
+}
+
+void CSrvrGEHandler::DeleteAdoptedHandlers()
+{
+    while (!m_adoptedHandlers.empty()) {
+        std::unique_ptr<CGOrQHandler> handler = std::move(m_adoptedHandlers.back());
+        m_adoptedHandlers.pop_back();
+        RemoveHandler(handler.get());
+    }
+}
+
+void CSrvrGEHandler::HandleEvent(CGameEvent* event)
+{
+    ++m_handlingDepth;
+    try {
+        CGEHandler::HandleEvent(event);
+    } catch (...) {
+        --m_handlingDepth;
+        if (m_handlingDepth == 0)
+            m_endedHandlers.clear();
+        throw;
+    }
+    --m_handlingDepth;
+    if (m_handlingDepth == 0)
+        m_endedHandlers.clear();
 }
 
 // ---- Later events ----

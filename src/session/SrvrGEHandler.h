@@ -20,7 +20,10 @@
 // first started client timer on for the rest of the session.
 //
 // Invariants: the list of running handlers holds no empty entry and does not own its handlers;
-// the timer is either not armed or armed for one deadline.
+// the timer is either not armed or armed for one deadline. The running copies that the
+// application makes are kept (owned) here; one that ends is taken out of the running handlers
+// at once but deleted only after the event being handled, so that no handler is deleted while
+// its own operation is still on the call stack.
 //
 // Everything runs on the user-interface thread.
 
@@ -36,6 +39,7 @@
 
 class CClientMatcher;
 class CEventLoop;
+class CGame;
 class CVarTable;
 
 // What the event handler asks of the application beyond the session services. Every operation
@@ -118,6 +122,22 @@ public:
     CGOrQHandler* GetHandlerAt(int index) const { return m_handlers.at(size_t(index)); }
     // UpdateViews of every running handler.
     void UpdateAllHandlerViews();
+    // FindHandler's result when it is a running treatment, else none.
+    CGame* FindGame(int32_t id);
+    // The Connection Monitor's stop-after-this-period cell: the running treatment of the row's
+    // player, if it has one, gets its flag inverted.
+    void ToggleStopAfterThisPeriod(int row);
+
+    // ---- Owned running copies ----
+    // Keeps the handler (a running copy made for a start); returns it.
+    CGOrQHandler* AdoptHandler(std::unique_ptr<CGOrQHandler> handler);
+    // The end of a handler: RemoveHandler; an adopted handler is then deleted once the event
+    // being handled is done, or at once when no event is being handled.
+    void EndHandler(CGOrQHandler& handler);
+    // Removes and deletes every adopted handler (before the application's tables go).
+    void DeleteAdoptedHandlers();
+    // The event, then the deletion of the handlers that ended during it.
+    void HandleEvent(CGameEvent* event) override;
 
     // ---- Later events ----
     // The context lists are outermost first; the expression and the program are cloned.
@@ -171,6 +191,9 @@ private:
     CClientMatcher* m_matcher;  // not owned
     ISrvrEventHost* m_host;     // not owned
     std::vector<CGOrQHandler*> m_handlers;  // not owned
+    std::vector<std::unique_ptr<CGOrQHandler>> m_adoptedHandlers;
+    std::vector<std::unique_ptr<CGOrQHandler>> m_endedHandlers;  // deleted after the event
+    int m_handlingDepth = 0;
     CGOrQHandler m_defaultHandler;
     CLaterEventQueue m_laterEvents;
     CPlayersClock m_clock;

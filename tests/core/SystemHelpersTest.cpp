@@ -70,6 +70,8 @@ TEST(SystemHelpers, StartProgramPassesWordsAndNeverUsesAShell)
 
     CRecordingMessageUi ui;
     CScopedMessageUi scope(ui);
+    std::vector<std::string> log;
+    CScopedProgramStartLog scopedLog([&](const std::string& line) { log.push_back(line); });
     StartProgram(commandLine, dir.Path());
 
     CRecordedRun run;
@@ -82,17 +84,35 @@ TEST(SystemHelpers, StartProgramPassesWordsAndNeverUsesAShell)
     for (const char* n : {"1", "2", "3", "4"})
         EXPECT_FALSE(PathExists(pwned + n)) << n;
     EXPECT_TRUE(ui.m_shown.empty());
+    // The log shows the arguments as the program received them.
+    std::string logged = "External program \"" + dir.File("rec.sh") + "\"";
+    for (const std::string& argument : expected)
+        logged += " \"" + argument + "\"";
+    EXPECT_EQ(log, std::vector<std::string>{logged + " in \"" + dir.Path() + "\" started"});
 }
 
-TEST(SystemHelpers, StartProgramReportsNothing)
+TEST(SystemHelpers, StartProgramShowsNoMessageButLogsEveryStart)
 {
     CTempDir dir;
     ASSERT_TRUE(dir.IsValid());
     CRecordingMessageUi ui;
     CScopedMessageUi scope(ui);
+    std::vector<std::string> log;
+    CScopedProgramStartLog scopedLog([&](const std::string& line) { log.push_back(line); });
     StartProgram("", "");
     StartProgram("   ", dir.Path());
     StartProgram(dir.File("missing") + " a b", "");
     StartProgram("true", dir.File("missing-dir"));
     EXPECT_TRUE(ui.m_shown.empty());
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].rfind("External program \"" + dir.File("missing") +
+                               "\" \"a\" \"b\" could not be started: ",
+                           0),
+              0u)
+        << log[0];
+    EXPECT_EQ(log[1].rfind("External program \"true\" in \"" + dir.File("missing-dir") +
+                               "\" could not be started: ",
+                           0),
+              0u)
+        << log[1];
 }

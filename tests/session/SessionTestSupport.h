@@ -16,6 +16,7 @@
 #include "session/SessionClasses.h"
 #include "session/ServerSocket.h"
 #include "session/SessionServices.h"
+#include "session/SrvrGEHandler.h"
 
 #include <functional>
 #include <memory>
@@ -92,6 +93,22 @@ public:
         m_windowUpdates.push_back(handler);
     }
     void OnHandlerEnded(CGOrQHandler& handler) override { m_ended.push_back(&handler); }
+    CClientMatcher* GetSessionMatcher() override { return m_matcher; }
+    CSrvrGEHandler* GetSessionEventHandler() override { return m_eventHandler; }
+    // Records "<id> <table>" for each table written, "<id> end" for each end line.
+    bool WriteTableToSessionFile(const CMultiVarTable& tables, int32_t id,
+                                 const std::string& name) override
+    {
+        if (tables.FindTable(name))
+            m_sessionFile.push_back(std::to_string(id) + " " + name);
+        return true;
+    }
+    bool WriteSessionFileEndLine(int32_t id) override
+    {
+        m_sessionFile.push_back(std::to_string(id) + " end");
+        return true;
+    }
+    void EndHandler(CGOrQHandler& handler) override { m_endedHandlers.push_back(&handler); }
 
     // The class names of the events sent to one client, in order.
     std::vector<std::string> SentTo(int clientIndex) const
@@ -108,6 +125,7 @@ public:
     std::string m_sessionName = "s1";
     std::string m_addressDirectory = ".";
     CClientMatcher* m_matcher = nullptr;  // whose players SendEventToAllClients reaches
+    CSrvrGEHandler* m_eventHandler = nullptr;
     bool m_deliver = false;
     std::function<void(int32_t, const CGameEvent&)> m_onSendToAll;
 
@@ -118,6 +136,8 @@ public:
     std::vector<std::unique_ptr<CGameEvent>> m_posted;
     std::vector<CGOrQHandler*> m_windowUpdates;
     std::vector<CGOrQHandler*> m_ended;
+    std::vector<std::string> m_sessionFile;
+    std::vector<CGOrQHandler*> m_endedHandlers;
 };
 
 // Public members: the cases of table-driven tests work on the fixture.

@@ -1,0 +1,246 @@
+#pragma once
+// A treatment while it runs on the server. The running copy owns its own copy of the treatment
+// (parameters and element tree) and its own table set, so that editing the document never
+// touches a running treatment; a copy or clone of a game takes the treatment and the run
+// counters, never the tables. A game made by a document (or by dynamic creation) is the empty
+// game that only holds the document's treatment.
+//
+// Periods: the period index runs from 0 over the practice periods and then the actual periods;
+// the period number the tables show is index - numpracticeperiods + 1 (practice periods 0 and
+// below). A repetition ("RepeatTreatment" above 0 at the end) runs the whole treatment again with
+// the numbers going on: the game's copy of the general parameters then has numpracticeperiods =
+// -(r x n) and numactualperiods = n + r x n (n the periods of one pass, r the repetition).
+//
+// Tables: a period table is made new in every period and the one of the ending period becomes
+// "OLD" + its name; a treatment table lives for the run; a session table is the session's own
+// table object, entered into the game's set under its name and taken out again (never deleted)
+// when the game cleans up. Invariant: every table name in m_sessionTableNames names a table of
+// m_database that belongs to the session's set.
+//
+// Subject states: 12 before the first stage; for stage k (from 0) 13 + 2k while its active
+// screen shows and 14 + 2k while its waiting screen shows; the last state 2 x stages + 12 ends
+// the period once every subject of the game has reached it. A state change never moves the
+// flow at once: the state-reached event that it posts is handled after the current event.
+//
+// Every step of a game ends with UpdateViews: the step's table changes reach the session log and
+// then the clients, and are cleared.
+//
+// Everything runs on the user-interface thread.
+
+#include "session/GOrQHandler.h"
+#include "treatment/GameParam.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CClientMatcher;
+class CSrvrGEHandler;
+class EEXAnyProgram;
+class EEXProgram;
+class EEXExportFile;
+class EEXImportFile;
+class EEXStage;
+class EEXStageTreeItemArray;
+
+// The occasion on which a list of programs runs: what decides the context of each program.
+enum class EProgramOccasion : uint8_t {
+    entryOfAll,  // every subject enters a stage together
+    entryOfOne,  // one subject enters a stage
+    button,      // after an accepted stage-done input
+    recordList,  // after a contract or a chat entry, over the records concerned
+    plotInput,   // after an accepted plot input, in the plot object's context
+};
+
+class CGame : public CGOrQHandler {
+    VX_DECLARE_CLASS(CGame)
+public:
+    // The game name the clients receive when the game is selected.
+    static constexpr const char* kGameName = "PGX";
+    // The highest stage state there can be (257 stages).
+    static constexpr int32_t kMaxStageState = 526;
+
+    // The empty game without document (dynamic creation).
+    CGame();
+    // The empty game of a treatment document.
+    explicit CGame(IHandlerDocument* document);
+    // The running copy: the base's copy, the run counters and a deep copy of the treatment; a
+    // new empty table set for 1 subject.
+    CGame(const CGame& other);
+    CGame& operator=(const CGame&) = delete;
+    // Cleanup, then out of the server's event handler (its later events and clocks with it).
+    ~CGame() override;
+
+    CGame* Clone() const override { return new CGame(*this); }
+    // The treatment's body (CGameParam); documents before version 14 hold old run records after
+    // it, which are read and dropped. Nothing of a run is stored.
+    void Serialize(CVersionArchive& ar) override;
+    // The old run records (loading only; storing raises an archive error).
+    static void ReadOldRunRecords(CVersionArchive& ar);
+
+    static std::string GetGameName() { return kGameName; }
+    CGameParam& GetParam() { return m_param; }
+    const CGameParam& GetParam() const { return m_param; }
+    CGenParam& GetGenParam() { return m_param.GetGenParam(); }
+    const CGenParam& GetGenParam() const { return m_param.GetGenParam(); }
+    CMultiVarTable& GetDatabase() override { return *m_database; }
+    // numsubjects of the general parameters (-1: left open).
+    int GetNumberOfSubjects() const override;
+    int GetPeriod() const override { return m_period; }
+    int32_t GetRepetition() const { return m_repetition; }
+    bool GetStopAfterThisPeriod() const { return m_stopAfterThisPeriod != 0; }
+    // How many subjects entered each stage in the current period.
+    const std::vector<int32_t>& GetStageEntryCounts() const { return m_stageEntryCounts; }
+    // The period number of a period index: index - numpracticeperiods + 1.
+    int32_t PeriodNumber(int periodIndex) const;
+
+    // ---- Checks and tables (Game.cpp) ----
+    // CGameParam::CheckTreatment; 1 when it passes.
+    int Check(CTreePosition& errors) override;
+    // CGameParam::CheckDeclaredTypes against the session's tables; 1 when it passes.
+    int CheckForStart(CMultiVarTable& sessionTables, CTreePosition& position) override;
+    // False after a message when a declared table conflicts with the session: a session table
+    // that another running handler holds while the session set lacks it, or a period or
+    // treatment table whose name the session set has.
+    bool CheckSessionTables(CMultiVarTable& sessionTables);
+    // Only for an open number of subjects: the treatment is fixed to n subjects.
+    void SetNumberOfSubjects(int n) override;
+    // The game's number of subjects, the session's "clients" rows of the game's clients, the
+    // session tables entered and the treatment tables made new.
+    void InitTables() override;
+    // Period tables and "OLD" tables deleted, session tables taken out (not deleted), treatment
+    // tables deleted.
+    void Cleanup() override;
+    void ExportText(EEXExportFile& file) const;
+    bool ImportText(EEXImportFile& file);
+
+    // ---- Life cycle and periods (GamePeriods.cpp) ----
+    // Begins a run (or the next pass of a repetition) with every client of the game.
+    void StartRepetition();
+    // The end of the current period: the next period starts, or the treatment ends.
+    void NextPeriod();
+    // NextPeriod when the event asks for the period after the current one; else nothing.
+    void OnNextPeriod(CPlayer* player, CGEMMNextPeriod* event) override;
+    void StartPeriod(int period);
+    // Period tables always, treatment and session tables only at the end, to the session data
+    // file.
+    void SaveTablesToSessionFile(bool atEnd);
+    void EndTreatment();
+    // The restore's start: tables and the first period, nothing sent and no states set.
+    void Start() override;
+    // The step's changes to the session log, then to the clients; the changes cleared.
+    void UpdateViews() override;
+    // The whole client table set, filled with the game's values, to each client of the game,
+    // and the game's whole table set to the session log.
+    void SendDatabaseToAll();
+    void SetStopAfterThisPeriod(bool stop);
+    void ToggleStopAfterThisPeriod();
+
+    // ---- Stages and subject states (GameStages.cpp) ----
+    void OnStateReached(CPlayer* player, CGEMMStateReached* event) override;
+    // The re-evaluation after a client left the game; the argument is not used.
+    void AdvanceSubject(int subject) override;
+    // Run > Leave Stage for one client in an active state (asks first when the stage takes
+    // input).
+    void LeaveStage(CPlayer* player, int32_t state) override;
+    std::string StateToText(int32_t state) const override;
+    int32_t TextToState(const std::string& text) const override;
+    // A subject (none: all) has reached the waiting state.
+    void TryAdvance(int32_t waitState, CPlayer* player);
+    // Every subject of the game waits in the waiting state.
+    void AdvanceAllFromWaitState(int32_t waitState);
+    // The everybody-ready step after every stage move and every handled input.
+    void AdvanceWaitingSubjects();
+    // The subject of the group that may enter the single-entry stage after the waiting state:
+    // the lowest "Priority", else a random one among those that pass the start condition.
+    CPlayer* PickSingleEntrySubject(int group, int32_t waitState);
+    int CountGroupInState(int group, int32_t state);
+    int CountGroupInSingleEntryChain(int group, int32_t activeState);
+    void EnterStageAll(int32_t activeState);
+    void EnterStage(int32_t activeState, CPlayer& player);
+    void GoStageAll(int32_t waitState);
+    void GoStage(int32_t waitState, CPlayer& player);
+    // "LeaveStage" of each subject and "AuctionStop" of globals move subjects out of their
+    // active stages (after every handled input and every later program).
+    void ApplyLeaveStageRequests();
+
+    // ---- Program runs (GamePrograms.cpp) ----
+    // The programs of a stage on its entry by all, and by one subject (activeState: the
+    // stage's active state, which external programs started on the clients carry).
+    void RunStageProgramsOfAll(const EEXStageTreeItemArray& programs, int32_t activeState);
+    void RunStageProgramsOfOne(const EEXStageTreeItemArray& programs, int32_t activeState,
+                               CPlayer& player);
+    // After an accepted stage-done input.
+    void RunButtonPrograms(CPlayer& player, const EEXStageTreeItemArray* programs);
+    // After a contract was made or selected or a chat entry was added: records are those
+    // concerned, in the table of the innermost context level.
+    void RunRecordPrograms(CPlayer& player, const EEXStageTreeItemArray* programs,
+                           const std::vector<int>& records);
+    // After an accepted plot input, with the plot object's context installed.
+    void RunPlotInputPrograms(CPlayer& player, const EEXStageTreeItemArray* programs);
+
+    // ---- Money and dumps: hooks that the handling of the subjects' input fills ----
+    virtual void UpdateTotalProfit(CPlayer& player, int periodIndex);
+    virtual void UpdateTotalProfitOfAll(int periodIndex);
+    // True when the client is bankrupt (it is then asked or moved on).
+    virtual bool CheckBankruptcy(CPlayer& player);
+    // "MoneyEarned" and "MoneyToPay" of the game's clients in "clients".
+    virtual void ComputePayment();
+    void DumpDatabase() override;
+
+    // The clients of the game (current handler this game), in client order.
+    std::vector<CPlayer*> GetPlayersOfGame() const;
+
+private:
+    void Construct();
+    // The application's client matcher and event handler, null without them (tests).
+    static CClientMatcher* Matcher();
+    static CSrvrGEHandler* EventHandler();
+    // True when every client of the game is in the state (true without clients).
+    bool AllInState(int32_t state) const;
+    // Sets a client's state through the application.
+    void SetState(CPlayer& player, int32_t state);
+    void SendGoStage(CPlayer& player, int32_t state);
+    // The stage of a state, null for none.
+    EEXStage* StageAt(int32_t state) const;
+    bool IsContinuation(const EEXStage* stage) const;
+    bool HeadsChain(const EEXStage* stage) const;
+    // The start condition of the stage in the subject's context (true without one).
+    bool StartConditionHolds(const EEXStage& stage, CPlayer& player);
+    // The timeout of the stage in seconds (globals record 0).
+    int32_t StageTimeout(const EEXStage& stage);
+    // A real variable in the context (globals 0, subjects record of the subject); false when
+    // missing.
+    bool ReadSubjectVariable(CPlayer& player, const std::string& name, double& value);
+    void WriteSubjectVariable(int subjectIndex, const std::string& name, double value);
+    void WriteGlobalsVariable(const std::string& name, double value);
+    bool ReadGlobalsVariable(const std::string& name, double& value);
+    int GroupOf(CPlayer& player);
+    // Enters a session table into the game's set (the session's object, not a copy).
+    void EnterSessionTable(CMultiVarTable& sessionTables, const std::string& name);
+    // Takes every session table out of the game's set again.
+    void ReleaseSessionTables();
+    // The run of one element of a program list on an occasion (see GamePrograms.cpp).
+    struct SProgramRun;
+    void RunElement(EEXAnyProgram& element, const SProgramRun& run);
+    void RunProgramElement(EEXProgram& program, const SProgramRun& run);
+    void RunOtherElement(EEXAnyProgram& element, const SProgramRun& run);
+    // Runs the element (or sends it to the client) in the current context: after its
+    // condition, or directly.
+    void RunHere(EEXAnyProgram& element, bool direct, CPlayer* player, int32_t state);
+    // Each record of the table as an innermost level on the current context, RunHere on it.
+    void RunOverTable(EEXAnyProgram& element, const std::string& table, bool direct,
+                      CPlayer* player, int32_t state);
+    // A server-side external program: expanded, logged and started (argument list, no shell).
+    void SendExternalProgram(EEXAnyProgram& element, CPlayer& player, int32_t state);
+
+    int32_t m_stopAfterThisPeriod = 0;
+    int32_t m_repetition = 0;
+    int32_t m_period = -1;
+    CGameParam m_param;
+    std::vector<int32_t> m_stageEntryCounts;
+    std::unique_ptr<CMultiVarTable> m_database;
+    // The session tables entered into m_database (owned by the session's set).
+    std::vector<std::string> m_sessionTableNames;
+};
