@@ -320,7 +320,8 @@ public:
 
     // ---- Treatment documents (SrvrAppDocuments.cpp) ----
 
-    // The open treatment documents, in the order they were opened.
+    // The open treatment documents, in the order they were opened. A document that closes is
+    // forgotten by the running copies started from it.
     void RegisterDocument(CServerDoc& document) override;
     void UnregisterDocument(CServerDoc& document) override;
     const std::vector<CServerDoc*>& GetDocuments() const { return m_documents; }

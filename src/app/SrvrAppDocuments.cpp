@@ -19,6 +19,12 @@ void CSrvrApp::RegisterDocument(CServerDoc& document)
 
 void CSrvrApp::UnregisterDocument(CServerDoc& document)
 {
+    // The running copies started from the document outlive it: they forget it.
+    for (int i = 0; i < m_eventHandler->GetHandlerCount(); ++i) {
+        CGOrQHandler* handler = m_eventHandler->GetHandlerAt(i);
+        if (handler->GetDocument() == &document)
+            handler->SetDocument(nullptr);
+    }
     m_documents.erase(std::remove(m_documents.begin(), m_documents.end(), &document),
                       m_documents.end());
 }

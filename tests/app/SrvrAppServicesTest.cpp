@@ -344,6 +344,14 @@ TEST_F(SrvrAppServicesTest, StartingADocumentLeavesItsRowTheTreatmentsFileTheJou
     EXPECT_EQ(read.GetValueCellByName("TreatmentNumber", 0)->GetText(), "1");
     EXPECT_EQ(read.GetValueCellByName("StartTimeString", 0)->GetText(), cell("StartTimeString"));
     EXPECT_TRUE(PathExists(m_dir.File("s1_treatments_prev.gsft")));
+
+    // The running copy outlives the document, which it then forgets.
+    ASSERT_EQ(m_app->GetEventHandler().GetHandlerCount(), 1);
+    CGOrQHandler& running = *m_app->GetEventHandler().GetHandlerAt(0);
+    EXPECT_EQ(running.GetDocument(), &doc);
+    doc.OnCloseDocument();
+    EXPECT_TRUE(m_app->GetDocuments().empty());
+    EXPECT_EQ(running.GetDocument(), nullptr);
 }
 
 } // namespace
