@@ -357,6 +357,8 @@ TEST_F(DocumentCommands, ImportVariableTableAppendsAStatementPerField)
          {"x = 1;", "x = 2;", "x = 3;", "", "", ""}, {}},
         {"a shorter line leaves the rest", "7\r\n", {"x = 7;", "", "", "", "", ""}, {}},
         {"an empty line ends the import", "\r\n1\t2\t3\r\n", {"", "", "", "", "", ""}, {}},
+        {"an empty line in the middle ends it there", "1\r\n\r\n3\r\n",
+         {"x = 1;", "", "", "", "", ""}, {}},
         {"a line of a carriage return ends it", "\r\r\n1\r\n", {"", "", "", "", "", ""}, {}},
         {"more lines than periods", "1\r\n2\r\n3\r\n", {"x = 1;", "", "", "x = 2;", "", ""}, {}},
         {"a field that does not parse", ")\t2\r\n",
