@@ -140,6 +140,7 @@ void CGame::RunRecordPrograms(CPlayer& player, const EEXStageTreeItemArray* prog
         if (auto* element = dynamic_cast<EEXAnyProgram*>(programs->GetAt(i)))
             RunElement(*element, run);
     }
+    Install(*m_database, run.savedNames, run.savedRecords);
 }
 
 void CGame::RunPlotInputPrograms(CPlayer& player, const EEXStageTreeItemArray* programs)

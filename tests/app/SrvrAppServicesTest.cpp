@@ -1,7 +1,7 @@
 // The application's run-time services with real connections: scripted clients over loopback
 // become the session's players, and what the services send reaches them (or does not).
 
-#include "AppTestSupport.h"
+#include "LoopbackAppTest.h"
 
 #include "protocol/TestClient.h"
 
@@ -37,48 +37,8 @@
 
 namespace {
 
-class SrvrAppServicesTest : public CAppTest {
+class SrvrAppServicesTest : public CLoopbackAppTest {
 protected:
-    void SetUp() override
-    {
-        RegisterTreatmentClasses();
-        RegisterProtocolClasses();
-        RegisterSessionClasses();
-        m_app = std::make_unique<CSrvrApp>(m_dir.Path(), &m_loop);
-        m_app->CreateSessionTables();
-        m_listener = std::make_unique<CServerListeningSocket>(
-            m_loop, m_app->GetEventHandler(), m_app->GetClientMatcher());
-        ASSERT_EQ(m_listener->Listen("127.0.0.1", 0), 0);
-    }
-    void TearDown() override
-    {
-        m_listener.reset();
-        m_clients.clear();
-        m_app.reset();
-    }
-
-    // Two clients that said hello become players 0 and 1, in Ready.
-    void ConnectTwoPlayers()
-    {
-        for (const char* name : {"pc1", "pc2"}) {
-            auto client = std::make_unique<CTestClient>(
-                [this](int64_t ms) { m_loop.WaitAndRunPending(ms); });
-            ASSERT_TRUE(client->Connect(m_listener->GetLocalPort()));
-            CGESMClientInfo hello;
-            hello.m_name = name;
-            hello.m_IPAddress = "10.0.0.1";
-            ASSERT_TRUE(client->Send(hello));
-            ASSERT_NE(client->WaitFor<CGEMSFirstInfoToClient>(), nullptr);
-            m_clients.push_back(std::move(client));
-        }
-        CLongArray list;
-        ASSERT_NE(Matcher().MakePlayersOfSelection(2, list), 0);
-        ASSERT_EQ(Matcher().GetPlayerCount(), 2);
-    }
-
-    CClientMatcher& Matcher() { return m_app->GetClientMatcher(); }
-    CPlayer& Player(int index) { return *Matcher().GetPlayers().GetAt(index); }
-
     // A first-info event whose session name marks it.
     static std::unique_ptr<CGameEvent> Marked(const std::string& mark)
     {
@@ -108,10 +68,6 @@ protected:
         return cell ? cell->GetText() : "(none)";
     }
 
-    CManualEventLoop m_loop;
-    std::unique_ptr<CSrvrApp> m_app;
-    std::unique_ptr<CServerListeningSocket> m_listener;
-    std::vector<std::unique_ptr<CTestClient>> m_clients;
 };
 
 TEST_F(SrvrAppServicesTest, SendingStampsTheTargetAndSendsNothingWhileSuspended)

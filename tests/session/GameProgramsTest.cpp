@@ -6,6 +6,7 @@
 
 #include "core/SystemHelpers.h"
 #include "protocol/StageMessages.h"
+#include "treatment/ProgramRunners.h"
 #include "treatment/Programs.h"
 #include "treatment/Stage.h"
 
@@ -139,6 +140,53 @@ TEST_F(GameProgramsTest, ProgramsSeeTheRecordsOfTheirTableAndOccasion)
         }
         }
         EXPECT_EQ(Hits(c.table), c.hits);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(GameProgramsTest, RecordListsAndPlotInputsRunInTheirSavedContext)
+{
+    const std::string t = "\t\t\ttable = t;\n";
+    const std::string odd = "\t\t\tcondition = Owner != 2;\n";
+    struct Case {
+        const char* name;
+        std::string program;
+        bool plot;
+        std::vector<std::string> hits;
+    };
+    const Case cases[] = {
+        {"record list, own table: the records concerned", t, false, {"1", "0", "1"}},
+        {"record list, with condition: every record it holds for", t + odd, false,
+         {"1", "0", "1"}},
+        {"record list, with condition false for them", t + "\t\t\tcondition = Owner == 2;\n",
+         false, {"0", "1", "0"}},
+        {"plot input, own table: the saved record", t, true, {"0", "1", "0"}},
+        {"plot input, own table with a condition: the saved record, directly", t + odd, true,
+         {"0", "1", "0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run(Program(c.program), "WITHEACH");
+        CMultiVarTable& tables = m_game->GetDatabase();
+        tables.SetContext3("globals", 0, "subjects", 0, "t", 1);
+        // Compiled as the programs under contract boxes and plot inputs are: in the caller's
+        // context.
+        ApplyToProgramsInCurrentContext(StagePrograms(), tables,
+                                        [](EEXAnyProgram& program, CMultiVarTable& set) {
+                                            program.ReleasePrecompiled();
+                                            program.Precompile(set, 0);
+                                        });
+        if (c.plot)
+            m_game->RunPlotInputPrograms(Player(0), &StagePrograms());
+        else
+            m_game->RunRecordPrograms(Player(0), &StagePrograms(), {0, 2});
+        EXPECT_EQ(Hits("t"), c.hits);
+        // The caller's context stays.
+        std::string name;
+        int record = -1;
+        tables.GetCurrentContext(name, record);
+        EXPECT_EQ(name + " " + std::to_string(record), "t 1");
         TearDown();
         SetUp();
     }

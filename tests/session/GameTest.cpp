@@ -9,8 +9,11 @@
 #include "treatment/DatabaseInfo.h"
 #include "protocol/GameSelectionMessages.h"
 #include "protocol/InternalEvents.h"
+#include "protocol/TableMessages.h"
+#include "session/GameSafe.h"
 
 #include <algorithm>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -341,6 +344,90 @@ TEST_F(GameTest, ARepetitionCountsThePeriodsOnWithoutPracticePeriods)
     CGEMMNextPeriod next(1, 1);
     m_game->OnNextPeriod(nullptr, &next);
     EXPECT_EQ(Cell("globals", "Period"), "4");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GameTest, TheFinalMoneyReachesTheSessionLogBeforeTheGameGoes)
+{
+    CGameSafe log;
+    log.Open(m_dir.Path(), "money");
+    m_services.m_log = &log;
+    StartGameOf(TreatmentText(2, 0, 1, "\t\texchangerate = 2;\n\t\tshowupfee = 5;\n", kTwoStages),
+                2);
+    m_game->StartRepetition();
+    CMultiVarTable& tables = m_game->GetDatabase();
+    tables.SetContext1("subjects", 1);
+    tables.SetVariable("TotalProfit", CValueReal(7), 0);
+    CGEMMNextPeriod end(1, 1);
+    m_game->OnNextPeriod(nullptr, &end);
+    ASSERT_EQ(m_services.m_endedHandlers.size(), 1u);
+    log.Close();
+    m_services.m_log = nullptr;
+
+    // The last values of "clients" record 1 (client 2) that the log holds.
+    std::map<std::string, std::string> logged;
+    ReadGameSafe(log.GetPath(), [&](CGameEvent& event) {
+        auto* modify = dynamic_cast<CGEMS_PGX_DBModify*>(&event);
+        if (!modify)
+            return;
+        for (const auto& entry : modify->m_modifications) {
+            if (entry->m_DB != "clients")
+                continue;
+            for (int k = 0; k < entry->m_recordIndices.GetSize(); ++k) {
+                if (entry->m_recordIndices.GetAt(k) != 1)
+                    continue;
+                for (const char* name : {"FinalProfit", "MoneyEarned", "MoneyToPay"})
+                    if (CValueView cell = entry->m_values.GetValueCellByName(name, k))
+                        logged[name] = cell->GetText();
+            }
+        }
+    });
+    EXPECT_EQ(logged["FinalProfit"], "14");
+    EXPECT_EQ(logged["MoneyEarned"], "19");
+    EXPECT_EQ(logged["MoneyToPay"], "19");
+}
+
+// A handler that ends during its own event and goes on using itself afterwards.
+class CEndingHandler : public CGOrQHandler {
+public:
+    CEndingHandler(CSrvrGEHandler& owner, std::vector<std::string>& trace)
+        : m_owner(owner), m_trace(trace)
+    {
+    }
+    ~CEndingHandler() override { m_trace.push_back("deleted"); }
+    void OnNextPeriod(CPlayer*, CGEMMNextPeriod*) override
+    {
+        m_owner.EndHandler(*this);
+        m_name = "still here";  // after the end, within the event
+        m_trace.push_back(m_name);
+    }
+
+private:
+    CSrvrGEHandler& m_owner;
+    std::vector<std::string>& m_trace;
+    std::string m_name;
+};
+
+TEST_F(GameTest, AHandlerThatEndsDuringItsEventIsDeletedAfterIt)
+{
+    std::vector<std::string> trace;
+    CGOrQHandler* handler =
+        m_eventHandler->AdoptHandler(std::make_unique<CEndingHandler>(*m_eventHandler, trace));
+    handler->SetIds(7, 0);
+    m_eventHandler->AddHandler(handler);
+    m_eventHandler->PostEvent(std::make_unique<CGEMMNextPeriod>(7, 1));
+    EXPECT_EQ(trace, (std::vector<std::string>{"still here", "deleted"}));
+    EXPECT_EQ(m_eventHandler->GetHandlerCount(), 0);
+
+    // Outside of an event the end deletes at once.
+    trace.clear();
+    CGOrQHandler* other =
+        m_eventHandler->AdoptHandler(std::make_unique<CEndingHandler>(*m_eventHandler, trace));
+    m_eventHandler->EndHandler(*other);
+    EXPECT_EQ(trace, std::vector<std::string>{"deleted"});
 }
 
 } // namespace
