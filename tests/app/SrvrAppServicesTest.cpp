@@ -5,14 +5,12 @@
 
 #include "protocol/TestClient.h"
 
-#include "calc/lang/CalcClasses.h"
 #include "calc/lang/LanguageHost.h"
 #include "calc/lang/statements/CalcProgram.h"
 #include "calc/lang/terminals/CalcTerminals.h"
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
-#include "core/CoreClasses.h"
 #include "core/GlobalNames.h"
 #include "core/NumberArrays.h"
 #include "platform/EventLoop.h"
@@ -288,8 +286,6 @@ TEST_F(SrvrAppServicesTest, StartingADocumentLeavesItsRowTheTreatmentsFileTheJou
     EXPECT_EQ(m_dir.Read("s1_scheduler.gsfs"), journal);
     // The treatments file holds the row as the start left it; the previous copy the row as it
     // was added.
-    RegisterCoreClasses();
-    RegisterCalcClasses();
     CMultiVarTable tables(1);
     tables.AddTable(g_tableTreatments);
     CSchedulerState reader(tables);
