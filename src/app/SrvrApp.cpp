@@ -11,6 +11,7 @@
 #include "platform/Format.h"
 #include "platform/Stream.h"
 #include "session/ClientMatcher.h"
+#include "session/SchedulerJournal.h"
 #include "session/ServerListeningSocket.h"
 #include "treatment/GameParam.h"
 
@@ -51,6 +52,7 @@ CSrvrApp::CSrvrApp(const std::string& workingDirectory, CEventLoop* loop)
     m_eventHandler = std::make_unique<CSrvrGEHandler>(*m_loop, nullptr, this);
     m_clientMatcher = std::make_unique<CClientMatcher>(&m_eventHandler->GetDefaultHandler());
     m_eventHandler->SetClientMatcher(m_clientMatcher.get());
+    m_scheduler = std::make_unique<CSchedulerState>(m_sessionTables);
     g_srvrApp = this;
     SetApp(this);
     SetSessionServices(this);
@@ -128,6 +130,7 @@ EStartUpResult CSrvrApp::InitInstance(const std::vector<std::string>& arguments,
     WriteSessionInfo();
 
     CreateSessionTables();
+    m_scheduler->SetFiles(m_dirs.tempDir, m_dirs.gsfDir, GetSessionName());
 
     // The treatment that /TREATMENT named is opened and held; a new empty treatment document
     // comes with the documents.

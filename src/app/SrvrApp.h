@@ -38,6 +38,7 @@
 #include "calc/tables/MultiVarTable.h"
 #include "core/EEXApp.h"
 #include "session/GameSafe.h"
+#include "session/ServerDoc.h"
 #include "session/SessionServices.h"
 #include "session/SrvrGEHandler.h"
 
@@ -54,6 +55,7 @@ class CGameParam;
 class CGESMTimeLog;
 class CLongArray;
 class CManualEventLoop;
+class CSchedulerState;
 class CServerListeningSocket;
 class CSessionDataFile;
 class CTimeFile;
@@ -85,7 +87,8 @@ enum EStartUpResult {
 class CSrvrApp : public EEXApp,
                  public ISessionServices,
                  public ISrvrEventHost,
-                 public ILanguageHost {
+                 public ILanguageHost,
+                 public IDocumentHost {
 public:
     // workingDirectory: the absolute path of the process's working directory
     // (GetUsableWorkingDirectory). loop: the user-interface thread's loop, which drives the
@@ -328,6 +331,27 @@ public:
     // Marks the client order fixed (the first start of a treatment).
     void FixClientOrder() { m_clientOrderFixed = true; }
 
+    // ---- Treatment documents (SrvrAppDocuments.cpp) ----
+
+    // The open treatment documents, in the order they were opened. A document that closes is
+    // forgotten by the running copies started from it.
+    void RegisterDocument(CServerDoc& document) override;
+    void UnregisterDocument(CServerDoc& document) override;
+    const std::vector<CServerDoc*>& GetDocuments() const { return m_documents; }
+    // The client matcher's selection for Start Treatment (only ready clients not required).
+    int SelectClientsForTreatment(int required, CLongArray& clients) override;
+    // The running copy of the document's game: a row of "treatments" (StartMethod "menu", the
+    // document's title as FileName, its backup copy's name, which the copy is saved under),
+    // then it is registered with the clients and its start is posted. The treatments file is
+    // saved.
+    void StartDocument(CServerDoc& document, const CLongArray& clients) override;
+    // "%s" the reason.
+    static constexpr const char* kRestoreFilesNotWrittenMessage =
+        "The treatments file or the scheduler journal could not be written (%s). The session "
+        "cannot be restored from them.";
+    // The scheduler's lists, journal and treatments table (the scheduler itself builds on them).
+    CSchedulerState& GetSchedulerState() { return *m_scheduler; }
+
     static constexpr const char* kAddressMessage =
         "Could not get or write server's adress. Possible reasons:\n"
         "- TCP/IP not installed or no network card installed.\n"
@@ -394,6 +418,9 @@ private:
     std::vector<std::string> m_documentsToOpen;
     // Until the treatment documents come: the treatment that /TREATMENT named.
     std::unique_ptr<CGameParam> m_openTreatment;
+    // After the session-level tables, which it refers to.
+    std::unique_ptr<CSchedulerState> m_scheduler;
+    std::vector<CServerDoc*> m_documents;  // not owned
 };
 
 // The one application object (there must be one).

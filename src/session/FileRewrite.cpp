@@ -29,11 +29,12 @@ bool InspectEnd(const std::string& path, std::streamoff& size, bool& endsWithLin
 } // namespace
 
 bool RewriteFileKeepingPrevious(const std::string& path, const std::string& previousPath,
-                                const std::function<void(CStdioFile&)>& write)
+                                const std::function<void(CStdioFile&)>& write,
+                                unsigned openFlags)
 {
     const std::string temporary = path + ".new";
     try {
-        CStdioFile file(temporary, CStdioFile::modeCreate | CStdioFile::modeWrite);
+        CStdioFile file(temporary, CStdioFile::modeCreate | CStdioFile::modeWrite | openFlags);
         write(file);
         file.Close();
     } catch (const std::exception&) {

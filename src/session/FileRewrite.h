@@ -16,8 +16,11 @@ class CStdioFile;
 // False when the content could not be written (the file and its previous copy are left as they
 // were, the temporary file is removed) or could not take the file's name (the previous copy
 // then holds the latest content).
+// openFlags are added to the temporary file's open flags (CStdioFile::typeBinary for a file of
+// bytes).
 bool RewriteFileKeepingPrevious(const std::string& path, const std::string& previousPath,
-                                const std::function<void(CStdioFile&)>& write);
+                                const std::function<void(CStdioFile&)>& write,
+                                unsigned openFlags = 0);
 
 // The copy of a text file to read: the file itself, unless it is missing or cut off (its last
 // line has no line end, or it is empty while the previous copy is not) and the previous copy

@@ -3,9 +3,11 @@
 #include "core/VersionArchive.h"
 #include "session/GOrQHandler.h"
 #include "session/Game.h"
+#include "session/SchedulerJournal.h"
 
 void RegisterSessionClasses()
 {
     RegisterClass(VX_RUNTIME_CLASS(CGOrQHandler));
     RegisterClass(VX_RUNTIME_CLASS(CGame));
+    RegisterClass(VX_RUNTIME_CLASS(CScheduleInfo));
 }

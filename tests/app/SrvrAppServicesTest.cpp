@@ -8,17 +8,21 @@
 #include "calc/lang/LanguageHost.h"
 #include "calc/lang/statements/CalcProgram.h"
 #include "calc/lang/terminals/CalcTerminals.h"
+#include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
 #include "core/GlobalNames.h"
 #include "core/NumberArrays.h"
 #include "platform/EventLoop.h"
+#include "platform/FileSystem.h"
 #include "protocol/ClientInfoMessages.h"
 #include "protocol/ProtocolClasses.h"
 #include "protocol/SessionMessages.h"
 #include "session/ClientMatcher.h"
 #include "session/GOrQHandler.h"
 #include "session/Player.h"
+#include "session/SchedulerJournal.h"
+#include "session/ServerDoc.h"
 #include "session/ServerListeningSocket.h"
 #include "session/SessionClasses.h"
 #include "treatment/StateNames.h"
@@ -266,6 +270,62 @@ TEST_F(SrvrAppServicesTest, AClientsTimeLogLineReachesTheTimeFile)
            std::chrono::steady_clock::now() < deadline)
         m_loop.WaitAndRunPending(50);
     EXPECT_EQ(CTempDir::ReadBytes(timeFile), expected);
+}
+
+TEST_F(SrvrAppServicesTest, StartingADocumentLeavesItsRowTheTreatmentsFileTheJournalAndABackup)
+{
+    m_app->GetSchedulerState().SetFiles(m_dir.Path(), m_dir.Path(), "s1");
+    ConnectTwoPlayers();
+    m_dir.Write("pd.txt", "treatment \"T\"{\n\tbackground{\n\t\tnumsubjects = 2;\n\t\tnumgroups = "
+                          "1;\n\t}\n\tstage \"A\"{\n\t}\n}\n");
+    CServerDoc doc(m_app.get());
+    EXPECT_EQ(m_app->GetDocuments(), std::vector<CServerDoc*>{&doc});
+    ASSERT_TRUE(doc.ImportTextFile(m_dir.File("pd.txt")));
+    ASSERT_EQ(doc.Check(), 1);
+    ASSERT_TRUE(doc.OnSaveDocument(m_dir.File("pd.vxt")));
+
+    ASSERT_TRUE(doc.StartTreatment()) << (m_ui.m_shown.empty() ? "" : m_ui.m_shown.back());
+    EXPECT_EQ(m_app->GetLastTreatmentNumber(), 1);
+    const CVarTable& treatments = *m_app->GetSessionTables().FindTable(g_tableTreatments);
+    const auto cell = [&](const std::string& variable) {
+        return treatments.GetValueCellByName(variable, 0)->GetText();
+    };
+    EXPECT_EQ(cell("TreatmentID"), "1");
+    EXPECT_EQ(cell("BaseTreatment"), "1");
+    EXPECT_EQ(cell("StartMethod"), "menu");
+    EXPECT_EQ(cell("FileName"), "pd.vxt");
+    EXPECT_EQ(cell("NumberOfSubjects"), "2");
+    EXPECT_EQ(cell("TreatmentNumber"), "1");
+    EXPECT_FALSE(cell("StartTimeString").empty());
+    // The backup copy is the document as it was started.
+    EXPECT_EQ(CTempDir::ReadBytes(cell("BackupFileName")), m_dir.Read("pd.vxt"));
+
+    // The journal: the version, then the empty entries of row 0 (prototype, launch, dropout
+    // assignment), 32 bytes.
+    const std::string journal{"\x2E\0\0\0" "\x01\0\0\0" "\0\0\0\0" "\x05\0\0\0"
+                              "\0\0\0\0" "\x07\0\0\0" "\0\0\0\0" "\xFF\xFF\xFF\xFF",
+                              32};
+    EXPECT_EQ(m_dir.Read("s1_scheduler.gsfs"), journal);
+    // The treatments file holds the row as the start left it; the previous copy the row as it
+    // was added.
+    CMultiVarTable tables(1);
+    tables.AddTable(g_tableTreatments);
+    CSchedulerState reader(tables);
+    reader.SetFiles(m_dir.Path(), m_dir.Path(), "later");
+    ASSERT_TRUE(reader.LoadTreatmentsTable("s1"));
+    const CVarTable& read = *tables.FindTable(g_tableTreatments);
+    ASSERT_EQ(read.GetRecordCount(), 1);
+    EXPECT_EQ(read.GetValueCellByName("TreatmentNumber", 0)->GetText(), "1");
+    EXPECT_EQ(read.GetValueCellByName("StartTimeString", 0)->GetText(), cell("StartTimeString"));
+    EXPECT_TRUE(PathExists(m_dir.File("s1_treatments_prev.gsft")));
+
+    // The running copy outlives the document, which it then forgets.
+    ASSERT_EQ(m_app->GetEventHandler().GetHandlerCount(), 1);
+    CGOrQHandler& running = *m_app->GetEventHandler().GetHandlerAt(0);
+    EXPECT_EQ(running.GetDocument(), &doc);
+    doc.OnCloseDocument();
+    EXPECT_TRUE(m_app->GetDocuments().empty());
+    EXPECT_EQ(running.GetDocument(), nullptr);
 }
 
 } // namespace

@@ -1,0 +1,85 @@
+#pragma once
+// Typed access to the session-level table "treatments" (one row per started, launched or
+// instantiated treatment or questionnaire; its TreatmentID is row + 1) and the treatments file
+// that keeps the table for the restore of a crashed session.
+//
+// The treatments file (tempDir/session_treatments.gsft) is the int32 version 46 followed by the
+// table's stored body (CVarTable::Serialize). It is rewritten whole: the new content goes to a
+// temporary file, which takes the file's name only once it was written completely, and the
+// file it replaces becomes the previous copy (session_treatments_prev.gsft). So a crash while
+// saving never leaves the session without a whole copy, and the reader takes the previous copy
+// when the file is missing, cut off or damaged.
+//
+// Invariants: the table is looked up by name in the session-level tables at each use (so a
+// table set rebuilt by a restore is found again); m_modified, once set by a change, stays set (every later save-if-modified writes the file).
+// A setter makes the row the single context level of the session-level tables (the earlier
+// context stack is not put back), so a program that reads "treatments" afterwards sees that row.
+// Everything runs on the user-interface thread.
+
+#include <string>
+
+class CMultiVarTable;
+class CValue;
+class CVarTable;
+
+class CTreatmentsTable {
+public:
+    // The table is that of sessionTables (kept by reference; it outlives this object).
+    explicit CTreatmentsTable(CMultiVarTable& sessionTables);
+
+    // Where the file goes: directory/session_treatments.gsft and its previous copy. Without
+    // this, saving writes nothing.
+    void SetFileNames(const std::string& directory, const std::string& sessionName);
+    static std::string FilePath(const std::string& directory, const std::string& sessionName);
+    static std::string PreviousFilePath(const std::string& directory,
+                                        const std::string& sessionName);
+
+    // The "treatments" table, null when the session has none.
+    CVarTable* GetTable();
+    int GetRowCount();
+
+    // The row's value as a number (0 for a text) or a text; 0 or empty outside the table.
+    double GetNumber(int row, const std::string& variable);
+    std::string GetString(int row, const std::string& variable);
+    std::string GetStartTimeString(int row);
+    std::string GetEndTimeString(int row);
+    int GetTreatmentNumber(int row);
+
+    void SetNumber(int row, const std::string& variable, double value);
+    void SetString(int row, const std::string& variable, const std::string& value);
+    void SetNumberOfSubjects(int row, int count);
+    void SetTreatmentNumber(int row, int number);
+    void SetStartMethod(int row, const std::string& text);
+    void SetBackupFileName(int row, const std::string& text);
+    void SetStartTimeString(int row, const std::string& text);
+    void SetEndTimeString(int row, const std::string& text);
+    void SetErrorString(int row, const std::string& text);
+    void SetMessageString(int row, const std::string& text);
+
+    // Appends a record whose cells are copies of the column defaults; its index (-1 without
+    // table). Marks the table modified.
+    int AppendRow();
+
+    bool IsModified() const { return m_modified; }
+    void MarkModified() { m_modified = true; }
+
+    // Writes the file as described above. Throws CFileException when the file cannot be
+    // written (the file and its previous copy are then as they were before).
+    void Save();
+    void SaveIfModified();
+
+    // Reads the table of an earlier session (directory/earlier_treatments.gsft, or its
+    // previous copy when the file is missing, cut off or damaged) into the "treatments" table,
+    // replacing its columns and rows. False when neither copy can be read whole; the table is
+    // then as it was. The file that was read is told through readPath when given.
+    bool Load(const std::string& directory, const std::string& earlierSessionName,
+              std::string* readPath = nullptr);
+
+private:
+    void Assign(int row, const std::string& variable, const CValue& value);
+
+    CMultiVarTable& m_sessionTables;
+    bool m_modified = false;
+    std::string m_path;
+    std::string m_previousPath;
+};
