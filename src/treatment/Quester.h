@@ -105,8 +105,10 @@ public:
     std::string title;
     EEXStageTreeItemArray children;
 
-private:
+    // The copy body (without children: an empty list).
     void CopyFrom(const EEXQuesterQuestionnaire& other, bool withoutChildren);
+
+private:
 
     std::string m_programText;
     std::unique_ptr<CCalcProgram> m_parsedProgram;
@@ -155,8 +157,10 @@ public:
     std::string helptext;
     EEXStageTreeItemArray children;
 
-private:
+    // The copy body (without children: an empty list).
     void CopyFrom(const EEXQuesterAdress& other, bool withoutChildren);
+
+private:
     // The fourteen texts with their keywords, in stored and exported order.
     struct CNamedText {
         const char* keyword;

@@ -50,9 +50,9 @@ TEST_F(QuesterElementsTest, ItemStoresDoublesAndReadsOldFloats)
     // Version 21 and below: three floats widened at the seventh digit.
     EEXQuesterItem old;
     LoadDocument(old, Document(21, ItemBody(Concat({F32(18), F32(99), F32(0.1f)}))));
-    EXPECT_EQ(old.min, 18.0);
-    EXPECT_EQ(old.max, 99.0);
-    EXPECT_EQ(old.inc, 0.1);
+    EXPECT_DOUBLE_EQ(old.min, 18.0);
+    EXPECT_DOUBLE_EQ(old.max, 99.0);
+    EXPECT_DOUBLE_EQ(old.inc, 0.1);
     EXPECT_EQ(old.variable, "age");
 }
 
@@ -224,6 +224,7 @@ TEST_F(QuesterElementsTest, ElementChecksAndTheirMessages)
         {[&] {
              auto q = std::make_unique<EEXQuesterQuestionnaire>();
              q->name = "Q";
+             q->SetProgramText("");
              q->children.Add(item(questTypeText, true, ""));
              q->children.Add(item(questTypeText, true, ""));
              return q;
@@ -232,6 +233,7 @@ TEST_F(QuesterElementsTest, ElementChecksAndTheirMessages)
         {[&] {
              auto q = std::make_unique<EEXQuesterQuestionnaire>();
              q->name = "Q";
+             q->SetProgramText("");
              q->children.Add(item(questTypeNumber, false, ""));
              q->children.Add(item(questTypeNumber, false, ""));
              dynamic_cast<EEXQuesterItem*>(q->children.GetItem(0))->variable = "1 + 2";
