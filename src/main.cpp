@@ -42,7 +42,7 @@ int main(int argc, char** argv)
     const CScopedMessageUi scopedUi(ui);
 
     CPlainEventLoop loop;
-    CSrvrApp app(workingDirectory);
+    CSrvrApp app(workingDirectory, &loop);
     const int64_t now = std::time(nullptr);
     switch (app.InitInstance(arguments, StartUpTimeStamp(now), StartUpDateStamp(now))) {
     case startUpEndsProcess:
@@ -53,14 +53,17 @@ int main(int argc, char** argv)
     case startUpRunning:
         break;
     }
-    // Documents come with the treatment documents; until then they are named, not opened.
-    std::vector<std::string> unopened = app.GetDocumentsToOpen();
-    if (!app.GetTreatmentFile().empty())
-        unopened.insert(unopened.begin(), app.GetTreatmentFile());
-    for (const std::string& document : unopened)
+    // The treatment of /TREATMENT is open (not started); other documents come with the
+    // treatment documents and are named, not opened.
+    for (const std::string& document : app.GetDocumentsToOpen())
         ShowMessage(StrFormat("\"%s\" is not opened: this server opens no documents yet.",
                               document.c_str()));
-    std::printf("%sCtrl-C or SIGTERM ends the session.\n", app.DescribeSession().c_str());
+    std::string treatment;
+    if (app.GetOpenTreatment())
+        treatment = StrFormat("Treatment %s is open, not started.\n",
+                              app.GetTreatmentFile().c_str());
+    std::printf("%s%s%sCtrl-C or SIGTERM ends the session.\n", app.DescribeSession().c_str(),
+                treatment.c_str(), app.DescribeNetwork().c_str());
     std::fflush(stdout);
 
     const CQuitSignalWatcher watcher([&](int) {

@@ -3,11 +3,16 @@
 #include "app/SessionFiles.h"
 #include "core/FileHelpers.h"
 #include "core/Message.h"
+#include "core/SystemHelpers.h"
 #include "core/TimeHelpers.h"
+#include "platform/EventLoop.h"
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/Format.h"
 #include "platform/Stream.h"
+#include "session/ClientMatcher.h"
+#include "session/ServerListeningSocket.h"
+#include "treatment/GameParam.h"
 
 #include <cerrno>
 #include <cstring>
@@ -36,20 +41,32 @@ void CSessionDirectories::SetAll(const std::string& directory)
         *dir = directory;
 }
 
-CSrvrApp::CSrvrApp(const std::string& workingDirectory)
+CSrvrApp::CSrvrApp(const std::string& workingDirectory, CEventLoop* loop)
+    : m_ownLoop(loop ? nullptr : std::make_unique<CManualEventLoop>()),
+      m_loop(loop ? loop : m_ownLoop.get()), m_networked(loop != nullptr)
 {
     if (g_srvrApp)
         throw std::logic_error("a second application object");
     m_dirs.SetAll(workingDirectory);
+    m_eventHandler = std::make_unique<CSrvrGEHandler>(*m_loop, nullptr, this);
+    m_clientMatcher = std::make_unique<CClientMatcher>(&m_eventHandler->GetDefaultHandler());
+    m_eventHandler->SetClientMatcher(m_clientMatcher.get());
     g_srvrApp = this;
     SetApp(this);
+    SetSessionServices(this);
+    SetLanguageHost(this);
 }
 
 CSrvrApp::~CSrvrApp()
 {
+    // Nothing is accepted any more, then the connections go while the services still stand.
+    m_listeningSocket.reset();
+    m_clientMatcher->RemoveAllConnections();
     // The session data file and the time file close with their members.
     if (m_gameSafe.IsOpen())
         m_gameSafe.Close();
+    SetLanguageHost(nullptr);
+    SetSessionServices(nullptr);
     SetApp(nullptr);
     g_srvrApp = nullptr;
 }
@@ -110,15 +127,62 @@ EStartUpResult CSrvrApp::InitInstance(const std::vector<std::string>& arguments,
 
     CreateSessionTables();
 
-    // Still to come here, in this order, with their parts:
-    // - the document: the /TREATMENT file opened, or else a new empty treatment document;
-    // - the server's address file "server.eec" in the clients' directory, the listening
-    //   socket on port 7000 + channel and its listening (session runtime: listening socket);
-    // - the clients file (session runtime: client matching);
-    // - the start of the /TREATMENT treatment.
+    // The treatment that /TREATMENT named is opened and held; a new empty treatment document
+    // comes with the documents.
+    if (!m_treatmentFile.empty())
+        OpenTreatmentFile(m_treatmentFile);
+
+    if (m_networked) {
+        if (!WriteServerAddressFile() || !StartListening())
+            return startUpFailed;
+    }
+    // The monotonic clock of 64 bits does not run out: no warning for a computer that has run
+    // for long.
+    m_clientMatcher->WriteClientsFile();
+    // The start of the /TREATMENT treatment comes with the treatment documents.
 
     SetStartUpFinished(true);
     return startUpRunning;
+}
+
+bool CSrvrApp::WriteServerAddressFile()
+{
+    std::string addresses;
+    const std::string path = JoinPath(m_dirs.pellorDir, kServerAddressFileName);
+    if (GetLocalIpAddresses(addresses) && !addresses.empty()) {
+        try {
+            CFileStream file(path, CFileStream::modeWrite);
+            file.Write(addresses.data(), addresses.size());
+            file.Close();
+            return true;
+        } catch (const CFileException&) {
+        }
+    }
+    ShowStartUpMessage(kAddressMessage);
+    return false;
+}
+
+bool CSrvrApp::StartListening()
+{
+    auto socket = std::make_unique<CServerListeningSocket>(*m_loop, *m_eventHandler,
+                                                           *m_clientMatcher);
+    if (socket->ListenOnChannel(m_channel) != 0) {
+        ShowStartUpMessage(kNetworkMessage);
+        return false;
+    }
+    m_listeningSocket = std::move(socket);
+    return true;
+}
+
+uint16_t CSrvrApp::GetListeningPort() const
+{
+    return m_listeningSocket ? m_listeningSocket->GetLocalPort() : 0;
+}
+
+std::string CSrvrApp::DescribeNetwork() const
+{
+    const uint16_t port = GetListeningPort();
+    return port == 0 ? std::string() : StrFormat("Listening for clients on port %d\n", int(port));
 }
 
 bool CSrvrApp::RefuseToOverwriteEarlierSession()
@@ -172,11 +236,7 @@ bool CSrvrApp::OpenSessionLog()
     return true;
 }
 
-bool CSrvrApp::AreAllClientsReady() const
-{
-    // No clients before the client matcher joins the application.
-    return true;
-}
+bool CSrvrApp::AreAllClientsReady() const { return m_clientMatcher->AllPlayersReady() != 0; }
 
 bool CSrvrApp::SaveAllModified()
 {
@@ -197,7 +257,8 @@ void CSrvrApp::ExitInstance()
         RemoveFileQuietly(JoinPath(m_dirs.tempDir, "@profit.txt"));
         RemoveFileQuietly(JoinPath(m_dirs.pellorDir, "@arakiri.txt"));
     }
-    // The listening socket and every connection go here (session runtime).
+    m_listeningSocket.reset();
+    m_clientMatcher->RemoveAllConnections();
 }
 
 std::string CSrvrApp::DescribeSession() const

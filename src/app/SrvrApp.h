@@ -21,18 +21,38 @@
 // - Nothing is written before the command line has been read whole and every session file
 //   name has been found free.
 //
+// At run time the application is the session runtime's services (ISessionServices, installed
+// while the object exists) and the event handler's host (ISrvrEventHost): it sends to the
+// clients, changes their states, registers and numbers the running treatments and
+// questionnaires, owns the client matcher, the server's event handler and the listening socket.
+// - Treatment numbers are given from 1 upward and never reused (lastTreatmentNumber only grows).
+// - Nothing is sent while sending is suspended (the replay of a restore), nor to the client that
+//   is being brought up to date (resendTarget) except what the resend sends itself.
+// - The client order, once fixed, stays fixed.
+// - An application made without an event loop has no network: start-up then skips the
+//   server's address file and the listening socket (tests of start-up).
+//
 // Everything runs on the user-interface thread.
 
+#include "calc/lang/LanguageHost.h"
 #include "calc/tables/MultiVarTable.h"
 #include "core/EEXApp.h"
 #include "session/GameSafe.h"
+#include "session/SessionServices.h"
+#include "session/SrvrGEHandler.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+class CClientMatcher;
+class CEventLoop;
+class CGameParam;
 class CGESMTimeLog;
+class CLongArray;
+class CManualEventLoop;
+class CServerListeningSocket;
 class CSessionDataFile;
 class CTimeFile;
 
@@ -59,12 +79,19 @@ enum EStartUpResult {
     startUpEndsProcess  // the process ends at once with exit code 1 (/ASKSESSIONNAME cancelled)
 };
 
-class CSrvrApp : public EEXApp {
+class CSrvrApp : public EEXApp,
+                 public ISessionServices,
+                 public ISrvrEventHost,
+                 public ILanguageHost {
 public:
     // workingDirectory: the absolute path of the process's working directory
-    // (GetUsableWorkingDirectory). Installs the object as the process's application.
-    explicit CSrvrApp(const std::string& workingDirectory);
-    // Closes the session log; uninstalls the object.
+    // (GetUsableWorkingDirectory). loop: the user-interface thread's loop, which drives the
+    // event handler and the connections; none: a loop of the object's own and no network.
+    // Installs the object as the process's application, as the session services and as the
+    // language's host.
+    explicit CSrvrApp(const std::string& workingDirectory, CEventLoop* loop = nullptr);
+    // Removes the listening socket and the connections, closes the session log; uninstalls the
+    // object.
     ~CSrvrApp() override;
     CSrvrApp(const CSrvrApp&) = delete;
     CSrvrApp& operator=(const CSrvrApp&) = delete;
@@ -82,10 +109,11 @@ public:
     // ---- Accessors ----
     const CSessionDirectories& GetDirectories() const { return m_dirs; }
     int32_t GetChannel() const { return m_channel; }
-    std::string GetSessionName() const;
+    std::string GetSessionName() const override;
     const std::string& GetSessionDate() const { return m_sessionDate; }
-    CGameSafe& GetGameSafe() { return m_gameSafe; }
-    CMultiVarTable& GetSessionTables() { return m_sessionTables; }
+    // The session log, null while it is not open.
+    CGameSafe* GetGameSafe() override { return m_gameSafe.IsOpen() ? &m_gameSafe : nullptr; }
+    CMultiVarTable& GetSessionTables() override { return m_sessionTables; }
     int32_t GetLastTreatmentNumber() const { return m_lastTreatmentNumber; }
     const std::string& GetAdressFileName() const { return m_adressFileName; }
     const std::string& GetPaymentFileName() const { return m_paymentFileName; }
@@ -93,9 +121,21 @@ public:
     const std::string& GetTreatmentFile() const { return m_treatmentFile; }
     // The documents named after the options, in order (opened, not started).
     const std::vector<std::string>& GetDocumentsToOpen() const { return m_documentsToOpen; }
-    bool IsClientOrderFixed() const { return m_clientOrderFixed; }
+    bool IsClientOrderFixed() const override { return m_clientOrderFixed; }
     // Lines for the experimenter after start-up: the session and where its files go.
     std::string DescribeSession() const;
+    // The line that says where the server listens ("Listening for clients on port %d"); empty
+    // without a listening socket.
+    std::string DescribeNetwork() const;
+    // The port the server listens on, 0 when it does not listen.
+    uint16_t GetListeningPort() const;
+    CClientMatcher& GetClientMatcher() { return *m_clientMatcher; }
+    CSrvrGEHandler& GetEventHandler() { return *m_eventHandler; }
+    // The treatment that /TREATMENT opened (held, not started); null when none is open.
+    const CGameParam* GetOpenTreatment() const { return m_openTreatment.get(); }
+    // Opens a treatment file, a stored document or a treatment in the text form, and holds it.
+    // False after a message when it cannot be read.
+    bool OpenTreatmentFile(const std::string& path);
 
     // Adds the four session-level tables ("treatments", "clients", "sessionglobals",
     // "participations") with their variables; "sessionglobals" gets its one record. A table
@@ -124,7 +164,7 @@ public:
     // Appends the end line of a treatment or questionnaire.
     bool WriteSessionFileEndLine(int32_t treatmentNumber);
     // Appends a client's time-log line to the time file, creating it with its header first.
-    bool WriteTimeFileLine(const CGESMTimeLog& event);
+    bool WriteTimeFileLine(const CGESMTimeLog& event) override;
     // The file part of Restore Session, after the earlier session's log was replayed: the
     // earlier session data file (xlsDir/oldSessionName.xls) is appended to the current one,
     // when it can be read, and the session log restarts from the earlier log.
@@ -197,8 +237,91 @@ public:
     static constexpr const char* kQuitAnyway = "YES, quit";
     static constexpr const char* kContinueSession = "NO, continue session";
 
+    // ---- Run-time services (SrvrAppServices.cpp) ----
+
+    std::string GetAddressDirectory() const override { return m_dirs.adrDir; }
+    // Stamps the event (time now, the client's index as target) and hands it to the client's
+    // connection; nothing while sending is suspended or to the resend target. A send that
+    // throws removes the client's connection; the caller sees no error.
+    void SendEventToClient(CPlayer& player, std::unique_ptr<CGameEvent> event) override;
+    // A clone to every client whose treatment number is treatmentId (the number of clients
+    // read once), then the event goes.
+    void SendEventToAllClients(int32_t treatmentId, std::unique_ptr<CGameEvent> event) override;
+    void SetClientState(CPlayer& player, int32_t state) override;
+    // The state and its text, "StateString" in the "clients" table of the client's handler (or
+    // the session's), the state-reached event, the clients file. previous changes nothing.
+    void ChangeClientState(CPlayer& player, int32_t previous, int32_t state);
+    // ChangeClientState for every client of the handler (all clients for null).
+    void SetStateOfAllClients(const CGOrQHandler* handler, int32_t state);
+    // The client's number (a CGEMSIDInfo) sent directly, while nothing else reaches it through
+    // SendEventToClient; the clients file rewritten first.
+    void ResendClientState(CPlayer& player) override;
+    // To the server event handler's queue.
+    void PostEvent(std::unique_ptr<CGameEvent> event) override;
+    // A CGEMMAutoChangeState (client index, -1 for none) with the client as sender.
+    void PostAutoChangeState(CPlayer* player, int32_t oldState, int32_t newState);
+    // A CGEMMNextPeriod without sender.
+    void PostNextPeriod(int32_t treatmentNumber, int32_t period);
+    void UpdateTableWindowsOfHandler(CGOrQHandler* handler) override;
+    void OnHandlerEnded(CGOrQHandler& handler) override;
+    // Numbers the handler (lastTreatmentNumber + 1), adds it to the running handlers, gives it
+    // the listed clients and their clock entries, rewrites the clients file and fills its row
+    // of "treatments" when it has one. The application does not own the handler.
+    void RegisterHandler(CGOrQHandler& handler, const CLongArray& clients);
+    // RegisterHandler, then a CGEMMStartGameOrQuester for the handler is posted.
+    void StartHandler(CGOrQHandler& handler, const CLongArray& clients);
+    // Takes the handler out of the running handlers (its id and row become -1) and rewrites
+    // the clients file; the caller deletes it.
+    void RemoveHandler(CGOrQHandler& handler);
+    // Forwards a delayed program to the event handler.
+    void AddLaterEvent(int32_t owner, int64_t due, const std::vector<std::string>& contextTables,
+                       const CLongArray& contextRecords, int32_t kind,
+                       const CCalcExpression* seconds, const CCalcProgram* program);
+    // The experimenter lets a bankrupt subject go on: in the tables of the client's handler,
+    // its "Profit" and "TotalProfit" in "subjects" (and "TotalProfit" in "OLDsubjects"), its
+    // "MoneyAdded" and "FinalProfit" in "clients" become 0. Cells that do not exist are passed
+    // over.
+    void ContinueAfterBankruptcy(CPlayer& player);
+    // The language's host: a delayed program goes to the event handler. Launches wait for the
+    // scheduler, and taking a client out of its treatment for the running treatments and
+    // questionnaires: until they come, both do nothing.
+    void AddLaterEvent(int treatmentNumber, int64_t dueMilliseconds,
+                       const std::vector<std::string>& contextNames,
+                       const CLongArray& contextRecords, int32_t kind,
+                       const CCalcExpression& seconds, const CCalcProgram& program) override;
+    void AddLaunch(const CStatementTreatmentLaunch&, CMultiVarTable&) override {}
+    void RemoveClientFromTreatment(int, int) override {}
+    // Restore Session: nothing is sent from SuspendSending to ResumeSending, which fixes the
+    // client order.
+    void SuspendSending() { m_sendingSuspended = true; }
+    void ResumeSending();
+    bool IsSendingSuspended() const { return m_sendingSuspended; }
+    // Run > Stop Clock and Restart Clock.
+    void SetClockStopped(bool stopped) { m_clockStopped = stopped; }
+    bool IsClockStopped() const { return m_clockStopped; }
+    // Marks the client order fixed (the first start of a treatment).
+    void FixClientOrder() { m_clientOrderFixed = true; }
+
+    static constexpr const char* kAddressMessage =
+        "Could not get or write server's adress. Possible reasons:\n"
+        "- TCP/IP not installed or no network card installed.\n"
+        "- Server has no write permission in current directory.";
+    static constexpr const char* kNetworkMessage =
+        "Error when initializing network.\nPossible reasons:\n\n"
+        "- You have restarted Varnex but some network processes are still alive."
+        "In this case you have to wait or to restart the computer.\n\n"
+        "- Varnex is already open.\nOpen documents with the menu or by dragging them into "
+        "Varnex.";
+    static constexpr const char* kTreatmentNotOpenedMessage =
+        "Failed to open document \"%s\": %s";
+    static constexpr const char* kServerAddressFileName = "server.eec";
+
 private:
     // Start-up steps.
+    // The host's addresses into the clients' directory's "server.eec"; false after a message.
+    bool WriteServerAddressFile();
+    // The listening socket on 7000 + channel; false after a message.
+    bool StartListening();
     bool RefuseToOverwriteEarlierSession();
     bool OpenSessionLog();
     // Every client is Ready (true while there are no clients).
@@ -209,14 +332,25 @@ private:
     bool AskSessionName();
     bool CheckTreatmentOption(const std::string& value);
 
-    // Members in the order of the application's description. Those of the run-time services
-    // (sending, client states, handlers: resend target, suspended sending), the clock, the
-    // network (listening socket, client matcher, event handler, scheduler), the documents and
-    // the windows join them with their parts.
+    // Members in the order of the application's description, save that the event handler,
+    // the client matcher and the listening socket stand in the order they must go in. The
+    // scheduler, the documents and the windows join them with their parts.
+    std::unique_ptr<CManualEventLoop> m_ownLoop;  // when no loop was given
+    CEventLoop* m_loop;                          // not owned (unless it is m_ownLoop)
+    bool m_networked;                            // a loop was given
     int32_t m_channel = 0;
+    // Declared before the matcher: its default handler outlives the players.
+    std::unique_ptr<CSrvrGEHandler> m_eventHandler;
+    std::unique_ptr<CClientMatcher> m_clientMatcher;
+    // Declared after the matcher: it goes first, so no connection is accepted into a matcher
+    // that is going.
+    std::unique_ptr<CServerListeningSocket> m_listeningSocket;
     CGameSafe m_gameSafe;
     int32_t m_lastTreatmentNumber = 0;
+    CPlayer* m_resendTarget = nullptr;  // not owned
+    bool m_sendingSuspended = false;
     bool m_clientOrderFixed = false;
+    bool m_clockStopped = false;
     CMultiVarTable m_sessionTables{1};
     bool m_paymentWritten = false;
     CSessionDirectories m_dirs;
@@ -231,6 +365,8 @@ private:
     std::string m_sessionDate;
     std::string m_treatmentFile;
     std::vector<std::string> m_documentsToOpen;
+    // Until the treatment documents come: the treatment that /TREATMENT named.
+    std::unique_ptr<CGameParam> m_openTreatment;
 };
 
 // The one application object (there must be one).

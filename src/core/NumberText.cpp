@@ -6,13 +6,19 @@
 #include <cmath>
 #include <limits>
 
-std::string NumberToString(double value)
+char* WriteNumber(double value, char* buffer)
 {
     if (value == 0.0)
         value = 0.0;  // drops the sign of a negative zero
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
-    return std::string(buffer, result.ptr);
+    // At most a sign, 15 digits, a point and an exponent of "e-308".
+    return std::to_chars(buffer, buffer + kNumberTextSize, value, std::chars_format::general, 15)
+        .ptr;
+}
+
+std::string NumberToString(double value)
+{
+    char buffer[kNumberTextSize];
+    return std::string(buffer, WriteNumber(value, buffer));
 }
 
 void FormatRealWithStep(std::string& text, double value, double step)

@@ -3,6 +3,7 @@
 // readers of numbers in texts. None of them depends on the process locale: a real is always
 // written and read with a decimal point.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,6 +11,10 @@
 
 // The number as "%.15g"; a negative zero is written as "0".
 std::string NumberToString(double value);
+// The same text written into buffer, which holds at least kNumberTextSize characters; returns
+// the end of the text (no terminating zero). For texts built from many numbers.
+constexpr size_t kNumberTextSize = 32;
+char* WriteNumber(double value, char* buffer);
 
 // The value with as many decimals as the step needs: ceil(-log10(step) - 0.0001) decimals for
 // a step between 2.220446049250313e-16 and 1 (both excluded), none otherwise. A negative zero

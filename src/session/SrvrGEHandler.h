@@ -45,8 +45,8 @@ public:
     virtual ~ISrvrEventHost() = default;
     // Refreshes the next document that waits for an update.
     virtual void ProcessUpdateToDo() {}
-    // Writes a client's time-log line to the timing file.
-    virtual void WriteTimeFileLine(const CGESMTimeLog&) {}
+    // Writes a client's time-log line to the timing file; true when it was written.
+    virtual bool WriteTimeFileLine(const CGESMTimeLog&) { return false; }
     // True once the first treatment started (the client order is fixed).
     virtual bool IsClientOrderFixed() const { return false; }
     // Starts a prepared treatment or questionnaire (other handlers: nothing).

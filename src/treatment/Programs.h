@@ -210,7 +210,7 @@ public:
     // Writes the listed tables that exist, in list order, to the file named by the evaluated
     // `outputfilename` inside the session's data folder, which is created or emptied first
     // (TableDumper.cpp). Nothing for an empty `outputfilename`.
-    void Run(CMultiVarTable& tables);
+    void Run(CMultiVarTable& tables) override;
 
     // The expression of the file name, and which tables and variables are written.
     std::string outputfilename;
@@ -245,7 +245,7 @@ public:
     // blocks of the appending file, both named by their evaluated texts inside the session's
     // data folder and read in the context of globals record 0; the context stack is as before
     // afterwards (TableLoader.cpp). The modify mode does nothing.
-    void Run(CMultiVarTable& tables);
+    void Run(CMultiVarTable& tables) override;
 
     std::string inputreplacefilename;
     std::string inputappendfilename;

@@ -206,7 +206,7 @@ TEST_F(SrvrAppSessionFilesTest, RestoreAppendsTheEarlierDataFileAndRestartsTheLo
                                  "240307_1200\t1\tglobals\t1\r\n"
                                  "240307_1200\t1\t<<  end\r\n";
     EXPECT_EQ(m_dir.Read("240307_1305.xls"), restored);
-    EXPECT_TRUE(app->GetGameSafe().IsOpen());
+    ASSERT_NE(app->GetGameSafe(), nullptr);
     EXPECT_EQ(CTempDir::ReadBytes(SessionFile(".gsf")), std::string("\x2e\0\0\0", 4));
 
     EXPECT_TRUE(m_ui.m_shown.empty());

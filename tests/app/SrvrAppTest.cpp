@@ -32,7 +32,7 @@ TEST_F(SrvrAppTest, StartWithoutCommandLine)
         EXPECT_EQ(*dir, m_dir.Path());
     EXPECT_EQ(app->GetChannel(), 0);
     EXPECT_EQ(app->GetSessionName(), kSession);
-    EXPECT_EQ(app->GetGameSafe().GetPath(), SessionFile(".gsf"));
+    EXPECT_EQ(app->GetGameSafe()->GetPath(), SessionFile(".gsf"));
     EXPECT_EQ(app->GetAdressFileName(), SessionFile(".adr"));
     EXPECT_EQ(app->GetPaymentFileName(), SessionFile(".pay"));
     EXPECT_EQ(app->GetDataFolder(), m_dir.Path());
@@ -41,8 +41,11 @@ TEST_F(SrvrAppTest, StartWithoutCommandLine)
     EXPECT_EQ(app->GetSessionTables().GetTableCount(), 4);
     // The session log holds its version number, 46, and nothing else yet.
     EXPECT_EQ(CTempDir::ReadBytes(SessionFile(".gsf")), std::string("\x2e\0\0\0", 4));
+    // Without an event loop there is no network: no "server.eec"; the clients file, empty.
     EXPECT_EQ(m_dir.Entries(),
-              (std::set<std::string>{"240307_1305.gsf", "240307_1305_sessioninfo.txt"}));
+              (std::set<std::string>{"240307_1305.gsf", "240307_1305_sessioninfo.txt",
+                                     "240307_1305_clients.txt"}));
+    EXPECT_EQ(m_dir.Read("240307_1305_clients.txt"), "");
 }
 
 TEST_F(SrvrAppTest, SecondStartInTheSameMinuteRefusesToOverwrite)
@@ -153,7 +156,7 @@ TEST_F(SrvrAppTest, QuitPathClosesTheSessionLog)
     {
         auto app = MakeApp();
         ASSERT_EQ(app->InitInstance({"/GSFDIR", "."}, kSession, kDate), startUpRunning);
-        logPath = app->GetGameSafe().GetPath();
+        logPath = app->GetGameSafe()->GetPath();
         // Before any treatment started, quitting asks nothing.
         EXPECT_TRUE(app->SaveAllModified());
         EXPECT_TRUE(m_ui.m_asked.empty());

@@ -19,25 +19,6 @@ public:
         SessionTest::TearDown();
     }
 
-    // Builds players and connections from a list: "A" a player A connected under its name,
-    // "A-" a player A without connection, "+X" a free connection X, "+" a free connection whose
-    // client has not named itself yet. Players come in list order, their connections first.
-    void Build(const std::vector<std::string>& layout)
-    {
-        for (const std::string& item : layout) {
-            if (item[0] == '+')
-                continue;
-            const bool connected = item.back() != '-';
-            const std::string name = connected ? item : item.substr(0, item.size() - 1);
-            Matcher().GetPlayers().AddPlayer(name);
-            if (connected)
-                Matcher().TakeOverByName(AddNamedConnection(name));
-        }
-        for (const std::string& item : layout)
-            if (item[0] == '+')
-                AddNamedConnection(item.substr(1));
-    }
-
     CGEServerSocket* Connection(const std::string& name) const
     {
         for (int i = 0; i < Matcher().GetConnectionCount(); ++i)

@@ -19,24 +19,6 @@ enum ECall { callTreatment, callQuestionnaire, callLaunch };
 
 class ClientSelection : public SessionTest {
 public:
-    // "A:1" a player A in state 1 with its connection, "+X" a free connection X. Players come
-    // first, their connections first in the list.
-    void Build(const std::vector<std::string>& spec)
-    {
-        for (const std::string& item : spec) {
-            if (item[0] == '+')
-                continue;
-            const size_t colon = item.find(':');
-            const std::string name = item.substr(0, colon);
-            CPlayer* player = Matcher().GetPlayers().AddPlayer(name);
-            player->SetState(std::stoi(item.substr(colon + 1)));
-            Matcher().TakeOverByName(AddNamedConnection(name));
-        }
-        for (const std::string& item : spec)
-            if (item[0] == '+')
-                AddNamedConnection(item.substr(1));
-    }
-
     // Per player: name, state and subject index ("X1:2:0").
     std::string Players()
     {

@@ -141,6 +141,30 @@ public:
     CClientMatcher& Matcher() { return *m_matcher; }
     const CClientMatcher& Matcher() const { return *m_matcher; }
 
+    // Builds players and connections from a list: "A" a player A connected under its name,
+    // "A-" a player A without connection, "A:1" a connected player A in state 1, "+X" a free
+    // connection X, "+" a free connection whose client has not named itself yet. Players come
+    // in list order, their connections first.
+    void Build(const std::vector<std::string>& layout)
+    {
+        for (const std::string& item : layout) {
+            if (item[0] == '+')
+                continue;
+            const bool connected = item.back() != '-';
+            const std::string entry = connected ? item : item.substr(0, item.size() - 1);
+            const size_t colon = entry.find(':');
+            const std::string name = entry.substr(0, colon);
+            CPlayer* player = Matcher().GetPlayers().AddPlayer(name);
+            if (colon != std::string::npos)
+                player->SetState(std::stoi(entry.substr(colon + 1)));
+            if (connected)
+                Matcher().TakeOverByName(AddNamedConnection(name));
+        }
+        for (const std::string& item : layout)
+            if (item[0] == '+')
+                AddNamedConnection(item.substr(1));
+    }
+
     // A connection without socket whose client has named itself, given to the matcher.
     CGEServerSocket* AddNamedConnection(const std::string& name, const std::string& ip = {})
     {

@@ -56,12 +56,15 @@ void CVarArrayInfo::Serialize(CVersionArchive& ar)
 
 std::string MakeArrayElementName(const std::string& baseName, double index)
 {
-    // One text built in place: arrays of many elements make many names.
+    // One text of its exact size (short names stay inside the string, without a heap block):
+    // arrays of many elements make many names.
+    char digits[kNumberTextSize];
+    const char* const end = WriteNumber(index, digits);
     std::string name;
-    name.reserve(baseName.size() + 24);
+    name.reserve(baseName.size() + size_t(end - digits) + 2);
     name += baseName;
     name += '[';
-    name += NumberToString(index);
+    name.append(digits, size_t(end - digits));
     name += ']';
     return name;
 }

@@ -151,6 +151,17 @@ CVarColumn::CVarColumn(const CValue& prototype, int count)
 
 CVarColumn::CVarColumn(const CVarColumn& other) : m_kind(other.m_kind), m_cells(MakeCells(m_kind))
 {
+    // The typed kinds copy their array directly (tables copy columns by the thousand).
+    switch (m_kind) {
+    case Kind::kReal: std::get<kReals>(m_cells) = std::get<kReals>(other.m_cells); return;
+    case Kind::kInt:
+    case Kind::kColor: std::get<kInts>(m_cells) = std::get<kInts>(other.m_cells); return;
+    case Kind::kString: std::get<kStrings>(m_cells) = std::get<kStrings>(other.m_cells); return;
+    case Kind::kBoolean:
+        std::get<kBooleans>(m_cells) = std::get<kBooleans>(other.m_cells);
+        return;
+    case Kind::kObject: break;
+    }
     std::visit(
         [this](const auto& cells) {
             using Vector = std::decay_t<decltype(cells)>;

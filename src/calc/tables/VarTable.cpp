@@ -195,19 +195,24 @@ void CVarTable::AppendColumns(int count, NameAt nameAt, PrototypeAt prototypeAt)
     reserve(m_prototypes);
     m_columnMap.Reserve(columns);
     try {
-        const CValue* previous = nullptr;
-        for (int k = 0; k < count; ++k) {
-            // Columns of one prototype share its copy.
+        // A run of columns of one prototype (an array's elements) shares its copy, and their
+        // cells are copies of one column: each run is added at once.
+        for (int k = 0; k < count;) {
             const CValue& prototype = prototypeAt(k);
-            if (&prototype == previous)
-                m_prototypes.push_back(m_prototypes.back());
-            else
-                m_prototypes.emplace_back(prototype.Clone());
-            previous = &prototype;
-            m_columns.emplace_back(prototype, m_recordCount);
-            m_columnVersions.push_back(0);
-            // An existing variable of the name is not looked for: the new column takes the
-            // name over.
+            int end = k + 1;
+            while (end < count && &prototypeAt(end) == &prototype)
+                ++end;
+            const size_t run = size_t(end - k);
+            const std::shared_ptr<CValue> shared(prototype.Clone());
+            m_prototypes.insert(m_prototypes.end(), run, shared);
+            const CVarColumn cells(prototype, m_recordCount);
+            m_columns.insert(m_columns.end(), run, cells);
+            k = end;
+        }
+        m_columnVersions.resize(columns, 0);
+        // The names in column order (nameAt may count on it). An existing variable of the name
+        // is not looked for: the new column takes the name over.
+        for (int k = 0; k < count; ++k) {
             m_variableNames.emplace_back(nameAt(k));
             m_columnMap.Assign(m_variableNames, first + k);
         }

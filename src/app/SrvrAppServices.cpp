@@ -1,0 +1,225 @@
+// The application's run-time services: sending to the clients, their states, the running
+// treatments and questionnaires with their numbers, the resend to a reconnected client and the
+// suspended sending of a restore.
+
+#include "app/SrvrApp.h"
+
+#include "calc/tables/MultiVarTable.h"
+#include "calc/tables/VarTable.h"
+#include "calc/values/Value.h"
+#include "core/GlobalNames.h"
+#include "core/NumberArrays.h"
+#include "core/TimeHelpers.h"
+#include "platform/Clock.h"
+#include "protocol/GameEvent.h"
+#include "protocol/InternalEvents.h"
+#include "protocol/SessionMessages.h"
+#include "session/ClientMatcher.h"
+#include "session/Player.h"
+#include "session/ServerSocket.h"
+
+#include <exception>
+#include <utility>
+
+void CSrvrApp::SendEventToClient(CPlayer& player, std::unique_ptr<CGameEvent> event)
+{
+    if (m_sendingSuspended || !event)
+        return;
+    event->time = GetCurrentTimeSeconds();
+    event->target = player.GetClientIndex();
+    if (&player == m_resendTarget)
+        return;
+    CGEServerSocket* connection = player.GetConnection();
+    try {
+        player.SendEvent(std::move(event));
+    } catch (const std::exception&) {
+        // The client stays known by its name and gets its place back when it connects again.
+        if (connection)
+            m_clientMatcher->RemoveConnection(connection);
+    }
+}
+
+void CSrvrApp::SendEventToAllClients(int32_t treatmentId, std::unique_ptr<CGameEvent> event)
+{
+    if (!event)
+        return;
+    // A failed send removes a connection, never a player: the count stays.
+    const int count = m_clientMatcher->GetPlayerCount();
+    for (int i = 0; i < count; ++i) {
+        CPlayer* player = m_clientMatcher->GetPlayers().GetAt(i);
+        if (player && player->GetTreatmentNumber() == treatmentId)
+            SendEventToClient(*player, CloneAs(event.get()));
+    }
+}
+
+void CSrvrApp::SetClientState(CPlayer& player, int32_t state)
+{
+    ChangeClientState(player, player.GetState(), state);
+}
+
+void CSrvrApp::ChangeClientState(CPlayer& player, int32_t, int32_t state)
+{
+    player.SetState(state);
+    CGOrQHandler* handler = player.GetHandler();
+    CMultiVarTable& tables = handler && handler->GetDatabase().FindTable(g_tableClients)
+                                 ? handler->GetDatabase()
+                                 : m_sessionTables;
+    const CVarTable* clients = tables.FindTable(g_tableClients);
+    if (clients && player.GetClientIndex() >= 0 &&
+        player.GetClientIndex() < clients->GetRecordCount()) {
+        CVarTableContextSaver saver(tables);
+        tables.SetContext1(g_tableClients, player.GetClientIndex());
+        tables.SetVariable(g_varStateString, CValueString(player.GetStateText()), 0);
+    }
+    PostEvent(std::make_unique<CGEMMStateReached>(&player, player.GetTreatmentNumber(),
+                                                  player.GetPeriod(), state,
+                                                  player.GetClientIndex()));
+    m_clientMatcher->WriteClientsFile();
+    RedrawConnectionMonitor();
+}
+
+void CSrvrApp::SetStateOfAllClients(const CGOrQHandler* handler, int32_t state)
+{
+    // The count is read at each step.
+    for (int i = 0; i < m_clientMatcher->GetPlayerCount(); ++i) {
+        CPlayer* player = m_clientMatcher->GetPlayers().GetAt(i);
+        if (player && (!handler || player->GetHandler() == handler))
+            ChangeClientState(*player, player->GetState(), state);
+    }
+}
+
+void CSrvrApp::ResendClientState(CPlayer& player)
+{
+    m_clientMatcher->WriteClientsFile();
+    m_resendTarget = &player;
+    auto info = std::make_unique<CGEMSIDInfo>();
+    info->target = player.GetClientIndex();
+    player.SendEvent(std::move(info));
+    // The running treatment or questionnaire re-sends the client's state and screen here, once
+    // they exist.
+    m_resendTarget = nullptr;
+}
+
+void CSrvrApp::PostEvent(std::unique_ptr<CGameEvent> event)
+{
+    if (event)
+        m_eventHandler->PostEvent(std::move(event));
+}
+
+void CSrvrApp::PostAutoChangeState(CPlayer* player, int32_t oldState, int32_t newState)
+{
+    auto event = std::make_unique<CGEMMAutoChangeState>(player ? player->GetClientIndex() : -1,
+                                                        oldState, newState);
+    event->m_sender = player;
+    PostEvent(std::move(event));
+}
+
+void CSrvrApp::PostNextPeriod(int32_t treatmentNumber, int32_t period)
+{
+    PostEvent(std::make_unique<CGEMMNextPeriod>(treatmentNumber, period));
+}
+
+void CSrvrApp::UpdateTableWindowsOfHandler(CGOrQHandler*)
+{
+    // The table windows come with the windows.
+}
+
+void CSrvrApp::OnHandlerEnded(CGOrQHandler&)
+{
+    // The scheduler's step comes with the scheduler.
+}
+
+void CSrvrApp::RegisterHandler(CGOrQHandler& handler, const CLongArray& clients)
+{
+    handler.SetNumberOfSubjects(clients.GetSize());
+    ++m_lastTreatmentNumber;
+    handler.SetId(m_lastTreatmentNumber);
+    m_eventHandler->AddHandler(&handler);
+    m_clientMatcher->WriteClientsFile();
+    RedrawConnectionMonitor();
+
+    m_clientMatcher->GetPlayers().AssignToHandler(handler, clients);
+    const int count = m_clientMatcher->CountPlayersIn(&handler);
+    m_eventHandler->AddClientTimeInfos();
+
+    const int32_t row = handler.GetTreatmentRow();
+    const CVarTable* treatments = m_sessionTables.FindTable(g_tableTreatments);
+    if (row < 0 || !treatments || row >= treatments->GetRecordCount())
+        return;
+    std::string startTime;
+    GetLocalTimeIso8601(startTime);
+    CVarTableContextSaver saver(m_sessionTables);
+    m_sessionTables.SetContext1(g_tableTreatments, row);
+    m_sessionTables.SetVariable(g_varNumberOfSubjects, CValueReal(count), 0);
+    m_sessionTables.SetVariable(g_varTreatmentNumber, CValueReal(m_lastTreatmentNumber), 0);
+    m_sessionTables.SetVariable(g_varStartTimeString, CValueString(startTime), 0);
+    m_sessionTables.SetVariable(g_varErrorString, CValueString(""), 0);
+}
+
+void CSrvrApp::StartHandler(CGOrQHandler& handler, const CLongArray& clients)
+{
+    RegisterHandler(handler, clients);
+    PostEvent(std::make_unique<CGEMMStartGameOrQuester>(&handler));
+}
+
+void CSrvrApp::RemoveHandler(CGOrQHandler& handler)
+{
+    UpdateTableWindowsOfHandler(&handler);
+    m_eventHandler->RemoveHandler(&handler);
+    m_clientMatcher->WriteClientsFile();
+    RedrawConnectionMonitor();
+}
+
+void CSrvrApp::AddLaterEvent(int32_t owner, int64_t due,
+                             const std::vector<std::string>& contextTables,
+                             const CLongArray& contextRecords, int32_t kind,
+                             const CCalcExpression* seconds, const CCalcProgram* program)
+{
+    m_eventHandler->AddLaterEvent(owner, due, contextTables, contextRecords, kind, seconds,
+                                  program);
+}
+
+void CSrvrApp::AddLaterEvent(int treatmentNumber, int64_t dueMilliseconds,
+                             const std::vector<std::string>& contextNames,
+                             const CLongArray& contextRecords, int32_t kind,
+                             const CCalcExpression& seconds, const CCalcProgram& program)
+{
+    m_eventHandler->AddLaterEvent(treatmentNumber, dueMilliseconds, contextNames,
+                                  contextRecords, kind, &seconds, &program);
+}
+
+namespace {
+// The cell := 0 (a real), when the table, its record and its variable exist.
+void ZeroCell(CMultiVarTable& tables, const std::string& table, int record,
+              const std::string& variable)
+{
+    const CVarTable* found = tables.FindTable(table);
+    if (!found || record < 0 || record >= found->GetRecordCount() ||
+        found->FindColumn(variable) < 0)
+        return;
+    CVarTableContextSaver saver(tables);
+    tables.SetContext1(table, record);
+    tables.SetVariable(variable, CValueReal(0.0), 0);
+}
+} // namespace
+
+void CSrvrApp::ContinueAfterBankruptcy(CPlayer& player)
+{
+    CGOrQHandler* handler = player.GetHandler();
+    if (!handler)
+        return;
+    CMultiVarTable& tables = handler->GetDatabase();
+    const int subject = player.GetSubjectIndex();
+    const int client = player.GetClientIndex();
+    ZeroCell(tables, g_tableSubjects, subject, g_varProfit);
+    ZeroCell(tables, g_tableClients, client, g_varMoneyAdded);
+    ZeroCell(tables, g_tableClients, client, g_varFinalProfit);
+    ZeroCell(tables, "OLD" + g_tableSubjects, subject, g_varTotalProfit);
+    ZeroCell(tables, g_tableSubjects, subject, g_varTotalProfit);
+}
+
+void CSrvrApp::ResumeSending()
+{
+    m_sendingSuspended = false;
+    m_clientOrderFixed = true;
+}

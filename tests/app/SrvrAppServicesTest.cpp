@@ -1,0 +1,293 @@
+// The application's run-time services with real connections: scripted clients over loopback
+// become the session's players, and what the services send reaches them (or does not).
+
+#include "AppTestSupport.h"
+
+#include "protocol/TestClient.h"
+
+#include "calc/lang/LanguageHost.h"
+#include "calc/lang/statements/CalcProgram.h"
+#include "calc/lang/terminals/CalcTerminals.h"
+#include "calc/tables/VarTable.h"
+#include "calc/values/Value.h"
+#include "core/GlobalNames.h"
+#include "core/NumberArrays.h"
+#include "platform/EventLoop.h"
+#include "protocol/ClientInfoMessages.h"
+#include "protocol/ProtocolClasses.h"
+#include "protocol/SessionMessages.h"
+#include "session/ClientMatcher.h"
+#include "session/GOrQHandler.h"
+#include "session/Player.h"
+#include "session/ServerListeningSocket.h"
+#include "session/SessionClasses.h"
+#include "treatment/StateNames.h"
+#include "treatment/TreatmentClasses.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+namespace {
+
+class SrvrAppServicesTest : public CAppTest {
+protected:
+    void SetUp() override
+    {
+        RegisterTreatmentClasses();
+        RegisterProtocolClasses();
+        RegisterSessionClasses();
+        m_app = std::make_unique<CSrvrApp>(m_dir.Path(), &m_loop);
+        m_app->CreateSessionTables();
+        m_listener = std::make_unique<CServerListeningSocket>(
+            m_loop, m_app->GetEventHandler(), m_app->GetClientMatcher());
+        ASSERT_EQ(m_listener->Listen("127.0.0.1", 0), 0);
+    }
+    void TearDown() override
+    {
+        m_listener.reset();
+        m_clients.clear();
+        m_app.reset();
+    }
+
+    // Two clients that said hello become players 0 and 1, in Ready.
+    void ConnectTwoPlayers()
+    {
+        for (const char* name : {"pc1", "pc2"}) {
+            auto client = std::make_unique<CTestClient>(
+                [this](int64_t ms) { m_loop.WaitAndRunPending(ms); });
+            ASSERT_TRUE(client->Connect(m_listener->GetLocalPort()));
+            CGESMClientInfo hello;
+            hello.m_name = name;
+            hello.m_IPAddress = "10.0.0.1";
+            ASSERT_TRUE(client->Send(hello));
+            ASSERT_NE(client->WaitFor<CGEMSFirstInfoToClient>(), nullptr);
+            m_clients.push_back(std::move(client));
+        }
+        CLongArray list;
+        ASSERT_NE(Matcher().MakePlayersOfSelection(2, list), 0);
+        ASSERT_EQ(Matcher().GetPlayerCount(), 2);
+    }
+
+    CClientMatcher& Matcher() { return m_app->GetClientMatcher(); }
+    CPlayer& Player(int index) { return *Matcher().GetPlayers().GetAt(index); }
+
+    // A first-info event whose session name marks it.
+    static std::unique_ptr<CGameEvent> Marked(const std::string& mark)
+    {
+        return std::make_unique<CGEMSFirstInfoToClient>(mark, 0);
+    }
+    // The marks of the next events the client receives, up to and including "end", which the
+    // test sends last.
+    std::vector<std::string> MarksUpToEnd(int client)
+    {
+        std::vector<std::string> marks;
+        while (marks.empty() || marks.back() != "end") {
+            auto event = m_clients[size_t(client)]->WaitFor<CGEMSFirstInfoToClient>();
+            if (!event) {
+                marks.push_back("(nothing more)");
+                break;
+            }
+            marks.push_back(event->m_sessionName + "@" + std::to_string(event->target));
+            if (event->m_sessionName == "end")
+                marks.back() = "end";
+        }
+        return marks;
+    }
+    std::string SessionCell(const std::string& table, const std::string& variable, int record)
+    {
+        const CValueView cell =
+            m_app->GetSessionTables().FindTable(table)->GetValueCellByName(variable, record);
+        return cell ? cell->GetText() : "(none)";
+    }
+
+    CManualEventLoop m_loop;
+    std::unique_ptr<CSrvrApp> m_app;
+    std::unique_ptr<CServerListeningSocket> m_listener;
+    std::vector<std::unique_ptr<CTestClient>> m_clients;
+};
+
+TEST_F(SrvrAppServicesTest, SendingStampsTheTargetAndSendsNothingWhileSuspended)
+{
+    ConnectTwoPlayers();
+    m_app->SendEventToClient(Player(1), Marked("first"));
+    m_app->SuspendSending();
+    m_app->SendEventToClient(Player(1), Marked("suspended"));
+    EXPECT_FALSE(m_app->IsClientOrderFixed());
+    m_app->ResumeSending();
+    // The end of a restore fixes the client order.
+    EXPECT_TRUE(m_app->IsClientOrderFixed());
+    m_app->SendEventToClient(Player(1), Marked("end"));
+    EXPECT_EQ(MarksUpToEnd(1), (std::vector<std::string>{"first@1", "end"}));
+
+    // A copy leaves the caller its event.
+    const CGEMSFirstInfoToClient kept("copy", 0);
+    m_app->SendEventCopyToClient(Player(0), kept);
+    m_app->SendEventToClient(Player(0), Marked("end"));
+    EXPECT_EQ(MarksUpToEnd(0), (std::vector<std::string>{"copy@0", "end"}));
+    EXPECT_EQ(kept.m_sessionName, "copy");
+}
+
+TEST_F(SrvrAppServicesTest, ResendGivesTheClientItsNumberDirectly)
+{
+    ConnectTwoPlayers();
+    m_app->ResendClientState(Player(1));
+    auto info = m_clients[1]->WaitFor<CGEMSIDInfo>();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->target, 1);
+    // Afterwards the client is no resend target any more: sending reaches it.
+    m_app->SendEventToClient(Player(1), Marked("end"));
+    EXPECT_EQ(MarksUpToEnd(1), (std::vector<std::string>{"end"}));
+}
+
+TEST_F(SrvrAppServicesTest, HandlersAreNumberedFromOneAndNumbersAreNeverReused)
+{
+    ConnectTwoPlayers();
+    CMultiVarTable& tables = m_app->GetSessionTables();
+    ASSERT_EQ(tables.AddRecord(g_tableTreatments), 0);
+    CGOrQHandler first, second, third;
+    first.SetTreatmentRow(0);
+    CLongArray onlySecondClient;
+    onlySecondClient.Add(1);
+    m_app->RegisterHandler(first, onlySecondClient);
+    m_app->RegisterHandler(second, CLongArray());
+    EXPECT_EQ(first.GetId(), 1);
+    EXPECT_EQ(second.GetId(), 2);
+    EXPECT_EQ(m_app->GetLastTreatmentNumber(), 2);
+    EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 2);
+    // The handler got its client, and its row of "treatments" says so.
+    EXPECT_EQ(Player(1).GetTreatmentNumber(), 1);
+    EXPECT_EQ(Player(1).GetHandler(), &first);
+    EXPECT_EQ(Player(0).GetTreatmentNumber(), -1);
+    EXPECT_EQ(SessionCell(g_tableTreatments, g_varTreatmentNumber, 0), "1");
+    EXPECT_EQ(SessionCell(g_tableTreatments, g_varNumberOfSubjects, 0), "1");
+    EXPECT_EQ(SessionCell(g_tableTreatments, g_varErrorString, 0), "");
+    EXPECT_NE(SessionCell(g_tableTreatments, g_varStartTimeString, 0), "");
+
+    m_app->RemoveHandler(second);
+    EXPECT_EQ(second.GetId(), -1);
+    EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 1);
+    m_app->RegisterHandler(third, CLongArray());
+    EXPECT_EQ(third.GetId(), 3);
+
+    // To every client of treatment 1, and only to them.
+    m_app->SendEventToAllClients(1, Marked("all"));
+    m_app->SendEventToClient(Player(0), Marked("end"));
+    m_app->SendEventToClient(Player(1), Marked("end"));
+    EXPECT_EQ(MarksUpToEnd(0), (std::vector<std::string>{"end"}));
+    EXPECT_EQ(MarksUpToEnd(1), (std::vector<std::string>{"all@1", "end"}));
+    m_app->RemoveHandler(first);
+    m_app->RemoveHandler(third);
+}
+
+TEST_F(SrvrAppServicesTest, AStateChangeReachesTheClientsTableAndTheClientsFile)
+{
+    ConnectTwoPlayers();
+    CMultiVarTable& tables = m_app->GetSessionTables();
+    // Only client 0 has a record in "clients".
+    ASSERT_EQ(tables.AddRecord(g_tableClients), 0);
+    m_app->SetClientState(Player(0), stateSelected);
+    m_app->SetClientState(Player(1), stateSelected);
+    EXPECT_EQ(Player(0).GetState(), stateSelected);
+    EXPECT_EQ(Player(1).GetState(), stateSelected);
+    EXPECT_EQ(SessionCell(g_tableClients, g_varStateString, 0), Player(0).GetStateText());
+    EXPECT_FALSE(Player(0).GetStateText().empty());
+    // The clients file has both players in their new state (the seventh field).
+    const std::string clients = m_dir.Read("_clients.txt");
+    EXPECT_EQ(clients.rfind("pc1\t10.0.0.1\tx\t0\t-1\t", 0), 0u) << clients;
+    EXPECT_NE(clients.find("\r\npc2\t10.0.0.1\tx\t1\t-1\t"), std::string::npos) << clients;
+    for (const std::string& line : {clients.substr(0, clients.find('\r')),
+                                    clients.substr(clients.find('\n') + 1)}) {
+        std::vector<std::string> fields;
+        size_t at = 0;
+        for (int i = 0; i < 9; ++i) {
+            const size_t tab = line.find('\t', at);
+            fields.push_back(line.substr(at, tab - at));
+            at = tab + 1;
+        }
+        EXPECT_EQ(fields[8], std::to_string(stateSelected)) << line;
+    }
+
+    // Every client of no handler (all clients), back to Ready.
+    m_app->SetStateOfAllClients(nullptr, stateReady);
+    EXPECT_EQ(Player(0).GetState(), stateReady);
+    EXPECT_EQ(Player(1).GetState(), stateReady);
+}
+
+TEST_F(SrvrAppServicesTest, ABankruptSubjectGoesOnWithItsMoneyCellsAtZero)
+{
+    ConnectTwoPlayers();
+    CMultiVarTable& tables = m_app->GetSessionTables();
+    for (int i = 0; i < 2; ++i)
+        tables.AddRecord(g_tableClients);
+    for (const std::string& table : {g_tableSubjects, "OLD" + g_tableSubjects}) {
+        tables.AddTable(table);
+        CVarTable& t = *tables.FindTable(table);
+        t.AddVariable(g_varProfit, CValueReal(0.0));
+        t.AddVariable(g_varTotalProfit, CValueReal(0.0));
+        for (int i = 0; i < 2; ++i)
+            tables.AddRecord(table);
+    }
+    const std::pair<std::string, std::string> cells[] = {
+        {g_tableSubjects, g_varProfit},       {g_tableSubjects, g_varTotalProfit},
+        {"OLD" + g_tableSubjects, g_varTotalProfit}, {g_tableClients, g_varMoneyAdded},
+        {g_tableClients, g_varFinalProfit},   {"OLD" + g_tableSubjects, g_varProfit}};
+    auto set = [&](const std::string& table, const std::string& variable, int record) {
+        CVarTableContextSaver saver(tables);
+        tables.SetContext1(table, record);
+        tables.SetVariable(variable, CValueReal(-7.5), 0);
+    };
+    for (const auto& [table, variable] : cells)
+        for (int record = 0; record < 2; ++record)
+            set(table, variable, record);
+    // Client 1 is subject 0 of the session's tables.
+    Player(1).SetSubjectIndex(0);
+    m_app->ContinueAfterBankruptcy(Player(1));
+    for (size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(cells[i].first + " " + cells[i].second);
+        const int record = cells[i].first == g_tableClients ? 1 : 0;
+        EXPECT_EQ(SessionCell(cells[i].first, cells[i].second, record), "0");
+        EXPECT_EQ(SessionCell(cells[i].first, cells[i].second, 1 - record), "-7.5");
+    }
+    // Not one of the money cells.
+    EXPECT_EQ(SessionCell("OLD" + g_tableSubjects, g_varProfit, 0), "-7.5");
+}
+
+TEST_F(SrvrAppServicesTest, ExitEndsEveryConnectionAndKeepsThePlayers)
+{
+    ConnectTwoPlayers();
+    m_app->ExitInstance();
+    EXPECT_EQ(Matcher().GetConnectionCount(), 0);
+    EXPECT_EQ(Matcher().GetPlayerCount(), 2);
+    EXPECT_EQ(Player(0).GetConnection(), nullptr);
+    for (auto& client : m_clients)
+        EXPECT_TRUE(client->WaitForEnd());
+}
+
+TEST_F(SrvrAppServicesTest, TheLanguagesDelayedProgramsGoToTheEventHandler)
+{
+    const CCalcNumber seconds(1, 2.0);
+    const CCalcProgram program;
+    CLongArray records;
+    records.Add(0);
+    GetLanguageHost().AddLaterEvent(-1, m_loop.GetMilliseconds() + 2000, {"globals"}, records,
+                                    0, seconds, program);
+    EXPECT_EQ(m_app->GetEventHandler().GetLaterEvents().GetSize(), 1);
+    m_app->AddLaterEvent(-1, m_loop.GetMilliseconds() + 3000, {"globals"}, records, 0, nullptr,
+                         nullptr);
+    EXPECT_EQ(m_app->GetEventHandler().GetLaterEvents().GetSize(), 2);
+}
+
+TEST_F(SrvrAppServicesTest, AStoppedClockAndTheClientOrderAreKept)
+{
+    EXPECT_FALSE(m_app->IsClockStopped());
+    m_app->SetClockStopped(true);
+    EXPECT_TRUE(m_app->IsClockStopped());
+    m_app->FixClientOrder();
+    EXPECT_TRUE(m_app->IsClientOrderFixed());
+    // An empty session: every client is Ready.
+    EXPECT_TRUE(m_app->SaveAllModified());
+}
+
+} // namespace
