@@ -4,6 +4,8 @@
 
 #include "ElementBytes.h"
 #include "calc/tables/MultiVarTable.h"
+#include "calc/tables/VarTable.h"
+#include "calc/values/Value.h"
 #include "core/Message.h"
 #include "core/TreePosition.h"
 #include "treatment/Quester.h"
@@ -162,6 +164,12 @@ TEST_F(QuesterElementsTest, ElementChecksAndTheirMessages)
          "Radiolineheaders must have two text lines in the Options field."},
         {[&] { return item(questTypeRadioLineHeader, false, "a\n\n b\n"); }, ""},
         {[&] { return item(questTypeNumber, false, ""); }, "Variable v not known."},
+        {[&] {
+             auto known = item(questTypeNumber, false, "");
+             known->variable = "Profit";
+             return known;
+         },
+         ""},
         {[&] { return item(questTypeRadioLine, true, "a", true); },
          "Long radiolines must have two option texts."},
         {[&] { return item(questTypeCheckbox, true, " \n "); },
@@ -219,8 +227,88 @@ TEST_F(QuesterElementsTest, ElementChecksAndTheirMessages)
              return a;
          },
          "Only output items are allowed in address screens. (Items are used for paymentfile.)"},
+        {[&] { return item(questTypeRadioLine, true, "a\r\nb\r\n", true); }, ""},
+        {[&] { return item(questTypeCheckbox, true, "only"); }, ""},
+        {[] {
+             auto r = std::make_unique<EEXQuesterRuler>();
+             r->leftborder = "";
+             return r;
+         },
+         "Error in left border. Give a number and unit (p or %)."},
+        {[] {
+             auto r = std::make_unique<EEXQuesterRuler>();
+             r->rightborder = "5q";
+             return r;
+         },
+         "Error in right border. Give a number and unit (p or %)."},
+        {[] {
+             auto r = std::make_unique<EEXQuesterRuler>();
+             r->space = "x%";
+             return r;
+         },
+         "Error in space. Give a number and unit (p or %)."},
+        {[] {
+             auto a = std::make_unique<EEXQuesterAdress>();
+             a->children.Add(std::make_unique<EEXQuesterRuler>());
+             return a;
+         },
+         "Only items are allowed in address screens. (Items are used for paymentfile.)"},
+        {[&] {
+             auto a = std::make_unique<EEXQuesterAdress>();
+             auto output = item(questTypeNumber, false, "");
+             output->variable.clear();
+             a->children.Add(std::move(output));
+             return a;
+         },
+         "Item in address screens must have a variable name. (Items are used for "
+         "paymentfile.)"},
+        {[&] {
+             auto a = std::make_unique<EEXQuesterAdress>();
+             a->children.Add(item(questTypeNumber, false, ""));
+             return a;
+         },
+         ""},
         {[] { return std::make_unique<EEXQuesterQuestionnaire>(); },
          "The questionnaire must have a name."},
+        {[] {
+             auto q = std::make_unique<EEXQuesterQuestionnaire>();
+             q->name = "Q";
+             q->SetProgramText("x = ;");
+             return q;
+         },
+         "Error in program in questionnaire \"Q\"."},
+        {[] {
+             auto q = std::make_unique<EEXQuesterQuestionnaire>();
+             q->name = "Q";
+             q->SetProgramText("x = 1 + TRUE;");
+             return q;
+         },
+         "Error in program in questionnaire \"Q\"."},
+        {[&] {
+             auto q = std::make_unique<EEXQuesterQuestionnaire>();
+             q->name = "Q";
+             q->SetProgramText("");
+             auto output = item(questTypeNumber, false, "");
+             output->variable = "1 +";
+             q->children.Add(std::move(output));
+             return q;
+         },
+         "In questionnaire \"Q\", error in expression \"1 +\"."},
+        {[&] {
+             // Output questions with the same expression, and input questions without a
+             // variable, may stand together; the children's own checks do not run here.
+             auto q = std::make_unique<EEXQuesterQuestionnaire>();
+             q->name = "Q";
+             q->SetProgramText("Participate = 0;");
+             for (int i = 0; i < 2; ++i) {
+                 auto noVariable = item(questTypeText, true, "");
+                 noVariable->variable.clear();
+                 q->children.Add(std::move(noVariable));
+             }
+             q->children.Add(item(questTypeCheckbox, true, ""));
+             return q;
+         },
+         ""},
         {[&] {
              auto q = std::make_unique<EEXQuesterQuestionnaire>();
              q->name = "Q";
@@ -245,11 +333,17 @@ TEST_F(QuesterElementsTest, ElementChecksAndTheirMessages)
     for (const Case& c : cases) {
         CRecordingMessageUi ui;
         CScopedMessageUi scope(ui);
+        // As the questionnaire's check gives them: "clients" with one record.
         CMultiVarTable tables;
+        tables.AddTable("clients");
+        tables.FindTable("clients")->AddVariable("Profit", CValueReal(0));
+        tables.FindTable("clients")->AddRecord();
+        tables.SetContext1("clients", 0);
         CTreePosition position;
         std::unique_ptr<EEXStageTreeItem> element = c.make();
         const bool ok = element->Check(nullptr, tables, position);
-        EXPECT_EQ(ok, c.message.empty()) << c.message;
+        EXPECT_EQ(ok, c.message.empty())
+            << c.message << (ui.m_shown.empty() ? std::string() : " shown: " + ui.m_shown.back());
         if (!c.message.empty()) {
             ASSERT_FALSE(ui.m_shown.empty()) << c.message;
             EXPECT_EQ(ui.m_shown.back(), c.message);
