@@ -122,6 +122,8 @@ public:
     // The documents named after the options, in order (opened, not started).
     const std::vector<std::string>& GetDocumentsToOpen() const { return m_documentsToOpen; }
     bool IsClientOrderFixed() const override { return m_clientOrderFixed; }
+    // Starts a running questionnaire (the running treatment's start comes with it).
+    void StartGameOrQuester(CGOrQHandler& handler) override;
     // Lines for the experimenter after start-up: the session and where its files go.
     std::string DescribeSession() const;
     // The line that says where the server listens ("Listening for clients on port %d"); empty
@@ -130,6 +132,7 @@ public:
     // The port the server listens on, 0 when it does not listen.
     uint16_t GetListeningPort() const;
     CClientMatcher& GetClientMatcher() { return *m_clientMatcher; }
+    CClientMatcher* GetSessionClientMatcher() override { return m_clientMatcher.get(); }
     CSrvrGEHandler& GetEventHandler() { return *m_eventHandler; }
     // The treatment that /TREATMENT opened (held, not started); null when none is open.
     const CGameParam* GetOpenTreatment() const { return m_openTreatment.get(); }
@@ -160,9 +163,11 @@ public:
     // number; -1 for the session-level tables) to the session data file; nothing when there is
     // no such table. False when the write failed (shown once; the session goes on).
     bool WriteTableToSessionFile(const CMultiVarTable& tables, int32_t treatmentNumber,
-                                 const std::string& tableName);
+                                 const std::string& tableName) override;
     // Appends the end line of a treatment or questionnaire.
-    bool WriteSessionFileEndLine(int32_t treatmentNumber);
+    bool WriteSessionFileEndLine(int32_t treatmentNumber) override;
+    // Appends whole lines (a questionnaire's answer lines) to the session data file.
+    bool WriteSessionFileText(const std::string& text) override;
     // Appends a client's time-log line to the time file, creating it with its header first.
     bool WriteTimeFileLine(const CGESMTimeLog& event) override;
     // The file part of Restore Session, after the earlier session's log was replayed: the
@@ -272,7 +277,7 @@ public:
     void StartHandler(CGOrQHandler& handler, const CLongArray& clients);
     // Takes the handler out of the running handlers (its id and row become -1) and rewrites
     // the clients file; the caller deletes it.
-    void RemoveHandler(CGOrQHandler& handler);
+    void RemoveHandler(CGOrQHandler& handler) override;
     // Forwards a delayed program to the event handler.
     void AddLaterEvent(int32_t owner, int64_t due, const std::vector<std::string>& contextTables,
                        const CLongArray& contextRecords, int32_t kind,

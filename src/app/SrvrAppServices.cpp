@@ -16,6 +16,7 @@
 #include "protocol/SessionMessages.h"
 #include "session/ClientMatcher.h"
 #include "session/Player.h"
+#include "session/QuesterHandler.h"
 #include "session/ServerSocket.h"
 
 #include <exception>
@@ -95,8 +96,11 @@ void CSrvrApp::ResendClientState(CPlayer& player)
     auto info = std::make_unique<CGEMSIDInfo>();
     info->target = player.GetClientIndex();
     player.SendEvent(std::move(info));
-    // The running treatment or questionnaire re-sends the client's state and screen here, once
-    // they exist.
+    // The running questionnaire re-sends the client's row and screen (the running treatment
+    // its state, once it exists).
+    CGOrQHandler& handler = m_eventHandler->FindHandler(player.GetTreatmentNumber());
+    if (auto* quester = dynamic_cast<EEXQuester*>(&handler); quester && handler.IsRunning())
+        quester->ResendScreen(player);
     m_resendTarget = nullptr;
 }
 
@@ -154,6 +158,12 @@ void CSrvrApp::RegisterHandler(CGOrQHandler& handler, const CLongArray& clients)
     m_sessionTables.SetVariable(g_varTreatmentNumber, CValueReal(m_lastTreatmentNumber), 0);
     m_sessionTables.SetVariable(g_varStartTimeString, CValueString(startTime), 0);
     m_sessionTables.SetVariable(g_varErrorString, CValueString(""), 0);
+}
+
+void CSrvrApp::StartGameOrQuester(CGOrQHandler& handler)
+{
+    if (auto* quester = dynamic_cast<EEXQuester*>(&handler))
+        quester->StartQuestionnaire();
 }
 
 void CSrvrApp::StartHandler(CGOrQHandler& handler, const CLongArray& clients)

@@ -20,11 +20,10 @@
 
 VX_IMPLEMENT_CLASS(EEXQuester, CGOrQHandler)
 
-EEXQuester::EEXQuester() : m_tables(std::make_unique<CMultiVarTable>()) {}
+EEXQuester::EEXQuester() = default;
 
 EEXQuester::EEXQuester(const EEXQuester& other)
-    : CGOrQHandler(other), m_screens(other.m_screens), m_answers(other.m_answers),
-      m_tables(std::make_unique<CMultiVarTable>())
+    : CGOrQHandler(other), m_screens(other.m_screens), m_answers(other.m_answers)
 {
     m_expansionStates.Copy(other.m_expansionStates);
     m_clientsPerScreen.Copy(other.m_clientsPerScreen);

@@ -12,12 +12,15 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+class CClientMatcher;
 class CGameEvent;
 class CGameSafe;
 class CGOrQHandler;
 class CMultiVarTable;
 class CPlayer;
+struct CPaymentColumn;
 
 class ISessionServices {
 public:
@@ -53,6 +56,28 @@ public:
 
     // SendEventToClient with a clone of the event; the caller keeps its event.
     void SendEventCopyToClient(CPlayer& player, const CGameEvent& event);
+
+    // ---- What a running questionnaire asks beyond the above. The defaults do nothing (and
+    // report failure); the application overrides what it has.
+    // The session's players and connections; null while there is none.
+    virtual CClientMatcher* GetSessionClientMatcher() { return nullptr; }
+    // Appends the text (whole lines) to the session data file and flushes it.
+    virtual bool WriteSessionFileText(const std::string&) { return false; }
+    // Appends the named table of a handler's tables to the session data file.
+    virtual bool WriteTableToSessionFile(const CMultiVarTable&, int32_t, const std::string&)
+    {
+        return false;
+    }
+    // Appends the end line of a treatment or questionnaire to the session data file.
+    virtual bool WriteSessionFileEndLine(int32_t) { return false; }
+    // The address file gets the addresses, the payment files are written anew, with the extra
+    // columns of the address form.
+    virtual void WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>&) {}
+    // Takes a running handler out of the running handlers; its owner deletes it.
+    virtual void RemoveHandler(CGOrQHandler&) {}
+    // A client's message that changes nothing (a forged or late answer): noted on standard
+    // error with the client's name, never shown in a window.
+    virtual void ReportIgnoredClientInput(const CPlayer& player, const std::string& what);
 };
 
 // Services that do nothing: empty session tables, no log, no name, the working directory;

@@ -92,6 +92,32 @@ public:
         m_windowUpdates.push_back(handler);
     }
     void OnHandlerEnded(CGOrQHandler& handler) override { m_ended.push_back(&handler); }
+    CClientMatcher* GetSessionClientMatcher() override { return m_matcher; }
+    bool WriteSessionFileText(const std::string& text) override
+    {
+        m_sessionFile += text;
+        return true;
+    }
+    bool WriteTableToSessionFile(const CMultiVarTable&, int32_t treatmentNumber,
+                                 const std::string& tableName) override
+    {
+        m_sessionFile += "table " + std::to_string(treatmentNumber) + " " + tableName + "\n";
+        return true;
+    }
+    bool WriteSessionFileEndLine(int32_t treatmentNumber) override
+    {
+        m_sessionFile += "end " + std::to_string(treatmentNumber) + "\n";
+        return true;
+    }
+    void WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& columns) override
+    {
+        m_paymentWrites.push_back(columns);
+    }
+    void RemoveHandler(CGOrQHandler& handler) override { m_removed.push_back(&handler); }
+    void ReportIgnoredClientInput(const CPlayer& player, const std::string& what) override
+    {
+        m_ignored.push_back(player.GetClientName() + ": " + what);
+    }
 
     // The class names of the events sent to one client, in order.
     std::vector<std::string> SentTo(int clientIndex) const
@@ -118,6 +144,10 @@ public:
     std::vector<std::unique_ptr<CGameEvent>> m_posted;
     std::vector<CGOrQHandler*> m_windowUpdates;
     std::vector<CGOrQHandler*> m_ended;
+    std::string m_sessionFile;  // what the session data file received
+    std::vector<std::vector<CPaymentColumn>> m_paymentWrites;
+    std::vector<CGOrQHandler*> m_removed;
+    std::vector<std::string> m_ignored;
 };
 
 // Public members: the cases of table-driven tests work on the fixture.
