@@ -3,6 +3,7 @@
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
 #include "core/FileDialog.h"
+#include "core/FileHelpers.h"
 #include "core/Message.h"
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
@@ -10,6 +11,7 @@
 #include "platform/StdioFile.h"
 #include "protocol/ClientInfoMessages.h"
 #include "protocol/ClientTexts.h"
+#include "session/Player.h"
 
 #include <filesystem>
 #include <system_error>
@@ -233,13 +235,79 @@ std::string MakeBackupFileName(const std::string& vxtDir, const std::string& ses
         base.erase(0, separator + 1);
     if (base.size() > 32)
         base.resize(32);
-    // A treatment's name is not a path: it names one file inside vxtDir.
-    for (char& c : base)
+    // Neither the treatment's name nor the session's is a path: they name one file inside
+    // vxtDir.
+    std::string stem = "@" + sessionName + "_" + base;
+    for (char& c : stem)
         if (c == '/' || c == '\\' || c == '\0')
             c = '_';
-    const std::string stem = "@" + sessionName + "_" + base;
     std::string path = JoinPath(vxtDir, stem + extension);
     for (int n = 1; PathExists(path); ++n)
         path = JoinPath(vxtDir, StrFormat("%s-%d%s", stem.c_str(), n, extension.c_str()));
     return path;
+}
+
+std::string WriteBackupCopy(const std::string& vxtDir, const std::string& sessionName,
+                            const std::string& name, const std::string& extension,
+                            const std::function<void(const std::string& path)>& save)
+{
+    const std::string path = MakeBackupFileName(vxtDir, sessionName, name, extension);
+    try {
+        save(path);
+    } catch (const std::exception& e) {
+        RemoveFileQuietly(path);
+        ShowMessage(StrFormat(kBackupCopyFailedMessage, path.c_str(), e.what()));
+        return {};
+    }
+    return path;
+}
+
+// Address and payment files
+
+CAddressAndPaymentFiles::CAddressAndPaymentFiles(std::string comboFileName)
+    : m_comboFileName(std::move(comboFileName))
+{
+}
+
+bool CAddressAndPaymentFiles::WriteFile(
+    EFile which, std::string& path, unsigned flags, const std::string& defaultExtension,
+    const std::function<void(CStdioFile&, const std::string& path)>& write)
+{
+    bool& shown = m_failureShown[which];
+    CStdioFile file;
+    std::string error;
+    if (!OpenFileAskingForName(file, path, flags, defaultExtension, error)) {
+        if (!shown) {
+            shown = true;
+            ShowMessage(StrFormat(CSessionOutputFile::kCreateFailedMessage, path.c_str(),
+                                  error.c_str()));
+        }
+        return false;
+    }
+    return RunReported(shown, CSessionOutputFile::kWriteFailedMessage, path, [&] {
+        write(file, path);
+        file.Close();
+    });
+}
+
+bool CAddressAndPaymentFiles::Write(const CPlayerArray& players,
+                                    const std::vector<CPaymentColumn>& extraColumns,
+                                    std::string& addressFileName, std::string& paymentFileName)
+{
+    // Every file is tried, whatever became of the one before.
+    const bool address = WriteFile(
+        addressFile, addressFileName,
+        CStdioFile::modeCreate | CStdioFile::modeNoTruncate | CStdioFile::modeWrite, ".adr",
+        [&](CStdioFile& file, const std::string& name) { players.WriteText(file, name); });
+    const bool payment = WriteFile(
+        paymentFile, paymentFileName, kCreateFlags, ".pay",
+        [&](CStdioFile& file, const std::string& name) {
+            players.WritePaymentFile(file, name, extraColumns);
+        });
+    const bool combo = WriteFile(
+        comboFile, m_comboFileName, kCreateFlags, ".pay",
+        [&](CStdioFile& file, const std::string& name) {
+            players.WriteComboPaymentFile(file, name, extraColumns);
+        });
+    return address && payment && combo;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The text files a session writes while it runs, beside its log: the session data file (the
 // tables of every treatment and questionnaire, an end line when one ends) and the time file
-// (the lines of the clients' time logs); and the table backups of Save All Tables and the names
-// of the backup copies of started documents.
+// (the lines of the clients' time logs); the address and payment files of the address form; the
+// table backups of Save All Tables and the backup copies of started documents.
 //
 // All are text files: "\n" is CR LF on disk, fields are separated by tabs, texts are 8-bit.
 //
@@ -28,7 +28,9 @@
 
 class CGESMTimeLog;
 class CMultiVarTable;
+class CPlayerArray;
 class CStdioFile;
+struct CPaymentColumn;
 
 // Opens file with flags at path. When it does not open, the experimenter chooses another name
 // in the save-file dialog (initial name path), again after Cancel, until a file opens; path
@@ -148,8 +150,55 @@ constexpr const char* kTableBackupWriteFailedMessage =
     "The tables could not be saved into %s (%s).";
 
 // The name for the backup copy of a started document: vxtDir/@session_base extension, where
-// base is name without its folders and extension, cut to 32 characters, and made a plain file
-// name ("/", "\" and NUL become "_"); "-1", "-2", ... go before the extension while a file of
-// that name exists. The result always lies inside vxtDir.
+// base is name without its folders and extension, cut to 32 characters; the file name is made
+// a plain one ("/", "\" and NUL become "_", also in the session name); "-1", "-2", ... go before
+// the extension while a file of that name exists. The result always lies inside vxtDir.
 std::string MakeBackupFileName(const std::string& vxtDir, const std::string& sessionName,
                                const std::string& name, const std::string& extension);
+
+// The name for the backup copy of a started document and the copy itself: save writes the
+// document in its own file format to the path it is given, throwing on failure (the document
+// stays under its own path with its modified state). Returns the copy's name; empty when the
+// copy could not be written, which is shown, and what was written of it is removed: the
+// document starts all the same.
+std::string WriteBackupCopy(const std::string& vxtDir, const std::string& sessionName,
+                            const std::string& name, const std::string& extension,
+                            const std::function<void(const std::string& path)>& save);
+// "%s" the backup file, "%s" reason.
+constexpr const char* kBackupCopyFailedMessage =
+    "The backup copy %s of the started document could not be written (%s). The document is "
+    "started all the same.";
+
+// The three files of the address form, written together whenever the address form is reached
+// or an address arrives: the address file (one more block, appended), the payment file and the
+// combined payment file (each written anew), in that order.
+//
+// Invariants:
+// - A file that cannot be opened makes the experimenter choose another name in the save-file
+//   dialog, again after Cancel, until one opens; that name stays in force for the rest of the
+//   session. Without a dialog (no display) the failure is shown, the other files are still
+//   written, and the next call tries that file again.
+// - A write that fails after opening is shown as well; the session goes on.
+// - A failure of a file is shown once until that file is written again.
+// - Write is true only when all three files were written whole.
+class CAddressAndPaymentFiles {
+public:
+    // comboFileName: payDir/session-combo.pay.
+    explicit CAddressAndPaymentFiles(std::string comboFileName);
+
+    // Writes the three files of the players, with the extra columns. addressFileName and
+    // paymentFileName are the names in force, replaced by the names chosen in the dialog.
+    bool Write(const CPlayerArray& players, const std::vector<CPaymentColumn>& extraColumns,
+               std::string& addressFileName, std::string& paymentFileName);
+    const std::string& GetComboFileName() const { return m_comboFileName; }
+
+private:
+    enum EFile { addressFile, paymentFile, comboFile, fileCount };
+    // Opens the file (dialog loop), lets write fill it and closes it; a failure is shown.
+    bool WriteFile(EFile which, std::string& path, unsigned flags,
+                   const std::string& defaultExtension,
+                   const std::function<void(CStdioFile&, const std::string& path)>& write);
+
+    std::string m_comboFileName;
+    bool m_failureShown[fileCount] = {};
+};

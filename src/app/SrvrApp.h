@@ -42,10 +42,12 @@
 #include "session/SrvrGEHandler.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+class CAddressAndPaymentFiles;
 class CClientMatcher;
 class CEventLoop;
 class CGameParam;
@@ -55,6 +57,7 @@ class CManualEventLoop;
 class CServerListeningSocket;
 class CSessionDataFile;
 class CTimeFile;
+struct CPaymentColumn;
 
 // The ten session directories, each an absolute path.
 struct CSessionDirectories {
@@ -172,11 +175,21 @@ public:
     bool WriteTimeFileLine(const CGESMTimeLog& event) override;
     // The file part of Restore Session, after the earlier session's log was replayed: the
     // earlier session data file (xlsDir/oldSessionName.xls) is appended to the current one,
-    // when it can be read, and the session log restarts from the earlier log.
+    // when it can be read, the session log restarts from the earlier log and the clients file
+    // is rewritten.
     void RestoreSessionFiles(const std::string& oldSessionName);
-    // The name for the backup copy of a document being started (name: its path or title;
-    // extension: its type's, ".vxt" or ".vxq"); the document saves its copy there.
-    std::string MakeBackupFileName(const std::string& name, const std::string& extension) const;
+    // The backup copy of a document being started (name: its path or title; extension: its
+    // type's, ".vxt" or ".vxq"): save writes the document in its own format to the path it is
+    // given (see WriteBackupCopy, SessionFiles.h). Returns the copy's name, the treatments
+    // row's "BackupFileName"; empty when it could not be written (shown).
+    std::string MakeBackupFileName(const std::string& name, const std::string& extension,
+                                   const std::function<void(const std::string&)>& save) const;
+    // The address form is reached or an address arrived: the address file gets one more
+    // block, the payment file and the combined payment file are written anew, with the address
+    // form's payment columns (see CAddressAndPaymentFiles). The payment is written (the clean
+    // exit may go on) only when all three files were written.
+    void WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& extraColumns);
+    bool IsPaymentWritten() const { return m_paymentWritten; }
     // Run > Save All Tables: the tables of the running treatments and the session-level tables
     // into the next free backup file; returns its name (empty when none could be written).
     std::string OnSaveAllTables();
@@ -365,6 +378,7 @@ private:
     // Created at their first use.
     std::unique_ptr<CSessionDataFile> m_sessionDataFile;
     std::unique_ptr<CTimeFile> m_timeFile;
+    std::unique_ptr<CAddressAndPaymentFiles> m_paymentFiles;
 
     std::string m_sessionName;
     std::string m_sessionDate;

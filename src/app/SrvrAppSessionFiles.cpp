@@ -1,6 +1,6 @@
 // The application's session files: the session info file, the session data file and the time
-// file, Save All Tables, the names of document backups, the file part of Restore Session and the
-// text export of a session log.
+// file, the address and payment files, Save All Tables, the backups of started documents, the
+// file part of Restore Session and the text export of a session log.
 
 #include "app/SessionFiles.h"
 #include "app/SrvrApp.h"
@@ -12,6 +12,7 @@
 #include "platform/Format.h"
 #include "platform/StdioFile.h"
 #include "platform/Stream.h"
+#include "session/ClientMatcher.h"
 #include "session/GameSafe.h"
 
 #include <array>
@@ -149,14 +150,23 @@ void CSrvrApp::RestoreSessionFiles(const std::string& oldSessionName)
     } catch (const std::exception& e) {
         ShowMessage(e.what());
     }
-    // The clients file is rewritten and the treatments table saved here (session runtime:
-    // client matching, treatments table).
+    m_clientMatcher->WriteClientsFile();
+    // The treatments table file is saved here too, once the session has its treatments table.
 }
 
-std::string CSrvrApp::MakeBackupFileName(const std::string& name,
-                                         const std::string& extension) const
+std::string CSrvrApp::MakeBackupFileName(const std::string& name, const std::string& extension,
+                                         const std::function<void(const std::string&)>& save) const
 {
-    return ::MakeBackupFileName(m_dirs.vxtDir, GetSessionName(), name, extension);
+    return WriteBackupCopy(m_dirs.vxtDir, GetSessionName(), name, extension, save);
+}
+
+void CSrvrApp::WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& extraColumns)
+{
+    if (!m_paymentFiles)
+        m_paymentFiles = std::make_unique<CAddressAndPaymentFiles>(
+            JoinPath(m_dirs.payDir, GetSessionName() + "-combo.pay"));
+    m_paymentWritten = m_paymentFiles->Write(m_clientMatcher->GetPlayers(), extraColumns,
+                                             m_adressFileName, m_paymentFileName);
 }
 
 std::string CSrvrApp::OnSaveAllTables()

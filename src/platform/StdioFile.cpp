@@ -22,7 +22,9 @@ void CStdioFile::Open(const std::string& path, unsigned flags)
 {
     CFileStream::OpenMode mode = CFileStream::modeRead;
     bool writing = (flags & (modeWrite | modeReadWrite)) != 0;
-    if (flags & modeCreate)
+    if ((flags & modeCreate) && (flags & modeNoTruncate))
+        mode = CFileStream::modeAppend;
+    else if (flags & modeCreate)
         mode = (flags & modeReadWrite) ? CFileStream::modeCreateReadWrite : CFileStream::modeWrite;
     else if (writing)
         mode = CFileStream::modeReadWrite;

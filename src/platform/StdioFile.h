@@ -26,6 +26,9 @@ public:
         shareDenyRead = 0x0030,
         shareDenyNone = 0x0040,
         modeCreate = 0x1000,
+        // With modeCreate and modeWrite: an existing file keeps its content and every write
+        // goes to its end (the file is opened for writing only).
+        modeNoTruncate = 0x2000,
         typeText = 0x4000,
         typeBinary = 0x8000
     };
@@ -38,7 +41,8 @@ public:
     CStdioFile(const CStdioFile&) = delete;
     CStdioFile& operator=(const CStdioFile&) = delete;
 
-    // modeCreate creates the file or truncates it. Throws CFileException on failure.
+    // modeCreate creates the file or truncates it (appends to it with modeNoTruncate). Throws
+    // CFileException on failure.
     void Open(const std::string& path, unsigned flags);
     bool IsOpen() const { return m_stream.IsOpen(); }
     // Flushes and closes; throws CFileException when the data could not be written.

@@ -1,6 +1,10 @@
 // The address file's blocks, the payment file and the combined payment file of the player
 // array, written when the subjects have completed the address form of a questionnaire. Fields are
 // separated by tabs and every line ends in CR LF (the files are text files).
+//
+// What a client sent (its name, its address) is cleaned again as it is written, as on receipt:
+// a text that reached a player on another way (a restored clients file) cannot break a line or
+// a column of these files either.
 
 #include "session/PaymentFiles.h"
 
@@ -12,6 +16,7 @@
 #include "core/Transliteration.h"
 #include "platform/Format.h"
 #include "platform/StdioFile.h"
+#include "protocol/ClientTexts.h"
 #include "session/Player.h"
 #include "session/SessionServices.h"
 
@@ -36,6 +41,20 @@ std::string WithDecimalComma(std::string text)
 }
 
 std::string NameKey(const CSubjectInfo& info) { return info.lastName + ", " + info.firstName; }
+
+// The player's address and client name as the files show them.
+CSubjectInfo CleanAddress(const CPlayer& player)
+{
+    CSubjectInfo info = player.GetSubjectInfo();
+    info.CleanClientTexts();
+    return info;
+}
+std::string CleanName(const CPlayer& player)
+{
+    std::string name = player.GetClientName();
+    CleanClientText(name, EClientText::name);
+    return name;
+}
 
 // The real value of the variable in the client's record of "clients"; false when there is none.
 bool GetClientsValue(const CMultiVarTable& sessionTables, int clientIndex,
@@ -105,7 +124,7 @@ void CPlayerArray::WriteText(CStdioFile& file, const std::string& addressFileNam
     file.WriteString(g_newline);
     for (const auto& player : m_players)
         file.WriteString(addressFileName + StrFormat("\t%d\t", player->GetClientIndex() + 1) +
-                         player->GetSubjectInfo().FormatLine() + g_newline);
+                         CleanAddress(*player).FormatLine() + g_newline);
 }
 
 void CPlayerArray::WritePaymentFile(CStdioFile& file, const std::string& paymentFileName,
@@ -117,10 +136,10 @@ void CPlayerArray::WritePaymentFile(CStdioFile& file, const std::string& payment
     double sum = 0.0;
     for (const auto& player : m_players) {
         const int index = player->GetClientIndex();
-        const CSubjectInfo& info = player->GetSubjectInfo();
+        const CSubjectInfo info = CleanAddress(*player);
         const double amount = GetPaymentAmount(tables, index);
         sum += amount;
-        file.WriteString(StrFormat("%d", index + 1) + g_tab + player->GetClientName() + g_tab +
+        file.WriteString(StrFormat("%d", index + 1) + g_tab + CleanName(*player) + g_tab +
                          (info.moreExperiments != 0 ? "OK" : "no") + g_tab + NameKey(info) +
                          g_tab + FormatAmount(amount) + g_tab +
                          ExtraValues(tables, index, extraColumns) + g_newline);
@@ -140,10 +159,10 @@ void CPlayerArray::WriteComboPaymentFile(CStdioFile& file, const std::string&,
     SortByName(order);
     double sum = 0.0;
     for (int index : order) {
-        const CPlayer& player = *m_players[size_t(index)];
-        const CSubjectInfo& info = player.GetSubjectInfo();
-        const std::string amount = FormatAmount(GetPaymentAmount(tables, index));
-        sum += GetPaymentAmount(tables, index);
+        const CSubjectInfo info = CleanAddress(*m_players[size_t(index)]);
+        const double paid = GetPaymentAmount(tables, index);
+        const std::string amount = FormatAmount(paid);
+        sum += paid;
         file.WriteString(info.FormatLine() + g_tab +
                          TransliterateToAscii(info.firstName + " " + info.lastName) + g_tab +
                          WithDecimalComma(amount) + g_tab + amount +

@@ -4,11 +4,14 @@
 
 #include "TempDir.h"
 #include "app/SrvrApp.h"
+#include "core/FileDialog.h"
 #include "core/Message.h"
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,29 @@ public:
         return CRecordingMessageUi::AskStringBox(prompt, answer);
     }
     std::vector<std::string> m_prefilled;
+};
+
+// A save-file dialog that answers from a script: a name, or "" for Cancel.
+class CScriptedSaveDialog : public IFileDialogUi {
+public:
+    bool ChooseFilesToOpen(const std::string&, std::vector<std::string>&) override
+    {
+        return false;
+    }
+    bool ChooseFileToSave(const std::string& defaultExtension, std::string& path) override
+    {
+        m_asked.push_back(defaultExtension + " " + path);
+        if (m_answers.empty())
+            throw std::logic_error("the dialog was asked once more than scripted");
+        const std::string answer = m_answers.front();
+        m_answers.pop_front();
+        if (answer.empty())
+            return false;
+        path = answer;
+        return true;
+    }
+    std::deque<std::string> m_answers;
+    std::vector<std::string> m_asked;
 };
 
 class CAppTest : public testing::Test {

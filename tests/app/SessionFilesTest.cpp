@@ -5,7 +5,6 @@
 #include "app/SessionFiles.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
-#include "core/FileDialog.h"
 #include "platform/FileSystem.h"
 #include "platform/StdioFile.h"
 #include "protocol/ClientInfoMessages.h"
@@ -13,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -63,29 +61,6 @@ std::unique_ptr<CGESMTimeLog> TimeLog(int32_t treatment, const std::string& send
     event->m_descriptionStr = description;
     return event;
 }
-
-// A save-file dialog that answers from a script: a name, or "" for Cancel.
-class CScriptedSaveDialog : public IFileDialogUi {
-public:
-    bool ChooseFilesToOpen(const std::string&, std::vector<std::string>&) override
-    {
-        return false;
-    }
-    bool ChooseFileToSave(const std::string& defaultExtension, std::string& path) override
-    {
-        m_asked.push_back(defaultExtension + " " + path);
-        if (m_answers.empty())
-            throw std::logic_error("the dialog was asked once more than scripted");
-        const std::string answer = m_answers.front();
-        m_answers.pop_front();
-        if (answer.empty())
-            return false;
-        path = answer;
-        return true;
-    }
-    std::deque<std::string> m_answers;
-    std::vector<std::string> m_asked;
-};
 
 class SessionFilesTest : public CAppTest {
 protected:
@@ -238,6 +213,8 @@ TEST_F(SessionFilesTest, BackupFileNamesStayInsideTheirFolder)
         EXPECT_EQ(MakeBackupFileName(m_dir.Path(), "s1", c.name, ".vxt"), Wd(c.expected))
             << c.name;
     }
+    // A session name with folders in it (a prefix given on the command line) stays in it too.
+    EXPECT_EQ(MakeBackupFileName(m_dir.Path(), "../s1", "pd.vxt", ".vxt"), Wd("@.._s1_pd.vxt"));
     // Started again in the same session: "-1", then "-2" before the extension.
     m_dir.Write("@s1_pd.vxt", "");
     EXPECT_EQ(MakeBackupFileName(m_dir.Path(), "s1", "/x/pd.vxt", ".vxt"), Wd("@s1_pd-1.vxt"));

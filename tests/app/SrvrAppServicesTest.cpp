@@ -290,4 +290,26 @@ TEST_F(SrvrAppServicesTest, AStoppedClockAndTheClientOrderAreKept)
     EXPECT_TRUE(m_app->SaveAllModified());
 }
 
+TEST_F(SrvrAppServicesTest, AClientsTimeLogLineReachesTheTimeFile)
+{
+    ConnectTwoPlayers();
+    // The sender columns are the server's: the client's number and name as its connection
+    // knows them; a line feed of the description becomes a blank.
+    CGESMTimeLog line;
+    line.treatmentNumber = 2;
+    line.m_clientText = "forged";
+    line.m_descriptionStr = "1\t2024\t3\t7\t13\t5\t9\tStart\tx\ny";
+    ASSERT_TRUE(m_clients[1]->Send(line));
+    const std::string timeFile = Wd("_time.xls");  // a session without start-up has no name
+    const std::string expected =
+        "TreatmentNumber\tSubject\tClientName\tPeriod\tYear\tMonth\tDay\tHour\tMin\tSec\t"
+        "Event\tParameters\r\n"
+        "2\t2\tpc2\t1\t2024\t3\t7\t13\t5\t9\tStart\tx y\r\n";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (CTempDir::ReadBytes(timeFile) != expected &&
+           std::chrono::steady_clock::now() < deadline)
+        m_loop.WaitAndRunPending(50);
+    EXPECT_EQ(CTempDir::ReadBytes(timeFile), expected);
+}
+
 } // namespace

@@ -7,10 +7,13 @@
 #include "calc/values/Value.h"
 #include "platform/FileSystem.h"
 #include "protocol/ClientInfoMessages.h"
+#include "session/ClientMatcher.h"
+#include "session/Player.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -187,7 +190,47 @@ TEST_F(SrvrAppSessionFilesTest, SessionFilesAreNamedAfterTheSession)
               "2\t1\tAnn\t3\tx\r\n");
     EXPECT_EQ(app->OnSaveAllTables(), Wd("lab_240307_1305_backup_1.xls"));
     EXPECT_EQ(m_dir.Read("lab_240307_1305_backup_1.xls").rfind("lab_240307_1305\t-1\t", 0), 0u);
-    EXPECT_EQ(app->MakeBackupFileName("/t/pd.vxt", ".vxt"), Wd("@lab_240307_1305_pd.vxt"));
+    EXPECT_EQ(app->MakeBackupFileName("/t/pd.vxt", ".vxt", [](const std::string&) {}),
+              Wd("@lab_240307_1305_pd.vxt"));
+}
+
+TEST_F(SrvrAppSessionFilesTest, AStartedDocumentIsBackedUpUnderAFreeNameInsideItsFolder)
+{
+    MakeDir("vxt");
+    auto app = MakeApp();
+    ASSERT_EQ(app->InitInstance({"/VXTDIR", "vxt"}, kSession, kDate), startUpRunning);
+    // The document writes itself in its own format to the path it is given.
+    std::vector<std::string> saved;
+    auto save = [&](const std::string& path) {
+        saved.push_back(path);
+        CTempDir::WriteBytes(path, "document " + std::to_string(saved.size()));
+    };
+    const std::string first = Wd("vxt/@240307_1305_pd.vxt");
+    EXPECT_EQ(app->MakeBackupFileName("/home/lab/pd.vxt", ".vxt", save), first);
+    EXPECT_EQ(app->MakeBackupFileName("/home/lab/pd.vxt", ".vxt", save),
+              Wd("vxt/@240307_1305_pd-1.vxt"));
+    // A title that looks like a path stays one file inside the folder.
+    EXPECT_EQ(app->MakeBackupFileName("../../etc/x.vxq", ".vxq", save),
+              Wd("vxt/@240307_1305_x.vxq"));
+    EXPECT_EQ(saved, (std::vector<std::string>{first, Wd("vxt/@240307_1305_pd-1.vxt"),
+                                               Wd("vxt/@240307_1305_x.vxq")}));
+    EXPECT_EQ(CTempDir::ReadBytes(first), "document 1");
+    EXPECT_EQ(CTempDir::ReadBytes(Wd("vxt/@240307_1305_pd-1.vxt")), "document 2");
+    EXPECT_TRUE(m_ui.m_shown.empty());
+
+    // A copy that fails is shown, leaves nothing behind, and the next start takes the name.
+    auto failing = [&](const std::string& path) {
+        CTempDir::WriteBytes(path, "half");
+        throw std::runtime_error("disk full");
+    };
+    EXPECT_EQ(app->MakeBackupFileName("/home/lab/pd.vxt", ".vxt", failing), "");
+    ASSERT_EQ(m_ui.m_shown.size(), 1u);
+    EXPECT_EQ(m_ui.m_shown[0], "The backup copy " + Wd("vxt/@240307_1305_pd-2.vxt") +
+                                   " of the started document could not be written (disk full). "
+                                   "The document is started all the same.");
+    EXPECT_FALSE(PathExists(Wd("vxt/@240307_1305_pd-2.vxt")));
+    EXPECT_EQ(app->MakeBackupFileName("/home/lab/pd.vxt", ".vxt", save),
+              Wd("vxt/@240307_1305_pd-2.vxt"));
 }
 
 TEST_F(SrvrAppSessionFilesTest, RestoreAppendsTheEarlierDataFileAndRestartsTheLog)
@@ -200,7 +243,10 @@ TEST_F(SrvrAppSessionFilesTest, RestoreAppendsTheEarlierDataFileAndRestartsTheLo
     auto app = MakeApp();
     ASSERT_EQ(app->InitInstance({}, kSession, kDate), startUpRunning);
     EXPECT_TRUE(app->WriteSessionFileEndLine(5));
+    // The players the replay brought back are in the clients file afterwards.
+    app->GetClientMatcher().GetPlayers().AddPlayer("pc7");
     app->RestoreSessionFiles("240307_1200");
+    EXPECT_EQ(m_dir.Read("240307_1305_clients.txt").rfind("pc7\t\tx\t0\t", 0), 0u);
     const std::string restored = "240307_1305\t5\t<<  end\r\n"
                                  "240307_1200\t1\tglobals\tPeriod\r\n"
                                  "240307_1200\t1\tglobals\t1\r\n"

@@ -58,6 +58,20 @@ TEST(StdioFile, CreateTruncatesAndFailuresThrow)
         file.WriteString("new");
     }
     EXPECT_EQ(CTempDir::ReadBytes(path), "new");
+    // modeNoTruncate keeps what is there and writes at the end; a missing file is created.
+    for (int i = 0; i < 2; ++i) {
+        CStdioFile file(path, CStdioFile::modeCreate | CStdioFile::modeNoTruncate |
+                                  CStdioFile::modeWrite);
+        file.WriteString("\nmore");
+    }
+    EXPECT_EQ(CTempDir::ReadBytes(path), "new\r\nmore\r\nmore");
+    {
+        CStdioFile file(dir.Path("new.txt"), CStdioFile::modeCreate |
+                                                 CStdioFile::modeNoTruncate |
+                                                 CStdioFile::modeWrite);
+        file.WriteString("x");
+    }
+    EXPECT_EQ(CTempDir::ReadBytes(dir.Path("new.txt")), "x");
     EXPECT_THROW(CStdioFile(dir.Path("missing/t.txt"), CStdioFile::modeCreate | CStdioFile::modeWrite),
                  CFileException);
     EXPECT_THROW(CStdioFile(dir.Path("absent.txt"), CStdioFile::modeRead), CFileException);

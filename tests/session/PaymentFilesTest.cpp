@@ -119,6 +119,32 @@ TEST_F(PaymentFiles, CombinedFileIsInNameOrderWithBothDecimalForms)
               "\t\t\t\t\t\t\tyes\t\t17,70\t17.70\t\t\r\n");
 }
 
+TEST_F(PaymentFiles, ClientTextsNeverBreakALineOrAColumn)
+{
+    // Texts that reached a player without the cleaning on receipt (a restored clients file):
+    // control characters become blanks as they are written.
+    ResetMatcher();
+    CPlayerArray& players = Matcher().GetPlayers();
+    players.AddPlayer("p\tc\n5")->GetSubjectInfo() =
+        Address("E\rva", "L\tang", {}, {}, {}, {}, "x\x7f");
+    EXPECT_EQ(Written([&](CStdioFile& file) { players.WriteText(file, "a.adr"); }),
+              "\"@@\"\tClient\tfirstName\tlastName\tadress\tzipCode\tlocation\ttelNumber"
+              "\temailAddress\tmoreExperiments\r\n"
+              "a.adr\t1\tE va\tL ang\t\t\t\t\tx \tyes\r\n");
+    EXPECT_EQ(Written([&](CStdioFile& file) { players.WritePaymentFile(file, "p.pay", {}); }),
+              "Subject\tComputer\tInterested\tName\tProfit\tSignature\r\n"
+              "1\tp c 5\tOK\tL ang, E va\t12.40\t\r\n"
+              "Experiment \t\t\tp.pay\t12.40\t\r\n");
+    EXPECT_EQ(Written([&](CStdioFile& file) {
+                  players.WriteComboPaymentFile(file, "c.pay", {});
+              }),
+              "firstName\tlastName\tadress\tzipCode\tlocation\ttelNumber\temailAddress"
+              "\tmoreExperiments\tName\tPayment_DE\tPayment\r\n"
+              "E va\tL ang\t\t\t\t\tx \tyes\tE va L ang\t12,40\t12.40\r\n"
+              "\t\t\t\t\t\t\tyes\t\r\n"
+              "\t\t\t\t\t\t\tyes\t\t12,40\t12.40\r\n");
+}
+
 TEST_F(PaymentFiles, EqualNamesKeepClientOrder)
 {
     // Meier Anna, Adler Zoe, Meier Anna: Adler, then the two Meiers in client order.

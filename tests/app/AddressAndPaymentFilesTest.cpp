@@ -1,0 +1,204 @@
+#include "AppTestSupport.h"
+
+#include "app/SessionFiles.h"
+#include "calc/tables/VarTable.h"
+#include "calc/values/Value.h"
+#include "platform/FileSystem.h"
+#include "session/ClientMatcher.h"
+#include "session/Player.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char kAddressHeader[] =
+    "\"@@\"\tClient\tfirstName\tlastName\tadress\tzipCode\tlocation\ttelNumber\temailAddress"
+    "\tmoreExperiments\r\n";
+
+// A session with its address and payment files in "adr" and "pay", two clients with their
+// addresses and rows in "clients" (a column "Bonus" beside the standard ones).
+class AddressAndPaymentFilesTest : public CAppTest {
+protected:
+    void SetUp() override
+    {
+        MakeDir("adr");
+        MakeDir("pay");
+        m_app = MakeApp();
+        ASSERT_EQ(m_app->InitInstance({"/ADRDIR", "adr", "/PAYDIR", "pay"}, kSession, kDate),
+                  startUpRunning);
+        CPlayerArray& players = m_app->GetClientMatcher().GetPlayers();
+        CSubjectInfo& anna = players.AddPlayer("pc1")->GetSubjectInfo();
+        anna.firstName = "Anna";
+        anna.lastName = "Meier";
+        anna.adress = "Weg 1";
+        anna.zipCode = "8000";
+        anna.location = "Bern";
+        anna.telNumber = "031";
+        anna.emailAddress = "a@m.ch";
+        CSubjectInfo& zoe = players.AddPlayer("pc2")->GetSubjectInfo();
+        zoe.firstName = "Zoe";
+        zoe.lastName = "Adler";
+        zoe.moreExperiments = 0;
+        CVarTable& clients = *m_app->GetSessionTables().FindTable("clients");
+        clients.AddVariable("Bonus", CValueReal());
+        clients.AddRecords(2);
+        SetEarned(1.0, 2.0);
+        clients.SetValueByName("Bonus", 0, CValueReal(1.5));
+        clients.SetValueByName("Bonus", 1, CValueReal(0.25));
+    }
+
+    void SetEarned(double first, double second)
+    {
+        CVarTable& clients = *m_app->GetSessionTables().FindTable("clients");
+        clients.SetValueByName("MoneyEarned", 0, CValueReal(first));
+        clients.SetValueByName("MoneyEarned", 1, CValueReal(second));
+    }
+
+    void Write() { m_app->WriteAddressAndPaymentFiles(m_columns); }
+
+    std::string AddressBlock(const std::string& addressFile) const
+    {
+        return kAddressHeader + addressFile + "\t1\tAnna\tMeier\tWeg 1\t8000\tBern\t031\ta@m.ch\tyes\r\n" +
+               addressFile + "\t2\tZoe\tAdler\t\t\t\t\t\tno\r\n";
+    }
+    static std::string PaymentFile(const std::string& paymentFile)
+    {
+        return "Subject\tComputer\tInterested\tName\tProfit\tSignature\tBonus\tUnknown\r\n"
+               "1\tpc1\tOK\tMeier, Anna\t12.40\t\t1.50\t???\r\n"
+               "2\tpc2\tno\tAdler, Zoe\t5.00\t\t0.25\t???\r\n"
+               "Experiment \t\t\t" +
+               paymentFile + "\t17.40\t\t\t\r\n";
+    }
+
+    const std::string m_adr = Wd("adr/240307_1305.adr");
+    const std::string m_pay = Wd("pay/240307_1305.pay");
+    const std::string m_combo = Wd("pay/240307_1305-combo.pay");
+    // A column of a "clients" variable with two decimals, and one of a variable that is not
+    // there.
+    const std::vector<CPaymentColumn> m_columns{{"Bonus", "Bonus", 0.01}, {"Unknown", "Nope", 1}};
+    std::unique_ptr<CSrvrApp> m_app;
+};
+
+} // namespace
+
+TEST_F(AddressAndPaymentFilesTest, TwoCallsAppendTwoAddressBlocksAndRewriteThePaymentFiles)
+{
+    EXPECT_FALSE(m_app->IsPaymentWritten());
+    Write();
+    EXPECT_TRUE(m_app->IsPaymentWritten());
+    // The second call's amounts: 12.31 is paid as 12.40.
+    SetEarned(12.31, 5.0);
+    Write();
+    EXPECT_TRUE(m_app->IsPaymentWritten());
+
+    EXPECT_EQ(CTempDir::ReadBytes(m_adr), AddressBlock(m_adr) + AddressBlock(m_adr));
+    EXPECT_EQ(CTempDir::ReadBytes(m_pay), PaymentFile(m_pay));
+    // In name order, with the amount in both decimal forms; an empty cell for each extra
+    // column in the closing lines.
+    EXPECT_EQ(CTempDir::ReadBytes(m_combo),
+              "firstName\tlastName\tadress\tzipCode\tlocation\ttelNumber\temailAddress"
+              "\tmoreExperiments\tName\tPayment_DE\tPayment\tBonus\tUnknown\r\n"
+              "Zoe\tAdler\t\t\t\t\t\tno\tZoe Adler\t5,00\t5.00\t0.25\t???\r\n"
+              "Anna\tMeier\tWeg 1\t8000\tBern\t031\ta@m.ch\tyes\tAnna Meier\t12,40\t12.40\t1.50"
+              "\t???\r\n"
+              "\t\t\t\t\t\t\tyes\t\t\t\r\n"
+              "\t\t\t\t\t\t\tyes\t\t17,40\t17.40\t\t\r\n");
+    EXPECT_TRUE(m_ui.m_shown.empty());
+}
+
+TEST_F(AddressAndPaymentFilesTest, WithoutADialogAFileThatCannotBeWrittenIsShownAndTriedAgain)
+{
+    // The payment folder is gone: the address file is still written, both payment files are
+    // shown once as missing, and the payment does not count as written.
+    std::filesystem::remove_all(Wd("pay"));
+    Write();
+    EXPECT_FALSE(m_app->IsPaymentWritten());
+    EXPECT_EQ(CTempDir::ReadBytes(m_adr), AddressBlock(m_adr));
+    ASSERT_EQ(m_ui.m_shown.size(), 2u);
+    EXPECT_EQ(m_ui.m_shown[0].rfind("The file " + m_pay + " can not be created (", 0), 0u)
+        << m_ui.m_shown[0];
+    EXPECT_EQ(m_ui.m_shown[1].rfind("The file " + m_combo + " can not be created (", 0), 0u)
+        << m_ui.m_shown[1];
+    Write();
+    EXPECT_EQ(m_ui.m_shown.size(), 2u);  // shown once
+
+    // The next call after the folder is back writes them.
+    MakeDir("pay");
+    SetEarned(12.31, 5.0);
+    Write();
+    EXPECT_TRUE(m_app->IsPaymentWritten());
+    EXPECT_EQ(CTempDir::ReadBytes(m_pay), PaymentFile(m_pay));
+    EXPECT_EQ(m_ui.m_shown.size(), 2u);
+
+    // Failing again after a success is shown again, and the payment no longer counts.
+    std::filesystem::remove_all(Wd("pay"));
+    Write();
+    EXPECT_FALSE(m_app->IsPaymentWritten());
+    EXPECT_EQ(m_ui.m_shown.size(), 4u);
+
+    // A write that fails after the file opened (a device without space) is shown too.
+    MakeDir("pay");
+    std::filesystem::remove(m_adr);
+    ASSERT_EQ(::symlink("/dev/full", m_adr.c_str()), 0);
+    Write();
+    EXPECT_FALSE(m_app->IsPaymentWritten());
+    ASSERT_EQ(m_ui.m_shown.size(), 5u);
+    EXPECT_EQ(m_ui.m_shown[4].rfind("The file " + m_adr + " could not be written (", 0), 0u)
+        << m_ui.m_shown[4];
+    EXPECT_EQ(CTempDir::ReadBytes(m_pay), PaymentFile(m_pay));
+}
+
+TEST_F(AddressAndPaymentFilesTest, TheDialogAsksUntilAFileOpensAndTheChosenNamesStay)
+{
+    std::filesystem::remove_all(Wd("adr"));
+    std::filesystem::remove_all(Wd("pay"));
+    CScriptedSaveDialog dialog;
+    // Cancel asks again for the same name: there is no way on without the file.
+    dialog.m_answers = {Wd("chosen.adr"), "", Wd("chosen.pay"), Wd("chosen-combo.pay")};
+    CScopedFileDialogUi scoped(dialog);
+    SetEarned(12.31, 5.0);
+    Write();
+    EXPECT_EQ(dialog.m_asked, (std::vector<std::string>{".adr " + m_adr, ".pay " + m_pay,
+                                                        ".pay " + m_pay, ".pay " + m_combo}));
+    EXPECT_TRUE(m_app->IsPaymentWritten());
+    EXPECT_EQ(m_app->GetAdressFileName(), Wd("chosen.adr"));
+    EXPECT_EQ(m_app->GetPaymentFileName(), Wd("chosen.pay"));
+    // The files name themselves by the chosen names.
+    EXPECT_EQ(m_dir.Read("chosen.adr"), AddressBlock(Wd("chosen.adr")));
+    EXPECT_EQ(m_dir.Read("chosen.pay"), PaymentFile(Wd("chosen.pay")));
+    EXPECT_NE(m_dir.Read("chosen-combo.pay").find("\t17,40\t17.40\t\t\r\n"), std::string::npos);
+
+    // The chosen names stay in force: the next call asks nothing (the dialog has no answer
+    // left).
+    Write();
+    EXPECT_EQ(m_dir.Read("chosen.adr"),
+              AddressBlock(Wd("chosen.adr")) + AddressBlock(Wd("chosen.adr")));
+    EXPECT_TRUE(m_ui.m_shown.empty());
+}
+
+TEST_F(AddressAndPaymentFilesTest, OnlyAWrittenPaymentLetsTheExitRemoveTheMarkerFiles)
+{
+    for (int i = 0; i < 2; ++i)
+        m_app->GetClientMatcher().GetPlayers().GetAt(i)->SetState(1);  // Ready
+    const std::vector<std::string> markers = {"@lastclt.txt", "@tprofit.txt", "@profit.txt",
+                                              "@arakiri.txt"};
+    for (const std::string& marker : markers)
+        m_dir.Write(marker, "");
+    // A payment file that could not be written keeps them.
+    std::filesystem::remove_all(Wd("pay"));
+    Write();
+    m_app->ExitInstance();
+    for (const std::string& marker : markers)
+        EXPECT_TRUE(PathExists(Wd(marker))) << marker;
+
+    MakeDir("pay");
+    Write();
+    m_app->ExitInstance();
+    for (const std::string& marker : markers)
+        EXPECT_FALSE(PathExists(Wd(marker))) << marker;
+}
