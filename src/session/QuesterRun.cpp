@@ -429,11 +429,19 @@ void EEXQuester::SendTablesToClients()
 {
     CMultiVarTable& tables = GetDatabase();
     if (m_checkTables) {
-        m_checkTables->SetContext1(g_tableGlobals, 0);
+        // The contexts of a client's set: "globals" and its "subjects" record, where the set
+        // has them (a questionnaire's tables are mostly "clients" alone); a context on a table
+        // the set lacks would make the set unreadable for the client.
+        if (m_checkTables->FindTable(g_tableGlobals))
+            m_checkTables->SetContext1(g_tableGlobals, 0);
         CMultiVarTable clientTables;
         clientTables.MergeTables(*m_checkTables, tables);
+        const bool contexts =
+            clientTables.FindTable(g_tableGlobals) && clientTables.FindTable(g_tableSubjects);
         for (CPlayer* player : GetClients()) {
-            clientTables.SetContext2(g_tableGlobals, 0, g_tableSubjects, player->GetSubjectIndex());
+            if (contexts)
+                clientTables.SetContext2(g_tableGlobals, 0, g_tableSubjects,
+                                         player->GetSubjectIndex());
             Services().SendEventToClient(
                 *player, std::make_unique<CGEMS_PGX_DBReplace>(GetId(), 0, clientTables));
         }
