@@ -169,6 +169,8 @@ public:
                                  const std::string& tableName) override;
     // Appends the end line of a treatment or questionnaire.
     bool WriteSessionFileEndLine(int32_t treatmentNumber) override;
+    // Appends whole lines (a questionnaire's answer lines) to the session data file.
+    bool WriteSessionFileText(const std::string& text) override;
     // Appends a client's time-log line to the time file, creating it with its header first.
     bool WriteTimeFileLine(const CGESMTimeLog& event) override;
     // The file part of Restore Session, after the earlier session's log was replayed: the
@@ -186,7 +188,7 @@ public:
     // block, the payment file and the combined payment file are written anew, with the address
     // form's payment columns (see CAddressAndPaymentFiles). The payment is written (the clean
     // exit may go on) only when all three files were written.
-    void WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& extraColumns);
+    void WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& extraColumns) override;
     bool IsPaymentWritten() const { return m_paymentWritten; }
     // Run > Save All Tables: the tables of the running treatments and the session-level tables
     // into the next free backup file; returns its name (empty when none could be written).
@@ -290,9 +292,10 @@ public:
     // deleted after the event in which it ends); returns it.
     CGOrQHandler* StartAdoptedHandler(std::unique_ptr<CGOrQHandler> handler,
                                       const CLongArray& clients);
-    // The start event of a handler: a treatment gets its tables' autoscope flag, at the first
-    // start of a treatment in the session its clients get their numbers (CGEMSIDInfo), and its
-    // run begins (StartRepetition). Other handlers: nothing yet.
+    // The start event of a handler: a questionnaire starts; a treatment clears the written
+    // payment, gets its tables' autoscope flag, at the first start of a treatment in the
+    // session its clients get their numbers (CGEMSIDInfo), and its run begins
+    // (StartRepetition).
     void StartGameOrQuester(CGOrQHandler& handler) override;
     CClientMatcher* GetSessionMatcher() override { return m_clientMatcher.get(); }
     CSrvrGEHandler* GetSessionEventHandler() override { return m_eventHandler.get(); }
@@ -301,7 +304,7 @@ public:
     void EndHandler(CGOrQHandler& handler) override;
     // Takes the handler out of the running handlers (its id and row become -1) and rewrites
     // the clients file; the caller deletes it.
-    void RemoveHandler(CGOrQHandler& handler);
+    void RemoveHandler(CGOrQHandler& handler) override;
     // Forwards a delayed program to the event handler.
     void AddLaterEvent(int32_t owner, int64_t due, const std::vector<std::string>& contextTables,
                        const CLongArray& contextRecords, int32_t kind,

@@ -17,6 +17,7 @@
 #include "session/ClientMatcher.h"
 #include "session/Game.h"
 #include "session/Player.h"
+#include "session/QuesterHandler.h"
 #include "session/ServerSocket.h"
 
 #include <exception>
@@ -96,8 +97,11 @@ void CSrvrApp::ResendClientState(CPlayer& player)
     auto info = std::make_unique<CGEMSIDInfo>();
     info->target = player.GetClientIndex();
     player.SendEvent(std::move(info));
-    // The running treatment or questionnaire re-sends the client's state and screen here, once
-    // they exist.
+    // The running questionnaire re-sends the client's row and screen (the running treatment
+    // its state, once it exists).
+    CGOrQHandler& handler = m_eventHandler->FindHandler(player.GetTreatmentNumber());
+    if (auto* quester = dynamic_cast<EEXQuester*>(&handler); quester && handler.IsRunning())
+        quester->ResendScreen(player);
     m_resendTarget = nullptr;
 }
 
@@ -174,9 +178,15 @@ CGOrQHandler* CSrvrApp::StartAdoptedHandler(std::unique_ptr<CGOrQHandler> handle
 
 void CSrvrApp::StartGameOrQuester(CGOrQHandler& handler)
 {
+    if (auto* quester = dynamic_cast<EEXQuester*>(&handler)) {
+        quester->StartQuestionnaire();
+        return;
+    }
     auto* game = dynamic_cast<CGame*>(&handler);
     if (!game || !game->IsRunning())
         return;
+    // A started treatment may change what the subjects earn: the payment is written again.
+    m_paymentWritten = false;
     game->GetDatabase().SetAutoscope(game->GetGenParam().noAutoscope ? 0 : 1);
     if (!m_clientOrderFixed) {
         m_clientOrderFixed = true;

@@ -130,6 +130,11 @@ bool CSrvrApp::WriteSessionFileEndLine(int32_t treatmentNumber)
     return GetSessionDataFile().WriteEndLine(treatmentNumber);
 }
 
+bool CSrvrApp::WriteSessionFileText(const std::string& text)
+{
+    return GetSessionDataFile().Append([&](CStdioFile& file) { file.WriteString(text); });
+}
+
 bool CSrvrApp::WriteTimeFileLine(const CGESMTimeLog& event)
 {
     if (!m_timeFile)

@@ -168,9 +168,9 @@ void EEXExportFile::WriteQuotedText(const std::string& text)
     m_atLineStart = false;
 }
 
-void EEXExportFile::WriteProgram(const std::string& code)
+void EEXExportFile::WriteProgram(const std::string& code, bool evenWhenEmpty)
 {
-    if (code.empty())
+    if (code.empty() && !evenWhenEmpty)
         return;
     PutBlankUnlessAtLineStart();
     Put("\n" + m_indentation + "do");

@@ -42,8 +42,9 @@ public:
     // A quoted text over several lines: quotes and backslashes escaped, each line feed
     // followed by the current indentation.
     void WriteQuotedText(const std::string& text);
-    // Program code as "do" and a block; empty code writes nothing.
-    void WriteProgram(const std::string& code);
+    // Program code as "do" and a block; empty code writes nothing unless evenWhenEmpty (then
+    // an empty block).
+    void WriteProgram(const std::string& code, bool evenWhenEmpty = false);
 
 private:
     void Put(const std::string& text) { CStdioFile::WriteString(text); }

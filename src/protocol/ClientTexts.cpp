@@ -13,6 +13,7 @@ bool Keeps(EClientText kind, char c)
     case EClientText::name:
     case EClientText::field: return false;
     case EClientText::fields: return c == '\t';
+    case EClientText::answer: return c == '\t' || c == '\r' || c == '\n';
     case EClientText::tableValue: return c == '\t' || c == '\n';
     }
     return false;

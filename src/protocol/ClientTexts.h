@@ -17,9 +17,13 @@ enum class EClientText {
     // A name or an address field: one field of a line; at most kMaxClientNameLength bytes, no
     // control character.
     name,
-    // A free text that stands as one field of a line (an answer to a question); at most
-    // kMaxClientTextLength bytes, no control character.
+    // A free text that stands as one field of a line; at most kMaxClientTextLength bytes, no
+    // control character.
     field,
+    // An answer to a question of a questionnaire: at most kMaxClientTextLength bytes; tabs,
+    // carriage returns and line feeds stay (the answer lines write the two line ends as
+    // escapes), no other control character.
+    answer,
     // A run of fields of one line (a time-log description); at most kMaxClientTextLength
     // bytes, tabs kept, no other control character.
     fields,

@@ -68,7 +68,7 @@ void CGESMQuesterDone::MakeSafeFromClient()
     for (std::string& question : m_questions)
         CleanClientText(question, EClientText::name);
     for (std::string& answer : m_answers)
-        CleanClientText(answer, EClientText::field);
+        CleanClientText(answer, EClientText::answer);
 }
 
 void CGESMQuesterDone::WriteText(CStdioFile& file, const std::string& prefix) const

@@ -48,8 +48,9 @@ public:
     void Serialize(CVersionArchive& ar) override;
     CGESMQuesterDone* Clone() const override { return new CGESMQuesterDone(*this); }
     void Dispatch(CGEHandler& handler) override;
-    // The name and the questions name a table and its columns, the answers are fields of the
-    // answer lines: all bounded and without control characters.
+    // The name and the questions name a table and its columns: bounded, without control
+    // characters. The answers are bounded and keep tabs and line ends (which the answer lines
+    // escape).
     void MakeSafeFromClient() override;
     // "m_index", "m_questerName", then "m_questions" and "m_answers", each followed by one
     // "\t%s\n" per entry (the first on the same line, the others on lines of their own); the

@@ -2,6 +2,9 @@
 
 #include "calc/tables/MultiVarTable.h"
 #include "protocol/GameEvent.h"
+#include "session/Player.h"
+
+#include <cstdio>
 
 #include <memory>
 
@@ -26,6 +29,12 @@ ISessionServices* g_services = nullptr;
 void ISessionServices::SendEventCopyToClient(CPlayer& player, const CGameEvent& event)
 {
     SendEventToClient(player, CloneAs(&event));
+}
+
+void ISessionServices::ReportIgnoredClientInput(const CPlayer& player, const std::string& what)
+{
+    std::fprintf(stderr, "varnex: ignored from client \"%s\": %s\n",
+                 player.GetClientName().c_str(), what.c_str());
 }
 
 ISessionServices& GetSessionServices()

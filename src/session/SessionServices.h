@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CClientMatcher;
 class CGameEvent;
@@ -20,6 +21,7 @@ class CGOrQHandler;
 class CMultiVarTable;
 class CPlayer;
 class CSrvrGEHandler;
+struct CPaymentColumn;
 
 class ISessionServices {
 public:
@@ -63,7 +65,7 @@ public:
     {
         return true;
     }
-    // Appends the handler's end line to the session data file.
+    // Appends the end line of a treatment or questionnaire to the session data file.
     virtual bool WriteSessionFileEndLine(int32_t) { return true; }
     // The handler's end: it leaves the running handlers at once and is deleted once the event
     // being handled is done (at once when no event is being handled), when the event handler
@@ -74,6 +76,19 @@ public:
 
     // SendEventToClient with a clone of the event; the caller keeps its event.
     void SendEventCopyToClient(CPlayer& player, const CGameEvent& event);
+
+    // ---- What a running questionnaire asks beyond the above. The defaults do nothing (and
+    // report failure); the application overrides what it has.
+    // Appends the text (whole lines) to the session data file and flushes it.
+    virtual bool WriteSessionFileText(const std::string&) { return false; }
+    // The address file gets the addresses, the payment files are written anew, with the extra
+    // columns of the address form.
+    virtual void WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>&) {}
+    // Takes a running handler out of the running handlers; its owner deletes it.
+    virtual void RemoveHandler(CGOrQHandler&) {}
+    // A client's message that changes nothing (a forged or late answer): noted on standard
+    // error with the client's name, never shown in a window.
+    virtual void ReportIgnoredClientInput(const CPlayer& player, const std::string& what);
 };
 
 // Services that do nothing: empty session tables, no log, no name, the working directory;

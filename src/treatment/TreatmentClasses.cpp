@@ -16,6 +16,7 @@
 #include "treatment/PlotItems.h"
 #include "treatment/PlotWindow.h"
 #include "treatment/Programs.h"
+#include "treatment/Quester.h"
 #include "treatment/Screen.h"
 #include "treatment/SlideShow.h"
 #include "treatment/Stage.h"
@@ -68,6 +69,13 @@ void RegisterTreatmentClasses()
     RegisterClass(VX_RUNTIME_CLASS(EEXInfoItem));
     RegisterClass(VX_RUNTIME_CLASS(EEXContractButton));
     RegisterClass(VX_RUNTIME_CLASS(EEXChecker));
+    // The questionnaire's screens and their children.
+    RegisterClass(VX_RUNTIME_CLASS(EEXQuesterScreen));
+    RegisterClass(VX_RUNTIME_CLASS(EEXQuesterQuestionnaire));
+    RegisterClass(VX_RUNTIME_CLASS(EEXQuesterAdress));
+    RegisterClass(VX_RUNTIME_CLASS(EEXQuesterItem));
+    RegisterClass(VX_RUNTIME_CLASS(EEXQuesterRuler));
+    RegisterClass(VX_RUNTIME_CLASS(EEXQuesterButton));
     // The treatment and its parameters; the bankruptcy rules and the parameter lists are stored
     // in place.
     RegisterClass(VX_RUNTIME_CLASS(CGameParam));

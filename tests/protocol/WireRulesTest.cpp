@@ -179,6 +179,7 @@ TEST_F(WireRules, ClientTextsAreCutAndLoseTheControlCharactersTheirFileCannotHol
         {EClientText::name, "a b c d e f \x80\xFF", 255},
         {EClientText::field, "a b c d e f \x80\xFF", 16384},
         {EClientText::fields, "a\tb c d e f \x80\xFF", 16384},
+        {EClientText::answer, "a\tb\nc\rd e f \x80\xFF", 16384},
         {EClientText::tableValue, "a\tb\nc d e f \x80\xFF", 16384},
     };
     for (const Case& c : cases) {
@@ -279,7 +280,7 @@ TEST_F(WireRules, ReadingFromAClientMakesEveryMessageSafe)
              EXPECT_EQ(done.m_questerName, "Q 1");
              EXPECT_EQ(done.m_questions, (std::vector<std::string>{"a ", "b"}));
              EXPECT_EQ(done.m_answers,
-                       (std::vector<std::string>{"x y  z", std::string(16384, 'a')}));
+                       (std::vector<std::string>{"x\ty\r\nz", std::string(16384, 'a')}));
          }},
         {"CGESM_PGX_Chat",
          [&] {

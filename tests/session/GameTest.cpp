@@ -279,8 +279,10 @@ TEST_F(GameTest, TwoPracticeAndThreeActualPeriodsCountFromMinusOneAndRotateTheOl
     EXPECT_EQ(Player(1).GetPeriod(), 4);
     // The period tables of every period but the last so far went to the session data file.
     int globalsWritten = 0;
-    for (const std::string& line : m_services.m_sessionFile)
-        globalsWritten += line == "1 globals";
+    for (size_t at = m_services.m_sessionFile.find("table 1 globals\n");
+         at != std::string::npos;
+         at = m_services.m_sessionFile.find("table 1 globals\n", at + 1))
+        ++globalsWritten;
     EXPECT_EQ(globalsWritten, 4);
     EXPECT_EQ(Cell("participations", "FinishedPeriod", 0), "2");
     EXPECT_EQ(Cell("participations", "StartInPeriod", 1), "-1");
@@ -289,10 +291,8 @@ TEST_F(GameTest, TwoPracticeAndThreeActualPeriodsCountFromMinusOneAndRotateTheOl
     m_services.m_sessionFile.clear();
     CGEMMNextPeriod end(1, 5);
     m_game->OnNextPeriod(nullptr, &end);
-    EXPECT_NE(std::find(m_services.m_sessionFile.begin(), m_services.m_sessionFile.end(),
-                        "1 summary"),
-              m_services.m_sessionFile.end());
-    EXPECT_EQ(m_services.m_sessionFile.back(), "1 end");
+    EXPECT_NE(m_services.m_sessionFile.find("table 1 summary\n"), std::string::npos);
+    EXPECT_TRUE(m_services.m_sessionFile.ends_with("end 1\n")) << m_services.m_sessionFile;
     EXPECT_EQ(m_services.m_endedHandlers, std::vector<CGOrQHandler*>{m_game.get()});
     EXPECT_EQ(Player(0).GetState(), 1);
     EXPECT_EQ(Player(0).GetHandler(), &m_defaultHandler);

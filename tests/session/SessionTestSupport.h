@@ -95,18 +95,30 @@ public:
     void OnHandlerEnded(CGOrQHandler& handler) override { m_ended.push_back(&handler); }
     CClientMatcher* GetSessionMatcher() override { return m_matcher; }
     CSrvrGEHandler* GetSessionEventHandler() override { return m_eventHandler; }
-    // Records "<id> <table>" for each table written, "<id> end" for each end line.
-    bool WriteTableToSessionFile(const CMultiVarTable& tables, int32_t id,
-                                 const std::string& name) override
+    bool WriteSessionFileText(const std::string& text) override
     {
-        if (tables.FindTable(name))
-            m_sessionFile.push_back(std::to_string(id) + " " + name);
+        m_sessionFile += text;
         return true;
     }
-    bool WriteSessionFileEndLine(int32_t id) override
+    bool WriteTableToSessionFile(const CMultiVarTable&, int32_t treatmentNumber,
+                                 const std::string& tableName) override
     {
-        m_sessionFile.push_back(std::to_string(id) + " end");
+        m_sessionFile += "table " + std::to_string(treatmentNumber) + " " + tableName + "\n";
         return true;
+    }
+    bool WriteSessionFileEndLine(int32_t treatmentNumber) override
+    {
+        m_sessionFile += "end " + std::to_string(treatmentNumber) + "\n";
+        return true;
+    }
+    void WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& columns) override
+    {
+        m_paymentWrites.push_back(columns);
+    }
+    void RemoveHandler(CGOrQHandler& handler) override { m_removed.push_back(&handler); }
+    void ReportIgnoredClientInput(const CPlayer& player, const std::string& what) override
+    {
+        m_ignored.push_back(player.GetClientName() + ": " + what);
     }
     void EndHandler(CGOrQHandler& handler) override { m_endedHandlers.push_back(&handler); }
 
@@ -136,7 +148,10 @@ public:
     std::vector<std::unique_ptr<CGameEvent>> m_posted;
     std::vector<CGOrQHandler*> m_windowUpdates;
     std::vector<CGOrQHandler*> m_ended;
-    std::vector<std::string> m_sessionFile;
+    std::string m_sessionFile;  // what the session data file received
+    std::vector<std::vector<CPaymentColumn>> m_paymentWrites;
+    std::vector<CGOrQHandler*> m_removed;
+    std::vector<std::string> m_ignored;
     std::vector<CGOrQHandler*> m_endedHandlers;
 };
 

@@ -27,7 +27,9 @@ TEST(TreatmentClasses, EveryElementClassIsCreatedByItsName)
         "EEXPlotWindow",      "EEXPlotItem",        "EEXPlotAxis",
         "EEXPlotGraph",       "EEXPlotInput",       "EEXPlotLine",
         "EEXPlotPie",         "EEXPlotPoint",       "EEXPlotRect",
-        "EEXPlotText"};
+        "EEXPlotText",        "EEXQuesterScreen",   "EEXQuesterQuestionnaire",
+        "EEXQuesterAdress",   "EEXQuesterItem",     "EEXQuesterRuler",
+        "EEXQuesterButton"};
     // The treatment and its parameters, which are no elements.
     const char* const parameterNames[] = {"CGameParam", "CGenParam",    "CParam",
                                           "CParamTable", "CPeriodParam", "CRole",

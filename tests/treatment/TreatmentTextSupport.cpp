@@ -38,7 +38,7 @@ std::string ExportTreatmentText(const CGameParam& treatment, const std::string& 
     return WithoutCr(ExportTreatmentBytes(treatment, title));
 }
 
-std::string ExportElementText(const EEXStageTreeItem& element)
+std::string ExportElementBytes(const EEXStageTreeItem& element)
 {
     CTempDir dir;
     const std::string path = dir.Path("element.txt");
@@ -47,7 +47,12 @@ std::string ExportElementText(const EEXStageTreeItem& element)
         element.ExportText(file);
         file.Close();
     }
-    return WithoutCr(CTempDir::ReadBytes(path));
+    return CTempDir::ReadBytes(path);
+}
+
+std::string ExportElementText(const EEXStageTreeItem& element)
+{
+    return WithoutCr(ExportElementBytes(element));
 }
 
 CImportResult ImportTreatmentBytes(const std::string& bytes)

@@ -20,6 +20,8 @@
 std::string ExportTreatmentBytes(const CGameParam& treatment, const std::string& title = "Test");
 // The same with CR LF turned into LF.
 std::string ExportTreatmentText(const CGameParam& treatment, const std::string& title = "Test");
+// The bytes of one element's block as written to a file (CR LF line ends).
+std::string ExportElementBytes(const EEXStageTreeItem& element);
 // The text of one element's block, with LF line ends.
 std::string ExportElementText(const EEXStageTreeItem& element);
 
