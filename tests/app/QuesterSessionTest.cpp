@@ -3,30 +3,17 @@
 // session data file gets the "Q." lines and the clients are Ready again; forged messages change
 // nothing.
 
-#include "AppTestSupport.h"
+#include "LoopbackAppTest.h"
 
-#include "protocol/TestClient.h"
-
-#include "calc/lang/CalcClasses.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
 #include "core/CoreClasses.h"
 #include "core/GlobalNames.h"
-#include "core/NumberArrays.h"
-#include "platform/EventLoop.h"
 #include "platform/FileSystem.h"
-#include "protocol/ClientInfoMessages.h"
-#include "protocol/ProtocolClasses.h"
 #include "protocol/QuestionnaireMessages.h"
-#include "protocol/SessionMessages.h"
-#include "session/ClientMatcher.h"
-#include "session/Player.h"
 #include "session/QuesterHandler.h"
-#include "session/ServerListeningSocket.h"
-#include "session/SessionClasses.h"
 #include "treatment/Quester.h"
 #include "treatment/StateNames.h"
-#include "treatment/TreatmentClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -36,54 +23,26 @@
 
 namespace {
 
-class QuesterSessionTest : public CAppTest {
+class QuesterSessionTest : public CLoopbackAppTest {
 protected:
     void SetUp() override
     {
         // The clients read what the server sends through the same registry.
         RegisterCoreClasses();
-        RegisterCalcClasses();
-        RegisterTreatmentClasses();
-        RegisterProtocolClasses();
-        RegisterSessionClasses();
-        m_app = std::make_unique<CSrvrApp>(m_dir.Path(), &m_loop);
-        m_app->CreateSessionTables();
-        m_listener = std::make_unique<CServerListeningSocket>(
-            m_loop, m_app->GetEventHandler(), m_app->GetClientMatcher());
-        ASSERT_EQ(m_listener->Listen("127.0.0.1", 0), 0);
-    }
-    void TearDown() override
-    {
-        m_listener.reset();
-        m_clients.clear();
-        m_app.reset();
+        CLoopbackAppTest::SetUp();
     }
 
     // Two clients that said hello become players 0 and 1, in Ready, with rows in "clients".
     void ConnectTwoPlayers()
     {
-        for (const char* name : {"pc1", "pc2"}) {
-            auto client = std::make_unique<CTestClient>(
-                [this](int64_t ms) { m_loop.WaitAndRunPending(ms); });
-            ASSERT_TRUE(client->Connect(m_listener->GetLocalPort()));
-            CGESMClientInfo hello;
-            hello.m_name = name;
-            hello.m_IPAddress = "10.0.0.1";
-            ASSERT_TRUE(client->Send(hello));
-            ASSERT_NE(client->WaitFor<CGEMSFirstInfoToClient>(), nullptr);
-            m_clients.push_back(std::move(client));
-        }
-        CLongArray list;
-        ASSERT_NE(Matcher().MakePlayersOfSelection(2, list), 0);
+        CLoopbackAppTest::ConnectTwoPlayers();
         for (int i = 0; i < 2; ++i) {
             Player(i).SetState(stateReady);
             m_app->GetSessionTables().AddRecord(g_tableClients);
         }
     }
 
-    CClientMatcher& Matcher() { return m_app->GetClientMatcher(); }
     std::string Session() const { return m_app->GetSessionName(); }
-    CPlayer& Player(int index) { return *Matcher().GetPlayers().GetAt(index); }
     CTestClient& Client(int index) { return *m_clients[size_t(index)]; }
 
     // The index of the next screen the client is shown; -1 when none comes.
@@ -119,11 +78,6 @@ protected:
         ASSERT_TRUE(Client(client).Send(again));
         ASSERT_NE(Client(client).WaitFor<CGEMSFirstInfoToClient>(), nullptr);
     }
-
-    CManualEventLoop m_loop;
-    std::unique_ptr<CSrvrApp> m_app;
-    std::unique_ptr<CServerListeningSocket> m_listener;
-    std::vector<std::unique_ptr<CTestClient>> m_clients;
 };
 
 } // namespace
