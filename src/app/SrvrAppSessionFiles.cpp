@@ -130,6 +130,18 @@ bool CSrvrApp::WriteSessionFileEndLine(int32_t treatmentNumber)
     return GetSessionDataFile().WriteEndLine(treatmentNumber);
 }
 
+std::string CSrvrApp::GetSessionDataFilePath()
+{
+    return m_sessionDataFile && m_sessionDataFile->IsOpen() ? m_sessionDataFile->GetPath()
+                                                            : std::string();
+}
+
+void CSrvrApp::WriteTableToFile(CStdioFile& file, const CMultiVarTable& tables,
+                                int32_t treatmentNumber, const std::string& tableName)
+{
+    ::WriteTableToFile(file, GetSessionName(), tables, treatmentNumber, tableName);
+}
+
 bool CSrvrApp::WriteTimeFileLine(const CGESMTimeLog& event)
 {
     if (!m_timeFile)
