@@ -36,6 +36,7 @@
 #include <vector>
 
 class CClientMatcher;
+class CLongArray;
 class CSrvrGEHandler;
 class EEXAnyProgram;
 class EEXProgram;
@@ -179,6 +180,17 @@ public:
                            const std::vector<int>& records);
     // After an accepted plot input, with the plot object's context installed.
     void RunPlotInputPrograms(CPlayer& player, const EEXStageTreeItemArray* programs);
+
+    // ---- Client input (GameInput.cpp) ----
+    // The parameters of a client's error report that "logfile" keeps (ErrorParam0 ...).
+    static constexpr int kMaxLoggedErrorParams = 16;
+    // A client's error report: a record of "logfile" with the treatment number, the period
+    // number of the report's period, the subject, the code, its text and the parameters. The
+    // changes go out with the next update.
+    void OnLogging(CPlayer* player, CGESM_Logging* event) override;
+    // The text of a client's error code with its parameters; empty for other codes and for a
+    // report with fewer parameters than its code uses.
+    std::string ClientErrorMessage(int32_t code, const CLongArray& params) const;
 
     // ---- Money and dumps (GameProfit.cpp) ----
     // The dump of the tables in the temporary directory, and the dump of the period before.
