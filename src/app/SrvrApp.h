@@ -171,6 +171,12 @@ public:
     bool WriteSessionFileEndLine(int32_t treatmentNumber) override;
     // Appends whole lines (a questionnaire's answer lines) to the session data file.
     bool WriteSessionFileText(const std::string& text) override;
+    // The session data file's path once it was created; empty before.
+    std::string GetSessionDataFilePath() override;
+    // The table with the session data file's line prefix (SessionFiles.h).
+    void WriteTableToFile(CStdioFile& file, const CMultiVarTable& tables,
+                          int32_t treatmentNumber, const std::string& tableName) override;
+    std::string GetTempDirectory() const override { return m_dirs.tempDir; }
     // Appends a client's time-log line to the time file, creating it with its header first.
     bool WriteTimeFileLine(const CGESMTimeLog& event) override;
     // The file part of Restore Session, after the earlier session's log was replayed: the
@@ -313,7 +319,7 @@ public:
     // its "Profit" and "TotalProfit" in "subjects" (and "TotalProfit" in "OLDsubjects"), its
     // "MoneyAdded" and "FinalProfit" in "clients" become 0. Cells that do not exist are passed
     // over.
-    void ContinueAfterBankruptcy(CPlayer& player);
+    void ContinueAfterBankruptcy(CPlayer& player) override;
     // The language's host: a delayed program goes to the event handler. Launches wait for the
     // scheduler, and taking a client out of its treatment for the running treatments and
     // questionnaires: until they come, both do nothing.

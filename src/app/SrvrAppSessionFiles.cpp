@@ -135,6 +135,18 @@ bool CSrvrApp::WriteSessionFileText(const std::string& text)
     return GetSessionDataFile().Append([&](CStdioFile& file) { file.WriteString(text); });
 }
 
+std::string CSrvrApp::GetSessionDataFilePath()
+{
+    return m_sessionDataFile && m_sessionDataFile->IsOpen() ? m_sessionDataFile->GetPath()
+                                                            : std::string();
+}
+
+void CSrvrApp::WriteTableToFile(CStdioFile& file, const CMultiVarTable& tables,
+                                int32_t treatmentNumber, const std::string& tableName)
+{
+    ::WriteTableToFile(file, GetSessionName(), tables, treatmentNumber, tableName);
+}
+
 bool CSrvrApp::WriteTimeFileLine(const CGESMTimeLog& event)
 {
     if (!m_timeFile)

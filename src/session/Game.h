@@ -36,6 +36,7 @@
 #include <vector>
 
 class CClientMatcher;
+class CLongArray;
 class CSrvrGEHandler;
 class EEXAnyProgram;
 class EEXProgram;
@@ -180,13 +181,41 @@ public:
     // After an accepted plot input, with the plot object's context installed.
     void RunPlotInputPrograms(CPlayer& player, const EEXStageTreeItemArray* programs);
 
-    // ---- Money and dumps: hooks that the handling of the subjects' input fills ----
+    // ---- Client input (GameInput.cpp) ----
+    // The parameters of a client's error report that "logfile" keeps (ErrorParam0 ...).
+    static constexpr int kMaxLoggedErrorParams = 16;
+    // A client's error report: a record of "logfile" with the treatment number, the period
+    // number of the report's period, the subject, the code, its text and the parameters. The
+    // changes go out with the next update.
+    void OnLogging(CPlayer* player, CGESM_Logging* event) override;
+    // The text of a client's error code with its parameters; empty for other codes and for a
+    // report with fewer parameters than its code uses.
+    std::string ClientErrorMessage(int32_t code, const CLongArray& params) const;
+
+    // ---- Money and dumps (GameProfit.cpp) ----
+    // The dump of the tables in the temporary directory, and the dump of the period before.
+    static constexpr const char* kDumpFileName = "@db.txt";
+    static constexpr const char* kPreviousDumpFileName = "@prevdb.txt";
+    // "TotalProfit" of the client's subject (only for a client of this game) in the period:
+    // 0 in a practice period; else the total of "OLDsubjects" + "Profit", plus startendowment
+    // in the first actual period. Its change is recorded when it differs from the last
+    // period's total or from what the cell held.
     virtual void UpdateTotalProfit(CPlayer& player, int periodIndex);
     virtual void UpdateTotalProfitOfAll(int periodIndex);
-    // True when the client is bankrupt (it is then asked or moved on).
+    // True when the client is bankrupt: its total plus the money it has beside (in the
+    // treatment's money) is below 0. It is then asked (states 5 and 8), moved on (show-up fee
+    // invested without a question) or held (states 7, 9 and 10).
     virtual bool CheckBankruptcy(CPlayer& player);
+    // The client to the last state; with goOn the application sets its money back to 0.
+    void EndBankruptcy(CPlayer& player, bool goOn);
+    // The answer to the question of state 5 (show-up fee) or 8 (own money); an answer in any
+    // other state changes nothing.
+    void OnAnswerBancrupt(CPlayer* player, CGESMAnswerBancrupt* event) override;
     // "MoneyEarned" and "MoneyToPay" of the game's clients in "clients".
     virtual void ComputePayment();
+    // Rewrites the dump: the session data file's path, the treatment and session tables of the
+    // declarations, then every other table except the period tables and the "OLD" tables. A
+    // dump that cannot be written is passed over.
     void DumpDatabase() override;
 
     // The clients of the game (current handler this game), in client order.
@@ -201,6 +230,10 @@ private:
     bool AllInState(int32_t state) const;
     // Sets a client's state through the application.
     void SetState(CPlayer& player, int32_t state);
+    // Tells the client its new state, then sets it.
+    void SendAndSetState(CPlayer& player, int32_t state);
+    // "ShowUpFeeInvested" = 1 in the client's "clients" record (a recorded change).
+    void SetShowUpFeeInvested(CPlayer& player);
     void SendGoStage(CPlayer& player, int32_t state);
     // The stage of a state, null for none.
     EEXStage* StageAt(int32_t state) const;

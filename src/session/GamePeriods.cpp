@@ -385,34 +385,3 @@ void CGame::SetStopAfterThisPeriod(bool stop)
 }
 
 void CGame::ToggleStopAfterThisPeriod() { SetStopAfterThisPeriod(m_stopAfterThisPeriod == 0); }
-
-// ---- Money and dumps ----
-// The handling of the subjects' input fills these; until then the totals stay as the programs
-// leave them, nobody is bankrupt and no dump is written.
-
-void CGame::UpdateTotalProfit(CPlayer&, int) {}
-
-void CGame::UpdateTotalProfitOfAll(int) {}
-
-bool CGame::CheckBankruptcy(CPlayer&) { return false; }
-
-void CGame::DumpDatabase() {}
-
-void CGame::ComputePayment()
-{
-    CMultiVarTable& tables = *m_database;
-    CClientMatcher* matcher = Matcher();
-    if (!matcher || !tables.FindTable(g_tableClients))
-        return;
-    CVarTableContextSaver saver(tables);
-    for (CPlayer* player : GetPlayersOfGame()) {
-        if (!HasRecord(tables, g_tableClients, player->GetClientIndex()))
-            continue;
-        tables.SetContext1(g_tableClients, player->GetClientIndex());
-        const double earned =
-            ReadReal(tables, g_varShowUpFee, 0.0) + ReadReal(tables, g_varFinalProfit, 0.0);
-        tables.SetVariable(g_varMoneyEarned, CValueReal(earned), 0);
-        tables.SetVariable(g_varMoneyToPay,
-                           CValueReal(earned + ReadReal(tables, g_varMoneyAdded, 0.0)), 0);
-    }
-}

@@ -22,6 +22,7 @@ class CMultiVarTable;
 class CPlayer;
 class CSrvrGEHandler;
 struct CPaymentColumn;
+class CStdioFile;
 
 class ISessionServices {
 public:
@@ -73,6 +74,19 @@ public:
     virtual void EndHandler(CGOrQHandler&) {}
     // The list of tables of the running handlers changed (the windows' tables menu).
     virtual void RebuildTablesMenu() {}
+    // The directory of the application's temporary files (the dump of a running treatment's
+    // tables); the address directory unless the application has one of its own.
+    virtual std::string GetTempDirectory() const { return GetAddressDirectory(); }
+    // The full path of the session data file; empty while it has not been created.
+    virtual std::string GetSessionDataFilePath() { return {}; }
+    // Writes the named table of a handler's tables (its id) into the open file in the form of
+    // the session data file; nothing here.
+    virtual void WriteTableToFile(CStdioFile&, const CMultiVarTable&, int32_t, const std::string&)
+    {
+    }
+    // A bankrupt client goes on: the money of its subject and of its "clients" record becomes
+    // 0; nothing here.
+    virtual void ContinueAfterBankruptcy(CPlayer&) {}
 
     // SendEventToClient with a clone of the event; the caller keeps its event.
     void SendEventCopyToClient(CPlayer& player, const CGameEvent& event);

@@ -6,6 +6,7 @@
 #include "protocol/MessageTestSupport.h"
 
 #include "calc/tables/MultiVarTable.h"
+#include "calc/tables/VarTable.h"
 #include "platform/EventLoop.h"
 #include "core/Message.h"
 #include "protocol/GameEvent.h"
@@ -121,6 +122,18 @@ public:
         m_ignored.push_back(player.GetClientName() + ": " + what);
     }
     void EndHandler(CGOrQHandler& handler) override { m_endedHandlers.push_back(&handler); }
+    std::string GetSessionDataFilePath() override { return m_sessionDataPath; }
+    // The table with the prefix "<session name>\t<id>", as the session data file has it.
+    void WriteTableToFile(CStdioFile& file, const CMultiVarTable& tables, int32_t id,
+                          const std::string& name) override
+    {
+        if (const CVarTable* table = tables.FindTable(name))
+            table->WriteTable(m_sessionName + "\t" + std::to_string(id), file, false);
+    }
+    void ContinueAfterBankruptcy(CPlayer& player) override
+    {
+        m_continued.push_back(player.GetClientIndex());
+    }
 
     // The class names of the events sent to one client, in order.
     std::vector<std::string> SentTo(int clientIndex) const
@@ -153,6 +166,8 @@ public:
     std::vector<CGOrQHandler*> m_removed;
     std::vector<std::string> m_ignored;
     std::vector<CGOrQHandler*> m_endedHandlers;
+    std::string m_sessionDataPath;
+    std::vector<int> m_continued;  // client indices
 };
 
 // Public members: the cases of table-driven tests work on the fixture.
