@@ -99,6 +99,10 @@ void CGOrQHandler::OnAnswerBancrupt(CPlayer* player, CGESMAnswerBancrupt* event)
 {
     if (!player || !event)
         return;
+    // Only the question the client was asked is answered; any other answer changes nothing.
+    if (player->GetState() !=
+        (event->m_showupfeeQuestion != 0 ? stateBancruptShowupAsk : stateBancruptMoreAsk))
+        return;
     ISessionServices& services = GetSessionServices();
     services.SendEventCopyToClient(*player, *event);
     int32_t state;

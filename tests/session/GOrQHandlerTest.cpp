@@ -6,6 +6,7 @@
 #include "protocol/InternalEvents.h"
 #include "protocol/SessionMessages.h"
 #include "protocol/TableMessages.h"
+#include "treatment/StateNames.h"
 
 namespace {
 
@@ -141,6 +142,13 @@ TEST_F(GOrQHandler, AnswerToABankruptcyQuestionMovesTheClientOn)
         answer.m_showupfeeQuestion = c.showupQuestion;
         answer.m_answerYes = c.yes;
         CGOrQHandler handler;
+        // The answer to the other question than the one asked changes nothing.
+        player->SetState(c.showupQuestion ? stateBancruptMoreAsk : stateBancruptShowupAsk);
+        handler.OnAnswerBancrupt(player, &answer);
+        EXPECT_TRUE(services.m_sent.empty());
+        EXPECT_TRUE(services.m_states.empty());
+
+        player->SetState(c.showupQuestion ? stateBancruptShowupAsk : stateBancruptMoreAsk);
         handler.OnAnswerBancrupt(player, &answer);
 
         ASSERT_EQ(services.SentTo(1),
