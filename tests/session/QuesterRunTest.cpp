@@ -201,7 +201,7 @@ TEST_F(QuesterRun, TwoClientsAnswerAFormAndTheAddressForm)
     EXPECT_EQ(m_services.m_paymentWrites.size(), 2u);
     EXPECT_EQ(Player(1).GetState(), stateReady);
     EXPECT_TRUE(m_quester.HasEnded());
-    EXPECT_EQ(m_services.m_removed, std::vector<CGOrQHandler*>{&m_quester});
+    EXPECT_EQ(m_services.m_endedHandlers, std::vector<CGOrQHandler*>{&m_quester});
     EXPECT_NE(m_services.m_sessionFile.find("table 3 clients\ntable 3 treatments\n"
                                             "table 3 sessionglobals\nend 3\n"),
               std::string::npos);
