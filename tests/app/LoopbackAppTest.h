@@ -7,6 +7,7 @@
 #include "AppTestSupport.h"
 
 #include "protocol/TestClient.h"
+#include "session/QuesterTestSupport.h"
 
 #include "calc/lang/CalcClasses.h"
 #include "calc/tables/VarTable.h"
@@ -211,32 +212,13 @@ protected:
     }
 
     // "About" asks for the age ("age"), "Address" is the address form with the payment column
-    // "Profit" ("FinalProfit" in steps of 0.01), "Thanks" ends the questionnaire.
+    // "Profit", "Thanks" ends the questionnaire.
     static void AddAgeAddressAndThanks(EEXQuester& quester)
     {
-        auto form = std::make_unique<EEXQuesterQuestionnaire>();
-        form->name = "About";
-        form->SetProgramText("");
-        auto age = std::make_unique<EEXQuesterItem>();
-        age->label = "Age";
-        age->type = questTypeNumber;
-        age->variable = "age";
-        form->children.Add(std::move(age));
-        form->children.Add(std::make_unique<EEXQuesterButton>());
-        quester.GetScreens().Add(std::move(form));
-        auto adress = std::make_unique<EEXQuesterAdress>();
-        adress->name = "Address";
-        auto profit = std::make_unique<EEXQuesterItem>();
-        profit->label = "Profit";
-        profit->type = questTypeNumber;
-        profit->input = 0;
-        profit->variable = "FinalProfit";
-        profit->inc = 0.01;
-        adress->children.Add(std::move(profit));
-        quester.GetScreens().Add(std::move(adress));
-        auto last = std::make_unique<EEXQuesterQuestionnaire>();
-        last->name = "Thanks";
-        last->SetProgramText("");
-        quester.GetScreens().Add(std::move(last));
+        auto about = Form("About", true);
+        about->children.Add(Question("age", questTypeNumber));
+        quester.GetScreens().Add(std::move(about));
+        quester.GetScreens().Add(AddressForm("Address", true));
+        quester.GetScreens().Add(Form("Thanks", false));
     }
 };

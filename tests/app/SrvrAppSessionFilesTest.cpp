@@ -7,6 +7,7 @@
 #include "calc/values/Value.h"
 #include "platform/FileSystem.h"
 #include "protocol/ClientInfoMessages.h"
+#include "calc/lang/CalcClasses.h"
 #include "core/GlobalNames.h"
 #include "session/ClientMatcher.h"
 #include "session/Player.h"
@@ -255,6 +256,8 @@ TEST_F(SrvrAppSessionFilesTest, RestoreAppendsTheEarlierDataFileAndRestartsTheLo
     app->RestoreSessionFiles("240307_1200");
     EXPECT_EQ(m_dir.Read("240307_1305_clients.txt").rfind("pc7\t\tx\t0\t", 0), 0u);
     {
+        // The table's values are read back through the class registry.
+        RegisterCalcClasses();
         CMultiVarTable tables(1);
         tables.AddTable(g_tableTreatments);
         CSchedulerState reader(tables);
