@@ -171,7 +171,9 @@ bool CSrvrApp::StartListening()
 {
     auto socket = std::make_unique<CServerListeningSocket>(*m_loop, *m_eventHandler,
                                                            *m_clientMatcher);
-    if (socket->ListenOnChannel(m_channel) != 0) {
+    const int error =
+        m_anyLoopbackPort ? socket->Listen("127.0.0.1", 0) : socket->ListenOnChannel(m_channel);
+    if (error != 0) {
         ShowStartUpMessage(kNetworkMessage);
         return false;
     }

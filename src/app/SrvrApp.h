@@ -38,6 +38,7 @@
 #include "calc/tables/MultiVarTable.h"
 #include "core/EEXApp.h"
 #include "session/GameSafe.h"
+#include "session/QuesterDoc.h"
 #include "session/ServerDoc.h"
 #include "session/SessionServices.h"
 #include "session/SrvrGEHandler.h"
@@ -88,7 +89,8 @@ class CSrvrApp : public EEXApp,
                  public ISessionServices,
                  public ISrvrEventHost,
                  public ILanguageHost,
-                 public IDocumentHost {
+                 public IDocumentHost,
+                 public IQuesterDocStarter {
 public:
     // workingDirectory: the absolute path of the process's working directory
     // (GetUsableWorkingDirectory). loop: the user-interface thread's loop, which drives the
@@ -135,6 +137,9 @@ public:
     std::string DescribeNetwork() const;
     // The port the server listens on, 0 when it does not listen.
     uint16_t GetListeningPort() const;
+    // Start-up listens on a free port of the loopback address that the system picks instead of
+    // the channel's port (tests that run side by side).
+    void ListenOnAnyLoopbackPort() { m_anyLoopbackPort = true; }
     CClientMatcher& GetClientMatcher() { return *m_clientMatcher; }
     CSrvrGEHandler& GetEventHandler() { return *m_eventHandler; }
     // The treatment that /TREATMENT opened (held, not started); null when none is open.
@@ -181,8 +186,8 @@ public:
     bool WriteTimeFileLine(const CGESMTimeLog& event) override;
     // The file part of Restore Session, after the earlier session's log was replayed: the
     // earlier session data file (xlsDir/oldSessionName.xls) is appended to the current one,
-    // when it can be read, the session log restarts from the earlier log and the clients file
-    // is rewritten.
+    // when it can be read, the session log restarts from the earlier log, the clients file is
+    // rewritten and the treatments file saved (a failure is shown).
     void RestoreSessionFiles(const std::string& oldSessionName);
     // The backup copy of a document being started (name: its path or title; extension: its
     // type's, ".vxt" or ".vxq"): save writes the document in its own format to the path it is
@@ -349,11 +354,20 @@ public:
     const std::vector<CServerDoc*>& GetDocuments() const { return m_documents; }
     // The client matcher's selection for Start Treatment (only ready clients not required).
     int SelectClientsForTreatment(int required, CLongArray& clients) override;
-    // The running copy of the document's game: a row of "treatments" (StartMethod "menu", the
-    // document's title as FileName, its backup copy's name, which the copy is saved under),
-    // then it is registered with the clients and its start is posted. The treatments file is
-    // saved.
+    // The running copy of a treatment or questionnaire document: the backup copy of the
+    // document is written (see MakeBackupFileName), a row of "treatments" is added
+    // (StartMethod "menu", the document's title as FileName, the backup copy's name as
+    // BackupFileName) and the copy of the document's game or questionnaire gets that row. The
+    // treatment's copy keeps the document (it forgets it when the document closes); the
+    // questionnaire's has none. A backup or row that cannot be written is shown and the copy
+    // is made all the same.
+    std::unique_ptr<CGOrQHandler> CreateHandlerForDocument(CServerDoc& document);
+    std::unique_ptr<CGOrQHandler> CreateHandlerForDocument(EEXQuesterDoc& document);
+    // CreateHandlerForDocument, then the copy is registered with the clients and its start is
+    // posted; the event handler keeps it until it ends. The treatments file is saved (a
+    // failure is shown; the start goes on).
     void StartDocument(CServerDoc& document, const CLongArray& clients) override;
+    void StartDocument(EEXQuesterDoc& document, const CLongArray& clients) override;
     // "%s" the reason.
     static constexpr const char* kRestoreFilesNotWrittenMessage =
         "The treatments file or the scheduler journal could not be written (%s). The session "
@@ -391,12 +405,22 @@ private:
     bool AskSessionName();
     bool CheckTreatmentOption(const std::string& value);
 
+    // The part of CreateHandlerForDocument common to both kinds of documents: path and title
+    // of the document, its type's extension, save writes its backup copy, copy is the running
+    // copy, which gets the row.
+    std::unique_ptr<CGOrQHandler> CreateHandlerForDocument(
+        const std::string& path, const std::string& title, const std::string& extension,
+        const std::function<void(const std::string&)>& save, std::unique_ptr<CGOrQHandler> copy);
+    // StartAdoptedHandler, then the treatments file is saved.
+    void StartDocumentCopy(std::unique_ptr<CGOrQHandler> copy, const CLongArray& clients);
+
     // Members in the order of the application's description, save that the event handler,
     // the client matcher and the listening socket stand in the order they must go in. The
     // scheduler, the documents and the windows join them with their parts.
     std::unique_ptr<CManualEventLoop> m_ownLoop;  // when no loop was given
     CEventLoop* m_loop;                          // not owned (unless it is m_ownLoop)
     bool m_networked;                            // a loop was given
+    bool m_anyLoopbackPort = false;
     int32_t m_channel = 0;
     // Declared before the matcher: its default handler outlives the players.
     std::unique_ptr<CSrvrGEHandler> m_eventHandler;

@@ -1,5 +1,6 @@
-// The application's side of the treatment documents: the list of open documents, the client
-// selection of Start Treatment and the start of a document's running copy.
+// The application's side of the treatment and questionnaire documents: the list of open
+// treatment documents, the client selection of Start Treatment and the start of a document's
+// running copy.
 
 #include "app/SrvrApp.h"
 
@@ -8,6 +9,7 @@
 #include "platform/Format.h"
 #include "session/ClientMatcher.h"
 #include "session/Game.h"
+#include "session/QuesterHandler.h"
 #include "session/SchedulerJournal.h"
 
 #include <algorithm>
@@ -34,28 +36,66 @@ int CSrvrApp::SelectClientsForTreatment(int required, CLongArray& clients)
     return m_clientMatcher->SelectClientsForTreatment(required, 0, clients);
 }
 
-void CSrvrApp::StartDocument(CServerDoc& document, const CLongArray& clients)
+std::unique_ptr<CGOrQHandler> CSrvrApp::CreateHandlerForDocument(CServerDoc& document)
 {
-    auto game = std::make_unique<CGame>(*document.GetGame());
-    const std::string name =
-        document.GetPathName().empty() ? document.GetTitle() : document.GetPathName();
-    // The copy that a restore rebuilds the treatment from; without it (shown) the session goes
-    // on.
-    const std::string backup = MakeBackupFileName(
-        name, CServerDoc::kExtension, [&](const std::string& path) { document.WriteCopy(path); });
+    return CreateHandlerForDocument(
+        document.GetPathName(), document.GetTitle(), CServerDoc::kExtension,
+        [&](const std::string& path) { document.WriteCopy(path); },
+        std::make_unique<CGame>(*document.GetGame()));
+}
+
+std::unique_ptr<CGOrQHandler> CSrvrApp::CreateHandlerForDocument(EEXQuesterDoc& document)
+{
+    if (!document.GetQuester())
+        document.OnNewDocument();
+    auto copy = std::make_unique<EEXQuester>(*document.GetQuester());
+    // The questionnaire document does not tell the application when it closes: its running
+    // copy must not refer to it.
+    copy->SetDocument(nullptr);
+    return CreateHandlerForDocument(
+        document.GetPathName(), document.GetTitle(), EEXQuesterDoc::kExtension,
+        [&](const std::string& path) { document.WriteCopy(path); }, std::move(copy));
+}
+
+std::unique_ptr<CGOrQHandler> CSrvrApp::CreateHandlerForDocument(
+    const std::string& path, const std::string& title, const std::string& extension,
+    const std::function<void(const std::string&)>& save, std::unique_ptr<CGOrQHandler> copy)
+{
+    // The copy that a restore rebuilds the run from; without it (shown) the session goes on.
+    const std::string backup = MakeBackupFileName(path.empty() ? title : path, extension, save);
     CTreatmentsTable& treatments = m_scheduler->GetTreatmentsTable();
     int row = -1;
     try {
-        row = m_scheduler->AddTreatmentRow(-1, document.GetTitle(), "menu");
+        row = m_scheduler->AddTreatmentRow(-1, title, "menu");
     } catch (const std::exception& e) {
-        // The row stands; only its files are behind. The treatment starts all the same.
+        // The row stands; only its files are behind. The run starts all the same.
         ShowMessage(StrFormat(kRestoreFilesNotWrittenMessage, e.what()));
         row = treatments.GetRowCount() - 1;
     }
     treatments.SetBackupFileName(row, backup);
-    game->SetTreatmentRow(row);
-    StartAdoptedHandler(std::move(game), clients);
+    copy->SetTreatmentRow(row);
+    return copy;
+}
+
+void CSrvrApp::StartDocumentCopy(std::unique_ptr<CGOrQHandler> copy, const CLongArray& clients)
+{
+    StartAdoptedHandler(std::move(copy), clients);
     // Registering filled the row's start; the file follows.
+    CTreatmentsTable& treatments = m_scheduler->GetTreatmentsTable();
     treatments.MarkModified();
-    treatments.SaveIfModified();
+    try {
+        treatments.SaveIfModified();
+    } catch (const std::exception& e) {
+        ShowMessage(StrFormat(kRestoreFilesNotWrittenMessage, e.what()));
+    }
+}
+
+void CSrvrApp::StartDocument(CServerDoc& document, const CLongArray& clients)
+{
+    StartDocumentCopy(CreateHandlerForDocument(document), clients);
+}
+
+void CSrvrApp::StartDocument(EEXQuesterDoc& document, const CLongArray& clients)
+{
+    StartDocumentCopy(CreateHandlerForDocument(document), clients);
 }

@@ -13,7 +13,10 @@
 #include "platform/StdioFile.h"
 #include "platform/Stream.h"
 #include "session/ClientMatcher.h"
+#include "session/Game.h"
 #include "session/GameSafe.h"
+#include "session/SchedulerJournal.h"
+#include "session/TreatmentsTable.h"
 
 #include <array>
 #include <cstdio>
@@ -163,7 +166,11 @@ void CSrvrApp::RestoreSessionFiles(const std::string& oldSessionName)
         ShowMessage(e.what());
     }
     m_clientMatcher->WriteClientsFile();
-    // The treatments table file is saved here too, once the session has its treatments table.
+    try {
+        m_scheduler->GetTreatmentsTable().Save();
+    } catch (const std::exception& e) {
+        ShowMessage(StrFormat(kRestoreFilesNotWrittenMessage, e.what()));
+    }
 }
 
 std::string CSrvrApp::MakeBackupFileName(const std::string& name, const std::string& extension,
@@ -183,9 +190,12 @@ void CSrvrApp::WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& ex
 
 std::string CSrvrApp::OnSaveAllTables()
 {
+    // Every running treatment's tables in the order the event handler runs them, then the
+    // session-level tables; a running questionnaire works on the session-level tables.
     std::vector<CNumberedTables> tableSets;
-    // The tables of each running treatment (a game of the event handler), in order, come
-    // first here (session runtime: event handler).
+    for (int i = 0; i < m_eventHandler->GetHandlerCount(); ++i)
+        if (CGame* game = dynamic_cast<CGame*>(m_eventHandler->GetHandlerAt(i)))
+            tableSets.push_back({game->GetId(), &game->GetDatabase()});
     tableSets.push_back({-1, &m_sessionTables});
     return SaveTablesToBackup(m_dirs.xlsDir, GetSessionName(), tableSets);
 }

@@ -75,7 +75,7 @@ bool EEXQuesterDoc::OnOpenDocument(const std::string& path)
     return true;
 }
 
-bool EEXQuesterDoc::OnSaveDocument(const std::string& path)
+void EEXQuesterDoc::WriteCopy(const std::string& path)
 {
     const std::string temporary = path + ".saving";
     try {
@@ -89,8 +89,17 @@ bool EEXQuesterDoc::OnSaveDocument(const std::string& path)
         int error = 0;
         if (!RenameFile(temporary, path, &error))
             throw CFileException(CFileException::genericException, path, error);
-    } catch (const std::exception& e) {
+    } catch (...) {
         RemoveFile(temporary);
+        throw;
+    }
+}
+
+bool EEXQuesterDoc::OnSaveDocument(const std::string& path)
+{
+    try {
+        WriteCopy(path);
+    } catch (const std::exception& e) {
         ShowMessage(StrFormat(kSaveFailedMessage, path.c_str(), e.what()));
         return false;
     }

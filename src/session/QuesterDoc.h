@@ -52,6 +52,7 @@ public:
 
 class EEXQuesterDoc : public IHandlerDocument {
 public:
+    static constexpr const char* kExtension = ".vxq";
     // The message shown when an old file's "session" table became "clients".
     static constexpr const char* kSessionRenamedMessage =
         "Session table has been renamed into clients.";
@@ -79,6 +80,10 @@ public:
     // flag is cleared. A failure shows one message (kSaveFailedMessage), leaves the file as it
     // was and gives false.
     bool OnSaveDocument(const std::string& path);
+    // Writes the document to path as saving does, leaving its path and modified flag (the
+    // backup copy of a started document): through a temporary file that takes the name only
+    // when it is whole. Throws when it could not be written.
+    void WriteCopy(const std::string& path);
     // Closing is refused while the document's questionnaire counts as running.
     bool CanCloseFrame() const;
 

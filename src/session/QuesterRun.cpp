@@ -309,7 +309,7 @@ void EEXQuester::End()
         services.WriteTableToSessionFile(tables, GetId(), *name);
     services.WriteSessionFileEndLine(GetId());
     Cleanup();
-    services.RemoveHandler(*this);
+    services.EndHandler(*this);
 }
 
 // ---- Answers ------------------------------------------------------------------------------------
@@ -376,6 +376,9 @@ void EEXQuester::OnAdressDone(CPlayer* player, CGESMAdressDone* event)
         return;
     }
     player->SetSubjectInfo(event->m_subjectInfo);
+    // The form's answer on more experiments counts as given: taking over only a "yes" would
+    // keep the record's "yes" for a subject who answered "no".
+    player->GetSubjectInfo().moreExperiments = event->m_subjectInfo.moreExperiments != 0 ? 1 : 0;
     Services().UpdateTableWindowsOfHandler(this);
     Services().WriteAddressAndPaymentFiles(PaymentColumns(*adress));
     ShowScreen(*player, event->m_index + 1);

@@ -7,7 +7,6 @@
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
-#include "core/ImportFile.h"
 #include "protocol/StageMessages.h"
 #include "protocol/TableMessages.h"
 #include "session/Game.h"
@@ -26,16 +25,7 @@ TEST_F(GameRunTest, TwoPracticeAndThreeActualPeriodsReachTheClientsAndTheGameEnd
     m_app->GetClientMatcher().MarkSelected(list);
 
     // One stage without time on its active screen: the stage clock ends it at once.
-    m_dir.Write("t.txt", "treatment \"T\"{\n\tbackground{\n\t\tnumsubjects = 2;\n\t\tnumgroups = "
-                         "1;\n\t\tnumpracticeperiods = 2;\n\t\tnumactualperiods = 3;\n\t}\n\t"
-                         "stage \"A\"{\n\t\tstartwaitforall = TRUE;\n\t\ttimeout = 0;\n"
-                         "\t\tscreen action{\n\t\t\tstandardbox \"B\"{\n\t\t\t\titem{\n"
-                         "\t\t\t\t\tlabel = \"<>Period <Period|1>\";\n\t\t\t\t}\n\t\t\t}\n"
-                         "\t\t}\n\t}\n}\n");
-    EEXImportFile file(m_dir.File("t.txt"));
-    auto game = std::make_unique<CGame>();
-    ASSERT_TRUE(game->ImportText(file));
-    m_app->StartAdoptedHandler(std::move(game), list);
+    m_app->StartAdoptedHandler(MakeClockedGame(2, 3), list);
 
     std::vector<std::vector<std::string>> periods(2);
     for (int period = 0; period < 5; ++period) {

@@ -1,26 +1,41 @@
 #pragma once
 // The application with real connections: a listening socket on a free loopback port, scripted
-// clients that connect to it, all on a manual event loop.
+// clients that connect to it, all on a manual event loop. With m_runStartUp set before SetUp
+// the application runs its real start-up (InitInstance, session kSession in the fixture's
+// folder, with m_startUpArguments) and listens itself, so the session's files exist.
 
 #include "AppTestSupport.h"
 
 #include "protocol/TestClient.h"
+#include "session/QuesterTestSupport.h"
 
 #include "calc/lang/CalcClasses.h"
+#include "calc/tables/VarTable.h"
+#include "core/CoreClasses.h"
+#include "core/GlobalNames.h"
+#include "core/ImportFile.h"
 #include "core/NumberArrays.h"
 #include "platform/EventLoop.h"
 #include "protocol/ClientInfoMessages.h"
 #include "protocol/ProtocolClasses.h"
+#include "protocol/QuestionnaireMessages.h"
 #include "protocol/SessionMessages.h"
+#include "protocol/StageMessages.h"
+#include "protocol/TableMessages.h"
 #include "session/ClientMatcher.h"
+#include "session/Game.h"
 #include "session/Player.h"
+#include "session/QuesterHandler.h"
 #include "session/ServerListeningSocket.h"
 #include "session/SessionClasses.h"
+#include "treatment/Quester.h"
+#include "treatment/StateNames.h"
 #include "treatment/TreatmentClasses.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class CLoopbackAppTest : public CAppTest {
@@ -32,10 +47,20 @@ protected:
         RegisterProtocolClasses();
         RegisterSessionClasses();
         m_app = std::make_unique<CSrvrApp>(m_dir.Path(), &m_loop);
+        if (m_runStartUp) {
+            m_app->ListenOnAnyLoopbackPort();
+            ASSERT_EQ(m_app->InitInstance(m_startUpArguments, kSession, kDate), startUpRunning)
+                << (m_ui.m_shown.empty() ? "" : m_ui.m_shown.back());
+            return;
+        }
         m_app->CreateSessionTables();
         m_listener = std::make_unique<CServerListeningSocket>(
             m_loop, m_app->GetEventHandler(), m_app->GetClientMatcher());
         ASSERT_EQ(m_listener->Listen("127.0.0.1", 0), 0);
+    }
+    uint16_t Port() const
+    {
+        return m_listener ? m_listener->GetLocalPort() : m_app->GetListeningPort();
     }
     void TearDown() override
     {
@@ -50,7 +75,7 @@ protected:
         for (const char* name : {"pc1", "pc2"}) {
             auto client = std::make_unique<CTestClient>(
                 [this](int64_t ms) { m_loop.WaitAndRunPending(ms); });
-            ASSERT_TRUE(client->Connect(m_listener->GetLocalPort()));
+            ASSERT_TRUE(client->Connect(Port()));
             CGESMClientInfo hello;
             hello.m_name = name;
             hello.m_IPAddress = "10.0.0.1";
@@ -67,11 +92,133 @@ protected:
         ConnectTwoPlayers(list);
     }
 
+    // The text of a treatment of two subjects and one stage without time on its screen, so
+    // that the stage clock ends the stage at once; background: more lines of its background.
+    static std::string ClockedTreatmentText(int practicePeriods, int actualPeriods,
+                                            const std::string& background = "")
+    {
+        return "treatment \"T\"{\n\tbackground{\n\t\tnumsubjects = 2;\n\t\tnumgroups = "
+               "1;\n\t\tnumpracticeperiods = " +
+               std::to_string(practicePeriods) +
+               ";\n\t\tnumactualperiods = " + std::to_string(actualPeriods) + ";\n" +
+               background + "\t}\n\tstage \"A\"{\n\t\tstartwaitforall = TRUE;\n\t\ttimeout = "
+               "0;\n\t\tscreen action{\n\t\t\tstandardbox \"B\"{\n\t\t\t\titem{\n"
+               "\t\t\t\t\tlabel = \"<>Period <Period|1>\";\n\t\t\t\t}\n\t\t\t}\n"
+               "\t\t}\n\t}\n}\n";
+    }
+    // That treatment, read from its text.
+    std::unique_ptr<CGame> MakeClockedGame(int practicePeriods, int actualPeriods)
+    {
+        m_dir.Write("clocked.txt", ClockedTreatmentText(practicePeriods, actualPeriods));
+        EEXImportFile file(m_dir.File("clocked.txt"));
+        auto game = std::make_unique<CGame>();
+        EXPECT_TRUE(game->ImportText(file));
+        return game;
+    }
+    // Every client has received a period's tables and entered its stage.
+    void WaitForStageEntries()
+    {
+        for (auto& client : m_clients) {
+            ASSERT_NE(client->WaitFor<CGEMS_PGX_DBReplace>(), nullptr);
+            ASSERT_NE(client->WaitFor<CGEMS_PGX_GoStage>(), nullptr);
+        }
+    }
+    // The stage clock ends the stage (seconds 0 and -1); every client waits after it.
+    void LetTheClockEndTheStage()
+    {
+        m_loop.AdvanceClock(1000);
+        m_loop.AdvanceClock(1000);
+        for (auto& client : m_clients) {
+            auto change = client->WaitFor<CGEXXChangeState>();
+            ASSERT_NE(change, nullptr);
+            EXPECT_EQ(change->newState, 14);
+        }
+    }
+
     CClientMatcher& Matcher() { return m_app->GetClientMatcher(); }
     CPlayer& Player(int index) { return *Matcher().GetPlayers().GetAt(index); }
 
+    bool m_runStartUp = false;
+    std::vector<std::string> m_startUpArguments;
     CManualEventLoop m_loop;
     std::unique_ptr<CSrvrApp> m_app;
     std::unique_ptr<CServerListeningSocket> m_listener;
     std::vector<std::unique_ptr<CTestClient>> m_clients;
+};
+
+// The loopback application in a session that ran its start-up, with the clients' side of a
+// questionnaire: the screens they are shown, their answers and addresses.
+class CQuesterLoopbackTest : public CLoopbackAppTest {
+protected:
+    CQuesterLoopbackTest() { m_runStartUp = true; }
+
+    void SetUp() override
+    {
+        // The clients read what the server sends through the same registry.
+        RegisterCoreClasses();
+        CLoopbackAppTest::SetUp();
+    }
+
+    // Two clients that said hello become players 0 and 1, in Ready, with rows in "clients".
+    void ConnectTwoReadyPlayers()
+    {
+        ConnectTwoPlayers();
+        CMultiVarTable& session = m_app->GetSessionTables();
+        for (int i = 0; i < 2; ++i) {
+            Player(i).SetState(stateReady);
+            if (session.FindTable(g_tableClients)->GetRecordCount() <= i)
+                session.AddRecord(g_tableClients);
+        }
+    }
+
+    CTestClient& Client(int index) { return *m_clients[size_t(index)]; }
+
+    // The index of the next screen the client is shown; -1 when none comes.
+    int NextScreen(int client)
+    {
+        auto shown = Client(client).WaitFor<CGEMSDoQuester>();
+        return shown ? shown->m_index : -1;
+    }
+    void Answer(int client, int32_t index, const std::vector<std::string>& questions,
+                const std::vector<std::string>& answers)
+    {
+        CGESMQuesterDone done;
+        done.m_index = index;
+        done.m_questerName = "Forged";
+        done.m_questions = questions;
+        done.m_answers = answers;
+        ASSERT_TRUE(Client(client).Send(done));
+    }
+    void SendAddress(int client, int32_t index, const std::string& firstName,
+                     const std::string& lastName, const std::string& location = "",
+                     int32_t moreExperiments = 1)
+    {
+        CGESMAdressDone done;
+        done.m_index = index;
+        done.m_subjectInfo.firstName = firstName;
+        done.m_subjectInfo.lastName = lastName;
+        done.m_subjectInfo.location = location;
+        done.m_subjectInfo.moreExperiments = moreExperiments;
+        ASSERT_TRUE(Client(client).Send(done));
+    }
+    // Lets the server handle what has arrived: a round trip through the client's connection.
+    void Settle(int client)
+    {
+        CGESMClientInfo again;
+        again.m_name = client == 0 ? "pc1" : "pc2";
+        again.m_IPAddress = "10.0.0.1";
+        ASSERT_TRUE(Client(client).Send(again));
+        ASSERT_NE(Client(client).WaitFor<CGEMSFirstInfoToClient>(), nullptr);
+    }
+
+    // "About" asks for the age ("age"), "Address" is the address form with the payment column
+    // "Profit", "Thanks" ends the questionnaire.
+    static void AddAgeAddressAndThanks(EEXQuester& quester)
+    {
+        auto about = Form("About", true);
+        about->children.Add(Question("age", questTypeNumber));
+        quester.GetScreens().Add(std::move(about));
+        quester.GetScreens().Add(AddressForm("Address", true));
+        quester.GetScreens().Add(Form("Thanks", false));
+    }
 };

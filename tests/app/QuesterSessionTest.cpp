@@ -1,121 +1,64 @@
-// A questionnaire run by the application with two scripted clients over loopback: the screens
-// reach the clients, their answers and addresses come back through their connections, the
-// session data file gets the "Q." lines and the clients are Ready again; forged messages change
-// nothing.
+// A questionnaire started from its document through the application, in a session that ran
+// its start-up, with two scripted clients over loopback: the screens reach the clients, their
+// answers and addresses come back through their connections, the session data file gets the
+// "Q." lines, the address and payment files are written and the clients are Ready again; forged
+// messages change nothing.
 
 #include "LoopbackAppTest.h"
 
-#include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
-#include "core/CoreClasses.h"
-#include "core/GlobalNames.h"
 #include "platform/FileSystem.h"
-#include "protocol/QuestionnaireMessages.h"
-#include "session/QuesterHandler.h"
-#include "treatment/Quester.h"
-#include "treatment/StateNames.h"
+#include "session/QuesterDoc.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
-class QuesterSessionTest : public CLoopbackAppTest {
+class QuesterSessionTest : public CQuesterLoopbackTest {
 protected:
-    void SetUp() override
-    {
-        // The clients read what the server sends through the same registry.
-        RegisterCoreClasses();
-        CLoopbackAppTest::SetUp();
-    }
-
-    // Two clients that said hello become players 0 and 1, in Ready, with rows in "clients".
-    void ConnectTwoPlayers()
-    {
-        CLoopbackAppTest::ConnectTwoPlayers();
-        for (int i = 0; i < 2; ++i) {
-            Player(i).SetState(stateReady);
-            m_app->GetSessionTables().AddRecord(g_tableClients);
-        }
-    }
-
     std::string Session() const { return m_app->GetSessionName(); }
-    CTestClient& Client(int index) { return *m_clients[size_t(index)]; }
-
-    // The index of the next screen the client is shown; -1 when none comes.
-    int NextScreen(int client)
-    {
-        auto shown = Client(client).WaitFor<CGEMSDoQuester>();
-        return shown ? shown->m_index : -1;
-    }
-    void Answer(int client, int32_t index, const std::vector<std::string>& questions,
-                const std::vector<std::string>& answers)
-    {
-        CGESMQuesterDone done;
-        done.m_index = index;
-        done.m_questerName = "Forged";
-        done.m_questions = questions;
-        done.m_answers = answers;
-        ASSERT_TRUE(Client(client).Send(done));
-    }
-    void SendAddress(int client, int32_t index, const std::string& lastName)
-    {
-        CGESMAdressDone done;
-        done.m_index = index;
-        done.m_subjectInfo.firstName = "Ann";
-        done.m_subjectInfo.lastName = lastName;
-        ASSERT_TRUE(Client(client).Send(done));
-    }
-    // Lets the server handle what has arrived: a round trip through the client's connection.
-    void Settle(int client)
-    {
-        CGESMClientInfo again;
-        again.m_name = client == 0 ? "pc1" : "pc2";
-        again.m_IPAddress = "10.0.0.1";
-        ASSERT_TRUE(Client(client).Send(again));
-        ASSERT_NE(Client(client).WaitFor<CGEMSFirstInfoToClient>(), nullptr);
-    }
 };
 
 } // namespace
 
 TEST_F(QuesterSessionTest, TwoClientsAnswerAQuestionFormAndTheAddressForm)
 {
-    ConnectTwoPlayers();
-    EEXQuester quester;
-    auto form = std::make_unique<EEXQuesterQuestionnaire>();
-    form->name = "About";
-    form->SetProgramText("");
-    auto age = std::make_unique<EEXQuesterItem>();
-    age->label = "Age";
-    age->type = questTypeNumber;
-    age->variable = "age";
-    form->children.Add(std::move(age));
-    form->children.Add(std::make_unique<EEXQuesterButton>());
-    quester.GetScreens().Add(std::move(form));
-    auto adress = std::make_unique<EEXQuesterAdress>();
-    adress->name = "Address";
-    auto profit = std::make_unique<EEXQuesterItem>();
-    profit->label = "Profit";
-    profit->type = questTypeNumber;
-    profit->input = 0;
-    profit->variable = "FinalProfit";
-    profit->inc = 0.01;
-    adress->children.Add(std::move(profit));
-    quester.GetScreens().Add(std::move(adress));
-    auto last = std::make_unique<EEXQuesterQuestionnaire>();
-    last->name = "Thanks";
-    last->SetProgramText("");
-    quester.GetScreens().Add(std::move(last));
+    ConnectTwoReadyPlayers();
+    // What the clients earned, and a payment column of the address form.
+    CVarTable& clientsTable = *m_app->GetSessionTables().FindTable(g_tableClients);
+    clientsTable.SetValueByName("MoneyEarned", 0, CValueReal(12.31));
+    clientsTable.SetValueByName("MoneyEarned", 1, CValueReal(7));
+    clientsTable.SetValueByName("FinalProfit", 0, CValueReal(12.314));
+    clientsTable.SetValueByName("FinalProfit", 1, CValueReal(7));
+    EEXQuesterDoc document;
+    ASSERT_TRUE(document.OnNewDocument());
+    EEXQuester& quester = *document.GetQuester();
+    AddAgeAddressAndThanks(quester);
 
-    CLongArray clients;
-    clients.Add(0);
-    clients.Add(1);
-    Matcher().MarkSelected(clients);
-    m_app->StartHandler(quester, clients);
+    document.SetTitle("survey.vxq");
+    ASSERT_TRUE(document.OnSaveDocument(m_dir.File("survey.vxq")));
+    // Started from the document: all ready clients take part.
+    ASSERT_TRUE(document.OnStartTreatment(Matcher(), *m_app));
+    ASSERT_EQ(m_app->GetEventHandler().GetHandlerCount(), 1);
+    EXPECT_NE(m_app->GetEventHandler().GetHandlerAt(0), &quester);
+    EXPECT_EQ(m_app->GetEventHandler().GetHandlerAt(0)->GetDocument(), nullptr);
+    // Its row of "treatments", and the backup copy the row names: the document as started.
+    const CVarTable& treatments = *m_app->GetSessionTables().FindTable(g_tableTreatments);
+    ASSERT_EQ(treatments.GetRecordCount(), 1);
+    const auto cell = [&](const std::string& variable) {
+        return treatments.GetValueCellByName(variable, 0)->GetText();
+    };
+    EXPECT_EQ(cell("StartMethod"), "menu");
+    EXPECT_EQ(cell("FileName"), "survey.vxq");
+    EXPECT_EQ(cell("TreatmentNumber"), "1");
+    EXPECT_EQ(cell("NumberOfSubjects"), "2");
+    EXPECT_EQ(cell("BackupFileName"), m_dir.File("@240307_1305_survey.vxq"));
+    EXPECT_EQ(m_dir.Read("@240307_1305_survey.vxq"), m_dir.Read("survey.vxq"));
+    EXPECT_EQ(document.GetPathName(), m_dir.File("survey.vxq"));
+    EXPECT_FALSE(document.IsModified());
+
     ASSERT_EQ(NextScreen(0), 0);
     ASSERT_EQ(NextScreen(1), 0);
     EXPECT_EQ(Player(0).GetState(), stateQuestionnaire);
@@ -123,7 +66,7 @@ TEST_F(QuesterSessionTest, TwoClientsAnswerAQuestionFormAndTheAddressForm)
     // Forged: a foreign variable, another screen, an address on a question form.
     Answer(0, 0, {"FinalProfit"}, {"1000"});
     Answer(0, 1, {"age"}, {"1"});
-    SendAddress(0, 0, "Forged");
+    SendAddress(0, 0, "Ann", "Forged");
     Settle(0);
     EXPECT_EQ(Player(0).GetQuestionnaireScreen(), 0);
     EXPECT_EQ(Player(0).GetSubjectInfo().lastName, "");
@@ -134,9 +77,17 @@ TEST_F(QuesterSessionTest, TwoClientsAnswerAQuestionFormAndTheAddressForm)
     ASSERT_EQ(NextScreen(0), 1);
     Answer(1, 0, {"age"}, {"41"});
     ASSERT_EQ(NextScreen(1), 1);
-    SendAddress(0, 1, "Smith");
+    SendAddress(0, 1, "Ann", "Smith");
     ASSERT_EQ(NextScreen(0), 2);
-    SendAddress(1, 1, "Jones");
+    Settle(0);
+    const std::string header =
+        "\"@@\"\tClient\tfirstName\tlastName\tadress\tzipCode\tlocation\ttelNumber\t"
+        "emailAddress\tmoreExperiments\r\n";
+    const std::string adr = m_dir.File("240307_1305.adr");
+    const std::string firstAddresses = header + adr + "\t1\tAnn\tSmith\t\t\t\t\t\tyes\r\n" +
+                                       adr + "\t2\t\t\t\t\t\t\t\tyes\r\n";
+    EXPECT_EQ(m_dir.Read("240307_1305.adr"), firstAddresses);
+    SendAddress(1, 1, "Ann", "Jones", "", 0);
     ASSERT_EQ(NextScreen(1), 2);
     Settle(1);
 
@@ -158,22 +109,36 @@ TEST_F(QuesterSessionTest, TwoClientsAnswerAQuestionFormAndTheAddressForm)
         EXPECT_EQ(Player(i).GetState(), stateReady) << i;
         EXPECT_EQ(Player(i).GetTreatmentNumber(), -1) << i;
     }
-    EXPECT_TRUE(quester.HasEnded());
     EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 0);
-
-    // The address and payment files were asked for once per address (their writing is the
-    // application's, tested with its files); the address is the client's.
+    EXPECT_FALSE(quester.IsRunning());
+    EXPECT_TRUE(document.CanCloseFrame());
     EXPECT_EQ(Player(1).GetSubjectInfo().lastName, "Jones");
+
+    // Each address added a block to the address file and wrote the payment files anew, with
+    // the amounts rounded up to 0.10 and the payment column with the decimals of its step.
+    EXPECT_EQ(m_dir.Read("240307_1305.adr"),
+              firstAddresses + header + adr + "\t1\tAnn\tSmith\t\t\t\t\t\tyes\r\n" + adr +
+                  "\t2\tAnn\tJones\t\t\t\t\t\tno\r\n");
+    EXPECT_EQ(m_dir.Read("240307_1305.pay"),
+              "Subject\tComputer\tInterested\tName\tProfit\tSignature\tProfit\r\n"
+              "1\tpc1\tOK\tSmith, Ann\t12.40\t\t12.31\r\n"
+              "2\tpc2\tno\tJones, Ann\t7.00\t\t7.00\r\n"
+              "Experiment \t\t\t" + m_dir.File("240307_1305.pay") + "\t19.40\t\t\r\n");
+    EXPECT_EQ(m_dir.Read("240307_1305-combo.pay"),
+              "firstName\tlastName\tadress\tzipCode\tlocation\ttelNumber\temailAddress\t"
+              "moreExperiments\tName\tPayment_DE\tPayment\tProfit\r\n"
+              "Ann\tJones\t\t\t\t\t\tno\tAnn Jones\t7,00\t7.00\t7.00\r\n"
+              "Ann\tSmith\t\t\t\t\t\tyes\tAnn Smith\t12,40\t12.40\t12.31\r\n"
+              "\t\t\t\t\t\t\tyes\t\t\r\n"
+              "\t\t\t\t\t\t\tyes\t\t19,40\t19.40\t\r\n");
+    EXPECT_TRUE(m_app->IsPaymentWritten());
 
     // A released client's late answer reaches nobody.
     Answer(0, 2, {"age"}, {"99"});
     Settle(0);
     EXPECT_EQ(m_dir.Read(Session() + ".xls"), data);
-    // Nothing was shown but the version notes of the scripted clients' hellos and, as this
-    // application has not run its start-up and has no names for the address and payment files,
-    // that those cannot be created.
+    // Nothing was shown but the version notes of the scripted clients' hellos.
     for (const std::string& shown : m_ui.m_shown)
-        EXPECT_TRUE(shown.rfind("Client with", 0) == 0 || shown.rfind("The file  can not", 0) == 0)
-            << shown;
+        EXPECT_EQ(shown.rfind("Client with", 0), 0u) << shown;
 }
 

@@ -7,8 +7,12 @@
 #include "calc/values/Value.h"
 #include "platform/FileSystem.h"
 #include "protocol/ClientInfoMessages.h"
+#include "calc/lang/CalcClasses.h"
+#include "core/GlobalNames.h"
 #include "session/ClientMatcher.h"
 #include "session/Player.h"
+#include "session/SchedulerJournal.h"
+#include "session/TreatmentsTable.h"
 
 #include <gtest/gtest.h>
 
@@ -243,10 +247,26 @@ TEST_F(SrvrAppSessionFilesTest, RestoreAppendsTheEarlierDataFileAndRestartsTheLo
     auto app = MakeApp();
     ASSERT_EQ(app->InitInstance({}, kSession, kDate), startUpRunning);
     EXPECT_TRUE(app->WriteSessionFileEndLine(5));
-    // The players the replay brought back are in the clients file afterwards.
+    // The players and the treatments the replay brought back are in the clients file and the
+    // treatments file afterwards.
     app->GetClientMatcher().GetPlayers().AddPlayer("pc7");
+    CTreatmentsTable& treatments = app->GetSchedulerState().GetTreatmentsTable();
+    treatments.SetString(treatments.AppendRow(), "FileName", "pd.vxt");
+    EXPECT_FALSE(PathExists(Wd("240307_1305_treatments.gsft")));
     app->RestoreSessionFiles("240307_1200");
     EXPECT_EQ(m_dir.Read("240307_1305_clients.txt").rfind("pc7\t\tx\t0\t", 0), 0u);
+    {
+        // The table's values are read back through the class registry.
+        RegisterCalcClasses();
+        CMultiVarTable tables(1);
+        tables.AddTable(g_tableTreatments);
+        CSchedulerState reader(tables);
+        reader.SetFiles(m_dir.Path(), m_dir.Path(), "later");
+        ASSERT_TRUE(reader.LoadTreatmentsTable(kSession));
+        const CVarTable& read = *tables.FindTable(g_tableTreatments);
+        ASSERT_EQ(read.GetRecordCount(), 1);
+        EXPECT_EQ(read.GetValueCellByName("FileName", 0)->GetText(), "pd.vxt");
+    }
     const std::string restored = "240307_1305\t5\t<<  end\r\n"
                                  "240307_1200\t1\tglobals\tPeriod\r\n"
                                  "240307_1200\t1\tglobals\t1\r\n"

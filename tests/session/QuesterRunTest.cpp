@@ -2,6 +2,7 @@
 // each client is sent, the "Q." lines of the session data file, the address and payment files,
 // the release to Ready and the end of the run; forged answers change nothing.
 
+#include "QuesterTestSupport.h"
 #include "SessionTestSupport.h"
 
 #include "calc/tables/VarTable.h"
@@ -22,44 +23,6 @@
 namespace {
 
 constexpr int32_t kRun = 3;
-
-std::unique_ptr<EEXQuesterItem> Question(const std::string& variable, int type = questTypeText)
-{
-    auto item = std::make_unique<EEXQuesterItem>();
-    item->label = variable;
-    item->variable = variable;
-    item->type = type;
-    return item;
-}
-
-std::unique_ptr<EEXQuesterQuestionnaire> Form(const std::string& name, bool button,
-                                              const std::string& program = "")
-{
-    auto form = std::make_unique<EEXQuesterQuestionnaire>();
-    form->name = name;
-    form->SetProgramText(program);
-    if (button)
-        form->children.Add(std::make_unique<EEXQuesterButton>());
-    return form;
-}
-
-std::unique_ptr<EEXQuesterAdress> AddressForm(bool fields)
-{
-    auto adress = std::make_unique<EEXQuesterAdress>();
-    adress->name = "A";
-    if (!fields)
-        adress->firstnametext = adress->lastnametext = adress->streettext =
-            adress->zipcodetext = adress->locationtext = adress->teltext = adress->emailtext =
-                "";
-    auto output = std::make_unique<EEXQuesterItem>();
-    output->label = "Profit";
-    output->type = questTypeNumber;
-    output->input = 0;
-    output->variable = "FinalProfit";
-    output->inc = 0.01;
-    adress->children.Add(std::move(output));
-    return adress;
-}
 
 class QuesterRun : public SessionTest {
 public:
@@ -143,7 +106,7 @@ TEST_F(QuesterRun, TwoClientsAnswerAFormAndTheAddressForm)
     form->children.Add(Question("age", questTypeNumber));
     form->children.Add(Question("name"));
     m_quester.GetScreens().Add(std::move(form));
-    m_quester.GetScreens().Add(AddressForm(true));
+    m_quester.GetScreens().Add(AddressForm("A", true));
     m_quester.GetScreens().Add(Form("End", false));
     Assign();
 
@@ -201,7 +164,7 @@ TEST_F(QuesterRun, TwoClientsAnswerAFormAndTheAddressForm)
     EXPECT_EQ(m_services.m_paymentWrites.size(), 2u);
     EXPECT_EQ(Player(1).GetState(), stateReady);
     EXPECT_TRUE(m_quester.HasEnded());
-    EXPECT_EQ(m_services.m_removed, std::vector<CGOrQHandler*>{&m_quester});
+    EXPECT_EQ(m_services.m_endedHandlers, std::vector<CGOrQHandler*>{&m_quester});
     EXPECT_NE(m_services.m_sessionFile.find("table 3 clients\ntable 3 treatments\n"
                                             "table 3 sessionglobals\nend 3\n"),
               std::string::npos);
@@ -217,7 +180,7 @@ TEST_F(QuesterRun, ForgedAnswersChangeNothing)
     output->input = 0;
     form->children.Add(std::move(output));
     m_quester.GetScreens().Add(std::move(form));
-    m_quester.GetScreens().Add(AddressForm(true));
+    m_quester.GetScreens().Add(AddressForm("A", true));
     m_quester.GetScreens().Add(Form("End", false));
     Assign();
     m_quester.StartQuestionnaire();
@@ -297,7 +260,7 @@ TEST_F(QuesterRun, ParticipateSkipsFormsButNotTheLast)
     // whatever its program says. An address form without fields is never shown, and only the
     // first client that passes it has the files written.
     m_quester.GetScreens().Add(Form("Q1", true, "Participate = 0;"));
-    m_quester.GetScreens().Add(AddressForm(false));
+    m_quester.GetScreens().Add(AddressForm("A", false));
     m_quester.GetScreens().Add(Form("Last", false, "Participate = 0;"));
     Assign();
     m_quester.StartQuestionnaire();
