@@ -97,30 +97,29 @@ bool COpenDocument::OnNewDocument()
 
 bool COpenDocument::OnOpenDocument(const std::string& path)
 {
-    if (m_treatment) {
-        if (!m_treatment->OnOpenDocument(path))
-            return false;
-        m_treatment->SetPathName(path);
-        return true;
-    }
-    if (!m_questionnaire->OnOpenDocument(path))
-        return false;
-    m_questionnaire->SetTitle(FileNameOf(path));
-    return true;
+    const bool opened = m_treatment ? m_treatment->OnOpenDocument(path)
+                                    : m_questionnaire->OnOpenDocument(path);
+    if (opened)
+        TakePath(path);
+    return opened;
 }
 
 bool COpenDocument::OnSaveDocument(const std::string& path)
 {
-    if (m_treatment) {
-        if (!m_treatment->OnSaveDocument(path))
-            return false;
+    const bool saved = m_treatment ? m_treatment->OnSaveDocument(path)
+                                   : m_questionnaire->OnSaveDocument(path);
+    if (saved)
+        TakePath(path);
+    return saved;
+}
+
+void COpenDocument::TakePath(const std::string& path)
+{
+    // The questionnaire keeps its path itself; both take the file's name as their title.
+    if (m_treatment)
         m_treatment->SetPathName(path);
-        return true;
-    }
-    if (!m_questionnaire->OnSaveDocument(path))
-        return false;
-    m_questionnaire->SetTitle(FileNameOf(path));
-    return true;
+    else
+        m_questionnaire->SetTitle(FileNameOf(path));
 }
 
 bool COpenDocument::CanClose() const

@@ -56,6 +56,9 @@ public:
     const char* GetExtension() const;
 
 private:
+    // The file the document was read from or written to becomes its path and title.
+    void TakePath(const std::string& path);
+
     EDocumentType m_type;
     std::unique_ptr<CServerDoc> m_treatment;
     std::unique_ptr<EEXQuesterDoc> m_questionnaire;
