@@ -3,6 +3,7 @@
 // document manager and Save All Tables.
 
 #include "AppTestSupport.h"
+#include "CommandTestSupport.h"
 #include "app/CommandDispatch.h"
 #include "app/Commands.h"
 #include "app/CommandsApplication.h"
@@ -135,32 +136,6 @@ public:
     int m_number = 0;
 };
 
-// A file dialog that answers from a script.
-class CScriptedDialog : public IFileDialogUi {
-public:
-    bool ChooseFilesToOpen(const std::string& filter, std::vector<std::string>& paths) override
-    {
-        m_asked.push_back("open " + filter);
-        paths = m_open;
-        return !paths.empty();
-    }
-    bool ChooseFileToOpen(const std::string& extension, std::string& path) override
-    {
-        m_asked.push_back("one " + extension + " " + path);
-        path = m_one;
-        return !path.empty();
-    }
-    bool ChooseFileToSave(const std::string& extension, std::string& path) override
-    {
-        m_asked.push_back("save " + extension + " " + path);
-        path = m_save;
-        return !path.empty();
-    }
-    std::vector<std::string> m_open;
-    std::string m_one, m_save;
-    std::vector<std::string> m_asked;
-};
-
 class AppCommandsTest : public CAppTest {
 protected:
     void SetUp() override
@@ -182,20 +157,13 @@ protected:
         m_app->ExitInstance();
         m_app.reset();
     }
-    // A stored treatment document at the path.
-    void WriteTreatment(const std::string& path)
-    {
-        CServerDoc document;
-        document.OnNewDocument();
-        ASSERT_TRUE(document.OnSaveDocument(path));
-    }
     void WriteText(const std::string& path, const std::string& text)
     {
         std::ofstream(path, std::ios::binary) << text;
     }
 
     CFakeWindows m_windows;
-    CScriptedDialog m_dialog;
+    CScriptedCommandDialog m_dialog;
     CScopedFileDialogUi m_scopedDialog{m_dialog};
     std::unique_ptr<CSrvrApp> m_app;
     std::unique_ptr<CDocumentManager> m_documents;
@@ -261,7 +229,7 @@ TEST_F(AppCommandsTest, SaveAllTablesTwiceWritesBackupOneBothTimes)
 
 TEST_F(AppCommandsTest, OpenOfTwoFilesOneMissingShowsFileNotFoundAndOpensTheOther)
 {
-    WriteTreatment(Wd("pd.VXT"));
+    WriteEmptyTreatment(Wd("pd.VXT"));
     m_dialog.m_open = {Wd("missing.vxt"), Wd("pd.VXT")};
     m_route->Execute(cmdFileOpen, "Open...");
     EXPECT_EQ(m_dialog.m_asked, std::vector<std::string>{"open (*.vxt;*.vxq)|*.vxt; *.vxq||"});

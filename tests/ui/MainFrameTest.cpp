@@ -2,6 +2,7 @@
 // menu bar following the active window, Open, Import, the window list and the quit path.
 
 #include "app/AppTestSupport.h"
+#include "app/CommandTestSupport.h"
 #include "app/SrvrApp.h"
 #include "session/ServerDoc.h"
 #include "ui/MainFrame.h"
@@ -21,23 +22,6 @@
 #include <stdexcept>
 
 namespace {
-
-// A file dialog that answers from a script.
-class CUiScriptedDialog : public IFileDialogUi {
-public:
-    bool ChooseFilesToOpen(const std::string&, std::vector<std::string>& paths) override
-    {
-        paths = m_open;
-        return !paths.empty();
-    }
-    bool ChooseFileToOpen(const std::string&, std::string& path) override
-    {
-        path = m_one;
-        return !path.empty();
-    }
-    std::vector<std::string> m_open;
-    std::string m_one;
-};
 
 bool IsDynamic(int id)
 {
@@ -125,16 +109,10 @@ protected:
         m_app->ExitInstance();
         m_app.reset();
     }
-    void WriteTreatment(const std::string& path)
-    {
-        CServerDoc document;
-        document.OnNewDocument();
-        ASSERT_TRUE(document.OnSaveDocument(path));
-    }
     // Lets queued closes and activations happen.
     static void Settle() { QTest::qWait(20); }
 
-    CUiScriptedDialog m_dialog;
+    CScriptedCommandDialog m_dialog;
     CScopedFileDialogUi m_scopedDialog{m_dialog};
     std::unique_ptr<CSrvrApp> m_app;
     std::unique_ptr<CMainFrame> m_frame;
@@ -210,7 +188,7 @@ TEST_F(MainFrameTest, ImportOfACapitalTreatmentIsRefused)
 
 TEST_F(MainFrameTest, OpenOfTwoFilesOneMissingShowsFileNotFound)
 {
-    WriteTreatment(Wd("pd.vxt"));
+    WriteEmptyTreatment(Wd("pd.vxt"));
     m_dialog.m_open = {Wd("gone.vxt"), Wd("pd.vxt")};
     m_frame->ExecuteCommand(cmdFileOpen);
     ASSERT_EQ(m_ui.m_shown.size(), 1u);
