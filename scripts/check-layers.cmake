@@ -2,6 +2,7 @@
 #
 # The layers, lowest first. A file may include headers of its own layer and of lower layers only.
 # Inside the language library, values sit below tables and tables below the language itself.
+# Qt is included only in ui/, the windows: every other file, main.cpp too, stays free of it.
 # Run as: cmake -DSOURCE_DIR=<src folder> -P check-layers.cmake
 set(VX_LAYERS
     platform
@@ -49,6 +50,13 @@ if(NOT _files)
 endif()
 set(_faults "")
 foreach(_file IN LISTS _files)
+  if(NOT _file MATCHES "^ui/")
+    file(STRINGS "${SOURCE_DIR}/${_file}" _qtIncludes
+         REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]Q[A-Za-z]")
+    foreach(_line IN LISTS _qtIncludes)
+      string(APPEND _faults "  ${_file} includes Qt outside ui/: ${_line}\n")
+    endforeach()
+  endif()
   vx_layer_of("${_file}" _own)
   if(_own EQUAL -1)
     # The process entry (main.cpp) and anything outside the layers may include every layer.
@@ -67,6 +75,6 @@ foreach(_file IN LISTS _files)
 endforeach()
 
 if(_faults)
-  message(FATAL_ERROR "Includes that point from a lower layer to a higher one:\n${_faults}")
+  message(FATAL_ERROR "Includes that point from a lower layer to a higher one, or Qt outside ui/:\n${_faults}")
 endif()
 message(STATUS "Layers kept: no include points up.")

@@ -2,13 +2,19 @@
 # Installs the Debian packages that the build and the tests need, when any is missing, and
 # generates the decimal-comma locale de_DE.UTF-8 that the tests of locale-independent numbers
 # run under, when it is missing. With --fuzz also clang and its libFuzzer runtime, for the fuzz
-# build (option VX_FUZZ).
+# build (option VX_FUZZ). With --screenshot also the virtual X server and the tools that
+# scripts/screenshot.sh uses to take a picture of the windows.
 set -euo pipefail
 
+# Qt 6 Widgets for the windows (qt6-base-dev), and a font for them: the offscreen platform that
+# the widget tests run on draws text with fontconfig's fonts.
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev bison
-          locales)
+          locales qt6-base-dev fonts-dejavu-core)
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-dev)
+fi
+if [ "${1:-}" = "--screenshot" ]; then
+  packages+=(xvfb xauth x11-apps netpbm)
 fi
 
 SUDO=""

@@ -1,5 +1,6 @@
-// The process entry of the server. Without windows it runs headless: messages and questions on
-// standard error and the terminal, the plain event loop, SIGINT and SIGTERM taking the quit path.
+// The process entry of the server. With a display it shows its windows (ui/WindowsMain.h).
+// Without one, or with "--headless", it runs headless: messages and questions on standard error
+// and the terminal, the plain event loop, SIGINT and SIGTERM taking the quit path.
 
 #include "app/CommandLine.h"
 #include "app/HeadlessMessageUi.h"
@@ -11,17 +12,41 @@
 #include "platform/Format.h"
 #include "process/ProcessState.h"
 #include "process/StartUp.h"
+#include "ui/WindowsMain.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <ctime>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+namespace {
+
+constexpr const char* kHeadlessOption = "--headless";
+
+bool IsSet(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+
+// A display to show windows on: X11, Wayland, or a Qt platform chosen explicitly (offscreen).
+bool HasDisplay()
+{
+    return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM");
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     // Before any thread exists (process/ProcessState.h).
     BlockQuitSignals();
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    const auto headless = std::find(arguments.begin(), arguments.end(), kHeadlessOption);
+    const bool windows = headless == arguments.end() && HasDisplay();
+    if (headless != arguments.end())
+        arguments.erase(headless);
     switch (FindInfoRequest(arguments)) {
     case infoHelp:
         std::fputs(GetCommandLineHelp().c_str(), stdout);
@@ -35,6 +60,8 @@ int main(int argc, char** argv)
 
     RegisterAllClasses();
     InitBreakKey();
+    if (windows)
+        return RunWithWindows(argc, argv, arguments);
     std::string workingDirectory;
     if (!GetUsableWorkingDirectory(workingDirectory))
         return 1;
@@ -43,16 +70,8 @@ int main(int argc, char** argv)
 
     CPlainEventLoop loop;
     CSrvrApp app(workingDirectory, &loop);
-    const int64_t now = std::time(nullptr);
-    switch (app.InitInstance(arguments, StartUpTimeStamp(now), StartUpDateStamp(now))) {
-    case startUpEndsProcess:
+    if (!RunStartUp(app, arguments))
         return 1;
-    case startUpFailed:
-        app.ExitInstance();
-        return 1;
-    case startUpRunning:
-        break;
-    }
     // The treatment of /TREATMENT is open (not started); other documents come with the
     // treatment documents and are named, not opened.
     for (const std::string& document : app.GetDocumentsToOpen())

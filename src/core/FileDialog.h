@@ -20,6 +20,13 @@ public:
     {
         return false;
     }
+    // Shows the file-open dialog for one file, path as the initial name (e.g. "*.txt", which
+    // also lists only such files). True on OK with the full path chosen (defaultExtension added
+    // to a name without one); false on cancel. A dialog that offers no opening cancels.
+    virtual bool ChooseFileToOpen(const std::string& /*defaultExtension*/, std::string& /*path*/)
+    {
+        return false;
+    }
 };
 
 // The installed dialog, or null.

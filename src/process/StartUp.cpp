@@ -1,9 +1,11 @@
 #include "process/StartUp.h"
 
+#include "app/SrvrApp.h"
 #include "core/Message.h"
 #include "core/TimeHelpers.h"
 
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 // The stamp of format, or the end of the process when the time cannot be converted.
@@ -22,3 +24,18 @@ std::string StampOrEnd(std::string (*format)(int64_t, bool*), int64_t time)
 std::string StartUpDateStamp(int64_t time) { return StampOrEnd(FormatDateStamp, time); }
 
 std::string StartUpTimeStamp(int64_t time) { return StampOrEnd(FormatTimeStamp, time); }
+
+bool RunStartUp(CSrvrApp& app, const std::vector<std::string>& arguments)
+{
+    const int64_t now = std::time(nullptr);
+    switch (app.InitInstance(arguments, StartUpTimeStamp(now), StartUpDateStamp(now))) {
+    case startUpEndsProcess:
+        return false;
+    case startUpFailed:
+        app.ExitInstance();
+        return false;
+    case startUpRunning:
+        break;
+    }
+    return true;
+}

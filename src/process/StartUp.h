@@ -4,9 +4,18 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+class CSrvrApp;
 
 // The date and time stamps (FormatDateStamp, FormatTimeStamp) as start-up takes them: when the
 // computer cannot convert the time to local time, kTimeErrorMessage is shown and the process
 // ends with exit code 1.
 std::string StartUpDateStamp(int64_t time);
 std::string StartUpTimeStamp(int64_t time);
+
+// The application's start-up (CSrvrApp::InitInstance) with the stamps of the present moment,
+// as the program runs it with or without windows. True when the session runs; false when the
+// process must end with exit code 1 (after ExitInstance, when start-up failed rather than ended
+// the process).
+bool RunStartUp(CSrvrApp& app, const std::vector<std::string>& arguments);

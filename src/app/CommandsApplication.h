@@ -1,0 +1,81 @@
+#pragma once
+// The application's commands: those that do not depend on the active window (New, Open,
+// Import, Export of a session log, the recent files, Quit, the session-wide Run commands, the
+// languages) and the two dynamic ranges (Run > all Tables, the window list of View). It is the
+// last target on every command's route (CommandDispatch.h).
+//
+// Commands whose windows come later (Connection Monitor, the table windows, Restore Session, the
+// Tools) have no handler here and so stay disabled until their windows register one
+// (CCommandTarget::OnCommand) or, for the Tables entries, an opener (SetTableWindowOpener).
+
+#include "app/Commands.h"
+#include "app/CommandDispatch.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class CDocumentManager;
+class CSrvrApp;
+
+// What the application's commands ask of the frame.
+class IAppFrame {
+public:
+    virtual ~IAppFrame() = default;
+    // Brings the window of that number to the top (restoring it when minimized); false when no
+    // such window is open any more.
+    virtual bool ActivateWindow(int window) = 0;
+    // File > Quit: the frame closes through the quit path (CAppCommands::CanQuit).
+    virtual void CloseMainWindow() = 0;
+};
+
+class CAppCommands : public CCommandTarget {
+public:
+    static constexpr const char* kOpenFilter = "(*.vxt;*.vxq)|*.vxt; *.vxq||";
+    static constexpr const char* kFileNotFoundMessage = "File not found";
+    static constexpr const char* kImportKeywordMessage =
+        "Importfiles must start with either \"treatment\" or \"questionnaires\".";
+
+    CAppCommands(CSrvrApp& app, CDocumentManager& documents, IAppFrame& frame);
+
+    // Dynamic ranges first, then the handlers.
+    bool OnCmdMsg(int id, CCommandUi* update) override;
+
+    // Run > all Tables: rebuilt from the running treatments and the session-level tables.
+    const std::vector<CTablesMenuEntry>& RebuildTablesMenu();
+    // The window list: rebuilt from the open documents' windows.
+    const std::vector<CWindowMenuEntry>& RebuildWindowMenu();
+    const std::vector<CTablesMenuEntry>& GetTablesEntries() const { return m_tablesEntries; }
+    const std::vector<CWindowMenuEntry>& GetWindowEntries() const { return m_windowEntries; }
+    // The table windows' issue registers how a table window opens (treatment number, name).
+    void SetTableWindowOpener(std::function<void(int32_t, const std::string&)> opener)
+    {
+        m_openTableWindow = std::move(opener);
+    }
+
+    // Every attempt to quit: the save question of each modified document, then the
+    // application's own (tables to the session data file, the question while a treatment runs).
+    // False keeps the server running.
+    bool CanQuit();
+
+    // The commands themselves (public for the tests and the frame's toolbar).
+    void OnFileOpen();
+    // Opens the paths as File > Open does: each with its own message collector, "File not
+    // found" for a file that gives no document.
+    void OpenFiles(const std::vector<std::string>& paths);
+    void OnImport();
+    // Import of one file (the dialog's choice).
+    void ImportFile(const std::string& path);
+    void OnExportGamesafe();
+    void OnStopClock();
+    void OnRestartClock();
+    void OnStopAfterThisPeriod();
+
+private:
+    CSrvrApp& m_app;
+    CDocumentManager& m_documents;
+    IAppFrame& m_frame;
+    std::vector<CTablesMenuEntry> m_tablesEntries;
+    std::vector<CWindowMenuEntry> m_windowEntries;
+    std::function<void(int32_t, const std::string&)> m_openTableWindow;
+};

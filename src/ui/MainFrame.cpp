@@ -1,0 +1,608 @@
+#include "ui/MainFrame.h"
+
+#include "app/SrvrApp.h"
+#include "core/Message.h"
+#include "platform/Format.h"
+#include "session/QuesterDoc.h"
+#include "session/ServerDoc.h"
+#include "treatment/GameParam.h"
+#include "ui/QtDialogs.h"
+#include "ui/QtText.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* kRecentFilesKey = "RecentFiles";
+
+// What a document's window shows until its tree view exists.
+QString DescribeDocument(const COpenDocument& document)
+{
+    std::string text;
+    if (const CServerDoc* treatment = document.GetTreatment()) {
+        text = StrFormat("Treatment \"%s\"\n", treatment->GetTitle().c_str());
+        if (treatment->GetGame()) {
+            const CGenParam& general =
+                const_cast<CServerDoc*>(treatment)->GetTreatment().GetGenParam();
+            text += StrFormat("Subjects: %d\nPractice periods: %d\nPeriods: %d\n",
+                              int(general.numsubjects), int(general.numpracticeperiods),
+                              int(general.numactualperiods));
+        }
+    } else {
+        text = StrFormat("Questionnaire \"%s\"\n", document.GetTitle().c_str());
+    }
+    if (!document.GetPathName().empty())
+        text += StrFormat("File: %s\n", document.GetPathName().c_str());
+    text += "\nThe document's tree view is still to come: Check, Start Treatment, Save and the "
+            "text export (File > Export) work from the menus.";
+    return ToQString(text);
+}
+
+// The text shown for a recent file: "&1 name".
+std::string RecentFileText(int index, const std::string& path)
+{
+    return StrFormat("&%d %s", index + 1, path.c_str());
+}
+
+} // namespace
+
+// ---- EEXWEMDIChildWindow ----
+
+EEXWEMDIChildWindow::EEXWEMDIChildWindow(COpenDocument& document, EMenuResource resource,
+                                         int number)
+    : m_document(&document), m_resource(resource), m_number(number)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void EEXWEMDIChildWindow::CloseWithoutAsking()
+{
+    m_closing = true;
+    m_document = nullptr;
+    // After the event being handled (which may be this window's own close request).
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void EEXWEMDIChildWindow::closeEvent(QCloseEvent* event)
+{
+    if (!m_closing && m_onCloseRequest) {
+        // The document decides (save question, running treatment); when it goes it closes this
+        // window without asking.
+        event->ignore();
+        m_onCloseRequest(*this);
+        return;
+    }
+    QMdiSubWindow::closeEvent(event);
+}
+
+// ---- CMainFrame ----
+
+CMainFrame::CMainFrame(CSrvrApp& app)
+    : m_app(app), m_documents(&app, *this), m_appCommands(app, m_documents, *this),
+      m_mdiArea(new QMdiArea(this))
+{
+    setWindowTitle(QString::fromLatin1(kProgramCaption));
+    setCentralWidget(m_mdiArea);
+    m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    CreateToolBar();
+    CreateStatusBar();
+
+    m_frameCommands.OnCommand(
+        cmdViewToolbar, [this] { m_toolBar->setVisible(!m_toolBar->isVisible()); },
+        [this](CCommandUi& ui) { ui.checked = !m_toolBar->isHidden(); });
+    m_frameCommands.OnCommand(
+        cmdViewStatusBar, [this] { statusBar()->setVisible(statusBar()->isHidden()); },
+        [this](CCommandUi& ui) { ui.checked = !statusBar()->isHidden(); });
+    m_frameCommands.OnCommand(cmdNextPane, [this] { m_mdiArea->activateNextSubWindow(); });
+    m_frameCommands.OnCommand(cmdPrevPane, [this] { m_mdiArea->activatePreviousSubWindow(); });
+    // F6 and Shift+F6 are keys of the frame without a menu entry.
+    for (const auto& [id, key] : {std::pair<int, const char*>{cmdNextPane, "F6"},
+                                  std::pair<int, const char*>{cmdPrevPane, "Shift+F6"}}) {
+        QAction* action = new QAction(this);
+        action->setShortcut(QKeySequence(QString::fromLatin1(key)));
+        const int command = id;
+        QObject::connect(action, &QAction::triggered, this,
+                         [this, command] { ExecuteCommand(command); });
+        addAction(action);
+    }
+
+    QObject::connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
+        RunReportingFailure("Activation of a window", [this] { OnChildActivated(); });
+    });
+    LoadRecentFiles();
+    ShowMenu(menuNoDocument);
+    UpdateCommandStates();
+    resize(900, 640);
+}
+
+CMainFrame::~CMainFrame()
+{
+    // The windows go before the documents they show.
+    for (EEXWEMDIChildWindow* child : GetChildWindows()) {
+        child->m_onCloseRequest = nullptr;
+        delete child;
+    }
+}
+
+void CMainFrame::CreateToolBar()
+{
+    m_toolBar = addToolBar(QStringLiteral("Toolbar"));
+    m_toolBar->setObjectName(QStringLiteral("Toolbar"));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    struct CButton {
+        int id;
+        const char* text;
+        QStyle::StandardPixmap icon;
+        bool hasIcon;
+    };
+    const CButton buttons[] = {
+        {cmdFileNew, "New", QStyle::SP_FileIcon, true},
+        {cmdFileOpen, "Open", QStyle::SP_DialogOpenButton, true},
+        {cmdFileSave, "Save", QStyle::SP_DialogSaveButton, true},
+        {cmdEditCut, "Cut", QStyle::SP_CustomBase, false},
+        {cmdEditCopy, "Copy", QStyle::SP_CustomBase, false},
+        {cmdEditPaste, "Paste", QStyle::SP_CustomBase, false},
+        {cmdFilePrint, "Print", QStyle::SP_CustomBase, false}};
+    for (int id : GetToolbarCommands()) {
+        if (id == 0) {
+            m_toolBar->addSeparator();
+            continue;
+        }
+        const auto button = std::find_if(std::begin(buttons), std::end(buttons),
+                                         [id](const CButton& b) { return b.id == id; });
+        QAction* action = m_toolBar->addAction(QString::fromLatin1(button->text));
+        if (button->hasIcon)
+            action->setIcon(style()->standardIcon(button->icon));
+        action->setData(id);
+        QObject::connect(action, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
+        m_toolBarActions.push_back(action);
+    }
+}
+
+void CMainFrame::CreateStatusBar()
+{
+    statusBar()->showMessage(QStringLiteral("Ready"));
+    // The keyboard's lock states are not known to the window system portably: the panes show
+    // their names, greyed.
+    for (const std::string& pane : GetStatusIndicators()) {
+        auto* label = new QLabel(QString::fromStdString(pane), statusBar());
+        label->setEnabled(false);
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Sunken);
+        statusBar()->addPermanentWidget(label);
+    }
+}
+
+QAction* CMainFrame::MakeAction(QObject* parent, const std::string& text, int id)
+{
+    auto* action = new QAction(parent);
+    CMenuItem item;
+    item.text = text;
+    action->setText(ToQString(item.GetLabel()));
+    const std::string key = item.GetKey();
+    if (!key.empty())
+        action->setShortcut(QKeySequence(QString::fromLatin1(key.c_str()),
+                                         QKeySequence::PortableText));
+    action->setData(id);
+    QObject::connect(action, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
+    if (FindLanguageOfCommand(id) >= 0)
+        action->setCheckable(true);
+    return action;
+}
+
+void CMainFrame::AddMenuItems(QMenu* menu, const std::vector<CMenuItem>& items)
+{
+    for (const CMenuItem& item : items) {
+        switch (item.kind) {
+        case CMenuItem::itemSeparator:
+            menu->addSeparator();
+            break;
+        case CMenuItem::itemSubmenu: {
+            QMenu* sub = menu->addMenu(ToQString(item.text));
+            AddMenuItems(sub, item.items);
+            if (item.text == "all Tables")
+                m_tablesMenu = sub;
+            break;
+        }
+        case CMenuItem::itemCommand: {
+            QAction* action = MakeAction(menu, item.text, item.id);
+            menu->addAction(action);
+            m_menuActions.push_back(action);
+            break;
+        }
+        }
+    }
+    QObject::connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        RunReportingFailure("Update of the menus", [this, menu] {
+            if (menu == m_fileMenu)
+                RebuildRecentFiles();
+            if (menu == m_tablesMenu)
+                RebuildTablesMenu();
+        });
+        UpdateCommandStates();
+    });
+}
+
+void CMainFrame::ShowMenu(EMenuResource resource)
+{
+    // The old menus go with their actions.
+    for (QAction* action : menuBar()->actions())
+        if (QMenu* menu = action->menu())
+            menu->deleteLater();
+    menuBar()->clear();
+    m_menuActions.clear();
+    m_fileMenu = m_tablesMenu = m_viewMenu = nullptr;
+    m_shownMenu = resource;
+    const CMenuItem& bar = GetMenuResource(resource);
+    for (const CMenuItem& top : bar.items) {
+        QMenu* menu = menuBar()->addMenu(ToQString(top.text));
+        AddMenuItems(menu, top.items);
+        // The anchors of the dynamic regions: File holds Open, View holds Toolbar.
+        if (top.FindCommand(cmdFileOpen))
+            m_fileMenu = menu;
+        if (top.FindCommand(cmdViewToolbar))
+            m_viewMenu = menu;
+    }
+    RebuildRecentFiles();
+    RebuildWindowMenu();
+}
+
+void CMainFrame::ReplaceEntries(QMenu* menu, int first, int count,
+                                const std::vector<std::pair<int, std::string>>& entries,
+                                int position)
+{
+    if (!menu)
+        return;
+    const QList<QAction*> actions = menu->actions();
+    QAction* before = position < actions.size() ? actions[position] : nullptr;
+    bool found = false;
+    for (QAction* action : actions) {
+        const int id = action->data().toInt();
+        if (action->menu() || action->isSeparator() || id < first || id >= first + count)
+            continue;
+        if (!found) {
+            found = true;
+            const int index = int(actions.indexOf(action));
+            before = nullptr;
+            for (int i = index + 1; i < actions.size(); ++i) {
+                const int next = actions[i]->data().toInt();
+                if (actions[i]->menu() || actions[i]->isSeparator() || next < first ||
+                    next >= first + count) {
+                    before = actions[i];
+                    break;
+                }
+            }
+        }
+        m_menuActions.erase(std::remove(m_menuActions.begin(), m_menuActions.end(), action),
+                            m_menuActions.end());
+        menu->removeAction(action);
+        action->deleteLater();
+    }
+    for (const auto& [id, text] : entries) {
+        QAction* action = MakeAction(menu, text, id);
+        menu->insertAction(before, action);
+        m_menuActions.push_back(action);
+    }
+}
+
+void CMainFrame::RebuildTablesMenu()
+{
+    std::vector<std::pair<int, std::string>> entries;
+    for (const CTablesMenuEntry& entry : m_appCommands.RebuildTablesMenu())
+        entries.emplace_back(entry.id, entry.GetText());
+    // An empty list leaves the menu as it was (the placeholder before the first rebuild).
+    if (!entries.empty())
+        ReplaceEntries(m_tablesMenu, cmdFirstTablesEntry, kMaxDynamicEntries, entries, 0);
+}
+
+void CMainFrame::RebuildWindowMenu()
+{
+    std::vector<std::pair<int, std::string>> entries;
+    for (const CWindowMenuEntry& entry : m_appCommands.RebuildWindowMenu())
+        entries.emplace_back(entry.id, entry.text);
+    ReplaceEntries(m_viewMenu, cmdFirstWindowEntry, kMaxDynamicEntries, entries, 0);
+}
+
+void CMainFrame::RebuildRecentFiles()
+{
+    if (!m_fileMenu)
+        return;
+    const std::vector<std::string>& files = m_documents.GetRecentFiles().GetFiles();
+    std::vector<std::pair<int, std::string>> entries;
+    if (files.empty())
+        entries.emplace_back(cmdFileMru1, "Letzte Datei");
+    for (size_t i = 0; i < files.size(); ++i)
+        entries.emplace_back(cmdFileMru1 + int(i), RecentFileText(int(i), files[i]));
+    ReplaceEntries(m_fileMenu, cmdFileMru1, int(CRecentFiles::kMaxRecentFiles), entries, 0);
+    // The recent files' texts are paths: no "&" marks of their own, no keys.
+    for (QAction* action : m_fileMenu->actions()) {
+        const int id = action->data().toInt();
+        const size_t index = size_t(id - cmdFileMru1);
+        if (id >= cmdFileMru1 && index < files.size())
+            action->setText(QStringLiteral("&%1 %2").arg(index + 1).arg(
+                PathToQString(files[index]).replace(QLatin1Char('&'), QStringLiteral("&&"))));
+    }
+}
+
+void CMainFrame::OnChildActivated()
+{
+    EEXWEMDIChildWindow* child = GetActiveChild();
+    const EMenuResource resource = child ? child->GetMenuResource() : menuNoDocument;
+    if (resource != m_shownMenu)
+        ShowMenu(resource);
+    RebuildWindowMenu();
+    RebuildTablesMenu();
+    UpdateCommandStates();
+}
+
+EEXWEMDIChildWindow* CMainFrame::GetActiveChild() const
+{
+    return dynamic_cast<EEXWEMDIChildWindow*>(m_mdiArea->activeSubWindow());
+}
+
+std::vector<EEXWEMDIChildWindow*> CMainFrame::GetChildWindows() const
+{
+    std::vector<EEXWEMDIChildWindow*> children;
+    for (QMdiSubWindow* window : m_mdiArea->subWindowList())
+        if (auto* child = dynamic_cast<EEXWEMDIChildWindow*>(window))
+            children.push_back(child);
+    return children;
+}
+
+CCommandRoute CMainFrame::MakeRoute() const
+{
+    EEXWEMDIChildWindow* child = GetActiveChild();
+    CCommandTarget* document = nullptr;
+    if (child && child->GetDocument()) {
+        const auto it = m_documentCommands.find(child->GetDocument());
+        if (it != m_documentCommands.end())
+            document = it->second.get();
+    }
+    // No view yet: the active document, the frame, the application.
+    return CCommandRoute({document, const_cast<CCommandTarget*>(&m_frameCommands),
+                          const_cast<CAppCommands*>(&m_appCommands)});
+}
+
+CCommandUi CMainFrame::GetCommandState(int id)
+{
+    return MakeRoute().Update(id);
+}
+
+void CMainFrame::ExecuteCommand(int id)
+{
+    m_retiredCommands.clear();
+    std::string action = "Command";
+    for (EMenuResource resource : kMenuResources)
+        if (const CMenuItem* item = GetMenuResource(resource).FindCommand(id)) {
+            action = ActionNameOf(item->text);
+            break;
+        }
+    // The route reports a failing command itself; what follows it is guarded as well, so that
+    // no exception reaches Qt.
+    MakeRoute().Execute(id, action);
+    RunReportingFailure(action, [this] {
+        SaveRecentFiles();
+        RebuildRecentFiles();
+    });
+    UpdateCommandStates();
+}
+
+std::vector<QAction*> CMainFrame::FindActions(int id) const
+{
+    std::vector<QAction*> found;
+    for (QAction* action : m_menuActions)
+        if (action->data().toInt() == id)
+            found.push_back(action);
+    return found;
+}
+
+void CMainFrame::UpdateCommandStates()
+{
+    RunReportingFailure("Update of the menus", [this] { UpdateCommandStatesNow(); });
+}
+
+void CMainFrame::UpdateCommandStatesNow()
+{
+    std::map<int, CCommandUi> states;
+    const auto stateOf = [&](int id) -> const CCommandUi& {
+        auto it = states.find(id);
+        if (it == states.end())
+            it = states.emplace(id, GetCommandState(id)).first;
+        return it->second;
+    };
+    for (QAction* action : m_menuActions) {
+        const CCommandUi& ui = stateOf(action->data().toInt());
+        action->setEnabled(ui.enabled);
+        if (action->isCheckable() || ui.checked) {
+            action->setCheckable(true);
+            action->setChecked(ui.checked);
+        }
+    }
+    for (QAction* action : m_toolBarActions)
+        action->setEnabled(stateOf(action->data().toInt()).enabled);
+}
+
+// ---- The document manager's windows ----
+
+bool CMainFrame::CreateDocumentWindow(COpenDocument& document)
+{
+    const EMenuResource resource =
+        document.GetType() == documentTreatment ? menuStageTree : menuQuestionnaire;
+    auto* child = new EEXWEMDIChildWindow(document, resource, ++m_nextWindowNumber);
+    auto* view = new QPlainTextEdit(child);
+    view->setReadOnly(true);
+    view->setPlainText(DescribeDocument(document));
+    child->setWidget(view);
+    child->setWindowTitle(ToQString(document.GetTitle()));
+    child->m_onCloseRequest = [this](EEXWEMDIChildWindow& window) {
+        COpenDocument* doc = window.GetDocument();
+        if (!doc)
+            return true;
+        m_retiredCommands.clear();
+        const bool closed = RunReportingFailure("Close", [&] { m_documents.CloseDocument(*doc); });
+        UpdateCommandStates();
+        return closed;
+    };
+    m_documentCommands[&document] = std::make_unique<CDocumentCommands>(m_documents, document);
+    m_mdiArea->addSubWindow(child);
+    child->resize(520, 360);
+    child->show();
+    m_mdiArea->setActiveSubWindow(child);
+    return true;
+}
+
+void CMainFrame::ActivateDocumentWindow(COpenDocument& document)
+{
+    for (EEXWEMDIChildWindow* child : GetChildWindows())
+        if (child->GetDocument() == &document) {
+            ActivateWindow(child->GetNumber());
+            return;
+        }
+}
+
+void CMainFrame::DestroyDocumentWindows(COpenDocument& document)
+{
+    for (EEXWEMDIChildWindow* child : GetChildWindows())
+        if (child->GetDocument() == &document)
+            child->CloseWithoutAsking();
+    const auto it = m_documentCommands.find(&document);
+    if (it != m_documentCommands.end()) {
+        // The target may be running this very command (Close): it is freed after it.
+        m_retiredCommands.push_back(std::move(it->second));
+        m_documentCommands.erase(it);
+    }
+}
+
+CDocumentWindows CMainFrame::DescribeDocumentWindows(const COpenDocument& document)
+{
+    CDocumentWindows windows;
+    windows.title = document.GetTitle();
+    for (EEXWEMDIChildWindow* child : GetChildWindows()) {
+        if (child->GetDocument() != &document)
+            continue;
+        if (child->GetMenuResource() == menuParameterTable)
+            windows.tableWindow = child->GetNumber();
+        else if (windows.mainWindow == 0)
+            windows.mainWindow = child->GetNumber();
+    }
+    return windows;
+}
+
+bool CMainFrame::UsesQtBoxes() const
+{
+    return dynamic_cast<CQtMessageUi*>(&GetMessageUi()) != nullptr;
+}
+
+ESaveAnswer CMainFrame::AskSaveChanges(const std::string& title)
+{
+    const std::string question =
+        StrFormat(CDocumentManager::kSaveChangesQuestion, title.c_str());
+    if (!UsesQtBoxes())
+        return AskQuestion(question, "Yes", "No") ? saveAnswerYes : saveAnswerNo;
+    const auto answer = QMessageBox::question(
+        this, QString::fromLatin1(kProgramCaption), ToQString(question),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes)
+        return saveAnswerYes;
+    return answer == QMessageBox::No ? saveAnswerNo : saveAnswerCancel;
+}
+
+bool CMainFrame::ChooseDocumentType(EDocumentType& type)
+{
+    const std::string question = "New document:";
+    if (!UsesQtBoxes()) {
+        type = AskQuestion(question, "Treatment", "Questionnaire") ? documentTreatment
+                                                                   : documentQuestionnaire;
+        return true;
+    }
+    QMessageBox box(QMessageBox::Question, QString::fromLatin1(kProgramCaption),
+                    ToQString(question), QMessageBox::Cancel, this);
+    QAbstractButton* treatment = box.addButton(QStringLiteral("Treatment"),
+                                               QMessageBox::AcceptRole);
+    QAbstractButton* questionnaire =
+        box.addButton(QStringLiteral("Questionnaire"), QMessageBox::AcceptRole);
+    box.exec();
+    if (box.clickedButton() == treatment)
+        type = documentTreatment;
+    else if (box.clickedButton() == questionnaire)
+        type = documentQuestionnaire;
+    else
+        return false;
+    return true;
+}
+
+void CMainFrame::DocumentsChanged()
+{
+    for (EEXWEMDIChildWindow* child : GetChildWindows())
+        if (COpenDocument* document = child->GetDocument())
+            child->setWindowTitle(ToQString(document->GetTitle()));
+    RebuildWindowMenu();
+    UpdateCommandStates();
+}
+
+bool CMainFrame::ActivateWindow(int window)
+{
+    for (EEXWEMDIChildWindow* child : GetChildWindows()) {
+        if (child->GetNumber() != window || !child->GetDocument())
+            continue;
+        if (child->isMinimized())
+            child->showNormal();
+        m_mdiArea->setActiveSubWindow(child);
+        child->raise();
+        return true;
+    }
+    return false;
+}
+
+void CMainFrame::CloseMainWindow()
+{
+    close();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    bool canQuit = m_quitting;
+    if (!canQuit)
+        RunReportingFailure("Quit", [&] { canQuit = m_appCommands.CanQuit(); });
+    if (!canQuit) {
+        event->ignore();
+        return;
+    }
+    m_quitting = true;
+    RunReportingFailure("Quit", [this] { SaveRecentFiles(); });
+    event->accept();
+    if (m_onQuit)
+        m_onQuit();
+}
+
+void CMainFrame::LoadRecentFiles()
+{
+    const QStringList stored = QSettings().value(QString::fromLatin1(kRecentFilesKey)).toStringList();
+    std::vector<std::string> files;
+    for (const QString& path : stored)
+        files.push_back(PathFromQString(path));
+    m_documents.GetRecentFiles().SetFiles(files);
+}
+
+void CMainFrame::SaveRecentFiles()
+{
+    QStringList stored;
+    for (const std::string& path : m_documents.GetRecentFiles().GetFiles())
+        stored.push_back(PathToQString(path));
+    QSettings().setValue(QString::fromLatin1(kRecentFilesKey), stored);
+}

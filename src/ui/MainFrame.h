@@ -1,0 +1,134 @@
+#pragma once
+// The main window of the server with windows: a multiple-document frame (CMainFrame) with the
+// toolbar, the status bar and the area of the document windows (EEXWEMDIChildWindow). The menu
+// bar is the menu resource of the active child window (Commands.h), 128 while none is open;
+// every entry and button sends its command through one route (the active document, the frame,
+// the application) and shows the state the route gives it, so a command nobody handles is
+// disabled. Run > all Tables, the window list of View and the recent files of File are rebuilt
+// when they may have changed and when their menu opens.
+//
+// The frame is the windows of the document manager (IDocumentWindows) and of the application's
+// commands (IAppFrame). Closing it is the quit path: the save question of every modified
+// document, then the application's own (CAppCommands::CanQuit); a refusal keeps it open.
+//
+// Invariants: a child window shows exactly one open document; a window entry names a window by
+// its number and is resolved when chosen, so a closed window is never activated.
+
+#include "app/Commands.h"
+#include "app/CommandsApplication.h"
+#include "app/CommandsDocuments.h"
+
+#include <QMainWindow>
+#include <QMdiSubWindow>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class CSrvrApp;
+class QAction;
+class QMdiArea;
+class QMenu;
+class QToolBar;
+
+class EEXWEMDIChildWindow : public QMdiSubWindow {
+public:
+    EEXWEMDIChildWindow(COpenDocument& document, EMenuResource resource, int number);
+
+    COpenDocument* GetDocument() const { return m_document; }
+    EMenuResource GetMenuResource() const { return m_resource; }
+    int GetNumber() const { return m_number; }
+    // The manager closes the window: no question, the document goes on its own.
+    void CloseWithoutAsking();
+    // Called when the experimenter closes the window (false keeps it open).
+    std::function<bool(EEXWEMDIChildWindow&)> m_onCloseRequest;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    COpenDocument* m_document;  // not owned
+    EMenuResource m_resource;
+    int m_number;
+    bool m_closing = false;
+};
+
+class CMainFrame : public QMainWindow, public IDocumentWindows, public IAppFrame {
+public:
+    explicit CMainFrame(CSrvrApp& app);
+    ~CMainFrame() override;
+
+    CDocumentManager& GetDocuments() { return m_documents; }
+    CAppCommands& GetAppCommands() { return m_appCommands; }
+    // The resource whose menu bar is shown.
+    EMenuResource GetShownMenu() const { return m_shownMenu; }
+    // The command through the route (a menu entry, a button, a key); the states follow.
+    void ExecuteCommand(int id);
+    // The state the route gives the command now.
+    CCommandUi GetCommandState(int id);
+    // The menu bar's actions of the command (an entry may stand in two submenus).
+    std::vector<QAction*> FindActions(int id) const;
+    // The open document windows, in the order of the window area.
+    std::vector<EEXWEMDIChildWindow*> GetChildWindows() const;
+    EEXWEMDIChildWindow* GetActiveChild() const;
+    // The states of every entry and button, from the route.
+    void UpdateCommandStates();
+    // Called once the frame closed through the quit path.
+    std::function<void()> m_onQuit;
+
+    // IDocumentWindows
+    bool CreateDocumentWindow(COpenDocument& document) override;
+    void ActivateDocumentWindow(COpenDocument& document) override;
+    void DestroyDocumentWindows(COpenDocument& document) override;
+    CDocumentWindows DescribeDocumentWindows(const COpenDocument& document) override;
+    ESaveAnswer AskSaveChanges(const std::string& title) override;
+    bool ChooseDocumentType(EDocumentType& type) override;
+    void DocumentsChanged() override;
+    // IAppFrame
+    bool ActivateWindow(int window) override;
+    void CloseMainWindow() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // The route of a command now.
+    CCommandRoute MakeRoute() const;
+    void UpdateCommandStatesNow();
+    void CreateToolBar();
+    void CreateStatusBar();
+    void ShowMenu(EMenuResource resource);
+    void AddMenuItems(QMenu* menu, const std::vector<CMenuItem>& items);
+    QAction* MakeAction(QObject* parent, const std::string& text, int id);
+    // Replaces the entries with ids in [first, first + count) of the menu, at the place of the
+    // first of them (or at position, when none).
+    void ReplaceEntries(QMenu* menu, int first, int count,
+                        const std::vector<std::pair<int, std::string>>& entries, int position);
+    void RebuildTablesMenu();
+    void RebuildWindowMenu();
+    void RebuildRecentFiles();
+    void OnChildActivated();
+    void LoadRecentFiles();
+    void SaveRecentFiles();
+    // Whether questions go to Qt's boxes (not when a test or the standard-error form answers).
+    bool UsesQtBoxes() const;
+
+    CSrvrApp& m_app;
+    CDocumentManager m_documents;
+    CAppCommands m_appCommands;
+    CCommandTarget m_frameCommands;
+    std::map<const COpenDocument*, std::unique_ptr<CDocumentCommands>> m_documentCommands;
+    // Targets of documents that closed during their own command, freed after it.
+    std::vector<std::unique_ptr<CDocumentCommands>> m_retiredCommands;
+    QMdiArea* m_mdiArea;
+    QToolBar* m_toolBar = nullptr;
+    std::vector<QAction*> m_toolBarActions;
+    std::vector<QAction*> m_menuActions;
+    QMenu* m_fileMenu = nullptr;
+    QMenu* m_tablesMenu = nullptr;
+    QMenu* m_viewMenu = nullptr;
+    EMenuResource m_shownMenu = menuNoDocument;
+    int m_nextWindowNumber = 0;
+    bool m_quitting = false;
+};

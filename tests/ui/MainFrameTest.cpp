@@ -1,0 +1,255 @@
+// The real main window under the offscreen platform: its menus against the command table, the
+// menu bar following the active window, Open, Import, the window list and the quit path.
+
+#include "app/AppTestSupport.h"
+#include "app/CommandTestSupport.h"
+#include "app/SrvrApp.h"
+#include "session/ServerDoc.h"
+#include "ui/MainFrame.h"
+#include "ui/QtDialogs.h"
+#include "ui/QtText.h"
+
+#include <QAction>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <stdexcept>
+
+namespace {
+
+bool IsDynamic(int id)
+{
+    return id >= cmdFirstTablesEntry && id < cmdFirstWindowEntry + kMaxDynamicEntries;
+}
+
+// Compares a Qt menu with the table's entries: texts, keys, ids, separators and submenus.
+void ExpectMenuMatches(const QMenu& menu, const CMenuItem& table, const std::string& path)
+{
+    std::vector<QAction*> actions;
+    for (QAction* action : menu.actions())
+        if (!IsDynamic(action->data().toInt()) || action->menu() || action->isSeparator())
+            actions.push_back(action);
+    std::vector<const CMenuItem*> items;
+    for (const CMenuItem& item : table.items)
+        if (!IsDynamic(item.id) || item.kind != CMenuItem::itemCommand)
+            items.push_back(&item);
+    ASSERT_EQ(actions.size(), items.size()) << path;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const CMenuItem& item = *items[i];
+        QAction* action = actions[i];
+        const std::string where = path + " > " + item.text;
+        switch (item.kind) {
+        case CMenuItem::itemSeparator:
+            EXPECT_TRUE(action->isSeparator()) << where;
+            break;
+        case CMenuItem::itemSubmenu:
+            ASSERT_NE(action->menu(), nullptr) << where;
+            EXPECT_EQ(action->text(), ToQString(item.text)) << where;
+            ExpectMenuMatches(*action->menu(), item, where);
+            break;
+        case CMenuItem::itemCommand:
+            EXPECT_EQ(action->data().toInt(), item.id) << where;
+            EXPECT_EQ(action->text(), ToQString(item.GetLabel())) << where;
+            EXPECT_EQ(action->shortcut(),
+                      QKeySequence(QString::fromLatin1(item.GetKey().c_str()),
+                                   QKeySequence::PortableText))
+                << where;
+            break;
+        }
+    }
+}
+
+void ExpectMenuBarMatches(CMainFrame& frame, EMenuResource resource)
+{
+    const CMenuItem& bar = GetMenuResource(resource);
+    const QList<QAction*> tops = frame.menuBar()->actions();
+    ASSERT_EQ(size_t(tops.size()), bar.items.size());
+    for (size_t i = 0; i < bar.items.size(); ++i) {
+        ASSERT_NE(tops[int(i)]->menu(), nullptr);
+        EXPECT_EQ(tops[int(i)]->text(), ToQString(bar.items[i].text));
+        ExpectMenuMatches(*tops[int(i)]->menu(), bar.items[i], bar.items[i].text);
+    }
+}
+
+// The texts of the View menu's window entries.
+std::vector<std::string> WindowEntries(CMainFrame& frame)
+{
+    std::vector<std::string> texts;
+    for (QAction* top : frame.menuBar()->actions())
+        if (top->menu() && top->text() == QStringLiteral("&View"))
+            for (QAction* action : top->menu()->actions()) {
+                const int id = action->data().toInt();
+                if (id >= cmdFirstWindowEntry && id < cmdFirstWindowEntry + kMaxDynamicEntries)
+                    texts.push_back(FromQString(action->text()));
+            }
+    return texts;
+}
+
+class MainFrameTest : public CAppTest {
+protected:
+    void SetUp() override
+    {
+        // Every test starts without recent files.
+        QSettings().clear();
+        m_app = MakeApp();
+        ASSERT_EQ(m_app->InitInstance({}, kSession, kDate), startUpRunning);
+        m_frame = std::make_unique<CMainFrame>(*m_app);
+        m_frame->m_onQuit = [this] { m_quit = true; };
+        m_frame->show();
+    }
+    void TearDown() override
+    {
+        m_frame.reset();
+        m_app->ExitInstance();
+        m_app.reset();
+    }
+    // Lets queued closes and activations happen.
+    static void Settle() { QTest::qWait(20); }
+
+    CScriptedCommandDialog m_dialog;
+    CScopedFileDialogUi m_scopedDialog{m_dialog};
+    std::unique_ptr<CSrvrApp> m_app;
+    std::unique_ptr<CMainFrame> m_frame;
+    bool m_quit = false;
+};
+
+} // namespace
+
+TEST_F(MainFrameTest, MenusFollowTheActiveWindowAndMatchTheCommandTable)
+{
+    EXPECT_EQ(m_frame->GetShownMenu(), menuNoDocument);
+    ExpectMenuBarMatches(*m_frame, menuNoDocument);
+    // Run > all Tables holds the placeholder before any rebuild.
+    ASSERT_EQ(m_frame->FindActions(cmdFirstTablesEntry).size(), 1u);
+    EXPECT_EQ(m_frame->FindActions(cmdFirstTablesEntry)[0]->text(), QStringLiteral("table"));
+    EXPECT_FALSE(m_frame->FindActions(cmdFirstTablesEntry)[0]->isEnabled());
+
+    m_frame->ExecuteCommand(cmdNewTreatment);
+    EXPECT_EQ(m_frame->GetShownMenu(), menuStageTree);
+    ExpectMenuBarMatches(*m_frame, menuStageTree);
+    EXPECT_EQ(WindowEntries(*m_frame), std::vector<std::string>{"Treatment1"});
+    // The rebuild on activation lists the session-level tables.
+    ASSERT_EQ(m_frame->FindActions(cmdFirstTablesEntry).size(), 1u);
+    EXPECT_EQ(m_frame->FindActions(cmdFirstTablesEntry)[0]->text(), QStringLiteral("treatments"));
+
+    m_frame->ExecuteCommand(cmdNewQuestionnaire);
+    EXPECT_EQ(m_frame->GetShownMenu(), menuQuestionnaire);
+    ExpectMenuBarMatches(*m_frame, menuQuestionnaire);
+    EXPECT_EQ(WindowEntries(*m_frame), (std::vector<std::string>{"Treatment1", "Questionnaire1"}));
+
+    // Commands of the document are enabled, those of windows still to come are not.
+    EXPECT_TRUE(m_frame->FindActions(cmdFileSave)[0]->isEnabled());
+    EXPECT_TRUE(m_frame->FindActions(cmdCheck)[0]->isEnabled());
+    EXPECT_FALSE(m_frame->FindActions(cmdConnectionMonitor)[0]->isEnabled());
+    EXPECT_FALSE(m_frame->FindActions(cmdSeparateTables)[0]->isEnabled());
+    EXPECT_FALSE(m_frame->FindActions(cmdFilePrint)[0]->isEnabled());
+    EXPECT_TRUE(m_frame->FindActions(32868)[0]->isChecked());  // Deutsch, the default
+
+    // Language > English: the check mark moves in whatever menu is shown.
+    m_frame->ExecuteCommand(32867);
+    EXPECT_TRUE(m_frame->FindActions(32867)[0]->isChecked());
+    EXPECT_FALSE(m_frame->FindActions(32868)[0]->isChecked());
+
+    // Both windows close: the menu of no document comes back.
+    m_frame->ExecuteCommand(cmdFileClose);
+    Settle();
+    m_frame->ExecuteCommand(cmdFileClose);
+    Settle();
+    EXPECT_TRUE(m_frame->GetChildWindows().empty());
+    EXPECT_EQ(m_frame->GetShownMenu(), menuNoDocument);
+    EXPECT_TRUE(WindowEntries(*m_frame).empty());
+}
+
+TEST_F(MainFrameTest, ControlNCreatesATreatment)
+{
+    QApplication::setActiveWindow(m_frame.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    QTest::keyClick(m_frame.get(), Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(m_frame->GetChildWindows().size(), 1u);
+    EXPECT_EQ(m_frame->GetShownMenu(), menuStageTree);
+}
+
+TEST_F(MainFrameTest, ImportOfACapitalTreatmentIsRefused)
+{
+    const std::string path = Wd("capital.txt");
+    std::ofstream(path, std::ios::binary) << "Treatment {\r\n}\r\n";
+    m_dialog.m_one = path;
+    m_frame->ExecuteCommand(cmdImport);
+    EXPECT_EQ(m_ui.m_shown, std::vector<std::string>{"Importfiles must start with either "
+                                                     "\"treatment\" or \"questionnaires\"."});
+    EXPECT_TRUE(m_frame->GetChildWindows().empty());
+}
+
+TEST_F(MainFrameTest, OpenOfTwoFilesOneMissingShowsFileNotFound)
+{
+    WriteEmptyTreatment(Wd("pd.vxt"));
+    m_dialog.m_open = {Wd("gone.vxt"), Wd("pd.vxt")};
+    m_frame->ExecuteCommand(cmdFileOpen);
+    ASSERT_EQ(m_ui.m_shown.size(), 1u);
+    EXPECT_EQ(m_ui.m_shown[0].rfind("File not found", 0), 0u) << m_ui.m_shown[0];
+    ASSERT_EQ(m_frame->GetChildWindows().size(), 1u);
+    EXPECT_EQ(m_frame->GetChildWindows()[0]->windowTitle(), QStringLiteral("pd.vxt"));
+    // The recent file stands in File and opens the same document again (activated).
+    m_frame->ExecuteCommand(cmdFileMru1);
+    EXPECT_EQ(m_frame->GetChildWindows().size(), 1u);
+    ASSERT_EQ(m_frame->FindActions(cmdFileMru1).size(), 1u);
+    EXPECT_TRUE(m_frame->FindActions(cmdFileMru1)[0]->text().endsWith(QStringLiteral("pd.vxt")));
+}
+
+TEST_F(MainFrameTest, TheWindowListNeverActivatesAClosedWindow)
+{
+    m_frame->ExecuteCommand(cmdNewTreatment);
+    m_frame->ExecuteCommand(cmdNewTreatment);
+    EXPECT_EQ(WindowEntries(*m_frame), (std::vector<std::string>{"Treatment1", "Treatment2"}));
+    // The experimenter closes the first window with its close button.
+    m_frame->GetChildWindows()[0]->close();
+    Settle();
+    ASSERT_EQ(m_frame->GetChildWindows().size(), 1u);
+    EXPECT_EQ(WindowEntries(*m_frame), std::vector<std::string>{"Treatment2"});
+    // An entry remembered from before names a window that is gone: nothing happens.
+    EXPECT_FALSE(m_frame->ActivateWindow(1));
+    EXPECT_TRUE(m_frame->ActivateWindow(2));
+}
+
+TEST_F(MainFrameTest, QuitAsksTheSaveQuestionOfAModifiedDocument)
+{
+    m_frame->ExecuteCommand(cmdNewTreatment);
+    m_frame->GetDocuments().GetDocuments()[0]->GetTreatment()->SetModifiedFlag(true);
+    // No: nothing is saved and the frame closes.
+    m_ui.QueueAnswer(false);
+    m_frame->ExecuteCommand(cmdFileQuit);
+    EXPECT_EQ(m_ui.m_asked, std::vector<std::string>{"Save changes to Treatment1?"});
+    EXPECT_TRUE(m_quit);
+}
+
+TEST_F(MainFrameTest, AFailingCommandIsShownAndTheFrameGoesOn)
+{
+    m_frame->GetAppCommands().OnCommand(cmdFixFile, [] { throw std::runtime_error("no file"); });
+    m_frame->ExecuteCommand(cmdFixFile);
+    EXPECT_EQ(m_ui.m_shown,
+              std::vector<std::string>{"\"Fix File...\" failed: no file\nThe server goes on."});
+    m_frame->ExecuteCommand(cmdNewTreatment);
+    EXPECT_EQ(m_frame->GetChildWindows().size(), 1u);
+}
+
+TEST(QtDialogs, FileFiltersBecomeQtNameFilters)
+{
+    EXPECT_EQ(ConvertFileFilter("(*.vxt;*.vxq)|*.vxt; *.vxq||"),
+              "(*.vxt;*.vxq) (*.vxt *.vxq)");
+    EXPECT_EQ(ConvertFileFilter("Tables|*.xls|All|*.*||"), "Tables (*.xls);;All (*.*)");
+    EXPECT_EQ(ConvertFileFilter(""), "");
+}
+
+TEST(QtText, TextsAreWindows1252AndPathsStayBytes)
+{
+    EXPECT_EQ(ToQString("Espa\xF1ol \x80"), QString::fromUtf8("Espa\xC3\xB1ol \xE2\x82\xAC"));
+    EXPECT_EQ(FromQString(QString::fromUtf8("T\xC3\xBCrk\xC3\xA7" "e")), "T\xFCrk\xE7" "e");
+    const std::string utf8Path = "/tmp/caf\xC3\xA9.vxt";
+    EXPECT_EQ(PathFromQString(PathToQString(utf8Path)), utf8Path);
+}
