@@ -44,18 +44,13 @@ void CSrvrApp::StartDocument(CServerDoc& document, const CLongArray& clients)
     const std::string backup = MakeBackupFileName(
         name, CServerDoc::kExtension, [&](const std::string& path) { document.WriteCopy(path); });
     CTreatmentsTable& treatments = m_scheduler->GetTreatmentsTable();
-    int row = -1;
-    try {
-        row = m_scheduler->AddTreatmentRow(-1, document.GetTitle(), "menu");
-    } catch (const std::exception& e) {
-        // The row stands; only its files are behind. The treatment starts all the same.
-        ShowMessage(StrFormat(kRestoreFilesNotWrittenMessage, e.what()));
-        row = treatments.GetRowCount() - 1;
-    }
+    // A treatments file or journal that cannot be written is shown; the treatment starts all
+    // the same.
+    const int row = m_scheduler->AddRow(-1, document.GetTitle(), "menu");
     treatments.SetBackupFileName(row, backup);
     game->SetTreatmentRow(row);
     StartAdoptedHandler(std::move(game), clients);
     // Registering filled the row's start; the file follows.
     treatments.MarkModified();
-    treatments.SaveIfModified();
+    m_scheduler->SaveTreatmentsIfModified();
 }

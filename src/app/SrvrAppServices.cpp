@@ -129,9 +129,9 @@ void CSrvrApp::UpdateTableWindowsOfHandler(CGOrQHandler*)
     // The table windows come with the windows.
 }
 
-void CSrvrApp::OnHandlerEnded(CGOrQHandler&)
+void CSrvrApp::OnHandlerEnded(CGOrQHandler& handler)
 {
-    // The scheduler's step comes with the scheduler.
+    m_scheduler->OnHandlerEnded(handler);
 }
 
 void CSrvrApp::RegisterHandler(CGOrQHandler& handler, const CLongArray& clients)
