@@ -4,45 +4,16 @@
 
 #include "app/SrvrApp.h"
 
-#include "calc/tables/MultiVarTable.h"
-#include "calc/tables/VarTable.h"
-#include "calc/values/Value.h"
 #include "core/GlobalNames.h"
 #include "platform/EventLoop.h"
 #include "protocol/InputMessages.h"
 #include "session/ClientMatcher.h"
 #include "session/Game.h"
+#include "session/GameTables.h"
 #include "session/Player.h"
 #include "session/QuesterHandler.h"
 #include "treatment/GenParam.h"
-
-namespace {
-// The real of a cell, 0 when the table, the record or the variable is missing.
-double CellReal(const CMultiVarTable& tables, const std::string& table, int record,
-                const std::string& variable)
-{
-    const CVarTable* found = tables.FindTable(table);
-    if (!found || record < 0 || record >= found->GetRecordCount())
-        return 0.0;
-    const int column = found->FindColumn(variable);
-    return column < 0 ? 0.0 : found->GetNumber(column, record);
-}
-
-// The cell := value (a real), as a change of the tables, when it exists.
-void SetCellReal(CMultiVarTable& tables, const std::string& table, int record,
-                 const std::string& variable, double value)
-{
-    const CVarTable* found = tables.FindTable(table);
-    if (!found || record < 0 || record >= found->GetRecordCount() ||
-        found->FindColumn(variable) < 0)
-        return;
-    CVarTableContextSaver saver(tables);
-    tables.SetContext1(table, record);
-    tables.SetVariable(variable, CValueReal(value), 0);
-}
-
-bool IsBankruptcyState(int32_t state) { return state >= 5 && state <= 10; }
-} // namespace
+#include "treatment/StateNames.h"
 
 void CSrvrApp::RemoveClientFromTreatment(CPlayer& player, int dropout)
 {
@@ -72,7 +43,7 @@ void CSrvrApp::RemoveClientFromTreatment(CPlayer& player, int dropout)
         SetCellReal(tables, g_tableSubjects, subject, g_varClientNumber, -1);
         m_eventHandler->StopClientTimer(&player);
         m_clientMatcher->ReleasePlayer(*game, player);
-        if (IsBankruptcyState(kept))
+        if (IsBancruptState(kept))
             SetClientState(player, kept);
         // The game may end here (and go once the current event is done): it is not used after.
         game->AdvanceSubject(subject);

@@ -105,6 +105,13 @@ public:
     // of its backup copy; false with the error text ("File not found", "Error in File: ...").
     bool CreateHandlerFromFile(const std::string& path, std::unique_ptr<CGOrQHandler>& handler,
                                std::string& backupName, std::string& errorText);
+    // The handler of a row rebuilt from the row's backup copy (BackupFileName) for the restore
+    // of a crashed session, with the row as its treatments row; null when it cannot be made
+    // (shown: kBackupNotLoadedMessage).
+    std::unique_ptr<CGOrQHandler> LoadHandlerFromBackup(int row);
+    // "%s" the backup copy, "%d" the TreatmentID, "%s" why.
+    static constexpr const char* kBackupNotLoadedMessage =
+        "The backup copy %s of treatment %d could not be loaded: %s";
     // A running treatment or questionnaire ended: EndTimeString of its row, the launch's
     // post-treatment programs in its tables, the treatments file.
     void OnHandlerEnded(CGOrQHandler& handler);
@@ -145,6 +152,9 @@ private:
     // "replaced" in the row unless it is still the default dropout launch or assigned to some
     // treatment.
     void MarkReplacedIfUnused(int oldRow);
+    // CreateHandlerFromFile; without backupName no backup copy is written.
+    bool MakeHandlerFromFile(const std::string& path, std::unique_ptr<CGOrQHandler>& handler,
+                             std::string* backupName, std::string& errorText);
     // The error text of a failed check: kErrorInTreatment and the messages.
     bool CheckHandler(CGOrQHandler& handler, std::string& messages);
 

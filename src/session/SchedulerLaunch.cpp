@@ -18,6 +18,7 @@
 #include "core/TreePosition.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
+#include "platform/Format.h"
 #include "session/ClientMatcher.h"
 #include "session/Game.h"
 #include "session/QuesterDoc.h"
@@ -450,8 +451,29 @@ bool CScheduler::CreateHandlerFromFile(const std::string& path,
                                        std::unique_ptr<CGOrQHandler>& handler,
                                        std::string& backupName, std::string& errorText)
 {
+    return MakeHandlerFromFile(path, handler, &backupName, errorText);
+}
+
+std::unique_ptr<CGOrQHandler> CScheduler::LoadHandlerFromBackup(int row)
+{
+    const std::string path = GetTreatmentsTable().GetString(row, g_varBackupFileName);
+    std::unique_ptr<CGOrQHandler> handler;
+    std::string error = kFileNotFound;
+    if (path.empty() || !MakeHandlerFromFile(path, handler, nullptr, error)) {
+        ShowMessage(StrFormat(kBackupNotLoadedMessage, path.c_str(), row + 1, error.c_str()));
+        return nullptr;
+    }
+    handler->SetTreatmentRow(row);
+    return handler;
+}
+
+bool CScheduler::MakeHandlerFromFile(const std::string& path,
+                                     std::unique_ptr<CGOrQHandler>& handler,
+                                     std::string* backupName, std::string& errorText)
+{
     handler.reset();
-    backupName.clear();
+    if (backupName)
+        backupName->clear();
     errorText.clear();
     const bool questionnaire = HasExtension(path, ".vxq");
     CServerDoc* open = questionnaire ? nullptr : m_host.FindOpenDocument(path);
@@ -486,20 +508,21 @@ bool CScheduler::CreateHandlerFromFile(const std::string& path,
         EEXQuesterDoc& document = *questionnaireDoc;
         const std::string name =
             document.GetPathName().empty() ? document.GetTitle() : document.GetPathName();
-        backupName = m_host.MakeBackupCopy(name, ".vxq", [&](const std::string& copy) {
-            CMessageCollector reported;  // the backup writer shows the failure
-            if (!document.OnSaveDocument(copy))
-                throw CFileException(CFileException::genericException, copy);
-        });
+        if (backupName)
+            *backupName = m_host.MakeBackupCopy(name, ".vxq", [&](const std::string& copy) {
+                CMessageCollector reported;  // the backup writer shows the failure
+                if (!document.OnSaveDocument(copy))
+                    throw CFileException(CFileException::genericException, copy);
+            });
         handler.reset(document.GetQuester()->Clone());
     } else {
         CServerDoc& document = open ? *open : *treatment;
         const std::string name =
             document.GetPathName().empty() ? document.GetTitle() : document.GetPathName();
-        backupName = m_host.MakeBackupCopy(name, CServerDoc::kExtension,
-                                           [&](const std::string& copy) {
-                                               document.WriteCopy(copy);
-                                           });
+        if (backupName)
+            *backupName = m_host.MakeBackupCopy(
+                name, CServerDoc::kExtension,
+                [&](const std::string& copy) { document.WriteCopy(copy); });
         handler = std::make_unique<CGame>(*document.GetGame());
     }
     handler->SetDocument(nullptr);

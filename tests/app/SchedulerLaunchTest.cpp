@@ -96,6 +96,69 @@ TEST_F(SchedulerLaunchTest, AnOptionsRowShowsItsConditionsWithTheEvaluatedNumber
     EXPECT_TRUE(std::filesystem::exists(Cell(0, g_varBackupFileName)));
 }
 
+TEST_F(SchedulerLaunchTest, AWheneverLaunchMakesAnInstanceEachTimeItsConditionHolds)
+{
+    RunInSession(Launch("two.vxt", "whenever( TreatmentID > 0 );"));
+    for (int tick = 1; tick <= 3; ++tick) {
+        Scheduler().Tick();
+        ASSERT_EQ(Rows(), 1 + tick);
+        const int instance = tick;
+        EXPECT_EQ(Cell(instance, g_varStartMethod), "auto");
+        EXPECT_EQ(Number(instance, g_varBaseTreatment), 1);
+        EXPECT_EQ(Cell(instance, g_varFileName), "two.vxt");
+        // Each instance starts on its own (here no client can be selected).
+        EXPECT_EQ(Cell(instance, g_varErrorString).rfind("Could not select clients.", 0), 0u);
+        ASSERT_NE(Scheduler().GetLaunch(0), nullptr);
+        EXPECT_TRUE(Scheduler().GetLaunch(0)->IsRepeating());
+        EXPECT_EQ(Cell(0, g_varErrorString), "");
+    }
+}
+
+TEST_F(SchedulerLaunchTest, EachTickConsumesOneWakeUpAndQueuesTheNext)
+{
+    RunInSession(Launch("two.vxt", "attime( \"2099-01-01T12:00\" );"));
+    RunInSession(Launch("two.vxt", "attime( \"+0\" );"));
+    ASSERT_EQ(Scheduler().GetWakeupCount(), 2);
+    // The launch whose time has come is started (no client can be selected here); the earlier
+    // wake-up is consumed and wakes the scheduler after a short delay.
+    Scheduler().Tick();
+    EXPECT_EQ(Cell(1, g_varMessageString), "");
+    EXPECT_EQ(Cell(1, g_varErrorString).rfind("Could not select clients.", 0), 0u);
+    ASSERT_EQ(Scheduler().GetWakeupCount(), 1);
+    EXPECT_EQ(Scheduler().GetWakeup(0).m_row, 0);
+    EXPECT_EQ(m_app->GetEventHandler().GetLaterEvents().GetSize(), 1);
+    // The wake-up's tick consumes the next entry, whose time lies far ahead.
+    m_loop.AdvanceClock(CScheduler::kDueWakeUpDelayMs);
+    Pump();
+    EXPECT_EQ(Scheduler().GetWakeupCount(), 0);
+    EXPECT_EQ(m_app->GetEventHandler().GetLaterEvents().GetSize(), 1);
+    EXPECT_EQ(Cell(0, g_varMessageString), "attime( 2099-01-01T12:00 ) not yet ready");
+}
+
+TEST_F(SchedulerLaunchTest, ARowsHandlerIsRebuiltFromItsBackupCopy)
+{
+    RunInSession(Launch("two.vxt", "when( TreatmentID < 0 );"));
+    const std::string backup = Cell(0, g_varBackupFileName);
+    ASSERT_TRUE(std::filesystem::exists(backup));
+    const auto filesBefore = std::distance(std::filesystem::directory_iterator(m_dir.Path()),
+                                           std::filesystem::directory_iterator());
+    std::unique_ptr<CGOrQHandler> handler = Scheduler().LoadHandlerFromBackup(0);
+    ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(handler->GetTreatmentRow(), 0);
+    EXPECT_EQ(handler->GetNumberOfSubjects(), 2);
+    // Reading the copy writes no copy of it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.Path()),
+                            std::filesystem::directory_iterator()),
+              filesBefore);
+    EXPECT_TRUE(m_ui.m_shown.empty());
+
+    std::filesystem::remove(backup);
+    EXPECT_EQ(Scheduler().LoadHandlerFromBackup(0), nullptr);
+    ASSERT_EQ(m_ui.m_shown.size(), 1u);
+    EXPECT_EQ(m_ui.m_shown[0], "The backup copy " + backup +
+                                   " of treatment 1 could not be loaded: File not found");
+}
+
 TEST_F(SchedulerLaunchTest, ASecondWelcomeLaunchReplacesTheFirst)
 {
     RunInSession(Launch("one.vxt", "welcome();"));

@@ -88,20 +88,6 @@ protected:
     }
     int Rows() { return Scheduler().GetTreatmentsTable().GetRowCount(); }
 
-    // A client that said hello, not (yet) a player.
-    CTestClient& ConnectClient(const std::string& name)
-    {
-        auto client =
-            std::make_unique<CTestClient>([this](int64_t ms) { m_loop.WaitAndRunPending(ms); });
-        EXPECT_TRUE(client->Connect(m_listener->GetLocalPort()));
-        CGESMClientInfo hello;
-        hello.m_name = name;
-        hello.m_IPAddress = "10.0.0.1";
-        EXPECT_TRUE(client->Send(hello));
-        EXPECT_NE(client->WaitFor<CGEMSFirstInfoToClient>(), nullptr);
-        m_clients.push_back(std::move(client));
-        return *m_clients.back();
-    }
     // Handles the events queued (and those they queue).
     void Pump() { m_loop.RunPending(); }
 };

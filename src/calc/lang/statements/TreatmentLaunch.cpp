@@ -217,16 +217,16 @@ int32_t CLaunchSpecification::Test(CMultiVarTable& tables, std::string& statusTe
         statusText = StrFormat("attime( %s ) not yet ready", EvaluateText(tables).c_str());
         return 1;
     case kIf:
-        if (m_argument && m_argument->EvaluateBoolean(tables))
-            return 0;
-        statusText = StrFormat("if( %s ) failed", argumentText.c_str());
-        return 2;
     case kWhen:
-    case kWhenever:
+    case kWhenever: {
         if (m_argument && m_argument->EvaluateBoolean(tables))
             return 0;
-        statusText = StrFormat("when( %s ) failed", argumentText.c_str());
-        return 1;
+        // A failing if() ends the launch for good; when() and whenever() wait.
+        const bool final = m_kind == kIf;
+        statusText = StrFormat(final ? "if( %s ) failed" : "when( %s ) failed",
+                               argumentText.c_str());
+        return final ? 2 : 1;
+    }
     case kAfterStart:
     case kAfterEnd: {
         const bool start = m_kind == kAfterStart;
