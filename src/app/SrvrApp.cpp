@@ -52,7 +52,7 @@ CSrvrApp::CSrvrApp(const std::string& workingDirectory, CEventLoop* loop)
     m_eventHandler = std::make_unique<CSrvrGEHandler>(*m_loop, nullptr, this);
     m_clientMatcher = std::make_unique<CClientMatcher>(&m_eventHandler->GetDefaultHandler());
     m_eventHandler->SetClientMatcher(m_clientMatcher.get());
-    m_scheduler = std::make_unique<CSchedulerState>(m_sessionTables);
+    m_scheduler = std::make_unique<CScheduler>(m_sessionTables, *this);
     g_srvrApp = this;
     SetApp(this);
     SetSessionServices(this);

@@ -40,6 +40,7 @@
 #include "session/GameSafe.h"
 #include "session/QuesterDoc.h"
 #include "session/ServerDoc.h"
+#include "session/Scheduler.h"
 #include "session/SessionServices.h"
 #include "session/SrvrGEHandler.h"
 
@@ -56,7 +57,6 @@ class CGameParam;
 class CGESMTimeLog;
 class CLongArray;
 class CManualEventLoop;
-class CSchedulerState;
 class CServerListeningSocket;
 class CSessionDataFile;
 class CTimeFile;
@@ -90,7 +90,8 @@ class CSrvrApp : public EEXApp,
                  public ISrvrEventHost,
                  public ILanguageHost,
                  public IDocumentHost,
-                 public IQuesterDocStarter {
+                 public IQuesterDocStarter,
+                 public ISchedulerHost {
 public:
     // workingDirectory: the absolute path of the process's working directory
     // (GetUsableWorkingDirectory). loop: the user-interface thread's loop, which drives the
@@ -140,7 +141,7 @@ public:
     // Start-up listens on a free port of the loopback address that the system picks instead of
     // the channel's port (tests that run side by side).
     void ListenOnAnyLoopbackPort() { m_anyLoopbackPort = true; }
-    CClientMatcher& GetClientMatcher() { return *m_clientMatcher; }
+    CClientMatcher& GetClientMatcher() override { return *m_clientMatcher; }
     CSrvrGEHandler& GetEventHandler() { return *m_eventHandler; }
     // The treatment that /TREATMENT opened (held, not started); null when none is open.
     const CGameParam* GetOpenTreatment() const { return m_openTreatment.get(); }
@@ -332,8 +333,39 @@ public:
                        const std::vector<std::string>& contextNames,
                        const CLongArray& contextRecords, int32_t kind,
                        const CCalcExpression& seconds, const CCalcProgram& program) override;
-    void AddLaunch(const CStatementTreatmentLaunch&, CMultiVarTable&) override {}
-    void RemoveClientFromTreatment(int, int) override {}
+    // The launch goes to the scheduler; clientremove() takes the client of that index out of
+    // its treatment (with the dropout handling when flag is set).
+    void AddLaunch(const CStatementTreatmentLaunch& launch, CMultiVarTable& tables) override;
+    void RemoveClientFromTreatment(int clientIndex, int flag) override;
+
+    // ---- Taking a client out of its treatment (SrvrAppRemoveClient.cpp) ----
+
+    // The client leaves its running treatment or questionnaire (clientremove(), the Connection
+    // Monitor): a treatment settles its money (total profit, final profit, payment,
+    // bankruptcy), forgets its subject and moves on without it; a questionnaire shows it the
+    // last screen. Then, with dropout set, the dropout launch of the treatment's row takes the
+    // client, otherwise the scheduler ticks; the treatments file is saved when it changed.
+    // Nothing for a client outside both, nor after the stage-done message for a client that
+    // has no subject in its treatment.
+    void RemoveClientFromTreatment(CPlayer& player, int dropout);
+
+    // ---- The scheduler's host ----
+    std::string GetTreatmentDirectory() const override { return m_dirs.treatmentDir; }
+    std::string MakeBackupCopy(const std::string& name, const std::string& extension,
+                               const std::function<void(const std::string&)>& save) override
+    {
+        return MakeBackupFileName(name, extension, save);
+    }
+    CServerDoc* FindOpenDocument(const std::string& path) override;
+    void StartHandler(std::unique_ptr<CGOrQHandler> handler, const CLongArray& clients) override
+    {
+        StartAdoptedHandler(std::move(handler), clients);
+    }
+    void AddSchedulerWakeUp(int64_t delayMilliseconds) override;
+    void UpdateSessionTableWindows() override { UpdateTableWindowsOfHandler(nullptr); }
+    // The event handler's host: the scheduler's tick and its welcome launch.
+    void TickScheduler() override;
+    void StartWelcomeForClient(const std::string& name) override;
     // Restore Session: nothing is sent from SuspendSending to ResumeSending, which fixes the
     // client order.
     void SuspendSending() { m_sendingSuspended = true; }
@@ -368,12 +400,9 @@ public:
     // failure is shown; the start goes on).
     void StartDocument(CServerDoc& document, const CLongArray& clients) override;
     void StartDocument(EEXQuesterDoc& document, const CLongArray& clients) override;
-    // "%s" the reason.
-    static constexpr const char* kRestoreFilesNotWrittenMessage =
-        "The treatments file or the scheduler journal could not be written (%s). The session "
-        "cannot be restored from them.";
-    // The scheduler's lists, journal and treatments table (the scheduler itself builds on them).
+    // The scheduler of launched treatments with its lists, journal and treatments table.
     CSchedulerState& GetSchedulerState() { return *m_scheduler; }
+    CScheduler& GetScheduler() { return *m_scheduler; }
 
     static constexpr const char* kAddressMessage =
         "Could not get or write server's adress. Possible reasons:\n"
@@ -452,7 +481,7 @@ private:
     // Until the treatment documents come: the treatment that /TREATMENT named.
     std::unique_ptr<CGameParam> m_openTreatment;
     // After the session-level tables, which it refers to.
-    std::unique_ptr<CSchedulerState> m_scheduler;
+    std::unique_ptr<CScheduler> m_scheduler;
     std::vector<CServerDoc*> m_documents;  // not owned
 };
 

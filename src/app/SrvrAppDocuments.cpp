@@ -64,14 +64,9 @@ std::unique_ptr<CGOrQHandler> CSrvrApp::CreateHandlerForDocument(
     // The copy that a restore rebuilds the run from; without it (shown) the session goes on.
     const std::string backup = MakeBackupFileName(path.empty() ? title : path, extension, save);
     CTreatmentsTable& treatments = m_scheduler->GetTreatmentsTable();
-    int row = -1;
-    try {
-        row = m_scheduler->AddTreatmentRow(-1, title, "menu");
-    } catch (const std::exception& e) {
-        // The row stands; only its files are behind. The run starts all the same.
-        ShowMessage(StrFormat(kRestoreFilesNotWrittenMessage, e.what()));
-        row = treatments.GetRowCount() - 1;
-    }
+    // A treatments file or journal that cannot be written is shown; the run starts all the
+    // same.
+    const int row = m_scheduler->AddRow(-1, title, "menu");
     treatments.SetBackupFileName(row, backup);
     copy->SetTreatmentRow(row);
     return copy;
@@ -81,13 +76,8 @@ void CSrvrApp::StartDocumentCopy(std::unique_ptr<CGOrQHandler> copy, const CLong
 {
     StartAdoptedHandler(std::move(copy), clients);
     // Registering filled the row's start; the file follows.
-    CTreatmentsTable& treatments = m_scheduler->GetTreatmentsTable();
-    treatments.MarkModified();
-    try {
-        treatments.SaveIfModified();
-    } catch (const std::exception& e) {
-        ShowMessage(StrFormat(kRestoreFilesNotWrittenMessage, e.what()));
-    }
+    m_scheduler->GetTreatmentsTable().MarkModified();
+    m_scheduler->SaveTreatmentsIfModified();
 }
 
 void CSrvrApp::StartDocument(CServerDoc& document, const CLongArray& clients)

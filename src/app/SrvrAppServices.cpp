@@ -16,6 +16,7 @@
 #include "protocol/SessionMessages.h"
 #include "session/ClientMatcher.h"
 #include "session/Game.h"
+#include "session/GameTables.h"
 #include "session/Player.h"
 #include "session/QuesterHandler.h"
 #include "session/ServerSocket.h"
@@ -129,9 +130,9 @@ void CSrvrApp::UpdateTableWindowsOfHandler(CGOrQHandler*)
     // The table windows come with the windows.
 }
 
-void CSrvrApp::OnHandlerEnded(CGOrQHandler&)
+void CSrvrApp::OnHandlerEnded(CGOrQHandler& handler)
 {
-    // The scheduler's step comes with the scheduler.
+    m_scheduler->OnHandlerEnded(handler);
 }
 
 void CSrvrApp::RegisterHandler(CGOrQHandler& handler, const CLongArray& clients)
@@ -232,21 +233,6 @@ void CSrvrApp::AddLaterEvent(int treatmentNumber, int64_t dueMilliseconds,
                                   contextRecords, kind, &seconds, &program);
 }
 
-namespace {
-// The cell := 0 (a real), when the table, its record and its variable exist.
-void ZeroCell(CMultiVarTable& tables, const std::string& table, int record,
-              const std::string& variable)
-{
-    const CVarTable* found = tables.FindTable(table);
-    if (!found || record < 0 || record >= found->GetRecordCount() ||
-        found->FindColumn(variable) < 0)
-        return;
-    CVarTableContextSaver saver(tables);
-    tables.SetContext1(table, record);
-    tables.SetVariable(variable, CValueReal(0.0), 0);
-}
-} // namespace
-
 void CSrvrApp::ContinueAfterBankruptcy(CPlayer& player)
 {
     CGOrQHandler* handler = player.GetHandler();
@@ -255,11 +241,11 @@ void CSrvrApp::ContinueAfterBankruptcy(CPlayer& player)
     CMultiVarTable& tables = handler->GetDatabase();
     const int subject = player.GetSubjectIndex();
     const int client = player.GetClientIndex();
-    ZeroCell(tables, g_tableSubjects, subject, g_varProfit);
-    ZeroCell(tables, g_tableClients, client, g_varMoneyAdded);
-    ZeroCell(tables, g_tableClients, client, g_varFinalProfit);
-    ZeroCell(tables, "OLD" + g_tableSubjects, subject, g_varTotalProfit);
-    ZeroCell(tables, g_tableSubjects, subject, g_varTotalProfit);
+    SetCellReal(tables, g_tableSubjects, subject, g_varProfit, 0.0);
+    SetCellReal(tables, g_tableClients, client, g_varMoneyAdded, 0.0);
+    SetCellReal(tables, g_tableClients, client, g_varFinalProfit, 0.0);
+    SetCellReal(tables, "OLD" + g_tableSubjects, subject, g_varTotalProfit, 0.0);
+    SetCellReal(tables, g_tableSubjects, subject, g_varTotalProfit, 0.0);
 }
 
 void CSrvrApp::ResumeSending()

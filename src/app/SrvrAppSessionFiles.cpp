@@ -166,11 +166,8 @@ void CSrvrApp::RestoreSessionFiles(const std::string& oldSessionName)
         ShowMessage(e.what());
     }
     m_clientMatcher->WriteClientsFile();
-    try {
-        m_scheduler->GetTreatmentsTable().Save();
-    } catch (const std::exception& e) {
-        ShowMessage(StrFormat(kRestoreFilesNotWrittenMessage, e.what()));
-    }
+    m_scheduler->GetTreatmentsTable().MarkModified();
+    m_scheduler->SaveTreatmentsIfModified();
 }
 
 std::string CSrvrApp::MakeBackupFileName(const std::string& name, const std::string& extension,

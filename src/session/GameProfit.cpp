@@ -22,24 +22,6 @@
 
 #include <memory>
 
-namespace {
-
-// The real value of a cell; fallback when the table, the record or the variable is missing.
-double CellReal(const CMultiVarTable& tables, const std::string& table, int record,
-                const std::string& variable, double fallback = 0.0)
-{
-    const CVarTable* found = tables.FindTable(table);
-    if (!found || record < 0 || record >= found->GetRecordCount())
-        return fallback;
-    const CValueView cell = found->GetValueCellByName(variable, record);
-    if (!cell)
-        return fallback;
-    CValueReal value;
-    value.Assign(*cell);
-    return value.GetValue();
-}
-
-} // namespace
 
 void CGame::UpdateTotalProfit(CPlayer& player, int periodIndex)
 {

@@ -1,9 +1,10 @@
 #pragma once
 // Small helpers of the running treatment's files: the table declarations of a treatment in
-// order, and whether a record of a table exists.
+// order, whether a record of a table exists, and reading and writing one real cell.
 
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
+#include "calc/values/Value.h"
 #include "treatment/DatabaseInfo.h"
 #include "treatment/GenParam.h"
 
@@ -23,4 +24,30 @@ inline bool HasRecord(const CMultiVarTable& tables, const std::string& table, in
 {
     const CVarTable* found = tables.FindTable(table);
     return found && record >= 0 && record < found->GetRecordCount();
+}
+
+// The real value of a cell; fallback when the table, the record or the variable is missing.
+inline double CellReal(const CMultiVarTable& tables, const std::string& table, int record,
+                       const std::string& variable, double fallback = 0.0)
+{
+    if (!HasRecord(tables, table, record))
+        return fallback;
+    const CValueView cell = tables.FindTable(table)->GetValueCellByName(variable, record);
+    if (!cell)
+        return fallback;
+    CValueReal value;
+    value.Assign(*cell);
+    return value.GetValue();
+}
+
+// The cell := value (a real), as a change of the set, when the table, its record and its
+// variable exist; the set's levels stay as they were.
+inline void SetCellReal(CMultiVarTable& tables, const std::string& table, int record,
+                        const std::string& variable, double value)
+{
+    if (!HasRecord(tables, table, record) || tables.FindTable(table)->FindColumn(variable) < 0)
+        return;
+    CVarTableContextSaver saver(tables);
+    tables.SetContext1(table, record);
+    tables.SetVariable(variable, CValueReal(value), 0);
 }

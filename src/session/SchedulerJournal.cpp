@@ -202,10 +202,12 @@ void CSchedulerState::ApplyPrototype(int row, std::unique_ptr<CGOrQHandler> hand
 
 void CSchedulerState::SetPrototype(int row, std::unique_ptr<CGOrQHandler> handler)
 {
-    if (handler)
-        m_journal.WriteObject(journalSetPrototype, row, handler.get());
-    else
-        m_journal.Write(journalClearPrototype, row);
+    Record([&] {
+        if (handler)
+            m_journal.WriteObject(journalSetPrototype, row, handler.get());
+        else
+            m_journal.Write(journalClearPrototype, row);
+    });
     ApplyPrototype(row, std::move(handler));
 }
 
@@ -214,9 +216,25 @@ std::unique_ptr<CGOrQHandler> CSchedulerState::TakePrototype(int row)
     std::unique_ptr<CGOrQHandler> handler;
     if (row >= 0 && row < static_cast<int>(m_prototypes.size()))
         handler = std::move(m_prototypes[size_t(row)]);
-    m_journal.Write(journalClearPrototype, row);
+    Record([&] { m_journal.Write(journalClearPrototype, row); });
     ApplyPrototype(row, nullptr);
     return handler;
+}
+
+void CSchedulerState::Record(const std::function<void()>& write)
+{
+    RunReported(m_journalFailureShown, kJournalNotWrittenMessage, m_journal.GetPath(), write);
+}
+
+void CSchedulerState::JournalLaunch(int row)
+{
+    CStatementTreatmentLaunch* launch = GetLaunch(row);
+    Record([&] {
+        if (launch)
+            m_journal.WriteObject(journalSetLaunch, row, launch);
+        else
+            m_journal.Write(journalClearLaunch, row);
+    });
 }
 
 CStatementTreatmentLaunch* CSchedulerState::GetLaunch(int row) const
@@ -233,10 +251,12 @@ void CSchedulerState::ApplyLaunch(int row, std::unique_ptr<CStatementTreatmentLa
 
 void CSchedulerState::SetLaunch(int row, std::unique_ptr<CStatementTreatmentLaunch> launch)
 {
-    if (launch)
-        m_journal.WriteObject(journalSetLaunch, row, launch.get());
-    else
-        m_journal.Write(journalClearLaunch, row);
+    Record([&] {
+        if (launch)
+            m_journal.WriteObject(journalSetLaunch, row, launch.get());
+        else
+            m_journal.Write(journalClearLaunch, row);
+    });
     ApplyLaunch(row, std::move(launch));
 }
 
@@ -249,7 +269,7 @@ void CSchedulerState::ApplyWakeup(int index, std::unique_ptr<CScheduleInfo> entr
 int CSchedulerState::AddWakeup(std::unique_ptr<CScheduleInfo> entry)
 {
     const int index = static_cast<int>(m_wakeups.size());
-    m_journal.WriteObject(journalSetWakeup, index, entry.get());
+    Record([&] { m_journal.WriteObject(journalSetWakeup, index, entry.get()); });
     ApplyWakeup(index, std::move(entry));
     return index;
 }
@@ -262,13 +282,13 @@ void CSchedulerState::ApplyRemoveWakeup(int index)
 
 void CSchedulerState::RemoveWakeup(int index)
 {
-    m_journal.Write(journalRemoveWakeup, index);
+    Record([&] { m_journal.Write(journalRemoveWakeup, index); });
     ApplyRemoveWakeup(index);
 }
 
 void CSchedulerState::SetWelcomeLaunch(int row)
 {
-    m_journal.Write(journalWelcomeLaunch, row);
+    Record([&] { m_journal.Write(journalWelcomeLaunch, row); });
     m_welcomeLaunch = row;
 }
 
@@ -288,13 +308,13 @@ void CSchedulerState::ApplyDropoutLaunch(int row, int launchRow)
 
 void CSchedulerState::SetDropoutLaunch(int row, int launchRow)
 {
-    m_journal.Write(journalDropoutLaunch, row, launchRow);
+    Record([&] { m_journal.Write(journalDropoutLaunch, row, launchRow); });
     ApplyDropoutLaunch(row, launchRow);
 }
 
 void CSchedulerState::SetDefaultDropoutLaunch(int row)
 {
-    m_journal.Write(journalDefaultDropoutLaunch, row);
+    Record([&] { m_journal.Write(journalDefaultDropoutLaunch, row); });
     m_defaultDropoutLaunch = row;
 }
 

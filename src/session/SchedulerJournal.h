@@ -9,7 +9,8 @@
 // and object records. The file is created at the first change of the session. Each record is
 // built in memory and appended whole, and the file is flushed after it, so every record is on
 // disk when the call returns; a write that fails cuts the file back to its last complete record
-// before the error reaches the caller, so the records after it stay readable.
+// before the error reaches the caller, so the records after it stay readable. The lists show
+// such a failure once and make their change all the same.
 //
 // Invariants:
 // - Every change of the lists goes through an operation of this class that writes its record:
@@ -26,6 +27,7 @@
 #include "session/TreatmentsTable.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,6 +122,10 @@ public:
         "The scheduler journal %s ends inside record %d (byte %lld), probably cut off by a "
         "crash. The %d complete records before it were replayed.";
     static constexpr const char* kUnknownKeywordMessage = "Treatments file: unknown keyword";
+    // "%s" the journal's path, "%s" the reason.
+    static constexpr const char* kJournalNotWrittenMessage =
+        "The scheduler journal %s could not be written (%s). The session cannot be restored "
+        "from it.";
     // Rows and indices beyond this are taken as damage when a journal is replayed.
     static constexpr int32_t kMaxRows = 1 << 20;
 
@@ -153,6 +159,8 @@ public:
     CStatementTreatmentLaunch* GetLaunch(int row) const;
     // Keyword 4 with the launch, or 5 for null.
     void SetLaunch(int row, std::unique_ptr<CStatementTreatmentLaunch> launch);
+    // Keyword 4 once more with the launch as it is now (after its options were evaluated).
+    void JournalLaunch(int row);
     int GetWakeupCount() const { return static_cast<int>(m_wakeups.size()); }
     const CScheduleInfo& GetWakeup(int index) const { return *m_wakeups.at(size_t(index)); }
     // Appends the entry (keyword 2 with its index); returns the index.
@@ -180,6 +188,12 @@ public:
     // Reads the earlier session's treatments file (or its previous copy) into "treatments".
     bool LoadTreatmentsTable(const std::string& earlierSessionName);
 
+protected:
+    // Writes a record of a change. A record that cannot be written is shown once (until one is
+    // written again); the change is made all the same, so the session goes on, only its restore
+    // is behind.
+    void Record(const std::function<void()>& write);
+
 private:
     // The changes without their records (the replay writes the records itself).
     void ApplyPrototype(int row, std::unique_ptr<CGOrQHandler> handler);
@@ -196,6 +210,7 @@ private:
     std::vector<int32_t> m_dropoutLaunches;
     int32_t m_defaultDropoutLaunch = -1;
     CSchedulerJournal m_journal;
+    bool m_journalFailureShown = false;
     std::string m_tempDir;
     std::string m_gsfDir;
 };

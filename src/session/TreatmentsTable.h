@@ -31,6 +31,8 @@ public:
     // this, saving writes nothing.
     void SetFileNames(const std::string& directory, const std::string& sessionName);
     static std::string FilePath(const std::string& directory, const std::string& sessionName);
+    // The file's path; empty before SetFileNames.
+    const std::string& GetPath() const { return m_path; }
     static std::string PreviousFilePath(const std::string& directory,
                                         const std::string& sessionName);
 

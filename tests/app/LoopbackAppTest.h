@@ -69,20 +69,26 @@ protected:
         m_app.reset();
     }
 
+    // A client that connected and said hello (a free connection until it becomes a player).
+    CTestClient& ConnectClient(const std::string& name)
+    {
+        auto client =
+            std::make_unique<CTestClient>([this](int64_t ms) { m_loop.WaitAndRunPending(ms); });
+        EXPECT_TRUE(client->Connect(Port()));
+        CGESMClientInfo hello;
+        hello.m_name = name;
+        hello.m_IPAddress = "10.0.0.1";
+        EXPECT_TRUE(client->Send(hello));
+        EXPECT_NE(client->WaitFor<CGEMSFirstInfoToClient>(), nullptr);
+        m_clients.push_back(std::move(client));
+        return *m_clients.back();
+    }
+
     // Two clients that said hello become players 0 and 1, in Ready; list: their indices.
     void ConnectTwoPlayers(CLongArray& list)
     {
-        for (const char* name : {"pc1", "pc2"}) {
-            auto client = std::make_unique<CTestClient>(
-                [this](int64_t ms) { m_loop.WaitAndRunPending(ms); });
-            ASSERT_TRUE(client->Connect(Port()));
-            CGESMClientInfo hello;
-            hello.m_name = name;
-            hello.m_IPAddress = "10.0.0.1";
-            ASSERT_TRUE(client->Send(hello));
-            ASSERT_NE(client->WaitFor<CGEMSFirstInfoToClient>(), nullptr);
-            m_clients.push_back(std::move(client));
-        }
+        for (const char* name : {"pc1", "pc2"})
+            ConnectClient(name);
         ASSERT_NE(Matcher().MakePlayersOfSelection(2, list), 0);
         ASSERT_EQ(Matcher().GetPlayerCount(), 2);
     }

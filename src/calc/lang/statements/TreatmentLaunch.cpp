@@ -9,6 +9,8 @@
 #include "calc/values/Value.h"
 #include "core/GlobalNames.h"
 #include "core/Message.h"
+#include "core/ScheduleTime.h"
+#include "calc/tables/VarTable.h"
 #include "platform/Format.h"
 
 VX_IMPLEMENT_CLASS(CLaunchSpecification, EEXObject)
@@ -180,10 +182,70 @@ bool CLaunchSpecification::Check(CMultiVarTable& tables) const
     }
 }
 
-int32_t CLaunchSpecification::Test(CMultiVarTable&, std::string& statusText) const
+namespace {
+// True when some row of "treatments" belongs to the launch with TreatmentID number + 1 (its
+// BaseTreatment) and has a text in the column.
+bool SomeRowOfLaunchHas(const CMultiVarTable& tables, int32_t number, const std::string& column)
+{
+    const CVarTable* treatments = tables.FindTable(g_tableTreatments);
+    if (!treatments)
+        return false;
+    const int base = treatments->FindColumn(g_varBaseTreatment);
+    const int text = treatments->FindColumn(column);
+    if (base < 0 || text < 0)
+        return false;
+    for (int row = 0; row < treatments->GetRecordCount(); ++row)
+        if (treatments->GetNumber(base, row) - 1 == number &&
+            !treatments->GetText(text, row).empty())
+            return true;
+    return false;
+}
+} // namespace
+
+int32_t CLaunchSpecification::Test(CMultiVarTable& tables, std::string& statusText) const
 {
     statusText.clear();
-    return 2;
+    CVarTableContextSaver saved(tables);
+    const std::string argumentText = m_argument ? m_argument->GetText() : std::string();
+    switch (m_kind) {
+    case kDropout:
+        // A dropout launch only serves for the instances made of it.
+        return 1;
+    case kAtTime:
+        if (IsTimeReached(m_startTime))
+            return 0;
+        statusText = StrFormat("attime( %s ) not yet ready", EvaluateText(tables).c_str());
+        return 1;
+    case kIf:
+    case kWhen:
+    case kWhenever: {
+        if (m_argument && m_argument->EvaluateBoolean(tables))
+            return 0;
+        // A failing if() ends the launch for good; when() and whenever() wait.
+        const bool final = m_kind == kIf;
+        statusText = StrFormat(final ? "if( %s ) failed" : "when( %s ) failed",
+                               argumentText.c_str());
+        return final ? 2 : 1;
+    }
+    case kAfterStart:
+    case kAfterEnd: {
+        const bool start = m_kind == kAfterStart;
+        if (SomeRowOfLaunchHas(tables, m_number,
+                               start ? g_varStartTimeString : g_varEndTimeString))
+            return 0;
+        statusText = StrFormat(start ? "afterstart( %lld ); not yet started"
+                                     : "afterend( %lld ); not yet started",
+                               static_cast<long long>(m_number) + 1);
+        return 1;
+    }
+    case kPreselectionProgram:
+        if (m_program)
+            m_program->Execute(tables);
+        return 0;
+    default:
+        // welcome, select and the program lists never hold a start back.
+        return 0;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

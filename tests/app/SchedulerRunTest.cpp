@@ -1,0 +1,240 @@
+// The scheduler with scripted clients over loopback: a treatment launched by the program of a
+// running treatment starts when its condition holds, with the clients its selection chooses in
+// its order; the welcome launch takes clients that wait outside every treatment and clients
+// that connect late; clientremove() takes a subject out of its treatment, with and without the
+// dropout launch.
+
+#include "SchedulerTestSupport.h"
+
+#include "calc/lang/front/CalcParser.h"
+#include "core/GlobalNames.h"
+#include "platform/FileSystem.h"
+#include "protocol/InputMessages.h"
+#include "protocol/StageMessages.h"
+#include "session/Game.h"
+#include "treatment/StateNames.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SchedulerRunTest : public CSchedulerAppTest {
+protected:
+    // Two players in Ready with their rows in "clients".
+    void ConnectTwoReadyPlayers(CLongArray& list)
+    {
+        ConnectTwoPlayers(list);
+        for (int i = 0; i < 2; ++i) {
+            Player(i).SetState(stateReady);
+            m_app->GetSessionTables().AddRecord(g_tableClients);
+        }
+    }
+    // The treatment file started from the menu with the clients (row "menu").
+    CGame* StartFromMenu(const std::string& file, const CLongArray& list)
+    {
+        CServerDoc document(m_app.get());
+        EXPECT_TRUE(document.OnOpenDocument(m_dir.File(file)));
+        m_app->GetClientMatcher().MarkSelected(list);
+        m_app->StartDocument(document, list);
+        return m_app->GetEventHandler().FindGame(m_app->GetLastTreatmentNumber());
+    }
+    // Waits until the client enters a stage; its state there.
+    int32_t EnteredStage(int client)
+    {
+        auto go = m_clients[size_t(client)]->WaitFor<CGEMS_PGX_GoStage>();
+        return go ? go->m_state : -1;
+    }
+};
+
+TEST_F(SchedulerRunTest, ALaunchedTreatmentStartsWhenTheFirstEndsWithTheClientsInItsOrder)
+{
+    WriteTreatment("second.vxt", TreatmentText(2, 60));
+    // The first treatment launches the second for after its own end; its clients are taken in
+    // the order of falling client numbers.
+    WriteTreatment("first.vxt",
+                   TreatmentText(2, 0,
+                                 "L = treatment(\"second.vxt\") { afterend( 1 ); "
+                                 "select( ClientNumber > 0 ) sortedby( -ClientNumber ); }"));
+    CLongArray list;
+    ConnectTwoReadyPlayers(list);
+    CGame* first = StartFromMenu("first.vxt", list);
+    ASSERT_NE(first, nullptr);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ(EnteredStage(c), 13);
+    // The launch has its row and waits.
+    ASSERT_EQ(Rows(), 2);
+    EXPECT_EQ(Cell(1, g_varFileName), "second.vxt");
+    EXPECT_EQ(Cell(1, g_varStartMethod), "afterend( 1 );");
+    EXPECT_EQ(Cell(1, g_varMessageString), "afterend( 1 ); not yet started");
+    EXPECT_EQ(Cell(1, g_varStartTimeString), "");
+    EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 1);
+
+    // The stage clock ends the first treatment; the second starts after it.
+    m_loop.AdvanceClock(1000);
+    m_loop.AdvanceClock(1000);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ(EnteredStage(c), 13);
+    EXPECT_NE(Cell(0, g_varEndTimeString), "");
+    EXPECT_NE(Cell(1, g_varStartTimeString), "");
+    EXPECT_EQ(Cell(1, g_varErrorString), "");
+    EXPECT_EQ(Cell(1, g_varMessageString), "");
+    EXPECT_EQ(Number(1, g_varTreatmentNumber), 2);
+    EXPECT_EQ(Number(1, g_varNumberOfSubjects), 2);
+    CGame* second = m_app->GetEventHandler().FindGame(2);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetTreatmentRow(), 1);
+    // Client 2 first: it is the second treatment's first subject.
+    EXPECT_EQ(Player(1).GetTreatmentNumber(), 2);
+    EXPECT_EQ(Player(1).GetSubjectIndex(), 0);
+    EXPECT_EQ(Player(0).GetSubjectIndex(), 1);
+    // The started launch's prototype now runs; the launch stays for its end.
+    EXPECT_EQ(Scheduler().GetPrototype(1), nullptr);
+    EXPECT_NE(Scheduler().GetLaunch(1), nullptr);
+}
+
+TEST_F(SchedulerRunTest, TheWelcomeLaunchTakesWaitingClientsAndClientsThatComeLate)
+{
+    WriteTreatment("welcome.vxt", TreatmentText(1, 60));
+    ConnectClient("early");
+    RunInSession("t = treatment(\"welcome.vxt\") { welcome(); }");
+    Scheduler().Tick();
+    Pump();
+    EXPECT_EQ(EnteredStage(0), 13);
+    ASSERT_EQ(Rows(), 2);
+    EXPECT_EQ(Cell(1, g_varStartMethod), "auto");
+    EXPECT_EQ(Number(1, g_varBaseTreatment), 1);
+    EXPECT_EQ(Cell(1, g_varFileName), "welcome.vxt");
+    // The instance's own prototype was loaded from the file, with a backup copy of its own.
+    EXPECT_TRUE(PathExists(Cell(1, g_varBackupFileName)));
+    EXPECT_EQ(Number(1, g_varTreatmentNumber), 1);
+    EXPECT_NE(Cell(1, g_varStartTimeString), "");
+    // The template itself never starts.
+    EXPECT_EQ(Cell(0, g_varStartTimeString), "");
+    EXPECT_EQ(Scheduler().GetWelcomeLaunch(), 0);
+    ASSERT_EQ(Matcher().GetPlayerCount(), 1);
+    EXPECT_EQ(Player(0).GetClientName(), "early");
+
+    // Once the session has begun, a client that connects gets its own instance.
+    ASSERT_TRUE(m_app->IsClientOrderFixed());
+    ConnectClient("late");
+    Pump();
+    EXPECT_EQ(EnteredStage(1), 13);
+    ASSERT_EQ(Rows(), 3);
+    EXPECT_EQ(Cell(2, g_varStartMethod), "auto");
+    EXPECT_EQ(Number(2, g_varBaseTreatment), 1);
+    EXPECT_EQ(Number(2, g_varTreatmentNumber), 2);
+    ASSERT_EQ(Matcher().GetPlayerCount(), 2);
+    EXPECT_EQ(Player(1).GetClientName(), "late");
+    EXPECT_EQ(Player(1).GetTreatmentNumber(), 2);
+}
+
+TEST_F(SchedulerRunTest, AWelcomeTreatmentForOneDoesNotStartForTwoWaitingClients)
+{
+    WriteTreatment("welcome.vxt", TreatmentText(1, 60));
+    ConnectClient("a");
+    ConnectClient("b");
+    RunInSession("t = treatment(\"welcome.vxt\") { welcome(); }");
+    Scheduler().Tick();
+    Pump();
+    ASSERT_EQ(Rows(), 2);
+    EXPECT_EQ(Cell(1, g_varErrorString),
+              "Welcome treatment needs number of subject equal to 1 or -1");
+    EXPECT_EQ(Cell(1, g_varStartTimeString), "");
+    EXPECT_EQ(Matcher().GetPlayerCount(), 0);
+    EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 0);
+}
+
+class ClientRemoveTest : public SchedulerRunTest {
+protected:
+    // Two subjects in a long stage of a treatment started from the menu (treatment 1).
+    CGame* StartTwoInAStage()
+    {
+        WriteTreatment("main.vxt", TreatmentText(2, 600));
+        CLongArray list;
+        ConnectTwoReadyPlayers(list);
+        CGame* game = StartFromMenu("main.vxt", list);
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ(EnteredStage(c), 13);
+        return game;
+    }
+    // clientremove() in the game's "subjects" record of the subject.
+    void RemoveSubject(CGame& game, int subject)
+    {
+        std::unique_ptr<CCalcProgram> program(ParseProgram("clientremove();"));
+        ASSERT_NE(program, nullptr);
+        CMultiVarTable& tables = game.GetDatabase();
+        CVarTableContextSaver saved(tables);
+        tables.SetContext1(g_tableSubjects, subject);
+        program->Execute(tables);
+    }
+    double GameCell(CGame& game, const std::string& table, int record,
+                    const std::string& variable)
+    {
+        const CVarTable* found = game.GetDatabase().FindTable(table);
+        return found->GetNumber(found->FindColumn(variable), record);
+    }
+};
+
+TEST_F(ClientRemoveTest, WithADropoutLaunchTheClientGoesOnInItsOwnInstance)
+{
+    WriteTreatment("dropout.vxt", TreatmentText(1, 60));
+    CGame* game = StartTwoInAStage();
+    ASSERT_NE(game, nullptr);
+    RunInSession("t = treatment(\"dropout.vxt\") { dropout(); }");
+    ASSERT_EQ(Scheduler().GetDefaultDropoutLaunch(), 1);
+
+    RemoveSubject(*game, 0);
+    Pump();
+    // The client left its active stage: it is told the stage is done, then enters the
+    // dropout treatment's stage.
+    EXPECT_NE(m_clients[0]->WaitFor<CGESM_PGX_StageDone>(), nullptr);
+    EXPECT_EQ(EnteredStage(0), 13);
+    // The game's subject has no client any more; the client's record in "clients" is that of
+    // its new treatment.
+    EXPECT_EQ(GameCell(*game, g_tableSubjects, 0, g_varClientNumber), -1);
+    EXPECT_EQ(GameCell(*game, g_tableClients, 0, g_varTreatmentNumber), 2);
+    ASSERT_EQ(Rows(), 3);
+    EXPECT_EQ(Cell(2, g_varStartMethod), "auto");
+    EXPECT_EQ(Number(2, g_varBaseTreatment), 2);
+    EXPECT_EQ(Number(2, g_varTreatmentNumber), 2);
+    EXPECT_EQ(Player(0).GetTreatmentNumber(), 2);
+    // The other subject stays where it was.
+    EXPECT_EQ(Player(1).GetTreatmentNumber(), 1);
+    EXPECT_EQ(Player(1).GetState(), 13);
+}
+
+TEST_F(ClientRemoveTest, WithoutDropoutHandlingTheClientIsReady)
+{
+    CGame* game = StartTwoInAStage();
+    ASSERT_NE(game, nullptr);
+    m_app->RemoveClientFromTreatment(Player(1), 0);
+    Pump();
+    EXPECT_NE(m_clients[1]->WaitFor<CGESM_PGX_StageDone>(), nullptr);
+    EXPECT_EQ(Player(1).GetState(), stateReady);
+    EXPECT_EQ(Player(1).GetHandler(), &m_app->GetEventHandler().GetDefaultHandler());
+    EXPECT_EQ(GameCell(*game, g_tableClients, 1, g_varSubject), -1);
+    EXPECT_EQ(GameCell(*game, g_tableSubjects, 1, g_varClientNumber), -1);
+    EXPECT_EQ(Rows(), 1);
+
+    // Removing it again does nothing: it belongs to no treatment.
+    m_app->RemoveClientFromTreatment(Player(1), 1);
+    EXPECT_EQ(Rows(), 1);
+}
+
+TEST_F(ClientRemoveTest, ASubjectWhoseClientNumberIsZeroIsNotRemoved)
+{
+    CGame* game = StartTwoInAStage();
+    ASSERT_NE(game, nullptr);
+    CMultiVarTable& tables = game->GetDatabase();
+    {
+        CVarTableContextSaver saved(tables);
+        tables.SetContext1(g_tableSubjects, 0);
+        tables.SetVariable(g_varClientNumber, CValueReal(0), 0);
+    }
+    RemoveSubject(*game, 0);
+    Pump();
+    EXPECT_EQ(Player(0).GetTreatmentNumber(), 1);
+    EXPECT_EQ(Player(0).GetState(), 13);
+}
+
+} // namespace
