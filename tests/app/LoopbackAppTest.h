@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class CLoopbackAppTest : public CAppTest {
@@ -44,23 +45,25 @@ protected:
         m_app.reset();
     }
 
-    // Two clients that said hello become players 0 and 1, in Ready; list: their indices.
-    void ConnectTwoPlayers(CLongArray& list)
+    // n clients ("pc1", "pc2", ...) that said hello become players 0 .. n-1, in Ready; list:
+    // their indices.
+    void ConnectPlayers(int n, CLongArray& list)
     {
-        for (const char* name : {"pc1", "pc2"}) {
+        for (int i = 0; i < n; ++i) {
             auto client = std::make_unique<CTestClient>(
                 [this](int64_t ms) { m_loop.WaitAndRunPending(ms); });
             ASSERT_TRUE(client->Connect(m_listener->GetLocalPort()));
             CGESMClientInfo hello;
-            hello.m_name = name;
+            hello.m_name = "pc" + std::to_string(i + 1);
             hello.m_IPAddress = "10.0.0.1";
             ASSERT_TRUE(client->Send(hello));
             ASSERT_NE(client->WaitFor<CGEMSFirstInfoToClient>(), nullptr);
             m_clients.push_back(std::move(client));
         }
-        ASSERT_NE(Matcher().MakePlayersOfSelection(2, list), 0);
-        ASSERT_EQ(Matcher().GetPlayerCount(), 2);
+        ASSERT_NE(Matcher().MakePlayersOfSelection(n, list), 0);
+        ASSERT_EQ(Matcher().GetPlayerCount(), n);
     }
+    void ConnectTwoPlayers(CLongArray& list) { ConnectPlayers(2, list); }
     void ConnectTwoPlayers()
     {
         CLongArray list;
