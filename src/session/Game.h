@@ -39,6 +39,7 @@
 class CClientMatcher;
 class CGESM_PGX_ButtonPressed;
 class CLongArray;
+class CScreenInputs;
 class CVarTable;
 class EEXChecker;
 class EEXContractButton;
@@ -305,6 +306,10 @@ private:
     // ---- Client input (GameStageDone.cpp, GameContracts.cpp) ----
     // The gate of an input; an input that fails it is passed over.
     bool PassesGate(const CPlayer& player, int32_t state, int32_t period) const;
+    // What the screen of the input's state lets the client write; null when the input fails
+    // the gate.
+    std::unique_ptr<CScreenInputs> ScreenOfInput(const CPlayer& player, int32_t state,
+                                                 int32_t period) const;
     // The input refused by the rules of the screen: logged, nothing applied.
     void RefuseInput(const CPlayer& player, const char* kind, const std::string& reason) const;
     // The copy of the input back to the client.

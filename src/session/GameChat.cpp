@@ -17,13 +17,13 @@ void CGame::OnChat(CPlayer* player, CGESM_PGX_Chat* event)
     if (!player || !event)
         return;
     const int32_t state = event->m_state;
-    if (!PassesGate(*player, state, event->m_period))
+    const std::unique_ptr<CScreenInputs> screen = ScreenOfInput(*player, state, event->m_period);
+    if (!screen)
         return;
-    const CScreenInputs screen(StageAt(state));
     auto* chat = GetGenParam().GetElementIndex().FindElement<EEXChatterbox>(event->m_windowID);
-    if (!screen.HasElement(chat))
+    if (!screen->HasElement(chat))
         return RefuseInput(*player, "chat", "no chat box of the screen");
-    if (std::string refusal = screen.CheckRecordColumns(event->m_entry, chat->table, nullptr);
+    if (std::string refusal = screen->CheckRecordColumns(event->m_entry, chat->table, nullptr);
         !refusal.empty())
         return RefuseInput(*player, "chat", refusal);
 

@@ -123,10 +123,10 @@ void CGame::OnContractMake(CPlayer* player, CGESM_PGX_Contract* event)
     if (!player || !event)
         return;
     const int32_t state = event->m_state;
-    if (!PassesGate(*player, state, event->m_period))
+    const std::unique_ptr<CScreenInputs> screen = ScreenOfInput(*player, state, event->m_period);
+    if (!screen)
         return;
     const EEXStageTreeItemRefArray& index = GetGenParam().GetElementIndex();
-    const CScreenInputs screen(StageAt(state));
 
     // The target table, the checkers, the programs and whether the stage ends.
     std::string target;
@@ -138,7 +138,7 @@ void CGame::OnContractMake(CPlayer* player, CGESM_PGX_Contract* event)
     if (event->m_windowID >= 0) {
         auto* box = index.FindElement<EEXContractWorkWindow>(event->m_windowID);
         auto* button = index.FindElement<EEXContractButton>(event->m_buttonID);
-        if (!screen.HasElement(box) || !screen.HasElement(button))
+        if (!screen->HasElement(box) || !screen->HasElement(button))
             return RefuseInput(*player, "contract", "no contract box and button of the screen");
         target = box->table;
         checkers = &button->m_checkers;
@@ -146,7 +146,7 @@ void CGame::OnContractMake(CPlayer* player, CGESM_PGX_Contract* event)
         leave = LeavesByButton(*button, state);
     } else {
         EEXStageTreeItem* element = index.FindElement(event->m_buttonID);
-        if (!screen.HasElement(element))
+        if (!screen->HasElement(element))
             return RefuseInput(*player, "contract", "the element is not on the screen");
         if (auto* input = dynamic_cast<EEXPlotInput*>(element)) {
             plotInput = input;
@@ -162,7 +162,7 @@ void CGame::OnContractMake(CPlayer* player, CGESM_PGX_Contract* event)
             return RefuseInput(*player, "contract", "the element makes no contract");
         }
     }
-    if (std::string refusal = screen.CheckRecordColumns(event->m_record, target, plotInput);
+    if (std::string refusal = screen->CheckRecordColumns(event->m_record, target, plotInput);
         !refusal.empty())
         return RefuseInput(*player, "contract", refusal);
 
@@ -198,17 +198,17 @@ void CGame::OnContractSelect(CPlayer* player, CGESM_PGX_Contract* event)
     if (!player || !event)
         return;
     const int32_t state = event->m_state;
-    if (!PassesGate(*player, state, event->m_period))
+    const std::unique_ptr<CScreenInputs> screen = ScreenOfInput(*player, state, event->m_period);
+    if (!screen)
         return;
     const EEXStageTreeItemRefArray& index = GetGenParam().GetElementIndex();
-    const CScreenInputs screen(StageAt(state));
     auto* box = index.FindElement<EEXShowContractWindow>(event->m_windowID);
-    if (!screen.HasElement(box))
+    if (!screen->HasElement(box))
         return RefuseInput(*player, "contract", "no contract list box of the screen");
     EEXStageTreeItem* element = index.FindElement(event->m_buttonID);
     auto* button = dynamic_cast<EEXContractButton*>(element);
     auto* item = dynamic_cast<EEXInfoItem*>(element);
-    if (event->m_buttonID >= 0 && (!screen.HasElement(element) || (!button && !item)))
+    if (event->m_buttonID >= 0 && (!screen->HasElement(element) || (!button && !item)))
         return RefuseInput(*player, "contract", "no button or item of the screen");
     CMultiVarTable& tables = *m_database;
     const CVarTable* table = tables.FindTable(box->table);
@@ -219,7 +219,7 @@ void CGame::OnContractSelect(CPlayer* player, CGESM_PGX_Contract* event)
         return RefuseInput(*player, "contract",
                            StrFormat("the selection names record %d, which the table does not have",
                                      rec));
-    if (std::string refusal = screen.CheckRecordColumns(event->m_record, box->table, nullptr);
+    if (std::string refusal = screen->CheckRecordColumns(event->m_record, box->table, nullptr);
         !refusal.empty())
         return RefuseInput(*player, "contract", refusal);
 
@@ -277,12 +277,12 @@ void CGame::OnContractNoSelect(CPlayer* player, CGESM_PGX_Contract* event)
     if (!player || !event)
         return;
     const int32_t state = event->m_state;
-    if (!PassesGate(*player, state, event->m_period))
+    const std::unique_ptr<CScreenInputs> screen = ScreenOfInput(*player, state, event->m_period);
+    if (!screen)
         return;
-    const CScreenInputs screen(StageAt(state));
     auto* button = GetGenParam().GetElementIndex().FindElement<EEXContractButton>(event->m_buttonID);
     const EEXStage* stage = StageAt(state);
-    if (!stage || !screen.HasElement(button))
+    if (!stage || !screen->HasElement(button))
         return RefuseInput(*player, "contract", "no contract button of the screen");
 
     Echo(*player, *event);

@@ -44,6 +44,14 @@ bool CGame::PassesGate(const CPlayer& player, int32_t state, int32_t period) con
            CGenParam::IsActiveScreenState(state);
 }
 
+std::unique_ptr<CScreenInputs> CGame::ScreenOfInput(const CPlayer& player, int32_t state,
+                                                    int32_t period) const
+{
+    if (!PassesGate(player, state, period))
+        return nullptr;
+    return std::make_unique<CScreenInputs>(StageAt(state));
+}
+
 void CGame::RefuseInput(const CPlayer& player, const char* kind, const std::string& reason) const
 {
     GetSessionServices().ReportIgnoredClientInput(player, std::string(kind) + ": " + reason);
@@ -135,27 +143,27 @@ void CGame::OnStageDone(CPlayer* player, CGESM_PGX_StageDone* event)
         return;
     UnlockGuard unlock(GetId(), player, event->m_doUnlockD != 0);
     const int32_t state = event->m_state;
-    if (!PassesGate(*player, state, event->m_period))
+    const std::unique_ptr<CScreenInputs> screen = ScreenOfInput(*player, state, event->m_period);
+    if (!screen)
         return;
     const int subject = player->GetSubjectIndex();
     const EEXStageTreeItemRefArray& index = GetGenParam().GetElementIndex();
-    const CScreenInputs screen(StageAt(state));
     const EEXStageTreeItem* box = nullptr;
     if (event->m_windowID >= 0) {
         box = index.FindElement(event->m_windowID);
-        if (!screen.HasElement(box))
+        if (!screen->HasElement(box))
             return RefuseInput(*player, "stage done", "the box is not on the screen");
     }
     EEXStageTreeItem* element = nullptr;
     if (event->m_buttonID >= 0) {
         element = index.FindElement(event->m_buttonID);
-        if (!screen.HasElement(element))
+        if (!screen->HasElement(element))
             return RefuseInput(*player, "stage done", "the element is not on the screen");
     }
     CMultiVarTable& tables = *m_database;
     const std::string currentTable = InputTableOfBox(box);
     if (std::string refusal =
-            screen.CheckModifications(event->m_modifications, tables, subject, currentTable);
+            screen->CheckModifications(event->m_modifications, tables, subject, currentTable);
         !refusal.empty())
         return RefuseInput(*player, "stage done", refusal);
 
@@ -243,18 +251,18 @@ void CGame::OnPlotInput(CPlayer* player, CGESM_PGX_PlotInput* event)
         return;
     UnlockGuard unlock(GetId(), player, event->m_doUnlock != 0);
     const int32_t state = event->m_state;
-    if (!PassesGate(*player, state, event->m_period))
+    const std::unique_ptr<CScreenInputs> screen = ScreenOfInput(*player, state, event->m_period);
+    if (!screen)
         return;
     const int subject = player->GetSubjectIndex();
     const EEXStageTreeItemRefArray& index = GetGenParam().GetElementIndex();
-    const CScreenInputs screen(StageAt(state));
     CMultiVarTable& tables = *m_database;
     std::vector<EEXPlotInput*> inputs;
     for (const std::unique_ptr<EEXPlotObjectInput>& object : event->m_plotObjects) {
         if (!object)
             return RefuseInput(*player, "plot input", "a plot object is missing");
         auto* input = index.FindElement<EEXPlotInput>(object->m_elementID);
-        if (std::string refusal = screen.CheckPlotObject(*object, input, event->m_modifications,
+        if (std::string refusal = screen->CheckPlotObject(*object, input, event->m_modifications,
                                                          tables, subject);
             !refusal.empty())
             return RefuseInput(*player, "plot input", refusal);
