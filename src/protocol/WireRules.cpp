@@ -49,8 +49,10 @@ const std::shared_ptr<const CWireRules>& CWireRules::FromServer()
             "CGEMS_PGX_DBModify", "CGEMS_PGX_DBReplace", "CGEMS_PGX_GoStage",
             "CGEMS_PGX_PeriodParameters", "CGEMS_PGX_StartExtProgram", "CGEMS_PGX_Unlock",
             "CGEMSDoQuester", "CGEXXChangeState",
-            // The server ends a client's stage with the client's own message.
-            "CGESM_PGX_StageDone"},
+            // The server ends a client's stage with the client's own message, and sends every
+            // input that it takes back to its client.
+            "CGESM_PGX_StageDone", "CGESM_PGX_Contract", "CGESM_PGX_PlotInput",
+            "CGESM_PGX_Chat"},
         std::vector<std::string>{}, ENested::any, kUnbounded, EPeer::server);
     return rules;
 }

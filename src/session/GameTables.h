@@ -1,10 +1,12 @@
 #pragma once
 // Small helpers of the running treatment's files: the table declarations of a treatment in
-// order, whether a record of a table exists, and reading and writing one real cell.
+// order, whether a record of a table exists, reading and writing one real cell, and the
+// context of a subject.
 
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
+#include "core/GlobalNames.h"
 #include "treatment/DatabaseInfo.h"
 #include "treatment/GenParam.h"
 
@@ -50,4 +52,19 @@ inline void SetCellReal(CMultiVarTable& tables, const std::string& table, int re
     CVarTableContextSaver saver(tables);
     tables.SetContext1(table, record);
     tables.SetVariable(variable, CValueReal(value), 0);
+}
+
+// Sets the context (globals 0, subjects s); only the levels whose records exist.
+inline void EnterSubjectContext(CMultiVarTable& tables, int subject)
+{
+    const bool globals = HasRecord(tables, g_tableGlobals, 0);
+    const bool subjects = HasRecord(tables, g_tableSubjects, subject);
+    if (globals && subjects)
+        tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, subject);
+    else if (subjects)
+        tables.SetContext1(g_tableSubjects, subject);
+    else if (globals)
+        tables.SetContext1(g_tableGlobals, 0);
+    else
+        tables.ClearContexts();
 }

@@ -84,14 +84,16 @@ protected:
         return *m_clients.back();
     }
 
-    // Two clients that said hello become players 0 and 1, in Ready; list: their indices.
-    void ConnectTwoPlayers(CLongArray& list)
+    // n clients ("pc1", "pc2", ...) that said hello become players 0 .. n-1, in Ready; list:
+    // their indices.
+    void ConnectPlayers(int n, CLongArray& list)
     {
-        for (const char* name : {"pc1", "pc2"})
-            ConnectClient(name);
-        ASSERT_NE(Matcher().MakePlayersOfSelection(2, list), 0);
-        ASSERT_EQ(Matcher().GetPlayerCount(), 2);
+        for (int i = 0; i < n; ++i)
+            ConnectClient("pc" + std::to_string(i + 1));
+        ASSERT_NE(Matcher().MakePlayersOfSelection(n, list), 0);
+        ASSERT_EQ(Matcher().GetPlayerCount(), n);
     }
+    void ConnectTwoPlayers(CLongArray& list) { ConnectPlayers(2, list); }
     void ConnectTwoPlayers()
     {
         CLongArray list;

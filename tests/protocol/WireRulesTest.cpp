@@ -53,7 +53,9 @@ const std::vector<std::string> kFromServer = {
     "CGEMSSelectGame",         "CGEMSTime",                  "CGEMSUnBancrupt",
     "CGEMS_PGX_CheckerMessage", "CGEMS_PGX_DBModify",        "CGEMS_PGX_DBReplace",
     "CGEMS_PGX_GoStage",       "CGEMS_PGX_PeriodParameters", "CGEMS_PGX_StartExtProgram",
-    "CGEMS_PGX_Unlock",        "CGESM_PGX_StageDone",        "CGEXXChangeState"};
+    "CGEMS_PGX_Unlock",        "CGESM_PGX_StageDone",        "CGEXXChangeState",
+    // The copies of a client's inputs that the server sends back.
+    "CGESM_PGX_Contract",      "CGESM_PGX_PlotInput",        "CGESM_PGX_Chat"};
 
 // The object record of any object, in the network form.
 Bytes ObjectRecord(const EEXObject& object)
@@ -160,9 +162,7 @@ TEST_F(WireRules, NestedRecordsOfAClientAreValuesArrayDefinitionsAndPlotObjects)
         EXPECT_EQ(ReadWith(rules, c.record, &event), c.error);
         EXPECT_EQ(event != nullptr, c.error.empty());
         if (c.serverSideTakes) {
-            const auto serverSide =
-                CWireRules::FromServer()->With({"CGESM_PGX_PlotInput", "CGESM_PGX_Chat"});
-            EXPECT_EQ(ReadWith(*serverSide, c.record), "");
+            EXPECT_EQ(ReadWith(*CWireRules::FromServer(), c.record), "");
         }
     }
 }

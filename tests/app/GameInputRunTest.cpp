@@ -1,0 +1,241 @@
+// Subjects' inputs over loopback: three scripted clients play a treatment of two periods and two
+// stages through the application: an input with a checker objection and its acceptance, a
+// contract, a chat line; each client gets its answers in order and the tables hold the inputs.
+
+#include "LoopbackAppTest.h"
+
+#include "calc/tables/DBModification.h"
+#include "calc/tables/MultiVarTable.h"
+#include "calc/tables/VarTable.h"
+#include "calc/values/Value.h"
+#include "core/ImportFile.h"
+#include "protocol/InputMessages.h"
+#include "protocol/StageMessages.h"
+#include "protocol/TableMessages.h"
+#include "session/Game.h"
+#include "session/SrvrGEHandler.h"
+#include "treatment/Checker.h"
+#include "treatment/ContractButton.h"
+#include "treatment/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* kTreatment =
+    "treatment \"T\"{\n\tbackground{\n\t\tnumsubjects = 3;\n\t\tnumgroups = 1;\n"
+    "\t\tnumpracticeperiods = 0;\n\t\tnumactualperiods = 2;\n\t\ttable chat{\n\t\t}\n\t}\n"
+    "\tstage \"Offer\"{\n\t\ttimeout = 300;\n\t\tscreen action{\n"
+    "\t\t\tstandardbox \"Offer\"{\n"
+    "\t\t\t\titem{\n\t\t\t\t\tlabel = \"Offer\";\n\t\t\t\t\tvariable = Offer;\n"
+    "\t\t\t\t\tformat = \"1\";\n\t\t\t\t\tinput = TRUE;\n\t\t\t\t}\n"
+    "\t\t\t\tbutton \"OK\"{\n"
+    "\t\t\t\t\tchecker{\n\t\t\t\t\t\tcondition = Offer <= 40;\n"
+    "\t\t\t\t\t\tmessage = \"Sure?\";\n\t\t\t\t\t\tyesButtonStr = \"Yes\";\n"
+    "\t\t\t\t\t\tnoButtonStr = \"No\";\n\t\t\t\t\t}\n"
+    "\t\t\t\t\tprogram{\n\t\t\t\t\t\ttable = subjects;\n"
+    "\t\t\t\t\t\tdo{\n\t\t\t\t\t\t\tProfit = Offer;\n\t\t\t\t\t\t}\n\t\t\t\t\t}\n"
+    "\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n"
+    "\tstage \"Market\"{\n\t\ttimeout = 300;\n\t\tscreen action{\n"
+    "\t\t\tmakecontractbox \"Market\"{\n\t\t\t\ttable = contracts;\n"
+    "\t\t\t\titem{\n\t\t\t\t\tlabel = \"Price\";\n\t\t\t\t\tvariable = Price;\n"
+    "\t\t\t\t\tformat = \"1\";\n\t\t\t\t\tinput = TRUE;\n\t\t\t\t}\n"
+    "\t\t\t\tbutton \"Sell\"{\n\t\t\t\t\tdonotterminatestage = TRUE;\n\t\t\t\t}\n"
+    "\t\t\t}\n"
+    "\t\t\tchatterbox \"Talk\"{\n\t\t\t\ttable = chat;\n\t\t\t\tinputvariable = Line;\n\t\t\t}\n"
+    "\t\t\tstandardbox \"Done\"{\n\t\t\t\tbutton \"Done\"{\n\t\t\t\t}\n\t\t\t}\n"
+    "\t\t}\n\t}\n}\n";
+
+class GameInputRunTest : public CLoopbackAppTest {
+public:
+    CGame& Game()
+    {
+        auto* game = dynamic_cast<CGame*>(m_app->GetEventHandler().GetHandlerAt(0));
+        EXPECT_NE(game, nullptr);
+        return *game;
+    }
+    template <class T>
+    int32_t Id(const std::function<bool(const T&)>& fits)
+    {
+        const EEXStageTreeItemRefArray& index = Game().GetGenParam().GetElementIndex();
+        for (int id = 0; id < index.GetSize(); ++id)
+            if (const T* element = index.FindElement<T>(id); element && fits(*element))
+                return id;
+        ADD_FAILURE() << "no such element";
+        return -1;
+    }
+    int32_t Button(const std::string& caption)
+    {
+        return Id<EEXContractButton>([&](const EEXContractButton& b) { return b.m_name == caption; });
+    }
+    int32_t Box(const std::string& name)
+    {
+        return Id<EEXWindow>([&](const EEXWindow& b) { return b.m_name == name; });
+    }
+
+    // What the client receives until (and with) the first event of class T, short: "echo",
+    // "checker n[+input]", "done n", "state n", "changes", "unlock", or the class name.
+    template <class T>
+    std::vector<std::string> Until(int client)
+    {
+        std::vector<std::string> names;
+        for (;;) {
+            std::unique_ptr<CGameEvent> event = m_clients[size_t(client)]->Receive();
+            if (!event) {
+                ADD_FAILURE() << "nothing more for client " << client << " ended "
+                              << m_clients[size_t(client)]->IsEnded() << " damaged "
+                              << m_clients[size_t(client)]->IsDamaged();
+                return names;
+            }
+            const CGameEvent* e = event.get();
+            if (const auto* checker = dynamic_cast<const CGEMS_PGX_CheckerMessage*>(e))
+                names.push_back("checker " + std::to_string(checker->m_checkerID) +
+                                (checker->m_buttonPressedEvent ? "+input" : ""));
+            else if (const auto* done = dynamic_cast<const CGESM_PGX_StageDone*>(e))
+                names.push_back(done->m_buttonID == -1 && done->m_doUnlockD == 0
+                                    ? "done " + std::to_string(done->m_state)
+                                    : "echo");
+            else if (const auto* change = dynamic_cast<const CGEXXChangeState*>(e))
+                names.push_back("state " + std::to_string(change->newState));
+            else if (dynamic_cast<const CGEMS_PGX_DBModify*>(e))
+                names.push_back("changes");
+            else if (dynamic_cast<const CGEMS_PGX_Unlock*>(e))
+                names.push_back("unlock");
+            else if (dynamic_cast<const CGESM_PGX_ButtonPressed*>(e))
+                names.push_back("echo");
+            else
+                names.push_back(e->GetRuntimeClass()->m_lpszClassName);
+            if (dynamic_cast<const T*>(e))
+                return names;
+        }
+    }
+    void Send(int client, const CGameEvent& event) { ASSERT_TRUE(m_clients[size_t(client)]->Send(event)); }
+
+    CGESM_PGX_StageDone StageDone(int32_t state, int32_t box, int32_t button)
+    {
+        CGESM_PGX_StageDone input(-1, m_period, state);
+        input.m_windowID = box;
+        input.m_buttonID = button;
+        input.m_doUnlockD = 1;
+        return input;
+    }
+    std::string Cell(const std::string& table, const std::string& variable, int record)
+    {
+        const CVarTable* found = Game().GetDatabase().FindTable(table);
+        if (!found || record >= found->GetRecordCount())
+            return "(none)";
+        const CValueView cell = found->GetValueCellByName(variable, record);
+        return cell ? cell->GetText() : "(none)";
+    }
+
+    int32_t m_period = 0;
+};
+
+TEST_F(GameInputRunTest, ThreeClientsPlayTwoPeriodsWithInputsCheckersAContractAndChat)
+{
+    CLongArray list;
+    ConnectPlayers(3, list);
+    Matcher().MarkSelected(list);
+    m_dir.Write("t.txt", kTreatment);
+    EEXImportFile file(m_dir.File("t.txt"));
+    auto game = std::make_unique<CGame>();
+    ASSERT_TRUE(game->ImportText(file));
+    m_app->StartAdoptedHandler(std::move(game), list);
+    const int32_t ok = Button("OK");
+    const int32_t sure = Id<EEXChecker>([](const EEXChecker& c) { return c.message == "Sure?"; });
+    const int32_t sell = Button("Sell");
+    const int32_t done = Button("Done");
+
+    for (int period = 0; period < 2; ++period) {
+        SCOPED_TRACE(period);
+        for (int c = 0; c < 3; ++c) {
+            auto go = m_clients[size_t(c)]->WaitFor<CGEMS_PGX_GoStage>();
+            ASSERT_NE(go, nullptr);
+            EXPECT_EQ(go->m_state, 13);
+            m_period = go->m_period;
+        }
+        // Client 1 offers too much: the checker objects and sends its input back with the
+        // question; nothing is kept.
+        auto offer = StageDone(13, Box("Offer"), ok);
+        offer.m_modifications.Add(new EEXDBModification(
+            "subjects", "Offer", 0, std::make_unique<CValueReal>(45 + period)));
+        Send(0, offer);
+        EXPECT_EQ(Until<CGEMS_PGX_Unlock>(0),
+                  (std::vector<std::string>{"checker " + std::to_string(sure) + "+input", "unlock"}));
+        EXPECT_EQ(Cell("subjects", "Offer", 0), "0");
+        // It accepts: the input passes and ends its stage.
+        offer.m_IDsOfAcceptedCheckers.Add(sure);
+        Send(0, offer);
+        EXPECT_EQ(Until<CGEMS_PGX_Unlock>(0),
+                  (std::vector<std::string>{"echo", "checker " + std::to_string(ok), "done 13",
+                                            "changes", "unlock"}));
+        for (int c = 1; c < 3; ++c) {
+            auto small = StageDone(13, Box("Offer"), ok);
+            small.m_modifications.Add(new EEXDBModification(
+                "subjects", "Offer", c, std::make_unique<CValueReal>(10 * c)));
+            Send(c, small);
+            EXPECT_EQ(Until<CGEMS_PGX_Unlock>(c).back(), "unlock");
+        }
+        for (int c = 0; c < 3; ++c) {
+            auto go = m_clients[size_t(c)]->WaitFor<CGEMS_PGX_GoStage>();
+            ASSERT_NE(go, nullptr);
+            EXPECT_EQ(go->m_state, 15);
+        }
+        EXPECT_EQ(Cell("subjects", "Offer", 0), std::to_string(45 + period));
+        EXPECT_EQ(Cell("subjects", "Profit", 0), std::to_string(45 + period));
+        EXPECT_EQ(Cell("subjects", "Profit", 2), "20");
+
+        // Client 2 makes a contract; its stage goes on.
+        CGESM_PGX_Contract contract;
+        contract.m_period = m_period;
+        contract.m_state = 15;
+        contract.m_action = ContractMake;
+        contract.m_windowID = Box("Market");
+        contract.m_buttonID = sell;
+        contract.m_record.AddVariable("Price", CValueReal(0));
+        contract.m_record.AddRecord();
+        contract.m_record.SetValueByName("Price", 0, CValueReal(30 + period));
+        Send(1, contract);
+        EXPECT_EQ(Until<CGEMS_PGX_Unlock>(1),
+                  (std::vector<std::string>{"echo", "checker " + std::to_string(sell),
+                                            "checker -1", "changes", "unlock"}));
+        // Client 3 chats.
+        CGESM_PGX_Chat chat;
+        chat.m_period = m_period;
+        chat.m_state = 15;
+        chat.m_windowID = Box("Talk");
+        chat.m_entry.AddVariable("Line", CValueString(""));
+        chat.m_entry.AddRecord();
+        chat.m_entry.SetValueByName("Line", 0, CValueString("hello " + std::to_string(period)));
+        Send(2, chat);
+        // The contract's change reaches it first; the checker message comes after the changes.
+        EXPECT_EQ(Until<CGEMS_PGX_CheckerMessage>(2),
+                  (std::vector<std::string>{"changes", "echo", "changes", "checker -1"}));
+        EXPECT_EQ(Cell("contracts", "Price", 0), std::to_string(30 + period));
+        EXPECT_EQ(Cell("chat", "Line", 0), "hello " + std::to_string(period));
+
+        // A hostile client writes another subject's offer: nothing changes.
+        auto hostile = StageDone(15, Box("Done"), done);
+        hostile.m_modifications.Add(
+            new EEXDBModification("subjects", "Offer", 0, std::make_unique<CValueReal>(999)));
+        Send(2, hostile);
+        EXPECT_EQ(Until<CGEMS_PGX_Unlock>(2), std::vector<std::string>{"unlock"});
+        EXPECT_EQ(Cell("subjects", "Offer", 0), std::to_string(45 + period));
+
+        for (int c = 0; c < 3; ++c) {
+            Send(c, StageDone(15, Box("Done"), done));
+            EXPECT_EQ(Until<CGEMS_PGX_Unlock>(c).back(), "unlock");
+        }
+    }
+    // The game ended after its second period.
+    for (int spin = 0; spin < 200 && m_app->GetEventHandler().GetHandlerCount() > 0; ++spin)
+        m_loop.WaitAndRunPending(5);
+    EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 0);
+}
+
+} // namespace
