@@ -6,9 +6,9 @@
 // Each column keeps its cells as one contiguous array of its type (VarColumn.h): reals and ints
 // as numbers, no heap object per cell. The names stand in one buffer with their index
 // (ColumnNames.h); a run of columns made with one prototype shares one owned copy of it
-// (ColumnPrototypes.h): an array's element columns cost no heap block and no string each. The records x variables matrix of values that the table
-// stands for is read through typed reads and value views (CValueView), and written only through
-// the table's operations.
+// (ColumnPrototypes.h): an array's element columns cost no heap block and no string each. The
+// records x variables matrix of values that the table stands for is read through typed reads
+// and value views (CValueView), and written only through the table's operations.
 //
 // Invariants kept by every operation: as many names as prototypes as columns; every column has
 // a cell for every record; assignments convert into a cell's type and never change it. Names are
