@@ -1,7 +1,7 @@
 // The element columns of an array definition against hand-written loops that make the same
 // things from plain containers in the same run. Each case defines "v[1..n]" of reals in a
 // table of r records and is timed per element ("per_element"); it also counts the heap blocks
-// per element ("allocs_per_element"):
+// and the bytes asked for per element ("allocs_per_element", "bytes_per_element"):
 //   Table/n/r             CVarTable::DefineArray (names, name index, prototypes, cells), the
 //                         table destroyed in the timed loop as well;
 //   HandWritten/n/r       the names, a hash of them and a vector of r doubles per element;
@@ -26,6 +26,7 @@
 
 namespace {
 std::atomic<uint64_t> g_allocations{0};
+std::atomic<uint64_t> g_bytes{0};
 } // namespace
 
 // Not inlined: the compiler would otherwise see free() meet a pointer from operator new and
@@ -33,6 +34,7 @@ std::atomic<uint64_t> g_allocations{0};
 [[gnu::noinline]] void* operator new(std::size_t size)
 {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
+    g_bytes.fetch_add(size, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1))
         return p;
     throw std::bad_alloc();
@@ -72,6 +74,7 @@ void BM_ArrayColumns(benchmark::State& state, Form form)
     }
 
     const uint64_t allocationsBefore = g_allocations.load();
+    const uint64_t bytesBefore = g_bytes.load();
     for (auto _ : state) {
         if (form == kTable) {
             state.PauseTiming();
@@ -108,6 +111,8 @@ void BM_ArrayColumns(benchmark::State& state, Form form)
     state.counters["allocs_per_element"] =
         iterations > 0 ? double(g_allocations.load() - allocationsBefore) / (iterations * n)
                        : 0.0;
+    state.counters["bytes_per_element"] =
+        iterations > 0 ? double(g_bytes.load() - bytesBefore) / (iterations * n) : 0.0;
     state.counters["per_element"] = benchmark::Counter(
         double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }

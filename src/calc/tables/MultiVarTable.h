@@ -230,7 +230,7 @@ public:
     bool ResolveVariableText(const std::string& text, int level, CVarTable*& table,
                              int& contextIndex, int& column, int& type, std::string& columnName);
     // The name of the column of the table.
-    static const std::string& GetVariableName(const CVarTable* table, int column);
+    static std::string GetVariableName(const CVarTable* table, int column);
 
     // ---- Iteration ---------------------------------------------------------------------------
     // BeginTableIteration or BeginIteratorIteration, then NextIteration until it returns false

@@ -319,7 +319,7 @@ bool CMultiVarTable::ResolveVariableText(const std::string& text, int level, CVa
     return ResolveVariable(columnName, level, table, contextIndex, column, type);
 }
 
-const std::string& CMultiVarTable::GetVariableName(const CVarTable* table, int column)
+std::string CMultiVarTable::GetVariableName(const CVarTable* table, int column)
 {
     return table->GetVariableName(column);
 }

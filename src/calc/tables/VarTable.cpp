@@ -78,22 +78,13 @@ void CVarTable::Copy(const CVarTable& other)
 void CVarTable::CopyColumnsFrom(const CVarTable& other)
 {
     m_structureGeneration = NextStructureGeneration();
-    m_variableNames = other.m_variableNames;
-    m_columnMap = other.m_columnMap;
+    m_names = other.m_names;
     m_arrays.Copy(other.m_arrays);
     m_arrayMap = other.m_arrayMap;
     m_name = other.m_name;
     // Copies of the prototypes, shared where the other's are.
-    m_prototypes.clear();
-    m_prototypes.reserve(other.m_prototypes.size());
-    for (size_t column = 0; column < other.m_prototypes.size(); ++column) {
-        const std::shared_ptr<CValue>& prototype = other.m_prototypes[column];
-        if (column > 0 && prototype == other.m_prototypes[column - 1])
-            m_prototypes.push_back(m_prototypes.back());
-        else
-            m_prototypes.emplace_back(prototype->Clone());
-    }
-    m_columnVersions.assign(m_variableNames.size(), 0);
+    m_prototypes = other.m_prototypes;
+    m_columnVersions.assign(size_t(GetColumnCount()), 0);
 }
 
 void CVarTable::CopyStructure(const CVarTable& other)
@@ -163,23 +154,24 @@ void CVarTable::DeleteAllRecords()
 // ---------------------------------------------------------------------------------------------
 // Variables
 
-const std::string& CVarTable::GetVariableName(int column) const
+std::string CVarTable::GetVariableName(int column) const
 {
     CheckColumn(column);
-    return m_variableNames[size_t(column)];
+    return std::string(m_names.Get(column));
 }
 
 int CVarTable::AddVariable(const std::string& name, const CValue& value)
 {
     const int column = GetColumnCount();
     AppendColumns(
-        1, [&](int) { return std::string_view(name); },
+        1, name.size(), [&](int) { return std::string_view(name); },
         [&](int) -> const CValue& { return value; });
     return column;
 }
 
 template <class NameAt, class PrototypeAt>
-void CVarTable::AppendColumns(int count, NameAt nameAt, PrototypeAt prototypeAt)
+void CVarTable::AppendColumns(int count, size_t nameChars, NameAt nameAt,
+                              PrototypeAt prototypeAt)
 {
     if (count <= 0)
         return;
@@ -193,9 +185,8 @@ void CVarTable::AppendColumns(int count, NameAt nameAt, PrototypeAt prototypeAt)
     };
     reserve(m_columns);
     reserve(m_columnVersions);
-    reserve(m_variableNames);
-    reserve(m_prototypes);
-    m_columnMap.Reserve(columns);
+    m_prototypes.Reserve(columns);
+    m_names.Reserve(size_t(count), nameChars);
     try {
         // A run of columns of one prototype (an array's elements) shares its copy, and their
         // cells are copies of one column: each run is added at once.
@@ -205,8 +196,7 @@ void CVarTable::AppendColumns(int count, NameAt nameAt, PrototypeAt prototypeAt)
             while (end < count && &prototypeAt(end) == &prototype)
                 ++end;
             const size_t run = size_t(end - k);
-            const std::shared_ptr<CValue> shared(prototype.Clone());
-            m_prototypes.insert(m_prototypes.end(), run, shared);
+            m_prototypes.Append(std::unique_ptr<CValue>(prototype.Clone()), int(run));
             const CVarColumn cells(prototype, m_recordCount);
             m_columns.insert(m_columns.end(), run, cells);
             k = end;
@@ -214,18 +204,14 @@ void CVarTable::AppendColumns(int count, NameAt nameAt, PrototypeAt prototypeAt)
         m_columnVersions.resize(columns, 0);
         // The names in column order (nameAt may count on it). An existing variable of the name
         // is not looked for: the new column takes the name over.
-        for (int k = 0; k < count; ++k) {
-            const std::string_view name = nameAt(k);
-            m_variableNames.emplace_back(name.data(), name.size());
-            m_columnMap.Assign(m_variableNames, first + k);
-        }
+        for (int k = 0; k < count; ++k)
+            m_names.Append(nameAt(k));
     } catch (...) {
         // Nothing half added.
-        m_prototypes.resize(size_t(first));
+        m_prototypes.Truncate(first);
         m_columns.resize(size_t(first), CVarColumn(CVarColumn::Kind::kReal));
         m_columnVersions.resize(size_t(first));
-        m_variableNames.resize(size_t(first));
-        RebuildColumnMap();
+        m_names.Truncate(first);
         throw;
     }
     CellsMoved();
@@ -261,7 +247,7 @@ bool CVarTable::SetValue(int column, int record, const CValue& value)
         cells.Assign(record, value);
         return true;
     }
-    ShowMessage(StrFormat(kTypeMismatchFormat, m_variableNames[size_t(column)].c_str(),
+    ShowMessage(StrFormat(kTypeMismatchFormat, GetVariableName(column).c_str(),
                           GetTypeName(value.GetType()).c_str(),
                           GetTypeName(cells.GetType(record)).c_str()));
     return false;
@@ -326,30 +312,28 @@ const CValue* CVarTable::GetPrototype(const std::string& name) const
 const CValue* CVarTable::GetColumnPrototype(int column) const
 {
     CheckColumn(column);
-    return m_prototypes[size_t(column)].get();
+    return &m_prototypes.Get(column);
 }
 
 void CVarTable::GetVariablesOfType(int32_t typeCode, std::vector<std::string>& list) const
 {
     for (int column = 0; column < GetColumnCount(); ++column)
         if (GetColumnPrototype(column)->GetType() == typeCode)
-            list.push_back(m_variableNames[size_t(column)]);
+            list.emplace_back(m_names.Get(column));
 }
 
 void CVarTable::ResetPrototypes()
 {
-    for (int column = 0; column < GetColumnCount(); ++column)
-        m_prototypes[size_t(column)]->Reset();
+    m_prototypes.ResetAll();
 }
 
 void CVarTable::Clear()
 {
     m_structureGeneration = NextStructureGeneration();
-    m_variableNames.clear();
-    m_columnMap.Clear();
+    m_names.Clear();
     m_arrays.DeleteAll();
     m_arrayMap.clear();
-    m_prototypes.clear();
+    m_prototypes.Clear();
     m_columnVersions.clear();
     m_columns.clear();
     m_recordCount = 0;
@@ -367,137 +351,6 @@ void CVarTable::CheckCellCount(int64_t records, int64_t columns) const
 {
     if (records * columns > INT_MAX)
         throw CInvalidArgException();
-}
-
-void CVarTable::RebuildColumnMap()
-{
-    m_columnMap.Clear();
-    m_columnMap.Reserve(m_variableNames.size());
-    for (size_t column = 0; column < m_variableNames.size(); ++column)
-        m_columnMap.Assign(m_variableNames, int(column));
-}
-
-// ---- ColumnIndex -------------------------------------------------------------------------------
-
-namespace {
-// Names are short: whole words read (the last ones overlapping), multiplied in.
-// Whether the names are equal: compared here, as names are short, without a call.
-[[gnu::always_inline]] inline bool IsSameName(const std::string& a, const std::string& b)
-{
-    const size_t n = a.size();
-    if (n != b.size())
-        return false;
-    const char* p = a.data();
-    const char* q = b.data();
-    // Whole words, the last ones overlapping, as HashOfName reads them.
-    const auto same = [p, q](size_t at, auto word) {
-        decltype(word) x, y;
-        std::memcpy(&x, p + at, sizeof x);
-        std::memcpy(&y, q + at, sizeof y);
-        return x == y;
-    };
-    if (n >= 8) {
-        for (size_t i = 0; i + 8 < n; i += 8)
-            if (!same(i, uint64_t()))
-                return false;
-        return same(n - 8, uint64_t());
-    }
-    if (n >= 4)
-        return same(0, uint32_t()) && same(n - 4, uint32_t());
-    for (size_t i = 0; i < n; ++i)
-        if (p[i] != q[i])
-            return false;
-    return true;
-}
-
-[[gnu::always_inline]] inline uint32_t HashOfName(const std::string& name)
-{
-    constexpr uint64_t kFactor = 0x9E3779B97F4A7C15ull;
-    const char* p = name.data();
-    const size_t n = name.size();
-    uint64_t hash = n * kFactor;
-    const auto mix = [&hash](uint64_t word) { hash = (hash ^ word) * kFactor; };
-    if (n >= 8) {
-        uint64_t word;
-        for (size_t i = 0; i + 8 < n; i += 8) {
-            std::memcpy(&word, p + i, 8);
-            mix(word);
-        }
-        std::memcpy(&word, p + n - 8, 8);
-        mix(word);
-    } else if (n >= 4) {
-        uint32_t first, last;
-        std::memcpy(&first, p, 4);
-        std::memcpy(&last, p + n - 4, 4);
-        mix(uint64_t(first) << 32 | last);
-    } else if (n > 0) {
-        mix(uint64_t(uint8_t(p[0])) << 16 | uint64_t(uint8_t(p[n / 2])) << 8 | uint8_t(p[n - 1]));
-    }
-    return uint32_t(hash >> 32);
-}
-} // namespace
-
-void CVarTable::ColumnIndex::Clear()
-{
-    m_slots.clear();
-    m_count = 0;
-}
-
-void CVarTable::ColumnIndex::Reserve(size_t names)
-{
-    // Filled at most half: the slots at least twice the names.
-    if (m_slots.size() >= 2 * names)
-        return;
-    size_t size = 16;
-    while (size < 2 * names)
-        size *= 2;
-    std::vector<Slot> slots(size, Slot{0, -1});
-    const size_t mask = size - 1;
-    for (const Slot& slot : m_slots) {
-        if (slot.column < 0)
-            continue;
-        size_t i = slot.hash & mask;
-        while (slots[i].column >= 0)
-            i = (i + 1) & mask;
-        slots[i] = slot;
-    }
-    m_slots = std::move(slots);
-}
-
-void CVarTable::ColumnIndex::Assign(const std::vector<std::string>& names, int column)
-{
-    Reserve(m_count + 1);
-    const std::string& name = names[size_t(column)];
-    const uint32_t hash = HashOfName(name);
-    const size_t mask = m_slots.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        Slot& slot = m_slots[i];
-        if (slot.column < 0) {
-            slot = {hash, column};
-            ++m_count;
-            return;
-        }
-        if (slot.hash == hash && names[size_t(slot.column)] == name) {
-            slot.column = column;
-            return;
-        }
-    }
-}
-
-int CVarTable::ColumnIndex::Find(const std::vector<std::string>& names,
-                                 const std::string& name) const
-{
-    if (m_slots.empty())
-        return -1;
-    const uint32_t hash = HashOfName(name);
-    const size_t mask = m_slots.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        const Slot& slot = m_slots[i];
-        if (slot.column < 0)
-            return -1;
-        if (slot.hash == hash && IsSameName(names[size_t(slot.column)], name))
-            return slot.column;
-    }
 }
 
 void CVarTable::PutCell(int record, int column, const CValue& value)
@@ -535,7 +388,7 @@ void CVarTable::CopyCellFrom(int record, int column, const CVarTable& source, in
 void CVarTable::ReplacePrototype(int column, const CValue& prototype)
 {
     // The prototype may be this table's own (the copy is made before the old one goes).
-    m_prototypes[size_t(column)] = std::shared_ptr<CValue>(prototype.Clone());
+    m_prototypes.Replace(column, prototype);
     // New records are copies of the prototype: a column of another class keeps objects.
     CVarColumn& cells = m_columns[size_t(column)];
     if (!cells.Holds(*GetColumnPrototype(column))) {
@@ -652,10 +505,14 @@ int CVarTable::AppendArray(const std::string& baseName, double minIndex, double 
         // All element columns in one step: room for all of them first. The element indices
         // advance by repeated addition; the loop runs exactly as many times as the definition
         // has elements, so that its columns always match it.
-        double x = minIndex;
         CArrayElementNamer namer(baseName);
+        // Room for the names: as many as the longer of the first and the last name (integer
+        // indices grow in length up to the last one).
+        const size_t nameLength = std::max(namer.NameOf(minIndex).size(),
+                                           namer.NameOf(minIndex + (count - 1) * step).size());
+        double x = minIndex;
         AppendColumns(
-            count,
+            count, size_t(count) * nameLength,
             [&](int k) {
                 if (k > 0)
                     x += step;
@@ -766,7 +623,7 @@ void CVarTable::CopyRecordFrom(int destRecord, const CVarTable& source, int sour
     }
 
     for (int column = 0; column < source.GetColumnCount(); ++column) {
-        const std::string name = source.m_variableNames[size_t(column)];
+        const std::string name(source.m_names.Get(column));
         SetValueOrAdd(name, destRecord, *source.GetValueCell(column, sourceRecord),
                       *source.GetColumnPrototype(column));
     }
@@ -779,7 +636,7 @@ void CVarTable::CopyMatchingVariables(int destRecord, const CVarTable& nameTable
     if (hasRecords) {
         CheckRecord(destRecord);
         for (int i = 0; i < nameTable.GetColumnCount(); ++i) {
-            const std::string name = nameTable.m_variableNames[size_t(i)];
+            const std::string name(nameTable.m_names.Get(i));
             if (name.find('[') != std::string::npos)
                 continue;
             const int column = source.FindColumn(name);
@@ -839,7 +696,7 @@ int CVarTable::CopyListedVariables(int destRecord, const CVarTable& nameTable,
         // A cached column is only trusted while it still holds a variable of that name.
         int column = cachedColumn;
         if (column < 0 || column >= source.GetColumnCount() ||
-            source.m_variableNames[size_t(column)] != name)
+            source.m_names.Get(column) != name)
             column = source.FindColumn(name);
         if (column >= 0)
             SetValueOrAdd(name, destRecord, *source.GetValueCell(column, sourceRecord),
@@ -851,7 +708,7 @@ int CVarTable::CopyListedVariables(int destRecord, const CVarTable& nameTable,
 void CVarTable::AddVariablesFrom(const CVarTable& other)
 {
     for (int column = 0; column < other.GetColumnCount(); ++column) {
-        const std::string name = other.m_variableNames[size_t(column)];
+        const std::string name(other.m_names.Get(column));
         if (FindColumn(name) >= 0)
             continue;
         // An element of an array of the other table comes with its whole array; a name with
@@ -875,7 +732,7 @@ void CVarTable::MergeStructures(const CVarTable& structure, const CVarTable& val
     // First pass: the columns. Each pair is (column here, column of values).
     std::vector<std::pair<int, int>> columns;
     for (int i = 0; i < structure.GetColumnCount(); ++i) {
-        const std::string name = structure.m_variableNames[size_t(i)];
+        const std::string name(structure.m_names.Get(i));
         const size_t open = name.find('[');
         if (open != std::string::npos && structure.IsArray(name.substr(0, open)))
             continue;
@@ -917,12 +774,15 @@ void CVarTable::MergeStructures(const CVarTable& structure, const CVarTable& val
 void CVarTable::Serialize(CVersionArchive& ar)
 {
     if (ar.IsStoring()) {
-        ar.WriteStringArray(m_variableNames);
+        // As a string array.
+        ar.WriteCount(uint32_t(GetColumnCount()));
+        for (int column = 0; column < GetColumnCount(); ++column)
+            ar.WriteString(std::string(m_names.Get(column)));
         m_arrays.Serialize(ar);
         // As an object array.
         ar.WriteInt32(GetColumnCount());
-        for (const auto& prototype : m_prototypes)
-            StoreObject(ar, prototype.get());
+        for (int column = 0; column < GetColumnCount(); ++column)
+            StoreObject(ar, GetColumnPrototype(column));
         ar.WriteString(m_name);
         ar.WriteInt32(GetRecordCount());
         for (int column = 0; column < GetColumnCount(); ++column) {
@@ -994,15 +854,23 @@ void CVarTable::Serialize(CVersionArchive& ar)
         }
 
         Clear();
-        m_variableNames = std::move(names);
-        RebuildColumnMap();
+        size_t nameChars = 0;
+        for (const std::string& column : names)
+            nameChars += column.size();
+        m_names.Reserve(names.size(), nameChars);
+        for (const std::string& column : names)
+            m_names.Append(column);
         for (EEXObject* info : arrays)
             m_arrays.Add(info);
         arrays.RemoveAll();
         RebuildArrayMap();
-        m_prototypes.reserve(size_t(columns));
-        for (EEXObject* prototype : prototypes)
-            m_prototypes.emplace_back(static_cast<CValue*>(prototype));
+        m_prototypes.Reserve(size_t(columns));
+        for (int column = 0; column < columns; ++column) {
+            // Owned by this table from here on.
+            std::unique_ptr<CValue> prototype(static_cast<CValue*>(prototypes[column]));
+            prototypes.SetAt(column, nullptr);
+            m_prototypes.Append(std::move(prototype), 1);
+        }
         prototypes.RemoveAll();
         m_columnVersions.assign(size_t(columns), 0);
         m_name = std::move(name);

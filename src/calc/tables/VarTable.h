@@ -4,15 +4,19 @@
 // column, and the array definitions that group runs of columns into array variables.
 //
 // Each column keeps its cells as one contiguous array of its type (VarColumn.h): reals and ints
-// as numbers, no heap object per cell. The records x variables matrix of values that the table
-// stands for is read through typed reads and value views (CValueView), and written only through
-// the table's operations.
+// as numbers, no heap object per cell. The names stand in one buffer with their index
+// (ColumnNames.h); a run of columns made with one prototype shares one owned copy of it
+// (ColumnPrototypes.h): an array's element columns cost no heap block and no string each. The
+// records x variables matrix of values that the table stands for is read through typed reads
+// and value views (CValueView), and written only through the table's operations.
 //
 // Invariants kept by every operation: as many names as prototypes as columns; every column has
 // a cell for every record; assignments convert into a cell's type and never change it. Names are
 // looked up through the name-to-column map (exact, case-sensitive; when a name occurs twice the
 // later column wins).
 
+#include "calc/tables/ColumnNames.h"
+#include "calc/tables/ColumnPrototypes.h"
 #include "calc/tables/PrecompiledBinding.h"
 #include "calc/tables/VarArrayInfo.h"
 #include "calc/tables/VarColumn.h"
@@ -23,6 +27,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -67,9 +72,10 @@ public:
         m_name = std::move(name);
         RenewBindingEpoch();
     }
-    const std::vector<std::string>& GetVariableNames() const { return m_variableNames; }
-    bool HasNoVariables() const { return m_variableNames.empty(); }
-    int GetColumnCount() const { return int(m_variableNames.size()); }
+    // The names of the columns, in column order (a copy).
+    std::vector<std::string> GetVariableNames() const { return m_names.ToStrings(); }
+    bool HasNoVariables() const { return m_names.IsEmpty(); }
+    int GetColumnCount() const { return m_names.GetSize(); }
     // Renewed whenever existing columns are dropped or replaced, kept when variables are
     // appended (PrecompiledBinding.h).
     uint64_t GetStructureGeneration() const { return m_structureGeneration; }
@@ -83,12 +89,9 @@ public:
     // the holders of the arrays to look again.
     const CVarColumn& GetColumn(int column) const { return m_columns[size_t(column)]; }
     // The column the name maps to, -1 if none.
-    int FindColumn(const std::string& name) const
-    {
-        return m_columnMap.Find(m_variableNames, name);
-    }
+    int FindColumn(std::string_view name) const { return m_names.Find(name); }
     // The name of the column (CInvalidArgException outside the columns).
-    const std::string& GetVariableName(int column) const;
+    std::string GetVariableName(int column) const;
 
     // Appends a column named name with a clone of value as prototype and in every record;
     // returns the column. An existing variable of that name is not looked for: the new column
@@ -232,7 +235,6 @@ public:
 
 private:
     void CopyColumnsFrom(const CVarTable& other);
-    void RebuildColumnMap();
     void RebuildArrayMap();
     void CheckColumn(int column) const
     {
@@ -268,9 +270,9 @@ private:
     void CheckCellCount(int64_t records, int64_t columns) const;
     // Appends count columns, column k named nameAt(k) (a std::string_view, read before the
     // next call) with a copy of prototypeAt(k) as prototype and in every record; all in one
-    // step.
+    // step. nameChars: room for the characters of the names (a hint; they may take more).
     template <class NameAt, class PrototypeAt>
-    void AppendColumns(int count, NameAt nameAt, PrototypeAt prototypeAt);
+    void AppendColumns(int count, size_t nameChars, NameAt nameAt, PrototypeAt prototypeAt);
     // Appends the definition and its element columns; prototypeAt(k) gives the prototype of
     // element k. Returns the new definition's index, -1 when refused.
     template <class PrototypeAt>
@@ -284,36 +286,14 @@ private:
     void CopyArrayElements(int destRecord, const CVarArrayInfo& e, const CVarTable& source,
                            const CVarArrayInfo& d, int sourceRecord);
 
-    // Names to columns without a heap node per name: open addressing over column numbers,
-    // the names staying in the list of names.
-    class ColumnIndex {
-    public:
-        void Clear();
-        void Reserve(size_t names);
-        // Maps names[column] to column (an equal name's column is replaced).
-        void Assign(const std::vector<std::string>& names, int column);
-        int Find(const std::vector<std::string>& names, const std::string& name) const;
-
-    private:
-        // Trivial, so that a new list of slots is filled in one pass.
-        struct Slot {
-            uint32_t hash;
-            int32_t column;  // -1: empty
-        };
-        std::vector<Slot> m_slots;
-        size_t m_count = 0;
-    };
-
     std::string m_name;
-    std::vector<std::string> m_variableNames;
-    ColumnIndex m_columnMap;
+    CColumnNames m_names;  // one per column
     EEXObArray m_arrays;  // CVarArrayInfo
     std::unordered_map<std::string, int> m_arrayMap;  // base name -> first definition
     int m_recordCount = 0;
     std::vector<CVarColumn> m_columns;  // m_recordCount cells each
-    // One per column; the element columns that an array definition adds share one. Never
-    // changed through a column (only reset all together), so sharing is not seen.
-    std::vector<std::shared_ptr<CValue>> m_prototypes;
+    // One per column; the element columns that an array definition adds share one.
+    CColumnPrototypes m_prototypes;
     std::vector<uint64_t> m_columnVersions;  // one per column
     uint64_t m_structureGeneration = NextStructureGeneration();
 };

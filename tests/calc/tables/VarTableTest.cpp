@@ -659,6 +659,52 @@ TEST(VarTable, CopyRecordFromAddsWhatIsMissing)
     EXPECT_TRUE(ui.m_shown.empty());
 }
 
+TEST(VarTable, ElementsShareTheirPrototypeUntilOneTakesAnother)
+{
+    // The elements of x share one prototype; a copy of record 0 of a source whose x has two
+    // elements of the prototype 7 gives the first two their own, the next copy all four.
+    CVarTable t("t");
+    t.DefineArray("x", 1, 4, 1, CValueInt(-1));
+    t.AddRecord();
+    CVarTable two("s");
+    two.DefineArray("x", 1, 2, 1, CValueInt(7));
+    two.AddRecord();
+    CVarTable four("s");
+    four.DefineArray("x", 1, 4, 1, CValueInt(9));
+    four.AddRecord();
+    const auto prototypes = [](const CVarTable& table) {
+        Texts texts;
+        for (int column = 0; column < table.GetColumnCount(); ++column)
+            texts.push_back(table.GetColumnPrototype(column)->GetText());
+        return texts;
+    };
+
+    t.CopyRecordFrom(0, two, 0);
+    EXPECT_EQ(prototypes(t), (Texts{"7", "7", "-1", "-1"}));
+    const CVarTable copy(t);
+    t.AddRecord();
+    EXPECT_EQ(Column(t, "x[2]"), (Texts{"7", "7"}));
+    EXPECT_EQ(Column(t, "x[3]"), (Texts{"-1", "-1"}));
+
+    // A reset reaches every prototype of this table and none of the copy's.
+    t.ResetPrototypes();
+    EXPECT_EQ(prototypes(t), (Texts{"0", "0", "0", "0"}));
+    EXPECT_EQ(prototypes(copy), (Texts{"7", "7", "-1", "-1"}));
+
+    t.CopyRecordFrom(0, four, 0);
+    EXPECT_EQ(prototypes(t), (Texts{"9", "9", "9", "9"}));
+    t.AddRecord();
+    EXPECT_EQ(Column(t, "x[4]"), (Texts{"9", "-1", "9"}));
+
+    // Another copy of a copy and the table itself keep theirs.
+    CVarTable again(copy);
+    again.ResetPrototypes();
+    EXPECT_EQ(prototypes(copy), (Texts{"7", "7", "-1", "-1"}));
+    EXPECT_EQ(prototypes(t), (Texts{"9", "9", "9", "9"}));
+    again.AddRecord();
+    EXPECT_EQ(Column(again, "x[4]"), (Texts{"-1", "0"}));
+}
+
 TEST(VarTable, CopyMatchingAndListedVariables)
 {
     CVarTable names("n");
