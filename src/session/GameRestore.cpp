@@ -20,6 +20,7 @@
 #include "session/SessionServices.h"
 #include "treatment/StateNames.h"
 
+#include <climits>
 #include <cmath>
 #include <memory>
 
@@ -59,15 +60,24 @@ void CGame::ResumeAfterRestore()
     CGenParam& genParam = GetGenParam();
     m_stageEntryCounts.assign(size_t(genParam.m_stages.GetSize()), 0);
     double repetition = 0.0;
-    m_repetition = ReadGlobalsVariable(g_varRepetition, repetition)
-                       ? int32_t(std::trunc(repetition - 1.0))
-                       : -1;
+    m_repetition = -1;
+    // A program may have written any number there: one whose numbering would not fit counts
+    // as the first pass.
+    const int64_t n = int64_t(genParam.numpracticeperiods) + genParam.numactualperiods;
+    if (ReadGlobalsVariable(g_varRepetition, repetition) && std::isfinite(repetition)) {
+        const double pass = std::trunc(repetition - 1.0);
+        if (pass < 0.0)
+            m_repetition = -1;
+        else if (pass * double(n + 1) < double(INT32_MAX))
+            m_repetition = int32_t(pass);
+        else
+            m_repetition = 0;
+    }
     const std::vector<CPlayer*> players = PlayersWithTreatmentNumber();
     if (m_repetition > 0) {
         // The numbering of a repetition: the periods of the passes before count as practice.
-        const int32_t n = genParam.numpracticeperiods + genParam.numactualperiods;
-        genParam.numpracticeperiods = -(m_repetition * n);
-        genParam.numactualperiods = n + m_repetition * n;
+        genParam.numpracticeperiods = int32_t(-(m_repetition * n));
+        genParam.numactualperiods = int32_t(n + m_repetition * n);
         const int32_t number = PeriodNumber(m_period);
         // Each value is set twice so that the change reaches the clients whatever the cell held.
         for (CPlayer* player : players) {

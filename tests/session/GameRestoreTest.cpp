@@ -136,7 +136,8 @@ TEST_F(GameRestoreTest, TheFirstPassKeepsItsNumbersAndClearsTheChanges)
     };
     Restore(2, 1, 2);
     CMultiVarTable& tables = m_game->GetDatabase();
-    for (const CCase& c : {CCase{"1", 0}, CCase{nullptr, -1}}) {
+    // A number a program wrote whose numbering would not fit counts as the first pass.
+    for (const CCase& c : {CCase{"1", 0}, CCase{"1e12", 0}, CCase{"-7", -1}, CCase{nullptr, -1}}) {
         if (c.repetition) {
             tables.SetContext1("globals", 0);
             tables.SetVariable("Repetition", CValueReal(std::stod(c.repetition)), 0);
