@@ -31,12 +31,17 @@
 #include "treatment/GameParam.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class CClientMatcher;
+class CGESM_PGX_ButtonPressed;
 class CLongArray;
+class CVarTable;
+class EEXChecker;
+class EEXContractButton;
 class CSrvrGEHandler;
 class EEXAnyProgram;
 class EEXProgram;
@@ -184,7 +189,50 @@ public:
     // After an accepted plot input, with the plot object's context installed.
     void RunPlotInputPrograms(CPlayer& player, const EEXStageTreeItemArray* programs);
 
-    // ---- Client input (GameInput.cpp) ----
+    // ---- Client input (GameStageDone.cpp, GameContracts.cpp, GameChat.cpp, GameInput.cpp) ----
+    // Every input passes the gate (its state is the client's current one, an active state, and
+    // its period the game's) and the rules of the client's screen (GameInputRules.h) before
+    // anything of it is applied; an input that fails either changes nothing (a refused one is
+    // logged), and gets only its unlock. An accepted input is answered in this order: the copy
+    // of the input, the checker message, the stage end, the table changes, the unlock.
+
+    // Sends the unlock (treatment number, client) when the scope ends and the guard is armed;
+    // so the unlock comes after everything else, also for an input that was ignored.
+    class UnlockGuard {
+    public:
+        UnlockGuard(int32_t treatmentNumber, CPlayer* player, bool armed)
+            : m_treatmentNumber(treatmentNumber), m_player(player), m_armed(armed)
+        {
+        }
+        ~UnlockGuard();
+        UnlockGuard(const UnlockGuard&) = delete;
+        UnlockGuard& operator=(const UnlockGuard&) = delete;
+
+    private:
+        int32_t m_treatmentNumber;
+        CPlayer* m_player;
+        bool m_armed;
+    };
+
+    // A button or an item that acts, with the values entered.
+    void OnStageDone(CPlayer* player, CGESM_PGX_StageDone* event) override;
+    // The contract actions by their action code; the unlock always follows.
+    void OnContract(CPlayer* player, CGESM_PGX_Contract* event) override;
+    // New records from the client's contract entry.
+    void OnContractMake(CPlayer* player, CGESM_PGX_Contract* event) override;
+    // The same as OnContractNoSelect.
+    void OnContractNoMake(CPlayer* player, CGESM_PGX_Contract* event) override;
+    // The subject selected a record of a contract box.
+    void OnContractSelect(CPlayer* player, CGESM_PGX_Contract* event) override;
+    // The subject declined to make or select: its cancel time is recorded, and its stage ends
+    // by the button's leave rule; the changes go out before the unlock.
+    void OnContractNoSelect(CPlayer* player, CGESM_PGX_Contract* event) override;
+    // The plot objects that the subject entered in a plot box.
+    void OnPlotInput(CPlayer* player, CGESM_PGX_PlotInput* event) override;
+    // A chat line: new records of the chat box's table; never unlocked, never ends the stage.
+    void OnChat(CPlayer* player, CGESM_PGX_Chat* event) override;
+
+    // ---- Client reports (GameInput.cpp) ----
     // The parameters of a client's error report that "logfile" keeps (ErrorParam0 ...).
     static constexpr int kMaxLoggedErrorParams = 16;
     // A client's error report: a record of "logfile" with the treatment number, the period
@@ -277,6 +325,44 @@ private:
     void EnterSessionTable(CMultiVarTable& sessionTables, const std::string& name);
     // Takes every session table out of the game's set again.
     void ReleaseSessionTables();
+    // ---- Client input (GameStageDone.cpp, GameContracts.cpp) ----
+    // The gate of an input; an input that fails it is passed over.
+    bool PassesGate(const CPlayer& player, int32_t state, int32_t period) const;
+    // The input refused by the rules of the screen: logged, nothing applied.
+    void RefuseInput(const CPlayer& player, const char* kind, const std::string& reason) const;
+    // The copy of the input back to the client.
+    void Echo(CPlayer& player, const CGameEvent& input);
+    // The checker message of the checker (or the input's element, or -1) with a copy of the
+    // input (none for null).
+    void SendCheckerMessage(CPlayer& player, int32_t state, int32_t checkerId,
+                            const CGESM_PGX_ButtonPressed* input);
+    // With leave set and the client still in the state of its input: the stage-done message,
+    // then the client's state + 1.
+    void EndStageOfInput(CPlayer& player, int32_t inputState, bool leave);
+    // ApplyLeaveStageRequests, AdvanceWaitingSubjects, then a scheduler tick.
+    void AfterInputSteps();
+    // A contract button's leave rule in the stage of the state.
+    bool LeavesByButton(const EEXContractButton& button, int32_t state) const;
+    // Whether the checker's condition holds in the current context (a condition that did not
+    // parse objects to nothing).
+    static bool CheckerHolds(const EEXChecker& checker, CMultiVarTable& tables);
+    // The first checker of the list whose condition fails for the current context (evaluated
+    // by holds) and whose objection the subject has not accepted; null for none.
+    const EEXChecker* FirstObjectingChecker(
+        const EEXStageTreeItemArray* checkers, const CLongArray& accepted,
+        const std::function<bool(const EEXChecker&)>& holds) const;
+    // The checkers tried on a copy of the records (the target table's variables added) entered
+    // as the table "__", each record with the context (globals 0, subjects s, "__" r); the
+    // first objecting checker or null. "__" is out of the set again afterwards.
+    const EEXChecker* CheckOnACopy(CPlayer& player, const CVarTable& records,
+                                   const std::string& target,
+                                   const EEXStageTreeItemArray* checkers,
+                                   const CLongArray& accepted);
+    // Appends each record to the target table with the context (globals 0, subjects s, target
+    // r) and copies it in; the new records' indices.
+    std::vector<int> AppendRecords(CPlayer& player, const CVarTable& records,
+                                   const std::string& target);
+
     // The run of one element of a program list on an occasion (see GamePrograms.cpp).
     struct SProgramRun;
     void RunElement(EEXAnyProgram& element, const SProgramRun& run);

@@ -48,20 +48,6 @@ bool CGame::HeadsChain(const EEXStage* stage) const
     return stage && stage->singleentry && !stage->singleentrycontinuation;
 }
 
-// Sets the context (globals 0, subjects s); only the levels whose records exist.
-static void EnterSubjectContext(CMultiVarTable& tables, int subject)
-{
-    const bool globals = HasRecord(tables, g_tableGlobals, 0);
-    const bool subjects = HasRecord(tables, g_tableSubjects, subject);
-    if (globals && subjects)
-        tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, subject);
-    else if (subjects)
-        tables.SetContext1(g_tableSubjects, subject);
-    else if (globals)
-        tables.SetContext1(g_tableGlobals, 0);
-    else
-        tables.ClearContexts();
-}
 
 bool CGame::ReadSubjectVariable(CPlayer& player, const std::string& name, double& value)
 {

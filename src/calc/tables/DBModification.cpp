@@ -11,8 +11,6 @@
 VX_IMPLEMENT_CLASS(EEXDBModification, EEXObject)
 VX_IMPLEMENT_CLASS(EEXDBModificationArray, EEXObArray)
 
-namespace {
-// A text from outside as it may appear in a log line: one line, and not longer than a line.
 std::string ForLog(const std::string& text)
 {
     constexpr size_t kMaxLength = 80;
@@ -20,6 +18,8 @@ std::string ForLog(const std::string& text)
         return FlattenToOneLine(text);
     return FlattenToOneLine(text.substr(0, kMaxLength)) + "...";
 }
+
+namespace {
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }

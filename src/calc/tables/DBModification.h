@@ -13,6 +13,9 @@
 
 class CStdioFile;
 
+// A text from outside as it may appear in a log line: one line, and not longer than a line.
+std::string ForLog(const std::string& text);
+
 class EEXDBModification : public EEXObject {
     VX_DECLARE_CLASS(EEXDBModification)
 public:

@@ -271,6 +271,11 @@ std::unique_ptr<CVarTable> CMultiVarTable::RemoveTable(const std::string& name)
     return TakeTable(name, true);
 }
 
+std::unique_ptr<CVarTable> CMultiVarTable::RemoveUncompiledTable(const std::string& name)
+{
+    return TakeTable(name, false);
+}
+
 std::unique_ptr<CVarTable> CMultiVarTable::TakeTable(const std::string& name,
                                                      bool renewGeneration)
 {

@@ -95,6 +95,10 @@ public:
     // Takes the table of that name out of the set and hands it over; null when absent. Levels
     // and trial items that refer to it forget it.
     std::unique_ptr<CVarTable> RemoveTable(const std::string& name);
+    // RemoveTable of a table that was in the set only for a moment, for expression trees to be
+    // evaluated over it (nothing was compiled while it was there): the compiled code of the
+    // set stays current.
+    std::unique_ptr<CVarTable> RemoveUncompiledTable(const std::string& name);
     // Deletes all tables and trial items. The context levels stay (they then find no table)
     // until the caller clears or rebuilds them.
     void DeleteAll();

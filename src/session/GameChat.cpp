@@ -1,0 +1,46 @@
+// What a running treatment does with a subject's chat line.
+
+#include "session/Game.h"
+
+#include "calc/tables/MultiVarTable.h"
+#include "protocol/InputMessages.h"
+#include "session/GameInputRules.h"
+#include "session/Player.h"
+#include "treatment/Chatterbox.h"
+#include "treatment/Checker.h"
+
+#include <string>
+#include <vector>
+
+void CGame::OnChat(CPlayer* player, CGESM_PGX_Chat* event)
+{
+    if (!player || !event)
+        return;
+    const int32_t state = event->m_state;
+    if (!PassesGate(*player, state, event->m_period))
+        return;
+    const CScreenInputs screen(StageAt(state));
+    auto* chat = GetGenParam().GetElementIndex().FindElement<EEXChatterbox>(event->m_windowID);
+    if (!screen.HasElement(chat))
+        return RefuseInput(*player, "chat", "no chat box of the screen");
+    if (std::string refusal = screen.CheckRecordColumns(event->m_entry, chat->table, nullptr);
+        !refusal.empty())
+        return RefuseInput(*player, "chat", refusal);
+
+    Echo(*player, *event);
+    const EEXChecker* objecting = CheckOnACopy(*player, event->m_entry, chat->table,
+                                               &chat->m_checkers, event->m_IDsOfAcceptedCheckers);
+    if (objecting) {
+        const bool withInput =
+            !objecting->yesButtonStr.empty() && !objecting->noButtonStr.empty();
+        SendCheckerMessage(*player, state, objecting->GetId(), withInput ? event : nullptr);
+        return;
+    }
+    CMultiVarTable& tables = *m_database;
+    CVarTableContextSaver saver(tables);
+    const std::vector<int> records = AppendRecords(*player, event->m_entry, chat->table);
+    RunRecordPrograms(*player, &chat->m_programs, records);
+    AfterInputSteps();
+    UpdateViews();
+    SendCheckerMessage(*player, state, -1, nullptr);
+}
