@@ -170,9 +170,6 @@ public:
     // "LeaveStage" of each subject and "AuctionStop" of globals move subjects out of their
     // active stages (after every handled input and every later program).
     void ApplyLeaveStageRequests();
-    // The steps after a handled input or a later program: the leave-stage requests, the
-    // waiting subjects moved on, a scheduler tick after the current event.
-    void RunAfterInputSteps();
 
     // ---- Program runs (GamePrograms.cpp) ----
     // The programs of a stage on its entry by all, and by one subject (activeState: the

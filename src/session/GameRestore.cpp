@@ -140,7 +140,7 @@ double CGame::OnLaterEvent(CLaterEvent& laterEvent)
     program->ReleaseCompiled();
     program->Compile(tables);
     program->ExecuteCompiled(tables);
-    RunAfterInputSteps();
+    AfterInputSteps();
     UpdateViews();
     // A treatment that ended with this program asks for nothing more.
     if (laterEvent.GetKind() != laterRepeat || !IsRunning())

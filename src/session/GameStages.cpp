@@ -547,13 +547,6 @@ void CGame::ApplyLeaveStageRequests()
     }
 }
 
-void CGame::RunAfterInputSteps()
-{
-    ApplyLeaveStageRequests();
-    AdvanceWaitingSubjects();
-    PostSchedule();
-}
-
 void CGame::LeaveStage(CPlayer* player, int32_t state)
 {
     if (!player || player->GetState() != state || !CGenParam::IsActiveScreenState(state))
