@@ -45,6 +45,7 @@
 #include "session/ServerListeningSocket.h"
 #include "treatment/ItemBoxes.h"
 #include "treatment/Stage.h"
+#include "treatment/StageTreeItem.h"
 
 #include <benchmark/benchmark.h>
 
@@ -159,7 +160,8 @@ CInputIds FindInputIds(CGame& game)
     if (!box || box->m_buttons.GetSize() == 0)
         return ids;
     ids.box = box->GetId();
-    ids.button = box->m_buttons.GetAt(0)->GetId();
+    if (const auto* button = dynamic_cast<const EEXStageTreeItem*>(box->m_buttons.GetAt(0)))
+        ids.button = button->GetId();
     return ids;
 }
 
@@ -370,7 +372,7 @@ CRunResult RunSession(int n)
     ReadAll(channel.toParent[0], &port, sizeof port);
 
     const std::shared_ptr<const CWireRules> rules = CWireRules::FromServer();
-    std::vector<CClient> clients(size_t(n));
+    std::vector<CClient> clients(static_cast<size_t>(n));
     const int epoll = ::epoll_create1(EPOLL_CLOEXEC);
     for (int i = 0; i < n; ++i) {
         CClient& client = clients[size_t(i)];
