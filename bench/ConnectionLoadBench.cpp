@@ -16,6 +16,8 @@
 // Very large N need open files: the program raises its soft limit up to the hard limit and says
 // so when the hard limit is too low (see the README).
 
+#include "BenchSupport.h"
+
 #include "calc/lang/CalcClasses.h"
 #include "core/CoreClasses.h"
 #include "core/VersionArchive.h"
@@ -144,41 +146,8 @@ double ThreadCpuSeconds(pid_t tid)
     return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
 }
 
-// The control channel between this process and a server child: single bytes one way ('B'
-// begin the window, 'E' end it and report, 'Q' quit), the port and the stats the other way.
-struct CControl {
-    int toChild[2] = {-1, -1};
-    int toParent[2] = {-1, -1};
-};
-
-void WriteAll(int fd, const void* data, size_t size)
-{
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            std::_Exit(3);
-        p += n;
-        size -= size_t(n);
-    }
-}
-
-bool ReadAll(int fd, void* data, size_t size)
-{
-    char* p = static_cast<char*>(data);
-    while (size > 0) {
-        ssize_t n = ::read(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= size_t(n);
-    }
-    return true;
-}
+// The control channel (CControl) between this process and a server child: single bytes one way
+// ('B' begin the window, 'E' end it and report, 'Q' quit), the port and the stats the other way.
 
 // Measures the window in a server child: 'B' starts it, 'E' ends it and sends the stats.
 class CWindow {
@@ -568,24 +537,6 @@ CRunResult RunOne(bool varnex, size_t clientCount, double seconds, int clientThr
     ::close(control.toChild[1]);
     ::close(control.toParent[0]);
     return result;
-}
-
-// Raises the soft open-file limit to what count clients and their server need; false when the
-// hard limit is too low.
-bool RaiseOpenFileLimit(size_t count)
-{
-    rlimit limit{};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    rlim_t needed = rlim_t(count + 256);
-    if (limit.rlim_cur >= needed)
-        return true;
-    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < needed) {
-        std::printf("%zu clients need %lu open files; the hard limit is %lu (see the README)\n",
-                    count, (unsigned long)needed, (unsigned long)limit.rlim_max);
-        return false;
-    }
-    limit.rlim_cur = needed;
-    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
 }
 
 std::vector<size_t> ParseCounts(const char* text)

@@ -326,6 +326,17 @@ public:
     // "MoneyAdded" and "FinalProfit" in "clients" become 0. Cells that do not exist are passed
     // over.
     void ContinueAfterBankruptcy(CPlayer& player) override;
+    // How a bankrupt subject goes on, as the experimenter decides in the clients table.
+    enum class EBankruptcyContinuation : int32_t {
+        subjectContinues = 0,       // with amount added to its "MoneyAdded"
+        otherSubjectContinues = 1,  // another person in its place, the money set back to 0
+    };
+    // The experimenter's decision for a client in an answered bankruptcy state (6, 7, 9, 10):
+    // the client is told (CGEMSUnBancrupt), goes to the last state of its running treatment
+    // (through CGame::EndBankruptcy when another subject continues), and its payment is
+    // computed again; without a running treatment it becomes Ready and is told nothing. False,
+    // changing nothing, for a client in any other state.
+    bool ContinueBankruptClient(CPlayer& player, EBankruptcyContinuation how, double amount);
     // The language's host: a delayed program goes to the event handler. Launches wait for the
     // scheduler, and taking a client out of its treatment for the running treatments and
     // questionnaires: until they come, both do nothing.

@@ -20,6 +20,7 @@
 #include "session/Player.h"
 #include "session/QuesterHandler.h"
 #include "session/ServerSocket.h"
+#include "treatment/StateNames.h"
 
 #include <exception>
 #include <utility>
@@ -98,11 +99,16 @@ void CSrvrApp::ResendClientState(CPlayer& player)
     auto info = std::make_unique<CGEMSIDInfo>();
     info->target = player.GetClientIndex();
     player.SendEvent(std::move(info));
-    // The running questionnaire re-sends the client's row and screen (the running treatment
-    // its state, once it exists).
+    // The running treatment re-sends the client's screen once the client has one (a client
+    // only selected for it has none yet); the running questionnaire its row and screen.
     CGOrQHandler& handler = m_eventHandler->FindHandler(player.GetTreatmentNumber());
-    if (auto* quester = dynamic_cast<EEXQuester*>(&handler); quester && handler.IsRunning())
+    if (auto* game = dynamic_cast<CGame*>(&handler); game && handler.IsRunning()) {
+        if (player.GetState() > stateReady)
+            game->ResendStateToClient(player);
+    } else if (auto* quester = dynamic_cast<EEXQuester*>(&handler);
+               quester && handler.IsRunning()) {
         quester->ResendScreen(player);
+    }
     m_resendTarget = nullptr;
 }
 
@@ -246,6 +252,42 @@ void CSrvrApp::ContinueAfterBankruptcy(CPlayer& player)
     SetCellReal(tables, g_tableClients, client, g_varFinalProfit, 0.0);
     SetCellReal(tables, "OLD" + g_tableSubjects, subject, g_varTotalProfit, 0.0);
     SetCellReal(tables, g_tableSubjects, subject, g_varTotalProfit, 0.0);
+}
+
+bool CSrvrApp::ContinueBankruptClient(CPlayer& player, EBankruptcyContinuation how,
+                                      double amount)
+{
+    if (!IsBancruptAnswerState(player.GetState()))
+        return false;
+    const bool otherSubject = how == EBankruptcyContinuation::otherSubjectContinues;
+    if (!otherSubject) {
+        const CVarTable* clients = m_sessionTables.FindTable(g_tableClients);
+        const int row = player.GetClientIndex();
+        if (clients && row >= 0 && row < clients->GetRecordCount()) {
+            CVarTableContextSaver saver(m_sessionTables);
+            m_sessionTables.SetContext1(g_tableClients, row);
+            CValueReal added;
+            const double before =
+                m_sessionTables.GetVariable(g_varMoneyAdded, added, 0) ? added.GetValue() : 0.0;
+            m_sessionTables.SetVariable(g_varMoneyAdded, CValueReal(before + amount), 0);
+        }
+    }
+    CGame* game = m_eventHandler->FindGame(player.GetTreatmentNumber());
+    if (!game || player.GetHandler() != game) {
+        if (otherSubject)
+            ContinueAfterBankruptcy(player);
+        SetClientState(player, stateReady);
+        return true;
+    }
+    SendEventToClient(player, std::make_unique<CGEMSUnBancrupt>(game->GetId(),
+                                                                otherSubject ? 1 : 0));
+    if (otherSubject)
+        game->EndBankruptcy(player, true);
+    else
+        SetClientState(player, game->GetGenParam().GetLastState());
+    game->ComputePayment();
+    game->UpdateViews();
+    return true;
 }
 
 void CSrvrApp::ResumeSending()

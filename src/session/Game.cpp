@@ -229,17 +229,35 @@ CClientMatcher* CGame::Matcher() { return GetSessionServices().GetSessionMatcher
 
 CSrvrGEHandler* CGame::EventHandler() { return GetSessionServices().GetSessionEventHandler(); }
 
-std::vector<CPlayer*> CGame::GetPlayersOfGame() const
+namespace {
+// The application's clients for whom the test holds, in client order.
+template <class TTest>
+std::vector<CPlayer*> PlayersWhere(CClientMatcher* matcher, TTest test)
 {
     std::vector<CPlayer*> players;
-    CClientMatcher* matcher = Matcher();
     if (!matcher)
         return players;
     const CPlayerArray& all = matcher->GetPlayers();
     for (int i = 0; i < all.GetSize(); ++i)
-        if (CPlayer* player = all.GetAt(i); player && player->GetHandler() == this)
+        if (CPlayer* player = all.GetAt(i); player && test(*player))
             players.push_back(player);
     return players;
+}
+} // namespace
+
+std::vector<CPlayer*> CGame::GetPlayersOfGame() const
+{
+    return PlayersWhere(Matcher(),
+                        [this](const CPlayer& player) { return player.GetHandler() == this; });
+}
+
+std::vector<CPlayer*> CGame::PlayersWithTreatmentNumber() const
+{
+    if (GetId() < 0)
+        return {};
+    return PlayersWhere(Matcher(), [this](const CPlayer& player) {
+        return player.GetTreatmentNumber() == GetId();
+    });
 }
 
 bool CGame::AllInState(int32_t state) const

@@ -267,8 +267,28 @@ public:
     // dump that cannot be written is passed over.
     void DumpDatabase() override;
 
+    // ---- Restore, resend and later programs (GameRestore.cpp) ----
+    // The replay of a logged table set: the period, and each table of the set into the game's
+    // table of its name, an "OLD" table beside its base table, or a session table; a table
+    // that none of them has is passed over.
+    void MergeDatabase(const CGEMS_PGX_DBReplace& replaceEvent) override;
+    // After the replay: the change records cleared, the repetition and its period numbering
+    // taken from "Repetition" in globals, the stage entries counted from the clients' states.
+    void ResumeAfterRestore() override;
+    // The client's screen once more, straight to its connection: the selection, the
+    // parameters, one period message per period begun, its tables and its state.
+    void ResendStateToClient(CPlayer& player);
+    // Runs a delayed program in the context it was asked for, then the steps after an input;
+    // the seconds until a repeating one runs again, -1 for one that runs once.
+    double OnLaterEvent(CLaterEvent& laterEvent) override;
+    // The client tables' context of one client: (globals 0, subjects of its subject), none
+    // when the set lacks them.
+    static void SetClientContext(CMultiVarTable& clientTables, const CPlayer& player);
+
     // The clients of the game (current handler this game), in client order.
     std::vector<CPlayer*> GetPlayersOfGame() const;
+    // The clients whose treatment number is the game's (also while a restore assigns them).
+    std::vector<CPlayer*> PlayersWithTreatmentNumber() const;
 
 private:
     void Construct();

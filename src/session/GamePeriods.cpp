@@ -361,11 +361,7 @@ void CGame::SendDatabaseToAll()
         CMultiVarTable merged(1);
         merged.MergeTables(*clientTables, *m_database);
         for (CPlayer* player : GetPlayersOfGame()) {
-            if (HasRecord(merged, g_tableGlobals, 0) &&
-                HasRecord(merged, g_tableSubjects, player->GetSubjectIndex()))
-                merged.SetContext2(g_tableGlobals, 0, g_tableSubjects, player->GetSubjectIndex());
-            else
-                merged.ClearContexts();
+            SetClientContext(merged, *player);
             services.SendEventToClient(
                 *player, std::make_unique<CGEMS_PGX_DBReplace>(GetId(), m_period, merged));
         }

@@ -48,6 +48,8 @@ public:
     // None for a wake-up.
     const CCalcExpression* GetSecondsExpression() const { return m_seconds.get(); }
     const CCalcProgram* GetProgram() const { return m_program.get(); }
+    // The program to run (its owner compiles it against the tables it runs in).
+    CCalcProgram* GetProgram() { return m_program.get(); }
 
 private:
     int32_t m_owner;

@@ -1,0 +1,608 @@
+// A whole session under load: the public goods example (examples/public-goods.txt) played by N
+// scripted clients over loopback for a few periods, in groups of four. The server (the
+// application with its listening socket, client matcher and event handler on a plain event
+// loop) runs in a child process, so that its memory is its own; the clients run in this process
+// on one epoll loop and speak the client's side of the protocol with the project's record
+// writer and reader.
+//
+// Each client names itself, waits for its stage, sends its contribution (a stage-done input of
+// the OK button asking for the unlock) and waits for the unlock, period after period.
+//
+// Reported per N (Google Benchmark counters):
+//   start_ms        from the start of the treatment to the last client's first stage
+//   unlock_p50_us   from a client's input to its unlock, median (and unlock_p99_us)
+//   p50_per_rtt     that median over the loopback round trip measured in the same run
+//   inputs_per_s    inputs handled per second over the periods played
+//   rss_MB          the server's resident memory at the end (and its peak, peak_MB)
+// and, as the hand-written loop beside it, BM_LoopbackRoundTrip: one thread sends a record of
+// the size of an input over loopback TCP and another sends it straight back.
+//
+//   SessionInputBench [--benchmark_filter=...]
+//
+// Aims: the median input-to-unlock within 10 round trips at 100 clients; 1000 clients play a
+// period. Many clients need open files: the program raises its soft limit (see the README).
+
+#include "BenchSupport.h"
+#include "protocol/TestClient.h"
+
+#include "app/SrvrApp.h"
+#include "calc/tables/DBModification.h"
+#include "calc/values/Value.h"
+#include "core/ImportFile.h"
+#include "core/NumberArrays.h"
+#include "core/VersionArchive.h"
+#include "platform/EventLoop.h"
+#include "platform/Stream.h"
+#include "process/ProcessState.h"
+#include "protocol/ClientInfoMessages.h"
+#include "protocol/GameSelectionMessages.h"
+#include "protocol/InputMessages.h"
+#include "protocol/SessionMessages.h"
+#include "protocol/StageMessages.h"
+#include "protocol/WireRules.h"
+#include "session/ClientMatcher.h"
+#include "session/Game.h"
+#include "session/ServerListeningSocket.h"
+#include "treatment/ItemBoxes.h"
+#include "treatment/Stage.h"
+#include "treatment/StageTreeItem.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <memory>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sstream>
+#include <string>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kPeriods = 3;
+constexpr int kGroupSize = 4;
+// A run that hears nothing for this long has stalled.
+constexpr auto kStallTimeout = std::chrono::seconds(20);
+
+int64_t NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               Clock::now().time_since_epoch())
+        .count();
+}
+
+double Percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    const size_t at = std::min(values.size() - 1, size_t(p * double(values.size())));
+    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(at), values.end());
+    return values[at];
+}
+
+// ---- The treatment ------------------------------------------------------------------------------
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string ReplaceOnce(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The example for n subjects and the periods played, in groups of four.
+std::unique_ptr<CGame> MakeTreatment(const std::string& directory, int n)
+{
+    std::string text = ReadFile(VX_SOURCE_DIR "/examples/public-goods.txt");
+    text = ReplaceOnce(text, "numsubjects = 4;", "numsubjects = " + std::to_string(n) + ";");
+    text = ReplaceOnce(text, "numgroups = 1;",
+                       "numgroups = " + std::to_string((n + kGroupSize - 1) / kGroupSize) + ";");
+    text = ReplaceOnce(text, "numactualperiods = 10;",
+                       "numactualperiods = " + std::to_string(kPeriods) + ";");
+    const std::string path = directory + "/public-goods.txt";
+    std::ofstream(path, std::ios::binary) << text;
+    EEXImportFile file(path);
+    auto game = std::make_unique<CGame>();
+    if (!game->ImportText(file))
+        return nullptr;
+    CParamTable& cells = game->GetParam().GetParamTable();
+    for (int row = 0; row < cells.GetRows(); ++row)
+        for (int column = 0; column < cells.GetColumns(); ++column) {
+            const CSubjectParam* old = cells.GetCell(row, column);
+            auto cell = old ? std::unique_ptr<CSubjectParam>(old->Clone())
+                            : std::make_unique<CSubjectParam>();
+            cell->SetGroup(column / kGroupSize + 1);
+            cells.SetCell(row, column, std::move(cell));
+        }
+    game->GetGenParam().AssignIds();
+    return game;
+}
+
+// The ids of the box and the OK button of the contribution stage.
+struct CInputIds {
+    int32_t box = -1;
+    int32_t button = -1;
+};
+
+CInputIds FindInputIds(CGame& game)
+{
+    CInputIds ids;
+    const auto* stage = dynamic_cast<const EEXStage*>(game.GetGenParam().m_stages.GetAt(0));
+    if (!stage || stage->m_activeScreen.m_boxes.GetSize() == 0)
+        return ids;
+    const auto* box =
+        dynamic_cast<const EEXItemButtonWindow*>(stage->m_activeScreen.m_boxes.GetAt(0));
+    if (!box || box->m_buttons.GetSize() == 0)
+        return ids;
+    ids.box = box->GetId();
+    if (const auto* button = dynamic_cast<const EEXStageTreeItem*>(box->m_buttons.GetAt(0)))
+        ids.button = button->GetId();
+    return ids;
+}
+
+// ---- The server (child process) -----------------------------------------------------------------
+
+// Listens, says its port, and on 'S' makes players of the n clients connected and starts the
+// treatment (saying when); 'Q' ends it.
+[[noreturn]] void RunServer(int n, CControl channel)
+{
+    RegisterAllClasses();
+    char directory[] = "/tmp/vx_session_bench_XXXXXX";
+    if (!::mkdtemp(directory))
+        std::_Exit(2);
+    CPlainEventLoop loop;
+    auto app = std::make_unique<CSrvrApp>(directory, &loop);
+    app->CreateSessionTables();
+    CServerListeningSocket listener(loop, app->GetEventHandler(), app->GetClientMatcher());
+    if (listener.Listen("127.0.0.1", 0) != 0)
+        std::_Exit(3);
+    const uint16_t port = listener.GetLocalPort();
+    WriteAll(channel.toParent[1], &port, sizeof port);
+
+    std::thread control([&] {
+        char command = 0;
+        while (ReadAll(channel.toChild[0], &command, 1)) {
+            if (command == 'S') {
+                loop.Post([&] {
+                    CLongArray list;
+                    CClientMatcher& matcher = app->GetClientMatcher();
+                    matcher.MakePlayersOfSelection(n, list);
+                    matcher.MarkSelected(list);
+                    std::unique_ptr<CGame> game = MakeTreatment(directory, n);
+                    const int64_t started = NowNs();
+                    if (game)
+                        app->StartAdoptedHandler(std::move(game), list);
+                    WriteAll(channel.toParent[1], &started, sizeof started);
+                });
+            } else if (command == 'Q') {
+                break;
+            }
+        }
+        loop.Quit();
+    });
+    loop.Run();
+    control.join();
+    std::_Exit(0);
+}
+
+// The server's resident memory and its peak, in kB.
+void ReadMemory(pid_t pid, long& rssKb, long& peakKb)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            rssKb = std::atol(line.c_str() + 6);
+        else if (line.rfind("VmHWM:", 0) == 0)
+            peakKb = std::atol(line.c_str() + 6);
+    }
+}
+
+// ---- The clients --------------------------------------------------------------------------------
+
+// The bytes a client received, read by the archive; notes when it asked for more than there is.
+class CReceived : public CByteStream {
+public:
+    CReceived(const std::vector<uint8_t>& bytes, size_t from) : m_bytes(bytes), m_pos(from) {}
+    size_t Read(void* buffer, size_t count) override
+    {
+        if (m_pos == m_bytes.size()) {
+            m_ranOut = true;
+            return 0;
+        }
+        const size_t n = std::min(count, m_bytes.size() - m_pos);
+        std::memcpy(buffer, m_bytes.data() + m_pos, n);
+        m_pos += n;
+        return n;
+    }
+    void Write(const void*, size_t) override {}
+    size_t Position() const { return m_pos; }
+    bool RanOut() const { return m_ranOut; }
+
+private:
+    const std::vector<uint8_t>& m_bytes;
+    size_t m_pos;
+    bool m_ranOut = false;
+};
+
+struct CClient {
+    int fd = -1;
+    int index = 0;
+    int32_t subject = -1;
+    int32_t treatment = -1;
+    std::vector<uint8_t> received;
+    size_t taken = 0;  // bytes of received already read as records
+    // Where a record that is not whole yet begins and how many bytes it had at the last try:
+    // a large record is tried again only when enough more has come.
+    size_t pendingFrom = 0;
+    size_t pendingTried = 0;
+    Clock::time_point inputSentAt;
+    int lastInputPeriod = -1;
+    int unlocks = 0;
+    bool named = false;
+    bool inStage = false;
+    bool done = false;
+};
+
+void SendRecord(CClient& client, const std::vector<uint8_t>& bytes)
+{
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(client.fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += size_t(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            pollfd fd{client.fd, POLLOUT, 0};
+            ::poll(&fd, 1, 100);
+        } else {
+            return;
+        }
+    }
+}
+
+// The next whole record the client received, null when there is none (yet).
+std::unique_ptr<CGameEvent> TakeRecord(CClient& client, const CWireRules& rules)
+{
+    while (client.taken < client.received.size()) {
+        const size_t available = client.received.size() - client.taken;
+        if (client.pendingFrom == client.taken && available < client.pendingTried * 2 &&
+            client.pendingTried >= 65536)
+            return nullptr;  // a large record: wait for more before reading it again
+        CReceived stream(client.received, client.taken);
+        std::unique_ptr<CGameEvent> event;
+        size_t consumed = 0;
+        try {
+            CVersionArchive ar(&stream, CArchive::load, 0);
+            event = ReadGameEvent(ar, rules);
+            consumed = stream.Position() - ar.GetBufferedCount() - client.taken;
+        } catch (const std::exception&) {
+            if (!stream.RanOut()) {
+                std::fprintf(stderr, "client %d: damaged record\n", client.index);
+                std::_Exit(4);
+            }
+            client.pendingFrom = client.taken;
+            client.pendingTried = available;
+            return nullptr;
+        }
+        if (stream.RanOut()) {
+            client.pendingFrom = client.taken;
+            client.pendingTried = available;
+            return nullptr;
+        }
+        client.taken += consumed;
+        client.pendingTried = 0;
+        if (client.taken == client.received.size()) {
+            client.received.clear();
+            client.taken = 0;
+        } else if (client.taken > (1u << 20)) {
+            client.received.erase(client.received.begin(),
+                                  client.received.begin() + std::ptrdiff_t(client.taken));
+            client.taken = 0;
+        }
+        if (event)
+            return event;
+    }
+    return nullptr;
+}
+
+struct CRunResult {
+    bool started = false;
+    int periodsPlayed = 0;
+    double startMs = 0;
+    std::vector<double> unlockUs;
+    double inputSeconds = 0;
+    long rssKb = 0;
+    long peakKb = 0;
+    std::string failure;
+};
+
+CRunResult RunSession(int n)
+{
+    CRunResult result;
+    CInputIds ids;
+    {
+        char directory[] = "/tmp/vx_session_bench_XXXXXX";
+        if (::mkdtemp(directory))
+            if (std::unique_ptr<CGame> game = MakeTreatment(directory, n))
+                ids = FindInputIds(*game);
+    }
+    if (ids.button < 0) {
+        result.failure = "the example has no input button";
+        return result;
+    }
+    CControl channel;
+    if (::pipe(channel.toChild) != 0 || ::pipe(channel.toParent) != 0) {
+        result.failure = "no pipes";
+        return result;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel.toChild[1]);
+        ::close(channel.toParent[0]);
+        RunServer(n, channel);
+    }
+    ::close(channel.toChild[0]);
+    ::close(channel.toParent[1]);
+    uint16_t port = 0;
+    ReadAll(channel.toParent[0], &port, sizeof port);
+
+    const std::shared_ptr<const CWireRules> rules = CWireRules::FromServer();
+    std::vector<CClient> clients(static_cast<size_t>(n));
+    const int epoll = ::epoll_create1(EPOLL_CLOEXEC);
+    for (int i = 0; i < n; ++i) {
+        CClient& client = clients[size_t(i)];
+        client.index = i;
+        client.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(client.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            result.failure = "connect failed";
+            break;
+        }
+        const int one = 1;
+        ::setsockopt(client.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        ::fcntl(client.fd, F_SETFL, O_NONBLOCK);
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.u32 = uint32_t(i);
+        ::epoll_ctl(epoll, EPOLL_CTL_ADD, client.fd, &ev);
+        CGESMClientInfo hello;
+        char name[32];
+        std::snprintf(name, sizeof name, "bench%05d", i);
+        hello.m_name = name;
+        hello.m_IPAddress = "127.0.0.1";
+        SendRecord(client, CTestClient::RecordOf(&hello));
+    }
+
+    int named = 0;
+    int inFirstStage = 0;
+    int done = 0;
+    int64_t startedNs = 0;
+    Clock::time_point firstInput{};
+    Clock::time_point lastUnlock{};
+    Clock::time_point lastHeard = Clock::now();
+    std::vector<epoll_event> events(1024);
+    std::vector<uint8_t> buffer(256 * 1024);
+    auto sendInput = [&](CClient& client, int32_t period) {
+        CGESM_PGX_StageDone input;
+        input.treatmentNumber = client.treatment;
+        input.m_period = period;
+        input.m_state = 13;
+        input.m_windowID = ids.box;
+        input.m_buttonID = ids.button;
+        input.m_doUnlockD = 1;
+        input.m_modifications.Add(new EEXDBModification(
+            "subjects", "Contribution", client.subject,
+            std::make_unique<CValueReal>(double(client.index % 21))));
+        client.inputSentAt = Clock::now();
+        if (firstInput == Clock::time_point{})
+            firstInput = client.inputSentAt;
+        client.lastInputPeriod = period;
+        SendRecord(client, CTestClient::RecordOf(&input));
+    };
+    while (result.failure.empty() && done < n) {
+        const int ready = ::epoll_wait(epoll, events.data(), int(events.size()), 1000);
+        if (ready <= 0) {
+            if (Clock::now() - lastHeard > kStallTimeout)
+                result.failure = "stalled";
+            continue;
+        }
+        lastHeard = Clock::now();
+        for (int e = 0; e < ready; ++e) {
+            CClient& client = clients[events[size_t(e)].data.u32];
+            for (;;) {
+                const ssize_t got = ::recv(client.fd, buffer.data(), buffer.size(), 0);
+                if (got > 0) {
+                    client.received.insert(client.received.end(), buffer.data(),
+                                           buffer.data() + got);
+                    if (size_t(got) < buffer.size())
+                        break;
+                    continue;
+                }
+                if (got == 0 || (errno != EAGAIN && errno != EINTR))
+                    result.failure = "the server closed a connection";
+                break;
+            }
+            while (std::unique_ptr<CGameEvent> event = TakeRecord(client, *rules)) {
+                if (dynamic_cast<CGEMSFirstInfoToClient*>(event.get())) {
+                    if (!client.named && ++named == n)
+                        WriteAll(channel.toChild[1], "S", 1);
+                    client.named = true;
+                } else if (auto* select = dynamic_cast<CGEMSSelectGame*>(event.get())) {
+                    client.subject = select->m_roleID;
+                    client.treatment = select->treatmentNumber;
+                } else if (auto* go = dynamic_cast<CGEMS_PGX_GoStage*>(event.get())) {
+                    if (go->m_state != 13 || client.lastInputPeriod >= go->m_period)
+                        continue;
+                    if (go->m_period == 0 && ++inFirstStage == n) {
+                        ReadAll(channel.toParent[0], &startedNs, sizeof startedNs);
+                        result.started = true;
+                        result.startMs = double(NowNs() - startedNs) / 1e6;
+                    }
+                    sendInput(client, go->m_period);
+                } else if (dynamic_cast<CGEMS_PGX_Unlock*>(event.get())) {
+                    const Clock::time_point now = Clock::now();
+                    result.unlockUs.push_back(
+                        std::chrono::duration<double, std::micro>(now - client.inputSentAt)
+                            .count());
+                    lastUnlock = now;
+                    if (++client.unlocks == kPeriods && !client.done) {
+                        client.done = true;
+                        ++done;
+                    }
+                }
+            }
+        }
+    }
+    if (done == n)
+        result.periodsPlayed = kPeriods;
+    else
+        for (int p = kPeriods; p > 0 && result.periodsPlayed == 0; --p)
+            if (std::all_of(clients.begin(), clients.end(),
+                            [p](const CClient& c) { return c.unlocks >= p; }))
+                result.periodsPlayed = p;
+    if (lastUnlock > firstInput)
+        result.inputSeconds = std::chrono::duration<double>(lastUnlock - firstInput).count();
+    ReadMemory(child, result.rssKb, result.peakKb);
+    WriteAll(channel.toChild[1], "Q", 1);
+    int status = 0;
+    if (!result.failure.empty())
+        ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    for (CClient& client : clients)
+        if (client.fd >= 0)
+            ::close(client.fd);
+    ::close(epoll);
+    ::close(channel.toChild[1]);
+    ::close(channel.toParent[0]);
+    return result;
+}
+
+// ---- The loopback round trip (the hand-written loop) -------------------------------------------
+
+double g_roundTripMedianUs = 0;
+
+// The size of a client's input record.
+size_t InputRecordSize()
+{
+    CGESM_PGX_StageDone input;
+    input.m_modifications.Add(new EEXDBModification("subjects", "Contribution", 0,
+                                                     std::make_unique<CValueReal>(7.0)));
+    return CTestClient::RecordOf(&input).size();
+}
+
+void BM_LoopbackRoundTrip(benchmark::State& state)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener, 1);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    const int server = ::accept(listener, nullptr, nullptr);
+    const int one = 1;
+    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ::setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    const size_t size = InputRecordSize();
+    std::thread echo([&] {
+        std::vector<char> bytes(size);
+        while (ReadAll(server, bytes.data(), size) && WriteAll(server, bytes.data(), size)) {
+        }
+    });
+    std::vector<char> bytes(size, 'x');
+    std::vector<double> roundTrips;
+    for (auto _ : state) {
+        const Clock::time_point sent = Clock::now();
+        WriteAll(client, bytes.data(), size);
+        ReadAll(client, bytes.data(), size);
+        const double us = std::chrono::duration<double, std::micro>(Clock::now() - sent).count();
+        roundTrips.push_back(us);
+        state.SetIterationTime(us / 1e6);
+    }
+    ::shutdown(client, SHUT_RDWR);
+    echo.join();
+    ::close(client);
+    ::close(server);
+    ::close(listener);
+    g_roundTripMedianUs = Percentile(roundTrips, 0.5);
+    state.counters["rtt_p50_us"] = g_roundTripMedianUs;
+    state.counters["rtt_p99_us"] = Percentile(roundTrips, 0.99);
+    state.counters["bytes"] = double(size);
+}
+BENCHMARK(BM_LoopbackRoundTrip)->UseManualTime()->Iterations(20000);
+
+void BM_PublicGoods(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    if (!RaiseOpenFileLimit(size_t(2 * n))) {
+        state.SkipWithError("too few open files");
+        return;
+    }
+    CRunResult result;
+    for (auto _ : state) {
+        const Clock::time_point begin = Clock::now();
+        result = RunSession(n);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
+    }
+    state.counters["periods"] = result.periodsPlayed;
+    state.counters["start_ms"] = result.startMs;
+    state.counters["unlock_p50_us"] = Percentile(result.unlockUs, 0.5);
+    state.counters["unlock_p99_us"] = Percentile(result.unlockUs, 0.99);
+    if (g_roundTripMedianUs > 0)
+        state.counters["p50_per_rtt"] = Percentile(result.unlockUs, 0.5) / g_roundTripMedianUs;
+    state.counters["inputs_per_s"] =
+        result.inputSeconds > 0 ? double(result.unlockUs.size()) / result.inputSeconds : 0;
+    state.counters["rss_MB"] = double(result.rssKb) / 1024;
+    state.counters["peak_MB"] = double(result.peakKb) / 1024;
+    if (!result.failure.empty())
+        state.SkipWithError(("run failed: " + result.failure + " after " +
+                             std::to_string(result.unlockUs.size()) + " inputs")
+                                .c_str());
+}
+BENCHMARK(BM_PublicGoods)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The treatment's ids are found before any child exists; the children register for
+    // themselves.
+    ::signal(SIGPIPE, SIG_IGN);
+    RegisterAllClasses();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
