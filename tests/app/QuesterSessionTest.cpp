@@ -2,7 +2,7 @@
 // its start-up, with two scripted clients over loopback: the screens reach the clients, their
 // answers and addresses come back through their connections, the session data file gets the
 // "Q." lines, the address and payment files are written and the clients are Ready again; forged
-// messages change nothing.
+// messages change nothing. clientremove() takes a client out of a running questionnaire.
 
 #include "LoopbackAppTest.h"
 
@@ -142,3 +142,46 @@ TEST_F(QuesterSessionTest, TwoClientsAnswerAQuestionFormAndTheAddressForm)
         EXPECT_EQ(shown.rfind("Client with", 0), 0u) << shown;
 }
 
+
+TEST_F(QuesterSessionTest, ClientRemoveShowsTheLastScreenAndTheLastRemovalEndsTheRun)
+{
+    ConnectTwoReadyPlayers();
+    EEXQuesterDoc document;
+    ASSERT_TRUE(document.OnNewDocument());
+    AddAgeAddressAndThanks(*document.GetQuester());
+    document.SetTitle("survey.vxq");
+    ASSERT_TRUE(document.OnStartTreatment(Matcher(), *m_app));
+    ASSERT_EQ(NextScreen(0), 0);
+    ASSERT_EQ(NextScreen(1), 0);
+    const CGOrQHandler* running = m_app->GetEventHandler().GetHandlerAt(0);
+    const int32_t id = running->GetId();
+
+    // The first client leaves in the middle: it is shown the last screen ("Thanks") and is
+    // Ready; the other one goes on.
+    m_app->RemoveClientFromTreatment(Player(0), 0);
+    ASSERT_EQ(NextScreen(0), 2);
+    EXPECT_EQ(Player(0).GetState(), stateReady);
+    EXPECT_EQ(Player(0).GetTreatmentNumber(), -1);
+    EXPECT_EQ(Player(1).GetTreatmentNumber(), id);
+    ASSERT_EQ(m_app->GetEventHandler().GetHandlerCount(), 1);
+    // Its late answer changes nothing.
+    Answer(0, 0, {"age"}, {"30"});
+    Settle(0);
+    EXPECT_EQ(m_dir.Read(Session() + ".xls").find("Q.About\t1"), std::string::npos);
+
+    Answer(1, 0, {"age"}, {"41"});
+    ASSERT_EQ(NextScreen(1), 1);
+    // The last client leaves: the run ends, its tables and end line go to the session data
+    // file.
+    m_app->RemoveClientFromTreatment(Player(1), 0);
+    ASSERT_EQ(NextScreen(1), 2);
+    Settle(1);
+    EXPECT_EQ(Player(1).GetState(), stateReady);
+    EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 0);
+    const std::string data = m_dir.Read(Session() + ".xls");
+    EXPECT_NE(data.find(Session() + "\t" + std::to_string(id) + "\tQ.About\t2\t2\t41\r\n"),
+              std::string::npos)
+        << data;
+    EXPECT_NE(data.find(Session() + "\t" + std::to_string(id) + "\t<<  end"), std::string::npos)
+        << data;
+}
