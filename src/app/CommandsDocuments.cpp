@@ -8,6 +8,7 @@
 #include "platform/Format.h"
 #include "session/QuesterDoc.h"
 #include "session/ServerDoc.h"
+#include "session/SessionServices.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -369,6 +370,13 @@ CDocumentCommands::CDocumentCommands(CDocumentManager& manager, COpenDocument& d
         });
     } else if (EEXQuesterDoc* questionnaire = document.GetQuestionnaire()) {
         OnCommand(cmdCheck, [questionnaire] { questionnaire->OnCheck(); });
+        // The application that starts treatments starts questionnaires too, with the clients
+        // its matcher selects.
+        if (auto* starter = dynamic_cast<IQuesterDocStarter*>(manager.GetHost()))
+            OnCommand(cmdStartTreatment, [questionnaire, starter] {
+                if (CClientMatcher* matcher = GetSessionServices().GetSessionMatcher())
+                    questionnaire->OnStartTreatment(*matcher, *starter);
+            });
         OnCommand(cmdExportQuestionnaire, [questionnaire] {
             IFileDialogUi* dialog = GetFileDialogUi();
             std::string path = questionnaire->GetTitle() + ".txt";

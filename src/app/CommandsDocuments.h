@@ -152,6 +152,8 @@ public:
     // The window list's view of the open documents, in order.
     std::vector<CDocumentWindows> DescribeWindows() const;
     CRecentFiles& GetRecentFiles() { return m_recentFiles; }
+    // The application that starts the documents' runs.
+    IDocumentHost* GetHost() const { return m_host; }
 
 private:
     COpenDocument* Adopt(std::unique_ptr<COpenDocument> document);

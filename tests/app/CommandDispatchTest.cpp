@@ -10,6 +10,8 @@
 #include "app/CommandsDocuments.h"
 #include "core/UserFeedback.h"
 #include "protocol/ProtocolClasses.h"
+#include "session/QuesterHandler.h"
+#include "session/QuesterTestSupport.h"
 #include "session/ServerDoc.h"
 #include "session/SessionClasses.h"
 #include "treatment/TreatmentClasses.h"
@@ -375,4 +377,24 @@ TEST(DocumentManager, DocumentTypesAndRecentFiles)
     EXPECT_EQ(recent.GetFiles().size(), 10u);
     recent.SetFiles({"/x.vxt", "/y.vxq", "/x.vxt", ""});
     EXPECT_EQ(recent.GetFiles(), (std::vector<std::string>{"/x.vxt", "/y.vxq"}));
+}
+
+TEST_F(AppCommandsTest, StartTreatmentOfAQuestionnaireAsksTheApplicationForClients)
+{
+    COpenDocument* document = m_documents->NewDocument(documentQuestionnaire);
+    ASSERT_NE(document, nullptr);
+    auto form = Form("About", true);
+    form->children.Add(Question("age", questTypeNumber));
+    EEXQuester& questionnaire = *document->GetQuestionnaire()->GetQuester();
+    questionnaire.GetScreens().Add(std::move(form));
+    questionnaire.GetScreens().Add(Form("Thanks", false));
+    CDocumentCommands commands(*m_documents, *document);
+    CCommandRoute route({&commands, m_commands.get()});
+    EXPECT_TRUE(route.Update(cmdStartTreatment).enabled);
+    route.Execute(cmdStartTreatment, "Start Treatment");
+    // The questionnaire passed its check and the application's client selection answered: no
+    // client has played a treatment yet, so nothing starts.
+    EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 0);
+    ASSERT_EQ(m_ui.m_shown.size(), 1u);
+    EXPECT_EQ(m_ui.m_shown[0], "You have to start a treatment first.\n\n");
 }
