@@ -299,3 +299,27 @@ TEST_F(QuesterRun, ReconnectedClientGetsItsRowAndScreen)
     EXPECT_EQ(Player(0).GetState(), stateReady);
     EXPECT_TRUE(m_quester.HasEnded());
 }
+
+TEST_F(QuesterRun, ResumeAfterRestoreCountsTheClientsAtTheirScreens)
+{
+    for (const char* name : {"Q1", "Q2"})
+        m_quester.GetScreens().Add(Form(name, true));
+    m_quester.GetScreens().Add(Form("Thanks", false));
+    Assign(3);
+    // Where the replayed log left the clients: two at the second form, one at a screen index
+    // the questionnaire does not have (not counted), and a change not sent before the crash.
+    Player(0).SetQuestionnaireState(1, "Q2");
+    Player(1).SetQuestionnaireState(1, "Q2");
+    Player(2).SetQuestionnaireState(9, "Q9");
+    CMultiVarTable& tables = m_quester.GetDatabase();
+    tables.MarkChanged(g_tableClients, 0, g_varFinalProfit);
+    ASSERT_GT(tables.GetChangeInfo().GetSize(), 0);
+
+    m_quester.ResumeAfterRestore();
+    EXPECT_EQ(tables.GetChangeInfo().GetSize(), 0);
+    const CLongArray& counts = m_quester.GetClientsPerScreen();
+    ASSERT_EQ(counts.GetSize(), 3);
+    EXPECT_EQ(counts[0], 0);
+    EXPECT_EQ(counts[1], 2);
+    EXPECT_EQ(counts[2], 0);
+}
