@@ -2,6 +2,8 @@
 // tables it keeps over the run.
 
 #include "session/Game.h"
+
+#include "session/GameInputRules.h"
 #include "session/GameTables.h"
 
 #include "calc/tables/MultiVarTable.h"
@@ -65,6 +67,7 @@ CGame::~CGame()
 
 void CGame::Serialize(CVersionArchive& ar)
 {
+    m_screenInputs.clear();
     m_param.Serialize(ar);
     if (ar.IsLoading() && ar.GetVersion() < kFirstVersionWithoutRunRecords)
         ReadOldRunRecords(ar);

@@ -32,6 +32,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -327,9 +328,9 @@ private:
     // The gate of an input; an input that fails it is passed over.
     bool PassesGate(const CPlayer& player, int32_t state, int32_t period) const;
     // What the screen of the input's state lets the client write; null when the input fails
-    // the gate.
-    std::unique_ptr<CScreenInputs> ScreenOfInput(const CPlayer& player, int32_t state,
-                                                 int32_t period) const;
+    // the gate. Worked out once per stage (the treatment does not change while it runs).
+    const CScreenInputs* ScreenOfInput(const CPlayer& player, int32_t state,
+                                       int32_t period) const;
     // The input refused by the rules of the screen: logged, nothing applied.
     void RefuseInput(const CPlayer& player, const char* kind, const std::string& reason) const;
     // The copy of the input back to the client.
@@ -384,6 +385,8 @@ private:
     int32_t m_period = -1;
     CGameParam m_param;
     std::vector<int32_t> m_stageEntryCounts;
+    // ScreenOfInput's rules by stage; emptied when the treatment is loaded.
+    mutable std::map<const EEXStage*, std::unique_ptr<CScreenInputs>> m_screenInputs;
     std::unique_ptr<CMultiVarTable> m_database;
     // The session tables entered into m_database (owned by the session's set).
     std::vector<std::string> m_sessionTableNames;

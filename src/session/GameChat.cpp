@@ -17,7 +17,7 @@ void CGame::OnChat(CPlayer* player, CGESM_PGX_Chat* event)
     if (!player || !event)
         return;
     const int32_t state = event->m_state;
-    const std::unique_ptr<CScreenInputs> screen = ScreenOfInput(*player, state, event->m_period);
+    const CScreenInputs* screen = ScreenOfInput(*player, state, event->m_period);
     if (!screen)
         return;
     auto* chat = GetGenParam().GetElementIndex().FindElement<EEXChatterbox>(event->m_windowID);

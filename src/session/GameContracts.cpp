@@ -123,7 +123,7 @@ void CGame::OnContractMake(CPlayer* player, CGESM_PGX_Contract* event)
     if (!player || !event)
         return;
     const int32_t state = event->m_state;
-    const std::unique_ptr<CScreenInputs> screen = ScreenOfInput(*player, state, event->m_period);
+    const CScreenInputs* screen = ScreenOfInput(*player, state, event->m_period);
     if (!screen)
         return;
     const EEXStageTreeItemRefArray& index = GetGenParam().GetElementIndex();
@@ -198,7 +198,7 @@ void CGame::OnContractSelect(CPlayer* player, CGESM_PGX_Contract* event)
     if (!player || !event)
         return;
     const int32_t state = event->m_state;
-    const std::unique_ptr<CScreenInputs> screen = ScreenOfInput(*player, state, event->m_period);
+    const CScreenInputs* screen = ScreenOfInput(*player, state, event->m_period);
     if (!screen)
         return;
     const EEXStageTreeItemRefArray& index = GetGenParam().GetElementIndex();
@@ -277,7 +277,7 @@ void CGame::OnContractNoSelect(CPlayer* player, CGESM_PGX_Contract* event)
     if (!player || !event)
         return;
     const int32_t state = event->m_state;
-    const std::unique_ptr<CScreenInputs> screen = ScreenOfInput(*player, state, event->m_period);
+    const CScreenInputs* screen = ScreenOfInput(*player, state, event->m_period);
     if (!screen)
         return;
     auto* button = GetGenParam().GetElementIndex().FindElement<EEXContractButton>(event->m_buttonID);

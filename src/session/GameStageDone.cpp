@@ -44,12 +44,16 @@ bool CGame::PassesGate(const CPlayer& player, int32_t state, int32_t period) con
            CGenParam::IsActiveScreenState(state);
 }
 
-std::unique_ptr<CScreenInputs> CGame::ScreenOfInput(const CPlayer& player, int32_t state,
-                                                    int32_t period) const
+const CScreenInputs* CGame::ScreenOfInput(const CPlayer& player, int32_t state,
+                                          int32_t period) const
 {
     if (!PassesGate(player, state, period))
         return nullptr;
-    return std::make_unique<CScreenInputs>(StageAt(state));
+    const EEXStage* stage = StageAt(state);
+    std::unique_ptr<CScreenInputs>& inputs = m_screenInputs[stage];
+    if (!inputs)
+        inputs = std::make_unique<CScreenInputs>(stage);
+    return inputs.get();
 }
 
 void CGame::RefuseInput(const CPlayer& player, const char* kind, const std::string& reason) const
@@ -143,7 +147,7 @@ void CGame::OnStageDone(CPlayer* player, CGESM_PGX_StageDone* event)
         return;
     UnlockGuard unlock(GetId(), player, event->m_doUnlockD != 0);
     const int32_t state = event->m_state;
-    const std::unique_ptr<CScreenInputs> screen = ScreenOfInput(*player, state, event->m_period);
+    const CScreenInputs* screen = ScreenOfInput(*player, state, event->m_period);
     if (!screen)
         return;
     const int subject = player->GetSubjectIndex();
@@ -251,7 +255,7 @@ void CGame::OnPlotInput(CPlayer* player, CGESM_PGX_PlotInput* event)
         return;
     UnlockGuard unlock(GetId(), player, event->m_doUnlock != 0);
     const int32_t state = event->m_state;
-    const std::unique_ptr<CScreenInputs> screen = ScreenOfInput(*player, state, event->m_period);
+    const CScreenInputs* screen = ScreenOfInput(*player, state, event->m_period);
     if (!screen)
         return;
     const int subject = player->GetSubjectIndex();
