@@ -81,8 +81,12 @@ TEST(VarnexProcess, SecondStartInTheSameMinuteIsRefused)
         const int status = second.Wait();
         first.Signal(SIGTERM);
         ASSERT_TRUE(WIFEXITED(first.Wait()));
+        // A new minute: the second start has a session of its own, and then either runs or
+        // finds the channel's port taken by the first.
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            continue;  // a new minute: a session of its own
+            continue;
+        if (second.Errors().find("Error when initializing network.") != std::string::npos)
+            continue;
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), 1);
         EXPECT_EQ(second.Errors(),
