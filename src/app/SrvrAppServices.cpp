@@ -298,14 +298,19 @@ bool CSrvrApp::ContinueBankruptClient(CPlayer& player, EBankruptcyContinuation h
         SetClientState(player, stateReady);
         return true;
     }
-    SendEventToClient(player, std::make_unique<CGEMSUnBancrupt>(game->GetId(),
-                                                                otherSubject ? 1 : 0));
+    const int32_t id = game->GetId();
+    SendEventToClient(player, std::make_unique<CGEMSUnBancrupt>(id, otherSubject ? 1 : 0));
     if (otherSubject)
         game->EndBankruptcy(player, true);
     else
         SetClientState(player, game->GetGenParam().GetLastState());
-    game->ComputePayment();
-    game->UpdateViews();
+    // The subject that goes on may have been the last one the treatment waited for: its end
+    // (which computes the payment itself) deletes the game, so it is looked up again.
+    game = m_eventHandler->FindGame(id);
+    if (game) {
+        game->ComputePayment();
+        game->UpdateViews();
+    }
     return true;
 }
 
