@@ -52,6 +52,7 @@ CSrvrApp::CSrvrApp(const std::string& workingDirectory, CEventLoop* loop)
     m_eventHandler = std::make_unique<CSrvrGEHandler>(*m_loop, nullptr, this);
     m_clientMatcher = std::make_unique<CClientMatcher>(&m_eventHandler->GetDefaultHandler());
     m_eventHandler->SetClientMatcher(m_clientMatcher.get());
+    m_clientMatcher->SetClientsFileLoop(m_loop);
     m_scheduler = std::make_unique<CScheduler>(m_sessionTables, *this);
     g_srvrApp = this;
     SetApp(this);
@@ -63,6 +64,8 @@ CSrvrApp::~CSrvrApp()
 {
     // Nothing is accepted any more, then the connections go while the services still stand.
     m_listeningSocket.reset();
+    // A change still waiting for the clients file is written as the session had it.
+    m_clientMatcher->WriteClientsFileIfChanged();
     m_clientMatcher->RemoveAllConnections();
     // The running copies go while the session's tables, which they hold, still stand.
     m_eventHandler->DeleteAdoptedHandlers();
@@ -265,6 +268,8 @@ void CSrvrApp::ExitInstance()
         RemoveFileQuietly(JoinPath(m_dirs.pellorDir, "@arakiri.txt"));
     }
     m_listeningSocket.reset();
+    // A change still waiting for the clients file is written as the session had it.
+    m_clientMatcher->WriteClientsFileIfChanged();
     m_clientMatcher->RemoveAllConnections();
     // The running copies go while the session's tables, which they hold, still stand.
     m_eventHandler->DeleteAdoptedHandlers();

@@ -274,17 +274,21 @@ public:
     // connection; nothing while sending is suspended or to the resend target. A send that
     // throws removes the client's connection; the caller sees no error.
     void SendEventToClient(CPlayer& player, std::unique_ptr<CGameEvent> event) override;
-    // A clone to every client whose treatment number is treatmentId (the number of clients
-    // read once), then the event goes.
+    // To every client whose treatment number is treatmentId (the number of clients read once):
+    // the event's record is written once and its bytes go to each with the client's index as
+    // target (a copy of the event to each when the record cannot be written so); then the
+    // event goes. Nothing while sending is suspended or to the resend target.
     void SendEventToAllClients(int32_t treatmentId, std::unique_ptr<CGameEvent> event) override;
     void SetClientState(CPlayer& player, int32_t state) override;
     // The state and its text, "StateString" in the "clients" table of the client's handler (or
-    // the session's), the state-reached event, the clients file. previous changes nothing.
+    // the session's), the state-reached event, the clients file marked changed (written once
+    // for the burst of events, CClientMatcher::MarkClientsFileChanged). previous changes
+    // nothing.
     void ChangeClientState(CPlayer& player, int32_t previous, int32_t state);
     // ChangeClientState for every client of the handler (all clients for null).
     void SetStateOfAllClients(const CGOrQHandler* handler, int32_t state);
     // The client's number (a CGEMSIDInfo) sent directly, while nothing else reaches it through
-    // SendEventToClient; the clients file rewritten first.
+    // SendEventToClient; the clients file marked changed first.
     void ResendClientState(CPlayer& player) override;
     // To the server event handler's queue.
     void PostEvent(std::unique_ptr<CGameEvent> event) override;
@@ -295,7 +299,8 @@ public:
     void UpdateTableWindowsOfHandler(CGOrQHandler* handler) override;
     void OnHandlerEnded(CGOrQHandler& handler) override;
     // Numbers the handler (lastTreatmentNumber + 1), adds it to the running handlers, gives it
-    // the listed clients and their clock entries, rewrites the clients file and fills its row
+    // the listed clients and their clock entries, rewrites the clients file (with the clients'
+    // treatment and subject numbers) and fills its row
     // of "treatments" when it has one. The application does not own the handler.
     void RegisterHandler(CGOrQHandler& handler, const CLongArray& clients);
     // RegisterHandler, then a CGEMMStartGameOrQuester for the handler is posted.

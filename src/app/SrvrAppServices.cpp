@@ -11,6 +11,7 @@
 #include "core/NumberArrays.h"
 #include "core/TimeHelpers.h"
 #include "platform/Clock.h"
+#include "protocol/GESocket.h"
 #include "protocol/GameEvent.h"
 #include "protocol/InternalEvents.h"
 #include "protocol/SessionMessages.h"
@@ -45,14 +46,28 @@ void CSrvrApp::SendEventToClient(CPlayer& player, std::unique_ptr<CGameEvent> ev
 
 void CSrvrApp::SendEventToAllClients(int32_t treatmentId, std::unique_ptr<CGameEvent> event)
 {
-    if (!event)
+    if (m_sendingSuspended || !event)
         return;
+    // The record is written once and its bytes go to every client, each with its own target;
+    // an event that cannot be written so goes to each as a copy of its own, and each
+    // connection fails on it as it would.
+    event->time = GetCurrentTimeSeconds();
+    std::shared_ptr<const CPreparedRecord> record;
+    try {
+        record = std::make_shared<const CPreparedRecord>(*event);
+    } catch (const std::exception&) {
+        record.reset();
+    }
     // A failed send removes a connection, never a player: the count stays.
     const int count = m_clientMatcher->GetPlayerCount();
     for (int i = 0; i < count; ++i) {
         CPlayer* player = m_clientMatcher->GetPlayers().GetAt(i);
-        if (player && player->GetTreatmentNumber() == treatmentId)
+        if (!player || player->GetTreatmentNumber() != treatmentId)
+            continue;
+        if (!record)
             SendEventToClient(*player, CloneAs(event.get()));
+        else if (player != m_resendTarget)
+            player->SendRecord(record);
     }
 }
 
@@ -78,7 +93,9 @@ void CSrvrApp::ChangeClientState(CPlayer& player, int32_t, int32_t state)
     PostEvent(std::make_unique<CGEMMStateReached>(&player, player.GetTreatmentNumber(),
                                                   player.GetPeriod(), state,
                                                   player.GetClientIndex()));
-    m_clientMatcher->WriteClientsFile();
+    // Written once for the burst of events this change belongs to (every client changes state
+    // at a stage's end); the session log holds what a restore needs of the subjects' input.
+    m_clientMatcher->MarkClientsFileChanged();
     RedrawConnectionMonitor();
 }
 
@@ -94,7 +111,7 @@ void CSrvrApp::SetStateOfAllClients(const CGOrQHandler* handler, int32_t state)
 
 void CSrvrApp::ResendClientState(CPlayer& player)
 {
-    m_clientMatcher->WriteClientsFile();
+    m_clientMatcher->MarkClientsFileChanged();
     m_resendTarget = &player;
     auto info = std::make_unique<CGEMSIDInfo>();
     info->target = player.GetClientIndex();
@@ -147,10 +164,12 @@ void CSrvrApp::RegisterHandler(CGOrQHandler& handler, const CLongArray& clients)
     ++m_lastTreatmentNumber;
     handler.SetId(m_lastTreatmentNumber);
     m_eventHandler->AddHandler(&handler);
+    m_clientMatcher->GetPlayers().AssignToHandler(handler, clients);
+    // Written at once, with the clients' treatment and subject numbers, before anything of the
+    // start reaches a client: a restore finds its players by them.
     m_clientMatcher->WriteClientsFile();
     RedrawConnectionMonitor();
 
-    m_clientMatcher->GetPlayers().AssignToHandler(handler, clients);
     const int count = m_clientMatcher->CountPlayersIn(&handler);
     m_eventHandler->AddClientTimeInfos();
 
@@ -279,14 +298,19 @@ bool CSrvrApp::ContinueBankruptClient(CPlayer& player, EBankruptcyContinuation h
         SetClientState(player, stateReady);
         return true;
     }
-    SendEventToClient(player, std::make_unique<CGEMSUnBancrupt>(game->GetId(),
-                                                                otherSubject ? 1 : 0));
+    const int32_t id = game->GetId();
+    SendEventToClient(player, std::make_unique<CGEMSUnBancrupt>(id, otherSubject ? 1 : 0));
     if (otherSubject)
         game->EndBankruptcy(player, true);
     else
         SetClientState(player, game->GetGenParam().GetLastState());
-    game->ComputePayment();
-    game->UpdateViews();
+    // The subject that goes on may have been the last one the treatment waited for: its end
+    // (which computes the payment itself) deletes the game, so it is looked up again.
+    game = m_eventHandler->FindGame(id);
+    if (game) {
+        game->ComputePayment();
+        game->UpdateViews();
+    }
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include <netinet/tcp.h>
 #include <new>
 #include <sys/epoll.h>
+#include <stdexcept>
 #include <sys/socket.h>
 #include <vector>
 
@@ -84,6 +85,25 @@ ESocketError ClassifySocketError(int error)
     return ESocketError::failed;
 }
 
+// A prepared record waiting in a send queue with the target of its connection; the send buffer
+// takes its bytes instead of writing an object record.
+class CPreparedEntry : public CGameEvent {
+public:
+    CPreparedEntry(std::shared_ptr<const CPreparedRecord> record, int32_t recordTarget)
+        : m_record(std::move(record))
+    {
+        target = recordTarget;
+    }
+    std::shared_ptr<const CPreparedRecord> m_record;
+};
+
+void StoreLittleEndian(uint8_t* at, int32_t value)
+{
+    const auto bits = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<uint8_t>(bits >> (8 * i));
+}
+
 void NotifyConnectionClosed(CLoopTarget& target)
 {
     if (auto* connection = dynamic_cast<CGESocket*>(&target))
@@ -98,6 +118,33 @@ void NotifyDeadline(CLoopTarget& target)
 }
 
 } // namespace
+
+CPreparedRecord::CPreparedRecord(const CGameEvent& event)
+{
+    CMemoryStream stream;
+    {
+        CVersionArchive ar(&stream, CArchive::store | CArchive::bNoFlushOnDelete, 0,
+                           kWriteBufferSize);
+        StoreObjectStart(ar, event);
+        ar.Flush();
+        m_targetOffset = stream.Data().size() + CGameEvent::kTargetFieldOffset;
+        const_cast<CGameEvent&>(event).Serialize(ar);  // logically const when storing
+        ar.Flush();
+    }
+    m_bytes = std::move(stream.Data());
+    uint8_t expected[4];
+    StoreLittleEndian(expected, event.target);
+    if (m_bytes.size() < m_targetOffset + 4 ||
+        std::memcmp(m_bytes.data() + m_targetOffset, expected, 4) != 0)
+        throw std::logic_error("an event record without the target field in its place");
+}
+
+void CPreparedRecord::AppendTo(std::vector<uint8_t>& out, int32_t target) const
+{
+    const size_t start = out.size();
+    out.insert(out.end(), m_bytes.begin(), m_bytes.end());
+    StoreLittleEndian(out.data() + start + m_targetOffset, target);
+}
 
 // The part of a connection that the I/O thread works with. It lives as long as the connection
 // or the I/O thread needs it, whichever is longer; m_detached tells the I/O thread that the
@@ -325,7 +372,10 @@ private:
                 continue;  // a null event asks for nothing to be written
             size_t before = out.size();
             try {
-                StoreObject(ar, event.get());
+                if (auto* prepared = dynamic_cast<const CPreparedEntry*>(event.get()))
+                    prepared->m_record->AppendTo(out, prepared->target);  // ar holds nothing
+                else
+                    StoreObject(ar, event.get());
                 ar.Flush();
             } catch (...) {
                 noMemory = IsOutOfMemory(std::current_exception());
@@ -675,6 +725,19 @@ void CGESocket::SendEvent(std::unique_ptr<CGameEvent> event)
         return;
     if (!m_channel->m_sendWakePending.exchange(true))
         m_service->Wake(*m_channel);
+}
+
+void CGESocket::SendRecord(std::shared_ptr<const CPreparedRecord> record, int32_t target)
+{
+    std::unique_ptr<CGameEvent> entry;
+    try {
+        entry = std::make_unique<CPreparedEntry>(std::move(record), target);
+    } catch (const std::bad_alloc&) {
+        m_channel->Report(EConnectionShortage::memory, ENOMEM);
+        m_channel->Broken();
+        return;
+    }
+    SendEvent(std::move(entry));
 }
 
 std::unique_ptr<CGameEvent> CGESocket::GetReceivedEvent()

@@ -30,8 +30,26 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CIoService;
+
+// One event's record written once for many connections (a table change for every client of a
+// treatment). The bytes are those StoreObject writes for the event; a connection's copy differs
+// only in the target field, which carries that connection's client index. Immutable once made,
+// so connections share it.
+class CPreparedRecord {
+public:
+    // Writes the event's record; archive errors reach the caller.
+    explicit CPreparedRecord(const CGameEvent& event);
+    // Appends the record with its target field set to target.
+    void AppendTo(std::vector<uint8_t>& out, int32_t target) const;
+    size_t GetSize() const { return m_bytes.size(); }
+
+private:
+    std::vector<uint8_t> m_bytes;
+    size_t m_targetOffset = 0;  // where the four bytes of the target field begin
+};
 
 class CGESocket : public CLoopTarget {
 public:
@@ -63,6 +81,9 @@ public:
     // written (SetMaxUnsent) that is reached, the event is deleted and the connection breaks
     // instead.
     virtual void SendEvent(std::unique_ptr<CGameEvent> event);
+    // Queues the prepared record for writing with target as its target field, in order with
+    // the events (it counts as one of them for SetMaxUnsent).
+    void SendRecord(std::shared_ptr<const CPreparedRecord> record, int32_t target);
     // From now on at most count events may wait to be written (0: no bound, the default): a
     // peer that stopped reading cannot make this side hold its events without bound.
     void SetMaxUnsent(size_t count);

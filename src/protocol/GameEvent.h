@@ -8,6 +8,7 @@
 
 #include "core/EEXObject.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,6 +25,8 @@ class CGameEvent : public EEXObject {
 public:
     // First four bytes of the stored base fields.
     static constexpr uint32_t kMarker = 0x8000000A;
+    // Where the target field stands in the stored fields: after the marker and the time.
+    static constexpr size_t kTargetFieldOffset = 12;
 
     // Time now, target -1, treatment -1, owner -2, no sender, not transient.
     CGameEvent();

@@ -50,9 +50,9 @@ const std::shared_ptr<const CWireRules>& CWireRules::FromServer()
             "CGEMS_PGX_PeriodParameters", "CGEMS_PGX_StartExtProgram", "CGEMS_PGX_Unlock",
             "CGEMSDoQuester", "CGEXXChangeState",
             // The server ends a client's stage with the client's own message, and sends every
-            // input that it takes back to its client.
+            // input that it takes back to its client, a bankruptcy answer too.
             "CGESM_PGX_StageDone", "CGESM_PGX_Contract", "CGESM_PGX_PlotInput",
-            "CGESM_PGX_Chat"},
+            "CGESM_PGX_Chat", "CGESMAnswerBancrupt"},
         std::vector<std::string>{}, ENested::any, kUnbounded, EPeer::server);
     return rules;
 }

@@ -103,7 +103,7 @@ void CClientMatcher::RemoveAllConnections()
 
 void CClientMatcher::OnConnectionsChanged(CGEServerSocket*)
 {
-    WriteClientsFile();
+    MarkClientsFileChanged();
     UpdateMonitor();
 }
 

@@ -24,8 +24,10 @@
 #include <unordered_map>
 #include <vector>
 
+class CEventLoop;
 class CGEServerSocket;
 class CGenParam;
+class CLoopTarget;
 class CGOrQHandler;
 class CLongArray;
 class CPlayer;
@@ -67,7 +69,8 @@ public:
     void RemoveConnection(CGEServerSocket* connection);
     // Removes the first connection until none is left (at exit).
     void RemoveAllConnections();
-    // Rewrites the clients file and updates the Connection Monitor.
+    // The clients file is marked changed (MarkClientsFileChanged); the Connection Monitor is
+    // updated.
     void OnConnectionsChanged(CGEServerSocket* connection);
     // The connection's client has named itself: every other connection of that name is
     // removed, and its player, if any, now has this connection in the old one's list position;
@@ -176,7 +179,21 @@ public:
     // Rewrites the clients file whole: one line per player, then one per free connection. The
     // lines go to a temporary file that replaces the clients file once complete; the clients
     // file it replaces is kept as "_clients_prev.txt". A failure leaves both as they were.
+    // Whatever change was waiting for the file (MarkClientsFileChanged) is in it afterwards.
     void WriteClientsFile();
+    // The clients file is out of date. With a loop for the writing (SetClientsFileLoop), the
+    // file is written once by a job posted behind the jobs waiting now, so that a burst of
+    // changes (every client's state at a stage's end, a crowd of connections) costs one
+    // rewrite instead of one per change; without one, at once. The session log, not this
+    // file, is what a restore takes the subjects' input from.
+    void MarkClientsFileChanged();
+    // Writes the clients file when a change is waiting for it (before it is copied, read or the
+    // session ends).
+    void WriteClientsFileIfChanged();
+    bool IsClientsFileChanged() const { return m_clientsFileChanged; }
+    // The loop whose jobs write the marked changes (null: written at once). A job posted for a
+    // matcher that is gone does nothing.
+    void SetClientsFileLoop(CEventLoop* loop);
     // Rebuilds the players from an earlier session's clients file (or its previous copy, when
     // the file is missing or cut off). 0 after a message when the file cannot be read or a
     // line is not understood (the players read so far stay).
@@ -201,6 +218,9 @@ private:
     IConnectionMonitor* m_connectionsDoc = nullptr;  // not owned
     std::vector<uint8_t> m_selection;
     CGOrQHandler* m_defaultHandler;  // not owned
+    // The marked change waiting for its write, and the id its posted write names.
+    bool m_clientsFileChanged = false;
+    std::unique_ptr<CLoopTarget> m_clientsFileTarget;
 };
 
 // The client order file: address directory / "@lastclt.txt".

@@ -13,6 +13,7 @@
 #include "core/Message.h"
 #include "core/NumberText.h"
 #include "core/TextUtil.h"
+#include "platform/EventLoop.h"
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/Format.h"
@@ -57,8 +58,34 @@ std::string GetClientOrderFileName()
     return JoinPath(GetSessionServices().GetAddressDirectory(), kClientOrderFileName);
 }
 
+void CClientMatcher::SetClientsFileLoop(CEventLoop* loop)
+{
+    WriteClientsFileIfChanged();  // a write posted to the old loop would name a gone target
+    m_clientsFileTarget = loop ? std::make_unique<CLoopTarget>(*loop) : nullptr;
+}
+
+void CClientMatcher::MarkClientsFileChanged()
+{
+    if (!m_clientsFileTarget) {
+        WriteClientsFile();
+        return;
+    }
+    if (m_clientsFileChanged)
+        return;  // the write posted for the first change takes this one too
+    m_clientsFileChanged = true;
+    m_clientsFileTarget->GetEventLoop().PostToTarget(
+        m_clientsFileTarget->GetTargetId(), [this](CLoopTarget&) { WriteClientsFileIfChanged(); });
+}
+
+void CClientMatcher::WriteClientsFileIfChanged()
+{
+    if (m_clientsFileChanged)
+        WriteClientsFile();
+}
+
 void CClientMatcher::WriteClientsFile()
 {
+    m_clientsFileChanged = false;
     const std::string sessionName = GetSessionServices().GetSessionName();
     RewriteFileKeepingPrevious(
         ClientsFilePath(sessionName, kClientsFileSuffix),
@@ -155,6 +182,7 @@ int CClientMatcher::ReadClientsFile(const std::string& sessionName)
 
 void CClientMatcher::SaveClientOrder()
 {
+    WriteClientsFileIfChanged();
     const std::string sessionName = GetSessionServices().GetSessionName();
     CopyFile(ChooseCompleteTextFile(ClientsFilePath(sessionName, kClientsFileSuffix),
                                     ClientsFilePath(sessionName, kPreviousClientsFileSuffix)),

@@ -41,6 +41,12 @@ void CPlayer::SendEvent(std::unique_ptr<CGameEvent> event)
         m_connection->SendEvent(std::move(event));
 }
 
+void CPlayer::SendRecord(const std::shared_ptr<const CPreparedRecord>& record)
+{
+    if (m_connection)
+        m_connection->SendRecord(record, GetClientIndex());
+}
+
 // CPlayerArray
 
 CPlayerArray::~CPlayerArray() = default;

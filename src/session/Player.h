@@ -21,6 +21,7 @@ class CGameEvent;
 class CGEServerSocket;
 class CGOrQHandler;
 class CLongArray;
+class CPreparedRecord;
 class CStdioFile;
 
 class CPlayer : public CObject {
@@ -42,6 +43,9 @@ public:
     void SetSubjectInfo(const CSubjectInfo& info);
     // Hands the event to the connection for sending; without a connection it is dropped.
     void SendEvent(std::unique_ptr<CGameEvent> event);
+    // Queues the record for the connection, if any, with this player's client index as its
+    // target.
+    void SendRecord(const std::shared_ptr<const CPreparedRecord>& record);
 
     int32_t GetClientIndex() const { return m_clientIndex; }
     void SetClientIndex(int32_t index) { m_clientIndex = index; }

@@ -244,7 +244,7 @@ void EEXQuester::ShowScreen(CPlayer& player, int start)
             player.SetQuestionnaireState(i, screen->name);
             Services().SendEventToClient(player, std::make_unique<CGEMSDoQuester>(i, screen));
             if (CClientMatcher* matcher = Matcher())
-                matcher->WriteClientsFile();
+                matcher->MarkClientsFileChanged();
             shown = true;
         }
         if (i < m_clientsPerScreen.GetSize())

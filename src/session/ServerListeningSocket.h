@@ -31,8 +31,8 @@ public:
     void SetHelloTimeLimit(int64_t ms) { m_helloTimeLimitMs = ms; }
 
 protected:
-    // Wraps the connection in a started server connection, gives it to the matcher and rewrites
-    // the clients file.
+    // Wraps the connection in a started server connection, gives it to the matcher and marks
+    // the clients file changed.
     void OnAccept(CSocket&& connection, const std::string& peerAddress) override;
 
 private:

@@ -1,6 +1,8 @@
 // Subjects' inputs over loopback: three scripted clients play a treatment of two periods and two
-// stages through the application: an input with a checker objection and its acceptance, a
-// contract, a chat line; each client gets its answers in order and the tables hold the inputs.
+// stages through the application in a session that ran its start-up: an input with a checker
+// objection and its acceptance, a contract, a chat line, a bankruptcy question with its answer
+// and the experimenter's decision; each client gets its answers in order, and the tables, the
+// session's table file and the session log hold the inputs.
 
 #include "LoopbackAppTest.h"
 
@@ -10,16 +12,20 @@
 #include "calc/values/Value.h"
 #include "core/ImportFile.h"
 #include "protocol/InputMessages.h"
+#include "protocol/SessionMessages.h"
 #include "protocol/StageMessages.h"
 #include "protocol/TableMessages.h"
 #include "session/Game.h"
+#include "session/GameSafe.h"
 #include "session/SrvrGEHandler.h"
 #include "treatment/Checker.h"
 #include "treatment/ContractButton.h"
+#include "treatment/StateNames.h"
 #include "treatment/Window.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -29,7 +35,8 @@ namespace {
 
 const char* kTreatment =
     "treatment \"T\"{\n\tbackground{\n\t\tnumsubjects = 3;\n\t\tnumgroups = 1;\n"
-    "\t\tnumpracticeperiods = 0;\n\t\tnumactualperiods = 2;\n\t\ttable chat{\n\t\t}\n\t}\n"
+    "\t\tnumpracticeperiods = 0;\n\t\tnumactualperiods = 2;\n\t\texchangerate = 1;\n"
+    "\t\ttable chat{\n\t\t}\n\t}\n"
     "\tstage \"Offer\"{\n\t\ttimeout = 300;\n\t\tscreen action{\n"
     "\t\t\tstandardbox \"Offer\"{\n"
     "\t\t\t\titem{\n\t\t\t\t\tlabel = \"Offer\";\n\t\t\t\t\tvariable = Offer;\n"
@@ -53,6 +60,14 @@ const char* kTreatment =
 
 class GameInputRunTest : public CLoopbackAppTest {
 public:
+    GameInputRunTest() { m_runStartUp = true; }
+    void SetUp() override
+    {
+        // The clients read what the server sends through the same registry.
+        RegisterCoreClasses();
+        CLoopbackAppTest::SetUp();
+    }
+
     CGame& Game()
     {
         auto* game = dynamic_cast<CGame*>(m_app->GetEventHandler().GetHandlerAt(0));
@@ -136,7 +151,7 @@ public:
     int32_t m_period = 0;
 };
 
-TEST_F(GameInputRunTest, ThreeClientsPlayTwoPeriodsWithInputsCheckersAContractAndChat)
+TEST_F(GameInputRunTest, ThreeClientsPlayTwoPeriodsWithInputsCheckersAContractChatAndABankruptcy)
 {
     CLongArray list;
     ConnectPlayers(3, list);
@@ -150,6 +165,11 @@ TEST_F(GameInputRunTest, ThreeClientsPlayTwoPeriodsWithInputsCheckersAContractAn
     const int32_t sure = Id<EEXChecker>([](const EEXChecker& c) { return c.message == "Sure?"; });
     const int32_t sell = Button("Sell");
     const int32_t done = Button("Done");
+    // Client 2 offers -100 in the second period: its total falls below zero.
+    const auto offerOf = [](int client, int period) {
+        return client == 0 ? 45 + period : period == 1 && client == 1 ? -100 : 10 * client;
+    };
+    std::vector<int32_t> periods;
 
     for (int period = 0; period < 2; ++period) {
         SCOPED_TRACE(period);
@@ -159,11 +179,12 @@ TEST_F(GameInputRunTest, ThreeClientsPlayTwoPeriodsWithInputsCheckersAContractAn
             EXPECT_EQ(go->m_state, 13);
             m_period = go->m_period;
         }
+        periods.push_back(m_period);
         // Client 1 offers too much: the checker objects and sends its input back with the
         // question; nothing is kept.
         auto offer = StageDone(13, Box("Offer"), ok);
         offer.m_modifications.Add(new EEXDBModification(
-            "subjects", "Offer", 0, std::make_unique<CValueReal>(45 + period)));
+            "subjects", "Offer", 0, std::make_unique<CValueReal>(offerOf(0, period))));
         Send(0, offer);
         EXPECT_EQ(Until<CGEMS_PGX_Unlock>(0),
                   (std::vector<std::string>{"checker " + std::to_string(sure) + "+input", "unlock"}));
@@ -175,11 +196,19 @@ TEST_F(GameInputRunTest, ThreeClientsPlayTwoPeriodsWithInputsCheckersAContractAn
                   (std::vector<std::string>{"echo", "checker " + std::to_string(ok), "done 13",
                                             "changes", "unlock"}));
         for (int c = 1; c < 3; ++c) {
+            if (period == 0 && c == 2) {
+                // An answer to a bankruptcy question nobody asked changes nothing.
+                CGESMAnswerBancrupt unasked;
+                unasked.m_answerYes = 1;
+                Send(c, unasked);
+            }
             auto small = StageDone(13, Box("Offer"), ok);
             small.m_modifications.Add(new EEXDBModification(
-                "subjects", "Offer", c, std::make_unique<CValueReal>(10 * c)));
+                "subjects", "Offer", c, std::make_unique<CValueReal>(offerOf(c, period))));
             Send(c, small);
-            EXPECT_EQ(Until<CGEMS_PGX_Unlock>(c).back(), "unlock");
+            const std::vector<std::string> received = Until<CGEMS_PGX_Unlock>(c);
+            EXPECT_EQ(received.back(), "unlock");
+            EXPECT_EQ(std::count(received.begin(), received.end(), "CGESMAnswerBancrupt"), 0);
         }
         for (int c = 0; c < 3; ++c) {
             auto go = m_clients[size_t(c)]->WaitFor<CGEMS_PGX_GoStage>();
@@ -191,6 +220,7 @@ TEST_F(GameInputRunTest, ThreeClientsPlayTwoPeriodsWithInputsCheckersAContractAn
         EXPECT_EQ(Cell("subjects", "Profit", 2), "20");
 
         // Client 2 makes a contract; its stage goes on.
+        const int seller = 1;
         CGESM_PGX_Contract contract;
         contract.m_period = m_period;
         contract.m_state = 15;
@@ -200,8 +230,8 @@ TEST_F(GameInputRunTest, ThreeClientsPlayTwoPeriodsWithInputsCheckersAContractAn
         contract.m_record.AddVariable("Price", CValueReal(0));
         contract.m_record.AddRecord();
         contract.m_record.SetValueByName("Price", 0, CValueReal(30 + period));
-        Send(1, contract);
-        EXPECT_EQ(Until<CGEMS_PGX_Unlock>(1),
+        Send(seller, contract);
+        EXPECT_EQ(Until<CGEMS_PGX_Unlock>(seller),
                   (std::vector<std::string>{"echo", "checker " + std::to_string(sell),
                                             "checker -1", "changes", "unlock"}));
         // Client 3 chats.
@@ -232,10 +262,98 @@ TEST_F(GameInputRunTest, ThreeClientsPlayTwoPeriodsWithInputsCheckersAContractAn
             EXPECT_EQ(Until<CGEMS_PGX_Unlock>(c).back(), "unlock");
         }
     }
+    // Client 2's total is 10 - 100: at the end of the period it is asked whether to go on with
+    // its own money. An answer to the other question changes nothing; the answer to the one
+    // asked is echoed and moves it on.
+    EXPECT_EQ(Cell("subjects", "TotalProfit", 1), "-90");
+    const std::unique_ptr<CGEXXChangeState> asked = m_clients[1]->WaitFor<CGEXXChangeState>();
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(asked->newState, stateBancruptMoreAsk);
+    CGESMAnswerBancrupt other;
+    other.m_showupfeeQuestion = 1;
+    other.m_answerYes = 1;
+    Send(1, other);
+    CGESMAnswerBancrupt yes;
+    yes.m_answerYes = 1;
+    Send(1, yes);
+    EXPECT_EQ(Until<CGEXXChangeState>(1),
+              (std::vector<std::string>{"CGESMAnswerBancrupt", "state 9"}));
+    EXPECT_EQ(Player(1).GetState(), stateBancruptMoreYes);
+    // The bankrupt subject holds the treatment's end until the experimenter lets it go on with
+    // 100 added to its money.
+    for (int spin = 0; spin < 20; ++spin)
+        m_loop.WaitAndRunPending(5);
+    ASSERT_EQ(m_app->GetEventHandler().GetHandlerCount(), 1);
+    ASSERT_TRUE(m_app->ContinueBankruptClient(
+        Player(1), CSrvrApp::EBankruptcyContinuation::subjectContinues, 100));
+    EXPECT_NE(m_clients[1]->WaitFor<CGEMSUnBancrupt>(), nullptr);
     // The game ended after its second period.
     for (int spin = 0; spin < 200 && m_app->GetEventHandler().GetHandlerCount() > 0; ++spin)
         m_loop.WaitAndRunPending(5);
     EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 0);
+
+    // The session log holds every accepted input once, in the order they came, and nothing of
+    // the refused ones: the offers, the contracts and the chat lines.
+    std::vector<std::string> logged;
+    const CGameSafeReadResult read =
+        ReadGameSafe(m_app->GetGameSafe()->GetPath(), [&](CGameEvent& event) {
+            const auto* changes = dynamic_cast<const CGEMS_PGX_DBModify*>(&event);
+            if (!changes)
+                return;
+            for (int i = 0; i < changes->GetModificationCount(); ++i) {
+                const CDBModification& entry = *changes->GetModification(i);
+                const char* variable = entry.m_DB == "subjects"    ? "Offer"
+                                       : entry.m_DB == "contracts" ? "Price"
+                                       : entry.m_DB == "chat"      ? "Line"
+                                                                   : nullptr;
+                if (!variable || entry.m_operation == DBChangeTable)
+                    continue;
+                for (int r = 0; r < entry.m_recordIndices.GetSize(); ++r)
+                    if (const CValueView cell = entry.m_values.GetValueCellByName(variable, r))
+                        logged.push_back(std::to_string(entry.m_period) + " " + entry.m_DB +
+                                         " " + std::to_string(entry.m_recordIndices[r]) + " " +
+                                         cell->GetText());
+            }
+        });
+    EXPECT_EQ(read.m_end, gameSafeComplete) << read.m_message;
+    const std::string p1 = std::to_string(periods.at(0)) + " ";
+    const std::string p2 = std::to_string(periods.at(1)) + " ";
+    EXPECT_EQ(logged, (std::vector<std::string>{
+                          p1 + "subjects 0 45", p1 + "subjects 1 10", p1 + "subjects 2 20",
+                          p1 + "contracts 0 30", p1 + "chat 0 hello 0",
+                          p2 + "subjects 0 46", p2 + "subjects 1 -100", p2 + "subjects 2 20",
+                          p2 + "contracts 0 31", p2 + "chat 0 hello 1"}));
+
+    // The session's table file: the subjects' and clients' tables at the end of each period,
+    // with the inputs, the totals and the money added for the bankrupt subject.
+    const std::string tables = m_dir.Read(std::string(kSession) + ".xls");
+    std::vector<std::string> dumped;
+    for (size_t at = 0, end; (end = tables.find("\r\n", at)) != std::string::npos; at = end + 2) {
+        const std::string line = tables.substr(at, end - at);
+        for (const char* table : {"\tsubjects\t", "\tcontracts\t", "\tchat\t", "\tclients\t"})
+            if (line.find(table) != std::string::npos && line.find("\tPeriod\t") == std::string::npos &&
+                line.find("\tClientNumber\tClientName") == std::string::npos)
+                dumped.push_back(line.substr(line.find(table) + 1));
+    }
+    EXPECT_EQ(dumped,
+              (std::vector<std::string>{
+                  // Period 1, at its end: the inputs, the profits and totals, the contract and
+                  // the chat line.
+                  "subjects\t1\t1\t1\t1\t1\t45\t45\t1\t45\t0\t0\t0",
+                  "subjects\t1\t2\t2\t2\t1\t10\t10\t1\t10\t0\t0\t0",
+                  "subjects\t1\t3\t3\t3\t1\t20\t20\t1\t20\t0\t0\t0",
+                  "contracts\t0\t30\t0", "chat\t0\t\"hello 0\"",
+                  // Period 2 and the treatment's end: subject 2 went below zero, went on with
+                  // 100 added, and is paid 100 - 90.
+                  "subjects\t2\t1\t1\t1\t1\t46\t91\t1\t46\t0\t0\t0",
+                  "subjects\t2\t2\t2\t2\t1\t-100\t-90\t1\t-100\t0\t0\t0",
+                  "subjects\t2\t3\t3\t3\t1\t20\t40\t1\t20\t0\t0\t0",
+                  "contracts\t0\t31\t0",
+                  "clients\t1\t\"pc1\"\t1\t1\t\"- Market -\"\t0\t91\t0\t0\t0\t91\t91\t0",
+                  "clients\t2\t\"pc2\"\t1\t2\t\"- Market -\"\t0\t-90\t100\t0\t0\t10\t-90\t0",
+                  "clients\t3\t\"pc3\"\t1\t3\t\"- Market -\"\t0\t40\t0\t0\t0\t40\t40\t0",
+                  "chat\t0\t\"hello 1\""}))
+        << tables;
 }
 
 } // namespace

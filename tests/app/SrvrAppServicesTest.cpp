@@ -65,6 +65,16 @@ protected:
             m_app->GetSessionTables().FindTable(table)->GetValueCellByName(variable, record);
         return cell ? cell->GetText() : "(none)";
     }
+    // The state (the ninth field) of a line of the clients file.
+    static std::string StateField(const std::string& file, int line)
+    {
+        size_t at = 0;
+        for (int i = 0; i < line; ++i)
+            at = file.find('\n', at) + 1;
+        for (int i = 0; i < 8; ++i)
+            at = file.find('\t', at) + 1;
+        return file.substr(at, file.find('\t', at) - at);
+    }
 
 };
 
@@ -147,32 +157,44 @@ TEST_F(SrvrAppServicesTest, AStateChangeReachesTheClientsTableAndTheClientsFile)
     CMultiVarTable& tables = m_app->GetSessionTables();
     // Only client 0 has a record in "clients".
     ASSERT_EQ(tables.AddRecord(g_tableClients), 0);
+    m_loop.RunPending();
+    const std::string before = m_dir.Read("_clients.txt");
     m_app->SetClientState(Player(0), stateSelected);
     m_app->SetClientState(Player(1), stateSelected);
     EXPECT_EQ(Player(0).GetState(), stateSelected);
     EXPECT_EQ(Player(1).GetState(), stateSelected);
     EXPECT_EQ(SessionCell(g_tableClients, g_varStateString, 0), Player(0).GetStateText());
     EXPECT_FALSE(Player(0).GetStateText().empty());
+    // The clients file is written once for the burst, by a job behind the jobs waiting now:
+    // one rewrite for both changes, so the previous file is the one from before them.
+    EXPECT_TRUE(m_app->GetClientMatcher().IsClientsFileChanged());
+    EXPECT_EQ(m_dir.Read("_clients.txt"), before);
+    m_loop.RunPending();
+    EXPECT_FALSE(m_app->GetClientMatcher().IsClientsFileChanged());
+    EXPECT_EQ(m_dir.Read("_clients_prev.txt"), before);
     // The clients file has both players in their new state (the seventh field).
     const std::string clients = m_dir.Read("_clients.txt");
     EXPECT_EQ(clients.rfind("pc1\t10.0.0.1\tx\t0\t-1\t", 0), 0u) << clients;
     EXPECT_NE(clients.find("\r\npc2\t10.0.0.1\tx\t1\t-1\t"), std::string::npos) << clients;
-    for (const std::string& line : {clients.substr(0, clients.find('\r')),
-                                    clients.substr(clients.find('\n') + 1)}) {
-        std::vector<std::string> fields;
-        size_t at = 0;
-        for (int i = 0; i < 9; ++i) {
-            const size_t tab = line.find('\t', at);
-            fields.push_back(line.substr(at, tab - at));
-            at = tab + 1;
-        }
-        EXPECT_EQ(fields[8], std::to_string(stateSelected)) << line;
-    }
+    for (int line = 0; line < 2; ++line)
+        EXPECT_EQ(StateField(clients, line), std::to_string(stateSelected)) << clients;
 
     // Every client of no handler (all clients), back to Ready.
     m_app->SetStateOfAllClients(nullptr, stateReady);
     EXPECT_EQ(Player(0).GetState(), stateReady);
     EXPECT_EQ(Player(1).GetState(), stateReady);
+
+    // What waits is written before the client order is copied and before the session ends.
+    ASSERT_TRUE(m_app->GetClientMatcher().IsClientsFileChanged());
+    m_app->GetClientMatcher().SaveClientOrder();
+    EXPECT_FALSE(m_app->GetClientMatcher().IsClientsFileChanged());
+    const std::string ready = m_dir.Read("_clients.txt");
+    EXPECT_EQ(CTempDir::ReadBytes(GetClientOrderFileName()), ready);
+    EXPECT_NE(ready, clients);
+    m_app->SetClientState(Player(1), stateSelected);
+    m_app->ExitInstance();
+    EXPECT_EQ(m_dir.Read("_clients_prev.txt"), ready);
+    EXPECT_EQ(StateField(m_dir.Read("_clients.txt"), 1), std::to_string(stateSelected));
 }
 
 TEST_F(SrvrAppServicesTest, ABankruptSubjectGoesOnWithItsMoneyCellsAtZero)

@@ -95,6 +95,42 @@ TEST_F(GESocketTest, EachRecordIsOnTheWireAtOnceInTheNetworkForm)
     EXPECT_EQ(ReceiveRaw(client, secondBytes.size()), secondBytes);
 }
 
+TEST_F(GESocketTest, APreparedRecordGoesOutAsTheEventsRecordWithEachConnectionsTarget)
+{
+    CGEMSTestOutput event;
+    event.time = 0x01020304;
+    event.treatmentNumber = 1;
+    event.owner = -1;
+    const auto record = std::make_shared<const CPreparedRecord>(event);
+    // The record of the fixture above, with the target of each connection.
+    const auto expected = [](uint8_t target) {
+        return Bytes{0, 15, 'C', 'G', 'E', 'M', 'S', 'T', 'e', 's', 't', 'O', 'u', 't', 'p',
+                     'u', 't', 0x0A, 0x00, 0x00, 0x80, 0x04, 0x03, 0x02, 0x01, 0, 0, 0, 0,
+                     target, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+    };
+    EXPECT_EQ(record->GetSize(), expected(2).size());
+    CSocket first, second;
+    auto one = Serve(first);
+    auto other = Serve(second);
+    // In order with the events around it.
+    auto before = std::make_unique<CGEXXTestBoth>();
+    Bytes wanted = Record(before.get());
+    one->SendEvent(std::move(before));
+    one->SendRecord(record, 2);
+    other->SendRecord(record, 7);
+    one->SendRecord(record, 3);
+    for (uint8_t target : {2, 3}) {
+        const Bytes bytes = expected(target);
+        wanted.insert(wanted.end(), bytes.begin(), bytes.end());
+    }
+    EXPECT_EQ(ReceiveRaw(first, wanted.size()), wanted);
+    EXPECT_EQ(ReceiveRaw(second, expected(7).size()), expected(7));
+
+    // An event whose record cannot be written is refused when the record is prepared.
+    const CGEMSTestUnwritable unwritable;
+    EXPECT_THROW(CPreparedRecord prepared(unwritable), CArchiveException);
+}
+
 TEST_F(GESocketTest, NullEventsAreSkippedQuietlyAndStrandNothing)
 {
     CSocket client;

@@ -55,7 +55,8 @@ const std::vector<std::string> kFromServer = {
     "CGEMS_PGX_GoStage",       "CGEMS_PGX_PeriodParameters", "CGEMS_PGX_StartExtProgram",
     "CGEMS_PGX_Unlock",        "CGESM_PGX_StageDone",        "CGEXXChangeState",
     // The copies of a client's inputs that the server sends back.
-    "CGESM_PGX_Contract",      "CGESM_PGX_PlotInput",        "CGESM_PGX_Chat"};
+    "CGESM_PGX_Contract",      "CGESM_PGX_PlotInput",        "CGESM_PGX_Chat",
+    "CGESMAnswerBancrupt"};
 
 // The object record of any object, in the network form.
 Bytes ObjectRecord(const EEXObject& object)

@@ -96,6 +96,46 @@ TEST_F(ClientsFile, PlayersThenFreeConnectionsOneLineEach)
     EXPECT_EQ(ClientsFileBytes("s1_clients_prev.txt"), kSessionFile);
 }
 
+TEST_F(ClientsFile, MarkedChangesAreWrittenOnceByAJobBehindThoseWaiting)
+{
+    BuildSession();
+    // Without a loop for the writing, a marked change is written at once.
+    Matcher().MarkClientsFileChanged();
+    EXPECT_EQ(ClientsFileBytes(), kSessionFile);
+    EXPECT_FALSE(Matcher().IsClientsFileChanged());
+
+    Matcher().SetClientsFileLoop(&m_loop);
+    m_loop.RunPending();
+    bool writtenBeforeTheWaitingJob = true;
+    m_loop.Post([&] { writtenBeforeTheWaitingJob =
+                    std::filesystem::exists(m_dir.File("s1_clients_prev.txt")); });
+    Matcher().GetPlayers().GetAt(0)->SetState(stateSelected);
+    Matcher().MarkClientsFileChanged();
+    Matcher().OnConnectionsChanged(nullptr);
+    Matcher().MarkClientsFileChanged();
+    EXPECT_TRUE(Matcher().IsClientsFileChanged());
+    EXPECT_EQ(ClientsFileBytes(), kSessionFile);
+    EXPECT_EQ(m_loop.RunPending(), 2u);
+    EXPECT_FALSE(writtenBeforeTheWaitingJob);
+    // One rewrite for the three changes: the previous copy is the file from before them.
+    EXPECT_EQ(ClientsFileBytes("s1_clients_prev.txt"), kSessionFile);
+    const std::string selected = ClientsFileBytes();
+    EXPECT_EQ(selected.substr(0, selected.find('\n') + 1),
+              "pc1\t10.0.0.5\tx\t0\t-1\t-1\t-1\t-1\t2\tSelected\t0\t-1\t0\t0\t\t\t\t\t\t\t\tyes\r\n");
+
+    // A write posted for a matcher that is gone does nothing; a change waiting when the loop is
+    // taken away is written then.
+    Matcher().MarkClientsFileChanged();
+    ResetMatcher();
+    m_loop.RunPending();  // under the sanitizers: touches nothing of the old matcher
+    Matcher().SetClientsFileLoop(&m_loop);
+    Matcher().GetPlayers().AddPlayer("pc7");
+    Matcher().MarkClientsFileChanged();
+    Matcher().SetClientsFileLoop(nullptr);
+    EXPECT_FALSE(Matcher().IsClientsFileChanged());
+    EXPECT_EQ(ClientsFileBytes().rfind("pc7\t", 0), 0u);
+}
+
 TEST_F(ClientsFile, ReadingBackRestoresEveryPlayer)
 {
     BuildSession();
