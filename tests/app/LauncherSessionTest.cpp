@@ -33,7 +33,6 @@
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <vector>
 
 using namespace vxtest;
@@ -108,33 +107,46 @@ struct CPlayed {
     std::string failure;
 };
 
-// One subject on its own thread, until it is shown the questionnaire's last screen.
-void Play(int client, uint16_t port, CPlayed& played)
+// The subjects, played on one thread (reading the treatments' parameters builds their programs,
+// which is done on one thread at a time) until each is shown the questionnaire's last screen
+// or nothing comes for a long time.
+void PlayAll(uint16_t port, std::vector<CPlayed>& played)
 {
-    CLauncherSubject subject(client);
-    CTestClient connection;
-    if (!connection.Connect(port) || !connection.Send(subject.Hello())) {
-        played.failure = "no connection";
-        return;
+    std::vector<CLauncherSubject> subjects;
+    std::vector<std::unique_ptr<CTestClient>> connections;
+    for (size_t i = 0; i < played.size(); ++i) {
+        subjects.emplace_back(int(i));
+        connections.push_back(std::make_unique<CTestClient>());
+        if (!connections[i]->Connect(port) || !connections[i]->Send(subjects[i].Hello()))
+            played[i].failure = "no connection";
     }
-    while (!subject.IsFinished()) {
-        std::unique_ptr<CGameEvent> event =
-            connection.Receive(std::chrono::duration_cast<std::chrono::milliseconds>(kPatience));
-        if (!event) {
-            played.failure = connection.IsEnded()     ? "connection ended"
-                             : connection.IsDamaged() ? "damaged record"
-                                                      : "nothing more came";
-            break;
-        }
-        if (std::unique_ptr<CGameEvent> answer = subject.OnEvent(*event);
-            answer && !connection.Send(*answer)) {
-            played.failure = "not sent";
-            break;
+    auto heard = std::chrono::steady_clock::now();
+    for (bool going = true; going;) {
+        going = false;
+        for (size_t i = 0; i < played.size(); ++i) {
+            if (subjects[i].IsFinished() || !played[i].failure.empty())
+                continue;
+            going = true;
+            CTestClient& connection = *connections[i];
+            std::unique_ptr<CGameEvent> event = connection.Receive(std::chrono::milliseconds(5));
+            if (!event) {
+                if (connection.IsEnded() || connection.IsDamaged())
+                    played[i].failure = connection.IsEnded() ? "connection ended" : "damaged record";
+                else if (std::chrono::steady_clock::now() - heard > kPatience)
+                    played[i].failure = "nothing more came";
+                continue;
+            }
+            heard = std::chrono::steady_clock::now();
+            if (std::unique_ptr<CGameEvent> answer = subjects[i].OnEvent(*event);
+                answer && !connection.Send(*answer))
+                played[i].failure = "not sent";
         }
     }
-    played.games = subject.Played();
-    played.inputs = subject.Inputs();
-    played.finished = subject.IsFinished();
+    for (size_t i = 0; i < played.size(); ++i) {
+        played[i].games = subjects[i].Played();
+        played[i].inputs = subjects[i].Inputs();
+        played[i].finished = subjects[i].IsFinished();
+    }
 }
 
 // The pieces of a text that each end with the separator (lines, or fields with one more
@@ -169,13 +181,7 @@ TEST(LauncherSession, FourClientsPlayTheLaunchedTreatmentsToTheEnd)
 
     constexpr int kClients = 4;
     std::vector<CPlayed> played(kClients);
-    {
-        std::vector<std::thread> subjects;
-        for (int i = 0; i < kClients; ++i)
-            subjects.emplace_back(Play, i, uint16_t(7000 + channel), std::ref(played[size_t(i)]));
-        for (std::thread& subject : subjects)
-            subject.join();
-    }
+    PlayAll(uint16_t(7000 + channel), played);
     for (int i = 0; i < kClients; ++i) {
         SCOPED_TRACE(i);
         const CPlayed& p = played[size_t(i)];
