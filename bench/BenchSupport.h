@@ -148,6 +148,32 @@ inline void SendRecord(int fd, const std::vector<uint8_t>& bytes)
     }
 }
 
+// The bytes a client received, from a position on, read by an archive; notes when the archive
+// asked for more than there is.
+class CReceivedBytes : public CByteStream {
+public:
+    CReceivedBytes(const std::vector<uint8_t>& bytes, size_t from) : m_bytes(bytes), m_pos(from) {}
+    size_t Read(void* buffer, size_t count) override
+    {
+        if (m_pos == m_bytes.size()) {
+            m_ranOut = true;
+            return 0;
+        }
+        const size_t n = std::min(count, m_bytes.size() - m_pos);
+        std::memcpy(buffer, m_bytes.data() + m_pos, n);
+        m_pos += n;
+        return n;
+    }
+    void Write(const void*, size_t) override {}
+    size_t Position() const { return m_pos; }
+    bool RanOut() const { return m_ranOut; }
+
+private:
+    const std::vector<uint8_t>& m_bytes;
+    size_t m_pos;
+    bool m_ranOut = false;
+};
+
 // What a client received, read as records with the client's rules. A record that is not whole
 // yet is read again only when more has come (a large one only when its bytes have doubled).
 class CBenchRecordReader {
@@ -175,17 +201,17 @@ public:
             if (m_pendingFrom == m_taken && m_pendingTried >= 65536 &&
                 available < m_pendingTried * 2)
                 return true;
-            CStream stream(m_received, m_taken);
+            CReceivedBytes stream(m_received, m_taken);
             size_t consumed = 0;
             try {
                 CVersionArchive ar(&stream, CArchive::load, 0);
                 event = ReadGameEvent(ar, rules);
-                consumed = stream.m_pos - ar.GetBufferedCount() - m_taken;
+                consumed = stream.Position() - ar.GetBufferedCount() - m_taken;
             } catch (const std::exception&) {
-                if (!stream.m_ranOut)
+                if (!stream.RanOut())
                     return false;
             }
-            if (stream.m_ranOut) {
+            if (stream.RanOut()) {
                 event.reset();
                 m_pendingFrom = m_taken;
                 m_pendingTried = available;
@@ -205,25 +231,6 @@ public:
     }
 
 private:
-    class CStream : public CByteStream {
-    public:
-        CStream(const std::vector<uint8_t>& bytes, size_t from) : m_bytes(bytes), m_pos(from) {}
-        size_t Read(void* buffer, size_t count) override
-        {
-            if (m_pos == m_bytes.size()) {
-                m_ranOut = true;
-                return 0;
-            }
-            const size_t n = std::min(count, m_bytes.size() - m_pos);
-            std::memcpy(buffer, m_bytes.data() + m_pos, n);
-            m_pos += n;
-            return n;
-        }
-        void Write(const void*, size_t) override {}
-        const std::vector<uint8_t>& m_bytes;
-        size_t m_pos;
-        bool m_ranOut = false;
-    };
     std::vector<uint8_t> m_received;
     size_t m_taken = 0;
     size_t m_pendingFrom = 0;

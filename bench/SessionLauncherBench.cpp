@@ -12,7 +12,8 @@
 //   p50_per_rtt     that median over the loopback round trip measured in the same run
 //   inputs_per_s    stage inputs handled per second over the whole session
 //   rss_MB          the server's resident memory at the end (and its peak, peak_MB)
-//   finished        clients that reached the questionnaire's last screen
+//   finished        clients that reached the questionnaire's last screen (the n % 4 clients
+//                   beyond the last group of four wait for their group and are not waited for)
 // and, as the hand-written loop beside it, BM_LoopbackRoundTrip (bench/BenchSupport.h).
 //
 //   SessionLauncherBench [--benchmark_filter=...]
@@ -113,7 +114,9 @@ CRunResult RunSession(int n)
     Clock::time_point lastWelcome{}, lastStart{};
     int welcomed = 0, inPublicGoods = 0;
     std::vector<epoll_event> events(1024);
-    while (result.failure.empty() && result.finished < n) {
+    // Clients beyond the last whole group of four wait for their group, as in a lab.
+    const int playing = n - n % 4;
+    while (result.failure.empty() && result.finished < playing) {
         const int ready = ::epoll_wait(epoll, events.data(), int(events.size()), 1000);
         if (ready <= 0) {
             if (Clock::now() - lastHeard > kStallTimeout)
