@@ -7,7 +7,8 @@
 //
 // Reported per N (Google Benchmark counters):
 //   welcome_ms      from the last client's hello to the last client's welcome stage
-//   start_ms        from the last client's hello to the last client's first public goods stage
+//   start_ms        from the last client's hello to the last first public goods stage (of the
+//                   clients in whole groups of four)
 //   unlock_p50_us   from a client's stage input to its unlock, median (and unlock_p99_us)
 //   p50_per_rtt     that median over the loopback round trip measured in the same run
 //   inputs_per_s    stage inputs handled per second over the whole session
@@ -157,7 +158,7 @@ CRunResult RunSession(int n)
                             lastWelcome = Clock::now();
                     } else if (current == "Contribution" && !client.inPublicGoods) {
                         client.inPublicGoods = true;
-                        if (++inPublicGoods == n)
+                        if (++inPublicGoods == playing)
                             lastStart = Clock::now();
                     }
                 }
