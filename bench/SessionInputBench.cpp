@@ -74,6 +74,7 @@
 
 namespace {
 
+using namespace vxbench;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kPeriods = 3;
@@ -86,15 +87,6 @@ int64_t NowNs()
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                Clock::now().time_since_epoch())
         .count();
-}
-
-double Percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    const size_t at = std::min(values.size() - 1, size_t(p * double(values.size())));
-    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(at), values.end());
-    return values[at];
 }
 
 // ---- The treatment ------------------------------------------------------------------------------
@@ -210,45 +202,9 @@ CInputIds FindInputIds(CGame& game)
     std::_Exit(0);
 }
 
-// The server's resident memory and its peak, in kB.
-void ReadMemory(pid_t pid, long& rssKb, long& peakKb)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            rssKb = std::atol(line.c_str() + 6);
-        else if (line.rfind("VmHWM:", 0) == 0)
-            peakKb = std::atol(line.c_str() + 6);
-    }
-}
-
 // ---- The clients --------------------------------------------------------------------------------
 
-// The bytes a client received, read by the archive; notes when it asked for more than there is.
-class CReceived : public CByteStream {
-public:
-    CReceived(const std::vector<uint8_t>& bytes, size_t from) : m_bytes(bytes), m_pos(from) {}
-    size_t Read(void* buffer, size_t count) override
-    {
-        if (m_pos == m_bytes.size()) {
-            m_ranOut = true;
-            return 0;
-        }
-        const size_t n = std::min(count, m_bytes.size() - m_pos);
-        std::memcpy(buffer, m_bytes.data() + m_pos, n);
-        m_pos += n;
-        return n;
-    }
-    void Write(const void*, size_t) override {}
-    size_t Position() const { return m_pos; }
-    bool RanOut() const { return m_ranOut; }
-
-private:
-    const std::vector<uint8_t>& m_bytes;
-    size_t m_pos;
-    bool m_ranOut = false;
-};
+using CReceived = CReceivedBytes;
 
 struct CClient {
     int fd = -1;
@@ -271,18 +227,7 @@ struct CClient {
 
 void SendRecord(CClient& client, const std::vector<uint8_t>& bytes)
 {
-    size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(client.fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n > 0) {
-            sent += size_t(n);
-        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-            pollfd fd{client.fd, POLLOUT, 0};
-            ::poll(&fd, 1, 100);
-        } else {
-            return;
-        }
-    }
+    vxbench::SendRecord(client.fd, bytes);
 }
 
 // The next whole record the client received, null when there is none (yet).
@@ -507,8 +452,6 @@ CRunResult RunSession(int n)
 
 // ---- The loopback round trip (the hand-written loop) -------------------------------------------
 
-double g_roundTripMedianUs = 0;
-
 // The size of a client's input record.
 size_t InputRecordSize()
 {
@@ -518,49 +461,8 @@ size_t InputRecordSize()
     return CTestClient::RecordOf(&input).size();
 }
 
-void BM_LoopbackRoundTrip(benchmark::State& state)
-{
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener, 1);
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    const int server = ::accept(listener, nullptr, nullptr);
-    const int one = 1;
-    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    ::setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    const size_t size = InputRecordSize();
-    std::thread echo([&] {
-        std::vector<char> bytes(size);
-        while (ReadAll(server, bytes.data(), size) && WriteAll(server, bytes.data(), size)) {
-        }
-    });
-    std::vector<char> bytes(size, 'x');
-    std::vector<double> roundTrips;
-    for (auto _ : state) {
-        const Clock::time_point sent = Clock::now();
-        WriteAll(client, bytes.data(), size);
-        ReadAll(client, bytes.data(), size);
-        const double us = std::chrono::duration<double, std::micro>(Clock::now() - sent).count();
-        roundTrips.push_back(us);
-        state.SetIterationTime(us / 1e6);
-    }
-    ::shutdown(client, SHUT_RDWR);
-    echo.join();
-    ::close(client);
-    ::close(server);
-    ::close(listener);
-    g_roundTripMedianUs = Percentile(roundTrips, 0.5);
-    state.counters["rtt_p50_us"] = g_roundTripMedianUs;
-    state.counters["rtt_p99_us"] = Percentile(roundTrips, 0.99);
-    state.counters["bytes"] = double(size);
-}
-BENCHMARK(BM_LoopbackRoundTrip)->UseManualTime()->Iterations(20000);
+void BM_RoundTrip(benchmark::State& state) { BM_LoopbackRoundTrip(state, InputRecordSize()); }
+BENCHMARK(BM_RoundTrip)->UseManualTime()->Iterations(20000);
 
 void BM_PublicGoods(benchmark::State& state)
 {

@@ -72,14 +72,17 @@ int main(int argc, char** argv)
     CSrvrApp app(workingDirectory, &loop);
     if (!RunStartUp(app, arguments))
         return 1;
-    // The treatment of /TREATMENT is open (not started); other documents come with the
-    // treatment documents and are named, not opened.
+    // Other documents come with the treatment documents and are named, not opened.
     for (const std::string& document : app.GetDocumentsToOpen())
         ShowMessage(StrFormat("\"%s\" is not opened: this server opens no documents yet.",
                               document.c_str()));
+    // The treatment of /TREATMENT starts at the end of start-up, with the clients there are
+    // (none yet): a treatment that needs no subjects starts, for example one whose programs
+    // launch the others as clients come; any other shows why it cannot and stays open.
     std::string treatment;
     if (app.GetOpenTreatment())
-        treatment = StrFormat("Treatment %s is open, not started.\n",
+        treatment = StrFormat(app.StartOpenTreatment() ? "Treatment %s is started.\n"
+                                                       : "Treatment %s is open, not started.\n",
                               app.GetTreatmentFile().c_str());
     std::printf("%s%s%sCtrl-C or SIGTERM ends the session.\n", app.DescribeSession().c_str(),
                 treatment.c_str(), app.DescribeNetwork().c_str());

@@ -62,6 +62,8 @@ CSrvrApp::CSrvrApp(const std::string& workingDirectory, CEventLoop* loop)
 
 CSrvrApp::~CSrvrApp()
 {
+    // The held treatment leaves the list of documents while that list still stands.
+    m_openTreatment.reset();
     // Nothing is accepted any more, then the connections go while the services still stand.
     m_listeningSocket.reset();
     // A change still waiting for the clients file is written as the session had it.

@@ -143,11 +143,15 @@ public:
     void ListenOnAnyLoopbackPort() { m_anyLoopbackPort = true; }
     CClientMatcher& GetClientMatcher() override { return *m_clientMatcher; }
     CSrvrGEHandler& GetEventHandler() { return *m_eventHandler; }
-    // The treatment that /TREATMENT opened (held, not started); null when none is open.
-    const CGameParam* GetOpenTreatment() const { return m_openTreatment.get(); }
+    // The treatment that /TREATMENT opened (held as a document of its own, titled with the
+    // file's name); null when none is open.
+    const CGameParam* GetOpenTreatment() const;
     // Opens a treatment file, a stored document or a treatment in the text form, and holds it.
     // False after a message when it cannot be read.
     bool OpenTreatmentFile(const std::string& path);
+    // Runs Start Treatment of the held treatment (the last step of start-up without windows):
+    // true when it was started, false after the start's own message, or when none is held.
+    bool StartOpenTreatment();
 
     // Adds the four session-level tables ("treatments", "clients", "sessionglobals",
     // "participations") with their variables; "sessionglobals" gets its one record. A table
@@ -494,8 +498,9 @@ private:
     std::string m_sessionDate;
     std::string m_treatmentFile;
     std::vector<std::string> m_documentsToOpen;
-    // Until the treatment documents come: the treatment that /TREATMENT named.
-    std::unique_ptr<CGameParam> m_openTreatment;
+    // The treatment that /TREATMENT named, registered in m_documents: it goes first when the
+    // application ends (the destructor).
+    std::unique_ptr<CServerDoc> m_openTreatment;
     // After the session-level tables, which it refers to.
     std::unique_ptr<CScheduler> m_scheduler;
     std::vector<CServerDoc*> m_documents;  // not owned

@@ -1,7 +1,7 @@
-// Opening the treatment that the command line names. Until the treatment documents exist, the
-// application reads the treatment itself and holds it, opened and not started: a stored
-// document (its version number first, then the game's record "CGame", whose body is the
-// treatment) or a treatment in the text form. The document class takes this over when it comes.
+// Opening the treatment that the command line names: a stored document (its version number
+// first, then the game's record "CGame", whose body is the treatment) or a treatment in the
+// text form. The application holds it as a treatment document of its own, titled with the
+// file's name; without windows, the last step of start-up runs its Start Treatment.
 
 #include "app/SrvrApp.h"
 
@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -34,6 +35,16 @@ bool IsStoredDocument(const std::string& path)
     return std::string(bytes, count).find('\0') != std::string::npos;
 }
 } // namespace
+
+const CGameParam* CSrvrApp::GetOpenTreatment() const
+{
+    return m_openTreatment ? &m_openTreatment->GetGame()->GetParam() : nullptr;
+}
+
+bool CSrvrApp::StartOpenTreatment()
+{
+    return m_openTreatment && m_openTreatment->StartTreatment();
+}
 
 bool CSrvrApp::OpenTreatmentFile(const std::string& path)
 {
@@ -56,7 +67,11 @@ bool CSrvrApp::OpenTreatmentFile(const std::string& path)
             if (!treatment->ImportText(file))
                 return false;
         }
-        m_openTreatment = std::move(treatment);
+        auto document = std::make_unique<CServerDoc>(this);
+        document->OnNewDocument();
+        document->GetTreatment() = *treatment;
+        document->SetTitle(std::filesystem::path(path).filename().string());
+        m_openTreatment = std::move(document);
         return true;
     } catch (const std::exception& e) {
         ShowMessage(StrFormat(kTreatmentNotOpenedMessage, path.c_str(), e.what()));

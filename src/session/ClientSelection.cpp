@@ -118,9 +118,10 @@ int CClientMatcher::SelectClientsForQuestionnaire(CLongArray& list)
 int CClientMatcher::SelectClientsForLaunch(const CGOrQHandler& handler, int requireTreatment,
                                            const CLongArray& list)
 {
-    const int n = handler.GetNumberOfSubjects();
-    if (n != -1 && n != list.GetSize()) {
-        ShowSubjectCountMismatch(n, list.GetSize());
+    // A treatment that fixes its number of subjects must get that many; a questionnaire takes
+    // any number (it counts its subjects only once they are in it).
+    if (!handler.AcceptsNumberOfSubjects(list.GetSize())) {
+        ShowSubjectCountMismatch(handler.GetNumberOfSubjects(), list.GetSize());
         return 0;
     }
     if (!CheckListedClients(requireTreatment, list))

@@ -87,6 +87,7 @@ public:
         return true;
     }
     void Signal(int signal) { ::kill(m_pid, signal); }
+    pid_t GetPid() const { return m_pid; }
     // The exit status as waitpid gives it; -1 when the process does not end in time.
     int Wait()
     {

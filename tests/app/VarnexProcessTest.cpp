@@ -124,9 +124,11 @@ TEST(VarnexProcess, HelpAndVersion)
     EXPECT_TRUE(dir.Entries().empty());
 }
 
-// The program as run.sh starts it: on an example treatment, opened and not started, listening
-// for clients; two scripted clients say hello and get the session's name; SIGTERM ends the
-// session with its files.
+// The program on an example treatment that needs four subjects: its start at the end of
+// start-up finds no client and is refused, so it stays open, not started; the server listens for
+// clients; two scripted clients say hello and get the session's name; SIGTERM ends the session
+// with its files. (run.sh starts the example launcher, which needs no subjects: see
+// LauncherSessionTest.)
 TEST(VarnexProcess, ServesClientsOnTheChannelPortUntilSigterm)
 {
     RegisterTreatmentClasses();
@@ -190,6 +192,9 @@ TEST(VarnexProcess, ServesClientsOnTheChannelPortUntilSigterm)
     // The two clients' versions differ from the server's: each is told, nothing else.
     EXPECT_NE(server.Errors().find("varnex: Client with  version 0.0.0.0 connecting."),
               std::string::npos)
+        << server.Errors();
+    EXPECT_EQ(server.Errors().rfind("varnex: The treatment requires 4 subjects but 0 are ready.\n", 0),
+              0u)
         << server.Errors();
 
     EXPECT_EQ(dir.Entries(),

@@ -1,6 +1,7 @@
 #include "SessionTestSupport.h"
 
 #include "core/NumberArrays.h"
+#include "session/QuesterHandler.h"
 #include "platform/Format.h"
 #include "treatment/GenParam.h"
 #include "treatment/StateNames.h"
@@ -191,3 +192,18 @@ TEST_F(ClientSelection, SubjectsMultipleOfGroupSize)
 }
 
 }  // namespace
+
+// A questionnaire counts its subjects only once they are in it: a launch gives it the ready
+// clients the selection lists, however many.
+TEST_F(ClientSelection, ALaunchedQuestionnaireTakesTheListedClients)
+{
+    Build({"A:1", "B:1"});
+    EEXQuester questionnaire;
+    ASSERT_EQ(questionnaire.GetNumberOfSubjects(), 0);
+    CLongArray list;
+    list.Add(1);
+    list.Add(0);
+    EXPECT_EQ(Matcher().SelectClientsForLaunch(questionnaire, 1, list), 1);
+    EXPECT_TRUE(m_ui.m_shown.empty());
+    EXPECT_EQ(Players(), "A:2:1 B:2:0");
+}

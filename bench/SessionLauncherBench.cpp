@@ -1,0 +1,247 @@
+// A whole session through the launcher path, under load: the program (varnex, started as its
+// own process, as run.sh starts it) runs the example launcher (examples/launcher.txt), and N
+// scripted clients connect over loopback. Each is welcomed on its own, groups of four play the
+// public goods example, pairs the ultimatum example, and each client fills in the payment
+// questionnaire. The clients run in this process on one epoll loop and play as the test
+// LauncherSession does (tests/app/LauncherSubject.h).
+//
+// Reported per N (Google Benchmark counters):
+//   welcome_ms      from the last client's hello to the last client's welcome stage
+//   start_ms        from the last client's hello to the last first public goods stage (of the
+//                   clients in whole groups of four)
+//   unlock_p50_us   from a client's stage input to its unlock, median (and unlock_p99_us)
+//   p50_per_rtt     that median over the loopback round trip measured in the same run
+//   inputs_per_s    stage inputs handled per second over the whole session
+//   rss_MB          the server's resident memory at the end (and its peak, peak_MB)
+//   finished        clients that reached the questionnaire's last screen (the n % 4 clients
+//                   beyond the last group of four wait for their group and are not waited for)
+// and, as the hand-written loop beside it, BM_LoopbackRoundTrip (bench/BenchSupport.h).
+//
+//   SessionLauncherBench [--benchmark_filter=...]
+//
+// Needs the program built beside it (VX_VARNEX_PATH) and, for many clients, open files (the
+// program raises its soft limit; see the README).
+
+#include "BenchSupport.h"
+#include "app/LauncherSubject.h"
+#include "app/ServerProcess.h"
+#include "protocol/TestClient.h"
+
+#include "core/VersionArchive.h"
+#include "process/ProcessState.h"
+#include "protocol/WireRules.h"
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <string>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <vector>
+
+namespace {
+
+using namespace vxbench;
+using Clock = std::chrono::steady_clock;
+using vxtest::CServerProcess;
+
+// A run that hears nothing for this long has stalled.
+constexpr auto kStallTimeout = std::chrono::seconds(60);
+
+struct CClient {
+    int fd = -1;
+    std::unique_ptr<CLauncherSubject> subject;
+    CBenchRecordReader reader;
+    Clock::time_point inputSentAt{};
+    bool waitingForUnlock = false;
+    bool welcomed = false;
+    bool inPublicGoods = false;
+};
+
+struct CRunResult {
+    double welcomeMs = 0;
+    double startMs = 0;
+    std::vector<double> unlockUs;
+    double seconds = 0;
+    long rssKb = 0;
+    long peakKb = 0;
+    int finished = 0;
+    std::string failure;
+};
+
+CRunResult RunSession(int n)
+{
+    CRunResult result;
+    CTempDir dir;
+    int channel = 0;
+    const std::unique_ptr<CServerProcess> server = vxtest::StartServer(
+        dir.Path(),
+        {"/treatmentdir", std::string(VX_SOURCE_DIR) + "/examples", "/treatment", "launcher.txt"},
+        channel);
+    if (!server || server->Output().find("launcher.txt is started.") == std::string::npos) {
+        result.failure = "the server did not start the launcher";
+        return result;
+    }
+    const uint16_t port = uint16_t(7000 + channel);
+    const std::shared_ptr<const CWireRules> rules = CWireRules::FromServer();
+    std::vector<CClient> clients(static_cast<size_t>(n));
+    const int epoll = ::epoll_create1(EPOLL_CLOEXEC);
+    const Clock::time_point begin = Clock::now();
+    for (int i = 0; i < n && result.failure.empty(); ++i) {
+        CClient& client = clients[size_t(i)];
+        client.subject = std::make_unique<CLauncherSubject>(i);
+        client.fd = ConnectLoopback(port);
+        if (client.fd < 0) {
+            result.failure = "connect failed";
+            break;
+        }
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.u32 = uint32_t(i);
+        ::epoll_ctl(epoll, EPOLL_CTL_ADD, client.fd, &ev);
+        const CGESMClientInfo hello = client.subject->Hello();
+        SendRecord(client.fd, CTestClient::RecordOf(&hello));
+    }
+    const Clock::time_point lastHello = Clock::now();
+    Clock::time_point lastHeard = lastHello;
+    Clock::time_point lastWelcome{}, lastStart{};
+    int welcomed = 0, inPublicGoods = 0;
+    std::vector<epoll_event> events(1024);
+    // Clients beyond the last whole group of four wait for their group, as in a lab.
+    const int playing = n - n % 4;
+    while (result.failure.empty() && result.finished < playing) {
+        const int ready = ::epoll_wait(epoll, events.data(), int(events.size()), 1000);
+        if (ready <= 0) {
+            if (Clock::now() - lastHeard > kStallTimeout)
+                result.failure = "stalled";
+            continue;
+        }
+        lastHeard = Clock::now();
+        for (int e = 0; e < ready; ++e) {
+            CClient& client = clients[events[size_t(e)].data.u32];
+            if (!client.reader.Receive(client.fd)) {
+                if (!client.subject->IsFinished())
+                    result.failure = "the server closed a connection";
+                ::epoll_ctl(epoll, EPOLL_CTL_DEL, client.fd, nullptr);
+                continue;
+            }
+            for (;;) {
+                std::unique_ptr<CGameEvent> event;
+                if (!client.reader.Take(*rules, event)) {
+                    result.failure = "damaged record";
+                    break;
+                }
+                if (!event)
+                    break;
+                if (dynamic_cast<CGEMS_PGX_Unlock*>(event.get()) && client.waitingForUnlock) {
+                    client.waitingForUnlock = false;
+                    result.unlockUs.push_back(std::chrono::duration<double, std::micro>(
+                                                  Clock::now() - client.inputSentAt)
+                                                  .count());
+                }
+                const bool wasFinished = client.subject->IsFinished();
+                std::unique_ptr<CGameEvent> answer = client.subject->OnEvent(*event);
+                if (auto* go = dynamic_cast<CGEMS_PGX_GoStage*>(event.get());
+                    go && go->m_state == 13) {
+                    const std::string current = client.subject->Current();
+                    if (current == "Welcome" && !client.welcomed) {
+                        client.welcomed = true;
+                        if (++welcomed == n)
+                            lastWelcome = Clock::now();
+                    } else if (current == "Contribution" && !client.inPublicGoods) {
+                        client.inPublicGoods = true;
+                        if (++inPublicGoods == playing)
+                            lastStart = Clock::now();
+                    }
+                }
+                if (answer) {
+                    if (dynamic_cast<CGESM_PGX_StageDone*>(answer.get())) {
+                        client.inputSentAt = Clock::now();
+                        client.waitingForUnlock = true;
+                    }
+                    SendRecord(client.fd, CTestClient::RecordOf(answer.get()));
+                }
+                if (!wasFinished && client.subject->IsFinished())
+                    ++result.finished;
+            }
+        }
+    }
+    result.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    if (lastWelcome > lastHello)
+        result.welcomeMs = std::chrono::duration<double, std::milli>(lastWelcome - lastHello).count();
+    if (lastStart > lastHello)
+        result.startMs = std::chrono::duration<double, std::milli>(lastStart - lastHello).count();
+    ReadMemory(server->GetPid(), result.rssKb, result.peakKb);
+    server->Signal(SIGTERM);
+    server->Wait();
+    for (CClient& client : clients)
+        if (client.fd >= 0)
+            ::close(client.fd);
+    ::close(epoll);
+    return result;
+}
+
+void BM_LauncherSession(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    if (!RaiseOpenFileLimit(size_t(2 * n))) {
+        state.SkipWithError("too few open files");
+        return;
+    }
+    CRunResult result;
+    for (auto _ : state) {
+        const Clock::time_point begin = Clock::now();
+        result = RunSession(n);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
+    }
+    const double p50 = Percentile(result.unlockUs, 0.5);
+    state.counters["welcome_ms"] = result.welcomeMs;
+    state.counters["start_ms"] = result.startMs;
+    state.counters["unlock_p50_us"] = p50;
+    state.counters["unlock_p99_us"] = Percentile(result.unlockUs, 0.99);
+    if (g_roundTripMedianUs > 0)
+        state.counters["p50_per_rtt"] = p50 / g_roundTripMedianUs;
+    state.counters["inputs_per_s"] =
+        result.seconds > 0 ? double(result.unlockUs.size()) / result.seconds : 0;
+    state.counters["rss_MB"] = double(result.rssKb) / 1024;
+    state.counters["peak_MB"] = double(result.peakKb) / 1024;
+    state.counters["finished"] = result.finished;
+    if (!result.failure.empty())
+        state.SkipWithError(("run failed: " + result.failure + " after " +
+                             std::to_string(result.unlockUs.size()) + " inputs, " +
+                             std::to_string(result.finished) + " clients finished")
+                                .c_str());
+}
+
+// The round trip of a record of the size of a contribution.
+void BM_RoundTrip(benchmark::State& state)
+{
+    CGESM_PGX_StageDone input;
+    input.m_modifications.Add(new EEXDBModification("subjects", "Contribution", 0,
+                                                     std::make_unique<CValueReal>(7.0)));
+    BM_LoopbackRoundTrip(state, CTestClient::RecordOf(&input).size());
+}
+
+BENCHMARK(BM_RoundTrip)->UseManualTime()->Iterations(20000);
+BENCHMARK(BM_LauncherSession)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::signal(SIGPIPE, SIG_IGN);
+    RegisterAllClasses();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
