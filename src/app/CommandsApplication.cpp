@@ -46,6 +46,38 @@ CAppCommands::CAppCommands(CSrvrApp& app, CDocumentManager& documents, IAppFrame
     }
 }
 
+const std::vector<std::pair<int, std::string>>& CAppCommands::GetTableCommands()
+{
+    static const std::vector<std::pair<int, std::string>> commands = {
+        {cmdTreatmentsTable, "treatments"},         {cmdClientsTable, "clients"},
+        {cmdSessionglobalsTable, "sessionglobals"}, {cmdParticipationsTable, "participations"},
+        {cmdLogfileTable, "logfile"},               {cmdGlobalsTable, "globals"},
+        {cmdSubjectsTable, "subjects"},             {cmdContractsTable, "contracts"},
+        {cmdSummaryTable, "summary"}};
+    return commands;
+}
+
+void CAppCommands::SetTableWindowOpener(std::function<void(int32_t, const std::string&)> opener)
+{
+    m_openTableWindow = std::move(opener);
+    for (const auto& [id, table] : GetTableCommands()) {
+        if (!m_openTableWindow) {
+            RemoveCommand(id);
+            continue;
+        }
+        const std::string name = table;
+        OnCommand(id, [this, name] { m_openTableWindow(-1, name); });
+    }
+}
+
+void CAppCommands::SetConnectionMonitorOpener(std::function<void()> opener)
+{
+    if (opener)
+        OnCommand(cmdConnectionMonitor, std::move(opener));
+    else
+        RemoveCommand(cmdConnectionMonitor);
+}
+
 bool CAppCommands::OnCmdMsg(int id, CCommandUi* update)
 {
     const int window = id - cmdFirstWindowEntry;
@@ -176,4 +208,5 @@ void CAppCommands::OnStopAfterThisPeriod()
         if (auto* game = dynamic_cast<CGame*>(player ? player->GetHandler() : nullptr))
             game->SetStopAfterThisPeriod(true);
     }
+    m_app.RedrawConnectionMonitor();
 }

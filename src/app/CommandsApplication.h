@@ -4,9 +4,9 @@
 // languages) and the two dynamic ranges (Run > all Tables, the window list of View). It is the
 // last target on every command's route (CommandDispatch.h).
 //
-// Commands whose windows come later (Connection Monitor, the table windows, Restore Session, the
-// Tools) have no handler here and so stay disabled until their windows register one
-// (CCommandTarget::OnCommand) or, for the Tables entries, an opener (SetTableWindowOpener).
+// Commands whose windows are not made here (the Connection Monitor, the table windows, Restore
+// Session, the Tools) have no handler and so stay disabled until the windows register one
+// (CCommandTarget::OnCommand) or an opener (SetTableWindowOpener, SetConnectionMonitorOpener).
 
 #include "app/Commands.h"
 #include "app/CommandDispatch.h"
@@ -47,11 +47,14 @@ public:
     const std::vector<CWindowMenuEntry>& RebuildWindowMenu();
     const std::vector<CTablesMenuEntry>& GetTablesEntries() const { return m_tablesEntries; }
     const std::vector<CWindowMenuEntry>& GetWindowEntries() const { return m_windowEntries; }
-    // The table windows' issue registers how a table window opens (treatment number, name).
-    void SetTableWindowOpener(std::function<void(int32_t, const std::string&)> opener)
-    {
-        m_openTableWindow = std::move(opener);
-    }
+    // How a table window opens (treatment number, name): the Tables entries and the nine
+    // Run > ... Table commands (OpenTableWindow(-1, name)) use it; without one they are
+    // disabled.
+    void SetTableWindowOpener(std::function<void(int32_t, const std::string&)> opener);
+    // How Run > "Connection Monitor" opens the monitor (or shows it when it is open).
+    void SetConnectionMonitorOpener(std::function<void()> opener);
+    // The nine Run > ... Table commands and their tables.
+    static const std::vector<std::pair<int, std::string>>& GetTableCommands();
 
     // Every attempt to quit: the save question of each modified document, then the
     // application's own (tables to the session data file, the question while a treatment runs).

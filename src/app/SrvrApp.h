@@ -62,6 +62,24 @@ class CSessionDataFile;
 class CTimeFile;
 struct CPaymentColumn;
 
+// The windows that follow the session live, when the server shows windows: the run-time table
+// windows and the Connection Monitor. Without them the application refreshes nothing.
+class ISessionWindows {
+public:
+    virtual ~ISessionWindows() = default;
+    // The table windows of the handler's tables (the session-level ones for none) are queued.
+    virtual void UpdateTableWindowsOfHandler(CGOrQHandler* handler) = 0;
+    // A treatment or questionnaire started: every table window is queued.
+    virtual void UpdateAllTableWindows() = 0;
+    // One CGEMMUpdateToDo.
+    virtual void ProcessUpdateToDo() = 0;
+    // The handler leaves the running handlers (it may be deleted after this): windows showing
+    // its tables let go of them.
+    virtual void OnHandlerRemoved(CGOrQHandler& handler) = 0;
+    // The clients changed: the Connection Monitor is repainted, if it is open.
+    virtual void RedrawConnectionMonitor() = 0;
+};
+
 // The ten session directories, each an absolute path.
 struct CSessionDirectories {
     std::string homeDir;       // base of relative directory values
@@ -393,6 +411,14 @@ public:
     bool IsSendingSuspended() const { return m_sendingSuspended; }
     // Run > Stop Clock and Restart Clock.
     void SetClockStopped(bool stopped) { m_clockStopped = stopped; }
+    // The windows that follow the session (not owned; none without windows).
+    void SetSessionWindows(ISessionWindows* windows) { m_sessionWindows = windows; }
+    ISessionWindows* GetSessionWindows() const { return m_sessionWindows; }
+    void ProcessUpdateToDo() override;
+    void RedrawConnectionMonitor() override;
+    // Run > Sort Clients and the like: the clients file is rewritten and the Connection
+    // Monitor repainted.
+    void OnClientsChanged();
     bool IsClockStopped() const { return m_clockStopped; }
     // Marks the client order fixed (the first start of a treatment).
     void FixClientOrder() { m_clientOrderFixed = true; }
@@ -483,6 +509,7 @@ private:
     bool m_sendingSuspended = false;
     bool m_clientOrderFixed = false;
     bool m_clockStopped = false;
+    ISessionWindows* m_sessionWindows = nullptr;  // not owned
     CMultiVarTable m_sessionTables{1};
     bool m_paymentWritten = false;
     CSessionDirectories m_dirs;

@@ -148,9 +148,28 @@ void CSrvrApp::PostNextPeriod(int32_t treatmentNumber, int32_t period)
     PostEvent(std::make_unique<CGEMMNextPeriod>(treatmentNumber, period));
 }
 
-void CSrvrApp::UpdateTableWindowsOfHandler(CGOrQHandler*)
+void CSrvrApp::UpdateTableWindowsOfHandler(CGOrQHandler* handler)
 {
-    // The table windows come with the windows.
+    if (m_sessionWindows)
+        m_sessionWindows->UpdateTableWindowsOfHandler(handler);
+}
+
+void CSrvrApp::ProcessUpdateToDo()
+{
+    if (m_sessionWindows)
+        m_sessionWindows->ProcessUpdateToDo();
+}
+
+void CSrvrApp::RedrawConnectionMonitor()
+{
+    if (m_sessionWindows)
+        m_sessionWindows->RedrawConnectionMonitor();
+}
+
+void CSrvrApp::OnClientsChanged()
+{
+    m_clientMatcher->WriteClientsFile();
+    RedrawConnectionMonitor();
 }
 
 void CSrvrApp::OnHandlerEnded(CGOrQHandler& handler)
@@ -204,6 +223,9 @@ CGOrQHandler* CSrvrApp::StartAdoptedHandler(std::unique_ptr<CGOrQHandler> handle
 
 void CSrvrApp::StartGameOrQuester(CGOrQHandler& handler)
 {
+    // The table windows look for their tables again once the start's event is handled.
+    if (m_sessionWindows)
+        m_sessionWindows->UpdateAllTableWindows();
     if (auto* quester = dynamic_cast<EEXQuester*>(&handler)) {
         quester->StartQuestionnaire();
         return;
@@ -227,6 +249,9 @@ void CSrvrApp::StartGameOrQuester(CGOrQHandler& handler)
 void CSrvrApp::EndHandler(CGOrQHandler& handler)
 {
     UpdateTableWindowsOfHandler(&handler);
+    // The windows let go of the handler's tables before it can be deleted.
+    if (m_sessionWindows)
+        m_sessionWindows->OnHandlerRemoved(handler);
     m_eventHandler->EndHandler(handler);
     m_clientMatcher->WriteClientsFile();
     RedrawConnectionMonitor();
@@ -235,6 +260,8 @@ void CSrvrApp::EndHandler(CGOrQHandler& handler)
 void CSrvrApp::RemoveHandler(CGOrQHandler& handler)
 {
     UpdateTableWindowsOfHandler(&handler);
+    if (m_sessionWindows)
+        m_sessionWindows->OnHandlerRemoved(handler);
     m_eventHandler->RemoveHandler(&handler);
     m_clientMatcher->WriteClientsFile();
     RedrawConnectionMonitor();

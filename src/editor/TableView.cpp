@@ -140,6 +140,15 @@ void CTableView::UpdateScrollSizes()
         m_window->OnScrollSizesChanged();
 }
 
+void CTableView::SetInitialSizes(int32_t rowHeight, int32_t columnWidth, int32_t fontSize)
+{
+    SetDefaultRowHeight(rowHeight);
+    SetDefaultColumnWidth(columnWidth);
+    SetAllRowHeights(rowHeight);
+    SetAllColumnWidths(columnWidth);
+    SetFontSize(fontSize);
+}
+
 void CTableView::SetFontSize(int32_t size)
 {
     // The sizes are scaled by the ratio of the sizes: a size of 0 would make every size 0 and

@@ -39,8 +39,10 @@
 #include "platform/Array.h"
 #include "treatment/PixelGeometry.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 // The mouse key flags that come with a mouse event and are handed on to the hooks.
 enum EMouseKeyFlags : uint32_t {
@@ -101,6 +103,30 @@ public:
     virtual void InvalidateAll(bool erase) = 0;
     // Repaint the rectangle (logical coordinates).
     virtual void InvalidateRect(const CPixelRect& rect) = 0;
+};
+
+// The views of one document (not owned), in the order they were added. ForEach visits the
+// views listed when it starts and skips one that was removed meanwhile (its window closed).
+template <class TView>
+class CGridViewList {
+public:
+    void Add(TView* view) { m_views.push_back(view); }
+    void Remove(TView* view)
+    {
+        m_views.erase(std::remove(m_views.begin(), m_views.end(), view), m_views.end());
+    }
+    const std::vector<TView*>& Get() const { return m_views; }
+    template <class F>
+    void ForEach(F f) const
+    {
+        const std::vector<TView*> views = m_views;
+        for (TView* view : views)
+            if (std::find(m_views.begin(), m_views.end(), view) != m_views.end())
+                f(*view);
+    }
+
+private:
+    std::vector<TView*> m_views;
 };
 
 class CTableView {
@@ -261,6 +287,9 @@ public:
 protected:
     void UpdateRowPositions();
     void UpdateColumnPositions();
+    // The first sizes of a derived view: the default row height and column width, every row
+    // and column at them, then the font size (which scales them all).
+    void SetInitialSizes(int32_t rowHeight, int32_t columnWidth, int32_t fontSize);
 
 private:
     // Where a point lies for the mouse handlers.

@@ -225,8 +225,10 @@ private:
 
 // The client order file: address directory / "@lastclt.txt".
 std::string GetClientOrderFileName();
+// The longest line of the client order file (a client's line holds a few short fields).
+inline constexpr size_t kMaxClientOrderLineLength = 64 * 1024;
 // The client names of the client order file: the first field of each line, up to the first
-// line whose first field is empty. False when the file cannot be read.
+// line whose first field is empty. False when the file cannot be read or holds a longer line.
 bool ReadClientOrder(const std::string& path, std::vector<std::string>& names);
 
 // The Partner and Stranger matching commands: nonzero when the number of subjects is a multiple

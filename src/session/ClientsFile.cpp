@@ -195,7 +195,7 @@ bool ReadClientOrder(const std::string& path, std::vector<std::string>& names)
     try {
         CStdioFile file(path, CStdioFile::modeRead | CStdioFile::shareDenyWrite);
         std::string line;
-        while (file.ReadString(line)) {
+        while (file.ReadString(line, kMaxClientOrderLineLength)) {
             std::string name = ExtractTabField(line);
             if (name.empty())
                 break;

@@ -8,6 +8,7 @@
 #include "treatment/GameParam.h"
 #include "ui/QtDialogs.h"
 #include "ui/QtText.h"
+#include "ui/TableWindow.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -69,6 +70,12 @@ EEXWEMDIChildWindow::EEXWEMDIChildWindow(COpenDocument& document, EMenuResource 
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
+EEXWEMDIChildWindow::EEXWEMDIChildWindow(EMenuResource resource, int number)
+    : m_document(nullptr), m_resource(resource), m_number(number)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
 void EEXWEMDIChildWindow::CloseWithoutAsking()
 {
     m_closing = true;
@@ -124,6 +131,7 @@ CMainFrame::CMainFrame(CSrvrApp& app)
     QObject::connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
         RunReportingFailure("Activation of a window", [this] { OnChildActivated(); });
     });
+    m_sessionWindows = std::make_unique<CSessionWindowsUi>(app, *this);
     LoadRecentFiles();
     ShowMenu(menuNoDocument);
     UpdateCommandStates();
@@ -373,8 +381,10 @@ CCommandRoute CMainFrame::MakeRoute() const
         if (it != m_documentCommands.end())
             document = it->second.get();
     }
-    // No view yet: the active document, the frame, the application.
-    return CCommandRoute({document, const_cast<CCommandTarget*>(&m_frameCommands),
+    // The active view (windows of no document have one), the active document, the frame, the
+    // application.
+    return CCommandRoute({child ? child->m_viewCommands : nullptr, document,
+                          const_cast<CCommandTarget*>(&m_frameCommands),
                           const_cast<CAppCommands*>(&m_appCommands)});
 }
 

@@ -26,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+class CSessionWindowsUi;
 class CSrvrApp;
 class QAction;
 class QMdiArea;
@@ -35,6 +36,8 @@ class QToolBar;
 class EEXWEMDIChildWindow : public QMdiSubWindow {
 public:
     EEXWEMDIChildWindow(COpenDocument& document, EMenuResource resource, int number);
+    // A window of no document (a run-time table window, the Connection Monitor).
+    EEXWEMDIChildWindow(EMenuResource resource, int number);
 
     COpenDocument* GetDocument() const { return m_document; }
     EMenuResource GetMenuResource() const { return m_resource; }
@@ -43,6 +46,9 @@ public:
     void CloseWithoutAsking();
     // Called when the experimenter closes the window (false keeps it open).
     std::function<bool(EEXWEMDIChildWindow&)> m_onCloseRequest;
+    // The commands of the window's view, first on the route while the window is active (not
+    // owned; none).
+    CCommandTarget* m_viewCommands = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -72,6 +78,11 @@ public:
     // The open document windows, in the order of the window area.
     std::vector<EEXWEMDIChildWindow*> GetChildWindows() const;
     EEXWEMDIChildWindow* GetActiveChild() const;
+    // The area of the document windows and the number of a new window.
+    QMdiArea* GetMdiArea() const { return m_mdiArea; }
+    int NextWindowNumber() { return ++m_nextWindowNumber; }
+    // The run-time table windows and the Connection Monitor.
+    CSessionWindowsUi& GetSessionWindows() { return *m_sessionWindows; }
     // The states of every entry and button, from the route.
     void UpdateCommandStates();
     // Called once the frame closed through the quit path.
@@ -131,4 +142,6 @@ private:
     EMenuResource m_shownMenu = menuNoDocument;
     int m_nextWindowNumber = 0;
     bool m_quitting = false;
+    // Last: its windows are closed (by the destructor) while the rest still stands.
+    std::unique_ptr<CSessionWindowsUi> m_sessionWindows;
 };

@@ -1,0 +1,130 @@
+#include "ui/TableWindow.h"
+
+#include "app/SrvrApp.h"
+#include "core/FileDialog.h"
+#include "ui/ConnectionMonitor.h"
+#include "ui/GridWidget.h"
+#include "ui/QtText.h"
+
+#include <QFontMetrics>
+#include <QMdiArea>
+
+int32_t CQtTextMeasure::MeasureTextWidth(const std::string& text)
+{
+    const QFontMetrics metrics(
+        ToQFont(m_view ? m_view->GetFont()
+                       : CGridFont{CTableView::kFontFace, -CTableView::kDefaultFontSize}));
+    return metrics.horizontalAdvance(ToQString(text));
+}
+
+// ---- CTableDataWindow ----
+
+CTableDataWindow::CTableDataWindow(CTableWindows& windows, CTableDataDoc& document, int number)
+    : EEXWEMDIChildWindow(menuTableWindow, number), m_windows(windows), m_document(document),
+      m_grid(new CGridWidget(nullptr, this))
+{
+    m_view = std::make_unique<CTableDataView>(m_document, &m_measure,
+                                              windows.GetApp().GetTableFontSize());
+    // The view measures with the font it draws in.
+    m_measure.SetView(m_view.get());
+    setWindowTitle(ToQString(m_document.GetTitle()));
+    m_document.m_onTitleChanged = [this] { setWindowTitle(ToQString(m_document.GetTitle())); };
+    setWidget(m_grid);
+    m_view->OnInitialUpdate();
+    m_grid->SetView(m_view.get());
+
+    m_commands.OnCommand(cmdFileSave, [this] { m_document.DoFileSave(); });
+    m_commands.OnCommand(cmdFileSaveAs, [this] { OnSaveAs(); });
+    m_commands.OnCommand(cmdExportTable, [this] { m_document.OnFileExportTable(); });
+    m_viewCommands = &m_commands;
+}
+
+CTableDataWindow::~CTableDataWindow()
+{
+    m_viewCommands = nullptr;
+    m_document.m_onTitleChanged = nullptr;
+    m_grid->SetView(nullptr);
+    m_view.reset();
+    m_windows.CloseDocument(m_document);
+}
+
+void CTableDataWindow::OnSaveAs()
+{
+    IFileDialogUi* dialog = GetFileDialogUi();
+    std::string path =
+        m_document.GetPathName().empty() ? m_document.GetTableName() : m_document.GetPathName();
+    if (!dialog || !dialog->ChooseFileToSave(".txt", path))
+        return;
+    m_document.OnSaveDocument(path);
+}
+
+// ---- CSessionWindowsUi ----
+
+CSessionWindowsUi::CSessionWindowsUi(CSrvrApp& app, CMainFrame& frame)
+    : m_app(app), m_frame(frame), m_tableWindows(app, this)
+{
+    m_app.SetSessionWindows(&m_tableWindows);
+    m_frame.GetAppCommands().SetTableWindowOpener(
+        [this](int32_t number, const std::string& name) {
+            m_tableWindows.OpenTableWindow(number, name);
+        });
+    m_frame.GetAppCommands().SetConnectionMonitorOpener([this] { OpenConnectionMonitor(); });
+}
+
+CSessionWindowsUi::~CSessionWindowsUi()
+{
+    m_frame.GetAppCommands().SetTableWindowOpener(nullptr);
+    m_frame.GetAppCommands().SetConnectionMonitorOpener(nullptr);
+    // The frame closes the windows first; any left go now, before the documents.
+    for (EEXWEMDIChildWindow* child : m_frame.GetChildWindows())
+        if (dynamic_cast<CTableDataWindow*>(child) || dynamic_cast<CConnectionMonitorWindow*>(child))
+            delete child;
+    if (m_app.GetSessionWindows() == &m_tableWindows)
+        m_app.SetSessionWindows(nullptr);
+}
+
+void CSessionWindowsUi::Activate(EEXWEMDIChildWindow& window)
+{
+    if (window.isMinimized())
+        window.showNormal();
+    m_frame.GetMdiArea()->setActiveSubWindow(&window);
+    window.raise();
+}
+
+void CSessionWindowsUi::OpenConnectionMonitor()
+{
+    if (m_monitor) {
+        m_monitor->GetDocument().ShowViews();
+        return;
+    }
+    m_monitor = new CConnectionMonitorWindow(*this, m_app, &m_tableWindows,
+                                             m_frame.NextWindowNumber());
+    m_frame.GetMdiArea()->addSubWindow(m_monitor);
+    m_monitor->resize(720, 300);
+    m_monitor->show();
+    Activate(*m_monitor);
+}
+
+CTableDataWindow* CSessionWindowsUi::FindWindow(const CTableDataDoc& document) const
+{
+    for (EEXWEMDIChildWindow* child : m_frame.GetChildWindows())
+        if (auto* window = dynamic_cast<CTableDataWindow*>(child))
+            if (&window->GetDocument() == &document)
+                return window;
+    return nullptr;
+}
+
+void CSessionWindowsUi::CreateTableWindow(CTableDataDoc& document)
+{
+    auto* window = new CTableDataWindow(m_tableWindows, document, m_frame.NextWindowNumber());
+    m_frame.GetMdiArea()->addSubWindow(window);
+    window->resize(520, 300);
+    window->show();
+    Activate(*window);
+}
+
+void CSessionWindowsUi::ShowTableWindows(CTableDataDoc& document)
+{
+    if (CTableDataWindow* window = FindWindow(document))
+        Activate(*window);
+}
