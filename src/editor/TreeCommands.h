@@ -2,7 +2,7 @@
 // The commands of a treatment tree window (menu 129) as a command target: the New commands
 // with their enabling, Copy, Cut, Paste, Info, Expand All, Find... and Find Next. The window
 // puts the target first on the route while it is active. The table renaming command joins here
-// when it exists (AddCommand).
+// when it exists (OnCommand on this target).
 
 #include "app/CommandDispatch.h"
 #include "editor/TreatmentTree.h"

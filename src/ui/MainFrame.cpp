@@ -8,6 +8,7 @@
 #include "treatment/GameParam.h"
 #include "ui/QtDialogs.h"
 #include "ui/QtText.h"
+#include "editor/TreeCommands.h"
 #include "ui/TreeView.h"
 
 #include <QAction>

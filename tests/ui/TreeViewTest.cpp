@@ -60,7 +60,7 @@ protected:
     CTreeNode* Node(const std::string& label, int occurrence = 0) const
     {
         for (CTreeNode* node : Tree().PreOrder())
-            if (node->GetLabel() == label && occurrence-- == 0)
+            if (LabelIs(node->GetLabel(), label) && occurrence-- == 0)
                 return node;
         ADD_FAILURE() << "no node " << label;
         return nullptr;
