@@ -1,0 +1,263 @@
+// The forms whose OK runs the element check of a temporary element (ElementForms.h).
+
+#include "dialogs/ElementForms.h"
+
+#include "calc/lang/CalcExpression.h"
+#include "calc/lang/front/CalcParser.h"
+#include "treatment/Connectors.h"
+#include "treatment/OnOffTrigger.h"
+#include "treatment/Programs.h"
+
+namespace {
+// The element takes the temporary element's values by its copy operation and keeps its id.
+template <class T>
+void TakeFrom(T& element, T& temporary)
+{
+    temporary.SetId(element.GetId());
+    if constexpr (requires { element.CopyFrom(temporary, true); })
+        element.CopyFrom(temporary, true);
+    else
+        element.CopyFrom(temporary);
+}
+
+// A condition that is not empty must parse (the parser reports why not).
+bool OptionalConditionParses(const std::string& condition)
+{
+    return condition.empty() || ParseExpression(condition) != nullptr;
+}
+}  // namespace
+
+// ---- Connector ----------------------------------------------------------------------------------
+
+CConnectorForm::CConnectorForm(EEXConnector& connector, const CElementEditContext& context)
+    : CForm(237, "Connector", EOkMode::ElementCheckPath), m_connector(connector),
+      m_context(context)
+{
+    m_name = connector.m_name;
+    m_condition = connector.GetCondition();
+    m_host = connector.host;
+    m_port = connector.port;
+    m_reconnect = connector.autoreconnectsecs;
+    m_passive = connector.passive;
+    AddRow(idName, "Name", EFieldKind::Text, m_name);
+    AddRow(idCondition, "Condition", EFieldKind::Text, m_condition);
+    AddRow(idHost, "Host", EFieldKind::Text, m_host);
+    AddRow(idPort, "Port", EFieldKind::Text, m_port);
+    AddRow(idReconnect, "Auto reconnect", EFieldKind::Text, m_reconnect).m_unit = "seconds";
+    AddRow(idPassive, "Passive (Pellor is listening)", EFieldKind::Check, m_passive);
+}
+
+void CConnectorForm::OnOpen() { m_values.SetReadOnly(idHost, m_values.IsChecked(idPassive)); }
+
+void CConnectorForm::OnControlChanged(int32_t id)
+{
+    if (id != idPassive)
+        return;
+    const bool passive = m_values.IsChecked(idPassive);
+    m_values.SetReadOnly(idHost, passive);
+    if (passive)
+        m_values.Set(idHost, "");
+}
+
+bool CConnectorForm::Validate()
+{
+    EEXConnector temporary;
+    temporary.m_name = m_name;
+    temporary.SetCondition(m_condition);
+    temporary.host = m_host;
+    temporary.port = m_port;
+    temporary.autoreconnectsecs = m_reconnect;
+    temporary.passive = m_passive;
+    if (!CheckTemporaryElement(temporary, m_context.path, *m_context.variables))
+        return false;
+    TakeFrom(m_connector, temporary);
+    return true;
+}
+
+// ---- Inlet and outlet ---------------------------------------------------------------------------
+
+CConnectorInForm::CConnectorInForm(EEXConnectorIn& inlet, const CElementEditContext& context)
+    : CForm(240, "Connector In", EOkMode::ElementCheckPath), m_inlet(inlet), m_context(context)
+{
+    m_messageId = inlet.messageid;
+    m_condition = inlet.GetCondition();
+    m_table = inlet.table;
+    m_eventTime = inlet.eventtime;
+    AddRow(idMessageId, "Message ID", EFieldKind::Text, m_messageId);
+    AddRow(idCondition, "Input Condition", EFieldKind::Text, m_condition);
+    AddRow(idTable, "Table", EFieldKind::DropDown, m_table).m_entries =
+        SelectableTableNames(context.tableDeclarations);
+    AddRow(idEventTime, "Event time", EFieldKind::Text, m_eventTime);
+}
+
+bool CConnectorInForm::Validate()
+{
+    EEXConnectorIn temporary;
+    temporary.messageid = m_messageId;
+    temporary.SetCondition(m_condition);
+    temporary.table = m_table;
+    temporary.eventtime = m_eventTime;
+    if (!CheckTemporaryElement(temporary, m_context.path, *m_context.variables))
+        return false;
+    TakeFrom(m_inlet, temporary);
+    return true;
+}
+
+CConnectorOutForm::CConnectorOutForm(EEXConnectorOut& outlet, const CElementEditContext& context)
+    : CForm(239, "Connector Out", EOkMode::ElementCheckPath), m_outlet(outlet),
+      m_context(context)
+{
+    m_messageId = outlet.messageid;
+    m_condition = outlet.GetCondition();
+    m_table = outlet.table;
+    m_recordCondition = outlet.recordcondition;
+    AddRow(idMessageId, "Message ID", EFieldKind::Text, m_messageId);
+    AddRow(idCondition, "Output Condition", EFieldKind::Text, m_condition);
+    AddRow(idTable, "Table", EFieldKind::DropDown, m_table).m_entries =
+        SelectableTableNames(context.tableDeclarations);
+    AddRow(idRecordCondition, "Condition", EFieldKind::Text, m_recordCondition);
+    AddNote("Only present records or newly created and/or selected records are sent to the "
+            "peer. Modifications of records are not propagated. ");
+}
+
+bool CConnectorOutForm::Validate()
+{
+    EEXConnectorOut temporary;
+    temporary.messageid = m_messageId;
+    temporary.SetCondition(m_condition);
+    temporary.table = m_table;
+    temporary.recordcondition = m_recordCondition;
+    if (!CheckTemporaryElement(temporary, m_context.path, *m_context.variables))
+        return false;
+    TakeFrom(m_outlet, temporary);
+    return true;
+}
+
+// ---- On-off trigger -----------------------------------------------------------------------------
+
+CTriggerForm::CTriggerForm(EEXOnOffTrigger& trigger, const CElementEditContext& context)
+    : CForm(236, "On-Off Trigger", EOkMode::ElementCheckPath), m_trigger(trigger),
+      m_context(context)
+{
+    m_name = trigger.m_name;
+    m_condition = trigger.GetCondition();
+    m_what = trigger.what == triggerOn ? 0 : 1;
+    m_eventTime = trigger.eventtime;
+    AddRow(idName, "Name", EFieldKind::Text, m_name);
+    AddRow(idCondition, "Condition", EFieldKind::Text, m_condition);
+    AddRadio("What", {{idOn, "on show (ON)"}, {idOff, "on hide (OFF)"}}, m_what);
+    AddRow(idEventTime, "Event time", EFieldKind::Text, m_eventTime);
+    AddNote("[works only if the window stays turned on for some time on the same stage]");
+}
+
+bool CTriggerForm::Validate()
+{
+    EEXOnOffTrigger temporary;
+    temporary.m_name = m_name;
+    temporary.SetCondition(m_condition);
+    temporary.what = m_what == 0 ? triggerOn : triggerOff;
+    temporary.eventtime = m_eventTime;
+    if (!CheckTemporaryElement(temporary, m_context.path, *m_context.variables))
+        return false;
+    TakeFrom(m_trigger, temporary);
+    return true;
+}
+
+// ---- External program, table loader, table dumper -----------------------------------------------
+
+CExternalProgramForm::CExternalProgramForm(EEXExternalProgram& program,
+                                           const CElementEditContext& context)
+    : CForm(233, "External Program", EOkMode::ElementCheckPath), m_program(program),
+      m_context(context)
+{
+    m_descriptor.m_sizable = true;
+    m_condition = program.GetCondition();
+    m_runOnClient = program.runonclient;
+    m_startNewProgram = program.startnewprogram;
+    m_commandLine = program.commandline;
+    m_directory = program.currentdirectory;
+    AddRow(idCondition, "Condition", EFieldKind::Text, m_condition);
+    AddRadio("Run on", {{idVarnex, "Varnex"}, {idPellor, "Pellor"}}, m_runOnClient);
+    // Shown and kept: nothing enables it.
+    AddRow(idStartNew, "Always start new program", EFieldKind::Check, m_startNewProgram)
+        .m_disabled = true;
+    AddRow(idCommandLine, "Command Line", EFieldKind::Text, m_commandLine);
+    AddRow(idDirectory, "Current Directory", EFieldKind::Text, m_directory);
+}
+
+bool CExternalProgramForm::Validate()
+{
+    if (!OptionalConditionParses(m_condition))
+        return false;
+    EEXExternalProgram temporary;
+    temporary.SetCondition(m_condition);
+    temporary.runonclient = m_runOnClient;
+    temporary.startnewprogram = m_startNewProgram;
+    temporary.commandline = m_commandLine;
+    temporary.currentdirectory = m_directory;
+    if (!CheckTemporaryElement(temporary, m_context.path, *m_context.variables))
+        return false;
+    TakeFrom(m_program, temporary);
+    return true;
+}
+
+CTableLoaderForm::CTableLoaderForm(EEXTableLoader& loader, const CElementEditContext& context)
+    : CForm(234, "Table Loader", EOkMode::ElementCheckPath), m_loader(loader), m_context(context)
+{
+    m_descriptor.m_sizable = true;
+    m_condition = loader.GetCondition();
+    m_append = loader.inputappendfilename;
+    m_replace = loader.inputreplacefilename;
+    m_modify = loader.inputmodifyfilename;
+    m_modifyKeys = loader.inputmodifyfilekeyvars;
+    AddRow(idCondition, "Condition", EFieldKind::Text, m_condition);
+    AddRow(idAppend, "Append Filename", EFieldKind::Text, m_append);
+    AddRow(idReplace, "Replace Filename", EFieldKind::Text, m_replace);
+    // Created hidden and never shown; their values travel through unchanged.
+    AddRow(idModify, "Modify Filename", EFieldKind::Text, m_modify).m_hidden = true;
+    AddRow(idModifyKeys, "Modify File Key Vars\n(comma separated)", EFieldKind::Text,
+           m_modifyKeys)
+        .m_hidden = true;
+}
+
+bool CTableLoaderForm::Validate()
+{
+    if (!OptionalConditionParses(m_condition))
+        return false;
+    EEXTableLoader temporary;
+    temporary.SetCondition(m_condition);
+    temporary.inputappendfilename = m_append;
+    temporary.inputreplacefilename = m_replace;
+    temporary.inputmodifyfilename = m_modify;
+    temporary.inputmodifyfilekeyvars = m_modifyKeys;
+    if (!CheckTemporaryElement(temporary, m_context.path, *m_context.variables))
+        return false;
+    TakeFrom(m_loader, temporary);
+    return true;
+}
+
+CTableDumperForm::CTableDumperForm(EEXTableDumper& dumper, const CElementEditContext& context)
+    : CForm(235, "Table Dumper", EOkMode::ElementCheckPath), m_dumper(dumper), m_context(context)
+{
+    m_descriptor.m_sizable = true;
+    m_condition = dumper.GetCondition();
+    m_output = dumper.outputfilename;
+    m_tables = dumper.tabledescriptions;
+    AddRow(idCondition, "Condition", EFieldKind::Text, m_condition);
+    AddRow(idOutput, "Output Filename", EFieldKind::Text, m_output);
+    AddRow(idTables, "Tables\n(semicolon separated)", EFieldKind::Text, m_tables);
+}
+
+bool CTableDumperForm::Validate()
+{
+    if (!OptionalConditionParses(m_condition))
+        return false;
+    EEXTableDumper temporary;
+    temporary.SetCondition(m_condition);
+    temporary.outputfilename = m_output;
+    temporary.tabledescriptions = m_tables;
+    if (!CheckTemporaryElement(temporary, m_context.path, *m_context.variables))
+        return false;
+    TakeFrom(m_dumper, temporary);
+    return true;
+}
