@@ -15,10 +15,14 @@
 #include "treatment/Programs.h"
 #include "treatment/Screen.h"
 #include "treatment/Stage.h"
+#include "editor/TreatmentTree.h"
+#include "session/ServerDoc.h"
 #include "ui/FormDialog.h"
 #include "ui/QtText.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -201,4 +205,36 @@ TEST(FormDialog, ListsRealsAndReadOnlyFieldsFollowTheForm)
     FormDialog generalDialog(general);
     EXPECT_EQ(Control<QLineEdit>(generalDialog, CGenParamForm::idExchangeRate)->text(),
               QStringLiteral("0.1"));
+}
+
+TEST(FormDialog, ANewStageFromTheTreeShowsTheNameGivenInItsDialog)
+{
+    CServerDoc document;
+    document.OnNewDocument();
+    CTreatmentTree tree(document);
+    CQtFormRunner runner;
+    CDialogHost host(runner);
+    CElementEditHostScope scope(&host);
+    bool answered = false;
+    QTimer::singleShot(0, [&answered] {
+        auto* dialog = dynamic_cast<FormDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        auto* name = Control<QLineEdit>(*dialog, CStageForm::idName);
+        name->selectAll();
+        QTest::keyClicks(name, "Decision");
+        answered = true;
+        QTest::mouseClick(Control<QAbstractButton>(*dialog, 1), Qt::LeftButton);
+    });
+    tree.OnNewElement(cmdNewStage);
+    ASSERT_TRUE(answered) << "the stage's dialog opened";
+    std::vector<std::string> labels;
+    for (CTreeNode* node : tree.PreOrder())
+        if (!node->GetParent())
+            labels.push_back(node->GetLabel());
+    ASSERT_EQ(labels.size(), 2u);
+    EEXStage named;
+    named.m_name = "Decision";
+    EXPECT_EQ(labels[1], named.GetDescription());
+    EXPECT_TRUE(document.IsModified());
 }
