@@ -27,11 +27,31 @@ bool OptionalConditionParses(const std::string& condition)
 }
 }  // namespace
 
+template <class T>
+bool CElementCheckForm<T>::Validate()
+{
+    if (!Precheck())
+        return false;
+    T temporary;
+    Fill(temporary);
+    if (!CheckTemporaryElement(temporary, m_context.path, *m_context.variables))
+        return false;
+    TakeFrom(m_element, temporary);
+    return true;
+}
+
+template class CElementCheckForm<EEXConnector>;
+template class CElementCheckForm<EEXConnectorIn>;
+template class CElementCheckForm<EEXConnectorOut>;
+template class CElementCheckForm<EEXOnOffTrigger>;
+template class CElementCheckForm<EEXExternalProgram>;
+template class CElementCheckForm<EEXTableLoader>;
+template class CElementCheckForm<EEXTableDumper>;
+
 // ---- Connector ----------------------------------------------------------------------------------
 
 CConnectorForm::CConnectorForm(EEXConnector& connector, const CElementEditContext& context)
-    : CForm(237, "Connector", EOkMode::ElementCheckPath), m_connector(connector),
-      m_context(context)
+    : CElementCheckForm(237, "Connector", connector, context)
 {
     m_name = connector.m_name;
     m_condition = connector.GetCondition();
@@ -59,25 +79,20 @@ void CConnectorForm::OnControlChanged(int32_t id)
         m_values.Set(idHost, "");
 }
 
-bool CConnectorForm::Validate()
+void CConnectorForm::Fill(EEXConnector& temporary) const
 {
-    EEXConnector temporary;
     temporary.m_name = m_name;
     temporary.SetCondition(m_condition);
     temporary.host = m_host;
     temporary.port = m_port;
     temporary.autoreconnectsecs = m_reconnect;
     temporary.passive = m_passive;
-    if (!CheckTemporaryElement(temporary, m_context.path, *m_context.variables))
-        return false;
-    TakeFrom(m_connector, temporary);
-    return true;
 }
 
 // ---- Inlet and outlet ---------------------------------------------------------------------------
 
 CConnectorInForm::CConnectorInForm(EEXConnectorIn& inlet, const CElementEditContext& context)
-    : CForm(240, "Connector In", EOkMode::ElementCheckPath), m_inlet(inlet), m_context(context)
+    : CElementCheckForm(240, "Connector In", inlet, context)
 {
     m_messageId = inlet.messageid;
     m_condition = inlet.GetCondition();
@@ -90,22 +105,16 @@ CConnectorInForm::CConnectorInForm(EEXConnectorIn& inlet, const CElementEditCont
     AddRow(idEventTime, "Event time", EFieldKind::Text, m_eventTime);
 }
 
-bool CConnectorInForm::Validate()
+void CConnectorInForm::Fill(EEXConnectorIn& temporary) const
 {
-    EEXConnectorIn temporary;
     temporary.messageid = m_messageId;
     temporary.SetCondition(m_condition);
     temporary.table = m_table;
     temporary.eventtime = m_eventTime;
-    if (!CheckTemporaryElement(temporary, m_context.path, *m_context.variables))
-        return false;
-    TakeFrom(m_inlet, temporary);
-    return true;
 }
 
 CConnectorOutForm::CConnectorOutForm(EEXConnectorOut& outlet, const CElementEditContext& context)
-    : CForm(239, "Connector Out", EOkMode::ElementCheckPath), m_outlet(outlet),
-      m_context(context)
+    : CElementCheckForm(239, "Connector Out", outlet, context)
 {
     m_messageId = outlet.messageid;
     m_condition = outlet.GetCondition();
@@ -120,24 +129,18 @@ CConnectorOutForm::CConnectorOutForm(EEXConnectorOut& outlet, const CElementEdit
             "peer. Modifications of records are not propagated. ");
 }
 
-bool CConnectorOutForm::Validate()
+void CConnectorOutForm::Fill(EEXConnectorOut& temporary) const
 {
-    EEXConnectorOut temporary;
     temporary.messageid = m_messageId;
     temporary.SetCondition(m_condition);
     temporary.table = m_table;
     temporary.recordcondition = m_recordCondition;
-    if (!CheckTemporaryElement(temporary, m_context.path, *m_context.variables))
-        return false;
-    TakeFrom(m_outlet, temporary);
-    return true;
 }
 
 // ---- On-off trigger -----------------------------------------------------------------------------
 
 CTriggerForm::CTriggerForm(EEXOnOffTrigger& trigger, const CElementEditContext& context)
-    : CForm(236, "On-Off Trigger", EOkMode::ElementCheckPath), m_trigger(trigger),
-      m_context(context)
+    : CElementCheckForm(236, "On-Off Trigger", trigger, context)
 {
     m_name = trigger.m_name;
     m_condition = trigger.GetCondition();
@@ -150,25 +153,19 @@ CTriggerForm::CTriggerForm(EEXOnOffTrigger& trigger, const CElementEditContext& 
     AddNote("[works only if the window stays turned on for some time on the same stage]");
 }
 
-bool CTriggerForm::Validate()
+void CTriggerForm::Fill(EEXOnOffTrigger& temporary) const
 {
-    EEXOnOffTrigger temporary;
     temporary.m_name = m_name;
     temporary.SetCondition(m_condition);
     temporary.what = m_what == 0 ? triggerOn : triggerOff;
     temporary.eventtime = m_eventTime;
-    if (!CheckTemporaryElement(temporary, m_context.path, *m_context.variables))
-        return false;
-    TakeFrom(m_trigger, temporary);
-    return true;
 }
 
 // ---- External program, table loader, table dumper -----------------------------------------------
 
 CExternalProgramForm::CExternalProgramForm(EEXExternalProgram& program,
                                            const CElementEditContext& context)
-    : CForm(233, "External Program", EOkMode::ElementCheckPath), m_program(program),
-      m_context(context)
+    : CElementCheckForm(233, "External Program", program, context)
 {
     m_descriptor.m_sizable = true;
     m_condition = program.GetCondition();
@@ -185,24 +182,19 @@ CExternalProgramForm::CExternalProgramForm(EEXExternalProgram& program,
     AddRow(idDirectory, "Current Directory", EFieldKind::Text, m_directory);
 }
 
-bool CExternalProgramForm::Validate()
+bool CExternalProgramForm::Precheck() { return OptionalConditionParses(m_condition); }
+
+void CExternalProgramForm::Fill(EEXExternalProgram& temporary) const
 {
-    if (!OptionalConditionParses(m_condition))
-        return false;
-    EEXExternalProgram temporary;
     temporary.SetCondition(m_condition);
     temporary.runonclient = m_runOnClient;
     temporary.startnewprogram = m_startNewProgram;
     temporary.commandline = m_commandLine;
     temporary.currentdirectory = m_directory;
-    if (!CheckTemporaryElement(temporary, m_context.path, *m_context.variables))
-        return false;
-    TakeFrom(m_program, temporary);
-    return true;
 }
 
 CTableLoaderForm::CTableLoaderForm(EEXTableLoader& loader, const CElementEditContext& context)
-    : CForm(234, "Table Loader", EOkMode::ElementCheckPath), m_loader(loader), m_context(context)
+    : CElementCheckForm(234, "Table Loader", loader, context)
 {
     m_descriptor.m_sizable = true;
     m_condition = loader.GetCondition();
@@ -220,24 +212,19 @@ CTableLoaderForm::CTableLoaderForm(EEXTableLoader& loader, const CElementEditCon
         .m_hidden = true;
 }
 
-bool CTableLoaderForm::Validate()
+bool CTableLoaderForm::Precheck() { return OptionalConditionParses(m_condition); }
+
+void CTableLoaderForm::Fill(EEXTableLoader& temporary) const
 {
-    if (!OptionalConditionParses(m_condition))
-        return false;
-    EEXTableLoader temporary;
     temporary.SetCondition(m_condition);
     temporary.inputappendfilename = m_append;
     temporary.inputreplacefilename = m_replace;
     temporary.inputmodifyfilename = m_modify;
     temporary.inputmodifyfilekeyvars = m_modifyKeys;
-    if (!CheckTemporaryElement(temporary, m_context.path, *m_context.variables))
-        return false;
-    TakeFrom(m_loader, temporary);
-    return true;
 }
 
 CTableDumperForm::CTableDumperForm(EEXTableDumper& dumper, const CElementEditContext& context)
-    : CForm(235, "Table Dumper", EOkMode::ElementCheckPath), m_dumper(dumper), m_context(context)
+    : CElementCheckForm(235, "Table Dumper", dumper, context)
 {
     m_descriptor.m_sizable = true;
     m_condition = dumper.GetCondition();
@@ -248,16 +235,11 @@ CTableDumperForm::CTableDumperForm(EEXTableDumper& dumper, const CElementEditCon
     AddRow(idTables, "Tables\n(semicolon separated)", EFieldKind::Text, m_tables);
 }
 
-bool CTableDumperForm::Validate()
+bool CTableDumperForm::Precheck() { return OptionalConditionParses(m_condition); }
+
+void CTableDumperForm::Fill(EEXTableDumper& temporary) const
 {
-    if (!OptionalConditionParses(m_condition))
-        return false;
-    EEXTableDumper temporary;
     temporary.SetCondition(m_condition);
     temporary.outputfilename = m_output;
     temporary.tabledescriptions = m_tables;
-    if (!CheckTemporaryElement(temporary, m_context.path, *m_context.variables))
-        return false;
-    TakeFrom(m_dumper, temporary);
-    return true;
 }

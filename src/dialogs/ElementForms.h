@@ -149,7 +149,28 @@ private:
     CMultiVarTable& m_tables;
 };
 
-class CConnectorForm : public CForm {
+// The element-check rule of the forms below: the form's own test first (a condition that must
+// parse), then a temporary element of the class gets the members (Fill) and runs its check with
+// the path in a copy of the variables table; on success the element takes the temporary
+// element's values by its copy operation and keeps its id.
+template <class T>
+class CElementCheckForm : public CForm {
+protected:
+    CElementCheckForm(int32_t resourceId, std::string caption, T& element,
+                      const CElementEditContext& context)
+        : CForm(resourceId, std::move(caption), EOkMode::ElementCheckPath), m_element(element),
+          m_context(context)
+    {
+    }
+    virtual bool Precheck() { return true; }
+    virtual void Fill(T& temporary) const = 0;
+    bool Validate() override;
+
+    T& m_element;
+    CElementEditContext m_context;
+};
+
+class CConnectorForm : public CElementCheckForm<EEXConnector> {
 public:
     enum : int32_t {
         idName = 1067,
@@ -171,15 +192,10 @@ public:
 
 protected:
     void OnOpen() override;
-    bool Validate() override;
-
-private:
-    EEXConnector& m_connector;
-    CElementEditContext m_context;
+    void Fill(EEXConnector& temporary) const override;
 };
 
-// Inlet (input = true) and outlet of a connector share their table list.
-class CConnectorInForm : public CForm {
+class CConnectorInForm : public CElementCheckForm<EEXConnectorIn> {
 public:
     enum : int32_t { idMessageId = 1441, idCondition = 1194, idTable = 1191, idEventTime = 1023 };
     CConnectorInForm(EEXConnectorIn& inlet, const CElementEditContext& context);
@@ -190,14 +206,10 @@ public:
     std::string m_eventTime;
 
 protected:
-    bool Validate() override;
-
-private:
-    EEXConnectorIn& m_inlet;
-    CElementEditContext m_context;
+    void Fill(EEXConnectorIn& temporary) const override;
 };
 
-class CConnectorOutForm : public CForm {
+class CConnectorOutForm : public CElementCheckForm<EEXConnectorOut> {
 public:
     enum : int32_t {
         idMessageId = 1441,
@@ -213,14 +225,10 @@ public:
     std::string m_recordCondition;
 
 protected:
-    bool Validate() override;
-
-private:
-    EEXConnectorOut& m_outlet;
-    CElementEditContext m_context;
+    void Fill(EEXConnectorOut& temporary) const override;
 };
 
-class CTriggerForm : public CForm {
+class CTriggerForm : public CElementCheckForm<EEXOnOffTrigger> {
 public:
     enum : int32_t { idName = 1067, idCondition = 1194, idOn = 1435, idOff = 1436, idEventTime = 1023 };
     CTriggerForm(EEXOnOffTrigger& trigger, const CElementEditContext& context);
@@ -231,14 +239,10 @@ public:
     std::string m_eventTime;
 
 protected:
-    bool Validate() override;
-
-private:
-    EEXOnOffTrigger& m_trigger;
-    CElementEditContext m_context;
+    void Fill(EEXOnOffTrigger& temporary) const override;
 };
 
-class CExternalProgramForm : public CForm {
+class CExternalProgramForm : public CElementCheckForm<EEXExternalProgram> {
 public:
     enum : int32_t {
         idCondition = 1022,
@@ -257,14 +261,12 @@ public:
     std::string m_directory;
 
 protected:
-    bool Validate() override;
-
-private:
-    EEXExternalProgram& m_program;
-    CElementEditContext m_context;
+    // The condition, when not empty, must parse.
+    bool Precheck() override;
+    void Fill(EEXExternalProgram& temporary) const override;
 };
 
-class CTableLoaderForm : public CForm {
+class CTableLoaderForm : public CElementCheckForm<EEXTableLoader> {
 public:
     enum : int32_t {
         idCondition = 1022,
@@ -282,14 +284,12 @@ public:
     std::string m_modifyKeys;
 
 protected:
-    bool Validate() override;
-
-private:
-    EEXTableLoader& m_loader;
-    CElementEditContext m_context;
+    // The condition, when not empty, must parse.
+    bool Precheck() override;
+    void Fill(EEXTableLoader& temporary) const override;
 };
 
-class CTableDumperForm : public CForm {
+class CTableDumperForm : public CElementCheckForm<EEXTableDumper> {
 public:
     enum : int32_t { idCondition = 1022, idOutput = 1424, idTables = 1426 };
     CTableDumperForm(EEXTableDumper& dumper, const CElementEditContext& context);
@@ -299,9 +299,7 @@ public:
     std::string m_tables;
 
 protected:
-    bool Validate() override;
-
-private:
-    EEXTableDumper& m_dumper;
-    CElementEditContext m_context;
+    // The condition, when not empty, must parse.
+    bool Precheck() override;
+    void Fill(EEXTableDumper& temporary) const override;
 };
