@@ -87,13 +87,14 @@ void CStageTree::ExpandItem(CTreeNode* node, bool expand)
         return;
     node->m_expanded = expand;
     OnItemExpanded(node);
-    NotifyChanged();
+    NotifyNodeChanged(node);
 }
 
 void CStageTree::ExpandSubtree(CTreeNode* node)
 {
     if (!node)
         return;
+    CChangeBatch batch(*this);
     ExpandItem(node);
     for (auto& child : node->m_children)
         ExpandSubtree(child.get());
@@ -101,6 +102,7 @@ void CStageTree::ExpandSubtree(CTreeNode* node)
 
 void CStageTree::ExpandAll()
 {
+    CChangeBatch batch(*this);
     for (auto& root : m_roots)
         ExpandSubtree(root.get());
 }
@@ -108,7 +110,7 @@ void CStageTree::ExpandAll()
 void CStageTree::SetItemText(CTreeNode* node, const std::string& label)
 {
     node->m_label = label;
-    NotifyChanged();
+    NotifyNodeChanged(node);
 }
 
 bool CStageTree::IsInSubtree(const CTreeNode* node, const CTreeNode* ancestor)
@@ -159,15 +161,36 @@ void CStageTree::DeleteAllItems()
     NotifyChanged();
 }
 
+CStageTree::CChangeBatch::~CChangeBatch()
+{
+    if (--m_tree.m_batchDepth == 0 && m_tree.m_changedInBatch) {
+        m_tree.m_changedInBatch = false;
+        m_tree.NotifyChanged();
+        m_tree.NotifySelection();
+    }
+}
+
 void CStageTree::NotifyChanged()
 {
-    if (m_listener)
+    if (m_batchDepth > 0)
+        m_changedInBatch = true;
+    else if (m_listener)
         m_listener->OnTreeChanged();
+}
+
+void CStageTree::NotifyNodeChanged(CTreeNode* node)
+{
+    if (m_batchDepth > 0)
+        m_changedInBatch = true;
+    else if (m_listener)
+        m_listener->OnNodeChanged(node);
 }
 
 void CStageTree::NotifySelection()
 {
-    if (m_listener)
+    if (m_batchDepth > 0)
+        m_changedInBatch = true;
+    else if (m_listener)
         m_listener->OnSelectionChanged();
 }
 
@@ -244,6 +267,7 @@ bool CStageTree::CanDropItem(const CTreeNode* dragged, const CTreeNode* target, 
 
 bool CStageTree::Drop(CTreeNode* dragged, CTreeNode* target, bool afterFirst)
 {
+    CChangeBatch batch(*this);
     CTreePlace place;
     if (!dragged || !target || IsInSubtree(target, dragged) ||
         !CanDropItem(dragged, target, afterFirst, place)) {
@@ -307,6 +331,7 @@ CTreeNode* CStageTree::MoveTreeItem(CTreeNode* node, const CTreePlace& place)
 
 CTreeNode* CStageTree::CopyTreeItem(const CTreeNode* node, const CTreePlace& place)
 {
+    CChangeBatch batch(*this);
     std::unique_ptr<EEXObject> element(node->GetElement()
                                            ? node->GetElement()->CloneWithoutChildren()
                                            : nullptr);
@@ -321,6 +346,7 @@ CTreeNode* CStageTree::CopyTreeItem(const CTreeNode* node, const CTreePlace& pla
 
 void CStageTree::DeleteSelected()
 {
+    CChangeBatch batch(*this);
     CTreeNode* selected = m_selected;
     if (!selected || !CanRemoveItem(selected)) {
         MessageBeep();
@@ -356,6 +382,7 @@ void CStageTree::OnEditCut()
 
 void CStageTree::OnEditPaste()
 {
+    CChangeBatch batch(*this);
     CTreeNode* selected = m_selected;
     if (!selected)
         return;
@@ -399,12 +426,14 @@ void CStageTree::GetSubtreeExpansionStates(const CTreeNode* node, CLongArray& st
 
 void CStageTree::SetExpansionStates(const CLongArray& states)
 {
+    CChangeBatch batch(*this);
     int index = 0;
     SetSubtreeExpansionStates(nullptr, states, index);
 }
 
 void CStageTree::SetSubtreeExpansionStates(CTreeNode* node, const CLongArray& states, int& index)
 {
+    CChangeBatch batch(*this);
     if (!node) {
         for (auto& root : m_roots)
             SetSubtreeExpansionStates(root.get(), states, index);

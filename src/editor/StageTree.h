@@ -75,8 +75,10 @@ struct CTreePlace {
 class ITreeListener {
 public:
     virtual ~ITreeListener() = default;
-    // The nodes changed shape, labels or expanded states: show them again.
+    // The nodes changed shape (or several nodes changed at once): show them all again.
     virtual void OnTreeChanged() = 0;
+    // The label or the expanded state of one node changed.
+    virtual void OnNodeChanged(CTreeNode* node) = 0;
     // The selection changed (and should be made visible).
     virtual void OnSelectionChanged() = 0;
 };
@@ -89,6 +91,19 @@ public:
     CStageTree& operator=(const CStageTree&) = delete;
 
     void SetListener(ITreeListener* listener) { m_listener = listener; }
+
+    // Gathers the changes of one operation: the listener hears of them once, when the outermost
+    // batch ends.
+    class CChangeBatch {
+    public:
+        explicit CChangeBatch(CStageTree& tree) : m_tree(tree) { ++m_tree.m_batchDepth; }
+        ~CChangeBatch();
+        CChangeBatch(const CChangeBatch&) = delete;
+        CChangeBatch& operator=(const CChangeBatch&) = delete;
+
+    private:
+        CStageTree& m_tree;
+    };
 
     // ---- Nodes ----
     int GetRootCount() const { return static_cast<int>(m_roots.size()); }
@@ -180,6 +195,7 @@ protected:
     virtual void OnItemExpanded(CTreeNode* /*node*/) {}
 
     void NotifyChanged();
+    void NotifyNodeChanged(CTreeNode* node);
     void NotifySelection();
 
 private:
@@ -190,4 +206,6 @@ private:
     std::vector<std::unique_ptr<CTreeNode>> m_roots;
     CTreeNode* m_selected = nullptr;
     ITreeListener* m_listener = nullptr;
+    int m_batchDepth = 0;
+    bool m_changedInBatch = false;
 };

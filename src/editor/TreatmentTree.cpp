@@ -108,7 +108,11 @@ std::vector<CChildGroup> ChildGroups(EEXObject& element)
     if (auto* t = dynamic_cast<EEXOnOffTrigger*>(e))
         return {{&t->m_checkers, IsChecker}, {&t->m_programs, IsProgram}};
     if (auto* p = dynamic_cast<EEXPlotInput*>(e))
-        return {{&p->m_checkers, IsChecker}, {&p->m_programs, IsProgram}};
+        // A plot input of a stored treatment may also hold plot elements: they are shown and
+        // kept, after its checkers and programs.
+        return {{&p->m_checkers, IsChecker},
+                {&p->m_programs, IsProgram},
+                {&p->m_children, IsPlotItem}};
     if (auto* p = dynamic_cast<EEXPlotItem*>(e))
         return {{&p->m_children, IsPlotItem}};
     if (auto* s = dynamic_cast<EEXSlideSequence*>(e))
@@ -265,6 +269,7 @@ const CNewElementCommand* FindNewElementCommand(int id)
 
 CTreatmentTree::CTreatmentTree(CServerDoc& document) : m_document(document)
 {
+    CChangeBatch batch(*this);
     InsertBackground(m_document.GetTreatment().GetGenParam());
     SetExpansionStates(m_document.m_expansionStates);
     m_document.AddView(*this);
@@ -307,6 +312,7 @@ CTreeNode* CTreatmentTree::InsertScreen(const EEXObject& screen, const CTreePlac
 
 CTreeNode* CTreatmentTree::InsertElementTree(const EEXObject& element, const CTreePlace& place)
 {
+    CChangeBatch batch(*this);
     if (auto* screen = dynamic_cast<const EEXScreen*>(&element))
         return InsertScreen(element, place, screen->m_isActiveScreen != 0);
     CTreeNode* node = InsertNode(place, std::unique_ptr<EEXObject>(element.CloneWithoutChildren()),
@@ -328,6 +334,7 @@ CTreeNode* CTreatmentTree::InsertElementTree(const EEXObject& element, const CTr
 
 void CTreatmentTree::ShowTextLines(const std::string& text, CTreeNode* node)
 {
+    CChangeBatch batch(*this);
     while (node->GetChildCount() > 0)
         DeleteTreeSubtree(node->GetChild(node->GetChildCount() - 1));
     size_t start = 0;
@@ -436,6 +443,7 @@ void CTreatmentTree::HandBackState(CServerDoc& document)
 
 void CTreatmentTree::RebuildTree()
 {
+    CChangeBatch batch(*this);
     GetExpansionStates(m_document.m_expansionStates);
     DeleteAllItems();
     InsertBackground(m_document.GetTreatment().GetGenParam());
@@ -444,6 +452,7 @@ void CTreatmentTree::RebuildTree()
 
 void CTreatmentTree::UpdateStageNames()
 {
+    CChangeBatch batch(*this);
     const CGenParam& background = m_document.GetTreatment().GetGenParam();
     for (int i = 1; i < GetRootCount() && i - 1 < background.m_stages.GetSize(); ++i) {
         auto* stage = dynamic_cast<EEXStage*>(GetRoot(i)->GetElement());
@@ -457,6 +466,7 @@ void CTreatmentTree::UpdateStageNames()
 
 void CTreatmentTree::SelectItemAtPath(const CTreePosition& position)
 {
+    CChangeBatch batch(*this);
     const CLongArray& positions = position.GetPositions();
     CTreeNode* parent = nullptr;
     for (int level = 0; level < positions.GetSize(); ++level) {
@@ -596,9 +606,13 @@ void CTreatmentTree::OnNewElement(int command)
         return;
     }
     const bool wasModified = m_document.IsModified();
-    CTreeNode* node = InsertElementTree(*element, place);
-    ExpandItem(place.parent);
-    SelectItem(node);
+    CTreeNode* node = nullptr;
+    {
+        CChangeBatch batch(*this);
+        node = InsertElementTree(*element, place);
+        ExpandItem(place.parent);
+        SelectItem(node);
+    }
     m_editingNew = true;
     const bool changed = EditItem();
     m_editingNew = false;
@@ -606,6 +620,7 @@ void CTreatmentTree::OnNewElement(int command)
         MarkModified();
         return;
     }
+    CChangeBatch batch(*this);
     DeleteTreeSubtree(node);
     if (!wasModified)
         m_document.SetModifiedFlag(false);
@@ -614,6 +629,7 @@ void CTreatmentTree::OnNewElement(int command)
 
 void CTreatmentTree::OnEditPaste()
 {
+    CChangeBatch batch(*this);
     CTreeNode* selected = GetSelectedItem();
     if (!selected)
         return;
@@ -654,6 +670,7 @@ void CTreatmentTree::OnEditPaste()
 
 void CTreatmentTree::OnExpandAll()
 {
+    CChangeBatch batch(*this);
     CTreeNode* selected = GetSelectedItem();
     if (selected && selected != GetRootItem())
         ExpandSubtree(selected);
@@ -675,6 +692,7 @@ void CTreatmentTree::OnEditFindNext()
 
 bool CTreatmentTree::FindFrom(bool)
 {
+    CChangeBatch batch(*this);
     const CFindInfo& find = GetFindInfo();
     if (find.m_text.empty())
         return false;

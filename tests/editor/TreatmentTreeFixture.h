@@ -15,12 +15,19 @@ inline const char* const kTreeFixture = R"(treatment "Tree"{
 				Rate = 2;
 			}
 		}
+		program{
+			table = contracts;
+			do{
+				Price = 0;
+			}
+		}
 	}
 	stage "First"{
 		program{
 			table = subjects;
 			do{
 				Profit = 0;
+				Sum = 0;
 			}
 		}
 		screen action{
@@ -50,12 +57,12 @@ inline const char* const kTreeFixture = R"(treatment "Tree"{
 				}
 			}
 			standardbox "After"{
-				onofftrigger{
-					what = on;
+				onofftrigger "Show"{
+					what = ON;
 				}
 				item{
 					label = "Total profit";
-					variable = TotalProfit;
+					variable = Sum;
 					format = "1";
 				}
 			}

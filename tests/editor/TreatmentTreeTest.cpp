@@ -44,18 +44,21 @@ protected:
 TEST_F(TreatmentTree, ShowsTheTreatmentInTheFixedShape)
 {
     Open(kTreeFixture);
-    EXPECT_EQ(Children(nullptr), (std::vector<std::string>{"Background", "First", "Second"}));
+    EXPECT_EQ(Children(nullptr), (std::vector<std::string>{"Background", "First =|= (30)",
+                                                           "Second =|= (30)"}));
     const CTreeNode* background = m_tree->GetRootItem();
     const std::vector<std::string> below = Children(background);
     ASSERT_GE(below.size(), 4u);
     EXPECT_EQ(below[0], "globals");
     EXPECT_EQ(below[below.size() - 2], "Active screen");
     EXPECT_EQ(below.back(), "Waitingscreen");
-    // A program is collapsed and shows its first line; its text lines are below it.
+    // Without saved states every item is expanded; a program then shows its short label and
+    // its text lines below it.
     const CTreeNode* program = m_tree->GetRoot(1)->GetChild(0);
-    EXPECT_FALSE(program->IsExpanded());
+    EXPECT_TRUE(program->IsExpanded());
+    EXPECT_EQ(program->GetLabel(), "subjects.do {  ... }");
     EXPECT_EQ(program->GetImage(), ETreeImage::Program);
-    EXPECT_EQ(Children(program), (std::vector<std::string>{"", "\t\t\t\tProfit = 0;", "\t\t\t"}))
+    EXPECT_EQ(Children(program), (std::vector<std::string>{"Profit = 0;", "Sum = 0;"}))
         << Outline();
     EXPECT_EQ(Children(Node("Active screen", 1)),
               (std::vector<std::string>{"Input", "Offers: contracts( TRUE )", "After"}));
@@ -141,7 +144,8 @@ TEST_F(TreatmentTree, NewCommandsGoToTheirPlaceOrBeep)
         {"Background", 0, cmdNewTable, "Background", 0},
         {"Background", 0, cmdNewProgram, nullptr, 0},
         {"Background", 0, cmdNewItem, nullptr, 0},
-        {"First", 0, cmdNewConnector, "First", 1},
+        {"First", 0, cmdNewConnector, nullptr, 0},
+        {"subjects.do {  ... }", 0, cmdNewConnector, "First", 1},
         {"Offer: IN( Offer )", 0, cmdNewChecker, "Offer: IN( Offer )", 0},
         {"OK", 0, cmdNewProgram, "OK", 0},
     };
@@ -162,8 +166,9 @@ TEST_F(TreatmentTree, NewCommandsGoToTheirPlaceOrBeep)
         EXPECT_EQ(m_beeps.m_beeps, beeps) << label;
         CTreeNode* inserted = m_tree->GetSelectedItem();
         ASSERT_NE(inserted, nullptr) << label;
-        EXPECT_EQ(inserted->GetParent() ? inserted->GetParent()->GetLabel() : "", c.parent)
-            << label;
+        EXPECT_TRUE(LabelIs(inserted->GetParent() ? inserted->GetParent()->GetLabel() : "",
+                            c.parent))
+            << label << " went below " << Where(inserted->GetParent());
         EXPECT_EQ(m_tree->IndexOf(inserted), c.index) << label;
         ASSERT_FALSE(m_host.m_calls.empty());
         EXPECT_TRUE(m_host.m_calls.back().isNew) << label;
@@ -182,7 +187,7 @@ TEST_F(TreatmentTree, ACancelledNewStageLeavesNothing)
     EXPECT_EQ(m_tree->GetSelectedItem(), Node("First"));
     EXPECT_FALSE(m_document->IsModified());
     ASSERT_EQ(m_host.m_calls.size(), 1u);
-    EXPECT_EQ(m_host.m_calls[0].label, "Stage");
+    EXPECT_EQ(m_host.m_calls[0].label, "Stage =|= (30)");
 }
 
 TEST_F(TreatmentTree, TheStageLimitIsTwoHundredFiftySeven)
@@ -314,8 +319,8 @@ TEST_F(TreatmentTree, DropsAreDecidedByThePlacementRules)
         {"Second", "First", false, "", 2},
         {"Second", "Background", false, "", 1},
         {"OK", "Result", false, nullptr, 0},
-        {"Your profit", "Input", false, "Input", 0},
-        {"Your profit", "Input", true, "Input", 0},
+        {"Your profit: OUT( Profit )", "Input", false, "Input", 0},
+        {"Your profit: OUT( Profit )", "Input", true, "Input", 0},
         // A screen may not be moved.
         {"Waitingscreen", "Result", true, nullptr, 0},
     };
@@ -334,8 +339,9 @@ TEST_F(TreatmentTree, DropsAreDecidedByThePlacementRules)
         }
         EXPECT_EQ(m_tree->GetSelectedItem(), dragged) << label;
         EXPECT_EQ(dragged->GetElement(), element) << label;
-        EXPECT_EQ(dragged->GetParent() ? dragged->GetParent()->GetLabel() : "", c.parent)
-            << label;
+        EXPECT_TRUE(LabelIs(dragged->GetParent() ? dragged->GetParent()->GetLabel() : "",
+                            c.parent))
+            << label << " went below " << Where(dragged->GetParent());
         EXPECT_EQ(m_tree->IndexOf(dragged), c.index) << label;
     }
 }
@@ -382,11 +388,10 @@ TEST_F(TreatmentTree, ExpandingAProgramShowsItsShortLabel)
 {
     Open(kTreeFixture);
     CTreeNode* program = m_tree->GetRoot(1)->GetChild(0);
-    const std::string collapsed = program->GetLabel();
+    m_tree->ExpandItem(program, false);
+    EXPECT_EQ(program->GetLabel(), "subjects.do { Profit = 0; ... }");
     m_tree->ExpandItem(program);
     EXPECT_EQ(program->GetLabel(), "subjects.do {  ... }");
-    m_tree->ExpandItem(program, false);
-    EXPECT_EQ(program->GetLabel(), collapsed);
 }
 
 TEST_F(TreatmentTree, ExpandAllExpandsTheSelectedSubtreeOnly)
@@ -428,9 +433,9 @@ TEST_F(TreatmentTree, AFaultyBackgroundProgramBlocksEditingInTheStages)
 TEST_F(TreatmentTree, AnItemSeesTheTablesOfItsEnclosingBoxesOnly)
 {
     Open(kTreeFixture);
-    m_tree->SelectItem(Node("Price"));
+    m_tree->SelectItem(Node("Price: OUT( Price )"));
     m_tree->EditItem();
-    m_tree->SelectItem(Node("Total profit"));
+    m_tree->SelectItem(Node("Total profit: OUT( Sum )"));
     m_tree->EditItem();
     ASSERT_EQ(m_host.m_calls.size(), 2u) << (m_ui.m_shown.empty() ? "" : m_ui.m_shown.back());
     EXPECT_EQ(m_host.m_calls[0].innermostTable, "contracts");
@@ -449,7 +454,7 @@ TEST_F(TreatmentTree, InfoOnATextLineEditsItsProgram)
     m_host.m_answers = {false};
     EXPECT_FALSE(m_tree->EditItem());
     ASSERT_EQ(m_host.m_calls.size(), 1u);
-    EXPECT_EQ(program->GetChildCount(), 3);
+    EXPECT_EQ(program->GetChildCount(), 2);
     EXPECT_FALSE(m_document->IsModified());
 }
 
@@ -488,25 +493,25 @@ TEST_F(TreatmentTree, FindWalksTheMatchesInTheChosenDirection)
         found.push_back(Where(m_tree->GetSelectedItem()));
     }
     EXPECT_EQ(found, (std::vector<std::string>{
-                         "First > \tprogram{ > \t\t\t\tProfit = 0;",
-                         "First > Active screen > Input > Profit: OUT( Profit )",
-                         "Second > Active screen > Result > Your profit: OUT( Profit )",
-                         "Second > Active screen > Result > Your profit: OUT( Profit )",
-                         "Second > Active screen > Result > Your profit: OUT( Profit )"}))
+                         "First =|= (30) > subjects.do {  ... } > Profit = 0;",
+                         "First =|= (30) > Active screen > Input > Profit: OUT( Profit )",
+                         "First =|= (30) > Active screen > After > Total profit: OUT( Sum )",
+                         "Second =|= (30) > Active screen > Result > Your profit: OUT( Profit )",
+                         "Second =|= (30) > Active screen > Result > Your profit: OUT( Profit )"}))
         << Outline();
-    EXPECT_EQ(m_beeps.m_beeps, 2);
-    // The collapsed program was opened to show its line.
-    EXPECT_TRUE(m_tree->GetRoot(1)->GetChild(0)->IsExpanded());
+    EXPECT_EQ(m_beeps.m_beeps, 1);
 
     GetFindInfo().m_down = 0;
     m_tree->OnEditFindNext();
     EXPECT_EQ(Where(m_tree->GetSelectedItem()),
-              "First > Active screen > Input > Profit: OUT( Profit )");
-    // Match case: nothing has "profit" in small letters as a word.
+              "First =|= (30) > Active screen > After > Total profit: OUT( Sum )");
+    // Match case: nothing above has "profit" in small letters as a word.
     GetFindInfo().m_matchCase = 1;
     GetFindInfo().m_text = "profit";
     m_tree->OnEditFindNext();
-    EXPECT_EQ(m_beeps.m_beeps, 3);
+    EXPECT_EQ(m_beeps.m_beeps, 2);
+    EXPECT_EQ(Where(m_tree->GetSelectedItem()),
+              "First =|= (30) > Active screen > After > Total profit: OUT( Sum )");
 }
 
 TEST(FindInfo, MatchesWithCaseAndWordRules)
@@ -520,7 +525,7 @@ TEST(FindInfo, MatchesWithCaseAndWordRules)
     };
     const Case cases[] = {
         {"Profit", 0, 0, "TotalProfit", true},  {"Profit", 0, 1, "TotalProfit", false},
-        {"profit", 0, 1, "Total profit", true}, {"profit", 1, 0, "Profit", false},
+        {"profit", 0, 1, "Total profit: OUT( Sum )", true}, {"profit", 1, 0, "Profit", false},
         {"Profit", 1, 1, "(Profit)", true},     {"Profit", 0, 1, "Profit_2", false},
         {"", 0, 0, "anything", false},          {"long text", 0, 0, "long", false},
     };

@@ -33,6 +33,12 @@ struct CEditCall {
     bool hasDeclarations = false;
 };
 
+// The label, or the label of a stage with its start and timeout after a blank.
+inline bool LabelIs(const std::string& shown, const std::string& label)
+{
+    return shown == label || shown.rfind(label + " ", 0) == 0;
+}
+
 class CScriptedEditHost : public IElementEditHost {
 public:
     // Answers in order; when none is left: m_default.
@@ -110,7 +116,7 @@ protected:
         m_document = std::make_unique<CServerDoc>();
         const std::string path = m_dir.Path("treatment.txt");
         CTempDir::WriteBytes(path, text);
-        ASSERT_TRUE(m_document->ImportTextFile(path)) << m_ui.m_shown.size();
+        ASSERT_TRUE(m_document->ImportTextFile(path)) << (m_ui.m_shown.empty() ? "" : m_ui.m_shown.back());
         m_document->SetModifiedFlag(false);
         m_tree = std::make_unique<CTreatmentTree>(*m_document);
     }
@@ -123,11 +129,12 @@ protected:
         m_tree = std::make_unique<CTreatmentTree>(*m_document);
     }
 
-    // The first node in pre-order whose label is label (fails the test when none).
+    // The first node in pre-order whose label is label or begins with label and a blank
+    // (fails the test when none).
     CTreeNode* Node(const std::string& label, int occurrence = 0) const
     {
         for (CTreeNode* node : m_tree->PreOrder())
-            if (node->GetLabel() == label && occurrence-- == 0)
+            if (LabelIs(node->GetLabel(), label) && occurrence-- == 0)
                 return node;
         ADD_FAILURE() << "no node " << label;
         return nullptr;
