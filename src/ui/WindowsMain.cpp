@@ -3,7 +3,10 @@
 #include "app/HeadlessMessageUi.h"
 #include "app/QuitSignals.h"
 #include "app/SrvrApp.h"
+#include "dialogs/DialogHost.h"
+#include "editor/ElementEditHost.h"
 #include "process/StartUp.h"
+#include "ui/FormDialog.h"
 #include "ui/MainFrame.h"
 #include "ui/QtDialogs.h"
 #include "ui/QtEventLoop.h"
@@ -74,6 +77,10 @@ int RunWithWindows(int& argc, char** argv, const std::vector<std::string>& argum
     if (!offscreen)
         scopedFiles.emplace(fileUi);
     const CScopedUserFeedbackUi scopedFeedback(&feedbackUi);
+    // The elements' property dialogs, for the trees that edit them.
+    CQtFormRunner formRunner;
+    CDialogHost dialogHost(formRunner);
+    const CElementEditHostScope scopedDialogs(&dialogHost);
 
     CQtEventLoop loop;
     CSrvrApp app(workingDirectory, &loop);

@@ -1,0 +1,301 @@
+#include "ui/FormDialog.h"
+
+#include "ui/QtText.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+QString ControlName(int32_t id) { return QStringLiteral("c%1").arg(id); }
+QString LabelName(int32_t id) { return QStringLiteral("l%1").arg(id); }
+
+// A radio group's buttons may all be unchecked (index -1): exclusivity is lifted while they
+// are set.
+void SetRadioButtons(const std::vector<QRadioButton*>& buttons, int32_t index)
+{
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        buttons[i]->setAutoExclusive(false);
+        buttons[i]->setChecked(static_cast<int32_t>(i) == index);
+        buttons[i]->setAutoExclusive(true);
+    }
+}
+}  // namespace
+
+FormDialog::FormDialog(CForm& form, QWidget* parent) : QDialog(parent), m_form(form)
+{
+    setObjectName(QStringLiteral("d%1").arg(form.Descriptor().m_resourceId));
+    setWindowTitle(ToQString(form.Descriptor().m_caption));
+    setModal(true);
+    m_form.Open();
+    Build();
+    ShowValues();
+}
+
+void FormDialog::Build()
+{
+    auto* outer = new QVBoxLayout(this);
+    auto* main = new QFormLayout;
+    outer->addLayout(main);
+    std::map<std::string, QFormLayout*> groups;
+    for (const CFormRow& row : m_form.Descriptor().m_rows) {
+        QFormLayout* layout = main;
+        if (!row.m_group.empty()) {
+            auto found = groups.find(row.m_group);
+            if (found == groups.end()) {
+                auto* box = new QGroupBox(ToQString(row.m_group), this);
+                auto* inner = new QFormLayout(box);
+                main->addRow(box);
+                found = groups.emplace(row.m_group, inner).first;
+            }
+            layout = found->second;
+        }
+        QWidget* control = MakeControl(row);
+        switch (row.m_kind) {
+        case EFieldKind::Check:
+        case EFieldKind::Radio:
+        case EFieldKind::Button:
+        case EFieldKind::Note:
+            layout->addRow(control);
+            break;
+        default: {
+            auto* label = new QLabel(ToQString(row.m_label), this);
+            label->setObjectName(LabelName(row.m_id));
+            m_labels[row.m_id] = label;
+            layout->addRow(label, control);
+            break;
+        }
+        }
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("c1"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("c2"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, this, [this] { accept(); });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, this, [this] { reject(); });
+    outer->addWidget(buttons);
+    if (!m_form.Descriptor().m_sizable)
+        outer->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+QWidget* FormDialog::MakeControl(const CFormRow& row)
+{
+    const int32_t id = row.m_id;
+    QWidget* control = nullptr;
+    switch (row.m_kind) {
+    case EFieldKind::MultiLineText: {
+        auto* edit = new QPlainTextEdit(this);
+        QObject::connect(edit, &QPlainTextEdit::textChanged, this, [this, id] {
+            if (!m_showing)
+                Changed(id);
+        });
+        control = edit;
+        break;
+    }
+    case EFieldKind::Check: {
+        auto* box = new QCheckBox(ToQString(row.m_label), this);
+        QObject::connect(box, &QCheckBox::clicked, this, [this, id] { Changed(id); });
+        control = box;
+        break;
+    }
+    case EFieldKind::Radio: {
+        auto* group = new QGroupBox(ToQString(row.m_label), this);
+        group->setObjectName(QStringLiteral("g%1").arg(id));
+        auto* layout = new QVBoxLayout(group);
+        for (const CRadioButton& button : row.m_buttons) {
+            auto* radio = new QRadioButton(ToQString(button.m_label), group);
+            radio->setObjectName(ControlName(button.m_id));
+            layout->addWidget(radio);
+            m_controls[button.m_id] = radio;
+            const int32_t buttonId = button.m_id;
+            QObject::connect(radio, &QRadioButton::clicked, this,
+                             [this, buttonId] { Changed(buttonId); });
+        }
+        m_labels[id] = group;
+        return group;
+    }
+    case EFieldKind::DropDown: {
+        auto* list = new QComboBox(this);
+        for (const std::string& entry : row.m_entries)
+            list->addItem(ToQString(entry));
+        QObject::connect(list, &QComboBox::activated, this, [this, id] { Changed(id); });
+        control = list;
+        break;
+    }
+    case EFieldKind::Shown:
+    case EFieldKind::Note: {
+        auto* label = new QLabel(ToQString(row.m_label), this);
+        label->setWordWrap(true);
+        if (row.m_kind == EFieldKind::Note)
+            return label;
+        label->setText(QString());
+        control = label;
+        break;
+    }
+    case EFieldKind::Button: {
+        auto* button = new QPushButton(ToQString(row.m_label), this);
+        QObject::connect(button, &QPushButton::clicked, this, [this, id] { Pressed(id); });
+        control = button;
+        break;
+    }
+    default: {
+        auto* edit = new QLineEdit(this);
+        QObject::connect(edit, &QLineEdit::textEdited, this, [this, id] { Changed(id); });
+        control = edit;
+        break;
+    }
+    }
+    control->setObjectName(ControlName(id));
+    m_controls[id] = control;
+    if (row.m_unit.empty())
+        return control;
+    auto* holder = new QWidget(this);
+    auto* layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    control->setParent(holder);
+    layout->addWidget(control);
+    layout->addWidget(new QLabel(ToQString(row.m_unit), holder));
+    m_holders[id] = holder;
+    return holder;
+}
+
+void FormDialog::ReadControls()
+{
+    CFormValues& values = m_form.Values();
+    for (const CFormRow& row : m_form.Descriptor().m_rows) {
+        const int32_t id = row.m_id;
+        switch (row.m_kind) {
+        case EFieldKind::MultiLineText:
+            values.Set(id, FromQString(static_cast<QPlainTextEdit*>(m_controls[id])->toPlainText()));
+            break;
+        case EFieldKind::Check:
+            values.SetChecked(id, static_cast<QCheckBox*>(m_controls[id])->isChecked());
+            break;
+        case EFieldKind::Radio: {
+            int32_t index = -1;
+            for (size_t i = 0; i < row.m_buttons.size(); ++i)
+                if (static_cast<QRadioButton*>(m_controls[row.m_buttons[i].m_id])->isChecked())
+                    index = static_cast<int32_t>(i);
+            values.SetRadio(id, index);
+            break;
+        }
+        case EFieldKind::DropDown: {
+            auto* list = static_cast<QComboBox*>(m_controls[id]);
+            values.Set(id, list->currentIndex() < 0 ? std::string()
+                                                    : FromQString(list->currentText()));
+            break;
+        }
+        case EFieldKind::Shown:
+        case EFieldKind::Note:
+        case EFieldKind::Button:
+            break;
+        default:
+            values.Set(id, FromQString(static_cast<QLineEdit*>(m_controls[id])->text()));
+            break;
+        }
+    }
+}
+
+void FormDialog::ShowValues()
+{
+    m_showing = true;
+    const CFormValues& values = m_form.Values();
+    for (const CFormRow& row : m_form.Descriptor().m_rows) {
+        const int32_t id = row.m_id;
+        if (row.m_kind == EFieldKind::Note)
+            continue;
+        const QString text = ToQString(values.Get(id));
+        QWidget* control = m_controls[id];
+        switch (row.m_kind) {
+        case EFieldKind::MultiLineText: {
+            auto* edit = static_cast<QPlainTextEdit*>(control);
+            if (edit->toPlainText() != text)
+                edit->setPlainText(text);
+            edit->setReadOnly(values.IsReadOnly(id));
+            break;
+        }
+        case EFieldKind::Check:
+            static_cast<QCheckBox*>(control)->setChecked(values.IsChecked(id));
+            break;
+        case EFieldKind::Radio: {
+            std::vector<QRadioButton*> buttons;
+            for (const CRadioButton& button : row.m_buttons)
+                buttons.push_back(static_cast<QRadioButton*>(m_controls[button.m_id]));
+            SetRadioButtons(buttons, values.GetRadio(id));
+            break;
+        }
+        case EFieldKind::DropDown: {
+            auto* list = static_cast<QComboBox*>(control);
+            list->setCurrentIndex(list->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+            break;
+        }
+        case EFieldKind::Shown:
+            static_cast<QLabel*>(control)->setText(text);
+            break;
+        case EFieldKind::Button:
+            break;
+        default: {
+            auto* edit = static_cast<QLineEdit*>(control);
+            if (edit->text() != text)
+                edit->setText(text);
+            edit->setReadOnly(values.IsReadOnly(id));
+            break;
+        }
+        }
+        const bool shown = values.IsShown(id);
+        if (row.m_kind == EFieldKind::Radio) {
+            m_labels[id]->setHidden(!shown);
+            m_labels[id]->setEnabled(values.IsEnabled(id));
+            continue;
+        }
+        const auto held = m_holders.find(id);
+        QWidget* holder = held != m_holders.end() ? held->second : control;
+        holder->setHidden(!shown);
+        control->setEnabled(values.IsEnabled(id));
+        if (auto label = m_labels.find(id); label != m_labels.end())
+            label->second->setHidden(!shown);
+    }
+    m_showing = false;
+}
+
+void FormDialog::Changed(int32_t id)
+{
+    if (m_showing)
+        return;
+    ReadControls();
+    // A radio button reports its own id.
+    m_form.OnControlChanged(id);
+    ShowValues();
+}
+
+void FormDialog::Pressed(int32_t id)
+{
+    ReadControls();
+    m_form.OnButton(id);
+    ShowValues();
+}
+
+void FormDialog::accept()
+{
+    ReadControls();
+    if (m_form.OnOK()) {
+        QDialog::accept();
+        return;
+    }
+    ShowValues();
+}
+
+bool CQtFormRunner::RunModal(CForm& form)
+{
+    form.SetRunner(this);
+    FormDialog dialog(form, m_parent);
+    return dialog.exec() == QDialog::Accepted;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The window of a property dialog: a modal QDialog built from a form's descriptor (one control
+// per row, named "c<id>", each radio button by its own id, a row's label "l<id>"). The dialog
+// only mirrors the form's control values: every change the user makes goes to the form
+// (OnControlChanged, OnButton), after which the controls show the values, visibility and
+// read-only states the form holds. accept() (OK or Enter) runs the form's OK rule and closes
+// only when it succeeds; reject() (Cancel, Escape) closes without touching anything.
+//
+// CQtFormRunner runs forms modally in such a dialog; it is the runner the dialog host uses
+// with windows.
+
+#include "dialogs/FormModel.h"
+
+#include <QDialog>
+
+#include <map>
+
+class QAbstractButton;
+class QWidget;
+
+class FormDialog : public QDialog {
+public:
+    // Opens the form (Open) and builds the controls.
+    explicit FormDialog(CForm& form, QWidget* parent = nullptr);
+
+    void accept() override;
+
+    CForm& Form() { return m_form; }
+
+private:
+    void Build();
+    QWidget* MakeControl(const CFormRow& row);
+    // Control texts and states -> form values.
+    void ReadControls();
+    // Form values -> controls.
+    void ShowValues();
+    void Changed(int32_t id);
+    void Pressed(int32_t id);
+
+    CForm& m_form;
+    bool m_showing = false;
+    // Controls by id (radio buttons each by their own id), and the labels of the rows.
+    std::map<int32_t, QWidget*> m_controls;
+    std::map<int32_t, QWidget*> m_labels;
+    // The widget holding a control and its unit text, by the control's id.
+    std::map<int32_t, QWidget*> m_holders;
+};
+
+class CQtFormRunner : public IFormRunner {
+public:
+    explicit CQtFormRunner(QWidget* parent = nullptr) : m_parent(parent) {}
+    bool RunModal(CForm& form) override;
+
+private:
+    QWidget* m_parent;
+};

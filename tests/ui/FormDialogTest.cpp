@@ -1,0 +1,240 @@
+// The property dialogs on the real FormDialog under the offscreen platform: every form opens
+// with a control "c<id>" per row and its label, clicks reach the form's rules, and OK closes
+// only when the form's OK rule passes.
+
+#include "dialogs/DialogTestSupport.h"
+
+#include "dialogs/DialogHost.h"
+#include "dialogs/ElementForms.h"
+#include "dialogs/ParamForms.h"
+#include "treatment/Checker.h"
+#include "treatment/Connectors.h"
+#include "treatment/DatabaseInfo.h"
+#include "treatment/OnOffTrigger.h"
+#include "treatment/Params.h"
+#include "treatment/Programs.h"
+#include "treatment/Screen.h"
+#include "treatment/Stage.h"
+#include "editor/TreatmentTree.h"
+#include "session/ServerDoc.h"
+#include "ui/FormDialog.h"
+#include "ui/QtText.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTimer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+
+namespace {
+template <class T = QWidget>
+T* Control(QDialog& dialog, int32_t id)
+{
+    return dialog.findChild<T*>(QStringLiteral("c%1").arg(id));
+}
+
+// A click on the indicator of a check box or radio button (their middle may lie beyond a short
+// caption, where a click does nothing).
+void Click(QWidget* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
+}
+
+// Every element and parameter of the dialogs, with the forms they open.
+struct CAllForms {
+    CEditTables m_edit;
+    EEXStage m_stage;
+    EEXScreen m_screen;
+    EEXDatabaseInfo m_table{"mine"};
+    EEXChecker m_checker;
+    EEXConnector m_connector;
+    EEXConnectorIn m_inlet;
+    EEXConnectorOut m_outlet;
+    EEXOnOffTrigger m_trigger;
+    EEXExternalProgram m_program;
+    EEXTableLoader m_loader;
+    EEXTableDumper m_dumper;
+    CPeriodParam m_period;
+    CRole m_role;
+    CSubjectParam m_cell;
+    EEXBancruptRules m_rules;
+
+    std::vector<std::unique_ptr<CForm>> Forms()
+    {
+        const CElementEditContext context{nullptr, &m_edit.m_genParam.m_tables, &m_edit.m_tables};
+        std::vector<std::unique_ptr<CForm>> forms;
+        for (EEXStageTreeItem* element :
+             std::initializer_list<EEXStageTreeItem*>{&m_stage, &m_screen, &m_table, &m_checker, &m_inlet,
+                                                      &m_outlet, &m_program, &m_loader, &m_dumper})
+            forms.push_back(CDialogHost::CreateElementForm(*element, context));
+        for (EEXStageTreeItem* element : std::initializer_list<EEXStageTreeItem*>{&m_connector, &m_trigger})
+            forms.push_back(CDialogHost::CreateConnectorForm(*element, nullptr, m_edit.m_tables));
+        CGenParam& g = m_edit.m_genParam;
+        forms.push_back(CDialogHost::CreateParamForm(g, g, nullptr, nullptr));
+        forms.push_back(CDialogHost::CreateParamForm(m_period, g, &m_period, &m_role));
+        forms.push_back(CDialogHost::CreateParamForm(m_role, g, &m_period, &m_role));
+        forms.push_back(CDialogHost::CreateParamForm(m_cell, g, &m_period, &m_role));
+        forms.push_back(std::make_unique<CBancruptRulesForm>(m_rules));
+        return forms;
+    }
+};
+}  // namespace
+
+TEST(FormDialog, EveryFormOpensWithItsControlsAndLabels)
+{
+    CAllForms all;
+    std::vector<int32_t> resources;
+    for (const std::unique_ptr<CForm>& form : all.Forms()) {
+        ASSERT_NE(form, nullptr);
+        const CFormDescriptor& d = form->Descriptor();
+        resources.push_back(d.m_resourceId);
+        SCOPED_TRACE(d.m_caption);
+        FormDialog dialog(*form);
+        EXPECT_EQ(dialog.windowTitle(), ToQString(d.m_caption));
+        ASSERT_NE(Control<QAbstractButton>(dialog, 1), nullptr) << "OK";
+        ASSERT_NE(Control<QAbstractButton>(dialog, 2), nullptr) << "Cancel";
+        for (const CFormRow& row : d.m_rows) {
+            if (row.m_kind == EFieldKind::Note) {
+                bool found = false;
+                for (QLabel* label : dialog.findChildren<QLabel*>())
+                    found = found || label->text() == ToQString(row.m_label);
+                EXPECT_TRUE(found) << row.m_label;
+                continue;
+            }
+            if (row.m_kind == EFieldKind::Radio) {
+                auto* group = dialog.findChild<QGroupBox*>(QStringLiteral("g%1").arg(row.m_id));
+                ASSERT_NE(group, nullptr) << row.m_label;
+                EXPECT_EQ(group->title(), ToQString(row.m_label));
+                for (const CRadioButton& button : row.m_buttons) {
+                    auto* radio = Control<QRadioButton>(dialog, button.m_id);
+                    ASSERT_NE(radio, nullptr) << button.m_label;
+                    EXPECT_EQ(radio->text(), ToQString(button.m_label));
+                }
+                continue;
+            }
+            QWidget* control = Control(dialog, row.m_id);
+            ASSERT_NE(control, nullptr) << row.m_id << " " << row.m_label;
+            if (auto* box = qobject_cast<QAbstractButton*>(control)) {
+                EXPECT_EQ(box->text(), ToQString(row.m_label));
+                continue;
+            }
+            auto* label = dialog.findChild<QLabel*>(QStringLiteral("l%1").arg(row.m_id));
+            ASSERT_NE(label, nullptr) << row.m_id;
+            EXPECT_EQ(label->text(), ToQString(row.m_label));
+            EXPECT_EQ(control->isHidden(), !form->Values().IsShown(row.m_id)) << row.m_id;
+        }
+    }
+    EXPECT_EQ(resources, (std::vector<int32_t>{168, 227, 195, 180, 240, 239, 233, 234, 235, 237,
+                                               236, 163, 161, 172, 162, 193}));
+}
+
+TEST(FormDialog, StageClicksShowAndHideAsTheFormSays)
+{
+    CEditTables edit;
+    EEXStage stage;
+    stage.startwaitforall = 0;
+    CStageForm form(stage, edit.m_tables);
+    FormDialog dialog(form);
+    dialog.show();
+    auto* condition = Control<QLineEdit>(dialog, CStageForm::idCondition);
+    auto* single = Control<QCheckBox>(dialog, CStageForm::idSingleEntry);
+    auto* continuation = Control<QCheckBox>(dialog, CStageForm::idSingleEntryContinuation);
+    ASSERT_TRUE(condition && single && continuation);
+    EXPECT_TRUE(Control<QRadioButton>(dialog, CStageForm::idStartIfPossible)->isChecked());
+    EXPECT_TRUE(condition->isHidden());
+    EXPECT_TRUE(continuation->isHidden());
+
+    Click(Control<QRadioButton>(dialog, CStageForm::idStartIf));
+    EXPECT_FALSE(condition->isHidden());
+    Click(single);
+    EXPECT_TRUE(single->isChecked());
+    EXPECT_FALSE(continuation->isHidden());
+    Click(continuation);
+    EXPECT_TRUE(continuation->isChecked());
+    EXPECT_TRUE(Control<QRadioButton>(dialog, CStageForm::idStartIfPossible)->isChecked())
+        << "the continuation switches to Start if possible";
+    EXPECT_TRUE(condition->isHidden());
+    Click(Control<QRadioButton>(dialog, CStageForm::idWaitForAll));
+    EXPECT_FALSE(continuation->isChecked());
+    Click(single);
+    EXPECT_TRUE(continuation->isHidden());
+
+    // OK with "Start if..." and no condition stays open; with a condition it closes.
+    Click(Control<QRadioButton>(dialog, CStageForm::idStartIf));
+    CShownMessages shown;
+    QTest::mouseClick(Control<QAbstractButton>(dialog, 1), Qt::LeftButton);
+    EXPECT_EQ(shown.Shown(), std::vector<std::string>{"You must enter a start condition."});
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(stage.startwaitforall, 0);
+    QTest::keyClicks(condition, "x > 1");
+    QTest::mouseClick(Control<QAbstractButton>(dialog, 1), Qt::LeftButton);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(stage.GetStartCondition(), "x > 1");
+}
+
+TEST(FormDialog, ListsRealsAndReadOnlyFieldsFollowTheForm)
+{
+    CEditTables edit;
+    EEXConnector connector;
+    CConnectorForm form(connector, {nullptr, nullptr, &edit.m_tables});
+    FormDialog dialog(form);
+    auto* host = Control<QLineEdit>(dialog, CConnectorForm::idHost);
+    QTest::keyClicks(host, "lab");
+    Click(Control<QCheckBox>(dialog, CConnectorForm::idPassive));
+    EXPECT_TRUE(host->isReadOnly());
+    EXPECT_EQ(host->text(), QString());
+
+    EEXConnectorIn inlet;
+    inlet.table = "contracts";
+    CConnectorInForm in(inlet, {nullptr, &edit.m_genParam.m_tables, &edit.m_tables});
+    FormDialog inDialog(in);
+    auto* list = Control<QComboBox>(inDialog, CConnectorInForm::idTable);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count(), 2);
+    EXPECT_EQ(list->currentText(), QStringLiteral("contracts"));
+
+    CGenParam genParam;
+    genParam.exchangerate = 0.1;
+    CGenParamForm general(genParam);
+    FormDialog generalDialog(general);
+    EXPECT_EQ(Control<QLineEdit>(generalDialog, CGenParamForm::idExchangeRate)->text(),
+              QStringLiteral("0.1"));
+}
+
+TEST(FormDialog, ANewStageFromTheTreeShowsTheNameGivenInItsDialog)
+{
+    CServerDoc document;
+    document.OnNewDocument();
+    CTreatmentTree tree(document);
+    CQtFormRunner runner;
+    CDialogHost host(runner);
+    CElementEditHostScope scope(&host);
+    bool answered = false;
+    QTimer::singleShot(0, [&answered] {
+        auto* dialog = dynamic_cast<FormDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        auto* name = Control<QLineEdit>(*dialog, CStageForm::idName);
+        name->selectAll();
+        QTest::keyClicks(name, "Decision");
+        answered = true;
+        QTest::mouseClick(Control<QAbstractButton>(*dialog, 1), Qt::LeftButton);
+    });
+    tree.OnNewElement(cmdNewStage);
+    ASSERT_TRUE(answered) << "the stage's dialog opened";
+    std::vector<std::string> labels;
+    for (CTreeNode* node : tree.PreOrder())
+        if (!node->GetParent())
+            labels.push_back(node->GetLabel());
+    ASSERT_EQ(labels.size(), 2u);
+    EEXStage named;
+    named.m_name = "Decision";
+    EXPECT_EQ(labels[1], named.GetDescription());
+    EXPECT_TRUE(document.IsModified());
+}
