@@ -24,19 +24,6 @@
 #include "treatment/StateNames.h"
 
 namespace {
-// What the programs of a rebuilt treatment's first period ask of the session while the
-// restore re-runs them: nothing happens (the earlier session did it already, and the log
-// brings back the tables).
-class CRestoreLanguageHost : public ILanguageHost {
-public:
-    void AddLaterEvent(int, int64_t, const std::vector<std::string>&, const CLongArray&, int32_t,
-                       const CCalcExpression&, const CCalcProgram&) override
-    {
-    }
-    void AddLaunch(const CStatementTreatmentLaunch&, CMultiVarTable&) override {}
-    void RemoveClientFromTreatment(int, int) override {}
-};
-
 // The text of "StateString" in the client's record of "clients"; empty when there is none.
 std::string StateStringOfClient(CMultiVarTable& session, int client)
 {
@@ -186,9 +173,13 @@ void CRestarter::RebuildHandlers()
         handler->InitTables();
         m_handlers[t] = handler;
     }
-    // The programs of the first period run again only to rebuild the tables.
-    CRestoreLanguageHost quiet;
-    const CScopedLanguageHost scopedHost(quiet);
+    // The programs of the first period run again only to rebuild the tables: what they ask of
+    // the session (launches, later programs, clientremove()) the earlier session did already.
+    ILanguageHost& sessionHost = GetLanguageHost();
+    SetLanguageHost(nullptr);
+    ILanguageHost& nullHost = GetLanguageHost();
+    SetLanguageHost(&sessionHost);
+    const CScopedLanguageHost quiet(nullHost);
     const CHeldBackProgramStarts heldBack;
     for (size_t t = 1; t < m_handlers.size(); ++t)
         if (m_handlers[t])

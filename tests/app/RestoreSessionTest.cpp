@@ -61,6 +61,16 @@ protected:
         m_app->StartDocument(document, list);
         return m_app->GetEventHandler().FindGame(m_app->GetLastTreatmentNumber());
     }
+    // Two clients in the first stage of the two-stage treatment (treatment 1).
+    CGame* StartTwoStageTreatment()
+    {
+        ConnectTwoReadyPlayers();
+        WriteTreatment("t.vxt", TwoStageTreatment());
+        CGame* game = StartFromMenu("t.vxt");
+        for (int i = 0; game && i < 2; ++i)
+            EXPECT_NE(Client(i).WaitFor<CGEMS_PGX_GoStage>(), nullptr);
+        return game;
+    }
     CGame& Game(int32_t number)
     {
         CGame* game = m_app->GetEventHandler().FindGame(number);
@@ -145,12 +155,8 @@ class RestoreStandTest : public RestoreSessionTest,
 TEST_P(RestoreStandTest, TheRunningTreatmentGoesOnFromWhereEachSubjectStood)
 {
     const CStandCase& c = GetParam();
-    ConnectTwoReadyPlayers();
-    WriteTreatment("t.vxt", TwoStageTreatment());
-    CGame* game = StartFromMenu("t.vxt");
+    CGame* game = StartTwoStageTreatment();
     ASSERT_NE(game, nullptr);
-    for (int i = 0; i < 2; ++i)
-        ASSERT_NE(Client(i).WaitFor<CGEMS_PGX_GoStage>(), nullptr);
     for (int i = 0; i < c.offers; ++i)
         Offer(*game, i, 10 + i);
     // Three clock seconds pass.
@@ -201,12 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RestoreSessionTest, AClientThatConnectsAgainGetsItsScreenAndTheSessionGoesOn)
 {
-    ConnectTwoReadyPlayers();
-    WriteTreatment("t.vxt", TwoStageTreatment());
-    CGame* game = StartFromMenu("t.vxt");
+    CGame* game = StartTwoStageTreatment();
     ASSERT_NE(game, nullptr);
-    for (int i = 0; i < 2; ++i)
-        ASSERT_NE(Client(i).WaitFor<CGEMS_PGX_GoStage>(), nullptr);
     Offer(*game, 0, 25);
     Crash();
     ASSERT_TRUE(Restore());
@@ -319,9 +321,7 @@ TEST_F(RestoreSessionTest, TheFirstPeriodsProgramsLaunchQueueAndStartNothingAgai
 
 TEST_F(RestoreSessionTest, ASecondRestoreAndARestoreIntoAStartedSessionAreRefused)
 {
-    ConnectTwoReadyPlayers();
-    WriteTreatment("t.vxt", TwoStageTreatment());
-    ASSERT_NE(StartFromMenu("t.vxt"), nullptr);
+    ASSERT_NE(StartTwoStageTreatment(), nullptr);
     const std::string info = m_dir.File(std::string(kSession) + "_sessioninfo.txt");
     // This session has started a treatment: nothing is restored into it.
     EXPECT_FALSE(m_app->RestoreSession(info));
