@@ -61,6 +61,7 @@ std::string GetCommandLineHelp()
            "  /HOMEDIR dir         base of the relative directories after it\n"
            "  /DIR dir             every directory above, relative to /HOMEDIR\n"
            "  /TREATMENT file      treatment to open and start\n"
+           "  /RESTORE file        restore the crashed session of that _sessioninfo.txt\n"
            "  /ASKSESSIONNAME      ask for the session name (it must contain the date)\n"
            "  /SESSIONPREFIX text  put text in front of the session name\n"
            "  /CHECKDISKSPACE size require free space (e.g. 500M or 800K) in every directory\n"

@@ -38,6 +38,7 @@ CAppCommands::CAppCommands(CSrvrApp& app, CDocumentManager& documents, IAppFrame
     OnCommand(cmdStopAfterThisPeriod, [this] { OnStopAfterThisPeriod(); });
     OnCommand(cmdSaveClientOrder, [this] { m_app.GetClientMatcher().SaveClientOrder(); });
     OnCommand(cmdSaveAllTables, [this] { m_app.OnSaveAllTables(); });
+    OnCommand(cmdRestoreSession, [this] { m_app.OnRestoreSession(); });
     for (const CLanguageEntry& entry : GetLanguageEntries()) {
         const int language = entry.language;
         OnCommand(

@@ -4,8 +4,8 @@
 // languages) and the two dynamic ranges (Run > all Tables, the window list of View). It is the
 // last target on every command's route (CommandDispatch.h).
 //
-// Commands whose windows are not made here (the Connection Monitor, the table windows, Restore
-// Session, the Tools) have no handler and so stay disabled until the windows register one
+// Commands whose windows are not made here (the Connection Monitor, the table windows, the
+// Tools) have no handler and so stay disabled until the windows register one
 // (CCommandTarget::OnCommand) or an opener (SetTableWindowOpener, SetConnectionMonitorOpener).
 
 #include "app/Commands.h"

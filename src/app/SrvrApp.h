@@ -325,6 +325,9 @@ public:
     // treatment and subject numbers) and fills its row
     // of "treatments" when it has one. The application does not own the handler.
     void RegisterHandler(CGOrQHandler& handler, const CLongArray& clients);
+    // RegisterHandler under the number the handler had in a restored session (above every
+    // number given so far, so that the numbers keep growing).
+    void RegisterHandler(CGOrQHandler& handler, const CLongArray& clients, int32_t number);
     // RegisterHandler, then a CGEMMStartGameOrQuester for the handler is posted.
     void StartHandler(CGOrQHandler& handler, const CLongArray& clients);
     // StartHandler for a running copy, which the event handler keeps from now on (it is
@@ -404,6 +407,17 @@ public:
     // The event handler's host: the scheduler's tick and its welcome launch.
     void TickScheduler() override;
     void StartWelcomeForClient(const std::string& name) override;
+    // ---- Restore Session (SrvrAppRestore.cpp) ----
+
+    // Run > Restore Session...: the earlier session's info file is chosen in the file dialog
+    // (cancel: nothing), then RestoreSession.
+    void OnRestoreSession();
+    // The restore of the earlier session whose info file ("..._sessioninfo.txt") is given
+    // (see CRestarter); false when it was refused or ended early (the reason was shown).
+    bool RestoreSession(const std::string& sessionInfoPath);
+    // The info file that /RESTORE named; empty when none. Start-up restores it.
+    const std::string& GetRestoreFile() const { return m_restoreFile; }
+
     // Restore Session: nothing is sent from SuspendSending to ResumeSending, which fixes the
     // client order.
     void SuspendSending() { m_sendingSuspended = true; }
@@ -524,6 +538,7 @@ private:
     std::string m_sessionName;
     std::string m_sessionDate;
     std::string m_treatmentFile;
+    std::string m_restoreFile;
     std::vector<std::string> m_documentsToOpen;
     // The treatment that /TREATMENT named, registered in m_documents: it goes first when the
     // application ends (the destructor).

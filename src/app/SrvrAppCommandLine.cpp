@@ -96,6 +96,13 @@ bool CSrvrApp::CarryOutOption(const std::string& name, const std::string& value,
     }
     if (name == "TREATMENT")
         return CheckTreatmentOption(value);
+    if (name == "RESTORE") {
+        if (value.empty() || !MakeAbsolutePath(d.homeDir, value, m_restoreFile)) {
+            ShowStartUpMessage(kMissingValueMessage + name);
+            return false;
+        }
+        return true;
+    }
     if (name == "ASKSESSIONNAME") {
         ends = !AskSessionName();
         return !ends;

@@ -206,6 +206,14 @@ void CSrvrApp::RegisterHandler(CGOrQHandler& handler, const CLongArray& clients)
     m_sessionTables.SetVariable(g_varErrorString, CValueString(""), 0);
 }
 
+void CSrvrApp::RegisterHandler(CGOrQHandler& handler, const CLongArray& clients,
+                               int32_t number)
+{
+    if (number > m_lastTreatmentNumber)
+        m_lastTreatmentNumber = number - 1;
+    RegisterHandler(handler, clients);
+}
+
 void CSrvrApp::StartHandler(CGOrQHandler& handler, const CLongArray& clients)
 {
     RegisterHandler(handler, clients);

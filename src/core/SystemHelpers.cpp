@@ -66,6 +66,18 @@ CProgramStartLog& ProgramStartLog()
 
 void SetProgramStartLog(CProgramStartLog log) { ProgramStartLog() = std::move(log); }
 
+namespace {
+int& HeldBackDepth()
+{
+    static int depth = 0;
+    return depth;
+}
+} // namespace
+
+CHeldBackProgramStarts::CHeldBackProgramStarts() { ++HeldBackDepth(); }
+
+CHeldBackProgramStarts::~CHeldBackProgramStarts() { --HeldBackDepth(); }
+
 void StartProgram(const std::string& commandLine, const std::string& workingDirectory)
 {
     std::vector<std::string> arguments = SplitCommandLine(commandLine);
@@ -77,7 +89,9 @@ void StartProgram(const std::string& commandLine, const std::string& workingDire
     if (!workingDirectory.empty())
         line += " in \"" + workingDirectory + "\"";
     int osError = 0;
-    if (StartDetachedProcess(arguments, workingDirectory, &osError))
+    if (HeldBackDepth() > 0)
+        line += " held back: the session is being restored";
+    else if (StartDetachedProcess(arguments, workingDirectory, &osError))
         line += " started";
     else
         line += " could not be started: " + std::string(std::strerror(osError));

@@ -25,6 +25,17 @@ bool FormatProgramVersion(const std::string& version, std::string& text);
 // whether it could be started. An empty command line starts nothing and logs nothing.
 void StartProgram(const std::string& commandLine, const std::string& workingDirectory);
 
+// While one exists, StartProgram starts nothing and logs the command line as held back (a
+// restored session re-runs the programs of its first period only to rebuild its tables).
+// Scopes nest; user-interface thread only.
+class CHeldBackProgramStarts {
+public:
+    CHeldBackProgramStarts();
+    ~CHeldBackProgramStarts();
+    CHeldBackProgramStarts(const CHeldBackProgramStarts&) = delete;
+    CHeldBackProgramStarts& operator=(const CHeldBackProgramStarts&) = delete;
+};
+
 // Where the lines of started programs go: standard error ("varnex: " before each line) until a
 // log is installed; an empty function restores standard error.
 using CProgramStartLog = std::function<void(const std::string& line)>;

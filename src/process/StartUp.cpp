@@ -37,5 +37,9 @@ bool RunStartUp(CSrvrApp& app, const std::vector<std::string>& arguments)
     case startUpRunning:
         break;
     }
+    // /RESTORE: the crashed session is rebuilt before the first client is served; a restore
+    // that ends early was shown, and the session runs on as it is.
+    if (!app.GetRestoreFile().empty())
+        app.RestoreSession(app.GetRestoreFile());
     return true;
 }

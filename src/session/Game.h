@@ -276,6 +276,15 @@ public:
     // After the replay: the change records cleared, the repetition and its period numbering
     // taken from "Repetition" in globals, the stage entries counted from the clients' states.
     void ResumeAfterRestore() override;
+    // Once the restored clients have their states back: a client whose recorded period is
+    // behind the game's waits before the first stage of the game's period, one that is ahead
+    // of it (the period change was cut short) waits after the last stage; each client in a
+    // timed stage gets its clock again, with its "RemainingSeconds" in "clients" when that
+    // lies within the stage's timeout and above 0, else the whole timeout (the value may be
+    // left from an earlier stage); then the clients waiting after a stage move on as if their
+    // last state had just been reached (the notice of it may have been lost with the crash),
+    // and when all wait after the last stage the next period is asked for.
+    void ContinueAfterRestore();
     // The client's screen once more, straight to its connection: the selection, the
     // parameters, one period message per period begun, its tables and its state.
     void ResendStateToClient(CPlayer& player);

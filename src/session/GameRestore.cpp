@@ -18,6 +18,9 @@
 #include "session/LaterEvents.h"
 #include "session/Player.h"
 #include "session/SessionServices.h"
+#include "session/SrvrGEHandler.h"
+#include "treatment/GenParam.h"
+#include "treatment/Stage.h"
 #include "treatment/StateNames.h"
 
 #include <climits>
@@ -97,6 +100,55 @@ void CGame::ResumeAfterRestore()
         const size_t stage = size_t((state - stateFirstStage) / 2);
         if (stage < m_stageEntryCounts.size())
             ++m_stageEntryCounts[stage];
+    }
+}
+
+void CGame::ContinueAfterRestore()
+{
+    CSrvrGEHandler* handler = EventHandler();
+    const CMultiVarTable& session = GetSessionServices().GetSessionTables();
+    const std::vector<CPlayer*> players = GetPlayersOfGame();
+    bool clockHonoursAuctionStop = false;
+    const int32_t stages = GetGenParam().m_stages.GetSize();
+    for (CPlayer* player : players) {
+        if (player->GetPeriod() < m_period && player->GetState() >= stateBeforeStage1) {
+            // The period moved on in the log after the client's state was last recorded.
+            player->SetPeriod(m_period);
+            player->SetState(stateBeforeStage1);
+        } else if (player->GetPeriod() > m_period && player->GetState() == stateBeforeStage1 &&
+                   stages > 0) {
+            // The period change was cut short before its tables reached the log: the client
+            // waits after the last stage again, and the period change is made once more.
+            player->SetPeriod(m_period);
+            player->SetState(StageDoneState(stages - 1));
+        }
+        const int32_t state = player->GetState();
+        const EEXStage* stage = StageAt(state);
+        if (!handler || !stage || !CGenParam::IsActiveScreenState(state))
+            continue;
+        const int32_t timeout = StageTimeout(*stage);
+        if (timeout < 0)
+            continue;
+        const double remaining = CellReal(session, g_tableClients, player->GetClientIndex(),
+                                          g_varRemainingSeconds, -1.0);
+        // 0 is also what a record without a clock second holds.
+        const int32_t seconds =
+            remaining > 0.0 && remaining <= double(timeout) ? int32_t(remaining) : timeout;
+        const int32_t leave = stage->EndsOnTimeout() ? state + 1 : 0;
+        // A stage that all start together is held by "AuctionNoStop", as when it was entered.
+        const bool honours = stage->startwaitforall != 0;
+        clockHonoursAuctionStop = clockHonoursAuctionStop || honours;
+        handler->StartClientTimers(player, state, leave, seconds, honours ? 0 : 1);
+    }
+    if (handler && clockHonoursAuctionStop)
+        handler->GetClock().SetStopTable(m_database->FindTable(g_tableGlobals), GetId());
+    AdvanceWaitingSubjects();
+    // After the last stage nothing follows in the loop above: the period ends.
+    if (!players.empty()) {
+        const int32_t last = players.front()->GetState();
+        if (StageAt(last) && !CGenParam::IsActiveScreenState(last) && !StageAt(last + 2) &&
+            AllInState(last))
+            TryAdvance(last, nullptr);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "protocol/InputMessages.h"
 #include "protocol/StageMessages.h"
 #include "session/GameInputRules.h"
+#include "session/GameSafe.h"
 #include "session/GameTables.h"
 #include "session/Player.h"
 #include "session/SessionServices.h"
@@ -33,9 +34,14 @@
 
 CGame::UnlockGuard::~UnlockGuard()
 {
-    if (m_armed && m_player)
-        GetSessionServices().SendEventToClient(*m_player,
-                                               std::make_unique<CGEMS_PGX_Unlock>(m_treatmentNumber));
+    if (!m_armed || !m_player)
+        return;
+    // The unlock tells the client that its input is safe: the log records of the input reach
+    // the disk first, so that not even a power cut can lose an acknowledged input.
+    ISessionServices& services = GetSessionServices();
+    if (CGameSafe* log = services.GetGameSafe())
+        log->SyncToDisk();
+    services.SendEventToClient(*m_player, std::make_unique<CGEMS_PGX_Unlock>(m_treatmentNumber));
 }
 
 bool CGame::PassesGate(const CPlayer& player, int32_t state, int32_t period) const

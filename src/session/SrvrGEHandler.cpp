@@ -457,6 +457,9 @@ void CSrvrGEHandler::ClockTick()
     }
     m_host->RedrawConnectionMonitor();
     UpdateAllHandlerViews();
+    // The seconds left are in the session's "clients": they reach the session log too, so that
+    // a restore can restart each clock where it stood.
+    m_defaultHandler.UpdateViews();
 }
 
 // ---- Timer ----

@@ -67,6 +67,9 @@ bool EEXExternalProgram::ExpandCommandLine(std::string& commandLine,
 
 void EEXExternalProgram::Run(CMultiVarTable& tables)
 {
+    // The dry run of a check (before every start) starts nothing.
+    if (tables.IsCheckMode())
+        return;
     std::string commandLine;
     std::string workingDirectory;
     std::string error;

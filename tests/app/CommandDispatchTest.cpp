@@ -179,14 +179,14 @@ TEST_F(AppCommandsTest, CommandsWhoseWindowsComeLaterAreDisabled)
 {
     for (int id : {int(cmdConnectionMonitor), int(cmdTreatmentsTable), int(cmdClientsTable),
                    int(cmdSummaryTable), int(cmdSeparateTables), int(cmdFixFile),
-                   int(cmdRestoreSession), int(cmdFilePrint), int(cmdEditUndo),
+                   int(cmdFilePrint), int(cmdEditUndo),
                    int(cmdHelpIndex), int(cmdSortClients), int(cmdLeaveStage),
                    int(cmdExportTable), int(cmdFirstTablesEntry), int(cmdFirstWindowEntry)})
         EXPECT_FALSE(m_route->Update(id).enabled) << id;
     for (int id : {int(cmdNewTreatment), int(cmdNewQuestionnaire), int(cmdFileOpen),
                    int(cmdImport), int(cmdExportGamesafe), int(cmdFileQuit), int(cmdStopClock),
                    int(cmdRestartClock), int(cmdStopAfterThisPeriod), int(cmdSaveClientOrder),
-                   int(cmdSaveAllTables)})
+                   int(cmdSaveAllTables), int(cmdRestoreSession)})
         EXPECT_TRUE(m_route->Update(id).enabled) << id;
     // The recent files' first entry stands for the empty list.
     EXPECT_FALSE(m_route->Update(cmdFileMru1).enabled);

@@ -102,7 +102,7 @@ TEST(CommandLineRules, HelpAndVersion)
     for (const char* option :
          {"/LANGUAGE", "/CHANNEL", "/DATADIR", "/XLSDIR", "/SBJDIR", "/PRIVDIR", "/ADRDIR",
           "/PAYDIR", "/GSFDIR", "/VXTDIR", "/TREATMENTDIR", "/TEMPDIR", "/PELLORDIR",
-          "/HOMEDIR", "/DIR ", "/TREATMENT ", "/ASKSESSIONNAME", "/SESSIONPREFIX",
+          "/HOMEDIR", "/DIR ", "/TREATMENT ", "/RESTORE ", "/ASKSESSIONNAME", "/SESSIONPREFIX",
           "/CHECKDISKSPACE", "/TABLEFONTSIZE", "--help", "--version"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
     EXPECT_THAT(GetVersionLine(), testing::MatchesRegex("varnex [0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+"));
@@ -136,6 +136,13 @@ TEST_F(CommandLineTest, Cases)
         {"channel in lower case", {"/channel", "3"}, startUpRunning, {},
          [](const CSrvrApp& app, auto&) { EXPECT_EQ(app.GetChannel(), 3); }},
         {"channel not a number", {"/CHANNEL", "abc"}, startUpFailed, {kNoPort}, nullptr},
+        {"restore, relative to the home directory", {"/RESTORE", "s_sessioninfo.txt"},
+         startUpRunning, {},
+         [](const CSrvrApp& app, const std::string& wd) {
+             EXPECT_EQ(app.GetRestoreFile(), wd + "/s_sessioninfo.txt");
+         }},
+        {"restore without file", {"/RESTORE"}, startUpFailed,
+         {"Missing file name in option RESTORE"}, nullptr},
         {"channel without value", {"/CHANNEL"}, startUpFailed, {kNoPort}, nullptr},
         {"channel read as %d", {"/CHANNEL", "3x"}, startUpRunning, {},
          [](const CSrvrApp& app, auto&) { EXPECT_EQ(app.GetChannel(), 3); }},

@@ -27,6 +27,7 @@
 #include "session/Player.h"
 #include "session/QuesterHandler.h"
 #include "session/ServerListeningSocket.h"
+#include "session/ServerDoc.h"
 #include "session/SessionClasses.h"
 #include "treatment/Quester.h"
 #include "treatment/StateNames.h"
@@ -122,6 +123,14 @@ protected:
         auto game = std::make_unique<CGame>();
         EXPECT_TRUE(game->ImportText(file));
         return game;
+    }
+    // The treatment stored as a document in the treatment directory.
+    void WriteTreatment(const std::string& file, const std::string& text)
+    {
+        m_dir.Write("source.txt", text);
+        CServerDoc document;
+        ASSERT_TRUE(document.ImportTextFile(m_dir.File("source.txt")));
+        ASSERT_TRUE(document.OnSaveDocument(m_dir.File(file)));
     }
     // Every client has received a period's tables and entered its stage.
     void WaitForStageEntries()

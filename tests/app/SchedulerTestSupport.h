@@ -54,14 +54,6 @@ protected:
                 "\t\t\t\t\tlabel = \"x\";\n\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n}\n";
         return text;
     }
-    // The treatment stored as a document in the treatment directory.
-    void WriteTreatment(const std::string& file, const std::string& text)
-    {
-        m_dir.Write("source.txt", text);
-        CServerDoc document;
-        ASSERT_TRUE(document.ImportTextFile(m_dir.File("source.txt")));
-        ASSERT_TRUE(document.OnSaveDocument(m_dir.File(file)));
-    }
 
     // Runs the program in the session-level tables, in the record of "sessionglobals".
     void RunInSession(const std::string& text)

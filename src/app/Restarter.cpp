@@ -1,0 +1,260 @@
+#include "app/Restarter.h"
+
+#include "app/SrvrApp.h"
+
+#include "calc/lang/LanguageHost.h"
+#include "calc/tables/MultiVarTable.h"
+#include "calc/tables/VarTable.h"
+#include "calc/values/Value.h"
+#include "core/GlobalNames.h"
+#include "core/Message.h"
+#include "core/NumberArrays.h"
+#include "core/SystemHelpers.h"
+#include "platform/Exceptions.h"
+#include "platform/FileSystem.h"
+#include "platform/Format.h"
+#include "protocol/GameEvent.h"
+#include "session/ClientMatcher.h"
+#include "session/Game.h"
+#include "session/GameSafe.h"
+#include "session/Player.h"
+#include "session/QuesterHandler.h"
+#include "session/SchedulerJournal.h"
+#include "session/SrvrGEHandler.h"
+#include "treatment/StateNames.h"
+
+namespace {
+// The text of "StateString" in the client's record of "clients"; empty when there is none.
+std::string StateStringOfClient(CMultiVarTable& session, int client)
+{
+    const CVarTable* clients = session.FindTable(g_tableClients);
+    if (!clients || client < 0 || client >= clients->GetRecordCount())
+        return {};
+    CVarTableContextSaver saver(session);
+    session.SetContext1(g_tableClients, client);
+    CValueString text;
+    return session.GetVariable(g_varStateString, text, 0) ? text.GetText() : std::string();
+}
+} // namespace
+
+CRestarter::CRestarter(CSrvrApp& app) : m_app(app) {}
+
+CRestarter::~CRestarter()
+{
+    for (const std::unique_ptr<CGOrQHandler>& ended : m_endedHandlers)
+        if (ended->GetId() >= 0)
+            m_app.RemoveHandler(*ended);
+    m_endedHandlers.clear();
+    m_app.ResumeSending();
+}
+
+int32_t CRestarter::GetStatus(int32_t treatmentNumber) const
+{
+    return treatmentNumber > 0 && size_t(treatmentNumber) < m_statusOfTreatment.size()
+               ? m_statusOfTreatment[size_t(treatmentNumber)]
+               : int32_t(treatmentNotStarted);
+}
+
+CGOrQHandler* CRestarter::GetHandler(int32_t treatmentNumber) const
+{
+    return treatmentNumber > 0 && size_t(treatmentNumber) < m_handlers.size()
+               ? m_handlers[size_t(treatmentNumber)]
+               : nullptr;
+}
+
+bool CRestarter::RestoreSession(const std::string& sessionInfoPath)
+{
+    if (m_app.IsClientOrderFixed()) {
+        ShowMessage(kAlreadyStartedMessage);
+        return false;
+    }
+    m_app.SuspendSending();
+    m_sessionName = m_app.ReadSessionInfo(sessionInfoPath);
+    if (m_sessionName.empty())
+        return false;
+    CClientMatcher& matcher = m_app.GetClientMatcher();
+    if (!matcher.ReadClientsFile(m_sessionName)) {
+        ShowMessage(kClientsNotReloadedMessage);
+        return false;
+    }
+    CScheduler& scheduler = m_app.GetScheduler();
+    try {
+        if (!scheduler.ReplayJournal(m_sessionName).m_success)
+            return false;
+    } catch (const CFileException& e) {
+        // A session that never launched anything has no journal.
+        if (e.m_cause != CFileException::fileNotFound)
+            throw;
+    }
+    if (!scheduler.LoadTreatmentsTable(m_sessionName)) {
+        ShowMessage(StrFormat(kTreatmentsNotLoadedMessage, m_sessionName.c_str()));
+        return false;
+    }
+    CollectTreatments();
+    RebuildHandlers();
+    if (!ReplayGamesafe())
+        return false;
+    // The rows as the earlier session left them (the registration wrote new start times).
+    if (!scheduler.LoadTreatmentsTable(m_sessionName)) {
+        ShowMessage(StrFormat(kTreatmentsNotLoadedMessage, m_sessionName.c_str()));
+        return false;
+    }
+    for (size_t t = 1; t < m_handlers.size(); ++t)
+        if (m_handlers[t] && m_statusOfTreatment[t] == treatmentRunning)
+            m_handlers[t]->ResumeAfterRestore();
+    // What the replay changed is in the log already: it must not be logged a second time.
+    m_app.GetSessionTables().ClearChangeInfo();
+    m_app.RestoreSessionFiles(m_sessionName);
+    if (CGameSafe* log = m_app.GetGameSafe())
+        log->SyncToDisk();
+    m_app.ResumeSending();
+    RestoreClientStates();
+    for (size_t t = 1; t < m_handlers.size(); ++t)
+        if (auto* game = dynamic_cast<CGame*>(m_handlers[t]);
+            game && m_statusOfTreatment[t] == treatmentRunning)
+            game->ContinueAfterRestore();
+    return true;
+}
+
+void CRestarter::CollectTreatments()
+{
+    CTreatmentsTable& treatments = m_app.GetScheduler().GetTreatmentsTable();
+    const int rows = treatments.GetRowCount();
+    m_rowOfTreatment.assign(1, -1);
+    m_statusOfTreatment.assign(1, treatmentNotStarted);
+    for (int row = 0; row < rows; ++row) {
+        const int t = treatments.GetTreatmentNumber(row);
+        // Every start has a row of its own, so no number can exceed the rows.
+        if (t <= 0 || t > rows)
+            continue;
+        if (m_rowOfTreatment.size() <= size_t(t)) {
+            m_rowOfTreatment.resize(size_t(t) + 1, -1);
+            m_statusOfTreatment.resize(size_t(t) + 1, treatmentNotStarted);
+        }
+        m_rowOfTreatment[size_t(t)] = row;
+        m_statusOfTreatment[size_t(t)] = treatments.GetStartTimeString(row).empty()
+                                             ? treatmentNotStarted
+                                         : treatments.GetEndTimeString(row).empty()
+                                             ? treatmentRunning
+                                             : treatmentEnded;
+    }
+    m_handlers.assign(m_rowOfTreatment.size(), nullptr);
+}
+
+void CRestarter::RebuildHandlers()
+{
+    CScheduler& scheduler = m_app.GetScheduler();
+    CSrvrGEHandler& eventHandler = m_app.GetEventHandler();
+    CPlayerArray& players = m_app.GetClientMatcher().GetPlayers();
+    for (size_t t = 1; t < m_rowOfTreatment.size(); ++t) {
+        const int32_t status = m_statusOfTreatment[t];
+        if (status == treatmentNotStarted)
+            continue;
+        const int32_t row = m_rowOfTreatment[t];
+        std::unique_ptr<CGOrQHandler> loaded = scheduler.LoadHandlerFromBackup(row);
+        if (!loaded) {
+            // Shown by the scheduler; the other treatments keep their numbers.
+            if (status == treatmentRunning)
+                ReleaseClientsOf(int32_t(t));
+            continue;
+        }
+        loaded->SetTreatmentRow(row);
+        loaded->SetId(int32_t(t));
+        CLongArray clients;
+        players.BuildSubjectList(int32_t(t), clients);
+        CGOrQHandler* handler = nullptr;
+        if (status == treatmentRunning) {
+            handler = eventHandler.AdoptHandler(std::move(loaded));
+        } else {
+            handler = loaded.get();
+            m_endedHandlers.push_back(std::move(loaded));
+        }
+        m_app.RegisterHandler(*handler, clients, int32_t(t));
+        handler->InitTables();
+        m_handlers[t] = handler;
+    }
+    // The programs of the first period run again only to rebuild the tables: what they ask of
+    // the session (launches, later programs, clientremove()) the earlier session did already.
+    ILanguageHost& sessionHost = GetLanguageHost();
+    SetLanguageHost(nullptr);
+    ILanguageHost& nullHost = GetLanguageHost();
+    SetLanguageHost(&sessionHost);
+    const CScopedLanguageHost quiet(nullHost);
+    const CHeldBackProgramStarts heldBack;
+    for (size_t t = 1; t < m_handlers.size(); ++t)
+        if (m_handlers[t])
+            m_handlers[t]->Start();
+}
+
+void CRestarter::ReleaseClientsOf(int32_t treatmentNumber)
+{
+    ShowMessage(StrFormat(kTreatmentLostMessage, int(treatmentNumber)));
+    CClientMatcher& matcher = m_app.GetClientMatcher();
+    for (int i = 0; i < matcher.GetPlayerCount(); ++i) {
+        CPlayer* player = matcher.GetPlayers().GetAt(i);
+        if (!player || player->GetTreatmentNumber() != treatmentNumber)
+            continue;
+        player->SetTreatmentNumber(-1);
+        player->SetSubjectIndex(-1);
+        player->SetPeriod(-1);
+        player->SetState(stateReady);
+    }
+}
+
+bool CRestarter::ReplayGamesafe()
+{
+    CSrvrGEHandler& eventHandler = m_app.GetEventHandler();
+    CGOrQHandler& defaultHandler = eventHandler.GetDefaultHandler();
+    const std::string path =
+        JoinPath(m_app.GetDirectories().gsfDir, m_sessionName + CGameSafe::kExtension);
+    const CGameSafeReadResult result = ReadGameSafe(path, [&](CGameEvent& event) {
+        CGOrQHandler& handler = eventHandler.FindHandler(event.treatmentNumber);
+        // The default handler answers for every number it does not know: only its own
+        // records (the session-level tables) are its.
+        if (&handler == &defaultHandler && event.treatmentNumber != defaultHandler.GetId())
+            return;
+        handler.ReplayEvent(event);
+    });
+    if (result.m_end == gameSafeComplete)
+        return true;
+    ShowMessage(result.m_message);
+    // The record a crash cut off was never acknowledged to anybody.
+    return result.m_end == gameSafeCutOff;
+}
+
+void CRestarter::RestoreClientStates()
+{
+    CClientMatcher& matcher = m_app.GetClientMatcher();
+    CMultiVarTable& session = m_app.GetSessionTables();
+    for (int i = 0; i < matcher.GetPlayerCount(); ++i) {
+        CPlayer* player = matcher.GetPlayers().GetAt(i);
+        if (!player)
+            continue;
+        CGOrQHandler* handler = GetHandler(player->GetTreatmentNumber());
+        if (handler && GetStatus(player->GetTreatmentNumber()) != treatmentRunning)
+            handler = nullptr;
+        const std::string text = StateStringOfClient(session, i);
+        if (!handler) {
+            // Outside every treatment: a fixed state only (a stage's name means nothing here).
+            int32_t state = stateNoState;
+            if (!ParseStateName(text, state) && !ParseStateName(player->GetStateText(), state))
+                state = player->GetState() < stateBeforeStage1 ? player->GetState()
+                                                               : int32_t(stateReady);
+            player->SetState(state);
+            continue;
+        }
+        // By number: stage names may repeat, the number the clients file kept does not.
+        if (dynamic_cast<CGame*>(handler)) {
+            int32_t state = player->GetState();
+            if (state == stateNoState)
+                state = handler->TextToState(text);
+            player->SetState(state);
+        } else if (player->GetState() != stateQuestionnaire) {
+            player->SetQuestionnaireState(player->GetQuestionnaireScreen() < 0
+                                              ? 0
+                                              : player->GetQuestionnaireScreen(),
+                                          text);
+        }
+        m_app.ResendClientState(*player);
+    }
+}

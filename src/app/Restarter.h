@@ -1,0 +1,94 @@
+#pragma once
+// Restore Session: an earlier session that crashed is rebuilt into the current one from its
+// files (session info, clients file, scheduler journal, treatments file, the backup copies of
+// the started treatments and questionnaires, the session log). Every treatment that had been
+// started is made again from its backup copy, registered under the number it had, started and
+// fed the logged table changes; those that were running at the crash continue, the ended ones
+// are dropped at the end. The clients get their states back, by number, and see their screens
+// again when they reconnect.
+//
+// Invariants:
+// - A restore runs only in a session that has started nothing; afterwards the session counts
+//   as started (its client order is fixed) and a second restore is refused.
+// - From the start of the restore until its clients get their states back nothing is sent to
+//   any client, and the earlier session's files are only read.
+// - Treatment number t is the handler of the "treatments" row that carried t, or none when
+//   its backup copy cannot be loaded (reported); the numbers of the others never shift.
+// - While the rebuilt treatments run the programs of their first period to rebuild their
+//   tables, those programs launch nothing, queue no later program, take no client out of its
+//   treatment and start no external program: all of that happened in the earlier session.
+// - The new session's log is a copy of the earlier one, on the disk before the restore ends.
+//
+// Everything runs on the user-interface thread.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CGOrQHandler;
+class CSrvrApp;
+
+class CRestarter {
+public:
+    // Texts of the restore, as the experimenter sees them.
+    static constexpr const char* kAlreadyStartedMessage =
+        "The session has already been started. Quit this session and restart Varnex.";
+    static constexpr const char* kClientsNotReloadedMessage =
+        "Problem when reloading the clients.";
+    // "%s" the earlier session's name.
+    static constexpr const char* kTreatmentsNotLoadedMessage =
+        "The treatments file of session %s could not be read.";
+    // "%d" the treatment number.
+    static constexpr const char* kTreatmentLostMessage =
+        "Treatment %d is not restored: its clients wait outside every treatment.";
+
+    // Status of a treatment number in the earlier session.
+    enum ETreatmentStatus : int32_t {
+        treatmentNotStarted = 0,
+        treatmentRunning = 1,  // started and not ended: continued
+        treatmentEnded = 2,    // rebuilt for its tables only, dropped at the end
+    };
+
+    explicit CRestarter(CSrvrApp& app);
+    // Drops the rebuilt ended treatments and resumes sending (which fixes the client order),
+    // also after a restore that ended early.
+    ~CRestarter();
+    CRestarter(const CRestarter&) = delete;
+    CRestarter& operator=(const CRestarter&) = delete;
+
+    // The whole restore from the earlier session's info file; false when it ended early (the
+    // reason was shown). Exceptions of the files (a damaged journal, a missing log) pass to
+    // the caller, which shows them; the destructor still ends the restore cleanly.
+    bool RestoreSession(const std::string& sessionInfoPath);
+
+    // The steps, in their order.
+    // The rows of "treatments" that carry a treatment number, with their status.
+    void CollectTreatments();
+    // The earlier session log, record by record, into the handler of each record's treatment
+    // number; records of a number without handler are dropped. False when the log is damaged
+    // (shown); a log cut off by the crash gives its complete records (the cut is shown).
+    bool ReplayGamesafe();
+    // Each player's state from the clients file (its number), or from "StateString" in
+    // "clients" when the file gave none; then its identity and screen are sent again.
+    void RestoreClientStates();
+
+    const std::string& GetSessionName() const { return m_sessionName; }
+    int32_t GetStatus(int32_t treatmentNumber) const;
+    // The rebuilt handler of the number, null when none.
+    CGOrQHandler* GetHandler(int32_t treatmentNumber) const;
+
+private:
+    // Rebuilds, registers and starts the handlers of the started treatments.
+    void RebuildHandlers();
+    // The clients of a treatment whose handler could not be rebuilt leave it.
+    void ReleaseClientsOf(int32_t treatmentNumber);
+
+    CSrvrApp& m_app;
+    std::string m_sessionName;
+    // Indexed by treatment number; entry 0 stays empty.
+    std::vector<int32_t> m_rowOfTreatment;
+    std::vector<int32_t> m_statusOfTreatment;
+    std::vector<CGOrQHandler*> m_handlers;  // running ones owned by the event handler
+    std::vector<std::unique_ptr<CGOrQHandler>> m_endedHandlers;
+};

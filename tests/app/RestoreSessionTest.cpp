@@ -1,0 +1,338 @@
+// Restore Session without the windows: a session that ran its start-up plays over loopback, its
+// server goes away (its files stay as they were written), and a new session restores it from
+// those files. The cases: the stage clock of a subject still at its screen, subjects whose
+// notice of a reached waiting state was lost (states go by number), the period end
+// that was lost, an ended treatment beside a running one and a backup copy that cannot be
+// loaded, and the programs of the first period, whose launches, later programs and external
+// programs must not happen a second time.
+
+#include "LoopbackAppTest.h"
+
+#include "app/Restarter.h"
+#include "calc/tables/DBModification.h"
+#include "core/SystemHelpers.h"
+#include "platform/FileSystem.h"
+#include "protocol/InputMessages.h"
+#include "session/ClientMatcher.h"
+#include "session/GameTables.h"
+#include "session/PlayersClock.h"
+#include "session/Scheduler.h"
+#include "session/SrvrGEHandler.h"
+#include "treatment/ContractButton.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kLaterSession = "240307_1306";
+
+// Two subjects, two periods. The first stage has an input and lasts 300 seconds for each
+// subject on its own, the second starts for all together and lasts 200.
+std::string TwoStageTreatment(const std::string& background = "")
+{
+    return "treatment \"T\"{\n\tbackground{\n\t\tnumsubjects = 2;\n\t\tnumgroups = 1;\n"
+           "\t\tnumpracticeperiods = 0;\n\t\tnumactualperiods = 2;\n" +
+           background +
+           "\t}\n\tstage \"Offer\"{\n\t\ttimeout = 300;\n\t\tscreen action{\n"
+           "\t\t\tstandardbox \"First\"{\n"
+           "\t\t\t\titem{\n\t\t\t\t\tlabel = \"Offer\";\n\t\t\t\t\tvariable = Offer;\n"
+           "\t\t\t\t\tformat = \"1\";\n\t\t\t\t\tinput = TRUE;\n"
+           "\t\t\t\t\tmin = 0;\n\t\t\t\t\tmax = 100;\n\t\t\t\t}\n"
+           "\t\t\t\tbutton \"OK\"{\n\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n"
+           "\tstage \"Go\"{\n\t\tstartwaitforall = TRUE;\n\t\ttimeout = 200;\n"
+           "\t\tscreen action{\n\t\t\tstandardbox \"Second\"{\n"
+           "\t\t\t\tbutton \"Go\"{\n\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n}\n";
+}
+
+class RestoreSessionTest : public CQuesterLoopbackTest {
+protected:
+    CGame* StartFromMenu(const std::string& file)
+    {
+        CLongArray list;
+        for (int i = 0; i < Matcher().GetPlayerCount(); ++i)
+            list.Add(i);
+        CServerDoc document(m_app.get());
+        EXPECT_TRUE(document.OnOpenDocument(m_dir.File(file)));
+        Matcher().MarkSelected(list);
+        m_app->StartDocument(document, list);
+        return m_app->GetEventHandler().FindGame(m_app->GetLastTreatmentNumber());
+    }
+    // Two clients in the first stage of the two-stage treatment (treatment 1).
+    CGame* StartTwoStageTreatment()
+    {
+        ConnectTwoReadyPlayers();
+        WriteTreatment("t.vxt", TwoStageTreatment());
+        CGame* game = StartFromMenu("t.vxt");
+        for (int i = 0; game && i < 2; ++i)
+            EXPECT_NE(Client(i).WaitFor<CGEMS_PGX_GoStage>(), nullptr);
+        return game;
+    }
+    CGame& Game(int32_t number)
+    {
+        CGame* game = m_app->GetEventHandler().FindGame(number);
+        EXPECT_NE(game, nullptr);
+        return *game;
+    }
+    int32_t ButtonId(CGame& game, const std::string& caption)
+    {
+        const EEXStageTreeItemRefArray& index = game.GetGenParam().GetElementIndex();
+        for (int32_t id = 0; id < index.GetSize(); ++id)
+            if (const auto* b = index.FindElement<EEXContractButton>(id); b && b->m_name == caption)
+                return id;
+        ADD_FAILURE() << caption;
+        return -1;
+    }
+    // The client's offer in the first stage, answered with its unlock.
+    void Offer(CGame& game, int client, double value)
+    {
+        CGESM_PGX_StageDone input(-1, game.GetPeriod(), 13);
+        input.m_buttonID = ButtonId(game, "OK");
+        input.m_doUnlockD = 1;
+        input.m_modifications.Add(new EEXDBModification(
+            "subjects", "Offer", Player(client).GetSubjectIndex(),
+            std::make_unique<CValueReal>(value)));
+        ASSERT_TRUE(Client(client).Send(input));
+        ASSERT_NE(Client(client).WaitFor<CGEMS_PGX_Unlock>(), nullptr);
+    }
+    // The clients file says that every client reached the state, as it does when the server
+    // died before it handled the notices of those states.
+    void RecordStates(int32_t state)
+    {
+        for (int i = 0; i < Matcher().GetPlayerCount(); ++i)
+            Player(i).SetState(state);
+        Matcher().WriteClientsFile();
+    }
+    // The server goes away; its files stay as they were written.
+    void Crash()
+    {
+        m_app.reset();
+        m_clients.clear();
+        m_loop.RunPending();
+    }
+    // A new session in the same folders restores the earlier one.
+    bool Restore()
+    {
+        m_app = std::make_unique<CSrvrApp>(m_dir.Path(), &m_loop);
+        m_app->ListenOnAnyLoopbackPort();
+        EXPECT_EQ(m_app->InitInstance({}, kLaterSession, kDate), startUpRunning);
+        return m_app->RestoreSession(m_dir.File(std::string(kSession) + "_sessioninfo.txt"));
+    }
+    std::string Cell(CGame& game, const std::string& table, const std::string& variable,
+                     int record)
+    {
+        const CVarTable* found = game.GetDatabase().FindTable(table);
+        if (!found || record >= found->GetRecordCount())
+            return "(none)";
+        const CValueView cell = found->GetValueCellByName(variable, record);
+        return cell ? cell->GetText() : "(none)";
+    }
+    const CPlayersTimeInfo& Clock(int client)
+    {
+        return *m_app->GetEventHandler().GetClock().GetAt(client);
+    }
+    int Rows() { return m_app->GetScheduler().GetTreatmentsTable().GetRowCount(); }
+};
+
+// Where the subjects stood when the server went, and where the restore puts them.
+struct CStandCase {
+    const char* name;
+    int offers;            // clients 0 .. offers-1 made their offer (acknowledged)
+    int32_t recorded;      // > 0: the clients file then says every client is in this state
+    int32_t period;        // the game's period after the restore
+    int32_t states[2];     // each client's state after the restore
+    // The seconds on each client's stage clock; 0: no clock runs, -1: the client's
+    // "RemainingSeconds" before the crash.
+    int32_t clock[2];
+};
+
+class RestoreStandTest : public RestoreSessionTest,
+                         public testing::WithParamInterface<CStandCase> {};
+
+TEST_P(RestoreStandTest, TheRunningTreatmentGoesOnFromWhereEachSubjectStood)
+{
+    const CStandCase& c = GetParam();
+    CGame* game = StartTwoStageTreatment();
+    ASSERT_NE(game, nullptr);
+    for (int i = 0; i < c.offers; ++i)
+        Offer(*game, i, 10 + i);
+    // Three clock seconds pass.
+    for (int s = 0; s < 3; ++s)
+        m_loop.AdvanceClock(1000);
+    m_loop.RunPending();
+    double remaining[2];
+    for (int i = 0; i < 2; ++i)
+        remaining[i] = CellReal(m_app->GetSessionTables(), g_tableClients, i,
+                                g_varRemainingSeconds, -99);
+    if (c.recorded > 0)
+        RecordStates(c.recorded);
+    Crash();
+
+    ASSERT_TRUE(Restore()) << (m_ui.m_shown.empty() ? "" : m_ui.m_shown.back());
+    CGame& restored = Game(1);
+    EXPECT_EQ(restored.GetId(), 1);
+    EXPECT_EQ(restored.GetTreatmentRow(), 0);
+    EXPECT_EQ(restored.GetPeriod(), c.period);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Player(i).GetTreatmentNumber(), 1);
+        EXPECT_EQ(Player(i).GetState(), c.states[i]);
+        EXPECT_EQ(Clock(i).m_active != 0 ? Clock(i).m_secondsLeft : 0,
+                  c.clock[i] < 0 ? int32_t(remaining[i]) : c.clock[i]);
+        // Every acknowledged offer is in the tables (of the period it was made in).
+        if (i < c.offers) {
+            EXPECT_EQ(Cell(restored, c.period == 0 ? "subjects" : "OLDsubjects", "Offer", i),
+                      std::to_string(10 + i));
+        }
+    }
+    EXPECT_TRUE(m_app->IsClientOrderFixed());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RestoreStandTest,
+    testing::Values(
+        // Client 1 still at its screen: its clock goes on from the seconds it had left.
+        CStandCase{"OneOfferOneClockRunning", 1, 0, 0, {14, 13}, {0, -1}},
+        // Both waited after the first stage (by the numbers of the clients file, whatever the
+        // state texts in "clients" say): the second, which starts for all, begins.
+        CStandCase{"AllWaitedNoticeLost", 0, 14, 0, {15, 15}, {200, 200}},
+        // Both in the second stage: their clocks go on from the seconds they had left.
+        CStandCase{"BothInTheSecondStage", 2, 0, 0, {15, 15}, {-1, -1}},
+        // Both waited after the last stage: the next period begins.
+        CStandCase{"PeriodEndLost", 2, 16, 1, {13, 13}, {300, 300}}),
+    [](const testing::TestParamInfo<CStandCase>& info) { return std::string(info.param.name); });
+
+TEST_F(RestoreSessionTest, AClientThatConnectsAgainGetsItsScreenAndTheSessionGoesOn)
+{
+    CGame* game = StartTwoStageTreatment();
+    ASSERT_NE(game, nullptr);
+    Offer(*game, 0, 25);
+    Crash();
+    ASSERT_TRUE(Restore());
+
+    // pc2 comes back: its treatment, its tables and its screen, the first stage.
+    ConnectClient("pc2");
+    auto go = m_clients[0]->WaitFor<CGEMS_PGX_GoStage>();
+    ASSERT_NE(go, nullptr);
+    EXPECT_EQ(go->m_state, 13);
+    EXPECT_EQ(go->m_period, 0);
+    CGESM_PGX_StageDone input(-1, 0, 13);
+    input.m_buttonID = ButtonId(Game(1), "OK");
+    input.m_doUnlockD = 1;
+    ASSERT_TRUE(m_clients[0]->Send(input));
+    ASSERT_NE(m_clients[0]->WaitFor<CGEMS_PGX_Unlock>(), nullptr);
+    // Both made their offers: the second stage begins for both.
+    go = m_clients[0]->WaitFor<CGEMS_PGX_GoStage>();
+    ASSERT_NE(go, nullptr);
+    EXPECT_EQ(go->m_state, 15);
+    EXPECT_EQ(Player(0).GetState(), 15);
+    EXPECT_EQ(Cell(Game(1), "subjects", "Offer", 0), "25");
+}
+
+class RestoreBackupTest : public RestoreSessionTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(RestoreBackupTest, AnEndedTreatmentIsDroppedAndAnUnloadableBackupShiftsNoNumber)
+{
+    const bool backupLost = GetParam();
+    ConnectTwoReadyPlayers();
+    // Treatment 1 ends on its clock; treatment 2 runs when the server goes.
+    WriteTreatment("a.vxt", ClockedTreatmentText(0, 1));
+    WriteTreatment("b.vxt", TwoStageTreatment());
+    ASSERT_NE(StartFromMenu("a.vxt"), nullptr);
+    WaitForStageEntries();
+    LetTheClockEndTheStage();
+    for (int i = 0; i < 2; ++i)
+        Settle(i);
+    ASSERT_EQ(m_app->GetEventHandler().GetHandlerCount(), 0);
+    ASSERT_NE(StartFromMenu("b.vxt"), nullptr);
+    for (int i = 0; i < 2; ++i) {
+        auto go = Client(i).WaitFor<CGEMS_PGX_GoStage>();
+        ASSERT_NE(go, nullptr);
+        ASSERT_EQ(go->m_state, 13);
+    }
+    const std::string backup =
+        m_app->GetScheduler().GetTreatmentsTable().GetString(0, g_varBackupFileName);
+    Crash();
+    if (backupLost) {
+        ASSERT_EQ(std::remove(backup.c_str()), 0) << backup;
+    }
+    m_ui.m_shown.clear();
+
+    ASSERT_TRUE(Restore());
+    EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 1);
+    EXPECT_EQ(Game(2).GetId(), 2);
+    EXPECT_EQ(Game(2).GetTreatmentRow(), 1);
+    EXPECT_EQ(m_app->GetLastTreatmentNumber(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(Player(i).GetTreatmentNumber(), 2);
+        EXPECT_EQ(Player(i).GetHandler(), &Game(2));
+        EXPECT_EQ(Player(i).GetState(), 13);
+    }
+    // The rows as the earlier session left them.
+    ASSERT_EQ(Rows(), 2);
+    EXPECT_NE(m_app->GetScheduler().GetTreatmentsTable().GetEndTimeString(0), "");
+    const std::string shown = m_ui.m_shown.empty() ? "" : m_ui.m_shown.front();
+    if (backupLost) {
+        EXPECT_EQ(shown, "The backup copy " + backup +
+                             " of treatment 1 could not be loaded: File not found");
+    } else {
+        EXPECT_EQ(m_ui.m_shown.size(), 0u) << shown;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BackupPresentOrLost, RestoreBackupTest, testing::Bool());
+
+TEST_F(RestoreSessionTest, TheFirstPeriodsProgramsLaunchQueueAndStartNothingAgain)
+{
+    std::vector<std::string> starts;
+    const CScopedProgramStartLog log([&](const std::string& line) { starts.push_back(line); });
+    WriteTreatment("second.vxt", ClockedTreatmentText(0, 1));
+    WriteTreatment("t.vxt", TwoStageTreatment(
+                                "\t\tprogram{\n\t\t\ttable = globals;\n\t\t\tdo{\n"
+                                "\t\t\t\tL = treatment(\"second.vxt\") { afterend( 1 ); }\n"
+                                "\t\t\t\tlater ( 100 ) do { Late = 1; }\n"
+                                "\t\t\t}\n\t\t}\n"
+                                "\t\texternalprogram{\n\t\t\tcommandline = \"true restored\";\n"
+                                "\t\t}\n"));
+    ConnectTwoReadyPlayers();
+    ASSERT_NE(StartFromMenu("t.vxt"), nullptr);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_NE(Client(i).WaitFor<CGEMS_PGX_GoStage>(), nullptr);
+    ASSERT_EQ(Rows(), 2);
+    ASSERT_EQ(m_app->GetEventHandler().GetLaterEvents().GetSize(), 1);
+    ASSERT_EQ(starts.size(), 1u);
+    Crash();
+
+    ASSERT_TRUE(Restore());
+    // The launch waits in its row, as before; no second row, no later program queued.
+    EXPECT_EQ(Rows(), 2);
+    EXPECT_EQ(m_app->GetScheduler().GetTreatmentsTable().GetString(1, g_varFileName),
+              "second.vxt");
+    EXPECT_NE(m_app->GetScheduler().GetLaunch(1), nullptr);
+    EXPECT_EQ(m_app->GetEventHandler().GetLaterEvents().GetSize(), 0);
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[1],
+              "External program \"true\" \"restored\" held back: the session is being restored");
+    EXPECT_EQ(Game(1).GetPeriod(), 0);
+}
+
+TEST_F(RestoreSessionTest, ASecondRestoreAndARestoreIntoAStartedSessionAreRefused)
+{
+    ASSERT_NE(StartTwoStageTreatment(), nullptr);
+    const std::string info = m_dir.File(std::string(kSession) + "_sessioninfo.txt");
+    // This session has started a treatment: nothing is restored into it.
+    EXPECT_FALSE(m_app->RestoreSession(info));
+    EXPECT_EQ(m_ui.m_shown.back(), CRestarter::kAlreadyStartedMessage);
+    EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 1);
+    Crash();
+    ASSERT_TRUE(Restore());
+    m_ui.m_shown.clear();
+    EXPECT_FALSE(m_app->RestoreSession(info));
+    EXPECT_EQ(m_ui.m_shown, std::vector<std::string>{CRestarter::kAlreadyStartedMessage});
+    EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 1);
+}
+
+} // namespace
