@@ -5,6 +5,7 @@
 #include "app/SrvrApp.h"
 #include "process/StartUp.h"
 #include "ui/MainFrame.h"
+#include "ui/ParamTableProgress.h"
 #include "ui/QtDialogs.h"
 #include "ui/QtEventLoop.h"
 #include "ui/QtText.h"
@@ -74,6 +75,8 @@ int RunWithWindows(int& argc, char** argv, const std::vector<std::string>& argum
     if (!offscreen)
         scopedFiles.emplace(fileUi);
     const CScopedUserFeedbackUi scopedFeedback(&feedbackUi);
+    CQtMatchingProgressUi progressUi;
+    const CScopedMatchingProgressUi scopedProgress(progressUi);
 
     CQtEventLoop loop;
     CSrvrApp app(workingDirectory, &loop);
