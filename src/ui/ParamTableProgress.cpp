@@ -16,13 +16,13 @@ void CQtMatchingProgressUi::ShowSearchProgress(CMatchingSearchTask& task)
     dialog.setAutoClose(false);
     dialog.setAutoReset(false);
     QEventLoop wait;
-    QObject::connect(&dialog, &QProgressDialog::canceled, [&] {
-        task.Cancel();
-        dialog.setLabelText(ToQString(kCancellingText));
-        dialog.show();
-    });
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
+        // The dialog's Cancel (its button, Escape, closing it) marks it cancelled.
+        if (dialog.wasCanceled() && !task.IsCancelled()) {
+            task.Cancel();
+            dialog.setLabelText(ToQString(kCancellingText));
+        }
         if (task.IsDone())
             wait.quit();
     });
