@@ -526,68 +526,62 @@ bool CExpTableView::PasteGroupClip(const CLong2DArray& groups)
 
 // ---- Insert and remove ---------------------------------------------------------------------
 
-void CExpTableView::OnInsertCells()
+std::optional<CExpTableView::CSelectedLines> CExpTableView::SelectedLines(
+    const char* everythingMessage, const char* blockMessage) const
 {
     const auto range = RaisedSelection(1, 1);
     if (!range)
-        return;
+        return std::nullopt;
     const CGridCell anchor = GetAnchor();
     if (anchor.m_row == -1 && anchor.m_column == -1) {
-        ShowMessage(kInsertAllMessage);
-        return;
+        ShowMessage(everythingMessage);
+        return std::nullopt;
     }
-    if (anchor.m_column == -1) {
-        const int32_t n = Count(range->m_top, range->m_bottom);
-        if (n == 0)
-            return;
-        Treatment().InsertPeriods(range->m_bottom, n);
-        InsertRows(range->m_bottom + 1, n);
-    } else if (anchor.m_row == -1) {
-        const int32_t n = Count(range->m_left, range->m_right);
-        if (n == 0)
-            return;
-        Treatment().InsertSubjects(range->m_right, n);
-        InsertColumns(range->m_right + 1, n);
-    } else {
-        ShowMessage(kInsertBlockMessage);
+    if (anchor.m_column == -1)
+        return CSelectedLines{true, range->m_top, range->m_bottom};
+    if (anchor.m_row == -1)
+        return CSelectedLines{false, range->m_left, range->m_right};
+    ShowMessage(blockMessage);
+    return std::nullopt;
+}
+
+void CExpTableView::OnInsertCells()
+{
+    const auto lines = SelectedLines(kInsertAllMessage, kInsertBlockMessage);
+    if (!lines)
         return;
+    const int32_t n = Count(lines->m_first, lines->m_last);
+    if (n == 0)
+        return;
+    if (lines->m_rows) {
+        Treatment().InsertPeriods(lines->m_last, n);
+        InsertRows(lines->m_last + 1, n);
+    } else {
+        Treatment().InsertSubjects(lines->m_last, n);
+        InsertColumns(lines->m_last + 1, n);
     }
     MarkChanged();
 }
 
 void CExpTableView::OnRemoveCells()
 {
-    const auto range = RaisedSelection(1, 1);
-    if (!range)
+    const auto lines = SelectedLines(kRemoveAllMessage, kRemoveBlockMessage);
+    if (!lines)
         return;
-    const CGridCell anchor = GetAnchor();
-    if (anchor.m_row == -1 && anchor.m_column == -1) {
-        ShowMessage(kRemoveAllMessage);
+    const int32_t n = Count(lines->m_first, lines->m_last);
+    const int32_t count = lines->m_rows ? GetRowCount() - 1 : GetColumnCount() - 1;
+    if (n >= count) {
+        ShowMessage(lines->m_rows ? kRemoveAllRowsMessage : kRemoveAllSubjectsMessage);
         return;
     }
-    if (anchor.m_column == -1) {
-        const int32_t n = Count(range->m_top, range->m_bottom);
-        if (n >= GetRowCount() - 1) {
-            ShowMessage(kRemoveAllRowsMessage);
-            return;
-        }
-        if (n == 0)
-            return;
-        Treatment().DeletePeriods(range->m_top - 1, n);
-        RemoveRows(range->m_top, n);
-    } else if (anchor.m_row == -1) {
-        const int32_t n = Count(range->m_left, range->m_right);
-        if (n >= GetColumnCount() - 1) {
-            ShowMessage(kRemoveAllSubjectsMessage);
-            return;
-        }
-        if (n == 0)
-            return;
-        Treatment().DeleteSubjects(range->m_left - 1, n);
-        RemoveColumns(range->m_left, n);
-    } else {
-        ShowMessage(kRemoveBlockMessage);
+    if (n == 0)
         return;
+    if (lines->m_rows) {
+        Treatment().DeletePeriods(lines->m_first - 1, n);
+        RemoveRows(lines->m_first, n);
+    } else {
+        Treatment().DeleteSubjects(lines->m_first - 1, n);
+        RemoveColumns(lines->m_first, n);
     }
     ClearSelection();
     MarkChanged();

@@ -192,6 +192,15 @@ private:
     // Whether the document's own game runs with its current period at or after table row
     // gridRow - 1 (the message is then shown).
     bool RefusedAsPast(int32_t gridRow, bool includeCurrent) const;
+    // Whole selected rows (or columns), first and last, with the first raised to 1; none after
+    // everythingMessage (everything selected) or blockMessage (a block of cells).
+    struct CSelectedLines {
+        bool m_rows;
+        int32_t m_first;
+        int32_t m_last;
+    };
+    std::optional<CSelectedLines> SelectedLines(const char* everythingMessage,
+                                                const char* blockMessage) const;
     // The selection as a range with the first row and column raised.
     std::optional<CCellRange> RaisedSelection(int32_t firstRow, int32_t firstColumn) const;
     // The treatment changed: modified flag, the other views, a repaint.
