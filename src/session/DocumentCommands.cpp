@@ -35,34 +35,17 @@ CSubjectParam& CellAt(CGameParam& treatment, int row, int column)
     return *table.GetCell(row, column);
 }
 
-// numsubjects / numgroups; 0 when there are no groups.
-int GroupSize(const CGenParam& background)
-{
-    return background.numgroups > 0 ? background.numsubjects / background.numgroups : 0;
-}
-
-EPerfectStrangerOutcome RunPerfectStranger(
-    CGameParam& treatment, const char* question,
-    const std::function<EMatchingSearchResult(CLong2DArray&, int, int)>& search)
+EPerfectStrangerOutcome RunPerfectStranger(CGameParam& treatment, const char* question,
+                                           const std::function<bool()>& canSearch,
+                                           const MatchingSearch& search,
+                                           const CMatchingSearchLimits& limits)
 {
     CLong2DArray groups = CopyGroups(treatment);
-    if (!AskQuestion(question, kCalculate, kCancelCalculation))
-        return perfectStrangerDeclined;
-    switch (search(groups, groups.m_rows, groups.GetColumnCount())) {
-    case matchingFound:
-        break;
-    case matchingRefused:
-        return perfectStrangerRefused;
-    case matchingCancelled:
-        return perfectStrangerCancelled;
-    case matchingIncomplete:
-    case matchingStopped:
-        if (!AskQuestion(kFillQuestion, kFill, kKeepOldMatching))
-            return perfectStrangerDeclined;
-        break;
-    }
-    PasteGroups(treatment, groups);
-    return perfectStrangerWritten;
+    const EPerfectStrangerOutcome outcome = RunPerfectStrangerCommand(
+        groups, {question, kFillQuestion}, canSearch, search, limits);
+    if (outcome == perfectStrangerWritten)
+        PasteGroups(treatment, groups);
+    return outcome;
 }
 
 } // namespace
@@ -91,41 +74,22 @@ void PasteGroups(CGameParam& treatment, const CLong2DArray& groups)
 
 bool MatchPartner(CGameParam& treatment)
 {
-    if (!CheckSubjectsMultipleOfGroupSize(treatment.GetGenParam()))
+    if (!CheckGroupCount(treatment.GetGenParam()) ||
+        !CheckSubjectsMultipleOfGroupSize(treatment.GetGenParam()))
         return false;
-    const int groupSize = GroupSize(treatment.GetGenParam());
-    if (groupSize <= 0)
-        return true;  // no subjects: nothing to number
     CLong2DArray groups = CopyGroups(treatment);
-    for (int r = 0; r < groups.m_rows; ++r)
-        for (int c = 0; c < groups.GetColumnCount(); ++c)
-            groups.SetAt(r, c, c / groupSize + 1);
+    FillPartner(groups, treatment.GetGenParam().numgroups);
     PasteGroups(treatment, groups);
     return true;
 }
 
 bool MatchStranger(CGameParam& treatment)
 {
-    if (!CheckSubjectsMultipleOfGroupSize(treatment.GetGenParam()))
+    if (!CheckGroupCount(treatment.GetGenParam()) ||
+        !CheckSubjectsMultipleOfGroupSize(treatment.GetGenParam()))
         return false;
-    const int groupCount = treatment.GetGenParam().numgroups;
     CLong2DArray groups = CopyGroups(treatment);
-    const int columns = groups.GetColumnCount();
-    if (groupCount <= 0 || columns == 0)
-        return true;
-    for (int r = 0; r < groups.m_rows; ++r) {
-        for (int c = 0; c < columns; ++c)
-            groups.SetAt(r, c, -1);
-        int group = 1;
-        for (int given = 0; given < columns;) {
-            const int c = RandomInteger(columns - 1);
-            if (groups.GetAt(r, c) != -1)
-                continue;
-            groups.SetAt(r, c, group);
-            ++given;
-            group = group == groupCount ? 1 : group + 1;
-        }
-    }
+    FillStranger(groups, treatment.GetGenParam().numgroups);
     PasteGroups(treatment, groups);
     return true;
 }
@@ -133,21 +97,26 @@ bool MatchStranger(CGameParam& treatment)
 void MatchAsFirstSelectedPeriod(CGameParam& treatment)
 {
     CLong2DArray groups = CopyGroups(treatment);
-    for (int r = 1; r < groups.m_rows; ++r)
-        for (int c = 0; c < groups.GetColumnCount(); ++c)
-            groups.SetAt(r, c, groups.GetAt(0, c));
+    FillAsFirstPeriod(groups);
     PasteGroups(treatment, groups);
 }
 
 EPerfectStrangerOutcome MatchPerfectStrangerCommand(CGameParam& treatment,
                                                     const CMatchingSearchLimits& limits)
 {
-    const int groupCount = treatment.GetGenParam().numgroups;
-    return RunPerfectStranger(treatment, kPerfectStrangerQuestion,
-                              [&](CLong2DArray& groups, int rows, int columns) {
-                                  return MatchPerfectStranger(groups, rows, columns, groupCount,
-                                                              limits);
-                              });
+    const CGenParam& background = treatment.GetGenParam();
+    if (!CheckGroupCount(background))
+        return perfectStrangerRefused;
+    const int groupCount = background.numgroups;
+    const int subjects = SubjectColumns(treatment);
+    return RunPerfectStranger(
+        treatment, kPerfectStrangerQuestion,
+        [&] { return CheckPerfectStrangerGroups(subjects, groupCount); },
+        [groupCount](CLong2DArray& groups, const CMatchingSearchLimits& bounds) {
+            return MatchPerfectStranger(groups, groups.m_rows, groups.GetColumnCount(),
+                                        groupCount, bounds);
+        },
+        limits);
 }
 
 EPerfectStrangerOutcome MatchTypedPerfectStrangerCommand(CGameParam& treatment,
@@ -155,19 +124,24 @@ EPerfectStrangerOutcome MatchTypedPerfectStrangerCommand(CGameParam& treatment,
                                                          const CMatchingSearchLimits& limits)
 {
     const CGenParam& background = treatment.GetGenParam();
-    const int groupSize = background.numgroups > 0 ? SubjectColumns(treatment) / background.numgroups : 0;
+    if (!CheckGroupCount(background))
+        return perfectStrangerRefused;
+    const int groupSize = SubjectColumns(treatment) / background.numgroups;
     int64_t sum = 0;
     for (int32_t size : typeSizes)
         sum += size;
     if (sum != groupSize) {
-        ShowMessage(kTypeSumMessage);
+        ShowMessage(kTypeSizesSumMessage);
         return perfectStrangerRefused;
     }
-    return RunPerfectStranger(treatment, kTypedPerfectStrangerQuestion,
-                              [&](CLong2DArray& groups, int rows, int columns) {
-                                  return MatchTypedPerfectStranger(groups, rows, columns,
-                                                                   typeSizes, limits);
-                              });
+    return RunPerfectStranger(
+        treatment, kTypedPerfectStrangerQuestion,
+        [&] { return CheckTypedPerfectStrangerGroups(typeSizes); },
+        [typeSizes](CLong2DArray& groups, const CMatchingSearchLimits& bounds) {
+            return MatchTypedPerfectStranger(groups, groups.m_rows, groups.GetColumnCount(),
+                                             typeSizes, bounds);
+        },
+        limits);
 }
 
 void TransformMatchingCommand(CGameParam& treatment, int kind, int32_t value)

@@ -25,14 +25,9 @@ inline constexpr const char* kPerfectStrangerQuestion =
     "Warning: This operation can take some time.\n\nDo you want to continue?";
 inline constexpr const char* kTypedPerfectStrangerQuestion =
     "Warning: This operation can take some time.\n\nDo you want to continue ?";
-inline constexpr const char* kCalculate = "YES, calculate";
-inline constexpr const char* kCancelCalculation = "NO, cancel";
 inline constexpr const char* kFillQuestion =
     "Is is not possible to find an perfect strange matching for that many periods. Do you "
     "nevertheless want to fill in the matching for the first periods?";
-inline constexpr const char* kFill = "Yes, fill";
-inline constexpr const char* kKeepOldMatching = "No, keep old matching";
-inline constexpr const char* kTypeSumMessage = "The sum must be equal to the groupsize.";
 inline constexpr const char* kVariableNamePrompt = "Name of variable:";
 inline constexpr const char* kCannotOpenImportMessage = "Error: Could not open file.";
 inline constexpr const char* kImportCellErrorMessage = "Error in period %d; subject %d";
@@ -50,20 +45,13 @@ bool MatchStranger(CGameParam& treatment);
 // Every period takes the groups of the first period.
 void MatchAsFirstSelectedPeriod(CGameParam& treatment);
 
-// How a perfect stranger command ended.
-enum EPerfectStrangerOutcome {
-    perfectStrangerWritten,    // the matching (complete, or the first periods) was written
-    perfectStrangerDeclined,   // "NO, cancel", or "No, keep old matching": table unchanged
-    perfectStrangerCancelled,  // the search was cancelled: table unchanged
-    perfectStrangerRefused,    // a message refused the command: table unchanged
-};
 // Asks kPerfectStrangerQuestion; then the search. When it finds no complete matching (none
 // exists, or its step limit ends it), asks kFillQuestion; "Yes, fill" writes the best matching
 // found.
 EPerfectStrangerOutcome MatchPerfectStrangerCommand(CGameParam& treatment,
                                                     const CMatchingSearchLimits& limits = {});
 // The same with the type sizes of the group-type dialog (their sum must be the group size,
-// else kTypeSumMessage) and kTypedPerfectStrangerQuestion.
+// else kTypeSizesSumMessage) and kTypedPerfectStrangerQuestion.
 EPerfectStrangerOutcome MatchTypedPerfectStrangerCommand(
     CGameParam& treatment, const std::vector<int32_t>& typeSizes,
     const CMatchingSearchLimits& limits = {});

@@ -11,10 +11,16 @@
 // limit or cancelled ends like one that ran out of possibilities: the matrix then holds the
 // best matching found (the periods completed and 1 in every later entry).
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
+class CGenParam;
 class CLong2DArray;
 
 // The limits of a perfect stranger search.
@@ -62,3 +68,120 @@ enum EMatchingTransformation {
 void TransformMatching(CLong2DArray& matrix, int kind, int32_t value);
 // A random permutation of 0 .. n - 1, drawn from a pool with the shared random generator.
 std::vector<int32_t> RandomPermutation(int n);
+
+// ---- Shared steps of the matching commands (the document's and the parameter table's) ------
+
+inline constexpr const char* kNoGroupsMessage = "The number of groups must be at least 1.";
+inline constexpr const char* kGroupDivisibilityMessage =
+    "The number of (selected) subjects must be a multiple of the groupsize.";
+inline constexpr const char* kTypeSizesSyntaxMessage = "Syntax error";
+inline constexpr const char* kTypeSizesSumMessage = "The sum must be equal to the groupsize.";
+inline constexpr const char* kCalculate = "YES, calculate";
+inline constexpr const char* kCancelCalculation = "NO, cancel";
+inline constexpr const char* kFill = "Yes, fill";
+inline constexpr const char* kKeepOldMatching = "No, keep old matching";
+
+// numgroups of the general parameters is at least 1; else kNoGroupsMessage and false. Every
+// command that divides by the number of groups asks this first.
+bool CheckGroupCount(const CGenParam& background);
+// The matrix's column count is a multiple of numgroups (after CheckGroupCount); else
+// kGroupDivisibilityMessage and false.
+bool CheckGroupDivisibility(const CGenParam& background, const CLong2DArray& groups);
+
+// Partner: in every row column j gets j / (columns / groupCount) + 1. groupCount >= 1.
+void FillPartner(CLong2DArray& groups, int groupCount);
+// Stranger: row by row the groups 1, 2, ..., groupCount, 1, ... are handed out in turn, each to
+// a column drawn with the shared random generator (a column drawn twice is drawn again).
+void FillStranger(CLong2DArray& groups, int groupCount);
+// Every row from the second on becomes a copy of the first.
+void FillAsFirstPeriod(CLong2DArray& groups);
+
+// The type sizes of Typed Perfect Stranger: whole positive numbers joined by "+", blanks
+// allowed around each ("2 + 3+5"). Anything else ("0+4", "-1+5", "3x", "2++3", "") shows
+// kTypeSizesSyntaxMessage; a sum other than groupSize shows kTypeSizesSumMessage. None then.
+std::optional<std::vector<int32_t>> ParseTypeSizes(const std::string& text, int groupSize);
+
+// ---- Running a perfect stranger search off the user-interface thread -----------------------
+
+// A search under way on its worker thread. The worker sets it done; the user's Cancel asks the
+// search to stop at its next cancel question (it then ends promptly).
+class CMatchingSearchTask {
+public:
+    bool IsDone() const { return m_done.load(); }
+    bool IsCancelled() const { return m_cancelled.load(); }
+    void Cancel() { m_cancelled = true; }
+    // Blocks until the worker is done.
+    void WaitUntilDone();
+    // The worker's end (worker thread).
+    void SetDone();
+
+private:
+    std::atomic<bool> m_done{false};
+    std::atomic<bool> m_cancelled{false};
+    std::mutex m_lock;
+    std::condition_variable m_doneSignal;
+};
+
+// What shows a running search: returns once task.IsDone(). A window shows a progress dialog
+// with Cancel and keeps the event loop running (the session goes on); its Cancel calls
+// task.Cancel() and waits on for the end.
+class IMatchingProgressUi {
+public:
+    virtual ~IMatchingProgressUi() = default;
+    virtual void ShowSearchProgress(CMatchingSearchTask& task) = 0;
+};
+// The installed interface (one that just waits, until one is installed; null restores it).
+IMatchingProgressUi& GetMatchingProgressUi();
+void SetMatchingProgressUi(IMatchingProgressUi* ui);
+class CScopedMatchingProgressUi {
+public:
+    explicit CScopedMatchingProgressUi(IMatchingProgressUi& ui) : m_previous(&GetMatchingProgressUi())
+    {
+        SetMatchingProgressUi(&ui);
+    }
+    ~CScopedMatchingProgressUi() { SetMatchingProgressUi(m_previous); }
+    CScopedMatchingProgressUi(const CScopedMatchingProgressUi&) = delete;
+    CScopedMatchingProgressUi& operator=(const CScopedMatchingProgressUi&) = delete;
+
+private:
+    IMatchingProgressUi* m_previous;
+};
+
+// A search over a matrix under limits (MatchPerfectStranger or MatchTypedPerfectStranger bound
+// to its numbers).
+using MatchingSearch = std::function<EMatchingSearchResult(CLong2DArray&, const CMatchingSearchLimits&)>;
+// Runs the search on a worker thread on its own copy of the matrix while the installed progress
+// interface shows it; the matrix takes the copy's result unless the user cancelled
+// (matchingCancelled, the matrix untouched). The search must not show messages (its refusals
+// are checked before, see CheckPerfectStrangerGroups). limits.m_cancel is asked on the worker.
+EMatchingSearchResult RunMatchingSearch(CLong2DArray& matrix, const MatchingSearch& search,
+                                        const CMatchingSearchLimits& limits = {});
+// The refusals of the searches, on the user-interface thread before the search starts: a group
+// size (subjects / groups) of 1 or less (kGroupSizeOneMessage), type sizes adding up to less
+// than 2 (kTypedGroupsTooSmallMessage). True when the search may run.
+bool CheckPerfectStrangerGroups(int subjects, int groups);
+bool CheckTypedPerfectStrangerGroups(const std::vector<int32_t>& typeSizes);
+
+// How a perfect stranger command ended.
+enum EPerfectStrangerOutcome {
+    perfectStrangerWritten,    // the matching (complete, or the first periods) is to be written
+    perfectStrangerDeclined,   // "NO, cancel", or "No, keep old matching": nothing to write
+    perfectStrangerCancelled,  // the search was cancelled: nothing to write
+    perfectStrangerRefused,    // a message refused the command: nothing to write
+};
+// The texts of a perfect stranger command's two questions.
+struct CPerfectStrangerQuestions {
+    const char* m_timeQuestion;
+    const char* m_fillQuestion;
+};
+// The common course of both perfect stranger commands on a matrix holding the current groups:
+// the time question ("YES, calculate" / "NO, cancel"), the search's refusals (canSearch, which
+// shows its message; perfectStrangerRefused), the search (RunMatchingSearch), and
+// when it finds no complete matching (none exists, or its step bound ends it) the fill question
+// ("Yes, fill" / "No, keep old matching"). perfectStrangerWritten leaves the matching to write
+// in groups; any other outcome leaves groups as it was.
+EPerfectStrangerOutcome RunPerfectStrangerCommand(CLong2DArray& groups,
+                                                  const CPerfectStrangerQuestions& questions,
+                                                  const std::function<bool()>& canSearch,
+                                                  const MatchingSearch& search,
+                                                  const CMatchingSearchLimits& limits);

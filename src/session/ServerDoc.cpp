@@ -1,5 +1,7 @@
 #include "session/ServerDoc.h"
 
+#include "treatment/TableRename.h"
+
 #include "calc/tables/MultiVarTable.h"
 #include "core/GlobalNames.h"
 #include "core/ImportFile.h"
@@ -13,19 +15,12 @@
 #include "session/SessionServices.h"
 #include "treatment/DatabaseInfo.h"
 #include "treatment/GameParam.h"
+#include "treatment/TableRename.h"
 
 #include <algorithm>
 #include <cctype>
 
 namespace {
-
-bool EqualIgnoringCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
-}
 
 // The file name without its directory.
 std::string BaseName(const std::string& path)
@@ -35,28 +30,6 @@ std::string BaseName(const std::string& path)
 }
 
 } // namespace
-
-bool RenameTableDeclarations(CGameParam& treatment, const std::string& oldName,
-                             const std::string& newName)
-{
-    EEXStageTreeItemArray& tables = treatment.GetGenParam().m_tables;
-    std::vector<EEXDatabaseInfo*> declarations;
-    for (EEXObject* element : tables)
-        if (auto* declaration = dynamic_cast<EEXDatabaseInfo*>(element))
-            declarations.push_back(declaration);
-    const bool found = std::any_of(declarations.begin(), declarations.end(), [&](auto* d) {
-        return EqualIgnoringCase(d->m_name, oldName);
-    });
-    if (!found)
-        return false;
-    for (EEXDatabaseInfo* declaration : declarations)
-        if (EqualIgnoringCase(declaration->m_name, newName))
-            declaration->m_name += "_orig";
-    for (EEXDatabaseInfo* declaration : declarations)
-        if (EqualIgnoringCase(declaration->m_name, oldName))
-            declaration->m_name = newName;
-    return true;
-}
 
 CServerDoc::CServerDoc(IDocumentHost* host) : m_host(host)
 {
@@ -216,7 +189,7 @@ void CServerDoc::ConvertAfterOpen()
 {
     CGameParam& treatment = m_game->GetParam();
     if (m_fileVersion < CVersionArchive::kCurrentVersion) {
-        RenameTableDeclarations(treatment, g_tableSession, g_tableClients);
+        RenameTable(treatment, g_tableSession, g_tableClients);
         SetModifiedFlag(true);
         ShowMessage(kSessionRenamedMessage);
     }

@@ -194,8 +194,4 @@ private:
     std::vector<IServerDocView*> m_views;  // not owned
 };
 
-// Renames the table declarations named oldName (ignoring case) to newName; a declaration that
-// already carries newName (ignoring case) first gets "_orig" appended. True when one was
-// renamed.
-bool RenameTableDeclarations(CGameParam& treatment, const std::string& oldName,
-                             const std::string& newName);
+

@@ -21,3 +21,34 @@ std::string RenameTableInExpressionText(const std::string& code, const std::stri
 // an insert whose expression does not parse, stay as they are.
 std::string RenameTableInInsertText(const std::string& text, const std::string& oldName,
                                     const std::string& newName);
+
+// ---- Renaming a table throughout a treatment ---------------------------------------------------
+
+class CGameParam;
+
+inline constexpr const char* kRenameTablePrompt = "Rename table  \"%s\" into";
+inline constexpr const char* kTableExistsMessage = "Table \"%s\" already exists.";
+inline constexpr const char* kBadTableNameMessage =
+    "\"%s\" is not a valid table name: use letters, digits and \"_\", no keyword and no name of "
+    "a standard table.";
+
+// Renames the table declared (names compared without regard to case) as oldName to newName
+// throughout the treatment: a declaration already named like newName first moves out of the way
+// to newName + "_orig" (again "_orig" while that name is declared too); then every reference to
+// the declaration's own spelling (exactly, case-sensitive) in the parameter table's programs,
+// the background's and every stage's programs, connectors, screens and boxes, the table
+// options of the elements and the "<>" inserts of their texts. A stage's timeout and its
+// external programs keep their texts. The compiled forms are released when anything was
+// renamed. True when a declaration was renamed. The caller marks the document modified.
+bool RenameTable(CGameParam& treatment, const std::string& oldName, const std::string& newName);
+
+// A name a table can be renamed to: a name of the language (letters, digits and "_", not
+// beginning with a digit), no keyword and no standard table name (any case).
+bool IsValidNewTableName(const std::string& name);
+
+// The tree's Rename Table after the model is up to date: asks for the new name (kRenameTablePrompt
+// with the current name, the field starting with it); Cancel or the same name (any case) ends
+// it; a name that is not valid (kBadTableNameMessage) or already declared (kTableExistsMessage,
+// any case) is refused with its message; otherwise RenameTable. True when the treatment
+// changed.
+bool AskAndRenameTable(CGameParam& treatment, const std::string& currentName);

@@ -8,6 +8,7 @@
 #include "process/StartUp.h"
 #include "ui/FormDialog.h"
 #include "ui/MainFrame.h"
+#include "ui/ParamTableProgress.h"
 #include "ui/QtDialogs.h"
 #include "ui/QtEventLoop.h"
 #include "ui/QtText.h"
@@ -81,6 +82,9 @@ int RunWithWindows(int& argc, char** argv, const std::vector<std::string>& argum
     CQtFormRunner formRunner;
     CDialogHost dialogHost(formRunner);
     const CElementEditHostScope scopedDialogs(&dialogHost);
+    // The progress window of the matching searches.
+    CQtMatchingProgressUi progressUi;
+    const CScopedMatchingProgressUi scopedProgress(progressUi);
 
     CQtEventLoop loop;
     CSrvrApp app(workingDirectory, &loop);
