@@ -2,14 +2,6 @@
 
 #include "platform/Exceptions.h"
 
-VX_IMPLEMENT_CLASS(EEXClip, EEXObject)
-VX_IMPLEMENT_CLASS(EEXPTableClip, EEXClip)
-VX_IMPLEMENT_CLASS(EEXLong2DArrayClip, EEXClip)
-
-namespace {
-std::unique_ptr<EEXClip> g_clipboard;
-}
-
 const CParam& EEXPTableClip::GetAt(int32_t row, int32_t column) const
 {
     if (row < 0 || row >= m_rows || column < 0 || column >= m_columns)
@@ -28,14 +20,4 @@ void EEXPTableClip::SetBlock(int32_t rows, int32_t columns,
     m_cells = std::move(cells);
     m_rows = rows;
     m_columns = columns;
-}
-
-void SetEditorClipboard(std::unique_ptr<EEXClip> clip)
-{
-    g_clipboard = std::move(clip);
-}
-
-EEXClip* GetEditorClipboardObject()
-{
-    return g_clipboard.get();
 }

@@ -420,12 +420,12 @@ void CExpTableView::OnEditCopy()
         }
     auto clip = std::make_unique<EEXPTableClip>();
     clip->SetBlock(rows, columns, std::move(cells));
-    SetEditorClipboard(std::move(clip));
+    SetClipboard(std::move(clip));
 }
 
 void CExpTableView::OnEditPaste()
 {
-    const auto* clip = GetEditorClipboard<EEXPTableClip>();
+    const auto* clip = GetClipboard<EEXPTableClip>();
     if (!clip || !HasSelection())
         return;
     const int32_t rows = clip->GetRows();
@@ -459,12 +459,12 @@ void CExpTableView::OnCopyGroups()
         return;
     auto clip = std::make_unique<EEXLong2DArrayClip>();
     CopyGroupsToClip(*clip);
-    SetEditorClipboard(std::move(clip));
+    SetClipboard(std::move(clip));
 }
 
 void CExpTableView::OnPasteGroups()
 {
-    const auto* clip = GetEditorClipboard<EEXLong2DArrayClip>();
+    const auto* clip = GetClipboard<EEXLong2DArrayClip>();
     if (!clip || !HasSelection())
         return;
     // The matrix is copied: pasting may not depend on the clipboard staying as it is.

@@ -75,9 +75,9 @@ protected:
         MessageTest::SetUp();
         RegisterSessionClasses();
         GetRandomGenerator().Seed(4711);
-        SetEditorClipboard(nullptr);
+        SetClipboard(nullptr);
     }
-    void TearDown() override { SetEditorClipboard(nullptr); }
+    void TearDown() override { SetClipboard(nullptr); }
 
     // A treatment of subjects in groups over periods; every cell named "r.c" (table row and
     // column) in group 9; the view made and sized; the document not modified.
@@ -256,8 +256,8 @@ TEST_F(ParamTableView, PasteRepeatsTheBlockAndKeepsGroupsAndPeriodNames)
     CExpTableView& x = Make(4, 1, 3);
     Select(0, 1, 0, 2);
     x.OnEditCopy();
-    ASSERT_NE(GetEditorClipboard<EEXPTableClip>(), nullptr);
-    EXPECT_EQ(GetEditorClipboard<EEXPTableClip>()->GetRows(), 0);
+    ASSERT_NE(GetClipboard<EEXPTableClip>(), nullptr);
+    EXPECT_EQ(GetClipboard<EEXPTableClip>()->GetRows(), 0);
     Select(1, 1, 1, 1);
     x.OnEditPaste();
     EXPECT_FALSE(m_doc->IsModified());
@@ -274,8 +274,8 @@ TEST_F(ParamTableView, PasteGroupsChangesOnlyGroupNumbers)
     Cell(0, 1).SetGroup(2);
     Select(1, 0, 1, 2);  // column 0 is raised to 1 for groups
     v.OnCopyGroups();
-    ASSERT_NE(GetEditorClipboard<EEXLong2DArrayClip>(), nullptr);
-    EXPECT_EQ(GetEditorClipboard<EEXLong2DArrayClip>()->m_groups.GetColumnCount(), 2);
+    ASSERT_NE(GetClipboard<EEXLong2DArrayClip>(), nullptr);
+    EXPECT_EQ(GetClipboard<EEXLong2DArrayClip>()->m_groups.GetColumnCount(), 2);
     Select(2, 1, 3, 4);
     v.OnPasteGroups();
     EXPECT_EQ(Groups(1), "1 2 1 2");
@@ -720,7 +720,7 @@ TEST_F(ParamTableView, MenuCommandsRunThroughTheCommandRoute)
     EXPECT_TRUE(route.Execute(cmdPartner, "Partner"));
     EXPECT_EQ(Groups(1), "1 1 2 2");
     EXPECT_TRUE(route.Execute(cmdEditCopy, "Copy"));
-    EXPECT_NE(GetEditorClipboard<EEXPTableClip>(), nullptr);
+    EXPECT_NE(GetClipboard<EEXPTableClip>(), nullptr);
     Select(1, 1, 1, 1);
     EXPECT_TRUE(route.Update(cmdInfo).enabled);
     // Commands of other windows are not the view's.
