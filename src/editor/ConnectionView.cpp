@@ -96,7 +96,7 @@ void CConnectionView::OnUpdate()
     UpdateRowCount();
     SetColumnCount(columnCount);
     Redraw();
-    m_document.GetApp().GetClientMatcher().WriteClientsFile();
+    m_document.GetApp().GetClientMatcher().MarkClientsFileChanged();  // written once for the burst
 }
 
 void CConnectionView::UpdateRowCount()

@@ -6,6 +6,7 @@
 #include "core/GlobalNames.h"
 #include "core/NumberArrays.h"
 #include "protocol/TableMessages.h"
+#include "session/ClientMatcher.h"
 #include "session/GameSafe.h"
 #include "session/SessionServices.h"
 
@@ -157,8 +158,13 @@ void SendAndLogChanges(const CMultiVarTable& valueSet, int32_t treatmentId, int3
     CGameSafe* log = GetSessionServices().GetGameSafe();
     if (!log)
         return;
-    if (auto message = MakeChangesForGamesafe(valueSet, treatmentId, period))
+    if (auto message = MakeChangesForGamesafe(valueSet, treatmentId, period)) {
+        // A restore takes the clients' states from the clients file and replays the log over
+        // them: the states a record was made in reach the file before the record.
+        if (CClientMatcher* matcher = GetSessionServices().GetSessionMatcher())
+            matcher->WriteClientsFileIfChanged();
         log->WriteEvent(*message);
+    }
 }
 
 void LogAndSendChanges(const CMultiVarTable& valueSet, int32_t treatmentId, int32_t period,

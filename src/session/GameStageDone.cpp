@@ -2,6 +2,7 @@
 // every input shares: the gate, the copy back, the checker message, the stage end, the steps
 // after the input and the unlock.
 
+#include "session/ClientMatcher.h"
 #include "session/Game.h"
 
 #include "calc/lang/CalcExpression.h"
@@ -36,9 +37,12 @@ CGame::UnlockGuard::~UnlockGuard()
 {
     if (!m_armed || !m_player)
         return;
-    // The unlock tells the client that its input is safe: the log records of the input reach
-    // the disk first, so that not even a power cut can lose an acknowledged input.
+    // The unlock tells the client that its input is safe: the clients' states it led to and
+    // the log records of the input reach the disk first, so that not even a power cut can lose
+    // an acknowledged input.
     ISessionServices& services = GetSessionServices();
+    if (CClientMatcher* matcher = services.GetSessionMatcher())
+        matcher->WriteClientsFileIfChanged();
     if (CGameSafe* log = services.GetGameSafe())
         log->SyncToDisk();
     services.SendEventToClient(*m_player, std::make_unique<CGEMS_PGX_Unlock>(m_treatmentNumber));
