@@ -4,9 +4,10 @@
 // languages) and the two dynamic ranges (Run > all Tables, the window list of View). It is the
 // last target on every command's route (CommandDispatch.h).
 //
-// Commands whose windows come later (Connection Monitor, the table windows, Restore Session, the
-// Tools) have no handler here and so stay disabled until their windows register one
-// (CCommandTarget::OnCommand) or, for the Tables entries, an opener (SetTableWindowOpener).
+// Commands whose windows come later (Connection Monitor, the table windows, Restore Session)
+// have no handler here and so stay disabled until their windows register one
+// (CCommandTarget::OnCommand) or, for the Tables entries, an opener (SetTableWindowOpener). The
+// window layer registers the Tools here as well (ui/ToolCommands.h).
 
 #include "app/Commands.h"
 #include "app/CommandDispatch.h"

@@ -8,6 +8,7 @@
 #include "ui/QtDialogs.h"
 #include "ui/QtEventLoop.h"
 #include "ui/QtText.h"
+#include "ui/ToolDialogs.h"
 
 #include <QApplication>
 #include <QStatusBar>
@@ -70,9 +71,13 @@ int RunWithWindows(int& argc, char** argv, const std::vector<std::string>& argum
     CQtUserFeedbackUi feedbackUi;
     const CScopedMessageUi scopedUi(offscreen ? static_cast<IMessageUi&>(headlessUi)
                                               : static_cast<IMessageUi&>(qtUi));
+    CQtToolDialogUi toolUi;
     std::optional<CScopedFileDialogUi> scopedFiles;
-    if (!offscreen)
+    std::optional<CScopedToolDialogUi> scopedTools;
+    if (!offscreen) {
         scopedFiles.emplace(fileUi);
+        scopedTools.emplace(toolUi);
+    }
     const CScopedUserFeedbackUi scopedFeedback(&feedbackUi);
 
     CQtEventLoop loop;

@@ -147,7 +147,7 @@ TEST_F(MainFrameTest, MenusFollowTheActiveWindowAndMatchTheCommandTable)
     EXPECT_TRUE(m_frame->FindActions(cmdFileSave)[0]->isEnabled());
     EXPECT_TRUE(m_frame->FindActions(cmdCheck)[0]->isEnabled());
     EXPECT_FALSE(m_frame->FindActions(cmdConnectionMonitor)[0]->isEnabled());
-    EXPECT_FALSE(m_frame->FindActions(cmdSeparateTables)[0]->isEnabled());
+    EXPECT_TRUE(m_frame->FindActions(cmdSeparateTables)[0]->isEnabled());
     EXPECT_FALSE(m_frame->FindActions(cmdFilePrint)[0]->isEnabled());
     EXPECT_TRUE(m_frame->FindActions(32868)[0]->isChecked());  // Deutsch, the default
 
