@@ -8,7 +8,9 @@
 #include "treatment/GameParam.h"
 #include "ui/QtDialogs.h"
 #include "ui/QtText.h"
+#include "editor/TreeCommands.h"
 #include "ui/ToolCommands.h"
+#include "ui/TreeView.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -376,8 +378,9 @@ CCommandRoute CMainFrame::MakeRoute() const
         if (it != m_documentCommands.end())
             document = it->second.get();
     }
-    // No view yet: the active document, the frame, the application.
-    return CCommandRoute({document, const_cast<CCommandTarget*>(&m_frameCommands),
+    // The active view, its document, the frame, the application.
+    CCommandTarget* view = child ? child->m_viewCommands : nullptr;
+    return CCommandRoute({view, document, const_cast<CCommandTarget*>(&m_frameCommands),
                           const_cast<CAppCommands*>(&m_appCommands)});
 }
 
@@ -447,10 +450,16 @@ bool CMainFrame::CreateDocumentWindow(COpenDocument& document)
     const EMenuResource resource =
         document.GetType() == documentTreatment ? menuStageTree : menuQuestionnaire;
     auto* child = new EEXWEMDIChildWindow(document, resource, ++m_nextWindowNumber);
-    auto* view = new QPlainTextEdit(child);
-    view->setReadOnly(true);
-    view->setPlainText(DescribeDocument(document));
-    child->setWidget(view);
+    if (CServerDoc* treatment = document.GetTreatment()) {
+        auto* tree = new CStageTreeWidget(*treatment, {}, child);
+        child->m_viewCommands = &tree->GetCommands();
+        child->setWidget(tree);
+    } else {
+        auto* view = new QPlainTextEdit(child);
+        view->setReadOnly(true);
+        view->setPlainText(DescribeDocument(document));
+        child->setWidget(view);
+    }
     child->setWindowTitle(ToQString(document.GetTitle()));
     child->m_onCloseRequest = [this](EEXWEMDIChildWindow& window) {
         COpenDocument* doc = window.GetDocument();
@@ -481,8 +490,12 @@ void CMainFrame::ActivateDocumentWindow(COpenDocument& document)
 void CMainFrame::DestroyDocumentWindows(COpenDocument& document)
 {
     for (EEXWEMDIChildWindow* child : GetChildWindows())
-        if (child->GetDocument() == &document)
+        if (child->GetDocument() == &document) {
+            // The view leaves the document now, not when Qt deletes the window later.
+            child->m_viewCommands = nullptr;
+            delete child->widget();
             child->CloseWithoutAsking();
+        }
     const auto it = m_documentCommands.find(&document);
     if (it != m_documentCommands.end()) {
         // The target may be running this very command (Close): it is freed after it.

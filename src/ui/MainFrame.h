@@ -43,6 +43,8 @@ public:
     void CloseWithoutAsking();
     // Called when the experimenter closes the window (false keeps it open).
     std::function<bool(EEXWEMDIChildWindow&)> m_onCloseRequest;
+    // The commands of the window's view (first on the route while it is active), or null.
+    CCommandTarget* m_viewCommands = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -560,7 +560,11 @@ public:
           m_complete(m_tables.GetContexts(m_names, m_records))
     {
     }
-    ~CVarTableContextSaver() { Restore(); }
+    ~CVarTableContextSaver()
+    {
+        if (!m_kept)
+            Restore();
+    }
     CVarTableContextSaver(const CVarTableContextSaver&) = delete;
     CVarTableContextSaver& operator=(const CVarTableContextSaver&) = delete;
 
@@ -576,6 +580,8 @@ public:
     }
     // Whether every level could be listed by name.
     bool IsComplete() const { return m_complete; }
+    // Leaves the levels as they are when the scope ends (a walk that found what it looked for).
+    void Keep() { m_kept = true; }
 
 private:
     CMultiVarTable& m_tables;
@@ -583,6 +589,7 @@ private:
     CLongArray m_records;
     int m_depth;
     bool m_complete;
+    bool m_kept = false;
 };
 
 // Removes the innermost level when the scope ends: push a level, then make the guard.

@@ -1,0 +1,15 @@
+#include "editor/ElementEditHost.h"
+
+namespace {
+IElementEditHost* g_host = nullptr;
+}
+
+IElementEditHost* GetElementEditHost()
+{
+    return g_host;
+}
+
+void SetElementEditHost(IElementEditHost* host)
+{
+    g_host = host;
+}

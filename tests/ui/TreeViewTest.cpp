@@ -1,0 +1,308 @@
+// The real treatment tree window under the offscreen platform, with a scripted dialog host: the
+// New commands through the command route, drag and drop with the mouse, double click, Find,
+// Check from the main window, and the expanded items kept by the document's file.
+
+#include "app/AppTestSupport.h"
+#include "app/CommandTestSupport.h"
+#include "app/SrvrApp.h"
+#include "editor/TreatmentTreeFixture.h"
+#include "editor/TreeCommands.h"
+#include "editor/TreeTestSupport.h"
+#include "editor/FindInfo.h"
+#include "session/ServerDoc.h"
+#include "treatment/GameParam.h"
+#include "treatment/GenParam.h"
+#include "treatment/Stage.h"
+#include "ui/FindDialog.h"
+#include "ui/MainFrame.h"
+#include "ui/QtText.h"
+#include "ui/TreeView.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TreeViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { GetFindInfo() = CFindInfo(); }
+    void TearDown() override
+    {
+        m_widget.reset();
+        m_document.reset();
+    }
+
+    // A document read from text with its window.
+    void Open(const std::string& text)
+    {
+        m_widget.reset();
+        m_document = std::make_unique<CServerDoc>();
+        const std::string path = m_dir.Path("treatment.txt");
+        CTempDir::WriteBytes(path, text);
+        ASSERT_TRUE(m_document->ImportTextFile(path));
+        m_document->SetModifiedFlag(false);
+        Show();
+    }
+    void Show()
+    {
+        m_widget = std::make_unique<CStageTreeWidget>(*m_document, [this](CFindInfo& find) {
+            return m_findScript ? m_findScript(find) : false;
+        });
+        m_widget->resize(400, 700);
+        m_widget->show();
+        QTest::qWait(10);
+    }
+    CTreatmentTree& Tree() const { return m_widget->GetTree(); }
+    CTreeNode* Node(const std::string& label, int occurrence = 0) const
+    {
+        for (CTreeNode* node : Tree().PreOrder())
+            if (LabelIs(node->GetLabel(), label) && occurrence-- == 0)
+                return node;
+        ADD_FAILURE() << "no node " << label;
+        return nullptr;
+    }
+    // Runs a command of the window's route.
+    void Command(int id)
+    {
+        CCommandRoute({&m_widget->GetCommands()}).Execute(id, "test");
+        QTest::qWait(10);
+    }
+    // What the widget shows of a node (its label and its expanded state).
+    QString Shown(const CTreeNode* node) const
+    {
+        return m_widget->GetModel().data(m_widget->IndexOf(node), Qt::DisplayRole).toString();
+    }
+    QPoint Center(const CTreeNode* node) const
+    {
+        return m_widget->visualRect(m_widget->IndexOf(node)).center();
+    }
+    std::vector<std::string> StageNames() const
+    {
+        std::vector<std::string> names;
+        const CGenParam& background = m_document->GetTreatment().GetGenParam();
+        for (int i = 0; i < background.m_stages.GetSize(); ++i)
+            names.push_back(static_cast<EEXStage*>(background.m_stages.GetItem(i))->m_name);
+        return names;
+    }
+
+    CTempDir m_dir;
+    CRecordingMessageUi m_ui;
+    CScopedMessageUi m_uiScope{m_ui};
+    CScriptedEditHost m_host;
+    CElementEditHostScope m_hostScope{&m_host};
+    CBeepCounter m_beeps;
+    std::function<bool(CFindInfo&)> m_findScript;
+    std::unique_ptr<CServerDoc> m_document;
+    std::unique_ptr<CStageTreeWidget> m_widget;
+};
+
+TEST_F(TreeViewTest, ShowsTheTreeWithItsIconsAndExpandedItems)
+{
+    Open(kTreeFixture);
+    const CTreeItemModel& model = m_widget->GetModel();
+    ASSERT_EQ(model.rowCount({}), 3);
+    EXPECT_EQ(model.data(model.index(0, 0, {}), Qt::DisplayRole).toString(), "Background");
+    EXPECT_EQ(model.data(model.index(1, 0, {}), Qt::DisplayRole).toString(), "First =|= (30)");
+    EXPECT_FALSE(model.data(model.index(1, 0, {}), Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_TRUE(m_widget->isExpanded(m_widget->IndexOf(Node("Input"))));
+    EXPECT_TRUE(m_widget->isExpanded(m_widget->IndexOf(Tree().GetRoot(1)->GetChild(0))));
+}
+
+TEST_F(TreeViewTest, NewProgramOnAStagePutsItFirstUnderIt)
+{
+    Open(kTreeFixture);
+    m_widget->setCurrentIndex(m_widget->IndexOf(Node("Second")));
+    EXPECT_EQ(Tree().GetSelectedItem(), Node("Second"));
+    EXPECT_TRUE(CCommandRoute({&m_widget->GetCommands()}).Update(cmdNewProgram).enabled);
+    EXPECT_FALSE(CCommandRoute({&m_widget->GetCommands()}).Update(cmdNewItem).enabled);
+    Command(cmdNewProgram);
+    const CTreeNode* second = Node("Second");
+    ASSERT_EQ(second->GetChildCount(), 3);
+    const CTreeNode* program = second->GetChild(0);
+    EXPECT_EQ(program->GetImage(), ETreeImage::Program);
+    EXPECT_EQ(m_widget->currentIndex(), m_widget->IndexOf(program));
+    EXPECT_EQ(m_widget->GetModel().rowCount(m_widget->IndexOf(second)), 3);
+    EXPECT_TRUE(m_document->IsModified());
+}
+
+TEST_F(TreeViewTest, ACancelledNewStageLeavesNothing)
+{
+    Open(kTreeFixture);
+    m_widget->setCurrentIndex(m_widget->IndexOf(Node("First")));
+    m_host.m_answers = {false};
+    Command(cmdNewStage);
+    EXPECT_EQ(m_widget->GetModel().rowCount({}), 3);
+    EXPECT_EQ(m_widget->currentIndex(), m_widget->IndexOf(Node("First")));
+    EXPECT_FALSE(m_document->IsModified());
+}
+
+TEST_F(TreeViewTest, AStageDraggedBeforeAnotherChangesTheStageOrder)
+{
+    Open(kTreeFixture);
+    QWidget* viewport = m_widget->viewport();
+    const QPoint from = Center(Node("Second"));
+    // Released left of the Background's label: behind the Background, before "First".
+    const QRect label = m_widget->LabelRect(Tree().GetRootItem());
+    const QPoint to(label.left() - 4, label.center().y());
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    QTest::mouseMove(viewport, from + QPoint(0, -12));
+    QTest::mouseMove(viewport, to);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+    QTest::qWait(10);
+    const CTreeItemModel& model = m_widget->GetModel();
+    EXPECT_EQ(model.data(model.index(1, 0, {}), Qt::DisplayRole).toString(), "Second =|= (30)");
+    EXPECT_EQ(m_beeps.m_beeps, 0);
+    m_document->UpdateModel();
+    EXPECT_EQ(StageNames(), (std::vector<std::string>{"Second", "First"}));
+}
+
+TEST_F(TreeViewTest, DroppingAnItemOnItsOwnChildBeeps)
+{
+    Open(kTreeFixture);
+    QWidget* viewport = m_widget->viewport();
+    const QPoint from = Center(Node("Input"));
+    const QPoint to = Center(Node("OK"));
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    QTest::mouseMove(viewport, from + QPoint(0, 12));
+    QTest::mouseMove(viewport, to);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+    EXPECT_EQ(m_beeps.m_beeps, 1);
+    EXPECT_EQ(Node("OK")->GetParent(), Node("Input"));
+}
+
+TEST_F(TreeViewTest, DoubleClickOpensTheDialogWithoutExpanding)
+{
+    Open(kTreeFixture);
+    const CTreeNode* input = Node("Input");
+    QTest::mouseDClick(m_widget->viewport(), Qt::LeftButton, {}, Center(input));
+    ASSERT_EQ(m_host.m_calls.size(), 1u);
+    EXPECT_EQ(m_host.m_calls[0].label, "Input");
+    EXPECT_FALSE(m_host.m_calls[0].isNew);
+    EXPECT_TRUE(m_widget->isExpanded(m_widget->IndexOf(input)));
+    EXPECT_TRUE(input->IsExpanded());
+}
+
+TEST_F(TreeViewTest, FindThenFindNextWalkTheMatchesDownAndUp)
+{
+    Open(kTreeFixture);
+    m_widget->setCurrentIndex(m_widget->IndexOf(Tree().GetRootItem()));
+    m_findScript = [](CFindInfo& find) {
+        CQtFindDialog dialog(find);
+        EXPECT_TRUE(dialog.findChild<QRadioButton*>("c1249")->isChecked());
+        dialog.findChild<QLineEdit*>("c1278")->setText("Profit");
+        dialog.findChild<QCheckBox*>("c1279")->setChecked(true);
+        dialog.accept();
+        return true;
+    };
+    Command(cmdEditFind);
+    EXPECT_EQ(Shown(Tree().GetSelectedItem()), "Profit = 0;");
+    EXPECT_EQ(m_widget->currentIndex(), m_widget->IndexOf(Tree().GetSelectedItem()));
+    Command(cmdFindNext);
+    EXPECT_EQ(Shown(Tree().GetSelectedItem()), "Profit: OUT( Profit )");
+    Command(cmdFindNext);
+    EXPECT_EQ(Shown(Tree().GetSelectedItem()), "Total profit: OUT( Sum )");
+    Command(cmdFindNext);
+    EXPECT_EQ(Shown(Tree().GetSelectedItem()), "Your profit: OUT( Profit )");
+    EXPECT_EQ(m_beeps.m_beeps, 0);
+    Command(cmdFindNext);
+    EXPECT_EQ(m_beeps.m_beeps, 1);
+
+    // Upwards from here.
+    m_findScript = [](CFindInfo& find) {
+        CQtFindDialog dialog(find);
+        EXPECT_EQ(dialog.findChild<QLineEdit*>("c1278")->text(), "Profit");
+        dialog.findChild<QRadioButton*>("c1245")->setChecked(true);
+        dialog.accept();
+        return true;
+    };
+    Command(cmdEditFind);
+    EXPECT_EQ(Shown(Tree().GetSelectedItem()), "Total profit: OUT( Sum )");
+    EXPECT_EQ(GetFindInfo().m_down, 0);
+    Command(cmdFindNext);
+    EXPECT_EQ(Shown(Tree().GetSelectedItem()), "Profit: OUT( Profit )");
+    EXPECT_EQ(m_widget->currentIndex(), m_widget->IndexOf(Tree().GetSelectedItem()));
+}
+
+TEST_F(TreeViewTest, SaveCloseAndReopenKeepTheExpandedItems)
+{
+    Open(kTreeFixture);
+    m_widget->collapse(m_widget->IndexOf(Node("Input")));
+    m_widget->collapse(m_widget->IndexOf(Tree().GetRoot(1)->GetChild(0)));
+    m_widget->collapse(m_widget->IndexOf(Node("Second")));
+    EXPECT_FALSE(Node("Input")->IsExpanded());
+    const std::string path = m_dir.Path("tree.vxt");
+    ASSERT_TRUE(m_document->OnSaveDocument(path));
+    m_widget.reset();
+    m_document = std::make_unique<CServerDoc>();
+    ASSERT_TRUE(m_document->OnOpenDocument(path));
+    Show();
+    EXPECT_FALSE(m_widget->isExpanded(m_widget->IndexOf(Node("Input"))));
+    EXPECT_FALSE(m_widget->isExpanded(m_widget->IndexOf(Node("Second"))));
+    const CTreeNode* program = Tree().GetRoot(1)->GetChild(0);
+    EXPECT_FALSE(m_widget->isExpanded(m_widget->IndexOf(program)));
+    EXPECT_EQ(Shown(program), "subjects.do { Profit = 0; ... }");
+    EXPECT_TRUE(m_widget->isExpanded(m_widget->IndexOf(Node("Offers: contracts( TRUE )"))));
+}
+
+// The main window opens a treatment in its tree; Ctrl+K selects the item of the check's error.
+class TreeFrameTest : public CAppTest {
+protected:
+    void SetUp() override
+    {
+        m_app = MakeApp();
+        ASSERT_EQ(m_app->InitInstance({}, kSession, kDate), startUpRunning);
+        m_frame = std::make_unique<CMainFrame>(*m_app);
+        m_frame->show();
+    }
+    void TearDown() override
+    {
+        m_frame.reset();
+        m_app->ExitInstance();
+        m_app.reset();
+    }
+
+    CScriptedCommandDialog m_dialog;
+    CScopedFileDialogUi m_scopedDialog{m_dialog};
+    std::unique_ptr<CSrvrApp> m_app;
+    std::unique_ptr<CMainFrame> m_frame;
+};
+
+TEST_F(TreeFrameTest, ControlKOnAFaultyTreatmentSelectsTheFaultyItem)
+{
+    std::string text = kTreeFixture;
+    const std::string good = "variable = Sum;";
+    text.replace(text.find(good), good.size(), "variable = 1 +;");
+    CTempDir dir;
+    CTempDir::WriteBytes(dir.Path("faulty.vxt"), "");
+    const std::string path = dir.Path("faulty.txt");
+    CTempDir::WriteBytes(path, text);
+    COpenDocument* document = m_frame->GetDocuments().OpenDocumentFile(dir.Path("faulty.vxt"));
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(document->GetTreatment()->ImportTextFile(path));
+    document->GetTreatment()->SetModifiedFlag(false);
+    // The window shows the document it was opened with: build it again from the import.
+    EEXWEMDIChildWindow* child = m_frame->GetActiveChild();
+    ASSERT_NE(child, nullptr);
+    auto* widget = dynamic_cast<CStageTreeWidget*>(child->widget());
+    ASSERT_NE(widget, nullptr);
+    widget->GetTree().RebuildTree();
+    QTest::qWait(10);
+
+    CRecordingMessageUi ui;
+    CScopedMessageUi scope(ui);
+    QApplication::setActiveWindow(m_frame.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    QTest::keyClick(m_frame.get(), Qt::Key_K, Qt::ControlModifier);
+    QTest::qWait(10);
+    ASSERT_FALSE(ui.m_shown.empty());
+    const CTreeNode* selected = widget->GetTree().GetSelectedItem();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected->GetLabel(), "Total profit: OUT( 1 + )") << ui.m_shown.back();
+    EXPECT_EQ(widget->currentIndex(), widget->IndexOf(selected));
+}
+
+}  // namespace
