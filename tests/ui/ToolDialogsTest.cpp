@@ -5,6 +5,7 @@
 #include "app/AppTestSupport.h"
 #include "app/CommandTestSupport.h"
 #include "app/SrvrApp.h"
+#include "MainFrameFixture.h"
 #include "tools/AppendFiles.h"
 #include "tools/ExpandTimefile.h"
 #include "tools/JoinFiles.h"
@@ -228,22 +229,8 @@ TEST_F(ToolDialogsTest, ExpandTimefileDialogChecksItsFieldsInOrder)
 }
 
 // The Tools menu in the real main window, with the real forms as the tools' dialogs.
-class ToolsMenuTest : public ToolDialogsTest {
+class ToolsMenuTest : public CMainFrameTest {
 protected:
-    void SetUp() override
-    {
-        QSettings().clear();
-        m_app = MakeApp();
-        ASSERT_EQ(m_app->InitInstance({}, kSession, kDate), startUpRunning);
-        m_frame = std::make_unique<CMainFrame>(*m_app);
-        m_frame->show();
-    }
-    void TearDown() override
-    {
-        m_frame.reset();
-        m_app->ExitInstance();
-        m_app.reset();
-    }
     // Runs the command; step acts in the modal dialog the command opens.
     void RunWithDialog(int command, std::function<void(QWidget&)> step)
     {
@@ -258,10 +245,10 @@ protected:
         EXPECT_TRUE(reached);
     }
 
+    CScriptedCommandDialog m_files;
+    CScopedFileDialogUi m_scopedFiles{m_files};
     CQtToolDialogUi m_tools;
     CScopedToolDialogUi m_scopedTools{m_tools};
-    std::unique_ptr<CSrvrApp> m_app;
-    std::unique_ptr<CMainFrame> m_frame;
 };
 
 TEST_F(ToolsMenuTest, EveryToolsEntryIsEnabledInEveryMenu)
