@@ -286,9 +286,7 @@ CTreeNode* CTreatmentTree::InsertBackground(const CGenParam& background)
                                  std::unique_ptr<EEXObject>(background.CloneWithoutChildren()),
                                  kBackgroundLabel, ETreeImage::Background);
     CGenParam& source = const_cast<CGenParam&>(background);
-    for (const CChildGroup& group : ChildGroups(source))
-        for (int i = 0; i < group.list->GetSize(); ++i)
-            InsertElementTree(*group.list->GetItem(i), CTreePlace{node, node->GetChildCount()});
+    InsertChildren(source, node);
     InsertScreen(source.m_activeScreen, CTreePlace{node, node->GetChildCount()}, true);
     InsertScreen(source.m_waitingScreen, CTreePlace{node, node->GetChildCount()}, false);
     for (int i = 0; i < source.m_stages.GetSize(); ++i)
@@ -297,15 +295,20 @@ CTreeNode* CTreatmentTree::InsertBackground(const CGenParam& background)
     return node;
 }
 
+void CTreatmentTree::InsertChildren(EEXObject& source, CTreeNode* node)
+{
+    for (const CChildGroup& group : ChildGroups(source))
+        for (int i = 0; i < group.list->GetSize(); ++i)
+            InsertElementTree(*group.list->GetItem(i), CTreePlace{node, node->GetChildCount()});
+}
+
 CTreeNode* CTreatmentTree::InsertScreen(const EEXObject& screen, const CTreePlace& place,
                                         bool active)
 {
     CTreeNode* node = InsertNode(place, std::unique_ptr<EEXObject>(screen.CloneWithoutChildren()),
                                  DescriptionOf(screen), ImageOf(screen, active));
     EEXObject& source = const_cast<EEXObject&>(screen);
-    for (const CChildGroup& group : ChildGroups(source))
-        for (int i = 0; i < group.list->GetSize(); ++i)
-            InsertElementTree(*group.list->GetItem(i), CTreePlace{node, node->GetChildCount()});
+    InsertChildren(source, node);
     ExpandItem(node);
     return node;
 }
@@ -318,9 +321,7 @@ CTreeNode* CTreatmentTree::InsertElementTree(const EEXObject& element, const CTr
     CTreeNode* node = InsertNode(place, std::unique_ptr<EEXObject>(element.CloneWithoutChildren()),
                                  DescriptionOf(element), ImageOf(element, false));
     EEXObject& source = const_cast<EEXObject&>(element);
-    for (const CChildGroup& group : ChildGroups(source))
-        for (int i = 0; i < group.list->GetSize(); ++i)
-            InsertElementTree(*group.list->GetItem(i), CTreePlace{node, node->GetChildCount()});
+    InsertChildren(source, node);
     if (auto [active, waiting] = Screens(source); active) {
         InsertScreen(*active, CTreePlace{node, node->GetChildCount()}, true);
         InsertScreen(*waiting, CTreePlace{node, node->GetChildCount()}, false);

@@ -163,6 +163,8 @@ protected:
 private:
     CTreeNode* InsertBackground(const CGenParam& background);
     CTreeNode* InsertScreen(const EEXObject& screen, const CTreePlace& place, bool active);
+    // Inserts the children of source (a complete element) at the end of node, in tree order.
+    void InsertChildren(EEXObject& source, CTreeNode* node);
     // Fills the copy's child lists from node's children (the Store operations).
     void StoreChildren(EEXObject& copy, const CTreeNode& node) const;
     bool FindFrom(bool restartAtEnds);

@@ -29,14 +29,6 @@ protected:
             text = node->GetLabel() + (text.empty() ? "" : " > ") + text;
         return text;
     }
-    std::vector<std::string> StageNames() const
-    {
-        std::vector<std::string> names;
-        const CGenParam& background = m_document->GetTreatment().GetGenParam();
-        for (int i = 0; i < background.m_stages.GetSize(); ++i)
-            names.push_back(static_cast<EEXStage*>(background.m_stages.GetItem(i))->m_name);
-        return names;
-    }
 };
 
 // ---- Building -------------------------------------------------------------------------------
@@ -350,9 +342,9 @@ TEST_F(TreatmentTree, AStageDraggedBeforeAnotherChangesTheStageOrder)
 {
     Open(kTreeFixture);
     ASSERT_TRUE(m_tree->Drop(Node("Second"), m_tree->GetRootItem(), true));
-    EXPECT_EQ(StageNames(), (std::vector<std::string>{"First", "Second"}));
+    EXPECT_EQ(StageNames(*m_document), (std::vector<std::string>{"First", "Second"}));
     m_tree->UpdateModel();
-    EXPECT_EQ(StageNames(), (std::vector<std::string>{"Second", "First"}));
+    EXPECT_EQ(StageNames(*m_document), (std::vector<std::string>{"Second", "First"}));
 }
 
 // ---- Expanded states ------------------------------------------------------------------------

@@ -12,6 +12,9 @@
 #include "editor/TreatmentTree.h"
 #include "protocol/ProtocolClasses.h"
 #include "session/SessionClasses.h"
+#include "treatment/GameParam.h"
+#include "treatment/GenParam.h"
+#include "treatment/Stage.h"
 #include "treatment/StageTreeItem.h"
 #include "treatment/TreatmentClasses.h"
 
@@ -91,6 +94,36 @@ private:
     IUserFeedbackUi* m_previous;
 };
 
+// The doubles every tree test installs: messages recorded, a scripted dialog host, beeps
+// counted.
+struct CTreeTestDoubles {
+    CRecordingMessageUi m_ui;
+    CScopedMessageUi m_uiScope{m_ui};
+    CScriptedEditHost m_host;
+    CElementEditHostScope m_hostScope{&m_host};
+    CBeepCounter m_beeps;
+};
+
+// The first node of tree in pre-order whose label is label (LabelIs); fails the test when none.
+inline CTreeNode* FindNode(const CStageTree& tree, const std::string& label, int occurrence = 0)
+{
+    for (CTreeNode* node : tree.PreOrder())
+        if (LabelIs(node->GetLabel(), label) && occurrence-- == 0)
+            return node;
+    ADD_FAILURE() << "no node " << label;
+    return nullptr;
+}
+
+// The names of the document's stages, in order.
+inline std::vector<std::string> StageNames(CServerDoc& document)
+{
+    std::vector<std::string> names;
+    const CGenParam& background = document.GetTreatment().GetGenParam();
+    for (int i = 0; i < background.m_stages.GetSize(); ++i)
+        names.push_back(static_cast<EEXStage*>(background.m_stages.GetItem(i))->m_name);
+    return names;
+}
+
 // The classes of stored documents, registered once for the test program.
 inline void RegisterTreeTestClasses()
 {
@@ -105,7 +138,7 @@ inline void RegisterTreeTestClasses()
     (void)registered;
 }
 
-class TreeTest : public ::testing::Test {
+class TreeTest : public ::testing::Test, protected CTreeTestDoubles {
 protected:
     void SetUp() override { RegisterTreeTestClasses(); }
 
@@ -129,15 +162,9 @@ protected:
         m_tree = std::make_unique<CTreatmentTree>(*m_document);
     }
 
-    // The first node in pre-order whose label is label or begins with label and a blank
-    // (fails the test when none).
     CTreeNode* Node(const std::string& label, int occurrence = 0) const
     {
-        for (CTreeNode* node : m_tree->PreOrder())
-            if (LabelIs(node->GetLabel(), label) && occurrence-- == 0)
-                return node;
-        ADD_FAILURE() << "no node " << label;
-        return nullptr;
+        return FindNode(*m_tree, label, occurrence);
     }
     // The labels of the children of node (null: the root level).
     std::vector<std::string> Children(const CTreeNode* node) const
@@ -161,11 +188,6 @@ protected:
     }
 
     CTempDir m_dir;
-    CRecordingMessageUi m_ui;
-    CScopedMessageUi m_uiScope{m_ui};
-    CScriptedEditHost m_host;
-    CElementEditHostScope m_hostScope{&m_host};
-    CBeepCounter m_beeps;
     std::unique_ptr<CServerDoc> m_document;
     std::unique_ptr<CTreatmentTree> m_tree;
 };

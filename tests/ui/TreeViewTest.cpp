@@ -28,7 +28,7 @@
 
 namespace {
 
-class TreeViewTest : public ::testing::Test {
+class TreeViewTest : public ::testing::Test, protected CTreeTestDoubles {
 protected:
     void SetUp() override { GetFindInfo() = CFindInfo(); }
     void TearDown() override
@@ -60,11 +60,7 @@ protected:
     CTreatmentTree& Tree() const { return m_widget->GetTree(); }
     CTreeNode* Node(const std::string& label, int occurrence = 0) const
     {
-        for (CTreeNode* node : Tree().PreOrder())
-            if (LabelIs(node->GetLabel(), label) && occurrence-- == 0)
-                return node;
-        ADD_FAILURE() << "no node " << label;
-        return nullptr;
+        return FindNode(Tree(), label, occurrence);
     }
     // Runs a command of the window's route.
     void Command(int id)
@@ -81,21 +77,8 @@ protected:
     {
         return m_widget->visualRect(m_widget->IndexOf(node)).center();
     }
-    std::vector<std::string> StageNames() const
-    {
-        std::vector<std::string> names;
-        const CGenParam& background = m_document->GetTreatment().GetGenParam();
-        for (int i = 0; i < background.m_stages.GetSize(); ++i)
-            names.push_back(static_cast<EEXStage*>(background.m_stages.GetItem(i))->m_name);
-        return names;
-    }
 
     CTempDir m_dir;
-    CRecordingMessageUi m_ui;
-    CScopedMessageUi m_uiScope{m_ui};
-    CScriptedEditHost m_host;
-    CElementEditHostScope m_hostScope{&m_host};
-    CBeepCounter m_beeps;
     std::function<bool(CFindInfo&)> m_findScript;
     std::unique_ptr<CServerDoc> m_document;
     std::unique_ptr<CStageTreeWidget> m_widget;
@@ -158,7 +141,7 @@ TEST_F(TreeViewTest, AStageDraggedBeforeAnotherChangesTheStageOrder)
     EXPECT_EQ(model.data(model.index(1, 0, {}), Qt::DisplayRole).toString(), "Second =|= (30)");
     EXPECT_EQ(m_beeps.m_beeps, 0);
     m_document->UpdateModel();
-    EXPECT_EQ(StageNames(), (std::vector<std::string>{"Second", "First"}));
+    EXPECT_EQ(StageNames(*m_document), (std::vector<std::string>{"Second", "First"}));
 }
 
 TEST_F(TreeViewTest, DroppingAnItemOnItsOwnChildBeeps)
