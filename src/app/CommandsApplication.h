@@ -4,9 +4,10 @@
 // languages) and the two dynamic ranges (Run > all Tables, the window list of View). It is the
 // last target on every command's route (CommandDispatch.h).
 //
-// Commands whose windows are not made here (the Connection Monitor, the table windows, the
-// Tools) have no handler and so stay disabled until the windows register one
-// (CCommandTarget::OnCommand) or an opener (SetTableWindowOpener, SetConnectionMonitorOpener).
+// Commands whose windows are not made here (the Connection Monitor, the table windows) have no
+// handler and so stay disabled until the windows register one (CCommandTarget::OnCommand) or an
+// opener (SetTableWindowOpener, SetConnectionMonitorOpener). The window layer registers the
+// Tools here as well (ui/ToolCommands.h).
 
 #include "app/Commands.h"
 #include "app/CommandDispatch.h"

@@ -1,7 +1,9 @@
 #include "editor/StageTree.h"
 
 #include "core/NumberArrays.h"
+#include "core/TreePosition.h"
 #include "core/UserFeedback.h"
+#include "editor/ElementEditHost.h"
 #include "editor/TreeClipboard.h"
 #include "treatment/Stage.h"
 
@@ -445,4 +447,65 @@ void CStageTree::SetSubtreeExpansionStates(CTreeNode* node, const CLongArray& st
         ExpandItem(node, true);
     for (auto& child : node->m_children)
         SetSubtreeExpansionStates(child.get(), states, index);
+}
+
+// ---- Editing --------------------------------------------------------------------------------
+
+void CStageTree::SelectItemAtPositions(const CTreePosition& position)
+{
+    CChangeBatch batch(*this);
+    const CLongArray& positions = position.GetPositions();
+    CTreeNode* parent = nullptr;
+    for (int level = 0; level < positions.GetSize(); ++level) {
+        const int index = std::max(0, static_cast<int>(positions[level]));
+        CTreeNode* node = GetSibling(parent, index);
+        if (!node)
+            return;
+        ExpandItem(node);
+        SelectItem(node);
+        if (node->GetChildCount() == 0)
+            return;
+        parent = node;
+    }
+}
+
+bool CStageTree::InsertAndEdit(const EEXObject& element, const CTreePlace& place,
+                               CTreeNode* previous)
+{
+    CTreeNode* node = nullptr;
+    {
+        CChangeBatch batch(*this);
+        node = InsertElementTree(element, place);
+        ExpandItem(place.parent);
+        SelectItem(node);
+    }
+    if (EditItem()) {
+        MarkModified();
+        return true;
+    }
+    CChangeBatch batch(*this);
+    DeleteTreeSubtree(node);
+    SelectItem(previous);
+    return false;
+}
+
+bool CStageTree::EditWithHost(CTreeNode* node, EEXStageTreeItem& element,
+                              CElementEditContext context)
+{
+    IElementEditHost* host = GetElementEditHost();
+    if (!host)
+        return false;
+    std::vector<CTreeNode*> ancestors;
+    for (CTreeNode* parent = node->GetParent(); parent; parent = parent->GetParent())
+        ancestors.insert(ancestors.begin(), parent);
+    EEXStageTreeItemPath path;
+    std::vector<std::unique_ptr<EEXStageTreeItemPathScope>> scopes;
+    for (CTreeNode* ancestor : ancestors)
+        if (auto* item = dynamic_cast<EEXStageTreeItem*>(ancestor->GetElement()))
+            scopes.push_back(std::make_unique<EEXStageTreeItemPathScope>(&path, *item));
+    context.path = &path;
+    const bool changed = host->EditElement(element, context);
+    while (!scopes.empty())
+        scopes.pop_back();
+    return changed;
 }

@@ -24,7 +24,10 @@
 #include <vector>
 
 class CLongArray;
+class CTreePosition;
 class EEXStageTreeClip;
+class EEXStageTreeItem;
+struct CElementEditContext;
 
 // The icon of a node: one per element kind.
 enum class ETreeImage {
@@ -34,6 +37,8 @@ enum class ETreeImage {
     Button, PlotPoint, PlotLine, PlotRect, PlotPie, PlotAxis, PlotText, PlotInput, PlotGraph,
     ChatBox, SlideShow, SlideSequence, Slide, ExternalProgram, TableLoader, TableDumper,
     Trigger, Connector, Inlet, Outlet,
+    // The questionnaire's elements.
+    QuesterRuler, QuesterButton, Question, AdressForm, QuestionForm,
     Count
 };
 
@@ -183,10 +188,21 @@ public:
     // Opens the dialog of the selected element; true when it was changed. The base edits
     // nothing.
     virtual bool EditItem() { return false; }
+    // Selects and expands, level by level, the node at each position of the path (from the
+    // root level down), as far as such nodes exist (the place of a failed check).
+    void SelectItemAtPositions(const CTreePosition& position);
 
 protected:
     // The document changed.
     virtual void MarkModified() {}
+    // A New command's element: inserted at place, selected, and its dialog opened (EditItem);
+    // OK marks the document modified, a Cancel takes the node out again and selects previous.
+    // True on OK.
+    bool InsertAndEdit(const EEXObject& element, const CTreePlace& place, CTreeNode* previous);
+    // Runs the installed dialog host on node's element with context, whose path holds the
+    // tree's own elements above node (outermost first) during the call. False without a host.
+    static bool EditWithHost(CTreeNode* node, EEXStageTreeItem& element,
+                             CElementEditContext context);
     // Inserts element (a complete tree) with its children at place; the base inserts nothing.
     virtual CTreeNode* InsertElementTree(const EEXObject& element, const CTreePlace& place);
     // A complete copy was just made of node's element.

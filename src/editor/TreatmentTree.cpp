@@ -467,20 +467,7 @@ void CTreatmentTree::UpdateStageNames()
 
 void CTreatmentTree::SelectItemAtPath(const CTreePosition& position)
 {
-    CChangeBatch batch(*this);
-    const CLongArray& positions = position.GetPositions();
-    CTreeNode* parent = nullptr;
-    for (int level = 0; level < positions.GetSize(); ++level) {
-        const int index = std::max(0, static_cast<int>(positions[level]));
-        CTreeNode* node = GetSibling(parent, index);
-        if (!node)
-            return;
-        ExpandItem(node);
-        SelectItem(node);
-        if (node->GetChildCount() == 0)
-            return;
-        parent = node;
-    }
+    SelectItemAtPositions(position);
 }
 
 void CTreatmentTree::OnUpdate(IServerDocView* sender)
@@ -607,25 +594,11 @@ void CTreatmentTree::OnNewElement(int command)
         return;
     }
     const bool wasModified = m_document.IsModified();
-    CTreeNode* node = nullptr;
-    {
-        CChangeBatch batch(*this);
-        node = InsertElementTree(*element, place);
-        ExpandItem(place.parent);
-        SelectItem(node);
-    }
     m_editingNew = true;
-    const bool changed = EditItem();
+    const bool changed = InsertAndEdit(*element, place, selected);
     m_editingNew = false;
-    if (changed) {
-        MarkModified();
-        return;
-    }
-    CChangeBatch batch(*this);
-    DeleteTreeSubtree(node);
-    if (!wasModified)
+    if (!changed && !wasModified)
         m_document.SetModifiedFlag(false);
-    SelectItem(selected);
 }
 
 void CTreatmentTree::OnEditPaste()
@@ -877,25 +850,12 @@ bool CTreatmentTree::EditItem()
         ShowMessage(kFixErrorsFirstMessage);
         return false;
     }
-    // The path of the tree's own copies above the element, outermost first.
-    std::vector<CTreeNode*> ancestors;
-    for (CTreeNode* parent = node->GetParent(); parent; parent = parent->GetParent())
-        ancestors.insert(ancestors.begin(), parent);
-    EEXStageTreeItemPath path;
-    std::vector<std::unique_ptr<EEXStageTreeItemPathScope>> scopes;
-    for (CTreeNode* ancestor : ancestors)
-        if (auto* item = dynamic_cast<EEXStageTreeItem*>(ancestor->GetElement()))
-            scopes.push_back(std::make_unique<EEXStageTreeItemPathScope>(&path, *item));
-
     CElementEditContext context;
-    context.path = &path;
     context.variables = &tables;
     context.isNew = m_editingNew;
     const bool connector = Is<EEXConnector>(element) || Is<EEXOnOffTrigger>(element);
     context.tableDeclarations = connector ? nullptr : declarations.get();
-    const bool changed = host && host->EditElement(*element, context);
-    while (!scopes.empty())
-        scopes.pop_back();
+    const bool changed = EditWithHost(node, *element, context);
 
     if (auto* program = dynamic_cast<EEXProgram*>(element)) {
         SetItemText(node, node->IsExpanded() ? program->GetShortDescription()

@@ -6,6 +6,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/Stream.h"
+#include "tools/ToolDialogUi.h"
 #include "tools/ToolFiles.h"
 #include "tools/ToolTablesInFile.h"
 
@@ -552,4 +553,14 @@ void ExpandTimefile(const std::function<bool(CToolExpandTimefileDialog&)>& showD
     if (!showDialog(dialog))
         return;
     ExpandTimefile(dialog);
+}
+
+void ExpandTimefile()
+{
+    IToolDialogUi* ui = GetToolDialogUi();
+    if (!ui)
+        return;
+    ExpandTimefile([ui](CToolExpandTimefileDialog& dialog) {
+        return ui->RunExpandTimefileDialog(dialog);
+    });
 }

@@ -100,3 +100,6 @@ bool ExpandTimefile(const CToolExpandTimefileDialog& fields);
 // The menu command: showDialog runs the dialog modally (OK only through OnOK) and is false on
 // Cancel; without it nothing happens.
 void ExpandTimefile(const std::function<bool(CToolExpandTimefileDialog&)>& showDialog);
+// The menu command: the installed Expand Timefile dialog (ToolDialogUi.h); nothing happens
+// without one.
+void ExpandTimefile();

@@ -95,6 +95,19 @@ void FixFiles(const std::vector<std::string>& paths, const ChooseReportFileFn& c
     }
 }
 
+bool ChooseReportFileToSave(const std::string& proposedName, const std::string& defaultExtension,
+                            std::string& path)
+{
+    IFileDialogUi* dialog = GetFileDialogUi();
+    if (!dialog)
+        return false;
+    std::string chosen = proposedName;
+    if (!dialog->ChooseFileToSave(defaultExtension, chosen))
+        return false;
+    path = chosen;
+    return true;
+}
+
 void FixFiles(const ChooseReportFileFn& chooseReportFile)
 {
     std::vector<std::string> paths;

@@ -46,6 +46,11 @@ using ChooseReportFileFn = std::function<bool(const std::string& proposedName,
 // without one).
 void FixFiles(const std::vector<std::string>& paths, const ChooseReportFileFn& chooseReportFile);
 
+// The report file through the installed file-save dialog (core/FileDialog.h): the proposed name
+// as the initial name; false without a dialog or on Cancel.
+bool ChooseReportFileToSave(const std::string& proposedName, const std::string& defaultExtension,
+                            std::string& path);
+
 // The menu command: the files are chosen in the file-open dialog (SelectFilesToOpen); Cancel
-// ends it without a message.
-void FixFiles(const ChooseReportFileFn& chooseReportFile = {});
+// ends it without a message. The report is offered through the file-save dialog.
+void FixFiles(const ChooseReportFileFn& chooseReportFile = ChooseReportFileToSave);

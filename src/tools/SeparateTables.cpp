@@ -300,7 +300,7 @@ void SeparateTables(const std::vector<std::string>& paths, const std::string& ou
 void SeparateTables()
 {
     std::vector<std::string> paths;
-    if (!SelectFilesToOpen("", paths))
+    if (!SelectFilesToOpen("", paths) || paths.empty())
         return;
-    SeparateTables(paths, "");
+    SeparateTables(paths, ToolDirectoryPart(paths.front()));
 }

@@ -110,8 +110,8 @@ private:
 // an answer line could not be taken, which ends the tool; the error is shown.
 bool WriteQuestionnairesFile(const std::string& path, const std::string& outputDirectory);
 
-// The menu command: asks for the session data files and separates them into the current
-// directory.
+// The menu command: asks for the session data files and separates them into the directory of
+// the first of them (where Join Questionnaires File looks for the questionnaires file).
 void SeparateTables();
 // Separates the files in the order given into the output directory (empty: the current one).
 void SeparateTables(const std::vector<std::string>& paths, const std::string& outputDirectory);

@@ -10,6 +10,7 @@
 #include "ui/QtText.h"
 #include "ui/TableWindow.h"
 #include "editor/TreeCommands.h"
+#include "ui/ToolCommands.h"
 #include "ui/TreeView.h"
 
 #include <QAction>
@@ -117,6 +118,8 @@ CMainFrame::CMainFrame(CSrvrApp& app)
     m_frameCommands.OnCommand(
         cmdViewStatusBar, [this] { statusBar()->setVisible(statusBar()->isHidden()); },
         [this](CCommandUi& ui) { ui.checked = !statusBar()->isHidden(); });
+    // The Tools are the application's: available whatever window is active.
+    RegisterToolCommands(m_appCommands);
     m_frameCommands.OnCommand(cmdNextPane, [this] { m_mdiArea->activateNextSubWindow(); });
     m_frameCommands.OnCommand(cmdPrevPane, [this] { m_mdiArea->activatePreviousSubWindow(); });
     // F6 and Shift+F6 are keys of the frame without a menu entry.

@@ -43,6 +43,9 @@ constexpr CIconStyle kIconStyles[] = {
     {ETreeImage::TableLoader, 0x2e7d32, 'l'}, {ETreeImage::TableDumper, 0x2e7d32, 'd'},
     {ETreeImage::Trigger, 0xfdd835, 'o'},     {ETreeImage::Connector, 0x546e7a, 'N'},
     {ETreeImage::Inlet, 0x546e7a, '>'},       {ETreeImage::Outlet, 0x546e7a, '<'},
+    {ETreeImage::QuesterRuler, 0x757575, '|'}, {ETreeImage::QuesterButton, 0xf4511e, 'b'},
+    {ETreeImage::Question, 0x5e35b1, '?'},    {ETreeImage::AdressForm, 0x00897b, '@'},
+    {ETreeImage::QuestionForm, 0x1e88e5, 'Q'},
 };
 static_assert(std::size(kIconStyles) == static_cast<size_t>(ETreeImage::Count));
 

@@ -12,6 +12,7 @@
 #include "ui/QtDialogs.h"
 #include "ui/QtEventLoop.h"
 #include "ui/QtText.h"
+#include "ui/ToolDialogs.h"
 
 #include <QApplication>
 #include <QStatusBar>
@@ -74,9 +75,13 @@ int RunWithWindows(int& argc, char** argv, const std::vector<std::string>& argum
     CQtUserFeedbackUi feedbackUi;
     const CScopedMessageUi scopedUi(offscreen ? static_cast<IMessageUi&>(headlessUi)
                                               : static_cast<IMessageUi&>(qtUi));
+    CQtToolDialogUi toolUi;
     std::optional<CScopedFileDialogUi> scopedFiles;
-    if (!offscreen)
+    std::optional<CScopedToolDialogUi> scopedTools;
+    if (!offscreen) {
         scopedFiles.emplace(fileUi);
+        scopedTools.emplace(toolUi);
+    }
     const CScopedUserFeedbackUi scopedFeedback(&feedbackUi);
     // The elements' property dialogs, for the trees that edit them.
     CQtFormRunner formRunner;

@@ -1,4 +1,5 @@
 #include "tools/ExpandTimefile.h"
+#include "tools/ToolDialogUi.h"
 
 #include "core/Message.h"
 #include "core/TableData.h"
@@ -376,5 +377,33 @@ TEST(ExpandTimefileTest, MenuCommandRunsOnlyAfterOk)
         dialog = f.fields;
         return dialog.OnOK();
     });
+    EXPECT_EQ(f.dir.Read("260101_1000_1_1_xtime.xls"), kExpectedTriggerOutput);
+}
+
+TEST(ExpandTimefileTest, MenuCommandUsesTheInstalledDialog)
+{
+    class CScriptedExpandDialog : public IToolDialogUi {
+    public:
+        bool RunJoinDialog(CToolJoinDialog&) override { return false; }
+        bool RunFileListDialog(CFileListDialog&) override { return false; }
+        bool RunExpandTimefileDialog(CToolExpandTimefileDialog& dialog) override
+        {
+            ++m_runs;
+            if (!m_fields)
+                return false;
+            dialog = *m_fields;
+            return dialog.OnOK();
+        }
+        const CToolExpandTimefileDialog* m_fields = nullptr;
+        int m_runs = 0;
+    } ui;
+    Fixture f(Lines(TriggerLines(), "\r\n"), DataFile("\r\n"));
+    ExpandTimefile();  // no dialog installed: nothing happens
+    CScopedToolDialogUi scope(ui);
+    ExpandTimefile();  // cancelled
+    EXPECT_EQ(f.dir.Entries(), (std::set<std::string>{"s.xls", "s_time.xls"}));
+    ui.m_fields = &f.fields;
+    ExpandTimefile();
+    EXPECT_EQ(ui.m_runs, 2);
     EXPECT_EQ(f.dir.Read("260101_1000_1_1_xtime.xls"), kExpectedTriggerOutput);
 }

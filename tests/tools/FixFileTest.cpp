@@ -98,9 +98,17 @@ public:
         paths = m_paths;
         return m_ok;
     }
+    bool ChooseFileToSave(const std::string& extension, std::string& path) override
+    {
+        m_saves.push_back(path + "|" + extension);
+        path = m_savePath;
+        return !m_savePath.empty();
+    }
     bool m_ok = true;
     std::vector<std::string> m_paths;
     std::vector<std::string> m_filters;
+    std::vector<std::string> m_saves;  // initial name and extension of each save dialog
+    std::string m_savePath;            // empty: the save dialog is cancelled
 };
 } // namespace
 
@@ -175,4 +183,22 @@ TEST(FixFileTest, MenuCommandTakesTheChosenFiles)
     EXPECT_EQ(dialog.m_filters, (std::vector<std::string>{"", ""}));
     EXPECT_EQ(ui.m_shown, std::vector<std::string>{"All files OK"});
     EXPECT_EQ(dir.Read("a_.xls"), "s-1\r\n");
+}
+
+TEST(FixFileTest, MenuCommandOffersTheReportThroughTheSaveDialog)
+{
+    CTempDir dir;
+    dir.Write("bad.xls", "s\t1\tx\r\ns\t2\tx\r\n");
+    CRecordingMessageUi ui;
+    CScopedMessageUi scope(ui);
+    CScriptedFileDialog dialog;
+    CScopedFileDialogUi dialogScope(dialog);
+    dialog.m_paths = {dir.File("bad.xls")};
+
+    FixFiles();  // the save dialog cancelled: nothing saved
+    dialog.m_savePath = dir.File("report.txt");
+    FixFiles();
+    EXPECT_EQ(dialog.m_saves, (std::vector<std::string>{"errors.txt|.txt", "errors.txt|.txt"}));
+    EXPECT_EQ(dir.Read("report.txt"), dir.File("bad.xls") + "\r\n");
+    EXPECT_EQ(ui.m_shown.size(), 2u);
 }

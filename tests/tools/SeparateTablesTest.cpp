@@ -1,6 +1,7 @@
 #include "tools/SeparateTables.h"
 #include "tools/ToolFiles.h"
 
+#include "core/FileDialog.h"
 #include "core/Message.h"
 #include "TempDir.h"
 
@@ -230,3 +231,31 @@ TEST(SeparateTablesTest, OverlongLineEndsTheInputWithAMessage)
 }
 
 }  // namespace
+
+// The menu command writes beside the first chosen file, wherever the server's working directory
+// is: Join Questionnaires File finds the questionnaires file there.
+TEST(SeparateTablesTest, MenuCommandWritesBesideTheFirstChosenFile)
+{
+    class CChooseFiles : public IFileDialogUi {
+    public:
+        bool ChooseFilesToOpen(const std::string&, std::vector<std::string>& paths) override
+        {
+            paths = m_paths;
+            return !paths.empty();
+        }
+        std::vector<std::string> m_paths;
+    } dialog;
+    CScopedFileDialogUi dialogScope(dialog);
+    SeparateFixture f;
+    f.dir.Write("out/s.xls", "s1\t1\tglobals\tPeriod\tA\t\r\n"
+                             "s1\t1\tglobals\t1\t5\t\r\n"
+                             "s1\t2\tQ.quest\tClientNumber\tq1\t\r\n"
+                             "s1\t2\tQ.quest\t1\ta\t\r\n");
+    SeparateTables();  // cancelled: nothing written
+    EXPECT_EQ(f.Outputs(), Names{"s.xls"});
+    dialog.m_paths = {f.out + "/s.xls"};
+    SeparateTables();
+    EXPECT_TRUE(f.ui.m_shown.empty());
+    EXPECT_EQ(f.Outputs(), (Names{"s.xls", "s1_1_globals.xls", "s1_2_Q.quest.xls",
+                                  "s1_questionnaires.xls"}));
+}

@@ -3,6 +3,7 @@
 
 #include "app/AppTestSupport.h"
 #include "app/CommandTestSupport.h"
+#include "MainFrameFixture.h"
 #include "app/SrvrApp.h"
 #include "session/ServerDoc.h"
 #include "ui/MainFrame.h"
@@ -91,31 +92,18 @@ std::vector<std::string> WindowEntries(CMainFrame& frame)
     return texts;
 }
 
-class MainFrameTest : public CAppTest {
+class MainFrameTest : public CMainFrameTest {
 protected:
     void SetUp() override
     {
-        // Every test starts without recent files.
-        QSettings().clear();
-        m_app = MakeApp();
-        ASSERT_EQ(m_app->InitInstance({}, kSession, kDate), startUpRunning);
-        m_frame = std::make_unique<CMainFrame>(*m_app);
+        CMainFrameTest::SetUp();
         m_frame->m_onQuit = [this] { m_quit = true; };
-        m_frame->show();
-    }
-    void TearDown() override
-    {
-        m_frame.reset();
-        m_app->ExitInstance();
-        m_app.reset();
     }
     // Lets queued closes and activations happen.
     static void Settle() { QTest::qWait(20); }
 
     CScriptedCommandDialog m_dialog;
     CScopedFileDialogUi m_scopedDialog{m_dialog};
-    std::unique_ptr<CSrvrApp> m_app;
-    std::unique_ptr<CMainFrame> m_frame;
     bool m_quit = false;
 };
 
@@ -147,7 +135,7 @@ TEST_F(MainFrameTest, MenusFollowTheActiveWindowAndMatchTheCommandTable)
     EXPECT_TRUE(m_frame->FindActions(cmdFileSave)[0]->isEnabled());
     EXPECT_TRUE(m_frame->FindActions(cmdCheck)[0]->isEnabled());
     EXPECT_TRUE(m_frame->FindActions(cmdRestoreSession)[0]->isEnabled());
-    EXPECT_FALSE(m_frame->FindActions(cmdSeparateTables)[0]->isEnabled());
+    EXPECT_TRUE(m_frame->FindActions(cmdSeparateTables)[0]->isEnabled());
     EXPECT_FALSE(m_frame->FindActions(cmdFilePrint)[0]->isEnabled());
     EXPECT_TRUE(m_frame->FindActions(32868)[0]->isChecked());  // Deutsch, the default
 

@@ -2,6 +2,7 @@
 // New commands through the command route, drag and drop with the mouse, double click, Find,
 // Check from the main window, and the expanded items kept by the document's file.
 
+#include "MainFrameFixture.h"
 #include "app/AppTestSupport.h"
 #include "app/CommandTestSupport.h"
 #include "app/SrvrApp.h"
@@ -232,26 +233,10 @@ TEST_F(TreeViewTest, SaveCloseAndReopenKeepTheExpandedItems)
 }
 
 // The main window opens a treatment in its tree; Ctrl+K selects the item of the check's error.
-class TreeFrameTest : public CAppTest {
+class TreeFrameTest : public CMainFrameTest {
 protected:
-    void SetUp() override
-    {
-        m_app = MakeApp();
-        ASSERT_EQ(m_app->InitInstance({}, kSession, kDate), startUpRunning);
-        m_frame = std::make_unique<CMainFrame>(*m_app);
-        m_frame->show();
-    }
-    void TearDown() override
-    {
-        m_frame.reset();
-        m_app->ExitInstance();
-        m_app.reset();
-    }
-
     CScriptedCommandDialog m_dialog;
     CScopedFileDialogUi m_scopedDialog{m_dialog};
-    std::unique_ptr<CSrvrApp> m_app;
-    std::unique_ptr<CMainFrame> m_frame;
 };
 
 TEST_F(TreeFrameTest, ControlKOnAFaultyTreatmentSelectsTheFaultyItem)
