@@ -669,15 +669,20 @@ void CExpTableView::OnAppendVariable()
 
 // ---- Matchings -----------------------------------------------------------------------------
 
-void CExpTableView::OnPartner()
+void CExpTableView::FillSelectionGroups(void (*fill)(CLong2DArray& groups, int groupCount))
 {
     if (!CheckMatchingSelection() || !CheckGroupCount(Treatment().GetGenParam()))
         return;
     const auto clip = CreateGroupClip();
     if (!clip)
         return;
-    FillPartner(clip->m_groups, Treatment().GetGenParam().numgroups);
+    fill(clip->m_groups, Treatment().GetGenParam().numgroups);
     PasteGroupClip(clip->m_groups);
+}
+
+void CExpTableView::OnPartner()
+{
+    FillSelectionGroups(FillPartner);
 }
 
 void CExpTableView::OnAsFirstSelectedPeriod()
@@ -692,13 +697,7 @@ void CExpTableView::OnAsFirstSelectedPeriod()
 
 void CExpTableView::OnStranger()
 {
-    if (!CheckMatchingSelection() || !CheckGroupCount(Treatment().GetGenParam()))
-        return;
-    const auto clip = CreateGroupClip();
-    if (!clip)
-        return;
-    FillStranger(clip->m_groups, Treatment().GetGenParam().numgroups);
-    PasteGroupClip(clip->m_groups);
+    FillSelectionGroups(FillStranger);
 }
 
 EPerfectStrangerOutcome CExpTableView::RunPerfectStranger(const std::function<bool()>& canSearch,
@@ -715,13 +714,18 @@ EPerfectStrangerOutcome CExpTableView::RunPerfectStranger(const std::function<bo
     return outcome;
 }
 
-EPerfectStrangerOutcome CExpTableView::OnPerfectStranger(const CMatchingSearchLimits& limits)
+bool CExpTableView::CopyDivisibleSelection(EEXLong2DArrayClip& clip)
 {
     if (!CheckMatchingSelection())
-        return perfectStrangerRefused;
-    EEXLong2DArrayClip clip;
+        return false;
     CopyGroupsToClip(clip);
-    if (!CheckGroupDivisibility(Treatment().GetGenParam(), clip.m_groups))
+    return CheckGroupDivisibility(Treatment().GetGenParam(), clip.m_groups);
+}
+
+EPerfectStrangerOutcome CExpTableView::OnPerfectStranger(const CMatchingSearchLimits& limits)
+{
+    EEXLong2DArrayClip clip;
+    if (!CopyDivisibleSelection(clip))
         return perfectStrangerRefused;
     const int groupCount = Treatment().GetGenParam().numgroups;
     const int subjects = clip.m_groups.GetColumnCount();
@@ -736,11 +740,8 @@ EPerfectStrangerOutcome CExpTableView::OnPerfectStranger(const CMatchingSearchLi
 
 EPerfectStrangerOutcome CExpTableView::OnTypedPerfectStranger(const CMatchingSearchLimits& limits)
 {
-    if (!CheckMatchingSelection())
-        return perfectStrangerRefused;
     EEXLong2DArrayClip clip;
-    CopyGroupsToClip(clip);
-    if (!CheckGroupDivisibility(Treatment().GetGenParam(), clip.m_groups))
+    if (!CopyDivisibleSelection(clip))
         return perfectStrangerRefused;
     const int groupSize = clip.m_groups.GetColumnCount() / Treatment().GetGenParam().numgroups;
     std::vector<int32_t> typeSizes;

@@ -176,6 +176,12 @@ public:
     void CopyGroupsToClip(EEXLong2DArrayClip& clip) const;
     // A matrix of 0 sized like CopyGroupsToClip's range when CheckGroupDivisibility accepts it.
     std::unique_ptr<EEXLong2DArrayClip> CreateGroupClip() const;
+    // Partner and Stranger: the selection's groups made by fill for the treatment's number of
+    // groups, after the selection and that number are checked.
+    void FillSelectionGroups(void (*fill)(CLong2DArray& groups, int groupCount));
+    // The perfect-stranger searches: the selection's groups copied into clip when the selection
+    // fits a matching and its subjects divide into the treatment's groups (else a message).
+    bool CopyDivisibleSelection(EEXLong2DArrayClip& clip);
     // Writes the matrix repeated over the (fitted) selection or the whole table; marks the
     // document modified. False when the selection does not fit.
     bool PasteGroupClip(const CLong2DArray& groups);
