@@ -4,6 +4,7 @@
 // aspect-ratio enabling and the element check on a copy of the variables table.
 
 #include "DialogTestSupport.h"
+#include "HostFormCheck.h"
 
 #include "calc/tables/VarTable.h"
 #include "dialogs/BoxForms.h"
@@ -22,15 +23,6 @@ struct CBoxContext {
     CEditTables m_edit;
     CElementEditContext Context() { return {nullptr, &m_edit.m_genParam.m_tables, &m_edit.m_tables}; }
 };
-
-// Opens the form an element opens through the host (with the whole context).
-std::unique_ptr<CForm> OpenForm(EEXStageTreeItem& element, CBoxContext& context)
-{
-    std::unique_ptr<CForm> form = CDialogHost::CreateElementForm(element, context.Context());
-    if (form)
-        form->Open();
-    return form;
-}
 }  // namespace
 
 TEST(BoxForms, EachBoxClassOpensItsForm)
@@ -56,14 +48,9 @@ TEST(BoxForms, EachBoxClassOpensItsForm)
     cases.push_back({std::make_unique<EEXSlideShowWindow>(), 232, "Slide Show"});
     cases.push_back({std::make_unique<EEXMultimediaWindow>(), 228, "Multimedia Box"});
     for (Case& c : cases) {
-        SCOPED_TRACE(c.resource);
-        CScriptedRunner runner;
-        CDialogHost host(runner);
-        EXPECT_FALSE(host.Edit(*c.box, context.Context()));
-        EXPECT_EQ(runner.m_opened, std::vector<int32_t>{c.resource});
-        const std::unique_ptr<CForm> form = OpenForm(*c.box, context);
+        const std::unique_ptr<CForm> form =
+            ExpectHostOpens(*c.box, context.Context(), c.resource, c.caption);
         ASSERT_NE(form, nullptr);
-        EXPECT_EQ(form->Descriptor().m_caption, c.caption);
         EXPECT_EQ(dynamic_cast<CBoxForm&>(*form).GetWindow(), c.box.get());
     }
     // The item and button box, a base of the standard and grid boxes, has no form of its own.

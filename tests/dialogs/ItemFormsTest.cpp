@@ -4,6 +4,7 @@
 // that leaves the element as it was when it refuses.
 
 #include "DialogTestSupport.h"
+#include "HostFormCheck.h"
 
 #include "dialogs/DialogHost.h"
 #include "dialogs/ItemForms.h"
@@ -41,17 +42,8 @@ TEST(ItemForms, EachClassOpensItsForm)
     cases.push_back({std::make_unique<EEXContractButton>(), 187, "Button"});
     cases.push_back({std::make_unique<EEXSlide>(), 231, "Dialog"});
     cases.push_back({std::make_unique<EEXSlideSequence>(), 230, "Dialog"});
-    for (Case& c : cases) {
-        SCOPED_TRACE(c.resource);
-        CScriptedRunner runner;
-        CDialogHost host(runner);
-        EXPECT_FALSE(host.Edit(*c.element, context.Context()));
-        EXPECT_EQ(runner.m_opened, std::vector<int32_t>{c.resource});
-        const std::unique_ptr<CForm> form =
-            CDialogHost::CreateElementForm(*c.element, context.Context());
-        ASSERT_NE(form, nullptr);
-        EXPECT_EQ(form->Descriptor().m_caption, c.caption);
-    }
+    for (Case& c : cases)
+        ExpectHostOpens(*c.element, context.Context(), c.resource, c.caption);
 }
 
 TEST(ItemForms, TheInputFieldsFollowInputAndAreStoredWhileHidden)

@@ -27,11 +27,6 @@
 #include <QTest>
 
 namespace {
-void Click(QWidget* button)
-{
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
-}
-
 // Every element with a form of this family.
 struct CBoxAndItemElements {
     CEditTables m_edit;

@@ -1,5 +1,6 @@
 #pragma once
-// What every form must show on the real FormDialog: its caption, OK ("c1") and Cancel ("c2"),
+// What the tests of the dialogs share: finding a control, clicking a check box or radio button,
+// and what every form must show on the real FormDialog: its caption, OK ("c1") and Cancel ("c2"),
 // a control "c<id>" per row (each radio button by its own id inside the group "g<id>") with
 // its caption or its label "l<id>", notes as labels, and each control hidden exactly when the
 // form's values hide it.
@@ -12,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,13 @@ template <class T = QWidget>
 T* Control(QDialog& dialog, int32_t id)
 {
     return dialog.findChild<T*>(QStringLiteral("c%1").arg(id));
+}
+
+// A click on the indicator of a check box or radio button (their middle may lie beyond a short
+// caption, where a click does nothing).
+inline void Click(QWidget* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
 }
 
 inline void ExpectFormControls(CForm& form)

@@ -33,13 +33,6 @@
 #include <QTest>
 
 namespace {
-// A click on the indicator of a check box or radio button (their middle may lie beyond a short
-// caption, where a click does nothing).
-void Click(QWidget* button)
-{
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
-}
-
 // Every element and parameter of the dialogs, with the forms they open.
 struct CAllForms {
     CEditTables m_edit;
