@@ -15,7 +15,6 @@
 #include "session/QuesterHandler.h"
 #include "treatment/Quester.h"
 
-#include <optional>
 
 namespace {
 // The variables the questionnaire's dialogs check against (the standard client variables).
@@ -39,6 +38,14 @@ COkResult OkWithTyped(CForm& form, const CTyped& typed)
     return result;
 }
 
+// Accepted without a message when message is empty, else refused with exactly that message.
+void ExpectOutcome(const COkResult& result, const std::string& message)
+{
+    EXPECT_EQ(result.ok, message.empty());
+    EXPECT_EQ(result.shown,
+              message.empty() ? std::vector<std::string>{} : std::vector<std::string>{message});
+}
+
 using Q = CQuesterItemForm;
 }  // namespace
 
@@ -60,9 +67,7 @@ TEST(QuesterRulerForm, SizesNeedAUnitAndAreResolvedOnOk)
         CQuesterRulerForm form(ruler, context.Context());
         const COkResult result = OkWithTyped(form, c.typed);
         SCOPED_TRACE(form.Values().Get(1022) + " " + form.Values().Get(1025));
-        EXPECT_EQ(result.ok, c.message.empty());
-        EXPECT_EQ(result.shown, c.message.empty() ? std::vector<std::string>{}
-                                                  : std::vector<std::string>{c.message});
+        ExpectOutcome(result, c.message);
         if (!result.ok) {
             EXPECT_EQ(ruler.leftborder, "5p");
             EXPECT_EQ(ruler.labelsize, "61%");
@@ -124,9 +129,7 @@ TEST(QuesterAdressForm, FurtherExperimentsAnswersAndTheButtonLabel)
         A form(adress, context.Context());
         const COkResult result = OkWithTyped(form, c.typed);
         SCOPED_TRACE(c.message);
-        EXPECT_EQ(result.ok, c.message.empty());
-        EXPECT_EQ(result.shown, c.message.empty() ? std::vector<std::string>{}
-                                                  : std::vector<std::string>{c.message});
+        ExpectOutcome(result, c.message);
         EXPECT_EQ(adress.name, "payment") << "the name is not edited";
         EXPECT_EQ(adress.GetId(), 3);
         if (!result.ok) {
@@ -163,13 +166,12 @@ TEST(QuesterQuestionnaireForm, TheProgramIsParsedAndCheckedBeforeTheElementCheck
     using F = CQuesterQuestionnaireForm;
     struct Case {
         CTyped typed;
-        std::optional<std::vector<std::string>> messages;  // none: accepted
+        std::string message;  // empty: accepted
     } cases[] = {
         {{{F::idName, "q"}, {F::idTitle, "Questions"}, {F::idProgram, "Extra = FinalProfit * 2;"}},
-         std::nullopt},
-        {{{F::idName, "q"}, {F::idProgram, ""}}, std::nullopt},
-        {{{F::idName, ""}, {F::idProgram, "a = 1;"}},
-         std::vector<std::string>{"The questionnaire must have a name."}},
+         ""},
+        {{{F::idName, "q"}, {F::idProgram, ""}}, ""},
+        {{{F::idName, ""}, {F::idProgram, "a = 1;"}}, "The questionnaire must have a name."},
     };
     for (const Case& c : cases) {
         CQuesterContext context;
@@ -177,8 +179,7 @@ TEST(QuesterQuestionnaireForm, TheProgramIsParsedAndCheckedBeforeTheElementCheck
         questionnaire.SetId(4);
         F form(questionnaire, context.Context());
         const COkResult result = OkWithTyped(form, c.typed);
-        EXPECT_EQ(result.ok, !c.messages);
-        EXPECT_EQ(result.shown, c.messages.value_or(std::vector<std::string>{}));
+        ExpectOutcome(result, c.message);
         if (result.ok) {
             EXPECT_EQ(questionnaire.name, c.typed.at(F::idName));
             EXPECT_EQ(questionnaire.GetProgramText(), c.typed.at(F::idProgram));
@@ -263,17 +264,12 @@ TEST(QuesterItemForm, EnteredValuesAreStoredOrRefusedWithTheCheckMessage)
         item.label = "before";
         item.SetId(9);
         CQuesterItemForm form(item, context.Context());
-        form.Open();
-        CShownMessages messages;
         // The type buttons: the value under the group's first button is the type.
         CTyped typed = c.typed;
-        const auto type = typed.find(Q::idNumber);
-        if (type == typed.end())
-            typed[Q::idNumber] = "1";
-        const bool ok = TypeAndOk(form, typed);
-        EXPECT_EQ(ok, c.message.empty());
-        EXPECT_EQ(messages.Shown(), c.message.empty() ? std::vector<std::string>{}
-                                                      : std::vector<std::string>{c.message});
+        typed.try_emplace(Q::idNumber, "1");
+        const COkResult result = OkWithTyped(form, typed);
+        ExpectOutcome(result, c.message);
+        const bool ok = result.ok;
         if (!ok) {
             EXPECT_EQ(item.label, "before");
             EXPECT_EQ(item.type, questTypeText);
