@@ -324,9 +324,10 @@ TEST(QuesterItemForm, FieldsAreShownPerTypeInputAndWideAsTheLayoutSays)
             for (const bool wide : {false, true}) {
                 SCOPED_TRACE("type " + std::to_string(type) + " input " +
                              std::to_string(input) + " wide " + std::to_string(wide));
-                CQuestionDialogLayout expected;
-                ApplyTypeLayout(type, input, wide, expected);
-                const auto expectShown = [&](const CForm& form) {
+                // The shown fields after each click, as the layout table says for the states.
+                const auto expectShown = [&](const CForm& form, bool inputShown, bool wideShown) {
+                    CQuestionDialogLayout expected;
+                    ApplyTypeLayout(type, inputShown, wideShown, expected);
                     for (int field = 0; field < questionFieldCount; ++field)
                         EXPECT_EQ(form.Values().IsShown(Q::ControlOf(EQuestionField(field))),
                                   expected.IsShown(EQuestionField(field)))
@@ -339,9 +340,9 @@ TEST(QuesterItemForm, FieldsAreShownPerTypeInputAndWideAsTheLayoutSays)
                 item.longformat = wide;
                 CQuesterItemForm opened(item, context.Context());
                 opened.Open();
-                expectShown(opened);
+                expectShown(opened, input, wide);
 
-                // From the opposite states, by clicks.
+                // From the opposite states, by a click on the type, then Input, then Wide.
                 EEXQuesterItem other;
                 other.type = type == questTypeText ? questTypeRadioLineHeader : questTypeText;
                 other.input = !input;
@@ -349,15 +350,17 @@ TEST(QuesterItemForm, FieldsAreShownPerTypeInputAndWideAsTheLayoutSays)
                 CQuesterItemForm clicked(other, context.Context());
                 clicked.Open();
                 CFormValues& v = clicked.Values();
-                v.SetChecked(Q::idInput, input);
-                clicked.OnControlChanged(Q::idInput);
-                v.SetChecked(Q::idWide, wide);
-                clicked.OnControlChanged(Q::idWide);
                 const CFormRow* group = clicked.Descriptor().FindRow(Q::idNumber);
                 ASSERT_NE(group, nullptr);
                 v.SetRadio(Q::idNumber, type);
                 clicked.OnControlChanged(group->m_buttons[size_t(type)].m_id);
-                expectShown(clicked);
+                expectShown(clicked, !input, !wide);
+                v.SetChecked(Q::idInput, input);
+                clicked.OnControlChanged(Q::idInput);
+                expectShown(clicked, input, !wide);
+                v.SetChecked(Q::idWide, wide);
+                clicked.OnControlChanged(Q::idWide);
+                expectShown(clicked, input, wide);
             }
 }
 
