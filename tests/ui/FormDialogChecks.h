@@ -1,6 +1,6 @@
 #pragma once
 // What the dialog tests share: finding a control by its id, clicking a check box or radio
-// button where it reacts, and the check that a dialog shows every row of its form.
+// button where it reacts, and the checks that a dialog shows every row of its form.
 
 #include "dialogs/FormModel.h"
 #include "ui/FormDialog.h"
@@ -13,6 +13,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 template <class T = QWidget>
 T* Control(QDialog& dialog, int32_t id)
@@ -66,4 +69,20 @@ inline void ExpectFormControls(FormDialog& dialog, const CForm& form)
         EXPECT_EQ(label->text(), ToQString(row.m_label));
         EXPECT_EQ(control->isHidden(), !form.Values().IsShown(row.m_id)) << row.m_id;
     }
+}
+
+// Opens each form in its dialog and checks it as above; the resource ids in order.
+inline std::vector<int32_t> ExpectEveryFormShown(const std::vector<std::unique_ptr<CForm>>& forms)
+{
+    std::vector<int32_t> resources;
+    for (const std::unique_ptr<CForm>& form : forms) {
+        EXPECT_NE(form, nullptr);
+        if (!form)
+            continue;
+        resources.push_back(form->Descriptor().m_resourceId);
+        SCOPED_TRACE(form->Descriptor().m_caption);
+        FormDialog dialog(*form);
+        ExpectFormControls(dialog, *form);
+    }
+    return resources;
 }

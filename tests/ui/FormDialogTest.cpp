@@ -76,15 +76,7 @@ struct CAllForms {
 TEST(FormDialog, EveryFormOpensWithItsControlsAndLabels)
 {
     CAllForms all;
-    std::vector<int32_t> resources;
-    for (const std::unique_ptr<CForm>& form : all.Forms()) {
-        ASSERT_NE(form, nullptr);
-        const CFormDescriptor& d = form->Descriptor();
-        resources.push_back(d.m_resourceId);
-        SCOPED_TRACE(d.m_caption);
-        FormDialog dialog(*form);
-        ExpectFormControls(dialog, *form);
-    }
+    const std::vector<int32_t> resources = ExpectEveryFormShown(all.Forms());
     EXPECT_EQ(resources, (std::vector<int32_t>{168, 227, 195, 180, 240, 239, 233, 234, 235, 237,
                                                236, 163, 161, 172, 162, 193}));
 }

@@ -47,15 +47,7 @@ struct CQuesterElements {
 TEST(QuesterFormsDialog, EveryDialogOpensWithItsControlsAndLabels)
 {
     CQuesterElements elements;
-    std::vector<int32_t> resources;
-    for (const std::unique_ptr<CForm>& form : elements.Forms()) {
-        ASSERT_NE(form, nullptr);
-        const CFormDescriptor& d = form->Descriptor();
-        resources.push_back(d.m_resourceId);
-        SCOPED_TRACE(d.m_caption);
-        FormDialog dialog(*form);
-        ExpectFormControls(dialog, *form);
-    }
+    const std::vector<int32_t> resources = ExpectEveryFormShown(elements.Forms());
     EXPECT_EQ(resources, (std::vector<int32_t>{188, 189, 190, 191, 192}));
     // The address form shows its element's texts; the question form its program.
     EEXQuesterAdress adress;
