@@ -5,6 +5,7 @@
 #include "dialogs/ElementForms.h"
 #include "dialogs/ItemForms.h"
 #include "dialogs/ParamForms.h"
+#include "dialogs/QuesterForms.h"
 #include "treatment/Boxes.h"
 #include "treatment/Chatterbox.h"
 #include "treatment/Checker.h"
@@ -19,6 +20,7 @@
 #include "treatment/OnOffTrigger.h"
 #include "treatment/Params.h"
 #include "treatment/Programs.h"
+#include "treatment/Quester.h"
 #include "treatment/Screen.h"
 #include "treatment/SlideShow.h"
 #include "treatment/Stage.h"
@@ -82,6 +84,12 @@ const std::unordered_map<std::type_index, CFormFactory>& ElementForms()
         Entry<EEXContractButton, CButtonForm>(partsPath),
         Entry<EEXSlide, CSlideForm>(partsPath),
         Entry<EEXSlideSequence, CSlideSequenceForm>(partsAll),
+        // The questionnaire's elements: checked without an element path.
+        Entry<EEXQuesterRuler, CQuesterRulerForm>(partsVariables),
+        Entry<EEXQuesterButton, CQuesterButtonForm>(partsVariables),
+        Entry<EEXQuesterAdress, CQuesterAdressForm>(partsVariables),
+        Entry<EEXQuesterQuestionnaire, CQuesterQuestionnaireForm>(partsVariables),
+        Entry<EEXQuesterItem, CQuesterItemForm>(partsVariables),
     };
     return forms;
 }

@@ -9,6 +9,7 @@
 #include "treatment/InfoItem.h"
 #include "treatment/OnOffTrigger.h"
 #include "treatment/Programs.h"
+#include "treatment/Quester.h"
 #include "treatment/SlideShow.h"
 
 namespace {
@@ -46,6 +47,11 @@ template class CElementCheckForm<EEXInfoItem>;
 template class CElementCheckForm<EEXContractButton>;
 template class CElementCheckForm<EEXSlide>;
 template class CElementCheckForm<EEXSlideSequence>;
+template class CElementCheckForm<EEXQuesterRuler>;
+template class CElementCheckForm<EEXQuesterButton>;
+template class CElementCheckForm<EEXQuesterAdress>;
+template class CElementCheckForm<EEXQuesterQuestionnaire>;
+template class CElementCheckForm<EEXQuesterItem>;
 
 // ---- Connector ----------------------------------------------------------------------------------
 

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 class CMultiVarTable;
@@ -42,14 +43,17 @@ class EEXTableLoader;
 bool CheckTemporaryElement(EEXStageTreeItem& element, EEXStageTreeItemPath* path,
                            const CMultiVarTable& tables);
 
-// The element takes the temporary element's values by its copy operation and keeps its id; the
-// element is the tree's childless copy, so no child list is lost.
+// The element takes the temporary element's values by its copy operation (its assignment where
+// the class copies by assignment) and keeps its id; the element is the tree's childless copy, so
+// no child list is lost.
 template <class T>
 void TakeElementValues(T& element, T& temporary)
 {
     temporary.SetId(element.GetId());
     if constexpr (requires { element.CopyFrom(temporary, true); })
         element.CopyFrom(temporary, true);
+    else if constexpr (std::is_copy_assignable_v<T>)
+        element = temporary;
     else
         element.CopyFrom(temporary);
 }
@@ -175,8 +179,9 @@ class CElementCheckForm : public CForm {
 protected:
     CElementCheckForm(int32_t resourceId, std::string caption, T& element,
                       const CElementEditContext& context,
+                      EOkMode okMode = EOkMode::ElementCheckPath,
                       EStoreBack storeBack = EStoreBack::CopyOperation)
-        : CForm(resourceId, std::move(caption), EOkMode::ElementCheckPath), m_element(element),
+        : CForm(resourceId, std::move(caption), okMode), m_element(element),
           m_context(context), m_storeBack(storeBack)
     {
     }

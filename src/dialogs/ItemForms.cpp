@@ -65,7 +65,8 @@ void CItemForm::Fill(EEXInfoItem& item) const
 // ---- Button --------------------------------------------------------------------------------------
 
 CButtonForm::CButtonForm(EEXContractButton& button, const CElementEditContext& context)
-    : CElementCheckForm(187, "Button", button, context, EStoreBack::FieldByField)
+    : CElementCheckForm(187, "Button", button, context, EOkMode::ElementCheckPath,
+                        EStoreBack::FieldByField)
 {
     m_name = button.m_name;
     m_noRecord = button.norecordmadeorselected;
@@ -130,7 +131,8 @@ std::string DurationUnit(const EEXStageTreeItemPath* path)
 }  // namespace
 
 CSlideForm::CSlideForm(EEXSlide& slide, const CElementEditContext& context)
-    : CElementCheckForm(231, "Dialog", slide, context, EStoreBack::FieldByField)
+    : CElementCheckForm(231, "Dialog", slide, context, EOkMode::ElementCheckPath,
+                        EStoreBack::FieldByField)
 {
     m_name = slide.m_name;
     m_displayCondition = slide.displaycondition;
@@ -151,7 +153,8 @@ void CSlideForm::Fill(EEXSlide& slide) const
 
 CSlideSequenceForm::CSlideSequenceForm(EEXSlideSequence& sequence,
                                        const CElementEditContext& context)
-    : CElementCheckForm(230, "Dialog", sequence, context, EStoreBack::FieldByField)
+    : CElementCheckForm(230, "Dialog", sequence, context, EOkMode::ElementCheckPath,
+                        EStoreBack::FieldByField)
 {
     m_name = sequence.m_name;
     m_table = sequence.table;

@@ -57,17 +57,14 @@ struct CBoxAndItemElements {
 TEST(BoxFormsDialog, EveryFormOpensWithItsControls)
 {
     CBoxAndItemElements all;
-    std::vector<int32_t> resources;
+    std::vector<std::unique_ptr<CForm>> forms;
     for (EEXStageTreeItem* element : std::initializer_list<EEXStageTreeItem*>{
              &all.m_container, &all.m_calculator, &all.m_standard, &all.m_grid, &all.m_header,
              &all.m_help, &all.m_history, &all.m_message, &all.m_chat, &all.m_maker, &all.m_list,
              &all.m_table, &all.m_show, &all.m_multimedia, &all.m_item, &all.m_button,
-             &all.m_slide, &all.m_sequence}) {
-        std::unique_ptr<CForm> form = CDialogHost::CreateElementForm(*element, all.Context());
-        ASSERT_NE(form, nullptr);
-        resources.push_back(form->Descriptor().m_resourceId);
-        ExpectFormControls(*form);
-    }
+             &all.m_slide, &all.m_sequence})
+        forms.push_back(CDialogHost::CreateElementForm(*element, all.Context()));
+    const std::vector<int32_t> resources = ExpectEveryFormShown(forms);
     EXPECT_EQ(resources, (std::vector<int32_t>{169, 169, 166, 181, 167, 165, 215, 186, 229, 184,
                                                185, 185, 232, 228, 164, 187, 231, 230}));
 }

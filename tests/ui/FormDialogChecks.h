@@ -1,9 +1,6 @@
 #pragma once
-// What the tests of the dialogs share: finding a control, clicking a check box or radio button,
-// and what every form must show on the real FormDialog: its caption, OK ("c1") and Cancel ("c2"),
-// a control "c<id>" per row (each radio button by its own id inside the group "g<id>") with
-// its caption or its label "l<id>", notes as labels, and each control hidden exactly when the
-// form's values hide it.
+// What the dialog tests share: finding a control by its id, clicking a check box or radio
+// button where it reacts, and the checks that a dialog shows every row of its form.
 
 #include "dialogs/FormModel.h"
 #include "ui/FormDialog.h"
@@ -16,6 +13,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 template <class T = QWidget>
 T* Control(QDialog& dialog, int32_t id)
@@ -30,11 +30,12 @@ inline void Click(QWidget* button)
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
 }
 
-inline void ExpectFormControls(CForm& form)
+// The dialog has the form's caption, OK ("c1") and Cancel ("c2"), every note, every radio group
+// ("g<id>") with its buttons, and every other row's control "c<id>" with its caption or label
+// "l<id>", each control and radio group hidden exactly when the form hides it.
+inline void ExpectFormControls(FormDialog& dialog, const CForm& form)
 {
     const CFormDescriptor& d = form.Descriptor();
-    SCOPED_TRACE(d.m_caption);
-    FormDialog dialog(form);
     EXPECT_EQ(dialog.windowTitle(), ToQString(d.m_caption));
     ASSERT_NE(Control<QAbstractButton>(dialog, 1), nullptr) << "OK";
     ASSERT_NE(Control<QAbstractButton>(dialog, 2), nullptr) << "Cancel";
@@ -70,4 +71,20 @@ inline void ExpectFormControls(CForm& form)
         EXPECT_EQ(label->text(), ToQString(row.m_label));
         EXPECT_EQ(control->isHidden(), !form.Values().IsShown(row.m_id)) << row.m_id;
     }
+}
+
+// Opens each form in its dialog and checks it as above; the resource ids in order.
+inline std::vector<int32_t> ExpectEveryFormShown(const std::vector<std::unique_ptr<CForm>>& forms)
+{
+    std::vector<int32_t> resources;
+    for (const std::unique_ptr<CForm>& form : forms) {
+        EXPECT_NE(form, nullptr);
+        if (!form)
+            continue;
+        resources.push_back(form->Descriptor().m_resourceId);
+        SCOPED_TRACE(form->Descriptor().m_caption);
+        FormDialog dialog(*form);
+        ExpectFormControls(dialog, *form);
+    }
+    return resources;
 }

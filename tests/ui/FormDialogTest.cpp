@@ -3,6 +3,7 @@
 // only when the form's OK rule passes.
 
 #include "dialogs/DialogTestSupport.h"
+#include "FormDialogChecks.h"
 
 #include "dialogs/DialogHost.h"
 #include "dialogs/ElementForms.h"
@@ -17,7 +18,6 @@
 #include "treatment/Stage.h"
 #include "editor/TreatmentTree.h"
 #include "session/ServerDoc.h"
-#include "FormDialogChecks.h"
 #include "ui/FormDialog.h"
 #include "ui/QtText.h"
 
@@ -76,12 +76,7 @@ struct CAllForms {
 TEST(FormDialog, EveryFormOpensWithItsControlsAndLabels)
 {
     CAllForms all;
-    std::vector<int32_t> resources;
-    for (const std::unique_ptr<CForm>& form : all.Forms()) {
-        ASSERT_NE(form, nullptr);
-        resources.push_back(form->Descriptor().m_resourceId);
-        ExpectFormControls(*form);
-    }
+    const std::vector<int32_t> resources = ExpectEveryFormShown(all.Forms());
     EXPECT_EQ(resources, (std::vector<int32_t>{168, 227, 195, 180, 240, 239, 233, 234, 235, 237,
                                                236, 163, 161, 172, 162, 193}));
 }
