@@ -32,7 +32,7 @@ inline void Click(QWidget* button)
 
 // The dialog has the form's caption, OK ("c1") and Cancel ("c2"), every note, every radio group
 // ("g<id>") with its buttons, and every other row's control "c<id>" with its caption or label
-// "l<id>", an edit control hidden exactly when the form hides it.
+// "l<id>", each control and radio group hidden exactly when the form hides it.
 inline void ExpectFormControls(FormDialog& dialog, const CForm& form)
 {
     const CFormDescriptor& d = form.Descriptor();
@@ -51,6 +51,7 @@ inline void ExpectFormControls(FormDialog& dialog, const CForm& form)
             auto* group = dialog.findChild<QGroupBox*>(QStringLiteral("g%1").arg(row.m_id));
             ASSERT_NE(group, nullptr) << row.m_label;
             EXPECT_EQ(group->title(), ToQString(row.m_label));
+            EXPECT_EQ(group->isHidden(), !form.Values().IsShown(row.m_id)) << row.m_id;
             for (const CRadioButton& button : row.m_buttons) {
                 auto* radio = Control<QRadioButton>(dialog, button.m_id);
                 ASSERT_NE(radio, nullptr) << button.m_label;
@@ -62,6 +63,7 @@ inline void ExpectFormControls(FormDialog& dialog, const CForm& form)
         ASSERT_NE(control, nullptr) << row.m_id << " " << row.m_label;
         if (auto* box = qobject_cast<QAbstractButton*>(control)) {
             EXPECT_EQ(box->text(), ToQString(row.m_label));
+            EXPECT_EQ(box->isHidden(), !form.Values().IsShown(row.m_id)) << row.m_id;
             continue;
         }
         auto* label = dialog.findChild<QLabel*>(QStringLiteral("l%1").arg(row.m_id));

@@ -1,0 +1,167 @@
+// The box, item, button and slide forms on the real FormDialog under the offscreen platform:
+// each opens with its controls, the buttons' position is a three by three grid, the item's
+// Input check shows and hides its fields through real clicks, and the multimedia box's aspect
+// ratio follows the fit options.
+
+#include "dialogs/DialogTestSupport.h"
+
+#include "FormDialogChecks.h"
+#include "dialogs/BoxForms.h"
+#include "dialogs/DialogHost.h"
+#include "dialogs/ItemForms.h"
+#include "treatment/Boxes.h"
+#include "treatment/Chatterbox.h"
+#include "treatment/ContractBoxes.h"
+#include "treatment/ContractButton.h"
+#include "treatment/InfoItem.h"
+#include "treatment/ItemBoxes.h"
+#include "treatment/Multimedia.h"
+#include "treatment/SlideShow.h"
+#include "ui/FormDialog.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+
+namespace {
+// Every element with a form of this family.
+struct CBoxAndItemElements {
+    CEditTables m_edit;
+    EEXStageTreeItemPath m_path;
+    EEXContainerWindow m_container;
+    EEXButtonWindow m_calculator;
+    EEXDialogWindow m_standard;
+    EEXGridWindow m_grid;
+    EEXHeaderWindow m_header;
+    EEXHelpWindow m_help;
+    EEXHistoryWindow m_history;
+    EEXMessageWindow m_message;
+    EEXChatterbox m_chat;
+    EEXMakeContractWindow m_maker;
+    EEXShowContractWindow m_list{tableLayoutList};
+    EEXShowContractWindow m_table{tableLayoutVertical};
+    EEXSlideShowWindow m_show;
+    EEXMultimediaWindow m_multimedia;
+    EEXInfoItem m_item;
+    EEXContractButton m_button;
+    EEXSlide m_slide;
+    EEXSlideSequence m_sequence;
+
+    CElementEditContext Context() { return {&m_path, &m_edit.m_genParam.m_tables, &m_edit.m_tables}; }
+};
+}  // namespace
+
+TEST(BoxFormsDialog, EveryFormOpensWithItsControls)
+{
+    CBoxAndItemElements all;
+    std::vector<std::unique_ptr<CForm>> forms;
+    for (EEXStageTreeItem* element : std::initializer_list<EEXStageTreeItem*>{
+             &all.m_container, &all.m_calculator, &all.m_standard, &all.m_grid, &all.m_header,
+             &all.m_help, &all.m_history, &all.m_message, &all.m_chat, &all.m_maker, &all.m_list,
+             &all.m_table, &all.m_show, &all.m_multimedia, &all.m_item, &all.m_button,
+             &all.m_slide, &all.m_sequence})
+        forms.push_back(CDialogHost::CreateElementForm(*element, all.Context()));
+    const std::vector<int32_t> resources = ExpectEveryFormShown(forms);
+    EXPECT_EQ(resources, (std::vector<int32_t>{169, 169, 166, 181, 167, 165, 215, 186, 229, 184,
+                                               185, 185, 232, 228, 164, 187, 231, 230}));
+}
+
+TEST(BoxFormsDialog, TheButtonPositionIsAGridOfThreeByThree)
+{
+    CEditTables edit;
+    EEXDialogWindow box;
+    box.buttonposition = buttonBottomRight;
+    box.buttonsequence = sequenceVertical;
+    CStandardBoxForm form(box, edit.m_tables);
+    FormDialog dialog(form);
+    dialog.show();
+    auto* topLeft = Control<QRadioButton>(dialog, 1230);
+    auto* bottomRight = Control<QRadioButton>(dialog, 1238);
+    auto* middle = Control<QRadioButton>(dialog, 1234);
+    ASSERT_TRUE(topLeft && bottomRight && middle);
+    EXPECT_TRUE(bottomRight->isChecked());
+    EXPECT_TRUE(Control<QRadioButton>(dialog, CButtonPlacement::idInColumns)->isChecked());
+    EXPECT_LT(topLeft->x(), middle->x());
+    EXPECT_LT(middle->x(), bottomRight->x());
+    EXPECT_LT(topLeft->y(), middle->y());
+    EXPECT_LT(middle->y(), bottomRight->y());
+
+    Click(middle);
+    Click(Control<QRadioButton>(dialog, CButtonPlacement::idInRows));
+    EXPECT_FALSE(bottomRight->isChecked());
+    QTest::mouseClick(Control<QAbstractButton>(dialog, 1), Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(box.buttonposition, buttonMiddleMiddle);
+    EXPECT_EQ(box.buttonsequence, sequenceHorizontal);
+}
+
+TEST(BoxFormsDialog, TheItemsInputCheckShowsAndHidesItsFields)
+{
+    CEditTables edit;
+    EEXStageTreeItemPath path;
+    EEXInfoItem item;
+    item.variable = "x";
+    item.max = "10";
+    item.format = "0.01";
+    CItemForm form(item, {&path, &edit.m_genParam.m_tables, &edit.m_tables});
+    FormDialog dialog(form);
+    dialog.show();
+    const int32_t inputOnly[] = {CItemForm::idMinimum,     CItemForm::idMaximum,
+                                 CItemForm::idShowDefault, CItemForm::idEmptyAllowed,
+                                 CItemForm::idDefault,     CItemForm::idEventTime};
+    auto expectShown = [&](bool shown) {
+        for (int32_t id : inputOnly) {
+            QWidget* control = Control(dialog, id);
+            ASSERT_NE(control, nullptr) << id;
+            EXPECT_EQ(control->isVisible(), shown) << id;
+            if (auto* label = dialog.findChild<QLabel*>(QStringLiteral("l%1").arg(id))) {
+                EXPECT_EQ(label->isVisible(), shown) << id;
+            }
+        }
+    };
+    auto* input = Control<QCheckBox>(dialog, CItemForm::idInput);
+    ASSERT_NE(input, nullptr);
+    expectShown(false);
+    Click(input);
+    EXPECT_TRUE(input->isChecked());
+    expectShown(true);
+    auto* maximum = Control<QLineEdit>(dialog, CItemForm::idMaximum);
+    maximum->selectAll();
+    QTest::keyClicks(maximum, "20");
+    Click(input);
+    expectShown(false);
+
+    CShownMessages shown;
+    QTest::mouseClick(Control<QAbstractButton>(dialog, 1), Qt::LeftButton);
+    EXPECT_EQ(shown.Shown(), std::vector<std::string>{});
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(item.input, 0);
+    EXPECT_EQ(item.max, "20") << "the value typed before hiding is stored";
+}
+
+TEST(BoxFormsDialog, MaintainAspectRatioFollowsTheFitChecks)
+{
+    CEditTables edit;
+    EEXMultimediaWindow box;
+    box.shrinktofit = 1;
+    box.maintainaspectratio = 1;
+    CMultimediaBoxForm form(box, {nullptr, &edit.m_genParam.m_tables, &edit.m_tables});
+    FormDialog dialog(form);
+    dialog.show();
+    auto* aspect = Control<QCheckBox>(dialog, CMultimediaBoxForm::idMaintainAspectRatio);
+    auto* shrink = Control<QCheckBox>(dialog, CMultimediaBoxForm::idShrinkToFit);
+    auto* enlarge = Control<QCheckBox>(dialog, CMultimediaBoxForm::idEnlargeToFit);
+    ASSERT_TRUE(aspect && shrink && enlarge);
+    EXPECT_TRUE(aspect->isEnabled());
+    EXPECT_TRUE(aspect->isChecked());
+    Click(shrink);
+    EXPECT_FALSE(aspect->isEnabled());
+    EXPECT_FALSE(aspect->isChecked());
+    Click(enlarge);
+    EXPECT_TRUE(aspect->isEnabled());
+    Click(aspect);
+    EXPECT_TRUE(aspect->isChecked());
+}
