@@ -3,6 +3,7 @@
 #include "core/Message.h"
 #include "dialogs/ElementForms.h"
 #include "dialogs/ParamForms.h"
+#include "dialogs/PlotForms.h"
 #include "treatment/Checker.h"
 #include "treatment/Connectors.h"
 #include "treatment/DatabaseInfo.h"
@@ -55,6 +56,15 @@ const std::unordered_map<std::type_index, CFormFactory>& ElementForms()
         Entry<EEXExternalProgram, CExternalProgramForm>(partsAll),
         Entry<EEXTableLoader, CTableLoaderForm>(partsAll),
         Entry<EEXTableDumper, CTableDumperForm>(partsAll),
+        Entry<EEXPlotWindow, CPlotBoxForm>(partsAll),
+        Entry<EEXPlotAxis, CPlotAxisForm>(partsAll),
+        Entry<EEXPlotGraph, CPlotGraphForm>(partsAll),
+        Entry<EEXPlotInput, CPlotInputForm>(partsAll),
+        Entry<EEXPlotLine, CPlotLineForm>(partsAll),
+        Entry<EEXPlotPie, CPlotPieForm>(partsAll),
+        Entry<EEXPlotPoint, CPlotPointForm>(partsAll),
+        Entry<EEXPlotRect, CPlotRectForm>(partsAll),
+        Entry<EEXPlotText, CPlotTextForm>(partsAll),
     };
     return forms;
 }

@@ -6,6 +6,7 @@
 #include "calc/lang/front/CalcParser.h"
 #include "treatment/Connectors.h"
 #include "treatment/OnOffTrigger.h"
+#include "treatment/PlotItems.h"
 #include "treatment/Programs.h"
 
 namespace {
@@ -243,3 +244,13 @@ void CTableDumperForm::Fill(EEXTableDumper& temporary) const
     temporary.outputfilename = m_output;
     temporary.tabledescriptions = m_tables;
 }
+
+// The plot element forms (PlotForms.h) follow the same rule.
+template class CElementCheckForm<EEXPlotAxis>;
+template class CElementCheckForm<EEXPlotGraph>;
+template class CElementCheckForm<EEXPlotInput>;
+template class CElementCheckForm<EEXPlotLine>;
+template class CElementCheckForm<EEXPlotPie>;
+template class CElementCheckForm<EEXPlotPoint>;
+template class CElementCheckForm<EEXPlotRect>;
+template class CElementCheckForm<EEXPlotText>;

@@ -18,14 +18,15 @@ bool CheckTemporaryElement(EEXStageTreeItem& element, EEXStageTreeItemPath* path
     return element.Check(path, copy, position);
 }
 
-std::vector<std::string> SelectableTableNames(const EEXStageTreeItemArray* declarations)
+std::vector<std::string> SelectableTableNames(const EEXStageTreeItemArray* declarations,
+                                              bool withSubjects)
 {
     std::vector<std::string> names;
     if (!declarations)
         return names;
     for (int i = 0; i < declarations->GetSize(); ++i) {
         const auto* table = dynamic_cast<const EEXDatabaseInfo*>(declarations->GetItem(i));
-        if (table && (table->m_name == "subjects" || table->IsRecordListTable()))
+        if (table && ((withSubjects && table->m_name == "subjects") || table->IsRecordListTable()))
             names.push_back(table->m_name);
     }
     return names;

@@ -43,8 +43,10 @@ bool CheckTemporaryElement(EEXStageTreeItem& element, EEXStageTreeItemPath* path
                            const CMultiVarTable& tables);
 
 // The names an inlet or outlet may name as its table: the declarations in order, "subjects"
-// and every table that is not a standard one, and the standard table "contracts".
-std::vector<std::string> SelectableTableNames(const EEXStageTreeItemArray* declarations);
+// and every table that is not a standard one, and the standard table "contracts". Without
+// withSubjects only the record tables (every table that is not a standard one, "contracts").
+std::vector<std::string> SelectableTableNames(const EEXStageTreeItemArray* declarations,
+                                              bool withSubjects = true);
 
 // The stage's start choice: radio group "Start".
 enum EStageStart : int32_t { startWaitForAll = 0, startIfPossible = 1, startIf = 2 };
