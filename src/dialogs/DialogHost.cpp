@@ -1,17 +1,27 @@
 #include "dialogs/DialogHost.h"
 
 #include "core/Message.h"
+#include "dialogs/BoxForms.h"
 #include "dialogs/ElementForms.h"
+#include "dialogs/ItemForms.h"
 #include "dialogs/ParamForms.h"
 #include "dialogs/PlotForms.h"
+#include "treatment/Boxes.h"
+#include "treatment/Chatterbox.h"
 #include "treatment/Checker.h"
 #include "treatment/Connectors.h"
+#include "treatment/ContractBoxes.h"
+#include "treatment/ContractButton.h"
 #include "treatment/DatabaseInfo.h"
 #include "treatment/GenParam.h"
+#include "treatment/InfoItem.h"
+#include "treatment/ItemBoxes.h"
+#include "treatment/Multimedia.h"
 #include "treatment/OnOffTrigger.h"
 #include "treatment/Params.h"
 #include "treatment/Programs.h"
 #include "treatment/Screen.h"
+#include "treatment/SlideShow.h"
 #include "treatment/Stage.h"
 
 #include <functional>
@@ -21,8 +31,8 @@
 namespace {
 using CFormFactory = std::function<std::unique_ptr<CForm>(EEXStageTreeItem&, const CElementEditContext&)>;
 
-// The parts of the context a class's form takes.
-enum EContextParts { partsVariables, partsAll };
+// The parts of the context a class's form takes (the variables always).
+enum EContextParts { partsVariables, partsAll, partsDeclarations, partsPath };
 
 template <class TElement, class TForm>
 std::pair<const std::type_index, CFormFactory> Entry(EContextParts parts)
@@ -30,10 +40,10 @@ std::pair<const std::type_index, CFormFactory> Entry(EContextParts parts)
     return {std::type_index(typeid(TElement)),
             [parts](EEXStageTreeItem& element, const CElementEditContext& context) {
                 CElementEditContext given = context;
-                if (parts == partsVariables) {
+                if (parts == partsVariables || parts == partsDeclarations)
                     given.path = nullptr;
+                if (parts == partsVariables || parts == partsPath)
                     given.tableDeclarations = nullptr;
-                }
                 auto& edited = static_cast<TElement&>(element);
                 if constexpr (std::is_constructible_v<TForm, TElement&, const CElementEditContext&>)
                     return std::unique_ptr<CForm>(std::make_unique<TForm>(edited, given));
@@ -65,6 +75,23 @@ const std::unordered_map<std::type_index, CFormFactory>& ElementForms()
         Entry<EEXPlotPoint, CPlotPointForm>(partsAll),
         Entry<EEXPlotRect, CPlotRectForm>(partsAll),
         Entry<EEXPlotText, CPlotTextForm>(partsAll),
+        Entry<EEXContainerWindow, CAnyBoxForm>(partsVariables),
+        Entry<EEXButtonWindow, CAnyBoxForm>(partsVariables),
+        Entry<EEXDialogWindow, CStandardBoxForm>(partsVariables),
+        Entry<EEXGridWindow, CGridBoxForm>(partsVariables),
+        Entry<EEXHeaderWindow, CHeaderBoxForm>(partsVariables),
+        Entry<EEXHelpWindow, CHelpBoxForm>(partsVariables),
+        Entry<EEXHistoryWindow, CHistoryBoxForm>(partsVariables),
+        Entry<EEXMessageWindow, CMessageBoxForm>(partsVariables),
+        Entry<EEXChatterbox, CChatBoxForm>(partsDeclarations),
+        Entry<EEXMakeContractWindow, CMakeContractBoxForm>(partsDeclarations),
+        Entry<EEXShowContractWindow, CShowContractBoxForm>(partsDeclarations),
+        Entry<EEXSlideShowWindow, CSlideShowForm>(partsVariables),
+        Entry<EEXMultimediaWindow, CMultimediaBoxForm>(partsAll),
+        Entry<EEXInfoItem, CItemForm>(partsAll),
+        Entry<EEXContractButton, CButtonForm>(partsPath),
+        Entry<EEXSlide, CSlideForm>(partsPath),
+        Entry<EEXSlideSequence, CSlideSequenceForm>(partsAll),
     };
     return forms;
 }

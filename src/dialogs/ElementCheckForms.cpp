@@ -5,22 +5,14 @@
 #include "calc/lang/CalcExpression.h"
 #include "calc/lang/front/CalcParser.h"
 #include "treatment/Connectors.h"
+#include "treatment/ContractButton.h"
+#include "treatment/InfoItem.h"
 #include "treatment/OnOffTrigger.h"
 #include "treatment/PlotItems.h"
 #include "treatment/Programs.h"
+#include "treatment/SlideShow.h"
 
 namespace {
-// The element takes the temporary element's values by its copy operation and keeps its id.
-template <class T>
-void TakeFrom(T& element, T& temporary)
-{
-    temporary.SetId(element.GetId());
-    if constexpr (requires { element.CopyFrom(temporary, true); })
-        element.CopyFrom(temporary, true);
-    else
-        element.CopyFrom(temporary);
-}
-
 // A condition that is not empty must parse (the parser reports why not).
 bool OptionalConditionParses(const std::string& condition)
 {
@@ -37,7 +29,10 @@ bool CElementCheckForm<T>::Validate()
     Fill(temporary);
     if (!CheckTemporaryElement(temporary, m_context.path, *m_context.variables))
         return false;
-    TakeFrom(m_element, temporary);
+    if (m_storeBack == EStoreBack::FieldByField)
+        Fill(m_element);
+    else
+        TakeElementValues(m_element, temporary);
     return true;
 }
 
@@ -48,6 +43,10 @@ template class CElementCheckForm<EEXOnOffTrigger>;
 template class CElementCheckForm<EEXExternalProgram>;
 template class CElementCheckForm<EEXTableLoader>;
 template class CElementCheckForm<EEXTableDumper>;
+template class CElementCheckForm<EEXInfoItem>;
+template class CElementCheckForm<EEXContractButton>;
+template class CElementCheckForm<EEXSlide>;
+template class CElementCheckForm<EEXSlideSequence>;
 
 // ---- Connector ----------------------------------------------------------------------------------
 

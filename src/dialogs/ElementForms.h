@@ -42,9 +42,21 @@ class EEXTableLoader;
 bool CheckTemporaryElement(EEXStageTreeItem& element, EEXStageTreeItemPath* path,
                            const CMultiVarTable& tables);
 
-// The names an inlet or outlet may name as its table: the declarations in order, "subjects"
-// and every table that is not a standard one, and the standard table "contracts". Without
-// withSubjects only the record tables (every table that is not a standard one, "contracts").
+// The element takes the temporary element's values by its copy operation and keeps its id; the
+// element is the tree's childless copy, so no child list is lost.
+template <class T>
+void TakeElementValues(T& element, T& temporary)
+{
+    temporary.SetId(element.GetId());
+    if constexpr (requires { element.CopyFrom(temporary, true); })
+        element.CopyFrom(temporary, true);
+    else
+        element.CopyFrom(temporary);
+}
+
+// The names a table list offers, in declaration order: every table that is not a standard one
+// and the standard table "contracts", with "subjects" too when withSubjects is set (the inlet
+// and outlet lists; the boxes and slide sequences list no "subjects").
 std::vector<std::string> SelectableTableNames(const EEXStageTreeItemArray* declarations,
                                               bool withSubjects = true);
 
@@ -154,14 +166,18 @@ private:
 // The element-check rule of the forms below: the form's own test first (a condition that must
 // parse), then a temporary element of the class gets the members (Fill) and runs its check with
 // the path in a copy of the variables table; on success the element takes the temporary
-// element's values by its copy operation and keeps its id.
+// element's values by its copy operation and keeps its id, or, for the forms that store field
+// by field, the members (Fill) and nothing else.
+enum class EStoreBack { CopyOperation, FieldByField };
+
 template <class T>
 class CElementCheckForm : public CForm {
 protected:
     CElementCheckForm(int32_t resourceId, std::string caption, T& element,
-                      const CElementEditContext& context)
+                      const CElementEditContext& context,
+                      EStoreBack storeBack = EStoreBack::CopyOperation)
         : CForm(resourceId, std::move(caption), EOkMode::ElementCheckPath), m_element(element),
-          m_context(context)
+          m_context(context), m_storeBack(storeBack)
     {
     }
     virtual bool Precheck() { return true; }
@@ -170,6 +186,7 @@ protected:
 
     T& m_element;
     CElementEditContext m_context;
+    EStoreBack m_storeBack;
 };
 
 class CConnectorForm : public CElementCheckForm<EEXConnector> {

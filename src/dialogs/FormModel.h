@@ -90,6 +90,7 @@ struct CFormRow {
     EFieldKind m_kind = EFieldKind::Text;
     CFieldBinding m_binding;
     std::vector<CRadioButton> m_buttons;  // Radio
+    int32_t m_columns = 1;                // Radio: the buttons in a grid of this many columns
     std::vector<std::string> m_entries;   // DropDown: the list, in order
     std::string m_unit;                   // a text shown after the control ("seconds")
     std::string m_group;                  // the caption of the group box the control sits in

@@ -255,7 +255,8 @@ int32_t KeyModifierBits(bool shift, bool alt, bool ctrl)
 }
 
 CPlotInputForm::CPlotInputForm(EEXPlotInput& input, const CElementEditContext& context)
-    : CPlotElementForm(220, "Plot input", input, context), m_settings(input)
+    : CPlotElementForm(220, "Plot input", input, context, EStoreBack::CopyOperation),
+      m_settings(input)
 {
     CPlotInputSettings& s = m_settings;
     m_key = s.key == '\0' ? std::string() : std::string(1, s.key);

@@ -7,9 +7,9 @@
 // OK:
 // - a plot element: a temporary element of the class gets the values and runs its check with
 //   the element path in a copy of the variables table (so a refused OK declares nothing); on
-//   success the edited element takes the temporary element's values by its copy operation,
-//   keeping its id. The edited element is the tree's copy without children, so no child is
-//   lost.
+//   success the form's values are written into the edited element field by field, except for
+//   the plot input, which takes the temporary input's values by its copy operation (keeping
+//   its id; the edited element is the tree's copy without children, so no child is lost).
 // - the plot box: the common box fields are checked first, then a temporary plot box with the
 //   common fields and the twelve settings runs its check with the path; on success the common
 //   fields and then the twelve settings are written into the box, whose plot items and other
@@ -50,8 +50,9 @@ public:
 
 protected:
     CPlotElementForm(int32_t resourceId, std::string caption, T& element,
-                     const CElementEditContext& context)
-        : CElementCheckForm<T>(resourceId, std::move(caption), element, context),
+                     const CElementEditContext& context,
+                     EStoreBack storeBack = EStoreBack::FieldByField)
+        : CElementCheckForm<T>(resourceId, std::move(caption), element, context, storeBack),
           m_name(element.m_name), m_displayCondition(element.displaycondition)
     {
         this->AddRow(idPlotName, "Name", EFieldKind::Text, m_name);

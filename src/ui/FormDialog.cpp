@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +15,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 QString ControlName(int32_t id) { return QStringLiteral("c%1").arg(id); }
@@ -120,11 +123,13 @@ QWidget* FormDialog::MakeControl(const CFormRow& row)
     case EFieldKind::Radio: {
         auto* group = new QGroupBox(ToQString(row.m_label), this);
         group->setObjectName(QStringLiteral("g%1").arg(id));
-        auto* layout = new QVBoxLayout(group);
+        auto* layout = new QGridLayout(group);
+        const int columns = std::max(1, row.m_columns);
         for (const CRadioButton& button : row.m_buttons) {
             auto* radio = new QRadioButton(ToQString(button.m_label), group);
             radio->setObjectName(ControlName(button.m_id));
-            layout->addWidget(radio);
+            const int index = layout->count();
+            layout->addWidget(radio, index / columns, index % columns);
             m_controls[button.m_id] = radio;
             const int32_t buttonId = button.m_id;
             QObject::connect(radio, &QRadioButton::clicked, this,
