@@ -96,6 +96,7 @@ struct CFormRow {
     std::string m_group;                  // the caption of the group box the control sits in
     bool m_hidden = false;                // created hidden
     bool m_disabled = false;              // created disabled
+    bool m_newColumn = false;             // the row begins a new column of the dialog
     int32_t m_pickerId = 0;               // Colour, Font: the picker button's id, 0 for none
     std::string m_pickerLabel;            // and its caption
 };

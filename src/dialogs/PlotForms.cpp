@@ -13,7 +13,7 @@ std::vector<std::string> GraphTableNames(const EEXStageTreeItemArray* declaratio
 // ---- Axis ---------------------------------------------------------------------------------------
 
 CPlotAxisForm::CPlotAxisForm(EEXPlotAxis& axis, const CElementEditContext& context)
-    : CPlotElementForm(226, "Plot Axis", axis, context), m_settings(axis)
+    : CPlotElementForm(226, "Plot Axis", axis, context)
 {
     m_axisChoice = axis.axis == plotAxisY ? choiceYAxis : choiceXAxis;
     CPlotAxisSettings& s = m_settings;
@@ -33,17 +33,15 @@ CPlotAxisForm::CPlotAxisForm(EEXPlotAxis& axis, const CElementEditContext& conte
     AddDisplayCondition();
 }
 
-void CPlotAxisForm::Fill(EEXPlotAxis& temporary) const
+void CPlotAxisForm::FillOwn(EEXPlotAxis& temporary) const
 {
-    FillItem(temporary);
-    static_cast<CPlotAxisSettings&>(temporary) = m_settings;
     temporary.axis = m_axisChoice == choiceYAxis ? plotAxisY : plotAxisX;
 }
 
 // ---- Graph --------------------------------------------------------------------------------------
 
 CPlotGraphForm::CPlotGraphForm(EEXPlotGraph& graph, const CElementEditContext& context)
-    : CPlotElementForm(221, "Plot Graph", graph, context), m_settings(graph)
+    : CPlotElementForm(221, "Plot Graph", graph, context)
 {
     CPlotGraphSettings& s = m_settings;
     AddRow(idTable, "Table", EFieldKind::DropDown, s.table).m_entries =
@@ -63,16 +61,10 @@ CPlotGraphForm::CPlotGraphForm(EEXPlotGraph& graph, const CElementEditContext& c
     AddDisplayCondition();
 }
 
-void CPlotGraphForm::Fill(EEXPlotGraph& temporary) const
-{
-    FillItem(temporary);
-    static_cast<CPlotGraphSettings&>(temporary) = m_settings;
-}
-
 // ---- Line ---------------------------------------------------------------------------------------
 
 CPlotLineForm::CPlotLineForm(EEXPlotLine& line, const CElementEditContext& context)
-    : CPlotElementForm(223, "Plot Line", line, context), m_settings(line)
+    : CPlotElementForm(223, "Plot Line", line, context)
 {
     CPlotLineSettings& s = m_settings;
     AddRow(idX1, "x", EFieldKind::Text, s.x1).m_group = "Point 1";
@@ -88,16 +80,10 @@ CPlotLineForm::CPlotLineForm(EEXPlotLine& line, const CElementEditContext& conte
     AddDisplayCondition();
 }
 
-void CPlotLineForm::Fill(EEXPlotLine& temporary) const
-{
-    FillItem(temporary);
-    static_cast<CPlotLineSettings&>(temporary) = m_settings;
-}
-
 // ---- Pie ----------------------------------------------------------------------------------------
 
 CPlotPieForm::CPlotPieForm(EEXPlotPie& pie, const CElementEditContext& context)
-    : CPlotElementForm(224, "Plot Pie", pie, context), m_settings(pie)
+    : CPlotElementForm(224, "Plot Pie", pie, context)
 {
     CPlotPieSettings& s = m_settings;
     AddRow(idX, "x", EFieldKind::Text, s.x).m_group = "center";
@@ -114,16 +100,10 @@ CPlotPieForm::CPlotPieForm(EEXPlotPie& pie, const CElementEditContext& context)
     AddDisplayCondition();
 }
 
-void CPlotPieForm::Fill(EEXPlotPie& temporary) const
-{
-    FillItem(temporary);
-    static_cast<CPlotPieSettings&>(temporary) = m_settings;
-}
-
 // ---- Point --------------------------------------------------------------------------------------
 
 CPlotPointForm::CPlotPointForm(EEXPlotPoint& point, const CElementEditContext& context)
-    : CPlotElementForm(219, "Plot Point", point, context), m_settings(point)
+    : CPlotElementForm(219, "Plot Point", point, context)
 {
     CPlotPointSettings& s = m_settings;
     AddRow(idX, "x", EFieldKind::Text, s.x);
@@ -138,16 +118,10 @@ CPlotPointForm::CPlotPointForm(EEXPlotPoint& point, const CElementEditContext& c
     AddDisplayCondition();
 }
 
-void CPlotPointForm::Fill(EEXPlotPoint& temporary) const
-{
-    FillItem(temporary);
-    static_cast<CPlotPointSettings&>(temporary) = m_settings;
-}
-
 // ---- Rectangle ----------------------------------------------------------------------------------
 
 CPlotRectForm::CPlotRectForm(EEXPlotRect& rect, const CElementEditContext& context)
-    : CPlotElementForm(225, "Plot Rect", rect, context), m_settings(rect)
+    : CPlotElementForm(225, "Plot Rect", rect, context)
 {
     CPlotRectSettings& s = m_settings;
     AddRow(idX, "x", EFieldKind::Text, s.x);
@@ -199,16 +173,10 @@ void CPlotRectForm::OnControlChanged(int32_t id)
     }
 }
 
-void CPlotRectForm::Fill(EEXPlotRect& temporary) const
-{
-    FillItem(temporary);
-    static_cast<CPlotRectSettings&>(temporary) = m_settings;
-}
-
 // ---- Text ---------------------------------------------------------------------------------------
 
 CPlotTextForm::CPlotTextForm(EEXPlotText& text, const CElementEditContext& context)
-    : CPlotElementForm(222, "Plot Text", text, context), m_settings(text)
+    : CPlotElementForm(222, "Plot Text", text, context)
 {
     CPlotTextSettings& s = m_settings;
     AddRow(idText, "Text", EFieldKind::Text, s.text);
@@ -224,7 +192,8 @@ CPlotTextForm::CPlotTextForm(EEXPlotText& text, const CElementEditContext& conte
               {idAlignVerticalCenter, "center"},
               {idAlignBottom, "bottom"}},
              s.verticalalignment);
-    AddRow(idOrientation, "Orientation (-90..+90)", EFieldKind::Text, s.orientation);
+    AddRow(idOrientation, "Orientation (-90..+90)", EFieldKind::Text, s.orientation)
+        .m_newColumn = true;
     AddPicker(idTextColor, EFieldKind::Colour, idTextColorButton, "text color", s.textcolor);
     AddPicker(idFont, EFieldKind::Font, idFontButton, "Font", s.font);
     AddRow(idFontSize, "Size", EFieldKind::Text, s.fontsize);
@@ -232,12 +201,6 @@ CPlotTextForm::CPlotTextForm(EEXPlotText& text, const CElementEditContext& conte
     AddRow(idItalic, "italic", EFieldKind::Text, s.italic);
     AddRow(idUnderline, "underline", EFieldKind::Text, s.underline);
     AddDisplayCondition();
-}
-
-void CPlotTextForm::Fill(EEXPlotText& temporary) const
-{
-    FillItem(temporary);
-    static_cast<CPlotTextSettings&>(temporary) = m_settings;
 }
 
 // ---- Input --------------------------------------------------------------------------------------
@@ -255,8 +218,7 @@ int32_t KeyModifierBits(bool shift, bool alt, bool ctrl)
 }
 
 CPlotInputForm::CPlotInputForm(EEXPlotInput& input, const CElementEditContext& context)
-    : CPlotElementForm(220, "Plot input", input, context, EStoreBack::CopyOperation),
-      m_settings(input)
+    : CPlotElementForm(220, "Plot input", input, context, EStoreBack::CopyOperation)
 {
     CPlotInputSettings& s = m_settings;
     m_key = s.key == '\0' ? std::string() : std::string(1, s.key);
@@ -279,7 +241,9 @@ CPlotInputForm::CPlotInputForm(EEXPlotInput& input, const CElementEditContext& c
     AddRow(idEventTime, "Event time", EFieldKind::Text, s.eventtime);
     AddRow(idLeaveStage, "Leave Stage when done", EFieldKind::Check, s.leavestage);
     AddRow(idUseIf, "Use if", EFieldKind::Text, m_displayCondition);
-    AddRadio("Action", {{idNew, "New"}, {idSelect, "Select"}, {idDrag, "Drag"}}, s.action);
+    // The action and its panels stand beside the event.
+    AddRadio("Action", {{idNew, "New"}, {idSelect, "Select"}, {idDrag, "Drag"}}, s.action)
+        .m_newColumn = true;
     // The three panels lie on top of each other; everything from the table down starts hidden
     // and the action shows its panel.
     const auto hidden = [](CFormRow& row) { row.m_hidden = true; };
@@ -365,10 +329,8 @@ void CPlotInputForm::OnControlChanged(int32_t id)
     }
 }
 
-void CPlotInputForm::Fill(EEXPlotInput& temporary) const
+void CPlotInputForm::FillOwn(EEXPlotInput& temporary) const
 {
-    FillItem(temporary);
-    static_cast<CPlotInputSettings&>(temporary) = m_settings;
     temporary.key = KeyOfText(m_key);
     temporary.keymodifier = KeyModifierBits(m_shift != 0, m_alt != 0, m_ctrl != 0);
 }
@@ -381,7 +343,10 @@ CPlotBoxForm::CPlotBoxForm(EEXPlotWindow& box, const CElementEditContext& contex
 {
     LoadBoxFields(box);
     CPlotWindowSettings& s = m_settings;
-    AddRow(idHorizontalMargin, "Horizontal margin", EFieldKind::Text, s.xborderdist);
+    // Its own settings stand beside the common fields: in one column the dialog would be
+    // taller than a laptop's screen, with OK out of reach.
+    AddRow(idHorizontalMargin, "Horizontal margin", EFieldKind::Text, s.xborderdist)
+        .m_newColumn = true;
     AddRow(idVerticalMargin, "Vertical margin", EFieldKind::Text, s.yborderdist);
     AddPicker(idFillColor, EFieldKind::Colour, idFillColorButton, "Fill color", s.bgcolor);
     AddRow(idMaintainAspectRatio, "Maintain aspect ratio", EFieldKind::Check,

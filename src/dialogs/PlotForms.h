@@ -39,21 +39,25 @@ enum EPlotControl : int32_t {
 };
 
 // A plot element form: the name first, the display condition last (the plot input has its own
-// "Use if" instead), the pickers behind the colour and font buttons.
-template <class T>
+// "Use if" instead), a copy of the element's settings (TSettings, the settings struct of its
+// kind) that the rows edit, the pickers behind the colour and font buttons. The temporary
+// element gets the name, the display condition, the settings, then what FillOwn adds.
+template <class T, class TSettings>
 class CPlotElementForm : public CElementCheckForm<T> {
 public:
     void OnButton(int32_t id) override { RunFormPicker(*this, id, *this->m_context.variables); }
 
     std::string m_name;
     std::string m_displayCondition;
+    TSettings m_settings;
 
 protected:
     CPlotElementForm(int32_t resourceId, std::string caption, T& element,
                      const CElementEditContext& context,
                      EStoreBack storeBack = EStoreBack::FieldByField)
         : CElementCheckForm<T>(resourceId, std::move(caption), element, context, storeBack),
-          m_name(element.m_name), m_displayCondition(element.displaycondition)
+          m_name(element.m_name), m_displayCondition(element.displaycondition),
+          m_settings(element)
     {
         this->AddRow(idPlotName, "Name", EFieldKind::Text, m_name);
     }
@@ -62,15 +66,18 @@ protected:
         this->AddRow(idPlotDisplayCondition, "Display condition", EFieldKind::Text,
                      m_displayCondition);
     }
-    // The name and the display condition into the temporary element.
-    void FillItem(EEXPlotItem& temporary) const
+    void Fill(T& temporary) const final
     {
         temporary.m_name = m_name;
         temporary.displaycondition = m_displayCondition;
+        static_cast<TSettings&>(temporary) = m_settings;
+        FillOwn(temporary);
     }
+    // The values that are not settings as they stand.
+    virtual void FillOwn(T& temporary) const { (void)temporary; }
 };
 
-class CPlotAxisForm : public CPlotElementForm<EEXPlotAxis> {
+class CPlotAxisForm : public CPlotElementForm<EEXPlotAxis, CPlotAxisSettings> {
 public:
     enum : int32_t {
         idXAxis = 1344,
@@ -90,14 +97,13 @@ public:
     enum EAxisChoice : int32_t { choiceXAxis = 0, choiceYAxis = 1 };
     CPlotAxisForm(EEXPlotAxis& axis, const CElementEditContext& context);
 
-    CPlotAxisSettings m_settings;
     int32_t m_axisChoice = choiceXAxis;
 
 protected:
-    void Fill(EEXPlotAxis& temporary) const override;
+    void FillOwn(EEXPlotAxis& temporary) const override;
 };
 
-class CPlotGraphForm : public CPlotElementForm<EEXPlotGraph> {
+class CPlotGraphForm : public CPlotElementForm<EEXPlotGraph, CPlotGraphSettings> {
 public:
     enum : int32_t {
         idTable = 1191,
@@ -109,14 +115,9 @@ public:
         idConnectToPrevious = 1308,
     };
     CPlotGraphForm(EEXPlotGraph& graph, const CElementEditContext& context);
-
-    CPlotGraphSettings m_settings;
-
-protected:
-    void Fill(EEXPlotGraph& temporary) const override;
 };
 
-class CPlotLineForm : public CPlotElementForm<EEXPlotLine> {
+class CPlotLineForm : public CPlotElementForm<EEXPlotLine, CPlotLineSettings> {
 public:
     enum : int32_t {
         idX1 = 1327,
@@ -129,14 +130,9 @@ public:
         idArrowClosed = 1331,
     };
     CPlotLineForm(EEXPlotLine& line, const CElementEditContext& context);
-
-    CPlotLineSettings m_settings;
-
-protected:
-    void Fill(EEXPlotLine& temporary) const override;
 };
 
-class CPlotPieForm : public CPlotElementForm<EEXPlotPie> {
+class CPlotPieForm : public CPlotElementForm<EEXPlotPie, CPlotPieSettings> {
 public:
     enum : int32_t {
         idX = 1300,
@@ -148,14 +144,9 @@ public:
         idNoCenterLines = 1400,
     };
     CPlotPieForm(EEXPlotPie& pie, const CElementEditContext& context);
-
-    CPlotPieSettings m_settings;
-
-protected:
-    void Fill(EEXPlotPie& temporary) const override;
 };
 
-class CPlotPointForm : public CPlotElementForm<EEXPlotPoint> {
+class CPlotPointForm : public CPlotElementForm<EEXPlotPoint, CPlotPointSettings> {
 public:
     enum : int32_t {
         idX = 1300,
@@ -166,14 +157,9 @@ public:
         idStartAt = 1308,
     };
     CPlotPointForm(EEXPlotPoint& point, const CElementEditContext& context);
-
-    CPlotPointSettings m_settings;
-
-protected:
-    void Fill(EEXPlotPoint& temporary) const override;
 };
 
-class CPlotRectForm : public CPlotElementForm<EEXPlotRect> {
+class CPlotRectForm : public CPlotElementForm<EEXPlotRect, CPlotRectSettings> {
 public:
     enum : int32_t {
         idX = 1300,
@@ -193,14 +179,11 @@ public:
     // The picture options follow "centered" and "resize to fit".
     void OnControlChanged(int32_t id) override;
 
-    CPlotRectSettings m_settings;
-
 protected:
     void OnOpen() override;
-    void Fill(EEXPlotRect& temporary) const override;
 };
 
-class CPlotTextForm : public CPlotElementForm<EEXPlotText> {
+class CPlotTextForm : public CPlotElementForm<EEXPlotText, CPlotTextSettings> {
 public:
     enum : int32_t {
         idText = 1322,
@@ -225,14 +208,9 @@ public:
         idUnderline = 1027,
     };
     CPlotTextForm(EEXPlotText& text, const CElementEditContext& context);
-
-    CPlotTextSettings m_settings;
-
-protected:
-    void Fill(EEXPlotText& temporary) const override;
 };
 
-class CPlotInputForm : public CPlotElementForm<EEXPlotInput> {
+class CPlotInputForm : public CPlotElementForm<EEXPlotInput, CPlotInputSettings> {
 public:
     enum : int32_t {
         idLeftClick = 1349,
@@ -268,7 +246,6 @@ public:
     // The event and action rules.
     void OnControlChanged(int32_t id) override;
 
-    CPlotInputSettings m_settings;
     // The key as a text, and the three modifier checks.
     std::string m_key;
     int32_t m_shift = 0;
@@ -277,7 +254,7 @@ public:
 
 protected:
     void OnOpen() override;
-    void Fill(EEXPlotInput& temporary) const override;
+    void FillOwn(EEXPlotInput& temporary) const override;
 
 private:
     // Shows the panel of the action and hides the others.

@@ -47,10 +47,17 @@ FormDialog::FormDialog(CForm& form, QWidget* parent) : QDialog(parent), m_form(f
 void FormDialog::Build()
 {
     auto* outer = new QVBoxLayout(this);
+    auto* columns = new QHBoxLayout;
+    outer->addLayout(columns);
     auto* main = new QFormLayout;
-    outer->addLayout(main);
+    columns->addLayout(main);
     std::map<std::string, QFormLayout*> groups;
     for (const CFormRow& row : m_form.Descriptor().m_rows) {
+        if (row.m_newColumn) {
+            main = new QFormLayout;
+            columns->addLayout(main);
+            groups.clear();
+        }
         QFormLayout* layout = main;
         if (!row.m_group.empty()) {
             auto found = groups.find(row.m_group);

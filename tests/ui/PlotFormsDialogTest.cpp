@@ -250,3 +250,18 @@ TEST(PlotFormsDialog, TheFontButtonRunsQtsFontDialogAndWritesTheFace)
     EXPECT_EQ(Control<QLineEdit>(dialog, F::idFont)->text(), chosen);
     EXPECT_EQ(Control<QLineEdit>(dialog, F::idFontSize)->text(), QStringLiteral("12"));
 }
+
+TEST(PlotFormsDialog, ThePlotBoxSettingsStandBesideTheCommonFields)
+{
+    using F = CPlotBoxForm;
+    CPlotElements all;
+    F form(all.m_box, all.Context());
+    FormDialog dialog(form);
+    dialog.show();
+    QWidget* name = Control(dialog, idBoxName);
+    QWidget* margin = Control(dialog, F::idHorizontalMargin);
+    ASSERT_TRUE(name && margin);
+    EXPECT_GT(margin->mapTo(&dialog, QPoint()).x(),
+              name->mapTo(&dialog, QPoint()).x() + name->width());
+    EXPECT_LT(dialog.height(), 800) << "OK stays on a small screen";
+}
