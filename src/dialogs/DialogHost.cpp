@@ -5,6 +5,7 @@
 #include "dialogs/ElementForms.h"
 #include "dialogs/ItemForms.h"
 #include "dialogs/ParamForms.h"
+#include "dialogs/PlotForms.h"
 #include "dialogs/QuesterForms.h"
 #include "treatment/Boxes.h"
 #include "treatment/Chatterbox.h"
@@ -67,6 +68,15 @@ const std::unordered_map<std::type_index, CFormFactory>& ElementForms()
         Entry<EEXExternalProgram, CExternalProgramForm>(partsAll),
         Entry<EEXTableLoader, CTableLoaderForm>(partsAll),
         Entry<EEXTableDumper, CTableDumperForm>(partsAll),
+        Entry<EEXPlotWindow, CPlotBoxForm>(partsAll),
+        Entry<EEXPlotAxis, CPlotAxisForm>(partsAll),
+        Entry<EEXPlotGraph, CPlotGraphForm>(partsAll),
+        Entry<EEXPlotInput, CPlotInputForm>(partsAll),
+        Entry<EEXPlotLine, CPlotLineForm>(partsAll),
+        Entry<EEXPlotPie, CPlotPieForm>(partsAll),
+        Entry<EEXPlotPoint, CPlotPointForm>(partsAll),
+        Entry<EEXPlotRect, CPlotRectForm>(partsAll),
+        Entry<EEXPlotText, CPlotTextForm>(partsAll),
         Entry<EEXContainerWindow, CAnyBoxForm>(partsVariables),
         Entry<EEXButtonWindow, CAnyBoxForm>(partsVariables),
         Entry<EEXDialogWindow, CStandardBoxForm>(partsVariables),

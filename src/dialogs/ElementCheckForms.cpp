@@ -8,6 +8,7 @@
 #include "treatment/ContractButton.h"
 #include "treatment/InfoItem.h"
 #include "treatment/OnOffTrigger.h"
+#include "treatment/PlotItems.h"
 #include "treatment/Programs.h"
 #include "treatment/Quester.h"
 #include "treatment/SlideShow.h"
@@ -248,3 +249,13 @@ void CTableDumperForm::Fill(EEXTableDumper& temporary) const
     temporary.outputfilename = m_output;
     temporary.tabledescriptions = m_tables;
 }
+
+// The plot element forms (PlotForms.h) follow the same rule.
+template class CElementCheckForm<EEXPlotAxis>;
+template class CElementCheckForm<EEXPlotGraph>;
+template class CElementCheckForm<EEXPlotInput>;
+template class CElementCheckForm<EEXPlotLine>;
+template class CElementCheckForm<EEXPlotPie>;
+template class CElementCheckForm<EEXPlotPoint>;
+template class CElementCheckForm<EEXPlotRect>;
+template class CElementCheckForm<EEXPlotText>;

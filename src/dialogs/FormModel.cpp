@@ -19,6 +19,14 @@ const CFormRow* CFormDescriptor::FindRow(int32_t id) const
     return nullptr;
 }
 
+const CFormRow* CFormDescriptor::FindPickerRow(int32_t pickerId) const
+{
+    for (const CFormRow& row : m_rows)
+        if (row.m_pickerId != 0 && row.m_pickerId == pickerId)
+            return &row;
+    return nullptr;
+}
+
 const std::string& CFormValues::Get(int32_t id) const
 {
     static const std::string empty;
@@ -100,6 +108,15 @@ CFormRow& CForm::AddRadio(std::string groupLabel, std::vector<CRadioButton> butt
 }
 
 void CForm::AddNote(std::string text) { AddRow(0, std::move(text), EFieldKind::Note); }
+
+CFormRow& CForm::AddPicker(int32_t editId, EFieldKind kind, int32_t buttonId,
+                           std::string buttonLabel, std::string& text)
+{
+    CFormRow& row = AddRow(editId, std::string(), kind, text);
+    row.m_pickerId = buttonId;
+    row.m_pickerLabel = std::move(buttonLabel);
+    return row;
+}
 
 void CForm::Open()
 {

@@ -36,6 +36,8 @@
 // - DropDown: the chosen entry by its exact text, "" when none is chosen;
 // - Shown: a text shown only, never read back; Note: a fixed text without a member;
 // - Button: a push button the form handles in OnButton.
+// A Colour or Font row may carry a picker button (m_pickerId): a push button beside the text
+// that reaches OnButton with its own id; the form runs the picker on the row's text.
 enum class EFieldKind {
     Text,
     MultiLineText,
@@ -94,6 +96,9 @@ struct CFormRow {
     std::string m_group;                  // the caption of the group box the control sits in
     bool m_hidden = false;                // created hidden
     bool m_disabled = false;              // created disabled
+    bool m_newColumn = false;             // the row begins a new column of the dialog
+    int32_t m_pickerId = 0;               // Colour, Font: the picker button's id, 0 for none
+    std::string m_pickerLabel;            // and its caption
 };
 
 struct CFormDescriptor {
@@ -105,9 +110,12 @@ struct CFormDescriptor {
 
     // The row of a control id (also a radio group's first button); null when there is none.
     const CFormRow* FindRow(int32_t id) const;
+    // The Colour or Font row whose picker button has this id; null when there is none.
+    const CFormRow* FindPickerRow(int32_t pickerId) const;
 };
 
 // What the controls show: a text per control id, and the hidden, read-only and disabled ones.
+// A radio group is shown or hidden by its first button's id; each button is enabled by its own.
 class CFormValues {
 public:
     const std::string& Get(int32_t id) const;
@@ -180,6 +188,9 @@ protected:
     CFormRow& AddRadio(std::string groupLabel, std::vector<CRadioButton> buttons,
                        int32_t& index);
     void AddNote(std::string text);
+    // A Colour or Font text row with the push button beside it that opens its picker.
+    CFormRow& AddPicker(int32_t editId, EFieldKind kind, int32_t buttonId,
+                        std::string buttonLabel, std::string& text);
 
     // Members -> control values, for every bound row.
     void ExchangeToControls();

@@ -47,10 +47,17 @@ FormDialog::FormDialog(CForm& form, QWidget* parent) : QDialog(parent), m_form(f
 void FormDialog::Build()
 {
     auto* outer = new QVBoxLayout(this);
+    auto* columns = new QHBoxLayout;
+    outer->addLayout(columns);
     auto* main = new QFormLayout;
-    outer->addLayout(main);
+    columns->addLayout(main);
     std::map<std::string, QFormLayout*> groups;
     for (const CFormRow& row : m_form.Descriptor().m_rows) {
+        if (row.m_newColumn) {
+            main = new QFormLayout;
+            columns->addLayout(main);
+            groups.clear();
+        }
         QFormLayout* layout = main;
         if (!row.m_group.empty()) {
             auto found = groups.find(row.m_group);
@@ -71,6 +78,17 @@ void FormDialog::Build()
             layout->addRow(control);
             break;
         default: {
+            if (row.m_pickerId != 0) {
+                // The picker button stands where the label would.
+                auto* picker = new QPushButton(ToQString(row.m_pickerLabel), this);
+                picker->setObjectName(ControlName(row.m_pickerId));
+                const int32_t pickerId = row.m_pickerId;
+                QObject::connect(picker, &QPushButton::clicked, this,
+                                 [this, pickerId] { Pressed(pickerId); });
+                m_labels[row.m_id] = picker;
+                layout->addRow(picker, control);
+                break;
+            }
             auto* label = new QLabel(ToQString(row.m_label), this);
             label->setObjectName(LabelName(row.m_id));
             m_labels[row.m_id] = label;
@@ -258,15 +276,19 @@ void FormDialog::ShowValues()
         const bool shown = values.IsShown(id);
         if (row.m_kind == EFieldKind::Radio) {
             m_labels[id]->setHidden(!shown);
-            m_labels[id]->setEnabled(values.IsEnabled(id));
+            for (const CRadioButton& button : row.m_buttons)
+                m_controls[button.m_id]->setEnabled(values.IsEnabled(button.m_id));
             continue;
         }
         const auto held = m_holders.find(id);
         QWidget* holder = held != m_holders.end() ? held->second : control;
         holder->setHidden(!shown);
         control->setEnabled(values.IsEnabled(id));
-        if (auto label = m_labels.find(id); label != m_labels.end())
+        if (auto label = m_labels.find(id); label != m_labels.end()) {
             label->second->setHidden(!shown);
+            if (row.m_pickerId != 0)
+                label->second->setEnabled(values.IsEnabled(id));
+        }
     }
     m_showing = false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The window of a property dialog: a modal QDialog built from a form's descriptor (one control
-// per row, named "c<id>", each radio button by its own id, a row's label "l<id>"). The dialog
+// per row, named "c<id>", each radio button by its own id, a row's label "l<id>"; a colour or
+// font text's picker button "c<picker id>" stands in place of its label). The dialog
 // only mirrors the form's control values: every change the user makes goes to the form
 // (OnControlChanged, OnButton), after which the controls show the values, visibility and
 // read-only states the form holds. accept() (OK or Enter) runs the form's OK rule and closes

@@ -4,6 +4,7 @@
 #include "app/QuitSignals.h"
 #include "app/SrvrApp.h"
 #include "dialogs/DialogHost.h"
+#include "dialogs/Pickers.h"
 #include "editor/ElementEditHost.h"
 #include "process/StartUp.h"
 #include "ui/FormDialog.h"
@@ -11,6 +12,7 @@
 #include "ui/ParamTableProgress.h"
 #include "ui/QtDialogs.h"
 #include "ui/QtEventLoop.h"
+#include "ui/QtPickers.h"
 #include "ui/QtText.h"
 #include "ui/ToolDialogs.h"
 
@@ -87,6 +89,9 @@ int RunWithWindows(int& argc, char** argv, const std::vector<std::string>& argum
     CQtFormRunner formRunner;
     CDialogHost dialogHost(formRunner);
     const CElementEditHostScope scopedDialogs(&dialogHost);
+    // The colour and font pickers behind their buttons in those dialogs.
+    CQtPickers pickers;
+    const CPickersScope scopedPickers(&pickers);
     // The progress window of the matching searches.
     CQtMatchingProgressUi progressUi;
     const CScopedMatchingProgressUi scopedProgress(progressUi);
