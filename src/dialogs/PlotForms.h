@@ -55,7 +55,8 @@ protected:
     CPlotElementForm(int32_t resourceId, std::string caption, T& element,
                      const CElementEditContext& context,
                      EStoreBack storeBack = EStoreBack::FieldByField)
-        : CElementCheckForm<T>(resourceId, std::move(caption), element, context, storeBack),
+        : CElementCheckForm<T>(resourceId, std::move(caption), element, context,
+                               EOkMode::ElementCheckPath, storeBack),
           m_name(element.m_name), m_displayCondition(element.displaycondition),
           m_settings(element)
     {
