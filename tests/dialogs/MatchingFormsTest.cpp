@@ -5,8 +5,8 @@
 
 #include "dialogs/DialogTestSupport.h"
 
-#include "calc/values/Random.h"
 #include "dialogs/MatchingForms.h"
+#include "dialogs/MatchingTestSupport.h"
 #include "dialogs/ParamForms.h"
 #include "session/DocumentCommandsMatching.h"
 #include "session/ServerDoc.h"
@@ -138,16 +138,7 @@ protected:
     void SetUp() override
     {
         RegisterSessionClasses();
-        GetRandomGenerator().Seed(4711);
-        m_doc.OnNewDocument();
-        CGameParam& t = m_doc.GetTreatment();
-        t.GetGenParam().numsubjects = 8;
-        t.GetGenParam().numgroups = 4;
-        t.GetGenParam().numactualperiods = 4;
-        t.AdjustParamTable();
-        for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 8; ++c)
-                Cell(r, c).SetGroup(c / 2 + 1);
+        MakeMatchingTreatment(m_doc);
         m_view.SetCellEditor(&m_dialogs);
         m_view.SetMatchingDialogs(&m_dialogs);
         m_view.OnInitialUpdate();
@@ -182,15 +173,7 @@ TEST_F(ParamTableForms, TypedPerfectStrangerTakesTheTypeSizesOfTheForm)
     m_runner.Then(OkWith({{CGroupPartitionForm::idType, "1+1"}}));
     m_shown.m_ui.QueueAnswer(true);  // "YES, calculate"
     EXPECT_EQ(m_view.OnTypedPerfectStranger(), perfectStrangerWritten);
-    // Types in blocks: columns 0-3 type 0, 4-7 type 1; every group one of each.
-    for (int r = 0; r < 4; ++r) {
-        std::map<int, int> typeOfGroup[2];
-        for (int c = 0; c < 8; ++c)
-            ++typeOfGroup[c / 4][Cell(r, c).GetGroup()];
-        for (int type = 0; type < 2; ++type)
-            for (int g = 1; g <= 4; ++g)
-                EXPECT_EQ(typeOfGroup[type][g], 1) << "period " << r << " group " << g;
-    }
+    ExpectOneOfEachType(m_doc.GetTreatment());
     EXPECT_TRUE(m_doc.IsModified());
 }
 

@@ -17,6 +17,7 @@
 #include "treatment/Stage.h"
 #include "editor/TreatmentTree.h"
 #include "session/ServerDoc.h"
+#include "FormControls.h"
 #include "ui/FormDialog.h"
 #include "ui/QtText.h"
 
@@ -32,19 +33,6 @@
 #include <QTest>
 
 namespace {
-template <class T = QWidget>
-T* Control(QDialog& dialog, int32_t id)
-{
-    return dialog.findChild<T*>(QStringLiteral("c%1").arg(id));
-}
-
-// A click on the indicator of a check box or radio button (their middle may lie beyond a short
-// caption, where a click does nothing).
-void Click(QWidget* button)
-{
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
-}
-
 // Every element and parameter of the dialogs, with the forms they open.
 struct CAllForms {
     CEditTables m_edit;

@@ -2,14 +2,15 @@
 // platform, and the parameter table window running Transform and Typed Perfect Stranger
 // through them: the user clicks and types in the dialogs the window opens.
 
-#include "calc/values/Random.h"
 #include "core/Message.h"
+#include "dialogs/MatchingTestSupport.h"
 #include "dialogs/MatchingForms.h"
 #include "session/DocumentCommandsMatching.h"
 #include "session/ServerDoc.h"
 #include "treatment/GameParam.h"
 #include "treatment/GenParam.h"
 #include "treatment/Params.h"
+#include "FormControls.h"
 #include "ui/FormDialog.h"
 #include "ui/GridWidget.h"
 #include "ui/ParamTableWindow.h"
@@ -27,17 +28,6 @@
 #include <map>
 
 namespace {
-
-template <class T = QWidget>
-T* Control(QWidget& dialog, int32_t id)
-{
-    return dialog.findChild<T*>(QStringLiteral("c%1").arg(id));
-}
-
-void Click(QWidget* button)
-{
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
-}
 
 void TypeInto(QWidget& dialog, int32_t id, const char* text)
 {
@@ -111,16 +101,7 @@ class ParamTableFormsWindow : public testing::Test {
 protected:
     void SetUp() override
     {
-        GetRandomGenerator().Seed(4711);
-        m_doc.OnNewDocument();
-        CGameParam& t = m_doc.GetTreatment();
-        t.GetGenParam().numsubjects = 8;
-        t.GetGenParam().numgroups = 4;
-        t.GetGenParam().numactualperiods = 4;
-        t.AdjustParamTable();
-        for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 8; ++c)
-                Cell(r, c).SetGroup(c / 2 + 1);
+        MakeMatchingTreatment(m_doc);
         m_window = std::make_unique<CPGXTableView>(m_doc);
         m_window->OnInitialUpdate(12);
         m_doc.SetModifiedFlag(false);
@@ -171,17 +152,7 @@ TEST_F(ParamTableFormsWindow, TypedPerfectStrangerKeepsItsDialogOpenUntilTheEntr
     EXPECT_TRUE(m_window->RunCommand(cmdTypedPerfectStranger, "Typed Perfect Stranger"));
     EXPECT_EQ(m_script.m_done, 1u);
     EXPECT_EQ(m_ui.m_shown, std::vector<std::string>{kTypeSizesSyntaxMessage});
-    // Every group has one subject of each type (columns 0-3 and 4-7) in every period.
-    for (int r = 0; r < 4; ++r) {
-        std::map<int, int> first;
-        std::map<int, int> second;
-        for (int c = 0; c < 8; ++c)
-            ++(c < 4 ? first : second)[Cell(r, c).GetGroup()];
-        for (int g = 1; g <= 4; ++g) {
-            EXPECT_EQ(first[g], 1) << "period " << r;
-            EXPECT_EQ(second[g], 1) << "period " << r;
-        }
-    }
+    ExpectOneOfEachType(m_doc.GetTreatment());
     EXPECT_TRUE(m_doc.IsModified());
 }
 

@@ -45,18 +45,6 @@ protected:
                 found.push_back(child);
         return found;
     }
-    std::vector<std::string> WindowEntries() const
-    {
-        std::vector<std::string> texts;
-        for (QAction* top : m_frame->menuBar()->actions())
-            if (top->menu() && top->text() == QStringLiteral("&View"))
-                for (QAction* action : top->menu()->actions()) {
-                    const int id = action->data().toInt();
-                    if (id >= cmdFirstWindowEntry && id < cmdFirstWindowEntry + kMaxDynamicEntries)
-                        texts.push_back(FromQString(action->text()));
-                }
-        return texts;
-    }
 };
 
 TEST_F(ParamTableFrameTest, ParameterTableOpensOncePerTreatmentAndStageTreeComesBack)
@@ -70,7 +58,7 @@ TEST_F(ParamTableFrameTest, ParameterTableOpensOncePerTreatmentAndStageTreeComes
     EXPECT_EQ(m_frame->GetShownMenu(), menuParameterTable);
     EXPECT_EQ(table->windowTitle(), QStringLiteral("Treatment1/Table"));
     EXPECT_EQ(table->GetDocument(), &document);
-    EXPECT_EQ(WindowEntries(), (std::vector<std::string>{"Treatment1", "Treatment1/Table"}));
+    EXPECT_EQ(WindowEntries(*m_frame), (std::vector<std::string>{"Treatment1", "Treatment1/Table"}));
     // The table's grid shows the treatment: a row per period and a column per subject, plus one.
     auto* contents = dynamic_cast<CParamTableFrameWidget*>(table->widget());
     ASSERT_NE(contents, nullptr);
@@ -108,7 +96,7 @@ TEST_F(ParamTableFrameTest, ClosingTheTableKeepsTheDocumentAndTheTablesLayout)
     EXPECT_TRUE(Windows(menuParameterTable).empty());
     ASSERT_EQ(m_frame->GetDocuments().GetDocuments().size(), 1u);
     EXPECT_EQ(document.GetTreatment()->m_columnWidths[1], 44);
-    EXPECT_EQ(WindowEntries(), std::vector<std::string>{"Treatment1"});
+    EXPECT_EQ(WindowEntries(*m_frame), std::vector<std::string>{"Treatment1"});
     // Opened again, the table takes the kept layout.
     m_frame->ExecuteCommand(cmdParameterTable);
     contents = dynamic_cast<CParamTableFrameWidget*>(Windows(menuParameterTable)[0]->widget());
