@@ -1,11 +1,19 @@
 #include "ui/ParamTableFrame.h"
 
 #include "app/SrvrApp.h"
+#include "dialogs/MatchingForms.h"
+#include "session/ServerDoc.h"
+#include "treatment/GameParam.h"
+#include "treatment/GenParam.h"
+#include "ui/FormDialog.h"
 #include "ui/MainFrame.h"
 #include "ui/ParamTableWindow.h"
 #include "ui/QtText.h"
 
 #include <QMdiArea>
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -25,6 +33,64 @@ COpenDocument* ActiveTreatment(const CMainFrame& frame)
     EEXWEMDIChildWindow* child = frame.GetActiveChild();
     COpenDocument* document = child ? child->GetDocument() : nullptr;
     return document && document->GetTreatment() ? document : nullptr;
+}
+
+// The forms of the tree window's Matching commands, living with the frame.
+class CFrameMatchingDialogs : public QObject {
+public:
+    explicit CFrameMatchingDialogs(QWidget* frame) : QObject(frame), m_runner(frame) {}
+    CQtFormRunner m_runner;
+    CParamTableDialogs m_dialogs{m_runner};
+};
+
+// Runs a matching of the whole table on the active treatment; marks it modified when the
+// matching says it changed the groups.
+void RunDocumentMatching(const CMainFrame& frame, const std::function<bool(CServerDoc&)>& match)
+{
+    COpenDocument* document = ActiveTreatment(frame);
+    if (!document)
+        return;
+    CServerDoc& treatment = *document->GetTreatment();
+    if (match(treatment)) {
+        treatment.SetModifiedFlag(true);
+        treatment.UpdateAllViews();
+    }
+}
+
+void RegisterDocumentMatchings(CMainFrame& frame, const CCommandTarget::Update& enabled)
+{
+    auto* forms = new CFrameMatchingDialogs(&frame);
+    IMatchingDialogs& dialogs = forms->m_dialogs;
+    CCommandTarget& commands = frame.GetAppCommands();
+    const auto add = [&](int id, std::function<bool(CServerDoc&)> match) {
+        commands.OnCommand(
+            id, [&frame, match] { RunDocumentMatching(frame, match); }, enabled);
+    };
+    add(cmdPartner, [](CServerDoc& d) { return d.OnPartner(); });
+    add(cmdStranger, [](CServerDoc& d) { return d.OnStranger(); });
+    add(cmdAsFirstSelectedPeriod, [](CServerDoc& d) {
+        d.OnAsFirstSelectedPeriod();
+        return true;
+    });
+    add(cmdPerfectStranger,
+        [](CServerDoc& d) { return d.OnPerfectStranger() == perfectStrangerWritten; });
+    add(cmdTypedPerfectStranger, [&dialogs](CServerDoc& d) {
+        const CGenParam& general = d.GetTreatment().GetGenParam();
+        if (!CheckGroupCount(general))
+            return false;
+        std::vector<int32_t> typeSizes;
+        if (!dialogs.AskTypeSizes(general.numsubjects / general.numgroups, typeSizes))
+            return false;
+        return d.OnTypedPerfectStranger(typeSizes) == perfectStrangerWritten;
+    });
+    add(cmdTransformMatching, [&dialogs](CServerDoc& d) {
+        int kind = matchingNoTransformation;
+        int32_t value = 0;
+        if (!dialogs.AskTransformation(kind, value))
+            return false;
+        d.OnTransformMatching(kind, value);
+        return true;
+    });
 }
 
 } // namespace
@@ -91,4 +157,5 @@ void RegisterParamTableCommands(CMainFrame& frame)
                 frame.ActivateWindow(tree->GetNumber());
         },
         enabled);
+    RegisterDocumentMatchings(frame, enabled);
 }

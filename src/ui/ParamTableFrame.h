@@ -5,6 +5,11 @@
 // shares the document's command target with the tree; closing it closes only the window (its
 // row heights and column widths stay with the document), while the document closes with its
 // tree. Its title is the document's title followed by "/Table".
+//
+// The Matching commands of the tree window work on the treatment's whole table (the parameter
+// table window's own commands work on its selection and come first on its route); Typed
+// Perfect Stranger and Transform ask through the Group Type and Matching Transformation forms.
+// A matching that changes the groups marks the document modified.
 
 #include <string>
 
@@ -14,8 +19,8 @@ class EEXWEMDIChildWindow;
 
 inline constexpr const char* kParamTableTitleSuffix = "/Table";
 
-// Registers Parameter Table and Stage Tree with the frame's commands: both are enabled while
-// the active window shows a treatment document.
+// Registers Parameter Table, Stage Tree and the Matching commands with the frame's commands:
+// they are enabled while the active window shows a treatment document.
 void RegisterParamTableCommands(CMainFrame& frame);
 // The parameter table window of the treatment document, opened or brought to the front; null
 // for a document that is no treatment.

@@ -83,6 +83,30 @@ TEST_F(ParamTableFrameTest, ParameterTableOpensOncePerTreatmentAndStageTreeComes
     EXPECT_FALSE(m_frame->GetCommandState(cmdParameterTable).enabled);
 }
 
+TEST_F(ParamTableFrameTest, TheTreesMatchingCommandsWorkOnTheWholeTable)
+{
+    COpenDocument& document = NewTreatment();
+    CGameParam& treatment = document.GetTreatment()->GetTreatment();
+    treatment.GetGenParam().numsubjects = 4;
+    treatment.GetGenParam().numgroups = 2;
+    treatment.GetGenParam().numactualperiods = 2;
+    treatment.AdjustParamTable();
+    document.GetTreatment()->SetModifiedFlag(false);
+    EXPECT_EQ(m_frame->GetShownMenu(), menuStageTree);
+    ASSERT_TRUE(m_frame->GetCommandState(cmdPartner).enabled);
+    m_frame->ExecuteCommand(cmdPartner);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(treatment.GetParamTable().GetCell(r, c)->GetGroup(), c / 2 + 1);
+    EXPECT_TRUE(document.IsModified());
+    // Refused (no groups): the message, nothing changed.
+    document.GetTreatment()->SetModifiedFlag(false);
+    treatment.GetGenParam().numgroups = 0;
+    m_frame->ExecuteCommand(cmdStranger);
+    EXPECT_EQ(m_ui.m_shown.back(), kNoGroupsMessage);
+    EXPECT_FALSE(document.IsModified());
+}
+
 TEST_F(ParamTableFrameTest, ClosingTheTableKeepsTheDocumentAndTheTablesLayout)
 {
     COpenDocument& document = NewTreatment();
