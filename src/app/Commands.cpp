@@ -128,10 +128,10 @@ CMenuItem StageTreeTreatmentMenu()
                           Cmd("New Axis...", 32931)}),
          Sub("Slide Show", {Cmd("New Slide Show...", 32953), Sep(),
                             Cmd("New Slide Sequence...", 32954), Cmd("New Slide...", 32955)}),
-         Sep(), Cmd("Expand All\tCtrl+E", cmdExpandAll), Sep(), Cmd("Parameter Table", 32814),
+         Sep(), Cmd("Expand All\tCtrl+E", cmdExpandAll), Sep(), Cmd("Parameter Table", cmdParameterTable),
          Sep(), Cmd("Check\tCtrl+K", cmdCheck), Sep(),
          MatchingMenu("As First Selected Period\tCtrl+1"),
-         Sub("Utilities", {Cmd("Make Stage Names Unique", 32869), Cmd("Rename Table...", 33001)}),
+         Sub("Utilities", {Cmd("Make Stage Names Unique", 32869), Cmd("Rename Table...", cmdRenameTable)}),
          LanguageMenu()});
 }
 
@@ -150,7 +150,7 @@ CMenuItem QuestionnaireMenu()
 CMenuItem ParameterTableTreatmentMenu()
 {
     return Sub("&Treatment",
-               {Cmd("Info...", cmdInfo), Sep(), Cmd("Stage Tree", 32813), Sep(),
+               {Cmd("Info...", cmdInfo), Sep(), Cmd("Stage Tree", cmdStageTree), Sep(),
                 Cmd("Check\tCtrl+K", cmdCheck), Sep(), Cmd("Import Variable Table...", 32835),
                 Cmd("Show Variable...", 32836), Cmd("Append Variable...", 32899),
                 Cmd("Append Text...", 32898), Sep(),

@@ -50,6 +50,9 @@ enum ECommand : int {
     cmdInfo = 32826,
     cmdCheck = 32828,
     cmdExpandAll = 32887,
+    cmdStageTree = 32813,
+    cmdParameterTable = 32814,
+    cmdRenameTable = 33001,
     // Run.
     cmdConnectionMonitor = 32774,
     cmdShuffleClients = 32811,

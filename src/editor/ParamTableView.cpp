@@ -220,8 +220,8 @@ void CExpTableView::OnCellDoubleClicked(uint32_t /*keyFlags*/, int32_t row, int3
     if (!object || !m_cellEditor)
         return;
     CGameParam& treatment = Treatment();
-    const CPeriodParam* period = row > 0 ? treatment.GetPeriodParams().GetAt(row - 1) : nullptr;
-    const CRole* role = column > 0 ? treatment.GetRoles().GetAt(column - 1) : nullptr;
+    CPeriodParam* period = row > 0 ? treatment.GetPeriodParams().GetAt(row - 1) : nullptr;
+    CRole* role = column > 0 ? treatment.GetRoles().GetAt(column - 1) : nullptr;
     if (m_cellEditor->EditParam(*object, treatment.GetGenParam(), period, role))
         MarkChanged();
 }

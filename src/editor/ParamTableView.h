@@ -75,8 +75,8 @@ inline constexpr const char* kTableFillQuestion =
 class IParamCellEditor {
 public:
     virtual ~IParamCellEditor() = default;
-    virtual bool EditParam(CParam& object, const CGenParam& background, const CPeriodParam* period,
-                           const CRole* role) = 0;
+    virtual bool EditParam(CParam& object, CGenParam& background, CPeriodParam* period,
+                           CRole* role) = 0;
 };
 
 // The two dialogs of the matching commands.

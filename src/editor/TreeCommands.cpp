@@ -1,6 +1,9 @@
 #include "editor/TreeCommands.h"
 
 #include "app/Commands.h"
+#include "treatment/DatabaseInfo.h"
+#include "treatment/GameParam.h"
+#include "treatment/TableRename.h"
 
 CTreeCommands::CTreeCommands(CTreatmentTree& tree, FindDialogFunction find)
     : m_tree(tree), m_find(std::move(find))
@@ -19,4 +22,37 @@ CTreeCommands::CTreeCommands(CTreatmentTree& tree, FindDialogFunction find)
     OnCommand(cmdExpandAll, [this] { m_tree.OnExpandAll(); });
     OnCommand(cmdEditFind, [this] { m_tree.OnEditFind(m_find); });
     OnCommand(cmdFindNext, [this] { m_tree.OnEditFindNext(); });
+    OnCommand(
+        cmdRenameTable, [this] { OnRenameTable(); },
+        [this](CCommandUi& ui) { ui.enabled = GetRenamableTable() != nullptr; });
+}
+
+EEXDatabaseInfo* CTreeCommands::GetRenamableTable() const
+{
+    if (!m_tree.IsEditable())
+        return nullptr;
+    const CTreeNode* node = m_tree.GetSelectedItem();
+    auto* declaration = node ? dynamic_cast<EEXDatabaseInfo*>(node->GetElement()) : nullptr;
+    return declaration && !declaration->m_isStandard ? declaration : nullptr;
+}
+
+void CTreeCommands::OnRenameTable()
+{
+    const EEXDatabaseInfo* declaration = GetRenamableTable();
+    if (!declaration)
+        return;
+    // The declaration's place under the Background, to select it again in the new tree.
+    const CTreeNode* node = m_tree.GetSelectedItem();
+    const int index = m_tree.IndexOf(node);
+    const bool underBackground = node->GetParent() == m_tree.GetRootItem();
+    const std::string name = declaration->m_name;
+    m_tree.UpdateModel();
+    CServerDoc& document = m_tree.GetDocument();
+    if (!AskAndRenameTable(document.GetTreatment(), name))
+        return;
+    document.SetModifiedFlag(true);
+    m_tree.RebuildTree();
+    if (underBackground)
+        m_tree.SelectItem(m_tree.GetSibling(m_tree.GetRootItem(), index));
+    document.UpdateAllViews(&m_tree);
 }

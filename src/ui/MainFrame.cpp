@@ -8,6 +8,7 @@
 #include "treatment/GameParam.h"
 #include "ui/QtDialogs.h"
 #include "ui/QtText.h"
+#include "ui/ParamTableFrame.h"
 #include "ui/TableWindow.h"
 #include "editor/TreeCommands.h"
 #include "ui/ToolCommands.h"
@@ -120,6 +121,7 @@ CMainFrame::CMainFrame(CSrvrApp& app)
         [this](CCommandUi& ui) { ui.checked = !statusBar()->isHidden(); });
     // The Tools are the application's: available whatever window is active.
     RegisterToolCommands(m_appCommands);
+    RegisterParamTableCommands(*this);
     m_frameCommands.OnCommand(cmdNextPane, [this] { m_mdiArea->activateNextSubWindow(); });
     m_frameCommands.OnCommand(cmdPrevPane, [this] { m_mdiArea->activatePreviousSubWindow(); });
     // F6 and Shift+F6 are keys of the frame without a menu entry.
@@ -574,8 +576,8 @@ bool CMainFrame::ChooseDocumentType(EDocumentType& type)
 void CMainFrame::DocumentsChanged()
 {
     for (EEXWEMDIChildWindow* child : GetChildWindows())
-        if (COpenDocument* document = child->GetDocument())
-            child->setWindowTitle(ToQString(document->GetTitle()));
+        if (child->GetDocument())
+            child->setWindowTitle(ToQString(DocumentWindowTitle(*child)));
     RebuildWindowMenu();
     UpdateCommandStates();
 }

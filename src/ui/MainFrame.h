@@ -65,6 +65,7 @@ public:
     explicit CMainFrame(CSrvrApp& app);
     ~CMainFrame() override;
 
+    CSrvrApp& GetApp() const { return m_app; }
     CDocumentManager& GetDocuments() { return m_documents; }
     CAppCommands& GetAppCommands() { return m_appCommands; }
     // The resource whose menu bar is shown.

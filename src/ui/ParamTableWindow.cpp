@@ -2,10 +2,13 @@
 
 #include "app/Commands.h"
 #include "core/NumberArrays.h"
+#include "dialogs/MatchingForms.h"
+#include "ui/FormDialog.h"
 #include "ui/GridWidget.h"
 
 #include <QAction>
 #include <QKeySequence>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -22,8 +25,12 @@ bool ToSizes(const CLongArray& kept, int count, CArray<int32_t>& sizes)
 } // namespace
 
 CPGXTableView::CPGXTableView(CServerDoc& document, QWidget* parent)
-    : CExpTableView(document), m_widget(std::make_unique<CGridWidget>(this, parent))
+    : CExpTableView(document), m_widget(std::make_unique<CGridWidget>(this, parent)),
+      m_formRunner(std::make_unique<CQtFormRunner>(m_widget.get())),
+      m_dialogs(std::make_unique<CParamTableDialogs>(*m_formRunner))
 {
+    SetCellEditor(m_dialogs.get());
+    SetMatchingDialogs(m_dialogs.get());
     AddShortcut("Ctrl+C", cmdEditCopy, "Copy");
     AddShortcut("Ctrl+V", cmdEditPaste, "Paste");
     AddShortcut("Ctrl+Shift+C", cmdCopyGroups, "Copy Groups");
@@ -63,4 +70,24 @@ void CPGXTableView::OnInitialUpdate(int32_t tableFontSize)
 bool CPGXTableView::RunCommand(int id, const std::string& action)
 {
     return CCommandRoute({this}).Execute(id, action);
+}
+
+// ---- The frame's contents ---------------------------------------------------------------------
+
+CParamTableFrameWidget::CParamTableFrameWidget(CServerDoc& document, int32_t tableFontSize,
+                                               QWidget* parent)
+    : QWidget(parent), m_view(std::make_unique<CPGXTableView>(document, this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view->GetWidget());
+    setFocusProxy(m_view->GetWidget());
+    m_view->OnInitialUpdate(tableFontSize);
+}
+
+CParamTableFrameWidget::~CParamTableFrameWidget()
+{
+    m_view->HandBackState(m_view->GetDocument());
+    // The grid widget goes with the view, before the children of this widget.
+    m_view.reset();
 }

@@ -56,8 +56,7 @@ public:
 
 class CScriptedCellEditor : public IParamCellEditor {
 public:
-    bool EditParam(CParam& object, const CGenParam&, const CPeriodParam* period,
-                   const CRole* role) override
+    bool EditParam(CParam& object, CGenParam&, CPeriodParam* period, CRole* role) override
     {
         m_edited.push_back(object.GetName() + "|" + (period ? period->GetName() : "-") + "|" +
                            (role ? role->GetName() : "-"));

@@ -5,12 +5,18 @@
 #include "app/AppTestSupport.h"
 #include "app/SrvrApp.h"
 #include "ui/MainFrame.h"
+#include "ui/QtText.h"
 
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSettings>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class CMainFrameTest : public CAppTest {
 protected:
@@ -32,3 +38,17 @@ protected:
     std::unique_ptr<CSrvrApp> m_app;
     std::unique_ptr<CMainFrame> m_frame;
 };
+
+// The texts of the View menu's window entries.
+inline std::vector<std::string> WindowEntries(CMainFrame& frame)
+{
+    std::vector<std::string> texts;
+    for (QAction* top : frame.menuBar()->actions())
+        if (top->menu() && top->text() == QStringLiteral("&View"))
+            for (QAction* action : top->menu()->actions()) {
+                const int id = action->data().toInt();
+                if (id >= cmdFirstWindowEntry && id < cmdFirstWindowEntry + kMaxDynamicEntries)
+                    texts.push_back(FromQString(action->text()));
+            }
+    return texts;
+}

@@ -78,20 +78,6 @@ void ExpectMenuBarMatches(CMainFrame& frame, EMenuResource resource)
     }
 }
 
-// The texts of the View menu's window entries.
-std::vector<std::string> WindowEntries(CMainFrame& frame)
-{
-    std::vector<std::string> texts;
-    for (QAction* top : frame.menuBar()->actions())
-        if (top->menu() && top->text() == QStringLiteral("&View"))
-            for (QAction* action : top->menu()->actions()) {
-                const int id = action->data().toInt();
-                if (id >= cmdFirstWindowEntry && id < cmdFirstWindowEntry + kMaxDynamicEntries)
-                    texts.push_back(FromQString(action->text()));
-            }
-    return texts;
-}
-
 class MainFrameTest : public CMainFrameTest {
 protected:
     void SetUp() override

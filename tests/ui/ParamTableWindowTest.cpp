@@ -24,7 +24,7 @@ QPoint CellCentre(int row, int column)
 
 class CConfirmingEditor : public IParamCellEditor {
 public:
-    bool EditParam(CParam& object, const CGenParam&, const CPeriodParam*, const CRole*) override
+    bool EditParam(CParam& object, CGenParam&, CPeriodParam*, CRole*) override
     {
         object.SetName("edited");
         ++m_edits;
