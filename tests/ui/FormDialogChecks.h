@@ -2,6 +2,7 @@
 // What the dialog tests share: finding a control by its id, clicking a check box or radio
 // button where it reacts, and the checks that a dialog shows every row of its form.
 
+#include "FormControls.h"
 #include "dialogs/FormModel.h"
 #include "ui/FormDialog.h"
 #include "ui/QtText.h"
@@ -16,19 +17,6 @@
 
 #include <memory>
 #include <vector>
-
-template <class T = QWidget>
-T* Control(QDialog& dialog, int32_t id)
-{
-    return dialog.findChild<T*>(QStringLiteral("c%1").arg(id));
-}
-
-// A click on the indicator of a check box or radio button (their middle may lie beyond a short
-// caption, where a click does nothing).
-inline void Click(QWidget* button)
-{
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
-}
 
 // The dialog has the form's caption, OK ("c1") and Cancel ("c2"), every note, every radio group
 // ("g<id>") with its buttons, and every other row's control "c<id>" with its caption or label

@@ -18,7 +18,6 @@
 #include "treatment/Stage.h"
 #include "editor/TreatmentTree.h"
 #include "session/ServerDoc.h"
-#include "FormControls.h"
 #include "ui/FormDialog.h"
 #include "ui/QtText.h"
 
