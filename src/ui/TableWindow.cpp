@@ -7,7 +7,41 @@
 #include "ui/QtText.h"
 
 #include <QFontMetrics>
+#include <QLayout>
 #include <QMdiArea>
+
+#include <algorithm>
+
+namespace {
+
+// Shows the window at its default size, widened as far as the MDI area allows when its grid is
+// wider than that, so that a window opens with every column in sight when there is room.
+void ShowWideEnoughForGrid(EEXWEMDIChildWindow& window, CGridWidget& grid, QSize size)
+{
+    window.resize(size);
+    window.show();
+    // The grid takes its place in the window now, so that its viewport has its real width.
+    if (QLayout* layout = window.layout())
+        layout->activate();
+    const CTableView* view = grid.GetView();
+    if (!view)
+        return;
+    const int missing = view->GetTotalSize().cx - grid.viewport()->width();
+    if (missing <= 0)
+        return;
+    int width = window.width() + missing;
+    int x = window.x();
+    if (const QMdiArea* area = window.mdiArea()) {
+        // Moved to the left as far as the wider window needs to stay in sight.
+        const int room = area->viewport()->width();
+        width = std::min(width, room);
+        x = std::max(0, std::min(x, room - width));
+    }
+    if (width > window.width())
+        window.setGeometry(x, window.y(), width, window.height());
+}
+
+} // namespace
 
 int32_t CQtTextMeasure::MeasureTextWidth(const std::string& text)
 {
@@ -100,8 +134,7 @@ void CSessionWindowsUi::OpenConnectionMonitor()
     m_monitor = new CConnectionMonitorWindow(*this, m_app, &m_tableWindows,
                                              m_frame.NextWindowNumber());
     m_frame.GetMdiArea()->addSubWindow(m_monitor);
-    m_monitor->resize(720, 300);
-    m_monitor->show();
+    ShowWideEnoughForGrid(*m_monitor, m_monitor->GetGrid(), QSize(720, 300));
     Activate(*m_monitor);
 }
 
@@ -118,8 +151,7 @@ void CSessionWindowsUi::CreateTableWindow(CTableDataDoc& document)
 {
     auto* window = new CTableDataWindow(m_tableWindows, document, m_frame.NextWindowNumber());
     m_frame.GetMdiArea()->addSubWindow(window);
-    window->resize(520, 300);
-    window->show();
+    ShowWideEnoughForGrid(*window, window->GetGrid(), QSize(520, 300));
     Activate(*window);
 }
 
