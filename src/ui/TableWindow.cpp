@@ -14,25 +14,22 @@
 
 namespace {
 
-// Shows the window at its default size, widened as far as the MDI area allows when its grid is
-// wider than that, so that a window opens with every column in sight when there is room.
-void ShowWideEnoughForGrid(EEXWEMDIChildWindow& window, CGridWidget& grid, QSize size)
+// Widens the window as far as the MDI area allows (moving it to the left where it has to) when
+// its grid is wider than the grid's place, so that every column is in sight when there is room.
+void WidenForGrid(EEXWEMDIChildWindow& window, CGridWidget& grid)
 {
-    window.resize(size);
-    window.show();
+    const CTableView* view = grid.GetView();
+    if (!view || view->GetColumnCount() == 0)
+        return;
     // The grid takes its place in the window now, so that its viewport has its real width.
     if (QLayout* layout = window.layout())
         layout->activate();
-    const CTableView* view = grid.GetView();
-    if (!view)
-        return;
     const int missing = view->GetTotalSize().cx - grid.viewport()->width();
     if (missing <= 0)
         return;
     int width = window.width() + missing;
     int x = window.x();
     if (const QMdiArea* area = window.mdiArea()) {
-        // Moved to the left as far as the wider window needs to stay in sight.
         const int room = area->viewport()->width();
         width = std::min(width, room);
         x = std::max(0, std::min(x, room - width));
@@ -66,6 +63,8 @@ CTableDataWindow::CTableDataWindow(CTableWindows& windows, CTableDataDoc& docume
     setWidget(m_grid);
     m_view->OnInitialUpdate();
     m_grid->SetView(m_view.get());
+    // A window opened before its table existed widens when the table comes.
+    m_grid->m_onScrollSizesChanged = [this] { FitToGrid(); };
 
     m_commands.OnCommand(cmdFileSave, [this] { m_document.DoFileSave(); });
     m_commands.OnCommand(cmdFileSaveAs, [this] { OnSaveAs(); });
@@ -77,9 +76,19 @@ CTableDataWindow::~CTableDataWindow()
 {
     m_viewCommands = nullptr;
     m_document.m_onTitleChanged = nullptr;
+    m_grid->m_onScrollSizesChanged = nullptr;
     m_grid->SetView(nullptr);
     m_view.reset();
     m_windows.CloseDocument(m_document);
+}
+
+void CTableDataWindow::FitToGrid()
+{
+    // Once the experimenter has given the window another width, that width holds.
+    if (!isVisible() || (m_fittedWidth >= 0 && width() != m_fittedWidth))
+        return;
+    WidenForGrid(*this, *m_grid);
+    m_fittedWidth = width();
 }
 
 void CTableDataWindow::OnSaveAs()
@@ -134,7 +143,9 @@ void CSessionWindowsUi::OpenConnectionMonitor()
     m_monitor = new CConnectionMonitorWindow(*this, m_app, &m_tableWindows,
                                              m_frame.NextWindowNumber());
     m_frame.GetMdiArea()->addSubWindow(m_monitor);
-    ShowWideEnoughForGrid(*m_monitor, m_monitor->GetGrid(), QSize(720, 300));
+    m_monitor->resize(720, 300);
+    m_monitor->show();
+    WidenForGrid(*m_monitor, m_monitor->GetGrid());
     Activate(*m_monitor);
 }
 
@@ -151,7 +162,9 @@ void CSessionWindowsUi::CreateTableWindow(CTableDataDoc& document)
 {
     auto* window = new CTableDataWindow(m_tableWindows, document, m_frame.NextWindowNumber());
     m_frame.GetMdiArea()->addSubWindow(window);
-    ShowWideEnoughForGrid(*window, window->GetGrid(), QSize(520, 300));
+    window->resize(520, 300);
+    window->show();
+    window->FitToGrid();
     Activate(*window);
 }
 

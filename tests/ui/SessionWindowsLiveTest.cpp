@@ -87,9 +87,14 @@ TEST_F(SessionWindowsLiveTest, TheMonitorAndASubjectsWindowFollowTwoClientsThrou
     EEXImportFile file(VX_SOURCE_DIR "/examples/ultimatum.txt");
     auto game = std::make_unique<CGame>();
     ASSERT_TRUE(game->ImportText(file));
+    // Opened before the treatment starts: empty, at its default size.
+    m_frame->ExecuteCommand(cmdSubjectsTable);
+    ASSERT_NE(SubjectsWindow(), nullptr);
+    EXPECT_EQ(SubjectsWindow()->GetView().GetColumnCount(), 0);
+    EXPECT_EQ(SubjectsWindow()->width(), 520);
     m_app->StartAdoptedHandler(std::move(game), list);
 
-    // The first stage: the proposer is in it, the responder waits.
+    // The first stage: the proposer is in it, the responder waits; both windows show it.
     const auto offerStage = [&] {
         std::vector<std::string> states = Column(4);
         std::sort(states.begin(), states.end());
@@ -97,11 +102,9 @@ TEST_F(SessionWindowsLiveTest, TheMonitorAndASubjectsWindowFollowTwoClientsThrou
     };
     ASSERT_TRUE(PlayUntil(offerStage)) << Column(4)[1] << " " << Column(4)[2];
     EXPECT_EQ(Column(3), (std::vector<std::string>{"treatment", "1", "1"}));
-    m_frame->ExecuteCommand(cmdSubjectsTable);
-    ASSERT_NE(SubjectsWindow(), nullptr);
     EXPECT_EQ(FromQString(SubjectsWindow()->windowTitle()), "1 subjects table");
     EXPECT_EQ(SubjectsColumn("Subject"), (std::vector<std::string>{"1", "2"}));
-    // Wider than its default size for a table of many columns, every column in sight (the main
+    // Its table came: the window widened from its default size to show every column (the main
     // window has the room).
     EXPECT_GT(SubjectsWindow()->width(), 520);
     EXPECT_EQ(SubjectsWindow()->GetGrid().horizontalScrollBar()->maximum(), 0);
