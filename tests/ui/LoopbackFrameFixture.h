@@ -2,6 +2,7 @@
 // The real main window over a loopback application (tests/app/LoopbackAppTest.h), whose scripted
 // clients connect over loopback, with the Connection Monitor's texts at hand.
 
+#include "MainFrameFixture.h"
 #include "app/LoopbackAppTest.h"
 
 #include "ui/ConnectionMonitor.h"
@@ -9,7 +10,6 @@
 #include "ui/TableWindow.h"
 
 #include <QSettings>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -23,10 +23,7 @@ protected:
     {
         QSettings().clear();
         CLoopbackAppTest::SetUp();
-        m_frame = std::make_unique<CMainFrame>(*m_app);
-        m_frame->resize(900, 600);
-        m_frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+        m_frame = ShowMainFrame(*m_app);
     }
     void TearDown() override
     {
