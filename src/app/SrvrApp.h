@@ -73,6 +73,11 @@ public:
     virtual void UpdateAllTableWindows() = 0;
     // One CGEMMUpdateToDo.
     virtual void ProcessUpdateToDo() = 0;
+    // The open window of (number, name) is queued; a table named "time" is updated at once.
+    virtual void OnTableChanged(int32_t treatmentNumber, const std::string& tableName) = 0;
+    // The named table of the set changed in its records: as OnTableChanged when the set has it.
+    virtual void RefreshTableWindowRows(int32_t treatmentNumber, const std::string& tableName,
+                                        CMultiVarTable& tables) = 0;
     // The handler leaves the running handlers (it may be deleted after this): windows showing
     // its tables let go of them.
     virtual void OnHandlerRemoved(CGOrQHandler& handler) = 0;
@@ -319,6 +324,9 @@ public:
     // A CGEMMNextPeriod without sender.
     void PostNextPeriod(int32_t treatmentNumber, int32_t period);
     void UpdateTableWindowsOfHandler(CGOrQHandler* handler) override;
+    void OnTableChanged(int32_t treatmentNumber, const std::string& tableName) override;
+    void RefreshTableWindowRows(int32_t treatmentNumber, const std::string& tableName,
+                                CMultiVarTable& tables) override;
     void OnHandlerEnded(CGOrQHandler& handler) override;
     // Numbers the handler (lastTreatmentNumber + 1), adds it to the running handlers, gives it
     // the listed clients and their clock entries, rewrites the clients file (with the clients'

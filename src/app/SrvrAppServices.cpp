@@ -154,6 +154,19 @@ void CSrvrApp::UpdateTableWindowsOfHandler(CGOrQHandler* handler)
         m_sessionWindows->UpdateTableWindowsOfHandler(handler);
 }
 
+void CSrvrApp::OnTableChanged(int32_t treatmentNumber, const std::string& tableName)
+{
+    if (m_sessionWindows)
+        m_sessionWindows->OnTableChanged(treatmentNumber, tableName);
+}
+
+void CSrvrApp::RefreshTableWindowRows(int32_t treatmentNumber, const std::string& tableName,
+                                      CMultiVarTable& tables)
+{
+    if (m_sessionWindows)
+        m_sessionWindows->RefreshTableWindowRows(treatmentNumber, tableName, tables);
+}
+
 void CSrvrApp::ProcessUpdateToDo()
 {
     if (m_sessionWindows)

@@ -189,7 +189,9 @@ public:
     // One CGEMMUpdateToDo: the first listed document updates its views.
     void ProcessUpdateToDo() override;
     void UpdateTableWindowsOfHandler(CGOrQHandler* handler) override;
-    void OnTableChanged(int32_t treatmentNumber, const std::string& tableName);
+    void OnTableChanged(int32_t treatmentNumber, const std::string& tableName) override;
+    void RefreshTableWindowRows(int32_t treatmentNumber, const std::string& tableName,
+                                CMultiVarTable& tables) override;
     void UpdateAllTableWindows() override;
     // Every window of that number is unbound (-1).
     void DetachTableWindows(int32_t treatmentNumber);

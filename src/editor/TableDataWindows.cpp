@@ -95,10 +95,23 @@ void CTableWindows::OnTableChanged(int32_t treatmentNumber, const std::string& t
     CTableDataDoc* document = FindTableWindow(treatmentNumber, tableName);
     if (!document)
         return;
-    if (tableName == "time")
+    if (tableName == "time") {
         document->UpdateAllViews();
-    else
+        // The update looked the table up again, which asks for one more: it would show nothing
+        // new.
+        ForgetDocument(*document);
+    } else {
         QueueTableWindowUpdate(*document);
+    }
+}
+
+void CTableWindows::RefreshTableWindowRows(int32_t treatmentNumber, const std::string& tableName,
+                                           CMultiVarTable& tables)
+{
+    // Every cell of the table asks for the same window: one request does what all of them
+    // would (the window is listed once; only "time" is drawn at once, and once is enough).
+    if (tables.FindTable(tableName))
+        OnTableChanged(treatmentNumber, tableName);
 }
 
 void CTableWindows::UpdateAllTableWindows()

@@ -170,7 +170,7 @@ void CGame::ComputePayment()
                 0);
         }
     }
-    GetSessionServices().UpdateTableWindowsOfHandler(this);
+    GetSessionServices().RefreshTableWindowRows(GetId(), g_tableClients, tables);
 }
 
 void CGame::DumpDatabase()

@@ -379,7 +379,7 @@ void EEXQuester::OnAdressDone(CPlayer* player, CGESMAdressDone* event)
     // The form's answer on more experiments counts as given: taking over only a "yes" would
     // keep the record's "yes" for a subject who answered "no".
     player->GetSubjectInfo().moreExperiments = event->m_subjectInfo.moreExperiments != 0 ? 1 : 0;
-    Services().UpdateTableWindowsOfHandler(this);
+    Services().OnTableChanged(GetId(), g_tableSubjects);
     Services().WriteAddressAndPaymentFiles(PaymentColumns(*adress));
     ShowScreen(*player, event->m_index + 1);
 }

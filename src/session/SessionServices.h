@@ -55,6 +55,12 @@ public:
     virtual void UpdateTableWindowsOfHandler(CGOrQHandler* handler) = 0;
     // Tells the scheduler that the handler has ended.
     virtual void OnHandlerEnded(CGOrQHandler& handler) = 0;
+    // The table of that name of the handler with that number changed: its open window is
+    // refreshed (queued; a table named "time" at once). Nothing here.
+    virtual void OnTableChanged(int32_t, const std::string&) {}
+    // The records of the named table of the set changed: the open window of (number, name) is
+    // refreshed as OnTableChanged does, when the set has the table. Nothing here.
+    virtual void RefreshTableWindowRows(int32_t, const std::string&, CMultiVarTable&) {}
 
     // What a running treatment needs besides; each does nothing (or has nothing) here.
     // The client matcher with the session's clients, and the server's event handler.

@@ -230,8 +230,10 @@ CGOrQHandler& CSrvrGEHandler::FindHandler(int32_t id)
 
 void CSrvrGEHandler::UpdateAllHandlerViews()
 {
-    for (CGOrQHandler* handler : m_handlers)
-        handler->UpdateViews();
+    // From the last to the first, by index: no view update may invalidate the walk.
+    for (size_t i = m_handlers.size(); i-- > 0;)
+        if (i < m_handlers.size())
+            m_handlers[i]->UpdateViews();
 }
 
 CGame* CSrvrGEHandler::FindGame(int32_t id)

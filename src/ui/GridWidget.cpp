@@ -146,6 +146,8 @@ CPixelPoint CGridWidget::GetScrollPosition() const
 void CGridWidget::OnScrollSizesChanged()
 {
     UpdateScrollBars();
+    if (m_onScrollSizesChanged)
+        m_onScrollSizesChanged();
 }
 
 void CGridWidget::InvalidateAll(bool)

@@ -22,6 +22,8 @@
 #include <QAbstractScrollArea>
 #include <QFont>
 
+#include <functional>
+
 class QPainter;
 
 // QFont of a grid font: the face, a negative height as the pixel height of the characters,
@@ -61,6 +63,10 @@ public:
     void OnScrollSizesChanged() override;
     void InvalidateAll(bool erase) override;
     void InvalidateRect(const CPixelRect& rect) override;
+
+    // Called after the scroll bars followed a change of the view's sizes (the window around
+    // the grid may fit itself to them).
+    std::function<void()> m_onScrollSizesChanged;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -7,7 +7,38 @@
 #include "ui/QtText.h"
 
 #include <QFontMetrics>
+#include <QLayout>
 #include <QMdiArea>
+
+#include <algorithm>
+
+namespace {
+
+// Widens the window as far as the MDI area allows (moving it to the left where it has to) when
+// its grid is wider than the grid's place, so that every column is in sight when there is room.
+void WidenForGrid(EEXWEMDIChildWindow& window, CGridWidget& grid)
+{
+    const CTableView* view = grid.GetView();
+    if (!view || view->GetColumnCount() == 0)
+        return;
+    // The grid takes its place in the window now, so that its viewport has its real width.
+    if (QLayout* layout = window.layout())
+        layout->activate();
+    const int missing = view->GetTotalSize().cx - grid.viewport()->width();
+    if (missing <= 0)
+        return;
+    int width = window.width() + missing;
+    int x = window.x();
+    if (const QMdiArea* area = window.mdiArea()) {
+        const int room = area->viewport()->width();
+        width = std::min(width, room);
+        x = std::max(0, std::min(x, room - width));
+    }
+    if (width > window.width())
+        window.setGeometry(x, window.y(), width, window.height());
+}
+
+} // namespace
 
 int32_t CQtTextMeasure::MeasureTextWidth(const std::string& text)
 {
@@ -32,6 +63,8 @@ CTableDataWindow::CTableDataWindow(CTableWindows& windows, CTableDataDoc& docume
     setWidget(m_grid);
     m_view->OnInitialUpdate();
     m_grid->SetView(m_view.get());
+    // A window opened before its table existed widens when the table comes.
+    m_grid->m_onScrollSizesChanged = [this] { FitToGrid(); };
 
     m_commands.OnCommand(cmdFileSave, [this] { m_document.DoFileSave(); });
     m_commands.OnCommand(cmdFileSaveAs, [this] { OnSaveAs(); });
@@ -43,9 +76,19 @@ CTableDataWindow::~CTableDataWindow()
 {
     m_viewCommands = nullptr;
     m_document.m_onTitleChanged = nullptr;
+    m_grid->m_onScrollSizesChanged = nullptr;
     m_grid->SetView(nullptr);
     m_view.reset();
     m_windows.CloseDocument(m_document);
+}
+
+void CTableDataWindow::FitToGrid()
+{
+    // Once the experimenter has given the window another width, that width holds.
+    if (!isVisible() || (m_fittedWidth >= 0 && width() != m_fittedWidth))
+        return;
+    WidenForGrid(*this, *m_grid);
+    m_fittedWidth = width();
 }
 
 void CTableDataWindow::OnSaveAs()
@@ -102,6 +145,7 @@ void CSessionWindowsUi::OpenConnectionMonitor()
     m_frame.GetMdiArea()->addSubWindow(m_monitor);
     m_monitor->resize(720, 300);
     m_monitor->show();
+    WidenForGrid(*m_monitor, m_monitor->GetGrid());
     Activate(*m_monitor);
 }
 
@@ -120,6 +164,7 @@ void CSessionWindowsUi::CreateTableWindow(CTableDataDoc& document)
     m_frame.GetMdiArea()->addSubWindow(window);
     window->resize(520, 300);
     window->show();
+    window->FitToGrid();
     Activate(*window);
 }
 

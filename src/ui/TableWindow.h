@@ -42,6 +42,9 @@ public:
     CTableDataDoc& GetDocument() const { return m_document; }
     CTableDataView& GetView() const { return *m_view; }
     CGridWidget& GetGrid() const { return *m_grid; }
+    // The window widens to show every column of its grid where there is room (never narrower),
+    // until it is given another width.
+    void FitToGrid();
 
 private:
     void OnSaveAs();
@@ -52,6 +55,7 @@ private:
     CQtTextMeasure m_measure;
     std::unique_ptr<CTableDataView> m_view;
     CGridWidget* m_grid;  // a child widget
+    int m_fittedWidth = -1;  // the width FitToGrid left, -1 before the first
 };
 
 class CSessionWindowsUi : public ITableWindowFrame {

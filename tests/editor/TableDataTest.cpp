@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -255,6 +256,99 @@ TEST_F(TableDataTest, SeveralChangesDuringOneEventCostOneRedrawAfterIt)
     EXPECT_EQ(View(globals).m_updates, globalsBefore + 1);
     EXPECT_TRUE(m_windows->GetUpdateToDo().empty());
     EXPECT_EQ(View(subjects).GetCellText(1, 1), "4");
+}
+
+TEST_F(TableDataTest, EveryPathOfTheRuntimeRedrawsOnceAfterTheEvent)
+{
+    // The ways a running treatment or questionnaire tells the windows of a change: the
+    // questionnaire's table change, the payment's rows of a table, the clock's update of every
+    // handler's views. Each path, used several times during one event, redraws the window once
+    // after the event, with the changed value.
+    struct CCase {
+        const char* path;
+        std::function<void(CTablesHandler&)> tell;
+    } cases[] = {
+        {"OnTableChanged", [&](CTablesHandler& h) { m_app->OnTableChanged(h.GetId(), "subjects"); }},
+        {"RefreshTableWindowRows",
+         [&](CTablesHandler& h) { m_app->RefreshTableWindowRows(h.GetId(), "subjects", h.m_tables); }},
+        {"UpdateAllHandlerViews", [&](CTablesHandler&) { m_app->GetEventHandler().UpdateAllHandlerViews(); }},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        Start().WithTable("subjects", 1);
+        CTablesHandler& handler = Start().WithTable("subjects", 2);
+        CTableDataDoc& document = Open(handler.GetId(), "subjects");
+        CTableDataDoc& other = Open(handler.GetId() - 1, "subjects");
+        const int before = View(document).m_updates;
+        const int otherBefore = View(other).m_updates;
+        handler.m_onEvent = [&] {
+            for (int i = 1; i <= 3; ++i) {
+                handler.Table("subjects").SetValue(1, 1, CValueReal(i));
+                c.tell(handler);
+            }
+            EXPECT_EQ(View(document).m_updates, before);
+            const auto& toDo = m_windows->GetUpdateToDo();
+            EXPECT_EQ(std::count(toDo.begin(), toDo.end(), &document), 1);
+        };
+        m_app->PostEvent(std::make_unique<CGEMMNextPeriod>(handler.GetId(), 1));
+        EXPECT_EQ(View(document).m_updates, before + 1);
+        EXPECT_EQ(View(document).GetCellText(2, 1), "3");
+        EXPECT_TRUE(m_windows->GetUpdateToDo().empty());
+        // The window of the other treatment's table is not asked to redraw.
+        if (std::string(c.path) != "UpdateAllHandlerViews")
+            EXPECT_EQ(View(other).m_updates, otherBefore);
+        m_frame.m_views.clear();
+        while (!m_windows->GetDocuments().empty())
+            m_windows->CloseDocument(*m_windows->GetDocuments().back());
+    }
+
+    // A set without the table, a table without a window: nothing is queued.
+    CTablesHandler& handler = Start().WithTable("globals", 1);
+    m_app->RefreshTableWindowRows(handler.GetId(), "subjects", handler.m_tables);
+    m_app->OnTableChanged(handler.GetId(), "globals");
+    EXPECT_TRUE(m_windows->GetUpdateToDo().empty());
+}
+
+TEST_F(TableDataTest, ATableNamedTimeIsRedrawnAtOnceDuringTheEvent)
+{
+    CTablesHandler& handler = Start().WithTable("time", 1);
+    CTableDataDoc& document = Open(handler.GetId(), "time");
+    const int before = View(document).m_updates;
+    handler.m_onEvent = [&] {
+        handler.Table("time").SetValue(1, 0, CValueReal(7));
+        m_app->OnTableChanged(handler.GetId(), "time");
+        EXPECT_EQ(View(document).m_updates, before + 1);
+        EXPECT_EQ(View(document).GetCellText(1, 1), "7");
+        m_app->RefreshTableWindowRows(handler.GetId(), "time", handler.m_tables);
+        EXPECT_EQ(View(document).m_updates, before + 2);
+    };
+    m_app->PostEvent(std::make_unique<CGEMMNextPeriod>(handler.GetId(), 1));
+    EXPECT_EQ(View(document).m_updates, before + 2);
+}
+
+TEST_F(TableDataTest, AWindowQueuedByTheRuntimeSurvivesItsHandlerDeletedInTheSameEvent)
+{
+    CTablesHandler& first = Start().WithTable("subjects", 1);
+    Start().WithTable("subjects", 4);
+    CTableDataDoc& document = Open(-1, "subjects");
+    ASSERT_EQ(document.GetTreatmentNumber(), 2);
+    first.m_onEvent = [&] {
+        // Treatment 2's window is queued by each path, then treatment 2 ends and is deleted
+        // before the queued refresh runs.
+        CTablesHandler& second = *m_handlers.back();
+        m_app->OnTableChanged(2, "subjects");
+        m_app->RefreshTableWindowRows(2, "subjects", second.m_tables);
+        m_app->GetEventHandler().UpdateAllHandlerViews();
+        m_app->RemoveHandler(second);
+        m_handlers.pop_back();
+    };
+    m_app->PostEvent(std::make_unique<CGEMMNextPeriod>(first.GetId(), 1));
+    EXPECT_EQ(document.GetCurrentTable(), &first.Table("subjects"));
+    EXPECT_EQ(document.GetTitle(), "1 subjects table");
+    EXPECT_EQ(View(document).GetRowCount(), 2);
+    CRecordingCanvas canvas({0, 0, 1000, 1000});
+    View(document).OnDraw(canvas);
+    EXPECT_EQ(StartingWith(canvas.m_calls, "text").size(), 4u);
 }
 
 TEST_F(TableDataTest, TheGridShowsNamesAndFileTextsAndWidensLongNames)

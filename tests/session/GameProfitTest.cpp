@@ -266,7 +266,10 @@ TEST_F(GameProfitTest, ThePaymentIsTheShowUpFeeAndTheProfitsPlusTheMoneyAdded)
     EXPECT_EQ(Cell("clients", "MoneyEarned", 1), "2");
     EXPECT_EQ(Cell("clients", "MoneyToPay", 1), "2");
     EXPECT_TRUE(Changed("clients", 0, "MoneyToPay"));
-    EXPECT_EQ(m_services.m_windowUpdates.back(), m_game.get());
+    // The rows of "clients" in the game's windows.
+    ASSERT_FALSE(m_services.m_tableChanges.empty());
+    EXPECT_EQ(m_services.m_tableChanges.back(),
+              "rows " + std::to_string(m_game->GetId()) + " clients");
 }
 
 TEST_F(GameProfitTest, EachPeriodChangeRewritesTheDumpAndKeepsThePreviousOne)

@@ -144,6 +144,8 @@ TEST_F(QuesterRun, TwoClientsAnswerAFormAndTheAddressForm)
     // and the release.
     m_services.m_sessionFile.clear();
     SendAddress(0, 1);
+    // The run's "subjects" window follows the address.
+    EXPECT_EQ(m_services.m_tableChanges, std::vector<std::string>{"3 subjects"});
     ASSERT_EQ(m_services.m_paymentWrites.size(), 1u);
     ASSERT_EQ(m_services.m_paymentWrites[0].size(), 1u);
     EXPECT_EQ(m_services.m_paymentWrites[0][0].title, "Profit");

@@ -93,6 +93,15 @@ public:
     {
         m_windowUpdates.push_back(handler);
     }
+    void OnTableChanged(int32_t number, const std::string& name) override
+    {
+        m_tableChanges.push_back(std::to_string(number) + " " + name);
+    }
+    void RefreshTableWindowRows(int32_t number, const std::string& name,
+                                CMultiVarTable&) override
+    {
+        m_tableChanges.push_back("rows " + std::to_string(number) + " " + name);
+    }
     void OnHandlerEnded(CGOrQHandler& handler) override { m_ended.push_back(&handler); }
     CClientMatcher* GetSessionMatcher() override { return m_matcher; }
     CSrvrGEHandler* GetSessionEventHandler() override { return m_eventHandler; }
@@ -160,6 +169,8 @@ public:
     std::vector<int> m_resent;
     std::vector<std::unique_ptr<CGameEvent>> m_posted;
     std::vector<CGOrQHandler*> m_windowUpdates;
+    // "<number> <table>" for OnTableChanged, "rows <number> <table>" for RefreshTableWindowRows.
+    std::vector<std::string> m_tableChanges;
     std::vector<CGOrQHandler*> m_ended;
     std::string m_sessionFile;  // what the session data file received
     std::vector<std::vector<CPaymentColumn>> m_paymentWrites;

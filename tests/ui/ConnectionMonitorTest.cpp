@@ -3,52 +3,14 @@
 // commands are on the route only while it is active, and closing it leaves the matcher without
 // a monitor.
 
-#include "app/LoopbackAppTest.h"
+#include "LoopbackFrameFixture.h"
 
-#include "ui/ConnectionMonitor.h"
 #include "ui/GridWidget.h"
-#include "ui/MainFrame.h"
 #include "ui/QtText.h"
-#include "ui/TableWindow.h"
-
-#include <QSettings>
-#include <QTest>
-
-#include <gtest/gtest.h>
 
 namespace {
 
-class ConnectionMonitorTest : public CLoopbackAppTest {
-protected:
-    void SetUp() override
-    {
-        QSettings().clear();
-        CLoopbackAppTest::SetUp();
-        m_frame = std::make_unique<CMainFrame>(*m_app);
-        m_frame->resize(900, 600);
-        m_frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
-    }
-    void TearDown() override
-    {
-        m_frame.reset();
-        CLoopbackAppTest::TearDown();
-    }
-    CConnectionMonitorWindow* Monitor()
-    {
-        return m_frame->GetSessionWindows().GetConnectionMonitor();
-    }
-    std::vector<std::string> Column(int column)
-    {
-        std::vector<std::string> texts;
-        const CConnectionView& view = Monitor()->GetView();
-        for (int row = 0; row < view.GetRowCount(); ++row)
-            texts.push_back(view.GetCellText(row, column));
-        return texts;
-    }
-
-    std::unique_ptr<CMainFrame> m_frame;
-};
+using ConnectionMonitorTest = CLoopbackFrameTest;
 
 TEST_F(ConnectionMonitorTest, ShowsTwoScriptedClientsAsTheyConnect)
 {

@@ -11,12 +11,23 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
+
+// The main window over the application, shown at 900 x 600 and exposed.
+inline std::unique_ptr<CMainFrame> ShowMainFrame(CSrvrApp& app)
+{
+    auto frame = std::make_unique<CMainFrame>(app);
+    frame->resize(900, 600);
+    frame->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    return frame;
+}
 
 class CMainFrameTest : public CAppTest {
 protected:

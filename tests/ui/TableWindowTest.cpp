@@ -2,6 +2,7 @@
 // the Run menu, mouse presses through QTest select, drag and resize a column, and a handler that
 // ends (or is deleted) while its window is open leaves a window that still paints.
 
+#include "MainFrameFixture.h"
 #include "app/AppTestSupport.h"
 
 #include "app/SrvrApp.h"
@@ -48,10 +49,7 @@ protected:
         QSettings().clear();
         m_app = MakeApp();
         ASSERT_EQ(m_app->InitInstance({}, kSession, kDate), startUpRunning);
-        m_frame = std::make_unique<CMainFrame>(*m_app);
-        m_frame->resize(900, 600);
-        m_frame->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+        m_frame = ShowMainFrame(*m_app);
     }
     void TearDown() override
     {
