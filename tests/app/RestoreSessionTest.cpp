@@ -50,6 +50,13 @@ std::string TwoStageTreatment(const std::string& background = "")
            "\t\t\t\tbutton \"Go\"{\n\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n}\n";
 }
 
+// Background lines: a program that runs in "globals" at the start of every period.
+std::string GlobalsProgram(const std::string& statements)
+{
+    return "\t\tprogram{\n\t\t\ttable = globals;\n\t\t\tdo{\n" + statements +
+           "\t\t\t}\n\t\t}\n";
+}
+
 class RestoreSessionTest : public CQuesterLoopbackTest {
 protected:
     CGame* StartFromMenu(const std::string& file)
@@ -63,11 +70,12 @@ protected:
         m_app->StartDocument(document, list);
         return m_app->GetEventHandler().FindGame(m_app->GetLastTreatmentNumber());
     }
-    // Two clients in the first stage of the two-stage treatment (treatment 1).
-    CGame* StartTwoStageTreatment()
+    // Two clients in the first stage of the two-stage treatment (treatment 1), with more lines
+    // of its background.
+    CGame* StartTwoStageTreatment(const std::string& background = "")
     {
         ConnectTwoReadyPlayers();
-        WriteTreatment("t.vxt", TwoStageTreatment());
+        WriteTreatment("t.vxt", TwoStageTreatment(background));
         CGame* game = StartFromMenu("t.vxt");
         for (int i = 0; game && i < 2; ++i)
             EXPECT_NE(Client(i).WaitFor<CGEMS_PGX_GoStage>(), nullptr);
@@ -292,17 +300,12 @@ TEST_F(RestoreSessionTest, TheFirstPeriodsProgramsLaunchQueueAndStartNothingAgai
     std::vector<std::string> starts;
     const CScopedProgramStartLog log([&](const std::string& line) { starts.push_back(line); });
     WriteTreatment("second.vxt", ClockedTreatmentText(0, 1));
-    WriteTreatment("t.vxt", TwoStageTreatment(
-                                "\t\tprogram{\n\t\t\ttable = globals;\n\t\t\tdo{\n"
-                                "\t\t\t\tL = treatment(\"second.vxt\") { afterend( 1 ); }\n"
-                                "\t\t\t\tlater ( 100 ) do { Late = 1; }\n"
-                                "\t\t\t}\n\t\t}\n"
-                                "\t\texternalprogram{\n\t\t\tcommandline = \"true restored\";\n"
-                                "\t\t}\n"));
-    ConnectTwoReadyPlayers();
-    ASSERT_NE(StartFromMenu("t.vxt"), nullptr);
-    for (int i = 0; i < 2; ++i)
-        ASSERT_NE(Client(i).WaitFor<CGEMS_PGX_GoStage>(), nullptr);
+    ASSERT_NE(StartTwoStageTreatment(
+                  GlobalsProgram("\t\t\t\tL = treatment(\"second.vxt\") { afterend( 1 ); }\n"
+                                 "\t\t\t\tlater ( 100 ) do { Late = 1; }\n") +
+                  "\t\texternalprogram{\n\t\t\tcommandline = \"true restored\";\n"
+                  "\t\t}\n"),
+              nullptr);
     ASSERT_EQ(Rows(), 2);
     ASSERT_EQ(m_app->GetEventHandler().GetLaterEvents().GetSize(), 1);
     ASSERT_EQ(starts.size(), 1u);
@@ -352,15 +355,11 @@ std::string OneSubjectTreatment()
 // session was in.
 TEST_F(RestoreSessionTest, ATableDumperOfTheFirstPeriodDoesNotWriteItsFileAgain)
 {
-    WriteTreatment("t.vxt", TwoStageTreatment("\t\ttabledumper{\n"
-                                              "\t\t\toutputfilename = \"dump.txt\";\n"
-                                              "\t\t\ttabledescriptions = \"globals\";\n"
-                                              "\t\t}\n"));
-    ConnectTwoReadyPlayers();
-    CGame* game = StartFromMenu("t.vxt");
+    CGame* game = StartTwoStageTreatment("\t\ttabledumper{\n"
+                                         "\t\t\toutputfilename = \"dump.txt\";\n"
+                                         "\t\t\ttabledescriptions = \"globals\";\n"
+                                         "\t\t}\n");
     ASSERT_NE(game, nullptr);
-    for (int i = 0; i < 2; ++i)
-        ASSERT_NE(Client(i).WaitFor<CGEMS_PGX_GoStage>(), nullptr);
     EXPECT_NE(m_dir.Read("dump.txt").find("globals\t1\t"), std::string::npos);
     for (int i = 0; i < 2; ++i)
         Offer(*game, i, 10 + i);
@@ -395,14 +394,9 @@ TEST_F(RestoreSessionTest, ATableDumperOfTheFirstPeriodDoesNotWriteItsFileAgain)
 TEST_F(RestoreSessionTest, ADropoutInstanceGoesOnAndTheNextRemovalGetsAnInstanceOfItsOwn)
 {
     WriteTreatment("dropout.vxt", OneSubjectTreatment());
-    WriteTreatment("t.vxt", TwoStageTreatment(
-                                "\t\tprogram{\n\t\t\ttable = globals;\n\t\t\tdo{\n"
-                                "\t\t\t\tD = treatment(\"dropout.vxt\") { dropout( 1 ); }\n"
-                                "\t\t\t}\n\t\t}\n"));
-    ConnectTwoReadyPlayers();
-    ASSERT_NE(StartFromMenu("t.vxt"), nullptr);
-    for (int i = 0; i < 2; ++i)
-        ASSERT_NE(Client(i).WaitFor<CGEMS_PGX_GoStage>(), nullptr);
+    ASSERT_NE(StartTwoStageTreatment(GlobalsProgram(
+                  "\t\t\t\tD = treatment(\"dropout.vxt\") { dropout( 1 ); }\n")),
+              nullptr);
     ASSERT_EQ(Rows(), 2);
     m_app->RemoveClientFromTreatment(Player(0), 1);
     m_loop.RunPending();
@@ -450,10 +444,9 @@ TEST_F(RestoreSessionTest, ALaunchedQuestionnaireGoesOnAtEachClientsForm)
     ASSERT_TRUE(document.OnSaveDocument(m_dir.File("survey.vxq")));
     WriteTreatment("t.vxt", ClockedTreatmentText(
                                 0, 1,
-                                "\t\tprogram{\n\t\t\ttable = globals;\n\t\t\tdo{\n"
-                                "\t\t\t\tQ = treatment(\"survey.vxq\") { afterend( 1 ); "
-                                "select( ClientNumber > 0 ) sortedby( ClientNumber ); }\n"
-                                "\t\t\t}\n\t\t}\n"));
+                                GlobalsProgram("\t\t\t\tQ = treatment(\"survey.vxq\") { "
+                                               "afterend( 1 ); select( ClientNumber > 0 ) "
+                                               "sortedby( ClientNumber ); }\n")));
     ConnectTwoReadyPlayers();
     ASSERT_NE(StartFromMenu("t.vxt"), nullptr);
     WaitForStageEntries();
