@@ -16,7 +16,8 @@
 //   its backup copy cannot be loaded (reported); the numbers of the others never shift.
 // - While the rebuilt treatments run the programs of their first period to rebuild their
 //   tables, those programs launch nothing, queue no later program, take no client out of its
-//   treatment and start no external program: all of that happened in the earlier session.
+//   treatment, start no external program and write no table dumper's file: all of that
+//   happened in the earlier session.
 // - The new session's log is a copy of the earlier one, on the disk before the restore ends.
 //
 // Everything runs on the user-interface thread.

@@ -78,6 +78,8 @@ CHeldBackProgramStarts::CHeldBackProgramStarts() { ++HeldBackDepth(); }
 
 CHeldBackProgramStarts::~CHeldBackProgramStarts() { --HeldBackDepth(); }
 
+bool CHeldBackProgramStarts::IsActive() { return HeldBackDepth() > 0; }
+
 void StartProgram(const std::string& commandLine, const std::string& workingDirectory)
 {
     std::vector<std::string> arguments = SplitCommandLine(commandLine);
@@ -89,7 +91,7 @@ void StartProgram(const std::string& commandLine, const std::string& workingDire
     if (!workingDirectory.empty())
         line += " in \"" + workingDirectory + "\"";
     int osError = 0;
-    if (HeldBackDepth() > 0)
+    if (CHeldBackProgramStarts::IsActive())
         line += " held back: the session is being restored";
     else if (StartDetachedProcess(arguments, workingDirectory, &osError))
         line += " started";

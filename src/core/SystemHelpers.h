@@ -25,15 +25,19 @@ bool FormatProgramVersion(const std::string& version, std::string& text);
 // whether it could be started. An empty command line starts nothing and logs nothing.
 void StartProgram(const std::string& commandLine, const std::string& workingDirectory);
 
-// While one exists, StartProgram starts nothing and logs the command line as held back (a
-// restored session re-runs the programs of its first period only to rebuild its tables).
-// Scopes nest; user-interface thread only.
+// While one exists, StartProgram starts nothing and logs the command line as held back, and
+// table dumpers write no file (a restored session re-runs the programs of its first period
+// only to rebuild its tables; their files hold what the earlier session wrote last). Scopes
+// nest; user-interface thread only.
 class CHeldBackProgramStarts {
 public:
     CHeldBackProgramStarts();
     ~CHeldBackProgramStarts();
     CHeldBackProgramStarts(const CHeldBackProgramStarts&) = delete;
     CHeldBackProgramStarts& operator=(const CHeldBackProgramStarts&) = delete;
+
+    // Whether a scope exists.
+    static bool IsActive();
 };
 
 // Where the lines of started programs go: standard error ("varnex: " before each line) until a

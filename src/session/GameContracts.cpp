@@ -5,6 +5,7 @@
 #include "calc/lang/CalcExpression.h"
 #include "calc/lang/front/CalcParser.h"
 #include "calc/tables/MultiVarTable.h"
+#include "calc/tables/NewRecordPeriod.h"
 #include "calc/tables/Trialer.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
@@ -91,6 +92,8 @@ std::vector<int> CGame::AppendRecords(CPlayer& player, const CVarTable& records,
         EnterSubjectContext(tables, player.GetSubjectIndex());
         tables.PushContext(target, r);
         tables.SetVariablesFromRecord(records, i);
+        // The row belongs to the period it was entered in, whatever the entry carried.
+        SetPeriodOfNewRecord(tables, target);
     }
     return appended;
 }

@@ -121,9 +121,11 @@ bool CGame::CheckBankruptcy(CPlayer& player)
 
 void CGame::EndBankruptcy(CPlayer& player, bool goOn)
 {
-    SendAndSetState(player, GetGenParam().GetLastState());
+    // The money is set back first: reaching the last state may end the period or the whole
+    // treatment at once, and its bankruptcy check and payment must see the money as decided.
     if (goOn)
         GetSessionServices().ContinueAfterBankruptcy(player);
+    SendAndSetState(player, GetGenParam().GetLastState());
 }
 
 void CGame::OnAnswerBancrupt(CPlayer* player, CGESMAnswerBancrupt* event)

@@ -6,6 +6,7 @@
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
 #include "core/Message.h"
+#include "core/SystemHelpers.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/StdioFile.h"
@@ -14,7 +15,8 @@
 
 void EEXTableDumper::Run(CMultiVarTable& tables)
 {
-    if (outputfilename.empty())
+    // A restore re-runs the first period: the file keeps what the earlier session wrote last.
+    if (outputfilename.empty() || CHeldBackProgramStarts::IsActive())
         return;
     std::string path;
     if (!ResolveTableFilePath(EvaluateTableFileName(outputfilename, tables), path))

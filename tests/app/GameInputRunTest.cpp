@@ -338,21 +338,21 @@ TEST_F(GameInputRunTest, ThreeClientsPlayTwoPeriodsWithInputsCheckersAContractCh
     EXPECT_EQ(dumped,
               (std::vector<std::string>{
                   // Period 1, at its end: the inputs, the profits and totals, the contract and
-                  // the chat line.
+                  // the chat line, each row with the period it was entered in.
                   "subjects\t1\t1\t1\t1\t1\t45\t45\t1\t45\t0\t0\t0",
                   "subjects\t1\t2\t2\t2\t1\t10\t10\t1\t10\t0\t0\t0",
                   "subjects\t1\t3\t3\t3\t1\t20\t20\t1\t20\t0\t0\t0",
-                  "contracts\t0\t30\t0", "chat\t0\t\"hello 0\"",
+                  "contracts\t1\t30\t0", "chat\t1\t\"hello 0\"",
                   // Period 2 and the treatment's end: subject 2 went below zero, went on with
                   // 100 added, and is paid 100 - 90.
                   "subjects\t2\t1\t1\t1\t1\t46\t91\t1\t46\t0\t0\t0",
                   "subjects\t2\t2\t2\t2\t1\t-100\t-90\t1\t-100\t0\t0\t0",
                   "subjects\t2\t3\t3\t3\t1\t20\t40\t1\t20\t0\t0\t0",
-                  "contracts\t0\t31\t0",
+                  "contracts\t2\t31\t0",
                   "clients\t1\t\"pc1\"\t1\t1\t\"- Market -\"\t0\t91\t0\t0\t0\t91\t91\t0",
                   "clients\t2\t\"pc2\"\t1\t2\t\"- Market -\"\t0\t-90\t100\t0\t0\t10\t-90\t0",
                   "clients\t3\t\"pc3\"\t1\t3\t\"- Market -\"\t0\t40\t0\t0\t0\t40\t40\t0",
-                  "chat\t0\t\"hello 1\""}))
+                  "chat\t2\t\"hello 1\""}))
         << tables;
 }
 

@@ -3,8 +3,9 @@
 // those files. The cases: the stage clock of a subject still at its screen, subjects whose
 // notice of a reached waiting state was lost (states go by number), the period end
 // that was lost, an ended treatment beside a running one and a backup copy that cannot be
-// loaded, and the programs of the first period, whose launches, later programs and external
-// programs must not happen a second time.
+// loaded, and the programs of the first period, whose launches, later programs, external
+// programs and table dumps must not happen a second time; a dropout instance and a launched
+// questionnaire that were running go on.
 
 #include "LoopbackAppTest.h"
 
@@ -16,6 +17,7 @@
 #include "session/ClientMatcher.h"
 #include "session/GameTables.h"
 #include "session/PlayersClock.h"
+#include "session/QuesterDoc.h"
 #include "session/Scheduler.h"
 #include "session/SrvrGEHandler.h"
 #include "treatment/ContractButton.h"
@@ -48,6 +50,13 @@ std::string TwoStageTreatment(const std::string& background = "")
            "\t\t\t\tbutton \"Go\"{\n\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n}\n";
 }
 
+// Background lines: a program that runs in "globals" at the start of every period.
+std::string GlobalsProgram(const std::string& statements)
+{
+    return "\t\tprogram{\n\t\t\ttable = globals;\n\t\t\tdo{\n" + statements +
+           "\t\t\t}\n\t\t}\n";
+}
+
 class RestoreSessionTest : public CQuesterLoopbackTest {
 protected:
     CGame* StartFromMenu(const std::string& file)
@@ -61,11 +70,12 @@ protected:
         m_app->StartDocument(document, list);
         return m_app->GetEventHandler().FindGame(m_app->GetLastTreatmentNumber());
     }
-    // Two clients in the first stage of the two-stage treatment (treatment 1).
-    CGame* StartTwoStageTreatment()
+    // Two clients in the first stage of the two-stage treatment (treatment 1), with more lines
+    // of its background.
+    CGame* StartTwoStageTreatment(const std::string& background = "")
     {
         ConnectTwoReadyPlayers();
-        WriteTreatment("t.vxt", TwoStageTreatment());
+        WriteTreatment("t.vxt", TwoStageTreatment(background));
         CGame* game = StartFromMenu("t.vxt");
         for (int i = 0; game && i < 2; ++i)
             EXPECT_NE(Client(i).WaitFor<CGEMS_PGX_GoStage>(), nullptr);
@@ -290,17 +300,12 @@ TEST_F(RestoreSessionTest, TheFirstPeriodsProgramsLaunchQueueAndStartNothingAgai
     std::vector<std::string> starts;
     const CScopedProgramStartLog log([&](const std::string& line) { starts.push_back(line); });
     WriteTreatment("second.vxt", ClockedTreatmentText(0, 1));
-    WriteTreatment("t.vxt", TwoStageTreatment(
-                                "\t\tprogram{\n\t\t\ttable = globals;\n\t\t\tdo{\n"
-                                "\t\t\t\tL = treatment(\"second.vxt\") { afterend( 1 ); }\n"
-                                "\t\t\t\tlater ( 100 ) do { Late = 1; }\n"
-                                "\t\t\t}\n\t\t}\n"
-                                "\t\texternalprogram{\n\t\t\tcommandline = \"true restored\";\n"
-                                "\t\t}\n"));
-    ConnectTwoReadyPlayers();
-    ASSERT_NE(StartFromMenu("t.vxt"), nullptr);
-    for (int i = 0; i < 2; ++i)
-        ASSERT_NE(Client(i).WaitFor<CGEMS_PGX_GoStage>(), nullptr);
+    ASSERT_NE(StartTwoStageTreatment(
+                  GlobalsProgram("\t\t\t\tL = treatment(\"second.vxt\") { afterend( 1 ); }\n"
+                                 "\t\t\t\tlater ( 100 ) do { Late = 1; }\n") +
+                  "\t\texternalprogram{\n\t\t\tcommandline = \"true restored\";\n"
+                  "\t\t}\n"),
+              nullptr);
     ASSERT_EQ(Rows(), 2);
     ASSERT_EQ(m_app->GetEventHandler().GetLaterEvents().GetSize(), 1);
     ASSERT_EQ(starts.size(), 1u);
@@ -333,6 +338,160 @@ TEST_F(RestoreSessionTest, ASecondRestoreAndARestoreIntoAStartedSessionAreRefuse
     EXPECT_FALSE(m_app->RestoreSession(info));
     EXPECT_EQ(m_ui.m_shown, std::vector<std::string>{CRestarter::kAlreadyStartedMessage});
     EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 1);
+}
+
+// A treatment of one subject whose stage lasts ten minutes.
+std::string OneSubjectTreatment()
+{
+    return "treatment \"D\"{\n\tbackground{\n\t\tnumsubjects = 1;\n\t\tnumgroups = 1;\n"
+           "\t\tnumpracticeperiods = 0;\n\t\tnumactualperiods = 1;\n\t}\n"
+           "\tstage \"Wait\"{\n\t\ttimeout = 600;\n\t\tscreen action{\n"
+           "\t\t\tstandardbox \"B\"{\n\t\t\t\titem{\n\t\t\t\t\tlabel = \"x\";\n"
+           "\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n}\n";
+}
+
+// The background's table dumper runs at the start of every period and rewrites its file; the
+// restore, which runs the first period's programs again, leaves the file of the period the
+// session was in.
+TEST_F(RestoreSessionTest, ATableDumperOfTheFirstPeriodDoesNotWriteItsFileAgain)
+{
+    CGame* game = StartTwoStageTreatment("\t\ttabledumper{\n"
+                                         "\t\t\toutputfilename = \"dump.txt\";\n"
+                                         "\t\t\ttabledescriptions = \"globals\";\n"
+                                         "\t\t}\n");
+    ASSERT_NE(game, nullptr);
+    EXPECT_NE(m_dir.Read("dump.txt").find("globals\t1\t"), std::string::npos);
+    for (int i = 0; i < 2; ++i)
+        Offer(*game, i, 10 + i);
+    for (int i = 0; i < 2; ++i) {
+        auto go = Client(i).WaitFor<CGEMS_PGX_GoStage>();
+        ASSERT_NE(go, nullptr);
+        ASSERT_EQ(go->m_state, 15);
+    }
+    for (int i = 0; i < 2; ++i) {
+        CGESM_PGX_StageDone done(-1, game->GetPeriod(), 15);
+        done.m_buttonID = ButtonId(*game, "Go");
+        done.m_doUnlockD = 1;
+        ASSERT_TRUE(Client(i).Send(done));
+        ASSERT_NE(Client(i).WaitFor<CGEMS_PGX_Unlock>(), nullptr);
+    }
+    for (int i = 0; i < 2; ++i) {
+        auto go = Client(i).WaitFor<CGEMS_PGX_GoStage>();
+        ASSERT_NE(go, nullptr);
+        ASSERT_EQ(go->m_period, 1);
+    }
+    const std::string second = m_dir.Read("dump.txt");
+    ASSERT_NE(second.find("globals\t2\t"), std::string::npos) << second;
+    Crash();
+
+    ASSERT_TRUE(Restore());
+    EXPECT_EQ(Game(1).GetPeriod(), 1);
+    EXPECT_EQ(m_dir.Read("dump.txt"), second);
+}
+
+// A client taken out of its treatment plays on in an instance of the dropout(1) launch; both
+// go on after the restore, and a client taken out after it gets an instance of its own.
+TEST_F(RestoreSessionTest, ADropoutInstanceGoesOnAndTheNextRemovalGetsAnInstanceOfItsOwn)
+{
+    WriteTreatment("dropout.vxt", OneSubjectTreatment());
+    ASSERT_NE(StartTwoStageTreatment(GlobalsProgram(
+                  "\t\t\t\tD = treatment(\"dropout.vxt\") { dropout( 1 ); }\n")),
+              nullptr);
+    ASSERT_EQ(Rows(), 2);
+    m_app->RemoveClientFromTreatment(Player(0), 1);
+    m_loop.RunPending();
+    auto go = Client(0).WaitFor<CGEMS_PGX_GoStage>();
+    ASSERT_NE(go, nullptr);
+    ASSERT_EQ(go->treatmentNumber, 2);
+    ASSERT_EQ(Rows(), 3);
+    Crash();
+
+    ASSERT_TRUE(Restore()) << (m_ui.m_shown.empty() ? "" : m_ui.m_shown.back());
+    EXPECT_EQ(Rows(), 3);
+    EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 2);
+    EXPECT_EQ(Game(2).GetTreatmentRow(), 2);
+    EXPECT_EQ(Player(0).GetTreatmentNumber(), 2);
+    EXPECT_EQ(Player(0).GetHandler(), &Game(2));
+    EXPECT_EQ(Player(0).GetState(), 13);
+    EXPECT_EQ(Player(1).GetTreatmentNumber(), 1);
+    EXPECT_EQ(Player(1).GetState(), 13);
+
+    m_app->RemoveClientFromTreatment(Player(1), 1);
+    m_loop.RunPending();
+    // The last client leaves the first treatment, whose second period begins: its program
+    // registers the launch again (the session's host is back), and the client goes on in an
+    // instance of that launch, treatment 3.
+    std::vector<std::string> rows;
+    CTreatmentsTable& treatments = m_app->GetScheduler().GetTreatmentsTable();
+    for (int r = 0; r < Rows(); ++r)
+        rows.push_back(treatments.GetString(r, g_varStartMethod) + " " +
+                       std::to_string(int(treatments.GetNumber(r, g_varTreatmentNumber))));
+    EXPECT_EQ(rows, (std::vector<std::string>{"menu 1", "dropout( 1 ); -1", "auto 2",
+                                              "dropout( 1 ); -1", "auto 3"}));
+    EXPECT_EQ(Player(1).GetTreatmentNumber(), 3);
+    EXPECT_EQ(Player(1).GetState(), 13);
+}
+
+// A questionnaire launched for after a treatment's end: one client has answered its first form
+// when the server goes. Each client goes on at its own form, and each answer is in the data
+// file once.
+TEST_F(RestoreSessionTest, ALaunchedQuestionnaireGoesOnAtEachClientsForm)
+{
+    EEXQuesterDoc document;
+    ASSERT_TRUE(document.OnNewDocument());
+    AddAgeAddressAndThanks(*document.GetQuester());
+    document.SetTitle("survey.vxq");
+    ASSERT_TRUE(document.OnSaveDocument(m_dir.File("survey.vxq")));
+    WriteTreatment("t.vxt", ClockedTreatmentText(
+                                0, 1,
+                                GlobalsProgram("\t\t\t\tQ = treatment(\"survey.vxq\") { "
+                                               "afterend( 1 ); select( ClientNumber > 0 ) "
+                                               "sortedby( ClientNumber ); }\n")));
+    ConnectTwoReadyPlayers();
+    ASSERT_NE(StartFromMenu("t.vxt"), nullptr);
+    WaitForStageEntries();
+    LetTheClockEndTheStage();
+    ASSERT_EQ(NextScreen(0), 0);
+    ASSERT_EQ(NextScreen(1), 0);
+    Answer(0, 0, {"age"}, {"30"});
+    ASSERT_EQ(NextScreen(0), 1);
+    const std::string data = std::string(kSession) + ".xls";
+    const auto answerLines = [&](const std::string& file) {
+        std::vector<std::string> lines;
+        const std::string text = m_dir.Read(file);
+        for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos;
+             at = end + 2)
+            if (const std::string line = text.substr(at, end - at);
+                line.find("\tQ.About\t") != std::string::npos &&
+                line.find("\tClientNumber\t") == std::string::npos)
+                lines.push_back(line.substr(line.find("\tQ.About\t") + 1));
+        return lines;
+    };
+    ASSERT_EQ(answerLines(data), std::vector<std::string>{"Q.About\t1\t1\t30"});
+    Crash();
+
+    ASSERT_TRUE(Restore()) << (m_ui.m_shown.empty() ? "" : m_ui.m_shown.back());
+    ASSERT_EQ(m_app->GetEventHandler().GetHandlerCount(), 1);
+    auto* quester =
+        dynamic_cast<EEXQuester*>(&m_app->GetEventHandler().FindHandler(2));
+    ASSERT_NE(quester, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Player(i).GetTreatmentNumber(), 2);
+        EXPECT_EQ(Player(i).GetHandler(), quester);
+        EXPECT_EQ(Player(i).GetState(), stateQuestionnaire);
+        EXPECT_EQ(Player(i).GetQuestionnaireScreen(), i == 0 ? 1 : 0);
+    }
+    const std::string restoredData = std::string(kLaterSession) + ".xls";
+    EXPECT_EQ(answerLines(restoredData), std::vector<std::string>{"Q.About\t1\t1\t30"});
+
+    // pc2 comes back to its first form and answers it.
+    ConnectClient("pc2");
+    ASSERT_EQ(NextScreen(0), 0);
+    Answer(0, 0, {"age"}, {"41"});
+    ASSERT_EQ(NextScreen(0), 1);
+    EXPECT_EQ(answerLines(restoredData),
+              (std::vector<std::string>{"Q.About\t1\t1\t30", "Q.About\t2\t2\t41"}));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "calc/lang/front/SourceLine.h"
 #include "calc/lang/statements/CalcProgram.h"
 #include "calc/tables/MultiVarTable.h"
+#include "calc/tables/NewRecordPeriod.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
 #include "core/GlobalNames.h"
@@ -153,15 +154,7 @@ void RunInNewRecord(const CVarTableExpression& designation, CMultiVarTable& tabl
     tables.PushContext(name, record);
     CVarTableContextGuard level(tables);
 
-    // The new record belongs to the period the treatment is in.
-    const CVarTable* table = tables.FindTable(name);
-    if (table && table->FindColumn(g_varPeriod) >= 0) {
-        const std::unique_ptr<CValue> period(
-            CreateValue(tables.GetVariableType(g_varPeriod, -1)));
-        if (period && (period->GetType() == kTypeInt || period->GetType() == kTypeReal) &&
-            tables.GetVariable(g_varPeriod, *period, -1))
-            tables.SetVariable(g_varPeriod, *period, 0);
-    }
+    SetPeriodOfNewRecord(tables, name);
     runBody();
 }
 } // namespace
