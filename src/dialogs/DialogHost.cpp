@@ -3,6 +3,7 @@
 #include "core/Message.h"
 #include "dialogs/ElementForms.h"
 #include "dialogs/ParamForms.h"
+#include "dialogs/QuesterForms.h"
 #include "treatment/Checker.h"
 #include "treatment/Connectors.h"
 #include "treatment/DatabaseInfo.h"
@@ -10,6 +11,7 @@
 #include "treatment/OnOffTrigger.h"
 #include "treatment/Params.h"
 #include "treatment/Programs.h"
+#include "treatment/Quester.h"
 #include "treatment/Screen.h"
 #include "treatment/Stage.h"
 
@@ -55,6 +57,12 @@ const std::unordered_map<std::type_index, CFormFactory>& ElementForms()
         Entry<EEXExternalProgram, CExternalProgramForm>(partsAll),
         Entry<EEXTableLoader, CTableLoaderForm>(partsAll),
         Entry<EEXTableDumper, CTableDumperForm>(partsAll),
+        // The questionnaire's elements: checked without an element path.
+        Entry<EEXQuesterRuler, CQuesterRulerForm>(partsVariables),
+        Entry<EEXQuesterButton, CQuesterButtonForm>(partsVariables),
+        Entry<EEXQuesterAdress, CQuesterAdressForm>(partsVariables),
+        Entry<EEXQuesterQuestionnaire, CQuesterQuestionnaireForm>(partsVariables),
+        Entry<EEXQuesterItem, CQuesterItemForm>(partsVariables),
     };
     return forms;
 }
