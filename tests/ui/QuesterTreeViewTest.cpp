@@ -1,11 +1,12 @@
 // The questionnaire window in the real main window under the offscreen platform: New and Open
-// of a questionnaire show its tree with the menu of questionnaires; New Question Form with its
-// dialog confirmed shows the form's "name: title"; a cancelled new element leaves tree and
+// of a questionnaire show its tree with the menu of questionnaires; New Question Form through
+// its real dialog shows the form's "name: title"; a cancelled new element leaves tree and
 // document as they were; Check, Save, Export and Start Treatment reach the document and work
 // on the tree's order after a drag.
 
 #include "MainFrameFixture.h"
 #include "app/CommandTestSupport.h"
+#include "dialogs/DialogHost.h"
 #include "editor/ElementEditHost.h"
 #include "editor/QuesterTree.h"
 #include "editor/QuesterTreeCommands.h"
@@ -13,12 +14,16 @@
 #include "session/QuesterDoc.h"
 #include "session/QuesterHandler.h"
 #include "treatment/Quester.h"
+#include "ui/FormDialog.h"
 #include "ui/MainFrame.h"
 #include "ui/QtText.h"
 #include "ui/QuesterTreeView.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -100,10 +105,14 @@ protected:
     // A key of the menu bar, sent to the active main window.
     void Key(Qt::Key key, Qt::KeyboardModifiers modifiers)
     {
-        QApplication::setActiveWindow(m_frame.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+        Activate();
         QTest::keyClick(m_frame.get(), key, modifiers);
         QTest::qWait(10);
+    }
+    void Activate()
+    {
+        QApplication::setActiveWindow(m_frame.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
     }
     // A stored questionnaire: form "a: A" with a question and a button, form "b: B" with an
     // output question whose expression is faulty (the check's error) and a button, the address
@@ -181,11 +190,36 @@ TEST_F(QuesterWindowTest, NewQuestionFormWithItsDialogConfirmedShowsNameAndTitle
     EXPECT_EQ(Shown(), "");
     EXPECT_EQ(m_frame->GetActiveChild()->m_viewCommands, &Window().GetCommands());
 
-    // Ctrl+Alt+Q of the Questionnaire menu.
-    m_host.m_names = {{"intro", "Welcome"}};
-    Key(Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier);
-    ASSERT_EQ(m_host.m_edited.size(), 1u);
-    EXPECT_TRUE(m_host.m_newFlags[0]);
+    // Ctrl+Alt+Q of the Questionnaire menu opens the question form's dialog: a name and a
+    // title typed, OK.
+    {
+        CQtFormRunner runner;
+        CDialogHost host(runner);
+        CElementEditHostScope realDialogs(&host);
+        bool answered = false;
+        Activate();
+        QTimer::singleShot(0, [&answered] {
+            auto* dialog = dynamic_cast<FormDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            for (const auto& [id, text] : {std::pair<int, const char*>{1067, "intro"},
+                                           std::pair<int, const char*>{1068, "Welcome"}}) {
+                auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("c%1").arg(id));
+                if (!edit) {
+                    dialog->reject();
+                    return;
+                }
+                edit->selectAll();
+                QTest::keyClicks(edit, QString::fromLatin1(text));
+            }
+            answered = true;
+            QTest::mouseClick(dialog->findChild<QAbstractButton*>(QStringLiteral("c1")),
+                              Qt::LeftButton);
+        });
+        Key(Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier);
+        ASSERT_TRUE(answered) << "the question form's dialog opened";
+    }
+    EXPECT_EQ(m_ui.m_shown, Texts{});
     EXPECT_EQ(Shown(), "intro: Welcome\n");
     const CTreeItemModel& model = Window().GetModel();
     const QModelIndex form = model.index(0, 0, {});
@@ -193,8 +227,9 @@ TEST_F(QuesterWindowTest, NewQuestionFormWithItsDialogConfirmedShowsNameAndTitle
     EXPECT_EQ(Window().currentIndex(), form);
     EXPECT_TRUE(Document().IsModified());
 
-    // A question inside it, then an address form behind it.
+    // A question inside it (its dialog learns that it is new), then an address form behind it.
     m_frame->ExecuteCommand(cmdNewQuestion);
+    ASSERT_EQ(m_host.m_newFlags, std::vector<bool>{true});
     m_host.m_names = {{"adr", ""}};
     Select(Tree().GetRoot(0));
     m_frame->ExecuteCommand(cmdNewAdressForm);
