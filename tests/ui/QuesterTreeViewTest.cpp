@@ -119,41 +119,39 @@ protected:
     // form "adr" with the earnings, and the last form "end: Thanks".
     std::string WriteQuestionnaire()
     {
+        // A question; with a variable, a number the subject is shown.
+        const auto question = [](const char* label, const char* shown = nullptr) {
+            auto item = std::make_unique<EEXQuesterItem>();
+            item->label = label;
+            if (shown) {
+                item->type = questTypeNumber;
+                item->input = 0;
+                item->variable = shown;
+            }
+            return item;
+        };
+        const auto form = [](const char* name, const char* title) {
+            auto screen = std::make_unique<EEXQuesterQuestionnaire>();
+            screen->name = name;
+            screen->title = title;
+            return screen;
+        };
         EEXQuesterDoc document;
         document.OnNewDocument();
         EEXStageTreeItemArray& screens = document.GetQuester()->GetScreens();
-        auto a = std::make_unique<EEXQuesterQuestionnaire>();
-        a->name = "a";
-        a->title = "A";
-        auto question = std::make_unique<EEXQuesterItem>();
-        question->label = "Your age";
-        a->children.Add(std::move(question));
+        auto a = form("a", "A");
+        a->children.Add(question("Your age"));
         a->children.Add(std::make_unique<EEXQuesterButton>());
         screens.Add(std::move(a));
-        auto b = std::make_unique<EEXQuesterQuestionnaire>();
-        b->name = "b";
-        b->title = "B";
-        auto shown = std::make_unique<EEXQuesterItem>();
-        shown->label = "Shown";
-        shown->type = questTypeNumber;
-        shown->input = 0;
-        shown->variable = "1 +";
-        b->children.Add(std::move(shown));
+        auto b = form("b", "B");
+        b->children.Add(question("Shown", "1 +"));
         b->children.Add(std::make_unique<EEXQuesterButton>());
         screens.Add(std::move(b));
         auto address = std::make_unique<EEXQuesterAdress>();
         address->name = "adr";
-        auto earnings = std::make_unique<EEXQuesterItem>();
-        earnings->label = "Your earnings";
-        earnings->type = questTypeNumber;
-        earnings->input = 0;
-        earnings->variable = "MoneyEarned";
-        address->children.Add(std::move(earnings));
+        address->children.Add(question("Your earnings", "MoneyEarned"));
         screens.Add(std::move(address));
-        auto end = std::make_unique<EEXQuesterQuestionnaire>();
-        end->name = "end";
-        end->title = "Thanks";
-        screens.Add(std::move(end));
+        screens.Add(form("end", "Thanks"));
         const std::string path = Wd("forms.vxq");
         EXPECT_TRUE(document.OnSaveDocument(path));
         return path;
