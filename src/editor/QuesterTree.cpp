@@ -169,6 +169,7 @@ bool CQuesterTree::EditItem()
     std::unique_ptr<CMultiVarTable> tables = BuildVariableTable();
     CElementEditContext context;
     context.variables = tables.get();
+    context.isNew = IsEditingNew();
     const bool changed = EditWithHost(node, *element, context);
     SetItemText(node, element->GetDescription());
     if (changed)

@@ -346,6 +346,16 @@ CTreeNode* CStageTree::CopyTreeItem(const CTreeNode* node, const CTreePlace& pla
     return copy;
 }
 
+void CStageTree::OnExpandAll()
+{
+    CChangeBatch batch(*this);
+    CTreeNode* selected = GetSelectedItem();
+    if (selected && selected != GetRootItem())
+        ExpandSubtree(selected);
+    else
+        ExpandAll();
+}
+
 void CStageTree::DeleteSelected()
 {
     CChangeBatch batch(*this);
@@ -479,7 +489,17 @@ bool CStageTree::InsertAndEdit(const EEXObject& element, const CTreePlace& place
         ExpandItem(place.parent);
         SelectItem(node);
     }
-    if (EditItem()) {
+    bool changed = false;
+    {
+        // The dialog learns that its element is new (the flag is reset on every way out).
+        struct CEditingNew {
+            bool& flag;
+            explicit CEditingNew(bool& f) : flag(f) { flag = true; }
+            ~CEditingNew() { flag = false; }
+        } editingNew(m_editingNew);
+        changed = EditItem();
+    }
+    if (changed) {
         MarkModified();
         return true;
     }

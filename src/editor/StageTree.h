@@ -132,6 +132,9 @@ public:
     void ExpandSubtree(CTreeNode* node);
     void ExpandAll();
     void SetItemText(CTreeNode* node, const std::string& label);
+    // Expand All: the selected item's subtree, or every item when the first root item or
+    // nothing is selected.
+    void OnExpandAll();
     // True when node is ancestor or lies below it.
     static bool IsInSubtree(const CTreeNode* node, const CTreeNode* ancestor);
 
@@ -199,6 +202,8 @@ protected:
     // OK marks the document modified, a Cancel takes the node out again and selects previous.
     // True on OK.
     bool InsertAndEdit(const EEXObject& element, const CTreePlace& place, CTreeNode* previous);
+    // True while InsertAndEdit runs the dialog of the element it just inserted.
+    bool IsEditingNew() const { return m_editingNew; }
     // Runs the installed dialog host on node's element with context, whose path holds the
     // tree's own elements above node (outermost first) during the call. False without a host.
     static bool EditWithHost(CTreeNode* node, EEXStageTreeItem& element,
@@ -224,4 +229,5 @@ private:
     ITreeListener* m_listener = nullptr;
     int m_batchDepth = 0;
     bool m_changedInBatch = false;
+    bool m_editingNew = false;
 };

@@ -594,9 +594,7 @@ void CTreatmentTree::OnNewElement(int command)
         return;
     }
     const bool wasModified = m_document.IsModified();
-    m_editingNew = true;
     const bool changed = InsertAndEdit(*element, place, selected);
-    m_editingNew = false;
     if (!changed && !wasModified)
         m_document.SetModifiedFlag(false);
 }
@@ -640,16 +638,6 @@ void CTreatmentTree::OnEditPaste()
     int index = 0;
     SetSubtreeExpansionStates(inserted, clip->m_expansionStates, index);
     MarkModified();
-}
-
-void CTreatmentTree::OnExpandAll()
-{
-    CChangeBatch batch(*this);
-    CTreeNode* selected = GetSelectedItem();
-    if (selected && selected != GetRootItem())
-        ExpandSubtree(selected);
-    else
-        ExpandAll();
 }
 
 void CTreatmentTree::OnEditFind(const FindDialogFunction& dialog)
@@ -852,7 +840,7 @@ bool CTreatmentTree::EditItem()
     }
     CElementEditContext context;
     context.variables = &tables;
-    context.isNew = m_editingNew;
+    context.isNew = IsEditingNew();
     const bool connector = Is<EEXConnector>(element) || Is<EEXOnOffTrigger>(element);
     context.tableDeclarations = connector ? nullptr : declarations.get();
     const bool changed = EditWithHost(node, *element, context);

@@ -124,7 +124,6 @@ public:
     // Enabled when the tree is editable and a place is found next to the selection.
     bool IsNewElementEnabled(int command) const;
     void OnEditPaste() override;
-    void OnExpandAll();
     // Find...: the dialog edits the application's find settings; on OK the search runs.
     void OnEditFind(const FindDialogFunction& dialog);
     // Find Next: the next match of the stored settings from the selection; a beep when there
@@ -170,5 +169,4 @@ private:
     bool FindFrom(bool restartAtEnds);
 
     CServerDoc& m_document;
-    bool m_editingNew = false;  // EditItem runs for the element a New command just inserted
 };

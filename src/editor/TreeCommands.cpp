@@ -5,6 +5,16 @@
 #include "treatment/GameParam.h"
 #include "treatment/TableRename.h"
 
+void RegisterTreeEditCommands(CCommandTarget& target, CStageTree& tree)
+{
+    // Always enabled: they do nothing when they cannot act.
+    target.OnCommand(cmdEditCopy, [&tree] { tree.OnEditCopy(); });
+    target.OnCommand(cmdEditCut, [&tree] { tree.OnEditCut(); });
+    target.OnCommand(cmdEditPaste, [&tree] { tree.OnEditPaste(); });
+    target.OnCommand(cmdInfo, [&tree] { tree.EditItem(); });
+    target.OnCommand(cmdExpandAll, [&tree] { tree.OnExpandAll(); });
+}
+
 CTreeCommands::CTreeCommands(CTreatmentTree& tree, FindDialogFunction find)
     : m_tree(tree), m_find(std::move(find))
 {
@@ -14,12 +24,7 @@ CTreeCommands::CTreeCommands(CTreatmentTree& tree, FindDialogFunction find)
             id, [this, id] { m_tree.OnNewElement(id); },
             [this, id](CCommandUi& ui) { ui.enabled = m_tree.IsNewElementEnabled(id); });
     }
-    // Copy, Cut, Paste and Info are always enabled and do nothing when they cannot act.
-    OnCommand(cmdEditCopy, [this] { m_tree.OnEditCopy(); });
-    OnCommand(cmdEditCut, [this] { m_tree.OnEditCut(); });
-    OnCommand(cmdEditPaste, [this] { m_tree.OnEditPaste(); });
-    OnCommand(cmdInfo, [this] { m_tree.EditItem(); });
-    OnCommand(cmdExpandAll, [this] { m_tree.OnExpandAll(); });
+    RegisterTreeEditCommands(*this, m_tree);
     OnCommand(cmdEditFind, [this] { m_tree.OnEditFind(m_find); });
     OnCommand(cmdFindNext, [this] { m_tree.OnEditFindNext(); });
     OnCommand(

@@ -15,6 +15,9 @@
 
 class EEXDatabaseInfo;
 
+// The commands every element tree window has: Copy, Cut, Paste, Info and Expand All.
+void RegisterTreeEditCommands(CCommandTarget& target, CStageTree& tree);
+
 class CTreeCommands : public CCommandTarget {
 public:
     // find: how Find... asks for the settings (a dialog in the windows, a script in tests).

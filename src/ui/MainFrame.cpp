@@ -5,11 +5,12 @@
 #include "platform/Format.h"
 #include "session/QuesterDoc.h"
 #include "session/ServerDoc.h"
-#include "treatment/GameParam.h"
 #include "ui/QtDialogs.h"
+#include "ui/QuesterTreeView.h"
 #include "ui/QtText.h"
 #include "ui/ParamTableFrame.h"
 #include "ui/TableWindow.h"
+#include "editor/QuesterTreeCommands.h"
 #include "editor/TreeCommands.h"
 #include "ui/ToolCommands.h"
 #include "ui/TreeView.h"
@@ -21,7 +22,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
@@ -33,29 +33,6 @@
 namespace {
 
 constexpr const char* kRecentFilesKey = "RecentFiles";
-
-// What a document's window shows until its tree view exists.
-QString DescribeDocument(const COpenDocument& document)
-{
-    std::string text;
-    if (const CServerDoc* treatment = document.GetTreatment()) {
-        text = StrFormat("Treatment \"%s\"\n", treatment->GetTitle().c_str());
-        if (treatment->GetGame()) {
-            const CGenParam& general =
-                const_cast<CServerDoc*>(treatment)->GetTreatment().GetGenParam();
-            text += StrFormat("Subjects: %d\nPractice periods: %d\nPeriods: %d\n",
-                              int(general.numsubjects), int(general.numpracticeperiods),
-                              int(general.numactualperiods));
-        }
-    } else {
-        text = StrFormat("Questionnaire \"%s\"\n", document.GetTitle().c_str());
-    }
-    if (!document.GetPathName().empty())
-        text += StrFormat("File: %s\n", document.GetPathName().c_str());
-    text += "\nThe document's tree view is still to come: Check, Start Treatment, Save and the "
-            "text export (File > Export) work from the menus.";
-    return ToQString(text);
-}
 
 // The text shown for a recent file: "&1 name".
 std::string RecentFileText(int index, const std::string& path)
@@ -465,11 +442,10 @@ bool CMainFrame::CreateDocumentWindow(COpenDocument& document)
         auto* tree = new CStageTreeWidget(*treatment, {}, child);
         child->m_viewCommands = &tree->GetCommands();
         child->setWidget(tree);
-    } else {
-        auto* view = new QPlainTextEdit(child);
-        view->setReadOnly(true);
-        view->setPlainText(DescribeDocument(document));
-        child->setWidget(view);
+    } else if (EEXQuesterDoc* questionnaire = document.GetQuestionnaire()) {
+        auto* tree = new CQuesterTreeWidget(*questionnaire, child);
+        child->m_viewCommands = &tree->GetCommands();
+        child->setWidget(tree);
     }
     child->setWindowTitle(ToQString(document.GetTitle()));
     child->m_onCloseRequest = [this](EEXWEMDIChildWindow& window) {

@@ -153,12 +153,9 @@ void CTreeItemModel::NodeChanged(const CTreeNode* node)
 
 // ---- Widget ---------------------------------------------------------------------------------
 
-CStageTreeWidget::CStageTreeWidget(CServerDoc& document, FindDialogFunction find, QWidget* parent)
-    : QTreeView(parent), m_tree(std::make_unique<CTreatmentTree>(document))
+CElementTreeWidget::CElementTreeWidget(std::unique_ptr<CStageTree> tree, QWidget* parent)
+    : QTreeView(parent), m_tree(std::move(tree))
 {
-    if (!find)
-        find = [this](CFindInfo& info) { return RunFindDialog(info, this); };
-    m_commands = std::make_unique<CTreeCommands>(*m_tree, std::move(find));
     m_model = new CTreeItemModel(*m_tree, this);
     setModel(m_model);
     setHeaderHidden(true);
@@ -184,21 +181,39 @@ CStageTreeWidget::CStageTreeWidget(CServerDoc& document, FindDialogFunction find
     ApplyTreeState();
 }
 
-CStageTreeWidget::~CStageTreeWidget()
+CElementTreeWidget::~CElementTreeWidget()
 {
-    m_tree->SetListener(nullptr);
-    // The tree hands its expanded states back before it leaves the document.
-    m_tree->HandBackState(m_tree->GetDocument());
-    m_commands.reset();
+    StopListening();
     m_tree.reset();
 }
 
-void CStageTreeWidget::OnTreeChanged()
+void CElementTreeWidget::StopListening()
+{
+    m_tree->SetListener(nullptr);
+}
+
+CStageTreeWidget::CStageTreeWidget(CServerDoc& document, FindDialogFunction find, QWidget* parent)
+    : CElementTreeWidget(std::make_unique<CTreatmentTree>(document), parent)
+{
+    if (!find)
+        find = [this](CFindInfo& info) { return RunFindDialog(info, this); };
+    m_commands = std::make_unique<CTreeCommands>(GetTree(), std::move(find));
+}
+
+CStageTreeWidget::~CStageTreeWidget()
+{
+    StopListening();
+    // The tree hands its expanded states back before it leaves the document.
+    GetTree().HandBackState(GetTree().GetDocument());
+    m_commands.reset();
+}
+
+void CElementTreeWidget::OnTreeChanged()
 {
     ApplyTreeState();
 }
 
-void CStageTreeWidget::OnNodeChanged(CTreeNode* node)
+void CElementTreeWidget::OnNodeChanged(CTreeNode* node)
 {
     const bool applying = m_applying;
     m_applying = true;
@@ -209,7 +224,7 @@ void CStageTreeWidget::OnNodeChanged(CTreeNode* node)
     m_applying = applying;
 }
 
-void CStageTreeWidget::OnSelectionChanged()
+void CElementTreeWidget::OnSelectionChanged()
 {
     if (m_applying)
         return;
@@ -221,7 +236,7 @@ void CStageTreeWidget::OnSelectionChanged()
     m_applying = false;
 }
 
-void CStageTreeWidget::ApplyTreeState()
+void CElementTreeWidget::ApplyTreeState()
 {
     const bool applying = m_applying;
     m_applying = true;
@@ -236,7 +251,7 @@ void CStageTreeWidget::ApplyTreeState()
     m_applying = applying;
 }
 
-QRect CStageTreeWidget::LabelRect(const CTreeNode* node) const
+QRect CElementTreeWidget::LabelRect(const CTreeNode* node) const
 {
     QRect rect = visualRect(m_model->IndexOf(node));
     // The text starts behind the icon and its margin.
@@ -244,7 +259,7 @@ QRect CStageTreeWidget::LabelRect(const CTreeNode* node) const
     return rect;
 }
 
-void CStageTreeWidget::mousePressEvent(QMouseEvent* event)
+void CElementTreeWidget::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
         m_pressPoint = event->position().toPoint();
@@ -255,7 +270,7 @@ void CStageTreeWidget::mousePressEvent(QMouseEvent* event)
     QTreeView::mousePressEvent(event);
 }
 
-void CStageTreeWidget::mouseMoveEvent(QMouseEvent* event)
+void CElementTreeWidget::mouseMoveEvent(QMouseEvent* event)
 {
     if (!(event->buttons() & Qt::LeftButton) || !m_pressed) {
         QTreeView::mouseMoveEvent(event);
@@ -276,7 +291,7 @@ void CStageTreeWidget::mouseMoveEvent(QMouseEvent* event)
     }
 }
 
-void CStageTreeWidget::mouseReleaseEvent(QMouseEvent* event)
+void CElementTreeWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && m_dragging) {
         EndDrag(event->position().toPoint());
@@ -286,7 +301,7 @@ void CStageTreeWidget::mouseReleaseEvent(QMouseEvent* event)
     QTreeView::mouseReleaseEvent(event);
 }
 
-void CStageTreeWidget::EndDrag(const QPoint& point)
+void CElementTreeWidget::EndDrag(const QPoint& point)
 {
     CTreeNode* dragged = m_pressed;
     CTreeNode* target = m_dropTarget;
@@ -300,7 +315,7 @@ void CStageTreeWidget::EndDrag(const QPoint& point)
     });
 }
 
-void CStageTreeWidget::mouseDoubleClickEvent(QMouseEvent* event)
+void CElementTreeWidget::mouseDoubleClickEvent(QMouseEvent* event)
 {
     // Only the dialog: the control's own expanding or collapsing does not happen.
     if (CTreeNode* node = m_model->NodeOf(indexAt(event->position().toPoint()))) {
