@@ -3,6 +3,7 @@
 #include "core/Message.h"
 #include "dialogs/ElementForms.h"
 #include "dialogs/ParamForms.h"
+#include "dialogs/ProgramForm.h"
 #include "treatment/Checker.h"
 #include "treatment/Connectors.h"
 #include "treatment/DatabaseInfo.h"
@@ -55,6 +56,7 @@ const std::unordered_map<std::type_index, CFormFactory>& ElementForms()
         Entry<EEXExternalProgram, CExternalProgramForm>(partsAll),
         Entry<EEXTableLoader, CTableLoaderForm>(partsAll),
         Entry<EEXTableDumper, CTableDumperForm>(partsAll),
+        Entry<EEXProgram, CProgramForm>(partsAll),
     };
     return forms;
 }

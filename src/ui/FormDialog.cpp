@@ -1,5 +1,7 @@
 #include "ui/FormDialog.h"
 
+#include "dialogs/ProgramForm.h"
+#include "ui/ProgramDialog.h"
 #include "ui/QtText.h"
 
 #include <QCheckBox>
@@ -296,6 +298,9 @@ void FormDialog::accept()
 bool CQtFormRunner::RunModal(CForm& form)
 {
     form.SetRunner(this);
+    // The program editor has a window of its own.
+    if (auto* program = dynamic_cast<CProgramForm*>(&form))
+        return RunProgramDialog(*program, m_parent);
     FormDialog dialog(form, m_parent);
     return dialog.exec() == QDialog::Accepted;
 }

@@ -6,8 +6,8 @@
 // read-only states the form holds. accept() (OK or Enter) runs the form's OK rule and closes
 // only when it succeeds; reject() (Cancel, Escape) closes without touching anything.
 //
-// CQtFormRunner runs forms modally in such a dialog; it is the runner the dialog host uses
-// with windows.
+// CQtFormRunner runs forms modally in such a dialog (the program editor's form in its own
+// window, ui/ProgramDialog); it is the runner the dialog host uses with windows.
 
 #include "dialogs/FormModel.h"
 
