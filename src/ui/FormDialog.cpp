@@ -33,12 +33,17 @@ void SetRadioButtons(const std::vector<QRadioButton*>& buttons, int32_t index)
 }
 }  // namespace
 
+void OpenFormWindow(QDialog& window, CForm& form)
+{
+    window.setObjectName(QStringLiteral("d%1").arg(form.Descriptor().m_resourceId));
+    window.setWindowTitle(ToQString(form.Descriptor().m_caption));
+    window.setModal(true);
+    form.Open();
+}
+
 FormDialog::FormDialog(CForm& form, QWidget* parent) : QDialog(parent), m_form(form)
 {
-    setObjectName(QStringLiteral("d%1").arg(form.Descriptor().m_resourceId));
-    setWindowTitle(ToQString(form.Descriptor().m_caption));
-    setModal(true);
-    m_form.Open();
+    OpenFormWindow(*this, form);
     Build();
     ShowValues();
 }

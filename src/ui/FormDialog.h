@@ -46,6 +46,10 @@ private:
     std::map<int32_t, QWidget*> m_holders;
 };
 
+// What every form's window does first: it is named "d<resource id>", takes the caption, is
+// modal, and the form is opened.
+void OpenFormWindow(QDialog& window, CForm& form);
+
 class CQtFormRunner : public IFormRunner {
 public:
     explicit CQtFormRunner(QWidget* parent = nullptr) : m_parent(parent) {}

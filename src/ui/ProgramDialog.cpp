@@ -1,6 +1,7 @@
 #include "ui/ProgramDialog.h"
 
 #include "dialogs/ProgramForm.h"
+#include "ui/FormDialog.h"
 #include "ui/QtText.h"
 
 #include <QComboBox>
@@ -31,10 +32,7 @@ int StoredLength(const QTextDocument& document)
 
 ProgramDialog::ProgramDialog(CProgramForm& form, QWidget* parent) : QDialog(parent), m_form(form)
 {
-    setObjectName(QStringLiteral("d%1").arg(form.Descriptor().m_resourceId));
-    setWindowTitle(ToQString(form.Descriptor().m_caption));
-    setModal(true);
-    m_form.Open();
+    OpenFormWindow(*this, form);
     Build();
     ShowValues();
     resize(kFirstWidth, kFirstHeight);
