@@ -4,6 +4,7 @@
 #include "dialogs/ElementForms.h"
 #include "dialogs/ParamForms.h"
 #include "dialogs/ProgramForm.h"
+#include "dialogs/QuesterForms.h"
 #include "treatment/Checker.h"
 #include "treatment/Connectors.h"
 #include "treatment/DatabaseInfo.h"
@@ -11,6 +12,7 @@
 #include "treatment/OnOffTrigger.h"
 #include "treatment/Params.h"
 #include "treatment/Programs.h"
+#include "treatment/Quester.h"
 #include "treatment/Screen.h"
 #include "treatment/Stage.h"
 
@@ -57,6 +59,12 @@ const std::unordered_map<std::type_index, CFormFactory>& ElementForms()
         Entry<EEXTableLoader, CTableLoaderForm>(partsAll),
         Entry<EEXTableDumper, CTableDumperForm>(partsAll),
         Entry<EEXProgram, CProgramForm>(partsAll),
+        // The questionnaire's elements: checked without an element path.
+        Entry<EEXQuesterRuler, CQuesterRulerForm>(partsVariables),
+        Entry<EEXQuesterButton, CQuesterButtonForm>(partsVariables),
+        Entry<EEXQuesterAdress, CQuesterAdressForm>(partsVariables),
+        Entry<EEXQuesterQuestionnaire, CQuesterQuestionnaireForm>(partsVariables),
+        Entry<EEXQuesterItem, CQuesterItemForm>(partsVariables),
     };
     return forms;
 }

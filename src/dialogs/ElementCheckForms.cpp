@@ -7,15 +7,21 @@
 #include "treatment/Connectors.h"
 #include "treatment/OnOffTrigger.h"
 #include "treatment/Programs.h"
+#include "treatment/Quester.h"
+
+#include <type_traits>
 
 namespace {
-// The element takes the temporary element's values by its copy operation and keeps its id.
+// The element takes the temporary element's values by its copy operation (its assignment where
+// the class copies by assignment) and keeps its id.
 template <class T>
 void TakeFrom(T& element, T& temporary)
 {
     temporary.SetId(element.GetId());
     if constexpr (requires { element.CopyFrom(temporary, true); })
         element.CopyFrom(temporary, true);
+    else if constexpr (std::is_copy_assignable_v<T>)
+        element = temporary;
     else
         element.CopyFrom(temporary);
 }
@@ -47,6 +53,11 @@ template class CElementCheckForm<EEXOnOffTrigger>;
 template class CElementCheckForm<EEXExternalProgram>;
 template class CElementCheckForm<EEXTableLoader>;
 template class CElementCheckForm<EEXTableDumper>;
+template class CElementCheckForm<EEXQuesterRuler>;
+template class CElementCheckForm<EEXQuesterButton>;
+template class CElementCheckForm<EEXQuesterAdress>;
+template class CElementCheckForm<EEXQuesterQuestionnaire>;
+template class CElementCheckForm<EEXQuesterItem>;
 
 // ---- Connector ----------------------------------------------------------------------------------
 

@@ -157,8 +157,9 @@ template <class T>
 class CElementCheckForm : public CForm {
 protected:
     CElementCheckForm(int32_t resourceId, std::string caption, T& element,
-                      const CElementEditContext& context)
-        : CForm(resourceId, std::move(caption), EOkMode::ElementCheckPath), m_element(element),
+                      const CElementEditContext& context,
+                      EOkMode okMode = EOkMode::ElementCheckPath)
+        : CForm(resourceId, std::move(caption), okMode), m_element(element),
           m_context(context)
     {
     }

@@ -3,6 +3,7 @@
 // only when the form's OK rule passes.
 
 #include "dialogs/DialogTestSupport.h"
+#include "FormDialogChecks.h"
 
 #include "dialogs/DialogHost.h"
 #include "dialogs/ElementForms.h"
@@ -32,19 +33,6 @@
 #include <QTest>
 
 namespace {
-template <class T = QWidget>
-T* Control(QDialog& dialog, int32_t id)
-{
-    return dialog.findChild<T*>(QStringLiteral("c%1").arg(id));
-}
-
-// A click on the indicator of a check box or radio button (their middle may lie beyond a short
-// caption, where a click does nothing).
-void Click(QWidget* button)
-{
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
-}
-
 // Every element and parameter of the dialogs, with the forms they open.
 struct CAllForms {
     CEditTables m_edit;
@@ -88,47 +76,7 @@ struct CAllForms {
 TEST(FormDialog, EveryFormOpensWithItsControlsAndLabels)
 {
     CAllForms all;
-    std::vector<int32_t> resources;
-    for (const std::unique_ptr<CForm>& form : all.Forms()) {
-        ASSERT_NE(form, nullptr);
-        const CFormDescriptor& d = form->Descriptor();
-        resources.push_back(d.m_resourceId);
-        SCOPED_TRACE(d.m_caption);
-        FormDialog dialog(*form);
-        EXPECT_EQ(dialog.windowTitle(), ToQString(d.m_caption));
-        ASSERT_NE(Control<QAbstractButton>(dialog, 1), nullptr) << "OK";
-        ASSERT_NE(Control<QAbstractButton>(dialog, 2), nullptr) << "Cancel";
-        for (const CFormRow& row : d.m_rows) {
-            if (row.m_kind == EFieldKind::Note) {
-                bool found = false;
-                for (QLabel* label : dialog.findChildren<QLabel*>())
-                    found = found || label->text() == ToQString(row.m_label);
-                EXPECT_TRUE(found) << row.m_label;
-                continue;
-            }
-            if (row.m_kind == EFieldKind::Radio) {
-                auto* group = dialog.findChild<QGroupBox*>(QStringLiteral("g%1").arg(row.m_id));
-                ASSERT_NE(group, nullptr) << row.m_label;
-                EXPECT_EQ(group->title(), ToQString(row.m_label));
-                for (const CRadioButton& button : row.m_buttons) {
-                    auto* radio = Control<QRadioButton>(dialog, button.m_id);
-                    ASSERT_NE(radio, nullptr) << button.m_label;
-                    EXPECT_EQ(radio->text(), ToQString(button.m_label));
-                }
-                continue;
-            }
-            QWidget* control = Control(dialog, row.m_id);
-            ASSERT_NE(control, nullptr) << row.m_id << " " << row.m_label;
-            if (auto* box = qobject_cast<QAbstractButton*>(control)) {
-                EXPECT_EQ(box->text(), ToQString(row.m_label));
-                continue;
-            }
-            auto* label = dialog.findChild<QLabel*>(QStringLiteral("l%1").arg(row.m_id));
-            ASSERT_NE(label, nullptr) << row.m_id;
-            EXPECT_EQ(label->text(), ToQString(row.m_label));
-            EXPECT_EQ(control->isHidden(), !form->Values().IsShown(row.m_id)) << row.m_id;
-        }
-    }
+    const std::vector<int32_t> resources = ExpectEveryFormShown(all.Forms());
     EXPECT_EQ(resources, (std::vector<int32_t>{168, 227, 195, 180, 240, 239, 233, 234, 235, 237,
                                                236, 163, 161, 172, 162, 193}));
 }
