@@ -6,6 +6,7 @@
 #include "dialogs/ItemForms.h"
 #include "dialogs/ParamForms.h"
 #include "dialogs/PlotForms.h"
+#include "dialogs/ProgramForm.h"
 #include "dialogs/QuesterForms.h"
 #include "treatment/Boxes.h"
 #include "treatment/Chatterbox.h"
@@ -94,6 +95,7 @@ const std::unordered_map<std::type_index, CFormFactory>& ElementForms()
         Entry<EEXContractButton, CButtonForm>(partsPath),
         Entry<EEXSlide, CSlideForm>(partsPath),
         Entry<EEXSlideSequence, CSlideSequenceForm>(partsAll),
+        Entry<EEXProgram, CProgramForm>(partsAll),
         // The questionnaire's elements: checked without an element path.
         Entry<EEXQuesterRuler, CQuesterRulerForm>(partsVariables),
         Entry<EEXQuesterButton, CQuesterButtonForm>(partsVariables),

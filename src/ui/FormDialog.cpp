@@ -1,5 +1,7 @@
 #include "ui/FormDialog.h"
 
+#include "dialogs/ProgramForm.h"
+#include "ui/ProgramDialog.h"
 #include "ui/QtText.h"
 
 #include <QCheckBox>
@@ -34,12 +36,17 @@ void SetRadioButtons(const std::vector<QRadioButton*>& buttons, int32_t index)
 }
 }  // namespace
 
+void OpenFormWindow(QDialog& window, CForm& form)
+{
+    window.setObjectName(QStringLiteral("d%1").arg(form.Descriptor().m_resourceId));
+    window.setWindowTitle(ToQString(form.Descriptor().m_caption));
+    window.setModal(true);
+    form.Open();
+}
+
 FormDialog::FormDialog(CForm& form, QWidget* parent) : QDialog(parent), m_form(form)
 {
-    setObjectName(QStringLiteral("d%1").arg(form.Descriptor().m_resourceId));
-    setWindowTitle(ToQString(form.Descriptor().m_caption));
-    setModal(true);
-    m_form.Open();
+    OpenFormWindow(*this, form);
     Build();
     ShowValues();
 }
@@ -323,6 +330,9 @@ void FormDialog::accept()
 bool CQtFormRunner::RunModal(CForm& form)
 {
     form.SetRunner(this);
+    // The program editor has a window of its own.
+    if (auto* program = dynamic_cast<CProgramForm*>(&form))
+        return RunProgramDialog(*program, m_parent);
     FormDialog dialog(form, m_parent);
     return dialog.exec() == QDialog::Accepted;
 }

@@ -7,8 +7,8 @@
 // read-only states the form holds. accept() (OK or Enter) runs the form's OK rule and closes
 // only when it succeeds; reject() (Cancel, Escape) closes without touching anything.
 //
-// CQtFormRunner runs forms modally in such a dialog; it is the runner the dialog host uses
-// with windows.
+// CQtFormRunner runs forms modally in such a dialog (the program editor's form in its own
+// window, ui/ProgramDialog); it is the runner the dialog host uses with windows.
 
 #include "dialogs/FormModel.h"
 
@@ -46,6 +46,10 @@ private:
     // The widget holding a control and its unit text, by the control's id.
     std::map<int32_t, QWidget*> m_holders;
 };
+
+// What every form's window does first: it is named "d<resource id>", takes the caption, is
+// modal, and the form is opened.
+void OpenFormWindow(QDialog& window, CForm& form);
 
 class CQtFormRunner : public IFormRunner {
 public:

@@ -9,5 +9,8 @@
 
 QString ToQString(const std::string& text);
 std::string FromQString(const QString& text);
+// Multi-line texts: inside the program a line ends with CR LF, in a Qt text control with LF.
+QString LinesToQString(const std::string& text);
+std::string LinesFromQString(const QString& text);
 QString PathToQString(const std::string& path);
 std::string PathFromQString(const QString& path);

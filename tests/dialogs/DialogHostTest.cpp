@@ -40,7 +40,7 @@ TEST(DialogHost, EachClassOpensItsForm)
     cases.push_back({std::make_unique<EEXTableDumper>(), 235, 0});
     cases.push_back({std::make_unique<EEXConnector>(), 0, 237});
     cases.push_back({std::make_unique<EEXOnOffTrigger>(), 0, 236});
-    cases.push_back({std::make_unique<EEXProgram>(), 0, 0});
+    cases.push_back({std::make_unique<EEXProgram>(), 171, 0});
     cases.push_back({std::make_unique<EEXWindow>(), 0, 0});
     for (Case& c : cases) {
         SCOPED_TRACE(c.resource + c.connectorResource);

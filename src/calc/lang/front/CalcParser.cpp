@@ -68,9 +68,10 @@ void CCalcParserResult::ShowMessages()
 void ReportParseError(CCalcParserResult& holder, const std::string& message, int32_t line)
 {
     holder.AddMessage(StrFormat("%s: line %d (or above)", message.c_str(), int(line)));
+    holder.SetErrorLine(line);
 }
 
-std::unique_ptr<CCalcExpression> ParseExpression(std::string_view text)
+std::unique_ptr<CCalcExpression> ParseExpression(std::string_view text, int32_t* errorLine)
 {
     CCalcParserResult holder;
     std::unique_ptr<CCalcExpression> expression;
@@ -79,11 +80,13 @@ std::unique_ptr<CCalcExpression> ParseExpression(std::string_view text)
         RunParser(text, holder);
         expression = holder.TakeExpression();
     }
+    if (errorLine)
+        *errorLine = holder.GetErrorLine();
     holder.ShowMessages();
     return expression;
 }
 
-std::unique_ptr<CCalcProgram> ParseProgram(std::string_view text)
+std::unique_ptr<CCalcProgram> ParseProgram(std::string_view text, int32_t* errorLine)
 {
     CCalcParserResult holder;
     std::unique_ptr<CCalcProgram> program;
@@ -92,6 +95,8 @@ std::unique_ptr<CCalcProgram> ParseProgram(std::string_view text)
         RunParser(text, holder);
         program = holder.TakeProgram();
     }
+    if (errorLine)
+        *errorLine = holder.GetErrorLine();
     holder.ShowMessages();
     return program;
 }

@@ -16,11 +16,14 @@ class CCalcProgram;
 class CCalcVar;
 
 // The expression tree of the text, or null: when the text does not parse (after its message),
-// and without a message when the text is a program (the empty text included).
-std::unique_ptr<CCalcExpression> ParseExpression(std::string_view text);
+// and without a message when the text is a program (the empty text included). errorLine, when
+// given, receives the line of the first error reported (counted from 1), -1 when none was.
+std::unique_ptr<CCalcExpression> ParseExpression(std::string_view text,
+                                                 int32_t* errorLine = nullptr);
 // The program of the text, or null: when the text does not parse (after its message), and
 // without a message when the text is an expression. The empty text is an empty program.
-std::unique_ptr<CCalcProgram> ParseProgram(std::string_view text);
+// errorLine as for ParseExpression.
+std::unique_ptr<CCalcProgram> ParseProgram(std::string_view text, int32_t* errorLine = nullptr);
 // The variable reference of text (a CCalcVar or a CCalcArrayVar), or null. The text is read as
 // the left side of an assignment of the type's default value (type codes 1 to 5); anything but
 // exactly one assignment gives null.
@@ -43,6 +46,13 @@ public:
 
     void AddMessage(std::string message) { m_messages.push_back(std::move(message)); }
     const std::vector<std::string>& GetMessages() const { return m_messages; }
+    // The line of the first error reported (ReportParseError), -1 while none was.
+    int32_t GetErrorLine() const { return m_errorLine; }
+    void SetErrorLine(int32_t line)
+    {
+        if (m_errorLine < 0)
+            m_errorLine = line;
+    }
     // Shows the collected messages in order (ShowMessage) and forgets them.
     void ShowMessages();
 
@@ -50,7 +60,9 @@ private:
     std::unique_ptr<CCalcProgram> m_program;
     std::unique_ptr<CCalcExpression> m_expression;
     std::vector<std::string> m_messages;
+    int32_t m_errorLine = -1;
 };
 
-// Adds "<message>: line <line> (or above)" to the messages of the parse.
+// Adds "<message>: line <line> (or above)" to the messages of the parse and records the line
+// when it is the first error.
 void ReportParseError(CCalcParserResult& holder, const std::string& message, int32_t line);

@@ -1,0 +1,203 @@
+#include "ui/ProgramDialog.h"
+
+#include "dialogs/ProgramForm.h"
+#include "ui/FormDialog.h"
+#include "ui/QtText.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSizeGrip>
+#include <QTextBlock>
+#include <QTextCursor>
+
+namespace {
+QString ControlName(int32_t id) { return QStringLiteral("c%1").arg(id); }
+
+// The size the window opens with when no geometry is stored.
+constexpr int kFirstWidth = 560;
+constexpr int kFirstHeight = 420;
+
+// The length of the program text as it is stored: a line end is CR LF.
+int StoredLength(const QTextDocument& document)
+{
+    return document.characterCount() - 1 + document.blockCount() - 1;
+}
+}  // namespace
+
+ProgramDialog::ProgramDialog(CProgramForm& form, QWidget* parent) : QDialog(parent), m_form(form)
+{
+    OpenFormWindow(*this, form);
+    Build();
+    ShowValues();
+    resize(kFirstWidth, kFirstHeight);
+    // Only a value of the length this window stores is tried (a cut value may partly restore),
+    // and one that does not restore leaves the first size.
+    const QByteArray stored =
+        QSettings().value(QLatin1String(kProgramDialogGeometryKey)).toByteArray();
+    if (stored.size() == saveGeometry().size() && !restoreGeometry(stored))
+        resize(kFirstWidth, kFirstHeight);
+}
+
+void ProgramDialog::Build()
+{
+    auto* grid = new QGridLayout(this);
+    auto addLabel = [this, grid](int32_t id, int row) {
+        auto* label = new QLabel(ToQString(m_form.Descriptor().FindRow(id)->m_label), this);
+        label->setObjectName(QStringLiteral("l%1").arg(id));
+        grid->addWidget(label, row, 0);
+    };
+
+    m_table = new QComboBox(this);
+    m_table->setObjectName(ControlName(CProgramForm::idTable));
+    for (const std::string& entry : m_form.Descriptor().FindRow(CProgramForm::idTable)->m_entries)
+        m_table->addItem(ToQString(entry));
+    m_table->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    addLabel(CProgramForm::idTable, 0);
+    grid->addWidget(m_table, 0, 1, Qt::AlignLeft);
+
+    m_ownerVariable = new QLineEdit(this);
+    m_ownerVariable->setObjectName(ControlName(CProgramForm::idOwnerVariable));
+    addLabel(CProgramForm::idOwnerVariable, 1);
+    grid->addWidget(m_ownerVariable, 1, 1);
+
+    m_condition = new QLineEdit(this);
+    m_condition->setObjectName(ControlName(CProgramForm::idCondition));
+    addLabel(CProgramForm::idCondition, 2);
+    grid->addWidget(m_condition, 2, 1);
+
+    auto* ok = new QPushButton(tr("OK"), this);
+    ok->setObjectName(QStringLiteral("c1"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(tr("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("c2"));
+    QObject::connect(ok, &QPushButton::clicked, this, [this] { accept(); });
+    QObject::connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+    grid->addWidget(ok, 0, 2);
+    grid->addWidget(cancel, 1, 2);
+
+    addLabel(CProgramForm::idProgram, 3);
+    m_program = new QPlainTextEdit(this);
+    m_program->setObjectName(ControlName(CProgramForm::idProgram));
+    m_program->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_program->setMinimumSize(0, 0);
+    grid->addWidget(m_program, 4, 0, 1, 3);
+    QObject::connect(m_program->document(), &QTextDocument::contentsChange, this,
+                     [this](int position, int, int added) {
+                         m_insertStart = position;
+                         m_insertEnd = position + added;
+                     });
+    QObject::connect(m_program, &QPlainTextEdit::textChanged, this, [this] { LimitProgramText(); });
+
+    // Only the column of the edits and the row of the program text take a change of size.
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(4, 1);
+
+    m_grip = new QSizeGrip(this);
+    m_grip->setObjectName(QStringLiteral("sizeGrip"));
+    PlaceSizeGrip();
+}
+
+void ProgramDialog::ShowValues()
+{
+    m_showing = true;
+    const CFormValues& values = m_form.Values();
+    m_table->setCurrentIndex(m_table->findText(ToQString(values.Get(CProgramForm::idTable)),
+                                               Qt::MatchExactly | Qt::MatchCaseSensitive));
+    m_ownerVariable->setText(ToQString(values.Get(CProgramForm::idOwnerVariable)));
+    m_condition->setText(ToQString(values.Get(CProgramForm::idCondition)));
+    const QString program = LinesToQString(values.Get(CProgramForm::idProgram));
+    if (m_program->toPlainText() != program)
+        m_program->setPlainText(program);
+    m_showing = false;
+}
+
+void ProgramDialog::ReadControls()
+{
+    CFormValues& values = m_form.Values();
+    values.Set(CProgramForm::idTable,
+               m_table->currentIndex() < 0 ? std::string() : FromQString(m_table->currentText()));
+    values.Set(CProgramForm::idOwnerVariable, FromQString(m_ownerVariable->text()));
+    values.Set(CProgramForm::idCondition, FromQString(m_condition->text()));
+    values.Set(CProgramForm::idProgram, LinesFromQString(m_program->toPlainText()));
+}
+
+void ProgramDialog::LimitProgramText()
+{
+    if (m_showing)
+        return;
+    QTextDocument& document = *m_program->document();
+    const int excess = StoredLength(document) - kProgramTextLimit;
+    if (excess <= 0)
+        return;
+    // The end of what was inserted goes (each character is at least one stored character);
+    // nothing that was there before.
+    const int end = std::min(m_insertEnd, document.characterCount() - 1);
+    QTextCursor cursor(&document);
+    cursor.setPosition(std::max(m_insertStart, end - excess));
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    m_showing = true;
+    cursor.removeSelectedText();
+    m_showing = false;
+}
+
+void ProgramDialog::PutCaretOnLine(int line)
+{
+    QTextBlock block = m_program->document()->findBlockByNumber(line);
+    if (!block.isValid())
+        block = m_program->document()->lastBlock();
+    m_program->setTextCursor(QTextCursor(block));
+    m_program->ensureCursorVisible();
+    m_program->setFocus();
+}
+
+void ProgramDialog::accept()
+{
+    ReadControls();
+    m_form.SetCaretLine(m_program->textCursor().blockNumber());
+    if (m_form.OnOK()) {
+        QDialog::accept();
+        return;
+    }
+    ShowValues();
+    if (const auto& line = m_form.GetErrorCaretLine())
+        PutCaretOnLine(*line);
+}
+
+void ProgramDialog::done(int result)
+{
+    QSettings().setValue(QLatin1String(kProgramDialogGeometryKey), saveGeometry());
+    QDialog::done(result);
+}
+
+void ProgramDialog::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        m_grip->setVisible(!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)));
+}
+
+void ProgramDialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    PlaceSizeGrip();
+}
+
+void ProgramDialog::PlaceSizeGrip()
+{
+    const QSize size = m_grip->sizeHint();
+    m_grip->setGeometry(width() - size.width(), height() - size.height(), size.width(),
+                        size.height());
+    m_grip->raise();
+}
+
+bool RunProgramDialog(CProgramForm& form, QWidget* parent)
+{
+    ProgramDialog dialog(form, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
