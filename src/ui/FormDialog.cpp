@@ -203,9 +203,14 @@ void FormDialog::ReadControls()
     for (const CFormRow& row : m_form.Descriptor().m_rows) {
         const int32_t id = row.m_id;
         switch (row.m_kind) {
-        case EFieldKind::MultiLineText:
-            values.Set(id, FromQString(static_cast<QPlainTextEdit*>(m_controls[id])->toPlainText()));
+        case EFieldKind::MultiLineText: {
+            // Lines end with CR LF inside the program; a text the user left as it was keeps its
+            // bytes, whatever line ends it came with.
+            const QString text = static_cast<QPlainTextEdit*>(m_controls[id])->toPlainText();
+            if (text != LinesToQString(values.Get(id)))
+                values.Set(id, LinesFromQString(text));
             break;
+        }
         case EFieldKind::Check:
             values.SetChecked(id, static_cast<QCheckBox*>(m_controls[id])->isChecked());
             break;
@@ -247,8 +252,9 @@ void FormDialog::ShowValues()
         switch (row.m_kind) {
         case EFieldKind::MultiLineText: {
             auto* edit = static_cast<QPlainTextEdit*>(control);
-            if (edit->toPlainText() != text)
-                edit->setPlainText(text);
+            const QString lines = LinesToQString(values.Get(id));
+            if (edit->toPlainText() != lines)
+                edit->setPlainText(lines);
             edit->setReadOnly(values.IsReadOnly(id));
             break;
         }

@@ -29,6 +29,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
 
@@ -153,6 +154,40 @@ TEST(FormDialog, ListsRealsAndReadOnlyFieldsFollowTheForm)
     FormDialog generalDialog(general);
     EXPECT_EQ(Control<QLineEdit>(generalDialog, CGenParamForm::idExchangeRate)->text(),
               QStringLiteral("0.1"));
+}
+
+// Multi-line texts end their lines with CR LF in the element and with LF in the control; a text
+// left as it was keeps its bytes, whatever line ends it came with.
+TEST(FormDialog, MultiLineTextsKeepTheirLineEnds)
+{
+    struct Case {
+        const char* stored;
+        const char* typed;  // appended at the end, "" for none
+        const char* expected;
+    } cases[] = {
+        {"one\r\ntwo", "", "one\r\ntwo"},
+        {"one\ntwo", "", "one\ntwo"},
+        {"one\r\ntwo", "\nthree", "one\r\ntwo\r\nthree"},
+        {"", "a\nb", "a\r\nb"},
+    };
+    for (const Case& c : cases) {
+        CEditTables edit;
+        EEXChecker checker;
+        checker.message = c.stored;
+        CCheckerForm form(checker, edit.m_tables);
+        FormDialog dialog(form);
+        dialog.show();
+        auto* message = Control<QPlainTextEdit>(dialog, CCheckerForm::idMessage);
+        ASSERT_NE(message, nullptr);
+        EXPECT_FALSE(message->toPlainText().contains(QLatin1Char('\r'))) << c.stored;
+        if (*c.typed) {
+            message->moveCursor(QTextCursor::End);
+            message->insertPlainText(QString::fromLatin1(c.typed));
+        }
+        QTest::mouseClick(Control<QAbstractButton>(dialog, 1), Qt::LeftButton);
+        EXPECT_FALSE(dialog.isVisible()) << c.stored;
+        EXPECT_EQ(checker.message, c.expected) << c.stored;
+    }
 }
 
 TEST(FormDialog, ANewStageFromTheTreeShowsTheNameGivenInItsDialog)
