@@ -446,9 +446,15 @@ void CTreatmentTree::RebuildTree()
 {
     CChangeBatch batch(*this);
     GetExpansionStates(m_document.m_expansionStates);
+    BuildTreeAfresh();
+    SetExpansionStates(m_document.m_expansionStates);
+}
+
+void CTreatmentTree::BuildTreeAfresh()
+{
+    CChangeBatch batch(*this);
     DeleteAllItems();
     InsertBackground(m_document.GetTreatment().GetGenParam());
-    SetExpansionStates(m_document.m_expansionStates);
 }
 
 void CTreatmentTree::UpdateStageNames()

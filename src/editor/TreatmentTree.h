@@ -149,6 +149,9 @@ public:
     void HandBackState(CServerDoc& document) override;
     void SelectItemAtPath(const CTreePosition& position) override;
     void RebuildTree() override;
+    // Builds the tree again from the document without its expansion states: every item
+    // expanded except the programs.
+    void BuildTreeAfresh();
     void UpdateStageNames() override;
     void OnUpdate(IServerDocView* sender) override;
 

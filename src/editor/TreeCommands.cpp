@@ -56,7 +56,7 @@ void CTreeCommands::OnRenameTable()
     if (!AskAndRenameTable(document.GetTreatment(), name))
         return;
     document.SetModifiedFlag(true);
-    m_tree.RebuildTree();
+    m_tree.BuildTreeAfresh();
     if (underBackground)
         m_tree.SelectItem(m_tree.GetSibling(m_tree.GetRootItem(), index));
     document.UpdateAllViews(&m_tree);

@@ -7,8 +7,8 @@
 // declares a standard table: the model is brought up to date from the tree, the new name is
 // asked for (AskAndRenameTable: a name that is the same in any case changes nothing, an invalid
 // or declared one is refused with its message), the table is renamed throughout the treatment,
-// the document marked modified and the tree built again from it with its branches as they
-// were and the renamed declaration selected.
+// the document marked modified and the tree built again from it, every item expanded except
+// the programs (the branches' earlier states are not kept), the renamed declaration selected.
 
 #include "app/CommandDispatch.h"
 #include "editor/TreatmentTree.h"

@@ -9,6 +9,7 @@
 #include "editor/TreeCommands.h"
 #include "platform/Format.h"
 #include "treatment/DatabaseInfo.h"
+#include "treatment/Programs.h"
 #include "treatment/TableRename.h"
 #include "treatment/TreatmentTextSupport.h"
 
@@ -77,6 +78,12 @@ protected:
 
 TEST_F(TreeRenameTable, RenamesTheDeclarationAndEveryReferenceAndRebuildsTheTree)
 {
+    // A collapsed stage and an opened program: the new tree has every item expanded but the
+    // programs.
+    CTreeNode* stage = m_tree->GetRoot(1);
+    ASSERT_NE(stage, nullptr);
+    m_tree->ExpandItem(stage, false);
+    m_tree->ExpandItem(stage->GetChild(0));
     m_tree->SelectItem(Declaration("market"));
     ASSERT_TRUE(Enabled());
     m_ui.QueueString("offers");
@@ -103,6 +110,10 @@ TEST_F(TreeRenameTable, RenamesTheDeclarationAndEveryReferenceAndRebuildsTheTree
     for (CTreeNode* node : m_tree->PreOrder())
         lineShown |= node->GetLabel().find("v = offers.find(a == 1, b)") != std::string::npos;
     EXPECT_TRUE(lineShown) << Outline();
+    for (CTreeNode* node : m_tree->PreOrder())
+        if (node->GetChildCount() > 0)
+            EXPECT_EQ(node->IsExpanded(), !dynamic_cast<EEXAnyProgram*>(node->GetElement()))
+                << node->GetLabel();
     // Saving takes the tree's (renamed) elements.
     m_document->UpdateModel();
     EXPECT_EQ(Text(), text);
