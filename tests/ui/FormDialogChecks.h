@@ -54,10 +54,17 @@ inline void ExpectFormControls(FormDialog& dialog, const CForm& form)
             EXPECT_EQ(box->isHidden(), !form.Values().IsShown(row.m_id)) << row.m_id;
             continue;
         }
+        EXPECT_EQ(control->isHidden(), !form.Values().IsShown(row.m_id)) << row.m_id;
+        if (row.m_pickerId != 0) {
+            // A colour or font text has its picker's button where the label would be.
+            auto* picker = Control<QAbstractButton>(dialog, row.m_pickerId);
+            ASSERT_NE(picker, nullptr) << row.m_pickerId;
+            EXPECT_EQ(picker->text(), ToQString(row.m_pickerLabel));
+            continue;
+        }
         auto* label = dialog.findChild<QLabel*>(QStringLiteral("l%1").arg(row.m_id));
         ASSERT_NE(label, nullptr) << row.m_id;
         EXPECT_EQ(label->text(), ToQString(row.m_label));
-        EXPECT_EQ(control->isHidden(), !form.Values().IsShown(row.m_id)) << row.m_id;
     }
 }
 

@@ -3,6 +3,7 @@
 // rectangle's rules, and the picker buttons run Qt's colour and font dialogs.
 
 #include "dialogs/DialogTestSupport.h"
+#include "FormDialogChecks.h"
 
 #include "dialogs/DialogHost.h"
 #include "dialogs/Pickers.h"
@@ -28,18 +29,6 @@
 #include <functional>
 
 namespace {
-template <class T = QWidget>
-T* Control(QDialog& dialog, int32_t id)
-{
-    return dialog.findChild<T*>(QStringLiteral("c%1").arg(id));
-}
-
-// A click on the indicator of a check box or radio button.
-void Click(QWidget* button)
-{
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
-}
-
 struct CPlotElements {
     CEditTables m_edit;
     EEXPlotWindow m_box;
@@ -86,36 +75,8 @@ void AnswerNextDialog(std::function<void(T&)> answer)
 TEST(PlotFormsDialog, EveryPlotDialogOpensWithItsControlsAndPickerButtons)
 {
     CPlotElements all;
-    std::vector<int32_t> resources;
-    for (const std::unique_ptr<CForm>& form : all.Forms()) {
-        ASSERT_NE(form, nullptr);
-        const CFormDescriptor& d = form->Descriptor();
-        resources.push_back(d.m_resourceId);
-        SCOPED_TRACE(d.m_caption);
-        FormDialog dialog(*form);
-        EXPECT_EQ(dialog.windowTitle(), ToQString(d.m_caption));
-        for (const CFormRow& row : d.m_rows) {
-            if (row.m_kind == EFieldKind::Note)
-                continue;
-            if (row.m_kind == EFieldKind::Radio) {
-                for (const CRadioButton& button : row.m_buttons) {
-                    auto* radio = Control<QRadioButton>(dialog, button.m_id);
-                    ASSERT_NE(radio, nullptr) << button.m_label;
-                    EXPECT_EQ(radio->text(), ToQString(button.m_label));
-                }
-                continue;
-            }
-            QWidget* control = Control(dialog, row.m_id);
-            ASSERT_NE(control, nullptr) << row.m_id << " " << row.m_label;
-            EXPECT_EQ(control->isHidden(), !form->Values().IsShown(row.m_id)) << row.m_id;
-            if (row.m_pickerId != 0) {
-                auto* picker = Control<QPushButton>(dialog, row.m_pickerId);
-                ASSERT_NE(picker, nullptr) << row.m_pickerId;
-                EXPECT_EQ(picker->text(), ToQString(row.m_pickerLabel));
-            }
-        }
-    }
-    EXPECT_EQ(resources, (std::vector<int32_t>{218, 226, 221, 220, 223, 224, 219, 225, 222}));
+    EXPECT_EQ(ExpectEveryFormShown(all.Forms()),
+              (std::vector<int32_t>{218, 226, 221, 220, 223, 224, 219, 225, 222}));
 }
 
 TEST(PlotFormsDialog, PlotInputClicksFollowTheEventAndActionRules)
