@@ -8,6 +8,7 @@
 #include "ui/QtDialogs.h"
 #include "ui/QuesterTreeView.h"
 #include "ui/QtText.h"
+#include "ui/PageSetup.h"
 #include "ui/ParamTableFrame.h"
 #include "ui/TableWindow.h"
 #include "editor/QuesterTreeCommands.h"
@@ -98,6 +99,7 @@ CMainFrame::CMainFrame(CSrvrApp& app)
         [this](CCommandUi& ui) { ui.checked = !statusBar()->isHidden(); });
     // The Tools are the application's: available whatever window is active.
     RegisterToolCommands(m_appCommands);
+    RegisterPageSetupCommand(m_appCommands, *this);
     RegisterParamTableCommands(*this);
     m_frameCommands.OnCommand(cmdNextPane, [this] { m_mdiArea->activateNextSubWindow(); });
     m_frameCommands.OnCommand(cmdPrevPane, [this] { m_mdiArea->activatePreviousSubWindow(); });

@@ -1,0 +1,44 @@
+#include "ui/PageSetup.h"
+
+#include "app/CommandDispatch.h"
+#include "app/Commands.h"
+
+#include <QPageSetupDialog>
+#include <QPrinter>
+
+#include <utility>
+
+namespace {
+void RunPageSetupDialog(QPrinter& printer, QWidget* parent)
+{
+    QPageSetupDialog dialog(&printer, parent);
+    dialog.exec();
+}
+
+PageSetupRunner& Runner()
+{
+    static PageSetupRunner runner = RunPageSetupDialog;
+    return runner;
+}
+}  // namespace
+
+QPrinter& GetAppPrinter()
+{
+    static QPrinter printer;
+    return printer;
+}
+
+void RegisterPageSetupCommand(CCommandTarget& target, QWidget& parent)
+{
+    target.OnCommand(cmdFilePageSetup, [&parent] { Runner()(GetAppPrinter(), &parent); });
+}
+
+CPageSetupRunnerScope::CPageSetupRunnerScope(PageSetupRunner runner)
+    : m_previous(std::exchange(Runner(), std::move(runner)))
+{
+}
+
+CPageSetupRunnerScope::~CPageSetupRunnerScope()
+{
+    Runner() = std::move(m_previous);
+}
