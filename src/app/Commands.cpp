@@ -131,7 +131,7 @@ CMenuItem StageTreeTreatmentMenu()
          Sep(), Cmd("Expand All\tCtrl+E", cmdExpandAll), Sep(), Cmd("Parameter Table", cmdParameterTable),
          Sep(), Cmd("Check\tCtrl+K", cmdCheck), Sep(),
          MatchingMenu("As First Selected Period\tCtrl+1"),
-         Sub("Utilities", {Cmd("Make Stage Names Unique", 32869), Cmd("Rename Table...", cmdRenameTable)}),
+         Sub("Utilities", {Cmd("Make Stage Names Unique", cmdMakeStageNamesUnique), Cmd("Rename Table...", cmdRenameTable)}),
          LanguageMenu()});
 }
 
@@ -151,11 +151,11 @@ CMenuItem ParameterTableTreatmentMenu()
 {
     return Sub("&Treatment",
                {Cmd("Info...", cmdInfo), Sep(), Cmd("Stage Tree", cmdStageTree), Sep(),
-                Cmd("Check\tCtrl+K", cmdCheck), Sep(), Cmd("Import Variable Table...", 32835),
+                Cmd("Check\tCtrl+K", cmdCheck), Sep(), Cmd("Import Variable Table...", cmdImportVariableTable),
                 Cmd("Show Variable...", 32836), Cmd("Append Variable...", 32899),
                 Cmd("Append Text...", 32898), Sep(),
                 MatchingMenu("As First (Selected) Period\tCtrl+1"),
-                Sub("Utilities", {Cmd("Make Stage Names Unique", 32869)}), LanguageMenu()});
+                Sub("Utilities", {Cmd("Make Stage Names Unique", cmdMakeStageNamesUnique)}), LanguageMenu()});
 }
 
 CMenuItem RunMenu()

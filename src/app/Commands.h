@@ -51,6 +51,8 @@ enum ECommand : int {
     cmdCheck = 32828,
     cmdExpandAll = 32887,
     cmdStageTree = 32813,
+    cmdMakeStageNamesUnique = 32869,
+    cmdImportVariableTable = 32835,
     cmdParameterTable = 32814,
     cmdRenameTable = 33001,
     // Run.

@@ -1,6 +1,8 @@
 #include "ui/ParamTableFrame.h"
 
 #include "app/SrvrApp.h"
+#include "core/FileDialog.h"
+#include "core/Message.h"
 #include "dialogs/MatchingForms.h"
 #include "session/ServerDoc.h"
 #include "treatment/GameParam.h"
@@ -155,6 +157,30 @@ void RegisterParamTableCommands(CMainFrame& frame)
                 return;
             if (EEXWEMDIChildWindow* tree = FindDocumentWindow(frame, *document, menuStageTree))
                 frame.ActivateWindow(tree->GetNumber());
+        },
+        enabled);
+    frame.GetAppCommands().OnCommand(
+        cmdMakeStageNamesUnique,
+        [&frame] {
+            if (COpenDocument* document = ActiveTreatment(frame))
+                document->GetTreatment()->MakeStageNamesUnique();
+        },
+        enabled);
+    // A variable's values per period (lines) and subject (tab-separated fields) from a text
+    // file, appended to the subject cells' programs.
+    frame.GetAppCommands().OnCommand(
+        cmdImportVariableTable,
+        [&frame] {
+            COpenDocument* document = ActiveTreatment(frame);
+            std::string name;
+            if (!document || !AskString("Name of variable:", name))
+                return;
+            IFileDialogUi* files = GetFileDialogUi();
+            std::string path = "*.txt";
+            if (!files || !files->ChooseFileToOpen(".txt", path))
+                return;
+            if (document->GetTreatment()->OnImportVariableTable(name, path))
+                document->GetTreatment()->SetModifiedFlag(true);
         },
         enabled);
     RegisterDocumentMatchings(frame, enabled);

@@ -19,8 +19,9 @@ class EEXWEMDIChildWindow;
 
 inline constexpr const char* kParamTableTitleSuffix = "/Table";
 
-// Registers Parameter Table, Stage Tree and the Matching commands with the frame's commands:
-// they are enabled while the active window shows a treatment document.
+// Registers Parameter Table, Stage Tree, Make Stage Names Unique, Import Variable Table and the
+// Matching commands with the frame's commands: they are enabled while the active window shows a
+// treatment document.
 void RegisterParamTableCommands(CMainFrame& frame);
 // The parameter table window of the treatment document, opened or brought to the front; null
 // for a document that is no treatment.

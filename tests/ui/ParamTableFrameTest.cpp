@@ -6,11 +6,15 @@
 #include "MainFrameFixture.h"
 #include "TempDir.h"
 #include "app/AppTestSupport.h"
+#include "app/CommandTestSupport.h"
 #include "editor/TreeCommands.h"
 #include "session/ServerDoc.h"
 #include "treatment/DatabaseInfo.h"
 #include "treatment/GameParam.h"
 #include "treatment/GenParam.h"
+#include "treatment/ParamTable.h"
+#include "treatment/Params.h"
+#include "treatment/Stage.h"
 #include "ui/GridWidget.h"
 #include "ui/MainFrame.h"
 #include "ui/ParamTableFrame.h"
@@ -178,6 +182,78 @@ TEST_F(ParamTableFrameTest, RenameTableFromTheTreeMenuShowsTheNewName)
     for (CTreeNode* node : tree.PreOrder())
         lineShown |= node->GetLabel().find("x = offers.sum(a);") != std::string::npos;
     EXPECT_TRUE(lineShown);
+}
+
+// Treatment > Utilities > Make Stage Names Unique from the tree window and from the table window:
+// the stages get their new names in the document and in the tree's labels.
+TEST_F(ParamTableFrameTest, MakeStageNamesUniqueRenamesTheStagesInTheTree)
+{
+    COpenDocument& document = NewTreatment();
+    CTempDir dir;
+    const std::string path = dir.Path("stages.txt");
+    CTempDir::WriteBytes(path, "treatment \"S\"{\n\tbackground{\n\t\tnumsubjects = 2;\n"
+                               "\t\tnumgroups = 1;\n\t\tnumpracticeperiods = 0;\n"
+                               "\t\tnumactualperiods = 1;\n\t}\n\tstage \"A\"{\n\t}\n"
+                               "\tstage \"A\"{\n\t}\n}\n");
+    ASSERT_TRUE(document.GetTreatment()->ImportTextFile(path));
+    document.GetTreatment()->SetModifiedFlag(false);
+    auto* widget = dynamic_cast<CStageTreeWidget*>(Windows(menuStageTree)[0]->widget());
+    ASSERT_NE(widget, nullptr);
+    CTreatmentTree& tree = widget->GetTree();
+    tree.RebuildTree();
+    m_frame->UpdateCommandStates();
+    ASSERT_FALSE(m_frame->FindActions(cmdMakeStageNamesUnique).empty());
+    EXPECT_TRUE(m_frame->FindActions(cmdMakeStageNamesUnique)[0]->isEnabled());
+    m_frame->FindActions(cmdMakeStageNamesUnique)[0]->trigger();
+    Settle();
+    EXPECT_TRUE(document.GetTreatment()->IsModified());
+    ASSERT_EQ(tree.GetRootCount(), 3);
+    EXPECT_NE(tree.GetRoot(1)->GetLabel().find("A"), std::string::npos);
+    EXPECT_NE(tree.GetRoot(2)->GetLabel().find("A 1"), std::string::npos) << tree.GetRoot(2)->GetLabel();
+    const CGenParam& background = document.GetTreatment()->GetTreatment().GetGenParam();
+    ASSERT_EQ(background.m_stages.GetSize(), 2);
+    EXPECT_EQ(static_cast<const EEXStage*>(background.m_stages.GetItem(1))->m_name, "A 1");
+
+    // From the table window too; nothing left to change leaves the document as it is.
+    document.GetTreatment()->SetModifiedFlag(false);
+    m_frame->ExecuteCommand(cmdParameterTable);
+    Settle();
+    m_frame->UpdateCommandStates();
+    EXPECT_TRUE(m_frame->GetCommandState(cmdMakeStageNamesUnique).enabled);
+    m_frame->ExecuteCommand(cmdMakeStageNamesUnique);
+    EXPECT_FALSE(document.GetTreatment()->IsModified());
+}
+
+// Treatment > Import Variable Table... in the table window: the variable's name, then the file;
+// each field appends its assignment to the subject's program in that period.
+TEST_F(ParamTableFrameTest, ImportVariableTableAppendsTheFileToTheSubjectsPrograms)
+{
+    COpenDocument& document = NewTreatment();
+    CServerDoc& treatment = *document.GetTreatment();
+    m_frame->ExecuteCommand(cmdParameterTable);
+    Settle();
+    ASSERT_EQ(Windows(menuParameterTable).size(), 1u);
+    CTempDir dir;
+    const std::string path = dir.Path("values.txt");
+    CTempDir::WriteBytes(path, "7\r\n");
+    CScriptedCommandDialog files;
+    CScopedFileDialogUi scope(files);
+    files.m_one = path;
+    m_ui.QueueString("x");
+    treatment.SetModifiedFlag(false);
+    m_frame->UpdateCommandStates();
+    ASSERT_FALSE(m_frame->FindActions(cmdImportVariableTable).empty());
+    EXPECT_TRUE(m_frame->FindActions(cmdImportVariableTable)[0]->isEnabled());
+    m_frame->ExecuteCommand(cmdImportVariableTable);
+    EXPECT_EQ(files.m_asked, std::vector<std::string>{"one .txt *.txt"});
+    EXPECT_EQ(treatment.GetTreatment().GetParamTable().GetCell(0, 0)->GetProgram(), "x = 7;");
+    EXPECT_TRUE(treatment.IsModified());
+
+    // Cancel of the name asks for no file and changes nothing.
+    treatment.SetModifiedFlag(false);
+    m_frame->ExecuteCommand(cmdImportVariableTable);
+    EXPECT_EQ(files.m_asked.size(), 1u);
+    EXPECT_FALSE(treatment.IsModified());
 }
 
 } // namespace
