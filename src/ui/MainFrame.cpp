@@ -460,11 +460,16 @@ bool CMainFrame::CreateDocumentWindow(COpenDocument& document)
         return closed;
     };
     m_documentCommands[&document] = std::make_unique<CDocumentCommands>(m_documents, document);
-    m_mdiArea->addSubWindow(child);
-    child->resize(520, 360);
-    child->show();
+    AddChildWindow(child, 520, 360);
     m_mdiArea->setActiveSubWindow(child);
     return true;
+}
+
+void CMainFrame::AddChildWindow(EEXWEMDIChildWindow* child, int width, int height)
+{
+    child->resize(width, height);
+    m_mdiArea->addSubWindow(child);
+    child->show();
 }
 
 void CMainFrame::ActivateDocumentWindow(COpenDocument& document)

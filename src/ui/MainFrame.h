@@ -82,6 +82,9 @@ public:
     // The area of the document windows and the number of a new window.
     QMdiArea* GetMdiArea() const { return m_mdiArea; }
     int NextWindowNumber() { return ++m_nextWindowNumber; }
+    // Puts a new window into the area at its size and shows it. The size comes first: the area
+    // finds the window's place for the size it has when it is added.
+    void AddChildWindow(EEXWEMDIChildWindow* child, int width, int height);
     // The run-time table windows and the Connection Monitor.
     CSessionWindowsUi& GetSessionWindows() { return *m_sessionWindows; }
     // The states of every entry and button, from the route.

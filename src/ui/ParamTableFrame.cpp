@@ -131,9 +131,7 @@ EEXWEMDIChildWindow* OpenParamTableWindow(CMainFrame& frame, COpenDocument& docu
         frame.DocumentsChanged();
         return true;
     };
-    frame.GetMdiArea()->addSubWindow(child);
-    child->resize(560, 360);
-    child->show();
+    frame.AddChildWindow(child, 560, 360);
     frame.GetMdiArea()->setActiveSubWindow(child);
     frame.DocumentsChanged();
     return child;

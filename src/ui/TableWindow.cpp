@@ -142,9 +142,7 @@ void CSessionWindowsUi::OpenConnectionMonitor()
     }
     m_monitor = new CConnectionMonitorWindow(*this, m_app, &m_tableWindows,
                                              m_frame.NextWindowNumber());
-    m_frame.GetMdiArea()->addSubWindow(m_monitor);
-    m_monitor->resize(720, 300);
-    m_monitor->show();
+    m_frame.AddChildWindow(m_monitor, 720, 300);
     WidenForGrid(*m_monitor, m_monitor->GetGrid());
     Activate(*m_monitor);
 }
@@ -161,9 +159,7 @@ CTableDataWindow* CSessionWindowsUi::FindWindow(const CTableDataDoc& document) c
 void CSessionWindowsUi::CreateTableWindow(CTableDataDoc& document)
 {
     auto* window = new CTableDataWindow(m_tableWindows, document, m_frame.NextWindowNumber());
-    m_frame.GetMdiArea()->addSubWindow(window);
-    window->resize(520, 300);
-    window->show();
+    m_frame.AddChildWindow(window, 520, 300);
     window->FitToGrid();
     Activate(*window);
 }

@@ -23,6 +23,7 @@
 #include "ui/TreeView.h"
 
 #include <QAction>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -109,6 +110,24 @@ TEST_F(ParamTableFrameTest, TheTreesMatchingCommandsWorkOnTheWholeTable)
     m_frame->ExecuteCommand(cmdStranger);
     EXPECT_EQ(m_ui.m_shown.back(), kNoGroupsMessage);
     EXPECT_FALSE(document.IsModified());
+}
+
+TEST_F(ParamTableFrameTest, NewWindowsOpenInsideTheMainWindow)
+{
+    // Two treatments take the upper part of the main window; the table opens where it is in
+    // sight as a whole, not partly below the bottom (which only a scroll bar would reveal).
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+    NewTreatment();
+    NewTreatment();
+    m_frame->ExecuteCommand(cmdParameterTable);
+    Settle();
+    const QRect room = m_frame->GetMdiArea()->viewport()->rect();
+    ASSERT_EQ(m_frame->GetChildWindows().size(), 3u);
+    for (EEXWEMDIChildWindow* child : m_frame->GetChildWindows())
+        EXPECT_TRUE(room.contains(child->geometry()))
+            << FromQString(child->windowTitle()) << " at " << child->x() << "," << child->y()
+            << " " << child->width() << "x" << child->height() << " in " << room.width() << "x"
+            << room.height();
 }
 
 TEST_F(ParamTableFrameTest, ClosingTheTableKeepsTheDocumentAndTheTablesLayout)
