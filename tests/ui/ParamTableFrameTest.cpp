@@ -42,6 +42,21 @@ protected:
         m_frame->ExecuteCommand(cmdNewTreatment);
         return *m_frame->GetDocuments().GetDocuments().back();
     }
+    // A new treatment read from the text, unmodified, its tree built from it; null on failure.
+    CStageTreeWidget* NewTreatmentFromText(const std::string& text)
+    {
+        COpenDocument& document = NewTreatment();
+        CTempDir dir;
+        const std::string path = dir.Path("treatment.txt");
+        CTempDir::WriteBytes(path, text);
+        if (!document.GetTreatment()->ImportTextFile(path))
+            return nullptr;
+        document.GetTreatment()->SetModifiedFlag(false);
+        auto* widget = dynamic_cast<CStageTreeWidget*>(Windows(menuStageTree).back()->widget());
+        if (widget)
+            widget->GetTree().RebuildTree();
+        return widget;
+    }
     std::vector<EEXWEMDIChildWindow*> Windows(EMenuResource resource) const
     {
         std::vector<EEXWEMDIChildWindow*> found;
@@ -159,20 +174,15 @@ TEST_F(ParamTableFrameTest, ClosingTheTableKeepsTheDocumentAndTheTablesLayout)
 
 TEST_F(ParamTableFrameTest, RenameTableFromTheTreeMenuShowsTheNewName)
 {
-    COpenDocument& document = NewTreatment();
-    CTempDir dir;
-    const std::string path = dir.Path("market.txt");
-    CTempDir::WriteBytes(path, "treatment \"M\"{\n\tbackground{\n\t\ttable market{\n\t\t}\n"
-                               "\t\tnumsubjects = 2;\n\t\tnumgroups = 1;\n"
-                               "\t\tnumpracticeperiods = 0;\n\t\tnumactualperiods = 1;\n"
-                               "\t\tprogram{\n\t\t\ttable = market;\n\t\t\tdo{\n"
-                               "\t\t\t\tx = market.sum(a);\n\t\t\t}\n\t\t}\n\t}\n}\n");
-    ASSERT_TRUE(document.GetTreatment()->ImportTextFile(path));
-    document.GetTreatment()->SetModifiedFlag(false);
-    auto* widget = dynamic_cast<CStageTreeWidget*>(Windows(menuStageTree)[0]->widget());
+    CStageTreeWidget* widget = NewTreatmentFromText(
+        "treatment \"M\"{\n\tbackground{\n\t\ttable market{\n\t\t}\n"
+        "\t\tnumsubjects = 2;\n\t\tnumgroups = 1;\n"
+        "\t\tnumpracticeperiods = 0;\n\t\tnumactualperiods = 1;\n"
+        "\t\tprogram{\n\t\t\ttable = market;\n\t\t\tdo{\n"
+        "\t\t\t\tx = market.sum(a);\n\t\t\t}\n\t\t}\n\t}\n}\n");
     ASSERT_NE(widget, nullptr);
+    COpenDocument& document = *m_frame->GetDocuments().GetDocuments().back();
     CTreatmentTree& tree = widget->GetTree();
-    tree.RebuildTree();
     CTreeNode* market = nullptr;
     for (CTreeNode* node : tree.PreOrder())
         if (auto* table = dynamic_cast<EEXDatabaseInfo*>(node->GetElement()))
@@ -207,19 +217,14 @@ TEST_F(ParamTableFrameTest, RenameTableFromTheTreeMenuShowsTheNewName)
 // the stages get their new names in the document and in the tree's labels.
 TEST_F(ParamTableFrameTest, MakeStageNamesUniqueRenamesTheStagesInTheTree)
 {
-    COpenDocument& document = NewTreatment();
-    CTempDir dir;
-    const std::string path = dir.Path("stages.txt");
-    CTempDir::WriteBytes(path, "treatment \"S\"{\n\tbackground{\n\t\tnumsubjects = 2;\n"
-                               "\t\tnumgroups = 1;\n\t\tnumpracticeperiods = 0;\n"
-                               "\t\tnumactualperiods = 1;\n\t}\n\tstage \"A\"{\n\t}\n"
-                               "\tstage \"A\"{\n\t}\n}\n");
-    ASSERT_TRUE(document.GetTreatment()->ImportTextFile(path));
-    document.GetTreatment()->SetModifiedFlag(false);
-    auto* widget = dynamic_cast<CStageTreeWidget*>(Windows(menuStageTree)[0]->widget());
+    CStageTreeWidget* widget = NewTreatmentFromText(
+        "treatment \"S\"{\n\tbackground{\n\t\tnumsubjects = 2;\n"
+        "\t\tnumgroups = 1;\n\t\tnumpracticeperiods = 0;\n"
+        "\t\tnumactualperiods = 1;\n\t}\n\tstage \"A\"{\n\t}\n"
+        "\tstage \"A\"{\n\t}\n}\n");
     ASSERT_NE(widget, nullptr);
+    COpenDocument& document = *m_frame->GetDocuments().GetDocuments().back();
     CTreatmentTree& tree = widget->GetTree();
-    tree.RebuildTree();
     m_frame->UpdateCommandStates();
     ASSERT_FALSE(m_frame->FindActions(cmdMakeStageNamesUnique).empty());
     EXPECT_TRUE(m_frame->FindActions(cmdMakeStageNamesUnique)[0]->isEnabled());
