@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
@@ -99,7 +100,8 @@ CMainFrame::CMainFrame(CSrvrApp& app)
         [this](CCommandUi& ui) { ui.checked = !statusBar()->isHidden(); });
     // The Tools are the application's: available whatever window is active.
     RegisterToolCommands(m_appCommands);
-    RegisterPageSetupCommand(m_appCommands, *this);
+    m_printer = std::make_unique<QPrinter>();
+    RegisterPageSetupCommand(m_appCommands, *this, *m_printer);
     RegisterParamTableCommands(*this);
     m_frameCommands.OnCommand(cmdNextPane, [this] { m_mdiArea->activateNextSubWindow(); });
     m_frameCommands.OnCommand(cmdPrevPane, [this] { m_mdiArea->activatePreviousSubWindow(); });

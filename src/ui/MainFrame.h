@@ -31,6 +31,7 @@ class CSrvrApp;
 class QAction;
 class QMdiArea;
 class QMenu;
+class QPrinter;
 class QToolBar;
 
 class EEXWEMDIChildWindow : public QMdiSubWindow {
@@ -87,6 +88,8 @@ public:
     void AddChildWindow(EEXWEMDIChildWindow* child, int width, int height);
     // The run-time table windows and the Connection Monitor.
     CSessionWindowsUi& GetSessionWindows() { return *m_sessionWindows; }
+    // The printer settings of File > Page Setup....
+    QPrinter& GetPrinter() { return *m_printer; }
     // The states of every entry and button, from the route.
     void UpdateCommandStates();
     // Called once the frame closed through the quit path.
@@ -148,4 +151,5 @@ private:
     bool m_quitting = false;
     // Last: its windows are closed (by the destructor) while the rest still stands.
     std::unique_ptr<CSessionWindowsUi> m_sessionWindows;
+    std::unique_ptr<QPrinter> m_printer;
 };

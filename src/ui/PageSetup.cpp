@@ -22,15 +22,9 @@ PageSetupRunner& Runner()
 }
 }  // namespace
 
-QPrinter& GetAppPrinter()
+void RegisterPageSetupCommand(CCommandTarget& target, QWidget& parent, QPrinter& printer)
 {
-    static QPrinter printer;
-    return printer;
-}
-
-void RegisterPageSetupCommand(CCommandTarget& target, QWidget& parent)
-{
-    target.OnCommand(cmdFilePageSetup, [&parent] { Runner()(GetAppPrinter(), &parent); });
+    target.OnCommand(cmdFilePageSetup, [&parent, &printer] { Runner()(printer, &parent); });
 }
 
 CPageSetupRunnerScope::CPageSetupRunnerScope(PageSetupRunner runner)

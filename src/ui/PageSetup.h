@@ -1,7 +1,7 @@
 #pragma once
-// File > Page Setup...: the page setup dialog over the application's one set of printer
-// settings, which live as long as the program and are shared by every window. Nothing in the
-// server prints (Print stays disabled without a handler); the settings chosen are kept.
+// File > Page Setup...: the page setup dialog over the main window's printer settings, which
+// live as long as the main window. Nothing in the server prints (Print stays disabled without a
+// handler); the settings chosen are kept for the next Page Setup.
 
 #include <functional>
 
@@ -13,11 +13,8 @@ class QWidget;
 // windows; tests put a script in its place).
 using PageSetupRunner = std::function<void(QPrinter& printer, QWidget* parent)>;
 
-// The application's printer settings.
-QPrinter& GetAppPrinter();
-
-// Registers Page Setup on the target (always enabled); parent owns the dialog.
-void RegisterPageSetupCommand(CCommandTarget& target, QWidget& parent);
+// Registers Page Setup on the target (always enabled): the dialog on printer, owned by parent.
+void RegisterPageSetupCommand(CCommandTarget& target, QWidget& parent, QPrinter& printer);
 
 // Puts runner in place of the dialog while it lives (tests).
 class CPageSetupRunnerScope {

@@ -1,5 +1,5 @@
 // File > Page Setup...: enabled whatever window is active, it shows the page setup dialog over
-// the main window on the application's one printer settings, which keep what was chosen.
+// the main window on the main window's printer settings, which keep what was chosen.
 
 #include "MainFrameFixture.h"
 
@@ -24,15 +24,15 @@ TEST_F(PageSetupTest, IsEnabledWithAndWithoutADocument)
     EXPECT_FALSE(m_frame->GetCommandState(cmdFilePrint).enabled);
 }
 
-TEST_F(PageSetupTest, TheDialogWorksOnTheApplicationsPrinterSettings)
+TEST_F(PageSetupTest, TheDialogWorksOnTheMainWindowsPrinterSettings)
 {
-    // The real dialog, modal over the main window, on the application's settings.
+    // The real dialog, modal over the main window, on its settings.
     bool reached = false;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<QPageSetupDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         reached = true;
-        EXPECT_EQ(dialog->printer(), &GetAppPrinter());
+        EXPECT_EQ(dialog->printer(), &m_frame->GetPrinter());
         EXPECT_EQ(dialog->parentWidget(), m_frame.get());
         dialog->reject();
     });
@@ -40,7 +40,7 @@ TEST_F(PageSetupTest, TheDialogWorksOnTheApplicationsPrinterSettings)
     EXPECT_TRUE(reached);
 
     // What one Page Setup chose is what the next one starts from.
-    const QPageLayout::Orientation before = GetAppPrinter().pageLayout().orientation();
+    const QPageLayout::Orientation before = m_frame->GetPrinter().pageLayout().orientation();
     const QPageLayout::Orientation other =
         before == QPageLayout::Portrait ? QPageLayout::Landscape : QPageLayout::Portrait;
     std::vector<QPageLayout::Orientation> seen;
@@ -52,6 +52,5 @@ TEST_F(PageSetupTest, TheDialogWorksOnTheApplicationsPrinterSettings)
     m_frame->ExecuteCommand(cmdFilePageSetup);
     m_frame->ExecuteCommand(cmdFilePageSetup);
     EXPECT_EQ(seen, (std::vector<QPageLayout::Orientation>{before, other}));
-    GetAppPrinter().setPageOrientation(before);
 }
 }  // namespace
