@@ -242,6 +242,67 @@ TEST_F(RestoreSessionTest, AClientThatConnectsAgainGetsItsScreenAndTheSessionGoe
     EXPECT_EQ(Cell(Game(1), "subjects", "Offer", 0), "25");
 }
 
+// Two subjects: the first makes an offer, then a stage begins for both in which only the
+// second takes part (its program says so), and the second's answer sets the profits of both.
+const char* kProposalTreatment =
+    "treatment \"U\"{\n\tbackground{\n\t\tnumsubjects = 2;\n\t\tnumgroups = 1;\n"
+    "\t\tnumpracticeperiods = 0;\n\t\tnumactualperiods = 2;\n\t}\n"
+    "\tstage \"Offer\"{\n\t\ttimeout = 300;\n\t\tscreen action{\n"
+    "\t\t\tstandardbox \"First\"{\n"
+    "\t\t\t\titem{\n\t\t\t\t\tlabel = \"Offer\";\n\t\t\t\t\tvariable = Offer;\n"
+    "\t\t\t\t\tformat = \"1\";\n\t\t\t\t\tinput = TRUE;\n"
+    "\t\t\t\t\tmin = 0;\n\t\t\t\t\tmax = 100;\n\t\t\t\t}\n"
+    "\t\t\t\tbutton \"OK\"{\n\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n"
+    "\tstage \"Response\"{\n\t\tstartwaitforall = TRUE;\n\t\ttimeout = 200;\n"
+    "\t\tprogram{\n\t\t\ttable = subjects;\n\t\t\tdo{\n"
+    "\t\t\t\tParticipate = if(Subject == 2, 1, 0);\n\t\t\t}\n\t\t}\n"
+    "\t\tscreen action{\n\t\t\tstandardbox \"Second\"{\n"
+    "\t\t\t\tbutton \"Accept\"{\n\t\t\t\t\tprogram{\n\t\t\t\t\t\ttable = subjects;\n"
+    "\t\t\t\t\t\tdo{\n\t\t\t\t\t\t\tAccept = 1;\n"
+    "\t\t\t\t\t\t\tsubjects.do { if (Group == :Group) { Profit = 7; } }\n"
+    "\t\t\t\t\t\t}\n\t\t\t\t\t}\n\t\t\t\t}\n"
+    "\t\t\t}\n\t\t}\n\t}\n}\n";
+
+// The replay puts the logged tables in place of those the programs were compiled against at
+// the start: the programs run all the same. Both subjects waited after the first stage when
+// the server went, so the stage that only the second takes part in begins after the restore:
+// its program keeps the first one waiting, and the second one's answer runs its button's
+// program over both records.
+TEST_F(RestoreSessionTest, TheProgramsRunOverTheReplayedTables)
+{
+    ConnectTwoReadyPlayers();
+    WriteTreatment("u.vxt", kProposalTreatment);
+    ASSERT_NE(StartFromMenu("u.vxt"), nullptr);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_NE(Client(i).WaitFor<CGEMS_PGX_GoStage>(), nullptr);
+    RecordStates(14);
+    Crash();
+    m_ui.m_shown.clear();
+
+    ASSERT_TRUE(Restore()) << (m_ui.m_shown.empty() ? "" : m_ui.m_shown.back());
+    EXPECT_EQ(Player(0).GetState(), 16);
+    EXPECT_EQ(Player(1).GetState(), 15);
+    EXPECT_EQ(Cell(Game(1), "subjects", "Participate", 0), "0");
+    ConnectClient("pc2");
+    auto go = m_clients[0]->WaitFor<CGEMS_PGX_GoStage>();
+    ASSERT_NE(go, nullptr);
+    ASSERT_EQ(go->m_state, 15);
+    CGESM_PGX_StageDone answer(-1, 0, 15);
+    answer.m_buttonID = ButtonId(Game(1), "Accept");
+    answer.m_doUnlockD = 1;
+    ASSERT_TRUE(m_clients[0]->Send(answer));
+    ASSERT_NE(m_clients[0]->WaitFor<CGEMS_PGX_Unlock>(), nullptr);
+    // The answer ended the period: its tables are the "OLD" ones now.
+    EXPECT_EQ(Game(1).GetPeriod(), 1);
+    EXPECT_EQ(Cell(Game(1), "OLDsubjects", "Accept", 0), "0");
+    EXPECT_EQ(Cell(Game(1), "OLDsubjects", "Accept", 1), "1");
+    EXPECT_EQ(Cell(Game(1), "OLDsubjects", "Profit", 0), "7");
+    EXPECT_EQ(Cell(Game(1), "OLDsubjects", "Profit", 1), "7");
+    // No program was refused as stale.
+    for (const std::string& shown : m_ui.m_shown)
+        EXPECT_EQ(shown.find("Compiled code"), std::string::npos) << shown;
+}
+
 class RestoreBackupTest : public RestoreSessionTest, public testing::WithParamInterface<bool> {};
 
 TEST_P(RestoreBackupTest, AnEndedTreatmentIsDroppedAndAnUnloadableBackupShiftsNoNumber)
