@@ -72,6 +72,9 @@ bool CRestarter::RestoreSession(const std::string& sessionInfoPath)
     m_sessionName = m_app.ReadSessionInfo(sessionInfoPath);
     if (m_sessionName.empty())
         return false;
+    // The info file named the earlier session's address and payment files: this session
+    // writes its own.
+    m_app.NameAddressAndPaymentFiles();
     CClientMatcher& matcher = m_app.GetClientMatcher();
     if (!matcher.ReadClientsFile(m_sessionName)) {
         ShowMessage(kClientsNotReloadedMessage);
@@ -114,6 +117,49 @@ bool CRestarter::RestoreSession(const std::string& sessionInfoPath)
             game && m_statusOfTreatment[t] == treatmentRunning)
             game->ContinueAfterRestore();
     return true;
+}
+
+std::string CRestarter::Describe() const
+{
+    CClientMatcher& matcher = m_app.GetClientMatcher();
+    CTreatmentsTable& treatments = m_app.GetScheduler().GetTreatmentsTable();
+    std::string text = StrFormat(kRestoredMessage, m_sessionName.c_str());
+    int outside = matcher.GetPlayerCount();
+    for (size_t t = 1; t < m_handlers.size(); ++t) {
+        const CGOrQHandler* handler = m_handlers[t];
+        if (!handler || m_statusOfTreatment[t] != treatmentRunning)
+            continue;
+        std::string clients;
+        int count = 0;
+        for (int i = 0; i < matcher.GetPlayerCount(); ++i) {
+            const CPlayer* player = matcher.GetPlayers().GetAt(i);
+            if (!player || player->GetTreatmentNumber() != int32_t(t))
+                continue;
+            ++count;
+            if (count <= kListedClients)
+                clients += (count == 1 ? "" : ", ") + std::to_string(i + 1);
+        }
+        outside -= count;
+        if (count == 0)
+            clients = "no clients";
+        else
+            clients = (count == 1 ? "client " : "clients ") + clients +
+                      (count > kListedClients
+                           ? StrFormat(" and %d more", count - kListedClients)
+                           : std::string());
+        const int row = m_rowOfTreatment[t];
+        const std::string file = row >= 0 && row < treatments.GetRowCount()
+                                     ? treatments.GetString(row, g_varFileName)
+                                     : std::string();
+        text += "\n";
+        if (const auto* game = dynamic_cast<const CGame*>(handler))
+            text += StrFormat(kRestoredTreatmentLine, int(t), file.c_str(),
+                              int(game->PeriodNumber(game->GetPeriod())), clients.c_str());
+        else
+            text += StrFormat(kRestoredQuestionnaireLine, int(t), file.c_str(), clients.c_str());
+    }
+    text += "\n" + StrFormat(kRestoredClientsLine, matcher.GetPlayerCount(), outside);
+    return text;
 }
 
 void CRestarter::CollectTreatments()

@@ -19,6 +19,10 @@
 //   treatment, start no external program and write no table dumper's file: all of that
 //   happened in the earlier session.
 // - The new session's log is a copy of the earlier one, on the disk before the restore ends.
+// - The files this session writes carry its own name: no file of the earlier session is
+//   written to (its data file, log, journal and treatments file are copied into this session's).
+// - A restore that ends early says why; one that reaches its end says what it restored
+//   (Describe).
 //
 // Everything runs on the user-interface thread.
 
@@ -43,6 +47,16 @@ public:
     // "%d" the treatment number.
     static constexpr const char* kTreatmentLostMessage =
         "Treatment %d is not restored: its clients wait outside every treatment.";
+    // The report of a restore that reached its end: the first line ("%s" the earlier session),
+    // a line per treatment that goes on ("%d" its number, "%s" its file, "%d" the period as the
+    // tables number it, "%s" its clients), a line per questionnaire, and the clients.
+    static constexpr const char* kRestoredMessage = "Session %s is restored.";
+    static constexpr const char* kRestoredTreatmentLine = "Treatment %d (%s): period %d, %s.";
+    static constexpr const char* kRestoredQuestionnaireLine = "Questionnaire %d (%s): %s.";
+    static constexpr const char* kRestoredClientsLine =
+        "%d clients, %d of them outside every treatment.";
+    // At most this many client numbers are listed on a treatment's line.
+    static constexpr int kListedClients = 20;
 
     // Status of a treatment number in the earlier session.
     enum ETreatmentStatus : int32_t {
@@ -73,6 +87,11 @@ public:
     // Each player's state from the clients file (its number), or from "StateString" in
     // "clients" when the file gave none; then its identity and screen are sent again.
     void RestoreClientStates();
+
+    // What the restore brought back, for the experimenter (kRestoredMessage and its lines):
+    // every treatment and questionnaire that goes on with the period it is in and its clients
+    // (by number, counted from 1), and how many clients there are.
+    std::string Describe() const;
 
     const std::string& GetSessionName() const { return m_sessionName; }
     int32_t GetStatus(int32_t treatmentNumber) const;

@@ -303,6 +303,39 @@ TEST_F(RestoreSessionTest, TheProgramsRunOverTheReplayedTables)
         EXPECT_EQ(shown.find("Compiled code"), std::string::npos) << shown;
 }
 
+// The restored session takes the earlier session's folders, its treatment folder too, and
+// names its own files: its info file, written anew, says so, so that a restore of the restored
+// session finds what this restore found.
+TEST_F(RestoreSessionTest, TheRestoredSessionsInfoFileKeepsTheFoldersAndNamesItsOwnFiles)
+{
+    ASSERT_NE(StartTwoStageTreatment(), nullptr);
+    Crash();
+    // The earlier session had its treatments in a folder of their own.
+    const std::string lab = m_dir.File("lab");
+    ASSERT_TRUE(MakeDirectory(lab));
+    const std::string infoName = std::string(kSession) + "_sessioninfo.txt";
+    std::string info = m_dir.Read(infoName);
+    const std::string folderLine = "treatmentDir\t" + m_dir.Path() + "\r\n";
+    ASSERT_NE(info.find(folderLine), std::string::npos) << info;
+    info.replace(info.find(folderLine), folderLine.size(), "treatmentDir\t" + lab + "\r\n");
+    m_dir.Write(infoName, info);
+
+    ASSERT_TRUE(Restore());
+    EXPECT_EQ(m_app->GetDirectories().treatmentDir, lab);
+    const std::string later = kLaterSession;
+    EXPECT_EQ(m_app->GetAdressFileName(), m_dir.File(later + ".adr"));
+    EXPECT_EQ(m_app->GetPaymentFileName(), m_dir.File(later + ".pay"));
+    const std::string restoredInfo = m_dir.Read(later + "_sessioninfo.txt");
+    for (const std::string& line :
+         {"session\t" + later, "treatmentDir\t" + lab, "gsfDir\t" + m_dir.Path(),
+          "adressFileName\t" + m_dir.File(later + ".adr"),
+          "paymentFileName\t" + m_dir.File(later + ".pay")})
+        EXPECT_NE(restoredInfo.find(line + "\r\n"), std::string::npos)
+            << line << "\n" << restoredInfo;
+    // The earlier session's info file is only read.
+    EXPECT_EQ(m_dir.Read(infoName), info);
+}
+
 class RestoreBackupTest : public RestoreSessionTest, public testing::WithParamInterface<bool> {};
 
 TEST_P(RestoreBackupTest, AnEndedTreatmentIsDroppedAndAnUnloadableBackupShiftsNoNumber)
@@ -345,13 +378,16 @@ TEST_P(RestoreBackupTest, AnEndedTreatmentIsDroppedAndAnUnloadableBackupShiftsNo
     // The rows as the earlier session left them.
     ASSERT_EQ(Rows(), 2);
     EXPECT_NE(m_app->GetScheduler().GetTreatmentsTable().GetEndTimeString(0), "");
-    const std::string shown = m_ui.m_shown.empty() ? "" : m_ui.m_shown.front();
-    if (backupLost) {
-        EXPECT_EQ(shown, "The backup copy " + backup +
-                             " of treatment 1 could not be loaded: File not found");
-    } else {
-        EXPECT_EQ(m_ui.m_shown.size(), 0u) << shown;
-    }
+    // What was restored is shown last: the treatment that goes on, in its period, with its
+    // clients (the ended one is not named).
+    std::vector<std::string> shown{
+        "Session " + std::string(kSession) + " is restored.\n"
+        "Treatment 2 (b.vxt): period 1, clients 1, 2.\n"
+        "2 clients, 0 of them outside every treatment."};
+    if (backupLost)
+        shown.insert(shown.begin(), "The backup copy " + backup +
+                                        " of treatment 1 could not be loaded: File not found");
+    EXPECT_EQ(m_ui.m_shown, shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(BackupPresentOrLost, RestoreBackupTest, testing::Bool());
