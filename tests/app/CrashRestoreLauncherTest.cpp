@@ -18,14 +18,9 @@
 #include "ServerProcess.h"
 #include "TempDir.h"
 
-#include "calc/lang/CalcClasses.h"
-#include "core/CoreClasses.h"
-#include "protocol/ProtocolClasses.h"
 #include "protocol/SessionMessages.h"
 #include "protocol/TestClient.h"
-#include "session/SessionClasses.h"
 #include "treatment/Quester.h"
-#include "treatment/TreatmentClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +34,6 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <vector>
 
 using namespace vxtest;
@@ -461,19 +455,10 @@ CRunResult RunKilledAt(const std::vector<CKillPoint>& points)
     return run.Finish();
 }
 
-void RegisterClasses()
-{
-    RegisterCoreClasses();
-    RegisterCalcClasses();
-    RegisterTreatmentClasses();
-    RegisterProtocolClasses();
-    RegisterSessionClasses();
-}
-
 // Every kill point in one test: they share the uncrashed run.
 TEST(CrashRestoreLauncher, KilledAndRestoredSessionsPayWhatTheUncrashedSessionPays)
 {
-    RegisterClasses();
+    RegisterLauncherSessionClasses();
     const CRunResult reference = RunKilledAt({});
     ASSERT_EQ(reference.failure, "");
     // The reference is a whole session: all four paid, every period's profits in its tables.

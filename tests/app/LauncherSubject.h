@@ -16,18 +16,23 @@
 //
 // Header-only, for the tests of the application and the benchmarks.
 
+#include "calc/lang/CalcClasses.h"
 #include "calc/tables/DBModification.h"
 #include "calc/values/Value.h"
+#include "core/CoreClasses.h"
 #include "protocol/ClientInfoMessages.h"
 #include "protocol/GameSelectionMessages.h"
 #include "protocol/InputMessages.h"
+#include "protocol/ProtocolClasses.h"
 #include "protocol/QuestionnaireMessages.h"
 #include "protocol/StageMessages.h"
+#include "session/SessionClasses.h"
 #include "treatment/GenParam.h"
 #include "treatment/ItemBoxes.h"
 #include "treatment/Quester.h"
 #include "treatment/Stage.h"
 #include "treatment/StageTreeItem.h"
+#include "treatment/TreatmentClasses.h"
 
 #include <cstdint>
 #include <map>
@@ -36,6 +41,16 @@
 #include <string>
 #include <tuple>
 #include <vector>
+
+// The classes of what the session's subjects and its files hold (documents, messages).
+inline void RegisterLauncherSessionClasses()
+{
+    RegisterCoreClasses();
+    RegisterCalcClasses();
+    RegisterTreatmentClasses();
+    RegisterProtocolClasses();
+    RegisterSessionClasses();
+}
 
 // What a subject sends at one stage.
 struct CLauncherStageInput {

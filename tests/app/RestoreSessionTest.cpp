@@ -140,6 +140,22 @@ protected:
         const CValueView cell = found->GetValueCellByName(variable, record);
         return cell ? cell->GetText() : "(none)";
     }
+    // The client of that name connects again and gets the screen of the state in the period
+    // back; it presses the button of treatment 1 there, and its unlock comes.
+    void PressAfterConnecting(const std::string& name, int32_t state, int32_t period,
+                              const std::string& button)
+    {
+        ConnectClient(name);
+        auto go = m_clients.back()->WaitFor<CGEMS_PGX_GoStage>();
+        ASSERT_NE(go, nullptr);
+        ASSERT_EQ(go->m_state, state);
+        ASSERT_EQ(go->m_period, period);
+        CGESM_PGX_StageDone input(-1, period, state);
+        input.m_buttonID = ButtonId(Game(1), button);
+        input.m_doUnlockD = 1;
+        ASSERT_TRUE(m_clients.back()->Send(input));
+        ASSERT_NE(m_clients.back()->WaitFor<CGEMS_PGX_Unlock>(), nullptr);
+    }
     const CPlayersTimeInfo& Clock(int client)
     {
         return *m_app->GetEventHandler().GetClock().GetAt(client);
@@ -224,18 +240,9 @@ TEST_F(RestoreSessionTest, AClientThatConnectsAgainGetsItsScreenAndTheSessionGoe
     ASSERT_TRUE(Restore());
 
     // pc2 comes back: its treatment, its tables and its screen, the first stage.
-    ConnectClient("pc2");
-    auto go = m_clients[0]->WaitFor<CGEMS_PGX_GoStage>();
-    ASSERT_NE(go, nullptr);
-    EXPECT_EQ(go->m_state, 13);
-    EXPECT_EQ(go->m_period, 0);
-    CGESM_PGX_StageDone input(-1, 0, 13);
-    input.m_buttonID = ButtonId(Game(1), "OK");
-    input.m_doUnlockD = 1;
-    ASSERT_TRUE(m_clients[0]->Send(input));
-    ASSERT_NE(m_clients[0]->WaitFor<CGEMS_PGX_Unlock>(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(PressAfterConnecting("pc2", 13, 0, "OK"));
     // Both made their offers: the second stage begins for both.
-    go = m_clients[0]->WaitFor<CGEMS_PGX_GoStage>();
+    auto go = m_clients[0]->WaitFor<CGEMS_PGX_GoStage>();
     ASSERT_NE(go, nullptr);
     EXPECT_EQ(go->m_state, 15);
     EXPECT_EQ(Player(0).GetState(), 15);
@@ -283,15 +290,7 @@ TEST_F(RestoreSessionTest, TheProgramsRunOverTheReplayedTables)
     EXPECT_EQ(Player(0).GetState(), 16);
     EXPECT_EQ(Player(1).GetState(), 15);
     EXPECT_EQ(Cell(Game(1), "subjects", "Participate", 0), "0");
-    ConnectClient("pc2");
-    auto go = m_clients[0]->WaitFor<CGEMS_PGX_GoStage>();
-    ASSERT_NE(go, nullptr);
-    ASSERT_EQ(go->m_state, 15);
-    CGESM_PGX_StageDone answer(-1, 0, 15);
-    answer.m_buttonID = ButtonId(Game(1), "Accept");
-    answer.m_doUnlockD = 1;
-    ASSERT_TRUE(m_clients[0]->Send(answer));
-    ASSERT_NE(m_clients[0]->WaitFor<CGEMS_PGX_Unlock>(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(PressAfterConnecting("pc2", 15, 0, "Accept"));
     // The answer ended the period: its tables are the "OLD" ones now.
     EXPECT_EQ(Game(1).GetPeriod(), 1);
     EXPECT_EQ(Cell(Game(1), "OLDsubjects", "Accept", 0), "0");
