@@ -123,30 +123,31 @@ std::string CRestarter::Describe() const
 {
     CClientMatcher& matcher = m_app.GetClientMatcher();
     CTreatmentsTable& treatments = m_app.GetScheduler().GetTreatmentsTable();
+    // The client numbers (from 1) of each treatment number, in client order.
+    std::vector<std::vector<int>> clientsOf(m_handlers.size());
+    for (int i = 0; i < matcher.GetPlayerCount(); ++i)
+        if (const CPlayer* player = matcher.GetPlayers().GetAt(i)) {
+            const int32_t t = player->GetTreatmentNumber();
+            if (t > 0 && size_t(t) < clientsOf.size())
+                clientsOf[size_t(t)].push_back(i + 1);
+        }
     std::string text = StrFormat(kRestoredMessage, m_sessionName.c_str());
     int outside = matcher.GetPlayerCount();
+    int lines = 0;
     for (size_t t = 1; t < m_handlers.size(); ++t) {
         const CGOrQHandler* handler = m_handlers[t];
         if (!handler || m_statusOfTreatment[t] != treatmentRunning)
             continue;
-        std::string clients;
-        int count = 0;
-        for (int i = 0; i < matcher.GetPlayerCount(); ++i) {
-            const CPlayer* player = matcher.GetPlayers().GetAt(i);
-            if (!player || player->GetTreatmentNumber() != int32_t(t))
-                continue;
-            ++count;
-            if (count <= kListedClients)
-                clients += (count == 1 ? "" : ", ") + std::to_string(i + 1);
-        }
+        const std::vector<int>& numbers = clientsOf[t];
+        const int count = int(numbers.size());
         outside -= count;
-        if (count == 0)
-            clients = "no clients";
-        else
-            clients = (count == 1 ? "client " : "clients ") + clients +
-                      (count > kListedClients
-                           ? StrFormat(" and %d more", count - kListedClients)
-                           : std::string());
+        if (++lines > kListedTreatments)
+            continue;
+        std::string clients = count == 0 ? "no clients" : count == 1 ? "client " : "clients ";
+        for (int k = 0; k < count && k < kListedClients; ++k)
+            clients += (k == 0 ? "" : ", ") + std::to_string(numbers[size_t(k)]);
+        if (count > kListedClients)
+            clients += StrFormat(" and %d more", count - kListedClients);
         const int row = m_rowOfTreatment[t];
         const std::string file = row >= 0 && row < treatments.GetRowCount()
                                      ? treatments.GetString(row, g_varFileName)
@@ -158,6 +159,8 @@ std::string CRestarter::Describe() const
         else
             text += StrFormat(kRestoredQuestionnaireLine, int(t), file.c_str(), clients.c_str());
     }
+    if (lines > kListedTreatments)
+        text += "\n" + StrFormat(kMoreTreatmentsLine, lines - kListedTreatments);
     text += "\n" + StrFormat(kRestoredClientsLine, matcher.GetPlayerCount(), outside);
     return text;
 }

@@ -55,8 +55,11 @@ public:
     static constexpr const char* kRestoredQuestionnaireLine = "Questionnaire %d (%s): %s.";
     static constexpr const char* kRestoredClientsLine =
         "%d clients, %d of them outside every treatment.";
-    // At most this many client numbers are listed on a treatment's line.
+    // At most this many client numbers are listed on a treatment's line, and this many
+    // treatments and questionnaires have a line (then "%d more" counts the others).
     static constexpr int kListedClients = 20;
+    static constexpr int kListedTreatments = 50;
+    static constexpr const char* kMoreTreatmentsLine = "%d more treatments and questionnaires.";
 
     // Status of a treatment number in the earlier session.
     enum ETreatmentStatus : int32_t {
