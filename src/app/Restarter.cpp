@@ -116,6 +116,15 @@ bool CRestarter::RestoreSession(const std::string& sessionInfoPath)
         if (auto* game = dynamic_cast<CGame*>(m_handlers[t]);
             game && m_statusOfTreatment[t] == treatmentRunning)
             game->ContinueAfterRestore();
+    // A treatment whose clients had all finished its last period ended just now, and is gone:
+    // the handlers of the numbers are those that still run.
+    CSrvrGEHandler& eventHandler = m_app.GetEventHandler();
+    for (size_t t = 1; t < m_handlers.size(); ++t) {
+        if (!m_handlers[t] || m_statusOfTreatment[t] != treatmentRunning)
+            continue;
+        CGOrQHandler& running = eventHandler.FindHandler(int32_t(t));
+        m_handlers[t] = &running == &eventHandler.GetDefaultHandler() ? nullptr : &running;
+    }
     return true;
 }
 
@@ -239,15 +248,29 @@ void CRestarter::ReleaseClientsOf(int32_t treatmentNumber)
 {
     ShowMessage(StrFormat(kTreatmentLostMessage, int(treatmentNumber)));
     CClientMatcher& matcher = m_app.GetClientMatcher();
-    for (int i = 0; i < matcher.GetPlayerCount(); ++i) {
-        CPlayer* player = matcher.GetPlayers().GetAt(i);
-        if (!player || player->GetTreatmentNumber() != treatmentNumber)
-            continue;
-        player->SetTreatmentNumber(-1);
-        player->SetSubjectIndex(-1);
-        player->SetPeriod(-1);
-        player->SetState(stateReady);
-    }
+    for (int i = 0; i < matcher.GetPlayerCount(); ++i)
+        if (CPlayer* player = matcher.GetPlayers().GetAt(i);
+            player && player->GetTreatmentNumber() == treatmentNumber)
+            ReleaseClient(*player);
+}
+
+void CRestarter::ReleaseClient(CPlayer& player)
+{
+    if (CGOrQHandler* handler = player.GetHandler())
+        m_app.GetClientMatcher().GetPlayers().ReleasePlayer(*handler, player);
+    player.SetTreatmentNumber(-1);
+    player.SetSubjectIndex(-1);
+    player.SetPeriod(-1);
+    // As the end of a treatment leaves the client's record.
+    CMultiVarTable& session = m_app.GetSessionTables();
+    const CVarTable* clients = session.FindTable(g_tableClients);
+    const int client = player.GetClientIndex();
+    if (!clients || client < 0 || client >= clients->GetRecordCount())
+        return;
+    CVarTableContextSaver saver(session);
+    session.SetContext1(g_tableClients, client);
+    session.SetVariable(g_varTreatmentNumber, CValueReal(-1), 0);
+    session.SetVariable(g_varSubject, CValueReal(-1), 0);
 }
 
 bool CRestarter::ReplayGamesafe()
@@ -279,11 +302,17 @@ void CRestarter::RestoreClientStates()
         CPlayer* player = matcher.GetPlayers().GetAt(i);
         if (!player)
             continue;
-        CGOrQHandler* handler = GetHandler(player->GetTreatmentNumber());
-        if (handler && GetStatus(player->GetTreatmentNumber()) != treatmentRunning)
+        const int32_t number = player->GetTreatmentNumber();
+        CGOrQHandler* handler = GetHandler(number);
+        if (handler && GetStatus(number) != treatmentRunning)
             handler = nullptr;
         const std::string text = StateStringOfClient(session, i);
         if (!handler) {
+            // The clients file still puts the client into a treatment that had ended (it was
+            // written before the end let the client go): the client leaves it, and with it
+            // the rebuilt handler, which goes with the restore.
+            if (number > 0)
+                ReleaseClient(*player);
             // Outside every treatment: a fixed state only (a stage's name means nothing here).
             int32_t state = stateNoState;
             if (!ParseStateName(text, state) && !ParseStateName(player->GetStateText(), state))

@@ -14,6 +14,9 @@
 //   any client, and the earlier session's files are only read.
 // - Treatment number t is the handler of the "treatments" row that carried t, or none when
 //   its backup copy cannot be loaded (reported); the numbers of the others never shift.
+// - After the restore a client is in a treatment only when that treatment goes on: one that
+//   the clients file puts into a treatment that had ended (or is lost) is let go, and no
+//   client keeps a handler that the restore drops.
 // - While the rebuilt treatments run the programs of their first period to rebuild their
 //   tables, those programs launch nothing, queue no later program, take no client out of its
 //   treatment, start no external program and write no table dumper's file: all of that
@@ -32,6 +35,7 @@
 #include <vector>
 
 class CGOrQHandler;
+class CPlayer;
 class CSrvrApp;
 
 class CRestarter {
@@ -98,7 +102,8 @@ public:
 
     const std::string& GetSessionName() const { return m_sessionName; }
     int32_t GetStatus(int32_t treatmentNumber) const;
-    // The rebuilt handler of the number, null when none.
+    // The rebuilt handler of the number, null when none (after the restore also for a
+    // treatment that ended as it went on).
     CGOrQHandler* GetHandler(int32_t treatmentNumber) const;
 
 private:
@@ -106,6 +111,9 @@ private:
     void RebuildHandlers();
     // The clients of a treatment whose handler could not be rebuilt leave it.
     void ReleaseClientsOf(int32_t treatmentNumber);
+    // The client leaves its treatment and its handler (Ready, treatment and subject -1, also
+    // in its record of "clients").
+    void ReleaseClient(CPlayer& player);
 
     CSrvrApp& m_app;
     std::string m_sessionName;

@@ -150,6 +150,7 @@ struct CScripted {
     std::unique_ptr<CTestClient> connection;
     int acknowledged = 0;  // the unlocks it got: its acknowledged inputs
     bool holding = false;
+    std::string last;  // what the server sent last
 };
 
 // One session of the launcher, over one or more server processes in one folder.
@@ -241,7 +242,7 @@ public:
             if (any)
                 heard = std::chrono::steady_clock::now();
             else if (std::chrono::steady_clock::now() - heard > kPatience)
-                return Fail("nothing more came");
+                return Fail("nothing more came\n" + Standing() + SessionTablesAtTheEnd());
         }
     }
 
@@ -286,6 +287,32 @@ public:
         return {};
     }
     const std::string& Failure() const { return m_failure; }
+    // The session's own tables ("treatments" says why each launch waits, "clients" where each
+    // client stands), as the server writes them when it is ended: for a failure's text.
+    std::string SessionTablesAtTheEnd()
+    {
+        m_server->Signal(SIGTERM);
+        m_server->Wait();
+        std::string text;
+        for (const std::string& line : Lines(m_dir.Read(m_session + ".xls"))) {
+            const std::vector<std::string> f = Fields(line);
+            if (f.size() > 3 && f[1] == "-1" && (f[2] == "treatments" || f[2] == "clients"))
+                text += line + "\n";
+        }
+        return text;
+    }
+    // Where each subject stands, for a failure's text.
+    std::string Standing() const
+    {
+        std::string text;
+        for (const CScripted& client : m_clients)
+            text += client.subject.Name() + ": in \"" + client.subject.Current() + "\", " +
+                    std::to_string(client.acknowledged) + " acknowledged" +
+                    (client.holding ? ", holding" : "") +
+                    (client.subject.IsFinished() ? ", finished" : "") + ", last " +
+                    client.last + "\n";
+        return text;
+    }
     std::string Errors() const { return m_server ? m_server->Errors() : std::string(); }
 
     bool Fail(const std::string& text)
@@ -310,6 +337,9 @@ private:
     void Handle(int c, std::unique_ptr<CGameEvent> event)
     {
         CScripted& client = m_clients[size_t(c)];
+        client.last = event->GetRuntimeClass()->m_lpszClassName;
+        if (const auto* go = dynamic_cast<const CGEMS_PGX_GoStage*>(event.get()))
+            client.last += " " + std::to_string(go->m_period) + " " + std::to_string(go->m_state);
         if (dynamic_cast<const CGEMS_PGX_Unlock*>(event.get()))
             ++client.acknowledged;
         if (m_hold && m_hold(c, client.subject, *event)) {

@@ -335,6 +335,75 @@ TEST_F(RestoreSessionTest, TheRestoredSessionsInfoFileKeepsTheFoldersAndNamesIts
     EXPECT_EQ(m_dir.Read(infoName), info);
 }
 
+// Both subjects had finished the last stage of the last period when the server went: the
+// restored treatment ends as it goes on, and the report names no treatment.
+TEST_F(RestoreSessionTest, ATreatmentThatEndsAsItGoesOnIsNotReportedAsRunning)
+{
+    std::string text = TwoStageTreatment();
+    const std::string periods = "numactualperiods = 2;";
+    text.replace(text.find(periods), periods.size(), "numactualperiods = 1;");
+    ConnectTwoReadyPlayers();
+    WriteTreatment("one.vxt", text);
+    ASSERT_NE(StartFromMenu("one.vxt"), nullptr);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_NE(Client(i).WaitFor<CGEMS_PGX_GoStage>(), nullptr);
+    RecordStates(16);
+    Crash();
+    m_ui.m_shown.clear();
+
+    ASSERT_TRUE(Restore());
+    EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 0);
+    EXPECT_EQ(m_ui.m_shown,
+              std::vector<std::string>{"Session " + std::string(kSession) +
+                                       " is restored.\n2 clients, 2 of them outside every "
+                                       "treatment."});
+}
+
+// The treatment had ended, but the server went before the clients file said that it let its
+// clients go: they leave it with the restore (Ready, in no treatment, also in "clients"), are
+// not left to its rebuilt handler, which goes with the restore, and can start the next one.
+TEST_F(RestoreSessionTest, ClientsThatTheClientsFileKeepsInAnEndedTreatmentAreLetGo)
+{
+    ConnectTwoReadyPlayers();
+    WriteTreatment("a.vxt", ClockedTreatmentText(0, 1));
+    ASSERT_NE(StartFromMenu("a.vxt"), nullptr);
+    WaitForStageEntries();
+    LetTheClockEndTheStage();
+    for (int i = 0; i < 2; ++i)
+        Settle(i);
+    ASSERT_EQ(m_app->GetEventHandler().GetHandlerCount(), 0);
+    for (int i = 0; i < 2; ++i) {
+        Player(i).SetTreatmentNumber(1);
+        Player(i).SetSubjectIndex(i);
+    }
+    RecordStates(14);
+    Crash();
+
+    ASSERT_TRUE(Restore());
+    EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 0);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Player(i).GetTreatmentNumber(), -1);
+        EXPECT_EQ(Player(i).GetSubjectIndex(), -1);
+        EXPECT_EQ(Player(i).GetState(), stateReady);
+        EXPECT_EQ(Player(i).GetHandler(), &m_app->GetEventHandler().GetDefaultHandler());
+        EXPECT_EQ(CellReal(m_app->GetSessionTables(), g_tableClients, i, g_varTreatmentNumber, 0),
+                  -1);
+    }
+    // Both can play the next treatment, which gets the next number.
+    ConnectClient("pc1");
+    ConnectClient("pc2");
+    WriteTreatment("b.vxt", TwoStageTreatment());
+    CGame* next = StartFromMenu("b.vxt");
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->GetId(), 2);
+    for (int i = 0; i < 2; ++i) {
+        auto go = Client(i).WaitFor<CGEMS_PGX_GoStage>();
+        ASSERT_NE(go, nullptr);
+        EXPECT_EQ(go->treatmentNumber, 2);
+    }
+}
+
 class RestoreBackupTest : public RestoreSessionTest, public testing::WithParamInterface<bool> {};
 
 TEST_P(RestoreBackupTest, AnEndedTreatmentIsDroppedAndAnUnloadableBackupShiftsNoNumber)
