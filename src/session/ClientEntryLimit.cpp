@@ -6,6 +6,8 @@
 #include "platform/Format.h"
 #include "protocol/InputMessages.h"
 
+#include <algorithm>
+
 std::string CClientEntryLimit::Take(const CGameEvent& event, int64_t nowMs)
 {
     const CVarTable* records = nullptr;
@@ -25,10 +27,11 @@ std::string CClientEntryLimit::Take(const CGameEvent& event, int64_t nowMs)
     if (!m_windowOpen || nowMs - m_windowStart >= kWindowMs || nowMs < m_windowStart) {
         m_windowOpen = true;
         m_windowStart = nowMs;
-        m_entries = 0;
+        m_records = 0;
     }
-    if (++m_entries > kMaxEntriesPerSecond)
-        return StrFormat("more than %d chat and contract entries within a second",
-                         kMaxEntriesPerSecond);
+    m_records += std::max(1, records->GetRecordCount());
+    if (m_records > kMaxRecordsPerSecond)
+        return StrFormat("more than %d records of chat and contract entries within a second",
+                         kMaxRecordsPerSecond);
     return {};
 }

@@ -4,8 +4,12 @@
 // second at most; every record of an entry becomes a row of a table that the server appends,
 // hands to programs and sends to every subject of the treatment, all on the one thread that
 // serves every client. So an entry holds at most kMaxRecordsPerEntry records, and a connection
-// sends at most kMaxEntriesPerSecond entries within one second (a window that opens with the
-// first entry after the last window has passed). An entry beyond either bound breaks the rules
+// sends at most kMaxRecordsPerSecond records within one second (a window that opens with the
+// first entry after the last window has passed; an entry without records counts as one). The
+// rate is a bound on records, not on entries, and it lies well above what a person or a device
+// honestly sends: a key held down on a plot input repeats about 30 times a second, and the
+// inlets of a connector forward what a device measures, one record a message. An entry beyond
+// either bound breaks the rules
 // a client keeps: the connection that sent it is closed, as for every other breach, and the
 // session goes on for everybody else.
 //
@@ -21,7 +25,7 @@ class CClientEntryLimit {
 public:
     // A contract creation box shows a few rows to fill in; a chat line is one record.
     static constexpr int kMaxRecordsPerEntry = 32;
-    static constexpr int kMaxEntriesPerSecond = 20;
+    static constexpr int kMaxRecordsPerSecond = 100;
     static constexpr int64_t kWindowMs = 1000;
 
     // Counts the event received at nowMs (milliseconds of a monotonic clock) and says why it
@@ -32,5 +36,5 @@ public:
 private:
     bool m_windowOpen = false;
     int64_t m_windowStart = 0;
-    int m_entries = 0;  // within the window
+    int m_records = 0;  // within the window
 };

@@ -346,7 +346,7 @@ TEST_F(ServerConnection, ClientsThatNeverNameThemselvesOrStopReadingAreClosed)
 TEST_F(ServerConnection, ChatAndContractEntriesKeepTheirBoundsOrCloseTheirConnection)
 {
     constexpr int kRecords = CClientEntryLimit::kMaxRecordsPerEntry;
-    constexpr int kPerSecond = CClientEntryLimit::kMaxEntriesPerSecond;
+    constexpr int kPerSecond = CClientEntryLimit::kMaxRecordsPerSecond;
     constexpr int64_t kSecond = CClientEntryLimit::kWindowMs;
     // An entry: a chat line (chat set) or a contract of that many records, sent after the
     // clock moved on by advance (once the entries before it have reached the handler).
