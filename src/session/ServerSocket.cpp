@@ -1,5 +1,6 @@
 #include "session/ServerSocket.h"
 
+#include "calc/tables/DBModification.h"
 #include "core/Message.h"
 #include "core/SystemHelpers.h"
 #include "platform/Clock.h"
@@ -10,6 +11,8 @@
 #include "session/ClientMatcher.h"
 #include "session/Player.h"
 #include "session/SessionServices.h"
+
+#include <cstdio>
 
 const char CGEServerSocket::kVersionMessage[] =
     "Client with  version %s connecting. My version %s";
@@ -56,6 +59,14 @@ std::unique_ptr<CGameEvent> CGEServerSocket::GetReceivedEvent()
     event->time = GetCurrentTimeSeconds();
     if (auto* info = dynamic_cast<CGESMClientInfo*>(event.get()); info && !OnClientInfo(*info))
         return nullptr;
+    if (const std::string breach = m_entryLimit.Take(*event, GetEventLoop().GetMilliseconds());
+        !breach.empty()) {
+        std::fprintf(stderr, "varnex: client \"%s\" sent %s; its connection is closed\n",
+                     ForLog(m_clientName).c_str(), breach.c_str());
+        m_refused = true;
+        Disconnect();
+        return nullptr;
+    }
     CPlayer* player = m_matcher ? m_matcher->FindPlayerOfConnection(this) : nullptr;
     if (auto* timeLog = dynamic_cast<CGESMTimeLog*>(event.get())) {
         timeLog->m_clientText =

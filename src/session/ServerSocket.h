@@ -17,10 +17,13 @@
 // and closes the connection (the event reaches nobody).
 //
 // A client that stops reading is given up once kMaxUnsentEvents events wait for it; a client
-// that has not named itself when its hello deadline comes (the listener sets it) is closed.
-// Either way the connection closes as after any failure, and the matcher removes it.
+// that has not named itself when its hello deadline comes (the listener sets it) is closed; a
+// client whose chat and contract entries leave their bounds (CClientEntryLimit) is closed with
+// a line on standard error, and nothing more of its connection is taken. Either way the
+// connection closes as after any failure, and the matcher removes it.
 
 #include "protocol/GESocket.h"
+#include "session/ClientEntryLimit.h"
 
 #include <string>
 
@@ -71,7 +74,9 @@ private:
     std::string m_clientName;
     std::string m_clientIPAddress;
     std::string m_clientVersion;
-    bool m_refused = false;  // a hello was refused: nothing more of this connection is taken
+    // A hello or an entry was refused: nothing more of this connection is taken.
+    bool m_refused = false;
+    CClientEntryLimit m_entryLimit;
     CGEHandler* m_handler;       // not owned
     CClientMatcher* m_matcher;  // not owned
 };
