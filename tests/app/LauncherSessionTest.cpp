@@ -205,11 +205,11 @@ TEST(LauncherSession, FourClientsPlayTheLaunchedTreatmentsToTheEnd)
     EXPECT_EQ(runs, (std::vector<std::string>{
                         "\"menu\" \"launcher.txt\" started ended",
                         "\"welcome();\" \"welcome.vxt\" waits",
-                        "\"whenever(clients.count(Progress==1 & TreatmentNumber==0-1)>=4);\" "
+                        "\"whenever(clients.count(Progress==1 & TreatmentNumber==-1)>=4);\" "
                         "\"public-goods.vxt\" waits",
-                        "\"whenever(clients.count(Progress==3 & TreatmentNumber==0-1)>=2);\" "
+                        "\"whenever(clients.count(Progress==3 & TreatmentNumber==-1)>=2);\" "
                         "\"ultimatum.vxt\" waits",
-                        "\"whenever(clients.count(Progress==5 & TreatmentNumber==0-1)>=1);\" "
+                        "\"whenever(clients.count(Progress==5 & TreatmentNumber==-1)>=1);\" "
                         "\"payment.vxq\" waits",
                         "\"auto\" \"welcome.vxt\" started ended",
                         "\"auto\" \"welcome.vxt\" started ended",
