@@ -229,6 +229,26 @@ TEST_F(DocumentCommands, PerfectStrangerAsksAndWritesWhatItFound)
     return ::testing::AssertionSuccess();
 }
 
+// The search over periods x subjects in groups ends with result after finding that many
+// periods, written to the matrix; the same with the pairs that met kept in a table and looked
+// up in the periods.
+void ExpectSearchEnds(int subjects, int groups, int periods, EMatchingSearchResult result,
+                      int found)
+{
+    CMatchingSearchLimits lookUp;
+    lookUp.m_maxPairTableSubjects = 0;
+    for (const CMatchingSearchLimits& limits : {CMatchingSearchLimits{}, lookUp}) {
+        SCOPED_TRACE(StrFormat("%d/%d over %d, pair table up to %d", subjects, groups, periods,
+                               limits.m_maxPairTableSubjects));
+        CLong2DArray m(periods, subjects);
+        const CMatchingSearchOutcome outcome =
+            MatchPerfectStranger(m, periods, subjects, groups, limits);
+        EXPECT_EQ(outcome.m_result, result);
+        EXPECT_EQ(outcome.m_periods, found);
+        EXPECT_TRUE(HoldsPeriodsFound(m, found, groups));
+    }
+}
+
 TEST(PerfectStrangerSearch, FindsTheKnownDesignsWithinItsBound)
 {
     // Designs in which every pair meets exactly once (15 in triples over 7 periods; 16 and 25
@@ -238,20 +258,8 @@ TEST(PerfectStrangerSearch, FindsTheKnownDesignsWithinItsBound)
         int subjects, groups, periods;
     } cases[] = {{15, 5, 7}, {16, 4, 5}, {25, 5, 6}, {9, 3, 4}, {8, 4, 7}, {16, 8, 15},
                  {20, 5, 5}, {12, 4, 4}, {21, 7, 5}};
-    // The pairs that met in a table, and looked up in the periods: the same search.
-    CMatchingSearchLimits lookUp;
-    lookUp.m_maxPairTableSubjects = 0;
-    for (const CMatchingSearchLimits& limits : {CMatchingSearchLimits{}, lookUp})
-        for (const auto& c : cases) {
-            CLong2DArray m(c.periods, c.subjects);
-            const CMatchingSearchOutcome outcome =
-                MatchPerfectStranger(m, c.periods, c.subjects, c.groups, limits);
-            const std::string name = StrFormat("%d/%d over %d, pair table up to %d", c.subjects,
-                                               c.groups, c.periods, limits.m_maxPairTableSubjects);
-            EXPECT_EQ(outcome.m_result, matchingFound) << name;
-            EXPECT_EQ(outcome.m_periods, c.periods) << name;
-            EXPECT_TRUE(HoldsPeriodsFound(m, c.periods, c.groups)) << name;
-        }
+    for (const auto& c : cases)
+        ExpectSearchEnds(c.subjects, c.groups, c.periods, matchingFound, c.periods);
 }
 
 TEST(PerfectStrangerSearch, EndsAsImpossibleOnlyWhenItRanToItsEnd)
@@ -263,19 +271,8 @@ TEST(PerfectStrangerSearch, EndsAsImpossibleOnlyWhenItRanToItsEnd)
         int subjects, groups, periods, found;
     } cases[] = {{8, 4, 8, 7}, {9, 3, 5, 4}, {15, 5, 9, 7}, {6, 2, 2, 1}, {8, 2, 3, 1},
                  {12, 4, 5, 4}};
-    CMatchingSearchLimits lookUp;
-    lookUp.m_maxPairTableSubjects = 0;
-    for (const CMatchingSearchLimits& limits : {CMatchingSearchLimits{}, lookUp})
-        for (const auto& c : cases) {
-            CLong2DArray m(c.periods, c.subjects);
-            const CMatchingSearchOutcome outcome =
-                MatchPerfectStranger(m, c.periods, c.subjects, c.groups, limits);
-            const std::string name = StrFormat("%d/%d over %d, pair table up to %d", c.subjects,
-                                               c.groups, c.periods, limits.m_maxPairTableSubjects);
-            EXPECT_EQ(outcome.m_result, matchingImpossible) << name;
-            EXPECT_EQ(outcome.m_periods, c.found) << name;
-            EXPECT_TRUE(HoldsPeriodsFound(m, c.found, c.groups)) << name;
-        }
+    for (const auto& c : cases)
+        ExpectSearchEnds(c.subjects, c.groups, c.periods, matchingImpossible, c.found);
     // Typed: two of each of two types in groups of 4 meet nobody new in a second period; one
     // of each in pairs meets each of the other type once, in 4 periods.
     CLong2DArray mixed(2, 8);
