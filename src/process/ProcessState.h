@@ -58,7 +58,9 @@
 // shortages told (the I/O thread reports them) may be touched from others.
 
 // Step 1: registers the persistent classes of every library (core, language, treatment model,
-// protocol, session runtime).
+// protocol, session runtime), and the names of the classes that no record can make (handlers,
+// connections, subject places, documents and windows), which a record naming them is refused
+// for as classes that cannot be created.
 void RegisterAllClasses();
 
 // Back to the state of a new process before start-up: an empty class registry, no break

@@ -16,6 +16,8 @@
 
 const char CGEServerSocket::kVersionMessage[] =
     "Client with  version %s connecting. My version %s";
+const char CGEServerSocket::kNoVersionMessage[] =
+    "Client \"%s\" at %s connecting without a version: its hello names none. My version %s";
 
 CGEServerSocket::CGEServerSocket(CEventLoop& loop, CSocket&& connection, CGEHandler* handler,
                                  CClientMatcher* matcher)
@@ -98,8 +100,14 @@ bool CGEServerSocket::OnClientInfo(CGESMClientInfo& info)
                                                        agree ? 1 : 0));
     if (!agree) {
         // Told after this job: a message box must not hold up the clients' events.
+        const std::string address = !m_peerAddress.empty()       ? m_peerAddress
+                                    : !m_clientIPAddress.empty() ? m_clientIPAddress
+                                                                 : "an unknown address";
         std::string text =
-            StrFormat(kVersionMessage, m_clientVersion.c_str(), serverVersion.c_str());
+            m_clientVersion.empty()
+                ? StrFormat(kNoVersionMessage, m_clientName.c_str(), address.c_str(),
+                            serverVersion.c_str())
+                : StrFormat(kVersionMessage, m_clientVersion.c_str(), serverVersion.c_str());
         GetEventLoop().Post([text = std::move(text)] { ShowMessage(text); });
     }
     return true;

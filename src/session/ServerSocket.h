@@ -12,7 +12,8 @@
 // subject of an earlier connection of the same name (which is removed), and answers directly
 // with the session's name and whether the program versions agree. A version that differs is
 // told to the experimenter after the answer has gone, from a job of its own, so the receive path
-// never waits for a message box. Every hello is handled so, but a connection carries one name:
+// never waits for a message box; a hello without a version is told with the client's name and
+// the connection's address. Every hello is handled so, but a connection carries one name:
 // a hello with an empty name, or with another name than the connection already has, is refused
 // and closes the connection (the event reaches nobody).
 //
@@ -49,6 +50,9 @@ public:
     // The client's identity as its hello gives it.
     void SetClientIdentity(const std::string& name, const std::string& ipAddress,
                            const std::string& version);
+    // The address the connection came from (as the listener accepted it; empty when unknown).
+    const std::string& GetPeerAddress() const { return m_peerAddress; }
+    void SetPeerAddress(const std::string& address) { m_peerAddress = address; }
 
     // Moves every received event, in order, to the server's event handler.
     void OnEventsReceived() override;
@@ -65,6 +69,9 @@ public:
 
     // "Client with  version %s connecting. My version %s".
     static const char kVersionMessage[];
+    // The same for a hello without a version: the client's name and the connection's address
+    // (or the address its hello gives), then the server's version.
+    static const char kNoVersionMessage[];
 
 private:
     // The handshake of a hello; false when the hello is refused (the connection is then
@@ -74,6 +81,7 @@ private:
     std::string m_clientName;
     std::string m_clientIPAddress;
     std::string m_clientVersion;
+    std::string m_peerAddress;
     // A hello or an entry was refused: nothing more of this connection is taken.
     bool m_refused = false;
     CClientEntryLimit m_entryLimit;

@@ -204,6 +204,22 @@ TEST_F(ServerConnection, AnotherVersionIsToldToTheClientAndToTheExperimenter)
     EXPECT_EQ(Received(), (Names{"CGESMClientInfo", "CGEXXChangeState"}));
 }
 
+TEST_F(ServerConnection, AHelloWithoutVersionIsToldWithTheClientAndItsAddress)
+{
+    auto client = Connect();
+    HelloWith(*client, "pc1", "");
+    auto answer = client->WaitFor<CGEMSFirstInfoToClient>();
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer->m_versioOK, 0);
+    ASSERT_TRUE(RunUntil([&] { return !m_ui.m_shown.empty(); }));
+    // The address the connection came from, not the one the hello claims (10.0.0.3).
+    EXPECT_EQ(Matcher().GetConnectionAt(0)->GetPeerAddress(), "127.0.0.1");
+    EXPECT_EQ(m_ui.m_shown,
+              Names{"Client \"pc1\" at 127.0.0.1 connecting without a version: its hello names "
+                    "none. My version " +
+                    m_version});
+}
+
 TEST_F(ServerConnection, EveryEventCarriesItsTimeOfReceiptAndItsSubject)
 {
     CPlayer* player = Matcher().GetPlayers().AddPlayer("pc1");
