@@ -54,6 +54,20 @@ struct CBoxAndItemElements {
 
     CElementEditContext Context() { return {&m_path, &m_edit.m_genParam.m_tables, &m_edit.m_tables}; }
 };
+
+// An item of the variable "x" in the tables of a new treatment.
+struct CItemOfX {
+    explicit CItemOfX(const char* format)
+    {
+        m_item.variable = "x";
+        m_item.format = format;
+    }
+    CElementEditContext Context() { return {&m_path, &m_edit.m_genParam.m_tables, &m_edit.m_tables}; }
+
+    CEditTables m_edit;
+    EEXStageTreeItemPath m_path;
+    EEXInfoItem m_item;
+};
 }  // namespace
 
 TEST(BoxFormsDialog, EveryFormOpensWithItsControls)
@@ -112,13 +126,10 @@ TEST(BoxFormsDialog, TheButtonPositionIsAGridOfThreeByThree)
 
 TEST(BoxFormsDialog, TheItemsInputCheckShowsAndHidesItsFields)
 {
-    CEditTables edit;
-    EEXStageTreeItemPath path;
-    EEXInfoItem item;
-    item.variable = "x";
+    CItemOfX x("0.01");
+    EEXInfoItem& item = x.m_item;
     item.max = "10";
-    item.format = "0.01";
-    CItemForm form(item, {&path, &edit.m_genParam.m_tables, &edit.m_tables});
+    CItemForm form(item, x.Context());
     FormDialog dialog(form);
     dialog.show();
     const int32_t inputOnly[] = {CItemForm::idMinimum,     CItemForm::idMaximum,
@@ -197,12 +208,9 @@ TEST(BoxFormsDialog, TheButtonDialogBreaksItsLongChoiceIntoLines)
 
 TEST(BoxFormsDialog, TabLeavesTheItemsLabelAndEnterInALineConfirms)
 {
-    CEditTables edit;
-    EEXStageTreeItemPath path;
-    EEXInfoItem item;
-    item.variable = "x";
-    item.format = "1";
-    CItemForm form(item, {&path, &edit.m_genParam.m_tables, &edit.m_tables});
+    CItemOfX x("1");
+    EEXInfoItem& item = x.m_item;
+    CItemForm form(item, x.Context());
     FormDialog dialog(form);
     dialog.show();
     QApplication::setActiveWindow(&dialog);
