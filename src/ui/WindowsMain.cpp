@@ -110,6 +110,7 @@ int RunWithWindows(int& argc, char** argv, const std::vector<std::string>& argum
 
     CQtEventLoop loop;
     CSrvrApp app(workingDirectory, &loop);
+    app.SetTreatmentOpenedByWindows(true);
     if (!RunStartUp(app, arguments))
         return 1;
     int exitCode = 0;
