@@ -139,7 +139,7 @@ EStartUpResult CSrvrApp::InitInstance(const std::vector<std::string>& arguments,
 
     // The treatment that /TREATMENT named is opened and held; a new empty treatment document
     // comes with the documents.
-    if (!m_treatmentFile.empty())
+    if (!m_treatmentFile.empty() && !m_treatmentOpenedByWindows)
         OpenTreatmentFile(m_treatmentFile);
 
     if (m_networked) {

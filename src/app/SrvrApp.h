@@ -151,6 +151,9 @@ public:
     const std::string& GetPaymentFileName() const { return m_paymentFileName; }
     // The full name of the treatment that /TREATMENT named; empty when none.
     const std::string& GetTreatmentFile() const { return m_treatmentFile; }
+    // With windows the frame opens the /TREATMENT treatment as a document with its window (and
+    // starts it); start-up then does not read it a second time.
+    void SetTreatmentOpenedByWindows(bool windows) { m_treatmentOpenedByWindows = windows; }
     // The documents named after the options, in order (opened, not started).
     const std::vector<std::string>& GetDocumentsToOpen() const { return m_documentsToOpen; }
     bool IsClientOrderFixed() const override { return m_clientOrderFixed; }
@@ -556,6 +559,7 @@ private:
     std::string m_sessionDate;
     bool m_sessionNameAsked = false;  // /ASKSESSIONNAME gave the name
     std::string m_treatmentFile;
+    bool m_treatmentOpenedByWindows = false;
     std::string m_restoreFile;
     std::vector<std::string> m_documentsToOpen;
     // The treatment that /TREATMENT named, registered in m_documents: it goes first when the
