@@ -9,7 +9,9 @@
 //  - the C locale of the number formatting, platform/Format.cpp;
 //  - the structure generation counter (NextStructureGeneration, calc/tables/PrecompiledBinding.h):
 //    a generation is never handed out twice, so that compiled code that no longer fits its
-//    tables is recognised; it is never reset.
+//    tables is recognised; it is never reset. Beside it the binding epoch, the key of the
+//    active bound run of a compiled program (active only while that program runs) and the
+//    count of the tests' CPerStoreChecksScope objects (0 outside them).
 //
 // First thing in the server's main(), before any thread exists: SIGINT and SIGTERM are blocked
 // (BlockQuitSignals, app/QuitSignals.h), so that every later thread inherits that and only the
