@@ -123,6 +123,19 @@ protected:
         m_clients.clear();
         m_loop.RunPending();
     }
+    // Two ready clients start the treatment and see its first stage; the server goes while the
+    // clients file says both reached the state.
+    void StartAndCrashInState(const std::string& file, const std::string& text, int32_t state)
+    {
+        ConnectTwoReadyPlayers();
+        WriteTreatment(file, text);
+        ASSERT_NE(StartFromMenu(file), nullptr);
+        for (int i = 0; i < 2; ++i)
+            ASSERT_NE(Client(i).WaitFor<CGEMS_PGX_GoStage>(), nullptr);
+        RecordStates(state);
+        Crash();
+        m_ui.m_shown.clear();
+    }
     // A new session in the same folders restores the earlier one.
     bool Restore()
     {
@@ -277,14 +290,7 @@ const char* kProposalTreatment =
 // program over both records.
 TEST_F(RestoreSessionTest, TheProgramsRunOverTheReplayedTables)
 {
-    ConnectTwoReadyPlayers();
-    WriteTreatment("u.vxt", kProposalTreatment);
-    ASSERT_NE(StartFromMenu("u.vxt"), nullptr);
-    for (int i = 0; i < 2; ++i)
-        ASSERT_NE(Client(i).WaitFor<CGEMS_PGX_GoStage>(), nullptr);
-    RecordStates(14);
-    Crash();
-    m_ui.m_shown.clear();
+    ASSERT_NO_FATAL_FAILURE(StartAndCrashInState("u.vxt", kProposalTreatment, 14));
 
     ASSERT_TRUE(Restore()) << (m_ui.m_shown.empty() ? "" : m_ui.m_shown.back());
     EXPECT_EQ(Player(0).GetState(), 16);
@@ -342,14 +348,7 @@ TEST_F(RestoreSessionTest, ATreatmentThatEndsAsItGoesOnIsNotReportedAsRunning)
     std::string text = TwoStageTreatment();
     const std::string periods = "numactualperiods = 2;";
     text.replace(text.find(periods), periods.size(), "numactualperiods = 1;");
-    ConnectTwoReadyPlayers();
-    WriteTreatment("one.vxt", text);
-    ASSERT_NE(StartFromMenu("one.vxt"), nullptr);
-    for (int i = 0; i < 2; ++i)
-        ASSERT_NE(Client(i).WaitFor<CGEMS_PGX_GoStage>(), nullptr);
-    RecordStates(16);
-    Crash();
-    m_ui.m_shown.clear();
+    ASSERT_NO_FATAL_FAILURE(StartAndCrashInState("one.vxt", text, 16));
 
     ASSERT_TRUE(Restore());
     EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 0);
