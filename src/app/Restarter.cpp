@@ -72,6 +72,9 @@ bool CRestarter::RestoreSession(const std::string& sessionInfoPath)
     m_sessionName = m_app.ReadSessionInfo(sessionInfoPath);
     if (m_sessionName.empty())
         return false;
+    // The info file named the earlier session's address and payment files: this session
+    // writes its own.
+    m_app.NameAddressAndPaymentFiles();
     CClientMatcher& matcher = m_app.GetClientMatcher();
     if (!matcher.ReadClientsFile(m_sessionName)) {
         ShowMessage(kClientsNotReloadedMessage);
@@ -113,7 +116,62 @@ bool CRestarter::RestoreSession(const std::string& sessionInfoPath)
         if (auto* game = dynamic_cast<CGame*>(m_handlers[t]);
             game && m_statusOfTreatment[t] == treatmentRunning)
             game->ContinueAfterRestore();
+    // A treatment whose clients had all finished its last period ended just now, and is gone:
+    // the handlers of the numbers are those that still run.
+    CSrvrGEHandler& eventHandler = m_app.GetEventHandler();
+    for (size_t t = 1; t < m_handlers.size(); ++t) {
+        if (!m_handlers[t] || m_statusOfTreatment[t] != treatmentRunning)
+            continue;
+        CGOrQHandler& running = eventHandler.FindHandler(int32_t(t));
+        m_handlers[t] = &running == &eventHandler.GetDefaultHandler() ? nullptr : &running;
+    }
     return true;
+}
+
+std::string CRestarter::Describe() const
+{
+    CClientMatcher& matcher = m_app.GetClientMatcher();
+    CTreatmentsTable& treatments = m_app.GetScheduler().GetTreatmentsTable();
+    // The client numbers (from 1) of each treatment number, in client order.
+    std::vector<std::vector<int>> clientsOf(m_handlers.size());
+    for (int i = 0; i < matcher.GetPlayerCount(); ++i)
+        if (const CPlayer* player = matcher.GetPlayers().GetAt(i)) {
+            const int32_t t = player->GetTreatmentNumber();
+            if (t > 0 && size_t(t) < clientsOf.size())
+                clientsOf[size_t(t)].push_back(i + 1);
+        }
+    std::string text = StrFormat(kRestoredMessage, m_sessionName.c_str());
+    int outside = matcher.GetPlayerCount();
+    int lines = 0;
+    for (size_t t = 1; t < m_handlers.size(); ++t) {
+        const CGOrQHandler* handler = m_handlers[t];
+        if (!handler || m_statusOfTreatment[t] != treatmentRunning)
+            continue;
+        const std::vector<int>& numbers = clientsOf[t];
+        const int count = int(numbers.size());
+        outside -= count;
+        if (++lines > kListedTreatments)
+            continue;
+        std::string clients = count == 0 ? "no clients" : count == 1 ? "client " : "clients ";
+        for (int k = 0; k < count && k < kListedClients; ++k)
+            clients += (k == 0 ? "" : ", ") + std::to_string(numbers[size_t(k)]);
+        if (count > kListedClients)
+            clients += StrFormat(" and %d more", count - kListedClients);
+        const int row = m_rowOfTreatment[t];
+        const std::string file = row >= 0 && row < treatments.GetRowCount()
+                                     ? treatments.GetString(row, g_varFileName)
+                                     : std::string();
+        text += "\n";
+        if (const auto* game = dynamic_cast<const CGame*>(handler))
+            text += StrFormat(kRestoredTreatmentLine, int(t), file.c_str(),
+                              int(game->PeriodNumber(game->GetPeriod())), clients.c_str());
+        else
+            text += StrFormat(kRestoredQuestionnaireLine, int(t), file.c_str(), clients.c_str());
+    }
+    if (lines > kListedTreatments)
+        text += "\n" + StrFormat(kMoreTreatmentsLine, lines - kListedTreatments);
+    text += "\n" + StrFormat(kRestoredClientsLine, matcher.GetPlayerCount(), outside);
+    return text;
 }
 
 void CRestarter::CollectTreatments()
@@ -190,15 +248,29 @@ void CRestarter::ReleaseClientsOf(int32_t treatmentNumber)
 {
     ShowMessage(StrFormat(kTreatmentLostMessage, int(treatmentNumber)));
     CClientMatcher& matcher = m_app.GetClientMatcher();
-    for (int i = 0; i < matcher.GetPlayerCount(); ++i) {
-        CPlayer* player = matcher.GetPlayers().GetAt(i);
-        if (!player || player->GetTreatmentNumber() != treatmentNumber)
-            continue;
-        player->SetTreatmentNumber(-1);
-        player->SetSubjectIndex(-1);
-        player->SetPeriod(-1);
-        player->SetState(stateReady);
-    }
+    for (int i = 0; i < matcher.GetPlayerCount(); ++i)
+        if (CPlayer* player = matcher.GetPlayers().GetAt(i);
+            player && player->GetTreatmentNumber() == treatmentNumber)
+            ReleaseClient(*player);
+}
+
+void CRestarter::ReleaseClient(CPlayer& player)
+{
+    if (CGOrQHandler* handler = player.GetHandler())
+        m_app.GetClientMatcher().GetPlayers().ReleasePlayer(*handler, player);
+    player.SetTreatmentNumber(-1);
+    player.SetSubjectIndex(-1);
+    player.SetPeriod(-1);
+    // As the end of a treatment leaves the client's record.
+    CMultiVarTable& session = m_app.GetSessionTables();
+    const CVarTable* clients = session.FindTable(g_tableClients);
+    const int client = player.GetClientIndex();
+    if (!clients || client < 0 || client >= clients->GetRecordCount())
+        return;
+    CVarTableContextSaver saver(session);
+    session.SetContext1(g_tableClients, client);
+    session.SetVariable(g_varTreatmentNumber, CValueReal(-1), 0);
+    session.SetVariable(g_varSubject, CValueReal(-1), 0);
 }
 
 bool CRestarter::ReplayGamesafe()
@@ -230,11 +302,17 @@ void CRestarter::RestoreClientStates()
         CPlayer* player = matcher.GetPlayers().GetAt(i);
         if (!player)
             continue;
-        CGOrQHandler* handler = GetHandler(player->GetTreatmentNumber());
-        if (handler && GetStatus(player->GetTreatmentNumber()) != treatmentRunning)
+        const int32_t number = player->GetTreatmentNumber();
+        CGOrQHandler* handler = GetHandler(number);
+        if (handler && GetStatus(number) != treatmentRunning)
             handler = nullptr;
         const std::string text = StateStringOfClient(session, i);
         if (!handler) {
+            // The clients file still puts the client into a treatment that had ended (it was
+            // written before the end let the client go): the client leaves it, and with it
+            // the rebuilt handler, which goes with the restore.
+            if (number > 0)
+                ReleaseClient(*player);
             // Outside every treatment: a fixed state only (a stage's name means nothing here).
             int32_t state = stateNoState;
             if (!ParseStateName(text, state) && !ParseStateName(player->GetStateText(), state))

@@ -14,11 +14,18 @@
 //   any client, and the earlier session's files are only read.
 // - Treatment number t is the handler of the "treatments" row that carried t, or none when
 //   its backup copy cannot be loaded (reported); the numbers of the others never shift.
+// - After the restore a client is in a treatment only when that treatment goes on: one that
+//   the clients file puts into a treatment that had ended (or is lost) is let go, and no
+//   client keeps a handler that the restore drops.
 // - While the rebuilt treatments run the programs of their first period to rebuild their
 //   tables, those programs launch nothing, queue no later program, take no client out of its
 //   treatment, start no external program and write no table dumper's file: all of that
 //   happened in the earlier session.
 // - The new session's log is a copy of the earlier one, on the disk before the restore ends.
+// - The files this session writes carry its own name: no file of the earlier session is
+//   written to (its data file, log, journal and treatments file are copied into this session's).
+// - A restore that ends early says why; one that reaches its end says what it restored
+//   (Describe).
 //
 // Everything runs on the user-interface thread.
 
@@ -28,6 +35,7 @@
 #include <vector>
 
 class CGOrQHandler;
+class CPlayer;
 class CSrvrApp;
 
 class CRestarter {
@@ -43,6 +51,19 @@ public:
     // "%d" the treatment number.
     static constexpr const char* kTreatmentLostMessage =
         "Treatment %d is not restored: its clients wait outside every treatment.";
+    // The report of a restore that reached its end: the first line ("%s" the earlier session),
+    // a line per treatment that goes on ("%d" its number, "%s" its file, "%d" the period as the
+    // tables number it, "%s" its clients), a line per questionnaire, and the clients.
+    static constexpr const char* kRestoredMessage = "Session %s is restored.";
+    static constexpr const char* kRestoredTreatmentLine = "Treatment %d (%s): period %d, %s.";
+    static constexpr const char* kRestoredQuestionnaireLine = "Questionnaire %d (%s): %s.";
+    static constexpr const char* kRestoredClientsLine =
+        "%d clients, %d of them outside every treatment.";
+    // At most this many client numbers are listed on a treatment's line, and this many
+    // treatments and questionnaires have a line (then "%d more" counts the others).
+    static constexpr int kListedClients = 20;
+    static constexpr int kListedTreatments = 50;
+    static constexpr const char* kMoreTreatmentsLine = "%d more treatments and questionnaires.";
 
     // Status of a treatment number in the earlier session.
     enum ETreatmentStatus : int32_t {
@@ -74,9 +95,15 @@ public:
     // "clients" when the file gave none; then its identity and screen are sent again.
     void RestoreClientStates();
 
+    // What the restore brought back, for the experimenter (kRestoredMessage and its lines):
+    // every treatment and questionnaire that goes on with the period it is in and its clients
+    // (by number, counted from 1), and how many clients there are.
+    std::string Describe() const;
+
     const std::string& GetSessionName() const { return m_sessionName; }
     int32_t GetStatus(int32_t treatmentNumber) const;
-    // The rebuilt handler of the number, null when none.
+    // The rebuilt handler of the number, null when none (after the restore also for a
+    // treatment that ended as it went on).
     CGOrQHandler* GetHandler(int32_t treatmentNumber) const;
 
 private:
@@ -84,6 +111,9 @@ private:
     void RebuildHandlers();
     // The clients of a treatment whose handler could not be rebuilt leave it.
     void ReleaseClientsOf(int32_t treatmentNumber);
+    // The client leaves its treatment and its handler (Ready, treatment and subject -1, also
+    // in its record of "clients").
+    void ReleaseClient(CPlayer& player);
 
     CSrvrApp& m_app;
     std::string m_sessionName;

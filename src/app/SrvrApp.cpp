@@ -129,8 +129,7 @@ EStartUpResult CSrvrApp::InitInstance(const std::vector<std::string>& arguments,
         return startUpFailed;
     if (!OpenSessionLog())
         return startUpFailed;
-    m_adressFileName = JoinPath(m_dirs.adrDir, GetSessionName() + ".adr");
-    m_paymentFileName = JoinPath(m_dirs.payDir, GetSessionName() + ".pay");
+    NameAddressAndPaymentFiles();
 
     WriteSessionInfo();
 

@@ -196,6 +196,9 @@ public:
     // returns the session name it holds (empty when it holds none). Unknown keys are skipped.
     // A file that cannot be read is shown and gives an empty name, changing nothing.
     std::string ReadSessionInfo(const std::string& path);
+    // The address and payment files of this session: adrDir/session.adr and
+    // payDir/session.pay (the combined payment file is payDir/session-combo.pay).
+    void NameAddressAndPaymentFiles();
     // The session data file, in xlsDir as it is at the first call (see SessionFiles.h).
     CSessionDataFile& GetSessionDataFile();
     // Appends the table of that name from the tables of a treatment or questionnaire (its
@@ -431,7 +434,12 @@ public:
     // (cancel: nothing), then RestoreSession.
     void OnRestoreSession();
     // The restore of the earlier session whose info file ("..._sessioninfo.txt") is given
-    // (see CRestarter); false when it was refused or ended early (the reason was shown).
+    // (see CRestarter); false when it was refused or ended early (the reason was shown). The
+    // session takes the earlier session's directories from its info file, save the log's and
+    // the temporary directory, which hold this session's log, journal, treatments file and
+    // info file already (and it keeps the channel it listens on). A restore that reaches its
+    // end writes this session's info file anew (so that it can be restored in its turn, from
+    // the same treatment directory) and shows what it restored.
     bool RestoreSession(const std::string& sessionInfoPath);
     // The info file that /RESTORE named; empty when none. Start-up restores it.
     const std::string& GetRestoreFile() const { return m_restoreFile; }

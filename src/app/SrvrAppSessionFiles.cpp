@@ -115,6 +115,12 @@ std::string CSrvrApp::ReadSessionInfo(const std::string& path)
     return session;
 }
 
+void CSrvrApp::NameAddressAndPaymentFiles()
+{
+    m_adressFileName = JoinPath(m_dirs.adrDir, GetSessionName() + ".adr");
+    m_paymentFileName = JoinPath(m_dirs.payDir, GetSessionName() + ".pay");
+}
+
 CSessionDataFile& CSrvrApp::GetSessionDataFile()
 {
     if (!m_sessionDataFile)

@@ -37,9 +37,11 @@ bool RunStartUp(CSrvrApp& app, const std::vector<std::string>& arguments)
     case startUpRunning:
         break;
     }
-    // /RESTORE: the crashed session is rebuilt before the first client is served; a restore
-    // that ends early was shown, and the session runs on as it is.
-    if (!app.GetRestoreFile().empty())
-        app.RestoreSession(app.GetRestoreFile());
+    // /RESTORE: the crashed session is rebuilt before the first client is served. A restore
+    // that ends early was shown; the session does not run on without what it was to restore.
+    if (!app.GetRestoreFile().empty() && !app.RestoreSession(app.GetRestoreFile())) {
+        app.ExitInstance();
+        return false;
+    }
     return true;
 }

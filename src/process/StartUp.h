@@ -17,5 +17,6 @@ std::string StartUpTimeStamp(int64_t time);
 // The application's start-up (CSrvrApp::InitInstance) with the stamps of the present moment,
 // as the program runs it with or without windows. True when the session runs; false when the
 // process must end with exit code 1 (after ExitInstance, when start-up failed rather than ended
-// the process). A session info file named by /RESTORE is restored at its end.
+// the process). A session info file named by /RESTORE is restored at its end; a restore that
+// fails (shown) ends the process in the same way.
 bool RunStartUp(CSrvrApp& app, const std::vector<std::string>& arguments);

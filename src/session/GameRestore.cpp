@@ -61,6 +61,15 @@ void CGame::ResumeAfterRestore()
     CMultiVarTable& tables = *m_database;
     tables.ClearChangeInfo();
     CGenParam& genParam = GetGenParam();
+    {
+        // The programs were compiled at the start against the tables of the first period; the
+        // replay has since put the logged tables in their place (and those of other treatments
+        // into the session's tables). Compiled anew against the tables as they now stand, as at
+        // the start of every period, they run for the rest of this period and the next.
+        CVarTableContextSaver saver(tables);
+        genParam.ReleasePrecompiled();
+        genParam.Precompile(tables, 0);
+    }
     m_stageEntryCounts.assign(size_t(genParam.m_stages.GetSize()), 0);
     double repetition = 0.0;
     m_repetition = -1;

@@ -112,6 +112,9 @@ public:
     // "%s" the backup copy, "%d" the TreatmentID, "%s" why.
     static constexpr const char* kBackupNotLoadedMessage =
         "The backup copy %s of treatment %d could not be loaded: %s";
+    // A launch whose file cannot be loaded: "%s" the file, "%d" the TreatmentID, "%s" why.
+    static constexpr const char* kLaunchNotLoadedMessage =
+        "The treatment %s of launch %d could not be loaded: %s";
     // A running treatment or questionnaire ended: EndTimeString of its row, the launch's
     // post-treatment programs in its tables, the treatments file.
     void OnHandlerEnded(CGOrQHandler& handler);

@@ -345,14 +345,14 @@ void CScheduler::StartLaunch(int row)
 
     CLongArray list;
     std::string messages;
-    CGOrQHandler* prototype = nullptr;
+    // Outside the collector: a file that cannot be loaded is shown.
+    CGOrQHandler* prototype = GetLaunchHandler(row);
+    if (!prototype)
+        return;  // the row tells why
     bool fine = false;
     {
         CTreePosition position;
         CMessageCollector collector;
-        prototype = GetLaunchHandler(row);
-        if (!prototype)
-            return;  // the row tells why
         fine = prototype->Check(position) != 0 &&
                prototype->CheckForStart(SessionTables(), position) != 0;
         if (fine) {
@@ -431,6 +431,8 @@ bool CScheduler::LoadLaunchHandler(const std::string& path, int row)
     std::string backup, error;
     if (!CreateHandlerFromFile(path, handler, backup, error)) {
         treatments.SetErrorString(row, error);
+        // Its clients would wait for it without a word.
+        ShowMessage(StrFormat(kLaunchNotLoadedMessage, path.c_str(), row + 1, error.c_str()));
         // A launch that cannot be loaded serves nobody.
         if (GetWelcomeLaunch() == row)
             SetWelcomeLaunch(-1);

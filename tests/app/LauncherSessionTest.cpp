@@ -13,17 +13,12 @@
 #include "LauncherSessionRun.h"
 #include "TempDir.h"
 
-#include "calc/lang/CalcClasses.h"
-#include "core/CoreClasses.h"
 #include "core/ImportFile.h"
-#include "protocol/ProtocolClasses.h"
 #include "protocol/TestClient.h"
 #include "platform/Format.h"
 #include "session/GameSafe.h"
 #include "session/QuesterDoc.h"
 #include "session/ServerDoc.h"
-#include "session/SessionClasses.h"
-#include "treatment/TreatmentClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -50,15 +45,6 @@ const struct {
     {"payment.txt", "payment.vxq"},
 };
 
-void RegisterClasses()
-{
-    RegisterCoreClasses();
-    RegisterCalcClasses();
-    RegisterTreatmentClasses();
-    RegisterProtocolClasses();
-    RegisterSessionClasses();
-}
-
 // The stored document of an example's text, written into directory; its path.
 std::string StoreExample(const std::string& text, const std::string& stored,
                          const std::string& directory)
@@ -82,7 +68,7 @@ std::string StoreExample(const std::string& text, const std::string& stored,
 
 TEST(LauncherExamples, EachStoredDocumentIsWhatItsTextGives)
 {
-    RegisterClasses();
+    RegisterLauncherSessionClasses();
     CTempDir dir;
     const bool write = std::getenv("VX_WRITE_EXAMPLES") != nullptr;
     for (const auto& example : kStoredExamples) {
@@ -116,7 +102,7 @@ std::string FormatNumber(double value) { return StrFormat("%.15g", value); }
 
 TEST(LauncherSession, FourClientsPlayTheLaunchedTreatmentsToTheEnd)
 {
-    RegisterClasses();
+    RegisterLauncherSessionClasses();
     CTempDir dir;
     int channel = 0;
     const std::unique_ptr<CServerProcess> started = StartServer(

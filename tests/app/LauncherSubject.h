@@ -4,26 +4,35 @@
 // selected for once (the stage's first box with a button, that button, and the stage's input
 // variable), sends its address on the payment questionnaire's address form and is finished at
 // the screen after it. What it enters: the public goods contribution of client k is 5 * (k % 4),
-// every proposer offers kOffer of the 10 points, every responder accepts (the first button).
-// Like a real client it learns the stages, boxes and buttons from the treatment's parameters.
+// every proposer offers kOffer of the 10 points, every responder accepts (the first button);
+// a subject made with varying inputs adds 3 points per period to its contribution (modulo 21)
+// and 1 point per period to its offer (modulo 11). Like a real client it learns the stages,
+// boxes and buttons from the treatment's parameters, and it may connect again (to a restored
+// server): a treatment's screen that comes again is answered only when it was not answered
+// before.
 //
 // The subject only decides what to answer; the caller carries the records (a blocking test
 // client, or the benchmark's epoll loop of many clients).
 //
 // Header-only, for the tests of the application and the benchmarks.
 
+#include "calc/lang/CalcClasses.h"
 #include "calc/tables/DBModification.h"
 #include "calc/values/Value.h"
+#include "core/CoreClasses.h"
 #include "protocol/ClientInfoMessages.h"
 #include "protocol/GameSelectionMessages.h"
 #include "protocol/InputMessages.h"
+#include "protocol/ProtocolClasses.h"
 #include "protocol/QuestionnaireMessages.h"
 #include "protocol/StageMessages.h"
+#include "session/SessionClasses.h"
 #include "treatment/GenParam.h"
 #include "treatment/ItemBoxes.h"
 #include "treatment/Quester.h"
 #include "treatment/Stage.h"
 #include "treatment/StageTreeItem.h"
+#include "treatment/TreatmentClasses.h"
 
 #include <cstdint>
 #include <map>
@@ -32,6 +41,16 @@
 #include <string>
 #include <tuple>
 #include <vector>
+
+// The classes of what the session's subjects and its files hold (documents, messages).
+inline void RegisterLauncherSessionClasses()
+{
+    RegisterCoreClasses();
+    RegisterCalcClasses();
+    RegisterTreatmentClasses();
+    RegisterProtocolClasses();
+    RegisterSessionClasses();
+}
 
 // What a subject sends at one stage.
 struct CLauncherStageInput {
@@ -89,7 +108,20 @@ public:
     static constexpr double kOffer = 4;
     static double Contribution(int client) { return 5.0 * (client % 4); }
 
-    explicit CLauncherSubject(int client) : m_client(client) {}
+    explicit CLauncherSubject(int client, bool varying = false)
+        : m_client(client), m_varying(varying)
+    {
+    }
+
+    // What it enters in a period (an index from 0).
+    double ContributionIn(int32_t period) const
+    {
+        return m_varying ? double((5 * (m_client % 4) + 3 * period) % 21) : Contribution(m_client);
+    }
+    double OfferIn(int32_t period) const
+    {
+        return m_varying ? double((int(kOffer) + period) % 11) : kOffer;
+    }
 
     std::string Name() const { return "pc" + std::to_string(m_client + 1); }
 
@@ -112,8 +144,11 @@ public:
             const auto* general = dynamic_cast<const CGenParam*>(parameters->m_genParam.get());
             if (parameters->treatmentNumber == m_treatment && general) {
                 m_stages = LauncherStageInputs(*general);
-                m_played.push_back(m_stages.empty() ? std::string()
-                                                    : FirstStageName(*general));
+                // A server that was restored sends the treatment again.
+                if (m_treatment != m_playedTreatment)
+                    m_played.push_back(m_stages.empty() ? std::string()
+                                                        : FirstStageName(*general));
+                m_playedTreatment = m_treatment;
             }
         } else if (const auto* go = dynamic_cast<const CGEMS_PGX_GoStage*>(&event)) {
             return AnswerStage(*go);
@@ -158,8 +193,9 @@ private:
         if (!at.variable.empty())
             input->m_modifications.Add(new EEXDBModification(
                 "subjects", at.variable, m_subject,
-                std::make_unique<CValueReal>(at.variable == "Offer" ? kOffer
-                                                                    : Contribution(m_client))));
+                std::make_unique<CValueReal>(at.variable == "Offer"
+                                                 ? OfferIn(go.m_period)
+                                                 : ContributionIn(go.m_period))));
         ++m_inputs;
         return input;
     }
@@ -171,8 +207,10 @@ private:
     }
 
     int m_client;
+    bool m_varying;
     std::vector<CLauncherStageInput> m_stages;
     int32_t m_treatment = -1;
+    int32_t m_playedTreatment = -1;
     int32_t m_subject = -1;
     std::vector<std::string> m_played;
     std::set<std::tuple<int32_t, int32_t, int32_t>> m_answered;

@@ -123,6 +123,19 @@ protected:
         m_clients.clear();
         m_loop.RunPending();
     }
+    // Two ready clients start the treatment and see its first stage; the server goes while the
+    // clients file says both reached the state.
+    void StartAndCrashInState(const std::string& file, const std::string& text, int32_t state)
+    {
+        ConnectTwoReadyPlayers();
+        WriteTreatment(file, text);
+        ASSERT_NE(StartFromMenu(file), nullptr);
+        for (int i = 0; i < 2; ++i)
+            ASSERT_NE(Client(i).WaitFor<CGEMS_PGX_GoStage>(), nullptr);
+        RecordStates(state);
+        Crash();
+        m_ui.m_shown.clear();
+    }
     // A new session in the same folders restores the earlier one.
     bool Restore()
     {
@@ -139,6 +152,22 @@ protected:
             return "(none)";
         const CValueView cell = found->GetValueCellByName(variable, record);
         return cell ? cell->GetText() : "(none)";
+    }
+    // The client of that name connects again and gets the screen of the state in the period
+    // back; it presses the button of treatment 1 there, and its unlock comes.
+    void PressAfterConnecting(const std::string& name, int32_t state, int32_t period,
+                              const std::string& button)
+    {
+        ConnectClient(name);
+        auto go = m_clients.back()->WaitFor<CGEMS_PGX_GoStage>();
+        ASSERT_NE(go, nullptr);
+        ASSERT_EQ(go->m_state, state);
+        ASSERT_EQ(go->m_period, period);
+        CGESM_PGX_StageDone input(-1, period, state);
+        input.m_buttonID = ButtonId(Game(1), button);
+        input.m_doUnlockD = 1;
+        ASSERT_TRUE(m_clients.back()->Send(input));
+        ASSERT_NE(m_clients.back()->WaitFor<CGEMS_PGX_Unlock>(), nullptr);
     }
     const CPlayersTimeInfo& Clock(int client)
     {
@@ -224,22 +253,154 @@ TEST_F(RestoreSessionTest, AClientThatConnectsAgainGetsItsScreenAndTheSessionGoe
     ASSERT_TRUE(Restore());
 
     // pc2 comes back: its treatment, its tables and its screen, the first stage.
-    ConnectClient("pc2");
-    auto go = m_clients[0]->WaitFor<CGEMS_PGX_GoStage>();
-    ASSERT_NE(go, nullptr);
-    EXPECT_EQ(go->m_state, 13);
-    EXPECT_EQ(go->m_period, 0);
-    CGESM_PGX_StageDone input(-1, 0, 13);
-    input.m_buttonID = ButtonId(Game(1), "OK");
-    input.m_doUnlockD = 1;
-    ASSERT_TRUE(m_clients[0]->Send(input));
-    ASSERT_NE(m_clients[0]->WaitFor<CGEMS_PGX_Unlock>(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(PressAfterConnecting("pc2", 13, 0, "OK"));
     // Both made their offers: the second stage begins for both.
-    go = m_clients[0]->WaitFor<CGEMS_PGX_GoStage>();
+    auto go = m_clients[0]->WaitFor<CGEMS_PGX_GoStage>();
     ASSERT_NE(go, nullptr);
     EXPECT_EQ(go->m_state, 15);
     EXPECT_EQ(Player(0).GetState(), 15);
     EXPECT_EQ(Cell(Game(1), "subjects", "Offer", 0), "25");
+}
+
+// Two subjects: the first makes an offer, then a stage begins for both in which only the
+// second takes part (its program says so), and the second's answer sets the profits of both.
+const char* kProposalTreatment =
+    "treatment \"U\"{\n\tbackground{\n\t\tnumsubjects = 2;\n\t\tnumgroups = 1;\n"
+    "\t\tnumpracticeperiods = 0;\n\t\tnumactualperiods = 2;\n\t}\n"
+    "\tstage \"Offer\"{\n\t\ttimeout = 300;\n\t\tscreen action{\n"
+    "\t\t\tstandardbox \"First\"{\n"
+    "\t\t\t\titem{\n\t\t\t\t\tlabel = \"Offer\";\n\t\t\t\t\tvariable = Offer;\n"
+    "\t\t\t\t\tformat = \"1\";\n\t\t\t\t\tinput = TRUE;\n"
+    "\t\t\t\t\tmin = 0;\n\t\t\t\t\tmax = 100;\n\t\t\t\t}\n"
+    "\t\t\t\tbutton \"OK\"{\n\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n"
+    "\tstage \"Response\"{\n\t\tstartwaitforall = TRUE;\n\t\ttimeout = 200;\n"
+    "\t\tprogram{\n\t\t\ttable = subjects;\n\t\t\tdo{\n"
+    "\t\t\t\tParticipate = if(Subject == 2, 1, 0);\n\t\t\t}\n\t\t}\n"
+    "\t\tscreen action{\n\t\t\tstandardbox \"Second\"{\n"
+    "\t\t\t\tbutton \"Accept\"{\n\t\t\t\t\tprogram{\n\t\t\t\t\t\ttable = subjects;\n"
+    "\t\t\t\t\t\tdo{\n\t\t\t\t\t\t\tAccept = 1;\n"
+    "\t\t\t\t\t\t\tsubjects.do { if (Group == :Group) { Profit = 7; } }\n"
+    "\t\t\t\t\t\t}\n\t\t\t\t\t}\n\t\t\t\t}\n"
+    "\t\t\t}\n\t\t}\n\t}\n}\n";
+
+// The replay puts the logged tables in place of those the programs were compiled against at
+// the start: the programs run all the same. Both subjects waited after the first stage when
+// the server went, so the stage that only the second takes part in begins after the restore:
+// its program keeps the first one waiting, and the second one's answer runs its button's
+// program over both records.
+TEST_F(RestoreSessionTest, TheProgramsRunOverTheReplayedTables)
+{
+    ASSERT_NO_FATAL_FAILURE(StartAndCrashInState("u.vxt", kProposalTreatment, 14));
+
+    ASSERT_TRUE(Restore()) << (m_ui.m_shown.empty() ? "" : m_ui.m_shown.back());
+    EXPECT_EQ(Player(0).GetState(), 16);
+    EXPECT_EQ(Player(1).GetState(), 15);
+    EXPECT_EQ(Cell(Game(1), "subjects", "Participate", 0), "0");
+    ASSERT_NO_FATAL_FAILURE(PressAfterConnecting("pc2", 15, 0, "Accept"));
+    // The answer ended the period: its tables are the "OLD" ones now.
+    EXPECT_EQ(Game(1).GetPeriod(), 1);
+    EXPECT_EQ(Cell(Game(1), "OLDsubjects", "Accept", 0), "0");
+    EXPECT_EQ(Cell(Game(1), "OLDsubjects", "Accept", 1), "1");
+    EXPECT_EQ(Cell(Game(1), "OLDsubjects", "Profit", 0), "7");
+    EXPECT_EQ(Cell(Game(1), "OLDsubjects", "Profit", 1), "7");
+    // No program was refused as stale.
+    for (const std::string& shown : m_ui.m_shown)
+        EXPECT_EQ(shown.find("Compiled code"), std::string::npos) << shown;
+}
+
+// The restored session takes the earlier session's folders, its treatment folder too, and
+// names its own files: its info file, written anew, says so, so that a restore of the restored
+// session finds what this restore found.
+TEST_F(RestoreSessionTest, TheRestoredSessionsInfoFileKeepsTheFoldersAndNamesItsOwnFiles)
+{
+    ASSERT_NE(StartTwoStageTreatment(), nullptr);
+    Crash();
+    // The earlier session had its treatments in a folder of their own.
+    const std::string lab = m_dir.File("lab");
+    ASSERT_TRUE(MakeDirectory(lab));
+    const std::string infoName = std::string(kSession) + "_sessioninfo.txt";
+    std::string info = m_dir.Read(infoName);
+    const std::string folderLine = "treatmentDir\t" + m_dir.Path() + "\r\n";
+    ASSERT_NE(info.find(folderLine), std::string::npos) << info;
+    info.replace(info.find(folderLine), folderLine.size(), "treatmentDir\t" + lab + "\r\n");
+    m_dir.Write(infoName, info);
+
+    ASSERT_TRUE(Restore());
+    EXPECT_EQ(m_app->GetDirectories().treatmentDir, lab);
+    const std::string later = kLaterSession;
+    EXPECT_EQ(m_app->GetAdressFileName(), m_dir.File(later + ".adr"));
+    EXPECT_EQ(m_app->GetPaymentFileName(), m_dir.File(later + ".pay"));
+    const std::string restoredInfo = m_dir.Read(later + "_sessioninfo.txt");
+    for (const std::string& line :
+         {"session\t" + later, "treatmentDir\t" + lab, "gsfDir\t" + m_dir.Path(),
+          "adressFileName\t" + m_dir.File(later + ".adr"),
+          "paymentFileName\t" + m_dir.File(later + ".pay")})
+        EXPECT_NE(restoredInfo.find(line + "\r\n"), std::string::npos)
+            << line << "\n" << restoredInfo;
+    // The earlier session's info file is only read.
+    EXPECT_EQ(m_dir.Read(infoName), info);
+}
+
+// Both subjects had finished the last stage of the last period when the server went: the
+// restored treatment ends as it goes on, and the report names no treatment.
+TEST_F(RestoreSessionTest, ATreatmentThatEndsAsItGoesOnIsNotReportedAsRunning)
+{
+    std::string text = TwoStageTreatment();
+    const std::string periods = "numactualperiods = 2;";
+    text.replace(text.find(periods), periods.size(), "numactualperiods = 1;");
+    ASSERT_NO_FATAL_FAILURE(StartAndCrashInState("one.vxt", text, 16));
+
+    ASSERT_TRUE(Restore());
+    EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 0);
+    EXPECT_EQ(m_ui.m_shown,
+              std::vector<std::string>{"Session " + std::string(kSession) +
+                                       " is restored.\n2 clients, 2 of them outside every "
+                                       "treatment."});
+}
+
+// The treatment had ended, but the server went before the clients file said that it let its
+// clients go: they leave it with the restore (Ready, in no treatment, also in "clients"), are
+// not left to its rebuilt handler, which goes with the restore, and can start the next one.
+TEST_F(RestoreSessionTest, ClientsThatTheClientsFileKeepsInAnEndedTreatmentAreLetGo)
+{
+    ConnectTwoReadyPlayers();
+    WriteTreatment("a.vxt", ClockedTreatmentText(0, 1));
+    ASSERT_NE(StartFromMenu("a.vxt"), nullptr);
+    WaitForStageEntries();
+    LetTheClockEndTheStage();
+    for (int i = 0; i < 2; ++i)
+        Settle(i);
+    ASSERT_EQ(m_app->GetEventHandler().GetHandlerCount(), 0);
+    for (int i = 0; i < 2; ++i) {
+        Player(i).SetTreatmentNumber(1);
+        Player(i).SetSubjectIndex(i);
+    }
+    RecordStates(14);
+    Crash();
+
+    ASSERT_TRUE(Restore());
+    EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 0);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Player(i).GetTreatmentNumber(), -1);
+        EXPECT_EQ(Player(i).GetSubjectIndex(), -1);
+        EXPECT_EQ(Player(i).GetState(), stateReady);
+        EXPECT_EQ(Player(i).GetHandler(), &m_app->GetEventHandler().GetDefaultHandler());
+        EXPECT_EQ(CellReal(m_app->GetSessionTables(), g_tableClients, i, g_varTreatmentNumber, 0),
+                  -1);
+    }
+    // Both can play the next treatment, which gets the next number.
+    ConnectClient("pc1");
+    ConnectClient("pc2");
+    WriteTreatment("b.vxt", TwoStageTreatment());
+    CGame* next = StartFromMenu("b.vxt");
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->GetId(), 2);
+    for (int i = 0; i < 2; ++i) {
+        auto go = Client(i).WaitFor<CGEMS_PGX_GoStage>();
+        ASSERT_NE(go, nullptr);
+        EXPECT_EQ(go->treatmentNumber, 2);
+    }
 }
 
 class RestoreBackupTest : public RestoreSessionTest, public testing::WithParamInterface<bool> {};
@@ -284,13 +445,16 @@ TEST_P(RestoreBackupTest, AnEndedTreatmentIsDroppedAndAnUnloadableBackupShiftsNo
     // The rows as the earlier session left them.
     ASSERT_EQ(Rows(), 2);
     EXPECT_NE(m_app->GetScheduler().GetTreatmentsTable().GetEndTimeString(0), "");
-    const std::string shown = m_ui.m_shown.empty() ? "" : m_ui.m_shown.front();
-    if (backupLost) {
-        EXPECT_EQ(shown, "The backup copy " + backup +
-                             " of treatment 1 could not be loaded: File not found");
-    } else {
-        EXPECT_EQ(m_ui.m_shown.size(), 0u) << shown;
-    }
+    // What was restored is shown last: the treatment that goes on, in its period, with its
+    // clients (the ended one is not named).
+    std::vector<std::string> shown{
+        "Session " + std::string(kSession) + " is restored.\n"
+        "Treatment 2 (b.vxt): period 1, clients 1, 2.\n"
+        "2 clients, 0 of them outside every treatment."};
+    if (backupLost)
+        shown.insert(shown.begin(), "The backup copy " + backup +
+                                        " of treatment 1 could not be loaded: File not found");
+    EXPECT_EQ(m_ui.m_shown, shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(BackupPresentOrLost, RestoreBackupTest, testing::Bool());

@@ -7,6 +7,7 @@
 
 #include "calc/lang/statements/TreatmentLaunch.h"
 #include "core/GlobalNames.h"
+#include "platform/Format.h"
 #include "protocol/MessageTestSupport.h"
 #include "session/GOrQHandler.h"
 
@@ -70,10 +71,16 @@ TEST_F(SchedulerLaunchTest, EachLaunchRowTellsWhyItWaitsOrNeverStarts)
         // The conditions hold, but no client can be selected.
         {"two.vxt", "if( TreatmentID > 0 );", selectRefused, "", false},
     };
+    std::vector<std::string> shown;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options);
         RunInSession(Launch(c.file, c.options));
         const int row = Rows() - 1;
+        // Only the file that cannot be loaded is also shown: nobody would see why its clients
+        // wait.
+        if (c.error == CScheduler::kFileNotFound)
+            shown.push_back(StrFormat(CScheduler::kLaunchNotLoadedMessage,
+                                      m_dir.File(c.file).c_str(), row + 1, c.error.c_str()));
         EXPECT_EQ(LaunchVariable(), row + 1);
         Scheduler().Tick();
         EXPECT_EQ(Cell(row, g_varErrorString), c.error);
@@ -82,7 +89,7 @@ TEST_F(SchedulerLaunchTest, EachLaunchRowTellsWhyItWaitsOrNeverStarts)
         Scheduler().Tick();
         EXPECT_EQ(Scheduler().GetLaunch(row) != nullptr, c.waits);
     }
-    EXPECT_TRUE(m_ui.m_shown.empty());
+    EXPECT_EQ(m_ui.m_shown, shown);
 }
 
 TEST_F(SchedulerLaunchTest, AnOptionsRowShowsItsConditionsWithTheEvaluatedNumbers)

@@ -110,6 +110,19 @@ TEST(VarnexProcess, CommandLineErrorEndsWithoutWriting)
     EXPECT_TRUE(dir.Entries().empty());
 }
 
+// A restore that fails says why and ends the program: no empty session runs in its place.
+TEST(VarnexProcess, AFailedRestoreEndsWithExitCode1)
+{
+    CTempDir dir;
+    CServerProcess server(dir.Path(), {"/channel", std::to_string(FreeChannel(0)), "/RESTORE",
+                                       "gone_sessioninfo.txt"});
+    const int status = server.Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(server.Errors(), "varnex: Problem in recovering session info file.\n");
+    EXPECT_EQ(server.Output(), "");
+}
+
 TEST(VarnexProcess, HelpAndVersion)
 {
     CTempDir dir;
