@@ -33,9 +33,9 @@ protected:
         Prepare(*m_app);
     }
     // Starts the application with two clients and their rows.
-    void Prepare(CSrvrApp& app)
+    void Prepare(CSrvrApp& app, const std::string& session = kSession)
     {
-        ASSERT_EQ(app.InitInstance({"/ADRDIR", "adr", "/PAYDIR", "pay"}, kSession, kDate),
+        ASSERT_EQ(app.InitInstance({"/ADRDIR", "adr", "/PAYDIR", "pay"}, session, kDate),
                   startUpRunning);
         CPlayerArray& players = app.GetClientMatcher().GetPlayers();
         CSubjectInfo& anna = players.AddPlayer("pc1")->GetSubjectInfo();
@@ -217,26 +217,26 @@ TEST_F(AddressAndPaymentFilesTest, OnlyAWrittenPaymentLetsTheExitRemoveTheMarker
 TEST_F(AddressAndPaymentFilesTest, ABurstOfAddressesWritesTheFilesOnce)
 {
     m_app.reset();
-    std::filesystem::remove_all(Wd("adr"));
-    MakeDir("adr");
     CManualEventLoop loop;
     auto app = std::make_unique<CSrvrApp>(m_dir.Path(), &loop);
     app->ListenOnAnyLoopbackPort();
-    Prepare(*app);
+    Prepare(*app, "240307_1306");
+    const std::string adr = Wd("adr/240307_1306.adr");
+    const std::string pay = Wd("pay/240307_1306.pay");
     SetEarnedOf(*app, 12.31, 5.0);
     for (int i = 0; i < 3; ++i)
         app->MarkPaymentFilesChanged(m_columns);
-    EXPECT_FALSE(PathExists(m_adr));
+    EXPECT_FALSE(PathExists(adr));
     EXPECT_FALSE(app->IsPaymentWritten());
     loop.RunPending();
     EXPECT_TRUE(app->IsPaymentWritten());
-    EXPECT_EQ(CTempDir::ReadBytes(m_adr), AddressBlock(m_adr));
-    EXPECT_EQ(CTempDir::ReadBytes(m_pay), PaymentFile(m_pay));
+    EXPECT_EQ(CTempDir::ReadBytes(adr), AddressBlock(adr));
+    EXPECT_EQ(CTempDir::ReadBytes(pay), PaymentFile(pay));
 
     // A write still waiting when the session ends is done.
     app->MarkPaymentFilesChanged(m_columns);
     app->ExitInstance();
-    EXPECT_EQ(CTempDir::ReadBytes(m_adr), AddressBlock(m_adr) + AddressBlock(m_adr));
+    EXPECT_EQ(CTempDir::ReadBytes(adr), AddressBlock(adr) + AddressBlock(adr));
     app.reset();
     EXPECT_TRUE(m_ui.m_shown.empty());
 }
