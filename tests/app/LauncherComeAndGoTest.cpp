@@ -136,6 +136,34 @@ TEST(LauncherComeAndGo, TwoClientsThatLeaveAtOnceLeaveTheSessionAnswering)
     ExpectEndsOnSigterm(server);
 }
 
+// SIGTERM ends the session whatever its clients are doing: with none yet, right after two
+// clients said hello and closed at once while one waits in its welcome (the state that once
+// sent the session into an endless loop of empty welcome instances that ignored the signal),
+// and in the middle of a burst of clients that come and go faster than it welcomes them.
+TEST(LauncherComeAndGo, SigtermEndsTheSessionInEveryState)
+{
+    RegisterClasses();
+    enum EState { noClient, twoLeftAtOnce, burstOfComeAndGo };
+    for (const EState state : {noClient, twoLeftAtOnce, burstOfComeAndGo}) {
+        SCOPED_TRACE(int(state));
+        CLauncherServer run;
+        ASSERT_TRUE(run.Start()) << (run.server ? run.server->Errors() : std::string());
+        std::unique_ptr<CTestClient> staying;
+        if (state != noClient) {
+            staying = Greeted(run.Port(), "guest");
+            ASSERT_NE(staying, nullptr) << run.server->Errors();
+        }
+        const int leaving = state == twoLeftAtOnce ? 2 : state == burstOfComeAndGo ? 50 : 0;
+        for (int i = 0; i < leaving; ++i) {
+            CTestClient gone;
+            ASSERT_TRUE(gone.Connect(run.Port()));
+            ASSERT_TRUE(gone.Send(HelloOf("gone" + std::to_string(i))));
+            gone.Close();
+        }
+        ExpectEndsOnSigterm(*run.server);
+    }
+}
+
 // 200 clients connect and drop at moments drawn (seeded) from the turns of four honest clients'
 // play: some leave before they name themselves, some right after their hello, some after the
 // answer or after their welcome was shown.
