@@ -11,6 +11,7 @@
 #include "platform/Format.h"
 #include "platform/Stream.h"
 #include "session/ClientMatcher.h"
+#include "session/Player.h"
 #include "session/SchedulerJournal.h"
 #include "session/ServerListeningSocket.h"
 #include "treatment/GameParam.h"
@@ -54,6 +55,7 @@ CSrvrApp::CSrvrApp(const std::string& workingDirectory, CEventLoop* loop)
     m_eventHandler->SetClientMatcher(m_clientMatcher.get());
     m_clientMatcher->SetClientsFileLoop(m_loop);
     m_scheduler = std::make_unique<CScheduler>(m_sessionTables, *this);
+    m_scheduler->SetTreatmentsFileLoop(m_loop);
     g_srvrApp = this;
     SetApp(this);
     SetSessionServices(this);
@@ -66,8 +68,11 @@ CSrvrApp::~CSrvrApp()
     m_openTreatment.reset();
     // Nothing is accepted any more, then the connections go while the services still stand.
     m_listeningSocket.reset();
-    // A change still waiting for the clients file is written as the session had it.
+    // A change still waiting for the clients file is written as the session had it, and so
+    // are the treatments file and the payment files.
     m_clientMatcher->WriteClientsFileIfChanged();
+    m_scheduler->SaveTreatmentsIfModified();
+    WritePaymentFilesIfChanged();
     m_clientMatcher->RemoveAllConnections();
     // The running copies go while the session's tables, which they hold, still stand.
     m_eventHandler->DeleteAdoptedHandlers();
@@ -268,6 +273,8 @@ bool CSrvrApp::SaveAllModified()
 
 void CSrvrApp::ExitInstance()
 {
+    WritePaymentFilesIfChanged();
+    m_scheduler->SaveTreatmentsIfModified();
     if (AreAllClientsReady() && m_paymentWritten) {
         RemoveFileQuietly(JoinPath(m_dirs.tempDir, "@lastclt.txt"));
         RemoveFileQuietly(JoinPath(m_dirs.tempDir, "@tprofit.txt"));

@@ -56,6 +56,7 @@ class CEventLoop;
 class CGameParam;
 class CGESMTimeLog;
 class CLongArray;
+class CLoopTarget;
 class CManualEventLoop;
 class CServerListeningSocket;
 class CSessionDataFile;
@@ -234,6 +235,11 @@ public:
     // form's payment columns (see CAddressAndPaymentFiles). The payment is written (the clean
     // exit may go on) only when all three files were written.
     void WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& extraColumns) override;
+    // The same once for a burst of addresses (every subject reaching the address form): the
+    // write waits behind the jobs queued now and takes the columns of the last call. A write
+    // still waiting is done before the session ends (WritePaymentFilesIfChanged).
+    void MarkPaymentFilesChanged(const std::vector<CPaymentColumn>& extraColumns) override;
+    void WritePaymentFilesIfChanged();
     bool IsPaymentWritten() const { return m_paymentWritten; }
     // Run > Save All Tables: the tables of the running treatments and the session-level tables
     // into the next free backup file; returns its name (empty when none could be written).
@@ -562,6 +568,10 @@ private:
     std::unique_ptr<CSessionDataFile> m_sessionDataFile;
     std::unique_ptr<CTimeFile> m_timeFile;
     std::unique_ptr<CAddressAndPaymentFiles> m_paymentFiles;
+    // The write of MarkPaymentFilesChanged waiting in the loop, with its columns.
+    bool m_paymentFilesChanged = false;
+    std::vector<CPaymentColumn> m_paymentColumns;
+    std::unique_ptr<CLoopTarget> m_paymentFilesTarget;
 
     std::string m_sessionName;
     std::string m_sessionDate;

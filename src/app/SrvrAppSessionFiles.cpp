@@ -7,6 +7,7 @@
 
 #include "core/FileHelpers.h"
 #include "core/Message.h"
+#include "platform/EventLoop.h"
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/Format.h"
@@ -15,6 +16,7 @@
 #include "session/ClientMatcher.h"
 #include "session/Game.h"
 #include "session/GameSafe.h"
+#include "session/Player.h"
 #include "session/SchedulerJournal.h"
 #include "session/TreatmentsTable.h"
 
@@ -180,6 +182,26 @@ std::string CSrvrApp::MakeBackupFileName(const std::string& name, const std::str
                                          const std::function<void(const std::string&)>& save) const
 {
     return WriteBackupCopy(m_dirs.vxtDir, GetSessionName(), name, extension, save);
+}
+
+void CSrvrApp::MarkPaymentFilesChanged(const std::vector<CPaymentColumn>& extraColumns)
+{
+    m_paymentColumns = extraColumns;
+    if (m_paymentFilesChanged)
+        return;  // the write posted for the first address takes this one too
+    m_paymentFilesChanged = true;
+    if (!m_paymentFilesTarget)
+        m_paymentFilesTarget = std::make_unique<CLoopTarget>(*m_loop);
+    m_loop->PostToTarget(m_paymentFilesTarget->GetTargetId(),
+                         [this](CLoopTarget&) { WritePaymentFilesIfChanged(); });
+}
+
+void CSrvrApp::WritePaymentFilesIfChanged()
+{
+    if (!m_paymentFilesChanged)
+        return;
+    m_paymentFilesChanged = false;
+    WriteAddressAndPaymentFiles(m_paymentColumns);
 }
 
 void CSrvrApp::WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& extraColumns)

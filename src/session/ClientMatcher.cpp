@@ -447,19 +447,26 @@ int CClientMatcher::AdmitClient(int clientIndex, const std::string& name)
     } else {
         const CClientSearchResult found = FindClientByName(name);
         player = found.player;
-        if (found.found && !player && found.connection) {
-            const int players = GetPlayerCount();
-            MoveListEntry(FindConnectionIndex(found.connection),
-                          std::min(players, GetConnectionCount() - 1));
-            player = GetPlayers().AddPlayer(name);
-            Map(found.connection, player);
-        }
+        if (found.found && !player && found.connection)
+            player = MakePlayerOfConnection(found.connection, name);
     }
     if (!player)
         return -1;
     player->SetSubjectIndex(0);
     GetSessionServices().SetClientState(*player, stateSelected);
     return player->GetClientIndex();
+}
+
+CPlayer* CClientMatcher::MakePlayerOfConnection(CGEServerSocket* connection,
+                                                const std::string& name)
+{
+    // Behind the connections of the players, which stand first in the list: a disconnected
+    // player has none there, so that place is the count of mapped connections, not of players.
+    MoveListEntry(FindConnectionIndex(connection),
+                  std::min(CountMappedConnections(), GetConnectionCount() - 1));
+    CPlayer* player = GetPlayers().AddPlayer(name);
+    Map(connection, player);
+    return player;
 }
 
 void CClientMatcher::CreatePlayersForClients(CLongArray& clientIndices)
@@ -478,10 +485,7 @@ void CClientMatcher::CreatePlayersForClients(CLongArray& clientIndices)
         CGEServerSocket* connection = connections[size_t(k)];
         if (!connection || FindPlayerOfConnection(connection))
             continue;
-        const int players = GetPlayerCount();
-        clientIndices.SetAt(k, players);
-        MoveListEntry(FindConnectionIndex(connection), std::min(players, GetConnectionCount() - 1));
-        CPlayer* player = GetPlayers().AddPlayer(connection->GetName());
-        Map(connection, player);
+        clientIndices.SetAt(k, MakePlayerOfConnection(connection, connection->GetName())
+                                   ->GetClientIndex());
     }
 }

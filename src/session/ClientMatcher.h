@@ -13,7 +13,8 @@
 // - The clients table has R = max(P, C + P - M) rows (P players, C connections, M connections
 //   that belong to players): row r < P is player r with its connection, if any; row r >= P is
 //   the connection at list position r - P + M. This presumes that the connections of players
-//   stand first in the list, which the operations keep while every player is connected.
+//   stand first in the list, which the operations keep, also while players are disconnected (a
+//   connection that becomes a player's goes behind the M connections of players, not to P).
 // - Players are never removed during a session.
 //
 // Everything runs on the user-interface thread.
@@ -206,6 +207,9 @@ private:
     // Moves the list entry from one position to another (no selection bytes).
     void MoveListEntry(int from, int to);
     void Map(CGEServerSocket* connection, CPlayer* player);
+    // The free connection becomes a new player of that name, its connection moved behind the
+    // connections of the other players (AdmitClient, CreatePlayersForClients).
+    CPlayer* MakePlayerOfConnection(CGEServerSocket* connection, const std::string& name);
     int CountMappedConnections() const { return int(m_connectionToPlayer.size()); }
     void UpdateMonitor();
     // The selection byte at index (0 beyond the array); the array grows to hold index.

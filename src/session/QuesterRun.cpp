@@ -236,7 +236,7 @@ void EEXQuester::ShowScreen(CPlayer& player, int start)
             // An address form without fields asks nothing: the first client that passes it
             // has the files written.
             if (!applies && i + 1 < m_clientsPerScreen.GetSize() && m_clientsPerScreen[i + 1] == 0)
-                Services().WriteAddressAndPaymentFiles(PaymentColumns(*adress));
+                Services().MarkPaymentFilesChanged(PaymentColumns(*adress));
         }
         if (applies && screen) {
             SetCell(g_tableClients, row, g_varStateString, CValueString(screen->name));
@@ -380,7 +380,7 @@ void EEXQuester::OnAdressDone(CPlayer* player, CGESMAdressDone* event)
     // keep the record's "yes" for a subject who answered "no".
     player->GetSubjectInfo().moreExperiments = event->m_subjectInfo.moreExperiments != 0 ? 1 : 0;
     Services().OnTableChanged(GetId(), g_tableSubjects);
-    Services().WriteAddressAndPaymentFiles(PaymentColumns(*adress));
+    Services().MarkPaymentFilesChanged(PaymentColumns(*adress));
     ShowScreen(*player, event->m_index + 1);
 }
 

@@ -184,8 +184,16 @@ int CSchedulerState::AddTreatmentRow(int baseRow, const std::string& fileName,
     m_treatments.SetStartTimeString(row, "");
     m_treatments.SetEndTimeString(row, "");
     m_treatments.SetErrorString(row, "");
-    m_treatments.Save();
+    OnTreatmentsRowAdded();
     return row;
+}
+
+void CSchedulerState::OnTreatmentsRowAdded() { m_treatments.Save(); }
+
+int CSchedulerState::GetNextLaunchRow(int afterRow) const
+{
+    const auto next = m_launchRows.upper_bound(afterRow);
+    return next == m_launchRows.end() ? -1 : *next;
 }
 
 CGOrQHandler* CSchedulerState::GetPrototype(int row) const
@@ -246,6 +254,10 @@ CStatementTreatmentLaunch* CSchedulerState::GetLaunch(int row) const
 void CSchedulerState::ApplyLaunch(int row, std::unique_ptr<CStatementTreatmentLaunch> launch)
 {
     GrowTo(m_launches, row);
+    if (launch)
+        m_launchRows.insert(row);
+    else
+        m_launchRows.erase(row);
     m_launches[size_t(row)] = std::move(launch);
 }
 

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -143,9 +144,16 @@ public:
     CSchedulerJournal& GetJournal() { return m_journal; }
 
     // Appends a row to "treatments" for a start (base row -1: the row itself), grows the lists
-    // to cover it (journaled), fills the row and saves the treatments file; the new row, -1
-    // when the session has no "treatments" table. Save errors reach the caller.
+    // to cover it (journaled), fills the row and saves the treatments file (OnTreatmentsRowAdded);
+    // the new row, -1 when the session has no "treatments" table. Save errors reach the caller.
     int AddTreatmentRow(int baseRow, const std::string& fileName, const std::string& startMethod);
+
+    // The rows that have a launch, in row order: those a tick tests (a row without launch can
+    // never start). -1 when no row after the given one has one.
+    int GetNextLaunchRow(int afterRow) const;
+    // The launch of the row stays (for its post-treatment programs), but the row has started
+    // and no tick tests it again.
+    void ForgetStartedLaunch(int row) { m_launchRows.erase(row); }
 
     // ---- The lists; every setter journals its change ----
     // The rows the launches cover (AddTreatmentRow grows the three row lists together).
@@ -189,6 +197,8 @@ public:
     bool LoadTreatmentsTable(const std::string& earlierSessionName);
 
 protected:
+    // A row was added: the treatments file is saved here at once.
+    virtual void OnTreatmentsRowAdded();
     // Writes a record of a change. A record that cannot be written is shown once (until one is
     // written again); the change is made all the same, so the session goes on, only its restore
     // is behind.
@@ -205,6 +215,8 @@ private:
     std::vector<std::unique_ptr<CGOrQHandler>> m_prototypes;
     std::vector<std::unique_ptr<CScheduleInfo>> m_wakeups;
     std::vector<std::unique_ptr<CStatementTreatmentLaunch>> m_launches;
+    // The rows whose launch is set, less the started ones a tick has seen.
+    std::set<int> m_launchRows;
     CTreatmentsTable m_treatments;
     int32_t m_welcomeLaunch = -1;
     std::vector<int32_t> m_dropoutLaunches;

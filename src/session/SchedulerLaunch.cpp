@@ -17,6 +17,7 @@
 #include "core/TimeHelpers.h"
 #include "core/TreePosition.h"
 #include "platform/Clock.h"
+#include "platform/EventLoop.h"
 #include "platform/FileSystem.h"
 #include "platform/Format.h"
 #include "session/ClientMatcher.h"
@@ -79,13 +80,52 @@ void CScheduler::MarkReplacedIfUnused(int oldRow)
     GetTreatmentsTable().SetErrorString(oldRow, kReplaced);
 }
 
-bool CScheduler::CheckHandler(CGOrQHandler& handler, std::string& messages)
+int CScheduler::TemplateRowOf(int row)
 {
-    CTreePosition position;
-    CMessageCollector collector;
-    const bool fine = handler.Check(position) != 0;
-    messages = collector.GetMessages();
-    return fine;
+    const double base =
+        std::trunc(GetTreatmentsTable().GetNumber(row, g_varBaseTreatment) - 1);
+    return base >= 0 && base < GetRowCount() ? int(base) : row;
+}
+
+namespace {
+// What a handler's check depends on besides its file: a questionnaire's check runs over the
+// session's "clients" table, whose variables may grow during the session.
+uint64_t CheckContextOf(const CGOrQHandler& handler, const CMultiVarTable& sessionTables)
+{
+    if (!dynamic_cast<const EEXQuester*>(&handler))
+        return 0;
+    const CVarTable* clients = sessionTables.FindTable(g_tableClients);
+    return clients ? clients->GetStructureGeneration() * 1000003u +
+                         uint64_t(clients->GetColumnCount()) + 1
+                   : 1;
+}
+} // namespace
+
+bool CScheduler::CheckLaunchHandler(int row, CGOrQHandler& handler, CTreePosition& position)
+{
+    const int source = row >= 0 && size_t(row) < m_rowFiles.size() && m_rowFiles[size_t(row)]
+                           ? row
+                           : TemplateRowOf(row);
+    CLaunchFileVersion* version =
+        source >= 0 && size_t(source) < m_rowFiles.size() ? m_rowFiles[size_t(source)].get()
+                                                          : nullptr;
+    const uint64_t context = CheckContextOf(handler, SessionTables());
+    if (!version || !version->checked || version->checkContext != context) {
+        CMessageCollector collector;
+        const bool passed = handler.Check(position) != 0;
+        if (!version) {
+            collector.Flush();
+            return passed;
+        }
+        version->checked = true;
+        version->checkPassed = passed;
+        version->checkMessages = collector.GetMessages();
+        version->checkContext = context;
+    }
+    // What the check said goes to the caller's collector, as if the check had run there.
+    if (!version->checkMessages.empty())
+        ShowMessage(version->checkMessages);
+    return version->checkPassed;
 }
 
 bool CScheduler::SaveTreatmentsIfModified()
@@ -93,6 +133,30 @@ bool CScheduler::SaveTreatmentsIfModified()
     return RunReported(m_treatmentsFailureShown, kTreatmentsNotWrittenMessage,
                        GetTreatmentsTable().GetPath(),
                        [this] { GetTreatmentsTable().SaveIfModified(); });
+}
+
+void CScheduler::MarkTreatmentsChanged()
+{
+    if (!m_treatmentsFileTarget) {
+        SaveTreatmentsIfModified();
+        return;
+    }
+    if (m_treatmentsWritePosted)
+        return;  // the write posted for the first change takes this one too
+    m_treatmentsWritePosted = true;
+    m_treatmentsFileTarget->GetEventLoop().PostToTarget(
+        m_treatmentsFileTarget->GetTargetId(), [this](CLoopTarget&) {
+            m_treatmentsWritePosted = false;
+            SaveTreatmentsIfModified();
+        });
+}
+
+void CScheduler::SetTreatmentsFileLoop(CEventLoop* loop)
+{
+    // A write posted to the old loop would name a gone target.
+    SaveTreatmentsIfModified();
+    m_treatmentsWritePosted = false;
+    m_treatmentsFileTarget = loop ? std::make_unique<CLoopTarget>(*loop) : nullptr;
 }
 
 int CScheduler::AddRow(int baseRow, const std::string& fileName, const std::string& startMethod)
@@ -145,8 +209,15 @@ void CScheduler::ScheduleLaunch(const CStatementTreatmentLaunch& statement,
         DropLaunch(row);
         return;
     }
+    bool checked;
     std::string messages;
-    if (!CheckHandler(*GetPrototype(row), messages)) {
+    {
+        CTreePosition position;
+        CMessageCollector collector;
+        checked = CheckLaunchHandler(row, *GetPrototype(row), position);
+        messages = collector.GetMessages();
+    }
+    if (!checked) {
         // The launch stays; the next tick drops it.
         treatments.SetErrorString(row, kErrorInTreatment + messages);
         return;
@@ -268,24 +339,28 @@ void CScheduler::CancelLaunchOptions(const CStatementTreatmentLaunch& statement,
 
 void CScheduler::Tick()
 {
-    CTreatmentsTable& treatments = GetTreatmentsTable();
-    // A start adds rows: the count is read again after each row.
-    for (int row = 0; row < treatments.GetRowCount() && row < GetRowCount(); ++row) {
-        if (!treatments.GetStartTimeString(row).empty())
-            continue;
-        if (!treatments.GetString(row, g_varErrorString).empty()) {
-            DropLaunch(row);
-            continue;
+    ++m_ticksAsked;
+    if (m_ticking)
+        return;
+    m_ticking = true;
+    int ticks = 0;
+    try {
+        // Each pass may start launches whose own ticks ask for another pass; each start takes
+        // a launch or a waiting client, so the passes end.
+        while (ticks < m_ticksAsked) {
+            ticks = m_ticksAsked;
+            TestWaitingLaunches();
         }
-        CStatementTreatmentLaunch* launch = GetLaunch(row);
-        // A row without launch can never start; it holds no later launch back.
-        if (!launch)
-            continue;
-        if (TestLaunch(*launch, row) == 1)
-            StartLaunch(row);
+    } catch (...) {
+        m_ticking = false;
+        m_ticksAsked = 0;
+        throw;
     }
+    m_ticking = false;
+    m_ticksAsked = 0;
 
-    if (GetWakeupCount() > 0) {
+    // One wake-up entry for every tick that was asked for.
+    for (; ticks > 0 && GetWakeupCount() > 0; --ticks) {
         int first = 0;
         for (int i = 1; i < GetWakeupCount(); ++i)
             if (GetWakeup(i).m_time < GetWakeup(first).m_time)
@@ -296,7 +371,27 @@ void CScheduler::Tick()
         m_host.AddSchedulerWakeUp(time > now ? (time - now) * 1000 : kDueWakeUpDelayMs);
     }
     m_host.UpdateSessionTableWindows();
-    SaveTreatmentsIfModified();
+    MarkTreatmentsChanged();
+}
+
+void CScheduler::TestWaitingLaunches()
+{
+    CTreatmentsTable& treatments = GetTreatmentsTable();
+    // Only rows with a launch can start (a row without one holds no later launch back); a
+    // start adds rows, which the walk reaches in their order.
+    for (int row = GetNextLaunchRow(-1); row >= 0 && row < treatments.GetRowCount();
+         row = GetNextLaunchRow(row)) {
+        if (!treatments.GetStartTimeString(row).empty()) {
+            ForgetStartedLaunch(row);
+            continue;
+        }
+        if (!treatments.GetString(row, g_varErrorString).empty()) {
+            DropLaunch(row);
+            continue;
+        }
+        if (TestLaunch(*GetLaunch(row), row) == 1)
+            StartLaunch(row);
+    }
 }
 
 int CScheduler::TestLaunch(CStatementTreatmentLaunch& launch, int row)
@@ -331,35 +426,40 @@ void CScheduler::StartLaunch(int row)
     }
     if (launch->IsRepeating()) {
         // Each time the condition holds, an instance starts; the launch waits for the next.
-        std::unique_ptr<CGOrQHandler> unused;
-        if (!InstantiateLaunch(row, unused))
+        std::unique_ptr<CGOrQHandler> instance;
+        if (!InstantiateLaunch(row, instance))
             return;
-        const int instance = GetRowCount() - 1;
-        if (CStatementTreatmentLaunch* copy = GetLaunch(instance); copy && copy->IsRepeating()) {
-            copy->SetRepeating(0);
-            JournalLaunch(instance);
-        }
-        StartLaunch(instance);
+        const int instanceRow = instance->GetTreatmentRow();
+        StartRun(instanceRow, std::move(instance));
         return;
     }
+    StartRun(row, nullptr);
+}
 
+void CScheduler::StartRun(int row, std::unique_ptr<CGOrQHandler> instance)
+{
+    CTreatmentsTable& treatments = GetTreatmentsTable();
+    if (!treatments.GetStartTimeString(row).empty() || !GetLaunch(row))
+        return;
     CLongArray list;
     std::string messages;
     // Outside the collector: a file that cannot be loaded is shown.
-    CGOrQHandler* prototype = GetLaunchHandler(row);
-    if (!prototype)
+    CGOrQHandler* handler = instance.get();
+    if (!handler)
+        handler = GetLaunchHandler(row);
+    if (!handler)
         return;  // the row tells why
     bool fine = false;
     {
         CTreePosition position;
         CMessageCollector collector;
-        fine = prototype->Check(position) != 0 &&
-               prototype->CheckForStart(SessionTables(), position) != 0;
+        fine = CheckLaunchHandler(row, *handler, position) &&
+               handler->CheckForStart(SessionTables(), position) != 0;
         if (fine) {
             SelectClients(row, list);
-            const bool questionnaire = dynamic_cast<EEXQuester*>(prototype) != nullptr;
+            const bool questionnaire = dynamic_cast<EEXQuester*>(handler) != nullptr;
             fine = GetHost().GetClientMatcher().SelectClientsForLaunch(
-                       *prototype, questionnaire ? 1 : 0, list) != 0;
+                       *handler, questionnaire ? 1 : 0, list) != 0;
             if (!fine)
                 collector.AddMessage(kCouldNotSelect);
         }
@@ -371,9 +471,10 @@ void CScheduler::StartLaunch(int row)
         DropLaunch(row);
         return;
     }
-    std::unique_ptr<CGOrQHandler> handler = TakePrototype(row);
+    // An instance runs its copy of the template's prototype; a launch its own prototype.
+    std::unique_ptr<CGOrQHandler> started = instance ? std::move(instance) : TakePrototype(row);
     treatments.SetErrorString(row, "");
-    m_host.StartHandler(std::move(handler), list);
+    m_host.StartHandler(std::move(started), list);
 }
 
 void CScheduler::SelectClients(int row, CLongArray& list)
@@ -429,7 +530,8 @@ bool CScheduler::LoadLaunchHandler(const std::string& path, int row)
     CTreatmentsTable& treatments = GetTreatmentsTable();
     std::unique_ptr<CGOrQHandler> handler;
     std::string backup, error;
-    if (!CreateHandlerFromFile(path, handler, backup, error)) {
+    std::shared_ptr<CLaunchFileVersion> version;
+    if (!MakeHandlerFromFile(path, handler, &backup, error, &version)) {
         treatments.SetErrorString(row, error);
         // Its clients would wait for it without a word.
         ShowMessage(StrFormat(kLaunchNotLoadedMessage, path.c_str(), row + 1, error.c_str()));
@@ -446,6 +548,9 @@ bool CScheduler::LoadLaunchHandler(const std::string& path, int row)
     treatments.SetBackupFileName(row, backup);
     handler->SetTreatmentRow(row);
     SetPrototype(row, std::move(handler));
+    if (m_rowFiles.size() <= size_t(row))
+        m_rowFiles.resize(size_t(row) + 1);
+    m_rowFiles[size_t(row)] = std::move(version);
     return true;
 }
 
@@ -471,17 +576,34 @@ std::unique_ptr<CGOrQHandler> CScheduler::LoadHandlerFromBackup(int row)
 
 bool CScheduler::MakeHandlerFromFile(const std::string& path,
                                      std::unique_ptr<CGOrQHandler>& handler,
-                                     std::string* backupName, std::string& errorText)
+                                     std::string* backupName, std::string& errorText,
+                                     std::shared_ptr<CLaunchFileVersion>* version)
 {
     handler.reset();
     if (backupName)
         backupName->clear();
+    if (version)
+        version->reset();
     errorText.clear();
     const bool questionnaire = HasExtension(path, ".vxq");
     CServerDoc* open = questionnaire ? nullptr : m_host.FindOpenDocument(path);
-    if (!open && !PathExists(path)) {
+    CFileStamp stamp;
+    if (!open && !GetFileStamp(path, stamp)) {
         errorText = kFileNotFound;
         return false;
+    }
+    // An open document is what its window shows; a file that has not changed since it was
+    // read is not read again.
+    if (!open) {
+        if (std::shared_ptr<CLaunchFileVersion> read =
+                m_launchFiles.Find(path, stamp, backupName != nullptr)) {
+            handler.reset(static_cast<CGOrQHandler*>(read->handler->Clone()));
+            if (backupName)
+                *backupName = read->backupName;
+            if (version)
+                *version = std::move(read);
+            return true;
+        }
     }
     std::unique_ptr<CServerDoc> treatment;
     std::unique_ptr<EEXQuesterDoc> questionnaireDoc;
@@ -506,12 +628,13 @@ bool CScheduler::MakeHandlerFromFile(const std::string& path,
             return false;
         }
     }
+    std::string backup;
     if (questionnaire) {
         EEXQuesterDoc& document = *questionnaireDoc;
         const std::string name =
             document.GetPathName().empty() ? document.GetTitle() : document.GetPathName();
         if (backupName)
-            *backupName = m_host.MakeBackupCopy(name, ".vxq", [&](const std::string& copy) {
+            backup = m_host.MakeBackupCopy(name, ".vxq", [&](const std::string& copy) {
                 CMessageCollector reported;  // the backup writer shows the failure
                 if (!document.OnSaveDocument(copy))
                     throw CFileException(CFileException::genericException, copy);
@@ -522,12 +645,23 @@ bool CScheduler::MakeHandlerFromFile(const std::string& path,
         const std::string name =
             document.GetPathName().empty() ? document.GetTitle() : document.GetPathName();
         if (backupName)
-            *backupName = m_host.MakeBackupCopy(
+            backup = m_host.MakeBackupCopy(
                 name, CServerDoc::kExtension,
                 [&](const std::string& copy) { document.WriteCopy(copy); });
         handler = std::make_unique<CGame>(*document.GetGame());
     }
     handler->SetDocument(nullptr);
+    if (backupName)
+        *backupName = backup;
+    if (!open) {
+        auto read = std::make_shared<CLaunchFileVersion>();
+        read->stamp = stamp;
+        read->handler.reset(static_cast<CGOrQHandler*>(handler->Clone()));
+        read->backupName = backup;
+        m_launchFiles.Put(path, read);
+        if (version)
+            *version = std::move(read);
+    }
     return true;
 }
 
@@ -546,6 +680,6 @@ void CScheduler::OnHandlerEnded(CGOrQHandler& handler)
         tables.SetContext1(g_tableTreatments, row);
         launch->RunPostTreatmentPrograms(tables);
     }
-    SaveTreatmentsIfModified();
+    MarkTreatmentsChanged();
     handler.UpdateViews();
 }

@@ -104,6 +104,12 @@ public:
     // The address file gets the addresses, the payment files are written anew, with the extra
     // columns of the address form.
     virtual void WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>&) {}
+    // The address and payment files are out of date: written as WriteAddressAndPaymentFiles
+    // writes them, at once here; the application writes them once for a burst of addresses.
+    virtual void MarkPaymentFilesChanged(const std::vector<CPaymentColumn>& extraColumns)
+    {
+        WriteAddressAndPaymentFiles(extraColumns);
+    }
     // Takes a running handler out of the running handlers; its owner deletes it.
     virtual void RemoveHandler(CGOrQHandler&) {}
     // A client's message that changes nothing (a forged or late answer): noted on standard

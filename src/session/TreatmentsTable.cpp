@@ -117,8 +117,40 @@ void CTreatmentsTable::Assign(int row, const std::string& variable, const CValue
     if (row < 0 || row >= GetRowCount())
         return;
     m_sessionTables.SetContext1(g_tableTreatments, row);
+    // A tick sets every waiting row's MessageString again: the same value changes nothing, so
+    // the file is not written for it.
+    const CVarTable* table = GetTable();
+    if (const int column = table->FindColumn(variable); column >= 0) {
+        const int32_t type = table->GetColumnPrototype(column)->GetType();
+        const CValueReal* real = value.As<CValueReal>();
+        const bool same =
+            type == kTypeString && value.GetType() == kTypeString
+                ? table->GetText(column, row) == value.GetText()
+                : type == kTypeReal && real && table->GetNumber(column, row) == real->GetValue();
+        if (same)
+            return;
+    }
     m_sessionTables.SetVariable(variable, value, 0);
     m_modified = true;
+}
+
+std::vector<uint64_t> CTreatmentsTable::Fingerprint()
+{
+    const CVarTable* table = GetTable();
+    if (!table)
+        return {};
+    std::vector<uint64_t> fingerprint{reinterpret_cast<uintptr_t>(table),
+                                      table->GetStructureGeneration(),
+                                      uint64_t(table->GetRecordCount()),
+                                      uint64_t(table->GetColumnCount())};
+    for (int column = 0; column < table->GetColumnCount(); ++column)
+        fingerprint.push_back(table->GetColumnVersion(column));
+    return fingerprint;
+}
+
+bool CTreatmentsTable::HasUnsavedChanges()
+{
+    return m_saveAsked || Fingerprint() != m_savedFingerprint;
 }
 
 void CTreatmentsTable::SetNumber(int row, const std::string& variable, double value)
@@ -197,11 +229,13 @@ void CTreatmentsTable::Save()
         CStdioFile::typeBinary);
     if (!written)
         throw CFileException(CFileException::genericException, m_path);
+    m_saveAsked = false;
+    m_savedFingerprint = Fingerprint();
 }
 
 void CTreatmentsTable::SaveIfModified()
 {
-    if (m_modified)
+    if (m_modified && HasUnsavedChanges())
         Save();
 }
 

@@ -11,12 +11,18 @@
 // when the file is missing, cut off or damaged.
 //
 // Invariants: the table is looked up by name in the session-level tables at each use (so a
-// table set rebuilt by a restore is found again); m_modified, once set by a change, stays set (every later save-if-modified writes the file).
+// table set rebuilt by a restore is found again); m_modified, once set by a change, stays set.
+// SaveIfModified writes the file only when the table differs from what was saved last: its
+// structure, record count or the version of a column changed (whoever wrote the cell: these
+// setters, the registration of a start, a program), or MarkModified asked for a save. A setter
+// that writes the value a cell has already changes nothing.
 // A setter makes the row the single context level of the session-level tables (the earlier
 // context stack is not put back), so a program that reads "treatments" afterwards sees that row.
 // Everything runs on the user-interface thread.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class CMultiVarTable;
 class CValue;
@@ -62,8 +68,16 @@ public:
     // table). Marks the table modified.
     int AppendRow();
 
+    // Whether the table has changed in this session (stays true once it did).
     bool IsModified() const { return m_modified; }
-    void MarkModified() { m_modified = true; }
+    // The next SaveIfModified writes the file.
+    void MarkModified()
+    {
+        m_modified = true;
+        m_saveAsked = true;
+    }
+    // Whether the table differs from what the file got last (or a save was asked for).
+    bool HasUnsavedChanges();
 
     // Writes the file as described above. Throws CFileException when the file cannot be
     // written (the file and its previous copy are then as they were before).
@@ -79,9 +93,14 @@ public:
 
 private:
     void Assign(int row, const std::string& variable, const CValue& value);
+    // What tells the table's content from an earlier one without reading its cells: the table,
+    // its structure generation, record count and column versions.
+    std::vector<uint64_t> Fingerprint();
 
     CMultiVarTable& m_sessionTables;
     bool m_modified = false;
+    bool m_saveAsked = false;
+    std::vector<uint64_t> m_savedFingerprint;
     std::string m_path;
     std::string m_previousPath;
 };

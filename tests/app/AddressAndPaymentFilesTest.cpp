@@ -3,6 +3,7 @@
 #include "app/SessionFiles.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
+#include "platform/EventLoop.h"
 #include "platform/FileSystem.h"
 #include "session/ClientMatcher.h"
 #include "session/Player.h"
@@ -29,9 +30,14 @@ protected:
         MakeDir("adr");
         MakeDir("pay");
         m_app = MakeApp();
-        ASSERT_EQ(m_app->InitInstance({"/ADRDIR", "adr", "/PAYDIR", "pay"}, kSession, kDate),
+        Prepare(*m_app);
+    }
+    // Starts the application with two clients and their rows.
+    void Prepare(CSrvrApp& app, const std::string& session = kSession)
+    {
+        ASSERT_EQ(app.InitInstance({"/ADRDIR", "adr", "/PAYDIR", "pay"}, session, kDate),
                   startUpRunning);
-        CPlayerArray& players = m_app->GetClientMatcher().GetPlayers();
+        CPlayerArray& players = app.GetClientMatcher().GetPlayers();
         CSubjectInfo& anna = players.AddPlayer("pc1")->GetSubjectInfo();
         anna.firstName = "Anna";
         anna.lastName = "Meier";
@@ -44,17 +50,19 @@ protected:
         zoe.firstName = "Zoe";
         zoe.lastName = "Adler";
         zoe.moreExperiments = 0;
-        CVarTable& clients = *m_app->GetSessionTables().FindTable("clients");
+        CVarTable& clients = *app.GetSessionTables().FindTable("clients");
         clients.AddVariable("Bonus", CValueReal());
         clients.AddRecords(2);
-        SetEarned(1.0, 2.0);
+        clients.SetValueByName("MoneyEarned", 0, CValueReal(1.0));
+        clients.SetValueByName("MoneyEarned", 1, CValueReal(2.0));
         clients.SetValueByName("Bonus", 0, CValueReal(1.5));
         clients.SetValueByName("Bonus", 1, CValueReal(0.25));
     }
 
-    void SetEarned(double first, double second)
+    void SetEarned(double first, double second) { SetEarnedOf(*m_app, first, second); }
+    static void SetEarnedOf(CSrvrApp& app, double first, double second)
     {
-        CVarTable& clients = *m_app->GetSessionTables().FindTable("clients");
+        CVarTable& clients = *app.GetSessionTables().FindTable("clients");
         clients.SetValueByName("MoneyEarned", 0, CValueReal(first));
         clients.SetValueByName("MoneyEarned", 1, CValueReal(second));
     }
@@ -201,4 +209,34 @@ TEST_F(AddressAndPaymentFilesTest, OnlyAWrittenPaymentLetsTheExitRemoveTheMarker
     m_app->ExitInstance();
     for (const std::string& marker : markers)
         EXPECT_FALSE(PathExists(Wd(marker))) << marker;
+}
+
+// Every subject that reaches the address form has the files written; a burst of them (the
+// subjects of a session finishing together) costs one write, once the jobs queued before it
+// have run, and it is done before the session ends.
+TEST_F(AddressAndPaymentFilesTest, ABurstOfAddressesWritesTheFilesOnce)
+{
+    m_app.reset();
+    CManualEventLoop loop;
+    auto app = std::make_unique<CSrvrApp>(m_dir.Path(), &loop);
+    app->ListenOnAnyLoopbackPort();
+    Prepare(*app, "240307_1306");
+    const std::string adr = Wd("adr/240307_1306.adr");
+    const std::string pay = Wd("pay/240307_1306.pay");
+    SetEarnedOf(*app, 12.31, 5.0);
+    for (int i = 0; i < 3; ++i)
+        app->MarkPaymentFilesChanged(m_columns);
+    EXPECT_FALSE(PathExists(adr));
+    EXPECT_FALSE(app->IsPaymentWritten());
+    loop.RunPending();
+    EXPECT_TRUE(app->IsPaymentWritten());
+    EXPECT_EQ(CTempDir::ReadBytes(adr), AddressBlock(adr));
+    EXPECT_EQ(CTempDir::ReadBytes(pay), PaymentFile(pay));
+
+    // A write still waiting when the session ends is done.
+    app->MarkPaymentFilesChanged(m_columns);
+    app->ExitInstance();
+    EXPECT_EQ(CTempDir::ReadBytes(adr), AddressBlock(adr) + AddressBlock(adr));
+    app.reset();
+    EXPECT_TRUE(m_ui.m_shown.empty());
 }

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,8 +27,9 @@ struct CPlayed {
 
 // The subjects, played on one thread (reading the treatments' parameters builds their programs,
 // which is done on one thread at a time) until each is shown the questionnaire's last screen
-// or nothing comes for a long time.
-inline void PlayAll(uint16_t port, std::vector<CPlayed>& played)
+// or nothing comes for a long time. onTurn, when given, runs once in every pass over them.
+inline void PlayAll(uint16_t port, std::vector<CPlayed>& played,
+                    const std::function<void()>& onTurn = {})
 {
     std::vector<CLauncherSubject> subjects;
     std::vector<std::unique_ptr<CTestClient>> connections;
@@ -40,6 +42,8 @@ inline void PlayAll(uint16_t port, std::vector<CPlayed>& played)
     auto heard = std::chrono::steady_clock::now();
     for (bool going = true; going;) {
         going = false;
+        if (onTurn)
+            onTurn();
         for (size_t i = 0; i < played.size(); ++i) {
             if (subjects[i].IsFinished() || !played[i].failure.empty())
                 continue;

@@ -7,6 +7,7 @@
 
 #include "calc/lang/statements/TreatmentLaunch.h"
 #include "core/GlobalNames.h"
+#include "platform/FileSystem.h"
 #include "platform/Format.h"
 #include "protocol/MessageTestSupport.h"
 #include "session/GOrQHandler.h"
@@ -228,7 +229,9 @@ TEST_F(SchedulerLaunchTest, AReplayedJournalBringsBackWhatTheOptionsEvaluated)
     const Case cases[] = {
         {"whole", whole.size(), journalComplete, 2},
         // The last record is the last launch with its evaluated number: without it the launch
-        // is the copy made before its options were evaluated.
+        // is the copy made before its options were evaluated, and a restored afterstart( 3 )
+        // would wait for a row -1 that never starts. So every launch writes its copy twice:
+        // when its row is made, and once its options are evaluated.
         {"last record cut in the middle", whole.size() - 3, journalCutOff, -1},
     };
     int wholeRecords = -1;
@@ -264,6 +267,155 @@ TEST_F(SchedulerLaunchTest, AReplayedJournalBringsBackWhatTheOptionsEvaluated)
         for (int row = 0; row < 6; ++row)
             EXPECT_NE(state.GetPrototype(row), nullptr) << row;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The files of the folder whose names begin with the prefix.
+int CountFiles(const std::string& directory, const std::string& prefix)
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0)
+            ++count;
+    return count;
+}
+
+TEST_F(SchedulerLaunchTest, ALaunchedFileIsReadAndBackedUpOnceUntilItChanges)
+{
+    // Three launches of one file: one read, one backup copy, which every row names.
+    for (int i = 0; i < 3; ++i)
+        RunInSession(Launch("two.vxt", "when( TreatmentID < 0 );"));
+    EXPECT_EQ(Scheduler().GetLaunchFiles().GetCount(), 1);
+    const std::string backup = Cell(0, g_varBackupFileName);
+    ASSERT_TRUE(std::filesystem::exists(backup));
+    EXPECT_EQ(Cell(1, g_varBackupFileName), backup);
+    EXPECT_EQ(Cell(2, g_varBackupFileName), backup);
+    EXPECT_EQ(CountFiles(m_dir.Path(), "@"), 1);
+    // Each row has a prototype of its own, and each starts from a copy.
+    EXPECT_NE(Scheduler().GetPrototype(0), Scheduler().GetPrototype(1));
+    EXPECT_EQ(Scheduler().GetPrototype(2)->GetTreatmentRow(), 2);
+
+    // The file changes on disk (one subject now): the next launch reads it again and has a
+    // backup copy of what it read; the rows before keep theirs.
+    WriteTreatment("two.vxt", TreatmentText(1, 60));
+    RunInSession(Launch("two.vxt", "welcome();"));
+    EXPECT_EQ(Cell(3, g_varErrorString), "");
+    EXPECT_EQ(Scheduler().GetWelcomeLaunch(), 3);
+    const std::string changed = Cell(3, g_varBackupFileName);
+    EXPECT_NE(changed, backup);
+    EXPECT_EQ(CountFiles(m_dir.Path(), "@"), 2);
+    EXPECT_EQ(Scheduler().GetPrototype(3)->GetNumberOfSubjects(), 1);
+    EXPECT_EQ(Scheduler().GetPrototype(0)->GetNumberOfSubjects(), 2);
+
+    // An instance of the welcome launch runs a copy of its template's treatment: the same file
+    // name and backup copy, and no file is read or written for it.
+    std::unique_ptr<CGOrQHandler> instance;
+    ASSERT_TRUE(Scheduler().InstantiateLaunch(3, instance));
+    EXPECT_EQ(Cell(4, g_varFileName), "two.vxt");
+    EXPECT_EQ(Cell(4, g_varBackupFileName), changed);
+    EXPECT_EQ(instance->GetTreatmentRow(), 4);
+    EXPECT_EQ(Scheduler().GetPrototype(4), nullptr);
+    EXPECT_EQ(CountFiles(m_dir.Path(), "@"), 2);
+
+    // A restore reads each backup copy once, however many rows name it.
+    std::unique_ptr<CGOrQHandler> first = Scheduler().LoadHandlerFromBackup(3);
+    std::unique_ptr<CGOrQHandler> second = Scheduler().LoadHandlerFromBackup(4);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->GetNumberOfSubjects(), 1);
+    EXPECT_EQ(second->GetTreatmentRow(), 4);
+    EXPECT_EQ(Scheduler().GetLaunchFiles().GetCount(), 2);
+    EXPECT_TRUE(m_ui.m_shown.empty());
+}
+
+// A row that has neither a launch nor a start nor an error can never start. Such a row is left
+// by a crash between the journal, which dropped the row's launch, and the treatments file,
+// which was to get the row's error with the next write. A tick goes on past it: stopping
+// there would hold back every later launch of the restored session for good.
+TEST_F(SchedulerLaunchTest, ATickGoesOnPastARowWithoutLaunch)
+{
+    RunInSession(Launch("two.vxt", "when( TreatmentID < 0 );"));
+    RunInSession(Launch("two.vxt", "when( TreatmentID < 0 );"));
+    Scheduler().SetLaunch(0, nullptr);
+    ASSERT_EQ(Cell(0, g_varErrorString), "");
+    Scheduler().Tick();
+    EXPECT_EQ(Cell(1, g_varMessageString), "when( TreatmentID<0 ) failed");
+}
+
+// A row whose launch could not start is dropped once: the journal gets one record for it, not
+// one at every tick (which would grow the journal with every step of the session).
+TEST_F(SchedulerLaunchTest, ARowThatCannotStartIsDroppedOnce)
+{
+    RunInSession(Launch("two.vxt", "if( TreatmentID < 0 );"));
+    Scheduler().Tick();
+    EXPECT_EQ(Scheduler().GetLaunch(0), nullptr);
+    const Bytes journal = JournalBytes();
+    for (int i = 0; i < 3; ++i)
+        Scheduler().Tick();
+    EXPECT_EQ(JournalBytes(), journal);
+}
+
+// The launching program's variables are not at hand when a row's treatment is loaded later
+// (its prototype was lost, say, by a journal cut off before the load's record): the row's
+// FileName, evaluated when the launch was registered, names the file. The file-name expression
+// evaluated again in the session's tables names none.
+TEST_F(SchedulerLaunchTest, ARowWithoutPrototypeLoadsTheFileItNames)
+{
+    CMultiVarTable& session = m_app->GetSessionTables();
+    session.FindTable(g_tableSessionGlobals)->AddVariable("File", CValueString(""));
+    RunInSession("File = \"two.vxt\"; t = treatment( File ) { when( TreatmentID > 0 ); }");
+    ASSERT_EQ(Cell(0, g_varFileName), "two.vxt");
+    {
+        CVarTableContextSaver saved(session);
+        session.SetContext1(g_tableTreatments, 0);
+        EXPECT_EQ(Scheduler().GetLaunch(0)->EvaluateFileName(session), "");
+    }
+    Scheduler().SetPrototype(0, nullptr);
+    ASSERT_NE(Scheduler().GetLaunchHandler(0), nullptr);
+    EXPECT_EQ(Scheduler().GetPrototype(0)->GetNumberOfSubjects(), 2);
+    EXPECT_EQ(Cell(0, g_varErrorString), "");
+}
+
+// Every launch of a burst changes the treatments file; it is written once, when the jobs
+// queued before the burst's write have run, and not at all when nothing changed.
+TEST_F(SchedulerLaunchTest, TheTreatmentsFileIsWrittenOncePerBurst)
+{
+    const std::string file = std::string(kSession) + "_treatments.gsft";
+    const std::string previous = std::string(kSession) + "_treatments_prev.gsft";
+    for (int i = 0; i < 3; ++i)
+        RunInSession(Launch("two.vxt", "when( TreatmentID < 0 );"));
+    EXPECT_FALSE(PathExists(m_dir.File(file)));
+    Pump();
+    ASSERT_TRUE(PathExists(m_dir.File(file)));
+    EXPECT_FALSE(PathExists(m_dir.File(previous)));
+    CMultiVarTable tables(1);
+    tables.AddTable(g_tableTreatments);
+    CSchedulerState reader(tables);
+    reader.SetFiles(m_dir.Path(), m_dir.Path(), "reader");
+    ASSERT_TRUE(reader.LoadTreatmentsTable(kSession));
+    EXPECT_EQ(tables.FindTable(g_tableTreatments)->GetRecordCount(), 3);
+
+    // The first tick sets the rows' MessageString: one more write. The next ticks change
+    // nothing and write nothing.
+    Scheduler().Tick();
+    Pump();
+    ASSERT_TRUE(PathExists(m_dir.File(previous)));
+    std::filesystem::remove(m_dir.File(previous));
+    for (int i = 0; i < 3; ++i) {
+        Scheduler().Tick();
+        Pump();
+    }
+    EXPECT_FALSE(PathExists(m_dir.File(previous)));
+    // A change that the scheduler did not make (a start's registration, a program) is seen too.
+    CMultiVarTable& session = m_app->GetSessionTables();
+    session.SetContext1(g_tableTreatments, 1);
+    session.SetVariable(g_varNumberOfSubjects, CValueReal(7), 0);
+    Scheduler().Tick();
+    Pump();
+    EXPECT_TRUE(PathExists(m_dir.File(previous)));
 }
 
 } // namespace

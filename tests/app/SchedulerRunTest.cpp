@@ -12,9 +12,13 @@
 #include "protocol/InputMessages.h"
 #include "protocol/StageMessages.h"
 #include "session/Game.h"
+#include "session/ServerSocket.h"
 #include "treatment/StateNames.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -104,8 +108,11 @@ TEST_F(SchedulerRunTest, TheWelcomeLaunchTakesWaitingClientsAndClientsThatComeLa
     EXPECT_EQ(Cell(1, g_varStartMethod), "auto");
     EXPECT_EQ(Number(1, g_varBaseTreatment), 1);
     EXPECT_EQ(Cell(1, g_varFileName), "welcome.vxt");
-    // The instance's own prototype was loaded from the file, with a backup copy of its own.
+    // The instance runs a copy of the template's treatment: the file was read, checked and
+    // backed up once, when the launch was registered, and the instance names that copy.
+    EXPECT_EQ(Cell(1, g_varBackupFileName), Cell(0, g_varBackupFileName));
     EXPECT_TRUE(PathExists(Cell(1, g_varBackupFileName)));
+    EXPECT_EQ(Scheduler().GetPrototype(1), nullptr);
     EXPECT_EQ(Number(1, g_varTreatmentNumber), 1);
     EXPECT_NE(Cell(1, g_varStartTimeString), "");
     // The template itself never starts.
@@ -126,6 +133,54 @@ TEST_F(SchedulerRunTest, TheWelcomeLaunchTakesWaitingClientsAndClientsThatComeLa
     ASSERT_EQ(Matcher().GetPlayerCount(), 2);
     EXPECT_EQ(Player(1).GetClientName(), "late");
     EXPECT_EQ(Player(1).GetTreatmentNumber(), 2);
+    EXPECT_EQ(Cell(2, g_varBackupFileName), Cell(0, g_varBackupFileName));
+    EXPECT_EQ(Scheduler().GetLaunchFiles().GetCount(), 1);
+}
+
+// The welcome launch's file name comes from a variable of the launching program. Its instances
+// run copies of what the launch loaded: nothing evaluates the name again in tables where the
+// variable is not at hand (which would leave every late client without its welcome).
+TEST_F(SchedulerRunTest, AWelcomeLaunchNamedByAVariableWelcomesLateClients)
+{
+    WriteTreatment("welcome.vxt", TreatmentText(1, 60));
+    m_app->GetSessionTables().FindTable(g_tableSessionGlobals)->AddVariable(
+        "WelcomeFile", CValueString(""));
+    ConnectClient("early");
+    RunInSession("WelcomeFile = \"welcome.vxt\"; t = treatment( WelcomeFile ) { welcome(); }");
+    Scheduler().Tick();
+    Pump();
+    EXPECT_EQ(EnteredStage(0), 13);
+    ConnectClient("late");
+    Pump();
+    EXPECT_EQ(EnteredStage(1), 13);
+    ASSERT_EQ(Rows(), 3);
+    EXPECT_EQ(Cell(2, g_varFileName), "welcome.vxt");
+    EXPECT_EQ(Cell(2, g_varErrorString), "");
+    EXPECT_EQ(Number(2, g_varTreatmentNumber), 2);
+}
+
+// Clients that said hello and left before a welcome started are not taken: their connections
+// are broken, so no instance is made for them, and the next client is welcomed on its own.
+TEST_F(SchedulerRunTest, TheWelcomeTakesOnlyClientsThatAreStillConnected)
+{
+    WriteTreatment("welcome.vxt", TreatmentText(1, 60));
+    ConnectClient("gone");
+    m_clients[0]->Close();
+    // The server's network thread has seen the end of the connection; the job that tells the
+    // session has not run yet.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Matcher().GetConnectionAt(0)->IsConnected() &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_EQ(Matcher().GetConnectionCount(), 1);
+    ASSERT_FALSE(Matcher().GetConnectionAt(0)->IsConnected());
+    RunInSession("t = treatment(\"welcome.vxt\") { welcome(); }");
+    Scheduler().Tick();
+    EXPECT_EQ(Rows(), 1);
+    EXPECT_EQ(Matcher().GetPlayerCount(), 0);
+    Pump();
+    EXPECT_EQ(Matcher().GetConnectionCount(), 0);
+    EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 0);
 }
 
 TEST_F(SchedulerRunTest, AWelcomeTreatmentForOneDoesNotStartForTwoWaitingClients)

@@ -328,8 +328,8 @@ TEST_F(SrvrAppServicesTest, StartingADocumentLeavesItsRowTheTreatmentsFileTheJou
                               "\0\0\0\0" "\x07\0\0\0" "\0\0\0\0" "\xFF\xFF\xFF\xFF",
                               32};
     EXPECT_EQ(m_dir.Read("s1_scheduler.gsfs"), journal);
-    // The treatments file holds the row as the start left it; the previous copy the row as it
-    // was added.
+    // The treatments file holds the row as the start left it, written once: the row was added
+    // and started in one step, so there is no previous copy.
     CMultiVarTable tables(1);
     tables.AddTable(g_tableTreatments);
     CSchedulerState reader(tables);
@@ -339,7 +339,7 @@ TEST_F(SrvrAppServicesTest, StartingADocumentLeavesItsRowTheTreatmentsFileTheJou
     ASSERT_EQ(read.GetRecordCount(), 1);
     EXPECT_EQ(read.GetValueCellByName("TreatmentNumber", 0)->GetText(), "1");
     EXPECT_EQ(read.GetValueCellByName("StartTimeString", 0)->GetText(), cell("StartTimeString"));
-    EXPECT_TRUE(PathExists(m_dir.File("s1_treatments_prev.gsft")));
+    EXPECT_FALSE(PathExists(m_dir.File("s1_treatments_prev.gsft")));
 
     // The running copy outlives the document, which it then forgets.
     ASSERT_EQ(m_app->GetEventHandler().GetHandlerCount(), 1);

@@ -409,6 +409,47 @@ TEST_F(ClientMatcher, LaunchesAdmitClientsAndMakePlayersOfConnections)
     EXPECT_EQ(List(), "A y z x");
 }
 
+// A client that left keeps its player without a connection; a connection that becomes a player
+// afterwards must go behind the connections of the players (not to the player count), or every
+// later row names the wrong connection and a welcome launch takes clients that are players.
+TEST_F(ClientMatcher, NewPlayersKeepTheRowsRightWhilePlayersAreDisconnected)
+{
+    const struct {
+        std::vector<std::string> clients;
+        bool admit;  // AdmitClient(-1, "y"), else CreatePlayersForClients of y's row
+        const char* rows;
+        const char* list;
+    } cases[] = {
+        {{"A", "B-", "+x", "+y"}, true, "A/A B/- y/y -/x", "A y x"},
+        {{"A", "B-", "+x", "+y"}, false, "A/A B/- y/y -/x", "A y x"},
+        {{"A-", "B-", "+x", "+y", "+z"}, true, "A/- B/- y/y -/x -/z", "y x z"},
+        {{"A-", "B-", "+x", "+y", "+z"}, false, "A/- B/- y/y -/x -/z", "y x z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows);
+        ResetMatcher();
+        Build(c.clients);
+        if (c.admit) {
+            EXPECT_EQ(Matcher().AdmitClient(-1, "y"), 2);
+        } else {
+            CLongArray list;
+            list.Add(Matcher().FindClientByName("y").row);
+            Matcher().CreatePlayersForClients(list);
+            EXPECT_EQ(list.GetAt(0), 2);
+        }
+        EXPECT_EQ(Rows(), c.rows);
+        EXPECT_EQ(List(), c.list);
+        // Every row from the free connection offset on is a free connection.
+        for (int row = Matcher().GetPlayerCount(); row < Matcher().GetRowCount(); ++row) {
+            CPlayer* player;
+            CGEServerSocket* connection;
+            Matcher().GetPlayerAndConnectionOfRow(row, player, connection);
+            ASSERT_NE(connection, nullptr);
+            EXPECT_EQ(Matcher().FindPlayerOfConnection(connection), nullptr) << row;
+        }
+    }
+}
+
 TEST_F(ClientMatcher, AStateTextComesFromTheHandlerOrTheBaseNames)
 {
     CPlayer withoutHandler;
