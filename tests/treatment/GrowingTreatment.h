@@ -60,9 +60,12 @@ inline std::vector<uint8_t> BodyAskingFor(const CGameParam& treatment, int32_t s
 // empty layout arrays.
 inline std::vector<uint8_t> DocumentOfBody(const std::vector<uint8_t>& body)
 {
-    std::vector<uint8_t> document = {46, 0, 0, 0, 0x00, 5, 'C', 'G', 'a', 'm', 'e'};
-    document.insert(document.end(), body.begin(), body.end());
+    const uint8_t head[] = {46, 0, 0, 0, 0x00, 5, 'C', 'G', 'a', 'm', 'e'};
     const uint8_t tail[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // flag, three arrays
+    std::vector<uint8_t> document;
+    document.reserve(sizeof head + body.size() + sizeof tail);
+    document.insert(document.end(), std::begin(head), std::end(head));
+    document.insert(document.end(), body.begin(), body.end());
     document.insert(document.end(), std::begin(tail), std::end(tail));
     return document;
 }
