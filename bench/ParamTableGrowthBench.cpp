@@ -16,13 +16,9 @@
 #include "TempDir.h"
 #include "treatment/GrowingTreatment.h"
 
-#include "calc/lang/CalcClasses.h"
-#include "core/CoreClasses.h"
 #include "core/Message.h"
-#include "protocol/ProtocolClasses.h"
+#include "process/ProcessState.h"
 #include "session/ServerDoc.h"
-#include "session/SessionClasses.h"
-#include "treatment/TreatmentClasses.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,11 +42,7 @@ const CTempDir& Dir()
 void RegisterOnce()
 {
     static const bool registered = [] {
-        RegisterCoreClasses();
-        RegisterCalcClasses();
-        RegisterTreatmentClasses();
-        RegisterProtocolClasses();
-        RegisterSessionClasses();
+        RegisterAllClasses();
         return true;
     }();
     (void)registered;
