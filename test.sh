@@ -7,11 +7,11 @@ bash scripts/install-deps.sh
 
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON -DVX_BUILD_TESTS=ON
 cmake --build build/test
-# A test that fails or hangs (it is ended at the bound of each test) is run once more, and the
-# output shows both runs; one that fails twice fails the run.
-(cd build/test && ctest --output-on-failure --timeout 900 --repeat until-pass:2 -j "$(nproc)")
+# Every test runs once: one that fails, or hangs and is ended at its bound, fails the run, and
+# CTest names it at the end.
+(cd build/test && ctest --output-on-failure --timeout 900 -j "$(nproc)")
 
 # The test folders are chosen by VX_TSAN_TESTS in CMakeLists.txt; each program runs whole.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_TSAN=ON -DVX_BUILD_TESTS=ON
 cmake --build build/tsan --target vx_tsan_tests
-(cd build/tsan && ctest --output-on-failure --timeout 900 --repeat until-pass:2 -j "$(nproc)")
+(cd build/tsan && ctest --output-on-failure --timeout 900 -j "$(nproc)")

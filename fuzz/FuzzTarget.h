@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+class CGameParam;
 class CGEMS_PGX_DBModify;
 class CMultiVarTable;
 
@@ -37,7 +38,7 @@ void VxFuzzFail(const char* condition, const char* file, int line, const std::st
 
 namespace vxfuzz {
 
-// Registers every persistent class of the model once.
+// Registers every persistent class of the model and of the session runtime once.
 void RegisterAllClasses();
 
 // What every run of an input starts with: the classes registered, and the messages of the
@@ -53,6 +54,8 @@ const std::string& ScratchDirectory();
 // Writes the bytes into the file (created or replaced) and returns the path.
 std::string WriteScratchFile(const std::string& name, const uint8_t* data, size_t size);
 std::string WriteScratchFile(const std::string& name, const std::string& text);
+// Writes the bytes into the file at path (created or replaced).
+void WriteWholeFile(const std::string& path, const std::string& bytes);
 // Removes everything inside the scratch directory.
 void ClearScratchDirectory();
 
@@ -67,6 +70,11 @@ std::string ReadWholeFile(const std::string& path);
 void MakeSampleTables(CMultiVarTable& tables);
 // A table change list of the three records of the sample subjects, as the session sends it out.
 std::unique_ptr<CGEMS_PGX_DBModify> MakeSampleChanges();
+
+// A treatment with an element of every class: programs of every kind, a connector with an
+// inlet and an outlet, and a stage whose screen holds every kind of box with items, buttons,
+// checkers, triggers, slides and plot items.
+std::unique_ptr<CGameParam> MakeRichTreatment();
 
 // A program that uses every statement and most built-ins: the seed of the language targets.
 extern const char* const kRichProgram;

@@ -17,22 +17,7 @@
 #include "core/VersionArchive.h"
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
-#include "treatment/Boxes.h"
-#include "treatment/Chatterbox.h"
-#include "treatment/Checker.h"
-#include "treatment/Connectors.h"
-#include "treatment/ContractBoxes.h"
-#include "treatment/ContractButton.h"
 #include "treatment/GameParam.h"
-#include "treatment/InfoItem.h"
-#include "treatment/ItemBoxes.h"
-#include "treatment/Multimedia.h"
-#include "treatment/OnOffTrigger.h"
-#include "treatment/PlotItems.h"
-#include "treatment/PlotWindow.h"
-#include "treatment/Programs.h"
-#include "treatment/SlideShow.h"
-#include "treatment/Stage.h"
 
 #include <memory>
 
@@ -50,91 +35,6 @@ std::string Stored(uint8_t form, const EEXObject* object)
         ar.Close();
     }
     return std::string(1, char(form)) + std::string(stream.Data().begin(), stream.Data().end());
-}
-
-// An element of class T holding a checker and a program (the lists of the classes that have
-// both).
-template <class T>
-std::unique_ptr<T> WithCheckerAndProgram()
-{
-    auto element = std::make_unique<T>();
-    element->m_checkers.Add(std::make_unique<EEXChecker>())->SetCondition(vxfuzz::kRichExpression);
-    element->m_programs.Add(std::make_unique<EEXProgram>())->SetProgramText(vxfuzz::kRichProgram);
-    return element;
-}
-
-// A plot box holding every kind of plot item, a graph with a nested point and input.
-std::unique_ptr<EEXPlotWindow> RichPlotBox()
-{
-    auto box = std::make_unique<EEXPlotWindow>();
-    box->m_triggers.Add(WithCheckerAndProgram<EEXOnOffTrigger>());
-    auto* graph = box->m_plotItems.Add(std::make_unique<EEXPlotGraph>());
-    graph->m_children.Add(std::make_unique<EEXPlotPoint>())
-        ->m_children.Add(WithCheckerAndProgram<EEXPlotInput>());
-    box->m_plotItems.Add(std::make_unique<EEXPlotAxis>());
-    box->m_plotItems.Add(std::make_unique<EEXPlotLine>());
-    box->m_plotItems.Add(std::make_unique<EEXPlotPie>());
-    box->m_plotItems.Add(std::make_unique<EEXPlotRect>());
-    box->m_plotItems.Add(std::make_unique<EEXPlotText>());
-    box->m_plotItems.Add(std::make_unique<EEXPlotItem>());
-    return box;
-}
-
-// A treatment with an element of every class: programs of every kind, a connector with an inlet
-// and an outlet, and a stage whose screen holds every kind of box with items, buttons, checkers,
-// triggers, slides and plot items.
-std::unique_ptr<CGameParam> RichTreatment()
-{
-    auto treatment = std::make_unique<CGameParam>();
-    CGenParam& background = treatment->GetGenParam();
-    background.m_programs.Add(std::make_unique<EEXProgram>())->SetProgramText(vxfuzz::kRichProgram);
-    background.m_programs.Add(std::make_unique<EEXExternalProgram>());
-    background.m_programs.Add(std::make_unique<EEXTableDumper>());
-    background.m_programs.Add(std::make_unique<EEXTableLoader>());
-    auto* connector = background.m_connectors.Add(std::make_unique<EEXConnector>());
-    auto* inlet = connector->m_inlets.Add(std::make_unique<EEXConnectorIn>());
-    inlet->m_items.Add(std::make_unique<EEXInfoItem>());
-    inlet->m_programs.Add(std::make_unique<EEXProgram>());
-    connector->m_outlets.Add(std::make_unique<EEXConnectorOut>());
-
-    auto* stage = background.m_stages.Add(std::make_unique<EEXStage>());
-    stage->SetStartCondition(vxfuzz::kRichExpression);
-    stage->m_activeScreen.MakeDefaultActiveScreen();
-    EEXScreen& screen = stage->m_activeScreen;
-    screen.m_checkers.Add(std::make_unique<EEXChecker>());
-    auto item = WithCheckerAndProgram<EEXInfoItem>();
-    item->layoutValue = std::make_unique<CValueReal>(1.5);
-    item->optionValues.Add(new CValueString("a"));
-    item->optionValueTexts = {"a"};
-    item->optionLabels = {"A"};
-    auto standard = std::make_unique<EEXDialogWindow>();
-    standard->m_items.Add(std::move(item));
-    standard->m_buttons.Add(WithCheckerAndProgram<EEXContractButton>());
-    screen.AddBox(std::move(standard));
-    auto container = std::make_unique<EEXContainerWindow>();
-    container->m_boxes.Add(std::make_unique<EEXGridWindow>())
-        ->m_items.Add(std::make_unique<EEXInfoItem>());
-    container->m_boxes.Add(std::make_unique<EEXHistoryWindow>());
-    container->m_boxes.Add(std::make_unique<EEXInfoItemGroupWindow>());
-    container->m_boxes.Add(std::make_unique<EEXItemButtonWindow>());
-    container->m_checkers.Add(std::make_unique<EEXChecker>());
-    screen.AddBox(std::move(container));
-    screen.AddBox(std::make_unique<EEXHeaderWindow>());
-    screen.AddBox(std::make_unique<EEXMessageWindow>());
-    screen.AddBox(std::make_unique<EEXButtonWindow>());
-    screen.AddBox(std::make_unique<EEXContractWorkWindow>());
-    screen.AddBox(std::make_unique<EEXMakeContractWindow>());
-    screen.AddBox(std::make_unique<EEXShowContractWindow>());
-    screen.AddBox(WithCheckerAndProgram<EEXChatterbox>());
-    screen.AddBox(std::make_unique<EEXMultimediaWindow>());
-    screen.AddBox(std::make_unique<EEXWindow>());
-    screen.AddBox(RichPlotBox());
-    auto show = std::make_unique<EEXSlideShowWindow>();
-    auto* sequence = show->m_slides.Add(std::make_unique<EEXSlideSequence>());
-    sequence->m_members.Add(std::make_unique<EEXSlide>())->m_boxes.Add(RichPlotBox());
-    screen.AddBox(std::move(show));
-    stage->m_waitingScreen.MakeDefaultWaitingScreen();
-    return treatment;
 }
 
 std::unique_ptr<EEXObject> Load(uint8_t form, const uint8_t* data, size_t size)
@@ -160,7 +60,7 @@ void VxFuzzSeeds(std::vector<std::string>& seeds)
     treatment.GetGenParam().numpracticeperiods = 1;
     treatment.AdjustParamTable();
     treatment.GetPeriodParams().GetAt(0)->SetProgram(vxfuzz::kRichProgram);
-    const std::unique_ptr<CGameParam> rich = RichTreatment();
+    const std::unique_ptr<CGameParam> rich = vxfuzz::MakeRichTreatment();
     for (uint8_t form : {uint8_t(0), uint8_t(1)}) {
         seeds.push_back(Stored(form, program.get()));
         seeds.push_back(Stored(form, expression.get()));

@@ -7,9 +7,10 @@
 set -euo pipefail
 
 # Qt 6 Widgets for the windows (qt6-base-dev), and a font for them: the offscreen platform that
-# the widget tests run on draws text with fontconfig's fonts.
+# the widget tests run on draws text with fontconfig's fonts. gdb writes the stacks of a test
+# that hangs (scripts/stacks-on-timeout.sh).
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev bison
-          locales qt6-base-dev fonts-dejavu-core)
+          locales qt6-base-dev fonts-dejavu-core gdb)
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-dev)
 fi

@@ -218,18 +218,26 @@ void CIoService::Run()
         if (n < 0)
             n = 0;  // EINTR; nothing else can fail on a valid set
 
+        // The wake descriptor is emptied before the requests are looked at, never after: a
+        // request (or the end) that comes after this read writes it again, and the next wait
+        // returns at once. Emptied after the look, it swallowed a request made in between,
+        // and an end asked for in that moment left the thread waiting for ever.
+        for (int i = 0; i < n; ++i) {
+            if (events[size_t(i)].data.u64 == 0) {
+                uint64_t count;
+                [[maybe_unused]] ssize_t r = ::read(m_wakeFd, &count, sizeof count);
+                break;
+            }
+        }
         int64_t now = GetMonotonicMilliseconds();
-        bool signalled = false;
         {
             std::lock_guard<std::mutex> guard(m_lock);
             if (m_stop)
                 break;
             for (int i = 0; i < n; ++i) {
                 uint64_t id = events[size_t(i)].data.u64;
-                if (id == 0) {
-                    signalled = true;
+                if (id == 0)
                     continue;
-                }
                 auto it = m_handlers.find(id);
                 uint32_t bits = events[size_t(i)].events;
                 if (it != m_handlers.end())
@@ -247,10 +255,6 @@ void CIoService::Run()
                     woken.push_back(it->second);
             }
             wokenIds.clear();
-        }
-        if (signalled) {
-            uint64_t count;
-            [[maybe_unused]] ssize_t r = ::read(m_wakeFd, &count, sizeof count);
         }
         // A handler must not end the thread: what it cannot handle ends its own descriptor.
         for (auto& [handler, bits] : ready) {

@@ -55,7 +55,11 @@ void CGEServerSocket::OnEventsReceived()
 
 std::unique_ptr<CGameEvent> CGEServerSocket::GetReceivedEvent()
 {
-    std::unique_ptr<CGameEvent> event = CGESocket::GetReceivedEvent();
+    return TakeReceivedEvent(CGESocket::GetReceivedEvent());
+}
+
+std::unique_ptr<CGameEvent> CGEServerSocket::TakeReceivedEvent(std::unique_ptr<CGameEvent> event)
+{
     if (!event || m_refused)
         return nullptr;
     event->time = GetCurrentTimeSeconds();

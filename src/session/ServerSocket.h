@@ -59,6 +59,10 @@ public:
     // The oldest received event, stamped, with its sender, after the hello's handshake; null
     // when none waits or the event was refused.
     std::unique_ptr<CGameEvent> GetReceivedEvent() override;
+    // What GetReceivedEvent makes of an event received on this connection: stamped with the
+    // time of receipt, a hello's handshake done, a time-file line given the client's number and
+    // name, and the sending subject named; null for null and for a refused event.
+    std::unique_ptr<CGameEvent> TakeReceivedEvent(std::unique_ptr<CGameEvent> event);
     // The matcher removes (and deletes) this connection and rewrites the clients file.
     void OnConnectionClosed() override;
     // The hello deadline: a client that has not named itself is disconnected.

@@ -81,6 +81,72 @@ void CGameParam::AdjustParamTable()
         SetNumActualPeriods(m_genParam.numactualperiods);
 }
 
+int64_t CGameParam::ActualPeriodsAfterPractice(int32_t practice, int32_t actual, int32_t count)
+{
+    if (count >= 0 && practice < 0)
+        return int64_t(actual) + practice;
+    if (count < 0 && int64_t(count) + actual <= 0)
+        return practice < 0 ? int64_t(actual) + practice - count : int64_t(actual) - count;
+    return actual;
+}
+
+int64_t CGameParam::EstimateAdjustmentBytes() const
+{
+    // An object costs its size, the bookkeeping of its heap block and its slot in the table or
+    // list.
+    constexpr int64_t kBlock = 16 + sizeof(void*);
+    constexpr int64_t kCellBytes = sizeof(CSubjectParam) + kBlock;
+    constexpr int64_t kPeriodBytes = sizeof(CPeriodParam) + kBlock;
+    constexpr int64_t kRoleBytes = sizeof(CRole) + kBlock;
+    // The texts a new cell or period may copy: the longest of the table's.
+    size_t cellText = 0;
+    for (int r = 0; r < m_paramTable.GetRows(); ++r)
+        for (int c = 0; c < m_paramTable.GetColumns(); ++c)
+            if (const CSubjectParam* cell = m_paramTable.GetCell(r, c))
+                cellText = std::max(cellText, cell->GetName().size());
+    size_t periodText = 0;
+    for (int i = 0; i < m_periods.GetSize(); ++i)
+        periodText = std::max(periodText, m_periods.GetAt(i)->GetName().size() +
+                                              m_periods.GetAt(i)->m_prompt.size());
+
+    // The steps of AdjustParamTable on the counts alone.
+    int64_t columns = GetNumColumns();
+    int64_t practice = m_numPracticePeriods;
+    int64_t actual = m_numActualPeriods;
+    int64_t cells = 0;
+    int64_t periods = 0;
+    int64_t roles = 0;
+    const auto toRows = [&](int64_t newPractice, int64_t newActual) {
+        const int64_t added = (newPractice + newActual) - (practice + actual);
+        if (added > 0) {
+            cells += added * columns;
+            periods += added;
+        }
+        practice = newPractice;
+        actual = newActual;
+    };
+    if (m_genParam.numsubjects != m_numSubjects) {
+        const int64_t newColumns = m_genParam.numsubjects == -1 ? 1 : m_genParam.numsubjects;
+        if (newColumns > columns) {
+            cells += (newColumns - columns) * (practice + actual);
+            roles += newColumns - columns;
+        }
+        columns = newColumns;
+    }
+    if (m_genParam.numpracticeperiods != practice)
+        toRows(m_genParam.numpracticeperiods,
+               ActualPeriodsAfterPractice(int32_t(practice), int32_t(actual),
+                                          m_genParam.numpracticeperiods));
+    if (m_genParam.numactualperiods != actual)
+        toRows(practice, m_genParam.numactualperiods);
+    // (A text beyond the bound exceeds it with one copy; capped, no product overflows.)
+    const auto text = [](size_t size) {
+        return std::min(int64_t(size), kMaxParamTableGrowthBytes + 1);
+    };
+    return cells * (kCellBytes + text(cellText)) + periods * (kPeriodBytes + text(periodText)) +
+           roles * kRoleBytes;
+}
+
 void CGameParam::SetNumSubjects(int32_t count)
 {
     CheckCounts(count, m_numPracticePeriods, m_numActualPeriods);
@@ -128,11 +194,7 @@ void CGameParam::SetNumPracticePeriods(int32_t count)
     const int practice = m_numPracticePeriods;
     const int actual = m_numActualPeriods;
     // The actual count that goes with count; the rows are then count + that.
-    int64_t newActual = actual;
-    if (count >= 0 && practice < 0)
-        newActual = int64_t(actual) + practice;
-    else if (count < 0 && int64_t(count) + actual <= 0)
-        newActual = practice < 0 ? int64_t(actual) + practice - count : int64_t(actual) - count;
+    const int64_t newActual = ActualPeriodsAfterPractice(practice, actual, count);
     CheckCounts(m_numSubjects, count, newActual);
 
     if (count >= 0 && practice >= 0) {
@@ -309,6 +371,8 @@ void CGameParam::Load(CVersionArchive& ar)
         m_paramTable.Serialize(ar);
         if (!IsConsistent())
             ThrowDamaged();
+        if (EstimateAdjustmentBytes() > kMaxParamTableGrowthBytes)
+            throw CArchiveException(CArchiveException::badSchema, "parameter table too large");
         try {
             AdjustParamTable();
         } catch (const CInvalidArgException&) {

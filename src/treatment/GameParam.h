@@ -55,6 +55,10 @@ public:
     // Brings the table to the general parameters' numbers: subjects, then practice periods, then
     // actual periods, each only where it differs from the table's count.
     void AdjustParamTable();
+    // The memory that AdjustParamTable would add, estimated before it runs: per new cell, period
+    // and role the object with its heap block and table slot, plus the longest name (and
+    // prompt) it may copy; the new cells and periods share their programs, which cost nothing.
+    int64_t EstimateAdjustmentBytes() const;
     // Brings the columns to count (-1: one column for an open number). New columns are appended
     // with a new role "S %d" (the column's number) and, in every row, a copy of the row's last
     // old cell (a default cell when there was no column); surplus columns go with their cells
@@ -89,7 +93,9 @@ public:
     // roles and the table, reading the older forms too (documents up to version 3 hold an old
     // subject entry after the counts). Reading checks the invariants (CArchiveException, bad
     // schema, and a new default treatment when they fail); afterwards, when storing as well as
-    // when reading, the table is brought to the general parameters' numbers.
+    // when reading, the table is brought to the general parameters' numbers. A stored table that
+    // would need more than kMaxParamTableGrowthBytes for that is refused before it grows
+    // (CArchiveException, bad schema, "parameter table too large").
     void Serialize(CVersionArchive& ar) override;
 
 private:
@@ -100,6 +106,9 @@ private:
     // Fills row with copies of the cells of row source, or with default cells when source is
     // -1.
     void FillRow(int row, int source);
+    // The actual periods that SetNumPracticePeriods(count) leaves with practice and actual
+    // periods before it.
+    static int64_t ActualPeriodsAfterPractice(int32_t practice, int32_t actual, int32_t count);
     // CInvalidArgException unless the counts describe a table within the limits.
     static void CheckCounts(int64_t subjects, int64_t practicePeriods, int64_t actualPeriods);
     void Load(CVersionArchive& ar);

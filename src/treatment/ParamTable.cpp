@@ -160,11 +160,18 @@ void CParamTable::Serialize(CVersionArchive& ar)
     }
     if (int64_t(count) != int64_t(rows) * columns)
         throw CArchiveException(CArchiveException::badSchema, "damaged parameter table");
-    // The cells are read one by one, so that a damaged stream ends at its end of data.
+    // The cells are read one by one, so that a damaged stream ends at its end of data. A cell
+    // that repeats the program of its left or upper neighbour shares that one's parse.
     std::vector<std::unique_ptr<CSubjectParam>> cells;
     for (int32_t i = 0; i < count; ++i) {
         std::unique_ptr<CSubjectParam> cell = LoadTreatmentObjectAs<CSubjectParam>(ar);
-        cells.push_back(cell ? std::move(cell) : std::make_unique<CSubjectParam>());
+        if (!cell)
+            cell = std::make_unique<CSubjectParam>();
+        if (i % columns > 0)
+            cell->ShareProgramIfSame(*cells[size_t(i) - 1]);
+        if (i >= columns)
+            cell->ShareProgramIfSame(*cells[size_t(i - columns)]);
+        cells.push_back(std::move(cell));
     }
     m_cells = std::move(cells);
     m_rows = rows;

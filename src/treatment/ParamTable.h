@@ -24,6 +24,10 @@ class CVersionArchive;
 // largest number of cells of its parameter table. A stored treatment beyond them is damaged.
 constexpr int32_t kMaxParamTableDimension = 65536;
 constexpr int32_t kMaxParamTableCells = 1 << 20;
+// The most memory that reading a stored treatment may add to its table when it brings the
+// table to the numbers of its general parameters (CGameParam::EstimateAdjustmentBytes). A
+// treatment written here needs nothing added; one that would need more is damaged.
+constexpr int64_t kMaxParamTableGrowthBytes = int64_t(64) << 20;
 
 class CParamTable : public EEXObject {
     VX_DECLARE_CLASS(CParamTable)
@@ -70,7 +74,8 @@ public:
     // object records (an empty position as the null record). Loading deletes the cells first;
     // the number of cells must be rows x columns within the limits and every record a
     // CSubjectParam or null (read as a default cell), else CArchiveException (bad schema) with
-    // an empty 0 x 0 table.
+    // an empty 0 x 0 table. A cell read with the same program text as its left or upper
+    // neighbour shares that neighbour's program.
     void Serialize(CVersionArchive& ar) override;
 
 private:

@@ -40,30 +40,66 @@ CParam* CParam::Clone() const
 
 // ---- CProgramParam ------------------------------------------------------------------------------
 
-CProgramParam::CProgramParam() : m_parsedProgram(NewEmptyProgram()) {}
+// A program text and its parse (null when the text does not parse); never changed once made.
+class CParamProgram {
+public:
+    CParamProgram(std::string text, std::unique_ptr<CCalcProgram> parsed)
+        : m_text(std::move(text)), m_parsed(std::move(parsed))
+    {
+    }
+    const std::string m_text;
+    const std::unique_ptr<const CCalcProgram> m_parsed;
 
-CProgramParam::CProgramParam(const CProgramParam& other)
-    : CParam(other), m_program(other.m_program),
-      m_parsedProgram(CloneProgram(other.m_parsedProgram.get()))
-{
-}
+    // The empty text with an empty program, shared by every parameter without a program.
+    static const std::shared_ptr<const CParamProgram>& Empty()
+    {
+        static const std::shared_ptr<const CParamProgram> empty =
+            std::make_shared<const CParamProgram>(std::string(), NewEmptyProgram());
+        return empty;
+    }
+    // The program of text parsed by parse, or the shared empty one for the empty text.
+    template <class TParse>
+    static std::shared_ptr<const CParamProgram> Of(std::string text, TParse parse)
+    {
+        if (text.empty())
+            return Empty();
+        std::unique_ptr<CCalcProgram> parsed = parse(text);
+        return std::make_shared<const CParamProgram>(std::move(text), std::move(parsed));
+    }
+};
+
+CProgramParam::CProgramParam() : m_program(CParamProgram::Empty()) {}
+
+CProgramParam::CProgramParam(const CProgramParam& other) = default;
 
 CProgramParam::~CProgramParam() = default;
 
+const std::string& CProgramParam::GetProgram() const { return m_program->m_text; }
+
+const CCalcProgram* CProgramParam::GetParsedProgram() const { return m_program->m_parsed.get(); }
+
 void CProgramParam::SetProgram(const std::string& program)
 {
-    m_program = program;
-    m_parsedProgram = ParseElementProgram(program);
+    m_program = CParamProgram::Of(program, [](std::string_view text) {
+        return ParseElementProgram(text);
+    });
+}
+
+void CProgramParam::ShareProgramIfSame(const CProgramParam& other)
+{
+    if (m_program != other.m_program && m_program->m_text == other.m_program->m_text)
+        m_program = other.m_program;
 }
 
 void CProgramParam::SerializeProgram(CVersionArchive& ar)
 {
     if (ar.IsStoring()) {
-        ar.WriteString(m_program);
+        ar.WriteString(GetProgram());
         return;
     }
-    m_program = ar.ReadString();
-    m_parsedProgram = ParseStoredProgram(m_program);
+    m_program = CParamProgram::Of(ar.ReadString(), [](std::string_view text) {
+        return ParseStoredProgram(text);
+    });
 }
 
 // ---- The parameter kinds ------------------------------------------------------------------------
@@ -80,7 +116,7 @@ void CPeriodParam::Serialize(CVersionArchive& ar)
 
 void CPeriodParam::Dump(CStdioFile& file, const std::string&) const
 {
-    file.WriteString("\t" + m_prompt + "\t" + FlattenToOneLine(m_program));
+    file.WriteString("\t" + m_prompt + "\t" + FlattenToOneLine(GetProgram()));
 }
 
 void CRole::Serialize(CVersionArchive& ar)
@@ -111,7 +147,7 @@ void CSubjectParam::Serialize(CVersionArchive& ar)
 void CSubjectParam::Dump(CStdioFile& file, const std::string& prefix) const
 {
     file.WriteString(prefix + StrFormat("m_group\t%d\n", m_group));
-    file.WriteString(prefix + "m_program" + FlattenToOneLine(m_program));
+    file.WriteString(prefix + "m_program" + FlattenToOneLine(GetProgram()));
 }
 
 // ---- Lists --------------------------------------------------------------------------------------
@@ -180,7 +216,11 @@ void LoadMembers(CVersionArchive& ar, CParamList<T>& list, TMakeNull makeNull)
     try {
         for (int32_t i = 0; i < count; ++i) {
             std::unique_ptr<T> member = LoadTreatmentObjectAs<T>(ar);
-            list.Add(member ? std::move(member) : makeNull());
+            if (!member)
+                member = makeNull();
+            if (i > 0)
+                member->ShareProgramIfSame(*list.GetAt(i - 1));
+            list.Add(std::move(member));
         }
     } catch (...) {
         list.RemoveAll();

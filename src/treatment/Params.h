@@ -9,7 +9,10 @@
 // - The parsed program of a period, role or cell is the parse of its program text, or null when
 //   the text did not parse the last time it was read or set. A new parameter has an empty text
 //   and an empty parsed program.
-// - Copies never share a parsed program with their source.
+// - A program text and its parse form one immutable object (CParamProgram) that copies share:
+//   a copied period, role or cell costs no copy of its program, every parameter without a text
+//   shares the one empty program, and setting or reading a program gives that parameter a new
+//   object of its own, so a change to one parameter never reaches another.
 // - CPeriodParamArray and CRoleArray own their members and never hold null: a stored list that
 //   names a null period reads it as a new default period; a null role is a damaged stream.
 
@@ -21,6 +24,7 @@
 #include <vector>
 
 class CCalcProgram;
+class CParamProgram;
 class CStdioFile;
 class CVersionArchive;
 class EEXExportFile;
@@ -60,24 +64,28 @@ public:
     ~CProgramParam() override;
     CProgramParam& operator=(const CProgramParam&) = delete;
 
-    const std::string& GetProgram() const { return m_program; }
+    const std::string& GetProgram() const;
     // Sets the program text and parses it (null when it does not parse).
     void SetProgram(const std::string& program);
-    const CCalcProgram* GetParsedProgram() const { return m_parsedProgram.get(); }
-
-    std::string m_program;
+    const CCalcProgram* GetParsedProgram() const;
+    // True when both hold the same program object (a copy holds its source's until either is
+    // set anew).
+    bool SharesProgramWith(const CProgramParam& other) const { return m_program == other.m_program; }
+    // Takes over other's program object when its text is the same as this one's: what a reader
+    // does for parameters that repeat a program, so that they hold one parse between them.
+    void ShareProgramIfSame(const CProgramParam& other);
 
 protected:
     // An empty program text and an empty parsed program.
     CProgramParam();
-    // The name, the text and a clone of the parsed program (null stays null).
+    // The name, and the other's program (shared).
     CProgramParam(const CProgramParam& other);
     // Reads or writes the program text; reading parses it again, without a message when it
     // does not parse (the editor's check reports it).
     void SerializeProgram(CVersionArchive& ar);
 
 private:
-    std::unique_ptr<CCalcProgram> m_parsedProgram;
+    std::shared_ptr<const CParamProgram> m_program;
 };
 
 // One period (a row of the parameter table). The treatment names practice periods "Trial %d"

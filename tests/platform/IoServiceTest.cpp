@@ -141,3 +141,29 @@ TEST(IoService, ARemovedHandlerIsNoLongerCalledAndAFailingOneEndsNothing)
     std::lock_guard<std::mutex> guard(removed->m_lock);
     EXPECT_EQ(removed->m_calls.size(), callsBefore);
 }
+
+TEST(IoService, ItsEndIsNotLostBehindAWakeThatTheThreadIsTakingIn)
+{
+    // The end comes right behind a wake, as when the last connection lets the service go just
+    // after its last send: the thread may still be taking in the wake when the end is asked
+    // for. An end asked for in that moment was once swallowed with the wake (the thread emptied
+    // the wake descriptor after it had looked at the requests), and the destructor waited for
+    // the thread for ever; a hang here fails at the test's bound. The moment is short, so the
+    // test cannot force it: the pause between the wake and the end differs from round to round,
+    // so that the rounds meet the thread at many points of its turn (with a pause put into that
+    // moment of the old thread, the first rounds hung).
+    std::atomic<uint64_t> spin{0};
+    for (int i = 0; i < 1000; ++i) {
+        int error = 0;
+        std::shared_ptr<CIoService> service = CIoService::GetShared(error);
+        ASSERT_TRUE(service) << error;
+        CSocketPair pair;
+        auto handler = std::make_shared<CRecordingHandler>(*service);
+        ASSERT_EQ(service->Add(pair.fd[0], handler), 0);
+        service->Wake(*handler);
+        for (int k = 0; k < (i * 37) % 2000; ++k)
+            spin.fetch_add(1, std::memory_order_relaxed);
+        service->Remove(*handler);
+        service.reset();  // the thread ends and is joined
+    }
+}

@@ -227,9 +227,11 @@ TEST(ParamResizing, CopiesOfATreatmentShareNothing)
         EXPECT_NE(c->GetParamTable().GetCell(0, 0), treatment.GetParamTable().GetCell(0, 0));
         EXPECT_NE(c->GetPeriodParams().GetAt(0), treatment.GetPeriodParams().GetAt(0));
         EXPECT_EQ(c->GetRoles().GetAt(1)->GetProgram(), "x = 2;");
-        EXPECT_NE(c->GetRoles().GetAt(1)->GetParsedProgram(),
-                  treatment.GetRoles().GetAt(1)->GetParsedProgram());
         EXPECT_NE(&c->GetGenParam().m_tables, &treatment.GetGenParam().m_tables);
         EXPECT_NE(c->GetGenParam().m_tables.GetItem(0), treatment.GetGenParam().m_tables.GetItem(0));
     }
+    // The programs are shared until one is set anew.
+    assigned.GetRoles().GetAt(1)->SetProgram("x = 3;");
+    EXPECT_EQ(copy.GetRoles().GetAt(1)->GetProgram(), "x = 2;");
+    EXPECT_EQ(treatment.GetRoles().GetAt(1)->GetProgram(), "x = 2;");
 }

@@ -2,6 +2,7 @@
 // earlier versions, the network form, and damaged streams.
 
 #include "ElementBytes.h"
+#include "GrowingTreatment.h"
 #include "ParamTestSupport.h"
 
 #include "calc/lang/BuiltinSemantics.h"
@@ -456,6 +457,123 @@ TEST_F(ParamStorage, StoredCountsThatDifferFromTheBackgroundAreResized)
     const Bytes stored = StoreNetwork(treatment);
     EXPECT_EQ(Bytes(stored.begin(), stored.begin() + 12), Concat({I32(2), I32(1), I32(1)}));
     EXPECT_EQ(PeriodNames(treatment), (Texts{"Trial 1", "1", "2"}));
+}
+
+TEST_F(ParamStorage, ATableGrowsOnReadingOnlyWithinTheMemoryBound)
+{
+    const CGameParam programs = TwoPeriodsOfOneSubject();
+    // One practice period with a 64 KiB prompt, which new practice periods copy.
+    CGameParam prompt;
+    prompt.GetGenParam().numpracticeperiods = 1;
+    prompt.AdjustParamTable();
+    prompt.GetPeriodParams().GetAt(0)->m_prompt = std::string(65536, 'p');
+    // A cell with a 4 KiB name, which new cells copy.
+    CGameParam name;
+    CSubjectParam named;
+    named.SetName(std::string(4096, 'n'));
+    name.GetParamTable().SetCell(0, 0, named);
+    const struct {
+        const char* name;
+        Bytes body;
+        int rows;  // 0: refused
+        int columns;
+    } cases[] = {
+        {"16 subjects x 65,536 periods", BodyAskingFor(programs, 16, 0, 65536), 0, 0},
+        {"65,536 subjects x 16 periods", BodyAskingFor(programs, 65536, 0, 16), 0, 0},
+        {"an open number x 65,536 periods", BodyAskingFor(programs, -1, 0, 65536), 65536, 1},
+        {"16 subjects x 4,096 periods", BodyAskingFor(programs, 16, 0, 4096), 4096, 16},
+        {"1,100 practice periods copying the prompt", BodyAskingFor(prompt, 1, 1100, 1), 0, 0},
+        {"10 practice periods copying it", BodyAskingFor(prompt, 1, 10, 1), 11, 1},
+        {"16,384 cells copying the name", BodyAskingFor(name, 16, 0, 1024), 0, 0},
+        {"256 cells copying it", BodyAskingFor(name, 16, 0, 16), 16, 16},
+    };
+    const Bytes fresh = StoreNetwork(*std::make_unique<CGameParam>());
+    for (const auto& c : cases) {
+        CGameParam treatment = StoredTreatment();
+        if (c.rows == 0) {
+            try {
+                CMemoryStream stream(Document(46, c.body));
+                CVersionArchive ar(&stream, CArchive::load, CVersionArchive::kCurrentVersion);
+                treatment.Serialize(ar);
+                ADD_FAILURE() << c.name << " is read";
+            } catch (const CArchiveException& e) {
+                EXPECT_EQ(e.m_cause, CArchiveException::badSchema) << c.name;
+                EXPECT_EQ(e.m_strFileName, "parameter table too large") << c.name;
+            }
+            EXPECT_EQ(StoreNetwork(treatment), fresh) << c.name;
+            continue;
+        }
+        LoadDocument(treatment, Document(46, c.body));
+        EXPECT_EQ(treatment.GetParamTable().GetRows(), c.rows) << c.name;
+        EXPECT_EQ(treatment.GetParamTable().GetColumns(), c.columns) << c.name;
+    }
+}
+
+TEST_F(ParamStorage, GrownCellsShareTheirProgramAndStillStoreAndEditOneByOne)
+{
+    CGameParam grown;
+    LoadDocument(grown, Document(46, BodyAskingFor(TwoPeriodsOfOneSubject(), 3, 0, 4)));
+    CParamTable& table = grown.GetParamTable();
+    ASSERT_EQ(Groups(table), (Texts{"1 1 1", "1 1 1", "1 1 1", "1 1 1"}));
+    const CSubjectParam& source = *table.GetCell(1, 0);
+    for (int r = 1; r < 4; ++r)
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(table.GetCell(r, c)->GetProgram(), kGrowingCellProgram) << r << c;
+            EXPECT_TRUE(table.GetCell(r, c)->SharesProgramWith(source)) << r << c;
+        }
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(table.GetCell(0, c)->GetProgram(), "") << c;
+
+    // Stored, every cell carries its program, as cells that each hold a parse of their own do.
+    const Bytes cellsAsStored =
+        Concat({I32(4), I32(3), I32(12), CellRecord("", 1, ""), CellRecord("", 1, ""),
+                CellRecord("", 1, "")});
+    Bytes expectedTable = cellsAsStored;
+    for (int i = 0; i < 9; ++i)
+        expectedTable = Concat({expectedTable, CellRecord("", 1, kGrowingCellProgram)});
+    const Bytes stored = StoreDocument(grown);
+    ASSERT_GE(stored.size(), expectedTable.size());
+    EXPECT_EQ(Bytes(stored.end() - std::ptrdiff_t(expectedTable.size()), stored.end()),
+              expectedTable);
+    CGameParam ownParses(grown);
+    for (int r = 1; r < 4; ++r)
+        for (int c = 0; c < 3; ++c) {
+            CSubjectParam own;
+            own.SetProgram(kGrowingCellProgram);
+            ownParses.GetParamTable().SetCell(r, c, own);
+            EXPECT_FALSE(ownParses.GetParamTable().GetCell(r, c)->SharesProgramWith(source));
+        }
+    EXPECT_EQ(StoreDocument(ownParses), stored);
+    // Read again, the repeated programs are one parse again.
+    CGameParam reread;
+    LoadDocument(reread, stored);
+    for (int r = 1; r < 4; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_TRUE(reread.GetParamTable().GetCell(r, c)->SharesProgramWith(
+                *reread.GetParamTable().GetCell(1, 0)))
+                << r << c;
+
+    // An edit of one cell, and of one copy of the treatment, reaches no other cell.
+    CGameParam copy(grown);
+    CSubjectParam& edited = *table.GetCell(2, 1);
+    edited.SetProgram("x = 1;");
+    edited.SetGroup(5);
+    edited.SetName("e");
+    copy.GetParamTable().GetCell(3, 2)->SetProgram("y = 2;");
+    EXPECT_EQ(Groups(table), (Texts{"1 1 1", "1 1 1", "1 5 1", "1 1 1"}));
+    for (int r = 1; r < 4; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const CSubjectParam& cell = *table.GetCell(r, c);
+            const bool isEdited = r == 2 && c == 1;
+            EXPECT_EQ(cell.GetProgram(), isEdited ? "x = 1;" : kGrowingCellProgram) << r << c;
+            EXPECT_EQ(cell.GetName(), isEdited ? "e" : "") << r << c;
+            ASSERT_NE(cell.GetParsedProgram(), nullptr) << r << c;
+            EXPECT_EQ(cell.GetParsedProgram()->GetSize(), isEdited ? 1 : 2) << r << c;
+            const CSubjectParam& copied = *copy.GetParamTable().GetCell(r, c);
+            EXPECT_EQ(copied.GetProgram(), r == 3 && c == 2 ? "y = 2;" : kGrowingCellProgram)
+                << r << c;
+        }
+    EXPECT_EQ(StoreDocument(ownParses), stored);
 }
 
 TEST_F(ParamStorage, OldClassNamesReadAsTheCurrentClasses)

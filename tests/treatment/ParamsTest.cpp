@@ -65,7 +65,7 @@ TEST(Params, NewParametersHaveEmptyTextsAndAnEmptyProgram)
     EXPECT_EQ(cell.GetGroup(), 1);
 }
 
-TEST(Params, CopiesHoldEveryFieldAndTheirOwnProgram)
+TEST(Params, CopiesHoldEveryFieldAndShareTheProgramUntilOneIsSetAnew)
 {
     CPeriodParam period;
     period.SetName("Trial 1");
@@ -76,8 +76,12 @@ TEST(Params, CopiesHoldEveryFieldAndTheirOwnProgram)
     EXPECT_EQ(periodCopy->m_prompt, "Think");
     EXPECT_EQ(periodCopy->GetProgram(), "x = 1;");
     ASSERT_NE(periodCopy->GetParsedProgram(), nullptr);
-    EXPECT_NE(periodCopy->GetParsedProgram(), period.GetParsedProgram());
     EXPECT_EQ(periodCopy->GetParsedProgram()->GetSize(), 1);
+    EXPECT_TRUE(periodCopy->SharesProgramWith(period));
+    periodCopy->SetProgram("x = 2; y = 3;");
+    EXPECT_EQ(period.GetProgram(), "x = 1;");
+    EXPECT_EQ(period.GetParsedProgram()->GetSize(), 1);
+    EXPECT_EQ(periodCopy->GetParsedProgram()->GetSize(), 2);
 
     CSubjectParam cell;
     cell.SetGroup(4);
@@ -92,6 +96,9 @@ TEST(Params, CopiesHoldEveryFieldAndTheirOwnProgram)
     EXPECT_EQ(cellCopy->GetName(), "buyer");
     EXPECT_EQ(cellCopy->GetProgram(), "x = ;");
     EXPECT_EQ(cellCopy->GetParsedProgram(), nullptr);
+    cellCopy->SetProgram("z = 1;");
+    EXPECT_EQ(cell.GetProgram(), "x = ;");
+    EXPECT_EQ(cell.GetParsedProgram(), nullptr);
 
     CRole role;
     role.SetName("S 2");
@@ -99,7 +106,13 @@ TEST(Params, CopiesHoldEveryFieldAndTheirOwnProgram)
     std::unique_ptr<CRole> roleCopy(role.Clone());
     EXPECT_EQ(roleCopy->GetName(), "S 2");
     EXPECT_EQ(roleCopy->GetProgram(), "y = 2;");
-    EXPECT_NE(roleCopy->GetParsedProgram(), role.GetParsedProgram());
+    roleCopy->SetProgram("");
+    EXPECT_EQ(role.GetProgram(), "y = 2;");
+    ASSERT_NE(roleCopy->GetParsedProgram(), nullptr);
+    EXPECT_EQ(roleCopy->GetParsedProgram()->GetSize(), 0);
+    // Every parameter without a program shares the one empty program.
+    EXPECT_TRUE(roleCopy->SharesProgramWith(CRole()));
+    EXPECT_TRUE(CSubjectParam().SharesProgramWith(CPeriodParam()));
 
     // The plain parameter's clone is of its own class, with the name only.
     CParam plain;
