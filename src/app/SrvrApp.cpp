@@ -250,11 +250,11 @@ bool CSrvrApp::OpenSessionLog()
 
 bool CSrvrApp::AreAllClientsReady() const { return m_clientMatcher->AllPlayersReady() != 0; }
 
-bool CSrvrApp::SaveAllModified()
+bool CSrvrApp::SaveAllModified(bool mayAsk)
 {
     // On every attempt to quit, also one that is then cancelled.
     GetSessionDataFile().WriteTables(m_sessionTables, -1);
-    if (m_clientOrderFixed && !AreAllClientsReady() &&
+    if (mayAsk && m_clientOrderFixed && !AreAllClientsReady() &&
         !AskQuestion(kStillRunningQuestion, kQuitAnyway, kContinueSession))
         return false;
     // The modified documents are asked about here (treatment documents).

@@ -133,8 +133,10 @@ public:
     // of the start, taken once.
     EStartUpResult InitInstance(const std::vector<std::string>& arguments,
                                 const std::string& sessionName, const std::string& sessionDate);
-    // The first step of every attempt to quit; false keeps the session running.
-    bool SaveAllModified();
+    // The first step of every attempt to quit; false keeps the session running. mayAsk false
+    // (the process was told to end, SIGTERM): the question whether to quit a running treatment
+    // is not asked, the session ends.
+    bool SaveAllModified(bool mayAsk = true);
     // The last step before the object goes: the exit clean-up of the temporary files.
     void ExitInstance();
 
