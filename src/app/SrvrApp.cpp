@@ -13,6 +13,7 @@
 #include "session/ClientMatcher.h"
 #include "session/SchedulerJournal.h"
 #include "session/ServerListeningSocket.h"
+#include "session/TurnCommit.h"
 #include "treatment/GameParam.h"
 
 #include <cerrno>
@@ -53,6 +54,7 @@ CSrvrApp::CSrvrApp(const std::string& workingDirectory, CEventLoop* loop)
     m_clientMatcher = std::make_unique<CClientMatcher>(&m_eventHandler->GetDefaultHandler());
     m_eventHandler->SetClientMatcher(m_clientMatcher.get());
     m_clientMatcher->SetClientsFileLoop(m_loop);
+    m_turnCommit = std::make_unique<CTurnCommit>(*m_loop, *m_clientMatcher, m_gameSafe);
     m_scheduler = std::make_unique<CScheduler>(m_sessionTables, *this);
     g_srvrApp = this;
     SetApp(this);
@@ -66,7 +68,8 @@ CSrvrApp::~CSrvrApp()
     m_openTreatment.reset();
     // Nothing is accepted any more, then the connections go while the services still stand.
     m_listeningSocket.reset();
-    // A change still waiting for the clients file is written as the session had it.
+    // What waits for the end of a turn is written (and sent) as the session had it.
+    m_turnCommit->CommitNow();
     m_clientMatcher->WriteClientsFileIfChanged();
     m_clientMatcher->RemoveAllConnections();
     // The running copies go while the session's tables, which they hold, still stand.
@@ -269,6 +272,8 @@ void CSrvrApp::ExitInstance()
         RemoveFileQuietly(JoinPath(m_dirs.tempDir, "@profit.txt"));
         RemoveFileQuietly(JoinPath(m_dirs.pellorDir, "@arakiri.txt"));
     }
+    // What waits for the end of a turn is written and sent as the session had it.
+    m_turnCommit->CommitNow();
     m_listeningSocket.reset();
     // A change still waiting for the clients file is written as the session had it.
     m_clientMatcher->WriteClientsFileIfChanged();

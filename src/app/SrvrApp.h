@@ -60,6 +60,7 @@ class CManualEventLoop;
 class CServerListeningSocket;
 class CSessionDataFile;
 class CTimeFile;
+class CTurnCommit;
 struct CPaymentColumn;
 
 // The windows that follow the session live, when the server shows windows: the run-time table
@@ -309,6 +310,10 @@ public:
     // event goes. Nothing while sending is suspended or to the resend target.
     void SendEventToAllClients(int32_t treatmentId, std::unique_ptr<CGameEvent> event) override;
     void SetClientState(CPlayer& player, int32_t state) override;
+    // During a turn of the event loop the connections' messages and the answers to inputs
+    // wait for the turn's end (session/TurnCommit.h); outside a turn they go at once.
+    bool HoldSendsOf(CGEServerSocket& connection) override;
+    void SendAnswerToClient(CPlayer& player, std::unique_ptr<CGameEvent> answer) override;
     // The state and its text, "StateString" in the "clients" table of the client's handler (or
     // the session's), the state-reached event, the clients file marked changed (written once
     // for the burst of events, CClientMatcher::MarkClientsFileChanged). previous changes
@@ -528,6 +533,8 @@ private:
     // that is going.
     std::unique_ptr<CServerListeningSocket> m_listeningSocket;
     CGameSafe m_gameSafe;
+    // After the matcher and the log, whose writes it defers to the end of each turn.
+    std::unique_ptr<CTurnCommit> m_turnCommit;
     int32_t m_lastTreatmentNumber = 0;
     CPlayer* m_resendTarget = nullptr;  // not owned
     bool m_sendingSuspended = false;
