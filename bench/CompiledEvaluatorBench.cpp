@@ -5,7 +5,11 @@
 //                the plain O(n^2) loop, HandWrittenGrouped the O(n) loop over a hash of the
 //                groups;
 //   Program/...  a program of ten assignments with arithmetic and if() run on every record of
-//                "subjects";
+//                "subjects": Tree and Compiled in the bench's own loop (an iteration level
+//                moved from record to record), Runtime as the running treatment runs it (a
+//                program element on "subjects", compiled in its table's context and run over
+//                the records by RunProgramsOverRecords with its compiled form), HandWritten
+//                the same arithmetic on plain arrays;
 //   Minimum/..., Count/..., Find/...  table functions over 10000 records of "contracts",
 //                evaluated once from "globals";
 //   MemoryPerCell  the heap bytes that a table holds per cell of numeric columns (real and int),
@@ -24,6 +28,9 @@
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
 #include "core/GlobalNames.h"
+#include "treatment/ProgramRunners.h"
+#include "treatment/Programs.h"
+#include "treatment/StageTreeItem.h"
 
 #include <benchmark/benchmark.h>
 
@@ -71,7 +78,7 @@ void ReleaseBlock(void* p) noexcept
 
 namespace {
 
-enum Form { kTree, kCompiled, kHandWritten, kHandWrittenGrouped };
+enum Form { kTree, kCompiled, kRuntime, kHandWritten, kHandWrittenGrouped };
 
 // Counts the allocations of the timed loop; at the end sets the counters per record.
 class RecordCounters {
@@ -239,6 +246,7 @@ void BM_Same(benchmark::State& state, Form form)
         case kHandWrittenGrouped:
             benchmark::DoNotOptimize(HandWrittenSameGrouped(tables.group, tables.contribution));
             break;
+        default: break;
         }
     }
 }
@@ -297,10 +305,25 @@ void BM_Program(benchmark::State& state, Form form)
     HandWrittenProgram(tables.group, tables.contribution, expected);
     if (form == kCompiled)
         tables.OnFirstSubject([&] { program->Compile(tables.set); });
+    // The runtime's form: the same text as a program element on "subjects", compiled as a
+    // treatment compiles its programs and run as it runs them.
+    EEXStageTreeItemArray elements;
+    if (form == kRuntime) {
+        auto element = std::make_unique<EEXProgram>();
+        element->table = g_tableSubjects;
+        element->SetProgramText(kProgram);
+        elements.Add(std::move(element));
+        ApplyToProgramsInTableContext(elements, tables.set,
+                                      [](EEXAnyProgram& p, CMultiVarTable& t) {
+                                          p.Precompile(t, 0);
+                                      });
+    }
 
     const auto run = [&] {
         if (form == kTree)
             tables.ForEachSubject([&] { program->Execute(tables.set); });
+        else if (form == kRuntime)
+            RunProgramsOverRecords(elements, tables.set, CallRunPrecompiled);
         else
             tables.ForEachSubject([&] { program->ExecuteCompiled(tables.set); });
         // The running treatment passes the change records on after each step.
@@ -527,6 +550,7 @@ BENCHMARK_CAPTURE(BM_Same, HandWrittenGrouped, kHandWrittenGrouped)
 
 BENCHMARK_CAPTURE(BM_Program, Tree, kTree)->Apply(SubjectCounts);
 BENCHMARK_CAPTURE(BM_Program, Compiled, kCompiled)->Apply(SubjectCounts);
+BENCHMARK_CAPTURE(BM_Program, Runtime, kRuntime)->Apply(SubjectCounts);
 BENCHMARK_CAPTURE(BM_Program, HandWritten, kHandWritten)->Apply(SubjectCounts);
 
 BENCHMARK_CAPTURE(BM_TableFunction, Minimum/Tree, &kMinimum, kTree);

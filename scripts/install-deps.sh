@@ -14,7 +14,7 @@ if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-dev)
 fi
 if [ "${1:-}" = "--screenshot" ]; then
-  packages+=(xvfb xauth x11-apps netpbm)
+  packages+=(xvfb xauth x11-apps netpbm xdotool)
 fi
 
 SUDO=""

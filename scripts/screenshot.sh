@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes a picture of the server's main window: runs varnex under a virtual X server (Xvfb) with
-# the example treatment examples/public-goods.txt open, in a session folder of its own, and
-# writes docs/main-window.png. Installs what it needs (scripts/install-deps.sh --screenshot) and
+# the example treatment examples/public-goods.txt open, in a session folder of its own, answers
+# the message that the treatment cannot start without its subjects, shows the toolbar and the
+# status bar (View), and writes docs/main-window.png. Installs what it needs (scripts/install-deps.sh --screenshot) and
 # builds the release program when it is missing (VARNEX=path takes another build's program).
 #   scripts/screenshot.sh [output.png]
 set -euo pipefail
@@ -45,14 +46,29 @@ cp "$root/examples/public-goods.txt" "$session/"
    /TREATMENT public-goods.txt > "$session/varnex.log" 2>&1) &
 varnex_pid=$!
 
-# Waits until the main window is mapped, then a moment for it to paint.
-for _ in $(seq 100); do
-  if DISPLAY=":$display" xwininfo -root -tree 2>/dev/null | grep -q '"Varnex"'; then
+# Waits until the main window and the message of the start are mapped; the message is
+# answered, then View shows both bars (the frame starts without them).
+for _ in $(seq 300); do
+  if [ "$(DISPLAY=":$display" xwininfo -root -tree 2>/dev/null | grep -c '"Varnex": ("varnex"')" -ge 2 ]; then
     break
   fi
   sleep 0.1
 done
 sleep 1
+export DISPLAY=":$display"
+xdotool key Return
+sleep 1
+frame="$(xwininfo -root -tree | grep '"Varnex": ("varnex"' | grep '900x640' | awk '{print $1}' | head -1)"
+xdotool windowfocus "$frame"
+sleep 0.5
+# View > Status Bar (the last entry), then View > Toolbar (the one before it).
+for ups in 1 2; do
+  xdotool key alt+v
+  sleep 1
+  for _ in $(seq "$ups"); do xdotool key Up; sleep 0.3; done
+  xdotool key Return
+  sleep 1
+done
 mkdir -p "$(dirname "$output")"
-DISPLAY=":$display" xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$output"
+xwd -id "$frame" -silent | xwdtopnm 2>/dev/null | pnmtopng > "$output"
 echo "Wrote $output"

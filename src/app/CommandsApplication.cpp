@@ -119,12 +119,13 @@ const std::vector<CWindowMenuEntry>& CAppCommands::RebuildWindowMenu()
 
 bool CAppCommands::CanQuit()
 {
-    return m_documents.SaveAllModified() && m_app.SaveAllModified();
+    return m_app.SaveAllModified() && m_documents.SaveAllModified();
 }
 
 void CAppCommands::OnFileOpen()
 {
     std::vector<std::string> paths;
+    const CFileDialogLookScope look({"Open", kOpenFileTypes});
     if (!SelectFilesToOpen(kOpenFilter, paths))
         return;
     OpenFiles(paths);
@@ -147,28 +148,29 @@ void CAppCommands::OnImport()
 {
     IFileDialogUi* dialog = GetFileDialogUi();
     std::string path = "*.txt";
+    const CFileDialogLookScope look({"Import", kTextFileTypes});
     if (!dialog || !dialog->ChooseFileToOpen(".txt", path))
         return;
     ImportFile(path);
 }
 
-void CAppCommands::ImportFile(const std::string& path)
+COpenDocument* CAppCommands::ImportFile(const std::string& path)
 {
     std::unique_ptr<EEXImportFile> file;
     try {
         file = std::make_unique<EEXImportFile>(path);
     } catch (const CFileException&) {
         ShowMessage(std::string(CSrvrApp::kCannotOpenFileMessage) + path);
-        return;
+        return nullptr;
     }
     std::string word;
     file->ReadWord(word);
     if (word == "treatment")
-        m_documents.ImportDocument(documentTreatment, *file);
-    else if (word == "questionnaires")
-        m_documents.ImportDocument(documentQuestionnaire, *file);
-    else
-        ShowMessage(kImportKeywordMessage);
+        return m_documents.ImportDocument(documentTreatment, *file);
+    if (word == "questionnaires")
+        return m_documents.ImportDocument(documentQuestionnaire, *file);
+    ShowMessage(kImportKeywordMessage);
+    return nullptr;
 }
 
 void CAppCommands::OnExportGamesafe()
@@ -177,9 +179,13 @@ void CAppCommands::OnExportGamesafe()
     if (!dialog)
         return;
     std::string logPath = "*.gsf";
-    if (!dialog->ChooseFileToOpen(".gsf", logPath))
-        return;
     std::string outputPath = "export.gst";
+    {
+        const CFileDialogLookScope look({"Export Gamesafe", "Session logs|*.gsf||"});
+        if (!dialog->ChooseFileToOpen(".gsf", logPath))
+            return;
+    }
+    const CFileDialogLookScope look({"Export Gamesafe", "All files|*||"});
     if (!dialog->ChooseFileToSave(".txt", outputPath))
         return;
     m_app.ExportGameSafe(logPath, outputPath);

@@ -17,6 +17,7 @@
 #include <vector>
 
 class CDocumentManager;
+class COpenDocument;
 class CSrvrApp;
 
 // What the application's commands ask of the frame.
@@ -33,6 +34,11 @@ public:
 class CAppCommands : public CCommandTarget {
 public:
     static constexpr const char* kOpenFilter = "(*.vxt;*.vxq)|*.vxt; *.vxq||";
+    // The file types the dialogs of Open and Import offer.
+    static constexpr const char* kOpenFileTypes =
+        "Treatments and questionnaires|*.vxt;*.vxq|Treatments|*.vxt|Questionnaires|*.vxq|"
+        "All files|*||";
+    static constexpr const char* kTextFileTypes = "Texts|*.txt|All files|*||";
     static constexpr const char* kFileNotFoundMessage = "File not found";
     static constexpr const char* kImportKeywordMessage =
         "Importfiles must start with either \"treatment\" or \"questionnaires\".";
@@ -57,9 +63,10 @@ public:
     // The nine Run > ... Table commands and their tables.
     static const std::vector<std::pair<int, std::string>>& GetTableCommands();
 
-    // Every attempt to quit: the save question of each modified document, then the
-    // application's own (tables to the session data file, the question while a treatment runs).
-    // False keeps the server running.
+    // Every attempt to quit: first the application's own steps (the session tables to the
+    // session data file, also when the attempt is then cancelled; the question while a
+    // treatment runs), then the save question of each modified document. False keeps the
+    // server running.
     bool CanQuit();
 
     // The commands themselves (public for the tests and the frame's toolbar).
@@ -68,8 +75,8 @@ public:
     // found" for a file that gives no document.
     void OpenFiles(const std::vector<std::string>& paths);
     void OnImport();
-    // Import of one file (the dialog's choice).
-    void ImportFile(const std::string& path);
+    // Import of one file (the dialog's choice); the new document, or none.
+    COpenDocument* ImportFile(const std::string& path);
     void OnExportGamesafe();
     void OnStopClock();
     void OnRestartClock();

@@ -29,6 +29,18 @@ std::string NormalPath(const std::string& path)
     return error ? path : normal.string();
 }
 
+// The name a text export proposes.
+constexpr const char* kExportFileName = "export.txt";
+
+// The save dialog of a text export (the title names the export); false on cancel or without a
+// dialog.
+bool ChooseExportFile(const char* title, std::string& path)
+{
+    IFileDialogUi* dialog = GetFileDialogUi();
+    const CFileDialogLookScope look({title, "Texts|*.txt||"});
+    return dialog && dialog->ChooseFileToSave(".txt", path);
+}
+
 bool HasExtension(const std::string& path, const char* extension)
 {
     const std::string name = FileNameOf(path);
@@ -275,6 +287,9 @@ bool CDocumentManager::SaveDocumentAs(COpenDocument& document)
     if (path.empty())
         path = document.GetTitle() + document.GetExtension();
     IFileDialogUi* dialog = GetFileDialogUi();
+    const CFileDialogLookScope look(
+        {"Save As", document.GetType() == documentTreatment ? "Treatments|*.vxt||"
+                                                             : "Questionnaires|*.vxq||"});
     if (!dialog || !dialog->ChooseFileToSave(document.GetExtension(), path))
         return false;
     if (!document.OnSaveDocument(path))
@@ -363,9 +378,8 @@ CDocumentCommands::CDocumentCommands(CDocumentManager& manager, COpenDocument& d
         OnCommand(cmdCheck, [treatment] { treatment->Check(); });
         OnCommand(cmdStartTreatment, [treatment] { treatment->StartTreatment(); });
         OnCommand(cmdExportTreatment, [treatment] {
-            IFileDialogUi* dialog = GetFileDialogUi();
-            std::string path = treatment->GetTitle() + ".txt";
-            if (dialog && dialog->ChooseFileToSave(".txt", path))
+            std::string path = kExportFileName;
+            if (ChooseExportFile("Export Treatment", path))
                 treatment->OnExportTreatment(path);
         });
     } else if (EEXQuesterDoc* questionnaire = document.GetQuestionnaire()) {
@@ -378,9 +392,8 @@ CDocumentCommands::CDocumentCommands(CDocumentManager& manager, COpenDocument& d
                     questionnaire->OnStartTreatment(*matcher, *starter);
             });
         OnCommand(cmdExportQuestionnaire, [questionnaire] {
-            IFileDialogUi* dialog = GetFileDialogUi();
-            std::string path = questionnaire->GetTitle() + ".txt";
-            if (dialog && dialog->ChooseFileToSave(".txt", path))
+            std::string path = kExportFileName;
+            if (ChooseExportFile("Export Questionnaire", path))
                 questionnaire->ExportQuestionnaire(path);
         });
     }

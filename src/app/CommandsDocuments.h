@@ -171,8 +171,8 @@ private:
 
 // The commands of an open document (the document's place on the route): Save, Save As, Close,
 // Check, Start Treatment (a treatment; a questionnaire's start comes with its window) and the
-// text export of its type. The target may be destroyed by its own Close; nothing of it is used
-// after the document closed.
+// text export of its type (its dialog proposes "export.txt"). The target may be destroyed by its
+// own Close; nothing of it is used after the document closed.
 class CDocumentCommands : public CCommandTarget {
 public:
     CDocumentCommands(CDocumentManager& manager, COpenDocument& document);

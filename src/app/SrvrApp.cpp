@@ -142,7 +142,7 @@ EStartUpResult CSrvrApp::InitInstance(const std::vector<std::string>& arguments,
 
     // The treatment that /TREATMENT named is opened and held; a new empty treatment document
     // comes with the documents.
-    if (!m_treatmentFile.empty())
+    if (!m_treatmentFile.empty() && !m_treatmentOpenedByWindows)
         OpenTreatmentFile(m_treatmentFile);
 
     if (m_networked) {
@@ -220,10 +220,16 @@ bool CSrvrApp::RefuseToOverwriteEarlierSession()
                                          SystemErrorText(e.m_lOsError).c_str()));
             return false;
         }
-        ShowStartUpMessage(StrFormat(kFileExistsMessage, path.c_str()));
+        ShowStartUpMessage(SessionExistsMessage(path));
         return false;
     }
     return true;
+}
+
+std::string CSrvrApp::SessionExistsMessage(const std::string& path) const
+{
+    return StrFormat(kFileExistsMessage, path.c_str()) +
+           (m_sessionNameAsked ? kAskedNameHint : kSameMinuteHint);
 }
 
 bool CSrvrApp::OpenSessionLog()
@@ -234,7 +240,7 @@ bool CSrvrApp::OpenSessionLog()
     int error = 0;
     if (!CreateNewFile(path, &error)) {
         if (error == EEXIST)
-            ShowStartUpMessage(StrFormat(kFileExistsMessage, path.c_str()));
+            ShowStartUpMessage(SessionExistsMessage(path));
         else
             ShowStartUpMessage(StrFormat(kFileNotCreatableMessage, path.c_str(),
                                          SystemErrorText(error).c_str()));

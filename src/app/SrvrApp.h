@@ -154,6 +154,9 @@ public:
     const std::string& GetPaymentFileName() const { return m_paymentFileName; }
     // The full name of the treatment that /TREATMENT named; empty when none.
     const std::string& GetTreatmentFile() const { return m_treatmentFile; }
+    // With windows the frame opens the /TREATMENT treatment as a document with its window (and
+    // starts it); start-up then does not read it a second time.
+    void SetTreatmentOpenedByWindows(bool windows) { m_treatmentOpenedByWindows = windows; }
     // The documents named after the options, in order (opened, not started).
     const std::vector<std::string>& GetDocumentsToOpen() const { return m_documentsToOpen; }
     bool IsClientOrderFixed() const override { return m_clientOrderFixed; }
@@ -290,6 +293,13 @@ public:
     static constexpr const char* kNoDiskSpaceInfoMessage = "could not get disk space.";
     static constexpr const char* kNotEnoughDiskSpaceMessage = "Not enough disk space available.";
     static constexpr const char* kFileExistsMessage = "File \"%s\" already exists";
+    // What follows kFileExistsMessage: what to do, for a session name made of the start's date
+    // and minute (with or without a prefix), and for one that was asked for.
+    static constexpr const char* kSameMinuteHint =
+        ": a session of this name was started in the same minute. Wait for the next minute and "
+        "start again, or put a text in front of the session name with /SESSIONPREFIX <text>.";
+    static constexpr const char* kAskedNameHint =
+        ": a session of this name was started before. Start again with another session name.";
     static constexpr const char* kFileNotCreatableMessage =
         "File \"%s\" can not be created. Error: %s";
     static constexpr const char* kStillRunningQuestion =
@@ -501,6 +511,8 @@ private:
     bool StartListening();
     bool RefuseToOverwriteEarlierSession();
     bool OpenSessionLog();
+    // kFileExistsMessage for a file of the session, with what to do.
+    std::string SessionExistsMessage(const std::string& path) const;
     // Every client is Ready (true while there are no clients).
     bool AreAllClientsReady() const;
 
@@ -554,7 +566,9 @@ private:
 
     std::string m_sessionName;
     std::string m_sessionDate;
+    bool m_sessionNameAsked = false;  // /ASKSESSIONNAME gave the name
     std::string m_treatmentFile;
+    bool m_treatmentOpenedByWindows = false;
     std::string m_restoreFile;
     std::vector<std::string> m_documentsToOpen;
     // The treatment that /TREATMENT named, registered in m_documents: it goes first when the

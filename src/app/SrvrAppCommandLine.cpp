@@ -153,6 +153,7 @@ bool CSrvrApp::AskSessionName()
             return false;
         if (answer.find(m_sessionDate) != std::string::npos) {
             m_sessionName = answer;
+            m_sessionNameAsked = true;
             return true;
         }
         ShowMessage(kSessionNameNeedsDateMessage);

@@ -2,9 +2,27 @@
 
 #include "core/FileHelpers.h"
 
+#include <utility>
+
 namespace {
 IFileDialogUi* g_fileDialogUi = nullptr;
+CFileDialogLook g_fileDialogLook;
 } // namespace
+
+CFileDialogLookScope::CFileDialogLookScope(CFileDialogLook look)
+    : m_previous(std::exchange(g_fileDialogLook, std::move(look)))
+{
+}
+
+CFileDialogLookScope::~CFileDialogLookScope()
+{
+    g_fileDialogLook = std::move(m_previous);
+}
+
+const CFileDialogLook& GetFileDialogLook()
+{
+    return g_fileDialogLook;
+}
 
 IFileDialogUi* GetFileDialogUi()
 {

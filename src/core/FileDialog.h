@@ -48,6 +48,31 @@ private:
     IFileDialogUi* m_previous;
 };
 
+// What a file dialog shows beside the files: its title (the command's name: "Open", "Save As",
+// "Export Treatment", ...) and the file types it offers, a filter as above whose first type is
+// the one chosen (empty: the filter the call gives, or all files). The window layer shows it;
+// the seams of the tests may ignore it.
+struct CFileDialogLook {
+    std::string title;
+    std::string filter;
+};
+
+// The look of the file dialogs shown while the scope lives (the command that asks sets it);
+// the look before comes back at its end.
+class CFileDialogLookScope {
+public:
+    explicit CFileDialogLookScope(CFileDialogLook look);
+    ~CFileDialogLookScope();
+    CFileDialogLookScope(const CFileDialogLookScope&) = delete;
+    CFileDialogLookScope& operator=(const CFileDialogLookScope&) = delete;
+
+private:
+    CFileDialogLook m_previous;
+};
+
+// The present look (empty texts outside every scope).
+const CFileDialogLook& GetFileDialogLook();
+
 // Lets the experimenter choose files to open. On cancel returns false and leaves the list as it
 // was. On OK empties the list and fills it with the chosen full paths, several in ascending
 // order (AddSortedString); returns true.

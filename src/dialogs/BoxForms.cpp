@@ -51,6 +51,8 @@ void CBoxFormOf<T>::AddButtonPlacement(CButtonPlacement& placement,
     std::vector<CRadioButton> positions;
     for (int32_t i = 0; i < 9; ++i)
         positions.push_back({CButtonPlacement::idTopLeft + i, ""});
+    // The grid of unlabelled positions stands under the label "Buttons".
+    AddNote("Buttons");
     AddRadio("Position", std::move(positions), placement.m_position).m_columns = 3;
     AddRadio(arrangementTitle,
              {{CButtonPlacement::idInRows, "In rows"},

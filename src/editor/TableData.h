@@ -64,6 +64,10 @@ public:
 class CTableDataDoc {
 public:
     static constexpr const char* kTableEmptyMessage = "Table is empty";
+    // What a window without a table shows: its treatment ended, or no running treatment has
+    // the table ("%s" its name).
+    static constexpr const char* kTreatmentEndedText = "The treatment of this table has ended.";
+    static constexpr const char* kNoTableText = "No running treatment has a table \"%s\".";
     static constexpr const char* kCouldNotSaveMessage = "File could not be saved.";
     static constexpr const char* kFailedToSaveMessage = "Failed to save document.";
 
@@ -90,6 +94,13 @@ public:
     void UpdateTitle();
     // Whether one of the document's handlers is registered with the handler.
     bool IsRegisteredWith(const CGOrQHandler* handler) const;
+    // The treatment whose table the document showed has ended (set when it leaves the running
+    // handlers, cleared when the document takes a table again).
+    bool HasTreatmentEnded() const { return m_treatmentEnded; }
+    void SetTreatmentEnded(bool ended) { m_treatmentEnded = ended; }
+    // What the window shows in place of the table while it has none (kTreatmentEndedText or
+    // kNoTableText).
+    std::string GetNoTableText() const;
 
     // File > Save As (the path chosen), File > Save (the path of the last Save As; false
     // without one) and File > Export > Table (a file chosen in the save dialog). The table is
@@ -122,6 +133,7 @@ private:
     std::string m_title;
     std::string m_pathName;
     CVarTable* m_table = nullptr;  // not owned
+    bool m_treatmentEnded = false;
     // Registered with their sets, which own them.
     std::vector<CStructureHandler*> m_handlers;
     CGridViewList<CTableDataView> m_views;
@@ -133,6 +145,9 @@ class CTableDataView : public CTableView {
 public:
     static constexpr int32_t kDefaultRowHeight = 18;
     static constexpr int32_t kDefaultColumnWidth = 60;
+    // Where the text of a window without a table stands.
+    static constexpr int32_t kNoTableMargin = 8;
+    static constexpr int32_t kNoTableWidth = 2000;
 
     // measure: not owned, may be none (columns then keep the default width).
     CTableDataView(CTableDataDoc& document, ITextMeasure* measure, int32_t fontSize);
@@ -143,6 +158,7 @@ public:
     void OnInitialUpdate() override;
     void OnUpdate() override;
     void UpdateAllViews() override { m_document.UpdateAllViews(); }
+    // The grid; without a table the document's text in place of it.
     void OnDraw(CGridCanvas& canvas) override;
     void DrawCell(CGridCanvas& canvas, const CPixelRect& rect, int32_t row,
                   int32_t column) override;
@@ -201,6 +217,9 @@ public:
     void OnHandlerRemoved(CGOrQHandler& handler) override;
     // The handler that is leaving, none.
     const CGOrQHandler* GetLeavingHandler() const { return m_leaving; }
+    // Called when a treatment started or ended and when the clients changed (the windows'
+    // commands follow the session).
+    std::function<void()> m_onSessionChanged;
 
     // ---- The Connection Monitor ----
     // The open monitor's document (not owned; none while it is closed).
@@ -214,6 +233,8 @@ public:
     void ForgetDocument(CTableDataDoc& document);
 
 private:
+    void NotifySessionChanged();
+
     CSrvrApp& m_app;
     ITableWindowFrame* m_frame;  // not owned
     std::vector<std::unique_ptr<CTableDataDoc>> m_documents;

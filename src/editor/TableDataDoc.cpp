@@ -95,6 +95,7 @@ CVarTable* CTableDataDoc::GetTable()
         m_table = found->GetDatabase().FindTable(m_tableName);
         Register(found, found->GetDatabase(), m_treatmentNumber);
     }
+    m_treatmentEnded = false;
     UpdateTitle();
     m_windows.QueueTableWindowUpdate(*this);
     return m_table;
@@ -118,6 +119,12 @@ void CTableDataDoc::OnTablesDestroyed(CStructureHandler* handler)
     m_handlers.erase(std::remove(m_handlers.begin(), m_handlers.end(), handler),
                      m_handlers.end());
     ResetTable();
+}
+
+std::string CTableDataDoc::GetNoTableText() const
+{
+    return m_treatmentEnded ? std::string(kTreatmentEndedText)
+                            : StrFormat(kNoTableText, m_tableName.c_str());
 }
 
 bool CTableDataDoc::IsRegisteredWith(const CGOrQHandler* handler) const
@@ -206,6 +213,7 @@ void CTableDataDoc::OnFileExportTable()
     }
     IFileDialogUi* dialog = GetFileDialogUi();
     std::string path = m_tableName;
+    const CFileDialogLookScope look({"Export Table", "Texts|*.txt|All files|*||"});
     if (!dialog || !dialog->ChooseFileToSave(".txt", path))
         return;
     try {

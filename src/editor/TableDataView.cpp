@@ -48,6 +48,10 @@ void CTableDataView::OnDraw(CGridCanvas& canvas)
         SetColumnCount(0);
     }
     CTableView::OnDraw(canvas);
+    if (!m_document.GetCurrentTable())
+        canvas.DrawText(CPixelRect{kNoTableMargin, kNoTableMargin, kNoTableMargin + kNoTableWidth,
+                                   kNoTableMargin + kDefaultRowHeight},
+                        m_document.GetNoTableText(), ETextAlign::Left, EVerticalAlign::Bottom);
 }
 
 bool CTableDataView::ModelHasCell(int32_t row, int32_t column) const

@@ -118,6 +118,13 @@ void CTableWindows::UpdateAllTableWindows()
 {
     for (const auto& document : m_documents)
         QueueTableWindowUpdate(*document);
+    NotifySessionChanged();
+}
+
+void CTableWindows::NotifySessionChanged()
+{
+    if (m_onSessionChanged)
+        m_onSessionChanged();
 }
 
 void CTableWindows::DetachTableWindows(int32_t treatmentNumber)
@@ -133,16 +140,23 @@ void CTableWindows::OnHandlerRemoved(CGOrQHandler& handler)
     // tables again.
     const CGOrQHandler* previous = m_leaving;
     m_leaving = &handler;
+    // A window that shows a table of this treatment says that it ended, until it takes a
+    // table again.
+    for (const auto& document : m_documents)
+        if (handler.GetId() >= 0 && document->GetTreatmentNumber() == handler.GetId())
+            document->SetTreatmentEnded(true);
     if (handler.GetId() >= 0)
         DetachTableWindows(handler.GetId());
     for (size_t i = 0; i < m_documents.size(); ++i)
         if (m_documents[i]->IsRegisteredWith(&handler))
             m_documents[i]->ResetTable();
     m_leaving = previous;
+    NotifySessionChanged();
 }
 
 void CTableWindows::RedrawConnectionMonitor()
 {
     if (m_connectionsDoc)
         m_connectionsDoc->RefreshViews();
+    NotifySessionChanged();
 }

@@ -53,3 +53,10 @@ public:                                                                         
 #define VX_IMPLEMENT_CLASS_NOCREATE(cls, base)                                             \
     [[maybe_unused]] std::unique_ptr<CObject> cls::CreateObject() { return nullptr; }      \
     const CRuntimeClass cls::class##cls = {#cls, &base::class##base, nullptr};
+
+// A record that only names a class, without creation function: for a class that is never made
+// from, nor written to, an object record (a document, a window, a connection) but whose name
+// the registry holds, so that a record naming it is refused as a class that cannot be created.
+// In one source file: VX_NAMED_CLASS(kServerDocClass, CServerDoc, &CObject::classCObject).
+#define VX_NAMED_CLASS(record, cls, baseRecord)                                            \
+    const CRuntimeClass record = {#cls, baseRecord, nullptr};

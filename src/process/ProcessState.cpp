@@ -9,15 +9,40 @@
 #include "core/FileDialog.h"
 #include "core/Message.h"
 #include "core/TimeHelpers.h"
+#include "core/VersionArchive.h"
 #include "platform/BreakKey.h"
 #include "platform/ClassRegistry.h"
 #include "platform/LoopThread.h"
+#include "platform/RuntimeClass.h"
 #include "protocol/ConnectionShortage.h"
 #include "protocol/ProtocolClasses.h"
 #include "session/SessionClasses.h"
 #include "session/SessionServices.h"
 #include "treatment/TreatmentClasses.h"
 #include "tools/ToolDialogUi.h"
+
+namespace {
+// The documents and windows of the editor and the window layers: no persistent objects, so only
+// their names are registered, here where every layer below the windows is known.
+VX_NAMED_CLASS(kConnectionsDocClass, CConnectionsDoc, &CObject::classCObject)
+VX_NAMED_CLASS(kTableDataDocClass, CTableDataDoc, &CObject::classCObject)
+VX_NAMED_CLASS(kTableViewClass, CTableView, &CObject::classCObject)
+VX_NAMED_CLASS(kConnectionViewClass, CConnectionView, &kTableViewClass)
+VX_NAMED_CLASS(kTableDataViewClass, CTableDataView, &kTableViewClass)
+VX_NAMED_CLASS(kExpTableViewClass, CExpTableView, &kTableViewClass)
+VX_NAMED_CLASS(kPGXTableViewClass, CPGXTableView, &kExpTableViewClass)
+VX_NAMED_CLASS(kQuesterTreeViewClass, EEXQuesterTreeView, &CObject::classCObject)
+VX_NAMED_CLASS(kMainFrameClass, CMainFrame, &CObject::classCObject)
+
+void RegisterWindowClassNames()
+{
+    for (const CRuntimeClass* cls :
+         {&kConnectionsDocClass, &kTableDataDocClass, &kTableViewClass, &kConnectionViewClass,
+          &kTableDataViewClass, &kExpTableViewClass, &kPGXTableViewClass, &kQuesterTreeViewClass,
+          &kMainFrameClass})
+        RegisterClass(cls);
+}
+} // namespace
 
 void RegisterAllClasses()
 {
@@ -26,6 +51,7 @@ void RegisterAllClasses()
     RegisterTreatmentClasses();
     RegisterProtocolClasses();
     RegisterSessionClasses();
+    RegisterWindowClassNames();
 }
 
 void ResetProcessState()

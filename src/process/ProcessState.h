@@ -9,7 +9,9 @@
 //  - the C locale of the number formatting, platform/Format.cpp;
 //  - the structure generation counter (NextStructureGeneration, calc/tables/PrecompiledBinding.h):
 //    a generation is never handed out twice, so that compiled code that no longer fits its
-//    tables is recognised; it is never reset.
+//    tables is recognised; it is never reset. Beside it the binding epoch, the key of the
+//    active bound run of a compiled program (active only while that program runs) and the
+//    count of the tests' CPerStoreChecksScope objects (0 outside them).
 //
 // First thing in the server's main(), before any thread exists: SIGINT and SIGTERM are blocked
 // (BlockQuitSignals, app/QuitSignals.h), so that every later thread inherits that and only the
@@ -58,7 +60,9 @@
 // shortages told (the I/O thread reports them) may be touched from others.
 
 // Step 1: registers the persistent classes of every library (core, language, treatment model,
-// protocol, session runtime).
+// protocol, session runtime), and the names of the classes that no record can make (handlers,
+// connections, subject places, documents and windows), which a record naming them is refused
+// for as classes that cannot be created.
 void RegisterAllClasses();
 
 // Back to the state of a new process before start-up: an empty class registry, no break

@@ -2,6 +2,7 @@
 
 #include "core/VersionArchive.h"
 #include "protocol/ClientInfoMessages.h"
+#include "protocol/GEHandler.h"
 #include "protocol/GameEvent.h"
 #include "protocol/GameSelectionMessages.h"
 #include "protocol/InputMessages.h"
@@ -12,8 +13,16 @@
 #include "protocol/SubjectInfo.h"
 #include "protocol/TableMessages.h"
 
+namespace {
+// The listening socket is no persistent object; only its name is registered.
+VX_NAMED_CLASS(kListeningSocketClass, CListeningSocket, &CObject::classCObject)
+} // namespace
+
 void RegisterProtocolClasses()
 {
+    // Named without creation function: never made from a record.
+    RegisterClass(VX_RUNTIME_CLASS(CGEHandler));
+    RegisterClass(&kListeningSocketClass);
     RegisterClass(VX_RUNTIME_CLASS(CGameEvent));
     RegisterClass(VX_RUNTIME_CLASS(CGEMSFirstInfoToClient));
     RegisterClass(VX_RUNTIME_CLASS(CGEMSIDInfo));

@@ -45,9 +45,9 @@ bool MatchStranger(CGameParam& treatment);
 // Every period takes the groups of the first period.
 void MatchAsFirstSelectedPeriod(CGameParam& treatment);
 
-// Asks kPerfectStrangerQuestion; then the search. When it finds no complete matching (none
-// exists, or its step limit ends it), asks kFillQuestion; "Yes, fill" writes the best matching
-// found.
+// Asks kPerfectStrangerQuestion; then the search. When it finds no complete matching, asks
+// kFillQuestion (none exists) or kStoppedFillQuestion (its step limit stopped it); "Yes, fill"
+// writes the best matching found.
 EPerfectStrangerOutcome MatchPerfectStrangerCommand(CGameParam& treatment,
                                                     const CMatchingSearchLimits& limits = {});
 // The same with the type sizes of the group-type dialog (their sum must be the group size,

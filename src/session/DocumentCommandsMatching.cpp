@@ -3,167 +3,13 @@
 #include "calc/values/Random.h"
 #include "core/Matrices.h"
 #include "core/Message.h"
+#include "platform/Format.h"
 #include "treatment/GenParam.h"
 
 #include <algorithm>
 #include <cctype>
 #include <exception>
 #include <thread>
-
-namespace {
-
-// The depth-first search shared by both perfect stranger searches. The work matrix starts with
-// 1 everywhere; cells are tested subject by subject and period by period. A cell that fails is
-// incremented (to at most groupCount, and subject s opens at most group s + 1, so groups are
-// numbered in the order of their first member); a cell that cannot be incremented goes back to
-// 1 and the increment moves to the subject before, and out of a period into the last subject of
-// the period before. Period 0 is never revisited. Each new longest run of complete periods is
-// copied into the matrix.
-class CMatchingSearch {
-public:
-    CMatchingSearch(CLong2DArray& matrix, int periods, int subjects, int groupCount,
-                    int earlyEnd, const CMatchingSearchLimits& limits)
-        : m_matrix(matrix), m_periods(periods), m_subjects(subjects), m_groupCount(groupCount),
-          m_earlyEnd(earlyEnd), m_limits(limits),
-          m_work(size_t(std::max(periods, 0)) * size_t(std::max(subjects, 0)), 1)
-    {
-    }
-
-    int32_t& At(int period, int subject) { return m_work[size_t(period) * m_subjects + subject]; }
-
-    template <class CellTest>
-    EMatchingSearchResult Run(CellTest passes)
-    {
-        if (m_periods <= 0)
-            return matchingFound;
-        int best = 0;
-        int p = 0;
-        int s = 0;
-        int64_t steps = 0;
-        for (;;) {
-            if (s == m_subjects) {
-                ++p;
-                s = 0;
-                if (p > best) {
-                    best = p;
-                    KeepBest();
-                    if (best >= m_periods)
-                        return matchingFound;
-                    if (best >= m_earlyEnd)
-                        return matchingIncomplete;
-                }
-                continue;
-            }
-            if (++steps > m_limits.m_maxSteps)
-                return matchingStopped;
-            if (m_limits.m_cancel && steps % CMatchingSearchLimits::kCancelInterval == 0 &&
-                m_limits.m_cancel())
-                return matchingCancelled;
-            if (passes(p, s)) {
-                ++s;
-                continue;
-            }
-            for (;;) {
-                int32_t& v = At(p, s);
-                if (v + 1 <= m_groupCount && v + 1 <= s + 1) {
-                    ++v;
-                    break;
-                }
-                v = 1;
-                if (--s < 0) {
-                    if (p <= 1)
-                        return matchingIncomplete;
-                    --p;
-                    s = m_subjects - 1;
-                }
-            }
-        }
-    }
-
-    // True when subject t met subject s in an earlier period than p.
-    bool MetBefore(int p, int t, int s)
-    {
-        for (int q = 0; q < p; ++q)
-            if (At(q, t) == At(q, s))
-                return true;
-        return false;
-    }
-
-private:
-    void KeepBest()
-    {
-        for (int r = 0; r < m_periods; ++r)
-            for (int c = 0; c < m_subjects; ++c)
-                m_matrix.SetAt(r, c, At(r, c));
-    }
-
-    CLong2DArray& m_matrix;
-    int m_periods;
-    int m_subjects;
-    int m_groupCount;
-    int m_earlyEnd;
-    const CMatchingSearchLimits& m_limits;
-    std::vector<int32_t> m_work;
-};
-
-} // namespace
-
-EMatchingSearchResult MatchPerfectStranger(CLong2DArray& matrix, int periods, int subjects,
-                                           int groups, const CMatchingSearchLimits& limits)
-{
-    if (!CheckPerfectStrangerGroups(subjects, groups))
-        return matchingRefused;
-    const int groupSize = subjects / groups;
-    CMatchingSearch search(matrix, periods, subjects, groups, (subjects - 1) / (groupSize - 1),
-                           limits);
-    return search.Run([&](int p, int s) {
-        const int32_t v = search.At(p, s);
-        int members = 0;
-        for (int t = 0; t < s; ++t) {
-            if (search.At(p, t) != v)
-                continue;
-            if (++members >= groupSize || search.MetBefore(p, t, s))
-                return false;
-        }
-        return true;
-    });
-}
-
-EMatchingSearchResult MatchTypedPerfectStranger(CLong2DArray& matrix, int periods, int subjects,
-                                                const std::vector<int32_t>& typeSizes,
-                                                const CMatchingSearchLimits& limits)
-{
-    if (!CheckTypedPerfectStrangerGroups(typeSizes))
-        return matchingRefused;
-    int64_t sum = 0;
-    for (int32_t size : typeSizes)
-        sum += size;
-    const int groupCount = static_cast<int>(subjects / sum);
-    // The subjects' types in blocks of typeSizes[k] x groupCount columns; columns beyond the
-    // blocks take the last type.
-    std::vector<int> types(size_t(std::max(subjects, 0)), int(typeSizes.size()) - 1);
-    int64_t column = 0;
-    for (size_t k = 0; k < typeSizes.size(); ++k)
-        for (int64_t i = 0; i < int64_t(typeSizes[k]) * groupCount && column < subjects; ++i)
-            types[size_t(column++)] = int(k);
-    const int earlyEnd =
-        typeSizes.size() == 1 ? static_cast<int>((subjects - 1) / (sum - 1)) : groupCount;
-    CMatchingSearch search(matrix, periods, subjects, groupCount, earlyEnd, limits);
-    return search.Run([&](int p, int s) {
-        const int32_t v = search.At(p, s);
-        const int type = types[size_t(s)];
-        int sameType = 0;
-        for (int t = 0; t < s; ++t) {
-            if (search.At(p, t) != v)
-                continue;
-            if (types[size_t(t)] == type && ++sameType >= typeSizes[size_t(type)])
-                return false;
-            if (search.MetBefore(p, t, s))
-                return false;
-        }
-        return true;
-    });
-}
 
 std::vector<int32_t> RandomPermutation(int n)
 {
@@ -361,21 +207,22 @@ bool CheckTypedPerfectStrangerGroups(const std::vector<int32_t>& typeSizes)
     return false;
 }
 
-EMatchingSearchResult RunMatchingSearch(CLong2DArray& matrix, const MatchingSearch& search,
-                                        const CMatchingSearchLimits& limits)
+CMatchingSearchOutcome RunMatchingSearch(CLong2DArray& matrix, const MatchingSearch& search,
+                                         const CMatchingSearchLimits& limits)
 {
     CMatchingSearchTask task;
     CLong2DArray work(matrix);
     CMatchingSearchLimits workerLimits;
     workerLimits.m_maxSteps = limits.m_maxSteps;
+    workerLimits.m_maxPairTableSubjects = limits.m_maxPairTableSubjects;
     workerLimits.m_cancel = [&] {
         return task.IsCancelled() || (limits.m_cancel && limits.m_cancel());
     };
-    EMatchingSearchResult result = matchingCancelled;
+    CMatchingSearchOutcome outcome;
     std::exception_ptr failure;
     std::thread worker([&] {
         try {
-            result = search(work, workerLimits);
+            outcome = search(work, workerLimits);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -392,10 +239,10 @@ EMatchingSearchResult RunMatchingSearch(CLong2DArray& matrix, const MatchingSear
     if (failure)
         std::rethrow_exception(failure);
     if (task.IsCancelled())
-        return matchingCancelled;
-    if (result != matchingCancelled && result != matchingRefused)
+        return {matchingCancelled, 0};
+    if (outcome.m_result != matchingCancelled && outcome.m_result != matchingRefused)
         matrix = work;
-    return result;
+    return outcome;
 }
 
 EPerfectStrangerOutcome RunPerfectStrangerCommand(CLong2DArray& groups,
@@ -409,16 +256,22 @@ EPerfectStrangerOutcome RunPerfectStrangerCommand(CLong2DArray& groups,
     if (!canSearch())
         return perfectStrangerRefused;
     CLong2DArray found(groups);
-    switch (RunMatchingSearch(found, search, limits)) {
+    const CMatchingSearchOutcome outcome = RunMatchingSearch(found, search, limits);
+    switch (outcome.m_result) {
     case matchingFound:
         break;
     case matchingRefused:
         return perfectStrangerRefused;
     case matchingCancelled:
         return perfectStrangerCancelled;
-    case matchingIncomplete:
-    case matchingStopped:
+    case matchingImpossible:
         if (!AskQuestion(questions.m_fillQuestion, kFill, kKeepOldMatching))
+            return perfectStrangerDeclined;
+        break;
+    case matchingStopped:
+        if (!AskQuestion(StrFormat(kStoppedFillQuestion, static_cast<long long>(limits.m_maxSteps),
+                                   outcome.m_periods),
+                         kFill, kKeepOldMatching))
             return perfectStrangerDeclined;
         break;
     }

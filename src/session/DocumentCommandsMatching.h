@@ -3,13 +3,16 @@
 // subjects, entries 1 .. number of groups) for the matching commands of a treatment document
 // and of its parameter table.
 //
-// The perfect stranger searches are exhaustive depth-first searches with backtracking across
-// periods (no two subjects may meet in a group twice). Their time grows steeply with the
-// numbers, so every search runs under limits: at most a number of cell tests, and a cancel
-// question asked every few thousand tests (a window can ask its own cancel button; a search
-// running on the user-interface thread never blocks it without end). A search stopped by its
-// limit or cancelled ends like one that ran out of possibilities: the matrix then holds the
-// best matching found (the periods completed and 1 in every later entry).
+// The perfect stranger searches (no two subjects meet in a group twice) are exhaustive
+// depth-first searches with backtracking across periods (PerfectStrangerSearch.cpp): the first
+// period is fixed, later periods are built group by group, and only choices that no relabelling
+// of subjects, groups or periods could tell apart are left out, so a search that runs to its
+// end has tried every possibility. Their time grows steeply with the numbers, so every search
+// runs under limits: at most a number of steps, and a cancel question asked every few thousand
+// steps (a window can ask its own cancel button; a search running on the user-interface thread
+// never blocks it without end). Whatever ends it, the matrix holds the best matching found: the
+// periods completed (each period's groups numbered in the order of their first member) and 1
+// in every later entry; a search that completed no period leaves the matrix as it was.
 
 #include <atomic>
 #include <condition_variable>
@@ -25,20 +28,32 @@ class CLong2DArray;
 
 // The limits of a perfect stranger search.
 struct CMatchingSearchLimits {
-    // The number of cell tests after which the search stops; a few seconds of work.
+    // The number of steps (a step tests one subject for a place in a group, or one pair of
+    // subjects) after which the search stops; a few seconds of work.
     int64_t m_maxSteps = 200'000'000;
-    // Asked every kCancelInterval cell tests; true stops the search. May be empty.
+    // Asked every kCancelInterval steps; true stops the search. May be empty.
     std::function<bool()> m_cancel;
     static constexpr int64_t kCancelInterval = 4096;
+    // Up to this many subjects the pairs that have met are kept in a table of subjects x
+    // subjects bits (8 MB at most); with more, each pair is looked up in the periods found,
+    // which takes no memory but a time that grows with the periods.
+    int m_maxPairTableSubjects = 8192;
 };
 
 // How a search ended.
 enum EMatchingSearchResult {
     matchingFound,       // every period has a perfect stranger matching
-    matchingIncomplete,  // no matching of that many periods exists (or none within the bound)
+    matchingImpossible,  // the search ran to its end: no matching of that many periods exists
     matchingStopped,     // the limit of steps was reached before the search ended
     matchingCancelled,   // the cancel question said stop
     matchingRefused,     // the group size allows no search (after its message); matrix untouched
+};
+
+// What a search ended with: how, and the number of periods of the best matching it found (the
+// periods written to the matrix; all of them when it was found).
+struct CMatchingSearchOutcome {
+    EMatchingSearchResult m_result = matchingCancelled;
+    int m_periods = 0;
 };
 
 inline constexpr const char* kGroupSizeOneMessage =
@@ -48,15 +63,18 @@ inline constexpr const char* kTypedGroupsTooSmallMessage =
 
 // A perfect stranger matching of periods x subjects into groups of subjects / groups: the
 // matrix is written at each new best (see above). periods, subjects and groups must fit the
-// matrix.
-EMatchingSearchResult MatchPerfectStranger(CLong2DArray& matrix, int periods, int subjects,
-                                           int groups,
-                                           const CMatchingSearchLimits& limits = {});
+// matrix. The search ends early, as impossible, at the most periods in which every subject can
+// still meet new partners ((subjects - 1) / (group size - 1)).
+CMatchingSearchOutcome MatchPerfectStranger(CLong2DArray& matrix, int periods, int subjects,
+                                            int groups,
+                                            const CMatchingSearchLimits& limits = {});
 // The same with subject types: typeSizes[k] subjects of type k in every group; the subjects
 // are typed in blocks (the first typeSizes[0] x (subjects / sum) columns type 0, and so on).
-EMatchingSearchResult MatchTypedPerfectStranger(CLong2DArray& matrix, int periods, int subjects,
-                                                const std::vector<int32_t>& typeSizes,
-                                                const CMatchingSearchLimits& limits = {});
+// With one type the early end is that of MatchPerfectStranger, with several it is the number of
+// groups.
+CMatchingSearchOutcome MatchTypedPerfectStranger(CLong2DArray& matrix, int periods, int subjects,
+                                                 const std::vector<int32_t>& typeSizes,
+                                                 const CMatchingSearchLimits& limits = {});
 
 // The transformations of Treatment > Matching > Transform.
 enum EMatchingTransformation {
@@ -149,13 +167,14 @@ private:
 
 // A search over a matrix under limits (MatchPerfectStranger or MatchTypedPerfectStranger bound
 // to its numbers).
-using MatchingSearch = std::function<EMatchingSearchResult(CLong2DArray&, const CMatchingSearchLimits&)>;
+using MatchingSearch =
+    std::function<CMatchingSearchOutcome(CLong2DArray&, const CMatchingSearchLimits&)>;
 // Runs the search on a worker thread on its own copy of the matrix while the installed progress
 // interface shows it; the matrix takes the copy's result unless the user cancelled
 // (matchingCancelled, the matrix untouched). The search must not show messages (its refusals
 // are checked before, see CheckPerfectStrangerGroups). limits.m_cancel is asked on the worker.
-EMatchingSearchResult RunMatchingSearch(CLong2DArray& matrix, const MatchingSearch& search,
-                                        const CMatchingSearchLimits& limits = {});
+CMatchingSearchOutcome RunMatchingSearch(CLong2DArray& matrix, const MatchingSearch& search,
+                                         const CMatchingSearchLimits& limits = {});
 // The refusals of the searches, on the user-interface thread before the search starts: a group
 // size (subjects / groups) of 1 or less (kGroupSizeOneMessage), type sizes adding up to less
 // than 2 (kTypedGroupsTooSmallMessage). True when the search may run.
@@ -169,17 +188,25 @@ enum EPerfectStrangerOutcome {
     perfectStrangerCancelled,  // the search was cancelled: nothing to write
     perfectStrangerRefused,    // a message refused the command: nothing to write
 };
-// The texts of a perfect stranger command's two questions.
+// The texts of a perfect stranger command's questions: the time question, and the fill
+// question after a search that ran to its end without a matching of every period.
 struct CPerfectStrangerQuestions {
     const char* m_timeQuestion;
     const char* m_fillQuestion;
 };
+// The fill question after a search that its step limit stopped: a matching of every period may
+// still exist. Filled with the limit and the number of periods found.
+inline constexpr const char* kStoppedFillQuestion =
+    "The search for a perfect stranger matching was stopped after %lld steps, before it found "
+    "one for that many periods; one may still exist. The best it found matches the first %d "
+    "periods. Do you nevertheless want to fill in the matching for the first periods?";
 // The common course of both perfect stranger commands on a matrix holding the current groups:
 // the time question ("YES, calculate" / "NO, cancel"), the search's refusals (canSearch, which
-// shows its message; perfectStrangerRefused), the search (RunMatchingSearch), and
-// when it finds no complete matching (none exists, or its step bound ends it) the fill question
-// ("Yes, fill" / "No, keep old matching"). perfectStrangerWritten leaves the matching to write
-// in groups; any other outcome leaves groups as it was.
+// shows its message; perfectStrangerRefused), the search (RunMatchingSearch), and when it finds
+// no complete matching the fill question ("Yes, fill" / "No, keep old matching"):
+// questions.m_fillQuestion when none exists, kStoppedFillQuestion when the step limit stopped
+// the search. perfectStrangerWritten leaves the matching to write in groups; any other outcome
+// leaves groups as it was.
 EPerfectStrangerOutcome RunPerfectStrangerCommand(CLong2DArray& groups,
                                                   const CPerfectStrangerQuestions& questions,
                                                   const std::function<bool()>& canSearch,

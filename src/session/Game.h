@@ -34,6 +34,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@ class CSrvrGEHandler;
 class EEXAnyProgram;
 class EEXProgram;
 class EEXExportFile;
+class EEXPlotInput;
 class EEXImportFile;
 class EEXStage;
 class EEXStageTreeItemArray;
@@ -363,13 +365,24 @@ private:
     const EEXChecker* FirstObjectingChecker(
         const EEXStageTreeItemArray* checkers, const CLongArray& accepted,
         const std::function<bool(const EEXChecker&)>& holds) const;
-    // The checkers tried on a copy of the records (the target table's variables added) entered
-    // as the table "__", each record with the context (globals 0, subjects s, "__" r); the
-    // first objecting checker or null. "__" is out of the set again afterwards.
+    // The records tried on a copy (the target table's variables added) entered as the table
+    // "__", each record with the context (globals 0, subjects s, "__" r): first, with bounds,
+    // the values against the bounds of what enters them (a value out of them sets refusal and
+    // gives null), then the checkers; the first objecting checker or null. "__" is out of the
+    // set again afterwards.
     const EEXChecker* CheckOnACopy(CPlayer& player, const CVarTable& records,
                                    const std::string& target,
                                    const EEXStageTreeItemArray* checkers,
-                                   const CLongArray& accepted);
+                                   const CLongArray& accepted, const CScreenInputs* bounds,
+                                   std::string& refusal);
+    // The records of a contract entry or chat line as the screen enters them into the target:
+    // the records themselves, or, when they carry columns the screen does not enter there, a
+    // copy without them (kept holds it); such columns are noted on standard error once per
+    // table and column.
+    const CVarTable& EnteredColumns(const CPlayer& player, const char* kind,
+                                    const CScreenInputs& screen, const CVarTable& records,
+                                    const std::string& target, const EEXPlotInput* plotInput,
+                                    std::unique_ptr<CVarTable>& kept) const;
     // Appends each record to the target table with the context (globals 0, subjects s, target
     // r) and copies it in; the new records' indices.
     std::vector<int> AppendRecords(CPlayer& player, const CVarTable& records,
@@ -404,6 +417,8 @@ private:
         const CClientMatcher* matcher = nullptr;
     };
     mutable CPlayersOfGame m_playersOfGame;
+    // "table\tcolumn" of the columns that entries carried and the screen does not enter.
+    mutable std::set<std::string> m_notedColumns;
     std::unique_ptr<CMultiVarTable> m_database;
     // The session tables entered into m_database (owned by the session's set).
     std::vector<std::string> m_sessionTableNames;

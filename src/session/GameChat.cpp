@@ -3,12 +3,14 @@
 #include "session/Game.h"
 
 #include "calc/tables/MultiVarTable.h"
+#include "calc/tables/VarTable.h"
 #include "protocol/InputMessages.h"
 #include "session/GameInputRules.h"
 #include "session/Player.h"
 #include "treatment/Chatterbox.h"
 #include "treatment/Checker.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,13 +25,16 @@ void CGame::OnChat(CPlayer* player, CGESM_PGX_Chat* event)
     auto* chat = GetGenParam().GetElementIndex().FindElement<EEXChatterbox>(event->m_windowID);
     if (!screen->HasElement(chat))
         return RefuseInput(*player, "chat", "no chat box of the screen");
-    if (std::string refusal = screen->CheckRecordColumns(event->m_entry, chat->table, nullptr);
-        !refusal.empty())
+    std::unique_ptr<CVarTable> kept;
+    const CVarTable& entry =
+        EnteredColumns(*player, "chat", *screen, event->m_entry, chat->table, nullptr, kept);
+    std::string refusal;
+    const EEXChecker* objecting = CheckOnACopy(*player, entry, chat->table, &chat->m_checkers,
+                                               event->m_IDsOfAcceptedCheckers, screen, refusal);
+    if (!refusal.empty())
         return RefuseInput(*player, "chat", refusal);
 
     Echo(*player, *event);
-    const EEXChecker* objecting = CheckOnACopy(*player, event->m_entry, chat->table,
-                                               &chat->m_checkers, event->m_IDsOfAcceptedCheckers);
     if (objecting) {
         const bool withInput =
             !objecting->yesButtonStr.empty() && !objecting->noButtonStr.empty();
@@ -38,7 +43,7 @@ void CGame::OnChat(CPlayer* player, CGESM_PGX_Chat* event)
     }
     CMultiVarTable& tables = *m_database;
     CVarTableContextSaver saver(tables);
-    const std::vector<int> records = AppendRecords(*player, event->m_entry, chat->table);
+    const std::vector<int> records = AppendRecords(*player, entry, chat->table);
     RunRecordPrograms(*player, &chat->m_programs, records);
     AfterInputSteps();
     UpdateViews();

@@ -4,6 +4,7 @@
 
 #include "calc/lang/CalcExpression.h"
 #include "calc/lang/front/CalcParser.h"
+#include "calc/tables/DBModification.h"
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/NewRecordPeriod.h"
 #include "calc/tables/Trialer.h"
@@ -61,7 +62,8 @@ private:
 const EEXChecker* CGame::CheckOnACopy(CPlayer& player, const CVarTable& records,
                                       const std::string& target,
                                       const EEXStageTreeItemArray* checkers,
-                                      const CLongArray& accepted)
+                                      const CLongArray& accepted, const CScreenInputs* bounds,
+                                      std::string& refusal)
 {
     CMultiVarTable& tables = *m_database;
     auto copy = std::make_unique<CVarTable>(records);
@@ -70,15 +72,45 @@ const EEXChecker* CGame::CheckOnACopy(CPlayer& player, const CVarTable& records,
     const int count = copy->GetRecordCount();
     CVarTableContextSaver saver(tables);
     CTrialTableScope scope(tables, std::move(copy));
+    const auto enterRecord = [&](int r) {
+        EnterSubjectContext(tables, player.GetSubjectIndex());
+        tables.PushContext(kTrialTable, r);
+    };
+    for (int r = 0; bounds && r < count; ++r) {
+        enterRecord(r);
+        refusal = bounds->CheckEnteredRecord(records, r, target, tables);
+        if (!refusal.empty())
+            return nullptr;
+    }
     return FirstObjectingChecker(checkers, accepted, [&](const EEXChecker& checker) {
         for (int r = 0; r < count; ++r) {
-            EnterSubjectContext(tables, player.GetSubjectIndex());
-            tables.PushContext(kTrialTable, r);
+            enterRecord(r);
             if (!CheckerHolds(checker, tables))
                 return false;
         }
         return true;
     });
+}
+
+const CVarTable& CGame::EnteredColumns(const CPlayer& player, const char* kind,
+                                       const CScreenInputs& screen, const CVarTable& records,
+                                       const std::string& target, const EEXPlotInput* plotInput,
+                                       std::unique_ptr<CVarTable>& kept) const
+{
+    std::vector<std::string> dropped;
+    kept = screen.KeepEnteredColumns(records, target, plotInput, dropped);
+    // A client may show columns it does not enter; what it enters counts, the rest is told
+    // once.
+    std::string told;
+    for (const std::string& name : dropped)
+        if (m_notedColumns.insert(target + "\t" + name).second)
+            told += StrFormat("%s\"%s\"", told.empty() ? "" : ", ", ForLog(name).c_str());
+    if (!told.empty())
+        RefuseInput(player, kind,
+                    StrFormat("the columns %s are not entered on the screen in table \"%s\"; "
+                              "they are left out (told once)",
+                              told.c_str(), ForLog(target).c_str()));
+    return kept ? *kept : records;
 }
 
 std::vector<int> CGame::AppendRecords(CPlayer& player, const CVarTable& records,
@@ -165,14 +197,22 @@ void CGame::OnContractMake(CPlayer* player, CGESM_PGX_Contract* event)
             return RefuseInput(*player, "contract", "the element makes no contract");
         }
     }
-    if (std::string refusal = screen->CheckRecordColumns(event->m_record, target, plotInput);
-        !refusal.empty())
-        return RefuseInput(*player, "contract", refusal);
+    std::unique_ptr<CVarTable> kept;
+    const CVarTable& entry =
+        EnteredColumns(*player, "contract", *screen, event->m_record, target, plotInput, kept);
+    // Only a contract box's items bound what an entry holds.
+    const CScreenInputs* bounds = event->m_windowID >= 0 ? screen : nullptr;
+    const EEXChecker* objecting = nullptr;
+    if (tryCheckers) {
+        std::string refusal;
+        objecting = CheckOnACopy(*player, entry, target, checkers, event->m_IDsOfAcceptedCheckers,
+                                 bounds, refusal);
+        if (!refusal.empty())
+            return RefuseInput(*player, "contract", refusal);
+    }
 
     Echo(*player, *event);
     if (tryCheckers) {
-        const EEXChecker* objecting = CheckOnACopy(*player, event->m_record, target, checkers,
-                                                   event->m_IDsOfAcceptedCheckers);
         if (objecting) {
             const bool withInput =
                 !objecting->yesButtonStr.empty() && !objecting->noButtonStr.empty();
@@ -183,7 +223,7 @@ void CGame::OnContractMake(CPlayer* player, CGESM_PGX_Contract* event)
     }
     CMultiVarTable& tables = *m_database;
     CVarTableContextSaver saver(tables);
-    const std::vector<int> records = AppendRecords(*player, event->m_record, target);
+    const std::vector<int> records = AppendRecords(*player, entry, target);
     RunRecordPrograms(*player, programs, records);
     AfterInputSteps();
     SendCheckerMessage(*player, state, -1, nullptr);
@@ -222,21 +262,25 @@ void CGame::OnContractSelect(CPlayer* player, CGESM_PGX_Contract* event)
         return RefuseInput(*player, "contract",
                            StrFormat("the selection names record %d, which the table does not have",
                                      rec));
-    if (std::string refusal = screen->CheckRecordColumns(event->m_record, box->table, nullptr);
-        !refusal.empty())
-        return RefuseInput(*player, "contract", refusal);
-
-    Echo(*player, *event);
+    std::unique_ptr<CVarTable> kept;
+    const CVarTable& entry =
+        EnteredColumns(*player, "contract", *screen, event->m_record, box->table, nullptr, kept);
     const int subject = player->GetSubjectIndex();
     auto enterRecord = [&] {
         EnterSubjectContext(tables, subject);
         tables.PushContext(box->table, rec);
     };
     CVarTableContextSaver saver(tables);
+    enterRecord();
+    if (std::string refusal = screen->CheckEnteredRecord(entry, 0, box->table, tables);
+        !refusal.empty())
+        return RefuseInput(*player, "contract", refusal);
+
+    Echo(*player, *event);
     EEXDBTrialer trial(tables);
     enterRecord();
-    if (event->m_record.GetRecordCount() > 0)
-        tables.SetVariablesFromRecord(event->m_record, 0);
+    if (entry.GetRecordCount() > 0)
+        tables.SetVariablesFromRecord(entry, 0);
     if (const std::unique_ptr<CCalcExpression> condition = ParseExpression(box->condition)) {
         enterRecord();
         if (!condition->EvaluateBoolean(tables)) {

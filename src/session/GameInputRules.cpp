@@ -2,22 +2,28 @@
 
 #include "session/GameInputRules.h"
 
+#include "calc/lang/CalcExpression.h"
+#include "calc/lang/front/CalcParser.h"
 #include "calc/tables/DBModification.h"
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
 #include "core/GlobalNames.h"
+#include "core/Message.h"
 #include "platform/Format.h"
 #include "protocol/InputMessages.h"
+#include "session/GameTables.h"
 #include "treatment/Boxes.h"
 #include "treatment/Chatterbox.h"
 #include "treatment/Connectors.h"
 #include "treatment/ContractBoxes.h"
 #include "treatment/ContractButton.h"
+#include "treatment/GenParam.h"
 #include "treatment/InfoItem.h"
 #include "treatment/ItemBoxes.h"
 #include "treatment/OnOffTrigger.h"
 #include "treatment/PlotItems.h"
 #include "treatment/PlotWindow.h"
+#include "treatment/Screen.h"
 #include "treatment/SlideShow.h"
 #include "treatment/Stage.h"
 #include "treatment/VariablePasses.h"
@@ -53,23 +59,20 @@ std::string CScreenInputs::BaseName(const std::string& variableText)
                                                                    : bracket - start);
 }
 
-CScreenInputs::CScreenInputs(const EEXStage* stage)
+CScreenInputs::CScreenInputs(const CGenParam& background, const EEXStage* stage)
 {
     if (!stage)
         return;
     const EEXScreen& screen = stage->m_activeScreen;
-    m_elements.insert(&screen);
-    ForEach(screen.m_boxes, [&](const EEXStageTreeItem& box) { AddElements(box, g_tableSubjects); });
-    ForEach(screen.m_checkers, [&](const EEXStageTreeItem& checker) { m_elements.insert(&checker); });
-    ForEach(stage->m_connectors, [&](const EEXStageTreeItem& connector) {
-        if (const auto* ports = dynamic_cast<const EEXConnector*>(&connector))
-            ForEach(ports->m_inlets, [&](const EEXStageTreeItem& inlet) {
-                if (const auto* in = dynamic_cast<const EEXConnectorIn*>(&inlet))
-                    AddElements(*in, in->table);
-            });
-    });
+    const bool withBackground = screen.usesbg != 0;
+    AddScreen(screen);
+    if (withBackground)
+        AddScreen(background.m_activeScreen);
+    AddInlets(stage->m_connectors);
+    AddInlets(background.m_connectors);
 
-    // The time variables of the buttons, named by the one rule that declares them.
+    // The time variables of the buttons, named by the one rule that declares them; a button
+    // of the background is named with the stage it is shown in.
     CMultiVarTable scratch;
     scratch.AddTable(g_tableSubjects);
     scratch.AddRecord(g_tableSubjects);
@@ -78,13 +81,38 @@ CScreenInputs::CScreenInputs(const EEXStage* stage)
             scratch.AddTable(table);
             scratch.AddRecord(table);
         }
-    ForEach(screen.m_boxes, [&](const EEXStageTreeItem& box) {
-        if (const auto* window = dynamic_cast<const EEXWindow*>(&box))
-            DeclareButtonTimeVariables(scratch, stage->m_name, *window);
-    });
+    auto declareTimes = [&](const EEXScreen& shown) {
+        ForEach(shown.m_boxes, [&](const EEXStageTreeItem& box) {
+            if (const auto* window = dynamic_cast<const EEXWindow*>(&box))
+                DeclareButtonTimeVariables(scratch, stage->m_name, *window);
+        });
+    };
+    declareTimes(screen);
+    if (withBackground)
+        declareTimes(background.m_activeScreen);
     for (int t = 0; t < scratch.GetTableCount(); ++t)
         for (const std::string& name : scratch.GetTable(t)->GetVariableNames())
             AddVariable(scratch.GetTableName(t), name);
+}
+
+CScreenInputs::~CScreenInputs() = default;
+
+void CScreenInputs::AddScreen(const EEXScreen& screen)
+{
+    m_elements.insert(&screen);
+    ForEach(screen.m_boxes, [&](const EEXStageTreeItem& box) { AddElements(box, g_tableSubjects); });
+    ForEach(screen.m_checkers, [&](const EEXStageTreeItem& checker) { m_elements.insert(&checker); });
+}
+
+void CScreenInputs::AddInlets(const EEXStageTreeItemArray& connectors)
+{
+    ForEach(connectors, [&](const EEXStageTreeItem& connector) {
+        if (const auto* ports = dynamic_cast<const EEXConnector*>(&connector))
+            ForEach(ports->m_inlets, [&](const EEXStageTreeItem& inlet) {
+                if (const auto* in = dynamic_cast<const EEXConnectorIn*>(&inlet))
+                    AddElements(*in, in->table);
+            });
+    });
 }
 
 void CScreenInputs::AddVariable(const std::string& table, const std::string& variableText)
@@ -101,8 +129,11 @@ void CScreenInputs::AddElements(const EEXStageTreeItem& element, const std::stri
         ForEach(list, [&](const EEXStageTreeItem& child) { AddElements(child, childTable); });
     };
     if (const auto* item = dynamic_cast<const EEXInfoItem*>(&element)) {
-        if (item->input && item->HasVariable())
+        if (item->input && item->HasVariable()) {
             AddVariable(table, item->variable);
+            if (const std::string base = BaseName(item->variable); !base.empty())
+                m_bounds[table][base].emplace_back(*item);
+        }
         if (item->HasChildren())
             AddVariable(table, item->eventtime);
         return;
@@ -151,8 +182,12 @@ void CScreenInputs::AddElements(const EEXStageTreeItem& element, const std::stri
         children(contract->m_items, contract->table);
         children(contract->m_buttons, contract->table);
         m_variables[contract->table];
+        if (const auto* list = dynamic_cast<const EEXShowContractWindow*>(contract))
+            AddListBox(*list);
     } else if (const auto* chat = dynamic_cast<const EEXChatterbox*>(&element)) {
         AddVariable(chat->table, chat->inputvariable);
+        if (const std::string base = BaseName(chat->inputvariable); !base.empty())
+            m_bounds[chat->table][base].emplace_back(*chat);
         children(chat->m_checkers, chat->table);
     } else if (const auto* plot = dynamic_cast<const EEXPlotWindow*>(&element)) {
         children(plot->m_plotItems, table);
@@ -183,10 +218,60 @@ bool CScreenInputs::PlotInputAllows(const EEXPlotInput& input, const std::string
     return false;
 }
 
-std::string CScreenInputs::CheckModifications(const EEXDBModificationArray& modifications,
-                                              const CMultiVarTable& tables, int subject,
-                                              const std::string& currentTable) const
+void CScreenInputs::AddListBox(const EEXShowContractWindow& box)
 {
+    SListBox& list = m_listBoxes[&box];
+    list.box = &box;
+    {
+        // The condition passed the treatment's check; one that does not parse shows everything
+        // (as for a selection) and tells nobody again.
+        CMessageCollector quiet;
+        list.condition = ParseExpression(box.condition);
+    }
+    ForEach(box.m_items, [&](const EEXStageTreeItem& child) {
+        if (const auto* item = dynamic_cast<const EEXInfoItem*>(&child)) {
+            if (item->input && item->HasVariable())
+                list.variables.insert(BaseName(item->variable));
+            if (item->HasChildren() && !item->eventtime.empty())
+                list.variables.insert(BaseName(item->eventtime));
+        }
+    });
+    ForEach(box.m_buttons, [&](const EEXStageTreeItem& child) {
+        if (const auto* button = dynamic_cast<const EEXContractButton*>(&child);
+            button && !button->eventtime.empty())
+            list.variables.insert(BaseName(button->eventtime));
+    });
+}
+
+std::string CScreenInputs::InputTableOfBox(const EEXStageTreeItem* box)
+{
+    if (const auto* chat = dynamic_cast<const EEXChatterbox*>(box))
+        return chat->table;
+    if (const auto* contract = dynamic_cast<const EEXContractWorkWindow*>(box))
+        return contract->table;
+    return {};
+}
+
+bool CScreenInputs::Shows(const SListBox& list, CMultiVarTable& tables, int subject, int record)
+{
+    if (!HasRecord(tables, list.box->table, record))
+        return false;
+    if (!list.condition)
+        return true;
+    CVarTableContextSaver saver(tables);
+    EnterSubjectContext(tables, subject);
+    tables.PushContext(list.box->table, record);
+    CMessageCollector quiet;
+    return list.condition->EvaluateBoolean(tables);
+}
+
+std::string CScreenInputs::CheckModifications(const EEXDBModificationArray& modifications,
+                                              CMultiVarTable& tables, int subject,
+                                              const EEXStageTreeItem* box) const
+{
+    const auto listFound = m_listBoxes.find(box);
+    const SListBox* list = listFound == m_listBoxes.end() ? nullptr : &listFound->second;
+    const std::string currentTable = InputTableOfBox(box);
     for (int i = 0; i < modifications.GetSize(); ++i) {
         const EEXDBModification* modification = modifications.GetModification(i);
         if (!modification)
@@ -196,6 +281,14 @@ std::string CScreenInputs::CheckModifications(const EEXDBModificationArray& modi
             if (modification->m_record != subject)
                 return modification->Refusal(
                     StrFormat("record %d is not the subject's own.", modification->m_record));
+        } else if (list && table == currentTable) {
+            // An edit of a record the list box shows.
+            if (!Shows(*list, tables, subject, modification->m_record))
+                return modification->Refusal(StrFormat("record %d is not shown to the subject.",
+                                                       modification->m_record));
+            if (list->variables.count(BaseName(modification->m_variableText)) == 0)
+                return modification->Refusal("the box does not ask for this variable.");
+            continue;
         } else if (!currentTable.empty() && table == currentTable) {
             const CVarTable* found = tables.FindTable(table);
             const int count = found ? found->GetRecordCount() : 0;
@@ -211,16 +304,38 @@ std::string CScreenInputs::CheckModifications(const EEXDBModificationArray& modi
     return {};
 }
 
-std::string CScreenInputs::CheckRecordColumns(const CVarTable& record, const std::string& target,
-                                              const EEXPlotInput* plotInput) const
+std::unique_ptr<CVarTable> CScreenInputs::KeepEnteredColumns(const CVarTable& records,
+                                                             const std::string& target,
+                                                             const EEXPlotInput* plotInput,
+                                                             std::vector<std::string>& dropped) const
 {
-    for (const std::string& name : record.GetVariableNames()) {
-        const bool allowed = plotInput ? PlotInputAllows(*plotInput, name) : Allows(target, name);
-        if (!allowed)
-            return StrFormat("the variable \"%s\" is not entered on the screen in table \"%s\"",
-                             ForLog(name).c_str(), ForLog(target).c_str());
+    const auto entered = [&](const std::string& name) {
+        return plotInput ? PlotInputAllows(*plotInput, name) : Allows(target, name);
+    };
+    const std::vector<std::string> names = records.GetVariableNames();
+    for (const std::string& name : names)
+        if (!entered(name))
+            dropped.push_back(name);
+    if (dropped.empty())
+        return nullptr;
+    auto kept = std::make_unique<CVarTable>(records.GetName());
+    for (int a = 0; a < records.GetArrayCount(); ++a)
+        if (const std::string& base = records.GetArrayInfo(a).m_baseName; entered(base))
+            kept->CopyArrayDefinition(base, records);
+    std::vector<std::pair<int, int>> columns;  // (source, kept)
+    for (int c = 0; c < int(names.size()); ++c) {
+        if (!entered(names[size_t(c)]))
+            continue;
+        int column = kept->FindColumn(names[size_t(c)]);
+        if (column < 0)
+            column = kept->AddVariable(names[size_t(c)], *records.GetColumnPrototype(c));
+        columns.emplace_back(c, column);
     }
-    return {};
+    kept->AddRecords(records.GetRecordCount());
+    for (int r = 0; r < records.GetRecordCount(); ++r)
+        for (const auto& [source, column] : columns)
+            kept->SetValue(column, r, *records.GetValueCell(source, r));
+    return kept;
 }
 
 std::string CScreenInputs::CheckPlotObject(const EEXPlotObjectInput& object,

@@ -57,7 +57,7 @@ const CScreenInputs* CGame::ScreenOfInput(const CPlayer& player, int32_t state,
     const EEXStage* stage = StageAt(state);
     std::unique_ptr<CScreenInputs>& inputs = m_screenInputs[stage];
     if (!inputs)
-        inputs = std::make_unique<CScreenInputs>(stage);
+        inputs = std::make_unique<CScreenInputs>(GetGenParam(), stage);
     return inputs.get();
 }
 
@@ -130,20 +130,6 @@ bool CGame::CheckerHolds(const EEXChecker& checker, CMultiVarTable& tables)
     return !condition || condition->EvaluateBoolean(tables);
 }
 
-namespace {
-
-// The table of a chat or contract box; empty for any other box.
-std::string InputTableOfBox(const EEXStageTreeItem* box)
-{
-    if (const auto* chat = dynamic_cast<const EEXChatterbox*>(box))
-        return chat->table;
-    if (const auto* contract = dynamic_cast<const EEXContractWorkWindow*>(box))
-        return contract->table;
-    return {};
-}
-
-} // namespace
-
 // ---- Stage done ----
 
 void CGame::OnStageDone(CPlayer* player, CGESM_PGX_StageDone* event)
@@ -170,11 +156,19 @@ void CGame::OnStageDone(CPlayer* player, CGESM_PGX_StageDone* event)
             return RefuseInput(*player, "stage done", "the element is not on the screen");
     }
     CMultiVarTable& tables = *m_database;
-    const std::string currentTable = InputTableOfBox(box);
+    const std::string currentTable = CScreenInputs::InputTableOfBox(box);
     if (std::string refusal =
-            screen->CheckModifications(event->m_modifications, tables, subject, currentTable);
+            screen->CheckModifications(event->m_modifications, tables, subject, box);
         !refusal.empty())
         return RefuseInput(*player, "stage done", refusal);
+    // What items enter stays within their bounds; a plot input and an inlet have none.
+    const bool itemInput = !dynamic_cast<const EEXPlotInput*>(element) &&
+                           !dynamic_cast<const EEXConnectorIn*>(element);
+    if (itemInput)
+        if (std::string refusal =
+                screen->CheckEnteredValues(event->m_modifications, tables, subject);
+            !refusal.empty())
+            return RefuseInput(*player, "stage done", refusal);
 
     CVarTableContextSaver saver(tables);
     EnterSubjectContext(tables, subject);
@@ -200,6 +194,9 @@ void CGame::OnStageDone(CPlayer* player, CGESM_PGX_StageDone* event)
         programs = &button->m_programs;
         leave = button->donotterminatestage == 0;
         checked = true;
+        // A button of a list box works on the records the box shows: its checkers see the
+        // first edited record as the items' checkers do.
+        pushFirstEntry = dynamic_cast<const EEXShowContractWindow*>(box) != nullptr;
     } else if (auto* plotInput = dynamic_cast<EEXPlotInput*>(element)) {
         checkers = &plotInput->m_checkers;
         programs = &plotInput->m_programs;

@@ -11,7 +11,7 @@
 #include "session/SessionServices.h"
 #include "treatment/StateNames.h"
 
-VX_IMPLEMENT_CLASS(CPlayer, CObject)
+VX_IMPLEMENT_CLASS_NOCREATE(CPlayer, CObject)
 VX_IMPLEMENT_CLASS_NOCREATE(CPlayerArray, CObject)
 
 // CPlayer

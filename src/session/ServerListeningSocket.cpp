@@ -25,10 +25,11 @@ int CServerListeningSocket::ListenOnChannel(int channel)
     return port == 0 ? EINVAL : Listen("", port);
 }
 
-void CServerListeningSocket::OnAccept(CSocket&& connection, const std::string&)
+void CServerListeningSocket::OnAccept(CSocket&& connection, const std::string& peerAddress)
 {
     auto accepted = std::make_unique<CGEServerSocket>(GetEventLoop(), std::move(connection),
                                                       &m_handler, &m_matcher);
+    accepted->SetPeerAddress(peerAddress);
     accepted->Start();
     accepted->SetDeadline(m_helloTimeLimitMs);
     CGEServerSocket* added = accepted.get();

@@ -1,5 +1,6 @@
 #include "session/ServerSocket.h"
 
+#include "calc/tables/DBModification.h"
 #include "core/Message.h"
 #include "core/SystemHelpers.h"
 #include "platform/Clock.h"
@@ -11,8 +12,12 @@
 #include "session/Player.h"
 #include "session/SessionServices.h"
 
+#include <cstdio>
+
 const char CGEServerSocket::kVersionMessage[] =
     "Client with  version %s connecting. My version %s";
+const char CGEServerSocket::kNoVersionMessage[] =
+    "Client \"%s\" at %s connecting without a version: its hello names none. My version %s";
 
 CGEServerSocket::CGEServerSocket(CEventLoop& loop, CSocket&& connection, CGEHandler* handler,
                                  CClientMatcher* matcher)
@@ -88,6 +93,14 @@ std::unique_ptr<CGameEvent> CGEServerSocket::GetReceivedEvent()
     event->time = GetCurrentTimeSeconds();
     if (auto* info = dynamic_cast<CGESMClientInfo*>(event.get()); info && !OnClientInfo(*info))
         return nullptr;
+    if (const std::string breach = m_entryLimit.Take(*event, GetEventLoop().GetMilliseconds());
+        !breach.empty()) {
+        std::fprintf(stderr, "varnex: client \"%s\" sent %s; its connection is closed\n",
+                     ForLog(m_clientName).c_str(), breach.c_str());
+        m_refused = true;
+        Disconnect();
+        return nullptr;
+    }
     CPlayer* player = m_matcher ? m_matcher->FindPlayerOfConnection(this) : nullptr;
     if (auto* timeLog = dynamic_cast<CGESMTimeLog*>(event.get())) {
         timeLog->m_clientText =
@@ -119,8 +132,14 @@ bool CGEServerSocket::OnClientInfo(CGESMClientInfo& info)
                                                        agree ? 1 : 0));
     if (!agree) {
         // Told after this job: a message box must not hold up the clients' events.
+        const std::string address = !m_peerAddress.empty()       ? m_peerAddress
+                                    : !m_clientIPAddress.empty() ? m_clientIPAddress
+                                                                 : "an unknown address";
         std::string text =
-            StrFormat(kVersionMessage, m_clientVersion.c_str(), serverVersion.c_str());
+            m_clientVersion.empty()
+                ? StrFormat(kNoVersionMessage, m_clientName.c_str(), address.c_str(),
+                            serverVersion.c_str())
+                : StrFormat(kVersionMessage, m_clientVersion.c_str(), serverVersion.c_str());
         GetEventLoop().Post([text = std::move(text)] { ShowMessage(text); });
     }
     return true;

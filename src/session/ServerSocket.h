@@ -12,7 +12,8 @@
 // subject of an earlier connection of the same name (which is removed), and answers directly
 // with the session's name and whether the program versions agree. A version that differs is
 // told to the experimenter after the answer has gone, from a job of its own, so the receive path
-// never waits for a message box. Every hello is handled so, but a connection carries one name:
+// never waits for a message box; a hello without a version is told with the client's name and
+// the connection's address. Every hello is handled so, but a connection carries one name:
 // a hello with an empty name, or with another name than the connection already has, is refused
 // and closes the connection (the event reaches nobody).
 //
@@ -21,10 +22,13 @@
 // go to the connection in their order, table changes joined (JoinTableChanges).
 //
 // A client that stops reading is given up once kMaxUnsentEvents events wait for it; a client
-// that has not named itself when its hello deadline comes (the listener sets it) is closed.
-// Either way the connection closes as after any failure, and the matcher removes it.
+// that has not named itself when its hello deadline comes (the listener sets it) is closed; a
+// client whose chat and contract entries leave their bounds (CClientEntryLimit) is closed with
+// a line on standard error, and nothing more of its connection is taken. Either way the
+// connection closes as after any failure, and the matcher removes it.
 
 #include "protocol/GESocket.h"
+#include "session/ClientEntryLimit.h"
 
 #include <memory>
 #include <string>
@@ -52,6 +56,9 @@ public:
     // The client's identity as its hello gives it.
     void SetClientIdentity(const std::string& name, const std::string& ipAddress,
                            const std::string& version);
+    // The address the connection came from (as the listener accepted it; empty when unknown).
+    const std::string& GetPeerAddress() const { return m_peerAddress; }
+    void SetPeerAddress(const std::string& address) { m_peerAddress = address; }
 
     // Held while the session holds the connection's messages of this turn
     // (ISessionServices::HoldSendsOf), else queued at once.
@@ -76,6 +83,9 @@ public:
 
     // "Client with  version %s connecting. My version %s".
     static const char kVersionMessage[];
+    // The same for a hello without a version: the client's name and the connection's address
+    // (or the address its hello gives), then the server's version.
+    static const char kNoVersionMessage[];
 
 private:
     // The handshake of a hello; false when the hello is refused (the connection is then
@@ -85,7 +95,10 @@ private:
     std::string m_clientName;
     std::string m_clientIPAddress;
     std::string m_clientVersion;
-    bool m_refused = false;  // a hello was refused: nothing more of this connection is taken
+    std::string m_peerAddress;
+    // A hello or an entry was refused: nothing more of this connection is taken.
+    bool m_refused = false;
+    CClientEntryLimit m_entryLimit;
     // Whether the messages of now are held: some are, or the session begins to hold them.
     bool Holds();
 

@@ -6,6 +6,7 @@
 #include "calc/lang/CalcExpression.h"
 #include "calc/lang/front/ExpressionTexts.h"
 #include "calc/tables/MultiVarTable.h"
+#include "calc/tables/PrecompiledBinding.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
 #include "core/GlobalNames.h"
@@ -24,13 +25,12 @@ namespace {
 // The record of "subjects" that a record of the program's table belongs to through the owner
 // variable: owner - 1, truncated; 0 (subject 1) for a value below 1, above the number of
 // subjects, not a number, or a variable the table lacks.
-int OwnerSubjectRecord(const CMultiVarTable& tables, const CVarTable& table,
+int OwnerSubjectRecord(const CVarTable* subjects, const CVarTable& table,
                        const std::string& ownerVariable, int record)
 {
     CValueReal owner(0.0);
     if (!table.GetValueByName(ownerVariable, record, owner))
         return 0;
-    const CVarTable* subjects = tables.FindTable(g_tableSubjects);
     const double subject = std::trunc(owner.GetValue());
     if (!subjects || !(subject >= 1.0 && subject <= double(subjects->GetRecordCount())))
         return 0;
@@ -46,6 +46,41 @@ bool ReadTruncated(const CVarTable& table, const std::string& name, int record, 
     value = std::trunc(cell.GetValue());
     return true;
 }
+
+// The table of a name in a set, found again only when it may be another one: when a table left
+// the set (its structure generation) or a table came, went or was renamed (the binding epoch):
+// what FindTable gives, without a lookup at every record of a run.
+class CTableByName {
+public:
+    CTableByName(const CMultiVarTable& tables, const std::string& name)
+        : m_tables(tables), m_name(name)
+    {
+    }
+    const CVarTable* Get()
+    {
+        const uint64_t generation = m_tables.GetStructureGeneration();
+        const uint64_t epoch = CurrentBindingEpoch();
+        if (generation != m_generation || epoch != m_epoch) {
+            m_table = m_tables.FindTable(m_name);
+            m_generation = generation;
+            m_epoch = epoch;
+        }
+        return m_table;
+    }
+    // The number of records of the table now (0 without the table).
+    int RecordCount()
+    {
+        const CVarTable* table = Get();
+        return table ? table->GetRecordCount() : 0;
+    }
+
+private:
+    const CMultiVarTable& m_tables;
+    const std::string& m_name;
+    const CVarTable* m_table = nullptr;
+    uint64_t m_generation = 0;  // 0: not looked up yet
+    uint64_t m_epoch = 0;
+};
 
 // Runs one program of the language over its records by its rule; false when a break request
 // ends the whole run.
@@ -138,10 +173,12 @@ private:
     // Every record of the program's table, the count read again after each.
     bool RunTableRecords()
     {
-        for (int record = 0; record < RecordCount(m_program.table); ++record) {
+        CTableByName table(m_tables, m_program.table);
+        CTableByName subjects(m_tables, g_tableSubjects);
+        for (int record = 0; record < table.RecordCount(); ++record) {
             int owner = 0;
             if (!m_program.ownervariable.empty())
-                owner = OwnerSubjectRecord(m_tables, *m_tables.FindTable(m_program.table),
+                owner = OwnerSubjectRecord(subjects.Get(), *table.Get(),
                                            m_program.ownervariable, record);
             if (!CallAt(record, owner, [this] { return CheckModeOrConditionHolds(); }))
                 return false;

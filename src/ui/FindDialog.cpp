@@ -1,5 +1,6 @@
 #include "ui/FindDialog.h"
 
+#include "ui/DialogKeys.h"
 #include "ui/QtText.h"
 
 #include <QButtonGroup>
@@ -12,6 +13,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 CQtFindDialog::CQtFindDialog(CFindInfo& findInfo, QWidget* parent)
     : QDialog(parent), m_dialog(findInfo)
@@ -39,17 +41,24 @@ CQtFindDialog::CQtFindDialog(CFindInfo& findInfo, QWidget* parent)
     directionLayout->addWidget(m_up);
     directionLayout->addWidget(m_down);
     (m_dialog.m_direction == 1 ? m_down : m_up)->setChecked(true);
+    // Tab enters the direction at its chosen button; the arrow keys move inside it.
+    (m_dialog.m_direction == 1 ? m_up : m_down)->setFocusPolicy(Qt::ClickFocus);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName("c1");
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
     buttons->button(QDialogButtonBox::Cancel)->setObjectName("c2");
     QObject::connect(buttons, &QDialogButtonBox::accepted, this, [this] { accept(); });
     QObject::connect(buttons, &QDialogButtonBox::rejected, this, [this] { reject(); });
+    // The two options one under the other, the direction beside them.
+    auto* options = new QVBoxLayout;
+    options->addWidget(m_matchCase);
+    options->addWidget(m_wordOnly);
     layout->addWidget(label, 0, 0);
     layout->addWidget(m_text, 0, 1, 1, 2);
-    layout->addWidget(m_matchCase, 1, 0);
-    layout->addWidget(m_wordOnly, 2, 0);
-    layout->addWidget(direction, 1, 1, 2, 2);
-    layout->addWidget(buttons, 3, 0, 1, 3);
+    layout->addLayout(options, 1, 0);
+    layout->addWidget(direction, 1, 1, 1, 2);
+    layout->addWidget(buttons, 2, 0, 1, 3);
+    SetTabOrderFromLayout(*this);
 }
 
 void CQtFindDialog::accept()

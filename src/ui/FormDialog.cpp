@@ -1,12 +1,14 @@
 #include "ui/FormDialog.h"
 
 #include "dialogs/ProgramForm.h"
+#include "ui/DialogKeys.h"
 #include "ui/ProgramDialog.h"
 #include "ui/QtText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -25,14 +27,39 @@ QString ControlName(int32_t id) { return QStringLiteral("c%1").arg(id); }
 QString LabelName(int32_t id) { return QStringLiteral("l%1").arg(id); }
 
 // A radio group's buttons may all be unchecked (index -1): exclusivity is lifted while they
-// are set.
+// are set. Tab enters the group at its chosen button (at its first while none is chosen); the
+// arrow keys move inside it.
 void SetRadioButtons(const std::vector<QRadioButton*>& buttons, int32_t index)
 {
+    const size_t entry = index >= 0 && size_t(index) < buttons.size() ? size_t(index) : 0;
     for (size_t i = 0; i < buttons.size(); ++i) {
         buttons[i]->setAutoExclusive(false);
         buttons[i]->setChecked(static_cast<int32_t>(i) == index);
         buttons[i]->setAutoExclusive(true);
+        buttons[i]->setFocusPolicy(i == entry ? Qt::StrongFocus : Qt::ClickFocus);
     }
+}
+
+// The caption of a check box or radio button broken into lines at blanks, so that no line is
+// wider than about 48 characters of the font (a button's caption does not wrap by itself).
+QString WrapCaption(const QString& caption, const QFontMetrics& metrics)
+{
+    const int limit = 48 * metrics.horizontalAdvance(QLatin1Char('x'));
+    QStringList lines;
+    for (const QString& paragraph : caption.split(QLatin1Char('\n'))) {
+        QString line;
+        for (const QString& word : paragraph.split(QLatin1Char(' '))) {
+            const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+            if (!line.isEmpty() && metrics.horizontalAdvance(longer) > limit) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                line = longer;
+            }
+        }
+        lines.push_back(line);
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 }  // namespace
 
@@ -106,12 +133,15 @@ void FormDialog::Build()
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("c1"));
+    // Enter in a field of one line presses OK.
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("c2"));
     QObject::connect(buttons, &QDialogButtonBox::accepted, this, [this] { accept(); });
     QObject::connect(buttons, &QDialogButtonBox::rejected, this, [this] { reject(); });
     outer->addWidget(buttons);
     if (!m_form.Descriptor().m_sizable)
         outer->setSizeConstraint(QLayout::SetFixedSize);
+    SetTabOrderFromLayout(*this);
 }
 
 QWidget* FormDialog::MakeControl(const CFormRow& row)
@@ -120,7 +150,7 @@ QWidget* FormDialog::MakeControl(const CFormRow& row)
     QWidget* control = nullptr;
     switch (row.m_kind) {
     case EFieldKind::MultiLineText: {
-        auto* edit = new QPlainTextEdit(this);
+        auto* edit = new CMultiLineEdit(this);
         QObject::connect(edit, &QPlainTextEdit::textChanged, this, [this, id] {
             if (!m_showing)
                 Changed(id);
@@ -129,7 +159,8 @@ QWidget* FormDialog::MakeControl(const CFormRow& row)
         break;
     }
     case EFieldKind::Check: {
-        auto* box = new QCheckBox(ToQString(row.m_label), this);
+        auto* box = new QCheckBox(this);
+        box->setText(WrapCaption(ToQString(row.m_label), box->fontMetrics()));
         QObject::connect(box, &QCheckBox::clicked, this, [this, id] { Changed(id); });
         control = box;
         break;
@@ -140,7 +171,8 @@ QWidget* FormDialog::MakeControl(const CFormRow& row)
         auto* layout = new QGridLayout(group);
         const int columns = std::max(1, row.m_columns);
         for (const CRadioButton& button : row.m_buttons) {
-            auto* radio = new QRadioButton(ToQString(button.m_label), group);
+            auto* radio = new QRadioButton(group);
+            radio->setText(WrapCaption(ToQString(button.m_label), radio->fontMetrics()));
             radio->setObjectName(ControlName(button.m_id));
             const int index = layout->count();
             layout->addWidget(radio, index / columns, index % columns);

@@ -6,6 +6,9 @@
 // (OnControlChanged, OnButton), after which the controls show the values, visibility and
 // read-only states the form holds. accept() (OK or Enter) runs the form's OK rule and closes
 // only when it succeeds; reject() (Cancel, Escape) closes without touching anything.
+// The keys are those of every dialog (ui/DialogKeys.h): Tab moves on in the order of the rows,
+// also out of a text of several lines; long captions of check boxes and radio buttons are
+// broken into lines, so that the dialog keeps a readable width.
 //
 // CQtFormRunner runs forms modally in such a dialog (the program editor's form in its own
 // window, ui/ProgramDialog); it is the runner the dialog host uses with windows.

@@ -1,6 +1,7 @@
 #include "ui/GridWidget.h"
 
 #include "app/CommandDispatch.h"
+#include "ui/MainFrame.h"
 #include "ui/QtText.h"
 
 #include <QMouseEvent>
@@ -207,6 +208,8 @@ void CGridWidget::mousePressEvent(QMouseEvent* event)
     RunReportingFailure("Mouse click in a table",
                         [&] { m_view->OnLButtonDown(flags, point); });
     UpdateCursor(point);
+    // The selection may have changed: the commands' states follow it.
+    RequestCommandStates(this);
 }
 
 void CGridWidget::mouseMoveEvent(QMouseEvent* event)
@@ -228,6 +231,7 @@ void CGridWidget::mouseReleaseEvent(QMouseEvent* event)
     RunReportingFailure("Mouse click in a table", [&] { m_view->OnLButtonUp(flags, point); });
     if (m_view)
         UpdateCursor(point);
+    RequestCommandStates(this);
 }
 
 void CGridWidget::mouseDoubleClickEvent(QMouseEvent* event)

@@ -12,6 +12,8 @@
 // - Scrolling: the scroll bars follow the view's total size; a page step is the view's page
 //   size, a line step its line size.
 // - Cursor: the resize cursors over a border while idle and during a resize, else the arrow.
+// - After a press or release of the button (the selection may have changed) the main window
+//   brings its commands' states up to date (RequestCommandStates).
 //
 // The view is not owned and must outlive the widget, or be detached first (SetView(nullptr)).
 // User-interface thread only.

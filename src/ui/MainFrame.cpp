@@ -1,6 +1,7 @@
 #include "ui/MainFrame.h"
 
 #include "app/SrvrApp.h"
+#include "core/FileDialog.h"
 #include "core/Message.h"
 #include "platform/Format.h"
 #include "session/QuesterDoc.h"
@@ -9,6 +10,7 @@
 #include "ui/QuesterTreeView.h"
 #include "ui/QtText.h"
 #include "ui/PageSetup.h"
+#include "ui/ProgramIcons.h"
 #include "ui/ParamTableFrame.h"
 #include "ui/TableWindow.h"
 #include "editor/QuesterTreeCommands.h"
@@ -17,6 +19,7 @@
 #include "ui/TreeView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -25,6 +28,7 @@
 #include <QMessageBox>
 #include <QPrinter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
@@ -35,6 +39,16 @@
 namespace {
 
 constexpr const char* kRecentFilesKey = "RecentFiles";
+// The main window's size and place, and the size of the document windows of each kind.
+constexpr const char* kMainWindowGeometryKey = "MainWindow/Geometry";
+constexpr const char* kWindowSizeKey = "WindowSize/%1";
+// The idle text of the status bar's message pane.
+constexpr const char* kIdleMessage = "Ready";
+
+QString WindowSizeKey(EMenuResource resource)
+{
+    return QString::fromLatin1(kWindowSizeKey).arg(int(resource));
+}
 
 // The text shown for a recent file: "&1 name".
 std::string RecentFileText(int index, const std::string& path)
@@ -51,12 +65,24 @@ EEXWEMDIChildWindow::EEXWEMDIChildWindow(COpenDocument& document, EMenuResource 
     : m_document(&document), m_resource(resource), m_number(number)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(GetProgramIcon());
 }
 
 EEXWEMDIChildWindow::EEXWEMDIChildWindow(EMenuResource resource, int number)
     : m_document(nullptr), m_resource(resource), m_number(number)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(GetProgramIcon());
+}
+
+void EEXWEMDIChildWindow::resizeEvent(QResizeEvent* event)
+{
+    QMdiSubWindow::resizeEvent(event);
+    // The size the experimenter gives a document's window is the size of the next one of its
+    // kind, also in the next run.
+    if (m_document && isVisible() &&
+        !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+        QSettings().setValue(WindowSizeKey(m_resource), event->size());
 }
 
 void EEXWEMDIChildWindow::CloseWithoutAsking()
@@ -86,6 +112,7 @@ CMainFrame::CMainFrame(CSrvrApp& app)
       m_mdiArea(new QMdiArea(this))
 {
     setWindowTitle(QString::fromLatin1(kProgramCaption));
+    setWindowIcon(GetProgramIcon());
     setCentralWidget(m_mdiArea);
     m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -120,10 +147,14 @@ CMainFrame::CMainFrame(CSrvrApp& app)
         RunReportingFailure("Activation of a window", [this] { OnChildActivated(); });
     });
     m_sessionWindows = std::make_unique<CSessionWindowsUi>(app, *this);
+    // The frame starts with both bars hidden; View shows them.
+    m_toolBar->hide();
+    statusBar()->hide();
     LoadRecentFiles();
     ShowMenu(menuNoDocument);
     UpdateCommandStates();
     resize(900, 640);
+    restoreGeometry(QSettings().value(QString::fromLatin1(kMainWindowGeometryKey)).toByteArray());
 }
 
 CMainFrame::~CMainFrame()
@@ -139,31 +170,22 @@ void CMainFrame::CreateToolBar()
 {
     m_toolBar = addToolBar(QStringLiteral("Toolbar"));
     m_toolBar->setObjectName(QStringLiteral("Toolbar"));
-    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    struct CButton {
-        int id;
-        const char* text;
-        QStyle::StandardPixmap icon;
-        bool hasIcon;
-    };
-    const CButton buttons[] = {
-        {cmdFileNew, "New", QStyle::SP_FileIcon, true},
-        {cmdFileOpen, "Open", QStyle::SP_DialogOpenButton, true},
-        {cmdFileSave, "Save", QStyle::SP_DialogSaveButton, true},
-        {cmdEditCut, "Cut", QStyle::SP_CustomBase, false},
-        {cmdEditCopy, "Copy", QStyle::SP_CustomBase, false},
-        {cmdEditPaste, "Paste", QStyle::SP_CustomBase, false},
-        {cmdFilePrint, "Print", QStyle::SP_CustomBase, false}};
+    // Pictures only; each button's name is its tool tip.
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_toolBar->setIconSize(QSize(16, 16));
+    const std::pair<int, const char*> names[] = {
+        {cmdFileNew, "New"},     {cmdFileOpen, "Open"},   {cmdFileSave, "Save"},
+        {cmdEditCut, "Cut"},     {cmdEditCopy, "Copy"},   {cmdEditPaste, "Paste"},
+        {cmdFilePrint, "Print"}};
     for (int id : GetToolbarCommands()) {
         if (id == 0) {
             m_toolBar->addSeparator();
             continue;
         }
-        const auto button = std::find_if(std::begin(buttons), std::end(buttons),
-                                         [id](const CButton& b) { return b.id == id; });
-        QAction* action = m_toolBar->addAction(QString::fromLatin1(button->text));
-        if (button->hasIcon)
-            action->setIcon(style()->standardIcon(button->icon));
+        const auto name = std::find_if(std::begin(names), std::end(names),
+                                       [id](const auto& n) { return n.first == id; });
+        QAction* action =
+            m_toolBar->addAction(GetToolbarIcon(id), QString::fromLatin1(name->second));
         action->setData(id);
         QObject::connect(action, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
         m_toolBarActions.push_back(action);
@@ -172,7 +194,17 @@ void CMainFrame::CreateToolBar()
 
 void CMainFrame::CreateStatusBar()
 {
-    statusBar()->showMessage(QStringLiteral("Ready"));
+    // The message pane shows its idle text whenever nothing else (a menu's tip) stands there.
+    statusBar()->showMessage(QString::fromLatin1(kIdleMessage));
+    QObject::connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& text) {
+        if (text.isEmpty())
+            statusBar()->showMessage(QString::fromLatin1(kIdleMessage));
+    });
+    // The session and the port the clients connect to, whatever the message pane shows.
+    m_sessionText = new QLabel(statusBar());
+    m_sessionText->setObjectName(QStringLiteral("SessionText"));
+    statusBar()->addPermanentWidget(m_sessionText);
+    ShowSessionText();
     // The keyboard's lock states are not known to the window system portably: the panes show
     // their names, greyed.
     for (const std::string& pane : GetStatusIndicators()) {
@@ -182,6 +214,17 @@ void CMainFrame::CreateStatusBar()
         label->setFrameShadow(QFrame::Sunken);
         statusBar()->addPermanentWidget(label);
     }
+}
+
+void CMainFrame::ShowSessionText()
+{
+    std::string network = m_app.DescribeNetwork();
+    while (!network.empty() && network.back() == '\n')
+        network.pop_back();
+    std::string text = "Session " + m_app.GetSessionName() + ".";
+    if (!network.empty())
+        text += " " + network;
+    m_sessionText->setText(ToQString(text));
 }
 
 QAction* CMainFrame::MakeAction(QObject* parent, const std::string& text, int id)
@@ -390,6 +433,14 @@ void CMainFrame::ExecuteCommand(int id)
             action = ActionNameOf(item->text);
             break;
         }
+    // A file dialog of the command is titled with the command's name (unless the command gives
+    // it a title of its own).
+    std::string title = action;
+    if (title.size() > 3 && title.compare(title.size() - 3, 3, "...") == 0)
+        title.resize(title.size() - 3);
+    while (!title.empty() && title.back() == ' ')
+        title.pop_back();
+    const CFileDialogLookScope look({title, {}});
     // The route reports a failing command itself; what follows it is guarded as well, so that
     // no exception reaches Qt.
     MakeRoute().Execute(id, action);
@@ -407,6 +458,26 @@ std::vector<QAction*> CMainFrame::FindActions(int id) const
         if (action->data().toInt() == id)
             found.push_back(action);
     return found;
+}
+
+void CMainFrame::RequestCommandStates()
+{
+    if (m_commandStatesRequested)
+        return;
+    m_commandStatesRequested = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_commandStatesRequested = false;
+            UpdateCommandStates();
+        },
+        Qt::QueuedConnection);
+}
+
+void RequestCommandStates(QWidget* widget)
+{
+    if (auto* frame = widget ? dynamic_cast<CMainFrame*>(widget->window()) : nullptr)
+        frame->RequestCommandStates();
 }
 
 void CMainFrame::UpdateCommandStates()
@@ -469,9 +540,29 @@ bool CMainFrame::CreateDocumentWindow(COpenDocument& document)
 
 void CMainFrame::AddChildWindow(EEXWEMDIChildWindow* child, int width, int height)
 {
-    child->resize(width, height);
+    // A document's window takes the size its kind was last given.
+    const QSize stored = QSettings().value(WindowSizeKey(child->GetMenuResource())).toSize();
+    if (child->GetDocument() && stored.isValid() && !stored.isEmpty())
+        child->resize(stored);
+    else
+        child->resize(width, height);
+    const QPoint place = CascadePlace(child->size());
     m_mdiArea->addSubWindow(child);
+    child->move(place);
     child->show();
+}
+
+QPoint CMainFrame::CascadePlace(const QSize& size) const
+{
+    // Each new window one title bar further down and to the right than the one before, from
+    // the top left corner again where the next step would take the window out of the area.
+    const int step = std::max(
+        16, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, m_mdiArea) + 4);
+    const QSize room = m_mdiArea->viewport()->size();
+    const int fitting = 1 + std::max(0, std::min((room.width() - size.width()) / step,
+                                                 (room.height() - size.height()) / step));
+    const int index = int(GetChildWindows().size()) % fitting;
+    return {index * step, index * step};
 }
 
 void CMainFrame::ActivateDocumentWindow(COpenDocument& document)
@@ -597,6 +688,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     m_quitting = true;
     RunReportingFailure("Quit", [this] { SaveRecentFiles(); });
+    QSettings().setValue(QString::fromLatin1(kMainWindowGeometryKey), saveGeometry());
     event->accept();
     if (m_onQuit)
         m_onQuit();

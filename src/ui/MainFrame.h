@@ -7,9 +7,21 @@
 // disabled. Run > all Tables, the window list of View and the recent files of File are rebuilt
 // when they may have changed and when their menu opens.
 //
+// The states of the entries and buttons follow what they depend on: they are brought up to
+// date when a menu opens, a window activates or a command ran, and once after every change of
+// a selection, of a tree, of the clients or of the running treatments (RequestCommandStates), so
+// a key always finds its command in the state the present selection gives it.
+//
+// The frame starts with the toolbar and the status bar hidden (View shows them). The status bar
+// shows the session and the port the clients connect to as its permanent text, beside the
+// message pane. The main window's size and place and the size of each kind of document window
+// are kept in the settings from one run to the next; new windows cascade from the top left
+// corner of the window area. The frame and every child window show the program's icon.
+//
 // The frame is the windows of the document manager (IDocumentWindows) and of the application's
-// commands (IAppFrame). Closing it is the quit path: the save question of every modified
-// document, then the application's own (CAppCommands::CanQuit); a refusal keeps it open.
+// commands (IAppFrame). Closing it is the quit path (CAppCommands::CanQuit): the session tables,
+// the question while a treatment runs, then the save question of every modified document; a
+// refusal keeps it open.
 //
 // Invariants: a child window shows exactly one open document; a window entry names a window by
 // its number and is resolved when chosen, so a closed window is never activated.
@@ -29,6 +41,7 @@
 class CSessionWindowsUi;
 class CSrvrApp;
 class QAction;
+class QLabel;
 class QMdiArea;
 class QMenu;
 class QPrinter;
@@ -53,6 +66,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A document window's size becomes the size of its kind in the settings.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     COpenDocument* m_document;  // not owned
@@ -92,6 +107,10 @@ public:
     QPrinter& GetPrinter() { return *m_printer; }
     // The states of every entry and button, from the route.
     void UpdateCommandStates();
+    // UpdateCommandStates once the present event is handled (requests meanwhile give one).
+    void RequestCommandStates();
+    // The status bar's permanent text: the session's name and the port it listens on.
+    void ShowSessionText();
     // Called once the frame closed through the quit path.
     std::function<void()> m_onQuit;
 
@@ -116,6 +135,8 @@ private:
     void UpdateCommandStatesNow();
     void CreateToolBar();
     void CreateStatusBar();
+    // Where a new window of that size goes in the window area.
+    QPoint CascadePlace(const QSize& size) const;
     void ShowMenu(EMenuResource resource);
     void AddMenuItems(QMenu* menu, const std::vector<CMenuItem>& items);
     QAction* MakeAction(QObject* parent, const std::string& text, int id);
@@ -141,6 +162,7 @@ private:
     std::vector<std::unique_ptr<CDocumentCommands>> m_retiredCommands;
     QMdiArea* m_mdiArea;
     QToolBar* m_toolBar = nullptr;
+    QLabel* m_sessionText = nullptr;
     std::vector<QAction*> m_toolBarActions;
     std::vector<QAction*> m_menuActions;
     QMenu* m_fileMenu = nullptr;
@@ -149,7 +171,12 @@ private:
     EMenuResource m_shownMenu = menuNoDocument;
     int m_nextWindowNumber = 0;
     bool m_quitting = false;
+    bool m_commandStatesRequested = false;
     // Last: its windows are closed (by the destructor) while the rest still stands.
     std::unique_ptr<CSessionWindowsUi> m_sessionWindows;
     std::unique_ptr<QPrinter> m_printer;
 };
+
+// Asks the main window that holds the widget for RequestCommandStates (a selection or a tree
+// changed); nothing for a widget outside a main window.
+void RequestCommandStates(QWidget* widget);

@@ -1,11 +1,14 @@
 #include "ui/ProgramDialog.h"
 
 #include "dialogs/ProgramForm.h"
+#include "ui/DialogKeys.h"
 #include "ui/FormDialog.h"
 #include "ui/QtText.h"
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -82,9 +85,15 @@ void ProgramDialog::Build()
     grid->addWidget(cancel, 1, 2);
 
     addLabel(CProgramForm::idProgram, 3);
-    m_program = new QPlainTextEdit(this);
+    m_program = new CMultiLineEdit(this);
     m_program->setObjectName(ControlName(CProgramForm::idProgram));
     m_program->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Code reads as it is indented: a fixed-width font, a tab every 4 columns, lines not
+    // wrapped (a long line scrolls sideways).
+    m_program->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_program->setTabStopDistance(
+        kProgramTabColumns * QFontMetricsF(m_program->font()).horizontalAdvance(QLatin1Char(' ')));
+    m_program->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_program->setMinimumSize(0, 0);
     grid->addWidget(m_program, 4, 0, 1, 3);
     QObject::connect(m_program->document(), &QTextDocument::contentsChange, this,
@@ -97,6 +106,13 @@ void ProgramDialog::Build()
     // Only the column of the edits and the row of the program text take a change of size.
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(4, 1);
+
+    // Tab goes through the fields from the top, then to OK and Cancel.
+    QWidget::setTabOrder(m_table, m_ownerVariable);
+    QWidget::setTabOrder(m_ownerVariable, m_condition);
+    QWidget::setTabOrder(m_condition, m_program);
+    QWidget::setTabOrder(m_program, ok);
+    QWidget::setTabOrder(ok, cancel);
 
     m_grip = new QSizeGrip(this);
     m_grip->setObjectName(QStringLiteral("sizeGrip"));

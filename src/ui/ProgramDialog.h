@@ -6,7 +6,10 @@
 // - Controls are named as in every form window: "c1191" the table list (no edit field),
 //   "c1192" the owner variable, "c1022" the condition, "c1149" the program text (Enter makes a
 //   new line; at most kProgramTextLimit characters, a line end counting as the two characters
-//   it is stored as), "c1" OK, "c2" Cancel; the labels "l<id>".
+//   it is stored as), "c1" OK, "c2" Cancel; the labels "l<id>". Tab goes through them in this
+//   order (out of the program text too; Ctrl+Tab types a tab there).
+// - The program text is shown as code: a fixed-width font, a tab stop every kProgramTabColumns
+//   columns, no wrapping of long lines.
 // - Anchors: the owner variable and the condition stretch sideways with the window, the program
 //   text both ways, OK and Cancel follow the right edge; the table list and the labels keep
 //   their places. A size grip sits in the lower right corner, hidden while the window is
@@ -26,6 +29,7 @@ class QPlainTextEdit;
 class QSizeGrip;
 
 inline constexpr char kProgramDialogGeometryKey[] = "ProgramDialog/WP";
+inline constexpr int kProgramTabColumns = 4;
 
 class ProgramDialog : public QDialog {
 public:

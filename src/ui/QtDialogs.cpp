@@ -3,22 +3,60 @@
 #include "ui/QtText.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
+
+#include <algorithm>
+#include <cctype>
 
 namespace {
+
+constexpr const char* kLastFolderKey = "FileDialog/LastFolder";
 
 QWidget* DialogParent()
 {
     return QApplication::activeWindow();
 }
 
-// The initial directory and name of a dialog from a path like "*.txt" or "dir/export.gst".
+// The folder the last file dialog ended in; empty before the first.
+QString LastFolder()
+{
+    return QSettings().value(QString::fromLatin1(kLastFolderKey)).toString();
+}
+
+// The folder of the chosen file is where the next dialog starts.
+void RememberFolder(const QString& path)
+{
+    QSettings().setValue(QString::fromLatin1(kLastFolderKey), QFileInfo(path).absolutePath());
+}
+
+// The initial name of a dialog: a name with a folder as it is, one without in the last folder.
 QString InitialName(const std::string& path)
 {
-    return PathToQString(path);
+    const QString name = PathToQString(path);
+    const QString folder = LastFolder();
+    if (name.contains(QLatin1Char('/')) || folder.isEmpty())
+        return name;
+    return QDir(folder).filePath(name);
+}
+
+// The dialog's title from the look.
+QString DialogTitle()
+{
+    const std::string& title = GetFileDialogLook().title;
+    return title.empty() ? QString::fromLatin1(kProgramCaption) : ToQString(title);
+}
+
+// The look's file types as Qt's name filters (none when the look has none).
+QStringList LookFilters()
+{
+    const std::string filter = ConvertFileFilter(GetFileDialogLook().filter);
+    return filter.empty() ? QStringList() : ToQString(filter).split(QStringLiteral(";;"));
 }
 
 // ".txt" -> "txt", as Qt's default suffix.
@@ -38,10 +76,49 @@ QString PatternFilterOf(const std::string& name)
 
 } // namespace
 
+EMessageIcon ClassifyMessage(const std::string& text)
+{
+    std::string lower = text;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    const auto contains = [&lower](const char* word) {
+        return lower.find(word) != std::string::npos;
+    };
+    if (lower.rfind("warning", 0) == 0)
+        return EMessageIcon::Warning;
+    static const char* const errors[] = {
+        "error",         "could not",     "can not",      "cannot",         "failed",
+        "not found",     "refused",       "unknown",      "illegal",        "invalid",
+        "does not exist", "not allowed",  "must ",        "missing",        "not possible",
+        "permission",    "not enough",    "wrong",        "incompatible",   "not known",
+        "not defined",   "unreadable",    "have to",      "has to",         "may not",
+        "at most",       "not a number",  "already exists", "too ",         "damaged",
+        "not valid",     "no valid",      "problem"};
+    if (std::any_of(std::begin(errors), std::end(errors), contains))
+        return EMessageIcon::Error;
+    static const char* const successes[] = {" ok", "has been renamed", " is started",
+                                            " were written", " was written"};
+    if (std::any_of(std::begin(successes), std::end(successes), contains))
+        return EMessageIcon::Information;
+    return EMessageIcon::Warning;
+}
+
 void CQtMessageUi::ShowMessageBox(const std::string& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kProgramCaption), ToQString(text),
-                    QMessageBox::Ok, DialogParent());
+    QMessageBox::Icon icon = QMessageBox::Warning;
+    switch (ClassifyMessage(text)) {
+    case EMessageIcon::Information:
+        icon = QMessageBox::Information;
+        break;
+    case EMessageIcon::Warning:
+        icon = QMessageBox::Warning;
+        break;
+    case EMessageIcon::Error:
+        icon = QMessageBox::Critical;
+        break;
+    }
+    QMessageBox box(icon, QString::fromLatin1(kProgramCaption), ToQString(text), QMessageBox::Ok,
+                    DialogParent());
     box.exec();
 }
 
@@ -108,11 +185,18 @@ std::string ConvertFileFilter(const std::string& filter)
 bool CQtFileDialogUi::ChooseFilesToOpen(const std::string& filter,
                                         std::vector<std::string>& paths)
 {
-    const QStringList chosen = QFileDialog::getOpenFileNames(
-        DialogParent(), QString::fromLatin1(kProgramCaption), QString(),
-        ToQString(ConvertFileFilter(filter)));
-    if (chosen.isEmpty())
+    QFileDialog dialog(DialogParent(), DialogTitle(), LastFolder());
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    QStringList filters = LookFilters();
+    if (filters.isEmpty() && !filter.empty())
+        filters = ToQString(ConvertFileFilter(filter)).split(QStringLiteral(";;"));
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
+    const QStringList chosen = dialog.selectedFiles();
+    RememberFolder(chosen.front());
     paths.clear();
     for (const QString& path : chosen)
         paths.push_back(PathFromQString(path));
@@ -121,30 +205,40 @@ bool CQtFileDialogUi::ChooseFilesToOpen(const std::string& filter,
 
 bool CQtFileDialogUi::ChooseFileToSave(const std::string& defaultExtension, std::string& path)
 {
-    QFileDialog dialog(DialogParent(), QString::fromLatin1(kProgramCaption));
+    QFileDialog dialog(DialogParent(), DialogTitle());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(SuffixOf(defaultExtension));
+    const QStringList filters = LookFilters();
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters);
     dialog.selectFile(InitialName(path));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
+    RememberFolder(dialog.selectedFiles().front());
     path = PathFromQString(dialog.selectedFiles().front());
     return true;
 }
 
 bool CQtFileDialogUi::ChooseFileToOpen(const std::string& defaultExtension, std::string& path)
 {
-    QFileDialog dialog(DialogParent(), QString::fromLatin1(kProgramCaption));
+    QFileDialog dialog(DialogParent(), DialogTitle());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(SuffixOf(defaultExtension));
+    const QStringList filters = LookFilters();
     const QString pattern = PatternFilterOf(path);
-    if (!pattern.isEmpty())
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters);
+    else if (!pattern.isEmpty())
         dialog.setNameFilter(pattern);
-    else
+    if (pattern.isEmpty())
         dialog.selectFile(InitialName(path));
+    else if (!LastFolder().isEmpty())
+        dialog.setDirectory(LastFolder());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
+    RememberFolder(dialog.selectedFiles().front());
     path = PathFromQString(dialog.selectedFiles().front());
     return true;
 }

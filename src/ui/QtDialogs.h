@@ -3,6 +3,12 @@
 // (IMessageUi), the file dialogs (IFileDialogUi) and the wait cursor and beep
 // (IUserFeedbackUi). Texts arrive in Windows-1252 and are converted here; paths stay the file
 // system's bytes. Every box is modal to the active window; the caption is the program's name.
+// A message carries the icon that fits what it says (ClassifyMessage).
+//
+// A file dialog has the title and the file types of the present look (core/FileDialog.h;
+// without a title the program's name). It starts in the folder of the name it proposes, or,
+// for a name without a folder, in the folder the last file dialog ended in (kept in the
+// settings from one run to the next).
 
 #include "core/FileDialog.h"
 #include "core/Message.h"
@@ -36,6 +42,13 @@ public:
 // The filter of the model ("description|patterns|...||", patterns separated by ";" and blanks)
 // as Qt's name filters ("description (pattern pattern)" separated by ";;").
 std::string ConvertFileFilter(const std::string& filter);
+
+// The icon of a message box, by what the message says: an error (a failure, a refusal,
+// something wrong, missing or not possible), a warning (a text that begins with "WARNING", or
+// any message that reports no error and no success), information (a success or a change the
+// program made).
+enum class EMessageIcon { Information, Warning, Error };
+EMessageIcon ClassifyMessage(const std::string& text);
 
 // The program's name, the caption of every box.
 inline constexpr const char* kProgramCaption = "Varnex";

@@ -96,6 +96,7 @@ void CTableDataWindow::OnSaveAs()
     IFileDialogUi* dialog = GetFileDialogUi();
     std::string path =
         m_document.GetPathName().empty() ? m_document.GetTableName() : m_document.GetPathName();
+    const CFileDialogLookScope look({"Save As", "Texts|*.txt|All files|*||"});
     if (!dialog || !dialog->ChooseFileToSave(".txt", path))
         return;
     m_document.OnSaveDocument(path);
@@ -112,10 +113,14 @@ CSessionWindowsUi::CSessionWindowsUi(CSrvrApp& app, CMainFrame& frame)
             m_tableWindows.OpenTableWindow(number, name);
         });
     m_frame.GetAppCommands().SetConnectionMonitorOpener([this] { OpenConnectionMonitor(); });
+    // A treatment that starts or ends, or a client that changes, may change what the commands
+    // can do.
+    m_tableWindows.m_onSessionChanged = [this] { m_frame.RequestCommandStates(); };
 }
 
 CSessionWindowsUi::~CSessionWindowsUi()
 {
+    m_tableWindows.m_onSessionChanged = nullptr;
     m_frame.GetAppCommands().SetTableWindowOpener(nullptr);
     m_frame.GetAppCommands().SetConnectionMonitorOpener(nullptr);
     // The frame closes the windows first; any left go now, before the documents.

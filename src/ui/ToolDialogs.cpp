@@ -5,6 +5,7 @@
 #include "tools/AppendFiles.h"
 #include "tools/ExpandTimefile.h"
 #include "tools/JoinFiles.h"
+#include "ui/DialogKeys.h"
 #include "ui/QtText.h"
 
 #include <QApplication>
@@ -58,22 +59,24 @@ QHBoxLayout* MakeOkCancel(QDialog* dialog)
     return row;
 }
 
-// The file dialogs of the buttons: no filter and no proposed name. False without a dialog or
-// on Cancel (the path then stays as it was).
-bool ChooseExistingFile(std::string& path)
+// The file dialogs of the buttons: no filter and no proposed name, titled with the button's
+// caption. False without a dialog or on Cancel (the path then stays as it was).
+bool ChooseExistingFile(const char* title, std::string& path)
 {
     IFileDialogUi* dialog = GetFileDialogUi();
     std::string chosen;
+    const CFileDialogLookScope look({title, {}});
     if (!dialog || !dialog->ChooseFileToOpen("", chosen))
         return false;
     path = chosen;
     return true;
 }
 
-bool ChooseOutputFile(std::string& path)
+bool ChooseOutputFile(const char* title, std::string& path)
 {
     IFileDialogUi* dialog = GetFileDialogUi();
     std::string chosen;
+    const CFileDialogLookScope look({title, {}});
     if (!dialog || !dialog->ChooseFileToSave("", chosen))
         return false;
     path = chosen;
@@ -81,10 +84,10 @@ bool ChooseOutputFile(std::string& path)
 }
 
 // Puts the chosen file into the edit.
-void ChooseInto(QLineEdit* edit, bool (*choose)(std::string&))
+void ChooseInto(QLineEdit* edit, const char* title, bool (*choose)(const char*, std::string&))
 {
     std::string path;
-    if (choose(path))
+    if (choose(title, path))
         edit->setText(PathToQString(path));
 }
 
@@ -124,8 +127,8 @@ CQtToolJoinDialog::CQtToolJoinDialog(CToolJoinDialog& model, QWidget* parent)
     m_dataFile = Named(new QLineEdit(this), 1023);
     m_keyFile = Named(new QLineEdit(this), 1024);
     m_outputFile = Named(new QLineEdit(this), 1022);
-    m_linkVariables = Named(new QPlainTextEdit(this), 1025);
-    m_keyVariables = Named(new QPlainTextEdit(this), 1026);
+    m_linkVariables = Named(new CMultiLineEdit(this), 1025);
+    m_keyVariables = Named(new CMultiLineEdit(this), 1026);
     m_storeLinesWithoutKey =
         Named(new QCheckBox(QStringLiteral("Store lines withtout key"), this), 1404);
     m_ignoreWhiteSpace =
@@ -135,11 +138,15 @@ CQtToolJoinDialog::CQtToolJoinDialog(CToolJoinDialog& model, QWidget* parent)
 
     auto* grid = new QGridLayout;
     grid->addWidget(MakeButton(this, "Data File", 1282,
-                               [this] { ChooseInto(m_dataFile, ChooseExistingFile); }),
+                               [this] {
+                                   ChooseInto(m_dataFile, "Data File", ChooseExistingFile);
+                               }),
                     0, 0);
     grid->addWidget(m_dataFile, 0, 1);
     grid->addWidget(MakeButton(this, "Key File", 1281,
-                               [this] { ChooseInto(m_keyFile, ChooseExistingFile); }),
+                               [this] {
+                                   ChooseInto(m_keyFile, "Key File", ChooseExistingFile);
+                               }),
                     1, 0);
     grid->addWidget(m_keyFile, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("Link variable(s)\n(comma sep.)"), this), 2, 0);
@@ -150,12 +157,15 @@ CQtToolJoinDialog::CQtToolJoinDialog(CToolJoinDialog& model, QWidget* parent)
     grid->addWidget(m_ignoreWhiteSpace, 5, 1);
     grid->addWidget(m_ignoreLeadingZeros, 6, 1);
     grid->addWidget(MakeButton(this, "Output file", 1277,
-                               [this] { ChooseInto(m_outputFile, ChooseOutputFile); }),
+                               [this] {
+                                   ChooseInto(m_outputFile, "Output file", ChooseOutputFile);
+                               }),
                     7, 0);
     grid->addWidget(m_outputFile, 7, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(MakeOkCancel(this));
+    SetTabOrderFromLayout(*this);
 }
 
 void CQtToolJoinDialog::accept()
@@ -196,7 +206,7 @@ CQtFileListDialog::CQtFileListDialog(CFileListDialog& model, QWidget* parent)
     lists->addLayout(buttons);
     auto* output = new QHBoxLayout;
     output->addWidget(MakeButton(this, "Output file", 1277, [this] {
-        if (ChooseOutputFile(m_outputFile))
+        if (ChooseOutputFile("Output file", m_outputFile))
             m_output->setText(PathToQString(m_outputFile));
     }));
     output->addWidget(m_output, 1);
@@ -205,6 +215,7 @@ CQtFileListDialog::CQtFileListDialog(CFileListDialog& model, QWidget* parent)
     layout->addLayout(lists);
     layout->addLayout(output);
     layout->addLayout(MakeOkCancel(this));
+    SetTabOrderFromLayout(*this);
     ShowInputFiles();
 }
 
@@ -242,12 +253,16 @@ CQtToolExpandTimefileDialog::CQtToolExpandTimefileDialog(CToolExpandTimefileDial
     files->addWidget(new QLabel(QStringLiteral("Time file"), this), 0, 0);
     files->addWidget(m_timeFile, 0, 1);
     files->addWidget(MakeButton(this, "Choose...", 1356,
-                                [this] { ChooseInto(m_timeFile, ChooseExistingFile); }),
+                                [this] {
+                                    ChooseInto(m_timeFile, "Time file", ChooseExistingFile);
+                                }),
                      0, 2);
     files->addWidget(new QLabel(QStringLiteral("Data file"), this), 1, 0);
     files->addWidget(m_dataFile, 1, 1);
     files->addWidget(MakeButton(this, "Choose...", 1282,
-                                [this] { ChooseInto(m_dataFile, ChooseExistingFile); }),
+                                [this] {
+                                    ChooseInto(m_dataFile, "Data file", ChooseExistingFile);
+                                }),
                      1, 2);
 
     auto* data = new QGroupBox(QStringLiteral("Data"), this);
@@ -273,6 +288,7 @@ CQtToolExpandTimefileDialog::CQtToolExpandTimefileDialog(CToolExpandTimefileDial
     layout->addLayout(files);
     layout->addLayout(groups);
     layout->addLayout(MakeOkCancel(this));
+    SetTabOrderFromLayout(*this);
 }
 
 void CQtToolExpandTimefileDialog::accept()

@@ -3,6 +3,7 @@
 #include "app/CommandDispatch.h"
 #include "editor/TreeCommands.h"
 #include "ui/FindDialog.h"
+#include "ui/MainFrame.h"
 #include "ui/QtText.h"
 
 #include <QApplication>
@@ -177,6 +178,8 @@ CElementTreeWidget::CElementTreeWidget(std::unique_ptr<CStageTree> tree, QWidget
                      [this](const QModelIndex& current, const QModelIndex&) {
                          if (!m_applying)
                              m_tree->SelectItem(m_model->NodeOf(current));
+                         // The commands' states follow the selection (their keys too).
+                         RequestCommandStates(this);
                      });
     ApplyTreeState();
 }
@@ -211,6 +214,7 @@ CStageTreeWidget::~CStageTreeWidget()
 void CElementTreeWidget::OnTreeChanged()
 {
     ApplyTreeState();
+    RequestCommandStates(this);
 }
 
 void CElementTreeWidget::OnNodeChanged(CTreeNode* node)
@@ -234,6 +238,7 @@ void CElementTreeWidget::OnSelectionChanged()
     if (index.isValid())
         scrollTo(index);
     m_applying = false;
+    RequestCommandStates(this);
 }
 
 void CElementTreeWidget::ApplyTreeState()

@@ -7,7 +7,8 @@
 // at or left of the label's text, else inside it as its first child). Every structural change of
 // the tree (one per operation: the tree gathers them) resets the model at once, and the widget
 // applies the tree's expanded states and selection again; a change of one node's label or
-// expanded state updates that row only.
+// expanded state updates that row only. A change of the selection or of the tree asks the main
+// window to bring its commands' states up to date (RequestCommandStates).
 //
 // CElementTreeWidget is that widget for any tree; CStageTreeWidget is the treatment's window
 // (its tree and menu-129 commands), the questionnaire's window builds on it likewise

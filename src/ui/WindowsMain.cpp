@@ -1,5 +1,6 @@
 #include "ui/WindowsMain.h"
 
+#include "app/CommandDispatch.h"
 #include "app/HeadlessMessageUi.h"
 #include "app/QuitSignals.h"
 #include "app/SrvrApp.h"
@@ -7,9 +8,11 @@
 #include "dialogs/Pickers.h"
 #include "editor/ElementEditHost.h"
 #include "process/StartUp.h"
+#include "session/ServerDoc.h"
 #include "ui/FormDialog.h"
 #include "ui/MainFrame.h"
 #include "ui/ParamTableProgress.h"
+#include "ui/ProgramIcons.h"
 #include "ui/QtDialogs.h"
 #include "ui/QtEventLoop.h"
 #include "ui/QtPickers.h"
@@ -17,7 +20,6 @@
 #include "ui/ToolDialogs.h"
 
 #include <QApplication>
-#include <QStatusBar>
 
 #include <clocale>
 #include <optional>
@@ -39,23 +41,32 @@ private:
     IUserFeedbackUi* m_previous;
 };
 
-// The documents of the command line: the treatment of /TREATMENT (a stored document, or a
-// text that is imported), else a new empty treatment; then the documents named after the
-// options.
+} // namespace
+
 void OpenStartDocuments(CSrvrApp& app, CMainFrame& frame)
 {
-    const std::string& treatment = app.GetTreatmentFile();
-    EDocumentType type;
-    if (treatment.empty())
-        frame.GetDocuments().NewDocument(documentTreatment);
-    else if (FindDocumentType(treatment, type))
-        frame.GetAppCommands().OpenFiles({treatment});
-    else
-        frame.GetAppCommands().ImportFile(treatment);
     frame.GetAppCommands().OpenFiles(app.GetDocumentsToOpen());
+    const std::string& treatment = app.GetTreatmentFile();
+    if (treatment.empty()) {
+        frame.GetDocuments().NewDocument(documentTreatment);
+        return;
+    }
+    COpenDocument* document = nullptr;
+    EDocumentType type;
+    if (FindDocumentType(treatment, type)) {
+        frame.GetAppCommands().OpenFiles({treatment});
+        document = frame.GetDocuments().FindDocument(treatment);
+    } else {
+        document = frame.GetAppCommands().ImportFile(treatment);
+    }
+    // The last step of start-up: the treatment starts with the clients there are (none yet).
+    if (document && document->GetTreatment()) {
+        frame.ActivateDocumentWindow(*document);
+        RunReportingFailure("Start Treatment",
+                            [document] { document->GetTreatment()->StartTreatment(); });
+        frame.UpdateCommandStates();
+    }
 }
-
-} // namespace
 
 int RunWithWindows(int& argc, char** argv, const std::vector<std::string>& arguments)
 {
@@ -65,6 +76,7 @@ int RunWithWindows(int& argc, char** argv, const std::vector<std::string>& argum
     std::setlocale(LC_NUMERIC, "C");
     QCoreApplication::setOrganizationName(QStringLiteral("Varnex"));
     QCoreApplication::setApplicationName(QStringLiteral("Varnex"));
+    QApplication::setWindowIcon(GetProgramIcon());
 
     std::string workingDirectory;
     if (!GetUsableWorkingDirectory(workingDirectory))
@@ -98,6 +110,7 @@ int RunWithWindows(int& argc, char** argv, const std::vector<std::string>& argum
 
     CQtEventLoop loop;
     CSrvrApp app(workingDirectory, &loop);
+    app.SetTreatmentOpenedByWindows(true);
     if (!RunStartUp(app, arguments))
         return 1;
     int exitCode = 0;
@@ -105,11 +118,6 @@ int RunWithWindows(int& argc, char** argv, const std::vector<std::string>& argum
         CMainFrame frame(app);
         frame.m_onQuit = [&loop] { loop.Quit(0); };
         frame.show();
-        std::string network = app.DescribeNetwork();
-        while (!network.empty() && network.back() == '\n')
-            network.pop_back();
-        frame.statusBar()->showMessage(ToQString("Session " + app.GetSessionName() + ". " +
-                                                 network));
         OpenStartDocuments(app, frame);
         const CQuitSignalWatcher watcher([&](int) { loop.Post([&frame] { frame.close(); }); });
         exitCode = loop.Run();

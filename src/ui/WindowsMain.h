@@ -8,4 +8,14 @@
 #include <string>
 #include <vector>
 
+class CMainFrame;
+class CSrvrApp;
+
 int RunWithWindows(int& argc, char** argv, const std::vector<std::string>& arguments);
+
+// The documents of the command line, after start-up, in the frame: those named after the
+// options (opened, not started), then the treatment of /TREATMENT (a stored document, or a text
+// that is imported) or else a new empty treatment. The /TREATMENT treatment is started as the
+// last step of start-up, as without windows: with the clients there are (none yet), so one that
+// needs no subjects runs and any other says why it cannot and stays open.
+void OpenStartDocuments(CSrvrApp& app, CMainFrame& frame);

@@ -334,6 +334,25 @@ TEST_F(AppCommandsTest, QuitAsksForEveryModifiedDocument)
     EXPECT_EQ(m_windows.m_log.back(), "close main window");
 }
 
+TEST_F(AppCommandsTest, EveryAttemptToQuitAppendsTheSessionTablesFirstAlsoACancelledOne)
+{
+    const auto dataSize = [this] {
+        std::error_code error;
+        const uintmax_t size = std::filesystem::file_size(m_app->GetSessionDataFilePath(), error);
+        return error ? 0 : size;
+    };
+    m_route->Execute(cmdNewTreatment, "New Treatment");
+    m_documents->GetDocuments()[0]->GetTreatment()->SetModifiedFlag(true);
+    m_windows.m_answer = saveAnswerCancel;
+    const uintmax_t before = dataSize();
+    EXPECT_FALSE(m_commands->CanQuit());
+    const uintmax_t once = dataSize();
+    EXPECT_GT(once, before);
+    EXPECT_FALSE(m_commands->CanQuit());
+    EXPECT_GT(dataSize(), once);
+    EXPECT_EQ(std::count(m_windows.m_log.begin(), m_windows.m_log.end(), "ask Treatment1"), 2);
+}
+
 TEST_F(AppCommandsTest, WithoutAFileDialogAnUnnamedDocumentIsReportedAndQuittingGoesOn)
 {
     SetFileDialogUi(nullptr);

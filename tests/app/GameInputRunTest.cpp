@@ -2,7 +2,8 @@
 // stages through the application in a session that ran its start-up: an input with a checker
 // objection and its acceptance, a contract, a chat line, a bankruptcy question with its answer
 // and the experimenter's decision; each client gets its answers in order, and the tables, the
-// session's table file and the session log hold the inputs.
+// session's table file and the session log hold the inputs. And a greedy client whose chat
+// entries pass their bounds loses its connection while the others play on.
 
 #include "LoopbackAppTest.h"
 
@@ -16,6 +17,7 @@
 #include "protocol/StageMessages.h"
 #include "protocol/TableMessages.h"
 #include "session/Game.h"
+#include "session/ClientEntryLimit.h"
 #include "session/GameSafe.h"
 #include "session/SrvrGEHandler.h"
 #include "treatment/Checker.h"
@@ -148,19 +150,25 @@ public:
         return cell ? cell->GetText() : "(none)";
     }
 
+    // Three clients connect and play the treatment.
+    void StartTreatment()
+    {
+        CLongArray list;
+        ConnectPlayers(3, list);
+        Matcher().MarkSelected(list);
+        m_dir.Write("t.txt", kTreatment);
+        EEXImportFile file(m_dir.File("t.txt"));
+        auto game = std::make_unique<CGame>();
+        ASSERT_TRUE(game->ImportText(file));
+        m_app->StartAdoptedHandler(std::move(game), list);
+    }
+
     int32_t m_period = 0;
 };
 
 TEST_F(GameInputRunTest, ThreeClientsPlayTwoPeriodsWithInputsCheckersAContractChatAndABankruptcy)
 {
-    CLongArray list;
-    ConnectPlayers(3, list);
-    Matcher().MarkSelected(list);
-    m_dir.Write("t.txt", kTreatment);
-    EEXImportFile file(m_dir.File("t.txt"));
-    auto game = std::make_unique<CGame>();
-    ASSERT_TRUE(game->ImportText(file));
-    m_app->StartAdoptedHandler(std::move(game), list);
+    ASSERT_NO_FATAL_FAILURE(StartTreatment());
     const int32_t ok = Button("OK");
     const int32_t sure = Id<EEXChecker>([](const EEXChecker& c) { return c.message == "Sure?"; });
     const int32_t sell = Button("Sell");
@@ -354,6 +362,89 @@ TEST_F(GameInputRunTest, ThreeClientsPlayTwoPeriodsWithInputsCheckersAContractCh
                   "clients\t3\t\"pc3\"\t1\t3\t\"- Market -\"\t0\t40\t0\t0\t0\t40\t40\t0",
                   "chat\t2\t\"hello 1\""}))
         << tables;
+}
+
+TEST_F(GameInputRunTest, AGreedyClientLosesItsConnectionWhileTheOthersPlayOn)
+{
+    ASSERT_NO_FATAL_FAILURE(StartTreatment());
+    for (int c = 0; c < 3; ++c) {
+        auto go = m_clients[size_t(c)]->WaitFor<CGEMS_PGX_GoStage>();
+        ASSERT_NE(go, nullptr);
+        m_period = go->m_period;
+    }
+    for (int c = 0; c < 3; ++c) {
+        auto offer = StageDone(13, Box("Offer"), Button("OK"));
+        offer.m_modifications.Add(new EEXDBModification("subjects", "Offer", c,
+                                                        std::make_unique<CValueReal>(10 * c)));
+        Send(c, offer);
+        EXPECT_EQ(Until<CGEMS_PGX_Unlock>(c).back(), "unlock");
+    }
+    for (int c = 0; c < 3; ++c)
+        ASSERT_NE(m_clients[size_t(c)]->WaitFor<CGEMS_PGX_GoStage>(), nullptr);
+    const auto chatLines = [&](const std::string& text, int records) {
+        CGESM_PGX_Chat chat;
+        chat.m_period = m_period;
+        chat.m_state = 15;
+        chat.m_windowID = Box("Talk");
+        for (int r = 0; r < records; ++r)
+            chat.m_entry.SetValueByName("Line", chat.m_entry.AddRecord(), CValueString(text));
+        return chat;
+    };
+    const auto chatRecords = [&] {
+        const CVarTable* chat = Game().GetDatabase().FindTable("chat");
+        return chat ? chat->GetRecordCount() : -1;
+    };
+
+    // The greedy client sends a chat entry of more records than an entry may have: its
+    // connection is closed and nothing of the entry is kept.
+    Send(2, chatLines("flood", CClientEntryLimit::kMaxRecordsPerEntry + 1));
+    EXPECT_TRUE(m_clients[2]->WaitForEnd());
+    EXPECT_EQ(chatRecords(), 0);
+    // The others play on: a contract and a chat line, answered as ever.
+    CGESM_PGX_Contract contract;
+    contract.m_period = m_period;
+    contract.m_state = 15;
+    contract.m_action = ContractMake;
+    contract.m_windowID = Box("Market");
+    contract.m_buttonID = Button("Sell");
+    contract.m_record.SetValueByName("Price", contract.m_record.AddRecord(), CValueReal(30));
+    Send(0, contract);
+    EXPECT_EQ(Until<CGEMS_PGX_Unlock>(0),
+              (std::vector<std::string>{"echo", "checker " + std::to_string(Button("Sell")),
+                                        "checker -1", "changes", "unlock"}));
+    Send(1, chatLines("hello", 1));
+    EXPECT_EQ(Until<CGEMS_PGX_CheckerMessage>(1).back(), "checker -1");
+    EXPECT_EQ(chatRecords(), 1);
+
+    // It comes back and gets its screen; then it sends more chat lines within one second than
+    // a client may: those within the bound are taken, the one beyond it closes the connection.
+    CTestClient& back = ConnectClient("pc3");
+    ASSERT_NE(back.WaitFor<CGEMS_PGX_GoStage>(), nullptr);
+    EXPECT_TRUE(m_clients[2]->IsEnded());
+    for (int i = 0; i <= CClientEntryLimit::kMaxRecordsPerSecond; ++i)
+        if (!back.Send(chatLines("again", 1)))
+            break;
+    EXPECT_TRUE(back.WaitForEnd());
+    EXPECT_EQ(chatRecords(), 1 + CClientEntryLimit::kMaxRecordsPerSecond);
+    // The others still play: client 2 chats again, both end their stage.
+    Send(1, chatLines("still here", 1));
+    EXPECT_EQ(Until<CGEMS_PGX_CheckerMessage>(1).back(), "checker -1");
+    EXPECT_EQ(chatRecords(), 2 + CClientEntryLimit::kMaxRecordsPerSecond);
+    for (int c = 0; c < 2; ++c) {
+        Send(c, StageDone(15, Box("Done"), Button("Done")));
+        EXPECT_EQ(Until<CGEMS_PGX_Unlock>(c).back(), "unlock");
+    }
+    // Back once more, at its own pace, the greedy client ends its stage too and the next
+    // period begins for all three.
+    CTestClient& last = ConnectClient("pc3");
+    ASSERT_NE(last.WaitFor<CGEMS_PGX_GoStage>(), nullptr);
+    ASSERT_TRUE(last.Send(StageDone(15, Box("Done"), Button("Done"))));
+    for (CTestClient* client : {m_clients[0].get(), m_clients[1].get(), &last}) {
+        auto go = client->WaitFor<CGEMS_PGX_GoStage>();
+        ASSERT_NE(go, nullptr);
+        EXPECT_EQ(go->m_state, 13);
+        EXPECT_NE(go->m_period, m_period);
+    }
 }
 
 } // namespace

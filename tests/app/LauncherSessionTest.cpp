@@ -149,9 +149,13 @@ TEST(LauncherSession, FourClientsPlayTheLaunchedTreatmentsToTheEnd)
     const int status = server.Wait();
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    // Standard error holds only the notes on the clients' versions.
-    for (const std::string& line : Lines(server.Errors(), "\n"))
-        EXPECT_EQ(line.rfind("varnex: Client with  version  connecting.", 0), 0u) << line;
+    // Standard error holds only the notes on the clients' versions: they send none.
+    for (const std::string& line : Lines(server.Errors(), "\n")) {
+        EXPECT_EQ(line.rfind("varnex: Client \"", 0), 0u) << line;
+        EXPECT_NE(line.find("\" at 127.0.0.1 connecting without a version: its hello names none."),
+                  std::string::npos)
+            << line;
+    }
 
     // The payment file, as the last address left it: every client in client order (the order
     // they connected in), paid its show-up fee of 10 from the welcome, (32 - contribution) * 10
@@ -205,11 +209,11 @@ TEST(LauncherSession, FourClientsPlayTheLaunchedTreatmentsToTheEnd)
     EXPECT_EQ(runs, (std::vector<std::string>{
                         "\"menu\" \"launcher.txt\" started ended",
                         "\"welcome();\" \"welcome.vxt\" waits",
-                        "\"whenever(clients.count(Progress==1 & TreatmentNumber==0-1)>=4);\" "
+                        "\"whenever(clients.count(Progress==1 & TreatmentNumber==-1)>=4);\" "
                         "\"public-goods.vxt\" waits",
-                        "\"whenever(clients.count(Progress==3 & TreatmentNumber==0-1)>=2);\" "
+                        "\"whenever(clients.count(Progress==3 & TreatmentNumber==-1)>=2);\" "
                         "\"ultimatum.vxt\" waits",
-                        "\"whenever(clients.count(Progress==5 & TreatmentNumber==0-1)>=1);\" "
+                        "\"whenever(clients.count(Progress==5 & TreatmentNumber==-1)>=1);\" "
                         "\"payment.vxq\" waits",
                         "\"auto\" \"welcome.vxt\" started ended",
                         "\"auto\" \"welcome.vxt\" started ended",

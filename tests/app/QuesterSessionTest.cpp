@@ -139,7 +139,7 @@ TEST_F(QuesterSessionTest, TwoClientsAnswerAQuestionFormAndTheAddressForm)
     EXPECT_EQ(m_dir.Read(Session() + ".xls"), data);
     // Nothing was shown but the version notes of the scripted clients' hellos.
     for (const std::string& shown : m_ui.m_shown)
-        EXPECT_EQ(shown.rfind("Client with", 0), 0u) << shown;
+        EXPECT_EQ(shown.rfind("Client ", 0), 0u) << shown;
 }
 
 

@@ -74,7 +74,7 @@ TEST_F(SaveAllTablesTest, WithoutARunningTreatmentOnlyTheSessionTablesAreSavedIn
     EXPECT_EQ(second.find(first.substr(0, 40), 1), std::string::npos);
     EXPECT_FALSE(PathExists(Backup(2)));
     for (const std::string& shown : m_ui.m_shown)
-        EXPECT_TRUE(StartsWith(shown, "Client with")) << shown;
+        EXPECT_TRUE(StartsWith(shown, "Client ")) << shown;
 }
 
 TEST_F(SaveAllTablesTest, ARunningTreatmentsTablesComeFirstWithItsNumber)

@@ -185,7 +185,7 @@ TEST_F(SessionFilesEndToEndTest, APlayedSessionLeavesItsFilesBesideTheLog)
     // All of it beside the session's log.
     EXPECT_FALSE(Read(".gsf").empty());
     for (const std::string& shown : m_ui.m_shown)
-        EXPECT_EQ(shown.rfind("Client with", 0), 0u) << shown;
+        EXPECT_EQ(shown.rfind("Client ", 0), 0u) << shown;
 }
 
 } // namespace

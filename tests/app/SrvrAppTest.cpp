@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+namespace {
+// What a refusal to overwrite an earlier session adds to the name of the file it found.
+const std::string kHint = CSrvrApp::kSameMinuteHint;
+} // namespace
+
 class SrvrAppTest : public CAppTest {
 protected:
     std::string SessionFile(const std::string& extension) const
@@ -58,11 +63,28 @@ TEST_F(SrvrAppTest, SecondStartInTheSameMinuteRefusesToOverwrite)
     }
     auto second = MakeApp();
     EXPECT_EQ(second->InitInstance({}, kSession, kDate), startUpFailed);
-    EXPECT_EQ(m_ui.m_shown,
-              std::vector<std::string>{"File \"" + SessionFile(".gsf") + "\" already exists"});
+    ASSERT_EQ(m_ui.m_shown.size(), 1u);
+    EXPECT_EQ(m_ui.m_shown[0], "File \"" + SessionFile(".gsf") +
+                                   "\" already exists: a session of this name was started in "
+                                   "the same minute. Wait for the next minute and start again, "
+                                   "or put a text in front of the session name with "
+                                   "/SESSIONPREFIX <text>.");
     // The first session's log is left as it was.
     EXPECT_EQ(CTempDir::ReadBytes(SessionFile(".gsf")), std::string("\x2e\0\0\0", 4));
     second->ExitInstance();
+}
+
+TEST_F(SrvrAppTest, ANameThatWasAskedForIsRefusedWithoutTheAdviceToWait)
+{
+    m_dir.Write("exp_240307.gsf", "earlier");
+    auto app = MakeApp();
+    m_ui.QueueString("exp_240307");
+    EXPECT_EQ(app->InitInstance({"/ASKSESSIONNAME"}, kSession, kDate), startUpFailed);
+    EXPECT_EQ(m_ui.m_shown, std::vector<std::string>{
+                                "File \"" + Wd("exp_240307.gsf") +
+                                "\" already exists: a session of this name was started before. "
+                                "Start again with another session name."});
+    EXPECT_EQ(m_dir.Read("exp_240307.gsf"), "earlier");
 }
 
 TEST_F(SrvrAppTest, EveryEarlierSessionFileRefusesInItsDirectory)
@@ -93,7 +115,7 @@ TEST_F(SrvrAppTest, EveryEarlierSessionFileRefusesInItsDirectory)
             auto app = MakeApp();
             EXPECT_EQ(app->InitInstance(c.arguments, kSession, kDate), startUpFailed);
             EXPECT_EQ(m_ui.m_shown, std::vector<std::string>{"File \"" + Wd(c.existing) +
-                                                             "\" already exists"});
+                                                             "\" already exists" + kHint});
         }
         // Nothing was written, the earlier file is untouched.
         EXPECT_EQ(m_dir.Read(c.existing), "earlier");
@@ -110,8 +132,8 @@ TEST_F(SrvrAppTest, FilesAreLookedForInOrderAndAnUnreadableOneRefusesToo)
     {
         auto app = MakeApp();
         EXPECT_EQ(app->InitInstance({}, kSession, kDate), startUpFailed);
-        EXPECT_EQ(m_ui.m_shown,
-                  std::vector<std::string>{"File \"" + SessionFile(".xls") + "\" already exists"});
+        EXPECT_EQ(m_ui.m_shown, std::vector<std::string>{"File \"" + SessionFile(".xls") +
+                                                         "\" already exists" + kHint});
     }
     // A name that cannot be opened, for another reason than that it is missing.
     std::filesystem::remove(SessionFile(".xls"));
@@ -134,8 +156,8 @@ TEST_F(SrvrAppTest, SessionLogNameTakenMeanwhileIsNotEmptied)
     std::filesystem::create_symlink("elsewhere.gsf", SessionFile(".gsf"));
     auto app = MakeApp();
     EXPECT_EQ(app->InitInstance({}, kSession, kDate), startUpFailed);
-    EXPECT_EQ(m_ui.m_shown,
-              std::vector<std::string>{"File \"" + SessionFile(".gsf") + "\" already exists"});
+    EXPECT_EQ(m_ui.m_shown, std::vector<std::string>{"File \"" + SessionFile(".gsf") +
+                                                     "\" already exists" + kHint});
     EXPECT_FALSE(std::filesystem::exists(Wd("elsewhere.gsf")));
 }
 

@@ -92,8 +92,11 @@ TEST(VarnexProcess, SecondStartInTheSameMinuteIsRefused)
             continue;
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), 1);
-        EXPECT_EQ(second.Errors(),
-                  "varnex: File \"" + dir.Path() + "/" + session + ".gsf\" already exists\n");
+        EXPECT_EQ(second.Errors(), "varnex: File \"" + dir.Path() + "/" + session +
+                                       ".gsf\" already exists: a session of this name was "
+                                       "started in the same minute. Wait for the next minute "
+                                       "and start again, or put a text in front of the session "
+                                       "name with /SESSIONPREFIX <text>.\n");
         return;
     }
     ADD_FAILURE() << "every second start found a new minute";

@@ -55,17 +55,20 @@ inline void MakeEmptySubjectInput(CMultiVarTable& set)
     set.SetContext2(g_tableGlobals, 0, g_tableSubjects, -1);
 }
 
-// The change records, one entry per table in order of first change:
+// The change records, one entry per table in order of first change: with all,
+// "table cleared new[..] changed[..] vars[name:int,..]" (everything they pass on: the int is
+// the one of the variable's first change; "cleared" only when set), else
 // "table new[..] changed[..] vars[..]".
-inline std::string Changes(const CMultiVarTable& set)
+inline std::string ChangesText(const CMultiVarTable& set, bool all)
 {
     std::string text;
     const EEXMultiDBChangeInfo& info = set.GetChangeInfo();
     for (int i = 0; i < info.GetSize(); ++i) {
         const EEXDBChangeInfo& entry = info.GetAt(i);
-        if (!text.empty())
-            text += "; ";
-        text += entry.GetTableName() + " new[";
+        text += (i ? "; " : "") + entry.GetTableName();
+        if (all && entry.IsCleared())
+            text += " cleared";
+        text += " new[";
         for (uint32_t r : entry.GetNewRecords())
             text += (text.back() == '[' ? "" : ",") + std::to_string(r);
         text += "] changed[";
@@ -77,12 +80,14 @@ inline std::string Changes(const CMultiVarTable& set)
             std::string name;
             int32_t value;
             names.GetAt(n, name, value);
-            text += (n ? "," : "") + name;
+            text += (n ? "," : "") + name + (all ? ":" + std::to_string(value) : "");
         }
         text += "]";
     }
     return text;
 }
+inline std::string Changes(const CMultiVarTable& set) { return ChangesText(set, false); }
+inline std::string AllChanges(const CMultiVarTable& set) { return ChangesText(set, true); }
 
 // The display text of a table's cell, "<none>" for an unknown variable.
 inline std::string Cell(const CMultiVarTable& set, const std::string& table,

@@ -548,7 +548,7 @@ TEST_F(ParamTableView, PerfectStrangerFindsSevenPeriodsOfPairsAndFillsTheEighth)
     EXPECT_EQ(v.OnPerfectStranger(), perfectStrangerDeclined);
     EXPECT_EQ(Groups(3), "9 9 9 9 9 9 9 9");
     EXPECT_FALSE(m_doc->IsModified());
-    // Reaching the step bound counts as a failed search: the fill question.
+    // A search stopped by its step bound says so, not that no matching exists.
     m_ui.m_asked.clear();
     CExpTableView& w = Make(20, 5, 7);
     m_ui.QueueAnswer(true);
@@ -556,7 +556,11 @@ TEST_F(ParamTableView, PerfectStrangerFindsSevenPeriodsOfPairsAndFillsTheEighth)
     CMatchingSearchLimits limits;
     limits.m_maxSteps = 100000;
     EXPECT_EQ(w.OnPerfectStranger(limits), perfectStrangerDeclined);
-    EXPECT_EQ(m_ui.m_asked.back(), kTableFillQuestion);
+    EXPECT_EQ(m_ui.m_asked.back().rfind("The search for a perfect stranger matching was stopped "
+                                        "after 100000 steps",
+                                        0),
+              0u)
+        << m_ui.m_asked.back();
 }
 
 TEST_F(ParamTableView, TypedPerfectStrangerPairsTheTwoTypes)

@@ -230,7 +230,11 @@ TEST_F(TableDataTest, AHandlerDeletedWhileItsWindowIsOpenIsNeverRead)
     EXPECT_EQ(document.GetCurrentTable(), nullptr);
     CRecordingCanvas canvas({0, 0, 1000, 1000});
     View(document).OnDraw(canvas);
-    EXPECT_TRUE(StartingWith(canvas.m_calls, "text").empty());
+    // No cell of the gone table is read: the one text drawn is the window's own, which says
+    // why it is empty.
+    const std::vector<std::string> texts = StartingWith(canvas.m_calls, "text");
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find(document.GetNoTableText()), std::string::npos) << texts[0];
     m_windows->ProcessUpdateToDo();
     EXPECT_EQ(View(document).GetRowCount(), 0);
 }

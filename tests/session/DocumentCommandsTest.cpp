@@ -210,40 +210,164 @@ TEST_F(DocumentCommands, PerfectStrangerAsksAndWritesWhatItFound)
     EXPECT_EQ(Row(*single, 1), "9 9 9 9");
 }
 
-TEST_F(DocumentCommands, PerfectStrangerSearchIsBoundedAndCanBeCancelled)
+// The rows of a search's matrix: the periods it found are a perfect stranger matching of
+// groups numbered in the order of their first member, every later entry is 1.
+::testing::AssertionResult HoldsPeriodsFound(const CLong2DArray& m, int found, int groups)
 {
-    // 20 subjects in groups of 4 over 7 periods: no more than 5 exist, and the search would
-    // take years to rule out 6. The step limit ends it with the best found so far, and the fill
-    // question.
-    const std::string firstPeriod = "1 1 1 1 2 2 2 2 3 3 3 3 4 4 4 4 5 5 5 5";
+    if (auto ok = IsPerfectStranger(m, found, groups); !ok)
+        return ok;
+    for (int p = 0; p < m.m_rows; ++p) {
+        int next = 1;
+        for (int s = 0; s < m.GetColumnCount(); ++s) {
+            const int32_t group = m.GetAt(p, s);
+            if (p >= found ? group != 1 : group > next)
+                return ::testing::AssertionFailure() << "period " << p << " subject " << s;
+            if (group == next)
+                ++next;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The search over periods x subjects in groups ends with result after finding that many
+// periods, written to the matrix; the same with the pairs that met kept in a table and looked
+// up in the periods.
+void ExpectSearchEnds(int subjects, int groups, int periods, EMatchingSearchResult result,
+                      int found)
+{
+    CMatchingSearchLimits lookUp;
+    lookUp.m_maxPairTableSubjects = 0;
+    for (const CMatchingSearchLimits& limits : {CMatchingSearchLimits{}, lookUp}) {
+        SCOPED_TRACE(StrFormat("%d/%d over %d, pair table up to %d", subjects, groups, periods,
+                               limits.m_maxPairTableSubjects));
+        CLong2DArray m(periods, subjects);
+        const CMatchingSearchOutcome outcome =
+            MatchPerfectStranger(m, periods, subjects, groups, limits);
+        EXPECT_EQ(outcome.m_result, result);
+        EXPECT_EQ(outcome.m_periods, found);
+        EXPECT_TRUE(HoldsPeriodsFound(m, found, groups));
+    }
+}
+
+TEST(PerfectStrangerSearch, FindsTheKnownDesignsWithinItsBound)
+{
+    // Designs in which every pair meets exactly once (15 in triples over 7 periods; 16 and 25
+    // in groups as large as their number, over one period more than that size), and others
+    // with room left; each within the default limit of steps.
+    const struct {
+        int subjects, groups, periods;
+    } cases[] = {{15, 5, 7}, {16, 4, 5}, {25, 5, 6}, {9, 3, 4}, {8, 4, 7}, {16, 8, 15},
+                 {20, 5, 5}, {12, 4, 4}, {21, 7, 5}};
+    for (const auto& c : cases)
+        ExpectSearchEnds(c.subjects, c.groups, c.periods, matchingFound, c.periods);
+}
+
+TEST(PerfectStrangerSearch, EndsAsImpossibleOnlyWhenItRanToItsEnd)
+{
+    // Asking more periods than subjects have new partners for ends at that number; the other
+    // cases are refuted by trying every possibility: two triples cannot mix, two groups of
+    // four cannot either, and no 12 subjects in triples have a fifth period.
+    const struct {
+        int subjects, groups, periods, found;
+    } cases[] = {{8, 4, 8, 7}, {9, 3, 5, 4}, {15, 5, 9, 7}, {6, 2, 2, 1}, {8, 2, 3, 1},
+                 {12, 4, 5, 4}};
+    for (const auto& c : cases)
+        ExpectSearchEnds(c.subjects, c.groups, c.periods, matchingImpossible, c.found);
+    // Typed: two of each of two types in groups of 4 meet nobody new in a second period; one
+    // of each in pairs meets each of the other type once, in 4 periods.
+    CLong2DArray mixed(2, 8);
+    EXPECT_EQ(MatchTypedPerfectStranger(mixed, 2, 8, {2, 2}).m_result, matchingImpossible);
+    CLong2DArray pairs(5, 8);
+    const CMatchingSearchOutcome paired = MatchTypedPerfectStranger(pairs, 5, 8, {1, 1});
+    EXPECT_EQ(paired.m_result, matchingImpossible);
+    EXPECT_EQ(paired.m_periods, 4);
+    EXPECT_TRUE(HoldsPeriodsFound(pairs, 4, 4));
+}
+
+TEST(PerfectStrangerSearch, StopsAtItsStepLimitAndCanBeCancelled)
+{
+    // 20 subjects in groups of 4 over 7 periods: far more than its limit of steps to decide.
+    CLong2DArray m(7, 20);
+    CMatchingSearchLimits limits;
+    limits.m_maxSteps = 200000;
+    const CMatchingSearchOutcome stopped = MatchPerfectStranger(m, 7, 20, 5, limits);
+    EXPECT_EQ(stopped.m_result, matchingStopped);
+    EXPECT_GE(stopped.m_periods, 1);
+    EXPECT_LT(stopped.m_periods, 7);
+    EXPECT_TRUE(HoldsPeriodsFound(m, stopped.m_periods, 5));
+    // Stopped before its first period: the matrix is untouched.
+    CLong2DArray untouched(3, 16);
+    limits.m_maxSteps = 10;
+    EXPECT_EQ(MatchPerfectStranger(untouched, 3, 16, 4, limits).m_result, matchingStopped);
+    EXPECT_EQ(untouched.GetAt(0, 0), 0);
+    // The cancel question is asked between steps, and stops the search at once.
+    int asked = 0;
+    limits.m_maxSteps = int64_t(1) << 62;
+    limits.m_cancel = [&] { return ++asked == 3; };
+    EXPECT_EQ(MatchPerfectStranger(m, 7, 20, 5, limits).m_result, matchingCancelled);
+    EXPECT_EQ(asked, 3);
+}
+
+TEST_F(DocumentCommands, PerfectStrangerSaysWhetherTheSearchWasStoppedOrRanToItsEnd)
+{
+    // The known design of 15 in triples over 7 periods is found and written: no fill question.
     {
+        auto t = Treatment(15, 5, 7);
+        m_ui.QueueAnswer(true);
+        EXPECT_EQ(MatchPerfectStrangerCommand(*t), perfectStrangerWritten);
+        EXPECT_EQ(m_ui.m_asked.size(), 1u);
+        EXPECT_EQ(Row(*t, 0), "1 1 1 2 2 2 3 3 3 4 4 4 5 5 5");
+        EXPECT_TRUE(IsPerfectStranger(CopyGroups(*t), 7, 5));
+    }
+    // Stopped at its limit: the question says so and how many periods it found; "Yes, fill"
+    // writes them and one group of everybody after them.
+    {
+        m_ui.m_asked.clear();
         auto t = Treatment(20, 5, 7);
         m_ui.QueueAnswer(true);
         m_ui.QueueAnswer(true);
         CMatchingSearchLimits limits;
         limits.m_maxSteps = 200000;
         EXPECT_EQ(MatchPerfectStrangerCommand(*t, limits), perfectStrangerWritten);
-        EXPECT_EQ(m_ui.m_asked.size(), 2u);
-        EXPECT_EQ(Row(*t, 0), firstPeriod);
+        ASSERT_EQ(m_ui.m_asked.size(), 2u);
+        const CLong2DArray groups = CopyGroups(*t);
+        // The periods found have 5 groups, the later ones only group 1.
+        int found = 0;
+        for (int p = 0; p < 7; ++p)
+            for (int s = 0; s < 20; ++s)
+                if (groups.GetAt(p, s) != 1) {
+                    found = p + 1;
+                    break;
+                }
+        EXPECT_GE(found, 1);
+        EXPECT_TRUE(HoldsPeriodsFound(groups, found, 5));
+        EXPECT_EQ(m_ui.m_asked[1], StrFormat(kStoppedFillQuestion, 200000LL, found));
+        EXPECT_EQ(m_ui.m_asked[1].find("not possible"), std::string::npos);
         EXPECT_EQ(Row(*t, 6), "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1");
     }
-    // The cancel question is asked while the search runs; a cancelled search writes nothing.
+    // Ran to its end: "not possible", as before.
     {
+        m_ui.m_asked.clear();
+        auto t = Treatment(6, 2, 2);
+        m_ui.QueueAnswer(true);
+        m_ui.QueueAnswer(false);
+        EXPECT_EQ(MatchPerfectStrangerCommand(*t), perfectStrangerDeclined);
+        ASSERT_EQ(m_ui.m_asked.size(), 2u);
+        EXPECT_EQ(m_ui.m_asked[1], kFillQuestion);
+        EXPECT_EQ(Row(*t, 0), "9 9 9 9 9 9");
+    }
+    // A cancelled search writes nothing and asks nothing more.
+    {
+        m_ui.m_asked.clear();
         auto t = Treatment(20, 5, 7);
         m_ui.QueueAnswer(true);
         int asked = 0;
         CMatchingSearchLimits limits;
         limits.m_cancel = [&] { return ++asked == 3; };
         EXPECT_EQ(MatchPerfectStrangerCommand(*t, limits), perfectStrangerCancelled);
-        EXPECT_EQ(asked, 3);
+        EXPECT_EQ(m_ui.m_asked.size(), 1u);
         EXPECT_EQ(Row(*t, 0), "9 9 9 9 9 9 9 9 9 9 9 9 9 9 9 9 9 9 9 9");
     }
-    // The search itself: stopped before its first period, the matrix is untouched.
-    CLong2DArray m(3, 16);
-    CMatchingSearchLimits limits;
-    limits.m_maxSteps = 10;
-    EXPECT_EQ(MatchPerfectStranger(m, 3, 16, 4, limits), matchingStopped);
-    EXPECT_EQ(m.GetAt(0, 0), 0);
 }
 
 TEST_F(DocumentCommands, TypedPerfectStrangerKeepsTheTypesOfEveryGroup)

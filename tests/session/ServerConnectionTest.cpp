@@ -11,9 +11,11 @@
 #include "platform/Clock.h"
 #include "protocol/ClientInfoMessages.h"
 #include "protocol/GEHandler.h"
+#include "protocol/InputMessages.h"
 #include "protocol/SessionMessages.h"
 #include "protocol/TableMessages.h"
 #include "session/ChangePropagation.h"
+#include "session/ClientEntryLimit.h"
 #include "session/ServerListeningSocket.h"
 
 #include <gtest/gtest.h>
@@ -202,6 +204,22 @@ TEST_F(ServerConnection, AnotherVersionIsToldToTheClientAndToTheExperimenter)
     EXPECT_EQ(Received(), (Names{"CGESMClientInfo", "CGEXXChangeState"}));
 }
 
+TEST_F(ServerConnection, AHelloWithoutVersionIsToldWithTheClientAndItsAddress)
+{
+    auto client = Connect();
+    HelloWith(*client, "pc1", "");
+    auto answer = client->WaitFor<CGEMSFirstInfoToClient>();
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer->m_versioOK, 0);
+    ASSERT_TRUE(RunUntil([&] { return !m_ui.m_shown.empty(); }));
+    // The address the connection came from, not the one the hello claims (10.0.0.3).
+    EXPECT_EQ(Matcher().GetConnectionAt(0)->GetPeerAddress(), "127.0.0.1");
+    EXPECT_EQ(m_ui.m_shown,
+              Names{"Client \"pc1\" at 127.0.0.1 connecting without a version: its hello names "
+                    "none. My version " +
+                    m_version});
+}
+
 TEST_F(ServerConnection, EveryEventCarriesItsTimeOfReceiptAndItsSubject)
 {
     CPlayer* player = Matcher().GetPlayers().AddPlayer("pc1");
@@ -339,6 +357,95 @@ TEST_F(ServerConnection, ClientsThatNeverNameThemselvesOrStopReadingAreClosed)
     }
     ASSERT_TRUE(RunUntil([&] { return Matcher().GetConnectionCount() == 0; }));
     EXPECT_EQ(player->GetConnection(), nullptr);
+}
+
+TEST_F(ServerConnection, ChatAndContractEntriesKeepTheirBoundsOrCloseTheirConnection)
+{
+    constexpr int kRecords = CClientEntryLimit::kMaxRecordsPerEntry;
+    constexpr int kPerSecond = CClientEntryLimit::kMaxRecordsPerSecond;
+    constexpr int64_t kSecond = CClientEntryLimit::kWindowMs;
+    // An entry: a chat line (chat set) or a contract of that many records, sent after the
+    // clock moved on by advance (once the entries before it have reached the handler).
+    struct SEntry {
+        int64_t advance;
+        bool chat;
+        int records;
+    };
+    const auto run = [](int n, bool chat, int records) {
+        return std::vector<SEntry>(size_t(n), SEntry{0, chat, records});
+    };
+    const auto join = [](std::vector<SEntry> a, const std::vector<SEntry>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct SCase {
+        const char* name;
+        std::vector<SEntry> entries;
+        size_t handled;  // of them, by the handler
+        bool closed;     // the greedy client's connection
+    };
+    std::vector<SEntry> nextSecond = run(kPerSecond, false, 1);
+    nextSecond[0].advance = kSecond;
+    std::vector<SEntry> sameSecond = run(kPerSecond, true, 1);
+    sameSecond[0].advance = kSecond - 1;
+    const std::vector<SCase> cases = {
+        {"entries of the most records", {{0, true, kRecords}, {0, false, kRecords}}, 2, false},
+        {"a chat line of too many records",
+         {{0, true, 1}, {0, true, kRecords + 1}, {0, true, 1}}, 1, true},
+        {"a contract of too many records", {{0, false, kRecords + 1}, {0, false, 1}}, 0, true},
+        {"the most entries in each of two seconds", join(run(kPerSecond, true, 1), nextSecond),
+         size_t(2 * kPerSecond), false},
+        {"one entry too many within a second", join(join(run(1, false, 1), sameSecond), run(2, true, 1)),
+         size_t(kPerSecond), true},
+    };
+    int round = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        auto greedy = ConnectNamed("greedy" + std::to_string(round));
+        auto honest = ConnectNamed("honest" + std::to_string(round));
+        m_handler.m_events.clear();
+        m_handler.m_senders.clear();
+        size_t sent = 0;
+        for (const SEntry& entry : c.entries) {
+            if (entry.advance > 0) {
+                ASSERT_TRUE(RunUntil([&] { return m_handler.m_events.size() == sent; }));
+                m_loop.AdvanceClock(entry.advance);
+            }
+            CGESM_PGX_Chat line;
+            CGESM_PGX_Contract contract;
+            for (int r = 0; r < entry.records; ++r) {
+                line.m_entry.SetValueByName("Line", line.m_entry.AddRecord(), CValueString("g"));
+                contract.m_record.SetValueByName("Price", contract.m_record.AddRecord(),
+                                                 CValueReal(r));
+            }
+            // A closed connection may refuse what comes after; the server has decided by then.
+            if (!greedy->Send(entry.chat ? static_cast<const CGameEvent&>(line) : contract))
+                break;
+            ++sent;
+        }
+        if (c.closed)
+            EXPECT_TRUE(greedy->WaitForEnd());
+        else
+            ASSERT_TRUE(RunUntil([&] { return m_handler.m_events.size() == c.handled; }));
+        // The other client goes on: its entry after all of these is taken.
+        CGESM_PGX_Chat line;
+        line.m_entry.SetValueByName("Line", line.m_entry.AddRecord(), CValueString("honest"));
+        ASSERT_TRUE(honest->Send(line));
+        ASSERT_TRUE(RunUntil([&] { return m_handler.m_events.size() == c.handled + 1; }));
+        const auto* last = dynamic_cast<const CGESM_PGX_Chat*>(m_handler.m_events.back().get());
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->m_entry.GetValueCellByName("Line", 0)->GetText(), "honest");
+        EXPECT_EQ(greedy->IsEnded(), c.closed);
+        EXPECT_FALSE(honest->IsEnded());
+        // Nothing more of the closed connection reaches the handler.
+        for (int spin = 0; spin < 5; ++spin)
+            m_loop.RunPending();
+        EXPECT_EQ(m_handler.m_events.size(), c.handled + 1);
+        greedy.reset();
+        honest.reset();
+        ASSERT_TRUE(RunUntil([&] { return Matcher().GetConnectionCount() == 0; }));
+    }
 }
 
 TEST_F(ServerConnection, TheListenerTakesThePortOfItsChannel)

@@ -2,6 +2,7 @@
 // table names, and that each leaves the context stack as it found it.
 
 #include "RunTestSupport.h"
+#include "calc/MultiVarTableTestSupport.h"
 
 #include "core/GlobalNames.h"
 #include "core/Message.h"
@@ -330,6 +331,105 @@ TEST(ProgramRunners, TheRunOfAProgramRunsItsProgramInEachRecord)
     EXPECT_EQ(run_test::Records(set, "subjects"), "[1 10 0][2 20 21][3 30 31]");
     // Each offer sees its owner's x through the subject's record.
     EXPECT_EQ(run_test::Records(set, "offers"), "[2.9 20][0 10][7 10]");
+}
+
+// ---- Compiled runs over records ------------------------------------------------------------------
+
+namespace {
+// MakeRunTables with y and z in "subjects" (and Partner 2, 3, 1), Price in "offers", and the
+// programs compiled as a treatment compiles its background's: on each table's last record.
+//   subjects             y = x + 1
+//   offers, Owner        Price = :x * 2; :y = :y + Price   (the owner's x and y)
+//   subjects, Partner    z = x + :x; :z = :z + 1           (two levels of "subjects")
+void MakeCompiledRun(CMultiVarTable& set, EEXStageTreeItemArray& list)
+{
+    MakeRunTables(set);
+    CVarTable& subjects = *set.FindTable("subjects");
+    subjects.AddVariable("y", CValueReal(0));
+    subjects.AddVariable("z", CValueReal(0));
+    subjects.AddVariable("Partner", CValueReal(0));
+    for (int record = 0; record < 3; ++record)
+        subjects.SetValueByName("Partner", record, CValueReal((record + 1) % 3 + 1));
+    set.FindTable("offers")->AddVariable("Price", CValueReal(0));
+    list.Add(Program("subjects", "y = x + 1;"));
+    list.Add(Program("offers", "Price = :x * 2; :y = :y + Price;", "Owner"));
+    list.Add(Program("subjects", "z = x + :x; :z = :z + 1;", "Partner"));
+    ApplyToProgramsInTableContext(list, set, [](EEXAnyProgram& program, CMultiVarTable& tables) {
+        program.Precompile(tables, 0);
+    });
+}
+
+std::string RunTables(const CMultiVarTable& set)
+{
+    return run_test::Records(set, "subjects") + " " + run_test::Records(set, "offers");
+}
+} // namespace
+
+TEST(ProgramRunners, CompiledRunsOverRecordsComputeWhatTheInterpreterComputes)
+{
+    CMultiVarTable interpreted, compiled, perStore;
+    EEXStageTreeItemArray interpretedList, compiledList, perStoreList;
+    MakeCompiledRun(interpreted, interpretedList);
+    MakeCompiledRun(compiled, compiledList);
+    MakeCompiledRun(perStore, perStoreList);
+    for (CMultiVarTable* set : {&interpreted, &compiled, &perStore})
+        set->ClearChangeInfo();
+    CRecordingMessageUi ui;
+    CScopedMessageUi scope(ui);
+    for (int pass = 0; pass < 2; ++pass) {
+        RunProgramsOverRecords(interpretedList, interpreted, CallRun);
+        RunProgramsOverRecords(compiledList, compiled, CallRunPrecompiled);
+        CPerStoreChecksScope perStoreChecks;
+        RunProgramsOverRecords(perStoreList, perStore, CallRunPrecompiled);
+    }
+    // Subjects 2, 1, 1 own the offers; each subject's partner is 2, 3, 1.
+    EXPECT_EQ(RunTables(compiled), "[1 10 51 31 2][2 20 61 50 3][3 30 31 40 1] "
+                                   "[2.9 40][0 20][7 20]");
+    EXPECT_EQ(RunTables(compiled), RunTables(interpreted));
+    EXPECT_EQ(RunTables(compiled), RunTables(perStore));
+    // What the clients are sent: the change records of marking every store.
+    EXPECT_EQ(tableset_test::AllChanges(compiled), tableset_test::AllChanges(perStore));
+    EXPECT_EQ(ui.m_shown, std::vector<std::string>{});
+}
+
+TEST(ProgramRunners, CompiledRunsOverRecordsAreRefusedOnceTheirTablesWereReplaced)
+{
+    CMultiVarTable set;
+    EEXStageTreeItemArray list;
+    MakeCompiledRun(set, list);
+    RunProgramsOverRecords(list, set, CallRunPrecompiled);
+    RunProgramsOverRecords(list, set, CallRunPrecompiled);
+
+    // "subjects" replaced by a copy of itself: every program was compiled against the old one.
+    std::unique_ptr<CVarTable> copy(set.FindTable("subjects")->Clone());
+    set.RemoveTable("subjects");
+    set.InsertTable("subjects", copy);
+    const std::string before = RunTables(set);
+    CRecordingMessageUi ui;
+    CScopedMessageUi scope(ui);
+    RunProgramsOverRecords(list, set, CallRunPrecompiled);
+    RunProgramsOverRecords(list, set, CallRunPrecompiled);
+    EXPECT_EQ(RunTables(set), before);
+    EXPECT_EQ(ui.m_shown,
+              std::vector<std::string>{"Compiled code no longer fits the tables it was compiled "
+                                       "for (a table was replaced or changed its variables): it "
+                                       "is not run."});
+
+    // "offers" reshaped in place (its variables replaced): what the programs bound there is
+    // refused, the rest runs.
+    CMultiVarTable reshaped;
+    EEXStageTreeItemArray reshapedList;
+    MakeCompiledRun(reshaped, reshapedList);
+    RunProgramsOverRecords(reshapedList, reshaped, CallRunPrecompiled);
+    CVarTable& offers = *reshaped.FindTable("offers");
+    offers.Clear();
+    offers.AddVariable("Price", CValueReal(0));
+    offers.AddVariable("Owner", CValueReal(1));
+    offers.AddRecords(2);
+    ui.m_shown.clear();
+    RunProgramsOverRecords(reshapedList, reshaped, CallRunPrecompiled);
+    EXPECT_EQ(run_test::Records(reshaped, "offers"), "[0 1][0 1]");
+    EXPECT_EQ(ui.m_shown.size(), 1u);
 }
 
 // ---- The context of a program's table in the declaration pass -----------------------------------

@@ -22,7 +22,9 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
 
@@ -51,6 +53,20 @@ struct CBoxAndItemElements {
     EEXSlideSequence m_sequence;
 
     CElementEditContext Context() { return {&m_path, &m_edit.m_genParam.m_tables, &m_edit.m_tables}; }
+};
+
+// An item of the variable "x" in the tables of a new treatment.
+struct CItemOfX {
+    explicit CItemOfX(const char* format)
+    {
+        m_item.variable = "x";
+        m_item.format = format;
+    }
+    CElementEditContext Context() { return {&m_path, &m_edit.m_genParam.m_tables, &m_edit.m_tables}; }
+
+    CEditTables m_edit;
+    EEXStageTreeItemPath m_path;
+    EEXInfoItem m_item;
 };
 }  // namespace
 
@@ -88,6 +104,16 @@ TEST(BoxFormsDialog, TheButtonPositionIsAGridOfThreeByThree)
     EXPECT_LT(middle->x(), bottomRight->x());
     EXPECT_LT(topLeft->y(), middle->y());
     EXPECT_LT(middle->y(), bottomRight->y());
+    // The label "Buttons" stands over the grid.
+    QLabel* buttons = nullptr;
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("Buttons"))
+            buttons = label;
+    ASSERT_NE(buttons, nullptr);
+    const QRect grid(topLeft->mapTo(&dialog, QPoint()), bottomRight->mapTo(&dialog, QPoint()));
+    const QRect label(buttons->mapTo(&dialog, QPoint()), buttons->size());
+    EXPECT_LE(label.bottom(), grid.top());
+    EXPECT_LT(label.left(), grid.right());
 
     Click(middle);
     Click(Control<QRadioButton>(dialog, CButtonPlacement::idInRows));
@@ -100,13 +126,10 @@ TEST(BoxFormsDialog, TheButtonPositionIsAGridOfThreeByThree)
 
 TEST(BoxFormsDialog, TheItemsInputCheckShowsAndHidesItsFields)
 {
-    CEditTables edit;
-    EEXStageTreeItemPath path;
-    EEXInfoItem item;
-    item.variable = "x";
+    CItemOfX x("0.01");
+    EEXInfoItem& item = x.m_item;
     item.max = "10";
-    item.format = "0.01";
-    CItemForm form(item, {&path, &edit.m_genParam.m_tables, &edit.m_tables});
+    CItemForm form(item, x.Context());
     FormDialog dialog(form);
     dialog.show();
     const int32_t inputOnly[] = {CItemForm::idMinimum,     CItemForm::idMaximum,
@@ -164,4 +187,58 @@ TEST(BoxFormsDialog, MaintainAspectRatioFollowsTheFitChecks)
     EXPECT_TRUE(aspect->isEnabled());
     Click(aspect);
     EXPECT_TRUE(aspect->isChecked());
+}
+
+TEST(BoxFormsDialog, TheButtonDialogBreaksItsLongChoiceIntoLines)
+{
+    CEditTables edit;
+    EEXStageTreeItemPath path;
+    EEXContractButton button;
+    CButtonForm form(button, {&path, &edit.m_genParam.m_tables, &edit.m_tables});
+    FormDialog dialog(form);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* normal = Control<QRadioButton>(dialog, CButtonForm::idLeaveNormal);
+    ASSERT_NE(normal, nullptr);
+    EXPECT_GE(normal->text().count(QLatin1Char('\n')), 2) << FromQString(normal->text());
+    // As wide as a dialog of a few fields, not as wide as the sentence.
+    EXPECT_LE(dialog.width(), 520);
+    EXPECT_LE(normal->sizeHint().width(), dialog.width());
+}
+
+TEST(BoxFormsDialog, TabLeavesTheItemsLabelAndEnterInALineConfirms)
+{
+    CItemOfX x("1");
+    EEXInfoItem& item = x.m_item;
+    CItemForm form(item, x.Context());
+    FormDialog dialog(form);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    auto* label = Control<QPlainTextEdit>(dialog, CItemForm::idLabel);
+    auto* variable = Control<QLineEdit>(dialog, CItemForm::idVariable);
+    ASSERT_TRUE(label && variable);
+
+    // The label takes several lines; Tab moves on, Ctrl+Tab types a tab.
+    label->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(label, "Your offer");
+    QTest::keyClick(label, Qt::Key_Return);
+    QTest::keyClicks(label, "in points");
+    QTest::keyClick(label, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), variable);
+    EXPECT_EQ(label->toPlainText(), QStringLiteral("Your offer\nin points"));
+    label->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(label, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(label->toPlainText(), QStringLiteral("Your offer\nin points\t"));
+    EXPECT_TRUE(dialog.isVisible());
+
+    // Enter in a field of one line presses OK.
+    label->setPlainText(QStringLiteral("Your offer"));
+    variable->setFocus(Qt::TabFocusReason);
+    CShownMessages shown;
+    QTest::keyClick(variable, Qt::Key_Return);
+    EXPECT_EQ(shown.Shown(), std::vector<std::string>{});
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(item.label, "Your offer");
 }

@@ -3,11 +3,13 @@
 // button where it reacts, and the checks that a dialog shows every row of its form.
 
 #include "FormControls.h"
+#include "TabChain.h"
 #include "dialogs/FormModel.h"
 #include "ui/FormDialog.h"
 #include "ui/QtText.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -15,8 +17,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <string>
+#include <tuple>
 #include <vector>
+
+// A button's caption as the form gives it: the dialog breaks long captions into lines.
+inline QString Unwrapped(QString caption)
+{
+    return caption.replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
 
 // The dialog has the form's caption, OK ("c1") and Cancel ("c2"), every note, every radio group
 // ("g<id>") with its buttons, and every other row's control "c<id>" with its caption or label
@@ -43,14 +55,14 @@ inline void ExpectFormControls(FormDialog& dialog, const CForm& form)
             for (const CRadioButton& button : row.m_buttons) {
                 auto* radio = Control<QRadioButton>(dialog, button.m_id);
                 ASSERT_NE(radio, nullptr) << button.m_label;
-                EXPECT_EQ(radio->text(), ToQString(button.m_label));
+                EXPECT_EQ(Unwrapped(radio->text()), Unwrapped(ToQString(button.m_label)));
             }
             continue;
         }
         QWidget* control = Control(dialog, row.m_id);
         ASSERT_NE(control, nullptr) << row.m_id << " " << row.m_label;
         if (auto* box = qobject_cast<QAbstractButton*>(control)) {
-            EXPECT_EQ(box->text(), ToQString(row.m_label));
+            EXPECT_EQ(Unwrapped(box->text()), Unwrapped(ToQString(row.m_label)));
             EXPECT_EQ(box->isHidden(), !form.Values().IsShown(row.m_id)) << row.m_id;
             continue;
         }
@@ -68,6 +80,70 @@ inline void ExpectFormControls(FormDialog& dialog, const CForm& form)
     }
 }
 
+// The controls Tab visits, in the order the dialog lays them out: the rows of each column from
+// the top, the rows of a group box where the group first appears, a colour or font text behind
+// its picker button, a radio group once (at its chosen button, else its first; the arrow keys
+// move inside it); OK and Cancel last, as they stand. Hidden and disabled controls, notes and
+// shown texts are passed over.
+inline std::vector<QWidget*> ExpectedTabChain(FormDialog& dialog, const CForm& form)
+{
+    const std::vector<CFormRow>& rows = form.Descriptor().m_rows;
+    const CFormValues& values = form.Values();
+    // The place of each row: its column, then where its group first appears in that column.
+    struct CPlace {
+        int column;
+        size_t groupStart;
+        size_t index;
+    };
+    std::vector<CPlace> places;
+    int column = 0;
+    std::map<std::string, size_t> groupStarts;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].m_newColumn) {
+            ++column;
+            groupStarts.clear();
+        }
+        size_t start = i;
+        if (!rows[i].m_group.empty())
+            start = groupStarts.emplace(rows[i].m_group, i).first->second;
+        places.push_back({column, start, i});
+    }
+    std::stable_sort(places.begin(), places.end(), [](const CPlace& a, const CPlace& b) {
+        return std::tie(a.column, a.groupStart, a.index) <
+               std::tie(b.column, b.groupStart, b.index);
+    });
+    std::vector<QWidget*> chain;
+    for (const CPlace& place : places) {
+        const CFormRow& row = rows[place.index];
+        if (!values.IsShown(row.m_id) || row.m_kind == EFieldKind::Note ||
+            row.m_kind == EFieldKind::Shown)
+            continue;
+        if (row.m_kind == EFieldKind::Radio) {
+            QWidget* entry = nullptr;
+            for (size_t i = 0; i < row.m_buttons.size(); ++i) {
+                const int32_t id = row.m_buttons[i].m_id;
+                if (!values.IsEnabled(id))
+                    continue;
+                if (!entry || int32_t(i) == values.GetRadio(row.m_id))
+                    entry = Control(dialog, id);
+            }
+            if (entry)
+                chain.push_back(entry);
+            continue;
+        }
+        if (!values.IsEnabled(row.m_id))
+            continue;
+        if (row.m_pickerId != 0)
+            chain.push_back(Control(dialog, row.m_pickerId));
+        chain.push_back(Control(dialog, row.m_id));
+    }
+    std::vector<QWidget*> buttons = {Control(dialog, 1), Control(dialog, 2)};
+    std::sort(buttons.begin(), buttons.end(),
+              [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+    chain.insert(chain.end(), buttons.begin(), buttons.end());
+    return chain;
+}
+
 // Opens each form in its dialog and checks it as above; the resource ids in order.
 inline std::vector<int32_t> ExpectEveryFormShown(const std::vector<std::unique_ptr<CForm>>& forms)
 {
@@ -80,6 +156,7 @@ inline std::vector<int32_t> ExpectEveryFormShown(const std::vector<std::unique_p
         SCOPED_TRACE(form->Descriptor().m_caption);
         FormDialog dialog(*form);
         ExpectFormControls(dialog, *form);
+        ExpectTabChain(dialog, ExpectedTabChain(dialog, *form));
     }
     return resources;
 }

@@ -10,16 +10,26 @@
 #include "ui/QtDialogs.h"
 #include "ui/QtText.h"
 
+#include "TempDir.h"
+#include "app/CommandsApplication.h"
+#include "core/FileDialog.h"
+
 #include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -226,4 +236,145 @@ TEST(QtText, TextsAreWindows1252AndPathsStayBytes)
     EXPECT_EQ(FromQString(QString::fromUtf8("T\xC3\xBCrk\xC3\xA7" "e")), "T\xFCrk\xE7" "e");
     const std::string utf8Path = "/tmp/caf\xC3\xA9.vxt";
     EXPECT_EQ(PathFromQString(PathToQString(utf8Path)), utf8Path);
+}
+
+TEST_F(MainFrameTest, EveryFileDialogHasItsTitleAndFileTypes)
+{
+    // The command, the document it runs on (none, a treatment, a questionnaire), what the
+    // dialog is asked (its proposed name) and how it looks ("<title>|<file types>").
+    struct CCase {
+        int command;
+        int document;
+        std::string asked;
+        std::string look;
+    };
+    const std::string texts = "Texts|*.txt||";
+    const CCase cases[] = {
+        {cmdFileOpen, 0, "open (*.vxt;*.vxq)|*.vxt; *.vxq||",
+         std::string("Open|") + CAppCommands::kOpenFileTypes},
+        {cmdImport, 0, "one .txt *.txt", std::string("Import|") + CAppCommands::kTextFileTypes},
+        {cmdFileSaveAs, cmdNewTreatment, "save .vxt Treatment1.vxt",
+         "Save As|Treatments|*.vxt||"},
+        {cmdFileSaveAs, cmdNewQuestionnaire, "save .vxq Questionnaire1.vxq",
+         "Save As|Questionnaires|*.vxq||"},
+        {cmdExportTreatment, cmdNewTreatment, "save .txt export.txt", "Export Treatment|" + texts},
+        {cmdExportQuestionnaire, cmdNewQuestionnaire, "save .txt export.txt",
+         "Export Questionnaire|" + texts},
+        {cmdExportGamesafe, 0, "one .gsf *.gsf", "Export Gamesafe|Session logs|*.gsf||"},
+        {cmdRestoreSession, 0, "one .txt *_sessioninfo.txt", "Restore Session|"},
+        {cmdFixFile, 0, "open ", "Fix File|"},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.look);
+        if (c.document != 0)
+            m_frame->ExecuteCommand(c.document);
+        m_dialog.m_asked.clear();
+        m_dialog.m_looks.clear();
+        m_frame->ExecuteCommand(c.command);
+        ASSERT_FALSE(m_dialog.m_asked.empty());
+        EXPECT_EQ(m_dialog.m_asked[0], c.asked);
+        EXPECT_EQ(m_dialog.m_looks[0], c.look);
+        // Outside the command, dialogs have no look of their own.
+        EXPECT_EQ(GetFileDialogLook().title, "");
+    }
+}
+
+TEST(QtDialogs, AMessageCarriesTheIconOfWhatItSays)
+{
+    const std::pair<const char*, EMessageIcon> cases[] = {
+        {"File not found", EMessageIcon::Error},
+        {"Error in commandline. Unknown option \"X\"", EMessageIcon::Error},
+        {"Table \"a\" already exists.", EMessageIcon::Error},
+        {"The file x can not be created (disk full). The session goes on.", EMessageIcon::Error},
+        {"\"Fix File...\" failed: no file\nThe server goes on.", EMessageIcon::Error},
+        {"A treatment can contain at most 257 stages.", EMessageIcon::Error},
+        {"WARNING: Your groupsize is 1. No matching is done.", EMessageIcon::Warning},
+        {"\"Treatment1\" is not saved: without a file dialog no name can be chosen for it.",
+         EMessageIcon::Warning},
+        {"Table is empty", EMessageIcon::Warning},
+        {"Please add some input files", EMessageIcon::Warning},
+        {"All files OK", EMessageIcon::Information},
+        {"Session table has been renamed into clients.", EMessageIcon::Information},
+    };
+    for (const auto& [text, icon] : cases)
+        EXPECT_EQ(ClassifyMessage(text), icon) << text;
+}
+
+namespace {
+
+// What a file dialog of the window layer showed; the dialog then chooses the file (or cancels
+// when there is none).
+struct CShownFileDialog {
+    QString title;
+    QStringList filters;
+    QString folder;
+    QString name;
+};
+
+CShownFileDialog RunFileDialog(const std::function<void()>& open, const QString& choose)
+{
+    CShownFileDialog shown;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        shown.title = dialog->windowTitle();
+        shown.filters = dialog->nameFilters();
+        shown.folder = dialog->directory().absolutePath();
+        shown.name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+        if (choose.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectFile(choose);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    open();
+    return shown;
+}
+
+} // namespace
+
+TEST(QtDialogs, FileDialogsShowTheirLookAndStartInTheLastFolder)
+{
+    QSettings().clear();
+    CTempDir dir;
+    std::filesystem::create_directories(dir.Path("docs"));
+    CQtFileDialogUi ui;
+    const QString folder = PathToQString(dir.Path(""));
+
+    // Save As of a treatment with a file name: its folder; the folder chosen is the last one.
+    std::string path = dir.Path("docs/pd.vxt");
+    CShownFileDialog shown;
+    {
+        const CFileDialogLookScope look({"Save As", "Treatments|*.vxt||"});
+        shown = RunFileDialog([&] { EXPECT_TRUE(ui.ChooseFileToSave(".vxt", path)); },
+                              PathToQString(dir.Path("new.vxt")));
+    }
+    EXPECT_EQ(shown.title, QStringLiteral("Save As"));
+    EXPECT_EQ(shown.filters, QStringList{QStringLiteral("Treatments (*.vxt)")});
+    EXPECT_EQ(shown.folder, PathToQString(dir.Path("docs")));
+    EXPECT_EQ(shown.name, QStringLiteral("pd.vxt"));
+    EXPECT_EQ(path, dir.Path("new.vxt"));
+
+    // A proposed name without a folder starts in the last folder.
+    path = "export.txt";
+    shown = RunFileDialog([&] { EXPECT_FALSE(ui.ChooseFileToSave(".txt", path)); }, {});
+    EXPECT_EQ(shown.title, QStringLiteral("Varnex"));
+    EXPECT_EQ(QDir(shown.folder), QDir(folder));
+    EXPECT_EQ(shown.name, QStringLiteral("export.txt"));
+
+    // Open offers the types of its look, the first chosen, in the last folder.
+    std::vector<std::string> paths;
+    {
+        const CFileDialogLookScope look({"Open", CAppCommands::kOpenFileTypes});
+        shown = RunFileDialog([&] { EXPECT_FALSE(ui.ChooseFilesToOpen("", paths)); }, {});
+    }
+    EXPECT_EQ(shown.title, QStringLiteral("Open"));
+    EXPECT_EQ(shown.filters, (QStringList{QStringLiteral("Treatments and questionnaires (*.vxt *.vxq)"),
+                                          QStringLiteral("Treatments (*.vxt)"),
+                                          QStringLiteral("Questionnaires (*.vxq)"),
+                                          QStringLiteral("All files (*)")}));
+    EXPECT_EQ(QDir(shown.folder), QDir(folder));
+    QSettings().clear();
 }

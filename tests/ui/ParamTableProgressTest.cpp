@@ -56,7 +56,7 @@ TEST(ParamTableProgress, CancelEndsALongSearchWhilePostedJobsKeepRunning)
         [](CLong2DArray& m, const CMatchingSearchLimits& bounds) {
             return MatchPerfectStranger(m, 8, 32, 8, bounds);
         },
-        limits);
+        limits).m_result;
     watch.stop();
     EXPECT_EQ(result, matchingCancelled);
     EXPECT_EQ(jobsRun, 2);

@@ -9,9 +9,12 @@
 #include "treatment/Programs.h"
 #include "ui/FormDialog.h"
 #include "ui/ProgramDialog.h"
+#include "TabChain.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -206,4 +209,32 @@ TEST_F(ProgramDialogTest, TheDialogHostOpensTheEditorForAProgram)
     EXPECT_TRUE(seen);
     EXPECT_EQ(m_program.table, "globals");
     EXPECT_EQ(m_program.GetProgramText(), "g = 5;");
+}
+
+TEST_F(ProgramDialogTest, TheProgramReadsAsCodeAndTabMovesOnUnlessWithControl)
+{
+    const std::unique_ptr<ProgramDialog> dialog = Open();
+    auto* program = Control<QPlainTextEdit>(*dialog, QStringLiteral("c1149"));
+    ASSERT_NE(program, nullptr);
+    // A fixed-width font, a tab stop every four columns, long lines not wrapped.
+    EXPECT_TRUE(QFontInfo(program->font()).fixedPitch());
+    EXPECT_DOUBLE_EQ(program->tabStopDistance(),
+                     4 * QFontMetricsF(program->font()).horizontalAdvance(QLatin1Char(' ')));
+    EXPECT_EQ(program->lineWrapMode(), QPlainTextEdit::NoWrap);
+
+    // Tab goes from the top through the fields, then to OK and Cancel.
+    std::vector<QWidget*> chain;
+    for (const char* name : {"c1191", "c1192", "c1022", "c1149", "c1", "c2"})
+        chain.push_back(Control(*dialog, QString::fromLatin1(name)));
+    ExpectTabChain(*dialog, chain);
+
+    // In the program text, Tab leaves it and Ctrl+Tab types a tab.
+    program->setFocus(Qt::TabFocusReason);
+    program->moveCursor(QTextCursor::End);
+    QTest::keyClick(program, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(program->toPlainText(), QStringLiteral("x = 1;\t"));
+    EXPECT_EQ(QApplication::focusWidget(), program);
+    QTest::keyClick(program, Qt::Key_Tab);
+    EXPECT_EQ(program->toPlainText(), QStringLiteral("x = 1;\t"));
+    EXPECT_EQ(NameOf(QApplication::focusWidget()), "c1");
 }

@@ -295,10 +295,11 @@ TEST_F(QuesterWindowTest, TheDocumentsCommandsWorkOnTheTreeAfterADrag)
     m_frame->ExecuteCommand(cmdFileSave);
     EXPECT_EQ(StoredScreens(path), (Texts{"b: B", "a: A", "adr", "end: Thanks"}));
 
-    // Export > Questionnaire... asks for the name and writes the tree's order.
+    // Export > Questionnaire... asks for the name (proposing "export.txt") and writes the
+    // tree's order.
     m_files.m_save = Wd("forms.txt");
     m_frame->ExecuteCommand(cmdExportQuestionnaire);
-    EXPECT_EQ(m_files.m_asked.back(), "save .txt forms.vxq.txt");
+    EXPECT_EQ(m_files.m_asked.back(), "save .txt export.txt");
     const std::string text = m_dir.Read("forms.txt");
     ASSERT_NE(text.find("questionnaire \"b\""), std::string::npos) << text;
     EXPECT_LT(text.find("questionnaire \"b\""), text.find("questionnaire \"a\"")) << text;

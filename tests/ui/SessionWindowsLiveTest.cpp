@@ -71,6 +71,19 @@ protected:
         return false;
     }
 
+    // Whether the window's grid shows something on its first line (the grid's lines or a text)
+    // rather than an empty area.
+    static bool ShowsText(CTableDataWindow& window)
+    {
+        const QImage image = window.GetGrid().viewport()->grab().toImage();
+        const QRgb background = image.pixel(image.width() - 1, image.height() - 1);
+        for (int y = CTableDataView::kNoTableMargin; y < CTableDataView::kNoTableMargin + 16; ++y)
+            for (int x = CTableDataView::kNoTableMargin; x < 200 && x < image.width(); ++x)
+                if (image.pixel(x, y) != background)
+                    return true;
+        return false;
+    }
+
     std::vector<CLauncherSubject> m_subjects{CLauncherSubject(0), CLauncherSubject(1)};
 };
 
@@ -92,6 +105,10 @@ TEST_F(SessionWindowsLiveTest, TheMonitorAndASubjectsWindowFollowTwoClientsThrou
     ASSERT_NE(SubjectsWindow(), nullptr);
     EXPECT_EQ(SubjectsWindow()->GetView().GetColumnCount(), 0);
     EXPECT_EQ(SubjectsWindow()->width(), 520);
+    // It says why it is empty.
+    EXPECT_EQ(SubjectsWindow()->GetDocument().GetNoTableText(),
+              "No running treatment has a table \"subjects\".");
+    EXPECT_TRUE(ShowsText(*SubjectsWindow()));
     m_app->StartAdoptedHandler(std::move(game), list);
 
     // The first stage: the proposer is in it, the responder waits; both windows show it.
@@ -129,6 +146,10 @@ TEST_F(SessionWindowsLiveTest, TheMonitorAndASubjectsWindowFollowTwoClientsThrou
     EXPECT_EQ(Column(3), (std::vector<std::string>{"treatment", "---", "---"}));
     EXPECT_EQ(SubjectsWindow()->GetDocument().GetCurrentTable(), nullptr);
     EXPECT_EQ(FromQString(SubjectsWindow()->windowTitle()), "1 subjects table");
+    // It says that its treatment ended, in place of an empty area.
+    EXPECT_EQ(SubjectsWindow()->GetDocument().GetNoTableText(),
+              CTableDataDoc::kTreatmentEndedText);
+    EXPECT_TRUE(ShowsText(*SubjectsWindow()));
     for (const CLauncherSubject& subject : m_subjects)
         EXPECT_EQ(subject.Inputs(), 3);
     // Both still paint.

@@ -12,6 +12,7 @@
 #include "ui/MainFrame.h"
 #include "ui/QtText.h"
 #include "ui/ToolDialogs.h"
+#include "TabChain.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -226,6 +227,48 @@ TEST_F(ToolDialogsTest, ExpandTimefileDialogChecksItsFieldsInOrder)
     EXPECT_EQ(model.m_startTreatment, "1");
     EXPECT_EQ(model.m_triggerCount, "4");
     EXPECT_EQ(model.m_triggerStep, "1.5");
+}
+
+TEST_F(ToolDialogsTest, TabGoesThroughEveryToolDialogInTheOrderOfItsLayout)
+{
+    // Each dialog with the names of its controls as its layout reads them.
+    const auto chainOf = [](QWidget& dialog, std::initializer_list<int> ids) {
+        std::vector<QWidget*> chain;
+        for (int id : ids)
+            chain.push_back(dialog.findChild<QWidget*>(QString::number(id)));
+        return chain;
+    };
+    CToolJoinDialog join;
+    CQtToolJoinDialog joinForm(join);
+    ExpectTabChain(joinForm, chainOf(joinForm, {1282, 1023, 1281, 1024, 1025, 1026, 1404, 1402,
+                                                1403, 1277, 1022, 1, 2}));
+    // The variable lists take several lines, but Tab leaves them; Ctrl+Tab types a tab.
+    auto* link = Control<QPlainTextEdit>(joinForm, 1025);
+    link->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(link, "id");
+    QTest::keyClick(link, Qt::Key_Tab);
+    EXPECT_EQ(NameOf(QApplication::focusWidget()), "1026");
+    link->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(link, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(link->toPlainText(), QStringLiteral("id\t"));
+    std::vector<std::string> inputs;
+    CFileListDialog list(inputs);
+    CQtFileListDialog listForm(list);
+    ExpectTabChain(listForm, chainOf(listForm, {1273, 1274, 1275, 1277, 1, 2}));
+    CToolExpandTimefileDialog expand;
+    CQtToolExpandTimefileDialog expandForm(expand);
+    ExpectTabChain(expandForm, chainOf(expandForm, {1022, 1356, 1023, 1282, 1024, 1066, 1026,
+                                                    1027, 1028, 1, 2}));
+}
+
+TEST_F(ToolDialogsTest, TheFileButtonsTitleTheirDialogs)
+{
+    CToolJoinDialog join;
+    CQtToolJoinDialog form(join);
+    Open(form);
+    for (int id : {1282, 1281, 1277})
+        Click(form, id);
+    EXPECT_EQ(m_files.m_looks, (Texts{"Data File|", "Key File|", "Output file|"}));
 }
 
 // The Tools menu in the real main window, with the real forms as the tools' dialogs.

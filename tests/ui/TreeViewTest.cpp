@@ -18,7 +18,9 @@
 #include "ui/MainFrame.h"
 #include "ui/QtText.h"
 #include "ui/TreeView.h"
+#include "TabChain.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -232,33 +234,98 @@ TEST_F(TreeViewTest, SaveCloseAndReopenKeepTheExpandedItems)
     EXPECT_TRUE(m_widget->isExpanded(m_widget->IndexOf(Node("Offers: contracts( TRUE )"))));
 }
 
+TEST_F(TreeViewTest, TabGoesThroughTheFindDialogInTheOrderOfItsLayout)
+{
+    CFindInfo find;
+    CQtFindDialog dialog(find);
+    // The text, the two options one under the other, the direction (at its chosen button),
+    // then OK and Cancel.
+    std::vector<QWidget*> chain;
+    for (const char* name : {"c1278", "c1280", "c1279", "c1249", "c1", "c2"})
+        chain.push_back(dialog.findChild<QWidget*>(QString::fromLatin1(name)));
+    ExpectTabChain(dialog, chain);
+}
+
 // The main window opens a treatment in its tree; Ctrl+K selects the item of the check's error.
 class TreeFrameTest : public CMainFrameTest {
 protected:
+    // The window of the fixture's treatment (with its text changed by edit), opened in the
+    // main window.
+    CStageTreeWidget* OpenTreatment(const std::function<void(std::string&)>& edit = {})
+    {
+        std::string text = kTreeFixture;
+        if (edit)
+            edit(text);
+        CTempDir::WriteBytes(m_treeDir.Path("tree.vxt"), "");
+        const std::string path = m_treeDir.Path("tree.txt");
+        CTempDir::WriteBytes(path, text);
+        COpenDocument* document =
+            m_frame->GetDocuments().OpenDocumentFile(m_treeDir.Path("tree.vxt"));
+        EXPECT_NE(document, nullptr);
+        if (!document || !document->GetTreatment()->ImportTextFile(path))
+            return nullptr;
+        document->GetTreatment()->SetModifiedFlag(false);
+        // The window shows the document it was opened with: build it again from the import.
+        EEXWEMDIChildWindow* child = m_frame->GetActiveChild();
+        auto* widget = child ? dynamic_cast<CStageTreeWidget*>(child->widget()) : nullptr;
+        EXPECT_NE(widget, nullptr);
+        if (widget)
+            widget->GetTree().RebuildTree();
+        QTest::qWait(10);
+        return widget;
+    }
+    // A click on the node's label, as the experimenter selects it.
+    static void ClickNode(CStageTreeWidget& widget, const CTreeNode* node)
+    {
+        widget.scrollTo(widget.IndexOf(node));
+        QTest::mouseClick(widget.viewport(), Qt::LeftButton, {},
+                          widget.visualRect(widget.IndexOf(node)).center());
+    }
+
+    CTempDir m_treeDir;
     CScriptedCommandDialog m_dialog;
     CScopedFileDialogUi m_scopedDialog{m_dialog};
 };
 
+TEST_F(TreeFrameTest, TheKeysOfTheNewCommandsFollowTheSelection)
+{
+    CScriptedEditHost host;
+    host.m_default = false;
+    const CElementEditHostScope scope(&host);
+    CStageTreeWidget* widget = OpenTreatment();
+    ASSERT_NE(widget, nullptr);
+    QApplication::setActiveWindow(m_frame.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    QAction* newItem = m_frame->FindActions(cmdNewItem)[0];
+
+    // A stage selected, the Treatment menu opened and closed: no item can go there.
+    ClickNode(*widget, FindNode(widget->GetTree(), "First"));
+    m_frame->UpdateCommandStates();
+    EXPECT_FALSE(newItem->isEnabled());
+    // An item selected: New Item follows at once, and so does its key.
+    ClickNode(*widget, FindNode(widget->GetTree(), "Profit: OUT( Profit )"));
+    QTest::qWait(10);
+    ASSERT_NE(widget->GetTree().GetSelectedItem(), nullptr);
+    EXPECT_EQ(widget->GetTree().GetSelectedItem()->GetLabel(), "Profit: OUT( Profit )");
+    EXPECT_TRUE(newItem->isEnabled());
+    QTest::keyClick(widget, Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_EQ(host.m_calls.size(), 1u);
+    EXPECT_TRUE(host.m_calls[0].isNew);
+    // Back on the stage, the key does nothing.
+    ClickNode(*widget, FindNode(widget->GetTree(), "First"));
+    QTest::qWait(10);
+    EXPECT_FALSE(newItem->isEnabled());
+    QTest::keyClick(widget, Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(host.m_calls.size(), 1u);
+}
+
 TEST_F(TreeFrameTest, ControlKOnAFaultyTreatmentSelectsTheFaultyItem)
 {
-    std::string text = kTreeFixture;
-    const std::string good = "variable = Sum;";
-    text.replace(text.find(good), good.size(), "variable = 1 +;");
-    CTempDir dir;
-    CTempDir::WriteBytes(dir.Path("faulty.vxt"), "");
-    const std::string path = dir.Path("faulty.txt");
-    CTempDir::WriteBytes(path, text);
-    COpenDocument* document = m_frame->GetDocuments().OpenDocumentFile(dir.Path("faulty.vxt"));
-    ASSERT_NE(document, nullptr);
-    ASSERT_TRUE(document->GetTreatment()->ImportTextFile(path));
-    document->GetTreatment()->SetModifiedFlag(false);
-    // The window shows the document it was opened with: build it again from the import.
-    EEXWEMDIChildWindow* child = m_frame->GetActiveChild();
-    ASSERT_NE(child, nullptr);
-    auto* widget = dynamic_cast<CStageTreeWidget*>(child->widget());
+    CStageTreeWidget* widget = OpenTreatment([](std::string& text) {
+        const std::string good = "variable = Sum;";
+        text.replace(text.find(good), good.size(), "variable = 1 +;");
+    });
     ASSERT_NE(widget, nullptr);
-    widget->GetTree().RebuildTree();
-    QTest::qWait(10);
 
     CRecordingMessageUi ui;
     CScopedMessageUi scope(ui);

@@ -107,13 +107,6 @@ double Pi() { return 4.0 * std::atan(1.0); }
 
 double GetTimeSeconds() { return double(GetLoopMilliseconds()) / 1000.0; }
 
-double Divide(double x, double y, bool checkMode)
-{
-    if (checkMode && y == 0.0)
-        return x;
-    return x / y;
-}
-
 double Modulo(double x, double y, bool checkMode)
 {
     if (checkMode && y == 0.0)

@@ -34,7 +34,12 @@ double Pi();
 // Seconds on the clock of the language (GetLoopMilliseconds), with milliseconds.
 double GetTimeSeconds();
 // x / y (infinity or not-a-number for a zero divisor); in check mode a zero divisor gives x.
-double Divide(double x, double y, bool checkMode = false);
+inline double Divide(double x, double y, bool checkMode = false)
+{
+    if (checkMode && y == 0.0)
+        return x;
+    return x / y;
+}
 // The remainder of x by y with the sign of x; in check mode a zero divisor counts as 1.
 double Modulo(double x, double y, bool checkMode = false);
 // Natural and base-10 logarithm; in check mode an argument 0 counts as 1.

@@ -19,6 +19,8 @@ CPrecompiledRealOperand::CPrecompiledRealOperand(std::unique_ptr<CPrecompiledRea
     : m_node(std::move(node))
 {
     const CPrecompiledRealExpression* held = m_node.get();
+    if (held)
+        m_kind = Kind::kNode;
     if (const auto* number = dynamic_cast<const CPrecompiledRealExpressionNumber*>(held)) {
         m_kind = Kind::kNumber;
         m_number = number->GetValue();

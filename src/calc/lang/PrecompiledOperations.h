@@ -34,21 +34,21 @@ public:
     explicit operator bool() const { return m_node != nullptr; }
     const CPrecompiledRealExpression* get() const { return m_node.get(); }
 
-    // The operand's value (the node must be there).
+    // The operand's value; an absent operand is the number 0.
     double Evaluate(CMultiVarTable& tables) const
     {
-        switch (m_kind) {
-        case Kind::kNumber: return m_number;
-        case Kind::kVariable: return ReadBoundNumber(tables, *m_cell);
-        default: return m_node->Evaluate(tables);
-        }
+        if (m_kind == Kind::kVariable)
+            return ReadBoundNumber(tables, *m_cell);
+        if (m_kind == Kind::kNumber)
+            return m_number;
+        return m_node->Evaluate(tables);
     }
 
 private:
     enum class Kind : uint8_t { kNode, kNumber, kVariable };
 
     std::unique_ptr<CPrecompiledRealExpression> m_node;
-    Kind m_kind = Kind::kNode;
+    Kind m_kind = Kind::kNumber;  // without a node: the number 0
     double m_number = 0;
     const CPrecompiledCell* m_cell = nullptr;  // the variable node's
 };
@@ -74,7 +74,7 @@ inline double CompiledReal(const CPrecompiledRealPtr& operand, CMultiVarTable& t
 
 inline double CompiledReal(const CPrecompiledRealOperand& operand, CMultiVarTable& tables)
 {
-    return operand ? operand.Evaluate(tables) : 0.0;
+    return operand.Evaluate(tables);
 }
 
 inline std::string CompiledString(const CPrecompiledStringPtr& operand, CMultiVarTable& tables)

@@ -1,10 +1,14 @@
 #pragma once
-// The reads and writes of compiled code through a bound cell (CPrecompiledCell), answered from
-// what the cell's cache noted at the last full check of its binding while the binding epoch and
-// the stamp of the binding's level are unchanged: a stamp compared, the level's record read and
-// checked against the table's records, the cell read or written. Otherwise (the first use, the
-// cells moved, another level, another set, a record outside the table, a column of another
-// kind) the set checks the binding in full, as GetBoundTable does, and notes it again.
+// The reads and writes of compiled code through a bound cell (CPrecompiledCell), in three tiers:
+// - a cell taken into the active bound run of its program (PrecompiledBinding.h) reads and
+//   writes its cell at once: the run's begin checked all that the cell relies on;
+// - otherwise, from what the cell's cache noted at the last full check of its binding while the
+//   binding epoch and the stamp of the binding's level are unchanged: a stamp compared, the
+//   level's record read and checked against the table's records, the cell read or written;
+// - otherwise (the first use, the cells moved, another level, another set, a record outside the
+//   table, a column of another kind) the set checks the binding in full, as GetBoundTable does,
+//   and notes it again.
+// The second and the third tier take the cell into an active bound run.
 //
 // The results are those of GetBoundReal and StoreAndRecord: the same cells read and written,
 // the same changes recorded, the same messages.
@@ -20,14 +24,18 @@ inline double ReadBoundNumber(CMultiVarTable& tables, const CPrecompiledCell& ce
 {
     const CPrecompiledCellCache& cache = cell.m_cache;
     const int contextIndex = cell.m_binding.m_contextIndex;
+    // Taken into the active bound run: nothing to check.
+    if (cache.m_runKey == CurrentBoundRunKey() && cache.m_runSet == &tables) {
+        const int32_t record = tables.GetLevelRecord(contextIndex);
+        return cache.m_reals ? cache.m_reals[record] : double(cache.m_ints[record]);
+    }
     if (cache.m_epoch == CurrentBindingEpoch() &&
         tables.IsLevelStamp(contextIndex, cache.m_levelStamp)) {
         const int32_t record = tables.GetLevelRecord(contextIndex);
-        if (uint32_t(record) < uint32_t(cache.m_records)) {
-            if (cache.m_reals)
-                return cache.m_reals[record];
-            if (cache.m_ints)
-                return cache.m_ints[record];
+        if (uint32_t(record) < uint32_t(cache.m_records) && (cache.m_reals || cache.m_ints)) {
+            if (CurrentBoundRunKey() != kNoBoundRun)
+                tables.TakeIntoBoundRun(cell);
+            return cache.m_reals ? cache.m_reals[record] : double(cache.m_ints[record]);
         }
     }
     return tables.ReadBoundNumberChecked(cell);
@@ -39,20 +47,15 @@ inline void StoreBoundReal(CMultiVarTable& tables, const CPrecompiledCell& cell,
                            CChangeMark& mark)
 {
     const CPrecompiledCellCache& cache = cell.m_cache;
-    const int contextIndex = cell.m_binding.m_contextIndex;
-    if (cache.m_reals && cache.m_epoch == CurrentBindingEpoch() &&
-        tables.IsLevelStamp(contextIndex, cache.m_levelStamp)) {
-        const int32_t record = tables.GetLevelRecord(contextIndex);
-        if (uint32_t(record) < uint32_t(cache.m_records)) {
-            CVarTable* table = cell.m_binding.m_table;
-            table->SetRealAt(cell.m_column, record, value);
-            if (mark.m_epoch == cache.m_epoch && mark.m_table == table &&
-                mark.m_column == cell.m_column)
-                mark.m_entry->MarkChangedAt(uint32_t(record), mark.m_slot, cell.m_column);
-            else
-                tables.MarkStore(table, cell.m_column, record, mark);
-            return;
-        }
+    // Taken into the active bound run as a store (a real column, its mark found): nothing to
+    // check.
+    if (cache.m_runKey == CurrentBoundRunKey() && cache.m_runSet == &tables && cache.m_reals) {
+        const int32_t record = tables.GetLevelRecord(cell.m_binding.m_contextIndex);
+        cell.m_binding.m_table->SetRealAtCells(cache.m_reals, cell.m_column, record, value);
+        if (!mark.m_entry->IsMarkedChanged(uint32_t(record), mark.m_listedRound))
+            mark.m_entry->MarkChangedNoting(uint32_t(record), mark.m_slot, cell.m_column,
+                                            mark.m_listedRound);
+        return;
     }
-    tables.StoreBoundRealChecked(cell, value, mark);
+    tables.StoreBoundRealUnbound(cell, value, mark);
 }

@@ -51,6 +51,7 @@ void EEXDBChangeInfo::MarkNewRecord(int record)
         return;
     m_newRecords.Insert(uint32_t(record));
     m_changedRecords.Erase(uint32_t(record));
+    m_lastChanged = -1;
     Touch();
 }
 
@@ -66,6 +67,16 @@ int EEXDBChangeInfo::GetVariableSlot(const std::string& variableName)
         }
     }
     return it->second;
+}
+
+void EEXDBChangeInfo::MarkChangedNoting(uint32_t record, int slot, int32_t value,
+                                        uint64_t& listedRound)
+{
+    MarkChangedAt(record, slot, value);
+    if (m_slots[size_t(slot)].listed)
+        listedRound = m_round;
+    if (m_changedRecords.Contains(record))
+        m_lastChanged = record;
 }
 
 void EEXDBChangeInfo::Activate()
@@ -97,10 +108,14 @@ void EEXDBChangeInfo::Reset()
     for (Slot& slot : m_slots)
         slot.listed = false;
     m_listsValid = false;
+    m_lastChanged = -1;
+    ++m_round;
 }
 
 void EEXDBChangeInfo::BuildLists() const
 {
+    // Valid lists must be made invalid by the next mark.
+    m_lastChanged = -1;
     m_newRecords.CopyTo(m_newList);
     m_changedRecords.CopyTo(m_changedList);
     m_variableList = CSortedNameList();

@@ -15,6 +15,12 @@
 // entry and its variable's slot once (GetVariableSlot) and then marks with MarkChangedAt, which
 // costs a few instructions. DeleteAll empties the entries but keeps them (and their slots), so
 // entries and slots found before stay valid for the lifetime of the EEXMultiDBChangeInfo.
+//
+// A program writes its variables in every record it runs on, so a store asks first whether its
+// mark would change anything (IsMarkedChanged): the entry remembers the record it last listed as
+// changed, and a store remembers the round (the time since the last DeleteAll) in which its
+// variable was listed. So a record is marked once per table, and a variable once per round;
+// what the entry lists is exactly what marking at every store lists.
 
 #include "core/NumberArrays.h"
 #include "core/SortedNameList.h"
@@ -103,6 +109,16 @@ public:
     // The slot of the variable name in this entry, made when the name has none yet (a slot
     // is listed only once a change is marked with it). Slots stay valid as long as the entry.
     int GetVariableSlot(const std::string& variableName);
+    // Whether MarkChangedAt(record, slot, ...) would change nothing because it was done in this
+    // round and the record is the last one listed as changed (listedRound: what
+    // MarkChangedNoting noted for the slot).
+    bool IsMarkedChanged(uint32_t record, uint64_t listedRound) const
+    {
+        return int64_t(record) == m_lastChanged && listedRound == m_round;
+    }
+    // MarkChangedAt, noting in listedRound the round when the slot's variable is listed now,
+    // and in the entry the record when it is listed as changed now.
+    void MarkChangedNoting(uint32_t record, int slot, int32_t value, uint64_t& listedRound);
     // MarkChanged with the slot of the variable's name, for a record that is not negative.
     void MarkChangedAt(uint32_t record, int slot, int32_t value)
     {
@@ -147,6 +163,11 @@ private:
     std::vector<Slot> m_slots;
     std::unordered_map<std::string, int> m_slotIndex;
     mutable bool m_listsValid = true;
+    // The rounds count the DeleteAll calls (never 0, so that a round noted as 0 is none); the
+    // last record listed as changed is forgotten (-1) whenever the changed records or the
+    // lists' validity may have changed otherwise.
+    uint64_t m_round = 1;
+    mutable int64_t m_lastChanged = -1;
     mutable CItemIDArray m_newList;
     mutable CItemIDArray m_changedList;
     mutable CSortedNameList m_variableList;

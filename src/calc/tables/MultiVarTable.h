@@ -46,6 +46,9 @@ struct CChangeMark {
     uint64_t m_epoch = 0;
     EEXDBChangeInfo* m_entry = nullptr;
     int32_t m_slot = -1;
+    // The round of the entry in which the variable was listed (EEXDBChangeInfo::
+    // IsMarkedChanged); 0: none.
+    uint64_t m_listedRound = 0;
 };
 
 class CMultiVarTable : public EEXObject {
@@ -181,14 +184,15 @@ public:
     // iterator table of that level stays in the set.
     void PopContext();
     void ClearContexts();
-    // Clear the stack and push the levels, the first pair outermost.
+    // Clear the stack and push the levels, the first pair outermost. A level whose table is
+    // named again at its place stays and only moves to the record (ReplaceContexts).
     void SetContext1(const std::string& name, int record);
     void SetContext2(const std::string& name1, int record1, const std::string& name2,
                      int record2);
     void SetContext3(const std::string& name1, int record1, const std::string& name2,
                      int record2, const std::string& name3, int record3);
     // Clears the stack and pushes one level per name, entry 0 outermost (records must have at
-    // least as many entries).
+    // least as many entries); levels named again stay, as with SetContext1.
     void SetContexts(const std::vector<std::string>& names, const CLongArray& records);
     // The levels' names and records, outermost first. False as soon as a temporary iterator
     // level is met (the remaining entries stay empty names and 0).
@@ -348,6 +352,9 @@ public:
     double ReadBoundNumberChecked(const CPrecompiledCell& cell);
     // The store of a real through the cell: StoreAndRecord of a real value.
     void StoreBoundRealChecked(const CPrecompiledCell& cell, double value, CChangeMark& mark);
+    // The store of a real through a cell outside a bound run: from the cell's cache while it
+    // holds, else StoreBoundRealChecked.
+    void StoreBoundRealUnbound(const CPrecompiledCell& cell, double value, CChangeMark& mark);
     // Whether the level at the context index is on the stack and still the one of the stamp.
     bool IsLevelStamp(int contextIndex, uint64_t stamp) const
     {
@@ -369,6 +376,15 @@ public:
     // The change mark of a store into the record: the entry and slot of the mark's table and
     // column when the mark still holds them, found again otherwise.
     void MarkStore(CVarTable* table, int column, int record, CChangeMark& mark);
+
+    // ---- Bound runs of compiled programs (PrecompiledBinding.h) ----------------------------
+    // A program begins its runs through a CBoundRunScope.
+
+    // Takes the cell into the active bound run when a run of this set is active and the cell's
+    // cache holds what its binding gives now (a numeric column of a level's own table at a
+    // record of it): its level is noted in the run and its cache carries the run's key. For a
+    // store (mark given) the mark must hold the cell's table and column.
+    void TakeIntoBoundRun(const CPrecompiledCell& cell, const CChangeMark* mark = nullptr);
     // Shows the message about compiled code that no longer fits the set, once per generation.
     void ReportStaleCompiledCode();
     // The first level, from the level outward (while autoscope is on; -1 the outermost level
@@ -463,6 +479,17 @@ private:
     // Drops the stamps of levels taken off the stack.
     void DropRemovedLevelStamps() noexcept;
     void PushLevel(std::unique_ptr<CVarTableDescriptor> descriptor, int record);
+    // Whether the level at the context index is a named level on the table of that name, as
+    // PushContext(name, ...) would make it now.
+    bool IsSameNamedLevel(int contextIndex, const std::string& name) const;
+    // The level at the context index becomes a named level on the table at the record (-1 its
+    // last record): a level on that table already keeps its descriptor and its stamp and only
+    // moves its record; any other level is made anew in place, with a new stamp.
+    void SetLevel(int contextIndex, const std::string& name, int record);
+    // The stack becomes count named levels, entry 0 outermost, as ClearContexts and PushContext
+    // for each would make it; the levels already there are set in place (SetLevel), so that
+    // code bound to a level whose table is named again keeps what it found.
+    void ReplaceContexts(const std::string* const* names, const int* records, int count);
     // A descriptor for a new level: one kept from a removed level (MakeDescriptor allocates
     // nothing then; a table function opens a level at every evaluation), or a new one.
     std::unique_ptr<CVarTableDescriptor> MakeDescriptor(int32_t kind, const std::string& tableName);
@@ -518,6 +545,46 @@ private:
     CMultiVarTableChangeHandlerList m_changeHandlers;
     uint64_t m_structureGeneration = NextStructureGeneration();
     uint64_t m_staleReportedGeneration = 0;
+    // Begins a bound run of the binding on this set: the binding is checked (this set, its
+    // structure generation, the binding epoch, and each of its levels still on the stack with
+    // its stamp, at a record of its table) or, when that fails, started anew with no levels and
+    // a new key; then its key is the active key. Not while a CPerStoreChecksScope is alive.
+    void BeginBoundRun(CPrecompiledRunBinding& run);
+
+    // The bound run begun on this set last while its program runs (CBoundRunScope), else null.
+    CPrecompiledRunBinding* m_boundRun = nullptr;
+
+    friend class CBoundRunScope;
+};
+
+// A bound run of a compiled program on the set for the lifetime of the scope: begun at once,
+// begun again by Resume whenever it has ended meanwhile, and ended when the scope ends (also by
+// an exception); the run of an enclosing program is then begun again by its own Resume.
+class CBoundRunScope {
+public:
+    CBoundRunScope(CMultiVarTable& tables, CPrecompiledRunBinding& run)
+        : m_tables(tables), m_run(run), m_outer(tables.m_boundRun)
+    {
+        m_tables.BeginBoundRun(m_run);
+    }
+    ~CBoundRunScope()
+    {
+        m_tables.m_boundRun = m_outer;
+        EndBoundRun();
+    }
+    CBoundRunScope(const CBoundRunScope&) = delete;
+    CBoundRunScope& operator=(const CBoundRunScope&) = delete;
+
+    void Resume()
+    {
+        if (CurrentBoundRunKey() != m_run.m_key)
+            m_tables.BeginBoundRun(m_run);
+    }
+
+private:
+    CMultiVarTable& m_tables;
+    CPrecompiledRunBinding& m_run;
+    CPrecompiledRunBinding* m_outer;
 };
 
 // Check mode lasts while at least one scope on the set is alive.

@@ -281,7 +281,11 @@ void CMultiVarTable::MarkStore(CVarTable* table, int column, int record, CChange
         mark = {table, column, epoch, &entry,
                 entry.GetVariableSlot(table->GetVariableName(column))};
     }
-    mark.m_entry->MarkChangedAt(uint32_t(record), mark.m_slot, column);
+    EEXDBChangeInfo& entry = *mark.m_entry;
+    if (PerStoreChecks())
+        entry.MarkChangedAt(uint32_t(record), mark.m_slot, column);
+    else if (!entry.IsMarkedChanged(uint32_t(record), mark.m_listedRound))
+        entry.MarkChangedNoting(uint32_t(record), mark.m_slot, column, mark.m_listedRound);
 }
 
 bool CMultiVarTable::SetReal(CVarTable* table, int contextIndex, int column, double value)

@@ -106,11 +106,13 @@ void CMultiVarTable::NoteBoundCell(const CPrecompiledCell& cell, const CVarTable
 {
     CPrecompiledCellCache& cache = cell.m_cache;
     const int contextIndex = cell.m_binding.m_contextIndex;
-    // Only a level's own table, at a level that has its stamp: the cache's checks cover no
-    // more (an iterator level's table changes with its steps, a table found by name has no
-    // level).
+    // Only a level's own table, found under its name and kept by the level, at a level that has
+    // its stamp: the cache's checks cover no more (an iterator level's table changes with its
+    // steps, a table found by name has no level, and a level that found no table under its own
+    // name may find another one later while it keeps its stamp).
     if (cell.m_binding.m_iteratorLevel || contextIndex < 0 ||
-        size_t(contextIndex) >= m_levelStamps.size()) {
+        size_t(contextIndex) >= m_levelStamps.size() ||
+        !DescriptorAt(contextIndex).HasCachedTable(&table)) {
         cache.m_epoch = 0;
         return;
     }
@@ -128,7 +130,10 @@ double CMultiVarTable::ReadBoundNumberChecked(const CPrecompiledCell& cell)
     if (!table)
         return 0.0;
     NoteBoundCell(cell, *table);
-    return GetReal(table, cell.m_binding.m_contextIndex, cell.m_column);
+    const double value = GetReal(table, cell.m_binding.m_contextIndex, cell.m_column);
+    if (CurrentBoundRunKey() != kNoBoundRun)
+        TakeIntoBoundRun(cell);
+    return value;
 }
 
 void CMultiVarTable::StoreBoundRealChecked(const CPrecompiledCell& cell, double value,
@@ -138,7 +143,87 @@ void CMultiVarTable::StoreBoundRealChecked(const CPrecompiledCell& cell, double 
     if (!table)
         return;
     NoteBoundCell(cell, *table);
-    StoreAndRecord(table, cell.m_binding.m_contextIndex, cell.m_column, CValueReal(value), mark);
+    if (StoreAndRecord(table, cell.m_binding.m_contextIndex, cell.m_column, CValueReal(value),
+                       mark) &&
+        CurrentBoundRunKey() != kNoBoundRun)
+        TakeIntoBoundRun(cell, &mark);
+}
+
+void CMultiVarTable::StoreBoundRealUnbound(const CPrecompiledCell& cell, double value,
+                                           CChangeMark& mark)
+{
+    const CPrecompiledCellCache& cache = cell.m_cache;
+    const int contextIndex = cell.m_binding.m_contextIndex;
+    CVarTable* table = cell.m_binding.m_table;
+    if (cache.m_reals && cache.m_epoch == CurrentBindingEpoch() &&
+        IsLevelStamp(contextIndex, cache.m_levelStamp)) {
+        const int32_t record = GetLevelRecord(contextIndex);
+        if (uint32_t(record) < uint32_t(cache.m_records)) {
+            table->SetRealAt(cell.m_column, record, value);
+            MarkStore(table, cell.m_column, record, mark);
+            if (CurrentBoundRunKey() != kNoBoundRun)
+                TakeIntoBoundRun(cell, &mark);
+            return;
+        }
+    }
+    StoreBoundRealChecked(cell, value, mark);
+}
+
+void CMultiVarTable::BeginBoundRun(CPrecompiledRunBinding& run)
+{
+    m_boundRun = &run;
+    bool current = run.m_key != 0 && run.m_set == this &&
+                   run.m_setGeneration == m_structureGeneration &&
+                   run.m_epoch == CurrentBindingEpoch();
+    for (int i = 0; current && i < run.m_levelCount; ++i) {
+        const CPrecompiledRunLevel& level = run.m_levels[i];
+        current = IsLevelStamp(level.m_contextIndex, level.m_stamp) &&
+                  uint32_t(GetLevelRecord(level.m_contextIndex)) < uint32_t(level.m_records);
+    }
+    if (PerStoreChecks()) {
+        EndBoundRun();
+        return;
+    }
+    if (!current) {
+        run.m_key = NextBoundRunKey();
+        run.m_set = this;
+        run.m_setGeneration = m_structureGeneration;
+        run.m_epoch = CurrentBindingEpoch();
+        run.m_levelCount = 0;
+    }
+    ActivateBoundRunKey(run.m_key);
+}
+
+void CMultiVarTable::TakeIntoBoundRun(const CPrecompiledCell& cell, const CChangeMark* mark)
+{
+    CPrecompiledRunBinding* run = m_boundRun;
+    if (!run || run->m_key != CurrentBoundRunKey())
+        return;
+    CPrecompiledCellCache& cache = cell.m_cache;
+    const int contextIndex = cell.m_binding.m_contextIndex;
+    // The cache holds what the binding gives now: noted in this epoch (the run's, as the run is
+    // active) for the level as it stands, on a numeric column; a store's on a real column with
+    // its mark for this table and column.
+    if (cache.m_epoch != run->m_epoch || !IsLevelStamp(contextIndex, cache.m_levelStamp) ||
+        (!cache.m_reals && !cache.m_ints))
+        return;
+    if (mark && (!cache.m_reals || !mark->m_entry || mark->m_table != cell.m_binding.m_table ||
+                 mark->m_column != cell.m_column || mark->m_epoch != run->m_epoch))
+        return;
+    const int32_t record = GetLevelRecord(contextIndex);
+    if (uint32_t(record) >= uint32_t(cache.m_records))
+        return;
+    int found = 0;
+    while (found < run->m_levelCount && run->m_levels[found].m_contextIndex != contextIndex)
+        ++found;
+    if (found == run->m_levelCount) {
+        if (found == CPrecompiledRunBinding::kMaxLevels)
+            return;
+        run->m_levels[found] = {contextIndex, cache.m_records, cache.m_levelStamp};
+        ++run->m_levelCount;
+    }
+    cache.m_runKey = run->m_key;
+    cache.m_runSet = this;
 }
 
 void CMultiVarTable::ReportStaleCompiledCode()

@@ -29,6 +29,7 @@ CVarTableDescriptor& CMultiVarTable::DescriptorAt(int contextIndex) const
 
 void CMultiVarTable::PushLevel(std::unique_ptr<CVarTableDescriptor> descriptor, int record)
 {
+    EndBoundRun();
     if (m_levelStamps.size() == m_levelStamps.capacity())
         m_levelStamps.reserve(2 * m_levelStamps.size() + 8);
     m_contextRecords.Add(record);
@@ -46,6 +47,7 @@ void CMultiVarTable::PushLevel(std::unique_ptr<CVarTableDescriptor> descriptor, 
 
 void CMultiVarTable::RenewLevelStamps()
 {
+    EndBoundRun();
     std::vector<uint64_t> stamps(static_cast<size_t>(GetContextCount()));
     for (uint64_t& stamp : stamps)
         stamp = NextLevelStamp();
@@ -100,6 +102,7 @@ std::unique_ptr<CVarTableDescriptor> CMultiVarTable::TakeInnermostLevel(int& rec
     record = -1;
     if (innermost < 0)
         return nullptr;
+    EndBoundRun();
     std::unique_ptr<CVarTableDescriptor> descriptor(
         static_cast<CVarTableDescriptor*>(m_contextDescriptors[innermost]));
     record = m_contextRecords[innermost];
@@ -130,6 +133,7 @@ void CMultiVarTable::PopContext()
     const int innermost = GetContextCount() - 1;
     if (innermost < 0)
         throw CInvalidArgException();
+    EndBoundRun();
     std::unique_ptr<CVarTableDescriptor> descriptor(
         static_cast<CVarTableDescriptor*>(m_contextDescriptors[innermost]));
     m_contextDescriptors.RemoveAt(innermost);
@@ -144,34 +148,81 @@ void CMultiVarTable::ClearContexts()
         PopContext();
 }
 
+bool CMultiVarTable::IsSameNamedLevel(int contextIndex, const std::string& name) const
+{
+    const CVarTableDescriptor& descriptor = DescriptorAt(contextIndex);
+    // The table the level found is still the one its name gives (not renamed since).
+    return descriptor.GetKind() == CVarTableDescriptor::kNamedTable &&
+           !descriptor.GetSelection() && descriptor.GetTableName() == name &&
+           descriptor.CachedTableKeepsName();
+}
+
+void CMultiVarTable::SetLevel(int contextIndex, const std::string& name, int record)
+{
+    CVarTableDescriptor& descriptor = DescriptorAt(contextIndex);
+    if (!IsSameNamedLevel(contextIndex, name)) {
+        // Another table: what a new level on it would be, in place (a temporary iterator
+        // table of the level replaced stays in the set, as when the level is removed).
+        descriptor.Reset(CVarTableDescriptor::kNamedTable, name);
+        m_levelStamps[size_t(contextIndex)] = NextLevelStamp();
+    }
+    if (record == -1) {
+        const CVarTable* table = descriptor.GetTable(*this);
+        record = table ? table->GetRecordCount() - 1 : -1;
+    }
+    m_contextRecords[contextIndex] = record;
+}
+
+void CMultiVarTable::ReplaceContexts(const std::string* const* names, const int* records,
+                                     int count)
+{
+    EndBoundRun();
+    // Levels that have lost their stamps (after a failure) are built anew.
+    if (m_levelStamps.size() != size_t(GetContextCount()))
+        ClearContexts();
+    while (GetContextCount() > count)
+        PopContext();
+    const int kept = GetContextCount();
+    for (int i = 0; i < kept; ++i)
+        SetLevel(i, *names[i], records[i]);
+    for (int i = kept; i < count; ++i)
+        PushContext(*names[i], records[i]);
+}
+
 void CMultiVarTable::SetContext1(const std::string& name, int record)
 {
-    ClearContexts();
-    PushContext(name, record);
+    const std::string* names[] = {&name};
+    const int records[] = {record};
+    ReplaceContexts(names, records, 1);
 }
 
 void CMultiVarTable::SetContext2(const std::string& name1, int record1, const std::string& name2,
                                  int record2)
 {
-    ClearContexts();
-    PushContext(name1, record1);
-    PushContext(name2, record2);
+    const std::string* names[] = {&name1, &name2};
+    const int records[] = {record1, record2};
+    ReplaceContexts(names, records, 2);
 }
 
 void CMultiVarTable::SetContext3(const std::string& name1, int record1, const std::string& name2,
                                  int record2, const std::string& name3, int record3)
 {
-    ClearContexts();
-    PushContext(name1, record1);
-    PushContext(name2, record2);
-    PushContext(name3, record3);
+    const std::string* names[] = {&name1, &name2, &name3};
+    const int records[] = {record1, record2, record3};
+    ReplaceContexts(names, records, 3);
 }
 
 void CMultiVarTable::SetContexts(const std::vector<std::string>& names, const CLongArray& records)
 {
-    ClearContexts();
-    for (size_t i = 0; i < names.size(); ++i)
-        PushContext(names[i], records.GetAt(int(i)));
+    std::vector<const std::string*> pointers;
+    std::vector<int> numbers;
+    pointers.reserve(names.size());
+    numbers.reserve(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        pointers.push_back(&names[i]);
+        numbers.push_back(records.GetAt(int(i)));
+    }
+    ReplaceContexts(pointers.data(), numbers.data(), int(names.size()));
 }
 
 bool CMultiVarTable::GetContexts(std::vector<std::string>& names, CLongArray& records) const

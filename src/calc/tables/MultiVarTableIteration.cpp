@@ -89,6 +89,8 @@ bool CMultiVarTable::NextIteration()
         *static_cast<const CVarTableDescriptor*>(m_contextDescriptors.GetData()[index]);
     const CVarTable* table = descriptor.GetTable(*this);
     const int32_t record = m_contextRecords.GetData()[index];
+    // The level moves (or goes): a bound run relies on its record.
+    EndBoundRun();
     if (descriptor.GetKind() == CVarTableDescriptor::kCursorTable) {
         // The selected records from the selection's position on: the first step takes the
         // record at the position, every further step moves the position on.

@@ -4,7 +4,9 @@
 
 namespace binding_epoch_detail {
 std::atomic<uint64_t> g_epoch{1};
-}
+std::atomic<uint64_t> g_boundRunKey{kNoBoundRun};
+int g_perStoreChecks = 0;
+} // namespace binding_epoch_detail
 
 uint64_t NextStructureGeneration()
 {
@@ -22,4 +24,11 @@ uint64_t NextLevelStamp()
 void RenewBindingEpoch()
 {
     binding_epoch_detail::g_epoch.fetch_add(1, std::memory_order_relaxed);
+    EndBoundRun();
+}
+
+uint64_t NextBoundRunKey()
+{
+    static std::atomic<uint64_t> s_last{0};
+    return ++s_last;
 }

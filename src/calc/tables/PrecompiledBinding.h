@@ -13,6 +13,9 @@
 //
 // Compiled code checks a binding fully once and then, while nothing that the check relied on can
 // have changed, reads and writes without checking again (CPrecompiledCell below).
+//
+// A compiled program goes further: it binds itself once per run (CPrecompiledRunBinding below)
+// and its reads and stores then check nothing at all.
 
 #include <atomic>
 #include <cstdint>
@@ -36,6 +39,11 @@ struct CPrecompiledBinding {
 // column have not moved, the table has not changed its records, and the level still stands on
 // the table. Kept only for a binding to a level that is not an iterator level.
 struct CPrecompiledCellCache {
+    // The key of the bound run (CPrecompiledRunBinding) that took the cell in, and its set:
+    // while that run is active, what the cache holds is right for that set and the level's
+    // record is one of the table's. 0: none (keys are never 0).
+    uint64_t m_runKey = 0;
+    const void* m_runSet = nullptr;  // compared only
     uint64_t m_epoch = 0;  // 0: nothing found yet (the epoch never is 0)
     uint64_t m_levelStamp = 0;
     int32_t m_records = 0;
@@ -58,14 +66,88 @@ uint64_t NextStructureGeneration();
 uint64_t NextLevelStamp();
 
 // The binding epoch: a process-wide number that changes whenever something that compiled code
-// looked up and kept may no longer hold: a structure generation renewed, a table renamed.
-// Compiled code keeps what it looked up together with the epoch it looked it up in, and looks
-// it up again when the epoch differs; while the epoch stays, what it kept is still right.
+// looked up and kept may no longer hold: a structure generation renewed, a table renamed, the
+// cells of a column moved. Compiled code keeps what it looked up together with the epoch it
+// looked it up in, and looks it up again when the epoch differs; while the epoch stays, what it
+// kept is still right. Renewing the epoch also ends the active bound run (below).
 namespace binding_epoch_detail {
 extern std::atomic<uint64_t> g_epoch;
+extern std::atomic<uint64_t> g_boundRunKey;
 }
 inline uint64_t CurrentBindingEpoch()
 {
     return binding_epoch_detail::g_epoch.load(std::memory_order_relaxed);
 }
 void RenewBindingEpoch();
+
+// ---- Bound runs ---------------------------------------------------------------------------------
+// A compiled program (CCalcProgram) holds a CPrecompiledRunBinding and begins a bound run with it
+// before its statements (CMultiVarTable::BeginBoundRun): the binding is checked in a few steps
+// (the same set and structure generation, the same epoch, and each level its cells stand on
+// still the same level at a record of its table), or, when that fails, started anew under a new
+// key. At most one bound run is active in the process; its key is the active key.
+//
+// A cell that is read or written while a run is active, and whose binding its full check (or its
+// cache) finds right, is taken into the run: its level is noted in the binding and its cache
+// carries the run's key. From then on, while that key is active, the cell is read and written
+// without any check. The key stays active only while nothing the run relied on can change:
+// renewing the binding epoch, and any change of any context stack (a level pushed, removed,
+// replaced or moved to another record), end the active run at once (EndBoundRun); the program
+// begins it again, with the same few checks, at its next statement. A run whose program returns
+// ends too, so that no key stays active outside the program that owns it.
+
+// No bound run is active.
+inline constexpr uint64_t kNoBoundRun = ~uint64_t(0);
+
+inline uint64_t CurrentBoundRunKey()
+{
+    return binding_epoch_detail::g_boundRunKey.load(std::memory_order_relaxed);
+}
+// Ends the active bound run (its program begins it again when it goes on).
+inline void EndBoundRun()
+{
+    binding_epoch_detail::g_boundRunKey.store(kNoBoundRun, std::memory_order_relaxed);
+}
+// Makes the key the active one (CMultiVarTable::BeginBoundRun).
+inline void ActivateBoundRunKey(uint64_t key)
+{
+    binding_epoch_detail::g_boundRunKey.store(key, std::memory_order_relaxed);
+}
+// A key for a bound run begun anew (never 0, never kNoBoundRun, never repeated).
+uint64_t NextBoundRunKey();
+
+// The form without bound runs, for tests that compare the two: while a CPerStoreChecksScope is
+// alive no bound run becomes active, so every read and store of compiled code checks its
+// binding (from its cache or in full), and every store marks its change in full.
+namespace binding_epoch_detail {
+extern int g_perStoreChecks;
+}
+inline bool PerStoreChecks() { return binding_epoch_detail::g_perStoreChecks > 0; }
+
+class CPerStoreChecksScope {
+public:
+    CPerStoreChecksScope() { ++binding_epoch_detail::g_perStoreChecks; }
+    ~CPerStoreChecksScope() { --binding_epoch_detail::g_perStoreChecks; }
+    CPerStoreChecksScope(const CPerStoreChecksScope&) = delete;
+    CPerStoreChecksScope& operator=(const CPerStoreChecksScope&) = delete;
+};
+
+// A context level that cells of a bound run stand on, as it was when they were taken in: its
+// stamp and the number of records of its table.
+struct CPrecompiledRunLevel {
+    int32_t m_contextIndex = -1;
+    int32_t m_records = 0;
+    uint64_t m_stamp = 0;
+};
+
+struct CPrecompiledRunBinding {
+    // Levels beyond these are not taken into the run (their cells are checked as usual).
+    static constexpr int kMaxLevels = 4;
+
+    uint64_t m_key = 0;  // 0: never begun
+    const void* m_set = nullptr;  // the table set, not owned; compared only
+    uint64_t m_setGeneration = 0;
+    uint64_t m_epoch = 0;
+    int32_t m_levelCount = 0;
+    CPrecompiledRunLevel m_levels[kMaxLevels];
+};

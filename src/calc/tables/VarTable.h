@@ -138,6 +138,13 @@ public:
         TouchColumn(column);
         m_columns[size_t(column)].Reals()[size_t(record)] = value;
     }
+    // SetRealAt through the column's cells as GetColumn(column).Reals() gave them in this
+    // binding epoch (compiled code that kept them, BoundCells.h).
+    void SetRealAtCells(const double* cells, int column, int record, double value)
+    {
+        TouchColumn(column);
+        const_cast<double*>(cells)[record] = value;
+    }
     // GetValue by name; false if the name has no column.
     bool GetValueByName(const std::string& name, int record, CValue& out) const;
     // A view of the cell if 0 <= record < record count, otherwise of the column's prototype;

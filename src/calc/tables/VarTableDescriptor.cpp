@@ -16,13 +16,23 @@ CVarTable* CVarTableDescriptor::LookUpTable(const CMultiVarTable& tables) const
     if (CVarTable* table = tables.FindTable(m_tableName)) {
         // In check mode the set itself may answer an "OLD" name with the current table; only
         // the table of exactly this name is kept.
-        if (table->GetName() == m_tableName)
+        if (table->GetName() == m_tableName) {
             m_table = table;
+            m_nameEpoch = CurrentBindingEpoch();
+        }
         return table;
     }
     if (m_tableName.compare(0, kOldPrefix.size(), kOldPrefix) == 0)
         return tables.FindTable(m_tableName.substr(kOldPrefix.size()));
     return nullptr;
+}
+
+bool CVarTableDescriptor::CompareCachedName() const
+{
+    if (m_table->GetName() != m_tableName)
+        return false;
+    m_nameEpoch = CurrentBindingEpoch();
+    return true;
 }
 
 CVarTableDescriptor* CVarTableDescriptor::Clone() const

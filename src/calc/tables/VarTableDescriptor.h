@@ -2,6 +2,7 @@
 // One context level of a table set: the kind of level and the name of its table, with the table
 // found by that name cached for the next lookups.
 
+#include "calc/tables/PrecompiledBinding.h"
 #include "core/EEXObject.h"
 #include "core/NumberArrays.h"
 
@@ -62,13 +63,19 @@ public:
     // Drops the cached table (the set calls it when the table leaves the set).
     void ForgetTable() const { m_table = nullptr; }
     bool HasCachedTable(const CVarTable* table) const { return m_table == table; }
+    // Whether the table cached by GetTable, if any, still carries the level's name (a table is
+    // renamed only with a new binding epoch, so the name is compared only once per epoch).
+    bool CachedTableKeepsName() const
+    {
+        return !m_table || m_nameEpoch == CurrentBindingEpoch() || CompareCachedName();
+    }
 
     // Kind and name anew, no selection, no cached table: the set uses the descriptors of
     // removed levels again for new ones.
     void Reset(int32_t kind, const std::string& tableName)
     {
-        m_kind = kind;
         m_tableName = tableName;
+        m_kind = kind;
         m_selection = nullptr;
         m_table = nullptr;
     }
@@ -82,9 +89,13 @@ public:
 private:
     // GetTable without a cached table.
     CVarTable* LookUpTable(const CMultiVarTable& tables) const;
+    // CachedTableKeepsName with a cached table, comparing the names.
+    bool CompareCachedName() const;
 
     int32_t m_kind = kNamedTable;
     std::string m_tableName;
     CRecordSelection* m_selection = nullptr;
     mutable CVarTable* m_table = nullptr;
+    // The binding epoch in which the cached table was seen to carry the level's name.
+    mutable uint64_t m_nameEpoch = 0;
 };

@@ -483,6 +483,14 @@ TEST(CalcNodeText, InfixOperandsAreParenthesisedWhereTheGrammarWouldGroupOtherwi
         // a leading minus is 0 - x: -a * b and (-a) * b
         {Node(Sub(Num(0), Mul(a(), b()))), "0-a*b"},
         {Node(Mul(Sub(Num(0), a()), b())), "(0-a)*b"},
+        // 0 - a number is how the parser reads a negative number: printed as written
+        {Node(Sub(Num(0), Num(1))), "-1"},
+        {Node(Mul(a(), Sub(Num(0), Num(1)))), "a*(-1)"},
+        {Node(Sub(Sub(Num(0), Num(1)), a())), "-1-a"},
+        {Node(Sub(a(), Sub(Num(0), Num(1)))), "a-(-1)"},
+        {Node(Cmp(2, a(), Sub(Num(0), Num(1)))), "a==-1"},
+        {Node(Sub(Num(0), Num(-1))), "0-(-1)"},
+        {Node(Sub(Num(1), Num(1))), "1-1"},
         // a negative number starts with a sign that reads like a subtraction
         {Node(Mul(Num(-1), a())), "(-1)*a"},
         {Node(Div(a(), Num(-2))), "a/(-2)"},

@@ -262,6 +262,50 @@ TEST(CalcParser, PrecedenceAndAssociativity)
     });
 }
 
+// A negative number is read as 0 - number and prints as it was written; other leading minus
+// signs print as the subtraction they are. Every printed text reads back as the same tree.
+TEST(CalcParser, NegativeNumbersPrintAsWritten)
+{
+    const struct {
+        const char* text;
+        const char* tree;
+        const char* printed;
+    } cases[] = {
+        {"TreatmentNumber == -1", "(TreatmentNumber==(0-1))", "TreatmentNumber==-1"},
+        {"-1", "(0-1)", "-1"},
+        {"-0.25", "(0-0.25)", "-0.25"},
+        {"a * (-1)", "(a*(0-1))", "a*(-1)"},
+        {"(-1) * a", "((0-1)*a)", "(-1)*a"},
+        {"a / (-2)", "(a/(0-2))", "a/(-2)"},
+        {"a - -1", "(a-(0-1))", "a-(-1)"},
+        {"a + -1", "(a+(0-1))", "a+-1"},
+        {"-1 - a", "((0-1)-a)", "-1-a"},
+        {"-1 + a", "((0-1)+a)", "-1+a"},
+        {"-1 < a", "((0-1)<a)", "-1<a"},
+        {"abs(-3)", "abs(-3)", "abs(-3)"},
+        {"x & y == -2", "(x & (y==(0-2)))", "x & y==-2"},
+        // the same tree as -1: the printer cannot tell them apart
+        {"0 - 1", "(0-1)", "-1"},
+        // not a number after the sign, or more than a number: a subtraction
+        {"-x", "(0-x)", "0-x"},
+        {"-2 * x", "(0-(2*x))", "0-2*x"},
+        {"- - 1", "(0-(0-1))", "0-(-1)"},
+        {"1 - 1", "(1-1)", "1-1"},
+        {"x - 0 - 1", "((x-0)-1)", "x-0-1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        CMessageCollector quiet;
+        const std::unique_ptr<CCalcExpression> e(ParseExpression(c.text));
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(Tree(e.get()), c.tree);
+        EXPECT_EQ(e->GetText(), c.printed);
+        const Parsed again = ParseAsExpression(e->GetText());
+        EXPECT_EQ(again.tree, c.tree);
+        EXPECT_EQ(again.messages, "");
+    }
+}
+
 TEST(CalcParser, TerminalsAndVariables)
 {
     CheckExpressions({

@@ -718,6 +718,204 @@ TEST(CompiledEvaluators, BoundFormsThatRanRefuseWhatNoLongerFits)
     EXPECT_EQ(shown.ui.m_shown.size(), 1u);
 }
 
+namespace {
+// Runs the program at every record of the innermost level's table, the stack set as the
+// runtime sets it for each record: ("globals", 0) and the table at the record.
+void RunOverRecords(const CCalcProgram& program, CMultiVarTable& set)
+{
+    const std::string table = set.GetCurrentTableName();
+    for (int record = 0; record < set.FindTable(table)->GetRecordCount(); ++record) {
+        set.SetContext2(g_tableGlobals, 0, table, record);
+        program.ExecuteCompiled(set);
+    }
+}
+} // namespace
+
+TEST(CompiledEvaluators, RunsOverRecordsRefuseWhatNoLongerFits)
+{
+    // The program runs over the records as the runtime runs it (its levels set again for every
+    // record, so they stay and only move), then the tables change under it and the same
+    // stack is set again: the program must not run on what it no longer fits.
+    for (const StaleCase& c : kStaleCases) {
+        CMultiVarTable set;
+        MakeSet(set);
+        const std::unique_ptr<CCalcProgram> program =
+            ParseProgramText("Profit = x + 1; :g = :g + Profit;");
+        program->Compile(set);
+        RunOverRecords(*program, set);
+        RunOverRecords(*program, set);
+        EXPECT_EQ(Cell(set, g_tableSubjects, g_varProfit, 2), "31") << c.what;
+        EXPECT_EQ(Cell(set, g_tableGlobals, "g", 0), "126") << c.what;
+        c.change(set);
+        const std::string before = Snapshot(set);
+        ShownMessages shown;
+        RunOverRecords(*program, set);
+        EXPECT_EQ(Snapshot(set), before) << c.what;
+        EXPECT_EQ(shown.ui.m_shown.size(), 1u) << c.what;
+        if (!shown.ui.m_shown.empty())
+            EXPECT_EQ(shown.ui.m_shown[0],
+                      "Compiled code no longer fits the tables it was compiled for (a table was "
+                      "replaced or changed its variables): it is not run.")
+                << c.what;
+    }
+
+    // A table replaced by another one of its name between two runs, the levels set again on
+    // that name: they stay levels on the name, and what was bound to the old table refuses.
+    CMultiVarTable set;
+    MakeSet(set);
+    const std::unique_ptr<CCalcProgram> program = ParseProgramText("Profit = x + 1;");
+    program->Compile(set);
+    RunOverRecords(*program, set);
+    const uint64_t stamp = set.GetLevelStamp(1);
+    std::unique_ptr<CVarTable> copy(set.FindTable(g_tableSubjects)->Clone());
+    set.RemoveTable(g_tableSubjects);
+    set.InsertTable(g_tableSubjects, copy);
+    set.FindTable(g_tableSubjects)->SetValueByName(g_varProfit, 0, CValueReal(-1));
+    ShownMessages shown;
+    RunOverRecords(*program, set);
+    EXPECT_EQ(set.GetLevelStamp(1), stamp);
+    EXPECT_EQ(Cell(set, g_tableSubjects, g_varProfit, 0), "-1");
+    EXPECT_EQ(shown.ui.m_shown.size(), 1u);
+    // Compiled again, it runs on the new table.
+    program->ReleaseCompiled();
+    program->Compile(set);
+    RunOverRecords(*program, set);
+    EXPECT_EQ(Cell(set, g_tableSubjects, g_varProfit, 0), "11");
+    EXPECT_EQ(shown.ui.m_shown.size(), 1u);
+}
+
+namespace {
+// MakeSet with a table "notes" (a real v, no records) for programs that add records.
+void MakeSetWithNotes(CMultiVarTable& set)
+{
+    MakeSet(set);
+    set.AddTable("notes");
+    set.FindTable("notes")->AddVariable("v", CValueReal(0));
+    set.SetContext2(g_tableGlobals, 0, g_tableSubjects, 0);
+}
+
+// Programs whose statements change what the compiled statements after them are bound to: the
+// cells of tables move, levels are pushed, set aside and moved, inner programs run.
+const char* const kProgramsThatMoveThings[] = {
+    // records added to another table between two compiled statements
+    "Profit = x * 2; notes.new { v = Profit; } x = x + Profit + notes.count(v > 0);",
+    // a variable that does not exist when compiling, added by the interpreter's assignment
+    "added = x + 1; Profit = x * 3; x = Profit - 1;",
+    // same() sets the subject's level aside and puts it back; array elements by index
+    "Profit = x; offer[Subject] = Profit + offer[1]; x = sum(same(Subject), offer[2]) + Profit;",
+    // inner programs of if, with their own runs, and an outer level written
+    "if (x > 15) { Profit = x; :g = :g + 1; } else { Profit = -x; } x = Profit + :g;",
+    // a loop over the program's own table pushes and moves a level of it
+    "subjects.do { Profit = Profit + x; } :g = :g + Profit; x = x + 1;",
+};
+} // namespace
+
+TEST(CompiledEvaluators, RunsOverRecordsFollowStatementsThatMoveWhatTheyAreBoundTo)
+{
+    for (const char* text : kProgramsThatMoveThings) {
+        const std::unique_ptr<CCalcProgram> program = ParseProgramText(text);
+        CMultiVarTable tree, run, perStore;
+        MakeSetWithNotes(tree);
+        MakeSetWithNotes(run);
+        MakeSetWithNotes(perStore);
+        program->Compile(run);
+        ShownMessages shown;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int record = 0; record < 3; ++record) {
+                tree.SetContext2(g_tableGlobals, 0, g_tableSubjects, record);
+                program->Execute(tree);
+            }
+            RunOverRecords(*program, run);
+        }
+        // The same program compiled in the third set, run with every read and store checked.
+        program->ReleaseCompiled();
+        program->Compile(perStore);
+        {
+            CPerStoreChecksScope perStoreChecks;
+            RunOverRecords(*program, perStore);
+            RunOverRecords(*program, perStore);
+        }
+        program->ReleaseCompiled();
+        EXPECT_EQ(Snapshot(run), Snapshot(tree)) << text;
+        EXPECT_EQ(Snapshot(run), Snapshot(perStore)) << text;
+        EXPECT_EQ(AllChanges(run), AllChanges(perStore)) << text;
+        EXPECT_TRUE(shown.ui.m_shown.empty()) << text << ": " << shown.ui.m_shown.front();
+    }
+}
+
+TEST(CompiledEvaluators, ChangeRecordsOfARunAreThoseOfMarkingEveryStore)
+{
+    // What the clients receive and the session log holds is made from the change records:
+    // runs over records must leave exactly the records that marking every store leaves, also
+    // across the records being read, cleared, appended and written by name between the runs.
+    struct Step {
+        const char* what;
+        void (*step)(CMultiVarTable&, const CCalcProgram&);
+    };
+    const Step steps[] = {
+        {"a run", [](CMultiVarTable& set, const CCalcProgram& p) { RunOverRecords(p, set); }},
+        {"the records read",
+         [](CMultiVarTable& set, const CCalcProgram&) { (void)AllChanges(set); }},
+        {"a run after the records were read",
+         [](CMultiVarTable& set, const CCalcProgram& p) { RunOverRecords(p, set); }},
+        {"the records read in the middle of a run",
+         [](CMultiVarTable& set, const CCalcProgram& p) {
+             for (int record = 0; record < 3; ++record) {
+                 set.SetContext2(g_tableGlobals, 0, g_tableSubjects, record);
+                 p.ExecuteCompiled(set);
+                 (void)AllChanges(set);
+             }
+         }},
+        {"cleared, then a run",
+         [](CMultiVarTable& set, const CCalcProgram& p) {
+             set.ClearChangeInfo();
+             RunOverRecords(p, set);
+         }},
+        {"cleared, a record appended and one variable written by name, then a run",
+         [](CMultiVarTable& set, const CCalcProgram& p) {
+             set.ClearChangeInfo();
+             set.AddRecord(g_tableSubjects);
+             set.SetContext2(g_tableGlobals, 0, g_tableSubjects, 1);
+             set.SetVariable("k", CValueReal(7), 0);
+             RunOverRecords(p, set);
+         }},
+        {"cleared, then the records in another order under a deeper stack",
+         [](CMultiVarTable& set, const CCalcProgram& p) {
+             set.ClearChangeInfo();
+             for (int record = 0; record < 4; ++record) {
+                 set.SetContext3(g_tableGlobals, 0, g_tableSubjects, 3 - record,
+                                 g_tableSubjects, record);
+                 p.ExecuteCompiled(set);
+             }
+         }},
+    };
+    const char* const programs[] = {
+        "Profit = x + 1; k = Profit * 2; :g = :g + k; Profit = Profit + :g;",
+        ":g = :g + 1; Profit = x; if (x > 15) { k = 1; } else { :x = 5; k = 2; }",
+    };
+    for (const char* text : programs) {
+        const std::unique_ptr<CCalcProgram> program = ParseProgramText(text);
+        CMultiVarTable run, perStore;
+        for (CMultiVarTable* set : {&run, &perStore}) {
+            MakeSet(*set);
+            set->FindTable(g_tableSubjects)->AddVariable("k", CValueReal(0));
+            set->SetContext2(g_tableGlobals, 0, g_tableSubjects, 0);
+        }
+        const std::unique_ptr<CCalcProgram> perStoreProgram = ParseProgramText(text);
+        program->Compile(run);
+        perStoreProgram->Compile(perStore);
+        for (const Step& step : steps) {
+            step.step(run, *program);
+            {
+                CPerStoreChecksScope perStoreChecks;
+                step.step(perStore, *perStoreProgram);
+            }
+            EXPECT_EQ(AllChanges(run), AllChanges(perStore)) << text << ": " << step.what;
+            EXPECT_EQ(Snapshot(run), Snapshot(perStore)) << text << ": " << step.what;
+        }
+    }
+}
+
 TEST(CompiledEvaluators, BoundFormsFollowTheirCellsWhereverTheyMove)
 {
     // A read and a store, each used once; then the cells move (records added, the table's

@@ -2,11 +2,13 @@
 
 #include "calc/MultiVarTableTestSupport.h"
 #include "calc/lang/front/ExpressionTexts.h"
+#include "calc/tables/VarTableDescriptor.h"
 #include "core/Message.h"
 #include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -133,6 +135,79 @@ TEST(MultiVarTableContext, ANewLevelStandsOnItsOwnTableAfterOthersWereRemoved)
     EXPECT_EQ(table, nullptr);
     set.PopContext();
     EXPECT_EQ(Levels(set), "globals:0 subjects:1");
+}
+
+TEST(MultiVarTableContext, SettingTheStackAgainKeepsTheLevelsWhoseTableIsNamedAgain)
+{
+    // A runner sets the stack for every record: a level whose table is named again at its place
+    // stays (its stamp, on which compiled code relies, with it) and only moves to the record;
+    // any other level is made anew, and the stack is what clearing it and pushing the levels
+    // gives.
+    CMultiVarTable set(1);
+    MakeSubjectInput(set);
+    set.AddTable("offers");
+    set.FindTable("offers")->AddVariable("x", CValueReal(7));
+    set.FindTable("offers")->AddRecords(4);
+    const auto table = [&](int level) {
+        CVarTable* found = nullptr;
+        int record = -1;
+        set.GetContext(level, found, record);
+        return found;
+    };
+
+    set.SetContext2("globals", 0, "subjects", 0);
+    const uint64_t globals = set.GetLevelStamp(0);
+    const uint64_t subjects = set.GetLevelStamp(1);
+    set.SetContext2("globals", 0, "subjects", 2);
+    EXPECT_EQ(Levels(set), "globals:0 subjects:2");
+    EXPECT_EQ(set.GetLevelStamp(0), globals);
+    EXPECT_EQ(set.GetLevelStamp(1), subjects);
+
+    // A level more, its -1 the last record; then the level at its place on another table.
+    set.SetContext3("globals", 0, "subjects", -1, "offers", -1);
+    EXPECT_EQ(Levels(set), "globals:0 subjects:2 offers:3");
+    EXPECT_EQ(set.GetLevelStamp(1), subjects);
+    const uint64_t offers = set.GetLevelStamp(2);
+    set.SetContext3("globals", 0, "offers", 1, "offers", 0);
+    EXPECT_EQ(Levels(set), "globals:0 offers:1 offers:0");
+    EXPECT_EQ(set.GetLevelStamp(0), globals);
+    EXPECT_NE(set.GetLevelStamp(1), subjects);
+    EXPECT_EQ(set.GetLevelStamp(2), offers);
+    EXPECT_EQ(table(1), set.FindTable("offers"));
+    EXPECT_EQ(table(0), set.FindTable("offers"));
+
+    // Fewer levels; a table replaced under its name (the level finds the new one); a table
+    // renamed behind the set's back (the level is made anew, on what the name gives now).
+    CLongArray records;
+    records.Add(0);
+    records.Add(1);
+    set.SetContexts({"globals", "subjects"}, records);
+    EXPECT_EQ(Levels(set), "globals:0 subjects:1");
+    const uint64_t again = set.GetLevelStamp(1);
+    std::unique_ptr<CVarTable> copy(set.FindTable("subjects")->Clone());
+    set.RemoveTable("subjects");
+    set.InsertTable("subjects", copy);
+    set.SetContext2("globals", 0, "subjects", 0);
+    EXPECT_EQ(table(0), set.FindTable("subjects"));
+    EXPECT_EQ(set.GetLevelStamp(1), again);
+    set.SetContext2("globals", 0, "offers", 0);
+    EXPECT_EQ(table(0), set.FindTable("offers"));
+    const uint64_t named = set.GetLevelStamp(1);
+    set.FindTable("offers")->SetName("offers2");
+    set.SetContext2("globals", 0, "offers", 2);
+    EXPECT_NE(set.GetLevelStamp(1), named);
+    EXPECT_EQ(table(0), nullptr);
+    EXPECT_EQ(Levels(set), "globals:0 offers:2");
+
+    // A level that visits a cursor's selection is no named level: it is made anew.
+    CRecordSelection selection;
+    selection.m_records.Add(1);
+    set.SetContext1("globals", 0);
+    set.BeginTableIteration(CVarTableDescriptor::kCursorTable, "subjects", &selection);
+    const uint64_t cursor = set.GetLevelStamp(1);
+    set.SetContext2("globals", 0, "subjects", 0);
+    EXPECT_NE(set.GetLevelStamp(1), cursor);
+    EXPECT_EQ(Levels(set), "globals:0 subjects:0");
 }
 
 TEST(MultiVarTableContext, ResolveFindsTheInnermostLevelThatHasTheName)

@@ -3,6 +3,7 @@
 #include "calc/lang/BuiltinSemantics.h"
 #include "calc/lang/CalcNodeSupport.h"
 #include "calc/lang/CalcVisitors.h"
+#include "calc/lang/terminals/CalcTerminals.h"
 #include "calc/tables/MultiVarTable.h"
 #include "calc/values/Random.h"
 #include "calc/values/Value.h"
@@ -575,8 +576,11 @@ std::string CCalcFun2::OperatorText() const
     // it is put in parentheses, as OperandText would put it.
     const std::vector<const CCalcFun2*> spine = OperatorSpine();
     const CCalcFun2& last = *spine.back();
-    std::string text =
-        OperandText(last.m_left.get(), OperandBinding(last), EInfixGrouping::left, false);
+    // A negative number, which the parser reads as 0 - number, prints as it was written; it
+    // reads back as the same tree.
+    std::string text = last.IsNegatedNumber() ? std::string()
+                                              : OperandText(last.m_left.get(), OperandBinding(last),
+                                                            EInfixGrouping::left, false);
     for (size_t i = spine.size(); i-- > 0;) {
         const CCalcFun2& node = *spine[i];
         const int32_t binding = OperandBinding(node);
@@ -586,6 +590,15 @@ std::string CCalcFun2::OperatorText() const
             text = "(" + text + ")";
     }
     return text;
+}
+
+bool CCalcFun2::IsNegatedNumber() const
+{
+    const auto* zero = dynamic_cast<const CCalcNumber*>(m_left.get());
+    const auto* number = dynamic_cast<const CCalcNumber*>(m_right.get());
+    return m_code == kSubtract && zero && number && zero->GetValue() == 0.0 &&
+           !std::signbit(zero->GetValue()) && !std::signbit(number->GetValue()) &&
+           !std::isnan(number->GetValue());
 }
 
 std::string CCalcFun2::GetText() const

@@ -175,6 +175,8 @@ private:
     std::vector<int32_t> SpineTypes(const std::vector<const CCalcFun2*>& spine,
                                     CMultiVarTable& tables) const;
     std::string OperatorText() const;
+    // 0 - n for a number n >= 0: how the parser reads the negative number -n.
+    bool IsNegatedNumber() const;
     void EvaluateOperators(CMultiVarTable& tables, CValue& out) const;
     bool CheckOperators(CMultiVarTable& tables) const;
     void StoreOperators(CVersionArchive& ar) const;

@@ -1,6 +1,7 @@
 #include "calc/lang/statements/CalcProgram.h"
 
 #include "calc/lang/statements/CalcStatement.h"
+#include "calc/lang/statements/PrecompiledStatement.h"
 #include "calc/tables/MultiVarTable.h"
 #include "core/Message.h"
 #include "core/VersionArchive.h"
@@ -48,8 +49,19 @@ void CCalcProgram::ExecuteCompiled(CMultiVarTable& tables) const
         tables.ReportStaleCompiledCode();
         return;
     }
-    for (int i = 0; i < GetSize(); ++i)
-        GetStatement(i)->ExecuteCompiled(tables);
+    // The statements run in a bound run of the program (PrecompiledBinding.h): the bindings
+    // of its cells are checked once for the run, not at every read and store. A statement that
+    // ended the run (it changed a context stack or moved cells) is followed by the run's
+    // checks again.
+    CBoundRunScope run(tables, m_run);
+    for (int i = 0; i < GetSize(); ++i) {
+        run.Resume();
+        const CCalcStatement* statement = GetStatement(i);
+        if (const CPrecompiledStatement* compiled = statement->GetDirectCompiled())
+            compiled->Execute(tables);
+        else
+            statement->ExecuteCompiled(tables);
+    }
 }
 
 void CCalcProgram::Append(CCalcProgram& other)
@@ -99,6 +111,7 @@ void CCalcProgram::Compile(CMultiVarTable& tables)
         throw;
     }
     m_compiledGeneration = tables.GetStructureGeneration();
+    m_run = CPrecompiledRunBinding();
     m_compiled = 1;
 }
 

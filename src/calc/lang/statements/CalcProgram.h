@@ -2,6 +2,7 @@
 // A program of the language: the ordered list of statements that program elements, the
 // statements with a body and the treatment launch options hold. It owns its statements.
 
+#include "calc/tables/PrecompiledBinding.h"
 #include "core/EEXObArray.h"
 
 #include <cstdint>
@@ -59,6 +60,8 @@ private:
     int32_t m_compiled = 0;
     // The set's structure generation when compiled (PrecompiledBinding.h).
     uint64_t m_compiledGeneration = 0;
+    // What the runs of the compiled statements bound (PrecompiledBinding.h); never copied.
+    mutable CPrecompiledRunBinding m_run;
 };
 
 // For owners that always hold a program: the program itself, or a new empty one for null.

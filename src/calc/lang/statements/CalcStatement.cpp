@@ -178,10 +178,12 @@ void CStatementAssignment::Compile(CMultiVarTable& tables)
     // interpreter, which creates it in the table of the reference's level.
     if (!m_compiled)
         m_compiled = std::make_unique<CPrecompiledStatementDefault>(this);
+    m_directCompiled = m_compiled.get();
 }
 
 void CStatementAssignment::ReleaseCompiled()
 {
+    m_directCompiled = nullptr;
     if (!m_compiled)
         return;
     m_compiled->Release();

@@ -41,8 +41,16 @@ public:
     // Calls the visitor's overload for the statement's own class; does not descend.
     virtual void Accept(CCalcProgram_visitor& visitor);
 
+    // The compiled form when running it is all that ExecuteCompiled does (a program runs it
+    // without the call of ExecuteCompiled), else null.
+    const CPrecompiledStatement* GetDirectCompiled() const { return m_directCompiled; }
+
 protected:
-    CCalcStatement(const CCalcStatement&) = default;
+    // A copy is not compiled.
+    CCalcStatement(const CCalcStatement& source) : EEXObject(source) {}
+
+    // Set by a statement whose ExecuteCompiled only runs its compiled form, while it has one.
+    const CPrecompiledStatement* m_directCompiled = nullptr;
 };
 
 // target = expression;

@@ -1,0 +1,26 @@
+#pragma once
+// What the keyboard does in every dialog of the program, as on any desktop:
+// - Tab and Shift+Tab move the focus, also out of a field of several lines; Ctrl+Tab types a
+//   tab into such a field (CMultiLineEdit). Enter makes a new line there and presses the
+//   default button (OK) in every other field.
+// - The focus moves through the controls in the order the dialog lays them out
+//   (SetTabOrderFromLayout): a layout's items in their order (a grid row by row, a form row by
+//   row with the label's column first), the controls inside a widget that has its own layout
+//   (a group box, a row of buttons) where that widget stands.
+
+#include <QPlainTextEdit>
+
+class QWidget;
+
+// An editor of several lines in which Tab moves the focus on.
+class CMultiLineEdit : public QPlainTextEdit {
+public:
+    explicit CMultiLineEdit(QWidget* parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// Sets the tab order of the window's controls (those that take the focus by Tab) to the order
+// of its layout. Controls outside every layout keep their place behind the others.
+void SetTabOrderFromLayout(QWidget& window);
