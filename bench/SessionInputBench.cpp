@@ -554,10 +554,8 @@ void PlayPublicGoods(benchmark::State& state, bool withLog)
 {
     const int n = int(state.range(0));
     // The clients here and the server in its child process each need one file per client.
-    if (!RaiseOpenFileLimit(size_t(n))) {
-        state.SkipWithError("too few open files");
+    if (!HaveFilesForClients(state, n))
         return;
-    }
     CRunResult result;
     for (auto _ : state) {
         const Clock::time_point begin = Clock::now();
@@ -593,10 +591,8 @@ BENCHMARK(BM_PublicGoodsLogged)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->
 void BM_SigtermUnderLoad(benchmark::State& state)
 {
     const int n = int(state.range(0));
-    if (!RaiseOpenFileLimit(size_t(n))) {
-        state.SkipWithError("too few open files");
+    if (!HaveFilesForClients(state, n))
         return;
-    }
     CRunResult result;
     for (auto _ : state) {
         result = RunSession(n, true, true);

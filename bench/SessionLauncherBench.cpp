@@ -202,10 +202,8 @@ void BM_LauncherSession(benchmark::State& state)
     const int n = int(state.range(0));
     // The clients here and the server (a process of its own, which inherits the limit) each
     // need one file per client: N + 256 each, as the README says.
-    if (!RaiseOpenFileLimit(size_t(n))) {
-        state.SkipWithError("too few open files");
+    if (!HaveFilesForClients(state, n))
         return;
-    }
     CRunResult result;
     for (auto _ : state) {
         const Clock::time_point begin = Clock::now();
