@@ -89,6 +89,17 @@ inline bool RaiseOpenFileLimit(size_t count)
 #include <thread>
 #include <vector>
 
+// A session bench of n clients: the clients in the bench's process and the server in its own
+// each need n + 256 open files (RaiseOpenFileLimit); false, with the run skipped, when the
+// limit does not allow that.
+inline bool HaveFilesForClients(benchmark::State& state, int n)
+{
+    if (RaiseOpenFileLimit(size_t(n)))
+        return true;
+    state.SkipWithError("too few open files");
+    return false;
+}
+
 namespace vxbench {
 
 inline double Percentile(std::vector<double> values, double p)

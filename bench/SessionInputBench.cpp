@@ -3,7 +3,9 @@
 // application with its listening socket, client matcher and event handler on a plain event
 // loop) runs in a child process, so that its memory is its own; the clients run in this process
 // on one epoll loop and speak the client's side of the protocol with the project's record
-// writer and reader.
+// writer and reader. BM_PublicGoods runs the session without a session log, as before;
+// BM_PublicGoodsLogged with the program's start-up, so with the log and its sync to the disk
+// before the unlocks of each turn.
 //
 // Each client names itself, waits for its stage, sends its contribution (a stage-done input of
 // the OK button asking for the unlock) and waits for the unlock, period after period.
@@ -13,18 +15,26 @@
 //   unlock_p50_us   from a client's input to its unlock, median (and unlock_p99_us)
 //   p50_per_rtt     that median over the loopback round trip measured in the same run
 //   inputs_per_s    inputs handled per second over the periods played
-//   rss_MB          the server's resident memory at the end (and its peak, peak_MB)
+//   rss_MB          the server's resident memory at the end (and its peak, peak_MB), and per
+//                   client (rss_kB_per_client)
 // and, as the hand-written loop beside it, BM_LoopbackRoundTrip: one thread sends a record of
 // the size of an input over loopback TCP and another sends it straight back.
 //
 //   SessionInputBench [--benchmark_filter=...]
 //
-// Aims: the median input-to-unlock within 10 round trips at 100 clients; 1000 clients play a
-// period. Many clients need open files: the program raises its soft limit (see the README).
+// and BM_SigtermUnderLoad: SIGTERM to the server once every client has sent its first input
+// (sigterm_ms: until the server has ended with its files closed).
+//
+// Aims: at 1,000 clients the median input-to-unlock within 10 ms and its 99th percentile within
+// 100 ms; 10,000 clients play their periods; the server under 20 KB per client at 10,000;
+// SIGTERM honoured within a second at 5,000. Many clients need open files: the program raises
+// its soft limit to N + 256, which the server (a process of its own) and the clients each need
+// (see the README).
 
 #include "BenchSupport.h"
 #include "protocol/TestClient.h"
 
+#include "app/QuitSignals.h"
 #include "app/SrvrApp.h"
 #include "calc/tables/DBModification.h"
 #include "calc/values/Value.h"
@@ -51,6 +61,8 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
+#include <mutex>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -80,7 +92,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kPeriods = 3;
 constexpr int kGroupSize = 4;
 // A run that hears nothing for this long has stalled.
-constexpr auto kStallTimeout = std::chrono::seconds(20);
+constexpr auto kStallTimeout = std::chrono::seconds(60);
 
 int64_t NowNs()
 {
@@ -159,21 +171,38 @@ CInputIds FindInputIds(CGame& game)
 
 // ---- The server (child process) -----------------------------------------------------------------
 
-// Listens, says its port, and on 'S' makes players of the n clients connected and starts the
-// treatment (saying when); 'Q' ends it.
-[[noreturn]] void RunServer(int n, CControl channel)
+// The server: the application with its listening socket, client matcher and event handler on a
+// plain event loop, SIGINT and SIGTERM taken as the program takes them. withLog: it runs the
+// program's start-up in a folder of its own, so that the session log (synced to the disk before
+// each turn's unlocks), the clients file and the session info file are written as in a session
+// of the program; without it the session has no log. Says its port, and on 'S' makes players of
+// the n clients connected and starts the treatment (saying when); 'Q' ends it. Once the
+// session has ended and its files are closed, it says 'E'.
+[[noreturn]] void RunServer(int n, CControl channel, bool withLog)
 {
+    BlockQuitSignals();  // before the child's first thread
     RegisterAllClasses();
     char directory[] = "/tmp/vx_session_bench_XXXXXX";
     if (!::mkdtemp(directory))
         std::_Exit(2);
     CPlainEventLoop loop;
     auto app = std::make_unique<CSrvrApp>(directory, &loop);
-    app->CreateSessionTables();
-    CServerListeningSocket listener(loop, app->GetEventHandler(), app->GetClientMatcher());
-    if (listener.Listen("127.0.0.1", 0) != 0)
-        std::_Exit(3);
-    const uint16_t port = listener.GetLocalPort();
+    const CHeadlessQuit quit(*app, loop);
+    std::unique_ptr<CServerListeningSocket> listener;
+    uint16_t port = 0;
+    if (withLog) {
+        app->ListenOnAnyLoopbackPort();
+        if (app->InitInstance({}, "bench", "bench") != startUpRunning)
+            std::_Exit(3);
+        port = app->GetListeningPort();
+    } else {
+        app->CreateSessionTables();
+        listener = std::make_unique<CServerListeningSocket>(loop, app->GetEventHandler(),
+                                                            app->GetClientMatcher());
+        if (listener->Listen("127.0.0.1", 0) != 0)
+            std::_Exit(3);
+        port = listener->GetLocalPort();
+    }
     WriteAll(channel.toParent[1], &port, sizeof port);
 
     std::thread control([&] {
@@ -198,7 +227,11 @@ CInputIds FindInputIds(CGame& game)
         loop.Quit();
     });
     loop.Run();
-    control.join();
+    app->ExitInstance();
+    listener.reset();
+    app.reset();
+    WriteAll(channel.toParent[1], "E", 1);
+    // The control thread may still wait for a command.
     std::_Exit(0);
 }
 
@@ -277,6 +310,9 @@ std::unique_ptr<CGameEvent> TakeRecord(CClient& client, const CWireRules& rules)
 
 struct CRunResult {
     bool started = false;
+    // SIGTERM sent once every client has sent its first input: milliseconds until the server
+    // had ended with its files closed (-1: it did not end so).
+    double sigtermMs = -1;
     int periodsPlayed = 0;
     double startMs = 0;
     std::vector<double> unlockUs;
@@ -286,7 +322,7 @@ struct CRunResult {
     std::string failure;
 };
 
-CRunResult RunSession(int n)
+CRunResult RunSession(int n, bool withLog, bool sigterm = false)
 {
     CRunResult result;
     CInputIds ids;
@@ -309,7 +345,7 @@ CRunResult RunSession(int n)
     if (child == 0) {
         ::close(channel.toChild[1]);
         ::close(channel.toParent[0]);
-        RunServer(n, channel);
+        RunServer(n, channel, withLog);
     }
     ::close(channel.toChild[0]);
     ::close(channel.toParent[1]);
@@ -318,7 +354,6 @@ CRunResult RunSession(int n)
 
     const std::shared_ptr<const CWireRules> rules = CWireRules::FromServer();
     std::vector<CClient> clients(static_cast<size_t>(n));
-    const int epoll = ::epoll_create1(EPOLL_CLOEXEC);
     for (int i = 0; i < n; ++i) {
         CClient& client = clients[size_t(i)];
         client.index = i;
@@ -334,10 +369,6 @@ CRunResult RunSession(int n)
         const int one = 1;
         ::setsockopt(client.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         ::fcntl(client.fd, F_SETFL, O_NONBLOCK);
-        epoll_event ev{};
-        ev.events = EPOLLIN;
-        ev.data.u32 = uint32_t(i);
-        ::epoll_ctl(epoll, EPOLL_CTL_ADD, client.fd, &ev);
         CGESMClientInfo hello;
         char name[32];
         std::snprintf(name, sizeof name, "bench%05d", i);
@@ -346,15 +377,25 @@ CRunResult RunSession(int n)
         SendRecord(client, CTestClient::RecordOf(&hello));
     }
 
-    int named = 0;
-    int inFirstStage = 0;
-    int done = 0;
-    int64_t startedNs = 0;
-    Clock::time_point firstInput{};
-    Clock::time_point lastUnlock{};
-    Clock::time_point lastHeard = Clock::now();
-    std::vector<epoll_event> events(1024);
-    std::vector<uint8_t> buffer(256 * 1024);
+    // The clients stand for the subjects' computers: they are served by several threads, each
+    // with its own share of them, so that reading what the server sends does not hold up the
+    // clients that wait for their unlock behind one another.
+    std::atomic<int> named{0};
+    std::atomic<int> inputsSent{0};
+    std::atomic<int> inFirstStage{0};
+    std::atomic<int> done{0};
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> lastHeardNs{NowNs()};
+    std::atomic<int64_t> sigtermAtNs{0};
+    std::atomic<int64_t> firstInputNs{0};
+    std::atomic<int64_t> lastUnlockNs{0};
+    std::mutex resultLock;  // result.failure, result.unlockUs, result.started/startMs
+    auto fail = [&](const char* why) {
+        std::lock_guard<std::mutex> guard(resultLock);
+        if (result.failure.empty())
+            result.failure = why;
+        stop = true;
+    };
     auto sendInput = [&](CClient& client, int32_t period) {
         CGESM_PGX_StageDone input;
         input.treatmentNumber = client.treatment;
@@ -367,65 +408,100 @@ CRunResult RunSession(int n)
             "subjects", "Contribution", client.subject,
             std::make_unique<CValueReal>(double(client.index % 21))));
         client.inputSentAt = Clock::now();
-        if (firstInput == Clock::time_point{})
-            firstInput = client.inputSentAt;
+        int64_t none = 0;
+        firstInputNs.compare_exchange_strong(none, NowNs());
         client.lastInputPeriod = period;
         SendRecord(client, CTestClient::RecordOf(&input));
+        if (sigterm && ++inputsSent == n) {
+            // The server has a queue of n inputs to handle: the quit must not wait for it.
+            sigtermAtNs = NowNs();
+            ::kill(child, SIGTERM);
+            stop = true;
+        }
     };
-    while (result.failure.empty() && done < n) {
-        const int ready = ::epoll_wait(epoll, events.data(), int(events.size()), 1000);
-        if (ready <= 0) {
-            if (Clock::now() - lastHeard > kStallTimeout)
-                result.failure = "stalled";
-            continue;
+    auto serve = [&](int first, int step) {
+        const int epoll = ::epoll_create1(EPOLL_CLOEXEC);
+        for (int i = first; i < n; i += step) {
+            epoll_event ev{};
+            ev.events = EPOLLIN;
+            ev.data.u32 = uint32_t(i);
+            ::epoll_ctl(epoll, EPOLL_CTL_ADD, clients[size_t(i)].fd, &ev);
         }
-        lastHeard = Clock::now();
-        for (int e = 0; e < ready; ++e) {
-            CClient& client = clients[events[size_t(e)].data.u32];
-            for (;;) {
-                const ssize_t got = ::recv(client.fd, buffer.data(), buffer.size(), 0);
-                if (got > 0) {
-                    client.received.insert(client.received.end(), buffer.data(),
-                                           buffer.data() + got);
-                    if (size_t(got) < buffer.size())
-                        break;
-                    continue;
-                }
-                if (got == 0 || (errno != EAGAIN && errno != EINTR))
-                    result.failure = "the server closed a connection";
-                break;
+        std::vector<epoll_event> events(1024);
+        std::vector<uint8_t> buffer(256 * 1024);
+        std::vector<double> unlockUs;
+        while (!stop && done < n) {
+            const int ready = ::epoll_wait(epoll, events.data(), int(events.size()), 200);
+            if (ready <= 0) {
+                if (NowNs() - lastHeardNs > int64_t(1000000000) * kStallTimeout.count())
+                    fail("stalled");
+                continue;
             }
-            while (std::unique_ptr<CGameEvent> event = TakeRecord(client, *rules)) {
-                if (dynamic_cast<CGEMSFirstInfoToClient*>(event.get())) {
-                    if (!client.named && ++named == n)
-                        WriteAll(channel.toChild[1], "S", 1);
-                    client.named = true;
-                } else if (auto* select = dynamic_cast<CGEMSSelectGame*>(event.get())) {
-                    client.subject = select->m_roleID;
-                    client.treatment = select->treatmentNumber;
-                } else if (auto* go = dynamic_cast<CGEMS_PGX_GoStage*>(event.get())) {
-                    if (go->m_state != 13 || client.lastInputPeriod >= go->m_period)
+            lastHeardNs = NowNs();
+            for (int e = 0; e < ready && !stop; ++e) {
+                CClient& client = clients[events[size_t(e)].data.u32];
+                for (;;) {
+                    const ssize_t got = ::recv(client.fd, buffer.data(), buffer.size(), 0);
+                    if (got > 0) {
+                        client.received.insert(client.received.end(), buffer.data(),
+                                               buffer.data() + got);
+                        if (size_t(got) < buffer.size())
+                            break;
                         continue;
-                    if (go->m_period == 0 && ++inFirstStage == n) {
-                        ReadAll(channel.toParent[0], &startedNs, sizeof startedNs);
-                        result.started = true;
-                        result.startMs = double(NowNs() - startedNs) / 1e6;
                     }
-                    sendInput(client, go->m_period);
-                } else if (dynamic_cast<CGEMS_PGX_Unlock*>(event.get())) {
-                    const Clock::time_point now = Clock::now();
-                    result.unlockUs.push_back(
-                        std::chrono::duration<double, std::micro>(now - client.inputSentAt)
-                            .count());
-                    lastUnlock = now;
-                    if (++client.unlocks == kPeriods && !client.done) {
-                        client.done = true;
-                        ++done;
+                    if (got == 0 || (errno != EAGAIN && errno != EINTR))
+                        fail("the server closed a connection");
+                    break;
+                }
+                while (std::unique_ptr<CGameEvent> event = TakeRecord(client, *rules)) {
+                    if (dynamic_cast<CGEMSFirstInfoToClient*>(event.get())) {
+                        if (!client.named && ++named == n)
+                            WriteAll(channel.toChild[1], "S", 1);
+                        client.named = true;
+                    } else if (auto* select = dynamic_cast<CGEMSSelectGame*>(event.get())) {
+                        client.subject = select->m_roleID;
+                        client.treatment = select->treatmentNumber;
+                    } else if (auto* go = dynamic_cast<CGEMS_PGX_GoStage*>(event.get())) {
+                        if (go->m_state != 13 || client.lastInputPeriod >= go->m_period)
+                            continue;
+                        if (go->m_period == 0 && ++inFirstStage == n) {
+                            int64_t startedNs = 0;
+                            ReadAll(channel.toParent[0], &startedNs, sizeof startedNs);
+                            std::lock_guard<std::mutex> guard(resultLock);
+                            result.started = true;
+                            result.startMs = double(NowNs() - startedNs) / 1e6;
+                        }
+                        sendInput(client, go->m_period);
+                    } else if (dynamic_cast<CGEMS_PGX_Unlock*>(event.get())) {
+                        unlockUs.push_back(std::chrono::duration<double, std::micro>(
+                                               Clock::now() - client.inputSentAt)
+                                               .count());
+                        lastUnlockNs = NowNs();
+                        if (++client.unlocks == kPeriods && !client.done) {
+                            client.done = true;
+                            ++done;
+                        }
                     }
                 }
             }
         }
+        ::close(epoll);
+        std::lock_guard<std::mutex> guard(resultLock);
+        result.unlockUs.insert(result.unlockUs.end(), unlockUs.begin(), unlockUs.end());
+    };
+    if (result.failure.empty()) {
+        const int threads = std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, 4);
+        std::vector<std::thread> servers;
+        for (int t = 0; t < threads; ++t)
+            servers.emplace_back(serve, t, threads);
+        for (std::thread& thread : servers)
+            thread.join();
     }
+    const Clock::time_point sigtermAt =
+        sigtermAtNs ? Clock::time_point(std::chrono::nanoseconds(sigtermAtNs.load()))
+                    : Clock::time_point{};
+    const Clock::time_point firstInput(std::chrono::nanoseconds(firstInputNs.load()));
+    const Clock::time_point lastUnlock(std::chrono::nanoseconds(lastUnlockNs.load()));
     if (done == n)
         result.periodsPlayed = kPeriods;
     else
@@ -435,16 +511,26 @@ CRunResult RunSession(int n)
                 result.periodsPlayed = p;
     if (lastUnlock > firstInput)
         result.inputSeconds = std::chrono::duration<double>(lastUnlock - firstInput).count();
-    ReadMemory(child, result.rssKb, result.peakKb);
-    WriteAll(channel.toChild[1], "Q", 1);
     int status = 0;
-    if (!result.failure.empty())
-        ::kill(child, SIGKILL);
-    ::waitpid(child, &status, 0);
+    if (sigtermAt != Clock::time_point{}) {
+        char ended = 0;
+        const bool closed = ReadAll(channel.toParent[0], &ended, 1) && ended == 'E';
+        ::waitpid(child, &status, 0);
+        if (closed && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            result.sigtermMs =
+                std::chrono::duration<double, std::milli>(Clock::now() - sigtermAt).count();
+        else
+            result.failure = "the server did not end with its files closed";
+    } else {
+        ReadMemory(child, result.rssKb, result.peakKb);
+        WriteAll(channel.toChild[1], "Q", 1);
+        if (!result.failure.empty())
+            ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
     for (CClient& client : clients)
         if (client.fd >= 0)
             ::close(client.fd);
-    ::close(epoll);
     ::close(channel.toChild[1]);
     ::close(channel.toParent[0]);
     return result;
@@ -464,17 +550,16 @@ size_t InputRecordSize()
 void BM_RoundTrip(benchmark::State& state) { BM_LoopbackRoundTrip(state, InputRecordSize()); }
 BENCHMARK(BM_RoundTrip)->UseManualTime()->Iterations(20000);
 
-void BM_PublicGoods(benchmark::State& state)
+void PlayPublicGoods(benchmark::State& state, bool withLog)
 {
     const int n = int(state.range(0));
-    if (!RaiseOpenFileLimit(size_t(2 * n))) {
-        state.SkipWithError("too few open files");
+    // The clients here and the server in its child process each need one file per client.
+    if (!HaveFilesForClients(state, n))
         return;
-    }
     CRunResult result;
     for (auto _ : state) {
         const Clock::time_point begin = Clock::now();
-        result = RunSession(n);
+        result = RunSession(n, withLog);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
     }
     state.counters["periods"] = result.periodsPlayed;
@@ -486,13 +571,38 @@ void BM_PublicGoods(benchmark::State& state)
     state.counters["inputs_per_s"] =
         result.inputSeconds > 0 ? double(result.unlockUs.size()) / result.inputSeconds : 0;
     state.counters["rss_MB"] = double(result.rssKb) / 1024;
+    state.counters["rss_kB_per_client"] = double(result.rssKb) / n;
     state.counters["peak_MB"] = double(result.peakKb) / 1024;
     if (!result.failure.empty())
         state.SkipWithError(("run failed: " + result.failure + " after " +
                              std::to_string(result.unlockUs.size()) + " inputs")
                                 .c_str());
 }
-BENCHMARK(BM_PublicGoods)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Iterations(1)
+void BM_PublicGoods(benchmark::State& state) { PlayPublicGoods(state, false); }
+BENCHMARK(BM_PublicGoods)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
+// The same with the program's start-up: the session log and its sync before the unlocks.
+void BM_PublicGoodsLogged(benchmark::State& state) { PlayPublicGoods(state, true); }
+BENCHMARK(BM_PublicGoodsLogged)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// SIGTERM to the server while it has every client's first input to handle: how long until it
+// has ended with its files closed.
+void BM_SigtermUnderLoad(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    if (!HaveFilesForClients(state, n))
+        return;
+    CRunResult result;
+    for (auto _ : state) {
+        result = RunSession(n, true, true);
+        state.SetIterationTime(std::max(result.sigtermMs, 0.0) / 1e3);
+    }
+    state.counters["sigterm_ms"] = result.sigtermMs;
+    if (!result.failure.empty())
+        state.SkipWithError(("run failed: " + result.failure).c_str());
+}
+BENCHMARK(BM_SigtermUnderLoad)->Arg(1000)->Arg(5000)->UseManualTime()->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -15,12 +15,14 @@
 //   rss_MB          the server's resident memory at the end (and its peak, peak_MB)
 //   finished        clients that reached the questionnaire's last screen (the n % 4 clients
 //                   beyond the last group of four wait for their group and are not waited for)
+//   sigterm_ms      from SIGTERM at the end to the server's end with its files closed
 // and, as the hand-written loop beside it, BM_LoopbackRoundTrip (bench/BenchSupport.h).
 //
 //   SessionLauncherBench [--benchmark_filter=...]
 //
-// Needs the program built beside it (VX_VARNEX_PATH) and, for many clients, open files (the
-// program raises its soft limit; see the README).
+// Needs the program built beside it (VX_VARNEX_PATH) and, for many clients, open files: the
+// program raises its soft limit to N + 256, which the server and the clients (two processes)
+// each need (see the README).
 
 #include "BenchSupport.h"
 #include "app/LauncherSubject.h"
@@ -74,6 +76,7 @@ struct CRunResult {
     long rssKb = 0;
     long peakKb = 0;
     int finished = 0;
+    double sigtermMs = -1;  // from SIGTERM to the server's end with its files closed
     std::string failure;
 };
 
@@ -180,8 +183,13 @@ CRunResult RunSession(int n)
     if (lastStart > lastHello)
         result.startMs = std::chrono::duration<double, std::milli>(lastStart - lastHello).count();
     ReadMemory(server->GetPid(), result.rssKb, result.peakKb);
+    const Clock::time_point terminated = Clock::now();
     server->Signal(SIGTERM);
-    server->Wait();
+    const int status = server->Wait();
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+        server->Output().find("its files are closed.") != std::string::npos)
+        result.sigtermMs =
+            std::chrono::duration<double, std::milli>(Clock::now() - terminated).count();
     for (CClient& client : clients)
         if (client.fd >= 0)
             ::close(client.fd);
@@ -192,10 +200,10 @@ CRunResult RunSession(int n)
 void BM_LauncherSession(benchmark::State& state)
 {
     const int n = int(state.range(0));
-    if (!RaiseOpenFileLimit(size_t(2 * n))) {
-        state.SkipWithError("too few open files");
+    // The clients here and the server (a process of its own, which inherits the limit) each
+    // need one file per client: N + 256 each, as the README says.
+    if (!HaveFilesForClients(state, n))
         return;
-    }
     CRunResult result;
     for (auto _ : state) {
         const Clock::time_point begin = Clock::now();
@@ -214,6 +222,8 @@ void BM_LauncherSession(benchmark::State& state)
     state.counters["rss_MB"] = double(result.rssKb) / 1024;
     state.counters["peak_MB"] = double(result.peakKb) / 1024;
     state.counters["finished"] = result.finished;
+    state.counters["sigterm_ms"] = result.sigtermMs;
+    state.counters["rss_kB_per_client"] = double(result.rssKb) / n;
     if (!result.failure.empty())
         state.SkipWithError(("run failed: " + result.failure + " after " +
                              std::to_string(result.unlockUs.size()) + " inputs, " +

@@ -1,6 +1,7 @@
 // The process entry of the server. With a display it shows its windows (ui/WindowsMain.h).
 // Without one, or with "--headless", it runs headless: messages and questions on standard error
-// and the terminal, the plain event loop, SIGINT and SIGTERM taking the quit path.
+// and the terminal, the plain event loop, SIGINT and SIGTERM taking the quit path ahead of the
+// session's queued work (app/QuitSignals.h).
 
 #include "app/CommandLine.h"
 #include "app/HeadlessMessageUi.h"
@@ -70,6 +71,8 @@ int main(int argc, char** argv)
 
     CPlainEventLoop loop;
     CSrvrApp app(workingDirectory, &loop);
+    // From here on a quit signal is taken, also while start-up still runs a treatment.
+    const CHeadlessQuit quit(app, loop);
     if (!RunStartUp(app, arguments))
         return 1;
     // Other documents come with the treatment documents and are named, not opened.
@@ -88,12 +91,6 @@ int main(int argc, char** argv)
                 treatment.c_str(), app.DescribeNetwork().c_str());
     std::fflush(stdout);
 
-    const CQuitSignalWatcher watcher([&](int) {
-        loop.Post([&] {
-            if (app.SaveAllModified())
-                loop.Quit();
-        });
-    });
     loop.Run();
     app.ExitInstance();
     std::printf("Session %s ended; its files are closed.\n", app.GetSessionName().c_str());

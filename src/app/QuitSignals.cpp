@@ -1,5 +1,9 @@
 #include "app/QuitSignals.h"
 
+#include "app/SrvrApp.h"
+#include "platform/BreakKey.h"
+#include "platform/EventLoop.h"
+
 #include <csignal>
 #include <pthread.h>
 #include <utility>
@@ -44,4 +48,23 @@ void CQuitSignalWatcher::Watch()
             return;
         m_onSignal(signal);
     }
+}
+
+CHeadlessQuit::CHeadlessQuit(CSrvrApp& app, CPlainEventLoop& loop)
+    : m_app(app), m_loop(loop), m_watcher([this](int signal) { OnSignal(signal); })
+{
+}
+
+void CHeadlessQuit::OnSignal(int signal)
+{
+    const bool terminate = signal == SIGTERM;
+    // A program that loops stops after its pass; the quit job follows the job it runs in.
+    if (terminate)
+        SetBreakKeyPending();
+    m_loop.PostUrgent(
+        [this, terminate] {
+            if (m_app.SaveAllModified(!terminate))
+                m_loop.Quit();
+        },
+        true);
 }

@@ -14,6 +14,7 @@
 #include "session/Player.h"
 #include "session/SchedulerJournal.h"
 #include "session/ServerListeningSocket.h"
+#include "session/TurnCommit.h"
 #include "treatment/GameParam.h"
 
 #include <cerrno>
@@ -54,6 +55,7 @@ CSrvrApp::CSrvrApp(const std::string& workingDirectory, CEventLoop* loop)
     m_clientMatcher = std::make_unique<CClientMatcher>(&m_eventHandler->GetDefaultHandler());
     m_eventHandler->SetClientMatcher(m_clientMatcher.get());
     m_clientMatcher->SetClientsFileLoop(m_loop);
+    m_turnCommit = std::make_unique<CTurnCommit>(*m_loop, *m_clientMatcher, m_gameSafe);
     m_scheduler = std::make_unique<CScheduler>(m_sessionTables, *this);
     m_scheduler->SetTreatmentsFileLoop(m_loop);
     g_srvrApp = this;
@@ -68,8 +70,9 @@ CSrvrApp::~CSrvrApp()
     m_openTreatment.reset();
     // Nothing is accepted any more, then the connections go while the services still stand.
     m_listeningSocket.reset();
-    // A change still waiting for the clients file is written as the session had it, and so
-    // are the treatments file and the payment files.
+    // What waits for the end of a turn is written (and sent) as the session had it; so is a
+    // change still waiting for the clients file, the treatments file and the payment files.
+    m_turnCommit->CommitNow();
     m_clientMatcher->WriteClientsFileIfChanged();
     m_scheduler->SaveTreatmentsIfModified();
     WritePaymentFilesIfChanged();
@@ -260,11 +263,11 @@ bool CSrvrApp::OpenSessionLog()
 
 bool CSrvrApp::AreAllClientsReady() const { return m_clientMatcher->AllPlayersReady() != 0; }
 
-bool CSrvrApp::SaveAllModified()
+bool CSrvrApp::SaveAllModified(bool mayAsk)
 {
     // On every attempt to quit, also one that is then cancelled.
     GetSessionDataFile().WriteTables(m_sessionTables, -1);
-    if (m_clientOrderFixed && !AreAllClientsReady() &&
+    if (mayAsk && m_clientOrderFixed && !AreAllClientsReady() &&
         !AskQuestion(kStillRunningQuestion, kQuitAnyway, kContinueSession))
         return false;
     // The modified documents are asked about here (treatment documents).
@@ -281,6 +284,8 @@ void CSrvrApp::ExitInstance()
         RemoveFileQuietly(JoinPath(m_dirs.tempDir, "@profit.txt"));
         RemoveFileQuietly(JoinPath(m_dirs.pellorDir, "@arakiri.txt"));
     }
+    // What waits for the end of a turn is written and sent as the session had it.
+    m_turnCommit->CommitNow();
     m_listeningSocket.reset();
     // A change still waiting for the clients file is written as the session had it.
     m_clientMatcher->WriteClientsFileIfChanged();

@@ -61,6 +61,7 @@ class CManualEventLoop;
 class CServerListeningSocket;
 class CSessionDataFile;
 class CTimeFile;
+class CTurnCommit;
 struct CPaymentColumn;
 
 // The windows that follow the session live, when the server shows windows: the run-time table
@@ -134,8 +135,10 @@ public:
     // of the start, taken once.
     EStartUpResult InitInstance(const std::vector<std::string>& arguments,
                                 const std::string& sessionName, const std::string& sessionDate);
-    // The first step of every attempt to quit; false keeps the session running.
-    bool SaveAllModified();
+    // The first step of every attempt to quit; false keeps the session running. mayAsk false
+    // (the process was told to end, SIGTERM): the question whether to quit a running treatment
+    // is not asked, the session ends.
+    bool SaveAllModified(bool mayAsk = true);
     // The last step before the object goes: the exit clean-up of the temporary files.
     void ExitInstance();
 
@@ -326,6 +329,10 @@ public:
     // event goes. Nothing while sending is suspended or to the resend target.
     void SendEventToAllClients(int32_t treatmentId, std::unique_ptr<CGameEvent> event) override;
     void SetClientState(CPlayer& player, int32_t state) override;
+    // During a turn of the event loop the connections' messages and the answers to inputs
+    // wait for the turn's end (session/TurnCommit.h); outside a turn they go at once.
+    bool HoldSendsOf(CGEServerSocket& connection) override;
+    void SendAnswerToClient(CPlayer& player, std::unique_ptr<CGameEvent> answer) override;
     // The state and its text, "StateString" in the "clients" table of the client's handler (or
     // the session's), the state-reached event, the clients file marked changed (written once
     // for the burst of events, CClientMatcher::MarkClientsFileChanged). previous changes
@@ -552,6 +559,8 @@ private:
     // that is going.
     std::unique_ptr<CServerListeningSocket> m_listeningSocket;
     CGameSafe m_gameSafe;
+    // After the matcher and the log, whose writes it defers to the end of each turn.
+    std::unique_ptr<CTurnCommit> m_turnCommit;
     int32_t m_lastTreatmentNumber = 0;
     CPlayer* m_resendTarget = nullptr;  // not owned
     bool m_sendingSuspended = false;

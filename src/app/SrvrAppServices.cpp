@@ -21,6 +21,7 @@
 #include "session/Player.h"
 #include "session/QuesterHandler.h"
 #include "session/ServerSocket.h"
+#include "session/TurnCommit.h"
 #include "treatment/StateNames.h"
 
 #include <exception>
@@ -69,6 +70,19 @@ void CSrvrApp::SendEventToAllClients(int32_t treatmentId, std::unique_ptr<CGameE
         else if (player != m_resendTarget)
             player->SendRecord(record);
     }
+}
+
+bool CSrvrApp::HoldSendsOf(CGEServerSocket& connection)
+{
+    return m_turnCommit && m_turnCommit->HoldSendsOf(connection);
+}
+
+void CSrvrApp::SendAnswerToClient(CPlayer& player, std::unique_ptr<CGameEvent> answer)
+{
+    if (m_turnCommit && m_turnCommit->DeferAnswer())
+        SendEventToClient(player, std::move(answer));  // after the commit's sync
+    else
+        ISessionServices::SendAnswerToClient(player, std::move(answer));
 }
 
 void CSrvrApp::SetClientState(CPlayer& player, int32_t state)
@@ -181,7 +195,7 @@ void CSrvrApp::RedrawConnectionMonitor()
 
 void CSrvrApp::OnClientsChanged()
 {
-    m_clientMatcher->WriteClientsFile();
+    m_clientMatcher->WriteClientsFileAtTurnEnd();
     RedrawConnectionMonitor();
 }
 
@@ -197,9 +211,10 @@ void CSrvrApp::RegisterHandler(CGOrQHandler& handler, const CLongArray& clients)
     handler.SetId(m_lastTreatmentNumber);
     m_eventHandler->AddHandler(&handler);
     m_clientMatcher->GetPlayers().AssignToHandler(handler, clients);
-    // Written at once, with the clients' treatment and subject numbers, before anything of the
-    // start reaches a client: a restore finds its players by them.
-    m_clientMatcher->WriteClientsFile();
+    // Written with the clients' treatment and subject numbers before anything of the start
+    // reaches a client or the session log (at the end of the turn, or at once): a restore
+    // finds its players by them.
+    m_clientMatcher->WriteClientsFileAtTurnEnd();
     RedrawConnectionMonitor();
 
     const int count = m_clientMatcher->CountPlayersIn(&handler);
@@ -274,7 +289,7 @@ void CSrvrApp::EndHandler(CGOrQHandler& handler)
     if (m_sessionWindows)
         m_sessionWindows->OnHandlerRemoved(handler);
     m_eventHandler->EndHandler(handler);
-    m_clientMatcher->WriteClientsFile();
+    m_clientMatcher->WriteClientsFileAtTurnEnd();
     RedrawConnectionMonitor();
 }
 
@@ -284,7 +299,7 @@ void CSrvrApp::RemoveHandler(CGOrQHandler& handler)
     if (m_sessionWindows)
         m_sessionWindows->OnHandlerRemoved(handler);
     m_eventHandler->RemoveHandler(&handler);
-    m_clientMatcher->WriteClientsFile();
+    m_clientMatcher->WriteClientsFileAtTurnEnd();
     RedrawConnectionMonitor();
 }
 

@@ -9,7 +9,9 @@
 namespace {
 CStdErrMessageUi g_stdErrUi;
 IMessageUi* g_ui = &g_stdErrUi;
-CMessageCollector* g_activeCollector = nullptr;
+// Each thread's own: a collector gathers what its thread reports while its scope lasts, so
+// threads that read documents or messages side by side never see each other's.
+thread_local CMessageCollector* g_activeCollector = nullptr;
 
 template <class T>
 bool Pop(std::deque<T>& queue, T& out)

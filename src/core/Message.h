@@ -88,7 +88,8 @@ bool AskStringWithDefault(const std::string& prompt, std::string& answer);
 bool RunReported(bool& failureShown, const char* message, const std::string& path,
                  const std::function<void()>& step);
 
-// Collects messages and the question while it is alive; collectors nest with their scopes.
+// Collects messages and the question while it is alive; collectors nest with their scopes, on
+// the thread that made them (each thread has its own).
 class CMessageCollector {
 public:
     CMessageCollector();

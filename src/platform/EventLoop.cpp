@@ -1,5 +1,6 @@
 #include "platform/EventLoop.h"
 
+#include "platform/BreakKey.h"
 #include "platform/Clock.h"
 #include "platform/LoopThread.h"
 
@@ -32,6 +33,60 @@ void CEventLoop::PostAll(std::vector<Job>& jobs)
     for (Job& job : jobs)
         Post(std::move(job));
     jobs.clear();
+}
+
+void CEventLoop::PostUrgent(Job job, bool)
+{
+    Post(std::move(job));
+}
+
+bool CEventLoop::DeferToTurnEnd(Job)
+{
+    return false;
+}
+
+void CUrgentJobs::Add(CEventLoop::Job job, bool interrupting)
+{
+    m_jobs.emplace_back(std::move(job), interrupting);
+    if (interrupting)
+        m_interrupting.fetch_add(1, std::memory_order_release);
+}
+
+CEventLoop::Job CUrgentJobs::Take(bool& interrupting)
+{
+    CEventLoop::Job job = std::move(m_jobs.front().first);
+    interrupting = m_jobs.front().second;
+    m_jobs.pop_front();
+    if (interrupting)
+        m_interrupting.fetch_sub(1, std::memory_order_release);
+    return job;
+}
+
+bool CTurnEnd::Defer(CEventLoop::Job job)
+{
+    if (!m_inTurn)
+        return false;
+    m_jobs.push_back(std::move(job));
+    return true;
+}
+
+size_t CTurnEnd::Finish()
+{
+    size_t count = 0;
+    // Still in the turn: what the deferred work defers runs in this round too.
+    while (!m_jobs.empty()) {
+        CEventLoop::Job job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        ++count;
+        try {
+            job();
+        } catch (...) {
+            Abandon();
+            throw;
+        }
+    }
+    m_inTurn = false;
+    return count;
 }
 
 CEventLoop::Job CEventLoop::BindToTarget(uint64_t targetId, TargetJob job)
@@ -97,6 +152,16 @@ void CPlainEventLoop::PostAll(std::vector<Job>& jobs)
     m_wake.notify_one();
 }
 
+void CPlainEventLoop::PostUrgent(Job job, bool interrupting)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_urgent.Add(std::move(job), interrupting);
+        m_urgentWaiting = m_urgent.GetSize();
+    }
+    m_wake.notify_one();
+}
+
 void CPlainEventLoop::SetTimer(int64_t intervalMs, Job onTimer)
 {
     m_timerInterval = std::max<int64_t>(intervalMs, 1);
@@ -137,17 +202,45 @@ bool CPlainEventLoop::TickIfDue()
     return true;
 }
 
+void CPlainEventLoop::RunJob(Job& job)
+{
+    // A break request belongs to the program that is running when it comes.
+    ClearBreakKey();
+    job();
+}
+
+bool CPlainEventLoop::RunUrgentJobs()
+{
+    // Those waiting now: an urgent job that posts another (more connections to accept) lets an
+    // ordinary job run first. After a Quit the rest wait, in their order, for the next Run.
+    for (size_t waiting = m_urgentWaiting.load(); waiting > 0 && !m_quit; --waiting) {
+        Job job;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_urgent.IsEmpty())
+                break;
+            bool interrupting = false;
+            job = m_urgent.Take(interrupting);
+            m_urgentWaiting = m_urgent.GetSize();
+        }
+        RunJob(job);
+    }
+    return !m_quit;
+}
+
 void CPlainEventLoop::Run()
 {
     const CLoopThreadScope loopThread(*this);
     std::deque<Job> batch;
     std::unique_lock<std::mutex> lock(m_lock);
     while (!m_quit) {
-        if (m_jobs.empty()) {
+        if (m_jobs.empty() && m_urgent.IsEmpty()) {
             lock.unlock();
+            m_turnEnd.Begin();
             bool ticked = TickIfDue();
+            m_turnEnd.Finish();
             lock.lock();
-            if (ticked || m_quit || !m_jobs.empty())
+            if (ticked || m_quit || !m_jobs.empty() || !m_urgent.IsEmpty())
                 continue;
             if (m_timerJob)
                 m_wake.wait_for(lock, std::chrono::milliseconds(m_timerDue - GetMilliseconds()));
@@ -155,20 +248,29 @@ void CPlainEventLoop::Run()
                 m_wake.wait(lock);
             continue;
         }
-        // Every job waiting is taken at once; the timer comes first, before every job, so
-        // however long the queue, the clock never waits for more than the job that is running.
+        // Every job waiting is taken at once; the timer and the urgent jobs come first, before
+        // every job, so however long the queue, neither waits for more than the job that is
+        // running. The turn ends when the jobs have run or its time is up.
         batch.swap(m_jobs);
         lock.unlock();
-        while (!batch.empty()) {
+        m_turnEnd.Begin();
+        const int64_t turnEnds = GetMilliseconds() + kTurnBudgetMs;
+        bool first = true;
+        for (;;) {
             TickIfDue();
-            if (m_quit)
+            if (!RunUrgentJobs() || batch.empty())
                 break;
+            if (!first && GetMilliseconds() >= turnEnds)
+                break;
+            first = false;
             Job job = std::move(batch.front());
             batch.pop_front();
-            job();
+            RunJob(job);
         }
+        m_turnEnd.Finish();
         lock.lock();
-        // After a Quit the jobs not run wait, in their order, for the next Run.
+        // The jobs not run (time was up, or Quit came) wait, in their order, ahead of the jobs
+        // posted meanwhile.
         m_jobs.insert(m_jobs.begin(), std::make_move_iterator(batch.begin()),
                       std::make_move_iterator(batch.end()));
         batch.clear();
@@ -205,26 +307,87 @@ void CManualEventLoop::KillTimer()
     m_timerJob = nullptr;
 }
 
+void CManualEventLoop::PostUrgent(Job job, bool interrupting)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_urgent.Add(std::move(job), interrupting);
+    }
+    m_wake.notify_one();
+}
+
 size_t CManualEventLoop::GetPendingCount() const
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_jobs.size();
+    return m_jobs.size() + m_urgent.GetSize();
+}
+
+bool CManualEventLoop::TakeJob(Job& job, bool urgent)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (urgent) {
+        if (m_urgent.IsEmpty())
+            return false;
+        bool interrupting = false;
+        job = m_urgent.Take(interrupting);
+        return true;
+    }
+    if (m_jobs.empty())
+        return false;
+    job = std::move(m_jobs.front());
+    m_jobs.pop_front();
+    return true;
+}
+
+size_t CManualEventLoop::RunJobs()
+{
+    // As the plain loop does: the turn takes the jobs waiting now, and before each of them the
+    // urgent jobs waiting then.
+    size_t ordinary = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        ordinary = m_jobs.size();
+    }
+    size_t count = 0;
+    auto run = [&](Job& job) {
+        ClearBreakKey();
+        job();
+        ++count;
+    };
+    for (;;) {
+        size_t urgent = 0;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            urgent = m_urgent.GetSize();
+        }
+        for (Job job; urgent > 0 && TakeJob(job, true); --urgent)
+            run(job);
+        Job job;
+        if (ordinary == 0 || !TakeJob(job, false))
+            return count;
+        --ordinary;
+        run(job);
+    }
 }
 
 size_t CManualEventLoop::RunPending()
 {
+    if (m_turnEnd.IsInTurn())
+        return RunJobs();  // called from a job of this turn: its end comes with the turn
     size_t count = 0;
     for (;;) {
-        Job job;
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            if (m_jobs.empty())
-                return count;
-            job = std::move(m_jobs.front());
-            m_jobs.pop_front();
+        m_turnEnd.Begin();
+        size_t ran = 0;
+        try {
+            ran = RunJobs();
+        } catch (...) {
+            m_turnEnd.Abandon();
+            throw;
         }
-        job();
-        ++count;
+        const size_t deferred = m_turnEnd.Finish();
+        count += ran;
+        if (ran == 0 && deferred == 0 && GetPendingCount() == 0)
+            return count;
     }
 }
 
@@ -232,7 +395,8 @@ size_t CManualEventLoop::WaitAndRunPending(int64_t timeoutMs)
 {
     {
         std::unique_lock<std::mutex> lock(m_lock);
-        m_wake.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !m_jobs.empty(); });
+        m_wake.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                        [this] { return !m_jobs.empty() || !m_urgent.IsEmpty(); });
     }
     return RunPending();
 }
@@ -244,7 +408,16 @@ void CManualEventLoop::AdvanceClock(int64_t ms)
         m_now = m_timerDue;
         m_timerDue += m_timerInterval;
         Job tick = m_timerJob;
-        tick();
+        // The tick and the jobs it posts are one turn.
+        m_turnEnd.Begin();
+        try {
+            tick();
+            RunJobs();
+        } catch (...) {
+            m_turnEnd.Abandon();
+            throw;
+        }
+        m_turnEnd.Finish();
         RunPending();
     }
     m_now = end;

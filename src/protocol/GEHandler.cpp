@@ -25,9 +25,20 @@ void CGEHandler::PostEvent(std::unique_ptr<CGameEvent> event)
     const bool busy = m_queue->HasEvents();
     m_queue->Insert(std::move(event));
     if (busy)
-        return;  // the handling loop further up this thread's call stack reaches it
+        return;  // the handling loop further up this thread's call stack (or resumed) takes it
+    HandleQueued();
+}
+
+void CGEHandler::HandleQueued()
+{
     std::exception_ptr firstError;
-    while (CGameEvent* head = m_queue->PeekHead()) {
+    bool handled = false;
+    while (CGameEvent* head = m_queue ? m_queue->PeekHead() : nullptr) {
+        if (handled && ShouldPauseHandling()) {
+            ScheduleResume();
+            break;
+        }
+        handled = true;
         try {
             HandleEvent(head);
         } catch (...) {

@@ -4,6 +4,10 @@
 // dispatch: the handler asks the event to dispatch itself, and each event class calls the one
 // handler operation made for it. The operations here do nothing; the server handler overrides
 // them.
+//
+// A long chain of events (each posting the next) may pause between two events when the handler
+// says so (ShouldPauseHandling: the process is asked to quit); the events left stay queued, in
+// their order, and HandleQueued goes on with them later (ScheduleResume).
 
 #include "platform/RuntimeClass.h"
 
@@ -50,6 +54,9 @@ public:
     // removes and deletes that event, the remaining events are still handled, and the first
     // exception is then raised to the caller.
     virtual void PostEvent(std::unique_ptr<CGameEvent> event);
+    // Handles the queued events, in order, until none is left or the handling pauses; the
+    // first exception of a handling is raised at the end, as by PostEvent.
+    void HandleQueued();
 
     // One operation per event class with handling; sender is the client the event came from
     // (null for the server's own events).
@@ -74,4 +81,10 @@ public:
 
     // The queue, null until the first event is posted.
     std::unique_ptr<CGEQueue> m_queue;
+
+protected:
+    // Asked between two events: true when the handling should pause now. Here: never.
+    virtual bool ShouldPauseHandling() const { return false; }
+    // The handling paused with events queued: HandleQueued must run later. Here: nothing.
+    virtual void ScheduleResume() {}
 };

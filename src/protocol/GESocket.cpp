@@ -8,6 +8,9 @@
 #include "platform/Stream.h"
 #include "protocol/ConnectionShortage.h"
 #include "protocol/GEQueue.h"
+#include "protocol/SessionMessages.h"
+#include "protocol/StageMessages.h"
+#include "protocol/TableMessages.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -85,23 +88,30 @@ ESocketError ClassifySocketError(int error)
     return ESocketError::failed;
 }
 
-// A prepared record waiting in a send queue with the target of its connection; the send buffer
-// takes its bytes instead of writing an object record.
-class CPreparedEntry : public CGameEvent {
-public:
-    CPreparedEntry(std::shared_ptr<const CPreparedRecord> record, int32_t recordTarget)
-        : m_record(std::move(record))
-    {
-        target = recordTarget;
-    }
-    std::shared_ptr<const CPreparedRecord> m_record;
-};
-
 void StoreLittleEndian(uint8_t* at, int32_t value)
 {
     const auto bits = static_cast<uint32_t>(value);
     for (int i = 0; i < 4; ++i)
         at[i] = static_cast<uint8_t>(bits >> (8 * i));
+}
+
+int32_t LoadLittleEndian(const uint8_t* at)
+{
+    uint32_t bits = 0;
+    for (int i = 0; i < 4; ++i)
+        bits |= uint32_t(at[i]) << (8 * i);
+    return static_cast<int32_t>(bits);
+}
+
+// Where the fields of a table change message stand after the base fields (marker, time,
+// target, treatment number, owner): the period, then the entry count.
+constexpr size_t kBaseFieldsSize = 24;
+constexpr size_t kTreatmentFieldOffset = 16;
+
+bool IsUnlockOrClock(const CGameEvent& event)
+{
+    return dynamic_cast<const CGEMS_PGX_Unlock*>(&event) ||
+           dynamic_cast<const CGEMSTime*>(&event);
 }
 
 void NotifyConnectionClosed(CLoopTarget& target)
@@ -137,6 +147,21 @@ CPreparedRecord::CPreparedRecord(const CGameEvent& event)
     if (m_bytes.size() < m_targetOffset + 4 ||
         std::memcmp(m_bytes.data() + m_targetOffset, expected, 4) != 0)
         throw std::logic_error("an event record without the target field in its place");
+    if (const auto* changes = dynamic_cast<const CGEMS_PGX_DBModify*>(&event)) {
+        const size_t fields = m_targetOffset - CGameEvent::kTargetFieldOffset;
+        const size_t entries = fields + kBaseFieldsSize + 8;
+        // Joined only when the fields stand where they are looked for.
+        if (m_bytes.size() >= entries &&
+            LoadLittleEndian(m_bytes.data() + entries - 4) == changes->GetModificationCount() &&
+            LoadLittleEndian(m_bytes.data() + entries - 8) == changes->m_period &&
+            LoadLittleEndian(m_bytes.data() + fields + kTreatmentFieldOffset) ==
+                changes->treatmentNumber) {
+            m_entriesOffset = entries;
+            m_entryCount = changes->GetModificationCount();
+            m_treatmentNumber = changes->treatmentNumber;
+            m_period = changes->m_period;
+        }
+    }
 }
 
 void CPreparedRecord::AppendTo(std::vector<uint8_t>& out, int32_t target) const
@@ -144,6 +169,81 @@ void CPreparedRecord::AppendTo(std::vector<uint8_t>& out, int32_t target) const
     const size_t start = out.size();
     out.insert(out.end(), m_bytes.begin(), m_bytes.end());
     StoreLittleEndian(out.data() + start + m_targetOffset, target);
+}
+
+bool CPreparedRecord::CanJoin(const CPreparedRecord& other) const
+{
+    return IsTableChanges() && other.IsTableChanges() &&
+           m_treatmentNumber == other.m_treatmentNumber && m_period == other.m_period;
+}
+
+void CPreparedRecord::AppendJoined(
+    std::vector<uint8_t>& out, int32_t target,
+    const std::vector<std::shared_ptr<const CPreparedRecord>>& records)
+{
+    if (records.size() == 1) {
+        records.front()->AppendTo(out, target);
+        return;
+    }
+    // The last record's header (its time), the count of all entries, then every entry.
+    const CPreparedRecord& last = *records.back();
+    int64_t count = 0;
+    size_t size = last.m_entriesOffset;
+    for (const auto& record : records) {
+        count += record->m_entryCount;
+        size += record->m_bytes.size() - record->m_entriesOffset;
+    }
+    const size_t start = out.size();
+    out.reserve(start + size);
+    out.insert(out.end(), last.m_bytes.begin(),
+               last.m_bytes.begin() + std::ptrdiff_t(last.m_entriesOffset));
+    StoreLittleEndian(out.data() + start + last.m_targetOffset, target);
+    StoreLittleEndian(out.data() + start + last.m_entriesOffset - 4, int32_t(count));
+    for (const auto& record : records)
+        out.insert(out.end(), record->m_bytes.begin() + std::ptrdiff_t(record->m_entriesOffset),
+                   record->m_bytes.end());
+}
+
+CPreparedEntry::CPreparedEntry(std::shared_ptr<const CPreparedRecord> record,
+                               int32_t recordTarget)
+{
+    target = recordTarget;
+    m_records.push_back(std::move(record));
+}
+
+void CPreparedEntry::AppendTo(std::vector<uint8_t>& out) const
+{
+    CPreparedRecord::AppendJoined(out, target, m_records);
+}
+
+std::vector<std::unique_ptr<CGameEvent>> JoinTableChanges(std::vector<CHeldSend>& held)
+{
+    std::vector<std::unique_ptr<CGameEvent>> joined;
+    joined.reserve(held.size());
+    CPreparedEntry* run = nullptr;  // the message the next table changes may join
+    size_t runBytes = 0;
+    for (CHeldSend& message : held) {
+        if (message.record) {
+            const std::shared_ptr<const CPreparedRecord>& record = message.record;
+            const size_t bytes = record->GetSize();
+            if (run && record->IsTableChanges() && run->m_records.back()->CanJoin(*record) &&
+                runBytes + bytes <= kMaxJoinedBytes) {
+                run->m_records.push_back(record);
+                runBytes += bytes;
+                continue;
+            }
+            auto entry = std::make_unique<CPreparedEntry>(record, message.target);
+            run = record->IsTableChanges() ? entry.get() : nullptr;
+            runBytes = bytes;
+            joined.push_back(std::move(entry));
+            continue;
+        }
+        if (!message.event || !IsUnlockOrClock(*message.event))
+            run = nullptr;
+        joined.push_back(std::move(message.event));
+    }
+    held.clear();
+    return joined;
 }
 
 // The part of a connection that the I/O thread works with. It lives as long as the connection
@@ -373,7 +473,7 @@ private:
             size_t before = out.size();
             try {
                 if (auto* prepared = dynamic_cast<const CPreparedEntry*>(event.get()))
-                    prepared->m_record->AppendTo(out, prepared->target);  // ar holds nothing
+                    prepared->AppendTo(out);  // ar holds nothing
                 else
                     StoreObject(ar, event.get());
                 ar.Flush();

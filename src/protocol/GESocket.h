@@ -38,6 +38,12 @@ class CIoService;
 // treatment). The bytes are those StoreObject writes for the event; a connection's copy differs
 // only in the target field, which carries that connection's client index. Immutable once made,
 // so connections share it.
+//
+// The record of a table change message (CGEMS_PGX_DBModify) can be joined with later ones of
+// the same treatment and period (JoinTableChanges): the joined record is the last one's record
+// with the entry count of all and, in place of its entries, the entries of all in their order.
+// A client applies the entries of one message in order, so the joined message leaves its
+// tables as the messages one after another would.
 class CPreparedRecord {
 public:
     // Writes the event's record; archive errors reach the caller.
@@ -46,10 +52,52 @@ public:
     void AppendTo(std::vector<uint8_t>& out, int32_t target) const;
     size_t GetSize() const { return m_bytes.size(); }
 
+    // True for the record of a table change message.
+    bool IsTableChanges() const { return m_entriesOffset != 0; }
+    // Table change records both: whether other's entries may follow this one's in one message.
+    bool CanJoin(const CPreparedRecord& other) const;
+    // Appends one message of the table change records, in their order (at least one; each may
+    // follow the one before it), with target as its target field.
+    static void AppendJoined(std::vector<uint8_t>& out, int32_t target,
+                             const std::vector<std::shared_ptr<const CPreparedRecord>>& records);
+
 private:
     std::vector<uint8_t> m_bytes;
-    size_t m_targetOffset = 0;  // where the four bytes of the target field begin
+    size_t m_targetOffset = 0;   // where the four bytes of the target field begin
+    // Table changes only (0 otherwise): where the entries begin (the entry count stands in the
+    // four bytes before), how many there are, and the message's treatment and period.
+    size_t m_entriesOffset = 0;
+    int32_t m_entryCount = 0;
+    int32_t m_treatmentNumber = 0;
+    int32_t m_period = 0;
 };
+
+// A queued message made of prepared records: one record, or several table change records
+// joined into one message. Its target field is the connection's.
+class CPreparedEntry : public CGameEvent {
+public:
+    CPreparedEntry(std::shared_ptr<const CPreparedRecord> record, int32_t recordTarget);
+    void AppendTo(std::vector<uint8_t>& out) const;
+
+    std::vector<std::shared_ptr<const CPreparedRecord>> m_records;
+};
+
+// A message that a connection holds back for a while: an event of its own, or a prepared
+// record with the connection's target.
+struct CHeldSend {
+    std::unique_ptr<CGameEvent> event;
+    std::shared_ptr<const CPreparedRecord> record;
+    int32_t target = -1;
+};
+
+// The messages that one connection sends in one turn, as they go out, keeping what its client
+// ends up holding: a table change message (a prepared record) that follows another of the same
+// treatment and period is appended to it when nothing between them but unlocks and clock
+// seconds (CGEMS_PGX_Unlock, CGEMSTime) was sent, which then follow the joined message. Every
+// other message keeps its place and ends a run. A joined message stays within kMaxJoinedBytes
+// (a longer run goes out as several).
+std::vector<std::unique_ptr<CGameEvent>> JoinTableChanges(std::vector<CHeldSend>& held);
+inline constexpr size_t kMaxJoinedBytes = 1024 * 1024;
 
 class CGESocket : public CLoopTarget {
 public:
@@ -83,7 +131,7 @@ public:
     virtual void SendEvent(std::unique_ptr<CGameEvent> event);
     // Queues the prepared record for writing with target as its target field, in order with
     // the events (it counts as one of them for SetMaxUnsent).
-    void SendRecord(std::shared_ptr<const CPreparedRecord> record, int32_t target);
+    virtual void SendRecord(std::shared_ptr<const CPreparedRecord> record, int32_t target);
     // From now on at most count events may wait to be written (0: no bound, the default): a
     // peer that stopped reading cannot make this side hold its events without bound.
     void SetMaxUnsent(size_t count);

@@ -35,17 +35,18 @@ public:
     void OnIoReady(uint32_t) override { Announce(); }
     void OnIoWake() override { Announce(); }
 
-    // Any thread: posts the accepting job unless one is queued or the listener is gone.
+    // Any thread: posts the accepting job unless one is queued or the listener is gone. The
+    // job is urgent: it runs before the next of the jobs waiting, not behind all of them.
     void Announce()
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (m_detached || m_jobPosted)
             return;
         try {
-            m_loop.PostToTarget(m_targetId, [](CLoopTarget& target) {
+            m_loop.PostUrgent(m_loop.BindToTarget(m_targetId, [](CLoopTarget& target) {
                 if (auto* listener = dynamic_cast<CListeningSocket*>(&target))
                     listener->AcceptWaiting();
-            });
+            }));
             m_jobPosted = true;
         } catch (const std::bad_alloc&) {
             // The next request, or a retry, announces them again.
@@ -176,6 +177,6 @@ void CListeningSocket::AcceptWaiting()
             return;  // the listener itself has failed or was shut down
         }
     }
-    // More may wait: they follow in a job of their own, after the jobs queued meanwhile.
+    // More may wait: they follow in a job of their own, after the next ordinary job.
     m_watcher->Announce();
 }

@@ -3,6 +3,8 @@
 // lab whose computers start together finds room at once, and is watched by the I/O thread. When
 // connection requests wait, a job on the user-interface thread accepts them one after another
 // until none is left and hands each to OnAccept, where the server wraps it in its connection.
+// The job is an urgent one of the loop (CEventLoop::PostUrgent): a busy session accepts new
+// clients between two of its jobs, not after the whole queue.
 //
 // A request that cannot be taken for want of a resource (the open-file limit, memory) is
 // refused: the client sees its connection end, the experimenter is told once, and the listener
@@ -21,7 +23,7 @@ class CIoService;
 class CListeningSocket : public CLoopTarget {
 public:
     // Accepted in one job before the next job of the loop gets its turn (the rest follow in a
-    // job of their own).
+    // job of their own, after the loop's next ordinary job).
     static constexpr int kAcceptsPerJob = 256;
     // Milliseconds before taking requests again when none could be taken.
     static constexpr int64_t kRetryMs = 100;

@@ -160,9 +160,11 @@ void SendAndLogChanges(const CMultiVarTable& valueSet, int32_t treatmentId, int3
         return;
     if (auto message = MakeChangesForGamesafe(valueSet, treatmentId, period)) {
         // A restore takes the clients' states from the clients file and replays the log over
-        // them: the states a record was made in reach the file before the record.
-        if (CClientMatcher* matcher = GetSessionServices().GetSessionMatcher())
-            matcher->WriteClientsFileIfChanged();
+        // them: the states a record was made in reach the file before the record (a record
+        // that waits for the end of the turn is written after the clients file there).
+        if (!log->DefersNextRecord())
+            if (CClientMatcher* matcher = GetSessionServices().GetSessionMatcher())
+                matcher->WriteClientsFileIfChanged();
         log->WriteEvent(*message);
     }
 }

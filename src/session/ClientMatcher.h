@@ -19,7 +19,9 @@
 //
 // Everything runs on the user-interface thread.
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -182,15 +184,24 @@ public:
     // file it replaces is kept as "_clients_prev.txt". A failure leaves both as they were.
     // Whatever change was waiting for the file (MarkClientsFileChanged) is in it afterwards.
     void WriteClientsFile();
-    // The clients file is out of date. With a loop for the writing (SetClientsFileLoop), the
-    // file is written once by a job posted behind the jobs waiting now, so that a burst of
-    // changes (every client's state at a stage's end, a crowd of connections) costs one
-    // rewrite instead of one per change; without one, at once. The session log, not this
-    // file, is what a restore takes the subjects' input from.
+    // The clients file is out of date. It is written once for a burst of changes (every
+    // client's state at a stage's end, a crowd of connections), not once per change: when the
+    // deferral (SetClientsFileDeferral) takes the write, by whoever set it (the session writes
+    // it at the end of the event loop's turn, before the turn's log records and answers);
+    // otherwise, with a loop for the writing (SetClientsFileLoop), by a job posted behind the
+    // jobs waiting now; without either, at once. The session log, not this file, is what a
+    // restore takes the subjects' input from.
     void MarkClientsFileChanged();
+    // defer is asked at the first change that waits for a write: true when it arranged for
+    // WriteClientsFileIfChanged to run later. An empty function: the loop's job or at once.
+    void SetClientsFileDeferral(std::function<bool()> defer);
     // Writes the clients file when a change is waiting for it (before it is copied, read or the
     // session ends).
     void WriteClientsFileIfChanged();
+    // A change that must be in the file before anything that follows it reaches a client or
+    // the session log (a start, a handler's end): when the deferral takes the write, at the
+    // end of the turn (where it comes before both), otherwise at once.
+    void WriteClientsFileAtTurnEnd();
     bool IsClientsFileChanged() const { return m_clientsFileChanged; }
     // The loop whose jobs write the marked changes (null: written at once). A job posted for a
     // matcher that is gone does nothing.
@@ -225,6 +236,24 @@ private:
     // The marked change waiting for its write, and the id its posted write names.
     bool m_clientsFileChanged = false;
     std::unique_ptr<CLoopTarget> m_clientsFileTarget;
+    // A player's line of the clients file as last written, with the fields it was made of: a
+    // rewrite formats only the lines whose fields changed, so that it costs little more than
+    // writing the file's bytes.
+    struct CPlayerLine {
+        // The fields are those of the line.
+        bool Matches(const CPlayer& player, const std::string& address,
+                     const std::array<int32_t, 10>& numbers) const;
+        std::string name;
+        std::string address;
+        std::string stateText;
+        std::array<int32_t, 10> numbers{};
+        std::array<std::string, 7> addressTexts;
+        int32_t moreExperiments = 0;
+        std::string line;
+        bool made = false;
+    };
+    std::vector<CPlayerLine> m_playerLines;  // by client index
+    std::function<bool()> m_clientsFileDeferral;
 };
 
 // The client order file: address directory / "@lastclt.txt".

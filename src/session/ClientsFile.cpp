@@ -23,6 +23,9 @@
 #include "session/ServerSocket.h"
 #include "session/SessionServices.h"
 
+#include <array>
+#include <charconv>
+
 namespace {
 
 const char kClientsFileSuffix[] = "_clients.txt";
@@ -64,17 +67,35 @@ void CClientMatcher::SetClientsFileLoop(CEventLoop* loop)
     m_clientsFileTarget = loop ? std::make_unique<CLoopTarget>(*loop) : nullptr;
 }
 
+void CClientMatcher::SetClientsFileDeferral(std::function<bool()> defer)
+{
+    m_clientsFileDeferral = std::move(defer);
+}
+
 void CClientMatcher::MarkClientsFileChanged()
 {
+    if (m_clientsFileChanged)
+        return;  // the write waiting for the first change takes this one too
+    if (m_clientsFileDeferral && m_clientsFileDeferral()) {
+        m_clientsFileChanged = true;  // written at the end of the turn
+        return;
+    }
     if (!m_clientsFileTarget) {
         WriteClientsFile();
         return;
     }
-    if (m_clientsFileChanged)
-        return;  // the write posted for the first change takes this one too
     m_clientsFileChanged = true;
     m_clientsFileTarget->GetEventLoop().PostToTarget(
         m_clientsFileTarget->GetTargetId(), [this](CLoopTarget&) { WriteClientsFileIfChanged(); });
+}
+
+void CClientMatcher::WriteClientsFileAtTurnEnd()
+{
+    if (m_clientsFileDeferral && m_clientsFileDeferral()) {
+        m_clientsFileChanged = true;
+        return;
+    }
+    WriteClientsFile();
 }
 
 void CClientMatcher::WriteClientsFileIfChanged()
@@ -83,33 +104,100 @@ void CClientMatcher::WriteClientsFileIfChanged()
         WriteClientsFile();
 }
 
+namespace {
+
+void AppendNumber(std::string& out, int32_t value)
+{
+    char digits[16];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, result.ptr);
+}
+
+// The seven texts of an address record in field order.
+std::array<const std::string*, 7> AddressTexts(const CSubjectInfo& info)
+{
+    return {&info.firstName, &info.lastName,  &info.adress,       &info.zipCode,
+            &info.location,  &info.telNumber, &info.emailAddress};
+}
+
+} // namespace
+
+bool CClientMatcher::CPlayerLine::Matches(const CPlayer& player,
+                                          const std::string& newAddress,
+                                          const std::array<int32_t, 10>& newNumbers) const
+{
+    if (!made || numbers != newNumbers || name != player.GetClientName() ||
+        address != newAddress || stateText != player.GetStateText())
+        return false;
+    const CSubjectInfo& info = player.GetSubjectInfo();
+    const auto texts = AddressTexts(info);
+    for (size_t i = 0; i < texts.size(); ++i)
+        if (*texts[i] != addressTexts[i])
+            return false;
+    return moreExperiments == info.moreExperiments;
+}
+
 void CClientMatcher::WriteClientsFile()
 {
     m_clientsFileChanged = false;
-    const std::string sessionName = GetSessionServices().GetSessionName();
-    RewriteFileKeepingPrevious(
-        ClientsFilePath(sessionName, kClientsFileSuffix),
-        ClientsFilePath(sessionName, kPreviousClientsFileSuffix), [&](CStdioFile& file) {
-            for (int j = 0; j < GetPlayerCount(); ++j) {
-                const CPlayer& player = *m_players->GetAt(j);
-                const CGEServerSocket* connection = player.GetConnection();
-                file.WriteString(
-                    player.GetClientName() + g_tab +
-                    (connection ? connection->GetIPAddress() : std::string()) + g_tab + g_markX +
-                    StrFormat("\t%d\t%d\t%d\t%d\t%d\t%d\t%s\t%d\t%d\t%d\t%d",
-                              player.GetClientIndex(), player.GetTreatmentNumber(),
-                              player.GetSubjectIndex(), player.GetPeriod(),
-                              player.GetParticipationRow(), player.GetState(),
-                              player.GetStateText().c_str(), player.GetMoneySetUp(),
-                              player.GetQuestionnaireScreen(), player.GetStopAfterPeriod(),
-                              player.GetHasAddress()) +
-                    g_tab + player.GetSubjectInfo().FormatLine() + g_newline);
+    if (m_playerLines.size() > size_t(GetPlayerCount()))
+        m_playerLines.clear();  // another set of players
+    m_playerLines.resize(size_t(GetPlayerCount()));
+    std::string content;
+    for (int j = 0; j < GetPlayerCount(); ++j) {
+        const CPlayer& player = *m_players->GetAt(j);
+        const CGEServerSocket* connection = player.GetConnection();
+        static const std::string kNoAddress;
+        const std::string& address = connection ? connection->GetIPAddress() : kNoAddress;
+        const std::array<int32_t, 10> numbers = {
+            player.GetClientIndex(),  player.GetTreatmentNumber(),
+            player.GetSubjectIndex(), player.GetPeriod(),
+            player.GetParticipationRow(), player.GetState(),
+            player.GetMoneySetUp(),   player.GetQuestionnaireScreen(),
+            player.GetStopAfterPeriod(), player.GetHasAddress()};
+        CPlayerLine& cached = m_playerLines[size_t(j)];
+        if (!cached.Matches(player, address, numbers)) {
+            const CSubjectInfo& info = player.GetSubjectInfo();
+            cached.name = player.GetClientName();
+            cached.address = address;
+            cached.stateText = player.GetStateText();
+            cached.numbers = numbers;
+            const auto texts = AddressTexts(info);
+            for (size_t i = 0; i < texts.size(); ++i)
+                cached.addressTexts[i] = *texts[i];
+            cached.moreExperiments = info.moreExperiments;
+            cached.made = true;
+            // name, address, "x", then "\t%d" five times, "\t%d\t%s" (state, its text; the
+            // text up to a NUL, as "%s" takes it), "\t%d" four times, then the address record.
+            std::string& line = cached.line;
+            line.clear();
+            line += cached.name;
+            line += g_tab;
+            line += address;
+            line += g_tab;
+            line += g_markX;
+            for (size_t i = 0; i < numbers.size(); ++i) {
+                line += '\t';
+                AppendNumber(line, numbers[i]);
+                if (i == 5) {
+                    line += '\t';
+                    line += cached.stateText.c_str();
+                }
             }
-            for (const auto& connection : m_connections)
-                if (!FindPlayerOfConnection(connection.get()))
-                    file.WriteString(connection->GetName() + g_tab + connection->GetIPAddress() +
-                                     g_tab + g_markDot + g_newline);
-        });
+            line += g_tab;
+            line += info.FormatLine();
+            line += g_newline;
+        }
+        content += cached.line;
+    }
+    for (const auto& connection : m_connections)
+        if (!FindPlayerOfConnection(connection.get()))
+            content += connection->GetName() + g_tab + connection->GetIPAddress() + g_tab +
+                       g_markDot + g_newline;
+    const std::string sessionName = GetSessionServices().GetSessionName();
+    RewriteFileKeepingPrevious(ClientsFilePath(sessionName, kClientsFileSuffix),
+                               ClientsFilePath(sessionName, kPreviousClientsFileSuffix),
+                               [&](CStdioFile& file) { file.WriteString(content); });
 }
 
 int CClientMatcher::ReadClientsFile(const std::string& sessionName)

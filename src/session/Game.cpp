@@ -250,8 +250,16 @@ std::vector<CPlayer*> PlayersWhere(CClientMatcher* matcher, TTest test)
 
 std::vector<CPlayer*> CGame::GetPlayersOfGame() const
 {
-    return PlayersWhere(Matcher(),
-                        [this](const CPlayer& player) { return player.GetHandler() == this; });
+    // Asked several times for every input: kept until a player joins or leaves a handler.
+    CClientMatcher* matcher = Matcher();
+    if (m_playersOfGame.stamp != GetPlayersOfHandlersStamp() ||
+        m_playersOfGame.matcher != matcher) {
+        m_playersOfGame.players = PlayersWhere(
+            matcher, [this](const CPlayer& player) { return player.GetHandler() == this; });
+        m_playersOfGame.stamp = GetPlayersOfHandlersStamp();
+        m_playersOfGame.matcher = matcher;
+    }
+    return m_playersOfGame.players;
 }
 
 std::vector<CPlayer*> CGame::PlayersWithTreatmentNumber() const

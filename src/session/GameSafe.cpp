@@ -126,6 +126,14 @@ CGameSafe::CGameSafe() = default;
 
 CGameSafe::~CGameSafe()
 {
+    // Records that waited for the end of a turn are not lost with the object.
+    if (m_storeArchive && !m_pending.empty()) {
+        try {
+            AppendBytes(m_pending);
+        } catch (...) {
+            // Nothing can be shown any more; the file ends after its last complete record.
+        }
+    }
     CloseQuietly();
 }
 
@@ -162,10 +170,8 @@ void CGameSafe::CreateLogFile()
     m_directoryEntryPending = true;
 }
 
-void CGameSafe::AppendRecord(const CGameEvent& event)
+void CGameSafe::BuildRecord(const CGameEvent& event, std::vector<uint8_t>& out)
 {
-    if (!m_storeArchive)
-        throw CFileException(CFileException::genericException, m_path);
     // The whole record is built first, so that an event that cannot be stored leaves nothing.
     CMemoryStream record;
     {
@@ -173,7 +179,16 @@ void CGameSafe::AppendRecord(const CGameEvent& event)
         StoreObject(ar, &event);
         ar.Close();
     }
-    const std::vector<uint8_t>& bytes = record.Data();
+    if (out.empty())
+        out = std::move(record.Data());
+    else
+        out.insert(out.end(), record.Data().begin(), record.Data().end());
+}
+
+void CGameSafe::AppendBytes(const std::vector<uint8_t>& bytes)
+{
+    if (!m_storeArchive)
+        throw CFileException(CFileException::genericException, m_path);
     try {
         m_storeArchive->Write(bytes.data(), bytes.size());
         m_storeArchive->Flush();
@@ -208,8 +223,37 @@ bool CGameSafe::WriteEvent(const CGameEvent& event)
     VX_ASSERT_LOOP_THREAD("CGameSafe::WriteEvent");
     if (event.m_transient)
         return true;
+    // The record is made now, with the event's values of now, also when it waits.
+    if (DefersNextRecord())
+        return RunReported(m_failureShown, kWriteFailedMessage, m_path,
+                           [&] { BuildRecord(event, m_pending); });
+    return RunReported(m_failureShown, kWriteFailedMessage, m_path, [&] {
+        std::vector<uint8_t> bytes;
+        BuildRecord(event, bytes);
+        AppendBytes(bytes);
+    });
+}
+
+bool CGameSafe::DefersNextRecord()
+{
+    return m_storeArchive && (!m_pending.empty() || (m_defer && m_defer()));
+}
+
+void CGameSafe::SetDeferral(std::function<bool()> defer)
+{
+    WritePending();
+    m_defer = std::move(defer);
+}
+
+bool CGameSafe::WritePending()
+{
+    VX_ASSERT_LOOP_THREAD("CGameSafe::WritePending");
+    if (m_pending.empty())
+        return true;
+    std::vector<uint8_t> bytes;
+    bytes.swap(m_pending);
     return RunReported(m_failureShown, kWriteFailedMessage, m_path,
-                       [&] { AppendRecord(event); });
+                       [&] { AppendBytes(bytes); });
 }
 
 bool CGameSafe::SyncToDisk()
@@ -217,6 +261,7 @@ bool CGameSafe::SyncToDisk()
     VX_ASSERT_LOOP_THREAD("CGameSafe::SyncToDisk");
     if (!m_storeArchive)
         return false;
+    WritePending();
     return RunReported(m_syncFailureShown, kSyncFailedMessage, m_path, [&] {
         // Every record was flushed when it was written; the archive holds nothing back.
         m_storeArchive->Flush();
@@ -234,11 +279,15 @@ void CGameSafe::RestartFrom(const std::string& earlierSessionName)
     const std::string earlierPath = JoinPath(m_directory, earlierSessionName + kExtension);
     // Opened before the current log is touched; stays readable even when it is the same file.
     CGameSafeInput input(earlierPath);
+    m_pending.clear();  // the log starts anew
     CloseQuietly();
     RemoveFile(m_path);
     CreateLogFile();
-    const CGameSafeReadResult result =
-        input.Run([this](CGameEvent& event) { AppendRecord(event); });
+    const CGameSafeReadResult result = input.Run([this](CGameEvent& event) {
+        std::vector<uint8_t> bytes;
+        BuildRecord(event, bytes);
+        AppendBytes(bytes);
+    });
     if (result.m_end == gameSafeCutOff)
         ShowMessage(result.m_message);
     else if (result.m_end == gameSafeDamaged)
@@ -250,6 +299,7 @@ bool CGameSafe::Close()
     VX_ASSERT_LOOP_THREAD("CGameSafe::Close");
     if (!m_storeArchive)
         return true;
+    WritePending();
     try {
         m_storeArchive->Close();
         m_writeFile->Close();

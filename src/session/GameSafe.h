@@ -11,6 +11,12 @@
 // survive a crash of the computer too (a power cut), at the points where the runtime tells a
 // client that its input is safe.
 //
+// Deferred records: with a deferral set (SetDeferral), a record written during a turn of the
+// event loop is built at once but waits in memory; WritePending appends what waits, whole and
+// in order, at the end of the turn (after the clients file, so that a restore finds the states
+// the records were made in), and SyncToDisk, Close and the destructor write it first. The
+// session so writes its log once per turn, not once per step.
+//
 // The log is written on the user-interface thread (checked in debug builds while an event loop
 // runs).
 
@@ -20,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CFileStream;
 class CGameEvent;
@@ -44,8 +51,20 @@ public:
     // Appends the event as one record and flushes the file; a transient event is ignored (true).
     // When the record cannot be built or written, nothing of it stays in the file, the failure
     // is shown (kWriteFailedMessage; once until a write succeeds again) and the result is false.
-    // The caller keeps the event.
+    // While records wait (or the deferral takes this one) the record is built now and waits
+    // behind them. The caller keeps the event.
     bool WriteEvent(const CGameEvent& event);
+
+    // defer is asked whenever a record could be written at once: true when it arranged for
+    // WritePending to run later (the end of the current turn), and the record then waits. What
+    // waits now is written first. An empty function: every record is written at once.
+    void SetDeferral(std::function<bool()> defer);
+    // Appends the waiting records and flushes the file; false (shown as for WriteEvent) when
+    // they could not be written, and then none of them is in the file.
+    bool WritePending();
+    bool HasPending() const { return !m_pending.empty(); }
+    // Whether the next record will wait (the deferral is asked, and may arrange the write).
+    bool DefersNextRecord();
 
     // Waits until every record written so far is on the disk (fdatasync); the first call after
     // the log file was created also makes the file's entry in its directory durable. The
@@ -86,9 +105,11 @@ public:
 private:
     // Creates m_path anew with the version number on disk.
     void CreateLogFile();
-    // Appends one record built in memory; throws on failure after cutting the file back to
-    // its last complete record.
-    void AppendRecord(const CGameEvent& event);
+    // Appends the event's record to out; throws when the event cannot be stored.
+    static void BuildRecord(const CGameEvent& event, std::vector<uint8_t>& out);
+    // Appends whole records built in memory and flushes; throws on failure after cutting the
+    // file back to its last complete record.
+    void AppendBytes(const std::vector<uint8_t>& bytes);
     // Cuts the file back to m_goodLength and reopens it for appending; false when that fails.
     bool RecoverAfterFailedWrite();
     void CloseQuietly();
@@ -106,6 +127,8 @@ private:
     bool m_syncFailureShown = false;
     // The log file was created and its directory was not synced since.
     bool m_directoryEntryPending = false;
+    std::function<bool()> m_defer;
+    std::vector<uint8_t> m_pending;  // whole records waiting for WritePending
 };
 
 // How reading a session log ended.

@@ -37,15 +37,10 @@ CGame::UnlockGuard::~UnlockGuard()
 {
     if (!m_armed || !m_player)
         return;
-    // The unlock tells the client that its input is safe: the clients' states it led to and
-    // the log records of the input reach the disk first, so that not even a power cut can lose
-    // an acknowledged input.
-    ISessionServices& services = GetSessionServices();
-    if (CClientMatcher* matcher = services.GetSessionMatcher())
-        matcher->WriteClientsFileIfChanged();
-    if (CGameSafe* log = services.GetGameSafe())
-        log->SyncToDisk();
-    services.SendEventToClient(*m_player, std::make_unique<CGEMS_PGX_Unlock>(m_treatmentNumber));
+    // The unlock tells the client that its input is safe: it goes out once the clients' states
+    // the input led to and its log records are on the disk.
+    GetSessionServices().SendAnswerToClient(
+        *m_player, std::make_unique<CGEMS_PGX_Unlock>(m_treatmentNumber));
 }
 
 bool CGame::PassesGate(const CPlayer& player, int32_t state, int32_t period) const

@@ -523,10 +523,25 @@ void CGame::GoStage(int32_t waitState, CPlayer& player)
 
 void CGame::ApplyLeaveStageRequests()
 {
+    // After every input: a look at the subjects' own cells (the cell ReadSubjectVariable finds
+    // first, outside a trial) passes over the subjects without a request at once.
+    const CVarTable* subjects = m_database->FindTable(g_tableSubjects);
+    int column = subjects && !m_database->IsTrial() ? subjects->FindColumn(g_varLeaveStage) : -1;
     for (CPlayer* player : GetPlayersOfGame()) {
+        if (column >= 0) {
+            const int subject = player->GetSubjectIndex();
+            if (subject < 0 || subject >= subjects->GetRecordCount())
+                continue;
+            CValueReal cell;
+            subjects->GetValue(column, subject, cell);
+            if (!(cell.GetValue() > 0.0))
+                continue;
+        }
         double leave = 0.0;
         if (!ReadSubjectVariable(*player, g_varLeaveStage, leave) || !(leave > 0.0))
             continue;
+        // The request's steps may change the tables: the cells are looked for again.
+        column = -1;
         WriteSubjectVariable(player->GetSubjectIndex(), g_varLeaveStage, 0.0);
         const int32_t state = player->GetState();
         if (CGenParam::IsActiveScreenState(state)) {

@@ -47,6 +47,19 @@ void CPlayer::SendRecord(const std::shared_ptr<const CPreparedRecord>& record)
         m_connection->SendRecord(record, GetClientIndex());
 }
 
+namespace {
+uint64_t g_playersOfHandlersStamp = 1;
+} // namespace
+
+uint64_t GetPlayersOfHandlersStamp() { return g_playersOfHandlersStamp; }
+
+void CPlayer::SetHandler(CGOrQHandler* handler)
+{
+    if (handler != m_handler)
+        ++g_playersOfHandlersStamp;
+    m_handler = handler;
+}
+
 // CPlayerArray
 
 CPlayerArray::~CPlayerArray() = default;
@@ -59,6 +72,7 @@ CPlayer* CPlayerArray::GetAt(int index) const
 CPlayer* CPlayerArray::AddPlayer(const std::string& clientName)
 {
     auto player = std::make_unique<CPlayer>(m_defaultHandler);
+    ++g_playersOfHandlersStamp;
     player->SetClientIndex(GetSize());
     player->SetClientName(clientName);
     m_players.push_back(std::move(player));

@@ -56,7 +56,8 @@ public:
     int32_t GetTreatmentNumber() const { return m_treatmentNumber; }
     void SetTreatmentNumber(int32_t number) { m_treatmentNumber = number; }
     CGOrQHandler* GetHandler() const { return m_handler; }
-    void SetHandler(CGOrQHandler* handler) { m_handler = handler; }
+    // Also counts a change of the handlers' players (GetPlayersOfHandlersStamp).
+    void SetHandler(CGOrQHandler* handler);
     int32_t GetSubjectIndex() const { return m_subjectIndex; }
     void SetSubjectIndex(int32_t index) { m_subjectIndex = index; }
     int32_t GetPeriod() const { return m_period; }
@@ -103,6 +104,11 @@ struct CPaymentColumn {
 };
 
 // The players in client index order: the player at position i has client index i.
+// A number that changes whenever a player is made or a player's current handler changes, in any
+// player array of the process: whoever keeps the players of a handler keeps them only while it
+// stays the same. Loop thread only.
+uint64_t GetPlayersOfHandlersStamp();
+
 class CPlayerArray : public CObject {
     VX_DECLARE_CLASS(CPlayerArray)
 public:

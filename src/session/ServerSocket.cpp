@@ -36,6 +36,38 @@ void CGEServerSocket::SetClientIdentity(const std::string& name, const std::stri
     m_clientVersion = version;
 }
 
+bool CGEServerSocket::Holds()
+{
+    return !m_held.empty() || GetSessionServices().HoldSendsOf(*this);
+}
+
+void CGEServerSocket::SendEvent(std::unique_ptr<CGameEvent> event)
+{
+    if (!Holds()) {
+        CGESocket::SendEvent(std::move(event));
+        return;
+    }
+    m_held.emplace_back();
+    m_held.back().event = std::move(event);
+}
+
+void CGEServerSocket::SendRecord(std::shared_ptr<const CPreparedRecord> record, int32_t target)
+{
+    if (!Holds()) {
+        CGESocket::SendRecord(std::move(record), target);
+        return;
+    }
+    m_held.push_back(CHeldSend{nullptr, std::move(record), target});
+}
+
+void CGEServerSocket::ReleaseHeldSends()
+{
+    std::vector<CHeldSend> held;
+    held.swap(m_held);
+    for (std::unique_ptr<CGameEvent>& event : JoinTableChanges(held))
+        CGESocket::SendEvent(std::move(event));
+}
+
 void CGEServerSocket::OnEventsReceived()
 {
     // Handling an event may remove this connection (a failed send, a takeover): it is looked

@@ -17,6 +17,10 @@
 // a hello with an empty name, or with another name than the connection already has, is refused
 // and closes the connection (the event reaches nobody).
 //
+// What the session sends during a turn of the event loop waits here until the turn's end, when
+// the session has made safe what the messages tell (session/TurnCommit.h): then the messages
+// go to the connection in their order, table changes joined (JoinTableChanges).
+//
 // A client that stops reading is given up once kMaxUnsentEvents events wait for it; a client
 // that has not named itself when its hello deadline comes (the listener sets it) is closed; a
 // client whose chat and contract entries leave their bounds (CClientEntryLimit) is closed with
@@ -26,7 +30,9 @@
 #include "protocol/GESocket.h"
 #include "session/ClientEntryLimit.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 class CClientMatcher;
 class CGEHandler;
@@ -53,6 +59,14 @@ public:
     // The address the connection came from (as the listener accepted it; empty when unknown).
     const std::string& GetPeerAddress() const { return m_peerAddress; }
     void SetPeerAddress(const std::string& address) { m_peerAddress = address; }
+
+    // Held while the session holds the connection's messages of this turn
+    // (ISessionServices::HoldSendsOf), else queued at once.
+    void SendEvent(std::unique_ptr<CGameEvent> event) override;
+    void SendRecord(std::shared_ptr<const CPreparedRecord> record, int32_t target) override;
+    // The held messages go to the connection, table changes joined.
+    void ReleaseHeldSends();
+    size_t GetHeldCount() const { return m_held.size(); }
 
     // Moves every received event, in order, to the server's event handler.
     void OnEventsReceived() override;
@@ -89,6 +103,10 @@ private:
     // A hello or an entry was refused: nothing more of this connection is taken.
     bool m_refused = false;
     CClientEntryLimit m_entryLimit;
+    // Whether the messages of now are held: some are, or the session begins to hold them.
+    bool Holds();
+
+    std::vector<CHeldSend> m_held;  // messages of this turn, in order
     CGEHandler* m_handler;       // not owned
     CClientMatcher* m_matcher;  // not owned
 };

@@ -2,6 +2,8 @@
 
 #include "calc/tables/MultiVarTable.h"
 #include "protocol/GameEvent.h"
+#include "session/ClientMatcher.h"
+#include "session/GameSafe.h"
 #include "session/Player.h"
 
 #include <cstdio>
@@ -29,6 +31,18 @@ ISessionServices* g_services = nullptr;
 void ISessionServices::SendEventCopyToClient(CPlayer& player, const CGameEvent& event)
 {
     SendEventToClient(player, CloneAs(&event));
+}
+
+void ISessionServices::SendAnswerToClient(CPlayer& player, std::unique_ptr<CGameEvent> answer)
+{
+    // The unlock tells the client that its input is safe: the clients' states it led to and
+    // the log records of the input reach the disk first, so that not even a power cut can lose
+    // an acknowledged input.
+    if (CClientMatcher* matcher = GetSessionMatcher())
+        matcher->WriteClientsFileIfChanged();
+    if (CGameSafe* log = GetGameSafe())
+        log->SyncToDisk();
+    SendEventToClient(player, std::move(answer));
 }
 
 void ISessionServices::ReportIgnoredClientInput(const CPlayer& player, const std::string& what)

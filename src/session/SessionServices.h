@@ -15,6 +15,7 @@
 #include <vector>
 
 class CClientMatcher;
+class CGEServerSocket;
 class CGameEvent;
 class CGameSafe;
 class CGOrQHandler;
@@ -96,6 +97,15 @@ public:
 
     // SendEventToClient with a clone of the event; the caller keeps its event.
     void SendEventCopyToClient(CPlayer& player, const CGameEvent& event);
+
+    // ---- The end of a turn of the event loop (session/TurnCommit.h) ----
+    // The connection's messages wait for the end of the current turn: true when they do (the
+    // connection holds them until it is told to release them). Never here.
+    virtual bool HoldSendsOf(CGEServerSocket&) { return false; }
+    // Sends the answer to a client's input (its unlock) once the input is safe: the clients
+    // file written with the states the input led to and the session log's records on the
+    // disk. Here at once: the clients file if a change waits, a sync of the log, the send.
+    virtual void SendAnswerToClient(CPlayer& player, std::unique_ptr<CGameEvent> answer);
 
     // ---- What a running questionnaire asks beyond the above. The defaults do nothing (and
     // report failure); the application overrides what it has.

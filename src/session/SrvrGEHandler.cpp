@@ -35,7 +35,7 @@ bool IsValidClientState(const CGOrQHandler& handler, int32_t state)
 }
 
 CSrvrGEHandler::CSrvrGEHandler(CEventLoop& loop, CClientMatcher* matcher, ISrvrEventHost* host)
-    : m_loop(loop), m_matcher(matcher), m_host(host ? host : &NullHost())
+    : m_loop(loop), m_resumeTarget(loop), m_matcher(matcher), m_host(host ? host : &NullHost())
 {
 }
 
@@ -282,6 +282,16 @@ void CSrvrGEHandler::DeleteAdoptedHandlers()
         m_adoptedHandlers.pop_back();
         RemoveHandler(handler.get());
     }
+}
+
+bool CSrvrGEHandler::ShouldPauseHandling() const
+{
+    return m_loop.IsInterruptWaiting();
+}
+
+void CSrvrGEHandler::ScheduleResume()
+{
+    m_loop.PostToTarget(m_resumeTarget.GetTargetId(), [this](CLoopTarget&) { HandleQueued(); });
 }
 
 void CSrvrGEHandler::HandleEvent(CGameEvent* event)

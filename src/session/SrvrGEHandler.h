@@ -19,6 +19,10 @@
 // a missed second follows at once, behind the events already queued. The clock runs from the
 // first started client timer on for the rest of the session.
 //
+// Quitting: while the loop has an interrupting job waiting (the process is asked to quit), a
+// chain of events pauses after the event being handled, so that the quit need not wait for
+// the chain's end; a job of the loop goes on with the events left, in their order.
+//
 // Invariants: the list of running handlers holds no empty entry and does not own its handlers;
 // the timer is either not armed or armed for one deadline. The running copies that the
 // application makes are kept (owned) here; one that ends is taken out of the running handlers
@@ -27,6 +31,7 @@
 //
 // Everything runs on the user-interface thread.
 
+#include "platform/EventLoop.h"
 #include "protocol/GEHandler.h"
 #include "session/GOrQHandler.h"
 #include "session/LaterEvents.h"
@@ -38,7 +43,6 @@
 #include <vector>
 
 class CClientMatcher;
-class CEventLoop;
 class CGame;
 class CVarTable;
 
@@ -176,6 +180,10 @@ public:
     // The armed deadline, kNone when no timer is armed.
     int64_t GetArmedDeadline() const { return m_timerArmed ? m_armedDeadline : kNone; }
 
+protected:
+    bool ShouldPauseHandling() const override;
+    void ScheduleResume() override;
+
 private:
     int64_t Now() const;
     // The running handler a forwarded event goes to; fromClient: the event came from a
@@ -188,6 +196,7 @@ private:
     void StartClock();
 
     CEventLoop& m_loop;
+    CLoopTarget m_resumeTarget;  // names this handler in the job that resumes its events
     CClientMatcher* m_matcher;  // not owned
     ISrvrEventHost* m_host;     // not owned
     std::vector<CGOrQHandler*> m_handlers;  // not owned

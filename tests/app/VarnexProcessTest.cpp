@@ -3,10 +3,13 @@
 
 #include "ServerProcess.h"
 #include "TempDir.h"
+#include "calc/lang/CalcClasses.h"
+#include "core/CoreClasses.h"
 #include "protocol/ClientInfoMessages.h"
 #include "protocol/ProtocolClasses.h"
 #include "protocol/SessionMessages.h"
 #include "protocol/TestClient.h"
+#include "session/GameSafe.h"
 #include "session/SessionClasses.h"
 #include "treatment/TreatmentClasses.h"
 
@@ -226,4 +229,112 @@ TEST(VarnexProcess, ServesClientsOnTheChannelPortUntilSigterm)
     EXPECT_EQ(addresses.find_first_not_of("0123456789.,"), std::string::npos) << addresses;
     EXPECT_EQ(dir.Read(session + ".gsf"), std::string("\x2e\0\0\0", 4));
     EXPECT_EQ(dir.Read(session + ".xls").rfind(session + "\t-1\ttreatments\t", 0), 0u);
+}
+
+namespace {
+
+// A treatment that needs no subjects and whose program, run at its start (at the end of
+// start-up), never ends.
+const char* kRunawayTreatment =
+    "treatment \"Runaway\"{\n\tbackground{\n\t\tnumsubjects = 0;\n\t\tnumgroups = 1;\n"
+    "\t\tnumpracticeperiods = 0;\n\t\tnumactualperiods = 1;\n"
+    "\t\tprogram{\n\t\t\ttable = globals;\n\t\t\tdo{\n\t\t\t\tTurns = 0;\n"
+    "\t\t\t\twhile (TRUE) { Turns = Turns + 1; }\n\t\t\t}\n\t\t}\n\t}\n}\n";
+
+// The session's name from the files in the folder (the session log), "" while there is none.
+std::string SessionOfFolder(const CTempDir& dir)
+{
+    for (const std::string& entry : dir.Entries())
+        if (entry.size() > 4 && entry.compare(entry.size() - 4, 4, ".gsf") == 0)
+            return entry.substr(0, entry.size() - 4);
+    return {};
+}
+
+// The session ended (status: of its Wait) with its files closed: the program's last line, its
+// log readable to its end, the session-level tables in the data file.
+void ExpectEndedWithFilesClosed(CServerProcess& server, int status, const CTempDir& dir)
+{
+    ASSERT_TRUE(WIFEXITED(status)) << status << server.Errors();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << server.Errors();
+    EXPECT_NE(server.Output().find("ended; its files are closed."), std::string::npos)
+        << server.Output();
+    const std::string session = SessionOfFolder(dir);
+    ASSERT_FALSE(session.empty());
+    const CGameSafeReadResult log = ReadGameSafe(dir.File(session + ".gsf"), [](CGameEvent&) {});
+    EXPECT_EQ(log.m_end, gameSafeComplete) << log.m_message;
+    EXPECT_NE(dir.Read(session + ".xls").find(session + "\t-1\ttreatments\t"), std::string::npos);
+}
+
+} // namespace
+
+// SIGTERM ends the session whatever it is doing, with its files closed as on every quit: while
+// a treatment program loops for ever (here in the start of the /TREATMENT treatment, before the
+// session's loop has run at all), and while a client floods the server with messages.
+TEST(VarnexProcess, SigtermEndsTheSessionInEveryState)
+{
+    RegisterCoreClasses();
+    RegisterCalcClasses();
+    RegisterTreatmentClasses();
+    RegisterProtocolClasses();
+    RegisterSessionClasses();
+    {
+        SCOPED_TRACE("a program that never ends");
+        for (int attempt = 0;; ++attempt) {
+            ASSERT_LT(attempt, 5) << "no free channel";
+            CTempDir dir;
+            dir.Write("runaway.txt", kRunawayTreatment);
+            CServerProcess server(dir.Path(), {"/channel", std::to_string(FreeChannel(attempt)),
+                                               "/treatment", "runaway.txt"});
+            // Start-up has opened the session log (so the signal is taken from now on); the
+            // program may or may not have begun its loop: either way SIGTERM ends the session.
+            const auto deadline = std::chrono::steady_clock::now() + kPatience;
+            while (SessionOfFolder(dir).empty() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ASSERT_FALSE(SessionOfFolder(dir).empty()) << server.Errors();
+            server.Signal(SIGTERM);
+            const int status = server.Wait();
+            if (status != -1 &&
+                server.Errors().find("Error when initializing network.") != std::string::npos)
+                continue;  // the port was taken meanwhile
+            ExpectEndedWithFilesClosed(server, status, dir);
+            EXPECT_NE(server.Output().find("runaway.txt is started."), std::string::npos)
+                << server.Output();
+            break;
+        }
+    }
+    {
+        SCOPED_TRACE("a client that floods the server");
+        CTempDir dir;
+        int channel = 0;
+        const std::unique_ptr<CServerProcess> started = StartServer(dir.Path(), {}, channel);
+        ASSERT_NE(started, nullptr);
+        ASSERT_TRUE(started->WaitForOutput(kReady)) << started->Errors();
+        CTestClient client;
+        ASSERT_TRUE(client.Connect(uint16_t(7000 + channel)));
+        CGESMClientInfo hello;
+        hello.m_name = "pc1";
+        hello.m_IPAddress = "10.0.0.1";
+        ASSERT_TRUE(client.Send(hello));
+        ASSERT_NE(client.WaitFor<CGEMSFirstInfoToClient>(), nullptr);
+        // Time-file lines without end, until the server closes the connection.
+        CGESMTimeLog line;
+        line.m_descriptionStr = "flood";
+        const CTestClient::Bytes record = CTestClient::RecordOf(&line);
+        CTestClient::Bytes burst;
+        for (int i = 0; i < 100; ++i)
+            burst.insert(burst.end(), record.begin(), record.end());
+        std::thread flood([&] {
+            while (client.SendRaw(burst)) {
+            }
+        });
+        // The server is busy with the flood once its lines reach the time file.
+        const std::string timeFile = SessionOf(started->Output()) + "_time.xls";
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (dir.Read(timeFile).size() < 100000 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_GE(dir.Read(timeFile).size(), 100000u);
+        started->Signal(SIGTERM);
+        ExpectEndedWithFilesClosed(*started, started->Wait(), dir);
+        flood.join();  // its sends fail once the server has gone
+    }
 }

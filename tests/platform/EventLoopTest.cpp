@@ -1,5 +1,7 @@
 #include "platform/EventLoop.h"
 
+#include "platform/BreakKey.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -215,4 +217,141 @@ TEST(EventLoop, PlainLoopTimerTicksThoughTheQueueIsNeverEmpty)
     loop.Run();
     EXPECT_EQ(ticks, 3);
     EXPECT_GT(jobs, 0);
+}
+
+// Urgent jobs (quitting, accepting) run before the next ordinary job however long the queue;
+// one that an urgent job posts waits for an ordinary job, so urgent work cannot starve the rest.
+TEST(EventLoop, UrgentJobsRunBeforeTheQueuedJobsAndTakeTurnsWithThem)
+{
+    auto check = [](CEventLoop& loop, const std::function<void()>& run) {
+        std::vector<std::string> order;
+        for (int i = 0; i < 3; ++i)
+            loop.Post([&order, i] { order.push_back("job" + std::to_string(i)); });
+        std::function<void()> accept = [&] {
+            order.push_back("urgent");
+            if (order.size() < 3)
+                loop.PostUrgent(accept);
+        };
+        loop.PostUrgent(accept);
+        run();
+        EXPECT_EQ(order,
+                  (std::vector<std::string>{"urgent", "job0", "urgent", "job1", "job2"}));
+    };
+    CManualEventLoop manual;
+    check(manual, [&] { manual.RunPending(); });
+    CPlainEventLoop plain;
+    check(plain, [&] {
+        plain.Post([&] { plain.Quit(); });
+        plain.Run();
+    });
+}
+
+TEST(EventLoop, InterruptIsWaitingUntilTheInterruptingJobBegins)
+{
+    CManualEventLoop loop;
+    std::vector<bool> seen;
+    loop.Post([&] { seen.push_back(loop.IsInterruptWaiting()); });
+    EXPECT_FALSE(loop.IsInterruptWaiting());
+    loop.PostUrgent([&] { seen.push_back(loop.IsInterruptWaiting()); }, true);
+    EXPECT_TRUE(loop.IsInterruptWaiting());
+    loop.PostUrgent([&] { seen.push_back(loop.IsInterruptWaiting()); });
+    loop.RunPending();
+    EXPECT_EQ(seen, (std::vector<bool>{false, false, false}));
+    EXPECT_FALSE(loop.IsInterruptWaiting());
+}
+
+// Work deferred to a turn's end runs once the turn's jobs have run and before the jobs they
+// posted; outside a turn nothing is deferred.
+TEST(EventLoop, DeferredWorkRunsAtTheEndOfTheTurn)
+{
+    auto check = [](CEventLoop& loop, const std::function<void()>& run) {
+        std::vector<std::string> order;
+        EXPECT_FALSE(loop.IsInTurn());
+        EXPECT_FALSE(loop.DeferToTurnEnd([&] { order.push_back("never"); }));
+        loop.Post([&] {
+            EXPECT_TRUE(loop.IsInTurn());
+            order.push_back("a");
+            EXPECT_TRUE(loop.DeferToTurnEnd([&] {
+                order.push_back("end");
+                // Deferred from the turn's end: still this turn's.
+                EXPECT_TRUE(loop.DeferToTurnEnd([&] { order.push_back("end2"); }));
+            }));
+            loop.Post([&] {
+                order.push_back("next turn");
+                EXPECT_TRUE(loop.DeferToTurnEnd([&] { order.push_back("next end"); }));
+            });
+        });
+        loop.Post([&] { order.push_back("b"); });
+        run();
+        EXPECT_FALSE(loop.IsInTurn());
+        EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "end", "end2", "next turn",
+                                                   "next end"}));
+    };
+    CManualEventLoop manual;
+    check(manual, [&] { manual.RunPending(); });
+    CPlainEventLoop plain;
+    check(plain, [&] {
+        // Posted before Run: the three jobs, and the quit behind them, form the first turn
+        // (the job posted by the first waits for the next turn, and Quit ends the loop after
+        // this turn's deferred work), so the last two run in the second Run.
+        plain.Post([&] { plain.Quit(); });
+        plain.Run();
+        plain.Post([&] { plain.Quit(); });
+        plain.Run();
+    });
+}
+
+// The tick of the manual loop and the jobs it posts are one turn.
+TEST(EventLoop, ManualTickIsATurn)
+{
+    CManualEventLoop loop;
+    std::vector<std::string> order;
+    loop.SetTimer(10, [&] {
+        order.push_back("tick");
+        EXPECT_TRUE(loop.DeferToTurnEnd([&] { order.push_back("end"); }));
+        loop.Post([&] { order.push_back("job"); });
+    });
+    loop.AdvanceClock(10);
+    EXPECT_EQ(order, (std::vector<std::string>{"tick", "job", "end"}));
+}
+
+// A break request of the language stops the program that runs when it comes, not a later one.
+TEST(EventLoop, BreakRequestIsDroppedBeforeEachJob)
+{
+    SetBreakKeyPending();
+    CManualEventLoop loop;
+    std::vector<bool> seen;
+    loop.Post([&] {
+        seen.push_back(IsBreakKeyPending());
+        SetBreakKeyPending();  // comes while this job runs
+        seen.push_back(IsBreakKeyPending());
+    });
+    loop.Post([&] { seen.push_back(IsBreakKeyPending()); });
+    loop.RunPending();
+    EXPECT_EQ(seen, (std::vector<bool>{false, true, false}));
+    ClearBreakKey();
+}
+
+// A turn that runs out of time ends after the job that used it up: its deferred work runs
+// before the jobs left over, which stay ahead of those posted later.
+TEST(EventLoop, PlainTurnEndsWhenItsTimeIsUp)
+{
+    std::atomic<int64_t> now{0};
+    CPlainEventLoop loop([&] { return now.load(); });
+    std::vector<std::string> order;
+    loop.Post([&] {
+        order.push_back("slow");
+        now += CPlainEventLoop::kTurnBudgetMs;
+        loop.DeferToTurnEnd([&] {
+            order.push_back("end");
+            loop.Post([&] { order.push_back("posted at the end"); });
+        });
+    });
+    loop.Post([&] { order.push_back("left over"); });
+    loop.Post([&] { loop.Quit(); });
+    loop.Run();
+    loop.Post([&] { loop.Quit(); });
+    loop.Run();
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"slow", "end", "left over", "posted at the end"}));
 }

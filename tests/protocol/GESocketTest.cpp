@@ -3,7 +3,12 @@
 #include "core/Message.h"
 #include "platform/Format.h"
 #include "platform/LoopThread.h"
+#include "calc/tables/VarTable.h"
+#include "calc/values/Value.h"
 #include "protocol/ConnectionShortage.h"
+#include "protocol/SessionMessages.h"
+#include "protocol/StageMessages.h"
+#include "protocol/TableMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +134,74 @@ TEST_F(GESocketTest, APreparedRecordGoesOutAsTheEventsRecordWithEachConnectionsT
     // An event whose record cannot be written is refused when the record is prepared.
     const CGEMSTestUnwritable unwritable;
     EXPECT_THROW(CPreparedRecord prepared(unwritable), CArchiveException);
+}
+
+// The table changes of one turn go out joined where nothing but unlocks and clock seconds came
+// between: the joined message is the last one's with the entries of all, in their order, and
+// reads back as such.
+TEST_F(GESocketTest, TableChangesOfATurnGoOutJoined)
+{
+    auto changes = [](int64_t time, int32_t period, const std::vector<double>& profits) {
+        auto message = std::make_unique<CGEMS_PGX_DBModify>(3, period);
+        message->time = time;
+        for (size_t i = 0; i < profits.size(); ++i) {
+            CVarTable values("subjects");
+            values.AddVariable("Profit", CValueReal(0));
+            values.AddRecord();
+            values.SetValueByName("Profit", 0, CValueReal(profits[i]));
+            CLongArray records;
+            records.Add(int32_t(i));
+            message->AddModification(period, DBChangeRecord, "subjects", records, values);
+        }
+        return message;
+    };
+    const auto first = changes(11, 0, {1, 2});
+    const auto second = changes(12, 0, {5});
+    const auto otherPeriod = changes(13, 1, {7});
+    auto held = [&](const CGEMS_PGX_DBModify& message) {
+        return CHeldSend{nullptr, std::make_shared<const CPreparedRecord>(message), 4};
+    };
+    auto event = [](std::unique_ptr<CGameEvent> e) { return CHeldSend{std::move(e), nullptr, -1}; };
+    auto names = [](const std::vector<std::unique_ptr<CGameEvent>>& messages) {
+        std::vector<std::string> result;
+        for (const auto& message : messages)
+            result.push_back(dynamic_cast<const CPreparedEntry*>(message.get())
+                                 ? "changes x" + std::to_string(dynamic_cast<const CPreparedEntry*>(
+                                                                    message.get())
+                                                                    ->m_records.size())
+                                 : message->GetRuntimeClass()->m_lpszClassName);
+        return result;
+    };
+
+    std::vector<CHeldSend> turn;
+    turn.push_back(held(*first));
+    turn.push_back(event(std::make_unique<CGEMS_PGX_Unlock>(3)));
+    turn.push_back(held(*second));
+    turn.push_back(event(std::make_unique<CGEMSTime>(5, 0)));
+    turn.push_back(held(*otherPeriod));
+    const std::vector<std::unique_ptr<CGameEvent>> joined = JoinTableChanges(turn);
+    EXPECT_EQ(names(joined), (std::vector<std::string>{"changes x2", "CGEMS_PGX_Unlock",
+                                                       "CGEMSTime", "changes x1"}));
+    // The joined message: the second one's time and period, the first one's entries and then
+    // the second one's, the connection's target.
+    auto expected = changes(12, 0, {1, 2});
+    expected->AddModification(0, DBChangeRecord, "subjects", second->m_modifications[0]->m_recordIndices,
+                              second->m_modifications[0]->m_values);
+    expected->target = 4;
+    Bytes bytes;
+    dynamic_cast<const CPreparedEntry&>(*joined[0]).AppendTo(bytes);
+    EXPECT_EQ(bytes, Record(expected.get()));
+
+    // Anything else between two of them keeps both apart; so does another treatment.
+    auto other = changes(14, 0, {8});
+    other->treatmentNumber = 5;
+    turn.push_back(held(*first));
+    turn.push_back(event(std::make_unique<CGEXXTestBoth>()));
+    turn.push_back(held(*second));
+    turn.push_back(held(*other));
+    EXPECT_EQ(names(JoinTableChanges(turn)),
+              (std::vector<std::string>{"changes x1", "CGEXXTestBoth", "changes x1",
+                                        "changes x1"}));
 }
 
 TEST_F(GESocketTest, NullEventsAreSkippedQuietlyAndStrandNothing)

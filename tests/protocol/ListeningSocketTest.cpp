@@ -171,6 +171,29 @@ TEST_F(ListeningSocketTest, AJobForAListenerThatIsGoneDoesNothing)
     EXPECT_LE(client.Receive(&b, 1), 0);
 }
 
+// A busy session accepts a new client between two of its jobs, not after the whole queue.
+TEST_F(ListeningSocketTest, AcceptTakesItsTurnAheadOfALongQueue)
+{
+    constexpr size_t kQueued = 1000;
+    std::vector<size_t> seen;  // connections accepted when each queued job ran
+    for (size_t i = 0; i < kQueued; ++i)
+        m_loop.Post([&] { seen.push_back(m_server.m_connections.size()); });
+    CSocket client;
+    ASSERT_TRUE(client.Connect("127.0.0.1", m_serverPort));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (m_loop.GetPendingCount() == kQueued && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_EQ(m_loop.GetPendingCount(), kQueued + 1);  // the accepting job is queued last
+    m_loop.RunPending();
+    ASSERT_EQ(seen.size(), kQueued);
+    EXPECT_EQ(seen.front(), 1u);
+    EXPECT_EQ(seen.back(), 1u);
+    // The accepted connection is served.
+    SendRaw(client, Record(std::unique_ptr<CGESMTestInput>(Input(7)).get()));
+    ASSERT_TRUE(RunUntil([&] { return m_server.m_connections[0]->m_values.size() == 1; }));
+    EXPECT_EQ(m_server.m_connections[0]->m_values[0], 7);
+}
+
 TEST_F(ListeningSocketTest, ListenReportsTheSystemError)
 {
     CTestListener second(m_loop);

@@ -426,3 +426,37 @@ TEST_F(SrvrGEHandler, RemoveHandlerDropsItsLaterEventsAndTimers)
 }
 
 }  // namespace
+
+// A quit must not wait for a chain of events that never ends (each handling posts the next):
+// the chain pauses after the event in whose handling the interrupting job came, the job runs,
+// and when the session goes on the chain goes on where it paused.
+TEST_F(SrvrGEHandler, AChainOfEventsPausesForAnInterruptingJob)
+{
+    struct CChain : ISrvrEventHost {
+        explicit CChain(CManualEventLoop& loop) : m_loop(loop) {}
+        void TickScheduler() override
+        {
+            const int tick = int(m_ticks.size());
+            m_ticks.push_back(tick);
+            if (tick == 3)
+                m_loop.PostUrgent([this] { m_quitSaw = m_ticks.size(); }, true);
+            if (tick < 9)
+                m_events->PostEvent(std::make_unique<CGEMMSchedule>());
+        }
+        CManualEventLoop& m_loop;
+        CSrvrGEHandler* m_events = nullptr;
+        std::vector<int> m_ticks;
+        size_t m_quitSaw = 0;
+    } chain(m_loop);
+    CSrvrGEHandler events(m_loop, nullptr, &chain);
+    chain.m_events = &events;
+    events.PostEvent(std::make_unique<CGEMMSchedule>());
+    EXPECT_EQ(chain.m_ticks, (std::vector<int>{0, 1, 2, 3}));
+    // An event posted meanwhile waits behind the one queued.
+    events.PostEvent(std::make_unique<CGEMMSchedule>());
+    EXPECT_EQ(chain.m_ticks.size(), 4u);
+    m_loop.RunPending();
+    EXPECT_EQ(chain.m_quitSaw, 4u);
+    // The chain's ten ticks and the one posted meanwhile.
+    EXPECT_EQ(chain.m_ticks.size(), 11u);
+}
