@@ -28,9 +28,9 @@
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
 #include "core/GlobalNames.h"
-#include "treatment/ProgramRunners.h"
-#include "treatment/Programs.h"
-#include "treatment/StageTreeItem.h"
+#include "treatment/runtime/ProgramRunners.h"
+#include "treatment/elements/Programs.h"
+#include "treatment/elements/StageTreeItem.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,7 +11,7 @@
 #include "TempDir.h"
 #include "protocol/ProtocolClasses.h"
 #include "protocol/TableMessages.h"
-#include "session/GameSafe.h"
+#include "session/files/GameSafe.h"
 
 #include <benchmark/benchmark.h>
 

@@ -14,11 +14,11 @@
 // both pay for fresh pages alike.
 
 #include "TempDir.h"
-#include "treatment/GrowingTreatment.h"
+#include "treatment/params/GrowingTreatment.h"
 
 #include "core/Message.h"
 #include "process/ProcessState.h"
-#include "session/ServerDoc.h"
+#include "session/documents/ServerDoc.h"
 
 #include <benchmark/benchmark.h>
 

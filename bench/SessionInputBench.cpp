@@ -50,12 +50,12 @@
 #include "protocol/SessionMessages.h"
 #include "protocol/StageMessages.h"
 #include "protocol/WireRules.h"
-#include "session/ClientMatcher.h"
-#include "session/Game.h"
-#include "session/ServerListeningSocket.h"
-#include "treatment/ItemBoxes.h"
-#include "treatment/Stage.h"
-#include "treatment/StageTreeItem.h"
+#include "session/clients/ClientMatcher.h"
+#include "session/game/Game.h"
+#include "session/clients/ServerListeningSocket.h"
+#include "treatment/elements/ItemBoxes.h"
+#include "treatment/elements/Stage.h"
+#include "treatment/elements/StageTreeItem.h"
 
 #include <benchmark/benchmark.h>
 

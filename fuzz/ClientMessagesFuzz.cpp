@@ -19,8 +19,8 @@
 #include "protocol/QuestionnaireMessages.h"
 #include "protocol/SessionMessages.h"
 #include "protocol/WireRules.h"
-#include "session/Game.h"
-#include "treatment/StateNames.h"
+#include "session/game/Game.h"
+#include "treatment/runtime/StateNames.h"
 
 #include <memory>
 

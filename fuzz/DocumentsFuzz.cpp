@@ -9,10 +9,10 @@
 
 #include "core/ImportFile.h"
 #include "core/Message.h"
-#include "session/QuesterDoc.h"
-#include "session/ServerDoc.h"
-#include "treatment/GameParam.h"
-#include "treatment/Params.h"
+#include "session/documents/QuesterDoc.h"
+#include "session/documents/ServerDoc.h"
+#include "treatment/params/GameParam.h"
+#include "treatment/params/Params.h"
 
 #include <string>
 

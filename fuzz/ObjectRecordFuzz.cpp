@@ -17,7 +17,7 @@
 #include "core/VersionArchive.h"
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
-#include "treatment/GameParam.h"
+#include "treatment/params/GameParam.h"
 
 #include <memory>
 

@@ -10,9 +10,9 @@
 
 #include "core/ImportFile.h"
 #include "core/Message.h"
-#include "session/QuesterDoc.h"
-#include "session/QuesterHandler.h"
-#include "treatment/Quester.h"
+#include "session/documents/QuesterDoc.h"
+#include "session/questionnaire/QuesterHandler.h"
+#include "treatment/questionnaire/Quester.h"
 
 #include <string>
 

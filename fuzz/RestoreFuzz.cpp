@@ -8,10 +8,10 @@
 #include "FuzzTarget.h"
 
 #include "app/SrvrApp.h"
-#include "session/Scheduler.h"
-#include "session/SchedulerJournal.h"
-#include "session/ServerDoc.h"
-#include "session/TreatmentsTable.h"
+#include "session/scheduler/Scheduler.h"
+#include "session/scheduler/SchedulerJournal.h"
+#include "session/documents/ServerDoc.h"
+#include "session/files/TreatmentsTable.h"
 
 #include <filesystem>
 #include <string>

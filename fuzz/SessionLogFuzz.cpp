@@ -13,7 +13,7 @@
 #include "platform/Exceptions.h"
 #include "platform/StdioFile.h"
 #include "protocol/TableMessages.h"
-#include "session/GameSafe.h"
+#include "session/files/GameSafe.h"
 
 #include <fstream>
 #include <iterator>

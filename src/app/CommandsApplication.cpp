@@ -6,9 +6,9 @@
 #include "core/ImportFile.h"
 #include "core/Message.h"
 #include "platform/Exceptions.h"
-#include "session/ClientMatcher.h"
-#include "session/Game.h"
-#include "session/Player.h"
+#include "session/clients/ClientMatcher.h"
+#include "session/game/Game.h"
+#include "session/clients/Player.h"
 
 CAppCommands::CAppCommands(CSrvrApp& app, CDocumentManager& documents, IAppFrame& frame)
     : m_app(app), m_documents(documents), m_frame(frame)

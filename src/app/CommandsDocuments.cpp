@@ -6,9 +6,9 @@
 #include "core/UserFeedback.h"
 #include "platform/Encoding.h"
 #include "platform/Format.h"
-#include "session/QuesterDoc.h"
-#include "session/ServerDoc.h"
-#include "session/SessionServices.h"
+#include "session/documents/QuesterDoc.h"
+#include "session/documents/ServerDoc.h"
+#include "session/handlers/SessionServices.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -14,14 +14,14 @@
 #include "platform/FileSystem.h"
 #include "platform/Format.h"
 #include "protocol/GameEvent.h"
-#include "session/ClientMatcher.h"
-#include "session/Game.h"
-#include "session/GameSafe.h"
-#include "session/Player.h"
-#include "session/QuesterHandler.h"
-#include "session/SchedulerJournal.h"
-#include "session/SrvrGEHandler.h"
-#include "treatment/StateNames.h"
+#include "session/clients/ClientMatcher.h"
+#include "session/game/Game.h"
+#include "session/files/GameSafe.h"
+#include "session/clients/Player.h"
+#include "session/questionnaire/QuesterHandler.h"
+#include "session/scheduler/SchedulerJournal.h"
+#include "session/events/SrvrGEHandler.h"
+#include "treatment/runtime/StateNames.h"
 
 namespace {
 // The text of "StateString" in the client's record of "clients"; empty when there is none.

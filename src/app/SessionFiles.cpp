@@ -11,7 +11,7 @@
 #include "platform/StdioFile.h"
 #include "protocol/ClientInfoMessages.h"
 #include "protocol/ClientTexts.h"
-#include "session/Player.h"
+#include "session/clients/Player.h"
 
 #include <filesystem>
 #include <system_error>

@@ -10,12 +10,12 @@
 #include "platform/FileSystem.h"
 #include "platform/Format.h"
 #include "platform/Stream.h"
-#include "session/ClientMatcher.h"
-#include "session/Player.h"
-#include "session/SchedulerJournal.h"
-#include "session/ServerListeningSocket.h"
-#include "session/TurnCommit.h"
-#include "treatment/GameParam.h"
+#include "session/clients/ClientMatcher.h"
+#include "session/clients/Player.h"
+#include "session/scheduler/SchedulerJournal.h"
+#include "session/clients/ServerListeningSocket.h"
+#include "session/handlers/TurnCommit.h"
+#include "treatment/params/GameParam.h"
 
 #include <cerrno>
 #include <cstring>

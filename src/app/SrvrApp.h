@@ -37,12 +37,12 @@
 #include "calc/lang/LanguageHost.h"
 #include "calc/tables/MultiVarTable.h"
 #include "core/EEXApp.h"
-#include "session/GameSafe.h"
-#include "session/QuesterDoc.h"
-#include "session/ServerDoc.h"
-#include "session/Scheduler.h"
-#include "session/SessionServices.h"
-#include "session/SrvrGEHandler.h"
+#include "session/files/GameSafe.h"
+#include "session/documents/QuesterDoc.h"
+#include "session/documents/ServerDoc.h"
+#include "session/scheduler/Scheduler.h"
+#include "session/handlers/SessionServices.h"
+#include "session/events/SrvrGEHandler.h"
 
 #include <cstdint>
 #include <functional>

@@ -7,10 +7,10 @@
 #include "core/Message.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
-#include "session/ClientMatcher.h"
-#include "session/Game.h"
-#include "session/QuesterHandler.h"
-#include "session/SchedulerJournal.h"
+#include "session/clients/ClientMatcher.h"
+#include "session/game/Game.h"
+#include "session/questionnaire/QuesterHandler.h"
+#include "session/scheduler/SchedulerJournal.h"
 
 #include <algorithm>
 

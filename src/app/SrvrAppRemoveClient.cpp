@@ -7,13 +7,13 @@
 #include "core/GlobalNames.h"
 #include "platform/EventLoop.h"
 #include "protocol/InputMessages.h"
-#include "session/ClientMatcher.h"
-#include "session/Game.h"
-#include "session/GameTables.h"
-#include "session/Player.h"
-#include "session/QuesterHandler.h"
-#include "treatment/GenParam.h"
-#include "treatment/StateNames.h"
+#include "session/clients/ClientMatcher.h"
+#include "session/game/Game.h"
+#include "session/game/GameTables.h"
+#include "session/clients/Player.h"
+#include "session/questionnaire/QuesterHandler.h"
+#include "treatment/params/GenParam.h"
+#include "treatment/runtime/StateNames.h"
 
 void CSrvrApp::RemoveClientFromTreatment(CPlayer& player, int dropout)
 {

@@ -15,14 +15,14 @@
 #include "protocol/GameEvent.h"
 #include "protocol/InternalEvents.h"
 #include "protocol/SessionMessages.h"
-#include "session/ClientMatcher.h"
-#include "session/Game.h"
-#include "session/GameTables.h"
-#include "session/Player.h"
-#include "session/QuesterHandler.h"
-#include "session/ServerSocket.h"
-#include "session/TurnCommit.h"
-#include "treatment/StateNames.h"
+#include "session/clients/ClientMatcher.h"
+#include "session/game/Game.h"
+#include "session/game/GameTables.h"
+#include "session/clients/Player.h"
+#include "session/questionnaire/QuesterHandler.h"
+#include "session/clients/ServerSocket.h"
+#include "session/handlers/TurnCommit.h"
+#include "treatment/runtime/StateNames.h"
 
 #include <exception>
 #include <utility>

@@ -13,12 +13,12 @@
 #include "platform/Format.h"
 #include "platform/StdioFile.h"
 #include "platform/Stream.h"
-#include "session/ClientMatcher.h"
-#include "session/Game.h"
-#include "session/GameSafe.h"
-#include "session/Player.h"
-#include "session/SchedulerJournal.h"
-#include "session/TreatmentsTable.h"
+#include "session/clients/ClientMatcher.h"
+#include "session/game/Game.h"
+#include "session/files/GameSafe.h"
+#include "session/clients/Player.h"
+#include "session/scheduler/SchedulerJournal.h"
+#include "session/files/TreatmentsTable.h"
 
 #include <array>
 #include <cstdio>

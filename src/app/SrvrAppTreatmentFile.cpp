@@ -11,9 +11,9 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/Stream.h"
-#include "session/Game.h"
-#include "treatment/GameParam.h"
-#include "treatment/TreatmentStorage.h"
+#include "session/game/Game.h"
+#include "treatment/params/GameParam.h"
+#include "treatment/elements/TreatmentStorage.h"
 
 #include <cstdint>
 #include <exception>

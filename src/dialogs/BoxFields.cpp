@@ -4,7 +4,7 @@
 #include "calc/lang/front/CalcParser.h"
 #include "calc/tables/MultiVarTable.h"
 #include "core/Message.h"
-#include "treatment/Window.h"
+#include "treatment/elements/Window.h"
 
 std::unique_ptr<CCalcExpression> SplitSizeText(const std::string& text, std::string& unit)
 {

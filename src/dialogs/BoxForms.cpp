@@ -1,12 +1,12 @@
 #include "dialogs/BoxForms.h"
 
 #include "dialogs/ElementForms.h"
-#include "treatment/Boxes.h"
-#include "treatment/Chatterbox.h"
-#include "treatment/ContractBoxes.h"
-#include "treatment/ItemBoxes.h"
-#include "treatment/Multimedia.h"
-#include "treatment/SlideShow.h"
+#include "treatment/elements/Boxes.h"
+#include "treatment/elements/Chatterbox.h"
+#include "treatment/elements/ContractBoxes.h"
+#include "treatment/elements/ItemBoxes.h"
+#include "treatment/elements/Multimedia.h"
+#include "treatment/elements/SlideShow.h"
 
 // ---- The base ------------------------------------------------------------------------------------
 

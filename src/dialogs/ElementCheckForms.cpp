@@ -4,14 +4,14 @@
 
 #include "calc/lang/CalcExpression.h"
 #include "calc/lang/front/CalcParser.h"
-#include "treatment/Connectors.h"
-#include "treatment/ContractButton.h"
-#include "treatment/InfoItem.h"
-#include "treatment/OnOffTrigger.h"
-#include "treatment/PlotItems.h"
-#include "treatment/Programs.h"
-#include "treatment/Quester.h"
-#include "treatment/SlideShow.h"
+#include "treatment/elements/Connectors.h"
+#include "treatment/elements/ContractButton.h"
+#include "treatment/elements/InfoItem.h"
+#include "treatment/elements/OnOffTrigger.h"
+#include "treatment/plots/PlotItems.h"
+#include "treatment/elements/Programs.h"
+#include "treatment/questionnaire/Quester.h"
+#include "treatment/elements/SlideShow.h"
 
 namespace {
 // A condition that is not empty must parse (the parser reports why not).

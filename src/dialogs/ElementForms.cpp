@@ -5,10 +5,10 @@
 #include "calc/tables/MultiVarTable.h"
 #include "core/Message.h"
 #include "core/TreePosition.h"
-#include "treatment/Checker.h"
-#include "treatment/DatabaseInfo.h"
-#include "treatment/Screen.h"
-#include "treatment/Stage.h"
+#include "treatment/elements/Checker.h"
+#include "treatment/elements/DatabaseInfo.h"
+#include "treatment/elements/Screen.h"
+#include "treatment/elements/Stage.h"
 
 bool CheckTemporaryElement(EEXStageTreeItem& element, EEXStageTreeItemPath* path,
                            const CMultiVarTable& tables)

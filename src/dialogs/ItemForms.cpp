@@ -1,8 +1,8 @@
 #include "dialogs/ItemForms.h"
 
-#include "treatment/ContractButton.h"
-#include "treatment/InfoItem.h"
-#include "treatment/SlideShow.h"
+#include "treatment/elements/ContractButton.h"
+#include "treatment/elements/InfoItem.h"
+#include "treatment/elements/SlideShow.h"
 
 // ---- Item ----------------------------------------------------------------------------------------
 

@@ -1,7 +1,7 @@
 #include "dialogs/MatchingForms.h"
 
 #include "dialogs/DialogHost.h"
-#include "session/DocumentCommandsMatching.h"
+#include "session/documents/DocumentCommandsMatching.h"
 
 #include <optional>
 

@@ -6,8 +6,8 @@
 #include "calc/tables/MultiVarTable.h"
 #include "core/Message.h"
 #include "editor/ParamProgramTables.h"
-#include "treatment/GenParam.h"
-#include "treatment/Params.h"
+#include "treatment/params/GenParam.h"
+#include "treatment/params/Params.h"
 
 namespace {
 // Parses the program and checks it in check mode where the parameter's program runs; false

@@ -12,7 +12,7 @@
 //   ones.
 
 #include "dialogs/FormModel.h"
-#include "treatment/BancruptRules.h"
+#include "treatment/params/BancruptRules.h"
 
 #include <cstdint>
 #include <string>

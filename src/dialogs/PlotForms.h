@@ -21,8 +21,8 @@
 #include "dialogs/BoxFields.h"
 #include "dialogs/ElementForms.h"
 #include "dialogs/Pickers.h"
-#include "treatment/PlotItems.h"
-#include "treatment/PlotWindow.h"
+#include "treatment/plots/PlotItems.h"
+#include "treatment/plots/PlotWindow.h"
 
 #include <cstdint>
 #include <string>

@@ -5,8 +5,8 @@
 #include "calc/lang/front/SourceLine.h"
 #include "calc/lang/statements/CalcProgram.h"
 #include "dialogs/ElementForms.h"
-#include "treatment/DatabaseInfo.h"
-#include "treatment/Programs.h"
+#include "treatment/elements/DatabaseInfo.h"
+#include "treatment/elements/Programs.h"
 
 std::vector<std::string> AllTableNames(const EEXStageTreeItemArray* declarations)
 {

@@ -3,7 +3,7 @@
 #include "calc/lang/front/CalcParser.h"
 #include "calc/lang/statements/CalcProgram.h"
 #include "calc/tables/MultiVarTable.h"
-#include "treatment/Quester.h"
+#include "treatment/questionnaire/Quester.h"
 
 // ---- Ruler --------------------------------------------------------------------------------------
 

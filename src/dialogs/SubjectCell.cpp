@@ -1,6 +1,6 @@
 #include "dialogs/SubjectCell.h"
 
-#include "treatment/Params.h"
+#include "treatment/params/Params.h"
 
 #include <string>
 

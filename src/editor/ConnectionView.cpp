@@ -4,12 +4,12 @@
 #include "app/Commands.h"
 #include "app/SrvrApp.h"
 #include "core/Message.h"
-#include "editor/TableData.h"
+#include "editor/TableDataWindows.h"
 #include "platform/Format.h"
-#include "session/Player.h"
-#include "session/ServerSocket.h"
-#include "session/SrvrGEHandler.h"
-#include "treatment/StateNames.h"
+#include "session/clients/Player.h"
+#include "session/clients/ServerSocket.h"
+#include "session/events/SrvrGEHandler.h"
+#include "treatment/runtime/StateNames.h"
 
 #include <algorithm>
 

@@ -19,7 +19,7 @@
 // User-interface thread only.
 
 #include "editor/TableView.h"
-#include "session/ClientMatcher.h"
+#include "session/clients/ClientMatcher.h"
 
 #include <cstdint>
 #include <functional>

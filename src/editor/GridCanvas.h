@@ -6,7 +6,7 @@
 // right and y downward. A rectangle covers left <= x < right and top <= y < bottom. Texts are
 // the program's 8-bit texts; the implementation converts them when it draws.
 
-#include "treatment/PixelGeometry.h"
+#include "treatment/geometry/PixelGeometry.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #include "editor/ParamProgramTables.h"
 
 #include "calc/tables/MultiVarTable.h"
-#include "treatment/GenParam.h"
+#include "treatment/params/GenParam.h"
 
 void PrepareParamProgramTables(CMultiVarTable& tables, CGenParam& background,
                                EParamProgramLevel level)

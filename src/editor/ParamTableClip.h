@@ -7,7 +7,7 @@
 
 #include "core/Matrices.h"
 #include "editor/TreeClipboard.h"
-#include "treatment/Params.h"
+#include "treatment/params/Params.h"
 
 #include <cstdint>
 #include <memory>

@@ -10,11 +10,11 @@
 #include "core/NumberText.h"
 #include "editor/ParamTableClip.h"
 #include "platform/Exceptions.h"
-#include "session/Game.h"
-#include "treatment/GameParam.h"
-#include "treatment/GenParam.h"
-#include "treatment/ParamTable.h"
-#include "treatment/Params.h"
+#include "session/game/Game.h"
+#include "treatment/params/GameParam.h"
+#include "treatment/params/GenParam.h"
+#include "treatment/params/ParamTable.h"
+#include "treatment/params/Params.h"
 
 #include <algorithm>
 #include <typeinfo>

@@ -19,8 +19,8 @@
 
 #include "app/CommandDispatch.h"
 #include "editor/TableView.h"
-#include "session/DocumentCommandsMatching.h"
-#include "session/ServerDoc.h"
+#include "session/documents/DocumentCommandsMatching.h"
+#include "session/documents/ServerDoc.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "editor/QuesterItemLayout.h"
 
-#include "treatment/Quester.h"
+#include "treatment/questionnaire/Quester.h"
 
 namespace {
 

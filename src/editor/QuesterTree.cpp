@@ -7,9 +7,9 @@
 #include "core/UserFeedback.h"
 #include "editor/ElementEditHost.h"
 #include "editor/TreeClipboard.h"
-#include "session/QuesterHandler.h"
-#include "session/SessionServices.h"
-#include "treatment/Quester.h"
+#include "session/questionnaire/QuesterHandler.h"
+#include "session/handlers/SessionServices.h"
+#include "treatment/questionnaire/Quester.h"
 
 #include <vector>
 

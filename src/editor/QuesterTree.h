@@ -14,7 +14,7 @@
 // - Nothing is changed while the document's questionnaire counts as running.
 
 #include "editor/StageTree.h"
-#include "session/QuesterDoc.h"
+#include "session/documents/QuesterDoc.h"
 
 #include <memory>
 

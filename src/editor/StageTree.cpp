@@ -5,7 +5,7 @@
 #include "core/UserFeedback.h"
 #include "editor/ElementEditHost.h"
 #include "editor/TreeClipboard.h"
-#include "treatment/Stage.h"
+#include "treatment/elements/Stage.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "editor/TableData.h"
+#include "editor/TableDataWindows.h"
 
 #include "app/SrvrApp.h"
 #include "calc/tables/MultiVarTable.h"
@@ -10,7 +10,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/StdioFile.h"
-#include "session/SrvrGEHandler.h"
+#include "session/events/SrvrGEHandler.h"
 
 #include <algorithm>
 #include <stdexcept>

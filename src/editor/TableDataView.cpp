@@ -1,8 +1,8 @@
-#include "editor/TableData.h"
+#include "editor/TableDataWindows.h"
 
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
-#include "treatment/PixelGeometry.h"
+#include "treatment/geometry/PixelGeometry.h"
 
 CTableDataView::CTableDataView(CTableDataDoc& document, ITextMeasure* measure,
                                int32_t fontSize)

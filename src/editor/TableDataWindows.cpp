@@ -1,11 +1,11 @@
-#include "editor/TableData.h"
+#include "editor/TableDataWindows.h"
 
 #include "app/SrvrApp.h"
 #include "calc/tables/MultiVarTable.h"
 #include "editor/ConnectionView.h"
 #include "calc/tables/VarTable.h"
 #include "protocol/InternalEvents.h"
-#include "session/SrvrGEHandler.h"
+#include "session/events/SrvrGEHandler.h"
 
 #include <algorithm>
 

@@ -37,7 +37,7 @@
 
 #include "editor/GridCanvas.h"
 #include "platform/Array.h"
-#include "treatment/PixelGeometry.h"
+#include "treatment/geometry/PixelGeometry.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -20,7 +20,7 @@
 //   every way out; the variables table's contexts are restored even when a check throws.
 
 #include "editor/StageTree.h"
-#include "session/ServerDoc.h"
+#include "session/documents/ServerDoc.h"
 
 #include <functional>
 #include <memory>

@@ -1,9 +1,9 @@
 #include "editor/TreeCommands.h"
 
 #include "app/Commands.h"
-#include "treatment/DatabaseInfo.h"
-#include "treatment/GameParam.h"
-#include "treatment/TableRename.h"
+#include "treatment/elements/DatabaseInfo.h"
+#include "treatment/params/GameParam.h"
+#include "treatment/rename/TableRename.h"
 
 void RegisterTreeEditCommands(CCommandTarget& target, CStageTree& tree)
 {

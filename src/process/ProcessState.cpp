@@ -16,9 +16,9 @@
 #include "platform/RuntimeClass.h"
 #include "protocol/ConnectionShortage.h"
 #include "protocol/ProtocolClasses.h"
-#include "session/SessionClasses.h"
-#include "session/SessionServices.h"
-#include "treatment/TreatmentClasses.h"
+#include "session/registry/SessionClasses.h"
+#include "session/handlers/SessionServices.h"
+#include "treatment/storage/TreatmentClasses.h"
 #include "tools/ToolDialogUi.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "platform/Format.h"
 #include "platform/StdioFile.h"
 #include "protocol/EventFields.h"
-#include "treatment/Params.h"
+#include "treatment/params/Params.h"
 
 VX_IMPLEMENT_CLASS(CGEMSSelectGame, CGameEvent)
 VX_IMPLEMENT_CLASS(CGEMSParameters, CGameEvent)

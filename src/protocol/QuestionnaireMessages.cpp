@@ -6,7 +6,7 @@
 #include "protocol/ClientTexts.h"
 #include "protocol/EventFields.h"
 #include "protocol/GEHandler.h"
-#include "treatment/StageTreeItem.h"
+#include "treatment/elements/StageTreeItem.h"
 
 VX_IMPLEMENT_CLASS(CGEMSDoQuester, CGameEvent)
 VX_IMPLEMENT_CLASS(CGESMQuesterDone, CGameEvent)

@@ -5,7 +5,7 @@
 // search to stop and the dialog stays until the worker has ended, which is prompt: the search
 // asks its cancel question every few thousand steps.
 
-#include "session/DocumentCommandsMatching.h"
+#include "session/documents/DocumentCommandsMatching.h"
 
 class CQtMatchingProgressUi : public IMatchingProgressUi {
 public:

@@ -11,7 +11,7 @@
 //
 // User-interface thread only.
 
-#include "editor/TableData.h"
+#include "editor/TableDataWindows.h"
 #include "ui/MainFrame.h"
 
 #include <QFont>

@@ -8,7 +8,7 @@
 #include "dialogs/Pickers.h"
 #include "editor/ElementEditHost.h"
 #include "process/StartUp.h"
-#include "session/ServerDoc.h"
+#include "session/documents/ServerDoc.h"
 #include "ui/FormDialog.h"
 #include "ui/MainFrame.h"
 #include "ui/ParamTableProgress.h"

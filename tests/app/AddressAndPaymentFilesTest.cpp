@@ -5,8 +5,8 @@
 #include "calc/values/Value.h"
 #include "platform/EventLoop.h"
 #include "platform/FileSystem.h"
-#include "session/ClientMatcher.h"
-#include "session/Player.h"
+#include "session/clients/ClientMatcher.h"
+#include "session/clients/Player.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "LoopbackAppTest.h"
 
-#include "session/GameTables.h"
+#include "session/game/GameTables.h"
 
 #include <gtest/gtest.h>
 

@@ -10,11 +10,11 @@
 #include "app/CommandsDocuments.h"
 #include "core/UserFeedback.h"
 #include "protocol/ProtocolClasses.h"
-#include "session/QuesterHandler.h"
-#include "session/QuesterTestSupport.h"
-#include "session/ServerDoc.h"
-#include "session/SessionClasses.h"
-#include "treatment/TreatmentClasses.h"
+#include "session/questionnaire/QuesterHandler.h"
+#include "session/questionnaire/QuesterTestSupport.h"
+#include "session/documents/ServerDoc.h"
+#include "session/registry/SessionClasses.h"
+#include "treatment/storage/TreatmentClasses.h"
 
 #include <gtest/gtest.h>
 

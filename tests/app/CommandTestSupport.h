@@ -3,7 +3,7 @@
 // answers from a script and a stored empty treatment document.
 
 #include "core/FileDialog.h"
-#include "session/ServerDoc.h"
+#include "session/documents/ServerDoc.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@
 
 #include "protocol/SessionMessages.h"
 #include "protocol/TestClient.h"
-#include "treatment/Quester.h"
+#include "treatment/questionnaire/Quester.h"
 
 #include <gtest/gtest.h>
 

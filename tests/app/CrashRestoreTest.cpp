@@ -15,7 +15,7 @@
 
 #include "calc/tables/DBModification.h"
 #include "protocol/InputMessages.h"
-#include "treatment/ContractButton.h"
+#include "treatment/elements/ContractButton.h"
 
 #include <gtest/gtest.h>
 

@@ -16,14 +16,14 @@
 #include "protocol/SessionMessages.h"
 #include "protocol/StageMessages.h"
 #include "protocol/TableMessages.h"
-#include "session/Game.h"
-#include "session/ClientEntryLimit.h"
-#include "session/GameSafe.h"
-#include "session/SrvrGEHandler.h"
-#include "treatment/Checker.h"
-#include "treatment/ContractButton.h"
-#include "treatment/StateNames.h"
-#include "treatment/Window.h"
+#include "session/game/Game.h"
+#include "session/clients/ClientEntryLimit.h"
+#include "session/files/GameSafe.h"
+#include "session/events/SrvrGEHandler.h"
+#include "treatment/elements/Checker.h"
+#include "treatment/elements/ContractButton.h"
+#include "treatment/runtime/StateNames.h"
+#include "treatment/elements/Window.h"
 
 #include <gtest/gtest.h>
 

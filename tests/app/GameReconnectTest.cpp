@@ -12,8 +12,8 @@
 #include "protocol/GameSelectionMessages.h"
 #include "protocol/StageMessages.h"
 #include "protocol/TableMessages.h"
-#include "session/Game.h"
-#include "treatment/StateNames.h"
+#include "session/game/Game.h"
+#include "treatment/runtime/StateNames.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "calc/values/Value.h"
 #include "protocol/StageMessages.h"
 #include "protocol/TableMessages.h"
-#include "session/Game.h"
+#include "session/game/Game.h"
 
 #include <gtest/gtest.h>
 

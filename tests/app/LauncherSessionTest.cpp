@@ -16,9 +16,9 @@
 #include "core/ImportFile.h"
 #include "protocol/TestClient.h"
 #include "platform/Format.h"
-#include "session/GameSafe.h"
-#include "session/QuesterDoc.h"
-#include "session/ServerDoc.h"
+#include "session/files/GameSafe.h"
+#include "session/documents/QuesterDoc.h"
+#include "session/documents/ServerDoc.h"
 
 #include <gtest/gtest.h>
 

@@ -26,13 +26,13 @@
 #include "protocol/ProtocolClasses.h"
 #include "protocol/QuestionnaireMessages.h"
 #include "protocol/StageMessages.h"
-#include "session/SessionClasses.h"
-#include "treatment/GenParam.h"
-#include "treatment/ItemBoxes.h"
-#include "treatment/Quester.h"
-#include "treatment/Stage.h"
-#include "treatment/StageTreeItem.h"
-#include "treatment/TreatmentClasses.h"
+#include "session/registry/SessionClasses.h"
+#include "treatment/params/GenParam.h"
+#include "treatment/elements/ItemBoxes.h"
+#include "treatment/questionnaire/Quester.h"
+#include "treatment/elements/Stage.h"
+#include "treatment/elements/StageTreeItem.h"
+#include "treatment/storage/TreatmentClasses.h"
 
 #include <cstdint>
 #include <map>

@@ -7,7 +7,7 @@
 #include "AppTestSupport.h"
 
 #include "protocol/TestClient.h"
-#include "session/QuesterTestSupport.h"
+#include "session/questionnaire/QuesterTestSupport.h"
 
 #include "calc/lang/CalcClasses.h"
 #include "calc/tables/VarTable.h"
@@ -22,16 +22,16 @@
 #include "protocol/SessionMessages.h"
 #include "protocol/StageMessages.h"
 #include "protocol/TableMessages.h"
-#include "session/ClientMatcher.h"
-#include "session/Game.h"
-#include "session/Player.h"
-#include "session/QuesterHandler.h"
-#include "session/ServerListeningSocket.h"
-#include "session/ServerDoc.h"
-#include "session/SessionClasses.h"
-#include "treatment/Quester.h"
-#include "treatment/StateNames.h"
-#include "treatment/TreatmentClasses.h"
+#include "session/clients/ClientMatcher.h"
+#include "session/game/Game.h"
+#include "session/clients/Player.h"
+#include "session/questionnaire/QuesterHandler.h"
+#include "session/clients/ServerListeningSocket.h"
+#include "session/documents/ServerDoc.h"
+#include "session/registry/SessionClasses.h"
+#include "treatment/questionnaire/Quester.h"
+#include "treatment/runtime/StateNames.h"
+#include "treatment/storage/TreatmentClasses.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 
 #include "calc/values/Value.h"
 #include "platform/FileSystem.h"
-#include "session/QuesterDoc.h"
+#include "session/documents/QuesterDoc.h"
 
 #include <gtest/gtest.h>
 

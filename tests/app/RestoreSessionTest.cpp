@@ -14,13 +14,13 @@
 #include "core/SystemHelpers.h"
 #include "platform/FileSystem.h"
 #include "protocol/InputMessages.h"
-#include "session/ClientMatcher.h"
-#include "session/GameTables.h"
-#include "session/PlayersClock.h"
-#include "session/QuesterDoc.h"
-#include "session/Scheduler.h"
-#include "session/SrvrGEHandler.h"
-#include "treatment/ContractButton.h"
+#include "session/clients/ClientMatcher.h"
+#include "session/game/GameTables.h"
+#include "session/events/PlayersClock.h"
+#include "session/documents/QuesterDoc.h"
+#include "session/scheduler/Scheduler.h"
+#include "session/events/SrvrGEHandler.h"
+#include "treatment/elements/ContractButton.h"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,9 @@
 #include "platform/FileSystem.h"
 #include "protocol/InputMessages.h"
 #include "protocol/StageMessages.h"
-#include "session/Game.h"
-#include "session/ServerSocket.h"
-#include "treatment/StateNames.h"
+#include "session/game/Game.h"
+#include "session/clients/ServerSocket.h"
+#include "treatment/runtime/StateNames.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 #include "calc/values/Value.h"
 #include "core/CoreClasses.h"
 #include "core/GlobalNames.h"
-#include "session/Scheduler.h"
-#include "session/ServerDoc.h"
+#include "session/scheduler/Scheduler.h"
+#include "session/documents/ServerDoc.h"
 
 #include <gtest/gtest.h>
 

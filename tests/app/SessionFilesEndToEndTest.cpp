@@ -7,8 +7,8 @@
 
 #include "LoopbackAppTest.h"
 
-#include "session/QuesterDoc.h"
-#include "session/ServerDoc.h"
+#include "session/documents/QuesterDoc.h"
+#include "session/documents/ServerDoc.h"
 
 #include <gtest/gtest.h>
 

@@ -9,10 +9,10 @@
 #include "protocol/ClientInfoMessages.h"
 #include "calc/lang/CalcClasses.h"
 #include "core/GlobalNames.h"
-#include "session/ClientMatcher.h"
-#include "session/Player.h"
-#include "session/SchedulerJournal.h"
-#include "session/TreatmentsTable.h"
+#include "session/clients/ClientMatcher.h"
+#include "session/clients/Player.h"
+#include "session/scheduler/SchedulerJournal.h"
+#include "session/files/TreatmentsTable.h"
 
 #include <gtest/gtest.h>
 

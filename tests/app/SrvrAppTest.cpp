@@ -1,6 +1,6 @@
 #include "AppTestSupport.h"
 #include "core/EEXApp.h"
-#include "session/GameSafe.h"
+#include "session/files/GameSafe.h"
 
 #include <gtest/gtest.h>
 

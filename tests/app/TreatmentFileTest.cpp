@@ -5,8 +5,8 @@
 
 #include "core/VersionArchive.h"
 #include "platform/Stream.h"
-#include "treatment/GameParam.h"
-#include "treatment/TreatmentClasses.h"
+#include "treatment/params/GameParam.h"
+#include "treatment/storage/TreatmentClasses.h"
 
 #include <gtest/gtest.h>
 

@@ -17,9 +17,9 @@
 #include "protocol/InputMessages.h"
 #include "protocol/StageMessages.h"
 #include "protocol/TableMessages.h"
-#include "session/GameSafe.h"
-#include "treatment/ContractButton.h"
-#include "treatment/Window.h"
+#include "session/files/GameSafe.h"
+#include "treatment/elements/ContractButton.h"
+#include "treatment/elements/Window.h"
 
 #include <gtest/gtest.h>
 

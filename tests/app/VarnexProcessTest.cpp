@@ -9,9 +9,9 @@
 #include "protocol/ProtocolClasses.h"
 #include "protocol/SessionMessages.h"
 #include "protocol/TestClient.h"
-#include "session/GameSafe.h"
-#include "session/SessionClasses.h"
-#include "treatment/TreatmentClasses.h"
+#include "session/files/GameSafe.h"
+#include "session/registry/SessionClasses.h"
+#include "treatment/storage/TreatmentClasses.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "calc/lang/CalcExpression.h"
 #include "core/NumberArrays.h"
 #include "dialogs/BoxFields.h"
-#include "treatment/Window.h"
+#include "treatment/elements/Window.h"
 
 namespace {
 // A plain box dialog on a box.

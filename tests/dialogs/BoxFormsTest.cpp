@@ -9,13 +9,13 @@
 #include "calc/tables/VarTable.h"
 #include "dialogs/BoxForms.h"
 #include "dialogs/DialogHost.h"
-#include "treatment/Boxes.h"
-#include "treatment/Chatterbox.h"
-#include "treatment/ContractBoxes.h"
-#include "treatment/DatabaseInfo.h"
-#include "treatment/ItemBoxes.h"
-#include "treatment/Multimedia.h"
-#include "treatment/SlideShow.h"
+#include "treatment/elements/Boxes.h"
+#include "treatment/elements/Chatterbox.h"
+#include "treatment/elements/ContractBoxes.h"
+#include "treatment/elements/DatabaseInfo.h"
+#include "treatment/elements/ItemBoxes.h"
+#include "treatment/elements/Multimedia.h"
+#include "treatment/elements/SlideShow.h"
 
 namespace {
 // The editing context of a box on a screen: the default treatment's declarations.

@@ -7,7 +7,7 @@
 #include "calc/tables/MultiVarTable.h"
 #include "core/Message.h"
 #include "dialogs/FormModel.h"
-#include "treatment/GenParam.h"
+#include "treatment/params/GenParam.h"
 
 #include <gtest/gtest.h>
 

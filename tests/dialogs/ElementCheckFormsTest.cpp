@@ -5,10 +5,10 @@
 #include "DialogTestSupport.h"
 
 #include "dialogs/ElementForms.h"
-#include "treatment/Connectors.h"
-#include "treatment/DatabaseInfo.h"
-#include "treatment/OnOffTrigger.h"
-#include "treatment/Programs.h"
+#include "treatment/elements/Connectors.h"
+#include "treatment/elements/DatabaseInfo.h"
+#include "treatment/elements/OnOffTrigger.h"
+#include "treatment/elements/Programs.h"
 
 namespace {
 // The editing context of an element below a stage's connector.

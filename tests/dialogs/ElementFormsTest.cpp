@@ -5,10 +5,10 @@
 #include "DialogTestSupport.h"
 
 #include "dialogs/ElementForms.h"
-#include "treatment/Checker.h"
-#include "treatment/DatabaseInfo.h"
-#include "treatment/Screen.h"
-#include "treatment/Stage.h"
+#include "treatment/elements/Checker.h"
+#include "treatment/elements/DatabaseInfo.h"
+#include "treatment/elements/Screen.h"
+#include "treatment/elements/Stage.h"
 
 namespace {
 using S = CStageForm;

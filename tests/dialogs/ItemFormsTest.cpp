@@ -8,12 +8,12 @@
 
 #include "dialogs/DialogHost.h"
 #include "dialogs/ItemForms.h"
-#include "treatment/Checker.h"
-#include "treatment/ContractButton.h"
-#include "treatment/DatabaseInfo.h"
-#include "treatment/InfoItem.h"
-#include "treatment/ItemBoxes.h"
-#include "treatment/SlideShow.h"
+#include "treatment/elements/Checker.h"
+#include "treatment/elements/ContractButton.h"
+#include "treatment/elements/DatabaseInfo.h"
+#include "treatment/elements/InfoItem.h"
+#include "treatment/elements/ItemBoxes.h"
+#include "treatment/elements/SlideShow.h"
 
 #include <optional>
 

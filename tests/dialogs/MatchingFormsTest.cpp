@@ -8,12 +8,12 @@
 #include "dialogs/MatchingForms.h"
 #include "dialogs/MatchingTestSupport.h"
 #include "dialogs/ParamForms.h"
-#include "session/DocumentCommandsMatching.h"
-#include "session/ServerDoc.h"
-#include "session/SessionClasses.h"
-#include "treatment/GameParam.h"
-#include "treatment/GenParam.h"
-#include "treatment/Params.h"
+#include "session/documents/DocumentCommandsMatching.h"
+#include "session/documents/ServerDoc.h"
+#include "session/registry/SessionClasses.h"
+#include "treatment/params/GameParam.h"
+#include "treatment/params/GenParam.h"
+#include "treatment/params/Params.h"
 
 #include <optional>
 

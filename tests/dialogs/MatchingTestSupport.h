@@ -3,10 +3,10 @@
 // grouped 1 1 2 2 3 3 4 4; and the check of a typed matching of two types in blocks.
 
 #include "calc/values/Random.h"
-#include "session/ServerDoc.h"
-#include "treatment/GameParam.h"
-#include "treatment/GenParam.h"
-#include "treatment/Params.h"
+#include "session/documents/ServerDoc.h"
+#include "treatment/params/GameParam.h"
+#include "treatment/params/GenParam.h"
+#include "treatment/params/Params.h"
 
 #include <gtest/gtest.h>
 

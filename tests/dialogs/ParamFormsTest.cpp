@@ -6,8 +6,8 @@
 
 #include "dialogs/DialogHost.h"
 #include "dialogs/ParamForms.h"
-#include "treatment/Params.h"
-#include "treatment/Programs.h"
+#include "treatment/params/Params.h"
+#include "treatment/elements/Programs.h"
 
 namespace {
 using G = CGenParamForm;

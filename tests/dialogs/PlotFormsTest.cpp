@@ -8,7 +8,7 @@
 #include "dialogs/DialogHost.h"
 #include "dialogs/Pickers.h"
 #include "dialogs/PlotForms.h"
-#include "treatment/DatabaseInfo.h"
+#include "treatment/elements/DatabaseInfo.h"
 
 #include <algorithm>
 #include <optional>

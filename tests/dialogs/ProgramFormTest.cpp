@@ -4,8 +4,8 @@
 #include "DialogTestSupport.h"
 
 #include "dialogs/ProgramForm.h"
-#include "treatment/DatabaseInfo.h"
-#include "treatment/Programs.h"
+#include "treatment/elements/DatabaseInfo.h"
+#include "treatment/elements/Programs.h"
 
 #include <optional>
 

@@ -11,9 +11,9 @@
 #include "dialogs/QuesterForms.h"
 #include "editor/QuesterItemLayout.h"
 #include "editor/QuesterTree.h"
-#include "session/QuesterDoc.h"
-#include "session/QuesterHandler.h"
-#include "treatment/Quester.h"
+#include "session/documents/QuesterDoc.h"
+#include "session/questionnaire/QuesterHandler.h"
+#include "treatment/questionnaire/Quester.h"
 
 
 namespace {

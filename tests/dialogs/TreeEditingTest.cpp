@@ -7,8 +7,8 @@
 #include "dialogs/DialogHost.h"
 #include "dialogs/ElementForms.h"
 #include "dialogs/ParamForms.h"
-#include "treatment/GameParam.h"
-#include "treatment/Stage.h"
+#include "treatment/params/GameParam.h"
+#include "treatment/elements/Stage.h"
 
 TEST(TreeEditing, GeneralParametersAndAStageAreEditedSavedAndReadBack)
 {

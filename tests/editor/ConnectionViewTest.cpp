@@ -8,8 +8,8 @@
 #include "app/CommandDispatch.h"
 #include "app/Commands.h"
 #include "editor/ConnectionView.h"
-#include "editor/TableData.h"
-#include "session/ServerSocket.h"
+#include "editor/TableDataWindows.h"
+#include "session/clients/ServerSocket.h"
 
 #include <gtest/gtest.h>
 

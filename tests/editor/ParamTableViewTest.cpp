@@ -13,10 +13,10 @@
 #include "platform/Exceptions.h"
 #include "editor/ParamTableClip.h"
 #include "editor/ParamTableView.h"
-#include "session/SessionClasses.h"
-#include "treatment/GameParam.h"
-#include "treatment/GenParam.h"
-#include "treatment/Params.h"
+#include "session/registry/SessionClasses.h"
+#include "treatment/params/GameParam.h"
+#include "treatment/params/GenParam.h"
+#include "treatment/params/Params.h"
 
 #include <map>
 #include <set>

@@ -10,8 +10,8 @@
 #include "core/Message.h"
 #include "core/TreePosition.h"
 #include "editor/TreeClipboard.h"
-#include "session/QuesterHandler.h"
-#include "treatment/Quester.h"
+#include "session/questionnaire/QuesterHandler.h"
+#include "treatment/questionnaire/Quester.h"
 
 #include "TreeTestSupport.h"
 

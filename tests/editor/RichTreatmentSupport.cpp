@@ -1,3 +1,3 @@
 // The rich treatment of the text form tests and its helpers, shared with the tree tests.
-#include "treatment/ElementFields.cpp"
-#include "treatment/TreatmentTextSupport.cpp"
+#include "treatment/elements/ElementFields.cpp"
+#include "treatment/text/TreatmentTextSupport.cpp"

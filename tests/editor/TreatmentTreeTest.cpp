@@ -1,15 +1,15 @@
 #include "TreatmentTreeFixture.h"
 #include "TreeTestSupport.h"
-#include "treatment/TreatmentTextSupport.h"
+#include "treatment/text/TreatmentTextSupport.h"
 
 #include "core/TreePosition.h"
 #include "editor/FindInfo.h"
 #include "editor/TreeClipboard.h"
-#include "treatment/GameParam.h"
-#include "treatment/GenParam.h"
-#include "treatment/Programs.h"
-#include "treatment/Screen.h"
-#include "treatment/Stage.h"
+#include "treatment/params/GameParam.h"
+#include "treatment/params/GenParam.h"
+#include "treatment/elements/Programs.h"
+#include "treatment/elements/Screen.h"
+#include "treatment/elements/Stage.h"
 
 namespace {
 

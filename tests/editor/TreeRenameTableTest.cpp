@@ -8,10 +8,10 @@
 #include "app/Commands.h"
 #include "editor/TreeCommands.h"
 #include "platform/Format.h"
-#include "treatment/DatabaseInfo.h"
-#include "treatment/Programs.h"
-#include "treatment/TableRename.h"
-#include "treatment/TreatmentTextSupport.h"
+#include "treatment/elements/DatabaseInfo.h"
+#include "treatment/elements/Programs.h"
+#include "treatment/rename/TableRename.h"
+#include "treatment/text/TreatmentTextSupport.h"
 
 namespace {
 

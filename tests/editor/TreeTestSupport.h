@@ -11,12 +11,12 @@
 #include "editor/ElementEditHost.h"
 #include "editor/TreatmentTree.h"
 #include "protocol/ProtocolClasses.h"
-#include "session/SessionClasses.h"
-#include "treatment/GameParam.h"
-#include "treatment/GenParam.h"
-#include "treatment/Stage.h"
-#include "treatment/StageTreeItem.h"
-#include "treatment/TreatmentClasses.h"
+#include "session/registry/SessionClasses.h"
+#include "treatment/params/GameParam.h"
+#include "treatment/params/GenParam.h"
+#include "treatment/elements/Stage.h"
+#include "treatment/elements/StageTreeItem.h"
+#include "treatment/storage/TreatmentClasses.h"
 
 #include "TempDir.h"
 

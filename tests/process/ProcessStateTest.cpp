@@ -18,7 +18,7 @@
 #include "platform/RuntimeClass.h"
 #include "platform/Stream.h"
 #include "protocol/ConnectionShortage.h"
-#include "session/SessionServices.h"
+#include "session/handlers/SessionServices.h"
 #include "tools/ToolDialogUi.h"
 
 #include <cerrno>

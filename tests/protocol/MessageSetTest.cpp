@@ -16,8 +16,8 @@
 #include "protocol/SessionMessages.h"
 #include "protocol/StageMessages.h"
 #include "protocol/TableMessages.h"
-#include "treatment/GenParam.h"
-#include "treatment/Stage.h"
+#include "treatment/params/GenParam.h"
+#include "treatment/elements/Stage.h"
 
 #include <functional>
 #include <map>

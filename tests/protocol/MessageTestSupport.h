@@ -11,7 +11,7 @@
 #include "protocol/GameEvent.h"
 #include "protocol/ProtocolClasses.h"
 #include "protocol/SubjectInfo.h"
-#include "treatment/TreatmentClasses.h"
+#include "treatment/storage/TreatmentClasses.h"
 
 #include <initializer_list>
 #include <memory>

@@ -1,9 +1,9 @@
 #include "MessageTestSupport.h"
-#include "treatment/ParamTestSupport.h"
+#include "treatment/params/ParamTestSupport.h"
 
 #include "protocol/GameSelectionMessages.h"
-#include "treatment/GenParam.h"
-#include "treatment/Stage.h"
+#include "treatment/params/GenParam.h"
+#include "treatment/elements/Stage.h"
 
 namespace {
 using ParametersMessage = MessageTest;

@@ -4,7 +4,7 @@
 #include "core/CoreClasses.h"
 #include "platform/ClassRegistry.h"
 #include "protocol/ProtocolClasses.h"
-#include "treatment/TreatmentClasses.h"
+#include "treatment/storage/TreatmentClasses.h"
 
 VX_IMPLEMENT_CLASS(CGESMTestInput, CGameEvent)
 VX_IMPLEMENT_CLASS(CGEMSTestOutput, CGameEvent)

@@ -1,6 +1,6 @@
 #include "MessageTestSupport.h"
 #include "protocol/QuestionnaireMessages.h"
-#include "treatment/StageTreeItem.h"
+#include "treatment/elements/StageTreeItem.h"
 
 #include <functional>
 

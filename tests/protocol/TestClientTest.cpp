@@ -6,8 +6,8 @@
 #include "protocol/GameSelectionMessages.h"
 #include "protocol/SessionMessages.h"
 #include "protocol/StageMessages.h"
-#include "treatment/GenParam.h"
-#include "treatment/Stage.h"
+#include "treatment/params/GenParam.h"
+#include "treatment/elements/Stage.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 
 #include "app/CommandTestSupport.h"
 #include "platform/Format.h"
-#include "session/ServerDoc.h"
-#include "session/SrvrGEHandler.h"
+#include "session/documents/ServerDoc.h"
+#include "session/events/SrvrGEHandler.h"
 #include "ui/ProgramIcons.h"
 #include "ui/QtText.h"
 #include "ui/WindowsMain.h"

@@ -5,7 +5,7 @@
 #include "app/CommandTestSupport.h"
 #include "MainFrameFixture.h"
 #include "app/SrvrApp.h"
-#include "session/ServerDoc.h"
+#include "session/documents/ServerDoc.h"
 #include "ui/MainFrame.h"
 #include "ui/QtDialogs.h"
 #include "ui/QtText.h"

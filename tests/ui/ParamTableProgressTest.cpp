@@ -3,7 +3,7 @@
 // matrix unchanged.
 
 #include "core/Matrices.h"
-#include "session/DocumentCommandsMatching.h"
+#include "session/documents/DocumentCommandsMatching.h"
 #include "ui/ParamTableProgress.h"
 #include "ui/QtEventLoop.h"
 

@@ -3,10 +3,10 @@
 // and run Partner with Ctrl+0 on a selection.
 
 #include "core/Message.h"
-#include "session/ServerDoc.h"
-#include "treatment/GameParam.h"
-#include "treatment/GenParam.h"
-#include "treatment/Params.h"
+#include "session/documents/ServerDoc.h"
+#include "treatment/params/GameParam.h"
+#include "treatment/params/GenParam.h"
+#include "treatment/params/Params.h"
 #include "ui/GridWidget.h"
 #include "ui/ParamTableWindow.h"
 

@@ -6,7 +6,7 @@
 
 #include "dialogs/DialogHost.h"
 #include "dialogs/ProgramForm.h"
-#include "treatment/Programs.h"
+#include "treatment/elements/Programs.h"
 #include "ui/FormDialog.h"
 #include "ui/ProgramDialog.h"
 #include "TabChain.h"

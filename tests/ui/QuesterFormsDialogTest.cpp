@@ -10,7 +10,7 @@
 #include "dialogs/QuesterForms.h"
 #include "editor/QuesterItemLayout.h"
 #include "editor/QuesterTree.h"
-#include "treatment/Quester.h"
+#include "treatment/questionnaire/Quester.h"
 #include "ui/FormDialog.h"
 #include "ui/QtText.h"
 

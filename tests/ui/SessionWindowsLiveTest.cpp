@@ -9,7 +9,7 @@
 #include "calc/tables/VarTable.h"
 #include "core/ImportFile.h"
 #include "platform/Format.h"
-#include "session/Game.h"
+#include "session/game/Game.h"
 #include "ui/GridWidget.h"
 #include "ui/QtText.h"
 

@@ -13,8 +13,8 @@
 #include "core/CoreClasses.h"
 #include "core/SystemHelpers.h"
 #include "protocol/ProtocolClasses.h"
-#include "session/SessionClasses.h"
-#include "treatment/TreatmentClasses.h"
+#include "session/registry/SessionClasses.h"
+#include "treatment/storage/TreatmentClasses.h"
 
 #include <chrono>
 #include <cstdio>

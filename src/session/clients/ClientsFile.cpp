@@ -1,0 +1,296 @@
+// The clients file, its previous copy and the client order file of the client matcher.
+//
+// Clients file: one line per player in client index order, then one line per free connection in
+// list order; fields separated by tabs, lines ending in CR LF. A player line holds the client
+// name, the IP address of its connection (empty without one), "x", the client index, treatment
+// number, subject index, period, participation row, state, state text, money set-up flag,
+// questionnaire screen, stop-after-period flag and has-address flag, then the eight fields of
+// the address record. A free connection line holds the client name, the IP address and ".".
+
+#include "session/clients/ClientMatcher.h"
+
+#include "core/GlobalNames.h"
+#include "core/Message.h"
+#include "core/NumberText.h"
+#include "core/TextUtil.h"
+#include "platform/EventLoop.h"
+#include "platform/Exceptions.h"
+#include "platform/FileSystem.h"
+#include "platform/Format.h"
+#include "platform/StdioFile.h"
+#include "session/files/FileRewrite.h"
+#include "session/clients/Player.h"
+#include "session/clients/ServerSocket.h"
+#include "session/handlers/SessionServices.h"
+
+#include <array>
+#include <charconv>
+
+namespace {
+
+const char kClientsFileSuffix[] = "_clients.txt";
+const char kPreviousClientsFileSuffix[] = "_clients_prev.txt";
+const char kClientOrderFileName[] = "@lastclt.txt";
+const char kNoClientsFile[] = "Could not find client info file at %s.";
+const char kUnknownClientMarker[] = "Error in client info file line %d, unknown client identifier.";
+
+std::string ClientsFilePath(const std::string& sessionName, const char* suffix)
+{
+    return JoinPath(GetSessionServices().GetAddressDirectory(), sessionName + suffix);
+}
+
+// The next field read as "%d" into value; a field that is no number leaves it unchanged.
+bool ReadIntField(std::string& line, int32_t& value)
+{
+    int number = 0;
+    if (!ReadLeadingInteger(ExtractTabField(line), number))
+        return false;
+    value = number;
+    return true;
+}
+
+} // namespace
+
+std::string CClientMatcher::GetClientsFileName() const
+{
+    return ClientsFilePath(GetSessionServices().GetSessionName(), kClientsFileSuffix);
+}
+
+std::string GetClientOrderFileName()
+{
+    return JoinPath(GetSessionServices().GetAddressDirectory(), kClientOrderFileName);
+}
+
+void CClientMatcher::SetClientsFileLoop(CEventLoop* loop)
+{
+    WriteClientsFileIfChanged();  // a write posted to the old loop would name a gone target
+    m_clientsFileTarget = loop ? std::make_unique<CLoopTarget>(*loop) : nullptr;
+}
+
+void CClientMatcher::SetClientsFileDeferral(std::function<bool()> defer)
+{
+    m_clientsFileDeferral = std::move(defer);
+}
+
+void CClientMatcher::MarkClientsFileChanged()
+{
+    if (m_clientsFileChanged)
+        return;  // the write waiting for the first change takes this one too
+    if (m_clientsFileDeferral && m_clientsFileDeferral()) {
+        m_clientsFileChanged = true;  // written at the end of the turn
+        return;
+    }
+    if (!m_clientsFileTarget) {
+        WriteClientsFile();
+        return;
+    }
+    m_clientsFileChanged = true;
+    m_clientsFileTarget->GetEventLoop().PostToTarget(
+        m_clientsFileTarget->GetTargetId(), [this](CLoopTarget&) { WriteClientsFileIfChanged(); });
+}
+
+void CClientMatcher::WriteClientsFileAtTurnEnd()
+{
+    if (m_clientsFileDeferral && m_clientsFileDeferral()) {
+        m_clientsFileChanged = true;
+        return;
+    }
+    WriteClientsFile();
+}
+
+void CClientMatcher::WriteClientsFileIfChanged()
+{
+    if (m_clientsFileChanged)
+        WriteClientsFile();
+}
+
+namespace {
+
+void AppendNumber(std::string& out, int32_t value)
+{
+    char digits[16];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, result.ptr);
+}
+
+// The seven texts of an address record in field order.
+std::array<const std::string*, 7> AddressTexts(const CSubjectInfo& info)
+{
+    return {&info.firstName, &info.lastName,  &info.adress,       &info.zipCode,
+            &info.location,  &info.telNumber, &info.emailAddress};
+}
+
+} // namespace
+
+bool CClientMatcher::CPlayerLine::Matches(const CPlayer& player,
+                                          const std::string& newAddress,
+                                          const std::array<int32_t, 10>& newNumbers) const
+{
+    if (!made || numbers != newNumbers || name != player.GetClientName() ||
+        address != newAddress || stateText != player.GetStateText())
+        return false;
+    const CSubjectInfo& info = player.GetSubjectInfo();
+    const auto texts = AddressTexts(info);
+    for (size_t i = 0; i < texts.size(); ++i)
+        if (*texts[i] != addressTexts[i])
+            return false;
+    return moreExperiments == info.moreExperiments;
+}
+
+void CClientMatcher::WriteClientsFile()
+{
+    m_clientsFileChanged = false;
+    if (m_playerLines.size() > size_t(GetPlayerCount()))
+        m_playerLines.clear();  // another set of players
+    m_playerLines.resize(size_t(GetPlayerCount()));
+    std::string content;
+    for (int j = 0; j < GetPlayerCount(); ++j) {
+        const CPlayer& player = *m_players->GetAt(j);
+        const CGEServerSocket* connection = player.GetConnection();
+        static const std::string kNoAddress;
+        const std::string& address = connection ? connection->GetIPAddress() : kNoAddress;
+        const std::array<int32_t, 10> numbers = {
+            player.GetClientIndex(),  player.GetTreatmentNumber(),
+            player.GetSubjectIndex(), player.GetPeriod(),
+            player.GetParticipationRow(), player.GetState(),
+            player.GetMoneySetUp(),   player.GetQuestionnaireScreen(),
+            player.GetStopAfterPeriod(), player.GetHasAddress()};
+        CPlayerLine& cached = m_playerLines[size_t(j)];
+        if (!cached.Matches(player, address, numbers)) {
+            const CSubjectInfo& info = player.GetSubjectInfo();
+            cached.name = player.GetClientName();
+            cached.address = address;
+            cached.stateText = player.GetStateText();
+            cached.numbers = numbers;
+            const auto texts = AddressTexts(info);
+            for (size_t i = 0; i < texts.size(); ++i)
+                cached.addressTexts[i] = *texts[i];
+            cached.moreExperiments = info.moreExperiments;
+            cached.made = true;
+            // name, address, "x", then "\t%d" five times, "\t%d\t%s" (state, its text; the
+            // text up to a NUL, as "%s" takes it), "\t%d" four times, then the address record.
+            std::string& line = cached.line;
+            line.clear();
+            line += cached.name;
+            line += g_tab;
+            line += address;
+            line += g_tab;
+            line += g_markX;
+            for (size_t i = 0; i < numbers.size(); ++i) {
+                line += '\t';
+                AppendNumber(line, numbers[i]);
+                if (i == 5) {
+                    line += '\t';
+                    line += cached.stateText.c_str();
+                }
+            }
+            line += g_tab;
+            line += info.FormatLine();
+            line += g_newline;
+        }
+        content += cached.line;
+    }
+    for (const auto& connection : m_connections)
+        if (!FindPlayerOfConnection(connection.get()))
+            content += connection->GetName() + g_tab + connection->GetIPAddress() + g_tab +
+                       g_markDot + g_newline;
+    const std::string sessionName = GetSessionServices().GetSessionName();
+    RewriteFileKeepingPrevious(ClientsFilePath(sessionName, kClientsFileSuffix),
+                               ClientsFilePath(sessionName, kPreviousClientsFileSuffix),
+                               [&](CStdioFile& file) { file.WriteString(content); });
+}
+
+int CClientMatcher::ReadClientsFile(const std::string& sessionName)
+{
+    const std::string path = ClientsFilePath(sessionName, kClientsFileSuffix);
+    CStdioFile file;
+    try {
+        file.Open(ChooseCompleteTextFile(
+                      path, ClientsFilePath(sessionName, kPreviousClientsFileSuffix)),
+                  CStdioFile::modeRead | CStdioFile::shareDenyWrite);
+    } catch (const CFileException&) {
+        ShowMessage(StrFormat(kNoClientsFile, path.c_str()));
+        return 0;
+    }
+    std::string line;
+    for (int lineNumber = 0;; ++lineNumber) {
+        try {
+            if (!file.ReadString(line))
+                break;
+        } catch (const CFileException&) {
+            ShowMessage(StrFormat(kNoClientsFile, path.c_str()));
+            return 0;
+        }
+        const std::string name = ExtractTabField(line);
+        ExtractTabField(line);  // the IP address belongs to the connection
+        const std::string marker = ExtractTabField(line);
+        if (marker == g_markDot)
+            continue;
+        if (marker != g_markX) {
+            ShowMessage(StrFormat(kUnknownClientMarker, lineNumber));
+            return 0;
+        }
+        const CClientSearchResult found = FindClientByName(name);
+        CPlayer& player = *GetPlayers().AddPlayer(name);
+        if (found.connection && !found.player) {
+            // The connection joins the end of the group of the players' connections.
+            const int position = CountMappedConnections();
+            Map(found.connection, &player);
+            MoveListEntry(FindConnectionIndex(found.connection), position);
+        }
+        // The client index is the player's place in the array: the written index is passed
+        // over, so that a damaged number cannot make two players answer to one index.
+        int32_t value = player.GetClientIndex();
+        ReadIntField(line, value);
+        if (value = player.GetTreatmentNumber(); ReadIntField(line, value))
+            player.SetTreatmentNumber(value);
+        if (value = player.GetSubjectIndex(); ReadIntField(line, value))
+            player.SetSubjectIndex(value);
+        if (value = player.GetPeriod(); ReadIntField(line, value))
+            player.SetPeriod(value);
+        if (value = player.GetParticipationRow(); ReadIntField(line, value))
+            player.SetParticipationRow(value);
+        if (value = player.GetState(); ReadIntField(line, value))
+            player.SetState(value);
+        const std::string stateText = ExtractTabField(line);
+        player.SetStateText(stateText);
+        if (value = 0; ReadIntField(line, value))
+            player.SetMoneySetUp(value != 0 ? 1 : 0);
+        if (value = -1; ReadIntField(line, value) && value >= 0)
+            player.SetQuestionnaireState(value, stateText);
+        if (value = player.GetStopAfterPeriod(); ReadIntField(line, value))
+            player.SetStopAfterPeriod(value);
+        if (value = 0; ReadIntField(line, value))
+            player.SetHasAddress(value != 0 ? 1 : 0);
+        player.GetSubjectInfo().ParseLine(line);
+    }
+    ResizeSelectionToRows();
+    return 1;
+}
+
+void CClientMatcher::SaveClientOrder()
+{
+    WriteClientsFileIfChanged();
+    const std::string sessionName = GetSessionServices().GetSessionName();
+    CopyFile(ChooseCompleteTextFile(ClientsFilePath(sessionName, kClientsFileSuffix),
+                                    ClientsFilePath(sessionName, kPreviousClientsFileSuffix)),
+             GetClientOrderFileName(), true);
+}
+
+bool ReadClientOrder(const std::string& path, std::vector<std::string>& names)
+{
+    names.clear();
+    try {
+        CStdioFile file(path, CStdioFile::modeRead | CStdioFile::shareDenyWrite);
+        std::string line;
+        while (file.ReadString(line, kMaxClientOrderLineLength)) {
+            std::string name = ExtractTabField(line);
+            if (name.empty())
+                break;
+            names.push_back(std::move(name));
+        }
+    } catch (const CFileException&) {
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,165 @@
+#include "session/clients/ServerSocket.h"
+
+#include "calc/tables/DBModification.h"
+#include "core/Message.h"
+#include "core/SystemHelpers.h"
+#include "platform/Clock.h"
+#include "platform/Format.h"
+#include "protocol/ClientInfoMessages.h"
+#include "protocol/GEHandler.h"
+#include "protocol/SessionMessages.h"
+#include "session/clients/ClientMatcher.h"
+#include "session/clients/Player.h"
+#include "session/handlers/SessionServices.h"
+
+#include <cstdio>
+
+const char CGEServerSocket::kVersionMessage[] =
+    "Client with  version %s connecting. My version %s";
+const char CGEServerSocket::kNoVersionMessage[] =
+    "Client \"%s\" at %s connecting without a version: its hello names none. My version %s";
+
+CGEServerSocket::CGEServerSocket(CEventLoop& loop, CSocket&& connection, CGEHandler* handler,
+                                 CClientMatcher* matcher)
+    : CGESocket(loop, std::move(connection)), m_handler(handler), m_matcher(matcher)
+{
+    SetMaxUnsent(kMaxUnsentEvents);
+}
+
+CGEServerSocket::~CGEServerSocket() = default;
+
+void CGEServerSocket::SetClientIdentity(const std::string& name, const std::string& ipAddress,
+                                        const std::string& version)
+{
+    m_clientName = name;
+    m_clientIPAddress = ipAddress;
+    m_clientVersion = version;
+}
+
+bool CGEServerSocket::Holds()
+{
+    return !m_held.empty() || GetSessionServices().HoldSendsOf(*this);
+}
+
+void CGEServerSocket::SendEvent(std::unique_ptr<CGameEvent> event)
+{
+    if (!Holds()) {
+        CGESocket::SendEvent(std::move(event));
+        return;
+    }
+    m_held.emplace_back();
+    m_held.back().event = std::move(event);
+}
+
+void CGEServerSocket::SendRecord(std::shared_ptr<const CPreparedRecord> record, int32_t target)
+{
+    if (!Holds()) {
+        CGESocket::SendRecord(std::move(record), target);
+        return;
+    }
+    m_held.push_back(CHeldSend{nullptr, std::move(record), target});
+}
+
+void CGEServerSocket::ReleaseHeldSends()
+{
+    std::vector<CHeldSend> held;
+    held.swap(m_held);
+    for (std::unique_ptr<CGameEvent>& event : JoinTableChanges(held))
+        CGESocket::SendEvent(std::move(event));
+}
+
+void CGEServerSocket::OnEventsReceived()
+{
+    // Handling an event may remove this connection (a failed send, a takeover): it is looked
+    // up again by its id before each further event.
+    CEventLoop& loop = GetEventLoop();
+    const uint64_t id = GetConnectionId();
+    CGEHandler* handler = m_handler;
+    for (CGEServerSocket* self = this; self;) {
+        std::unique_ptr<CGameEvent> event = self->GetReceivedEvent();
+        if (event && handler)
+            handler->PostEvent(std::move(event));
+        self = dynamic_cast<CGEServerSocket*>(loop.FindTarget(id));
+        if (self && !self->HasReceivedEvents())
+            break;
+    }
+}
+
+std::unique_ptr<CGameEvent> CGEServerSocket::GetReceivedEvent()
+{
+    return TakeReceivedEvent(CGESocket::GetReceivedEvent());
+}
+
+std::unique_ptr<CGameEvent> CGEServerSocket::TakeReceivedEvent(std::unique_ptr<CGameEvent> event)
+{
+    if (!event || m_refused)
+        return nullptr;
+    event->time = GetCurrentTimeSeconds();
+    if (auto* info = dynamic_cast<CGESMClientInfo*>(event.get()); info && !OnClientInfo(*info))
+        return nullptr;
+    if (const std::string breach = m_entryLimit.Take(*event, GetEventLoop().GetMilliseconds());
+        !breach.empty()) {
+        std::fprintf(stderr, "varnex: client \"%s\" sent %s; its connection is closed\n",
+                     ForLog(m_clientName).c_str(), breach.c_str());
+        m_refused = true;
+        Disconnect();
+        return nullptr;
+    }
+    CPlayer* player = m_matcher ? m_matcher->FindPlayerOfConnection(this) : nullptr;
+    if (auto* timeLog = dynamic_cast<CGESMTimeLog*>(event.get())) {
+        timeLog->m_clientText =
+            player ? StrFormat("%d\t%s", player->GetClientIndex() + 1, m_clientName.c_str())
+                   : StrFormat("?\t%s", m_clientName.c_str());
+    }
+    event->m_sender = player;
+    return event;
+}
+
+bool CGEServerSocket::OnClientInfo(CGESMClientInfo& info)
+{
+    // An empty name would take over every connection that has not named itself yet, and a
+    // second name would leave the first one's subject holding this connection.
+    if (info.m_name.empty() || (!m_clientName.empty() && info.m_name != m_clientName)) {
+        m_refused = true;
+        Disconnect();
+        return false;
+    }
+    SetClientIdentity(info.m_name, info.m_IPAddress, info.m_version);
+    if (m_matcher) {
+        m_matcher->TakeOverByName(this);
+        m_matcher->OnConnectionsChanged(this);
+    }
+    std::string serverVersion;
+    GetProgramVersion(serverVersion);
+    const bool agree = m_clientVersion == serverVersion;
+    SendEvent(std::make_unique<CGEMSFirstInfoToClient>(GetSessionServices().GetSessionName(),
+                                                       agree ? 1 : 0));
+    if (!agree) {
+        // Told after this job: a message box must not hold up the clients' events.
+        const std::string address = !m_peerAddress.empty()       ? m_peerAddress
+                                    : !m_clientIPAddress.empty() ? m_clientIPAddress
+                                                                 : "an unknown address";
+        std::string text =
+            m_clientVersion.empty()
+                ? StrFormat(kNoVersionMessage, m_clientName.c_str(), address.c_str(),
+                            serverVersion.c_str())
+                : StrFormat(kVersionMessage, m_clientVersion.c_str(), serverVersion.c_str());
+        GetEventLoop().Post([text = std::move(text)] { ShowMessage(text); });
+    }
+    return true;
+}
+
+void CGEServerSocket::OnConnectionClosed()
+{
+    CClientMatcher* matcher = m_matcher;
+    if (!matcher)
+        return;
+    matcher->RemoveConnection(this);  // deletes this connection
+    matcher->OnConnectionsChanged(nullptr);
+}
+
+void CGEServerSocket::OnDeadline()
+{
+    if (m_clientName.empty())
+        Disconnect();
+}

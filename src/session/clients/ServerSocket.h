@@ -1,0 +1,112 @@
+#pragma once
+// The server's end of one subject client's connection: a connection that knows the client
+// behind it. The client matcher owns every server connection and joins it to the client's
+// subject place by the client's name.
+//
+// On the user-interface thread the server connection takes each received event, stamps it with
+// the time of receipt (whatever time the client wrote), names the subject it came from as its
+// sender (null for a connection without subject) and posts it to the server's event handler.
+//
+// The client's hello (CGESMClientInfo, its first message) is handled here before it is posted:
+// the connection learns the client's name, IP address and program version, takes over the
+// subject of an earlier connection of the same name (which is removed), and answers directly
+// with the session's name and whether the program versions agree. A version that differs is
+// told to the experimenter after the answer has gone, from a job of its own, so the receive path
+// never waits for a message box; a hello without a version is told with the client's name and
+// the connection's address. Every hello is handled so, but a connection carries one name:
+// a hello with an empty name, or with another name than the connection already has, is refused
+// and closes the connection (the event reaches nobody).
+//
+// What the session sends during a turn of the event loop waits here until the turn's end, when
+// the session has made safe what the messages tell (session/TurnCommit.h): then the messages
+// go to the connection in their order, table changes joined (JoinTableChanges).
+//
+// A client that stops reading is given up once kMaxUnsentEvents events wait for it; a client
+// that has not named itself when its hello deadline comes (the listener sets it) is closed; a
+// client whose chat and contract entries leave their bounds (CClientEntryLimit) is closed with
+// a line on standard error, and nothing more of its connection is taken. Either way the
+// connection closes as after any failure, and the matcher removes it.
+
+#include "protocol/GESocket.h"
+#include "session/clients/ClientEntryLimit.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CClientMatcher;
+class CGEHandler;
+class CGESMClientInfo;
+
+class CGEServerSocket : public CGESocket {
+public:
+    // Events that may wait to be written to one client.
+    static constexpr size_t kMaxUnsentEvents = 1000;
+
+    // Takes over a connected socket; the handler and the matcher are not owned.
+    CGEServerSocket(CEventLoop& loop, CSocket&& connection, CGEHandler* handler,
+                    CClientMatcher* matcher);
+    ~CGEServerSocket() override;
+
+    // The client's name, its identity in the client matcher; empty until its hello.
+    const std::string& GetName() const { return m_clientName; }
+    // The IP address text and the program version text the client reported.
+    const std::string& GetIPAddress() const { return m_clientIPAddress; }
+    const std::string& GetVersion() const { return m_clientVersion; }
+    // The client's identity as its hello gives it.
+    void SetClientIdentity(const std::string& name, const std::string& ipAddress,
+                           const std::string& version);
+    // The address the connection came from (as the listener accepted it; empty when unknown).
+    const std::string& GetPeerAddress() const { return m_peerAddress; }
+    void SetPeerAddress(const std::string& address) { m_peerAddress = address; }
+
+    // Held while the session holds the connection's messages of this turn
+    // (ISessionServices::HoldSendsOf), else queued at once.
+    void SendEvent(std::unique_ptr<CGameEvent> event) override;
+    void SendRecord(std::shared_ptr<const CPreparedRecord> record, int32_t target) override;
+    // The held messages go to the connection, table changes joined.
+    void ReleaseHeldSends();
+    size_t GetHeldCount() const { return m_held.size(); }
+
+    // Moves every received event, in order, to the server's event handler.
+    void OnEventsReceived() override;
+    // The oldest received event, stamped, with its sender, after the hello's handshake; null
+    // when none waits or the event was refused.
+    std::unique_ptr<CGameEvent> GetReceivedEvent() override;
+    // What GetReceivedEvent makes of an event received on this connection: stamped with the
+    // time of receipt, a hello's handshake done, a time-file line given the client's number and
+    // name, and the sending subject named; null for null and for a refused event.
+    std::unique_ptr<CGameEvent> TakeReceivedEvent(std::unique_ptr<CGameEvent> event);
+    // The matcher removes (and deletes) this connection and rewrites the clients file.
+    void OnConnectionClosed() override;
+    // The hello deadline: a client that has not named itself is disconnected.
+    void OnDeadline() override;
+
+    // The key by which the client matcher sorts the connections.
+    std::string m_sortKey;
+
+    // "Client with  version %s connecting. My version %s".
+    static const char kVersionMessage[];
+    // The same for a hello without a version: the client's name and the connection's address
+    // (or the address its hello gives), then the server's version.
+    static const char kNoVersionMessage[];
+
+private:
+    // The handshake of a hello; false when the hello is refused (the connection is then
+    // closed).
+    bool OnClientInfo(CGESMClientInfo& info);
+
+    std::string m_clientName;
+    std::string m_clientIPAddress;
+    std::string m_clientVersion;
+    std::string m_peerAddress;
+    // A hello or an entry was refused: nothing more of this connection is taken.
+    bool m_refused = false;
+    CClientEntryLimit m_entryLimit;
+    // Whether the messages of now are held: some are, or the session begins to hold them.
+    bool Holds();
+
+    std::vector<CHeldSend> m_held;  // messages of this turn, in order
+    CGEHandler* m_handler;       // not owned
+    CClientMatcher* m_matcher;  // not owned
+};

@@ -1,0 +1,197 @@
+#include "session/documents/QuesterDoc.h"
+
+#include "core/ExportFile.h"
+#include "core/GlobalNames.h"
+#include "core/ImportFile.h"
+#include "core/Message.h"
+#include "core/NumberArrays.h"
+#include "core/TreePosition.h"
+#include "core/VersionArchive.h"
+#include "platform/Exceptions.h"
+#include "platform/FileSystem.h"
+#include "platform/Format.h"
+#include "platform/Stream.h"
+#include "session/clients/ClientMatcher.h"
+#include "session/questionnaire/QuesterHandler.h"
+
+#include <algorithm>
+#include <exception>
+#include <sys/stat.h>
+
+namespace {
+// The size of the file, or -1 when it cannot be asked.
+long long FileSize(const std::string& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? static_cast<long long>(status.st_size) : -1;
+}
+} // namespace
+
+EEXQuesterDoc::EEXQuesterDoc() = default;
+
+EEXQuesterDoc::~EEXQuesterDoc() = default;
+
+bool EEXQuesterDoc::OnNewDocument()
+{
+    m_quester = std::make_unique<EEXQuester>();
+    m_quester->SetDocument(this);
+    m_modified = false;
+    return true;
+}
+
+std::unique_ptr<EEXQuester> EEXQuesterDoc::ReadFile(const std::string& path, int32_t& version)
+{
+    auto quester = std::make_unique<EEXQuester>();
+    version = CVersionArchive::kCurrentVersion;
+    CFileStream file(path, CFileStream::modeRead);
+    if (FileSize(path) == 0)
+        return quester;
+    CVersionArchive ar(&file, CArchive::load, CVersionArchive::kCurrentVersion);
+    version = ar.GetVersion();
+    quester->Serialize(ar);
+    ar.Close();
+    return quester;
+}
+
+bool EEXQuesterDoc::OnOpenDocument(const std::string& path)
+{
+    std::unique_ptr<EEXQuester> quester;
+    int32_t version = 0;
+    try {
+        quester = ReadFile(path, version);
+    } catch (const std::exception& e) {
+        ShowMessage(StrFormat(kOpenFailedMessage, path.c_str(), e.what()));
+        return false;
+    }
+    m_quester = std::move(quester);
+    m_quester->SetDocument(this);
+    m_pathName = path;
+    m_modified = false;
+    if (version < CVersionArchive::kCurrentVersion) {
+        m_quester->RenameTable(g_tableSession, g_tableClients);
+        m_modified = true;
+        ShowMessage(kSessionRenamedMessage);
+    }
+    return true;
+}
+
+void EEXQuesterDoc::WriteCopy(const std::string& path)
+{
+    const std::string temporary = path + ".saving";
+    try {
+        {
+            CFileStream file(temporary, CFileStream::modeWrite);
+            CVersionArchive ar(&file, CArchive::store, CVersionArchive::kCurrentVersion);
+            Serialize(ar);
+            ar.Close();
+            file.Close();
+        }
+        int error = 0;
+        if (!RenameFile(temporary, path, &error))
+            throw CFileException(CFileException::genericException, path, error);
+    } catch (...) {
+        RemoveFile(temporary);
+        throw;
+    }
+}
+
+bool EEXQuesterDoc::OnSaveDocument(const std::string& path)
+{
+    try {
+        WriteCopy(path);
+    } catch (const std::exception& e) {
+        ShowMessage(StrFormat(kSaveFailedMessage, path.c_str(), e.what()));
+        return false;
+    }
+    m_pathName = path;
+    m_modified = false;
+    return true;
+}
+
+bool EEXQuesterDoc::CanCloseFrame() const { return !m_quester || !m_quester->IsRunning(); }
+
+void EEXQuesterDoc::Serialize(CVersionArchive& ar)
+{
+    if (ar.IsStoring())
+        UpdateFromViews();
+    if (!m_quester)
+        m_quester = std::make_unique<EEXQuester>();
+    m_quester->Serialize(ar);
+    if (ar.IsLoading())
+        m_quester->SetDocument(this);
+}
+
+void EEXQuesterDoc::AddView(IQuesterTreeView* view)
+{
+    if (view && std::find(m_views.begin(), m_views.end(), view) == m_views.end())
+        m_views.push_back(view);
+}
+
+void EEXQuesterDoc::RemoveView(IQuesterTreeView* view)
+{
+    m_views.erase(std::remove(m_views.begin(), m_views.end(), view), m_views.end());
+}
+
+void EEXQuesterDoc::UpdateFromViews()
+{
+    for (IQuesterTreeView* view : m_views)
+        view->UpdateModel();
+}
+
+int EEXQuesterDoc::CheckQuestionnaire(CTreePosition& position)
+{
+    UpdateFromViews();
+    if (!m_quester)
+        OnNewDocument();
+    return m_quester->Check(position);
+}
+
+void EEXQuesterDoc::ShowErrorItem(const CTreePosition& position)
+{
+    for (IQuesterTreeView* view : m_views)
+        view->SelectItemAtPath(position);
+}
+
+bool EEXQuesterDoc::ImportQuestionnaire(EEXImportFile& file)
+{
+    if (!m_quester)
+        m_quester = std::make_unique<EEXQuester>();
+    m_quester->SetDocument(this);
+    return m_quester->ImportText(file);
+}
+
+bool EEXQuesterDoc::ExportQuestionnaire(const std::string& path)
+{
+    try {
+        EEXExportFile file(m_title, path);
+        UpdateFromViews();
+        if (!m_quester)
+            m_quester = std::make_unique<EEXQuester>();
+        m_quester->ExportText(file);
+        file.Close();
+        return true;
+    } catch (const std::exception& e) {
+        ShowMessage(StrFormat(kSaveFailedMessage, path.c_str(), e.what()));
+        return false;
+    }
+}
+
+bool EEXQuesterDoc::OnCheck()
+{
+    CTreePosition position;
+    if (CheckQuestionnaire(position))
+        return true;
+    ShowErrorItem(position);
+    return false;
+}
+
+bool EEXQuesterDoc::OnStartTreatment(CClientMatcher& matcher, IQuesterDocStarter& starter)
+{
+    if (!OnCheck())
+        return false;
+    CLongArray clients;
+    if (!matcher.SelectClientsForQuestionnaire(clients) || clients.GetSize() == 0)
+        return false;
+    starter.StartDocument(*this, clients);
+    return true;
+}

@@ -1,0 +1,333 @@
+#include "session/files/GameSafe.h"
+
+#include "core/Message.h"
+#include "core/VersionArchive.h"
+#include "platform/Exceptions.h"
+#include "platform/FileSystem.h"
+#include "platform/Format.h"
+#include "platform/LoopThread.h"
+#include "platform/StdioFile.h"
+#include "platform/Stream.h"
+#include "protocol/GameEvent.h"
+
+#include <cerrno>
+#include <vector>
+#include <unistd.h>
+
+VX_IMPLEMENT_CLASS_NOCREATE(CGameSafe, CObject)
+
+namespace {
+// Hands the file's bytes to the archive one at a time (from its own read-ahead buffer), so that
+// the bytes delivered are exactly the bytes the archive has consumed: a record cut off by the
+// end of the file can then be told from the proper end of the log.
+class CCountingInput : public CByteStream {
+public:
+    explicit CCountingInput(CFileStream& file) : m_file(file), m_buffer(65536) {}
+
+    size_t Read(void* buffer, size_t count) override
+    {
+        if (count == 0 || AtEnd())
+            return 0;
+        *static_cast<uint8_t*>(buffer) = m_buffer[m_pos++];
+        ++m_delivered;
+        return 1;
+    }
+    void Write(const void*, size_t) override
+    {
+        throw CFileException(CFileException::accessDenied, m_file.GetFilePath());
+    }
+    int64_t Delivered() const { return m_delivered; }
+    // True when the file has no byte left to deliver.
+    bool AtEnd()
+    {
+        if (m_pos == m_end) {
+            m_pos = 0;
+            m_end = m_file.Read(m_buffer.data(), m_buffer.size());
+        }
+        return m_end == 0;
+    }
+
+private:
+    CFileStream& m_file;
+    std::vector<uint8_t> m_buffer;
+    size_t m_pos = 0;
+    size_t m_end = 0;
+    int64_t m_delivered = 0;
+};
+
+// A session log opened for reading, its version number already read and checked.
+class CGameSafeInput {
+public:
+    explicit CGameSafeInput(const std::string& path)
+        : m_path(path), m_file(path, CFileStream::modeRead), m_input(m_file)
+    {
+        try {
+            m_archive = std::make_unique<CVersionArchive>(&m_input, CArchive::load,
+                                                          CVersionArchive::kCurrentVersion);
+        } catch (const CArchiveException& e) {
+            if (e.m_cause != CArchiveException::endOfFile)
+                throw;
+            m_cutInVersion = true;
+        }
+    }
+
+    CGameSafeReadResult Run(const std::function<void(CGameEvent&)>& onRecord)
+    {
+        CGameSafeReadResult result;
+        if (m_cutInVersion)
+            return CutOff(result, 0);
+        for (;;) {
+            const int64_t offset = m_input.Delivered();
+            if (m_input.AtEnd())
+                return result;
+            std::unique_ptr<CGameEvent> event;
+            try {
+                event = ReadGameEvent(*m_archive);
+            } catch (const CArchiveException& e) {
+                if (e.m_cause == CArchiveException::endOfFile)
+                    return CutOff(result, offset);
+                return Damaged(result, offset, e.what());
+            }
+            if (!event)
+                return Damaged(result, offset, "empty record");
+            onRecord(*event);
+            ++result.m_records;
+        }
+    }
+
+private:
+    CGameSafeReadResult& CutOff(CGameSafeReadResult& result, int64_t offset) const
+    {
+        result.m_end = gameSafeCutOff;
+        result.m_endOffset = offset;
+        result.m_message = StrFormat(kGameSafeCutOffMessage, m_path.c_str(), result.m_records,
+                                     static_cast<long long>(offset), result.m_records);
+        return result;
+    }
+    CGameSafeReadResult& Damaged(CGameSafeReadResult& result, int64_t offset,
+                                 const char* reason) const
+    {
+        result.m_end = gameSafeDamaged;
+        result.m_endOffset = offset;
+        result.m_message = StrFormat(kGameSafeDamagedMessage, m_path.c_str(), result.m_records,
+                                     static_cast<long long>(offset), reason, result.m_records);
+        return result;
+    }
+
+    std::string m_path;
+    CFileStream m_file;
+    CCountingInput m_input;
+    std::unique_ptr<CVersionArchive> m_archive;
+    bool m_cutInVersion = false;
+};
+} // namespace
+
+CGameSafe::CGameSafe() = default;
+
+CGameSafe::~CGameSafe()
+{
+    // Records that waited for the end of a turn are not lost with the object.
+    if (m_storeArchive && !m_pending.empty()) {
+        try {
+            AppendBytes(m_pending);
+        } catch (...) {
+            // Nothing can be shown any more; the file ends after its last complete record.
+        }
+    }
+    CloseQuietly();
+}
+
+void CGameSafe::CloseQuietly()
+{
+    // The archive first: its destructor flushes (nothing is pending) while the file is open.
+    m_storeArchive.reset();
+    m_writeFile.reset();
+}
+
+void CGameSafe::Open(const std::string& directory, const std::string& sessionName)
+{
+    VX_ASSERT_LOOP_THREAD("CGameSafe::Open");
+    CloseQuietly();
+    m_sessionName = sessionName;
+    m_directory = directory;
+    m_path = JoinPath(directory, sessionName + kExtension);
+    CreateLogFile();
+}
+
+void CGameSafe::CreateLogFile()
+{
+    auto file = std::make_unique<CFileStream>(m_path, CFileStream::modeWrite);
+    auto archive = std::make_unique<CVersionArchive>(file.get(), CArchive::store,
+                                                     CVersionArchive::kCurrentVersion, 4096);
+    // The version number goes to disk at once: a session that crashes before its first
+    // record leaves a log that reads as empty, not a file that cannot be read.
+    archive->Flush();
+    m_writeFile = std::move(file);
+    m_storeArchive = std::move(archive);
+    m_goodLength = sizeof(int32_t);
+    m_failureShown = false;
+    m_syncFailureShown = false;
+    m_directoryEntryPending = true;
+}
+
+void CGameSafe::BuildRecord(const CGameEvent& event, std::vector<uint8_t>& out)
+{
+    // The whole record is built first, so that an event that cannot be stored leaves nothing.
+    CMemoryStream record;
+    {
+        CVersionArchive ar(&record, CArchive::store, 0, 4096);
+        StoreObject(ar, &event);
+        ar.Close();
+    }
+    if (out.empty())
+        out = std::move(record.Data());
+    else
+        out.insert(out.end(), record.Data().begin(), record.Data().end());
+}
+
+void CGameSafe::AppendBytes(const std::vector<uint8_t>& bytes)
+{
+    if (!m_storeArchive)
+        throw CFileException(CFileException::genericException, m_path);
+    try {
+        m_storeArchive->Write(bytes.data(), bytes.size());
+        m_storeArchive->Flush();
+    } catch (...) {
+        RecoverAfterFailedWrite();
+        throw;
+    }
+    m_goodLength += static_cast<int64_t>(bytes.size());
+}
+
+bool CGameSafe::RecoverAfterFailedWrite()
+{
+    // Part of the record may be on disk or still in the file's buffer: close without caring,
+    // then cut the file back to its last complete record, so later records stay readable.
+    if (m_storeArchive)
+        m_storeArchive->Abort();
+    m_storeArchive.reset();
+    m_writeFile.reset();
+    if (::truncate(m_path.c_str(), static_cast<off_t>(m_goodLength)) != 0)
+        return false;
+    auto file = std::make_unique<CFileStream>();
+    if (!file->TryOpen(m_path, CFileStream::modeAppend))
+        return false;
+    // Appends after the version number already in the file, so none is written again.
+    m_storeArchive = std::make_unique<CVersionArchive>(file.get(), CArchive::store, 0, 4096);
+    m_writeFile = std::move(file);
+    return true;
+}
+
+bool CGameSafe::WriteEvent(const CGameEvent& event)
+{
+    VX_ASSERT_LOOP_THREAD("CGameSafe::WriteEvent");
+    if (event.m_transient)
+        return true;
+    // The record is made now, with the event's values of now, also when it waits.
+    if (DefersNextRecord())
+        return RunReported(m_failureShown, kWriteFailedMessage, m_path,
+                           [&] { BuildRecord(event, m_pending); });
+    return RunReported(m_failureShown, kWriteFailedMessage, m_path, [&] {
+        std::vector<uint8_t> bytes;
+        BuildRecord(event, bytes);
+        AppendBytes(bytes);
+    });
+}
+
+bool CGameSafe::DefersNextRecord()
+{
+    return m_storeArchive && (!m_pending.empty() || (m_defer && m_defer()));
+}
+
+void CGameSafe::SetDeferral(std::function<bool()> defer)
+{
+    WritePending();
+    m_defer = std::move(defer);
+}
+
+bool CGameSafe::WritePending()
+{
+    VX_ASSERT_LOOP_THREAD("CGameSafe::WritePending");
+    if (m_pending.empty())
+        return true;
+    std::vector<uint8_t> bytes;
+    bytes.swap(m_pending);
+    return RunReported(m_failureShown, kWriteFailedMessage, m_path,
+                       [&] { AppendBytes(bytes); });
+}
+
+bool CGameSafe::SyncToDisk()
+{
+    VX_ASSERT_LOOP_THREAD("CGameSafe::SyncToDisk");
+    if (!m_storeArchive)
+        return false;
+    WritePending();
+    return RunReported(m_syncFailureShown, kSyncFailedMessage, m_path, [&] {
+        // Every record was flushed when it was written; the archive holds nothing back.
+        m_storeArchive->Flush();
+        m_writeFile->Sync();
+        int osError = 0;
+        if (m_directoryEntryPending && !SyncDirectoryOf(m_path, &osError))
+            throw CFileException(CFileException::genericException, m_path, osError);
+        m_directoryEntryPending = false;
+    });
+}
+
+void CGameSafe::RestartFrom(const std::string& earlierSessionName)
+{
+    VX_ASSERT_LOOP_THREAD("CGameSafe::RestartFrom");
+    const std::string earlierPath = JoinPath(m_directory, earlierSessionName + kExtension);
+    // Opened before the current log is touched; stays readable even when it is the same file.
+    CGameSafeInput input(earlierPath);
+    m_pending.clear();  // the log starts anew
+    CloseQuietly();
+    RemoveFile(m_path);
+    CreateLogFile();
+    const CGameSafeReadResult result = input.Run([this](CGameEvent& event) {
+        std::vector<uint8_t> bytes;
+        BuildRecord(event, bytes);
+        AppendBytes(bytes);
+    });
+    if (result.m_end == gameSafeCutOff)
+        ShowMessage(result.m_message);
+    else if (result.m_end == gameSafeDamaged)
+        throw CArchiveException(CArchiveException::badSchema, result.m_message);
+}
+
+bool CGameSafe::Close()
+{
+    VX_ASSERT_LOOP_THREAD("CGameSafe::Close");
+    if (!m_storeArchive)
+        return true;
+    WritePending();
+    try {
+        m_storeArchive->Close();
+        m_writeFile->Close();
+    } catch (const std::exception& e) {
+        CloseQuietly();
+        ShowMessage(StrFormat(kCloseFailedMessage, m_path.c_str(), e.what()));
+        return false;
+    }
+    CloseQuietly();
+    return true;
+}
+
+CGameSafeReadResult ReadGameSafe(const std::string& path,
+                                 const std::function<void(CGameEvent&)>& onRecord)
+{
+    CGameSafeInput input(path);
+    return input.Run(onRecord);
+}
+
+bool ExportGameSafe(const std::string& logPath, CStdioFile& file)
+{
+    int number = 0;
+    const CGameSafeReadResult result = ReadGameSafe(logPath, [&](CGameEvent& event) {
+        event.WriteText(file, StrFormat("%d\t", number));
+        ++number;
+    });
+    if (result.m_end == gameSafeComplete)
+        return true;
+    ShowMessage(result.m_message);
+    return false;
+}

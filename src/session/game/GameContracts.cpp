@@ -1,0 +1,348 @@
+// What a running treatment does with a subject's contract actions: make, decline, select.
+
+#include "session/game/Game.h"
+
+#include "calc/lang/CalcExpression.h"
+#include "calc/lang/front/CalcParser.h"
+#include "calc/tables/DBModification.h"
+#include "calc/tables/MultiVarTable.h"
+#include "calc/tables/NewRecordPeriod.h"
+#include "calc/tables/Trialer.h"
+#include "calc/tables/VarTable.h"
+#include "calc/values/Value.h"
+#include "core/Transliteration.h"
+#include "platform/Format.h"
+#include "protocol/InputMessages.h"
+#include "session/game/GameInputRules.h"
+#include "session/game/GameTables.h"
+#include "session/clients/Player.h"
+#include "treatment/elements/Checker.h"
+#include "treatment/elements/Connectors.h"
+#include "treatment/elements/ContractBoxes.h"
+#include "treatment/elements/ContractButton.h"
+#include "treatment/elements/InfoItem.h"
+#include "treatment/plots/PlotItems.h"
+#include "treatment/elements/Stage.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The table that the records of a contract entry are tried in.
+constexpr const char* kTrialTable = "__";
+
+// The table "__" in the set while the scope lives, for the checkers' expression trees: its
+// leaving keeps the game's compiled programs current. A table of that name that the set holds
+// is set aside and put back afterwards.
+class CTrialTableScope {
+public:
+    CTrialTableScope(CMultiVarTable& tables, std::unique_ptr<CVarTable> table)
+        : m_tables(tables), m_setAside(tables.RemoveTable(kTrialTable))
+    {
+        m_tables.InsertTable(kTrialTable, table);
+    }
+    ~CTrialTableScope()
+    {
+        m_tables.RemoveUncompiledTable(kTrialTable);
+        if (m_setAside)
+            m_tables.InsertTable(kTrialTable, m_setAside);
+    }
+    CTrialTableScope(const CTrialTableScope&) = delete;
+    CTrialTableScope& operator=(const CTrialTableScope&) = delete;
+
+private:
+    CMultiVarTable& m_tables;
+    std::unique_ptr<CVarTable> m_setAside;
+};
+
+} // namespace
+
+const EEXChecker* CGame::CheckOnACopy(CPlayer& player, const CVarTable& records,
+                                      const std::string& target,
+                                      const EEXStageTreeItemArray* checkers,
+                                      const CLongArray& accepted, const CScreenInputs* bounds,
+                                      std::string& refusal)
+{
+    CMultiVarTable& tables = *m_database;
+    auto copy = std::make_unique<CVarTable>(records);
+    if (const CVarTable* targetTable = tables.FindTable(target))
+        copy->AddVariablesFrom(*targetTable);
+    const int count = copy->GetRecordCount();
+    CVarTableContextSaver saver(tables);
+    CTrialTableScope scope(tables, std::move(copy));
+    const auto enterRecord = [&](int r) {
+        EnterSubjectContext(tables, player.GetSubjectIndex());
+        tables.PushContext(kTrialTable, r);
+    };
+    for (int r = 0; bounds && r < count; ++r) {
+        enterRecord(r);
+        refusal = bounds->CheckEnteredRecord(records, r, target, tables);
+        if (!refusal.empty())
+            return nullptr;
+    }
+    return FirstObjectingChecker(checkers, accepted, [&](const EEXChecker& checker) {
+        for (int r = 0; r < count; ++r) {
+            enterRecord(r);
+            if (!CheckerHolds(checker, tables))
+                return false;
+        }
+        return true;
+    });
+}
+
+const CVarTable& CGame::EnteredColumns(const CPlayer& player, const char* kind,
+                                       const CScreenInputs& screen, const CVarTable& records,
+                                       const std::string& target, const EEXPlotInput* plotInput,
+                                       std::unique_ptr<CVarTable>& kept) const
+{
+    std::vector<std::string> dropped;
+    kept = screen.KeepEnteredColumns(records, target, plotInput, dropped);
+    // A client may show columns it does not enter; what it enters counts, the rest is told
+    // once.
+    std::string told;
+    for (const std::string& name : dropped)
+        if (m_notedColumns.insert(target + "\t" + name).second)
+            told += StrFormat("%s\"%s\"", told.empty() ? "" : ", ", ForLog(name).c_str());
+    if (!told.empty())
+        RefuseInput(player, kind,
+                    StrFormat("the columns %s are not entered on the screen in table \"%s\"; "
+                              "they are left out (told once)",
+                              told.c_str(), ForLog(target).c_str()));
+    return kept ? *kept : records;
+}
+
+std::vector<int> CGame::AppendRecords(CPlayer& player, const CVarTable& records,
+                                      const std::string& target)
+{
+    CMultiVarTable& tables = *m_database;
+    std::vector<int> appended;
+    for (int i = 0; i < records.GetRecordCount(); ++i) {
+        const int r = tables.AddRecord(target);
+        appended.push_back(r);
+        EnterSubjectContext(tables, player.GetSubjectIndex());
+        tables.PushContext(target, r);
+        tables.SetVariablesFromRecord(records, i);
+        // The row belongs to the period it was entered in, whatever the entry carried.
+        SetPeriodOfNewRecord(tables, target);
+    }
+    return appended;
+}
+
+void CGame::OnContract(CPlayer* player, CGESM_PGX_Contract* event)
+{
+    if (!player || !event)
+        return;
+    UnlockGuard unlock(GetId(), player, true);
+    switch (event->m_action) {
+    case ContractMake:
+        OnContractMake(player, event);
+        break;
+    case ContractNoMake:
+        OnContractNoMake(player, event);
+        break;
+    case ContractSelecte:
+        OnContractSelect(player, event);
+        break;
+    case ContractNoSelect:
+        OnContractNoSelect(player, event);
+        break;
+    default:
+        break;
+    }
+}
+
+void CGame::OnContractMake(CPlayer* player, CGESM_PGX_Contract* event)
+{
+    if (!player || !event)
+        return;
+    const int32_t state = event->m_state;
+    const CScreenInputs* screen = ScreenOfInput(*player, state, event->m_period);
+    if (!screen)
+        return;
+    const EEXStageTreeItemRefArray& index = GetGenParam().GetElementIndex();
+
+    // The target table, the checkers, the programs and whether the stage ends.
+    std::string target;
+    const EEXStageTreeItemArray* checkers = nullptr;
+    const EEXStageTreeItemArray* programs = nullptr;
+    bool leave = false;
+    bool tryCheckers = true;
+    const EEXPlotInput* plotInput = nullptr;
+    if (event->m_windowID >= 0) {
+        auto* box = index.FindElement<EEXContractWorkWindow>(event->m_windowID);
+        auto* button = index.FindElement<EEXContractButton>(event->m_buttonID);
+        if (!screen->HasElement(box) || !screen->HasElement(button))
+            return RefuseInput(*player, "contract", "no contract box and button of the screen");
+        target = box->table;
+        checkers = &button->m_checkers;
+        programs = &button->m_programs;
+        leave = LeavesByButton(*button, state);
+    } else {
+        EEXStageTreeItem* element = index.FindElement(event->m_buttonID);
+        if (!screen->HasElement(element))
+            return RefuseInput(*player, "contract", "the element is not on the screen");
+        if (auto* input = dynamic_cast<EEXPlotInput*>(element)) {
+            plotInput = input;
+            target = input->table;
+            checkers = &input->m_checkers;
+            programs = &input->m_programs;
+            leave = input->leavestage != 0;
+        } else if (auto* inlet = dynamic_cast<EEXConnectorIn*>(element)) {
+            target = inlet->table;
+            programs = &inlet->m_programs;
+            tryCheckers = false;
+        } else {
+            return RefuseInput(*player, "contract", "the element makes no contract");
+        }
+    }
+    std::unique_ptr<CVarTable> kept;
+    const CVarTable& entry =
+        EnteredColumns(*player, "contract", *screen, event->m_record, target, plotInput, kept);
+    // Only a contract box's items bound what an entry holds.
+    const CScreenInputs* bounds = event->m_windowID >= 0 ? screen : nullptr;
+    const EEXChecker* objecting = nullptr;
+    if (tryCheckers) {
+        std::string refusal;
+        objecting = CheckOnACopy(*player, entry, target, checkers, event->m_IDsOfAcceptedCheckers,
+                                 bounds, refusal);
+        if (!refusal.empty())
+            return RefuseInput(*player, "contract", refusal);
+    }
+
+    Echo(*player, *event);
+    if (tryCheckers) {
+        if (objecting) {
+            const bool withInput =
+                !objecting->yesButtonStr.empty() && !objecting->noButtonStr.empty();
+            SendCheckerMessage(*player, state, objecting->GetId(), withInput ? event : nullptr);
+            return;
+        }
+        SendCheckerMessage(*player, state, event->m_buttonID, nullptr);
+    }
+    CMultiVarTable& tables = *m_database;
+    CVarTableContextSaver saver(tables);
+    const std::vector<int> records = AppendRecords(*player, entry, target);
+    RunRecordPrograms(*player, programs, records);
+    AfterInputSteps();
+    SendCheckerMessage(*player, state, -1, nullptr);
+    EndStageOfInput(*player, state, leave);
+    UpdateViews();
+}
+
+void CGame::OnContractNoMake(CPlayer* player, CGESM_PGX_Contract* event)
+{
+    OnContractNoSelect(player, event);
+}
+
+void CGame::OnContractSelect(CPlayer* player, CGESM_PGX_Contract* event)
+{
+    if (!player || !event)
+        return;
+    const int32_t state = event->m_state;
+    const CScreenInputs* screen = ScreenOfInput(*player, state, event->m_period);
+    if (!screen)
+        return;
+    const EEXStageTreeItemRefArray& index = GetGenParam().GetElementIndex();
+    auto* box = index.FindElement<EEXShowContractWindow>(event->m_windowID);
+    if (!screen->HasElement(box))
+        return RefuseInput(*player, "contract", "no contract list box of the screen");
+    EEXStageTreeItem* element = index.FindElement(event->m_buttonID);
+    auto* button = dynamic_cast<EEXContractButton*>(element);
+    auto* item = dynamic_cast<EEXInfoItem*>(element);
+    if (event->m_buttonID >= 0 && (!screen->HasElement(element) || (!button && !item)))
+        return RefuseInput(*player, "contract", "no button or item of the screen");
+    CMultiVarTable& tables = *m_database;
+    const CVarTable* table = tables.FindTable(box->table);
+    if (event->m_recordIDs.GetSize() == 0)
+        return RefuseInput(*player, "contract", "the selection names no record");
+    const int rec = event->m_recordIDs.GetAt(0);
+    if (!table || rec < 0 || rec >= table->GetRecordCount())
+        return RefuseInput(*player, "contract",
+                           StrFormat("the selection names record %d, which the table does not have",
+                                     rec));
+    std::unique_ptr<CVarTable> kept;
+    const CVarTable& entry =
+        EnteredColumns(*player, "contract", *screen, event->m_record, box->table, nullptr, kept);
+    const int subject = player->GetSubjectIndex();
+    auto enterRecord = [&] {
+        EnterSubjectContext(tables, subject);
+        tables.PushContext(box->table, rec);
+    };
+    CVarTableContextSaver saver(tables);
+    enterRecord();
+    if (std::string refusal = screen->CheckEnteredRecord(entry, 0, box->table, tables);
+        !refusal.empty())
+        return RefuseInput(*player, "contract", refusal);
+
+    Echo(*player, *event);
+    EEXDBTrialer trial(tables);
+    enterRecord();
+    if (entry.GetRecordCount() > 0)
+        tables.SetVariablesFromRecord(entry, 0);
+    if (const std::unique_ptr<CCalcExpression> condition = ParseExpression(box->condition)) {
+        enterRecord();
+        if (!condition->EvaluateBoolean(tables)) {
+            trial.Discard();
+            return;
+        }
+    }
+    const auto holds = [&](const EEXChecker& checker) {
+        enterRecord();
+        return CheckerHolds(checker, tables);
+    };
+    const EEXChecker* objecting =
+        FirstObjectingChecker(button ? &button->m_checkers : nullptr,
+                              event->m_IDsOfAcceptedCheckers, holds);
+    if (!objecting)
+        objecting = FirstObjectingChecker(item ? &item->m_checkers : nullptr,
+                                          event->m_IDsOfAcceptedCheckers, holds);
+    if (objecting) {
+        trial.Discard();
+        SendCheckerMessage(*player, state, objecting->GetId(), event);
+        return;
+    }
+    trial.Commit();
+    SendCheckerMessage(*player, state, event->m_buttonID, nullptr);
+    const std::vector<int> records{rec};
+    enterRecord();
+    if (button)
+        RunRecordPrograms(*player, &button->m_programs, records);
+    if (item) {
+        enterRecord();
+        RunRecordPrograms(*player, &item->m_programs, records);
+    }
+    AfterInputSteps();
+    if (button)
+        EndStageOfInput(*player, state, LeavesByButton(*button, state));
+    UpdateViews();
+}
+
+void CGame::OnContractNoSelect(CPlayer* player, CGESM_PGX_Contract* event)
+{
+    if (!player || !event)
+        return;
+    const int32_t state = event->m_state;
+    const CScreenInputs* screen = ScreenOfInput(*player, state, event->m_period);
+    if (!screen)
+        return;
+    auto* button = GetGenParam().GetElementIndex().FindElement<EEXContractButton>(event->m_buttonID);
+    const EEXStage* stage = StageAt(state);
+    if (!stage || !screen->HasElement(button))
+        return RefuseInput(*player, "contract", "no contract button of the screen");
+
+    Echo(*player, *event);
+    CMultiVarTable& tables = *m_database;
+    CVarTableContextSaver saver(tables);
+    EnterSubjectContext(tables, player->GetSubjectIndex());
+    std::string cancelTime = StrFormat("Time %sCancel", stage->m_name.c_str());
+    ReplaceUmlauts(cancelTime);
+    tables.SetVariable(cancelTime, CValueReal(event->m_userTime), 0);
+    if (!button->eventtime.empty())
+        tables.SetVariable(button->eventtime, CValueReal(event->m_eventTime), 0);
+    EndStageOfInput(*player, state, LeavesByButton(*button, state));
+    // Like every acknowledged input, the decline reaches the session log and the clients
+    // before the unlock.
+    UpdateViews();
+}

@@ -1,0 +1,383 @@
+// The life cycle of a running treatment: the start of a run, its periods, the repetition and the
+// end of the treatment, and bringing the clients up to date with the tables.
+
+#include "session/game/Game.h"
+#include "session/game/GameTables.h"
+
+#include "calc/lang/statements/CalcProgram.h"
+#include "calc/tables/MultiVarTable.h"
+#include "calc/tables/VarTable.h"
+#include "calc/values/Value.h"
+#include "core/GlobalNames.h"
+#include "core/Message.h"
+#include "protocol/GameSelectionMessages.h"
+#include "protocol/InternalEvents.h"
+#include "protocol/StageMessages.h"
+#include "protocol/TableMessages.h"
+#include "session/handlers/ChangePropagation.h"
+#include "session/clients/ClientMatcher.h"
+#include "session/files/GameSafe.h"
+#include "session/clients/Player.h"
+#include "session/handlers/SessionServices.h"
+#include "session/events/SrvrGEHandler.h"
+#include "treatment/elements/DatabaseInfo.h"
+#include "treatment/runtime/StateNames.h"
+
+namespace {
+
+// Runs a parsed program of the parameters (none: nothing) in the set's current context.
+void Execute(const CCalcProgram* program, CMultiVarTable& tables)
+{
+    if (program)
+        program->Execute(tables);
+}
+
+// The real value of a variable at the innermost level of the set's current context; fallback
+// when it is missing.
+double ReadReal(CMultiVarTable& tables, const std::string& name, double fallback)
+{
+    CValueReal value;
+    return tables.GetVariable(name, value, 0) ? value.GetValue() : fallback;
+}
+
+} // namespace
+
+void CGame::StartRepetition()
+{
+    CGenParam& genParam = GetGenParam();
+    if (!genParam.PrepareVariableTables())
+        return;
+    InitTables();
+    CMultiVarTable& tables = *m_database;
+    const std::vector<CPlayer*> players = GetPlayersOfGame();
+    {
+        CVarTableContextSaver saver(tables);
+        for (CPlayer* player : players) {
+            if (player->GetTreatmentNumber() != GetId())
+                continue;
+            const int row = tables.AddRecord(g_tableParticipations);
+            player->SetParticipationRow(row);
+            tables.SetContext1(g_tableParticipations, row);
+            tables.SetVariable(g_varParticipationID, CValueReal(row + 1), 0);
+            tables.SetVariable(g_varClientNumber, CValueReal(player->GetClientIndex() + 1), 0);
+            tables.SetVariable(g_varSubject, CValueReal(player->GetSubjectIndex() + 1), 0);
+            tables.SetVariable(g_varTreatmentNumber, CValueReal(GetId()), 0);
+            tables.SetVariable(g_varStartInPeriod,
+                               CValueReal(1 - genParam.numpracticeperiods), 0);
+            tables.SetVariable(g_varFinishedPeriod, CValueReal(-genParam.numpracticeperiods), 0);
+        }
+    }
+    m_period = -1;
+    if (CClientMatcher* matcher = Matcher()) {
+        matcher->ClearSelection();
+        matcher->GetPlayers().SetUpClientsRows(*this, genParam.showupfee);
+    }
+    ISessionServices& services = GetSessionServices();
+    for (CPlayer* player : players) {
+        services.SendEventToClient(
+            *player, std::make_unique<CGEMSSelectGame>(GetGameName(), player->GetSubjectIndex(),
+                                                       genParam.numpracticeperiods >= 0 ? 1 : 0,
+                                                       GetId()));
+        services.SendEventToClient(*player, std::make_unique<CGEMSParameters>(GetId(), &genParam));
+    }
+    m_stopAfterThisPeriod = 0;
+    services.UpdateTableWindowsOfHandler(this);
+    NextPeriod();
+}
+
+void CGame::NextPeriod()
+{
+    DumpDatabase();
+    if (CSrvrGEHandler* handler = EventHandler())
+        handler->DropLaterEventsAndTimers(GetId());
+    const std::vector<CPlayer*> players = GetPlayersOfGame();
+    bool bankrupt = false;
+    for (CPlayer* player : players)
+        bankrupt = CheckBankruptcy(*player) || bankrupt;
+    // A bankrupt subject holds the next period until it is resolved.
+    if (bankrupt && m_period >= 0)
+        return;
+
+    const CGenParam& genParam = GetGenParam();
+    const int last = genParam.numpracticeperiods + genParam.numactualperiods - 1;
+    const int next = m_period + 1;
+    CMultiVarTable& tables = *m_database;
+    {
+        CVarTableContextSaver saver(tables);
+        for (CPlayer* player : players) {
+            if (!HasRecord(tables, g_tableParticipations, player->GetParticipationRow()))
+                continue;
+            tables.SetContext1(g_tableParticipations, player->GetParticipationRow());
+            tables.SetVariable(g_varFinishedPeriod, CValueReal(PeriodNumber(m_period)), 0);
+        }
+    }
+    if (next > last || m_stopAfterThisPeriod != 0) {
+        EndTreatment();
+        return;
+    }
+
+    ISessionServices& services = GetSessionServices();
+    if (m_period >= 0)
+        SaveTablesToSessionFile(false);
+    StartPeriod(next);
+    services.RebuildTablesMenu();
+    m_period = next;
+    if (CClientMatcher* matcher = Matcher())
+        matcher->GetPlayers().SetPeriodOfGame(*this);
+    const CPeriodParamArray& periods = m_param.GetPeriodParams();
+    if (next < periods.GetSize() && !periods.GetAt(next)->m_prompt.empty())
+        ShowMessage(periods.GetAt(next)->m_prompt);
+    m_stageEntryCounts.assign(size_t(genParam.m_stages.GetSize()), 0);
+    for (CPlayer* player : players)
+        SetState(*player, stateBeforeStage1);
+    for (CPlayer* player : players)
+        services.SendEventToClient(*player, std::make_unique<CGEMS_PGX_PeriodParameters>(GetId()));
+    SendDatabaseToAll();
+    if (players.empty()) {
+        // A game without clients ends with the period it was in.
+        EndTreatment();
+        return;
+    }
+    PostSchedule();
+}
+
+void CGame::OnNextPeriod(CPlayer*, CGEMMNextPeriod* event)
+{
+    // A late or repeated request is ignored.
+    if (event && event->nextPeriodNr == m_period + 1)
+        NextPeriod();
+}
+
+void CGame::StartPeriod(int period)
+{
+    CGenParam& genParam = GetGenParam();
+    CMultiVarTable& tables = *m_database;
+    // The stage clock must not read the globals of a period whose tables are about to go.
+    if (CSrvrGEHandler* handler = EventHandler())
+        handler->GetClock().ForgetStopTableOf(GetId());
+    CClientMatcher* matcher = Matcher();
+    const std::string oldSubjects = "OLD" + g_tableSubjects;
+    CVarTableContextSaver saver(tables);
+    ForEachDeclaration(genParam, [&](const EEXDatabaseInfo& info) {
+        if (info.lifetime != lifetimePeriod)
+            return;
+        const std::string& name = info.m_name;
+        tables.RemoveTable("OLD" + name);
+        if (std::unique_ptr<CVarTable> ending = tables.RemoveTable(name))
+            tables.InsertTable("OLD" + name, ending);
+        tables.AddTable(name);
+        if (name == g_tableSubjects) {
+            for (int i = 0; i < genParam.numsubjects; ++i) {
+                const int client = matcher ? matcher->FindClientOfSubject(GetId(), i) : -1;
+                double lastClient = -1.0;
+                if (client < 0 && HasRecord(tables, oldSubjects, i)) {
+                    tables.SetContext1(oldSubjects, i);
+                    lastClient = ReadReal(tables, g_varLastClientNumber, -1.0);
+                }
+                const int record = tables.AddRecord(g_tableSubjects);
+                tables.SetContext1(g_tableSubjects, record);
+                tables.SetVariable(g_varPeriod, CValueReal(PeriodNumber(period)), 0);
+                tables.SetVariable(g_varSubject, CValueReal(i + 1), 0);
+                tables.SetVariable(g_varClientNumber, CValueReal(client < 0 ? -1 : client + 1),
+                                   0);
+                tables.SetVariable(g_varLastClientNumber,
+                                   CValueReal(client < 0 ? lastClient : client + 1), 0);
+                tables.SetVariable(g_varGroup, CValueReal(0), 0);
+                tables.SetVariable(g_varProfit, CValueReal(0), 0);
+                tables.SetVariable(g_varTotalProfit, CValueReal(0), 0);
+                tables.SetVariable(g_varParticipate, CValueReal(1), 0);
+            }
+        } else if (name == g_tableGlobals) {
+            const int record = tables.AddRecord(g_tableGlobals);
+            tables.SetContext1(g_tableGlobals, record);
+            tables.SetVariable(g_varPeriod, CValueReal(PeriodNumber(period)), 0);
+            tables.SetVariable(g_varNumPeriods, CValueReal(genParam.numactualperiods), 0);
+            tables.SetVariable(g_varTreatmentNumber, CValueReal(GetId()), 0);
+            tables.SetVariable(g_varTreatmentID, CValueReal(GetTreatmentId()), 0);
+            tables.SetVariable(g_varRepeatTreatment, CValueReal(0), 0);
+            tables.SetVariable(g_varRepetition, CValueReal(m_repetition + 1), 0);
+        }
+    });
+    if (tables.FindTable(g_tableSummary)) {
+        const int record = tables.AddRecord(g_tableSummary);
+        tables.SetContext1(g_tableSummary, record);
+        tables.SetVariable(g_varPeriod, CValueReal(period + 1), 0);
+    }
+    const CParamTable& cells = m_param.GetParamTable();
+    const bool periodHasRow = period >= 0 && period < cells.GetRows();
+    const bool hasGlobals = HasRecord(tables, g_tableGlobals, 0);
+    // Sets the context (globals 0, subjects i); false when subject i has no record.
+    auto enterSubject = [&](int i) {
+        if (!HasRecord(tables, g_tableSubjects, i))
+            return false;
+        if (hasGlobals)
+            tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, i);
+        else
+            tables.SetContext1(g_tableSubjects, i);
+        return true;
+    };
+    for (int i = 0; i < genParam.numsubjects; ++i)
+        if (periodHasRow && i < cells.GetColumns() && enterSubject(i))
+            if (const CSubjectParam* cell = cells.GetCell(period, i))
+                tables.SetVariable(g_varGroup, CValueReal(cell->GetGroup()), 0);
+
+    genParam.AddDeclaredTables(tables);
+    genParam.ReleasePrecompiled();
+    genParam.Precompile(tables, 0);
+    genParam.RunBackgroundProgramsPrecompiled(tables);
+
+    const CRoleArray& roles = m_param.GetRoles();
+    for (int i = 0; i < genParam.numsubjects; ++i) {
+        if (!enterSubject(i))
+            continue;
+        if (periodHasRow && i < cells.GetColumns())
+            if (const CSubjectParam* cell = cells.GetCell(period, i))
+                Execute(cell->GetParsedProgram(), tables);
+        if (i < roles.GetSize())
+            Execute(roles.GetAt(i)->GetParsedProgram(), tables);
+    }
+    const CPeriodParamArray& periods = m_param.GetPeriodParams();
+    if (period >= 0 && period < periods.GetSize() && hasGlobals) {
+        tables.SetContext1(g_tableGlobals, 0);
+        Execute(periods.GetAt(period)->GetParsedProgram(), tables);
+    }
+    UpdateTotalProfitOfAll(period);
+}
+
+void CGame::SaveTablesToSessionFile(bool atEnd)
+{
+    ISessionServices& services = GetSessionServices();
+    ForEachDeclaration(GetGenParam(), [&](const EEXDatabaseInfo& info) {
+        if (info.lifetime == lifetimePeriod || atEnd)
+            services.WriteTableToSessionFile(*m_database, GetId(), info.m_name);
+    });
+}
+
+void CGame::EndTreatment()
+{
+    CMultiVarTable& tables = *m_database;
+    CGenParam& genParam = GetGenParam();
+    ISessionServices& services = GetSessionServices();
+    bool repeat = false;
+    if (m_stopAfterThisPeriod == 0 && HasRecord(tables, g_tableGlobals, 0)) {
+        CVarTableContextSaver saver(tables);
+        tables.SetContext1(g_tableGlobals, 0);
+        repeat = ReadReal(tables, g_varRepeatTreatment, 0.0) > 0.0;
+    }
+    if (CSrvrGEHandler* handler = EventHandler())
+        handler->DropLaterEventsAndTimers(GetId());
+    if (repeat) {
+        ++m_repetition;
+        SaveTablesToSessionFile(false);
+        const int32_t n = genParam.numpracticeperiods + genParam.numactualperiods;
+        genParam.numpracticeperiods = -(m_repetition * n);
+        genParam.numactualperiods = n + m_repetition * n;
+        for (CPlayer* player : GetPlayersOfGame())
+            SetState(*player, stateReady);
+        UpdateViews();
+        PostSchedule();
+        return;
+    }
+    OnEnded();
+    if (tables.FindTable(g_tableSubjects) && tables.FindTable(g_tableClients)) {
+        CVarTableContextSaver saver(tables);
+        const int subjects = tables.FindTable(g_tableSubjects)->GetRecordCount();
+        for (int r = 0; r < subjects; ++r) {
+            tables.SetContext1(g_tableSubjects, r);
+            const int client = int(ReadReal(tables, g_varClientNumber, 0.0)) - 1;
+            const double total = ReadReal(tables, g_varTotalProfit, 0.0);
+            if (client < 0 || !HasRecord(tables, g_tableClients, client))
+                continue;
+            tables.SetContext1(g_tableClients, client);
+            const double before = ReadReal(tables, g_varFinalProfit, 0.0);
+            tables.SetVariable(g_varFinalProfit,
+                               CValueReal(total * genParam.exchangerate + before), 0);
+        }
+    }
+    ComputePayment();
+    SaveTablesToSessionFile(true);
+    services.WriteSessionFileEndLine(GetId());
+    // The final money is in the game's change record: it reaches the session log (and the
+    // clients) before the game's tables and changes go.
+    UpdateViews();
+
+    CClientMatcher* matcher = Matcher();
+    CMultiVarTable& session = services.GetSessionTables();
+    if (matcher && HasRecord(session, g_tableClients, 0)) {
+        CVarTableContextSaver saver(session);
+        const int clients = session.FindTable(g_tableClients)->GetRecordCount();
+        for (int i = 0; i < clients; ++i) {
+            const CPlayer* player = matcher->GetPlayers().GetAt(i);
+            if (!player || player->GetHandler() != this)
+                continue;
+            session.SetContext1(g_tableClients, i);
+            session.SetVariable(g_varTreatmentNumber, CValueReal(-1), 0);
+            session.SetVariable(g_varSubject, CValueReal(-1), 0);
+        }
+    }
+    Cleanup();
+    services.UpdateTableWindowsOfHandler(this);
+    services.RebuildTablesMenu();
+    genParam.ReleasePrecompiled();
+    SetStopAfterThisPeriod(false);
+    if (matcher)
+        matcher->GetPlayers().ReleaseAllPlayersOf(*this);
+    if (CSrvrGEHandler* handler = EventHandler())
+        handler->GetDefaultHandler().UpdateViews();
+    PostSchedule();
+    // The last step: the game may be gone after it (once the current event is handled).
+    services.EndHandler(*this);
+}
+
+void CGame::Start()
+{
+    if (!GetGenParam().PrepareVariableTables())
+        return;
+    InitTables();
+    m_period = 0;
+    StartPeriod(0);
+    GetSessionServices().UpdateTableWindowsOfHandler(this);
+}
+
+void CGame::UpdateViews()
+{
+    ISessionServices& services = GetSessionServices();
+    const CMultiVarTable* clientTables = GetGenParam().GetClientTables();
+    if (Matcher() && clientTables)
+        LogAndSendChanges(*m_database, GetId(), m_period, *clientTables);
+    else
+        SendAndLogChanges(*m_database, GetId(), m_period);
+    services.UpdateTableWindowsOfHandler(this);
+    m_database->ClearChangeInfo();
+}
+
+void CGame::SendDatabaseToAll()
+{
+    ISessionServices& services = GetSessionServices();
+    // The log first: no client sees tables that a restore would not bring back.
+    if (CGameSafe* log = services.GetGameSafe())
+        log->WriteEvent(CGEMS_PGX_DBReplace(GetId(), m_period, *m_database));
+    if (const CMultiVarTable* clientTables = GetGenParam().GetClientTables()) {
+        CMultiVarTable merged(1);
+        merged.MergeTables(*clientTables, *m_database);
+        for (CPlayer* player : GetPlayersOfGame()) {
+            SetClientContext(merged, *player);
+            services.SendEventToClient(
+                *player, std::make_unique<CGEMS_PGX_DBReplace>(GetId(), m_period, merged));
+        }
+    }
+    services.UpdateTableWindowsOfHandler(this);
+    m_database->ClearChangeInfo();
+}
+
+void CGame::SetStopAfterThisPeriod(bool stop)
+{
+    const int32_t flag = stop ? 1 : 0;
+    if (flag == m_stopAfterThisPeriod)
+        return;
+    m_stopAfterThisPeriod = flag;
+    for (CPlayer* player : GetPlayersOfGame())
+        player->SetStopAfterPeriod(flag);
+}
+
+void CGame::ToggleStopAfterThisPeriod() { SetStopAfterThisPeriod(m_stopAfterThisPeriod == 0); }

@@ -1,0 +1,438 @@
+// The program runs of a running treatment: which records each element of a program list sees,
+// by its kind, its table and the occasion, and the external programs on the server and on the
+// clients.
+//
+// To run an element with a context: the context is set, the element's condition is evaluated
+// and, when it holds, the element runs (its compiled form). To run it directly: without the
+// condition. To iterate a table: each record of the table in turn is pushed as the innermost
+// level on the context and the element handled there. The run of an external program marked to
+// run on the client is a message to that client with the command line expanded on the server.
+
+#include "session/game/Game.h"
+
+#include "calc/tables/MultiVarTable.h"
+#include "calc/tables/VarTable.h"
+#include "calc/values/Value.h"
+#include "core/GlobalNames.h"
+#include "protocol/StageMessages.h"
+#include "session/clients/ClientMatcher.h"
+#include "session/clients/Player.h"
+#include "session/handlers/SessionServices.h"
+#include "treatment/elements/DatabaseInfo.h"
+#include "treatment/elements/Programs.h"
+
+#include <cmath>
+
+struct CGame::SProgramRun {
+    SProgramRun(EProgramOccasion occasion_, CPlayer* player_, int32_t stageState_)
+        : occasion(occasion_), player(player_), stageState(stageState_)
+    {
+    }
+    EProgramOccasion occasion;
+    CPlayer* player;     // the subject concerned (entry of one, inputs); null for entry of all
+    int32_t stageState;  // the stage's active state at a stage entry, else 0
+    bool first = false;  // entry of one: the first subject entered the stage
+    bool last = false;   // entry of one: the entry count reached the number of subjects
+    // The context levels when the run began (record lists and plot inputs).
+    std::vector<std::string> savedNames;
+    std::vector<int> savedRecords;
+    // Button: the innermost level when the run began.
+    std::string currentTable;
+    int currentRecord = -1;
+    const std::vector<int>* records = nullptr;  // record lists
+};
+
+namespace {
+
+int RecordCount(const CMultiVarTable& tables, const std::string& table)
+{
+    const CVarTable* found = tables.FindTable(table);
+    return found ? found->GetRecordCount() : 0;
+}
+
+// The level list with the table of the innermost level; empty when there is none.
+const std::string& InnermostName(const std::vector<std::string>& names)
+{
+    static const std::string none;
+    return names.empty() ? none : names.back();
+}
+
+void Install(CMultiVarTable& tables, const std::vector<std::string>& names,
+             const std::vector<int>& records)
+{
+    CLongArray array;
+    for (int record : records)
+        array.Add(record);
+    tables.SetContexts(names, array);
+}
+
+// The execution rule of the declared table, -1 when the treatment does not declare it.
+int32_t ExecutionRule(const CGenParam& genParam, const std::string& table)
+{
+    for (int i = 0; i < genParam.m_tables.GetSize(); ++i)
+        if (auto* info = dynamic_cast<const EEXDatabaseInfo*>(genParam.m_tables.GetAt(i)))
+            if (info->m_name == table)
+                return info->execute;
+    return -1;
+}
+
+// The truncated value of a real variable in the innermost level; false when missing.
+bool ReadInnermost(CMultiVarTable& tables, const std::string& name, double& value)
+{
+    CValueReal read;
+    if (!tables.GetVariable(name, read, 0))
+        return false;
+    value = std::trunc(read.GetValue());
+    return true;
+}
+} // namespace
+
+// ---- The five occasions ----
+
+void CGame::RunStageProgramsOfAll(const EEXStageTreeItemArray& programs, int32_t activeState)
+{
+    SProgramRun run(EProgramOccasion::entryOfAll, nullptr, activeState);
+    CVarTableContextSaver saver(*m_database);
+    for (int i = 0; i < programs.GetSize(); ++i)
+        if (auto* element = dynamic_cast<EEXAnyProgram*>(programs.GetAt(i)))
+            RunElement(*element, run);
+}
+
+void CGame::RunStageProgramsOfOne(const EEXStageTreeItemArray& programs, int32_t activeState,
+                                  CPlayer& player)
+{
+    SProgramRun run(EProgramOccasion::entryOfOne, &player, activeState);
+    const size_t stage = size_t((activeState - 13) / 2);
+    const int32_t count = stage < m_stageEntryCounts.size() ? m_stageEntryCounts[stage] : 0;
+    run.first = count == 1;
+    run.last = count >= GetGenParam().numsubjects;
+    CVarTableContextSaver saver(*m_database);
+    for (int i = 0; i < programs.GetSize(); ++i)
+        if (auto* element = dynamic_cast<EEXAnyProgram*>(programs.GetAt(i)))
+            RunElement(*element, run);
+}
+
+void CGame::RunButtonPrograms(CPlayer& player, const EEXStageTreeItemArray* programs)
+{
+    if (!programs)
+        return;
+    SProgramRun run(EProgramOccasion::button, &player, 0);
+    m_database->GetCurrentContext(run.currentTable, run.currentRecord);
+    // The context is not restored between the elements.
+    for (int i = 0; i < programs->GetSize(); ++i)
+        if (auto* element = dynamic_cast<EEXAnyProgram*>(programs->GetAt(i)))
+            RunElement(*element, run);
+}
+
+void CGame::RunRecordPrograms(CPlayer& player, const EEXStageTreeItemArray* programs,
+                              const std::vector<int>& records)
+{
+    if (!programs)
+        return;
+    SProgramRun run(EProgramOccasion::recordList, &player, 0);
+    run.records = &records;
+    CLongArray saved;
+    m_database->GetContexts(run.savedNames, saved);
+    for (int i = 0; i < saved.GetSize(); ++i)
+        run.savedRecords.push_back(saved.GetAt(i));
+    for (int i = 0; i < programs->GetSize(); ++i) {
+        Install(*m_database, run.savedNames, run.savedRecords);
+        if (auto* element = dynamic_cast<EEXAnyProgram*>(programs->GetAt(i)))
+            RunElement(*element, run);
+    }
+    Install(*m_database, run.savedNames, run.savedRecords);
+}
+
+void CGame::RunPlotInputPrograms(CPlayer& player, const EEXStageTreeItemArray* programs)
+{
+    if (!programs)
+        return;
+    SProgramRun run(EProgramOccasion::plotInput, &player, 0);
+    CLongArray saved;
+    m_database->GetContexts(run.savedNames, saved);
+    for (int i = 0; i < saved.GetSize(); ++i)
+        run.savedRecords.push_back(saved.GetAt(i));
+    for (int i = 0; i < programs->GetSize(); ++i) {
+        if (auto* element = dynamic_cast<EEXAnyProgram*>(programs->GetAt(i)))
+            RunElement(*element, run);
+        Install(*m_database, run.savedNames, run.savedRecords);
+    }
+}
+
+// ---- One element ----
+
+void CGame::RunElement(EEXAnyProgram& element, const SProgramRun& run)
+{
+    if (auto* program = dynamic_cast<EEXProgram*>(&element))
+        RunProgramElement(*program, run);
+    else
+        RunOtherElement(element, run);
+}
+
+void CGame::RunHere(EEXAnyProgram& element, bool direct, CPlayer* player, int32_t state)
+{
+    CMultiVarTable& tables = *m_database;
+    if (!direct && !element.EvaluatePrecompiledCondition(tables))
+        return;
+    auto* external = dynamic_cast<EEXExternalProgram*>(&element);
+    if (external && external->runonclient) {
+        if (player)
+            SendExternalProgram(element, *player, state ? state : player->GetState());
+        return;
+    }
+    element.RunPrecompiled(tables);
+}
+
+void CGame::RunOverTable(EEXAnyProgram& element, const std::string& table, bool direct,
+                         CPlayer* player, int32_t state)
+{
+    CMultiVarTable& tables = *m_database;
+    if (!tables.FindTable(table))
+        return;
+    // The count is read again after each record: a program may add records.
+    for (int record = 0; record < RecordCount(tables, table); ++record) {
+        tables.PushContext(table, record);
+        CVarTableContextGuard guard(tables);
+        RunHere(element, direct, player, state);
+    }
+}
+
+void CGame::SendExternalProgram(EEXAnyProgram& element, CPlayer& player, int32_t state)
+{
+    auto* external = dynamic_cast<EEXExternalProgram*>(&element);
+    if (!external)
+        return;
+    std::string commandLine;
+    std::string directory;
+    std::string error;
+    if (!external->ExpandCommandLine(commandLine, directory, *m_database, error))
+        return;
+    GetSessionServices().SendEventToClient(
+        player, std::make_unique<CGEMS_PGX_StartExtProgram>(GetId(), m_period, state,
+                                                            external->GetId(), commandLine,
+                                                            directory));
+}
+
+void CGame::RunProgramElement(EEXProgram& program, const SProgramRun& run)
+{
+    CMultiVarTable& tables = *m_database;
+    const std::string& table = program.table;
+    const bool hasOwner = !program.ownervariable.empty();
+    const bool hasCondition = program.HasCondition();
+    CPlayer* player = run.player;
+    const int s = player ? player->GetSubjectIndex() : -1;
+    const int c = player ? player->GetClientIndex() : -1;
+    const int32_t state = run.stageState;
+    const int lastSummary = RecordCount(tables, g_tableSummary) - 1;
+    auto handle = [&](bool direct = false) { RunHere(program, direct, player, state); };
+
+    if (table == g_tableTreatments) {
+        // The same on every occasion.
+        if (!hasCondition) {
+            tables.SetContext2(g_tableGlobals, 0, g_tableTreatments, GetTreatmentRow());
+            handle();
+        } else {
+            tables.SetContext1(g_tableGlobals, 0);
+            RunOverTable(program, g_tableTreatments, false, player, state);
+        }
+        return;
+    }
+    if (table == g_tableSummary) {
+        if (run.occasion == EProgramOccasion::entryOfOne && !run.last)
+            return;
+        tables.SetContext2(g_tableGlobals, 0, g_tableSummary, lastSummary);
+        handle();
+        return;
+    }
+
+    switch (run.occasion) {
+    case EProgramOccasion::entryOfAll: {
+        if (table == g_tableGlobals) {
+            tables.ClearContexts();
+            RunOverTable(program, g_tableGlobals, false, player, state);
+        } else if (table == g_tableClients) {
+            for (CPlayer* each : GetPlayersOfGame()) {
+                tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, each->GetSubjectIndex(),
+                                   g_tableClients, each->GetClientIndex());
+                RunHere(program, false, each, state);
+            }
+        } else if (tables.FindTable(table)) {
+            // "subjects" and every other table: each of its records.
+            CClientMatcher* matcher = Matcher();
+            const int clients = matcher ? matcher->GetPlayerCount() : 0;
+            for (int r = 0; r < RecordCount(tables, table); ++r) {
+                if (!hasOwner) {
+                    tables.SetContext2(g_tableGlobals, 0, table, r);
+                } else {
+                    tables.SetContext1(table, r);
+                    double owner = 1.0;
+                    if (!ReadInnermost(tables, program.ownervariable, owner) || owner < 1.0 ||
+                        owner > clients)
+                        owner = 1.0;
+                    tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, int(owner) - 1,
+                                       table, r);
+                }
+                handle();
+            }
+        }
+        return;
+    }
+    case EProgramOccasion::entryOfOne: {
+        if (table == g_tableGlobals) {
+            if (run.first) {
+                tables.SetContext1(g_tableGlobals, 0);
+                handle();
+            }
+        } else if (table == g_tableSubjects) {
+            if (!hasOwner) {
+                tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
+                handle();
+                return;
+            }
+            tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
+            double owner = 0.0;
+            if (!ReadInnermost(tables, program.ownervariable, owner) || owner < 1.0 ||
+                owner > RecordCount(tables, g_tableSubjects))
+                return;
+            tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, int(owner) - 1,
+                               g_tableSubjects, s);
+            handle();
+        } else if (table == g_tableClients) {
+            tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, s, g_tableClients, c);
+            handle();
+        } else if (hasOwner) {
+            if (!tables.FindTable(table))
+                return;
+            tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
+            for (int r = 0; r < RecordCount(tables, table); ++r) {
+                tables.PushContext(table, r);
+                CVarTableContextGuard guard(tables);
+                double owner = 0.0;
+                if (ReadInnermost(tables, program.ownervariable, owner) && owner == s + 1)
+                    handle();
+            }
+        } else {
+            const int32_t rule = ExecutionRule(GetGenParam(), table);
+            const bool runs = (rule == executeWithFirst && run.first) ||
+                              rule == executeWithEach || (rule == executeWithLast && run.last);
+            if (!runs)
+                return;
+            tables.SetContext1(g_tableGlobals, 0);
+            RunOverTable(program, table, false, player, state);
+        }
+        return;
+    }
+    case EProgramOccasion::button:
+    case EProgramOccasion::recordList:
+    case EProgramOccasion::plotInput: {
+        const bool plot = run.occasion == EProgramOccasion::plotInput;
+        if (table == g_tableGlobals) {
+            tables.SetContext1(g_tableGlobals, 0);
+            handle();
+        } else if (table == g_tableSubjects) {
+            if (!hasCondition) {
+                tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
+                handle(plot);
+            } else {
+                tables.SetContext1(g_tableGlobals, 0);
+                RunOverTable(program, g_tableSubjects, false, player, state);
+            }
+        } else if (table == g_tableClients) {
+            if (!hasCondition) {
+                tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, s, g_tableClients, c);
+                handle(plot);
+            } else {
+                tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
+                RunOverTable(program, g_tableClients, false, player, state);
+            }
+        } else if (run.occasion == EProgramOccasion::button) {
+            if (table == run.currentTable) {
+                tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, s, table,
+                                   run.currentRecord);
+                handle();
+            } else {
+                tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
+                RunOverTable(program, table, false, player, state);
+            }
+        } else if (run.occasion == EProgramOccasion::recordList) {
+            const std::string& innermost = InnermostName(run.savedNames);
+            if (!hasCondition && table == innermost) {
+                tables.PopContext();
+                for (int record : *run.records) {
+                    tables.PushContext(table, record);
+                    CVarTableContextGuard guard(tables);
+                    handle(true);
+                }
+            } else {
+                tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
+                RunOverTable(program, table, !hasCondition, player, state);
+            }
+        } else if (table == InnermostName(run.savedNames)) {
+            Install(tables, run.savedNames, run.savedRecords);
+            handle(true);
+        } else {
+            tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
+            RunOverTable(program, table, false, player, state);
+        }
+        return;
+    }
+    }
+}
+
+void CGame::RunOtherElement(EEXAnyProgram& element, const SProgramRun& run)
+{
+    CMultiVarTable& tables = *m_database;
+    auto* external = dynamic_cast<EEXExternalProgram*>(&element);
+    const bool onClient = external && external->runonclient;
+    const bool hasCondition = element.HasCondition();
+    CPlayer* player = run.player;
+    const int s = player ? player->GetSubjectIndex() : -1;
+    const int32_t state = run.stageState;
+    switch (run.occasion) {
+    case EProgramOccasion::entryOfAll:
+        if (onClient) {
+            for (CPlayer* each : GetPlayersOfGame()) {
+                tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, each->GetSubjectIndex());
+                RunHere(element, false, each, state);
+            }
+        } else {
+            tables.SetContext1(g_tableGlobals, 0);
+            RunHere(element, false, nullptr, state);
+        }
+        return;
+    case EProgramOccasion::entryOfOne:
+        if (onClient) {
+            tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
+            RunHere(element, false, player, state);
+        } else if (run.first) {
+            tables.SetContext1(g_tableGlobals, 0);
+            RunHere(element, false, nullptr, state);
+        }
+        return;
+    case EProgramOccasion::button:
+        RunHere(element, false, player, state);
+        return;
+    case EProgramOccasion::recordList: {
+        const std::string& innermost = InnermostName(run.savedNames);
+        if (!hasCondition) {
+            for (int record : *run.records) {
+                tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, s, innermost, record);
+                RunHere(element, true, player, state);
+            }
+        } else {
+            tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
+            RunOverTable(element, innermost, false, player, state);
+        }
+        return;
+    }
+    case EProgramOccasion::plotInput:
+        if (!hasCondition) {
+            RunHere(element, !onClient, player, state);
+        } else {
+            if (onClient)
+                tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
+            RunOverTable(element, InnermostName(run.savedNames), false, player, state);
+        }
+        return;
+    }
+}

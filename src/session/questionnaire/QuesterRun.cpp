@@ -1,0 +1,456 @@
+// The questionnaire while it runs: its clients are led through the screens one at a time; their
+// answers are kept per question form and written as "Q." lines to the session data file; the
+// address form leads to the address and payment files; a client is released when the last
+// screen is shown, and the run ends with its last client.
+
+#include "session/questionnaire/QuesterHandler.h"
+
+#include "calc/lang/statements/CalcProgram.h"
+#include "calc/tables/MultiVarTable.h"
+#include "calc/tables/VarTable.h"
+#include "calc/values/Value.h"
+#include "core/GlobalNames.h"
+#include "core/Message.h"
+#include "core/TextUtil.h"
+#include "core/TreePosition.h"
+#include "platform/Format.h"
+#include "protocol/QuestionnaireMessages.h"
+#include "protocol/TableMessages.h"
+#include "session/handlers/ChangePropagation.h"
+#include "session/clients/ClientMatcher.h"
+#include "session/files/GameSafe.h"
+#include "session/clients/Player.h"
+#include "session/handlers/SessionServices.h"
+#include "treatment/questionnaire/Quester.h"
+#include "treatment/runtime/StateNames.h"
+
+#include <vector>
+
+namespace {
+ISessionServices& Services() { return GetSessionServices(); }
+
+CClientMatcher* Matcher() { return Services().GetSessionMatcher(); }
+
+// Writes a value into a record of a session table (recorded as a change); nothing when the
+// table, the record or the variable is not there.
+void SetCell(const std::string& tableName, int record, const std::string& variable,
+             const CValue& value)
+{
+    CMultiVarTable& tables = Services().GetSessionTables();
+    const CVarTable* table = tables.FindTable(tableName);
+    if (!table || record < 0 || record >= table->GetRecordCount() || table->FindColumn(variable) < 0)
+        return;
+    CVarTableContextSaver saver(tables);
+    tables.SetContext1(tableName, record);
+    tables.SetVariable(variable, value, 0);
+}
+
+// The answer as one field of an answer line: a double quote gets a backslash before it, and
+// carriage returns and line feeds become the two characters "\r" and "\n", so that an answer
+// never breaks its line.
+std::string AnswerField(const std::string& answer)
+{
+    std::string field;
+    field.reserve(answer.size());
+    for (const char c : answer) {
+        if (c == '"')
+            field += "\\\"";
+        else if (c == '\r')
+            field += "\\r";
+        else if (c == '\n')
+            field += "\\n";
+        else
+            field += c;
+    }
+    return field;
+}
+} // namespace
+
+CMultiVarTable& EEXQuester::GetDatabase() { return Services().GetSessionTables(); }
+
+int EEXQuester::GetNumberOfSubjects() const
+{
+    const CClientMatcher* matcher = Matcher();
+    return matcher ? matcher->CountPlayersIn(this) : 0;
+}
+
+void EEXQuester::InitTables()
+{
+    Cleanup();
+    CTreePosition position;
+    {
+        // The check runs for its tables; its messages were seen when the run was started.
+        CMessageCollector quiet;
+        Check(position);
+    }
+    if (!m_checkTables)
+        return;
+    CMultiVarTable& tables = GetDatabase();
+    for (int i = 0; i < m_checkTables->GetTableCount(); ++i) {
+        const std::string& name = m_checkTables->GetTableName(i);
+        tables.AddTable(name);
+        tables.FindTable(name)->AddVariablesFrom(*m_checkTables->GetTable(i));
+    }
+}
+
+int32_t EEXQuester::TextToState(const std::string& text) const
+{
+    int32_t state = stateNoState;
+    return ParseStateName(text, state) ? state : int32_t(stateQuestionnaire);
+}
+
+void EEXQuester::Start()
+{
+    GetDatabase();
+    InitTables();
+    Services().UpdateTableWindowsOfHandler(nullptr);
+    UpdateViews();
+}
+
+void EEXQuester::UpdateViews()
+{
+    CMultiVarTable& tables = GetDatabase();
+    if (m_checkTables)
+        LogAndSendChanges(tables, GetId(), GetPeriod(), *m_checkTables);
+    else
+        SendAndLogChanges(tables, GetId(), GetPeriod());
+    tables.ClearChangeInfo();
+}
+
+void EEXQuester::ResumeAfterRestore()
+{
+    GetDatabase().ClearChangeInfo();
+    m_clientsPerScreen.SetSize(0);
+    for (int i = 0; i < m_screens.GetSize(); ++i)
+        m_clientsPerScreen.Add(0);
+    CClientMatcher* matcher = Matcher();
+    if (!matcher)
+        return;
+    for (int i = 0; i < matcher->GetPlayerCount(); ++i) {
+        const CPlayer* player = matcher->GetPlayers().GetAt(i);
+        const int screen = player ? player->GetQuestionnaireScreen() : -1;
+        if (player && player->GetTreatmentNumber() == GetId() && screen >= 0 &&
+            screen < m_clientsPerScreen.GetSize())
+            m_clientsPerScreen[screen] += 1;
+    }
+}
+
+// ---- Start and screens --------------------------------------------------------------------------
+
+std::vector<CPlayer*> EEXQuester::GetClients() const
+{
+    std::vector<CPlayer*> clients;
+    if (CClientMatcher* matcher = Matcher())
+        for (int j = 0; j < matcher->GetPlayerCount(); ++j)
+            if (CPlayer* player = matcher->GetPlayers().GetAt(j);
+                player && player->GetHandler() == this)
+                clients.push_back(player);
+    return clients;
+}
+
+void EEXQuester::StartQuestionnaire()
+{
+    m_clientsPerScreen.SetSize(0);
+    for (int i = 0; i < m_screens.GetSize(); ++i)
+        m_clientsPerScreen.Add(0);
+    if (CClientMatcher* matcher = Matcher())
+        matcher->ClearSelection();
+    if (m_screens.GetSize() == 0) {
+        End();
+        return;
+    }
+    InitTables();
+    m_answers.ClearAll();
+
+    const std::vector<CPlayer*> clients = GetClients();
+    CMultiVarTable& tables = GetDatabase();
+    for (CPlayer* player : clients) {
+        const int client = player->GetClientIndex();
+        SetCell(g_tableClients, client, g_varTreatmentNumber, CValueReal(GetId()));
+        const int row = tables.AddRecord(g_tableParticipations);
+        player->SetParticipationRow(row);
+        SetCell(g_tableParticipations, row, g_varParticipationID, CValueReal(row + 1));
+        SetCell(g_tableParticipations, row, g_varClientNumber, CValueReal(client + 1));
+        SetCell(g_tableParticipations, row, g_varSubject,
+                CValueReal(player->GetSubjectIndex() + 1));
+        SetCell(g_tableParticipations, row, g_varTreatmentNumber, CValueReal(GetId()));
+        SetCell(g_tableParticipations, row, g_varStartInPeriod, CValueReal(1));
+        SetCell(g_tableParticipations, row, g_varFinishedPeriod, CValueReal(0));
+        SendClientRow(*player);
+    }
+    // Every client gets the tables once, when the rows of all clients are set (sending them
+    // again for each client would cost the square of the number of clients).
+    SendTablesToClients();
+    for (CPlayer* player : clients) {
+        if (m_ended || player->GetHandler() != this)
+            continue;
+        player->SetQuestionnaireState(-1, "");
+        Services().SetClientState(*player, stateQuestionnaire);
+        ShowScreen(*player, 0);
+    }
+    if (clients.empty())
+        End();
+}
+
+namespace {
+// The payment columns of an address form: its output questions.
+std::vector<CPaymentColumn> PaymentColumns(const EEXQuesterAdress& adress)
+{
+    std::vector<CPaymentColumn> columns;
+    for (int k = 0; k < adress.children.GetSize(); ++k)
+        if (const auto* item = dynamic_cast<const EEXQuesterItem*>(adress.children.GetItem(k)))
+            columns.push_back({item->label, item->variable, item->inc});
+    return columns;
+}
+} // namespace
+
+void EEXQuester::ShowScreen(CPlayer& player, int start)
+{
+    const int32_t treatment = player.GetTreatmentNumber();
+    const int count = m_screens.GetSize();
+    CMultiVarTable& tables = GetDatabase();
+    const int row = player.GetClientIndex();
+    int i = start < 0 ? 0 : start;
+    bool shown = false;
+    while (i < count && !shown) {
+        EEXQuesterScreen* screen = GetScreen(i);
+        bool applies = true;
+        if (auto* form = dynamic_cast<EEXQuesterQuestionnaire*>(screen)) {
+            SetCell(g_tableClients, row, g_varParticipate, CValueReal(1));
+            double participate = 1;
+            if (const CCalcProgram* program = form->GetParsedProgram()) {
+                CVarTableContextSaver saver(tables);
+                tables.SetContext1(g_tableClients, row);
+                program->Execute(tables);
+                if (player.GetTreatmentNumber() != treatment)
+                    return;  // the program moved the client into another treatment
+                CValueReal value(1);
+                tables.SetContext1(g_tableClients, row);
+                if (tables.GetVariable(g_varParticipate, value, 0))
+                    participate = value.GetValue();
+                SendClientRow(player);
+            }
+            applies = participate > 0 || i == count - 1;
+        } else if (auto* adress = dynamic_cast<EEXQuesterAdress*>(screen)) {
+            applies = adress->HasFields();
+            // An address form without fields asks nothing: the first client that passes it
+            // has the files written.
+            if (!applies && i + 1 < m_clientsPerScreen.GetSize() && m_clientsPerScreen[i + 1] == 0)
+                Services().MarkPaymentFilesChanged(PaymentColumns(*adress));
+        }
+        if (applies && screen) {
+            SetCell(g_tableClients, row, g_varStateString, CValueString(screen->name));
+            UpdateViews();
+            player.SetQuestionnaireState(i, screen->name);
+            Services().SendEventToClient(player, std::make_unique<CGEMSDoQuester>(i, screen));
+            if (CClientMatcher* matcher = Matcher())
+                matcher->MarkClientsFileChanged();
+            shown = true;
+        }
+        if (i < m_clientsPerScreen.GetSize())
+            m_clientsPerScreen[i] += 1;
+        if (i > 0)
+            WriteAnswers(i - 1, player.GetClientIndex(), player.GetSubjectIndex());
+        ++i;
+    }
+    if (!shown)
+        player.SetQuestionnaireState(-1, "done");
+    if (i >= count) {
+        SetCell(g_tableClients, row, g_varTreatmentNumber, CValueReal(-1));
+        SetCell(g_tableParticipations, player.GetParticipationRow(), g_varFinishedPeriod,
+                CValueReal(1));
+        UpdateViews();
+        if (CClientMatcher* matcher = Matcher())
+            matcher->ReleasePlayer(*this, player);
+    }
+    EndIfNoClients();
+}
+
+void EEXQuester::ShowLastScreen(CPlayer& player)
+{
+    const int count = m_screens.GetSize();
+    if (count > 0)
+        Services().SendEventToClient(player,
+                                     std::make_unique<CGEMSDoQuester>(count - 1, GetScreen(count - 1)));
+    SetCell(g_tableClients, player.GetClientIndex(), g_varTreatmentNumber, CValueReal(-1));
+    UpdateViews();
+    if (CClientMatcher* matcher = Matcher())
+        matcher->ReleasePlayer(*this, player);
+}
+
+void EEXQuester::ResendScreen(CPlayer& player)
+{
+    CMultiVarTable& tables = GetDatabase();
+    const CVarTable* clients = tables.FindTable(g_tableClients);
+    const int row = player.GetClientIndex();
+    if (clients && row >= 0 && row < clients->GetRecordCount())
+        player.SendEvent(MakeClientRowMessage(*clients, row));
+    const int screen = player.GetQuestionnaireScreen();
+    if (const EEXQuesterScreen* shown = GetScreen(screen))
+        player.SendEvent(std::make_unique<CGEMSDoQuester>(screen, shown));
+}
+
+void EEXQuester::EndIfNoClients()
+{
+    if (!m_ended && GetNumberOfSubjects() == 0)
+        End();
+}
+
+void EEXQuester::End()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    OnEnded();
+    PostSchedule();
+    ISessionServices& services = Services();
+    const CMultiVarTable& tables = GetDatabase();
+    for (const std::string* name : {&g_tableClients, &g_tableTreatments, &g_tableSessionGlobals})
+        services.WriteTableToSessionFile(tables, GetId(), *name);
+    services.WriteSessionFileEndLine(GetId());
+    Cleanup();
+    services.EndHandler(*this);
+}
+
+// ---- Answers ------------------------------------------------------------------------------------
+
+bool EEXQuester::IsValidAnswer(const CPlayer* player, int32_t index, const char* kind,
+                               const EEXQuesterScreen*& screen) const
+{
+    screen = nullptr;
+    if (!player)
+        return false;
+    std::string refusal;
+    if (player->GetState() != stateQuestionnaire)
+        refusal = "the client is not in the questionnaire";
+    else if (index != player->GetQuestionnaireScreen() || !GetScreen(index))
+        refusal = StrFormat("screen %d is not the client's screen", int(index));
+    else
+        screen = GetScreen(index);
+    if (refusal.empty())
+        return true;
+    Services().ReportIgnoredClientInput(*player, std::string(kind) + ": " + refusal);
+    return false;
+}
+
+void EEXQuester::OnQuesterDone(CPlayer* player, CGESMQuesterDone* event)
+{
+    const EEXQuesterScreen* screen = nullptr;
+    if (!event || !IsValidAnswer(player, event->m_index, "answers", screen))
+        return;
+    const auto* form = dynamic_cast<const EEXQuesterQuestionnaire*>(screen);
+    if (!form) {
+        Services().ReportIgnoredClientInput(*player, "answers: the screen is no question form");
+        return;
+    }
+    // The variables the form asks for; the client names nothing else.
+    std::vector<std::string> inputs;
+    for (int k = 0; k < form->children.GetSize(); ++k)
+        if (const auto* item = dynamic_cast<const EEXQuesterItem*>(form->children.GetItem(k));
+            item && item->input != 0 && !item->variable.empty())
+            inputs.push_back(item->variable);
+    for (const std::string& question : event->m_questions)
+        if (std::find(inputs.begin(), inputs.end(), question) == inputs.end()) {
+            Services().ReportIgnoredClientInput(
+                *player, "answers: \"" + question + "\" is no question of the form");
+            return;
+        }
+    const int subject = player->GetSubjectIndex();
+    for (size_t k = 0; k < event->m_questions.size(); ++k) {
+        // Fewer answers than questions: the answers before stay, the client stays.
+        if (k >= event->m_answers.size())
+            return;
+        m_answers.SetValue(form->name, event->m_questions[k], subject, event->m_answers[k]);
+    }
+    ShowScreen(*player, event->m_index + 1);
+}
+
+void EEXQuester::OnAdressDone(CPlayer* player, CGESMAdressDone* event)
+{
+    const EEXQuesterScreen* screen = nullptr;
+    if (!event || !IsValidAnswer(player, event->m_index, "address", screen))
+        return;
+    const auto* adress = dynamic_cast<const EEXQuesterAdress*>(screen);
+    if (!adress) {
+        Services().ReportIgnoredClientInput(*player, "address: the screen is no address form");
+        return;
+    }
+    player->SetSubjectInfo(event->m_subjectInfo);
+    // The form's answer on more experiments counts as given: taking over only a "yes" would
+    // keep the record's "yes" for a subject who answered "no".
+    player->GetSubjectInfo().moreExperiments = event->m_subjectInfo.moreExperiments != 0 ? 1 : 0;
+    Services().OnTableChanged(GetId(), g_tableSubjects);
+    Services().MarkPaymentFilesChanged(PaymentColumns(*adress));
+    ShowScreen(*player, event->m_index + 1);
+}
+
+void EEXQuester::WriteAnswers(int form, int clientIndex, int subject)
+{
+    const EEXQuesterScreen* screen = GetScreen(form);
+    if (!screen)
+        return;
+    const std::string prefix =
+        StrFormat("%s\t%d\tQ.%s", Services().GetSessionName().c_str(), int(GetId()),
+                  screen->name.c_str());
+    const CTableData& answers = *m_answers.GetTable(screen->name);
+    std::string text = prefix + "\tClientNumber\tSubject";
+    for (int c = 0; c < answers.GetColumnCount(); ++c)
+        text += "\t" + answers.GetCell(c, -1);
+    text += "\n" + prefix + StrFormat("\t%d\t%d", clientIndex + 1, subject + 1);
+    for (int c = 0; c < answers.GetColumnCount(); ++c)
+        text += "\t" + AnswerField(answers.GetCell(c, subject));
+    text += "\n";
+    Services().WriteSessionFileText(text);
+}
+
+// ---- Tables to the clients ----------------------------------------------------------------------
+
+void EEXQuester::SendClientRow(CPlayer& player)
+{
+    const CVarTable* clients = GetDatabase().FindTable(g_tableClients);
+    const int row = player.GetClientIndex();
+    if (!clients || row < 0 || row >= clients->GetRecordCount())
+        return;
+    Services().SendEventToClient(player, MakeClientRowMessage(*clients, row));
+    Services().UpdateTableWindowsOfHandler(this);
+}
+
+std::unique_ptr<CGEMS_PGX_DBModify> EEXQuester::MakeClientRowMessage(const CVarTable& clients,
+                                                                     int row) const
+{
+    CVarTable record;
+    record.CopyStructure(clients);
+    record.AddRecord();
+    record.CopyRecordFrom(0, clients, row);
+    CLongArray records;
+    records.Add(0);
+    return std::make_unique<CGEMS_PGX_DBModify>(GetId(), -1, DBChangeRecord, g_tableClients,
+                                                records, record);
+}
+
+void EEXQuester::SendTablesToClients()
+{
+    CMultiVarTable& tables = GetDatabase();
+    if (m_checkTables) {
+        // The contexts of a client's set: "globals" and its "subjects" record, where the set
+        // has them (a questionnaire's tables are mostly "clients" alone); a context on a table
+        // the set lacks would make the set unreadable for the client.
+        if (m_checkTables->FindTable(g_tableGlobals))
+            m_checkTables->SetContext1(g_tableGlobals, 0);
+        CMultiVarTable clientTables;
+        clientTables.MergeTables(*m_checkTables, tables);
+        const bool contexts =
+            clientTables.FindTable(g_tableGlobals) && clientTables.FindTable(g_tableSubjects);
+        for (CPlayer* player : GetClients()) {
+            if (contexts)
+                clientTables.SetContext2(g_tableGlobals, 0, g_tableSubjects,
+                                         player->GetSubjectIndex());
+            Services().SendEventToClient(
+                *player, std::make_unique<CGEMS_PGX_DBReplace>(GetId(), 0, clientTables));
+        }
+    }
+    if (CGameSafe* log = Services().GetGameSafe())
+        log->WriteEvent(CGEMS_PGX_DBReplace(GetId(), 0, tables));
+    Services().UpdateTableWindowsOfHandler(this);
+    tables.ClearChangeInfo();
+}

@@ -1,0 +1,227 @@
+#pragma once
+// The scheduler of launched treatments: treatments and questionnaires that programs launch
+// (target = treatment(file) { options }) wait here, each in its row of "treatments", until
+// their conditions hold, and are then started with the clients their selection chooses. The
+// welcome launch (clients that connect late or wait outside every treatment) and the dropout
+// launches (clients taken out of a treatment) are templates: each use makes an instance, a row
+// of its own with a copy of the launch and of the loaded treatment, started with just the
+// clients concerned.
+//
+// A launch row is waiting while its launch is kept and both StartTimeString and ErrorString
+// are empty (MessageString tells why it waits). StartTimeString marks its start, EndTimeString
+// its end; a non-empty ErrorString tells why it will never start, and the next tick drops its
+// launch. The state of a launch is shown only in its row: nothing is shown to the experimenter.
+//
+// Invariants (beyond those of CSchedulerState, whose lists and journal this builds on):
+// - Every change of the lists is journaled, also the numbers and times that the options
+//   evaluate when the launch is registered, so that a replayed launch waits for what it
+//   waited for before.
+// - A row's prototype is the loaded treatment or questionnaire the row's start (or its
+//   instances) copy from; it is taken out when the row itself starts.
+// - At most one welcome launch and one default dropout launch exist; a new one replaces the
+//   old one ("replaced" in the old row), a launch with an empty file name cancels them.
+// - A launched file is read, checked and backed up once per session (again only when it
+//   changed on disk: CLaunchFileCache); an instance runs a copy of its template's prototype,
+//   names the template's file and backup copy and gets no prototype of its own.
+// - A tick tests only rows that have a launch and have not started, in row order; a row that
+//   cannot start loses its launch once. A start within a tick that asks for a tick gets one
+//   more pass of the running tick, never a nested one, so no start can relaunch in a loop.
+// - A welcome takes only clients whose connection is still open and that no instance has
+//   taken; a dropout instance only the client its treatment has just let go.
+//
+// Everything runs on the user-interface thread, inside the handling of one event; a start only
+// posts the start event of the new handler, so it begins after the current event.
+
+#include "session/scheduler/SchedulerFiles.h"
+#include "session/scheduler/SchedulerJournal.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CClientMatcher;
+class CEventLoop;
+class CLongArray;
+class CLoopTarget;
+class CServerDoc;
+class CTreePosition;
+
+// What the scheduler asks of the application.
+class ISchedulerHost {
+public:
+    virtual ~ISchedulerHost() = default;
+    // Where launched files are looked up.
+    virtual std::string GetTreatmentDirectory() const = 0;
+    // Writes the backup copy of a launched document (name: its path; extension: its type's;
+    // save writes the document to the path it is given) and returns the copy's name, empty when
+    // it could not be written.
+    virtual std::string MakeBackupCopy(const std::string& name, const std::string& extension,
+                                       const std::function<void(const std::string&)>& save) = 0;
+    // The open treatment document of that path, none when it is not open.
+    virtual CServerDoc* FindOpenDocument(const std::string&) { return nullptr; }
+    // Registers the handler with the clients (which sets the start of its row) and posts its
+    // start; the application keeps the handler from now on.
+    virtual void StartHandler(std::unique_ptr<CGOrQHandler> handler,
+                              const CLongArray& clients) = 0;
+    virtual CClientMatcher& GetClientMatcher() = 0;
+    // A tick of the scheduler after the delay (milliseconds).
+    virtual void AddSchedulerWakeUp(int64_t delayMilliseconds) = 0;
+    // Refreshes the open table windows of the session-level tables.
+    virtual void UpdateSessionTableWindows() {}
+};
+
+class CScheduler : public CSchedulerState {
+public:
+    // Texts of the launch rows, as they stand.
+    static constexpr const char* kCouldNotLoad = "Could not load treatment";
+    static constexpr const char* kErrorInTreatment = "Error in treatment: ";
+    static constexpr const char* kWelcomeNeedsOne =
+        "Welcome treatment needs number of subject equal to 1 or -1";
+    static constexpr const char* kDropoutNeedsOne =
+        "Dropout treatment needs number of subject equal to 1 or -1";
+    static constexpr const char* kReplaced = "replaced";
+    static constexpr const char* kDropoutArgument = "error in dropout argument";
+    static constexpr const char* kErrorInTime = "Error in time";
+    static constexpr const char* kCouldNotStart = "could not start: ";
+    static constexpr const char* kCouldNotSelect = "Could not select clients.";
+    static constexpr const char* kFileNotFound = "File not found";
+    static constexpr const char* kErrorInFile = "Error in File: ";
+    static constexpr const char* kStartMethodAuto = "auto";
+    // The delay of a wake-up whose time has come (milliseconds).
+    static constexpr int64_t kDueWakeUpDelayMs = 10;
+
+    CScheduler(CMultiVarTable& sessionTables, ISchedulerHost& host);
+    ~CScheduler() override;
+
+    // ---- Launches (SchedulerLaunch.cpp) ----
+    // The run of a launch statement: a row of its own, the file loaded and checked at once,
+    // the options evaluated in tables, the statement's variable := TreatmentID. An empty file
+    // name cancels the welcome and dropout assignments the options name, and nothing else.
+    void ScheduleLaunch(const CStatementTreatmentLaunch& statement, CMultiVarTable& tables);
+    void ProcessLaunchOptions(int row, CStatementTreatmentLaunch& launch, CMultiVarTable& tables);
+    void CancelLaunchOptions(const CStatementTreatmentLaunch& statement, CMultiVarTable& tables);
+    // Drops the launches of rows with an error, tests and starts the waiting ones, consumes the
+    // earliest wake-up, saves the treatments file when it changed. Called while a tick runs
+    // (by a start within it), it only has the running tick pass over the launches once more.
+    void Tick();
+    // 1 when the launch may start now; 0 otherwise (MessageString says why it waits, or
+    // ErrorString why it never starts, and then the launch is dropped).
+    int TestLaunch(CStatementTreatmentLaunch& launch, int row);
+    void StartLaunch(int row);
+    // The client indices the launch's selection takes, in its order.
+    void SelectClients(int row, CLongArray& list);
+    // The row's prototype, loaded from the launch's file when there is none; null on failure.
+    // The file is the one the row names (FileName, evaluated when the launch was registered),
+    // not the launch's file-name expression evaluated again in the session's tables, where the
+    // launching program's variables are not at hand.
+    CGOrQHandler* GetLaunchHandler(int row);
+    bool LoadLaunchHandler(const std::string& path, int row);
+    // A new handler made from a treatment (".vxt") or questionnaire (".vxq") file, with the name
+    // of its backup copy; false with the error text ("File not found", "Error in File: ...").
+    // A file that has not changed since an earlier load of the session is not read again: the
+    // handler is a copy of the one read then, and the backup copy is the one written then.
+    bool CreateHandlerFromFile(const std::string& path, std::unique_ptr<CGOrQHandler>& handler,
+                               std::string& backupName, std::string& errorText);
+    // The handler of a row rebuilt from the row's backup copy (BackupFileName) for the restore
+    // of a crashed session, with the row as its treatments row; null when it cannot be made
+    // (shown: kBackupNotLoadedMessage).
+    std::unique_ptr<CGOrQHandler> LoadHandlerFromBackup(int row);
+    // "%s" the backup copy, "%d" the TreatmentID, "%s" why.
+    static constexpr const char* kBackupNotLoadedMessage =
+        "The backup copy %s of treatment %d could not be loaded: %s";
+    // A launch whose file cannot be loaded: "%s" the file, "%d" the TreatmentID, "%s" why.
+    static constexpr const char* kLaunchNotLoadedMessage =
+        "The treatment %s of launch %d could not be loaded: %s";
+    // A running treatment or questionnaire ended: EndTimeString of its row, the launch's
+    // post-treatment programs in its tables, the treatments file.
+    void OnHandlerEnded(CGOrQHandler& handler);
+
+    // ---- Instances, welcome and dropout (SchedulerInstances.cpp) ----
+    // A new row for an instance of the template row, with a copy of its launch (not repeating)
+    // and the template's file name and backup copy; handler: a copy of the template's
+    // prototype for that row, which is what the instance runs.
+    bool InstantiateLaunch(int templateRow, std::unique_ptr<CGOrQHandler>& handler);
+    // The instance checked for the clients: the prototype its handler was copied from (the
+    // template's; no file is read again, and the instance row gets no prototype of its own).
+    bool PrepareInstance(int treatmentId, const CLongArray& clients);
+    // One instance of the welcome launch with every named client that belongs to nothing.
+    void StartWelcomeForWaitingClients(int row);
+    // An instance of the welcome launch for a client that connected after the session began.
+    void StartWelcomeForClient(const std::string& clientName);
+    // The dropout launch of the treatment row (or the default one) for a client taken out of
+    // it; then a tick.
+    void StartDropoutTreatment(int treatmentRow, int clientIndex);
+
+    ISchedulerHost& GetHost() { return m_host; }
+
+    // AddTreatmentRow; a treatments file that cannot be written is shown once (until it is
+    // written again) and the row stands all the same. -1 without a "treatments" table.
+    int AddRow(int baseRow, const std::string& fileName, const std::string& startMethod);
+    // The treatments file saved now when the table changed since it was saved last, a failure
+    // shown as above; false then.
+    bool SaveTreatmentsIfModified();
+    // The treatments file is out of date: with a loop for the writing (SetTreatmentsFileLoop)
+    // it is written once by a job posted behind the jobs waiting now, so that a burst of
+    // starts and ends costs one rewrite; without one, at once. A client's input in a treatment
+    // comes after the treatment's start reached the client, so its row is on disk before that
+    // input is handled and acknowledged.
+    void MarkTreatmentsChanged();
+    // The loop whose jobs write the treatments file (null: written at once). A write still
+    // waiting is done first.
+    void SetTreatmentsFileLoop(CEventLoop* loop);
+    // The launched files as they were read.
+    const CLaunchFileCache& GetLaunchFiles() const { return m_launchFiles; }
+
+    // "%s" the file, "%s" the reason.
+    static constexpr const char* kTreatmentsNotWrittenMessage =
+        "The treatments file %s could not be written (%s). The session cannot be restored "
+        "from it.";
+
+protected:
+    // Adding a row marks the treatments file out of date instead of writing it at once.
+    void OnTreatmentsRowAdded() override { MarkTreatmentsChanged(); }
+
+private:
+    CMultiVarTable& SessionTables();
+    // The launch of the row is dropped (keyword 5).
+    void DropLaunch(int row);
+    // ErrorString of a replaced welcome or dropout row; its prototype and launch go.
+    void ReplaceLaunch(int row);
+    // "replaced" in the row unless it is still the default dropout launch or assigned to some
+    // treatment.
+    void MarkReplacedIfUnused(int oldRow);
+    // CreateHandlerFromFile; without backupName no backup copy is written. version receives
+    // the content the handler was made from (none for an open document).
+    bool MakeHandlerFromFile(const std::string& path, std::unique_ptr<CGOrQHandler>& handler,
+                             std::string* backupName, std::string& errorText,
+                             std::shared_ptr<CLaunchFileVersion>* version = nullptr);
+    // The check of a handler made from the row's file (or a copy of it): made once per file
+    // version and then repeated from what it said, into the active message collector.
+    bool CheckLaunchHandler(int row, CGOrQHandler& handler, CTreePosition& position);
+    // The template row of an instance (its BaseTreatment), the row itself for a launch.
+    int TemplateRowOf(int row);
+    // Steps 4 and 5 of a start: the row's prototype, or the instance handler of a whenever()
+    // launch, checked and started with the clients the selection takes.
+    void StartRun(int row, std::unique_ptr<CGOrQHandler> instance);
+    // An instance row that could not start gets the reason unless it has one (its launch is
+    // dropped at the next tick).
+    void FailInstance(int row, const char* reason);
+    // One pass of the tick over the waiting launches in row order.
+    void TestWaitingLaunches();
+
+    CMultiVarTable& m_sessionTables;
+    ISchedulerHost& m_host;
+    bool m_treatmentsFailureShown = false;
+    // A tick asked for while one runs (a start's own tick) becomes one more pass of the
+    // running tick: no tick recurses into another.
+    bool m_ticking = false;
+    int m_ticksAsked = 0;
+    CLaunchFileCache m_launchFiles;
+    // Per row, the file version its prototype (or its instances' handlers) came from.
+    std::vector<std::shared_ptr<CLaunchFileVersion>> m_rowFiles;
+    // The write of the treatments file waiting in the loop, and the id its job names.
+    bool m_treatmentsWritePosted = false;
+    std::unique_ptr<CLoopTarget> m_treatmentsFileTarget;
+};

@@ -1,0 +1,463 @@
+#include "session/scheduler/SchedulerJournal.h"
+
+#include "calc/lang/statements/TreatmentLaunch.h"
+#include "calc/tables/MultiVarTable.h"
+#include "core/GlobalNames.h"
+#include "core/Message.h"
+#include "core/VersionArchive.h"
+#include "platform/Exceptions.h"
+#include "platform/FileSystem.h"
+#include "platform/Format.h"
+#include "platform/Stream.h"
+#include "session/handlers/GOrQHandler.h"
+
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+VX_IMPLEMENT_CLASS(CScheduleInfo, EEXObject)
+
+void CScheduleInfo::Serialize(CVersionArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar.WriteInt32(m_row);
+        ar.WriteInt64(m_time);
+    } else {
+        m_row = ar.ReadInt32();
+        m_time = ar.ReadInt64();
+    }
+}
+
+// ---- The journal file ----
+
+namespace {
+// The bytes of one record built in memory: the keyword, then what fill writes.
+template <class Fill>
+std::vector<uint8_t> BuildRecord(EJournalKeyword keyword, Fill fill)
+{
+    CMemoryStream record;
+    CVersionArchive ar(&record, CArchive::store, 0, 4096);
+    ar.WriteInt32(keyword);
+    fill(ar);
+    ar.Close();
+    return std::move(record.Data());
+}
+} // namespace
+
+std::string CSchedulerJournal::FilePath(const std::string& directory,
+                                        const std::string& sessionName)
+{
+    return JoinPath(directory, sessionName + kSuffix);
+}
+
+CSchedulerJournal::CSchedulerJournal() = default;
+
+CSchedulerJournal::~CSchedulerJournal() = default;
+
+void CSchedulerJournal::SetFileName(const std::string& directory, const std::string& sessionName)
+{
+    Close();
+    m_path = FilePath(directory, sessionName);
+}
+
+bool CSchedulerJournal::IsOpen() const
+{
+    return m_file != nullptr;
+}
+
+void CSchedulerJournal::Open()
+{
+    if (m_file)
+        return;
+    if (m_path.empty())
+        throw CFileException(CFileException::badPath, m_path);
+    auto file = std::make_unique<CFileStream>(m_path, CFileStream::modeWrite);
+    {
+        CVersionArchive ar(file.get(), CArchive::store, CVersionArchive::kCurrentVersion, 4096);
+        ar.Close();  // the version goes to disk at once
+    }
+    m_file = std::move(file);
+    m_goodLength = sizeof(int32_t);
+}
+
+void CSchedulerJournal::AppendRecordBytes(const uint8_t* bytes, size_t count)
+{
+    Open();
+    try {
+        m_file->Write(bytes, count);
+        m_file->Flush();
+    } catch (...) {
+        // Part of the record may have reached the file: cut it back to the last complete
+        // record and append from there, so that later records stay readable.
+        m_file.reset();
+        if (::truncate(m_path.c_str(), static_cast<off_t>(m_goodLength)) == 0) {
+            auto file = std::make_unique<CFileStream>();
+            if (file->TryOpen(m_path, CFileStream::modeAppend))
+                m_file = std::move(file);
+        }
+        // Without a file, reopening would empty the journal: later records are refused
+        // instead (Open throws without a file name).
+        if (!m_file)
+            m_path.clear();
+        throw;
+    }
+    m_goodLength += static_cast<int64_t>(count);
+}
+
+void CSchedulerJournal::Write(EJournalKeyword keyword, int32_t number)
+{
+    const auto record = BuildRecord(keyword, [&](CArchive& ar) { ar.WriteInt32(number); });
+    AppendRecordBytes(record.data(), record.size());
+}
+
+void CSchedulerJournal::Write(EJournalKeyword keyword, int32_t first, int32_t second)
+{
+    const auto record = BuildRecord(keyword, [&](CArchive& ar) {
+        ar.WriteInt32(first);
+        ar.WriteInt32(second);
+    });
+    AppendRecordBytes(record.data(), record.size());
+}
+
+void CSchedulerJournal::WriteObject(EJournalKeyword keyword, int32_t index,
+                                    const EEXObject* object)
+{
+    const auto record = BuildRecord(keyword, [&](CVersionArchive& ar) {
+        ar.WriteInt32(index);
+        StoreObject(ar, object);
+    });
+    AppendRecordBytes(record.data(), record.size());
+}
+
+void CSchedulerJournal::Close()
+{
+    if (m_file)
+        m_file->Close();
+    m_file.reset();
+}
+
+// ---- The lists ----
+
+CSchedulerState::CSchedulerState(CMultiVarTable& sessionTables) : m_treatments(sessionTables) {}
+
+CSchedulerState::~CSchedulerState() = default;
+
+void CSchedulerState::SetFiles(const std::string& tempDir, const std::string& gsfDir,
+                               const std::string& sessionName)
+{
+    m_tempDir = tempDir;
+    m_gsfDir = gsfDir;
+    m_treatments.SetFileNames(tempDir, sessionName);
+    m_journal.SetFileName(gsfDir, sessionName);
+}
+
+namespace {
+template <class T>
+void GrowTo(std::vector<T>& list, int index)
+{
+    if (static_cast<int>(list.size()) <= index)
+        list.resize(size_t(index) + 1);
+}
+} // namespace
+
+int CSchedulerState::AddTreatmentRow(int baseRow, const std::string& fileName,
+                                     const std::string& startMethod)
+{
+    const int row = m_treatments.AppendRow();
+    if (row < 0)
+        return -1;
+    if (baseRow == -1)
+        baseRow = row;
+    while (static_cast<int>(m_launches.size()) <= row) {
+        const int index = static_cast<int>(m_launches.size());
+        SetPrototype(static_cast<int>(m_prototypes.size()), nullptr);
+        SetLaunch(index, nullptr);
+        SetDropoutLaunch(static_cast<int>(m_dropoutLaunches.size()), -1);
+    }
+    m_treatments.SetString(row, g_varFileName, fileName);
+    m_treatments.SetStartMethod(row, startMethod);
+    m_treatments.SetNumber(row, g_varTreatmentID, row + 1);
+    m_treatments.SetNumber(row, g_varBaseTreatment, baseRow + 1);
+    m_treatments.SetNumberOfSubjects(row, -1);
+    m_treatments.SetTreatmentNumber(row, -1);
+    m_treatments.SetBackupFileName(row, "");
+    m_treatments.SetStartTimeString(row, "");
+    m_treatments.SetEndTimeString(row, "");
+    m_treatments.SetErrorString(row, "");
+    OnTreatmentsRowAdded();
+    return row;
+}
+
+void CSchedulerState::OnTreatmentsRowAdded() { m_treatments.Save(); }
+
+int CSchedulerState::GetNextLaunchRow(int afterRow) const
+{
+    const auto next = m_launchRows.upper_bound(afterRow);
+    return next == m_launchRows.end() ? -1 : *next;
+}
+
+CGOrQHandler* CSchedulerState::GetPrototype(int row) const
+{
+    return row >= 0 && row < static_cast<int>(m_prototypes.size()) ? m_prototypes[size_t(row)].get()
+                                                                   : nullptr;
+}
+
+void CSchedulerState::ApplyPrototype(int row, std::unique_ptr<CGOrQHandler> handler)
+{
+    GrowTo(m_prototypes, row);
+    m_prototypes[size_t(row)] = std::move(handler);
+}
+
+void CSchedulerState::SetPrototype(int row, std::unique_ptr<CGOrQHandler> handler)
+{
+    Record([&] {
+        if (handler)
+            m_journal.WriteObject(journalSetPrototype, row, handler.get());
+        else
+            m_journal.Write(journalClearPrototype, row);
+    });
+    ApplyPrototype(row, std::move(handler));
+}
+
+std::unique_ptr<CGOrQHandler> CSchedulerState::TakePrototype(int row)
+{
+    std::unique_ptr<CGOrQHandler> handler;
+    if (row >= 0 && row < static_cast<int>(m_prototypes.size()))
+        handler = std::move(m_prototypes[size_t(row)]);
+    Record([&] { m_journal.Write(journalClearPrototype, row); });
+    ApplyPrototype(row, nullptr);
+    return handler;
+}
+
+void CSchedulerState::Record(const std::function<void()>& write)
+{
+    RunReported(m_journalFailureShown, kJournalNotWrittenMessage, m_journal.GetPath(), write);
+}
+
+void CSchedulerState::JournalLaunch(int row)
+{
+    CStatementTreatmentLaunch* launch = GetLaunch(row);
+    Record([&] {
+        if (launch)
+            m_journal.WriteObject(journalSetLaunch, row, launch);
+        else
+            m_journal.Write(journalClearLaunch, row);
+    });
+}
+
+CStatementTreatmentLaunch* CSchedulerState::GetLaunch(int row) const
+{
+    return row >= 0 && row < static_cast<int>(m_launches.size()) ? m_launches[size_t(row)].get()
+                                                                 : nullptr;
+}
+
+void CSchedulerState::ApplyLaunch(int row, std::unique_ptr<CStatementTreatmentLaunch> launch)
+{
+    GrowTo(m_launches, row);
+    if (launch)
+        m_launchRows.insert(row);
+    else
+        m_launchRows.erase(row);
+    m_launches[size_t(row)] = std::move(launch);
+}
+
+void CSchedulerState::SetLaunch(int row, std::unique_ptr<CStatementTreatmentLaunch> launch)
+{
+    Record([&] {
+        if (launch)
+            m_journal.WriteObject(journalSetLaunch, row, launch.get());
+        else
+            m_journal.Write(journalClearLaunch, row);
+    });
+    ApplyLaunch(row, std::move(launch));
+}
+
+void CSchedulerState::ApplyWakeup(int index, std::unique_ptr<CScheduleInfo> entry)
+{
+    GrowTo(m_wakeups, index);
+    m_wakeups[size_t(index)] = std::move(entry);
+}
+
+int CSchedulerState::AddWakeup(std::unique_ptr<CScheduleInfo> entry)
+{
+    const int index = static_cast<int>(m_wakeups.size());
+    Record([&] { m_journal.WriteObject(journalSetWakeup, index, entry.get()); });
+    ApplyWakeup(index, std::move(entry));
+    return index;
+}
+
+void CSchedulerState::ApplyRemoveWakeup(int index)
+{
+    if (index >= 0 && index < static_cast<int>(m_wakeups.size()))
+        m_wakeups.erase(m_wakeups.begin() + index);
+}
+
+void CSchedulerState::RemoveWakeup(int index)
+{
+    Record([&] { m_journal.Write(journalRemoveWakeup, index); });
+    ApplyRemoveWakeup(index);
+}
+
+void CSchedulerState::SetWelcomeLaunch(int row)
+{
+    Record([&] { m_journal.Write(journalWelcomeLaunch, row); });
+    m_welcomeLaunch = row;
+}
+
+int CSchedulerState::GetDropoutLaunch(int row) const
+{
+    return row >= 0 && row < static_cast<int>(m_dropoutLaunches.size())
+               ? m_dropoutLaunches[size_t(row)]
+               : -1;
+}
+
+void CSchedulerState::ApplyDropoutLaunch(int row, int launchRow)
+{
+    if (static_cast<int>(m_dropoutLaunches.size()) <= row)
+        m_dropoutLaunches.resize(size_t(row) + 1, -1);
+    m_dropoutLaunches[size_t(row)] = launchRow;
+}
+
+void CSchedulerState::SetDropoutLaunch(int row, int launchRow)
+{
+    Record([&] { m_journal.Write(journalDropoutLaunch, row, launchRow); });
+    ApplyDropoutLaunch(row, launchRow);
+}
+
+void CSchedulerState::SetDefaultDropoutLaunch(int row)
+{
+    Record([&] { m_journal.Write(journalDefaultDropoutLaunch, row); });
+    m_defaultDropoutLaunch = row;
+}
+
+// ---- Replay ----
+
+namespace {
+// A row or index of a record read back; beyond the bound it is damage.
+int32_t ReadIndex(CArchive& ar)
+{
+    const int32_t index = ar.ReadInt32();
+    if (index < 0 || index >= CSchedulerState::kMaxRows)
+        throw CArchiveException(CArchiveException::badIndex);
+    return index;
+}
+// A row that may be -1 (none).
+int32_t ReadRowOrNone(CArchive& ar)
+{
+    const int32_t row = ar.ReadInt32();
+    if (row < -1 || row >= CSchedulerState::kMaxRows)
+        throw CArchiveException(CArchiveException::badIndex);
+    return row;
+}
+} // namespace
+
+CJournalReplayResult CSchedulerState::ReplayJournal(const std::string& earlierSessionName)
+{
+    const std::string earlierPath = CSchedulerJournal::FilePath(m_gsfDir, earlierSessionName);
+    std::vector<uint8_t> bytes;
+    {
+        std::ifstream in(earlierPath, std::ios::binary);
+        if (!in)
+            throw CFileException(CFileException::fileNotFound, earlierPath);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const int64_t size = static_cast<int64_t>(bytes.size());
+    CMemoryStream stream(bytes);
+    CJournalReplayResult result;
+    const auto cutOff = [&](int64_t offset) {
+        result.m_end = journalCutOff;
+        result.m_endOffset = offset;
+        result.m_success = true;
+        result.m_message = StrFormat(kCutOffMessage, earlierPath.c_str(), result.m_records,
+                                     static_cast<long long>(offset), result.m_records);
+        ShowMessage(result.m_message);
+        return result;
+    };
+
+    std::unique_ptr<CVersionArchive> ar;
+    try {
+        ar = std::make_unique<CVersionArchive>(&stream, CArchive::load,
+                                               CVersionArchive::kCurrentVersion, 4096);
+    } catch (const CArchiveException& e) {
+        if (e.m_cause != CArchiveException::endOfFile)
+            throw;
+        m_journal.Open();
+        return cutOff(0);
+    }
+    m_journal.Open();
+    const auto position = [&] {
+        return static_cast<int64_t>(stream.GetPosition() - ar->GetBufferedCount());
+    };
+    for (;;) {
+        const int64_t start = position();
+        if (start >= size) {
+            result.m_success = true;
+            result.m_endOffset = start;
+            return result;
+        }
+        try {
+            const int32_t keyword = ar->ReadInt32();
+            switch (keyword) {
+            case journalSetPrototype: {
+                const int32_t row = ReadIndex(*ar);
+                auto handler = LoadObjectAs<CGOrQHandler>(*ar);
+                ApplyPrototype(row, std::move(handler));
+                break;
+            }
+            case journalClearPrototype:
+                ApplyPrototype(ReadIndex(*ar), nullptr);
+                break;
+            case journalSetWakeup: {
+                const int32_t index = ReadIndex(*ar);
+                auto entry = LoadObjectAs<CScheduleInfo>(*ar);
+                ApplyWakeup(index, std::move(entry));
+                break;
+            }
+            case journalRemoveWakeup:
+                ApplyRemoveWakeup(ReadIndex(*ar));
+                break;
+            case journalSetLaunch: {
+                const int32_t row = ReadIndex(*ar);
+                auto launch = LoadObjectAs<CStatementTreatmentLaunch>(*ar);
+                ApplyLaunch(row, std::move(launch));
+                break;
+            }
+            case journalClearLaunch:
+                ApplyLaunch(ReadIndex(*ar), nullptr);
+                break;
+            case journalWelcomeLaunch:
+                m_welcomeLaunch = ReadRowOrNone(*ar);
+                break;
+            case journalDropoutLaunch: {
+                const int32_t row = ReadIndex(*ar);
+                ApplyDropoutLaunch(row, ReadRowOrNone(*ar));
+                break;
+            }
+            case journalDefaultDropoutLaunch:
+                m_defaultDropoutLaunch = ReadRowOrNone(*ar);
+                break;
+            default:
+                result.m_end = journalUnknownKeyword;
+                result.m_endOffset = start;
+                result.m_message = kUnknownKeywordMessage;
+                ShowMessage(result.m_message);
+                return result;
+            }
+        } catch (const CArchiveException& e) {
+            if (e.m_cause == CArchiveException::endOfFile)
+                return cutOff(start);
+            throw;
+        } catch (const CInvalidArgException&) {
+            throw CArchiveException(CArchiveException::badClass, "unknown class");
+        }
+        // The record is whole and applied: it goes into the current journal as it stands.
+        const int64_t end = position();
+        m_journal.AppendRecordBytes(bytes.data() + start, size_t(end - start));
+        ++result.m_records;
+    }
+}
+
+bool CSchedulerState::LoadTreatmentsTable(const std::string& earlierSessionName)
+{
+    return m_treatments.Load(m_tempDir, earlierSessionName);
+}

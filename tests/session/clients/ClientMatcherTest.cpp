@@ -1,0 +1,480 @@
+#include "session/handlers/SessionTestSupport.h"
+
+#include "calc/tables/VarTable.h"
+#include "calc/values/Random.h"
+#include "calc/values/Value.h"
+#include "core/NumberArrays.h"
+#include "treatment/runtime/StateNames.h"
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+class ClientMatcher : public SessionTest {
+public:
+    void TearDown() override
+    {
+        GetRandomGenerator().Reset();
+        SessionTest::TearDown();
+    }
+
+    CGEServerSocket* Connection(const std::string& name) const
+    {
+        for (int i = 0; i < Matcher().GetConnectionCount(); ++i)
+            if (Matcher().GetConnectionAt(i)->GetName() == name)
+                return Matcher().GetConnectionAt(i);
+        return nullptr;
+    }
+
+    // The connections' names in list order ("?" for an unnamed one).
+    std::string List() const
+    {
+        std::string text;
+        for (int i = 0; i < Matcher().GetConnectionCount(); ++i) {
+            const std::string& name = Matcher().GetConnectionAt(i)->GetName();
+            text += (i ? " " : "") + (name.empty() ? std::string("?") : name);
+        }
+        return text;
+    }
+
+    // The clients table: per row the player's name and its connection's name ("-" for none).
+    std::string Rows() const
+    {
+        std::string text;
+        for (int row = 0; row < Matcher().GetRowCount(); ++row) {
+            CPlayer* player;
+            CGEServerSocket* connection;
+            Matcher().GetPlayerAndConnectionOfRow(row, player, connection);
+            const std::string name = connection ? connection->GetName() : "-";
+            text += (row ? " " : "") + (player ? player->GetClientName() : "-") + "/" +
+                    (name.empty() ? "?" : name);
+            if (player && connection) {
+                EXPECT_EQ(Matcher().FindPlayerOfConnection(connection), player);
+            }
+        }
+        return text;
+    }
+
+    // The rows whose selection byte is set.
+    std::string Selected() const
+    {
+        std::string text;
+        for (int row = 0; row < Matcher().GetRowCount(); ++row)
+            if (Matcher().IsSelected(row))
+                text += (text.empty() ? "" : " ") + std::to_string(row);
+        return text;
+    }
+};
+
+TEST_F(ClientMatcher, RowsArePlayersThenFreeConnections)
+{
+    Build({"+c", "+a", "+b"});
+    EXPECT_EQ(Rows(), "-/c -/a -/b");
+    EXPECT_EQ(Matcher().GetFreeConnectionOffset(), 0);
+}
+
+TEST_F(ClientMatcher, ThreePlayersOneDisconnectedAndTwoFreeConnectionsMakeFiveRows)
+{
+    Build({"A", "B-", "C", "+x", "+y"});
+    EXPECT_EQ(Matcher().GetRowCount(), 5);
+    EXPECT_EQ(Matcher().GetFreeConnectionOffset(), 1);
+    EXPECT_EQ(Rows(), "A/A B/- C/C -/x -/y");
+    EXPECT_EQ(Matcher().GetTreatmentOfRow(0), -1);
+    Matcher().GetPlayers().GetAt(2)->SetTreatmentNumber(3);
+    EXPECT_EQ(Matcher().GetTreatmentOfRow(2), 3);
+    EXPECT_EQ(Matcher().GetTreatmentOfRow(3), -1);
+    EXPECT_EQ(Matcher().GetTreatmentOfRow(5), -1);
+
+    const CClientSearchResult player = Matcher().FindClientByName("B");
+    EXPECT_TRUE(player.found);
+    EXPECT_EQ(player.row, 1);
+    EXPECT_EQ(player.player, Matcher().GetPlayers().GetAt(1));
+    EXPECT_EQ(player.connection, nullptr);
+    const CClientSearchResult free = Matcher().FindClientByName("y");
+    EXPECT_TRUE(free.found);
+    EXPECT_EQ(free.row, 4);
+    EXPECT_EQ(free.player, nullptr);
+    EXPECT_EQ(free.connection, Connection("y"));
+    EXPECT_FALSE(Matcher().FindClientByName("b").found);
+}
+
+TEST_F(ClientMatcher, MatchingTakeoverSortingAndShuffling)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> layout;
+        std::function<void(ClientMatcher&)> action;
+        const char* list;
+        const char* rows;
+    } cases[] = {
+        {"a reconnecting client gets its player back, in its player's place",
+         {"A", "B", "C"},
+         [](ClientMatcher& t) {
+             t.Matcher().RemoveConnection(t.Connection("B"));
+             t.Matcher().TakeOverByName(t.AddNamedConnection("B"));
+         },
+         "A B C", "A/A B/B C/C"},
+        {"a client that reconnects while its old connection is open replaces it",
+         {"A", "B", "C", "+x"},
+         [](ClientMatcher& t) {
+             CGEServerSocket* old = t.Connection("B");
+             CGEServerSocket* fresh = t.AddNamedConnection("B");
+             t.Matcher().TakeOverByName(fresh);
+             EXPECT_EQ(t.Matcher().FindPlayerOfConnection(fresh),
+                       t.Matcher().GetPlayers().GetAt(1));
+             EXPECT_NE(t.Connection("B"), old);
+         },
+         "A B C x", "A/A B/B C/C -/x"},
+        {"a reconnection that comes in front of the old connection takes its place",
+         {"A", "B", "+x"},
+         [](ClientMatcher& t) {
+             CGEServerSocket* fresh = t.AddNamedConnection("B");
+             t.Matcher().MoveConnection(fresh, 0);
+             t.Matcher().TakeOverByName(fresh);
+         },
+         "A B x", "A/A B/B -/x"},
+        {"names differing in case are different clients",
+         {"A", "B"},
+         [](ClientMatcher& t) { t.Matcher().TakeOverByName(t.AddNamedConnection("b")); },
+         "A B b", "A/A B/B -/b"},
+        {"a second free connection of a name replaces the first",
+         {"A", "+x", "+y"},
+         [](ClientMatcher& t) { t.Matcher().TakeOverByName(t.AddNamedConnection("x")); },
+         "A y x", "A/A -/y -/x"},
+        {"an unknown name stays a free connection",
+         {"A-", "+x"},
+         [](ClientMatcher& t) { t.Matcher().TakeOverByName(t.AddNamedConnection("q")); },
+         "x q", "A/- -/x -/q"},
+        {"a player's name coming back after the players before it",
+         {"A-", "B", "C-", "D", "+x"},
+         [](ClientMatcher& t) {
+             t.Matcher().TakeOverByName(t.AddNamedConnection("C"));
+             t.Matcher().TakeOverByName(t.AddNamedConnection("A"));
+         },
+         "A B C D x", "A/A B/B C/C D/D -/x"},
+        {"a connection dropped onto a player moves to the front",
+         {"A", "B-", "+x", "+y"},
+         [](ClientMatcher& t) {
+             CPlayer* b = t.Matcher().GetPlayers().GetAt(1);
+             EXPECT_EQ(t.Matcher().ConnectPlayer(b, t.Connection("y")), 1);
+             EXPECT_EQ(t.Matcher().GetPlayers().GetAt(1)->GetClientName(), "y");
+         },
+         "y A x", "A/A y/y -/x"},
+        {"sorting: trailing numbers as numbers, players' connections stay",
+         {"P", "+b", "+a10", "+12", "+a9"},
+         [](ClientMatcher& t) { t.Matcher().SortClients(); },
+         "P 12 a9 a10 b", "P/P -/12 -/a9 -/a10 -/b"},
+        {"free connections mapped to players without connection, in order",
+         {"A", "B-", "C-", "+x", "+y", "+z"},
+         [](ClientMatcher& t) { EXPECT_EQ(t.Matcher().MapFreeConnections(), 1); },
+         "A x y z", "A/A x/x y/y -/z"},
+        {"no mapping while a client has not named itself",
+         {"A-", "+x", "+"},
+         [](ClientMatcher& t) { EXPECT_EQ(t.Matcher().MapFreeConnections(), 0); },
+         "x ?", "A/- -/x -/?"},
+        {"no mapping with fewer connections than players",
+         {"A-", "B-", "+x"},
+         [](ClientMatcher& t) { EXPECT_EQ(t.Matcher().MapFreeConnections(), 0); },
+         "x", "A/- B/- -/x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetMatcher();
+        Build(c.layout);
+        c.action(*this);
+        EXPECT_EQ(List(), c.list);
+        EXPECT_EQ(Rows(), c.rows);
+    }
+}
+
+TEST_F(ClientMatcher, SortKeysPadTrailingNumbersToTheLongest)
+{
+    EXPECT_EQ(CountTrailingDigits("pc10"), 2);
+    EXPECT_EQ(CountTrailingDigits("12"), 2);
+    EXPECT_EQ(CountTrailingDigits("a1b"), 0);
+    EXPECT_EQ(CountTrailingDigits(""), 0);
+    Build({"+a9", "+123", "+12", "+b"});
+    Matcher().SortClients();
+    EXPECT_EQ(Connection("a9")->m_sortKey, "a009");
+    EXPECT_EQ(Connection("12")->m_sortKey, "012");
+    EXPECT_EQ(Connection("b")->m_sortKey, "b000");
+    EXPECT_EQ(List(), "12 123 a9 b");
+}
+
+TEST_F(ClientMatcher, SelectionBytesFollowTheConnectionsTheyBelongTo)
+{
+    Build({"+c", "+a", "+b", "+d"});
+    Matcher().SetSelected(0, true);  // c
+    Matcher().SetSelected(3, true);  // d
+    Matcher().SortClients();
+    EXPECT_EQ(List(), "a b c d");
+    EXPECT_EQ(Selected(), "2 3");
+    Matcher().MoveConnection(Connection("c"), 0);
+    EXPECT_EQ(List(), "c a b d");
+    EXPECT_EQ(Selected(), "0 3");
+    Matcher().MoveConnection(Connection("c"), 99);  // clamped to the last position
+    EXPECT_EQ(List(), "a b d c");
+    EXPECT_EQ(Selected(), "2 3");
+    EXPECT_FALSE(Matcher().IsSelected(40));
+    Matcher().ClearSelection();
+    EXPECT_EQ(Selected(), "");
+}
+
+TEST_F(ClientMatcher, ShufflingGivesEveryOrderOfTheFreeConnectionsAndKeepsThePlayers)
+{
+    GetRandomGenerator().Seed(7);
+    Build({"P", "+a", "+b", "+c"});
+    Matcher().SetSelected(1, true);  // a
+    std::set<std::string> orders;
+    for (int i = 0; i < 200; ++i) {
+        Matcher().ShuffleClients();
+        const std::string list = List();
+        ASSERT_EQ(list.substr(0, 2), "P ");
+        std::string sorted = list;
+        std::sort(sorted.begin(), sorted.end());
+        ASSERT_EQ(sorted, "   Pabc");
+        orders.insert(list);
+        // The selected connection is still a.
+        ASSERT_EQ(Selected(), std::to_string(int(list.find('a')) / 2));
+    }
+    EXPECT_EQ(orders.size(), 6u);
+}
+
+TEST_F(ClientMatcher, RestoringTheClientOrder)
+{
+    using Names = std::vector<std::string>;
+    Build({"+b", "+c", "+a"});
+    EXPECT_EQ(Matcher().RestoreClientOrder({"a", "b"}), 0);
+    EXPECT_EQ(Matcher().RestoreClientOrder({"a", "b", "c", "d"}), 0);
+    EXPECT_EQ(Matcher().RestoreClientOrder({"a", "b", "x"}), 0);
+    // A name listed twice cannot take two places.
+    EXPECT_EQ(Matcher().RestoreClientOrder({"a", "a", "b"}), 0);
+    EXPECT_EQ(m_ui.m_shown,
+              (Names{"The last time less clients were connected.",
+                     "The last time more clients were connected.",
+                     "The connected clients have not the same names as the clients in the "
+                     "previous session.",
+                     "The connected clients have not the same names as the clients in the "
+                     "previous session."}));
+    EXPECT_EQ(List(), "b c a");
+    EXPECT_EQ(Matcher().RestoreClientOrder({"a", "b", "c"}), 1);
+    EXPECT_EQ(List(), "a b c");
+
+    // Once players exist, nothing happens and nothing is said.
+    m_ui.m_shown.clear();
+    Matcher().GetPlayers().AddPlayer("z");
+    EXPECT_EQ(Matcher().RestoreClientOrder({"c", "b", "a"}), 0);
+    EXPECT_EQ(List(), "a b c");
+    EXPECT_TRUE(m_ui.m_shown.empty());
+}
+
+TEST_F(ClientMatcher, ConnectPlayerRefusesWhatIsTaken)
+{
+    Build({"A", "B-", "+x"});
+    CPlayer* a = Matcher().GetPlayers().GetAt(0);
+    CPlayer* b = Matcher().GetPlayers().GetAt(1);
+    EXPECT_EQ(Matcher().ConnectPlayer(a, Connection("x")), 0);  // A has a connection
+    EXPECT_EQ(Matcher().ConnectPlayer(b, Connection("A")), 0);  // the connection is A's
+    CPlayer stranger;
+    EXPECT_EQ(Matcher().ConnectPlayer(&stranger, Connection("x")), 0);
+    EXPECT_EQ(Rows(), "A/A B/- -/x");
+}
+
+TEST_F(ClientMatcher, ReleasingAssigningAndListingSubjects)
+{
+    Build({"A", "B", "C-"});
+    CPlayerArray& players = Matcher().GetPlayers();
+    CGOrQHandler game;
+    game.SetId(5);
+    CLongArray list;
+    list.Add(2);
+    list.Add(0);
+    list.Add(9);  // no such client
+    players.AssignToHandler(game, list);
+    EXPECT_EQ(players.GetAt(2)->GetHandler(), &game);
+    EXPECT_EQ(players.GetAt(2)->GetTreatmentNumber(), 5);
+    EXPECT_EQ(players.GetAt(1)->GetHandler(), &m_defaultHandler);
+    EXPECT_EQ(game.GetSubjectEntry(2), 2);
+    EXPECT_EQ(Matcher().CountPlayersIn(&game), 2);
+
+    players.GetAt(2)->SetSubjectIndex(0);
+    players.GetAt(0)->SetSubjectIndex(1);
+    EXPECT_EQ(Matcher().FindClientOfSubject(5, 1), 0);
+    EXPECT_EQ(Matcher().FindClientOfSubject(5, 2), -1);
+    CLongArray subjects;
+    players.BuildSubjectList(5, subjects);
+    ASSERT_EQ(subjects.GetSize(), 2);
+    EXPECT_EQ(subjects.GetAt(0), 2);
+    EXPECT_EQ(subjects.GetAt(1), 0);
+
+    for (int i = 0; i < 3; ++i)
+        m_services.SetClientState(*players.GetAt(i), 4);
+    EXPECT_EQ(Matcher().AllPlayersOfHandlerInState(&game, 4), 1);
+    EXPECT_EQ(Matcher().AllPlayersReady(), 0);
+    m_services.m_states.clear();
+    Matcher().ReleasePlayer(game, *players.GetAt(1));  // not the game's: nothing
+    players.ReleaseAllPlayersOf(game);
+    EXPECT_EQ(m_services.m_states, (std::vector<std::pair<int, int32_t>>{{0, 1}, {2, 1}}));
+    EXPECT_EQ(players.GetAt(0)->GetHandler(), &m_defaultHandler);
+    EXPECT_EQ(players.GetAt(0)->GetTreatmentNumber(), -1);
+    EXPECT_EQ(players.GetAt(0)->GetSubjectIndex(), -1);
+    EXPECT_EQ(players.GetAt(0)->GetStateText(), "Ready");
+    EXPECT_EQ(Matcher().CountPlayersIn(&game), 0);
+}
+
+TEST_F(ClientMatcher, AStartingGameSetsUpTheClientsRowsOfItsPlayersMoneyOnlyOnce)
+{
+    Build({"A", "B", "C"});
+    CPlayerArray& players = Matcher().GetPlayers();
+    CGameSafe log;
+    log.Open(m_dir.Path(), "s1");
+    m_services.m_log = &log;
+    // The values of one client as text: number, name, subject, fee, then the five money values.
+    const auto Row = [this](int record) {
+        const CVarTable& clients = *m_services.m_tables.FindTable("clients");
+        std::string text;
+        for (const char* name : {"ClientNumber", "ClientName", "Subject", "ShowUpFee",
+                                 "FinalProfit", "ShowUpFeeInvested", "MoneyAdded", "MoneyToPay",
+                                 "MoneyEarned"}) {
+            const CValueView value = clients.GetValueCellByName(name, record);
+            text += (text.empty() ? "" : " ") + (value ? value->GetText() : std::string("-"));
+        }
+        return text;
+    };
+
+    CGOrQHandler first;
+    first.SetId(1);
+    CLongArray list;
+    list.Add(2);
+    list.Add(0);
+    players.AssignToHandler(first, list);
+    players.GetAt(2)->SetSubjectIndex(0);
+    players.GetAt(0)->SetSubjectIndex(1);
+    players.SetUpClientsRows(first, 5);
+    ASSERT_NE(m_services.m_tables.FindTable("clients"), nullptr);
+    EXPECT_EQ(m_services.m_tables.FindTable("clients")->GetRecordCount(), 3);
+    EXPECT_EQ(Row(0), "1 A 2 5 0 0 0 0 0");
+    EXPECT_EQ(Row(1), "0  0 0 0 0 0 0 0");
+    EXPECT_EQ(Row(2), "3 C 1 5 0 0 0 0 0");
+    EXPECT_EQ(players.GetAt(0)->GetMoneySetUp(), 1);
+    EXPECT_EQ(players.GetAt(1)->GetMoneySetUp(), 0);
+    // The game's step end logged the changes and cleared them.
+    int records = 0;
+    ReadGameSafe(log.GetPath(), [&](CGameEvent&) { ++records; });
+    EXPECT_EQ(records, 1);
+    EXPECT_EQ(m_services.m_tables.GetChangeInfo().GetSize(), 0);
+
+    // A later treatment: new number, name and subject; the money stays.
+    m_services.m_tables.SetContext1("clients", 0);
+    m_services.m_tables.SetVariable("MoneyEarned", CValueReal(12), 0);
+    players.ReleaseAllPlayersOf(first);
+    CGOrQHandler second;
+    second.SetId(2);
+    list.RemoveAll();
+    list.Add(0);
+    list.Add(1);
+    players.AssignToHandler(second, list);
+    players.GetAt(0)->SetSubjectIndex(0);
+    players.GetAt(1)->SetSubjectIndex(1);
+    players.SetUpClientsRows(second, 7);
+    EXPECT_EQ(Row(0), "1 A 1 5 0 0 0 0 12");
+    EXPECT_EQ(Row(1), "2 B 2 7 0 0 0 0 0");
+    m_services.m_log = nullptr;
+}
+
+TEST_F(ClientMatcher, LaunchesAdmitClientsAndMakePlayersOfConnections)
+{
+    Build({"A", "+x", "+y", "+z"});
+    // A free connection named by a welcome launch becomes a new player.
+    EXPECT_EQ(Matcher().AdmitClient(-1, "y"), 1);
+    EXPECT_EQ(Rows(), "A/A y/y -/x -/z");
+    EXPECT_EQ(Matcher().GetPlayers().GetAt(1)->GetState(), stateSelected);
+    EXPECT_EQ(Matcher().GetPlayers().GetAt(1)->GetSubjectIndex(), 0);
+    EXPECT_EQ(Matcher().AdmitClient(0, ""), 0);
+    EXPECT_EQ(Matcher().AdmitClient(-1, "nobody"), -1);
+    EXPECT_EQ(Matcher().AdmitClient(7, ""), -1);
+
+    // Rows 3 (z) and 2 (x), waiting clients of a welcome launch: each row names the client it
+    // had when the list was made, whatever order the list has.
+    CLongArray list;
+    list.Add(3);
+    list.Add(2);
+    list.Add(0);
+    Matcher().CreatePlayersForClients(list);
+    EXPECT_EQ(list.GetAt(0), 2);
+    EXPECT_EQ(list.GetAt(1), 3);
+    EXPECT_EQ(list.GetAt(2), 0);
+    EXPECT_EQ(Rows(), "A/A y/y z/z x/x");
+    EXPECT_EQ(List(), "A y z x");
+}
+
+// A client that left keeps its player without a connection; a connection that becomes a player
+// afterwards must go behind the connections of the players (not to the player count), or every
+// later row names the wrong connection and a welcome launch takes clients that are players.
+TEST_F(ClientMatcher, NewPlayersKeepTheRowsRightWhilePlayersAreDisconnected)
+{
+    const struct {
+        std::vector<std::string> clients;
+        bool admit;  // AdmitClient(-1, "y"), else CreatePlayersForClients of y's row
+        const char* rows;
+        const char* list;
+    } cases[] = {
+        {{"A", "B-", "+x", "+y"}, true, "A/A B/- y/y -/x", "A y x"},
+        {{"A", "B-", "+x", "+y"}, false, "A/A B/- y/y -/x", "A y x"},
+        {{"A-", "B-", "+x", "+y", "+z"}, true, "A/- B/- y/y -/x -/z", "y x z"},
+        {{"A-", "B-", "+x", "+y", "+z"}, false, "A/- B/- y/y -/x -/z", "y x z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows);
+        ResetMatcher();
+        Build(c.clients);
+        if (c.admit) {
+            EXPECT_EQ(Matcher().AdmitClient(-1, "y"), 2);
+        } else {
+            CLongArray list;
+            list.Add(Matcher().FindClientByName("y").row);
+            Matcher().CreatePlayersForClients(list);
+            EXPECT_EQ(list.GetAt(0), 2);
+        }
+        EXPECT_EQ(Rows(), c.rows);
+        EXPECT_EQ(List(), c.list);
+        // Every row from the free connection offset on is a free connection.
+        for (int row = Matcher().GetPlayerCount(); row < Matcher().GetRowCount(); ++row) {
+            CPlayer* player;
+            CGEServerSocket* connection;
+            Matcher().GetPlayerAndConnectionOfRow(row, player, connection);
+            ASSERT_NE(connection, nullptr);
+            EXPECT_EQ(Matcher().FindPlayerOfConnection(connection), nullptr) << row;
+        }
+    }
+}
+
+TEST_F(ClientMatcher, AStateTextComesFromTheHandlerOrTheBaseNames)
+{
+    CPlayer withoutHandler;
+    withoutHandler.SetState(13);
+    EXPECT_EQ(withoutHandler.GetStateText(), "Stage1");
+    CPlayer player(&m_defaultHandler);
+    player.SetState(13);
+    EXPECT_EQ(player.GetStateText(), "----");
+    player.SetQuestionnaireState(4, "Q5");
+    EXPECT_EQ(player.GetState(), stateQuestionnaire);
+    EXPECT_EQ(player.GetQuestionnaireScreen(), 4);
+    EXPECT_EQ(player.GetStateText(), "Q5");
+
+    CSubjectInfo info;
+    info.lastName = "Meier";
+    info.moreExperiments = 0;
+    player.GetSubjectInfo().firstName = "Anna";
+    player.SetSubjectInfo(info);
+    EXPECT_EQ(player.GetSubjectInfo().firstName, "Anna");
+    EXPECT_EQ(player.GetSubjectInfo().lastName, "Meier");
+    EXPECT_EQ(player.GetSubjectInfo().moreExperiments, 1);
+    EXPECT_EQ(player.GetHasAddress(), 1);
+
+    // Without a connection an event is dropped.
+    player.SendEvent(std::make_unique<CGameEvent>());
+}
+
+} // namespace

@@ -1,0 +1,546 @@
+// The server's connections over loopback: the listener hands each accepted client to the
+// matcher, and the scripted test clients play the subjects.
+
+#include "session/handlers/SessionTestSupport.h"
+
+#include "protocol/TestClient.h"
+
+#include "calc/tables/VarTable.h"
+#include "calc/values/Value.h"
+#include "core/SystemHelpers.h"
+#include "platform/Clock.h"
+#include "protocol/ClientInfoMessages.h"
+#include "protocol/GEHandler.h"
+#include "protocol/InputMessages.h"
+#include "protocol/SessionMessages.h"
+#include "protocol/TableMessages.h"
+#include "session/handlers/ChangePropagation.h"
+#include "session/clients/ClientEntryLimit.h"
+#include "session/clients/ServerListeningSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <functional>
+#include <poll.h>
+#include <sys/socket.h>
+
+namespace {
+
+// The server's event handler as the tests see it: every event that reaches it, kept with the
+// sender it came with.
+class CKeepingHandler : public CGEHandler {
+public:
+    void HandleEvent(CGameEvent* event) override
+    {
+        m_senders.push_back(event->m_sender);
+        m_events.emplace_back(static_cast<CGameEvent*>(event->Clone()));
+        if (auto* line = dynamic_cast<CGESMTimeLog*>(event))
+            m_clientTexts.push_back(line->m_clientText);  // not cloned
+    }
+    std::vector<std::unique_ptr<CGameEvent>> m_events;
+    std::vector<std::string> m_clientTexts;
+    std::vector<CPlayer*> m_senders;
+};
+
+class CCountingMonitor : public IConnectionMonitor {
+public:
+    void UpdateAllViews() override { ++m_updates; }
+    int m_updates = 0;
+};
+
+class ServerConnection : public SessionTest {
+public:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        m_listener = std::make_unique<CServerListeningSocket>(m_loop, m_handler, Matcher());
+        ASSERT_EQ(m_listener->Listen("127.0.0.1", 0), 0);
+        m_port = m_listener->GetLocalPort();
+        ASSERT_TRUE(GetProgramVersion(m_version));
+        Matcher().SetConnectionsDoc(&m_monitor);
+    }
+    void TearDown() override
+    {
+        m_listener.reset();
+        Matcher().SetConnectionsDoc(nullptr);
+        Matcher().RemoveAllConnections();
+        SessionTest::TearDown();
+    }
+
+    // A connected scripted client whose waits keep the server's loop going.
+    std::unique_ptr<CTestClient> Connect()
+    {
+        auto client = std::make_unique<CTestClient>(
+            [this](int64_t ms) { m_loop.WaitAndRunPending(ms); });
+        EXPECT_TRUE(client->Connect(m_port));
+        return client;
+    }
+
+    // Connects, says hello with the name and waits for the server's answer.
+    std::unique_ptr<CTestClient> ConnectNamed(const std::string& name)
+    {
+        auto client = Connect();
+        Hello(*client, name);
+        EXPECT_NE(client->WaitFor<CGEMSFirstInfoToClient>(), nullptr) << name;
+        return client;
+    }
+
+    static void HelloWith(CTestClient& client, const std::string& name,
+                          const std::string& version)
+    {
+        CGESMClientInfo info;
+        info.m_name = name;
+        info.m_IPAddress = "10.0.0." + std::to_string(name.size());
+        info.m_version = version;
+        ASSERT_TRUE(client.Send(info));
+    }
+    void Hello(CTestClient& client, const std::string& name) { HelloWith(client, name, m_version); }
+
+    bool RunUntil(const std::function<bool()>& condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!condition() && std::chrono::steady_clock::now() < deadline)
+            m_loop.WaitAndRunPending(20);
+        return condition();
+    }
+
+    // Reads exactly count bytes from the client's socket while the server's loop runs; fewer
+    // when the server ends the connection or the deadline passes.
+    Bytes ReadRaw(CTestClient& client, size_t count)
+    {
+        Bytes bytes(count);
+        size_t got = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (got < count && std::chrono::steady_clock::now() < deadline) {
+            m_loop.WaitAndRunPending(5);
+            const ssize_t n = ::recv(client.GetSocket().GetHandle(), bytes.data() + got,
+                                     count - got, MSG_DONTWAIT);
+            if (n == 0)
+                break;
+            if (n > 0)
+                got += size_t(n);
+        }
+        bytes.resize(got);
+        return bytes;
+    }
+
+    // The class names of the events the handler got.
+    std::vector<std::string> Received() const
+    {
+        std::vector<std::string> names;
+        for (const auto& event : m_handler.m_events)
+            names.push_back(event->GetRuntimeClass()->m_lpszClassName);
+        return names;
+    }
+
+    CKeepingHandler m_handler;
+    std::unique_ptr<CServerListeningSocket> m_listener;
+    CCountingMonitor m_monitor;
+    uint16_t m_port = 0;
+    std::string m_version;
+};
+
+using Names = std::vector<std::string>;
+
+} // namespace
+
+TEST_F(ServerConnection, TheHelloIsAnsweredWithTheExactFirstInfoRecord)
+{
+    auto client = Connect();
+    ASSERT_TRUE(RunUntil([&] { return Matcher().GetConnectionCount() == 1; }));
+    const int64_t before = GetCurrentTimeSeconds();
+    Hello(*client, "pc1");
+
+    // Base fields (creation time, target -1, treatment -1, owner -2), the session name, the flag.
+    const auto expected = [](int64_t time) {
+        return Record("CGEMSFirstInfoToClient",
+                      Concat({BaseFields(time, -1, -1, -2), Str("s1"), I32(1)}));
+    };
+    const Bytes bytes = ReadRaw(*client, expected(0).size());
+    ASSERT_EQ(bytes.size(), expected(0).size());
+    // The time is the eight bytes after the marker, behind the record header.
+    const size_t timeAt = expected(0).size() - Concat({BaseFields(0, -1, -1, -2), Str("s1"),
+                                                      I32(1)}).size() + 4;
+    int64_t time = 0;
+    for (int i = 7; i >= 0; --i)
+        time = (time << 8) | bytes[timeAt + size_t(i)];
+    EXPECT_GE(time, before);
+    EXPECT_LE(time, GetCurrentTimeSeconds());
+    EXPECT_EQ(bytes, expected(time));
+
+    // The connection knows its client; the hello reaches the handler after the handshake.
+    CGEServerSocket* connection = Matcher().GetConnectionAt(0);
+    ASSERT_NE(connection, nullptr);
+    EXPECT_EQ(connection->GetName(), "pc1");
+    EXPECT_EQ(connection->GetIPAddress(), "10.0.0.3");
+    EXPECT_EQ(connection->GetVersion(), m_version);
+    ASSERT_TRUE(RunUntil([&] { return m_handler.m_events.size() == 1; }));
+    EXPECT_EQ(Received(), Names{"CGESMClientInfo"});
+    EXPECT_EQ(m_handler.m_senders[0], nullptr);
+    EXPECT_TRUE(m_ui.m_shown.empty());
+    // The clients file lists the free connection with its name.
+    EXPECT_EQ(m_dir.Read("s1_clients.txt"), "pc1\t10.0.0.3\t.\r\n");
+}
+
+TEST_F(ServerConnection, AnotherVersionIsToldToTheClientAndToTheExperimenter)
+{
+    std::string other = m_version;
+    other.back() = other.back() == '9' ? '8' : char(other.back() + 1);
+    auto client = Connect();
+    HelloWith(*client, "pc1", other);
+    auto answer = client->WaitFor<CGEMSFirstInfoToClient>();
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer->m_versioOK, 0);
+    EXPECT_EQ(answer->m_sessionName, "s1");
+    ASSERT_TRUE(RunUntil([&] { return !m_ui.m_shown.empty(); }));
+    EXPECT_EQ(m_ui.m_shown, Names{"Client with  version " + other + " connecting. My version " +
+                                  m_version});
+    // The connection stays and works on.
+    EXPECT_EQ(Matcher().GetConnectionAt(0)->GetName(), "pc1");
+    ASSERT_TRUE(client->Send(CGEXXChangeState(1)));
+    ASSERT_TRUE(RunUntil([&] { return m_handler.m_events.size() == 2; }));
+    EXPECT_EQ(Received(), (Names{"CGESMClientInfo", "CGEXXChangeState"}));
+}
+
+TEST_F(ServerConnection, AHelloWithoutVersionIsToldWithTheClientAndItsAddress)
+{
+    auto client = Connect();
+    HelloWith(*client, "pc1", "");
+    auto answer = client->WaitFor<CGEMSFirstInfoToClient>();
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer->m_versioOK, 0);
+    ASSERT_TRUE(RunUntil([&] { return !m_ui.m_shown.empty(); }));
+    // The address the connection came from, not the one the hello claims (10.0.0.3).
+    EXPECT_EQ(Matcher().GetConnectionAt(0)->GetPeerAddress(), "127.0.0.1");
+    EXPECT_EQ(m_ui.m_shown,
+              Names{"Client \"pc1\" at 127.0.0.1 connecting without a version: its hello names "
+                    "none. My version " +
+                    m_version});
+}
+
+TEST_F(ServerConnection, EveryEventCarriesItsTimeOfReceiptAndItsSubject)
+{
+    CPlayer* player = Matcher().GetPlayers().AddPlayer("pc1");
+    auto free = ConnectNamed("free7");
+    auto subject = ConnectNamed("pc1");
+    ASSERT_TRUE(RunUntil([&] { return m_handler.m_events.size() == 2; }));
+    EXPECT_EQ(player->GetConnection(), Matcher().GetConnectionAt(0));
+
+    const int64_t before = GetCurrentTimeSeconds();
+    CGESMTimeLog line;
+    line.time = 5;
+    line.m_descriptionStr = "stage\t1";
+    ASSERT_TRUE(free->Send(line));
+    ASSERT_TRUE(RunUntil([&] { return m_handler.m_events.size() == 3; }));
+    ASSERT_TRUE(subject->Send(line));
+    ASSERT_TRUE(RunUntil([&] { return m_handler.m_events.size() == 4; }));
+    CGEXXChangeState change(1);
+    change.time = 5;
+    ASSERT_TRUE(subject->Send(change));
+    ASSERT_TRUE(RunUntil([&] { return m_handler.m_events.size() == 5; }));
+
+    EXPECT_EQ(Received(), (Names{"CGESMClientInfo", "CGESMClientInfo", "CGESMTimeLog",
+                                 "CGESMTimeLog", "CGEXXChangeState"}));
+    for (size_t i = 2; i < 5; ++i) {
+        EXPECT_GE(m_handler.m_events[i]->time, before) << i;
+        EXPECT_LE(m_handler.m_events[i]->time, GetCurrentTimeSeconds()) << i;
+    }
+    EXPECT_EQ(m_handler.m_senders,
+              (std::vector<CPlayer*>{nullptr, player, nullptr, player, player}));
+    EXPECT_EQ(m_handler.m_clientTexts, (Names{"?\tfree7", "1\tpc1"}));
+}
+
+TEST_F(ServerConnection, AReconnectingClientTakesOverItsSubjectAndEachCloseIsToldOnce)
+{
+    CPlayer* player = Matcher().GetPlayers().AddPlayer("pc1");
+    auto first = ConnectNamed("pc1");
+    auto other = ConnectNamed("pc2");
+    CGEServerSocket* firstConnection = player->GetConnection();
+    ASSERT_NE(firstConnection, nullptr);
+
+    // A second connection of the same name while the first is open: the first is dropped, the
+    // subject has the new one, in its place before the free connection.
+    auto second = ConnectNamed("pc1");
+    EXPECT_TRUE(first->WaitForEnd());
+    EXPECT_EQ(Matcher().GetConnectionCount(), 2);
+    CGEServerSocket* secondConnection = player->GetConnection();
+    ASSERT_NE(secondConnection, nullptr);
+    EXPECT_EQ(Matcher().GetConnectionAt(0), secondConnection);
+    EXPECT_EQ(Matcher().GetConnectionAt(1)->GetName(), "pc2");
+    EXPECT_EQ(Matcher().GetRowCount(), 2);
+
+    // The old connection's end removes nothing more: after another round trip the subject
+    // still has its new connection.
+    ASSERT_TRUE(second->Send(CGEXXChangeState(1)));
+    ASSERT_TRUE(RunUntil([&] { return Received().back() == "CGEXXChangeState"; }));
+    EXPECT_EQ(m_handler.m_senders.back(), player);
+    EXPECT_EQ(player->GetConnection(), secondConnection);
+
+    // The client closes: its connection is removed, once; the subject keeps its place.
+    const int updates = m_monitor.m_updates;
+    second->Close();
+    ASSERT_TRUE(RunUntil([&] { return Matcher().GetConnectionCount() == 1; }));
+    EXPECT_EQ(player->GetConnection(), nullptr);
+    EXPECT_EQ(m_monitor.m_updates, updates + 1);
+    EXPECT_EQ(m_dir.Read("s1_clients.txt").substr(0, 8), "pc1\t\tx\t0");
+
+    // And reconnecting after the close gives it back (the monitor is told of the new
+    // connection and of its name).
+    auto third = ConnectNamed("pc1");
+    EXPECT_EQ(m_monitor.m_updates, updates + 3);
+    EXPECT_EQ(player->GetConnection(), Matcher().GetConnectionAt(0));
+    EXPECT_EQ(Matcher().GetConnectionCount(), 2);
+    EXPECT_FALSE(other->IsEnded());
+}
+
+TEST_F(ServerConnection, AConnectionKeepsItsOneName)
+{
+    CPlayer* player = Matcher().GetPlayers().AddPlayer("pc1");
+    auto named = ConnectNamed("pc1");
+    auto unnamed = Connect();
+    ASSERT_TRUE(RunUntil([&] { return Matcher().GetConnectionCount() == 2; }));
+
+    // The same name again: answered again, the state goes on.
+    Hello(*named, "pc1");
+    EXPECT_NE(named->WaitFor<CGEMSFirstInfoToClient>(), nullptr);
+    EXPECT_EQ(player->GetConnection(), Matcher().GetConnectionAt(0));
+
+    // An empty name would take over every connection that has not named itself: refused, and
+    // only that connection goes.
+    auto empty = Connect();
+    ASSERT_TRUE(RunUntil([&] { return Matcher().GetConnectionCount() == 3; }));
+    Hello(*empty, "");
+    EXPECT_TRUE(empty->WaitForEnd());
+    EXPECT_TRUE(empty->GetPassed().empty());
+    ASSERT_TRUE(RunUntil([&] { return Matcher().GetConnectionCount() == 2; }));
+
+    // Another name on a named connection: refused, the connection goes, the subject is free
+    // for its client to come back, and nothing of that connection reaches the handler.
+    const size_t handled = m_handler.m_events.size();
+    Hello(*named, "pc9");
+    ASSERT_TRUE(named->Send(CGEXXChangeState(1)));
+    EXPECT_TRUE(named->WaitForEnd());
+    ASSERT_TRUE(RunUntil([&] { return Matcher().GetConnectionCount() == 1; }));
+    EXPECT_EQ(player->GetConnection(), nullptr);
+    EXPECT_EQ(m_handler.m_events.size(), handled);
+    EXPECT_FALSE(Matcher().FindClientByName("pc9").found);
+    EXPECT_FALSE(unnamed->IsEnded());
+}
+
+TEST_F(ServerConnection, ClientsThatNeverNameThemselvesOrStopReadingAreClosed)
+{
+    m_listener->SetHelloTimeLimit(50);
+    auto named = ConnectNamed("pc1");
+    auto silent = Connect();
+    // The silent client is closed at its deadline; the named one, whose deadline came first,
+    // stays.
+    EXPECT_TRUE(silent->WaitForEnd());
+    ASSERT_TRUE(RunUntil([&] { return Matcher().GetConnectionCount() == 1; }));
+    EXPECT_EQ(Matcher().GetConnectionAt(0)->GetName(), "pc1");
+    ASSERT_TRUE(named->Send(CGEXXChangeState(1)));
+    ASSERT_TRUE(RunUntil([&] { return Received().back() == "CGEXXChangeState"; }));
+    EXPECT_FALSE(named->IsEnded());
+
+    // A client that reads nothing: once its socket is full and the events waiting for it reach
+    // the bound, its connection is given up instead of holding them all.
+    CPlayer* player = Matcher().GetPlayers().AddPlayer("pc1");
+    Matcher().TakeOverByName(Matcher().GetConnectionAt(0));
+    ASSERT_EQ(player->GetConnection(), Matcher().GetConnectionAt(0));
+    const std::string bulk(64 * 1024, 'b');
+    for (size_t i = 0; i < 100000 && player->GetConnection() &&
+                       player->GetConnection()->IsConnected();
+         ++i) {
+        EXPECT_LE(player->GetConnection()->GetUnsentCount(), CGEServerSocket::kMaxUnsentEvents);
+        player->SendEvent(std::make_unique<CGEMSFirstInfoToClient>(bulk, 1));
+    }
+    ASSERT_TRUE(RunUntil([&] { return Matcher().GetConnectionCount() == 0; }));
+    EXPECT_EQ(player->GetConnection(), nullptr);
+}
+
+TEST_F(ServerConnection, ChatAndContractEntriesKeepTheirBoundsOrCloseTheirConnection)
+{
+    constexpr int kRecords = CClientEntryLimit::kMaxRecordsPerEntry;
+    constexpr int kPerSecond = CClientEntryLimit::kMaxRecordsPerSecond;
+    constexpr int64_t kSecond = CClientEntryLimit::kWindowMs;
+    // An entry: a chat line (chat set) or a contract of that many records, sent after the
+    // clock moved on by advance (once the entries before it have reached the handler).
+    struct SEntry {
+        int64_t advance;
+        bool chat;
+        int records;
+    };
+    const auto run = [](int n, bool chat, int records) {
+        return std::vector<SEntry>(size_t(n), SEntry{0, chat, records});
+    };
+    const auto join = [](std::vector<SEntry> a, const std::vector<SEntry>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct SCase {
+        const char* name;
+        std::vector<SEntry> entries;
+        size_t handled;  // of them, by the handler
+        bool closed;     // the greedy client's connection
+    };
+    std::vector<SEntry> nextSecond = run(kPerSecond, false, 1);
+    nextSecond[0].advance = kSecond;
+    std::vector<SEntry> sameSecond = run(kPerSecond, true, 1);
+    sameSecond[0].advance = kSecond - 1;
+    const std::vector<SCase> cases = {
+        {"entries of the most records", {{0, true, kRecords}, {0, false, kRecords}}, 2, false},
+        {"a chat line of too many records",
+         {{0, true, 1}, {0, true, kRecords + 1}, {0, true, 1}}, 1, true},
+        {"a contract of too many records", {{0, false, kRecords + 1}, {0, false, 1}}, 0, true},
+        {"the most entries in each of two seconds", join(run(kPerSecond, true, 1), nextSecond),
+         size_t(2 * kPerSecond), false},
+        {"one entry too many within a second", join(join(run(1, false, 1), sameSecond), run(2, true, 1)),
+         size_t(kPerSecond), true},
+    };
+    int round = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        auto greedy = ConnectNamed("greedy" + std::to_string(round));
+        auto honest = ConnectNamed("honest" + std::to_string(round));
+        m_handler.m_events.clear();
+        m_handler.m_senders.clear();
+        size_t sent = 0;
+        for (const SEntry& entry : c.entries) {
+            if (entry.advance > 0) {
+                ASSERT_TRUE(RunUntil([&] { return m_handler.m_events.size() == sent; }));
+                m_loop.AdvanceClock(entry.advance);
+            }
+            CGESM_PGX_Chat line;
+            CGESM_PGX_Contract contract;
+            for (int r = 0; r < entry.records; ++r) {
+                line.m_entry.SetValueByName("Line", line.m_entry.AddRecord(), CValueString("g"));
+                contract.m_record.SetValueByName("Price", contract.m_record.AddRecord(),
+                                                 CValueReal(r));
+            }
+            // A closed connection may refuse what comes after; the server has decided by then.
+            if (!greedy->Send(entry.chat ? static_cast<const CGameEvent&>(line) : contract))
+                break;
+            ++sent;
+        }
+        if (c.closed)
+            EXPECT_TRUE(greedy->WaitForEnd());
+        else
+            ASSERT_TRUE(RunUntil([&] { return m_handler.m_events.size() == c.handled; }));
+        // The other client goes on: its entry after all of these is taken.
+        CGESM_PGX_Chat line;
+        line.m_entry.SetValueByName("Line", line.m_entry.AddRecord(), CValueString("honest"));
+        ASSERT_TRUE(honest->Send(line));
+        ASSERT_TRUE(RunUntil([&] { return m_handler.m_events.size() == c.handled + 1; }));
+        const auto* last = dynamic_cast<const CGESM_PGX_Chat*>(m_handler.m_events.back().get());
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->m_entry.GetValueCellByName("Line", 0)->GetText(), "honest");
+        EXPECT_EQ(greedy->IsEnded(), c.closed);
+        EXPECT_FALSE(honest->IsEnded());
+        // Nothing more of the closed connection reaches the handler.
+        for (int spin = 0; spin < 5; ++spin)
+            m_loop.RunPending();
+        EXPECT_EQ(m_handler.m_events.size(), c.handled + 1);
+        greedy.reset();
+        honest.reset();
+        ASSERT_TRUE(RunUntil([&] { return Matcher().GetConnectionCount() == 0; }));
+    }
+}
+
+TEST_F(ServerConnection, TheListenerTakesThePortOfItsChannel)
+{
+    const struct {
+        int channel;
+        uint16_t port;
+    } cases[] = {{0, 7000}, {1, 7001}, {58535, 65535}, {58536, 0}, {-1, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CServerListeningSocket::GetChannelPort(c.channel), c.port) << c.channel;
+
+    CServerListeningSocket listener(m_loop, m_handler, *m_matcher);
+    EXPECT_EQ(listener.ListenOnChannel(58536), EINVAL);
+    // A channel whose port is free here; the clients reach the server on it.
+    int channel = 1200;
+    while (channel < 1300 && listener.ListenOnChannel(channel) != 0)
+        ++channel;
+    ASSERT_LT(channel, 1300);
+    EXPECT_EQ(listener.GetLocalPort(), 7000 + channel);
+    CTestClient client([this](int64_t ms) { m_loop.WaitAndRunPending(ms); });
+    ASSERT_TRUE(client.Connect(uint16_t(7000 + channel)));
+    Hello(client, "pc1");
+    EXPECT_NE(client.WaitFor<CGEMSFirstInfoToClient>(), nullptr);
+}
+
+TEST_F(ServerConnection, AStepsChangesReachTheClientsOfItsTreatmentAfterTheLog)
+{
+    CGameSafe log;
+    log.Open(m_dir.Path(), "s1");
+    m_services.m_log = &log;
+    m_services.m_deliver = true;
+    // pc1 and pc2 are subjects of treatment 4, pc3 of treatment 5.
+    std::vector<std::unique_ptr<CTestClient>> clients;
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "pc" + std::to_string(i + 1);
+        Matcher().GetPlayers().AddPlayer(name)->SetTreatmentNumber(i < 2 ? 4 : 5);
+        clients.push_back(ConnectNamed(name));
+    }
+
+    // The treatment's tables and what its clients' screens use.
+    CMultiVarTable values, screens;
+    values.AddTable("subjects");
+    values.AddTable("logfile");
+    for (int r = 0; r < 2; ++r)
+        values.AddRecord("subjects");
+    values.ClearChangeInfo();
+    screens.AddTable("subjects");
+    screens.FindTable("subjects")->AddVariable("Profit", CValueReal());
+    screens.AddTable("logfile");
+    screens.FindTable("logfile")->AddVariable("Text", CValueString());
+
+    // One step: both subjects' profits, a secret and a log line.
+    for (int r = 0; r < 2; ++r) {
+        values.SetContext1("subjects", r);
+        values.SetVariable("Profit", CValueReal(10 + r), 0);
+        values.SetVariable("Secret", CValueInt(r), 0);
+    }
+    values.SetContext1("logfile", values.AddRecord("logfile"));
+    values.SetVariable("Text", CValueString("x"), 0);
+    int loggedWhenSent = -1;
+    m_services.m_onSendToAll = [&](int32_t, const CGameEvent&) {
+        loggedWhenSent = 0;
+        ReadGameSafe(log.GetPath(), [&](CGameEvent&) { ++loggedWhenSent; });
+    };
+    LogAndSendChanges(values, 4, 2, screens);
+    values.ClearChangeInfo();
+    EXPECT_EQ(loggedWhenSent, 1);
+
+    // Each client of treatment 4 receives the one message: the rows with what the screens
+    // use, and nothing of "logfile".
+    for (int i = 0; i < 2; ++i) {
+        auto message = clients[size_t(i)]->WaitFor<CGEMS_PGX_DBModify>();
+        ASSERT_NE(message, nullptr) << i;
+        EXPECT_TRUE(clients[size_t(i)]->GetPassed().empty());
+        EXPECT_EQ(message->treatmentNumber, 4);
+        EXPECT_EQ(message->target, i);
+        ASSERT_EQ(message->GetModificationCount(), 1);
+        const CDBModification& entry = *message->GetModification(0);
+        EXPECT_EQ(entry.m_DB, "subjects");
+        EXPECT_TRUE(entry.IsOperation(DBChangeRecord));
+        ASSERT_EQ(entry.m_values.GetColumnCount(), 1);
+        EXPECT_EQ(entry.m_values.GetVariableName(0), "Profit");
+        ASSERT_EQ(entry.m_values.GetRecordCount(), 2);
+        EXPECT_EQ(entry.m_values.GetValueCell(0, 1)->GetText(), "11");
+    }
+    // The client of treatment 5 gets nothing before what is sent to it next.
+    Matcher().GetPlayers().GetAt(2)->SendEvent(std::make_unique<CGEMSIDInfo>());
+    EXPECT_NE(clients[2]->WaitFor<CGEMSIDInfo>(), nullptr);
+    EXPECT_TRUE(clients[2]->GetPassed().empty());
+
+    // The log holds the step whole, "logfile" included.
+    std::vector<std::string> logged;
+    ReadGameSafe(log.GetPath(), [&](CGameEvent& event) {
+        for (const auto& entry : dynamic_cast<CGEMS_PGX_DBModify&>(event).m_modifications)
+            logged.push_back(entry->m_DB);
+    });
+    EXPECT_EQ(logged, (Names{"subjects", "logfile"}));
+}

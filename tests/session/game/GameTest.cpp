@@ -1,0 +1,433 @@
+// The running treatment as an object: its copy, its stored record, the checks before a start
+// and the tables it keeps over a run.
+
+#include "GameTestSupport.h"
+
+#include "core/VersionArchive.h"
+#include "platform/Exceptions.h"
+#include "platform/Stream.h"
+#include "treatment/elements/DatabaseInfo.h"
+#include "protocol/GameSelectionMessages.h"
+#include "protocol/InternalEvents.h"
+#include "protocol/TableMessages.h"
+#include "session/files/GameSafe.h"
+
+#include <algorithm>
+#include <map>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr const char* kTwoStages =
+    "\tstage \"First\"{\n\t\ttimeout = 30;\n\t}\n\tstage \"Second\"{\n\t\ttimeout = 20;\n\t}\n";
+
+Bytes I32(int32_t value)
+{
+    return {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+}
+
+Bytes Store(EEXObject& object, int32_t version, bool asRecord)
+{
+    CMemoryStream stream;
+    CVersionArchive ar(&stream, CArchive::store, version);
+    if (asRecord)
+        StoreObject(ar, &object);
+    else
+        object.Serialize(ar);
+    ar.Close();
+    // Without the archive's own version number in front.
+    const Bytes& data = stream.Data();
+    return Bytes(data.begin() + 4, data.end());
+}
+
+Bytes Concat(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// A record header: tag 0 and the class name as an archive string (one length byte).
+Bytes Header(const std::string& className)
+{
+    Bytes bytes{0x00, uint8_t(className.size())};
+    bytes.insert(bytes.end(), className.begin(), className.end());
+    return bytes;
+}
+
+std::unique_ptr<EEXObject> Load(const Bytes& record, int32_t version)
+{
+    Bytes bytes = I32(version);
+    bytes.insert(bytes.end(), record.begin(), record.end());
+    CMemoryStream stream(bytes);
+    CVersionArchive ar(&stream, CArchive::load, version);
+    std::unique_ptr<EEXObject> object = LoadObject(ar);
+    EXPECT_THROW(ar.ReadByte(), CArchiveException) << "bytes left after the record";
+    return object;
+}
+
+TEST_F(GameTest, ACopyTakesTheTreatmentAndTheCountersButNeverTheTables)
+{
+    StartGameOf(TreatmentText(2, 1, 2, "", kTwoStages), 2);
+    m_game->InitTables();
+    ASSERT_NE(m_game->GetDatabase().FindTable("summary"), nullptr);
+
+    std::unique_ptr<CGame> copy(m_game->Clone());
+    EXPECT_EQ(copy->GetDatabase().GetTableCount(), 0);
+    EXPECT_EQ(copy->GetDatabase().GetNumSubjects(), 1);
+    EXPECT_EQ(copy->GetId(), 1);
+    EXPECT_EQ(copy->GetRepetition(), m_game->GetRepetition());
+    EXPECT_EQ(copy->GetPeriod(), m_game->GetPeriod());
+    EXPECT_EQ(Store(copy->GetParam(), 46, false), Store(m_game->GetParam(), 46, false));
+    // A deep copy: the stages are the copy's own.
+    EXPECT_NE(copy->GetGenParam().m_stages.GetAt(0), m_game->GetGenParam().m_stages.GetAt(0));
+    copy->SetIds(-1, -1);
+    EXPECT_EQ(CGame::GetGameName(), "PGX");
+}
+
+TEST_F(GameTest, TheStoredRecordIsTheTreatmentsBodyUnderTheNameCGame)
+{
+    std::unique_ptr<CGame> game = MakeGame(TreatmentText(3, 0, 2, "", kTwoStages));
+    const Bytes body = Store(game->GetParam(), 46, false);
+    const Bytes record = Store(*game, 46, true);
+    EXPECT_EQ(record, Concat({Header("CGame"), body}));
+
+    // Read back by name, and under the old name, the same treatment.
+    for (const char* name : {"CGame", "CPGXGame"}) {
+        std::unique_ptr<EEXObject> read = Load(Concat({Header(name), body}), 46);
+        auto* readGame = dynamic_cast<CGame*>(read.get());
+        ASSERT_NE(readGame, nullptr) << name;
+        EXPECT_EQ(Store(readGame->GetParam(), 46, false), body) << name;
+        EXPECT_EQ(readGame->GetPeriod(), -1);
+        EXPECT_FALSE(readGame->IsRunning());
+    }
+}
+
+TEST_F(GameTest, OldDocumentsHoldRunRecordsThatAreReadAndDropped)
+{
+    // One old run record: a byte, a string, two float arrays and a table set.
+    CFloatArray floats;
+    floats.Add(1.5f);
+    CMultiVarTable tables(1);
+    tables.AddTable("globals");
+    CMemoryStream stream;
+    {
+        CVersionArchive ar(&stream, CArchive::store, 13);
+        ar.WriteByte(7);
+        ar.WriteString("old run");
+        floats.Serialize(ar);
+        floats.Serialize(ar);
+        tables.Serialize(ar);
+        ar.Close();
+    }
+    const Bytes runRecord(stream.Data().begin() + 4, stream.Data().end());
+    {
+        const Bytes bytes = Concat({I32(13), I32(2), runRecord, runRecord});
+        CMemoryStream in(bytes);
+        CVersionArchive ar(&in, CArchive::load, 46);
+        CGame::ReadOldRunRecords(ar);
+        EXPECT_THROW(ar.ReadByte(), CArchiveException) << "bytes left after the records";
+    }
+    // A negative count is a damaged document; the records cannot be written.
+    {
+        const Bytes bytes = Concat({I32(13), I32(-1)});
+        CMemoryStream in(bytes);
+        CVersionArchive ar(&in, CArchive::load, 46);
+        EXPECT_THROW(CGame::ReadOldRunRecords(ar), CArchiveException);
+    }
+    CMemoryStream out;
+    CVersionArchive store(&out, CArchive::store, 13);
+    try {
+        CGame::ReadOldRunRecords(store);
+        ADD_FAILURE() << "storing run records";
+    } catch (const CArchiveException& e) {
+        EXPECT_EQ(e.m_cause, CArchiveException::writeOnly);
+    }
+}
+
+TEST_F(GameTest, SessionTablesThatConflictRefuseTheStart)
+{
+    const std::string pool = "\t\ttable pool{\n\t\t\tlifetime = SESSION;\n\t\t}\n";
+    const std::string own = "\t\ttable own{\n\t\t\tlifetime = TREATMENT;\n\t\t}\n";
+    struct Case {
+        const char* name;
+        std::string declarations;
+        bool sessionHasPool;   // the session's set has "pool"
+        bool sessionHasOwn;    // the session's set has "own"
+        bool runningHasPool;   // a running treatment (id 4) holds "pool"
+        std::string message;   // empty: the start goes on
+    };
+    const Case cases[] = {
+        {"session table held by a running treatment", pool, false, false, true,
+         "Table pool is defined with lifetime session but already running in treatment 4."},
+        {"session table already in the session", pool, true, false, true, ""},
+        {"session table nobody holds", pool, false, false, false, ""},
+        {"treatment table that the session has", own, false, true, false,
+         "Table own is already in the database with lifetime session."},
+        {"treatment table that the session lacks", own, false, false, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_ui.m_shown.clear();
+        std::unique_ptr<CGame> game = MakeGame(TreatmentText(2, 0, 1, c.declarations, ""));
+        CMultiVarTable session(1);
+        if (c.sessionHasPool)
+            session.AddTable("pool");
+        if (c.sessionHasOwn)
+            session.AddTable("own");
+        CGame running;
+        running.SetIds(4, 3);
+        if (c.runningHasPool)
+            running.GetDatabase().AddTable("pool");
+        m_eventHandler->AddHandler(&running);
+        EXPECT_EQ(game->CheckSessionTables(session), c.message.empty());
+        EXPECT_EQ(m_ui.m_shown, c.message.empty() ? std::vector<std::string>{}
+                                                   : std::vector<std::string>{c.message});
+        m_eventHandler->RemoveHandler(&running);
+    }
+}
+
+TEST_F(GameTest, AnOpenNumberOfSubjectsIsFixedOnceAndOnlyThen)
+{
+    std::unique_ptr<CGame> open = MakeGame(TreatmentText(-1, 0, 1, "", ""));
+    EXPECT_EQ(open->GetNumberOfSubjects(), -1);
+    open->SetNumberOfSubjects(5);
+    EXPECT_EQ(open->GetNumberOfSubjects(), 5);
+    EXPECT_EQ(open->GetParam().GetNumTableSubjects(), 5);
+    open->SetNumberOfSubjects(3);
+    EXPECT_EQ(open->GetNumberOfSubjects(), 5);
+}
+
+TEST_F(GameTest, InitTablesSharesTheSessionTablesAndCleanupGivesThemBack)
+{
+    StartGameOf(TreatmentText(2, 0, 1, "\t\ttable pool{\n\t\t\tlifetime = SESSION;\n\t\t}\n",
+                              kTwoStages),
+                2);
+    CMultiVarTable& session = m_services.GetSessionTables();
+    m_game->InitTables();
+    CMultiVarTable& tables = m_game->GetDatabase();
+    EXPECT_EQ(tables.GetNumSubjects(), 2);
+    // The session's own objects, not copies.
+    for (const char* name : {"clients", "treatments", "participations", "sessionglobals", "pool"})
+        EXPECT_EQ(tables.FindTable(name), session.FindTable(name)) << name;
+    EXPECT_NE(tables.FindTable("summary"), nullptr);
+    EXPECT_EQ(tables.FindTable("globals"), nullptr) << "period tables come with the period";
+    // The game's clients in the session's "clients".
+    const CVarTable* clients = session.FindTable("clients");
+    ASSERT_EQ(clients->GetRecordCount(), 2);
+    EXPECT_EQ(clients->GetValueCellByName("ClientName", 1)->GetText(), "c2");
+    EXPECT_EQ(clients->GetValueCellByName("ClientNumber", 1)->GetText(), "2");
+    EXPECT_EQ(clients->GetValueCellByName("TreatmentNumber", 1)->GetText(), "1");
+    EXPECT_EQ(clients->GetValueCellByName("Subject", 0)->GetText(), "1");
+
+    m_game->StartPeriod(0);
+    m_game->Cleanup();
+    EXPECT_EQ(tables.GetTableCount(), 0);
+    // The session keeps its tables, with what the game wrote into them.
+    ASSERT_NE(session.FindTable("pool"), nullptr);
+    EXPECT_EQ(session.FindTable("clients")->GetRecordCount(), 2);
+}
+
+} // namespace
+
+namespace {
+
+// The texts of "Period" in globals, of the subjects table and of "OLDsubjects" at each period.
+struct CPeriodSeen {
+    std::string globals;
+    std::string numPeriods;
+    std::string summary;
+    std::string oldSubjects;
+};
+
+TEST_F(GameTest, TwoPracticeAndThreeActualPeriodsCountFromMinusOneAndRotateTheOldTables)
+{
+    StartGameOf(TreatmentText(2, 2, 3, "", kTwoStages), 2);
+    m_game->StartRepetition();
+    std::vector<CPeriodSeen> seen;
+    auto look = [&] {
+        seen.push_back({Cell("globals", "Period"), Cell("globals", "NumPeriods"),
+                        Cell("summary", "Period", m_game->GetPeriod()),
+                        Cell("OLDsubjects", "Period", 1)});
+    };
+    look();
+    for (int next = 1; next <= 4; ++next) {
+        EXPECT_EQ(Cell("subjects", "Period", 1), seen.back().globals);
+        // A late or repeated request changes nothing.
+        CGEMMNextPeriod stale(1, next - 1);
+        m_game->OnNextPeriod(nullptr, &stale);
+        EXPECT_EQ(m_game->GetPeriod(), next - 1);
+        CGEMMNextPeriod event(1, next);
+        m_game->OnNextPeriod(nullptr, &event);
+        look();
+    }
+    const std::vector<std::string> globals = {"-1", "0", "1", "2", "3"};
+    const std::vector<std::string> summary = {"1", "2", "3", "4", "5"};
+    const std::vector<std::string> old = {"(none)", "-1", "0", "1", "2"};
+    for (size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].globals, globals[i]) << i;
+        EXPECT_EQ(seen[i].numPeriods, "3") << i;
+        EXPECT_EQ(seen[i].summary, summary[i]) << i;
+        EXPECT_EQ(seen[i].oldSubjects, old[i]) << i;
+    }
+    // Every client was told of each period, in state 12 before the first stage.
+    EXPECT_EQ(Player(0).GetState(), 12);
+    EXPECT_EQ(Player(1).GetPeriod(), 4);
+    // The period tables of every period but the last so far went to the session data file.
+    int globalsWritten = 0;
+    for (size_t at = m_services.m_sessionFile.find("table 1 globals\n");
+         at != std::string::npos;
+         at = m_services.m_sessionFile.find("table 1 globals\n", at + 1))
+        ++globalsWritten;
+    EXPECT_EQ(globalsWritten, 4);
+    EXPECT_EQ(Cell("participations", "FinishedPeriod", 0), "2");
+    EXPECT_EQ(Cell("participations", "StartInPeriod", 1), "-1");
+
+    // The end: every declared table, the end line, the clients released, the game ended.
+    m_services.m_sessionFile.clear();
+    CGEMMNextPeriod end(1, 5);
+    m_game->OnNextPeriod(nullptr, &end);
+    EXPECT_NE(m_services.m_sessionFile.find("table 1 summary\n"), std::string::npos);
+    EXPECT_TRUE(m_services.m_sessionFile.ends_with("end 1\n")) << m_services.m_sessionFile;
+    EXPECT_EQ(m_services.m_endedHandlers, std::vector<CGOrQHandler*>{m_game.get()});
+    EXPECT_EQ(Player(0).GetState(), 1);
+    EXPECT_EQ(Player(0).GetHandler(), &m_defaultHandler);
+    EXPECT_EQ(m_game->GetDatabase().GetTableCount(), 0);
+}
+
+TEST_F(GameTest, StopAfterThisPeriodEndsTheTreatmentAndSkipsTheRepetition)
+{
+    StartGameOf(TreatmentText(2, 0, 3, "", kTwoStages), 2);
+    m_game->StartRepetition();
+    m_eventHandler->ToggleStopAfterThisPeriod(1);
+    EXPECT_TRUE(m_game->GetStopAfterThisPeriod());
+    EXPECT_EQ(Player(0).GetStopAfterPeriod(), 1);
+    CMultiVarTable& tables = m_game->GetDatabase();
+    tables.SetContext1("globals", 0);
+    tables.SetVariable("RepeatTreatment", CValueReal(1), 0);
+    CGEMMNextPeriod event(1, 1);
+    m_game->OnNextPeriod(nullptr, &event);
+    EXPECT_EQ(m_services.m_endedHandlers.size(), 1u);
+    EXPECT_EQ(m_game->GetRepetition(), 0);
+}
+
+TEST_F(GameTest, ARepetitionCountsThePeriodsOnWithoutPracticePeriods)
+{
+    StartGameOf(TreatmentText(2, 1, 1, "", kTwoStages), 2);
+    m_game->StartRepetition();
+    CGEMMNextPeriod second(1, 1);
+    m_game->OnNextPeriod(nullptr, &second);
+    CMultiVarTable& tables = m_game->GetDatabase();
+    tables.SetContext1("globals", 0);
+    tables.SetVariable("RepeatTreatment", CValueReal(1), 0);
+    CGEMMNextPeriod end(1, 2);
+    m_game->OnNextPeriod(nullptr, &end);
+    // The game stays, its clients are Ready; the next pass starts when all are.
+    EXPECT_TRUE(m_services.m_endedHandlers.empty());
+    EXPECT_EQ(m_game->GetRepetition(), 1);
+    EXPECT_EQ(Player(1).GetState(), 1);
+    m_services.m_sent.clear();
+    CGEMMStateReached ready(&Player(0), 1, m_game->GetPeriod(), 1, 0);
+    m_game->OnStateReached(&Player(0), &ready);
+    EXPECT_EQ(Cell("globals", "Period"), "3");
+    EXPECT_EQ(Cell("globals", "Repetition"), "2");
+    // numactualperiods of a repetition: n + r x n with n = 2 periods per pass.
+    EXPECT_EQ(Cell("globals", "NumPeriods"), "4");
+    // No clear history in a repetition.
+    const auto* select = dynamic_cast<const CGEMSSelectGame*>(m_services.m_sent.front().event.get());
+    ASSERT_NE(select, nullptr);
+    EXPECT_EQ(select->m_clearHistory, 0);
+    CGEMMNextPeriod next(1, 1);
+    m_game->OnNextPeriod(nullptr, &next);
+    EXPECT_EQ(Cell("globals", "Period"), "4");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GameTest, TheFinalMoneyReachesTheSessionLogBeforeTheGameGoes)
+{
+    CGameSafe log;
+    log.Open(m_dir.Path(), "money");
+    m_services.m_log = &log;
+    StartGameOf(TreatmentText(2, 0, 1, "\t\texchangerate = 2;\n\t\tshowupfee = 5;\n", kTwoStages),
+                2);
+    m_game->StartRepetition();
+    CMultiVarTable& tables = m_game->GetDatabase();
+    tables.SetContext1("subjects", 1);
+    tables.SetVariable("TotalProfit", CValueReal(7), 0);
+    CGEMMNextPeriod end(1, 1);
+    m_game->OnNextPeriod(nullptr, &end);
+    ASSERT_EQ(m_services.m_endedHandlers.size(), 1u);
+    log.Close();
+    m_services.m_log = nullptr;
+
+    // The last values of "clients" record 1 (client 2) that the log holds.
+    std::map<std::string, std::string> logged;
+    ReadGameSafe(log.GetPath(), [&](CGameEvent& event) {
+        auto* modify = dynamic_cast<CGEMS_PGX_DBModify*>(&event);
+        if (!modify)
+            return;
+        for (const auto& entry : modify->m_modifications) {
+            if (entry->m_DB != "clients")
+                continue;
+            for (int k = 0; k < entry->m_recordIndices.GetSize(); ++k) {
+                if (entry->m_recordIndices.GetAt(k) != 1)
+                    continue;
+                for (const char* name : {"FinalProfit", "MoneyEarned", "MoneyToPay"})
+                    if (CValueView cell = entry->m_values.GetValueCellByName(name, k))
+                        logged[name] = cell->GetText();
+            }
+        }
+    });
+    EXPECT_EQ(logged["FinalProfit"], "14");
+    EXPECT_EQ(logged["MoneyEarned"], "19");
+    EXPECT_EQ(logged["MoneyToPay"], "19");
+}
+
+// A handler that ends during its own event and goes on using itself afterwards.
+class CEndingHandler : public CGOrQHandler {
+public:
+    CEndingHandler(CSrvrGEHandler& owner, std::vector<std::string>& trace)
+        : m_owner(owner), m_trace(trace)
+    {
+    }
+    ~CEndingHandler() override { m_trace.push_back("deleted"); }
+    void OnNextPeriod(CPlayer*, CGEMMNextPeriod*) override
+    {
+        m_owner.EndHandler(*this);
+        m_name = "still here";  // after the end, within the event
+        m_trace.push_back(m_name);
+    }
+
+private:
+    CSrvrGEHandler& m_owner;
+    std::vector<std::string>& m_trace;
+    std::string m_name;
+};
+
+TEST_F(GameTest, AHandlerThatEndsDuringItsEventIsDeletedAfterIt)
+{
+    std::vector<std::string> trace;
+    CGOrQHandler* handler =
+        m_eventHandler->AdoptHandler(std::make_unique<CEndingHandler>(*m_eventHandler, trace));
+    handler->SetIds(7, 0);
+    m_eventHandler->AddHandler(handler);
+    m_eventHandler->PostEvent(std::make_unique<CGEMMNextPeriod>(7, 1));
+    EXPECT_EQ(trace, (std::vector<std::string>{"still here", "deleted"}));
+    EXPECT_EQ(m_eventHandler->GetHandlerCount(), 0);
+
+    // Outside of an event the end deletes at once.
+    trace.clear();
+    CGOrQHandler* other =
+        m_eventHandler->AdoptHandler(std::make_unique<CEndingHandler>(*m_eventHandler, trace));
+    m_eventHandler->EndHandler(*other);
+    EXPECT_EQ(trace, std::vector<std::string>{"deleted"});
+}
+
+} // namespace

@@ -1,0 +1,92 @@
+#pragma once
+// Running treatments in the session tests: a game read from a treatment text (the text form's
+// keyword blocks), its players and the server's event handler on a manual loop, with the
+// recording services of the session tests.
+
+#include "session/handlers/SessionTestSupport.h"
+
+#include "calc/tables/VarTable.h"
+#include "calc/values/Value.h"
+#include "core/ImportFile.h"
+#include "core/NumberArrays.h"
+#include "session/game/Game.h"
+#include "treatment/storage/TreatmentClasses.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+// The text of a treatment: the background's numbers and options (background), then the stages
+// and the rest (body).
+inline std::string TreatmentText(int subjects, int practice, int actual,
+                                 const std::string& background, const std::string& body)
+{
+    return "treatment \"T\"{\n\tbackground{\n\t\tnumsubjects = " + std::to_string(subjects) +
+           ";\n\t\tnumgroups = 1;\n\t\tnumpracticeperiods = " + std::to_string(practice) +
+           ";\n\t\tnumactualperiods = " + std::to_string(actual) + ";\n" + background +
+           "\t}\n" + body + "}\n";
+}
+
+class GameTest : public SessionTest {
+public:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        RegisterTreatmentClasses();
+        m_eventHandler = std::make_unique<CSrvrGEHandler>(m_loop, m_matcher.get());
+        m_services.m_eventHandler = m_eventHandler.get();
+    }
+    void TearDown() override
+    {
+        m_game.reset();
+        m_services.m_eventHandler = nullptr;
+        m_eventHandler.reset();
+        SessionTest::TearDown();
+    }
+
+    // A game of the treatment text, not registered.
+    std::unique_ptr<CGame> MakeGame(const std::string& text)
+    {
+        m_dir.Write("t.txt", text);
+        EEXImportFile file(m_dir.File("t.txt"));
+        auto game = std::make_unique<CGame>();
+        EXPECT_TRUE(game->ImportText(file)) << (m_ui.m_shown.empty() ? "" : m_ui.m_shown.back());
+        return game;
+    }
+    // m_game from the text, with one player per subject (connected clients "c1", "c2", ...)
+    // assigned to it and the game registered with id 1 and treatments row 0.
+    void StartGameOf(const std::string& text, int players)
+    {
+        m_game = MakeGame(text);
+        std::vector<std::string> names;
+        for (int i = 0; i < players; ++i)
+            names.push_back("c" + std::to_string(i + 1));
+        Build(names);
+        CLongArray clients;
+        for (int i = 0; i < players; ++i)
+            clients.Add(i);
+        m_game->SetNumberOfSubjects(players);
+        m_game->SetIds(1, 0);
+        m_eventHandler->AddHandler(m_game.get());
+        Matcher().GetPlayers().AssignToHandler(*m_game, clients);
+        for (int i = 0; i < players; ++i)
+            Player(i).SetSubjectIndex(i);
+        m_eventHandler->AddClientTimeInfos();
+    }
+
+    CPlayer& Player(int index) { return *Matcher().GetPlayers().GetAt(index); }
+    // The value of a variable in a record of a table of the game, as text; "(none)" when the
+    // table, record or variable is missing.
+    std::string Cell(const std::string& table, const std::string& variable, int record = 0)
+    {
+        const CVarTable* found = m_game->GetDatabase().FindTable(table);
+        if (!found || record >= found->GetRecordCount())
+            return "(none)";
+        const CValueView cell = found->GetValueCellByName(variable, record);
+        return cell ? cell->GetText() : "(none)";
+    }
+
+    std::unique_ptr<CSrvrGEHandler> m_eventHandler;
+    std::unique_ptr<CGame> m_game;
+};

@@ -1,0 +1,248 @@
+#pragma once
+// Shared by the tests of the session runtime: application services that record what the runtime
+// asks of them (and, when told to, send through the players' connections), and a fixture with a
+// temporary address directory, a recorded message box and a client matcher.
+
+#include "protocol/MessageTestSupport.h"
+
+#include "calc/tables/MultiVarTable.h"
+#include "calc/tables/VarTable.h"
+#include "platform/EventLoop.h"
+#include "core/Message.h"
+#include "protocol/GameEvent.h"
+#include "session/clients/ClientMatcher.h"
+#include "session/handlers/GOrQHandler.h"
+#include "session/files/GameSafe.h"
+#include "session/clients/Player.h"
+#include "session/registry/SessionClasses.h"
+#include "session/clients/ServerSocket.h"
+#include "session/handlers/SessionServices.h"
+#include "session/events/SrvrGEHandler.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// An address record with the seven texts and the flag.
+inline CSubjectInfo Address(const std::string& first, const std::string& last,
+                            const std::string& street = {}, const std::string& zip = {},
+                            const std::string& location = {}, const std::string& phone = {},
+                            const std::string& email = {}, int32_t moreExperiments = 1)
+{
+    CSubjectInfo info;
+    info.firstName = first;
+    info.lastName = last;
+    info.adress = street;
+    info.zipCode = zip;
+    info.location = location;
+    info.telNumber = phone;
+    info.emailAddress = email;
+    info.moreExperiments = moreExperiments;
+    return info;
+}
+
+// One event the runtime handed to a client.
+struct CSentEvent {
+    int clientIndex = -1;
+    std::unique_ptr<CGameEvent> event;
+};
+
+class CTestSessionServices : public ISessionServices {
+public:
+    CMultiVarTable& GetSessionTables() override { return m_tables; }
+    CGameSafe* GetGameSafe() override { return m_log; }
+    std::string GetSessionName() const override { return m_sessionName; }
+    std::string GetAddressDirectory() const override { return m_addressDirectory; }
+
+    // Records a clone; with m_deliver the event goes on to the player's connection.
+    void SendEventToClient(CPlayer& player, std::unique_ptr<CGameEvent> event) override
+    {
+        event->target = player.GetClientIndex();
+        m_sent.push_back({player.GetClientIndex(), CloneAs(event.get())});
+        if (m_deliver)
+            player.SendEvent(std::move(event));
+    }
+    void SendEventToAllClients(int32_t treatmentId, std::unique_ptr<CGameEvent> event) override
+    {
+        if (m_onSendToAll)
+            m_onSendToAll(treatmentId, *event);
+        m_sentToAll.push_back({treatmentId, CloneAs(event.get())});
+        if (!m_matcher)
+            return;
+        for (int i = 0; i < m_matcher->GetPlayerCount(); ++i) {
+            CPlayer* player = m_matcher->GetPlayers().GetAt(i);
+            if (player->GetTreatmentNumber() == treatmentId)
+                SendEventToClient(*player, CloneAs(event.get()));
+        }
+    }
+    void SetClientState(CPlayer& player, int32_t state) override
+    {
+        player.SetState(state);
+        m_states.emplace_back(player.GetClientIndex(), state);
+    }
+    void ResendClientState(CPlayer& player) override
+    {
+        m_resent.push_back(player.GetClientIndex());
+    }
+    void PostEvent(std::unique_ptr<CGameEvent> event) override
+    {
+        m_posted.push_back(std::move(event));
+    }
+    void UpdateTableWindowsOfHandler(CGOrQHandler* handler) override
+    {
+        m_windowUpdates.push_back(handler);
+    }
+    void OnTableChanged(int32_t number, const std::string& name) override
+    {
+        m_tableChanges.push_back(std::to_string(number) + " " + name);
+    }
+    void RefreshTableWindowRows(int32_t number, const std::string& name,
+                                CMultiVarTable&) override
+    {
+        m_tableChanges.push_back("rows " + std::to_string(number) + " " + name);
+    }
+    void OnHandlerEnded(CGOrQHandler& handler) override { m_ended.push_back(&handler); }
+    CClientMatcher* GetSessionMatcher() override { return m_matcher; }
+    CSrvrGEHandler* GetSessionEventHandler() override { return m_eventHandler; }
+    bool WriteSessionFileText(const std::string& text) override
+    {
+        m_sessionFile += text;
+        return true;
+    }
+    bool WriteTableToSessionFile(const CMultiVarTable&, int32_t treatmentNumber,
+                                 const std::string& tableName) override
+    {
+        m_sessionFile += "table " + std::to_string(treatmentNumber) + " " + tableName + "\n";
+        return true;
+    }
+    bool WriteSessionFileEndLine(int32_t treatmentNumber) override
+    {
+        m_sessionFile += "end " + std::to_string(treatmentNumber) + "\n";
+        return true;
+    }
+    void WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& columns) override
+    {
+        m_paymentWrites.push_back(columns);
+    }
+    void RemoveHandler(CGOrQHandler& handler) override { m_removed.push_back(&handler); }
+    void ReportIgnoredClientInput(const CPlayer& player, const std::string& what) override
+    {
+        m_ignored.push_back(player.GetClientName() + ": " + what);
+    }
+    void EndHandler(CGOrQHandler& handler) override { m_endedHandlers.push_back(&handler); }
+    std::string GetSessionDataFilePath() override { return m_sessionDataPath; }
+    // The table with the prefix "<session name>\t<id>", as the session data file has it.
+    void WriteTableToFile(CStdioFile& file, const CMultiVarTable& tables, int32_t id,
+                          const std::string& name) override
+    {
+        if (const CVarTable* table = tables.FindTable(name))
+            table->WriteTable(m_sessionName + "\t" + std::to_string(id), file, false);
+    }
+    void ContinueAfterBankruptcy(CPlayer& player) override
+    {
+        m_continued.push_back(player.GetClientIndex());
+    }
+
+    // The class names of the events sent to one client, in order.
+    std::vector<std::string> SentTo(int clientIndex) const
+    {
+        std::vector<std::string> names;
+        for (const CSentEvent& sent : m_sent)
+            if (sent.clientIndex == clientIndex)
+                names.push_back(sent.event->GetRuntimeClass()->m_lpszClassName);
+        return names;
+    }
+
+    CMultiVarTable m_tables;
+    CGameSafe* m_log = nullptr;
+    std::string m_sessionName = "s1";
+    std::string m_addressDirectory = ".";
+    CClientMatcher* m_matcher = nullptr;  // whose players SendEventToAllClients reaches
+    CSrvrGEHandler* m_eventHandler = nullptr;
+    bool m_deliver = false;
+    std::function<void(int32_t, const CGameEvent&)> m_onSendToAll;
+
+    std::vector<CSentEvent> m_sent;
+    std::vector<CSentEvent> m_sentToAll;  // clientIndex holds the treatment id
+    std::vector<std::pair<int, int32_t>> m_states;  // client index, state
+    std::vector<int> m_resent;
+    std::vector<std::unique_ptr<CGameEvent>> m_posted;
+    std::vector<CGOrQHandler*> m_windowUpdates;
+    // "<number> <table>" for OnTableChanged, "rows <number> <table>" for RefreshTableWindowRows.
+    std::vector<std::string> m_tableChanges;
+    std::vector<CGOrQHandler*> m_ended;
+    std::string m_sessionFile;  // what the session data file received
+    std::vector<std::vector<CPaymentColumn>> m_paymentWrites;
+    std::vector<CGOrQHandler*> m_removed;
+    std::vector<std::string> m_ignored;
+    std::vector<CGOrQHandler*> m_endedHandlers;
+    std::string m_sessionDataPath;
+    std::vector<int> m_continued;  // client indices
+};
+
+// Public members: the cases of table-driven tests work on the fixture.
+class SessionTest : public MessageTest {
+public:
+    void SetUp() override
+    {
+        MessageTest::SetUp();
+        RegisterSessionClasses();
+        m_services.m_addressDirectory = m_dir.Path();
+        ResetMatcher();
+    }
+
+    // A new matcher without players or connections.
+    void ResetMatcher()
+    {
+        m_matcher.reset();
+        m_matcher = std::make_unique<CClientMatcher>(&m_defaultHandler);
+        m_services.m_matcher = m_matcher.get();
+    }
+    CClientMatcher& Matcher() { return *m_matcher; }
+    const CClientMatcher& Matcher() const { return *m_matcher; }
+
+    // Builds players and connections from a list: "A" a player A connected under its name,
+    // "A-" a player A without connection, "A:1" a connected player A in state 1, "+X" a free
+    // connection X, "+" a free connection whose client has not named itself yet. Players come
+    // in list order, their connections first.
+    void Build(const std::vector<std::string>& layout)
+    {
+        for (const std::string& item : layout) {
+            if (item[0] == '+')
+                continue;
+            const bool connected = item.back() != '-';
+            const std::string entry = connected ? item : item.substr(0, item.size() - 1);
+            const size_t colon = entry.find(':');
+            const std::string name = entry.substr(0, colon);
+            CPlayer* player = Matcher().GetPlayers().AddPlayer(name);
+            if (colon != std::string::npos)
+                player->SetState(std::stoi(entry.substr(colon + 1)));
+            if (connected)
+                Matcher().TakeOverByName(AddNamedConnection(name));
+        }
+        for (const std::string& item : layout)
+            if (item[0] == '+')
+                AddNamedConnection(item.substr(1));
+    }
+
+    // A connection without socket whose client has named itself, given to the matcher.
+    CGEServerSocket* AddNamedConnection(const std::string& name, const std::string& ip = {})
+    {
+        auto connection =
+            std::make_unique<CGEServerSocket>(m_loop, CSocket(), nullptr, m_matcher.get());
+        connection->SetClientIdentity(name, ip, "1.0");
+        CGEServerSocket* added = connection.get();
+        m_matcher->AddConnection(std::move(connection));
+        return added;
+    }
+
+    CTempDir m_dir;
+    CRecordingMessageUi m_ui;
+    CScopedMessageUi m_scopedUi{m_ui};
+    CTestSessionServices m_services;
+    CScopedSessionServices m_scopedServices{m_services};
+    CManualEventLoop m_loop;  // before the matcher: its connections need the loop
+    CGOrQHandler m_defaultHandler;
+    std::unique_ptr<CClientMatcher> m_matcher;
+};
