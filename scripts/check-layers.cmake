@@ -2,6 +2,10 @@
 #
 # The layers, lowest first. A file may include headers of its own layer and of lower layers only.
 # Inside the language library, values sit below tables and tables below the language itself.
+# Inside the treatment model and the session runtime each folder is a layer of its own; folders
+# joined by "|" are peers of one layer (they include each other, so no order holds between them).
+# Every file of src/ but the process entry (main.cpp) must lie in a layer: a new folder is added
+# here, in its place in the order.
 # Qt is included only in ui/, the windows: every other file, main.cpp too, stays free of it.
 # Run as: cmake -DSOURCE_DIR=<src folder> -P check-layers.cmake
 set(VX_LAYERS
@@ -10,9 +14,31 @@ set(VX_LAYERS
     calc/values
     calc/tables
     calc/lang
-    treatment
+    # The element tree; then what builds on it: geometry, the plots, whole-tree operations, the
+    # treatment's parameters, the questionnaire, the run-time side, the stored forms, the text
+    # form, the checks and table renaming.
+    treatment/elements
+    treatment/geometry
+    treatment/plots
+    treatment/tree
+    treatment/params
+    treatment/questionnaire
+    treatment/runtime
+    treatment/storage
+    treatment/text
+    treatment/checks
+    treatment/rename
     protocol
-    session
+    # The session's files; the clients and the handler base (a player knows its handler, a
+    # handler its players); the event handler and the running treatment (each calls the other);
+    # the running questionnaire, the documents, the scheduler and the class registry.
+    session/files
+    "session/clients|session/handlers"
+    "session/events|session/game"
+    session/questionnaire
+    session/documents
+    session/scheduler
+    session/registry
     app
     editor
     dialogs
@@ -26,18 +52,22 @@ if(NOT SOURCE_DIR)
 endif()
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 
-# The layer of a path relative to the source folder: the longest layer that is a prefix of it.
+# The layer of a path relative to the source folder: the index of the layer that holds the
+# longest folder that is a prefix of it, -1 for none.
 function(vx_layer_of path out)
   set(_best -1)
   set(_bestLength 0)
   set(_i 0)
   foreach(_layer IN LISTS VX_LAYERS)
-    string(LENGTH "${_layer}/" _length)
-    string(SUBSTRING "${path}" 0 ${_length} _prefix)
-    if(_prefix STREQUAL "${_layer}/" AND _length GREATER _bestLength)
-      set(_best ${_i})
-      set(_bestLength ${_length})
-    endif()
+    string(REPLACE "|" ";" _folders "${_layer}")
+    foreach(_folder IN LISTS _folders)
+      string(LENGTH "${_folder}/" _length)
+      string(SUBSTRING "${path}" 0 ${_length} _prefix)
+      if(_prefix STREQUAL "${_folder}/" AND _length GREATER _bestLength)
+        set(_best ${_i})
+        set(_bestLength ${_length})
+      endif()
+    endforeach()
     math(EXPR _i "${_i} + 1")
   endforeach()
   set(${out} ${_best} PARENT_SCOPE)
@@ -59,7 +89,10 @@ foreach(_file IN LISTS _files)
   endif()
   vx_layer_of("${_file}" _own)
   if(_own EQUAL -1)
-    # The process entry (main.cpp) and anything outside the layers may include every layer.
+    # The process entry (main.cpp) may include every layer; any other file lies in a layer.
+    if(NOT _file STREQUAL "main.cpp")
+      string(APPEND _faults "  ${_file} lies in no layer: add its folder to VX_LAYERS\n")
+    endif()
     continue()
   endif()
   file(STRINGS "${SOURCE_DIR}/${_file}" _includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
