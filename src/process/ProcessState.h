@@ -35,8 +35,8 @@
 //     window layer, none without a display;
 //  6. the language host (GetLanguageHost/SetLanguageHost, calc/lang/LanguageHost.h): installed
 //     by the session runtime, the null host until then; the session services
-//     (GetSessionServices/SetSessionServices, session/SessionServices.h): installed by the
-//     application, the null services until then;
+//     (GetSessionServices/SetSessionServices, session/handlers/SessionServices.h): installed by
+//     the application, the null services until then;
 //  7. the random generator (GetRandomGenerator, calc/values/Random.h): seeded from the clock at
 //     its first draw;
 //  8. the end of start-up (SetStartUpFinished/IsStartUpFinished, core/TimeHelpers.h);

@@ -2,9 +2,9 @@
 // The windows that follow a session live: the run-time table windows (one grid of a live
 // table each, menu 132) and the Connection Monitor (menu 133), both child windows of the main
 // frame over the grid widget. CSessionWindowsUi owns the application's table windows
-// (CTableWindows, editor/TableData.h), is the application's session windows while it exists,
-// opens the windows for Run > ... Table, the Tables entries and Run > "Connection Monitor", and
-// closes them before the frame goes.
+// (CTableWindows, editor/TableDataWindows.h), is the application's session windows while it
+// exists, opens the windows for Run > ... Table, the Tables entries and Run > "Connection
+// Monitor", and closes them before the frame goes.
 //
 // A window's view, document and grid go together: closing the window detaches the grid, deletes
 // the view and then the document, so no paint reaches a view or document that is gone.

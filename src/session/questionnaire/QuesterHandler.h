@@ -1,7 +1,7 @@
 #pragma once
 // The questionnaire: the root object of a questionnaire document and, as a running handler,
 // the object that leads a group of clients through its screens one at a time. A screen is a
-// question form or an address form (treatment/Quester.h).
+// question form or an address form (treatment/questionnaire/Quester.h).
 //
 // The document side (this file's first half): the screens in order, the expanded flags of the
 // editor tree, the stored form (the screens as an element list, then the flags; no record of
