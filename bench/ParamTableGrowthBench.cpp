@@ -1,6 +1,6 @@
 // Opening a treatment document whose stored parameter table (2 periods x 1 subject, the second
 // cell with a program) is smaller than its general parameters ask for, so that reading grows
-// it (tests/treatment/GrowingTreatment.h): 16 subjects x 65,536 periods, which is refused
+// it (tests/treatment/params/GrowingTreatment.h): 16 subjects x 65,536 periods, which is refused
 // (the growth would pass the memory bound of ParamTable.h), and 1 x 16,384 and 16 x 32,768,
 // which are read. Each is opened from a file with CServerDoc::OnOpenDocument, as File > Open
 // and the start-up read a document.
