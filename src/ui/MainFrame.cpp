@@ -224,7 +224,9 @@ void CMainFrame::ShowSessionText()
     std::string text = "Session " + m_app.GetSessionName() + ".";
     if (!network.empty())
         text += " " + network;
-    m_sessionText->setText(ToQString(text));
+    const QString shown = ToQString(text);
+    if (m_sessionText->text() != shown)
+        m_sessionText->setText(shown);
 }
 
 QAction* CMainFrame::MakeAction(QObject* parent, const std::string& text, int id)
@@ -487,6 +489,8 @@ void CMainFrame::UpdateCommandStates()
 
 void CMainFrame::UpdateCommandStatesNow()
 {
+    // The session's name changes with Restore Session; the bar follows it.
+    ShowSessionText();
     std::map<int, CCommandUi> states;
     const auto stateOf = [&](int id) -> const CCommandUi& {
         auto it = states.find(id);
