@@ -171,8 +171,13 @@ std::unique_ptr<CDBModification> CGEMS_PGX_DBModify::ReadModification(CVersionAr
     CLongArray indices;
     indices.Serialize(ar);
     const int n = indices.GetSize();
-    auto result = std::make_unique<CDBModification>(period, operation, std::move(name), indices,
-                                                    CVarTable());
+    // The entry's table is built in place: a client reads one entry per change it is sent, so
+    // a table made and then copied would cost twice per change.
+    auto result = std::make_unique<CDBModification>();
+    result->m_period = period;
+    result->m_operation = operation;
+    result->m_DB = std::move(name);
+    result->m_recordIndices = std::move(indices);
     result->m_values.AddRecords(n);
     for (std::string s = ar.ReadString(); s != kEndOfVariables; s = ar.ReadString()) {
         const int32_t type = ParseTypeNameUpper(s);

@@ -106,7 +106,11 @@ inline uint64_t CurrentBoundRunKey()
 // Ends the active bound run (its program begins it again when it goes on).
 inline void EndBoundRun()
 {
-    binding_epoch_detail::g_boundRunKey.store(kNoBoundRun, std::memory_order_relaxed);
+    // Written only when a run is active: tables are made and changed on several threads (a
+    // client reads its messages on its own), and a store each time would make them all contend
+    // for the one line.
+    if (binding_epoch_detail::g_boundRunKey.load(std::memory_order_relaxed) != kNoBoundRun)
+        binding_epoch_detail::g_boundRunKey.store(kNoBoundRun, std::memory_order_relaxed);
 }
 // Makes the key the active one (CMultiVarTable::BeginBoundRun).
 inline void ActivateBoundRunKey(uint64_t key)
