@@ -41,8 +41,11 @@ for _ in $(seq 50); do
 done
 
 cp "$root/examples/public-goods.txt" "$session/"
-# A channel of its own, so that a server already running on this computer is not in the way.
-(cd "$session" && DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$varnex" /channel 57 \
+# A channel of its own, so that a server already running on this computer is not in the way;
+# settings of its own, so that the window's size and place saved by an earlier run (the main
+# window keeps them) do not move it off the picture.
+(cd "$session" && DISPLAY=":$display" QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$session/config" \
+   "$varnex" /channel 57 \
    /TREATMENT public-goods.txt > "$session/varnex.log" 2>&1) &
 varnex_pid=$!
 
