@@ -66,6 +66,7 @@ inline bool RaiseOpenFileLimit(size_t count)
 
 // ---- Loopback clients of the session benchmarks -------------------------------------------------
 
+#include "calc/values/Value.h"
 #include "core/VersionArchive.h"
 #include "platform/Stream.h"
 
@@ -84,6 +85,7 @@ inline bool RaiseOpenFileLimit(size_t count)
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <stdexcept>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -185,8 +187,183 @@ private:
     bool m_ranOut = false;
 };
 
-// What a client received, read as records with the client's rules. A record that is not whole
-// yet is read again only when more has come (a large one only when its bytes have doubled).
+// The end of a table change message (CGEMS_PGX_DBModify) that begins at data[from], found
+// without reading its tables: a client of the benchmarks answers stages and unlocks and has no
+// use for the tables, and reading each client's copy of every change would make the benchmark
+// measure its own clients rather than the server. 0 while the bytes are not all there; throws
+// std::runtime_error for bytes that are no such message. The form is the one
+// CGEMS_PGX_DBModify::Serialize writes: the object record's tag and class name, the base
+// fields, period, entry count, then per entry the table name, operation, index list, value
+// groups (type name, variable names, one payload per variable and listed record) and the end
+// name.
+class CTableChangeSkipper {
+public:
+    static constexpr const char* kClassName = "CGEMS_PGX_DBModify";
+
+    CTableChangeSkipper(const uint8_t* data, size_t size, size_t from)
+        : m_data(data), m_size(size), m_pos(from)
+    {
+    }
+    // The class name of the record at the start, or false while its bytes are not all there
+    // (a null record or another tag gives an empty name).
+    bool ReadClassName(std::string& name)
+    {
+        name.clear();
+        uint8_t tag = 0;
+        if (!Byte(tag))
+            return false;
+        if (tag != 0)
+            return true;
+        return String(&name);
+    }
+    // After ReadClassName: the end of the message's bytes, 0 when they are not all there.
+    size_t SkipBody()
+    {
+        int32_t marker = 0, count = 0;
+        if (!Int(marker) || !Skip(20) || !Skip(4) || !Int(count))
+            return 0;
+        if (uint32_t(marker) != CGameEvent::kMarker || count < 0)
+            throw std::runtime_error("no table change message");
+        for (int32_t entry = 0; entry < count; ++entry) {
+            int32_t records = 0;
+            if (!String() || !Skip(4) || !Int(records) || records < 0 ||
+                !Skip(4 * size_t(records)))
+                return 0;
+            for (;;) {
+                std::string type;
+                if (!String(&type))
+                    return 0;
+                if (type == "NO MORE VARIABLES")
+                    break;
+                uint32_t names = 0;
+                if (!Count(names))
+                    return 0;
+                for (uint32_t n = 0; n < names; ++n)
+                    if (!String())
+                        return 0;
+                const uint64_t cells = uint64_t(names) * uint64_t(records);
+                switch (ParseTypeNameUpper(type)) {
+                case kTypeReal:
+                    if (!Skip(8 * cells))
+                        return 0;
+                    break;
+                case kTypeString:
+                    for (uint64_t c = 0; c < cells; ++c)
+                        if (!String())
+                            return 0;
+                    break;
+                case kTypeInt:
+                case kTypeBoolean:
+                case kTypeColor:
+                    if (!Skip(4 * cells))
+                        return 0;
+                    break;
+                default:
+                    throw std::runtime_error("unknown value type " + type);
+                }
+            }
+        }
+        return m_pos;
+    }
+
+private:
+    bool Skip(uint64_t n)
+    {
+        if (n > m_size - m_pos)
+            return false;
+        m_pos += size_t(n);
+        return true;
+    }
+    bool Byte(uint8_t& v)
+    {
+        if (m_pos >= m_size)
+            return false;
+        v = m_data[m_pos++];
+        return true;
+    }
+    bool Word(uint16_t& v)
+    {
+        if (m_size - m_pos < 2)
+            return false;
+        v = uint16_t(m_data[m_pos] | (m_data[m_pos + 1] << 8));
+        m_pos += 2;
+        return true;
+    }
+    bool Int(int32_t& v)
+    {
+        if (m_size - m_pos < 4)
+            return false;
+        uint32_t bits = 0;
+        for (int i = 0; i < 4; ++i)
+            bits |= uint32_t(m_data[m_pos + size_t(i)]) << (8 * i);
+        m_pos += 4;
+        v = int32_t(bits);
+        return true;
+    }
+    bool Count(uint32_t& n)
+    {
+        uint16_t w = 0;
+        if (!Word(w))
+            return false;
+        if (w != 0xFFFF) {
+            n = w;
+            return true;
+        }
+        int32_t d = 0;
+        if (!Int(d))
+            return false;
+        n = uint32_t(d);
+        return true;
+    }
+    // A string in the archive's length forms (see CArchive::WriteString and ReadString).
+    bool String(std::string* into = nullptr)
+    {
+        uint8_t b = 0;
+        if (!Byte(b))
+            return false;
+        uint64_t n = b;
+        uint64_t unit = 1;
+        if (b == 0xFF) {
+            uint16_t w = 0;
+            if (!Word(w))
+                return false;
+            if (w == 0xFFFE) {
+                unit = 2;
+                if (!Byte(b))
+                    return false;
+                n = b;
+                if (b == 0xFF && !Word(w))
+                    return false;
+            }
+            if (b == 0xFF) {
+                n = w;
+                if (w == 0xFFFF) {
+                    int32_t d = 0;
+                    if (!Int(d))
+                        return false;
+                    n = uint32_t(d);
+                    if (uint32_t(d) == 0xFFFFFFFFu)
+                        throw std::runtime_error("string beyond 4 GB");
+                }
+            }
+        }
+        const size_t from = m_pos;
+        if (!Skip(n * unit))
+            return false;
+        if (into)
+            into->assign(reinterpret_cast<const char*>(m_data + from), size_t(n * unit));
+        return true;
+    }
+
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_pos;
+};
+
+// What a client received, read as records with the client's rules. Table change messages are
+// passed over (CTableChangeSkipper) and counted; every other record is read whole. A record that
+// is not whole yet is read again only when more has come (a large one only when its bytes have
+// doubled).
 class CBenchRecordReader {
 public:
     // Reads what the socket holds; false when the server has ended the connection.
@@ -197,6 +374,8 @@ public:
             const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
             if (got > 0) {
                 m_received.insert(m_received.end(), buffer, buffer + got);
+                if (size_t(got) < sizeof buffer)
+                    return true;
                 continue;
             }
             return got < 0 && (errno == EAGAIN || errno == EINTR);
@@ -212,23 +391,40 @@ public:
             if (m_pendingFrom == m_taken && m_pendingTried >= 65536 &&
                 available < m_pendingTried * 2)
                 return true;
-            CReceivedBytes stream(m_received, m_taken);
-            size_t consumed = 0;
+            size_t end = 0;
+            bool ranOut = false;
             try {
-                CVersionArchive ar(&stream, CArchive::load, 0);
-                event = ReadGameEvent(ar, rules);
-                consumed = stream.Position() - ar.GetBufferedCount() - m_taken;
+                CTableChangeSkipper skipper(m_received.data(), m_received.size(), m_taken);
+                std::string name;
+                if (!skipper.ReadClassName(name)) {
+                    ranOut = true;
+                } else if (name == CTableChangeSkipper::kClassName) {
+                    end = skipper.SkipBody();
+                    ranOut = end == 0;
+                    if (end != 0)
+                        ++m_tableChanges;
+                } else {
+                    CReceivedBytes stream(m_received, m_taken);
+                    try {
+                        CVersionArchive ar(&stream, CArchive::load, 0);
+                        event = ReadGameEvent(ar, rules);
+                        end = stream.Position() - ar.GetBufferedCount();
+                    } catch (const std::exception&) {
+                        if (!stream.RanOut())
+                            return false;
+                    }
+                    ranOut = stream.RanOut();
+                }
             } catch (const std::exception&) {
-                if (!stream.RanOut())
-                    return false;
+                return false;
             }
-            if (stream.RanOut()) {
+            if (ranOut) {
                 event.reset();
                 m_pendingFrom = m_taken;
                 m_pendingTried = available;
                 return true;
             }
-            m_taken += consumed;
+            m_taken = end;
             m_pendingTried = 0;
         }
         if (m_taken == m_received.size()) {
@@ -240,12 +436,15 @@ public:
         }
         return true;
     }
+    // Table change messages passed over so far.
+    size_t GetTableChanges() const { return m_tableChanges; }
 
 private:
     std::vector<uint8_t> m_received;
     size_t m_taken = 0;
     size_t m_pendingFrom = 0;
     size_t m_pendingTried = 0;
+    size_t m_tableChanges = 0;
 };
 
 // The hand-written loop beside the session benchmarks: one thread sends a record of the size

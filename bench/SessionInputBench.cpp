@@ -2,8 +2,11 @@
 // scripted clients over loopback for a few periods, in groups of four. The server (the
 // application with its listening socket, client matcher and event handler on a plain event
 // loop) runs in a child process, so that its memory is its own; the clients run in this process
-// on one epoll loop and speak the client's side of the protocol with the project's record
-// writer and reader. BM_PublicGoods runs the session without a session log, as before;
+// on a few epoll threads and speak the client's side of the protocol with the project's record
+// writer and reader. They read every message whole except the table changes, which they pass
+// over unread (CBenchRecordReader): they need none of the tables to answer, and reading every
+// client's copy of every change cost more than the server's work, so that the figures were the
+// benchmark's own. Each client must still have heard of changes (changes_per_client). BM_PublicGoods runs the session without a session log, as before;
 // BM_PublicGoodsLogged with the program's start-up, so with the log and its sync to the disk
 // before the unlocks of each turn.
 //
@@ -237,19 +240,12 @@ CInputIds FindInputIds(CGame& game)
 
 // ---- The clients --------------------------------------------------------------------------------
 
-using CReceived = CReceivedBytes;
-
 struct CClient {
     int fd = -1;
     int index = 0;
     int32_t subject = -1;
     int32_t treatment = -1;
-    std::vector<uint8_t> received;
-    size_t taken = 0;  // bytes of received already read as records
-    // Where a record that is not whole yet begins and how many bytes it had at the last try:
-    // a large record is tried again only when enough more has come.
-    size_t pendingFrom = 0;
-    size_t pendingTried = 0;
+    CBenchRecordReader reader;
     Clock::time_point inputSentAt;
     int lastInputPeriod = -1;
     int unlocks = 0;
@@ -263,51 +259,6 @@ void SendRecord(CClient& client, const std::vector<uint8_t>& bytes)
     vxbench::SendRecord(client.fd, bytes);
 }
 
-// The next whole record the client received, null when there is none (yet).
-std::unique_ptr<CGameEvent> TakeRecord(CClient& client, const CWireRules& rules)
-{
-    while (client.taken < client.received.size()) {
-        const size_t available = client.received.size() - client.taken;
-        if (client.pendingFrom == client.taken && available < client.pendingTried * 2 &&
-            client.pendingTried >= 65536)
-            return nullptr;  // a large record: wait for more before reading it again
-        CReceived stream(client.received, client.taken);
-        std::unique_ptr<CGameEvent> event;
-        size_t consumed = 0;
-        try {
-            CVersionArchive ar(&stream, CArchive::load, 0);
-            event = ReadGameEvent(ar, rules);
-            consumed = stream.Position() - ar.GetBufferedCount() - client.taken;
-        } catch (const std::exception&) {
-            if (!stream.RanOut()) {
-                std::fprintf(stderr, "client %d: damaged record\n", client.index);
-                std::_Exit(4);
-            }
-            client.pendingFrom = client.taken;
-            client.pendingTried = available;
-            return nullptr;
-        }
-        if (stream.RanOut()) {
-            client.pendingFrom = client.taken;
-            client.pendingTried = available;
-            return nullptr;
-        }
-        client.taken += consumed;
-        client.pendingTried = 0;
-        if (client.taken == client.received.size()) {
-            client.received.clear();
-            client.taken = 0;
-        } else if (client.taken > (1u << 20)) {
-            client.received.erase(client.received.begin(),
-                                  client.received.begin() + std::ptrdiff_t(client.taken));
-            client.taken = 0;
-        }
-        if (event)
-            return event;
-    }
-    return nullptr;
-}
-
 struct CRunResult {
     bool started = false;
     // SIGTERM sent once every client has sent its first input: milliseconds until the server
@@ -319,6 +270,9 @@ struct CRunResult {
     double inputSeconds = 0;
     long rssKb = 0;
     long peakKb = 0;
+    // Table change messages a client received (and passed over), fewest and on average.
+    size_t fewestTableChanges = 0;
+    double meanTableChanges = 0;
     std::string failure;
 };
 
@@ -428,7 +382,6 @@ CRunResult RunSession(int n, bool withLog, bool sigterm = false)
             ::epoll_ctl(epoll, EPOLL_CTL_ADD, clients[size_t(i)].fd, &ev);
         }
         std::vector<epoll_event> events(1024);
-        std::vector<uint8_t> buffer(256 * 1024);
         std::vector<double> unlockUs;
         while (!stop && done < n) {
             const int ready = ::epoll_wait(epoll, events.data(), int(events.size()), 200);
@@ -440,20 +393,16 @@ CRunResult RunSession(int n, bool withLog, bool sigterm = false)
             lastHeardNs = NowNs();
             for (int e = 0; e < ready && !stop; ++e) {
                 CClient& client = clients[events[size_t(e)].data.u32];
+                if (!client.reader.Receive(client.fd))
+                    fail("the server closed a connection");
                 for (;;) {
-                    const ssize_t got = ::recv(client.fd, buffer.data(), buffer.size(), 0);
-                    if (got > 0) {
-                        client.received.insert(client.received.end(), buffer.data(),
-                                               buffer.data() + got);
-                        if (size_t(got) < buffer.size())
-                            break;
-                        continue;
+                    std::unique_ptr<CGameEvent> event;
+                    if (!client.reader.Take(*rules, event)) {
+                        std::fprintf(stderr, "client %d: damaged record\n", client.index);
+                        std::_Exit(4);
                     }
-                    if (got == 0 || (errno != EAGAIN && errno != EINTR))
-                        fail("the server closed a connection");
-                    break;
-                }
-                while (std::unique_ptr<CGameEvent> event = TakeRecord(client, *rules)) {
+                    if (!event)
+                        break;
                     if (dynamic_cast<CGEMSFirstInfoToClient*>(event.get())) {
                         if (!client.named && ++named == n)
                             WriteAll(channel.toChild[1], "S", 1);
@@ -509,6 +458,16 @@ CRunResult RunSession(int n, bool withLog, bool sigterm = false)
             if (std::all_of(clients.begin(), clients.end(),
                             [p](const CClient& c) { return c.unlocks >= p; }))
                 result.periodsPlayed = p;
+    if (!clients.empty()) {
+        size_t fewest = clients.front().reader.GetTableChanges();
+        size_t total = 0;
+        for (const CClient& client : clients) {
+            fewest = std::min(fewest, client.reader.GetTableChanges());
+            total += client.reader.GetTableChanges();
+        }
+        result.fewestTableChanges = fewest;
+        result.meanTableChanges = double(total) / double(clients.size());
+    }
     if (lastUnlock > firstInput)
         result.inputSeconds = std::chrono::duration<double>(lastUnlock - firstInput).count();
     int status = 0;
@@ -573,6 +532,10 @@ void PlayPublicGoods(benchmark::State& state, bool withLog)
     state.counters["rss_MB"] = double(result.rssKb) / 1024;
     state.counters["rss_kB_per_client"] = double(result.rssKb) / n;
     state.counters["peak_MB"] = double(result.peakKb) / 1024;
+    state.counters["changes_per_client"] = result.meanTableChanges;
+    // Every client is told of the others' contributions: one that heard of none was not served.
+    if (result.failure.empty() && result.periodsPlayed > 0 && result.fewestTableChanges == 0)
+        result.failure = "a client received no table changes";
     if (!result.failure.empty())
         state.SkipWithError(("run failed: " + result.failure + " after " +
                              std::to_string(result.unlockUs.size()) + " inputs")
