@@ -81,6 +81,8 @@ inline bool RaiseOpenFileLimit(size_t count)
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -124,6 +126,28 @@ inline void ReadMemory(pid_t pid, long& rssKb, long& peakKb)
         else if (line.rfind("VmHWM:", 0) == 0)
             peakKb = std::atol(line.c_str() + 6);
     }
+}
+
+// The CPU time a process has used so far (user and system), in milliseconds.
+inline double ReadCpuMs(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The fields after the command name, which ends with the last ')': state is the third
+    // field, utime the 14th and stime the 15th.
+    const size_t end = text.rfind(')');
+    if (end == std::string::npos)
+        return 0;
+    std::istringstream fields(text.substr(end + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14)
+            user = std::stoull(field);
+        else if (i == 15)
+            system = std::stoull(field);
+    }
+    return double(user + system) * 1000.0 / double(::sysconf(_SC_CLK_TCK));
 }
 
 // A non-blocking loopback connection to port without Nagle's delay; -1 when it fails.

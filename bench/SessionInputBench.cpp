@@ -18,6 +18,8 @@
 //   unlock_p50_us   from a client's input to its unlock, median (and unlock_p99_us)
 //   p50_per_rtt     that median over the loopback round trip measured in the same run
 //   inputs_per_s    inputs handled per second over the periods played
+//   server_cpu_ms   the server's CPU time (user and system) over the whole run, which the load
+//                   of a shared machine changes less than the times
 //   rss_MB          the server's resident memory at the end (and its peak, peak_MB), and per
 //                   client (rss_kB_per_client)
 // and, as the hand-written loop beside it, BM_LoopbackRoundTrip: one thread sends a record of
@@ -270,6 +272,7 @@ struct CRunResult {
     double inputSeconds = 0;
     long rssKb = 0;
     long peakKb = 0;
+    double serverCpuMs = 0;  // the server's CPU time over the whole run
     // Table change messages a client received (and passed over), fewest and on average.
     size_t fewestTableChanges = 0;
     double meanTableChanges = 0;
@@ -482,6 +485,7 @@ CRunResult RunSession(int n, bool withLog, bool sigterm = false)
             result.failure = "the server did not end with its files closed";
     } else {
         ReadMemory(child, result.rssKb, result.peakKb);
+        result.serverCpuMs = ReadCpuMs(child);
         WriteAll(channel.toChild[1], "Q", 1);
         if (!result.failure.empty())
             ::kill(child, SIGKILL);
@@ -533,6 +537,7 @@ void PlayPublicGoods(benchmark::State& state, bool withLog)
     state.counters["rss_kB_per_client"] = double(result.rssKb) / n;
     state.counters["peak_MB"] = double(result.peakKb) / 1024;
     state.counters["changes_per_client"] = result.meanTableChanges;
+    state.counters["server_cpu_ms"] = result.serverCpuMs;
     // Every client is told of the others' contributions: one that heard of none was not served.
     if (result.failure.empty() && result.periodsPlayed > 0 && result.fewestTableChanges == 0)
         result.failure = "a client received no table changes";
