@@ -46,6 +46,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +63,7 @@ class CServerListeningSocket;
 class CSessionDataFile;
 class CTimeFile;
 class CTurnCommit;
+class CPreparedRun;
 struct CPaymentColumn;
 
 // The windows that follow the session live, when the server shows windows: the run-time table
@@ -563,6 +565,16 @@ private:
     std::unique_ptr<CTurnCommit> m_turnCommit;
     int32_t m_lastTreatmentNumber = 0;
     CPlayer* m_resendTarget = nullptr;  // not owned
+    // Per treatment, the shared run of table changes that this turn's broadcasts have gone into
+    // (SendEventToAllClients), with what its players were when it was handed out: a later
+    // change joins it only while they stay the same.
+    struct COpenRun {
+        std::weak_ptr<CPreparedRun> run;  // held by the connections, not here
+        uint64_t routingStamp = 0;
+        const CPlayer* resendTarget = nullptr;
+        int playerCount = 0;
+    };
+    std::map<int32_t, COpenRun> m_openRuns;
     bool m_sendingSuspended = false;
     bool m_clientOrderFixed = false;
     bool m_clockStopped = false;

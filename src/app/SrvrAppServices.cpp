@@ -61,13 +61,39 @@ void CSrvrApp::SendEventToAllClients(int32_t treatmentId, std::unique_ptr<CGameE
     }
     // A failed send removes a connection, never a player: the count stays.
     const int count = m_clientMatcher->GetPlayerCount();
+    // Table changes of one turn go to the treatment's clients as one shared run: a change that
+    // may join the run that its clients hold is added to it once, for all of them.
+    std::shared_ptr<CPreparedRun> run;
+    if (record && record->IsTableChanges()) {
+        COpenRun& open = m_openRuns[treatmentId];
+        const std::shared_ptr<CPreparedRun> held = open.run.lock();
+        if (held && held->CanTake(*record) && open.routingStamp == GetPlayersRoutingStamp() &&
+            open.resendTarget == m_resendTarget && open.playerCount == count) {
+            held->Take(record);
+            // The clients that detached from the run get the record on its own.
+            for (const auto& [connectionId, target] : held->GetDetached())
+                if (auto* connection =
+                        dynamic_cast<CGEServerSocket*>(m_loop->FindTarget(connectionId)))
+                    connection->SendRecord(record, target);
+            return;
+        }
+        run = std::make_shared<CPreparedRun>(record);
+        open.run = run;
+        open.routingStamp = GetPlayersRoutingStamp();
+        open.resendTarget = m_resendTarget;
+        open.playerCount = count;
+    }
     for (int i = 0; i < count; ++i) {
         CPlayer* player = m_clientMatcher->GetPlayers().GetAt(i);
         if (!player || player->GetTreatmentNumber() != treatmentId)
             continue;
         if (!record)
             SendEventToClient(*player, CloneAs(event.get()));
-        else if (player != m_resendTarget)
+        else if (player == m_resendTarget)
+            continue;
+        else if (run)
+            player->SendRun(run);
+        else
             player->SendRecord(record);
     }
 }

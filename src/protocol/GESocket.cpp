@@ -108,12 +108,6 @@ int32_t LoadLittleEndian(const uint8_t* at)
 constexpr size_t kBaseFieldsSize = 24;
 constexpr size_t kTreatmentFieldOffset = 16;
 
-bool IsUnlockOrClock(const CGameEvent& event)
-{
-    return dynamic_cast<const CGEMS_PGX_Unlock*>(&event) ||
-           dynamic_cast<const CGEMSTime*>(&event);
-}
-
 void NotifyConnectionClosed(CLoopTarget& target)
 {
     if (auto* connection = dynamic_cast<CGESocket*>(&target))
@@ -127,7 +121,22 @@ void NotifyDeadline(CLoopTarget& target)
         connection->OnDeadline();
 }
 
+// Room for size more bytes at the end of out, growing it geometrically: a send buffer takes many
+// messages one after another, and growing it by each one's size would copy it every time.
+void ReserveMore(std::vector<uint8_t>& out, size_t size)
+{
+    const size_t needed = out.size() + size;
+    if (needed > out.capacity())
+        out.reserve(std::max(needed, 2 * out.capacity()));
+}
+
 } // namespace
+
+bool IsUnlockOrClock(const CGameEvent& event)
+{
+    return dynamic_cast<const CGEMS_PGX_Unlock*>(&event) ||
+           dynamic_cast<const CGEMSTime*>(&event);
+}
 
 CPreparedRecord::CPreparedRecord(const CGameEvent& event)
 {
@@ -194,7 +203,7 @@ void CPreparedRecord::AppendJoined(
         size += record->m_bytes.size() - record->m_entriesOffset;
     }
     const size_t start = out.size();
-    out.reserve(start + size);
+    ReserveMore(out, size);
     out.insert(out.end(), last.m_bytes.begin(),
                last.m_bytes.begin() + std::ptrdiff_t(last.m_entriesOffset));
     StoreLittleEndian(out.data() + start + last.m_targetOffset, target);
@@ -204,6 +213,62 @@ void CPreparedRecord::AppendJoined(
                    record->m_bytes.end());
 }
 
+CPreparedRun::CPreparedRun(std::shared_ptr<const CPreparedRecord> first)
+{
+    Take(first);
+}
+
+bool CPreparedRun::CanTake(const CPreparedRecord& record) const
+{
+    return !m_sealed && record.IsTableChanges() && m_last->CanJoin(record) &&
+           m_size + record.GetSize() <= kMaxJoinedBytes;
+}
+
+void CPreparedRun::Take(const std::shared_ptr<const CPreparedRecord>& record)
+{
+    const std::vector<uint8_t>& bytes = record->GetBytes();
+    const auto entries = bytes.begin() + std::ptrdiff_t(record->GetEntriesOffset());
+    CRecordHead head;
+    head.header.assign(bytes.begin(), entries);
+    head.targetOffset = record->GetTargetOffset();
+    head.entriesSoFar =
+        (m_records.empty() ? 0 : m_records.back().entriesSoFar) + record->GetEntryCount();
+    m_entries.insert(m_entries.end(), entries, bytes.end());
+    head.bytesSoFar = m_entries.size();
+    m_records.push_back(std::move(head));
+    m_size += record->GetSize();
+    m_last = record;
+}
+
+size_t CPreparedRun::Detach(uint64_t connectionId, int32_t target)
+{
+    m_detached.emplace_back(connectionId, target);
+    return m_records.size();
+}
+
+const uint8_t* CPreparedRun::AppendHeadTo(std::vector<uint8_t>& out, int32_t target,
+                                          size_t count, size_t& size) const
+{
+    // As AppendJoined: the last record's header with the count of all entries, then every
+    // entry (for one record its own bytes).
+    const CRecordHead& last = m_records.at(count - 1);
+    const size_t start = out.size();
+    ReserveMore(out, last.header.size());
+    out.insert(out.end(), last.header.begin(), last.header.end());
+    StoreLittleEndian(out.data() + start + last.targetOffset, target);
+    StoreLittleEndian(out.data() + out.size() - 4, int32_t(last.entriesSoFar));
+    size = last.bytesSoFar;
+    return m_entries.data();
+}
+
+void CPreparedRun::AppendTo(std::vector<uint8_t>& out, int32_t target, size_t count) const
+{
+    size_t size = 0;
+    const uint8_t* entries = AppendHeadTo(out, target, count, size);
+    ReserveMore(out, size);
+    out.insert(out.end(), entries, entries + size);
+}
+
 CPreparedEntry::CPreparedEntry(std::shared_ptr<const CPreparedRecord> record,
                                int32_t recordTarget)
 {
@@ -211,9 +276,28 @@ CPreparedEntry::CPreparedEntry(std::shared_ptr<const CPreparedRecord> record,
     m_records.push_back(std::move(record));
 }
 
+CPreparedEntry::CPreparedEntry(std::shared_ptr<const CPreparedRun> run, int32_t runTarget,
+                               size_t count)
+    : m_run(std::move(run)), m_runCount(count)
+{
+    target = runTarget;
+}
+
+const uint8_t* CPreparedEntry::AppendHeadTo(std::vector<uint8_t>& out, size_t& size) const
+{
+    size = 0;
+    if (m_run)
+        return m_run->AppendHeadTo(out, target, m_runCount, size);
+    CPreparedRecord::AppendJoined(out, target, m_records);
+    return nullptr;
+}
+
 void CPreparedEntry::AppendTo(std::vector<uint8_t>& out) const
 {
-    CPreparedRecord::AppendJoined(out, target, m_records);
+    if (m_run)
+        m_run->AppendTo(out, target, m_runCount);
+    else
+        CPreparedRecord::AppendJoined(out, target, m_records);
 }
 
 std::vector<std::unique_ptr<CGameEvent>> JoinTableChanges(std::vector<CHeldSend>& held)
@@ -223,6 +307,16 @@ std::vector<std::unique_ptr<CGameEvent>> JoinTableChanges(std::vector<CHeldSend>
     CPreparedEntry* run = nullptr;  // the message the next table changes may join
     size_t runBytes = 0;
     for (CHeldSend& message : held) {
+        if (message.run) {
+            message.run->Seal();
+            const size_t count =
+                message.runCount ? message.runCount : message.run->GetRecordCount();
+            joined.push_back(std::make_unique<CPreparedEntry>(
+                std::shared_ptr<const CPreparedRun>(std::move(message.run)), message.target,
+                count));
+            run = nullptr;
+            continue;
+        }
         if (message.record) {
             const std::shared_ptr<const CPreparedRecord>& record = message.record;
             const size_t bytes = record->GetSize();
@@ -420,9 +514,32 @@ private:
     {
         std::vector<uint8_t>& out = m_sendBuffer.Data();
         for (;;) {
+            if (m_sent == out.size() && m_tailSent < m_tailSize) {
+                // The shared entries of a run after its head.
+                if (!m_writable)
+                    return true;
+                ssize_t n = ::send(m_socket.GetHandle(), m_tail + m_tailSent,
+                                   m_tailSize - m_tailSent, MSG_NOSIGNAL);
+                if (n >= 0) {
+                    m_tailSent += size_t(n);
+                    continue;
+                }
+                switch (ClassifySocketError(errno)) {
+                case ESocketError::interrupted:
+                    continue;
+                case ESocketError::wouldBlock:
+                    m_writable = false;
+                    return true;
+                case ESocketError::failed:
+                    return false;
+                }
+            }
             if (m_sent == out.size()) {
                 out.clear();
                 m_sent = 0;
+                m_tailEntry.reset();
+                m_tail = nullptr;
+                m_tailSize = m_tailSent = 0;
                 if (out.capacity() > kKeptCapacity)
                     std::vector<uint8_t>().swap(out);
                 if (m_sendFailed)
@@ -472,10 +589,20 @@ private:
                 continue;  // a null event asks for nothing to be written
             size_t before = out.size();
             try {
-                if (auto* prepared = dynamic_cast<const CPreparedEntry*>(event.get()))
-                    prepared->AppendTo(out);  // ar holds nothing
-                else
+                if (auto* prepared = dynamic_cast<const CPreparedEntry*>(event.get())) {
+                    // ar holds nothing. The shared entries of a run are sent from where they
+                    // are, after the bytes so far: nothing more is written before them.
+                    size_t size = 0;
+                    if (const uint8_t* entries = prepared->AppendHeadTo(out, size); size > 0) {
+                        m_tail = entries;
+                        m_tailSize = size;
+                        m_tailSent = 0;
+                        m_tailEntry = std::move(event);
+                        return;
+                    }
+                } else {
                     StoreObject(ar, event.get());
+                }
                 ar.Flush();
             } catch (...) {
                 noMemory = IsOutOfMemory(std::current_exception());
@@ -706,6 +833,12 @@ private:
     std::vector<std::unique_ptr<CGameEvent>> m_parsed;  // read, not yet queued
     CMemoryStream m_sendBuffer;  // whole records waiting to go out
     size_t m_sent = 0;           // bytes of m_sendBuffer already sent
+    // After m_sendBuffer: the shared entries of a run (m_tailEntry keeps them), m_tailSent of
+    // m_tailSize bytes sent.
+    std::unique_ptr<CGameEvent> m_tailEntry;
+    const uint8_t* m_tail = nullptr;
+    size_t m_tailSize = 0;
+    size_t m_tailSent = 0;
     bool m_sendFailed = false;   // a record could not be written: the connection ends
 };
 

@@ -51,6 +51,11 @@ public:
     // Appends the record with its target field set to target.
     void AppendTo(std::vector<uint8_t>& out, int32_t target) const;
     size_t GetSize() const { return m_bytes.size(); }
+    size_t GetTargetOffset() const { return m_targetOffset; }
+    // Table change records: the bytes up to the entries, and the entries.
+    size_t GetEntriesOffset() const { return m_entriesOffset; }
+    int32_t GetEntryCount() const { return m_entryCount; }
+    const std::vector<uint8_t>& GetBytes() const { return m_bytes; }
 
     // True for the record of a table change message.
     bool IsTableChanges() const { return m_entriesOffset != 0; }
@@ -72,23 +77,94 @@ private:
     int32_t m_period = 0;
 };
 
-// A queued message made of prepared records: one record, or several table change records
-// joined into one message. Its target field is the connection's.
+// The table change records that one turn sends to all clients of a treatment, joined for all
+// of them at once: the session adds each record once, not once per connection, and its entries
+// are written once into bytes that every connection's message shares. A connection that holds
+// the run gets the joined message of the records added while it held the run open: once it has
+// held any other message than unlocks and clock seconds after the run, the records added later
+// would not have joined its run (JoinTableChanges), so it detaches (Detach) and keeps the records
+// so far; the later ones the session sends to it on its own (GetDetached). A record joins only
+// while it can follow the last one within kMaxJoinedBytes.
+//
+// Used on the user-interface thread: records are added while the connections hold the run
+// (within a turn); the first holder to let it go seals it (Seal), and from then on it never
+// changes, so the I/O thread reads it without a lock.
+class CPreparedRun {
+public:
+    // A run of one table change record (IsTableChanges).
+    explicit CPreparedRun(std::shared_ptr<const CPreparedRecord> first);
+    CPreparedRun(const CPreparedRun&) = delete;
+    CPreparedRun& operator=(const CPreparedRun&) = delete;
+
+    // Whether the record may join: the run is not sealed and the record can follow its last
+    // one within the size bound.
+    bool CanTake(const CPreparedRecord& record) const;
+    // Appends a record that CanTake accepts.
+    void Take(const std::shared_ptr<const CPreparedRecord>& record);
+    // A holder (connection id and its target) takes no more records from the run: the count of
+    // records it keeps.
+    size_t Detach(uint64_t connectionId, int32_t target);
+    // The holders that have detached, in order.
+    const std::vector<std::pair<uint64_t, int32_t>>& GetDetached() const { return m_detached; }
+    // No more records join.
+    void Seal() { m_sealed = true; }
+    size_t GetRecordCount() const { return m_records.size(); }
+    // The message of the first count records (1..GetRecordCount()) with target as its target
+    // field: the bytes JoinTableChanges makes of them.
+    void AppendTo(std::vector<uint8_t>& out, int32_t target, size_t count) const;
+    // The same message in two parts: its head, appended to out, and the entries, which stay
+    // in the run (the bytes from the pointer on, their count in size), shared by every
+    // connection that sends them.
+    const uint8_t* AppendHeadTo(std::vector<uint8_t>& out, int32_t target, size_t count,
+                                size_t& size) const;
+
+private:
+    // One record: its header (up to its entries) and where its target field and entry count
+    // stand in it; the entries of all records so far, and their bytes.
+    struct CRecordHead {
+        std::vector<uint8_t> header;
+        size_t targetOffset = 0;
+        int64_t entriesSoFar = 0;
+        size_t bytesSoFar = 0;
+    };
+    std::vector<CRecordHead> m_records;
+    std::vector<uint8_t> m_entries;  // every record's entries, in order
+    std::shared_ptr<const CPreparedRecord> m_last;
+    size_t m_size = 0;  // bytes of the records
+    bool m_sealed = false;
+    std::vector<std::pair<uint64_t, int32_t>> m_detached;
+};
+
+// A queued message made of prepared records: one record, several table change records joined
+// into one message, or a sealed shared run (m_run). Its target field is the connection's.
 class CPreparedEntry : public CGameEvent {
 public:
     CPreparedEntry(std::shared_ptr<const CPreparedRecord> record, int32_t recordTarget);
+    // The first count records of the run.
+    CPreparedEntry(std::shared_ptr<const CPreparedRun> run, int32_t runTarget, size_t count);
     void AppendTo(std::vector<uint8_t>& out) const;
+    // A shared run's message: its head appended to out, its entries left where they are (see
+    // CPreparedRun::AppendHeadTo); other entries are appended whole and the result is null.
+    const uint8_t* AppendHeadTo(std::vector<uint8_t>& out, size_t& size) const;
 
     std::vector<std::shared_ptr<const CPreparedRecord>> m_records;
+    std::shared_ptr<const CPreparedRun> m_run;
+    size_t m_runCount = 0;
 };
 
-// A message that a connection holds back for a while: an event of its own, or a prepared
-// record with the connection's target.
+// A message that a connection holds back for a while: an event of its own, a prepared record
+// with the connection's target, or a shared run of table changes with that target.
 struct CHeldSend {
     std::unique_ptr<CGameEvent> event;
     std::shared_ptr<const CPreparedRecord> record;
     int32_t target = -1;
+    std::shared_ptr<CPreparedRun> run;
+    size_t runCount = 0;  // the records of the run it keeps; 0 while it holds the run open
 };
+
+// Unlocks and clock seconds: the messages that may come between two table change messages that
+// are joined (they then follow the joined message).
+bool IsUnlockOrClock(const CGameEvent& event);
 
 // The messages that one connection sends in one turn, as they go out, keeping what its client
 // ends up holding: a table change message (a prepared record) that follows another of the same
@@ -96,6 +172,8 @@ struct CHeldSend {
 // seconds (CGEMS_PGX_Unlock, CGEMSTime) was sent, which then follow the joined message. Every
 // other message keeps its place and ends a run. A joined message stays within kMaxJoinedBytes
 // (a longer run goes out as several).
+// A shared run is sealed and goes out as one message in its place (the records the connection
+// keeps of it); it joins nothing more.
 std::vector<std::unique_ptr<CGameEvent>> JoinTableChanges(std::vector<CHeldSend>& held);
 inline constexpr size_t kMaxJoinedBytes = 1024 * 1024;
 

@@ -132,8 +132,9 @@ protected:
 
     // Six clients play the first period of the example; burst: their inputs are taken in one
     // turn, else each in a turn of its own. What each client holds once the second period has
-    // begun.
-    CPlayed Play(bool burst, const std::string& folder)
+    // begun. leaver (burst only): a client that closes its connection right after its input,
+    // before the turn is taken; it is left out of what the others hold.
+    CPlayed Play(bool burst, const std::string& folder, int leaver = -1)
     {
         CPlayed played;
         CLongArray list;
@@ -201,18 +202,25 @@ protected:
         auto unlock = [](const CGameEvent& event) {
             return dynamic_cast<const CGEMS_PGX_Unlock*>(&event) != nullptr;
         };
+        const auto stays = [&](int c) { return c != leaver; };
         if (burst) {
-            for (int c = 0; c < kClients; ++c)
+            for (int c = 0; c < kClients; ++c) {
                 send(c);
-            // Every input has come before the loop takes any: one turn takes them all.
+                if (c == leaver)
+                    m_clients[size_t(c)]->Close();
+            }
+            // Every input (and the leaver's end) has come before the loop takes any: one turn
+            // takes them all.
+            const size_t jobs = size_t(kClients) + (leaver >= 0 ? 1 : 0);
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (m_loop.GetPendingCount() < size_t(kClients) &&
+            while (m_loop.GetPendingCount() < jobs &&
                    std::chrono::steady_clock::now() < deadline)
                 std::this_thread::yield();
-            EXPECT_EQ(m_loop.GetPendingCount(), size_t(kClients));
+            EXPECT_EQ(m_loop.GetPendingCount(), jobs);
             m_loop.RunPending();
             for (int c = 0; c < kClients; ++c)
-                receiveUntil(c, unlock);
+                if (stays(c))
+                    receiveUntil(c, unlock);
         } else {
             for (int c = 0; c < kClients; ++c) {
                 send(c);
@@ -220,11 +228,14 @@ protected:
             }
         }
         for (int c = 0; c < kClients; ++c)
-            receiveUntil(c, goStage(1));
+            if (stays(c))
+                receiveUntil(c, goStage(1));
         for (int c = 0; c < kClients; ++c)
             played.changeMessages.push_back(tables[size_t(c)].m_changeMessages);
         for (const CClientTables& client : tables)
             played.tables.push_back(client.Bytes());
+        if (leaver >= 0)
+            return played;
         played.previousClientsFile = m_dir.Read(folder + "/" + m_session + "_clients_prev.txt");
         played.clientsFile = m_dir.Read(folder + "/" + m_session + "_clients.txt");
         EXPECT_NE(played.clientsFile, clientsFile);
@@ -265,4 +276,26 @@ TEST_F(TurnCommitTest, ATurnOfInputsSendsEachClientItsChangesJoinedAndTheSameTab
     }
     EXPECT_EQ(burst.logRecords, oneByOne.logRecords);
     EXPECT_GT(burst.logRecords, kClients);
+}
+
+// The changes of a turn go to the clients as one message shared by all of them: a client that
+// leaves in the turn, after its input and before the others', takes nothing from the others'
+// messages. They hold what they hold when every input has a turn of its own.
+TEST_F(TurnCommitTest, AClientLeavingInTheTurnLeavesTheOthersTheSameTables)
+{
+    const CPlayed oneByOne = Play(false, ".");
+    ASSERT_EQ(oneByOne.tables.size(), size_t(kClients));
+    for (int leaver : {0, 3}) {
+        SCOPED_TRACE(leaver);
+        m_session = "240307_131" + std::to_string(leaver);
+        const std::string folder = "leaver" + std::to_string(leaver);
+        StartSessionIn(folder, m_session.c_str());
+        const CPlayed burst = Play(true, folder, leaver);
+        ASSERT_EQ(burst.tables.size(), size_t(kClients));
+        for (int c = 0; c < kClients; ++c) {
+            SCOPED_TRACE(c);
+            if (c != leaver)
+                EXPECT_EQ(burst.tables[size_t(c)], oneByOne.tables[size_t(c)]);
+        }
+    }
 }

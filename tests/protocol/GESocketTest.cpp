@@ -204,6 +204,74 @@ TEST_F(GESocketTest, TableChangesOfATurnGoOutJoined)
                                         "changes x1"}));
 }
 
+// The table changes that a turn sends to all clients share one run: each connection sends the
+// bytes JoinTableChanges makes of the records it kept (all of them, or those added before it
+// detached), with its own target, and the entries go out from the shared bytes even when the
+// socket takes them in many pieces, with the connection's later messages after them.
+TEST_F(GESocketTest, ASharedRunGoesOutAsTheJoinedMessageOfTheRecordsEachConnectionKept)
+{
+    // Large enough that the socket takes the entries in pieces.
+    auto changes = [](int64_t time, int32_t first) {
+        auto message = std::make_unique<CGEMS_PGX_DBModify>(3, 0);
+        message->time = time;
+        CVarTable values("subjects");
+        values.AddVariable("Profit", CValueReal(0));
+        CLongArray records;
+        for (int32_t i = 0; i < 20000; ++i) {
+            values.AddRecord();
+            values.SetValueByName("Profit", i, CValueReal(first + i * 0.5));
+            records.Add(first + i);
+        }
+        message->AddModification(0, DBChangeRecord, "subjects", records, values);
+        return std::make_shared<const CPreparedRecord>(*message);
+    };
+    const auto one = changes(11, 0);
+    const auto two = changes(12, 20000);
+    const auto three = changes(13, 40000);
+    auto joined = [](const std::vector<std::shared_ptr<const CPreparedRecord>>& records,
+                     int32_t target) {
+        std::vector<CHeldSend> held;
+        for (const auto& record : records)
+            held.push_back(CHeldSend{nullptr, record, target, nullptr, 0});
+        Bytes bytes;
+        const auto messages = JoinTableChanges(held);
+        EXPECT_EQ(messages.size(), size_t(1));
+        dynamic_cast<const CPreparedEntry&>(*messages.at(0)).AppendTo(bytes);
+        return bytes;
+    };
+
+    auto run = std::make_shared<CPreparedRun>(one);
+    ASSERT_TRUE(run->CanTake(*two));
+    run->Take(two);
+    EXPECT_EQ(run->Detach(77, 4), size_t(2));
+    run->Take(three);
+    EXPECT_EQ(run->GetDetached(), (std::vector<std::pair<uint64_t, int32_t>>{{77, 4}}));
+    // The connections let go of it: sealed, it takes no more.
+    std::vector<CHeldSend> kept;
+    kept.push_back(CHeldSend{nullptr, nullptr, 4, run, 2});
+    kept.push_back(CHeldSend{std::make_unique<CGEXXTestBoth>(), nullptr, -1, nullptr, 0});
+    std::vector<CHeldSend> all;
+    all.push_back(CHeldSend{nullptr, nullptr, 7, run, 0});
+    auto keptMessages = JoinTableChanges(kept);
+    auto allMessages = JoinTableChanges(all);
+    EXPECT_FALSE(run->CanTake(*changes(14, 60000)));
+    ASSERT_EQ(keptMessages.size(), size_t(2));
+    ASSERT_EQ(allMessages.size(), size_t(1));
+
+    Bytes wantedKept = joined({one, two}, 4);
+    const Bytes after = Record(keptMessages[1].get());
+    wantedKept.insert(wantedKept.end(), after.begin(), after.end());
+    const Bytes wantedAll = joined({one, two, three}, 7);
+    CSocket firstEnd, secondEnd;
+    auto first = Serve(firstEnd);
+    auto second = Serve(secondEnd);
+    for (auto& message : keptMessages)
+        first->SendEvent(std::move(message));
+    second->SendEvent(std::move(allMessages[0]));
+    EXPECT_EQ(ReceiveRaw(firstEnd, wantedKept.size()), wantedKept);
+    EXPECT_EQ(ReceiveRaw(secondEnd, wantedAll.size()), wantedAll);
+}
+
 TEST_F(GESocketTest, NullEventsAreSkippedQuietlyAndStrandNothing)
 {
     CSocket client;

@@ -47,17 +47,41 @@ void CPlayer::SendRecord(const std::shared_ptr<const CPreparedRecord>& record)
         m_connection->SendRecord(record, GetClientIndex());
 }
 
+void CPlayer::SendRun(const std::shared_ptr<CPreparedRun>& run)
+{
+    if (m_connection)
+        m_connection->SendRun(run, GetClientIndex());
+}
+
 namespace {
 uint64_t g_playersOfHandlersStamp = 1;
+uint64_t g_playersRoutingStamp = 1;
 } // namespace
 
 uint64_t GetPlayersOfHandlersStamp() { return g_playersOfHandlersStamp; }
+uint64_t GetPlayersRoutingStamp() { return g_playersRoutingStamp; }
 
 void CPlayer::SetHandler(CGOrQHandler* handler)
 {
-    if (handler != m_handler)
+    if (handler != m_handler) {
         ++g_playersOfHandlersStamp;
+        ++g_playersRoutingStamp;
+    }
     m_handler = handler;
+}
+
+void CPlayer::SetConnection(CGEServerSocket* connection)
+{
+    if (connection != m_connection)
+        ++g_playersRoutingStamp;
+    m_connection = connection;
+}
+
+void CPlayer::SetTreatmentNumber(int32_t number)
+{
+    if (number != m_treatmentNumber)
+        ++g_playersRoutingStamp;
+    m_treatmentNumber = number;
 }
 
 // CPlayerArray
@@ -73,6 +97,7 @@ CPlayer* CPlayerArray::AddPlayer(const std::string& clientName)
 {
     auto player = std::make_unique<CPlayer>(m_defaultHandler);
     ++g_playersOfHandlersStamp;
+    ++g_playersRoutingStamp;
     player->SetClientIndex(GetSize());
     player->SetClientName(clientName);
     m_players.push_back(std::move(player));

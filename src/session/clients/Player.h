@@ -22,6 +22,7 @@ class CGEServerSocket;
 class CGOrQHandler;
 class CLongArray;
 class CPreparedRecord;
+class CPreparedRun;
 class CStdioFile;
 
 class CPlayer : public CObject {
@@ -46,15 +47,20 @@ public:
     // Queues the record for the connection, if any, with this player's client index as its
     // target.
     void SendRecord(const std::shared_ptr<const CPreparedRecord>& record);
+    // Hands the shared run of table changes to the connection, if any, with this player's
+    // client index as its target.
+    void SendRun(const std::shared_ptr<CPreparedRun>& run);
 
     int32_t GetClientIndex() const { return m_clientIndex; }
     void SetClientIndex(int32_t index) { m_clientIndex = index; }
     const std::string& GetClientName() const { return m_clientName; }
     void SetClientName(const std::string& name) { m_clientName = name; }
     CGEServerSocket* GetConnection() const { return m_connection; }
-    void SetConnection(CGEServerSocket* connection) { m_connection = connection; }
+    // Also counts a change of where messages to players go (GetPlayersRoutingStamp).
+    void SetConnection(CGEServerSocket* connection);
     int32_t GetTreatmentNumber() const { return m_treatmentNumber; }
-    void SetTreatmentNumber(int32_t number) { m_treatmentNumber = number; }
+    // Also counts a change of where messages to players go (GetPlayersRoutingStamp).
+    void SetTreatmentNumber(int32_t number);
     CGOrQHandler* GetHandler() const { return m_handler; }
     // Also counts a change of the handlers' players (GetPlayersOfHandlersStamp).
     void SetHandler(CGOrQHandler* handler);
@@ -108,6 +114,10 @@ struct CPaymentColumn {
 // player array of the process: whoever keeps the players of a handler keeps them only while it
 // stays the same. Loop thread only.
 uint64_t GetPlayersOfHandlersStamp();
+// A number that changes whenever a player is made or a player's connection, treatment number or
+// current handler changes, in any player array of the process: a message shared by the players
+// of a treatment may take more only while it stays the same. Loop thread only.
+uint64_t GetPlayersRoutingStamp();
 
 class CPlayerArray : public CObject {
     VX_DECLARE_CLASS(CPlayerArray)

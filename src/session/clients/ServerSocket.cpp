@@ -41,12 +41,22 @@ bool CGEServerSocket::Holds()
     return !m_held.empty() || GetSessionServices().HoldSendsOf(*this);
 }
 
+void CGEServerSocket::CloseRunBefore(const CGameEvent* message)
+{
+    if (!m_holdsOpenRun || (message && IsUnlockOrClock(*message)))
+        return;
+    CHeldSend& held = m_held[m_openRunAt];
+    held.runCount = held.run->Detach(GetConnectionId(), held.target);
+    m_holdsOpenRun = false;
+}
+
 void CGEServerSocket::SendEvent(std::unique_ptr<CGameEvent> event)
 {
     if (!Holds()) {
         CGESocket::SendEvent(std::move(event));
         return;
     }
+    CloseRunBefore(event.get());
     m_held.emplace_back();
     m_held.back().event = std::move(event);
 }
@@ -57,13 +67,29 @@ void CGEServerSocket::SendRecord(std::shared_ptr<const CPreparedRecord> record, 
         CGESocket::SendRecord(std::move(record), target);
         return;
     }
-    m_held.push_back(CHeldSend{nullptr, std::move(record), target});
+    CloseRunBefore(nullptr);
+    m_held.push_back(CHeldSend{nullptr, std::move(record), target, nullptr, 0});
+}
+
+void CGEServerSocket::SendRun(const std::shared_ptr<CPreparedRun>& run, int32_t target)
+{
+    if (!Holds()) {
+        run->Seal();
+        CGESocket::SendEvent(std::make_unique<CPreparedEntry>(
+            std::shared_ptr<const CPreparedRun>(run), target, run->GetRecordCount()));
+        return;
+    }
+    CloseRunBefore(nullptr);
+    m_held.push_back(CHeldSend{nullptr, nullptr, target, run, 0});
+    m_openRunAt = m_held.size() - 1;
+    m_holdsOpenRun = true;
 }
 
 void CGEServerSocket::ReleaseHeldSends()
 {
     std::vector<CHeldSend> held;
     held.swap(m_held);
+    m_holdsOpenRun = false;
     for (std::unique_ptr<CGameEvent>& event : JoinTableChanges(held))
         CGESocket::SendEvent(std::move(event));
 }

@@ -64,6 +64,10 @@ public:
     // (ISessionServices::HoldSendsOf), else queued at once.
     void SendEvent(std::unique_ptr<CGameEvent> event) override;
     void SendRecord(std::shared_ptr<const CPreparedRecord> record, int32_t target) override;
+    // Held with the connection's other messages of the turn, else sealed and queued at once.
+    // While the run is the connection's last held message but for unlocks and clock seconds,
+    // the records added to it reach this client in it; anything else held after it closes it.
+    void SendRun(const std::shared_ptr<CPreparedRun>& run, int32_t target);
     // The held messages go to the connection, table changes joined.
     void ReleaseHeldSends();
     size_t GetHeldCount() const { return m_held.size(); }
@@ -106,7 +110,13 @@ private:
     // Whether the messages of now are held: some are, or the session begins to hold them.
     bool Holds();
 
+    // Detaches from the shared run that the held messages end with (but for unlocks and clock
+    // seconds) unless message is an unlock or clock second.
+    void CloseRunBefore(const CGameEvent* message);
+
     std::vector<CHeldSend> m_held;  // messages of this turn, in order
+    size_t m_openRunAt = 0;  // where in m_held the run that may still grow stands
+    bool m_holdsOpenRun = false;
     CGEHandler* m_handler;       // not owned
     CClientMatcher* m_matcher;  // not owned
 };
