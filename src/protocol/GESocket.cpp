@@ -36,7 +36,7 @@ constexpr int64_t kRecheckMinMs = 2;
 // How many events are written into the send buffer before it goes out.
 constexpr size_t kSendBufferFill = 64 * 1024;
 // Buffers larger than this are given back once empty, so idle connections hold little memory.
-constexpr size_t kKeptCapacity = 16 * 1024;
+constexpr size_t kKeptCapacity = 2 * 1024;
 // Reads of one connection in a row before the others get their turn.
 constexpr int kReadsPerTurn = 4;
 // The archives' own buffers over the bytes received and the send buffer: records are small.
