@@ -514,27 +514,7 @@ private:
     {
         std::vector<uint8_t>& out = m_sendBuffer.Data();
         for (;;) {
-            if (m_sent == out.size() && m_tailSent < m_tailSize) {
-                // The shared entries of a run after its head.
-                if (!m_writable)
-                    return true;
-                ssize_t n = ::send(m_socket.GetHandle(), m_tail + m_tailSent,
-                                   m_tailSize - m_tailSent, MSG_NOSIGNAL);
-                if (n >= 0) {
-                    m_tailSent += size_t(n);
-                    continue;
-                }
-                switch (ClassifySocketError(errno)) {
-                case ESocketError::interrupted:
-                    continue;
-                case ESocketError::wouldBlock:
-                    m_writable = false;
-                    return true;
-                case ESocketError::failed:
-                    return false;
-                }
-            }
-            if (m_sent == out.size()) {
+            if (m_sent == out.size() && m_tailSent == m_tailSize) {
                 out.clear();
                 m_sent = 0;
                 m_tailEntry.reset();
@@ -552,10 +532,13 @@ private:
             }
             if (!m_writable)
                 return true;
-            ssize_t n = ::send(m_socket.GetHandle(), out.data() + m_sent, out.size() - m_sent,
-                               MSG_NOSIGNAL);
+            // The send buffer, then the shared entries of a run after its head.
+            const bool fromBuffer = m_sent < out.size();
+            const uint8_t* data = fromBuffer ? out.data() + m_sent : m_tail + m_tailSent;
+            const size_t size = fromBuffer ? out.size() - m_sent : m_tailSize - m_tailSent;
+            ssize_t n = ::send(m_socket.GetHandle(), data, size, MSG_NOSIGNAL);
             if (n >= 0) {
-                m_sent += size_t(n);
+                (fromBuffer ? m_sent : m_tailSent) += size_t(n);
                 continue;
             }
             switch (ClassifySocketError(errno)) {
