@@ -245,6 +245,9 @@ public:
     // still waiting is done before the session ends (WritePaymentFilesIfChanged).
     void MarkPaymentFilesChanged(const std::vector<CPaymentColumn>& extraColumns) override;
     void WritePaymentFilesIfChanged();
+    // The inspection dump once for a burst of events: the dump waits behind the jobs queued now
+    // and shows the tables of the handler that asked last.
+    void RequestTablesDump(CGOrQHandler& handler) override;
     bool IsPaymentWritten() const { return m_paymentWritten; }
     // Run > Save All Tables: the tables of the running treatments and the session-level tables
     // into the next free backup file; returns its name (empty when none could be written).
@@ -593,6 +596,10 @@ private:
     bool m_paymentFilesChanged = false;
     std::vector<CPaymentColumn> m_paymentColumns;
     std::unique_ptr<CLoopTarget> m_paymentFilesTarget;
+    // The dump of RequestTablesDump waiting in the loop, and the handler number it shows.
+    bool m_tablesDumpWaiting = false;
+    int32_t m_tablesDumpHandler = -1;
+    std::unique_ptr<CLoopTarget> m_tablesDumpTarget;
 
     std::string m_sessionName;
     std::string m_sessionDate;

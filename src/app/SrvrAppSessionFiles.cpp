@@ -17,6 +17,7 @@
 #include "session/game/Game.h"
 #include "session/files/GameSafe.h"
 #include "session/clients/Player.h"
+#include "session/events/SrvrGEHandler.h"
 #include "session/scheduler/SchedulerJournal.h"
 #include "session/files/TreatmentsTable.h"
 
@@ -202,6 +203,21 @@ void CSrvrApp::WritePaymentFilesIfChanged()
         return;
     m_paymentFilesChanged = false;
     WriteAddressAndPaymentFiles(m_paymentColumns);
+}
+
+void CSrvrApp::RequestTablesDump(CGOrQHandler& handler)
+{
+    m_tablesDumpHandler = handler.GetId();
+    if (m_tablesDumpWaiting)
+        return;  // the dump posted for the first request takes this one too
+    m_tablesDumpWaiting = true;
+    if (!m_tablesDumpTarget)
+        m_tablesDumpTarget = std::make_unique<CLoopTarget>(*m_loop);
+    m_loop->PostToTarget(m_tablesDumpTarget->GetTargetId(), [this](CLoopTarget&) {
+        m_tablesDumpWaiting = false;
+        // A handler that ended meanwhile is not found: the default handler has no dump.
+        m_eventHandler->FindHandler(m_tablesDumpHandler).DumpDatabase();
+    });
 }
 
 void CSrvrApp::WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& extraColumns)

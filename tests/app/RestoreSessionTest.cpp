@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -659,3 +660,69 @@ TEST_F(RestoreSessionTest, ALaunchedQuestionnaireGoesOnAtEachClientsForm)
 }
 
 } // namespace
+
+// The session's tables reach the session log by change records, not whole at every period
+// start: the cells that a program wrote at the second period's start ("sessionglobals" and the
+// clients' "clients" records), the show-up fee and the numbers that the server wrote into
+// "clients" and the finished periods of "participations" are restored as they stood when the
+// server went in the second period. (The restore runs the first period's programs again: a
+// cell the log did not bring back would hold the first period's value.)
+TEST_F(RestoreSessionTest, TheSessionTablesAreRestoredAsTheyStoodWhenTheServerWent)
+{
+    CGame* game = StartTwoStageTreatment(
+        "\t\tshowupfee = 5;\n" +
+        GlobalsProgram("\t\t\t\tsessionglobals.do { StartedPeriod = :Period; }\n"
+                       "\t\t\t\tclients.do { SeenInPeriod = :Period; }\n"));
+    ASSERT_NE(game, nullptr);
+    for (int i = 0; i < 2; ++i)
+        Offer(*game, i, 10 + i);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_NE(Client(i).WaitFor<CGEMS_PGX_GoStage>(), nullptr);
+    for (int i = 0; i < 2; ++i) {
+        CGESM_PGX_StageDone go(-1, 0, 15);
+        go.m_buttonID = ButtonId(*game, "Go");
+        go.m_doUnlockD = 1;
+        ASSERT_TRUE(Client(i).Send(go));
+        ASSERT_NE(Client(i).WaitFor<CGEMS_PGX_Unlock>(), nullptr);
+    }
+    for (int i = 0; i < 2; ++i) {
+        auto go = Client(i).WaitFor<CGEMS_PGX_GoStage>();
+        ASSERT_NE(go, nullptr);
+        ASSERT_EQ(go->m_period, 1);
+    }
+    Offer(*game, 0, 30);
+    // Every cell of the session's tables before the server goes, but the state texts and
+    // clock seconds, which the restore sets from the clients file and the clock.
+    const auto cells = [this] {
+        std::vector<std::string> out;
+        const CMultiVarTable& session = m_app->GetSessionTables();
+        for (const std::string* name :
+             {&g_tableClients, &g_tableParticipations, &g_tableSessionGlobals}) {
+            const CVarTable* table = session.FindTable(*name);
+            if (!table)
+                continue;
+            for (const std::string& variable : table->GetVariableNames()) {
+                if (variable == g_varStateString || variable == g_varRemainingSeconds)
+                    continue;
+                for (int r = 0; r < table->GetRecordCount(); ++r) {
+                    const CValueView cell = table->GetValueCellByName(variable, r);
+                    out.push_back(*name + "." + variable + "[" + std::to_string(r) +
+                                  "]=" + (cell ? cell->GetText() : "(none)"));
+                }
+            }
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::vector<std::string> before = cells();
+    EXPECT_NE(std::find(before.begin(), before.end(), "sessionglobals.StartedPeriod[0]=2"),
+              before.end());
+    EXPECT_NE(std::find(before.begin(), before.end(), "clients.SeenInPeriod[1]=2"),
+              before.end());
+    EXPECT_NE(std::find(before.begin(), before.end(), "clients.ShowUpFee[0]=5"), before.end());
+    Crash();
+
+    ASSERT_TRUE(Restore()) << (m_ui.m_shown.empty() ? "" : m_ui.m_shown.back());
+    EXPECT_EQ(Game(1).GetPeriod(), 1);
+    EXPECT_EQ(cells(), before);
+}

@@ -1,7 +1,9 @@
 #pragma once
-// The session log (".gsf"): every table change list and every whole table set that the running
-// treatments and questionnaires send out, appended record by record during the session, so that
-// a crashed session can be rebuilt from it and the experimenter can export it as text.
+// The session log (".gsf"): every table change list that the running treatments and
+// questionnaires send out, and a treatment's own tables whole at each period start, appended
+// record by record during the session, so that a crashed session can be rebuilt from it and the
+// experimenter can export it as text. The session's tables ("clients", "participations", ...)
+// reach it by change records only, logged by whichever handler's set made the change.
 //
 // File form: int32 version 46, then object records of game events one after another, without
 // count or terminator. Each record is built in memory first and appended whole, and the file is

@@ -141,8 +141,9 @@ public:
     void Start() override;
     // The step's changes to the session log, then to the clients; the changes cleared.
     void UpdateViews() override;
-    // The whole client table set, filled with the game's values, to each client of the game,
-    // and the game's whole table set to the session log.
+    // The whole client table set, filled with the game's values, to each client of the game;
+    // to the session log the waiting changes of the session's tables, then the game's own
+    // tables whole (a restore replays the change records of the session's tables in order).
     void SendDatabaseToAll();
     void SetStopAfterThisPeriod(bool stop);
     void ToggleStopAfterThisPeriod();
@@ -422,4 +423,7 @@ private:
     std::unique_ptr<CMultiVarTable> m_database;
     // The session tables entered into m_database (owned by the session's set).
     std::vector<std::string> m_sessionTableNames;
+
+    // A copy of the tables of m_database that are not the session's.
+    std::unique_ptr<CMultiVarTable> CopyOwnTables() const;
 };

@@ -23,6 +23,8 @@
 #include "treatment/elements/DatabaseInfo.h"
 #include "treatment/runtime/StateNames.h"
 
+#include <algorithm>
+
 namespace {
 
 // Runs a parsed program of the parameters (none: nothing) in the set's current context.
@@ -87,7 +89,7 @@ void CGame::StartRepetition()
 
 void CGame::NextPeriod()
 {
-    DumpDatabase();
+    GetSessionServices().RequestTablesDump(*this);
     if (CSrvrGEHandler* handler = EventHandler())
         handler->DropLaterEventsAndTimers(GetId());
     const std::vector<CPlayer*> players = GetPlayersOfGame();
@@ -355,8 +357,21 @@ void CGame::SendDatabaseToAll()
 {
     ISessionServices& services = GetSessionServices();
     // The log first: no client sees tables that a restore would not bring back.
-    if (CGameSafe* log = services.GetGameSafe())
-        log->WriteEvent(CGEMS_PGX_DBReplace(GetId(), m_period, *m_database));
+    if (CGameSafe* log = services.GetGameSafe()) {
+        // The session's tables reach the log by change records, in the order of the changes,
+        // from every handler that changed them: what waits of them is logged now (the session's
+        // own set by the default handler, the game's set here), and the record of the whole
+        // set holds the game's own tables only, so that its size does not grow with the
+        // session's clients.
+        if (CSrvrGEHandler* handler = EventHandler())
+            handler->GetDefaultHandler().UpdateViews();
+        SendAndLogChanges(*m_database, GetId(), m_period, &m_sessionTableNames);
+        CGEMS_PGX_DBReplace record;
+        record.treatmentNumber = GetId();
+        record.m_period = m_period;
+        record.m_database = CopyOwnTables();
+        log->WriteEvent(record);
+    }
     if (const CMultiVarTable* clientTables = GetGenParam().GetClientTables()) {
         CMultiVarTable merged(1);
         merged.MergeTables(*clientTables, *m_database);
@@ -368,6 +383,21 @@ void CGame::SendDatabaseToAll()
     }
     services.UpdateTableWindowsOfHandler(this);
     m_database->ClearChangeInfo();
+}
+
+std::unique_ptr<CMultiVarTable> CGame::CopyOwnTables() const
+{
+    auto own = std::make_unique<CMultiVarTable>(1);
+    own->SetNumSubjects(m_database->GetNumSubjects());
+    for (int i = 0; i < m_database->GetTableCount(); ++i) {
+        const CVarTable& table = *m_database->GetTable(i);
+        if (std::find(m_sessionTableNames.begin(), m_sessionTableNames.end(), table.GetName()) !=
+            m_sessionTableNames.end())
+            continue;
+        std::unique_ptr<CVarTable> copy(table.Clone());
+        own->InsertTable(table.GetName(), copy);
+    }
+    return own;
 }
 
 void CGame::SetStopAfterThisPeriod(bool stop)

@@ -5,6 +5,7 @@
 #include "session/clients/ClientMatcher.h"
 #include "session/files/GameSafe.h"
 #include "session/clients/Player.h"
+#include "session/handlers/GOrQHandler.h"
 
 #include <cstdio>
 
@@ -32,6 +33,8 @@ void ISessionServices::SendEventCopyToClient(CPlayer& player, const CGameEvent& 
 {
     SendEventToClient(player, CloneAs(&event));
 }
+
+void ISessionServices::RequestTablesDump(CGOrQHandler& handler) { handler.DumpDatabase(); }
 
 void ISessionServices::SendAnswerToClient(CPlayer& player, std::unique_ptr<CGameEvent> answer)
 {
