@@ -37,6 +37,7 @@
 #include "calc/lang/LanguageHost.h"
 #include "calc/tables/MultiVarTable.h"
 #include "core/EEXApp.h"
+#include "platform/BurstWrite.h"
 #include "session/files/GameSafe.h"
 #include "session/documents/QuesterDoc.h"
 #include "session/documents/ServerDoc.h"
@@ -56,7 +57,6 @@ class CEventLoop;
 class CGameParam;
 class CGESMTimeLog;
 class CLongArray;
-class CLoopTarget;
 class CManualEventLoop;
 class CServerListeningSocket;
 class CSessionDataFile;
@@ -578,9 +578,8 @@ private:
     std::unique_ptr<CTimeFile> m_timeFile;
     std::unique_ptr<CAddressAndPaymentFiles> m_paymentFiles;
     // The write of MarkPaymentFilesChanged waiting in the loop, with its columns.
-    bool m_paymentFilesChanged = false;
     std::vector<CPaymentColumn> m_paymentColumns;
-    std::unique_ptr<CLoopTarget> m_paymentFilesTarget;
+    CBurstWrite m_paymentFilesWrite{[this] { WriteAddressAndPaymentFiles(m_paymentColumns); }};
 
     std::string m_sessionName;
     std::string m_sessionDate;

@@ -7,7 +7,6 @@
 
 #include "core/FileHelpers.h"
 #include "core/Message.h"
-#include "platform/EventLoop.h"
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/Format.h"
@@ -187,22 +186,12 @@ std::string CSrvrApp::MakeBackupFileName(const std::string& name, const std::str
 void CSrvrApp::MarkPaymentFilesChanged(const std::vector<CPaymentColumn>& extraColumns)
 {
     m_paymentColumns = extraColumns;
-    if (m_paymentFilesChanged)
-        return;  // the write posted for the first address takes this one too
-    m_paymentFilesChanged = true;
-    if (!m_paymentFilesTarget)
-        m_paymentFilesTarget = std::make_unique<CLoopTarget>(*m_loop);
-    m_loop->PostToTarget(m_paymentFilesTarget->GetTargetId(),
-                         [this](CLoopTarget&) { WritePaymentFilesIfChanged(); });
+    if (!m_paymentFilesWrite.HasLoop())
+        m_paymentFilesWrite.SetLoop(m_loop);
+    m_paymentFilesWrite.Mark();
 }
 
-void CSrvrApp::WritePaymentFilesIfChanged()
-{
-    if (!m_paymentFilesChanged)
-        return;
-    m_paymentFilesChanged = false;
-    WriteAddressAndPaymentFiles(m_paymentColumns);
-}
+void CSrvrApp::WritePaymentFilesIfChanged() { m_paymentFilesWrite.WriteIfPending(); }
 
 void CSrvrApp::WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& extraColumns)
 {
