@@ -37,6 +37,7 @@
 #include "calc/lang/LanguageHost.h"
 #include "calc/tables/MultiVarTable.h"
 #include "core/EEXApp.h"
+#include "platform/BurstWrite.h"
 #include "session/files/GameSafe.h"
 #include "session/documents/QuesterDoc.h"
 #include "session/documents/ServerDoc.h"
@@ -57,7 +58,6 @@ class CEventLoop;
 class CGameParam;
 class CGESMTimeLog;
 class CLongArray;
-class CLoopTarget;
 class CManualEventLoop;
 class CServerListeningSocket;
 class CSessionDataFile;
@@ -593,13 +593,13 @@ private:
     std::unique_ptr<CTimeFile> m_timeFile;
     std::unique_ptr<CAddressAndPaymentFiles> m_paymentFiles;
     // The write of MarkPaymentFilesChanged waiting in the loop, with its columns.
-    bool m_paymentFilesChanged = false;
     std::vector<CPaymentColumn> m_paymentColumns;
-    std::unique_ptr<CLoopTarget> m_paymentFilesTarget;
-    // The dump of RequestTablesDump waiting in the loop, and the handler number it shows.
-    bool m_tablesDumpWaiting = false;
+    CBurstWrite m_paymentFilesWrite{[this] { WriteAddressAndPaymentFiles(m_paymentColumns); }};
+    // The dump of RequestTablesDump, written once per burst, and the handler number it shows
+    // (a handler that ended meanwhile is not found: the default handler has no dump).
     int32_t m_tablesDumpHandler = -1;
-    std::unique_ptr<CLoopTarget> m_tablesDumpTarget;
+    CBurstWrite m_tablesDumpWrite{
+        [this] { m_eventHandler->FindHandler(m_tablesDumpHandler).DumpDatabase(); }};
 
     std::string m_sessionName;
     std::string m_sessionDate;

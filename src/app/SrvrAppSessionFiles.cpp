@@ -7,7 +7,6 @@
 
 #include "core/FileHelpers.h"
 #include "core/Message.h"
-#include "platform/EventLoop.h"
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/Format.h"
@@ -188,36 +187,20 @@ std::string CSrvrApp::MakeBackupFileName(const std::string& name, const std::str
 void CSrvrApp::MarkPaymentFilesChanged(const std::vector<CPaymentColumn>& extraColumns)
 {
     m_paymentColumns = extraColumns;
-    if (m_paymentFilesChanged)
-        return;  // the write posted for the first address takes this one too
-    m_paymentFilesChanged = true;
-    if (!m_paymentFilesTarget)
-        m_paymentFilesTarget = std::make_unique<CLoopTarget>(*m_loop);
-    m_loop->PostToTarget(m_paymentFilesTarget->GetTargetId(),
-                         [this](CLoopTarget&) { WritePaymentFilesIfChanged(); });
+    if (!m_paymentFilesWrite.HasLoop())
+        m_paymentFilesWrite.SetLoop(m_loop);
+    m_paymentFilesWrite.Mark();
 }
 
-void CSrvrApp::WritePaymentFilesIfChanged()
-{
-    if (!m_paymentFilesChanged)
-        return;
-    m_paymentFilesChanged = false;
-    WriteAddressAndPaymentFiles(m_paymentColumns);
-}
+void CSrvrApp::WritePaymentFilesIfChanged() { m_paymentFilesWrite.WriteIfPending(); }
 
 void CSrvrApp::RequestTablesDump(CGOrQHandler& handler)
 {
+    // The dump posted for the first request of a burst takes the later ones too.
     m_tablesDumpHandler = handler.GetId();
-    if (m_tablesDumpWaiting)
-        return;  // the dump posted for the first request takes this one too
-    m_tablesDumpWaiting = true;
-    if (!m_tablesDumpTarget)
-        m_tablesDumpTarget = std::make_unique<CLoopTarget>(*m_loop);
-    m_loop->PostToTarget(m_tablesDumpTarget->GetTargetId(), [this](CLoopTarget&) {
-        m_tablesDumpWaiting = false;
-        // A handler that ended meanwhile is not found: the default handler has no dump.
-        m_eventHandler->FindHandler(m_tablesDumpHandler).DumpDatabase();
-    });
+    if (!m_tablesDumpWrite.HasLoop())
+        m_tablesDumpWrite.SetLoop(m_loop);
+    m_tablesDumpWrite.Mark();
 }
 
 void CSrvrApp::WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& extraColumns)

@@ -292,4 +292,139 @@ TEST_F(ClientRemoveTest, ASubjectWhoseClientNumberIsZeroIsNotRemoved)
     EXPECT_EQ(Player(0).GetState(), 13);
 }
 
+// A launch that waits is tested again only when something its condition reads may have
+// changed. Each case makes a waiting condition true by one change that reaches the tables in
+// another way than the launch's own tick: the launch must start at the next tick all the same.
+struct CWaitingLaunchCase {
+    const char* name;
+    const char* condition;
+    // Makes the condition true: a program run in the session-level tables, or a change of
+    // the tables made directly.
+    const char* program;
+    void (*change)(CMultiVarTable& session);
+};
+
+class WaitingLaunchTest : public SchedulerRunTest,
+                          public ::testing::WithParamInterface<CWaitingLaunchCase> {};
+
+TEST_P(WaitingLaunchTest, StartsAtTheTickAfterTheChangeThatMakesItsConditionTrue)
+{
+    WriteTreatment("pair.vxt", TreatmentText(2, 60));
+    CLongArray list;
+    ConnectTwoReadyPlayers(list);
+    CMultiVarTable& session = m_app->GetSessionTables();
+    session.FindTable(g_tableClients)->AddVariable("Done", CValueReal(0));
+    session.FindTable(g_tableSessionGlobals)->AddVariable("u", CValueReal(0));
+    RunInSession(std::string("t = treatment(\"pair.vxt\") { when(") + GetParam().condition +
+                 "); }");
+    ASSERT_EQ(Rows(), 1);
+    // Ticks with nothing changed between them: the launch waits.
+    for (int tick = 0; tick < 3; ++tick) {
+        Scheduler().Tick();
+        Pump();
+    }
+    EXPECT_EQ(Cell(0, g_varStartTimeString), "");
+    EXPECT_EQ(Cell(0, g_varErrorString), "");
+    EXPECT_NE(Cell(0, g_varMessageString).find(") failed"), std::string::npos);
+
+    if (GetParam().program)
+        RunInSession(GetParam().program);
+    else
+        GetParam().change(session);
+    Scheduler().Tick();
+    Pump();
+    EXPECT_NE(Cell(0, g_varStartTimeString), "");
+    EXPECT_EQ(Cell(0, g_varErrorString), "");
+    EXPECT_EQ(Cell(0, g_varMessageString), "");
+    EXPECT_EQ(Player(0).GetTreatmentNumber(), 1);
+    EXPECT_EQ(Player(1).GetTreatmentNumber(), 1);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ(EnteredStage(c), 13);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, WaitingLaunchTest,
+    ::testing::Values(
+        // A program writes the variable the condition counts.
+        CWaitingLaunchCase{"CountedVariableWritten", "clients.count(Done == 1) >= 2",
+                           "clients.do { Done = 1; }", nullptr},
+        // A record is added to the table counted, whose variables the condition names none of.
+        CWaitingLaunchCase{"RecordAdded", "sessionglobals.count() >= 2", nullptr,
+                           [](CMultiVarTable& session) {
+                               session.AddRecord(g_tableSessionGlobals);
+                           }},
+        // A function over the context's table ("treatments"), which names no table: another
+        // launch adds a row.
+        CWaitingLaunchCase{"ContextTableGrows", "count() >= 2",
+                           "u = treatment(\"pair.vxt\") { when(1 == 0); }", nullptr},
+        // A variable that the condition names, added to a table after the launch waited.
+        CWaitingLaunchCase{"VariableAddedLater", "sessionglobals.count(Late == 1) >= 1", nullptr,
+                           [](CMultiVarTable& session) {
+                               session.FindTable(g_tableSessionGlobals)
+                                   ->AddVariable("Late", CValueReal(1));
+                           }}),
+    [](const ::testing::TestParamInfo<CWaitingLaunchCase>& info) { return info.param.name; });
+
+// A whenever() launch over the clients that are in no treatment waits while both are in one;
+// when a client is taken out of that treatment (which ticks), the launch starts an instance
+// with it.
+TEST_F(ClientRemoveTest, AWaitingLaunchStartsWhenAClientLeavesItsTreatment)
+{
+    WriteTreatment("solo.vxt", TreatmentText(1, 60));
+    CGame* game = StartTwoInAStage();
+    ASSERT_NE(game, nullptr);
+    RunInSession("t = treatment(\"solo.vxt\") { whenever(clients.count(TreatmentNumber == -1) "
+                 ">= 1); select(TreatmentNumber == -1); }");
+    for (int tick = 0; tick < 3; ++tick) {
+        Scheduler().Tick();
+        Pump();
+    }
+    ASSERT_EQ(Rows(), 2);
+    EXPECT_NE(Cell(1, g_varMessageString), "");
+    EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 1);
+
+    m_app->RemoveClientFromTreatment(Player(1), 0);
+    Pump();
+    EXPECT_NE(m_clients[1]->WaitFor<CGESM_PGX_StageDone>(), nullptr);
+    EXPECT_EQ(EnteredStage(1), 13);
+    ASSERT_EQ(Rows(), 3);
+    EXPECT_EQ(Number(2, g_varBaseTreatment), 2);
+    EXPECT_NE(Cell(2, g_varStartTimeString), "");
+    EXPECT_EQ(Player(1).GetTreatmentNumber(), 2);
+    EXPECT_EQ(Player(0).GetTreatmentNumber(), 1);
+}
+
+// A program of a running treatment writes the value a waiting launch counts, in the session's
+// "clients" table that the treatment shares: the tick after the program starts the launch.
+TEST_F(SchedulerRunTest, AWaitingLaunchStartsWhenAnotherTreatmentsProgramChangesWhatItCounts)
+{
+    WriteTreatment("solo.vxt", TreatmentText(1, 60));
+    WriteTreatment("main.vxt",
+                   TreatmentText(1, 600, "clients.do { if (ClientNumber == 2) { Done = 1; } }"));
+    CLongArray list;
+    ConnectTwoReadyPlayers(list);
+    CMultiVarTable& session = m_app->GetSessionTables();
+    CVarTable& clients = *session.FindTable(g_tableClients);
+    clients.AddVariable("Done", CValueReal(0));
+    for (int c = 0; c < 2; ++c)
+        clients.SetValue(clients.FindColumn(g_varClientNumber), c, CValueReal(c + 1));
+    RunInSession("t = treatment(\"solo.vxt\") { when(clients.count(Done == 1) >= 1); "
+                 "select(Done == 1); }");
+    for (int tick = 0; tick < 3; ++tick) {
+        Scheduler().Tick();
+        Pump();
+    }
+    EXPECT_EQ(Cell(0, g_varStartTimeString), "");
+
+    CLongArray first;
+    first.Add(0);
+    ASSERT_NE(StartFromMenu("main.vxt", first), nullptr);
+    Pump();
+    EXPECT_EQ(EnteredStage(0), 13);
+    EXPECT_EQ(EnteredStage(1), 13);
+    EXPECT_NE(Cell(0, g_varStartTimeString), "");
+    EXPECT_EQ(Player(1).GetTreatmentNumber(), Number(0, g_varTreatmentNumber));
+    EXPECT_NE(Player(0).GetTreatmentNumber(), Player(1).GetTreatmentNumber());
+}
+
 } // namespace

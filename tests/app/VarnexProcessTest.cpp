@@ -70,9 +70,10 @@ TEST(VarnexProcess, QuitSignalsEndTheSessionWithItsFilesClosed)
 
 TEST(VarnexProcess, SecondStartInTheSameMinuteIsRefused)
 {
-    CTempDir dir;
-    // Tried again when the minute turned between the two starts.
+    // Tried again when the minute turned between the two starts, in a directory of its own:
+    // the second start of the last attempt made the new minute's session there.
     for (int attempt = 0; attempt < 3; ++attempt) {
+        CTempDir dir;
         int channel = 0;
         const std::unique_ptr<CServerProcess> started = StartServer(dir.Path(), {}, channel);
         ASSERT_NE(started, nullptr);

@@ -19,6 +19,8 @@
 //
 // Everything runs on the user-interface thread.
 
+#include "platform/BurstWrite.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -30,7 +32,6 @@
 class CEventLoop;
 class CGEServerSocket;
 class CGenParam;
-class CLoopTarget;
 class CGOrQHandler;
 class CLongArray;
 class CPlayer;
@@ -202,7 +203,7 @@ public:
     // the session log (a start, a handler's end): when the deferral takes the write, at the
     // end of the turn (where it comes before both), otherwise at once.
     void WriteClientsFileAtTurnEnd();
-    bool IsClientsFileChanged() const { return m_clientsFileChanged; }
+    bool IsClientsFileChanged() const { return m_clientsFileWrite.IsPending(); }
     // The loop whose jobs write the marked changes (null: written at once). A job posted for a
     // matcher that is gone does nothing.
     void SetClientsFileLoop(CEventLoop* loop);
@@ -233,9 +234,8 @@ private:
     IConnectionMonitor* m_connectionsDoc = nullptr;  // not owned
     std::vector<uint8_t> m_selection;
     CGOrQHandler* m_defaultHandler;  // not owned
-    // The marked change waiting for its write, and the id its posted write names.
-    bool m_clientsFileChanged = false;
-    std::unique_ptr<CLoopTarget> m_clientsFileTarget;
+    // The marked change waiting for its write, and the loop whose job writes it.
+    CBurstWrite m_clientsFileWrite{[this] { WriteClientsFile(); }};
     // A player's line of the clients file as last written, with the fields it was made of: a
     // rewrite formats only the lines whose fields changed, so that it costs little more than
     // writing the file's bytes.

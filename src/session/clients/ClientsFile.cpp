@@ -13,7 +13,6 @@
 #include "core/Message.h"
 #include "core/NumberText.h"
 #include "core/TextUtil.h"
-#include "platform/EventLoop.h"
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/Format.h"
@@ -63,8 +62,8 @@ std::string GetClientOrderFileName()
 
 void CClientMatcher::SetClientsFileLoop(CEventLoop* loop)
 {
-    WriteClientsFileIfChanged();  // a write posted to the old loop would name a gone target
-    m_clientsFileTarget = loop ? std::make_unique<CLoopTarget>(*loop) : nullptr;
+    WriteClientsFileIfChanged();  // a write posted to the old loop is dropped
+    m_clientsFileWrite.SetLoop(loop);
 }
 
 void CClientMatcher::SetClientsFileDeferral(std::function<bool()> defer)
@@ -74,35 +73,25 @@ void CClientMatcher::SetClientsFileDeferral(std::function<bool()> defer)
 
 void CClientMatcher::MarkClientsFileChanged()
 {
-    if (m_clientsFileChanged)
+    if (m_clientsFileWrite.IsPending())
         return;  // the write waiting for the first change takes this one too
     if (m_clientsFileDeferral && m_clientsFileDeferral()) {
-        m_clientsFileChanged = true;  // written at the end of the turn
+        m_clientsFileWrite.MarkHeld();  // written at the end of the turn
         return;
     }
-    if (!m_clientsFileTarget) {
-        WriteClientsFile();
-        return;
-    }
-    m_clientsFileChanged = true;
-    m_clientsFileTarget->GetEventLoop().PostToTarget(
-        m_clientsFileTarget->GetTargetId(), [this](CLoopTarget&) { WriteClientsFileIfChanged(); });
+    m_clientsFileWrite.Mark();
 }
 
 void CClientMatcher::WriteClientsFileAtTurnEnd()
 {
     if (m_clientsFileDeferral && m_clientsFileDeferral()) {
-        m_clientsFileChanged = true;
+        m_clientsFileWrite.MarkHeld();
         return;
     }
     WriteClientsFile();
 }
 
-void CClientMatcher::WriteClientsFileIfChanged()
-{
-    if (m_clientsFileChanged)
-        WriteClientsFile();
-}
+void CClientMatcher::WriteClientsFileIfChanged() { m_clientsFileWrite.WriteIfPending(); }
 
 namespace {
 
@@ -139,7 +128,7 @@ bool CClientMatcher::CPlayerLine::Matches(const CPlayer& player,
 
 void CClientMatcher::WriteClientsFile()
 {
-    m_clientsFileChanged = false;
+    m_clientsFileWrite.Clear();
     if (m_playerLines.size() > size_t(GetPlayerCount()))
         m_playerLines.clear();  // another set of players
     m_playerLines.resize(size_t(GetPlayerCount()));

@@ -24,7 +24,9 @@
 //   changed on disk: CLaunchFileCache); an instance runs a copy of its template's prototype,
 //   names the template's file and backup copy and gets no prototype of its own.
 // - A tick tests only rows that have a launch and have not started, in row order; a row that
-//   cannot start loses its launch once. A start within a tick that asks for a tick gets one
+//   cannot start loses its launch once. A row whose last test said wait is tested again only
+//   when something that test read may have changed; the launches start in the same order, at
+//   the same ticks, as if every row were tested at every tick. A start within a tick that asks for a tick gets one
 //   more pass of the running tick, never a nested one, so no start can relaunch in a loop.
 // - A welcome takes only clients whose connection is still open and that no instance has
 //   taken; a dropout instance only the client its treatment has just let go.
@@ -32,6 +34,8 @@
 // Everything runs on the user-interface thread, inside the handling of one event; a start only
 // posts the start event of the new handler, so it begins after the current event.
 
+#include "platform/BurstWrite.h"
+#include "session/scheduler/LaunchRetest.h"
 #include "session/scheduler/SchedulerFiles.h"
 #include "session/scheduler/SchedulerJournal.h"
 
@@ -44,7 +48,6 @@
 class CClientMatcher;
 class CEventLoop;
 class CLongArray;
-class CLoopTarget;
 class CServerDoc;
 class CTreePosition;
 
@@ -182,6 +185,8 @@ public:
 protected:
     // Adding a row marks the treatments file out of date instead of writing it at once.
     void OnTreatmentsRowAdded() override { MarkTreatmentsChanged(); }
+    // What was kept of the row's last test is of the launch it had.
+    void OnLaunchChanged(int row) override;
 
 private:
     CMultiVarTable& SessionTables();
@@ -208,8 +213,11 @@ private:
     // An instance row that could not start gets the reason unless it has one (its launch is
     // dropped at the next tick).
     void FailInstance(int row, const char* reason);
-    // One pass of the tick over the waiting launches in row order.
+    // One pass of the tick over the waiting launches in row order. A launch whose last test
+    // said wait is tested again only when something that test read may have changed
+    // (CLaunchRetest); otherwise it waits as it did.
     void TestWaitingLaunches();
+    CLaunchRetest& RetestOf(int row);
 
     CMultiVarTable& m_sessionTables;
     ISchedulerHost& m_host;
@@ -219,9 +227,10 @@ private:
     bool m_ticking = false;
     int m_ticksAsked = 0;
     CLaunchFileCache m_launchFiles;
+    // Per row, what its launch's last test read.
+    std::vector<CLaunchRetest> m_retests;
     // Per row, the file version its prototype (or its instances' handlers) came from.
     std::vector<std::shared_ptr<CLaunchFileVersion>> m_rowFiles;
-    // The write of the treatments file waiting in the loop, and the id its job names.
-    bool m_treatmentsWritePosted = false;
-    std::unique_ptr<CLoopTarget> m_treatmentsFileTarget;
+    // The write of the treatments file waiting in the loop.
+    CBurstWrite m_treatmentsFileWrite{[this] { SaveTreatmentsIfModified(); }};
 };

@@ -259,6 +259,7 @@ void CSchedulerState::ApplyLaunch(int row, std::unique_ptr<CStatementTreatmentLa
     else
         m_launchRows.erase(row);
     m_launches[size_t(row)] = std::move(launch);
+    OnLaunchChanged(row);
 }
 
 void CSchedulerState::SetLaunch(int row, std::unique_ptr<CStatementTreatmentLaunch> launch)

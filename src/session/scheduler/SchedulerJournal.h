@@ -199,6 +199,8 @@ public:
 protected:
     // A row was added: the treatments file is saved here at once.
     virtual void OnTreatmentsRowAdded();
+    // The launch of the row was set or cleared (also by a replay).
+    virtual void OnLaunchChanged(int) {}
     // Writes a record of a change. A record that cannot be written is shown once (until one is
     // written again); the change is made all the same, so the session goes on, only its restore
     // is behind.

@@ -17,7 +17,6 @@
 #include "core/TimeHelpers.h"
 #include "core/TreePosition.h"
 #include "platform/Clock.h"
-#include "platform/EventLoop.h"
 #include "platform/FileSystem.h"
 #include "platform/Format.h"
 #include "session/clients/ClientMatcher.h"
@@ -135,28 +134,14 @@ bool CScheduler::SaveTreatmentsIfModified()
                        [this] { GetTreatmentsTable().SaveIfModified(); });
 }
 
-void CScheduler::MarkTreatmentsChanged()
-{
-    if (!m_treatmentsFileTarget) {
-        SaveTreatmentsIfModified();
-        return;
-    }
-    if (m_treatmentsWritePosted)
-        return;  // the write posted for the first change takes this one too
-    m_treatmentsWritePosted = true;
-    m_treatmentsFileTarget->GetEventLoop().PostToTarget(
-        m_treatmentsFileTarget->GetTargetId(), [this](CLoopTarget&) {
-            m_treatmentsWritePosted = false;
-            SaveTreatmentsIfModified();
-        });
-}
+void CScheduler::MarkTreatmentsChanged() { m_treatmentsFileWrite.Mark(); }
 
 void CScheduler::SetTreatmentsFileLoop(CEventLoop* loop)
 {
-    // A write posted to the old loop would name a gone target.
+    // A write posted to the old loop is dropped: what it would write is written now.
     SaveTreatmentsIfModified();
-    m_treatmentsWritePosted = false;
-    m_treatmentsFileTarget = loop ? std::make_unique<CLoopTarget>(*loop) : nullptr;
+    m_treatmentsFileWrite.Clear();
+    m_treatmentsFileWrite.SetLoop(loop);
 }
 
 int CScheduler::AddRow(int baseRow, const std::string& fileName, const std::string& startMethod)
@@ -389,9 +374,29 @@ void CScheduler::TestWaitingLaunches()
             DropLaunch(row);
             continue;
         }
-        if (TestLaunch(*GetLaunch(row), row) == 1)
+        CStatementTreatmentLaunch& launch = *GetLaunch(row);
+        if (RetestOf(row).StillWaits(launch, SessionTables(),
+                                     treatments.GetString(row, g_varMessageString))) {
+            // Nothing the test reads has changed: it would say wait again, in this context.
+            SessionTables().SetContext1(g_tableTreatments, row);
+            continue;
+        }
+        if (TestLaunch(launch, row) == 1)
             StartLaunch(row);
     }
+}
+
+CLaunchRetest& CScheduler::RetestOf(int row)
+{
+    if (m_retests.size() <= size_t(row))
+        m_retests.resize(size_t(row) + 1);
+    return m_retests[size_t(row)];
+}
+
+void CScheduler::OnLaunchChanged(int row)
+{
+    if (size_t(row) < m_retests.size())
+        m_retests[size_t(row)].Forget();
 }
 
 int CScheduler::TestLaunch(CStatementTreatmentLaunch& launch, int row)
@@ -399,8 +404,12 @@ int CScheduler::TestLaunch(CStatementTreatmentLaunch& launch, int row)
     CTreatmentsTable& treatments = GetTreatmentsTable();
     CMultiVarTable& session = SessionTables();
     session.SetContext1(g_tableTreatments, row);
+    // The options' programs may add rows (and so entries of m_retests) while they run.
+    RetestOf(row).Suspend();
     std::string status;
-    switch (launch.TestLaunchConditions(session, status)) {
+    int answeredBy = -1;
+    const int32_t answer = launch.TestLaunchConditions(session, status, &answeredBy);
+    switch (answer) {
     case 0:
         treatments.SetMessageString(row, "");
         return 1;
@@ -410,6 +419,7 @@ int CScheduler::TestLaunch(CStatementTreatmentLaunch& launch, int row)
         return 0;
     default:
         treatments.SetMessageString(row, status);
+        RetestOf(row).KeepWait(launch, answeredBy, session, status);
         return 0;
     }
 }

@@ -432,13 +432,18 @@ void CStatementTreatmentLaunch::RunDoNowInTreatmentPrograms(CMultiVarTable& tabl
 }
 
 int32_t CStatementTreatmentLaunch::TestLaunchConditions(CMultiVarTable& tables,
-                                                        std::string& statusText) const
+                                                        std::string& statusText,
+                                                        int* answeredBy) const
 {
+    if (answeredBy)
+        *answeredBy = -1;
     for (int i = 0; i < GetConditionCount(); ++i) {
         std::string text;
         const int32_t answer = GetCondition(i)->Test(tables, text);
         if (answer == 1 || answer == 2) {
             statusText = text;
+            if (answeredBy)
+                *answeredBy = i;
             return answer;
         }
     }

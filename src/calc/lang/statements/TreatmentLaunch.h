@@ -150,8 +150,10 @@ public:
     void RunPostTreatmentPrograms(CMultiVarTable& tables) const;
     void RunDoNowInTreatmentPrograms(CMultiVarTable& tables) const;
     // Tests the conditions in order; the first that answers 1 (wait) or 2 (cannot start) ends
-    // the test with that answer and its status text; 0 when all allow the start.
-    int32_t TestLaunchConditions(CMultiVarTable& tables, std::string& statusText) const;
+    // the test with that answer and its status text (and its index in answeredBy, when given;
+    // -1 there when all allow the start); 0 when all allow the start.
+    int32_t TestLaunchConditions(CMultiVarTable& tables, std::string& statusText,
+                                 int* answeredBy = nullptr) const;
 
     // Execute hands the launch to the scheduler (Launch); compiled execution is the same, and
     // there is nothing to compile.
