@@ -333,6 +333,12 @@ public:
     // target (a copy of the event to each when the record cannot be written so); then the
     // event goes. Nothing while sending is suspended or to the resend target.
     void SendEventToAllClients(int32_t treatmentId, std::unique_ptr<CGameEvent> event) override;
+    // The event's record is written once and its bytes go to each of the clients with its
+    // index as target (a copy to each when the record cannot be written so): a large message
+    // to all clients of a treatment costs one encoding, not one copy and encoding per client.
+    // Nothing while sending is suspended or to the resend target.
+    void SendEventToPlayers(const std::vector<CPlayer*>& players,
+                            std::unique_ptr<CGameEvent> event) override;
     void SetClientState(CPlayer& player, int32_t state) override;
     // During a turn of the event loop the connections' messages and the answers to inputs
     // wait for the turn's end (session/handlers/TurnCommit.h); outside a turn they go at once.

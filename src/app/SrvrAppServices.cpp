@@ -98,6 +98,28 @@ void CSrvrApp::SendEventToAllClients(int32_t treatmentId, std::unique_ptr<CGameE
     }
 }
 
+void CSrvrApp::SendEventToPlayers(const std::vector<CPlayer*>& players,
+                                  std::unique_ptr<CGameEvent> event)
+{
+    if (m_sendingSuspended || !event)
+        return;
+    event->time = GetCurrentTimeSeconds();
+    std::shared_ptr<const CPreparedRecord> record;
+    try {
+        record = std::make_shared<const CPreparedRecord>(*event);
+    } catch (const std::exception&) {
+        record.reset();
+    }
+    for (CPlayer* player : players) {
+        if (!player || player == m_resendTarget)
+            continue;
+        if (record)
+            player->SendRecord(record);
+        else
+            SendEventToClient(*player, CloneAs(event.get()));
+    }
+}
+
 bool CSrvrApp::HoldSendsOf(CGEServerSocket& connection)
 {
     return m_turnCommit && m_turnCommit->HoldSendsOf(connection);

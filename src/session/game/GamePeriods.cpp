@@ -75,13 +75,13 @@ void CGame::StartRepetition()
         matcher->GetPlayers().SetUpClientsRows(*this, genParam.showupfee);
     }
     ISessionServices& services = GetSessionServices();
-    for (CPlayer* player : players) {
+    for (CPlayer* player : players)
         services.SendEventToClient(
             *player, std::make_unique<CGEMSSelectGame>(GetGameName(), player->GetSubjectIndex(),
                                                        genParam.numpracticeperiods >= 0 ? 1 : 0,
                                                        GetId()));
-        services.SendEventToClient(*player, std::make_unique<CGEMSParameters>(GetId(), &genParam));
-    }
+    // The parameters are the same for all: written once, not copied for each client.
+    services.SendEventToPlayers(players, std::make_unique<CGEMSParameters>(GetId(), &genParam));
     m_stopAfterThisPeriod = 0;
     services.UpdateTableWindowsOfHandler(this);
     NextPeriod();

@@ -34,6 +34,16 @@ void ISessionServices::SendEventCopyToClient(CPlayer& player, const CGameEvent& 
     SendEventToClient(player, CloneAs(&event));
 }
 
+void ISessionServices::SendEventToPlayers(const std::vector<CPlayer*>& players,
+                                          std::unique_ptr<CGameEvent> event)
+{
+    if (!event)
+        return;
+    for (CPlayer* player : players)
+        if (player)
+            SendEventCopyToClient(*player, *event);
+}
+
 void ISessionServices::RequestTablesDump(CGOrQHandler& handler) { handler.DumpDatabase(); }
 
 void ISessionServices::SendAnswerToClient(CPlayer& player, std::unique_ptr<CGameEvent> answer)

@@ -44,6 +44,10 @@ public:
     // A clone of the event to every client whose treatment number is treatmentId.
     virtual void SendEventToAllClients(int32_t treatmentId,
                                        std::unique_ptr<CGameEvent> event) = 0;
+    // The event to each of these clients, in their order, as SendEventToClient sends it to
+    // one (each with its own index as target). Here a clone to each.
+    virtual void SendEventToPlayers(const std::vector<CPlayer*>& players,
+                                    std::unique_ptr<CGameEvent> event);
     // Sets the client's state with everything that goes with it: its "StateString" in
     // "clients", the state-reached event, the clients file and the Connection Monitor.
     virtual void SetClientState(CPlayer& player, int32_t state) = 0;
