@@ -41,10 +41,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <string>
+#include <typeinfo>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <vector>
@@ -66,6 +68,9 @@ struct CClient {
     bool waitingForUnlock = false;
     bool welcomed = false;
     bool inPublicGoods = false;
+    // The last messages heard and sent, for the report of a failed run.
+    std::string lastHeard;
+    std::string lastSent;
 };
 
 struct CRunResult {
@@ -150,6 +155,7 @@ CRunResult RunSession(int n)
                                                   Clock::now() - client.inputSentAt)
                                                   .count());
                 }
+                client.lastHeard = typeid(*event).name();
                 const bool wasFinished = client.subject->IsFinished();
                 std::unique_ptr<CGameEvent> answer = client.subject->OnEvent(*event);
                 if (auto* go = dynamic_cast<CGEMS_PGX_GoStage*>(event.get());
@@ -170,12 +176,38 @@ CRunResult RunSession(int n)
                         client.inputSentAt = Clock::now();
                         client.waitingForUnlock = true;
                     }
+                    client.lastSent = typeid(*answer).name();
                     SendRecord(client.fd, CTestClient::RecordOf(answer.get()));
                 }
                 if (!wasFinished && client.subject->IsFinished())
                     ++result.finished;
             }
         }
+    }
+    if (!result.failure.empty()) {
+        // What a failed run leaves to look at: where each unfinished client stands, and the
+        // server's session folder (clients file, treatments file, log), kept beside it.
+        int shown = 0;
+        for (int i = 0; i < n && shown < 20; ++i) {
+            const CLauncherSubject& subject = *clients[size_t(i)].subject;
+            if (subject.IsFinished())
+                continue;
+            ++shown;
+            std::string played;
+            for (const std::string& name : subject.Played())
+                played += (played.empty() ? "" : ",") + name;
+            const CClient& client = clients[size_t(i)];
+            std::fprintf(stderr,
+                         "unfinished client %d: played %s, %d inputs, %s; last heard %s, last "
+                         "sent %s\n",
+                         i + 1, played.c_str(), subject.Inputs(),
+                         client.waitingForUnlock ? "waiting for its unlock" : "waiting for a stage",
+                         client.lastHeard.c_str(), client.lastSent.c_str());
+        }
+        const std::string kept = dir.Path() + "-kept";
+        std::error_code ec;
+        std::filesystem::copy(dir.Path(), kept, std::filesystem::copy_options::recursive, ec);
+        std::fprintf(stderr, "the session folder is kept in %s\n", kept.c_str());
     }
     result.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
     if (lastWelcome > lastHello)
