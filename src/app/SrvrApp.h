@@ -63,6 +63,7 @@ class CServerListeningSocket;
 class CSessionDataFile;
 class CTimeFile;
 class CTurnCommit;
+class CPreparedRecord;
 class CPreparedRun;
 struct CPaymentColumn;
 
@@ -529,6 +530,9 @@ public:
     static constexpr const char* kServerAddressFileName = "server.eec";
 
 private:
+    // The event stamped with the time now and written once, for sending its bytes to many
+    // clients (each with its own target); null when it cannot be written so.
+    std::shared_ptr<const CPreparedRecord> PrepareForAll(CGameEvent& event);
     // Start-up steps.
     // The host's addresses into the clients' directory's "server.eec"; false after a message.
     bool WriteServerAddressFile();

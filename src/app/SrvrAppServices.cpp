@@ -45,6 +45,16 @@ void CSrvrApp::SendEventToClient(CPlayer& player, std::unique_ptr<CGameEvent> ev
     }
 }
 
+std::shared_ptr<const CPreparedRecord> CSrvrApp::PrepareForAll(CGameEvent& event)
+{
+    event.time = GetCurrentTimeSeconds();
+    try {
+        return std::make_shared<const CPreparedRecord>(event);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
 void CSrvrApp::SendEventToAllClients(int32_t treatmentId, std::unique_ptr<CGameEvent> event)
 {
     if (m_sendingSuspended || !event)
@@ -52,13 +62,7 @@ void CSrvrApp::SendEventToAllClients(int32_t treatmentId, std::unique_ptr<CGameE
     // The record is written once and its bytes go to every client, each with its own target;
     // an event that cannot be written so goes to each as a copy of its own, and each
     // connection fails on it as it would.
-    event->time = GetCurrentTimeSeconds();
-    std::shared_ptr<const CPreparedRecord> record;
-    try {
-        record = std::make_shared<const CPreparedRecord>(*event);
-    } catch (const std::exception&) {
-        record.reset();
-    }
+    const std::shared_ptr<const CPreparedRecord> record = PrepareForAll(*event);
     // A failed send removes a connection, never a player: the count stays.
     const int count = m_clientMatcher->GetPlayerCount();
     // Table changes of one turn go to the treatment's clients as one shared run: a change that
@@ -103,13 +107,7 @@ void CSrvrApp::SendEventToPlayers(const std::vector<CPlayer*>& players,
 {
     if (m_sendingSuspended || !event)
         return;
-    event->time = GetCurrentTimeSeconds();
-    std::shared_ptr<const CPreparedRecord> record;
-    try {
-        record = std::make_shared<const CPreparedRecord>(*event);
-    } catch (const std::exception&) {
-        record.reset();
-    }
+    const std::shared_ptr<const CPreparedRecord> record = PrepareForAll(*event);
     for (CPlayer* player : players) {
         if (!player || player == m_resendTarget)
             continue;
