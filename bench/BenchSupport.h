@@ -386,8 +386,9 @@ private:
 
 // What a client received, read as records with the client's rules. Table change messages are
 // passed over (CTableChangeSkipper) and counted; every other record is read whole. A record that
-// is not whole yet is read again only when more has come (a large one only when its bytes have
-// doubled).
+// is not whole yet is read again when more has come: whether its bytes are whole is known only by
+// reading it, so a reader that waited for more before trying again could wait for bytes that the
+// server, waiting for this client, never sends.
 class CBenchRecordReader {
 public:
     // Reads what the socket holds; false when the server has ended the connection.
@@ -411,10 +412,6 @@ public:
     {
         event.reset();
         while (!event && m_taken < m_received.size()) {
-            const size_t available = m_received.size() - m_taken;
-            if (m_pendingFrom == m_taken && m_pendingTried >= 65536 &&
-                available < m_pendingTried * 2)
-                return true;
             size_t end = 0;
             bool ranOut = false;
             try {
@@ -444,12 +441,9 @@ public:
             }
             if (ranOut) {
                 event.reset();
-                m_pendingFrom = m_taken;
-                m_pendingTried = available;
                 return true;
             }
             m_taken = end;
-            m_pendingTried = 0;
         }
         if (m_taken == m_received.size()) {
             m_received.clear();
@@ -466,8 +460,6 @@ public:
 private:
     std::vector<uint8_t> m_received;
     size_t m_taken = 0;
-    size_t m_pendingFrom = 0;
-    size_t m_pendingTried = 0;
     size_t m_tableChanges = 0;
 };
 
