@@ -58,6 +58,8 @@ CSrvrApp::CSrvrApp(const std::string& workingDirectory, CEventLoop* loop)
     m_turnCommit = std::make_unique<CTurnCommit>(*m_loop, *m_clientMatcher, m_gameSafe);
     m_scheduler = std::make_unique<CScheduler>(m_sessionTables, *this);
     m_scheduler->SetTreatmentsFileLoop(m_loop);
+    m_paymentFilesWrite.SetLoop(m_loop);
+    m_tablesDumpWrite.SetLoop(m_loop);
     g_srvrApp = this;
     SetApp(this);
     SetSessionServices(this);

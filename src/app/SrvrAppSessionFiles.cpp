@@ -187,8 +187,6 @@ std::string CSrvrApp::MakeBackupFileName(const std::string& name, const std::str
 void CSrvrApp::MarkPaymentFilesChanged(const std::vector<CPaymentColumn>& extraColumns)
 {
     m_paymentColumns = extraColumns;
-    if (!m_paymentFilesWrite.HasLoop())
-        m_paymentFilesWrite.SetLoop(m_loop);
     m_paymentFilesWrite.Mark();
 }
 
@@ -198,8 +196,6 @@ void CSrvrApp::RequestTablesDump(CGOrQHandler& handler)
 {
     // The dump posted for the first request of a burst takes the later ones too.
     m_tablesDumpHandler = handler.GetId();
-    if (!m_tablesDumpWrite.HasLoop())
-        m_tablesDumpWrite.SetLoop(m_loop);
     m_tablesDumpWrite.Mark();
 }
 

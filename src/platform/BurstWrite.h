@@ -27,7 +27,6 @@ public:
     // The loop whose job writes (null: at once). A change pending stays pending (the owner
     // writes it first where it must); a job posted to the old loop is dropped.
     void SetLoop(CEventLoop* loop);
-    bool HasLoop() const { return m_target != nullptr; }
     // A change: with a loop, one write job posted unless a change is pending already; without
     // one, the write at once.
     void Mark();
