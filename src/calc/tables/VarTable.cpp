@@ -872,6 +872,9 @@ void CVarTable::Serialize(CVersionArchive& ar)
             m_prototypes.Append(std::move(prototype), 1);
         }
         prototypes.RemoveAll();
+        // A table of its own now: what was kept of the cells before (by the generation and
+        // the column versions, which start again) no longer holds.
+        m_structureGeneration = NextStructureGeneration();
         m_columnVersions.assign(size_t(columns), 0);
         m_name = std::move(name);
         m_columns = std::move(cells);

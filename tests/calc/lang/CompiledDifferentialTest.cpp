@@ -850,6 +850,15 @@ TEST_F(CompiledDifferential, ProgramsAgree)
         "offer[2] = 5; offer[Subject - 1] = find(Group == 2, Profit); "
         "tint = optionswitch(word, \"apple\", red(), \"Banana split\", green()); "
         "ok = optionswitch(Profit, 0, FALSE, -3, TRUE);",
+        // table functions evaluated again after what they read changed: a column written in
+        // the loop, records appended, a variable read one level out, a table function inside
+        "contracts.do { if (count(Seller == contracts.count() + 1) < 2) "
+        "{ Seller = contracts.count() + 1; } }",
+        "k = 0; for (i, 3) { contracts.new { Price = 9 + i; } "
+        "k = k + contracts.count(Price > 4) * 10 + contracts.sum(Price); } :x = k;",
+        "Profit = contracts.count(Seller == Subject); subjects.do { word = "
+        "format(contracts.count(Seller == Subject) + count(Profit > average(Profit)), 1); "
+        "Profit = Profit + 1; }",
     };
     for (const char* text : programs) {
         const std::unique_ptr<CCalcProgram> program(ParseProgram(text));
@@ -875,6 +884,32 @@ TEST_F(CompiledDifferential, ProgramsAgree)
         EXPECT_EQ(tableset_test::Changes(compiledSet), tableset_test::Changes(treeSet)) << text;
         EXPECT_EQ(compiledSet.GetContextCount(), 2) << text;
     }
+}
+
+TEST_F(CompiledDifferential, ATableFunctionCountsAgainOnlyWhatItReadsChanged)
+{
+    // Each record is taken while fewer than two carry the mark: a count that kept its first
+    // result would mark all three; one that reads the outer Subject where contracts has no such
+    // column counts each subject's own contracts.
+    const std::unique_ptr<CCalcProgram> program(ParseProgram(
+        "contracts.do { if (count(Seller == 7) < 2) { Seller = 7; } } "
+        "subjects.do { Profit = contracts.count(Seller == Subject) + contracts.count(Price > 4); "
+        "contracts.new { Seller = 1; Price = 6; } }"));
+    ASSERT_NE(program, nullptr);
+    CMultiVarTable set;
+    MakeTables(set);
+    program->Execute(set);
+    const auto cell = [&](const char* table, const char* name, int record) {
+        return tableset_test::Cell(set, table, name, record);
+    };
+    EXPECT_EQ(cell("contracts", "Seller", 0), "7");
+    EXPECT_EQ(cell("contracts", "Seller", 1), "7");
+    EXPECT_EQ(cell("contracts", "Seller", 2), "1");
+    // Subject 1 has one contract of its own and sees two prices above 4; every subject after
+    // it sees the contract that each subject before it added.
+    const char* const profits[] = {"3", "3", "4", "5"};
+    for (int s = 0; s < 4; ++s)
+        EXPECT_EQ(cell("subjects", "Profit", s), profits[s]) << s;
 }
 
 // ---- Random expressions ----------------------------------------------------------------------

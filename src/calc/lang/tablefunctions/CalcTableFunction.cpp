@@ -3,6 +3,7 @@
 #include "calc/lang/CalcNodeSupport.h"
 #include "calc/lang/CalcVisitors.h"
 #include "calc/lang/VarTableExpression.h"
+#include "calc/lang/tablefunctions/AggregateMemo.h"
 #include "calc/lang/front/SourceLine.h"
 #include "calc/tables/MultiVarTable.h"
 #include "calc/values/TableStatistics.h"
@@ -94,6 +95,8 @@ void CCalcGFun::Serialize(CVersionArchive& ar)
     const int32_t resultType = ReadInt32InRange(ar, kTypeNone, kTypeColor);
     m_designation = std::move(designation);
     m_resultType = resultType;
+    m_memo.reset();
+    m_memoMade = false;
 }
 
 EEXObject* CCalcGFun::Clone() const { return new CCalcGFun(*this); }
@@ -130,11 +133,32 @@ double CCalcGFun::Aggregate(CMultiVarTable& tables) const
     // Not implemented: the check refuses them.
     if (m_code == kPearsonCorr || m_code == kSpearmanCorr)
         return 0;
+    CVarTableIteration level(tables, Designation());
+    CAggregateMemo* memo = Memo();
+    if (double kept = 0; memo && memo->Find(tables, kept))
+        return kept;
+    const double result = AggregateOver(level, tables);
+    if (memo)
+        memo->Keep(result);
+    return result;
+}
+
+CAggregateMemo* CCalcGFun::Memo() const
+{
+    if (!m_memoMade) {
+        m_memo = CAggregateMemo::Make(*this);
+        m_memoMade = true;
+    }
+    return m_memo.get();
+}
+
+double CCalcGFun::AggregateOver(CVarTableIteration& level, CMultiVarTable& tables) const
+{
     CTableAggregate aggregate;
     CStandardDeviationSums deviation;
     CRegressionSums regression;
     std::vector<double> medianValues;
-    for (CVarTableIteration level(tables, Designation()); level.Next();) {
+    while (level.Next()) {
         if (m_condition && !m_condition->EvaluateBoolean(tables))
             continue;
         if (m_code == kCount) {

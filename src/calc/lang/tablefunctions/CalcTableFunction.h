@@ -10,7 +10,9 @@
 #include <memory>
 #include <string>
 
+class CAggregateMemo;
 class CVarTableExpression;
+class CVarTableIteration;
 
 // Codes: 0 count, 1 average, 2 stddev, 3 sum, 4 product, 5 minimum, 6 maximum, 7 median,
 // 8 find, 9 regressionslope, 10 pearsoncorr, 11 spearmancorr.
@@ -103,6 +105,11 @@ private:
     const CVarTableExpression& Designation() const;
     // The aggregate of every code but find.
     double Aggregate(CMultiVarTable& tables) const;
+    // The aggregate over the records that the level visits.
+    double AggregateOver(CVarTableIteration& level, CMultiVarTable& tables) const;
+    // The memo of the aggregate (AggregateMemo.h), made at the first evaluation; null when the
+    // function has none.
+    CAggregateMemo* Memo() const;
     void EvaluateFind(CMultiVarTable& tables, CValue& out) const;
     // Check of one child against the wanted type, in the current level; a child that is absent
     // but required has the wrong type.
@@ -117,4 +124,7 @@ private:
     // 0 until the result type has been computed; a cache, so it may be set by the const
     // operations that compute it.
     mutable int32_t m_resultType;
+    // Caches as well: the memo, and whether it was looked for.
+    mutable std::unique_ptr<CAggregateMemo> m_memo;
+    mutable bool m_memoMade = false;
 };
