@@ -122,18 +122,23 @@ void WriteTableLines(const CVarTable& table, const std::string& lineStart,
         line += table.GetVariableName(c);
     }
     line += '\n';
-    file.WriteString(line);
+    // The records go out in pieces of about this size: one write for many lines.
+    constexpr size_t kPiece = size_t(1) << 20;
     for (int r = 0; r < table.GetRecordCount(); ++r) {
-        line = lineStart;
+        if (line.size() >= kPiece) {
+            file.WriteString(line);
+            line.clear();
+        }
+        line += lineStart;
         if (indexList)
             line += StrFormat("\t%lld", (long long)(*indexList)[r] + 1);
         for (int c = 0; c < columns; ++c) {
             line += '\t';
-            line += table.GetValueCell(c, r)->GetFileText();
+            table.GetColumn(c).AppendFileText(r, line);
         }
         line += '\n';
-        file.WriteString(line);
     }
+    file.WriteString(line);
 }
 } // namespace
 

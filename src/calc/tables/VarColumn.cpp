@@ -579,3 +579,16 @@ int32_t CVarColumn::GetPackedInt(int record) const
     default: return 0;
     }
 }
+
+void CVarColumn::AppendFileText(int record, std::string& out) const
+{
+    const size_t r = size_t(record);
+    switch (m_kind) {
+    case Kind::kReal: AppendRealText(Reals()[r], out); return;
+    case Kind::kInt: AppendIntText(Ints()[r], out); return;
+    case Kind::kString: AppendStringFileText(Strings()[r], out); return;
+    case Kind::kBoolean: AppendBooleanText(Booleans()[r] != 0, out); return;
+    case Kind::kColor: AppendColorText(Ints()[r], out); return;
+    case Kind::kObject: out += View(record)->GetFileText(); return;
+    }
+}

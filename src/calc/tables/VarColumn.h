@@ -139,6 +139,8 @@ public:
     // The cell's view, type code, and the conversions of the value classes: cell.Assign(value),
     // cell.CanAssignFrom(value), cell.IsSame(value).
     CValueView View(int record) const { return CValueView(*this, record); }
+    // Appends the cell's file text (CValue::GetFileText) to out.
+    void AppendFileText(int record, std::string& out) const;
     int32_t GetType(int record) const;
     void Assign(int record, const CValue& value);
     bool CanAssignFrom(int record, const CValue& value) const;

@@ -205,7 +205,8 @@ void CValueReal::Assign(const CValue& other)
 const std::string& CValueReal::GetText() const
 {
     if (!m_bTextValid) {
-        m_strText = NumberToString(m_value);
+        m_strText.clear();
+        AppendRealText(m_value, m_strText);
         m_bTextValid = true;
     }
     return m_strText;
@@ -237,9 +238,8 @@ void CValueInt::Assign(const CValue& other)
 const std::string& CValueInt::GetText() const
 {
     if (!m_bTextValid) {
-        char buffer[16];
-        auto result = std::to_chars(buffer, buffer + sizeof buffer, m_value);
-        m_strText.assign(buffer, result.ptr);
+        m_strText.clear();
+        AppendIntText(m_value, m_strText);
         m_bTextValid = true;
     }
     return m_strText;
@@ -278,19 +278,8 @@ void CValueString::Assign(const CValue& other)
 const std::string& CValueString::GetFileText() const
 {
     if (!m_bTextValid) {
-        std::string text;
-        text.reserve(m_value.size() + 2);
-        text += '"';
-        for (char c : m_value) {
-            switch (c) {
-            case '\\': text += "\\\\"; break;
-            case '\t': text += "\\t"; break;
-            case '\n': text += "\\n"; break;
-            default: text += c; break;
-            }
-        }
-        text += '"';
-        m_strText = std::move(text);
+        m_strText.clear();
+        AppendStringFileText(m_value, m_strText);
         m_bTextValid = true;
     }
     return m_strText;
@@ -319,7 +308,8 @@ void CValueBoolean::Assign(const CValue& other)
 const std::string& CValueBoolean::GetText() const
 {
     if (!m_bTextValid) {
-        m_strText = m_value ? "TRUE" : "FALSE";
+        m_strText.clear();
+        AppendBooleanText(m_value, m_strText);
         m_bTextValid = true;
     }
     return m_strText;
@@ -355,9 +345,8 @@ bool CValueColor::IsLess(const CValue&) const { return false; }
 const std::string& CValueColor::GetText() const
 {
     if (!m_bTextValid) {
-        uint32_t packed = static_cast<uint32_t>(m_value);
-        m_strText = StrFormat("rgb255(%d,%d,%d)", int(packed & 0xFF), int((packed >> 8) & 0xFF),
-                              int((packed >> 16) & 0xFF));
+        m_strText.clear();
+        AppendColorText(m_value, m_strText);
         m_bTextValid = true;
     }
     return m_strText;
@@ -446,4 +435,50 @@ int CompareReals(double a, double b)
     if (b < a)
         return 1;
     return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Payload texts
+
+void AppendRealText(double value, std::string& out)
+{
+    char buffer[kNumberTextSize];
+    out.append(buffer, WriteNumber(value, buffer));
+}
+
+void AppendIntText(int32_t value, std::string& out)
+{
+    char buffer[16];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+void AppendBooleanText(bool value, std::string& out) { out += value ? "TRUE" : "FALSE"; }
+
+void AppendColorText(int32_t value, std::string& out)
+{
+    const uint32_t packed = static_cast<uint32_t>(value);
+    out += "rgb255(";
+    AppendIntText(int32_t(packed & 0xFF), out);
+    out += ',';
+    AppendIntText(int32_t((packed >> 8) & 0xFF), out);
+    out += ',';
+    AppendIntText(int32_t((packed >> 16) & 0xFF), out);
+    out += ')';
+}
+
+void AppendStringFileText(std::string_view value, std::string& out)
+{
+    out += '"';
+    size_t plain = 0;  // the start of the characters not yet appended
+    for (size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c != '\\' && c != '\t' && c != '\n')
+            continue;
+        out.append(value.data() + plain, i - plain);
+        out += c == '\\' ? "\\\\" : c == '\t' ? "\\t" : "\\n";
+        plain = i + 1;
+    }
+    out.append(value.data() + plain, value.size() - plain);
+    out += '"';
 }

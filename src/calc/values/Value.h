@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -245,6 +246,15 @@ int32_t ParseTypeNameUpper(const std::string& text);
 
 // The file text of a new default value of the type (codes 1-5); the empty text otherwise.
 std::string GetDefaultValueText(int32_t typeCode);
+
+// The texts of the payloads, appended to out: what GetText gives for a real, an int, a boolean
+// and a colour, and what GetFileText gives for a string (in quotes, with "\\", "\t" and "\n"
+// for a backslash, a tab and a line feed). For writers of many cells.
+void AppendRealText(double value, std::string& out);
+void AppendIntText(int32_t value, std::string& out);
+void AppendBooleanText(bool value, std::string& out);
+void AppendColorText(int32_t value, std::string& out);
+void AppendStringFileText(std::string_view value, std::string& out);
 
 // Three-way comparison for sorting: -1 if a < b, 1 if b < a, else 0.
 int CompareReals(double a, double b);

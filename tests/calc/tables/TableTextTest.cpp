@@ -137,6 +137,25 @@ TEST(TableText, EveryTypeIsWrittenAsItsFileText)
               "t\t1e+20\t0\t\"\"\tFALSE\trgb255(0,0,0)\r\n");
 }
 
+TEST(TableText, ATableOfManyMegabytesIsWrittenWhole)
+{
+    // Written in pieces: no line lost, cut or doubled where one piece ends.
+    CVarTable t("big");
+    t.AddVariable("n", CValueReal(0));
+    t.AddVariable("s", CValueString(""));
+    const int records = 40000;
+    t.AddRecords(records);
+    std::string expected = "5\tbig\tn\ts\r\n";
+    for (int r = 0; r < records; ++r) {
+        const std::string text(size_t(r % 97), char('a' + r % 26));
+        t.SetValue(0, r, CValueReal(r + 0.5));
+        t.SetValue(1, r, CValueString(text));
+        expected += "5\tbig\t" + std::to_string(r) + ".5\t\"" + text + "\"\r\n";
+    }
+    ASSERT_GT(expected.size(), size_t(2) << 20);
+    EXPECT_EQ(WrittenBytes([&](CStdioFile& f) { t.WriteTable("5", f, false); }), expected);
+}
+
 TEST(TableText, WriteTableWithIndexLeadsWithTheOneBasedIndex)
 {
     CMultiVarTable set(1);
