@@ -10,6 +10,10 @@ char* WriteNumber(double value, char* buffer)
 {
     if (value == 0.0)
         value = 0.0;  // drops the sign of a negative zero
+    // A whole number of at most 15 digits is written as its digits in the general format with
+    // 15 significant digits: the short way for the most common cells.
+    if (value > -1e15 && value < 1e15 && value == double(int64_t(value)))
+        return std::to_chars(buffer, buffer + kNumberTextSize, int64_t(value)).ptr;
     // At most a sign, 15 digits, a point and an exponent of "e-308".
     return std::to_chars(buffer, buffer + kNumberTextSize, value, std::chars_format::general, 15)
         .ptr;

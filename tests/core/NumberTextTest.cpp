@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -31,9 +32,24 @@ TEST(NumberText, NumberToString)
         {0.0001, "0.0001"},
         {kInf, "inf"},
         {-kInf, "-inf"},
+        {999999999999999.0, "999999999999999"},
+        {-999999999999999.0, "-999999999999999"},
+        {1e15, "1e+15"},
+        {-1e15, "-1e+15"},
+        {9007199254740993.0, "9.00719925474099e+15"},
+        {-7, "-7"},
+        {std::nan(""), "nan"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(NumberToString(c.value), c.text) << c.text;
+    // Whole numbers take a short way: the same text as the general format's.
+    for (double x = 1; x < 1e17; x = x * 3 + 1)
+        for (const double v : {x, -x, x - 1, x + 1, x / 2}) {
+            char expected[kNumberTextSize];
+            char* end = std::to_chars(expected, expected + sizeof expected, v,
+                                            std::chars_format::general, 15).ptr;
+            EXPECT_EQ(NumberToString(v), std::string(expected, size_t(end - expected))) << v;
+        }
 }
 
 TEST(NumberText, FormatRealWithStep)
