@@ -206,7 +206,6 @@ int32_t CLaunchSpecification::Test(CMultiVarTable& tables, std::string& statusTe
 {
     statusText.clear();
     CVarTableContextSaver saved(tables);
-    const std::string argumentText = m_argument ? m_argument->GetText() : std::string();
     switch (m_kind) {
     case kDropout:
         // A dropout launch only serves for the instances made of it.
@@ -223,6 +222,7 @@ int32_t CLaunchSpecification::Test(CMultiVarTable& tables, std::string& statusTe
             return 0;
         // A failing if() ends the launch for good; when() and whenever() wait.
         const bool final = m_kind == kIf;
+        const std::string argumentText = m_argument ? m_argument->GetText() : std::string();
         statusText = StrFormat(final ? "if( %s ) failed" : "when( %s ) failed",
                                argumentText.c_str());
         return final ? 2 : 1;
