@@ -70,6 +70,7 @@
 #include <mutex>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -235,6 +236,8 @@ CInputIds FindInputIds(CGame& game)
     app->ExitInstance();
     listener.reset();
     app.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(directory, ignored);
     WriteAll(channel.toParent[1], "E", 1);
     // The control thread may still wait for a command.
     std::_Exit(0);
@@ -285,9 +288,12 @@ CRunResult RunSession(int n, bool withLog, bool sigterm = false)
     CInputIds ids;
     {
         char directory[] = "/tmp/vx_session_bench_XXXXXX";
-        if (::mkdtemp(directory))
+        if (::mkdtemp(directory)) {
             if (std::unique_ptr<CGame> game = MakeTreatment(directory, n))
                 ids = FindInputIds(*game);
+            std::error_code ignored;
+            std::filesystem::remove_all(directory, ignored);
+        }
     }
     if (ids.button < 0) {
         result.failure = "the example has no input button";
