@@ -1,6 +1,7 @@
 #include "app/SessionFiles.h"
 
 #include "calc/tables/MultiVarTable.h"
+#include "calc/tables/TableTextCache.h"
 #include "calc/tables/VarTable.h"
 #include "core/FileDialog.h"
 #include "core/FileHelpers.h"
@@ -14,6 +15,7 @@
 #include "session/clients/Player.h"
 
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -118,10 +120,20 @@ CSessionDataFile::CSessionDataFile(const std::string& xlsDir, const std::string&
 bool CSessionDataFile::WriteTable(const CMultiVarTable& tables, int32_t treatmentNumber,
                                   const std::string& tableName)
 {
-    if (!tables.FindTable(tableName))
+    const CVarTable* table = tables.FindTable(tableName);
+    if (!table)
         return true;
+    // The session-level tables are written at the end of every treatment: the texts of their
+    // cells are kept from one writing to the next.
+    CTableTextCache* texts = nullptr;
+    for (size_t k = 0; k < std::size(kKeptTexts); ++k)
+        if (tableName == *kKeptTexts[k])
+            texts = &m_texts[k];
     return Append([&](CStdioFile& file) {
-        WriteTableToFile(file, m_sessionName, tables, treatmentNumber, tableName);
+        if (texts)
+            texts->WriteTable(*table, MakeTableLinePrefix(m_sessionName, treatmentNumber), file);
+        else
+            WriteTableToFile(file, m_sessionName, tables, treatmentNumber, tableName);
     });
 }
 

@@ -20,8 +20,12 @@
 //
 // Everything runs on the user-interface thread.
 
+#include "calc/tables/TableTextCache.h"
+#include "core/GlobalNames.h"
+
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,6 +114,10 @@ public:
 
 private:
     std::string m_sessionName;
+    // The texts of the four session-level tables, by name in this order.
+    static inline const std::string* const kKeptTexts[] = {
+        &g_tableClients, &g_tableTreatments, &g_tableSessionGlobals, &g_tableParticipations};
+    CTableTextCache m_texts[std::size(kKeptTexts)];
 };
 
 // The time file: xlsDir/session_time.xls, with its header line.

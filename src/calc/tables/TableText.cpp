@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -105,9 +106,11 @@ bool ParseColorText(std::string_view text, int32_t& out)
 
 namespace {
 // The lines of a table, each beginning with lineStart; with an index list, a column
-// "OneBasedIndex" comes first.
+// "OneBasedIndex" comes first. appendCell(column, record, line) appends a cell's text.
+template <class AppendCell>
 void WriteTableLines(const CVarTable& table, const std::string& lineStart,
-                     const CLongArray* indexList, CStdioFile& file, bool withTypes)
+                     const CLongArray* indexList, CStdioFile& file, bool withTypes,
+                     const AppendCell& appendCell)
 {
     const int columns = table.GetColumnCount();
     std::string line = lineStart;
@@ -134,13 +137,30 @@ void WriteTableLines(const CVarTable& table, const std::string& lineStart,
             line += StrFormat("\t%lld", (long long)(*indexList)[r] + 1);
         for (int c = 0; c < columns; ++c) {
             line += '\t';
-            table.GetColumn(c).AppendFileText(r, line);
+            appendCell(c, r, line);
         }
         line += '\n';
     }
     file.WriteString(line);
 }
+
+void WriteTableLines(const CVarTable& table, const std::string& lineStart,
+                     const CLongArray* indexList, CStdioFile& file, bool withTypes)
+{
+    WriteTableLines(table, lineStart, indexList, file, withTypes,
+                    [&table](int c, int r, std::string& line) {
+                        table.GetColumn(c).AppendFileText(r, line);
+                    });
+}
 } // namespace
+
+void WriteTableWithCellTexts(const CVarTable& table, const std::string& prefix,
+                             CStdioFile& file,
+                             const std::function<void(int, int, std::string&)>& appendCell)
+{
+    WriteTableLines(table, prefix.empty() ? table.GetName() : prefix + '\t' + table.GetName(),
+                    nullptr, file, false, appendCell);
+}
 
 void CVarTable::WriteTable(const std::string& prefix, CStdioFile& file, bool withTypes) const
 {

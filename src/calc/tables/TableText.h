@@ -3,8 +3,12 @@
 // CValue::GetFileText.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+
+class CStdioFile;
+class CVarTable;
 
 // A string field: blanks trimmed on both sides, the text must begin and end with a double
 // quote (one double quote alone is the empty string). Between the quotes, the escapes that
@@ -20,3 +24,10 @@ bool ParseBooleanText(std::string_view text, bool& out);
 // red | green << 8 | blue << 16 from the low eight bits of each. Blanks may follow the closing
 // parenthesis; anything else fails.
 bool ParseColorText(std::string_view text, int32_t& out);
+
+// What table.WriteTable(prefix, file, false) writes, with the text of each cell appended to the
+// line by appendCell(column, record, line) in place of the cell's own file text (which
+// appendCell must give).
+void WriteTableWithCellTexts(const CVarTable& table, const std::string& prefix,
+                             CStdioFile& file,
+                             const std::function<void(int, int, std::string&)>& appendCell);

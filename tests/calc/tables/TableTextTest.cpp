@@ -3,6 +3,7 @@
 
 #include "calc/MultiVarTableTestSupport.h"
 #include "calc/tables/TableText.h"
+#include "calc/tables/TableTextCache.h"
 #include "core/Message.h"
 #include "core/NumberArrays.h"
 #include "platform/Exceptions.h"
@@ -154,6 +155,60 @@ TEST(TableText, ATableOfManyMegabytesIsWrittenWhole)
     }
     ASSERT_GT(expected.size(), size_t(2) << 20);
     EXPECT_EQ(WrittenBytes([&](CStdioFile& f) { t.WriteTable("5", f, false); }), expected);
+}
+
+TEST(TableText, KeptCellTextsWriteWhatTheTableWrites)
+{
+    // A table written again and again while its cells, records and columns change: the lines
+    // from the kept texts are byte for byte the table's own.
+    std::mt19937 random(5);
+    const auto pick = [&](int n) { return int(random() % uint32_t(n)); };
+    const char* const texts[] = {"", "a", "a\tb", "back\\slash", "line\nend", "\"q\"", "ab"};
+    auto table = std::make_unique<CVarTable>("clients");
+    table->AddVariable("r", CValueReal(0));
+    table->AddVariable("i", CValueInt(0));
+    table->AddVariable("s", CValueString(""));
+    table->AddVariable("b", CValueBoolean(false));
+    table->AddVariable("c", CValueColor(0));
+    table->AddRecords(3);
+    CTableTextCache kept;
+    for (int step = 0; step < 400; ++step) {
+        const int records = table->GetRecordCount();
+        switch (pick(9)) {
+        case 0: table->AddRecords(1 + pick(3)); break;
+        case 1:
+            if (pick(8) == 0)
+                table->DeleteAllRecords();
+            break;
+        case 2:
+            if (table->GetColumnCount() < 8)
+                table->AddVariable("x" + std::to_string(step), CValueReal(step));
+            break;
+        case 3:
+            if (pick(20) == 0) {
+                // Another table in its place, maybe at the same address.
+                auto other = std::make_unique<CVarTable>(*table);
+                table = std::move(other);
+            }
+            break;
+        default:
+            for (int k = 0; records > 0 && k < 1 + pick(4); ++k) {
+                const int r = pick(records);
+                switch (pick(5)) {
+                case 0: table->SetValue(0, r, CValueReal(pick(3) == 0 ? -0.0 : pick(5) * 0.25)); break;
+                case 1: table->SetValue(1, r, CValueInt(pick(4) - 2)); break;
+                case 2: table->SetValue(2, r, CValueString(texts[pick(std::size(texts))])); break;
+                case 3: table->SetValue(3, r, CValueBoolean(pick(2) == 1)); break;
+                default: table->SetValue(4, r, CValueColor(pick(3) * 0x010203)); break;
+                }
+            }
+            break;
+        }
+        const std::string prefix = "260101_0930\t" + std::to_string(step % 3);
+        ASSERT_EQ(WrittenBytes([&](CStdioFile& f) { kept.WriteTable(*table, prefix, f); }),
+                  WrittenBytes([&](CStdioFile& f) { table->WriteTable(prefix, f, false); }))
+            << "step " << step;
+    }
 }
 
 TEST(TableText, WriteTableWithIndexLeadsWithTheOneBasedIndex)

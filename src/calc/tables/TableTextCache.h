@@ -1,0 +1,43 @@
+#pragma once
+// The texts of a table's cells as the last table line writing made them, kept column by column,
+// so that a table written again and again (the session tables, appended to the session data
+// file at the end of every treatment) costs a copy of the texts of the cells that are as they
+// were, and the making of the others only. The lines are byte for byte what
+// CVarTable::WriteTable writes without types.
+//
+// A column whose change version is the one its texts were made at gives them again as they are;
+// in a column that changed, a cell whose payload is the one its text was made from keeps its
+// text (a cell of a column of value objects is always written anew).
+
+#include "calc/tables/VarColumn.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CStdioFile;
+class CVarTable;
+
+class CTableTextCache {
+public:
+    // table.WriteTable(prefix, file, false), from the texts kept where they still hold.
+    void WriteTable(const CVarTable& table, const std::string& prefix, CStdioFile& file);
+
+private:
+    struct Column {
+        bool made = false;
+        uint64_t version = 0;
+        CVarColumn::Kind kind = CVarColumn::Kind::kObject;
+        std::vector<uint64_t> payloads;  // the bits of each numeric cell the texts were made from
+        std::string text;                // the texts, one after the other
+        std::vector<uint32_t> ends;      // where each cell's text ends in text
+    };
+    // The texts of column c of the table as it is now.
+    void Refresh(Column& kept, const CVarColumn& cells, uint64_t version, int records);
+
+    const CVarTable* m_table = nullptr;
+    uint64_t m_generation = 0;
+    std::vector<Column> m_columns;
+    // Where the texts of a column are made before they replace the kept ones.
+    Column m_scratch;
+};
