@@ -273,7 +273,7 @@ void BM_RoundTrip(benchmark::State& state)
 }
 
 BENCHMARK(BM_RoundTrip)->UseManualTime()->Iterations(20000);
-BENCHMARK(BM_LauncherSession)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()
+BENCHMARK(BM_LauncherSession)->Arg(10)->Arg(100)->Arg(1000)->Arg(5000)->Arg(10000)->UseManualTime()
     ->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -22,6 +22,7 @@
 #include <sys/epoll.h>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <vector>
 
 namespace {
@@ -37,6 +38,11 @@ constexpr int64_t kRecheckMinMs = 2;
 constexpr size_t kSendBufferFill = 64 * 1024;
 // Buffers larger than this are given back once empty, so idle connections hold little memory.
 constexpr size_t kKeptCapacity = 2 * 1024;
+// Pieces (see CChannel::CPiece) gathered into one send buffer at most, given to one call of the
+// system at most, and kept room for once the buffer is empty.
+constexpr size_t kMaxPieces = 256;
+constexpr size_t kPiecesPerSend = 64;
+constexpr size_t kKeptPieces = 8;
 // Reads of one connection in a row before the others get their turn.
 constexpr int kReadsPerTurn = 4;
 // The archives' own buffers over the bytes received and the send buffer: records are small.
@@ -508,37 +514,61 @@ private:
         }
     }
 
-    // Sends the send buffer, refilling it from the send queue, until the socket takes no more.
-    // False on a failure.
+    // Sends what waits, refilling it from the send queue, until the socket takes no more: the
+    // pieces of the send buffer and the shared entries between them go out together, as many
+    // as one call takes. False on a failure.
     bool WriteOutput(bool& noMemory)
     {
         std::vector<uint8_t>& out = m_sendBuffer.Data();
         for (;;) {
-            if (m_sent == out.size() && m_tailSent == m_tailSize) {
+            if (m_piece == m_pieces.size()) {
                 out.clear();
-                m_sent = 0;
-                m_tailEntry.reset();
-                m_tail = nullptr;
-                m_tailSize = m_tailSent = 0;
+                m_pieces.clear();
+                m_shared.clear();
+                m_piece = m_pieceSent = 0;
                 if (out.capacity() > kKeptCapacity)
                     std::vector<uint8_t>().swap(out);
+                if (m_pieces.capacity() > kKeptPieces) {
+                    std::vector<CPiece>().swap(m_pieces);
+                    std::vector<std::unique_ptr<CGameEvent>>().swap(m_shared);
+                }
                 if (m_sendFailed)
                     return false;  // the records before the one that failed are out
                 FillSendBuffer(noMemory);
                 if (noMemory)
                     Report(EConnectionShortage::memory, ENOMEM);  // at once, not when out
-                if (out.empty())
+                if (m_pieces.empty())
                     return !m_sendFailed;
             }
             if (!m_writable)
                 return true;
-            // The send buffer, then the shared entries of a run after its head.
-            const bool fromBuffer = m_sent < out.size();
-            const uint8_t* data = fromBuffer ? out.data() + m_sent : m_tail + m_tailSent;
-            const size_t size = fromBuffer ? out.size() - m_sent : m_tailSize - m_tailSent;
-            ssize_t n = ::send(m_socket.GetHandle(), data, size, MSG_NOSIGNAL);
+            iovec parts[kPiecesPerSend];
+            size_t count = 0;
+            for (size_t i = m_piece; i < m_pieces.size() && count < kPiecesPerSend; ++i) {
+                const CPiece& piece = m_pieces[i];
+                const uint8_t* data = piece.shared ? piece.shared : out.data() + piece.begin;
+                const size_t skip = i == m_piece ? m_pieceSent : 0;
+                parts[count].iov_base = const_cast<uint8_t*>(data + skip);
+                parts[count].iov_len = piece.end - piece.begin - skip;
+                ++count;
+            }
+            msghdr message{};
+            message.msg_iov = parts;
+            message.msg_iovlen = count;
+            ssize_t n = ::sendmsg(m_socket.GetHandle(), &message, MSG_NOSIGNAL);
             if (n >= 0) {
-                (fromBuffer ? m_sent : m_tailSent) += size_t(n);
+                size_t left = size_t(n);
+                while (left > 0 && m_piece < m_pieces.size()) {
+                    const CPiece& piece = m_pieces[m_piece];
+                    const size_t rest = piece.end - piece.begin - m_pieceSent;
+                    if (left < rest) {
+                        m_pieceSent += left;
+                        break;
+                    }
+                    left -= rest;
+                    ++m_piece;
+                    m_pieceSent = 0;
+                }
                 continue;
             }
             switch (ClassifySocketError(errno)) {
@@ -553,9 +583,24 @@ private:
         }
     }
 
-    // Writes queued events, each as one whole record, into the empty send buffer. A record that
-    // cannot be written ends the connection once the records before it have gone out; its event
-    // is lost and the events behind it stay queued until the connection is destroyed.
+    // The bytes of the send buffer from the end of the last piece up to its end become a piece.
+    void CloseBufferPiece()
+    {
+        const size_t end = m_sendBuffer.Data().size();
+        size_t begin = 0;
+        for (auto it = m_pieces.rbegin(); it != m_pieces.rend(); ++it)
+            if (!it->shared) {
+                begin = it->end;
+                break;
+            }
+        if (end > begin)
+            m_pieces.push_back({nullptr, begin, end});
+    }
+
+    // Writes queued events, each as one whole record, into the empty send buffer; the shared
+    // entries of a run stay where they are and go out after their head. A record that cannot
+    // be written ends the connection once the records before it have gone out; its event is
+    // lost and the events behind it stay queued until the connection is destroyed.
     void FillSendBuffer(bool& noMemory)
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -565,7 +610,9 @@ private:
         std::vector<uint8_t>& out = m_sendBuffer.Data();
         CVersionArchive ar(&m_sendBuffer, CArchive::store | CArchive::bNoFlushOnDelete, 0,
                            kWriteBufferSize);
-        while (out.size() < kSendBufferFill && m_sendQueue.HasEvents()) {
+        size_t sharedBytes = 0;
+        while (out.size() + sharedBytes < kSendBufferFill &&
+               m_pieces.size() + 2 < kMaxPieces && m_sendQueue.HasEvents()) {
             std::unique_ptr<CGameEvent> event = m_sendQueue.PopHead();
             --m_unsent;
             if (!event)
@@ -573,15 +620,15 @@ private:
             size_t before = out.size();
             try {
                 if (auto* prepared = dynamic_cast<const CPreparedEntry*>(event.get())) {
-                    // ar holds nothing. The shared entries of a run are sent from where they
-                    // are, after the bytes so far: nothing more is written before them.
+                    // ar holds nothing: it was flushed after the record before.
                     size_t size = 0;
                     if (const uint8_t* entries = prepared->AppendHeadTo(out, size); size > 0) {
-                        m_tail = entries;
-                        m_tailSize = size;
-                        m_tailSent = 0;
-                        m_tailEntry = std::move(event);
-                        return;
+                        m_pieces.reserve(m_pieces.size() + 2);
+                        m_shared.reserve(m_shared.size() + 1);
+                        CloseBufferPiece();
+                        m_pieces.push_back({entries, 0, size});
+                        m_shared.push_back(std::move(event));
+                        sharedBytes += size;
                     }
                 } else {
                     StoreObject(ar, event.get());
@@ -592,8 +639,15 @@ private:
                 ar.Abort();
                 out.resize(before);
                 m_sendFailed = true;
-                return;
+                break;
             }
+        }
+        try {
+            CloseBufferPiece();
+        } catch (const std::bad_alloc&) {
+            // No room for the last piece's note: its records go with the failed one.
+            noMemory = true;
+            m_sendFailed = true;
         }
     }
 
@@ -814,14 +868,18 @@ private:
     size_t m_incompleteSize = 0;      // size of m_received when it last held no complete record
     int64_t m_recheckAt = 0;
     std::vector<std::unique_ptr<CGameEvent>> m_parsed;  // read, not yet queued
-    CMemoryStream m_sendBuffer;  // whole records waiting to go out
-    size_t m_sent = 0;           // bytes of m_sendBuffer already sent
-    // After m_sendBuffer: the shared entries of a run (m_tailEntry keeps them), m_tailSent of
-    // m_tailSize bytes sent.
-    std::unique_ptr<CGameEvent> m_tailEntry;
-    const uint8_t* m_tail = nullptr;
-    size_t m_tailSize = 0;
-    size_t m_tailSent = 0;
+    // What waits to go out, in order: pieces of the send buffer (whole records, or the head of
+    // a run) and the shared entries of runs where they are (m_shared keeps them).
+    struct CPiece {
+        const uint8_t* shared;  // null: bytes begin to end of m_sendBuffer
+        size_t begin;
+        size_t end;
+    };
+    CMemoryStream m_sendBuffer;
+    std::vector<CPiece> m_pieces;
+    std::vector<std::unique_ptr<CGameEvent>> m_shared;
+    size_t m_piece = 0;       // the first piece not wholly sent
+    size_t m_pieceSent = 0;   // bytes of it sent
     bool m_sendFailed = false;   // a record could not be written: the connection ends
 };
 

@@ -272,6 +272,49 @@ TEST_F(GESocketTest, ASharedRunGoesOutAsTheJoinedMessageOfTheRecordsEachConnecti
     EXPECT_EQ(ReceiveRaw(secondEnd, wantedAll.size()), wantedAll);
 }
 
+TEST_F(GESocketTest, ManySharedRunsBetweenOwnEventsGoOutInOrderWhateverTheSocketTakes)
+{
+    // Shared runs of several sizes between events of the connection's own, more of them than
+    // one send buffer and one call of the system take, queued while the peer reads nothing, so
+    // that the socket takes them in pieces that end anywhere.
+    auto run = [](int32_t first, int32_t count) {
+        auto message = std::make_unique<CGEMS_PGX_DBModify>(3, 0);
+        message->time = first;
+        CVarTable values("subjects");
+        values.AddVariable("Profit", CValueReal(0));
+        CLongArray records;
+        for (int32_t i = 0; i < count; ++i) {
+            values.AddRecord();
+            values.SetValueByName("Profit", i, CValueReal(first + i * 0.25));
+            records.Add(first + i);
+        }
+        message->AddModification(0, DBChangeRecord, "subjects", records, values);
+        auto shared = std::make_shared<CPreparedRun>(std::make_shared<const CPreparedRecord>(*message));
+        shared->Seal();
+        return shared;
+    };
+    CSocket clientEnd;
+    auto connection = Serve(clientEnd);
+    Bytes wanted;
+    for (int32_t i = 0; i < 300; ++i) {
+        const int32_t count = i % 7 == 0 ? 20000 : 1 + i % 5;
+        auto shared = run(i * 10000, count);
+        auto entry = std::make_unique<CPreparedEntry>(
+            std::shared_ptr<const CPreparedRun>(shared), 5, shared->GetRecordCount());
+        entry->AppendTo(wanted);
+        connection->SendEvent(std::move(entry));
+        if (i % 3 == 0) {
+            auto own = std::make_unique<CGEXXTestBoth>();
+            own->time = i;
+            const Bytes record = Record(own.get());
+            wanted.insert(wanted.end(), record.begin(), record.end());
+            connection->SendEvent(std::move(own));
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(ReceiveRaw(clientEnd, wanted.size()), wanted);
+}
+
 TEST_F(GESocketTest, NullEventsAreSkippedQuietlyAndStrandNothing)
 {
     CSocket client;
