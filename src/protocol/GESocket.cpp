@@ -34,7 +34,8 @@ constexpr size_t kSmallRecord = 16 * 1024;
 // Milliseconds of waiting before an incomplete long record is read again, per byte and at least.
 constexpr int64_t kRecheckBytesPerMs = 20000;
 constexpr int64_t kRecheckMinMs = 2;
-// How many events are written into the send buffer before it goes out.
+// How many bytes of records (the shared entries between them included) are gathered before
+// they go out.
 constexpr size_t kSendBufferFill = 64 * 1024;
 // Buffers larger than this are given back once empty, so idle connections hold little memory.
 constexpr size_t kKeptCapacity = 2 * 1024;
