@@ -340,6 +340,15 @@ public:
     // Nothing while sending is suspended or to the resend target.
     void SendEventToPlayers(const std::vector<CPlayer*>& players,
                             std::unique_ptr<CGameEvent> event) override;
+    // The tables' record is written once (twice, to find where the client's own subject stands
+    // in its context) and every client's message shares its bytes but its target and that
+    // subject: a period's tables to N clients cost one encoding and N small heads, not N copies
+    // of the tables. A client whose context is not the usual one (the "globals" record and its
+    // "subjects" record) gets a message made for it.
+    void SendTablesToPlayers(
+        const std::vector<CPlayer*>& players, int32_t treatmentId, int32_t period,
+        CMultiVarTable& tables,
+        const std::function<void(CMultiVarTable&, const CPlayer&)>& setContext) override;
     void SetClientState(CPlayer& player, int32_t state) override;
     // During a turn of the event loop the connections' messages and the answers to inputs
     // wait for the turn's end (session/handlers/TurnCommit.h); outside a turn they go at once.

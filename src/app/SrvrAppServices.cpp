@@ -15,6 +15,7 @@
 #include "protocol/GameEvent.h"
 #include "protocol/InternalEvents.h"
 #include "protocol/SessionMessages.h"
+#include "protocol/TableMessages.h"
 #include "session/clients/ClientMatcher.h"
 #include "session/game/Game.h"
 #include "session/game/GameTables.h"
@@ -115,6 +116,76 @@ void CSrvrApp::SendEventToPlayers(const std::vector<CPlayer*>& players,
             player->SendRecord(record);
         else
             SendEventToClient(*player, CloneAs(event.get()));
+    }
+}
+
+namespace {
+
+// The record of the context's own subject when the context is the usual one of a client (the
+// "globals" record 0, then a "subjects" record), else -1.
+int32_t UsualContextSubject(const CMultiVarTable& tables)
+{
+    std::vector<std::string> names;
+    CLongArray records;
+    if (!tables.GetContexts(names, records) || names.size() != 2 || records.GetSize() != 2 ||
+        names[0] != g_tableGlobals || names[1] != g_tableSubjects || records[0] != 0 ||
+        records[1] < 0)
+        return -1;
+    return records[1];
+}
+
+} // namespace
+
+void CSrvrApp::SendTablesToPlayers(
+    const std::vector<CPlayer*>& players, int32_t treatmentId, int32_t period,
+    CMultiVarTable& tables, const std::function<void(CMultiVarTable&, const CPlayer&)>& setContext)
+{
+    if (m_sendingSuspended)
+        return;
+    // Two clients with the usual context and subjects of their own make the shared record.
+    std::vector<int32_t> subjects(players.size(), -1);
+    std::shared_ptr<const CPreparedRecord> record;
+    size_t firstUsual = players.size();
+    for (size_t i = 0; i < players.size() && !record; ++i) {
+        if (!players[i] || players[i] == m_resendTarget)
+            continue;
+        setContext(tables, *players[i]);
+        subjects[i] = UsualContextSubject(tables);
+        if (subjects[i] < 0)
+            continue;
+        if (firstUsual == players.size()) {
+            firstUsual = i;
+        } else if (subjects[i] != subjects[firstUsual]) {
+            try {
+                CGEMS_PGX_DBReplace second(treatmentId, period, tables);
+                setContext(tables, *players[firstUsual]);
+                CGEMS_PGX_DBReplace first(treatmentId, period, tables);
+                first.time = second.time = GetCurrentTimeSeconds();
+                record = CPreparedRecord::WithOwnField(first, subjects[firstUsual], second,
+                                                       subjects[i]);
+            } catch (const std::exception&) {
+                record = nullptr;  // each gets a message of its own, which fails as it would
+            }
+        }
+    }
+    for (size_t i = 0; i < players.size(); ++i) {
+        CPlayer* player = players[i];
+        if (!player || player == m_resendTarget)
+            continue;
+        if (record) {
+            if (subjects[i] < 0) {
+                setContext(tables, *player);
+                subjects[i] = UsualContextSubject(tables);
+            }
+            if (subjects[i] >= 0) {
+                SendEventToClient(*player,
+                                  std::make_unique<CPreparedEntry>(record, -1, subjects[i]));
+                continue;
+            }
+        }
+        setContext(tables, *player);
+        SendEventToClient(*player,
+                          std::make_unique<CGEMS_PGX_DBReplace>(treatmentId, period, tables));
     }
 }
 

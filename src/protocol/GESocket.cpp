@@ -180,6 +180,39 @@ CPreparedRecord::CPreparedRecord(const CGameEvent& event)
     }
 }
 
+std::shared_ptr<const CPreparedRecord> CPreparedRecord::WithOwnField(const CGameEvent& a,
+                                                                    int32_t valueA,
+                                                                    const CGameEvent& b,
+                                                                    int32_t valueB)
+{
+    auto record = std::make_shared<CPreparedRecord>(a);
+    const CPreparedRecord other(b);
+    const std::vector<uint8_t>& x = record->m_bytes;
+    const std::vector<uint8_t>& y = other.m_bytes;
+    if (valueA == valueB || x.size() != y.size() || record->m_targetOffset != other.m_targetOffset)
+        return nullptr;
+    const auto [first, ignored] = std::mismatch(x.begin(), x.end(), y.begin());
+    if (first == x.end())
+        return nullptr;
+    const size_t differs = size_t(first - x.begin());
+    uint8_t wantA[4], wantB[4];
+    StoreLittleEndian(wantA, valueA);
+    StoreLittleEndian(wantB, valueB);
+    // The field is the four bytes that hold the two values and cover the first difference;
+    // everything else must be the same.
+    for (size_t at = differs >= 3 ? differs - 3 : 0; at <= differs && at + 4 <= x.size(); ++at) {
+        if (std::memcmp(x.data() + at, wantA, 4) != 0 || std::memcmp(y.data() + at, wantB, 4) != 0)
+            continue;
+        if (at < record->m_targetOffset + 4 ||
+            !std::equal(x.begin() + std::ptrdiff_t(at + 4), x.end(),
+                        y.begin() + std::ptrdiff_t(at + 4)))
+            return nullptr;
+        record->m_fieldOffset = at;
+        return record;
+    }
+    return nullptr;
+}
+
 void CPreparedRecord::AppendTo(std::vector<uint8_t>& out, int32_t target) const
 {
     const size_t start = out.size();
@@ -290,21 +323,58 @@ CPreparedEntry::CPreparedEntry(std::shared_ptr<const CPreparedRun> run, int32_t 
     target = runTarget;
 }
 
+CPreparedEntry::CPreparedEntry(std::shared_ptr<const CPreparedRecord> record,
+                               int32_t recordTarget, int32_t fieldValue)
+    : m_ownField(std::move(record)), m_fieldValue(fieldValue)
+{
+    target = recordTarget;
+}
+
 const uint8_t* CPreparedEntry::AppendHeadTo(std::vector<uint8_t>& out, size_t& size) const
 {
     size = 0;
     if (m_run)
         return m_run->AppendHeadTo(out, target, m_runCount, size);
+    if (m_ownField) {
+        // Up to the target field and the field itself; the bytes between are shared.
+        const std::vector<uint8_t>& bytes = m_ownField->GetBytes();
+        const size_t head = m_ownField->GetTargetOffset() + 4;
+        const size_t start = out.size();
+        ReserveMore(out, head);
+        out.insert(out.end(), bytes.begin(), bytes.begin() + std::ptrdiff_t(head));
+        StoreLittleEndian(out.data() + start + head - 4, target);
+        size = m_ownField->GetFieldOffset() - head;
+        return bytes.data() + head;
+    }
     CPreparedRecord::AppendJoined(out, target, m_records);
     return nullptr;
 }
 
+void CPreparedEntry::AppendTailTo(std::vector<uint8_t>& out) const
+{
+    if (!m_ownField)
+        return;
+    const std::vector<uint8_t>& bytes = m_ownField->GetBytes();
+    const size_t field = m_ownField->GetFieldOffset();
+    const size_t start = out.size();
+    ReserveMore(out, bytes.size() - field);
+    out.insert(out.end(), bytes.begin() + std::ptrdiff_t(field), bytes.end());
+    StoreLittleEndian(out.data() + start, m_fieldValue);
+}
+
 void CPreparedEntry::AppendTo(std::vector<uint8_t>& out) const
 {
-    if (m_run)
+    if (m_run) {
         m_run->AppendTo(out, target, m_runCount);
-    else
+    } else if (m_ownField) {
+        size_t size = 0;
+        const uint8_t* shared = AppendHeadTo(out, size);
+        ReserveMore(out, size);
+        out.insert(out.end(), shared, shared + size);
+        AppendTailTo(out);
+    } else {
         CPreparedRecord::AppendJoined(out, target, m_records);
+    }
 }
 
 std::vector<std::unique_ptr<CGameEvent>> JoinTableChanges(std::vector<CHeldSend>& held)
@@ -618,12 +688,15 @@ private:
             --m_unsent;
             if (!event)
                 continue;  // a null event asks for nothing to be written
-            size_t before = out.size();
+            const size_t before = out.size();
+            const size_t piecesBefore = m_pieces.size();
+            const size_t sharedBefore = m_shared.size();
             try {
                 if (auto* prepared = dynamic_cast<const CPreparedEntry*>(event.get())) {
                     // ar holds nothing: it was flushed after the record before.
                     size_t size = 0;
-                    if (const uint8_t* entries = prepared->AppendHeadTo(out, size); size > 0) {
+                    const uint8_t* entries = prepared->AppendHeadTo(out, size);
+                    if (size > 0) {
                         m_pieces.reserve(m_pieces.size() + 2);
                         m_shared.reserve(m_shared.size() + 1);
                         CloseBufferPiece();
@@ -631,6 +704,7 @@ private:
                         m_shared.push_back(std::move(event));
                         sharedBytes += size;
                     }
+                    prepared->AppendTailTo(out);
                 } else {
                     StoreObject(ar, event.get());
                 }
@@ -639,6 +713,8 @@ private:
                 noMemory = IsOutOfMemory(std::current_exception());
                 ar.Abort();
                 out.resize(before);
+                m_pieces.resize(piecesBefore);
+                m_shared.resize(sharedBefore);
                 m_sendFailed = true;
                 break;
             }

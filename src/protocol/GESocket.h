@@ -57,6 +57,19 @@ public:
     int32_t GetEntryCount() const { return m_entryCount; }
     const std::vector<uint8_t>& GetBytes() const { return m_bytes; }
 
+    // The record of a with a field of its own for each connection: a and b are the same event
+    // but for one int32 field, which holds valueA in a and valueB in b (valueA != valueB); the
+    // result is a's record with the field's place noted (GetFieldOffset), so that every
+    // connection's copy shares all of it but its target and that field (CPreparedEntry with a
+    // field value). Null when the two records differ otherwise, or the field does not stand
+    // after the target field.
+    static std::shared_ptr<const CPreparedRecord> WithOwnField(const CGameEvent& a,
+                                                              int32_t valueA,
+                                                              const CGameEvent& b,
+                                                              int32_t valueB);
+    // Where the field of WithOwnField stands; 0 for a record without one.
+    size_t GetFieldOffset() const { return m_fieldOffset; }
+
     // True for the record of a table change message.
     bool IsTableChanges() const { return m_entriesOffset != 0; }
     // Table change records both: whether other's entries may follow this one's in one message.
@@ -75,6 +88,7 @@ private:
     int32_t m_entryCount = 0;
     int32_t m_treatmentNumber = 0;
     int32_t m_period = 0;
+    size_t m_fieldOffset = 0;  // see WithOwnField
 };
 
 // The table change records that one turn sends to all clients of a treatment, joined for all
@@ -142,14 +156,23 @@ public:
     CPreparedEntry(std::shared_ptr<const CPreparedRecord> record, int32_t recordTarget);
     // The first count records of the run.
     CPreparedEntry(std::shared_ptr<const CPreparedRun> run, int32_t runTarget, size_t count);
+    // A record with a field of its own (CPreparedRecord::WithOwnField) set to fieldValue; the
+    // target is set as for an event (CGameEvent::target) before it is queued.
+    CPreparedEntry(std::shared_ptr<const CPreparedRecord> record, int32_t recordTarget,
+                   int32_t fieldValue);
     void AppendTo(std::vector<uint8_t>& out) const;
-    // A shared run's message: its head appended to out, its entries left where they are (see
-    // CPreparedRun::AppendHeadTo); other entries are appended whole and the result is null.
+    // The message in up to three parts: its head appended to out; shared bytes left where they
+    // are (the pointer, their count in size: a run's entries, or what a record with a field of
+    // its own has between its target field and that field), or null; then AppendTailTo
+    // appends the rest. A message of whole records is appended whole, with a null result.
     const uint8_t* AppendHeadTo(std::vector<uint8_t>& out, size_t& size) const;
+    void AppendTailTo(std::vector<uint8_t>& out) const;
 
     std::vector<std::shared_ptr<const CPreparedRecord>> m_records;
     std::shared_ptr<const CPreparedRun> m_run;
     size_t m_runCount = 0;
+    std::shared_ptr<const CPreparedRecord> m_ownField;  // a record with a field of its own
+    int32_t m_fieldValue = 0;
 };
 
 // A message that a connection holds back for a while: an event of its own, a prepared record

@@ -39,6 +39,15 @@ TEST_F(GameRunTest, TwoPracticeAndThreeActualPeriodsReachTheClientsAndTheGameEnd
             const CValueView cell = subjects->GetValueCellByName("Period", int(c));
             ASSERT_TRUE(cell);
             periods[c].push_back(cell->GetText());
+            // Each client's tables have its own subject's record as their context, also where
+            // the clients' messages share the bytes of the tables.
+            std::vector<std::string> names;
+            CLongArray records;
+            ASSERT_TRUE(replace->m_database->GetContexts(names, records));
+            EXPECT_EQ(names, (std::vector<std::string>{"globals", "subjects"}));
+            ASSERT_EQ(records.GetSize(), 2);
+            EXPECT_EQ(records[0], 0);
+            EXPECT_EQ(records[1], int32_t(c));
             // All enter together and see the stage's screen ...
             auto go = m_clients[c]->WaitFor<CGEMS_PGX_GoStage>();
             ASSERT_NE(go, nullptr);

@@ -3,6 +3,7 @@
 #include "core/Message.h"
 #include "platform/Format.h"
 #include "platform/LoopThread.h"
+#include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
 #include "protocol/ConnectionShortage.h"
@@ -312,6 +313,57 @@ TEST_F(GESocketTest, ManySharedRunsBetweenOwnEventsGoOutInOrderWhateverTheSocket
         }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(ReceiveRaw(clientEnd, wanted.size()), wanted);
+}
+
+TEST_F(GESocketTest, TablesSharedByAllClientsGoOutAsEachClientsOwnRecord)
+{
+    // The tables of a period with each client's own subject in the context: one record shared
+    // by all, each client's copy with its own target and subject.
+    CMultiVarTable tables(1);
+    tables.AddTable("globals");
+    tables.AddRecord("globals");
+    tables.AddTable("subjects");
+    CVarTable* subjects = tables.FindTable("subjects");
+    subjects->AddVariable("Profit", CValueReal(0));
+    for (int32_t i = 0; i < 3000; ++i) {
+        subjects->AddRecord();
+        subjects->SetValueByName("Profit", i, CValueReal(i * 0.5));
+    }
+    auto replaceFor = [&](int32_t subject, int32_t target) {
+        tables.SetContext2("globals", 0, "subjects", subject);
+        auto replace = std::make_unique<CGEMS_PGX_DBReplace>(3, 2, tables);
+        replace->time = 77;
+        replace->target = target;
+        return replace;
+    };
+    const auto record =
+        CPreparedRecord::WithOwnField(*replaceFor(0, -1), 0, *replaceFor(1, -1), 1);
+    ASSERT_NE(record, nullptr);
+    // Records that differ in more than the field share nothing.
+    auto otherPeriod = replaceFor(1, -1);
+    otherPeriod->m_period = 3;
+    EXPECT_EQ(CPreparedRecord::WithOwnField(*replaceFor(0, -1), 0, *otherPeriod, 1), nullptr);
+    EXPECT_EQ(CPreparedRecord::WithOwnField(*replaceFor(0, -1), 0, *replaceFor(0, -1), 0),
+              nullptr);
+
+    CSocket clientEnd;
+    auto connection = Serve(clientEnd);
+    Bytes wanted;
+    for (const int32_t subject : {0, 1, 2, 255, 256, 2999, 7}) {
+        const Bytes own = Record(replaceFor(subject, subject + 10).get());
+        Bytes copy;
+        CPreparedEntry entry(record, subject + 10, subject);
+        entry.AppendTo(copy);
+        EXPECT_EQ(copy, own) << subject;
+        wanted.insert(wanted.end(), own.begin(), own.end());
+        connection->SendEvent(std::make_unique<CPreparedEntry>(record, subject + 10, subject));
+        auto between = std::make_unique<CGEXXTestBoth>();
+        between->time = subject;
+        const Bytes next = Record(between.get());
+        wanted.insert(wanted.end(), next.begin(), next.end());
+        connection->SendEvent(std::move(between));
+    }
     EXPECT_EQ(ReceiveRaw(clientEnd, wanted.size()), wanted);
 }
 

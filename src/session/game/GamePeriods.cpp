@@ -375,11 +375,8 @@ void CGame::SendDatabaseToAll()
     if (const CMultiVarTable* clientTables = GetGenParam().GetClientTables()) {
         CMultiVarTable merged(1);
         merged.MergeTables(*clientTables, *m_database);
-        for (CPlayer* player : GetPlayersOfGame()) {
-            SetClientContext(merged, *player);
-            services.SendEventToClient(
-                *player, std::make_unique<CGEMS_PGX_DBReplace>(GetId(), m_period, merged));
-        }
+        services.SendTablesToPlayers(GetPlayersOfGame(), GetId(), m_period, merged,
+                                     &CGame::SetClientContext);
     }
     services.UpdateTableWindowsOfHandler(this);
     m_database->ClearChangeInfo();

@@ -2,6 +2,7 @@
 
 #include "calc/tables/MultiVarTable.h"
 #include "protocol/GameEvent.h"
+#include "protocol/TableMessages.h"
 #include "session/clients/ClientMatcher.h"
 #include "session/files/GameSafe.h"
 #include "session/clients/Player.h"
@@ -42,6 +43,19 @@ void ISessionServices::SendEventToPlayers(const std::vector<CPlayer*>& players,
     for (CPlayer* player : players)
         if (player)
             SendEventCopyToClient(*player, *event);
+}
+
+void ISessionServices::SendTablesToPlayers(
+    const std::vector<CPlayer*>& players, int32_t treatmentId, int32_t period,
+    CMultiVarTable& tables, const std::function<void(CMultiVarTable&, const CPlayer&)>& setContext)
+{
+    for (CPlayer* player : players) {
+        if (!player)
+            continue;
+        setContext(tables, *player);
+        SendEventToClient(*player,
+                          std::make_unique<CGEMS_PGX_DBReplace>(treatmentId, period, tables));
+    }
 }
 
 void ISessionServices::RequestTablesDump(CGOrQHandler& handler) { handler.DumpDatabase(); }

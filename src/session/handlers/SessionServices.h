@@ -10,6 +10,7 @@
 // over, as sending and posting do everywhere in the runtime.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,14 @@ public:
     // one (each with its own index as target). Here a clone to each.
     virtual void SendEventToPlayers(const std::vector<CPlayer*>& players,
                                     std::unique_ptr<CGameEvent> event);
+    // Each of these clients, in their order, a CGEMS_PGX_DBReplace of the treatment's tables
+    // for the period, with the context that setContext gives the tables for that client, as
+    // SendEventToClient sends it. setContext may change only the context of the tables. Here
+    // one message made for each.
+    virtual void SendTablesToPlayers(
+        const std::vector<CPlayer*>& players, int32_t treatmentId, int32_t period,
+        CMultiVarTable& tables,
+        const std::function<void(CMultiVarTable&, const CPlayer&)>& setContext);
     // Sets the client's state with everything that goes with it: its "StateString" in
     // "clients", the state-reached event, the clients file and the Connection Monitor.
     virtual void SetClientState(CPlayer& player, int32_t state) = 0;
