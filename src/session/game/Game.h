@@ -423,6 +423,14 @@ private:
     std::unique_ptr<CMultiVarTable> m_database;
     // The session tables entered into m_database (owned by the session's set).
     std::vector<std::string> m_sessionTableNames;
+    // The "LeaveStage" column of "subjects" as ApplyLeaveStageRequests last found it without a
+    // request in any record (table, structure generation, column version; null table: none).
+    struct CQuietColumn {
+        const CVarTable* table = nullptr;
+        uint64_t generation = 0;
+        uint64_t version = 0;
+    };
+    CQuietColumn m_quietLeaveStage;
 
     // A copy of the tables of m_database that are not the session's.
     std::unique_ptr<CMultiVarTable> CopyOwnTables() const;

@@ -527,7 +527,12 @@ void CGame::ApplyLeaveStageRequests()
     // first, outside a trial) passes over the subjects without a request at once.
     const CVarTable* subjects = m_database->FindTable(g_tableSubjects);
     int column = subjects && !m_database->IsTrial() ? subjects->FindColumn(g_varLeaveStage) : -1;
-    for (CPlayer* player : GetPlayersOfGame()) {
+    // A column in which no record asked to leave, unchanged since: no subject asks now. So an
+    // input costs no pass over every subject while nobody writes "LeaveStage".
+    const bool quiet = column >= 0 && m_quietLeaveStage.table == subjects &&
+                       m_quietLeaveStage.generation == subjects->GetStructureGeneration() &&
+                       m_quietLeaveStage.version == subjects->GetColumnVersion(column);
+    for (CPlayer* player : quiet ? std::vector<CPlayer*>{} : GetPlayersOfGame()) {
         if (column >= 0) {
             const int subject = player->GetSubjectIndex();
             if (subject < 0 || subject >= subjects->GetRecordCount())
@@ -548,6 +553,21 @@ void CGame::ApplyLeaveStageRequests()
             SendGoStage(*player, state + 1);
             SetState(*player, state + 1);
         }
+    }
+    if (!quiet)
+        m_quietLeaveStage = CQuietColumn{};
+    if (!quiet && column >= 0) {
+        // No request was handled (the cells were not looked for again): the column is quiet
+        // when no record of it asks.
+        bool asks = false;
+        for (int record = 0; record < subjects->GetRecordCount() && !asks; ++record) {
+            CValueReal cell;
+            subjects->GetValue(column, record, cell);
+            asks = cell.GetValue() > 0.0;
+        }
+        if (!asks)
+            m_quietLeaveStage = CQuietColumn{subjects, subjects->GetStructureGeneration(),
+                                             subjects->GetColumnVersion(column)};
     }
     double auctionStop = 0.0;
     if (!ReadGlobalsVariable(g_varAuctionStop, auctionStop) || !(auctionStop > 0.0))

@@ -150,6 +150,9 @@ TEST_F(GameStagesTest, LeaveStageAndAuctionStopMoveSubjectsOut)
         2);
     Reached(0, 12);
     ASSERT_EQ(States(), (std::vector<int32_t>{13, 13}));
+    // A look that finds no request, then a request: it is seen all the same.
+    m_game->ApplyLeaveStageRequests();
+    ASSERT_EQ(States(), (std::vector<int32_t>{13, 13}));
     CMultiVarTable& tables = m_game->GetDatabase();
     tables.SetContext1("subjects", 1);
     tables.SetVariable("LeaveStage", CValueReal(1), 0);
