@@ -44,6 +44,25 @@ public:
     bool m_outOfMemory;
 };
 
+// A table change message of treatment 3, period 0: "Profit" of count subjects from first on,
+// first + i * step for the i-th.
+std::unique_ptr<CGEMS_PGX_DBModify> ProfitChanges(int64_t time, int32_t first, int32_t count,
+                                                  double step)
+{
+    auto message = std::make_unique<CGEMS_PGX_DBModify>(3, 0);
+    message->time = time;
+    CVarTable values("subjects");
+    values.AddVariable("Profit", CValueReal(0));
+    CLongArray records;
+    for (int32_t i = 0; i < count; ++i) {
+        values.AddRecord();
+        values.SetValueByName("Profit", i, CValueReal(first + i * step));
+        records.Add(first + i);
+    }
+    message->AddModification(0, DBChangeRecord, "subjects", records, values);
+    return message;
+}
+
 } // namespace
 
 VX_IMPLEMENT_CLASS(CGEMSTestUnwritable, CGameEvent)
@@ -213,18 +232,7 @@ TEST_F(GESocketTest, ASharedRunGoesOutAsTheJoinedMessageOfTheRecordsEachConnecti
 {
     // Large enough that the socket takes the entries in pieces.
     auto changes = [](int64_t time, int32_t first) {
-        auto message = std::make_unique<CGEMS_PGX_DBModify>(3, 0);
-        message->time = time;
-        CVarTable values("subjects");
-        values.AddVariable("Profit", CValueReal(0));
-        CLongArray records;
-        for (int32_t i = 0; i < 20000; ++i) {
-            values.AddRecord();
-            values.SetValueByName("Profit", i, CValueReal(first + i * 0.5));
-            records.Add(first + i);
-        }
-        message->AddModification(0, DBChangeRecord, "subjects", records, values);
-        return std::make_shared<const CPreparedRecord>(*message);
+        return std::make_shared<const CPreparedRecord>(*ProfitChanges(time, first, 20000, 0.5));
     };
     const auto one = changes(11, 0);
     const auto two = changes(12, 20000);
@@ -279,18 +287,8 @@ TEST_F(GESocketTest, ManySharedRunsBetweenOwnEventsGoOutInOrderWhateverTheSocket
     // one send buffer and one call of the system take, queued while the peer reads nothing, so
     // that the socket takes them in pieces that end anywhere.
     auto run = [](int32_t first, int32_t count) {
-        auto message = std::make_unique<CGEMS_PGX_DBModify>(3, 0);
-        message->time = first;
-        CVarTable values("subjects");
-        values.AddVariable("Profit", CValueReal(0));
-        CLongArray records;
-        for (int32_t i = 0; i < count; ++i) {
-            values.AddRecord();
-            values.SetValueByName("Profit", i, CValueReal(first + i * 0.25));
-            records.Add(first + i);
-        }
-        message->AddModification(0, DBChangeRecord, "subjects", records, values);
-        auto shared = std::make_shared<CPreparedRun>(std::make_shared<const CPreparedRecord>(*message));
+        auto shared = std::make_shared<CPreparedRun>(
+            std::make_shared<const CPreparedRecord>(*ProfitChanges(first, first, count, 0.25)));
         shared->Seal();
         return shared;
     };
