@@ -168,24 +168,23 @@ void CSrvrApp::SendTablesToPlayers(
             }
         }
     }
+    if (!record) {
+        ISessionServices::SendTablesToPlayers(players, treatmentId, period, tables, setContext);
+        return;
+    }
     for (size_t i = 0; i < players.size(); ++i) {
         CPlayer* player = players[i];
         if (!player || player == m_resendTarget)
             continue;
-        if (record) {
-            if (subjects[i] < 0) {
-                setContext(tables, *player);
-                subjects[i] = UsualContextSubject(tables);
-            }
-            if (subjects[i] >= 0) {
-                SendEventToClient(*player,
-                                  std::make_unique<CPreparedEntry>(record, -1, subjects[i]));
-                continue;
-            }
+        if (subjects[i] < 0) {
+            setContext(tables, *player);
+            subjects[i] = UsualContextSubject(tables);
         }
-        setContext(tables, *player);
-        SendEventToClient(*player,
-                          std::make_unique<CGEMS_PGX_DBReplace>(treatmentId, period, tables));
+        if (subjects[i] >= 0)
+            SendEventToClient(*player, std::make_unique<CPreparedEntry>(record, -1, subjects[i]));
+        else
+            SendEventToClient(*player,
+                              std::make_unique<CGEMS_PGX_DBReplace>(treatmentId, period, tables));
     }
 }
 

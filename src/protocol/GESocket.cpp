@@ -301,14 +301,6 @@ const uint8_t* CPreparedRun::AppendHeadTo(std::vector<uint8_t>& out, int32_t tar
     return m_entries.data();
 }
 
-void CPreparedRun::AppendTo(std::vector<uint8_t>& out, int32_t target, size_t count) const
-{
-    size_t size = 0;
-    const uint8_t* entries = AppendHeadTo(out, target, count, size);
-    ReserveMore(out, size);
-    out.insert(out.end(), entries, entries + size);
-}
-
 CPreparedEntry::CPreparedEntry(std::shared_ptr<const CPreparedRecord> record,
                                int32_t recordTarget)
 {
@@ -364,17 +356,11 @@ void CPreparedEntry::AppendTailTo(std::vector<uint8_t>& out) const
 
 void CPreparedEntry::AppendTo(std::vector<uint8_t>& out) const
 {
-    if (m_run) {
-        m_run->AppendTo(out, target, m_runCount);
-    } else if (m_ownField) {
-        size_t size = 0;
-        const uint8_t* shared = AppendHeadTo(out, size);
-        ReserveMore(out, size);
-        out.insert(out.end(), shared, shared + size);
-        AppendTailTo(out);
-    } else {
-        CPreparedRecord::AppendJoined(out, target, m_records);
-    }
+    size_t size = 0;
+    const uint8_t* shared = AppendHeadTo(out, size);
+    ReserveMore(out, size);
+    out.insert(out.end(), shared, shared + size);
+    AppendTailTo(out);
 }
 
 std::vector<std::unique_ptr<CGameEvent>> JoinTableChanges(std::vector<CHeldSend>& held)

@@ -124,11 +124,9 @@ public:
     void Seal() { m_sealed = true; }
     size_t GetRecordCount() const { return m_records.size(); }
     // The message of the first count records (1..GetRecordCount()) with target as its target
-    // field: the bytes JoinTableChanges makes of them.
-    void AppendTo(std::vector<uint8_t>& out, int32_t target, size_t count) const;
-    // The same message in two parts: its head, appended to out, and the entries, which stay
-    // in the run (the bytes from the pointer on, their count in size), shared by every
-    // connection that sends them.
+    // field, the bytes JoinTableChanges makes of them, in two parts: its head, appended to
+    // out, and the entries, which stay in the run (the bytes from the pointer on, their count
+    // in size), shared by every connection that sends them.
     const uint8_t* AppendHeadTo(std::vector<uint8_t>& out, int32_t target, size_t count,
                                 size_t& size) const;
 

@@ -154,18 +154,25 @@ void WriteTableLines(const CVarTable& table, const std::string& lineStart,
 }
 } // namespace
 
+namespace {
+// The text that begins each line of the table: the prefix and a tab, when there is one, and
+// the table's name.
+std::string TableLineStart(const CVarTable& table, const std::string& prefix)
+{
+    return prefix.empty() ? table.GetName() : prefix + '\t' + table.GetName();
+}
+} // namespace
+
 void WriteTableWithCellTexts(const CVarTable& table, const std::string& prefix,
                              CStdioFile& file,
                              const std::function<void(int, int, std::string&)>& appendCell)
 {
-    WriteTableLines(table, prefix.empty() ? table.GetName() : prefix + '\t' + table.GetName(),
-                    nullptr, file, false, appendCell);
+    WriteTableLines(table, TableLineStart(table, prefix), nullptr, file, false, appendCell);
 }
 
 void CVarTable::WriteTable(const std::string& prefix, CStdioFile& file, bool withTypes) const
 {
-    WriteTableLines(*this, prefix.empty() ? m_name : prefix + '\t' + m_name, nullptr, file,
-                    withTypes);
+    WriteTableLines(*this, TableLineStart(*this, prefix), nullptr, file, withTypes);
 }
 
 void CVarTable::WriteTableWithIndex(const std::string& lineStart, const CLongArray& indexList,

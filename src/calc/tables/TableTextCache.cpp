@@ -2,6 +2,7 @@
 
 #include "calc/tables/TableText.h"
 #include "calc/tables/VarTable.h"
+#include "calc/values/Value.h"
 
 #include <bit>
 #include <cstdint>
@@ -29,8 +30,7 @@ bool IsFileTextOf(std::string_view value, std::string_view text)
         return false;
     size_t t = 1;
     for (const char c : value) {
-        const char* escaped = c == '\\' ? "\\\\" : c == '\t' ? "\\t" : c == '\n' ? "\\n" : nullptr;
-        if (escaped) {
+        if (const char* escaped = StringFileEscape(c)) {
             if (text.compare(t, 2, escaped) != 0)
                 return false;
             t += 2;

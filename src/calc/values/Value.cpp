@@ -467,16 +467,21 @@ void AppendColorText(int32_t value, std::string& out)
     out += ')';
 }
 
+const char* StringFileEscape(char c)
+{
+    return c == '\\' ? "\\\\" : c == '\t' ? "\\t" : c == '\n' ? "\\n" : nullptr;
+}
+
 void AppendStringFileText(std::string_view value, std::string& out)
 {
     out += '"';
     size_t plain = 0;  // the start of the characters not yet appended
     for (size_t i = 0; i < value.size(); ++i) {
-        const char c = value[i];
-        if (c != '\\' && c != '\t' && c != '\n')
+        const char* escape = StringFileEscape(value[i]);
+        if (!escape)
             continue;
         out.append(value.data() + plain, i - plain);
-        out += c == '\\' ? "\\\\" : c == '\t' ? "\\t" : "\\n";
+        out += escape;
         plain = i + 1;
     }
     out.append(value.data() + plain, value.size() - plain);

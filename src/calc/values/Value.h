@@ -255,6 +255,9 @@ void AppendIntText(int32_t value, std::string& out);
 void AppendBooleanText(bool value, std::string& out);
 void AppendColorText(int32_t value, std::string& out);
 void AppendStringFileText(std::string_view value, std::string& out);
+// The escape that stands for the character in a string's file text ("\\", "\t", "\n"), or
+// null for a character that stands for itself.
+const char* StringFileEscape(char c);
 
 // Three-way comparison for sorting: -1 if a < b, 1 if b < a, else 0.
 int CompareReals(double a, double b);

@@ -554,13 +554,12 @@ void CGame::ApplyLeaveStageRequests()
             SetState(*player, state + 1);
         }
     }
-    if (!quiet)
+    if (!quiet) {
         m_quietLeaveStage = CQuietColumn{};
-    if (!quiet && column >= 0) {
-        // No request was handled (the cells were not looked for again): the column is quiet
+        // With no request handled (the cells were not looked for again), the column is quiet
         // when no record of it asks.
-        bool asks = false;
-        for (int record = 0; record < subjects->GetRecordCount() && !asks; ++record) {
+        bool asks = column < 0;
+        for (int record = 0; !asks && record < subjects->GetRecordCount(); ++record) {
             CValueReal cell;
             subjects->GetValue(column, record, cell);
             asks = cell.GetValue() > 0.0;
