@@ -16,6 +16,8 @@
 //   finished        clients that reached the questionnaire's last screen (the n % 4 clients
 //                   beyond the last group of four wait for their group and are not waited for)
 //   sigterm_ms      from SIGTERM at the end to the server's end with its files closed
+//   server_cpu_ms   the server's CPU time (user and system) over the whole session, which the
+//                   machine's other load changes less than the times above
 // and, as the hand-written loop beside it, BM_LoopbackRoundTrip (bench/BenchSupport.h).
 //
 //   SessionLauncherBench [--benchmark_filter=...]
@@ -82,6 +84,7 @@ struct CRunResult {
     long peakKb = 0;
     int finished = 0;
     double sigtermMs = -1;  // from SIGTERM to the server's end with its files closed
+    double serverCpuMs = 0;  // the server's CPU time over the whole session
     std::string failure;
 };
 
@@ -215,6 +218,7 @@ CRunResult RunSession(int n)
     if (lastStart > lastHello)
         result.startMs = std::chrono::duration<double, std::milli>(lastStart - lastHello).count();
     ReadMemory(server->GetPid(), result.rssKb, result.peakKb);
+    result.serverCpuMs = ReadCpuMs(server->GetPid());
     const Clock::time_point terminated = Clock::now();
     server->Signal(SIGTERM);
     const int status = server->Wait();
@@ -255,6 +259,7 @@ void BM_LauncherSession(benchmark::State& state)
     state.counters["peak_MB"] = double(result.peakKb) / 1024;
     state.counters["finished"] = result.finished;
     state.counters["sigterm_ms"] = result.sigtermMs;
+    state.counters["server_cpu_ms"] = result.serverCpuMs;
     state.counters["rss_kB_per_client"] = double(result.rssKb) / n;
     if (!result.failure.empty())
         state.SkipWithError(("run failed: " + result.failure + " after " +

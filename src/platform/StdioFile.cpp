@@ -122,14 +122,24 @@ void CStdioFile::Write(const void* buffer, size_t count)
         m_stream.Write(p, count);
         return;
     }
+    // The text goes to the stream in pieces of up to kPiece bytes with its line ends made CR LF:
+    // one write of the stream per piece, not two per line.
+    constexpr size_t kPiece = size_t(64) << 10;
     const char* end = p + count;
+    std::string& piece = m_converted;
     while (p < end) {
-        const void* found = std::memchr(p, '\n', static_cast<size_t>(end - p));
-        const char* lf = found ? static_cast<const char*>(found) : end;
-        m_stream.Write(p, static_cast<size_t>(lf - p));
-        if (lf == end)
-            break;
-        m_stream.Write("\r\n", 2);
-        p = lf + 1;
+        piece.clear();
+        while (p < end && piece.size() < kPiece) {
+            const size_t room = std::min(static_cast<size_t>(end - p), kPiece - piece.size());
+            const void* found = std::memchr(p, '\n', room);
+            const char* lf = found ? static_cast<const char*>(found) : p + room;
+            piece.append(p, static_cast<size_t>(lf - p));
+            p = lf;
+            if (found) {
+                piece.append("\r\n", 2);
+                ++p;
+            }
+        }
+        m_stream.Write(piece.data(), piece.size());
     }
 }

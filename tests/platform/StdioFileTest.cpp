@@ -34,6 +34,33 @@ TEST(StdioFile, TextModeWritesLineFeedsAsCrLfAndReadsThemBack)
     EXPECT_EQ(ReadAll(in, 3), "a\nb\r\nc\r\n");
 }
 
+// A text of several hundred kilobytes goes out in pieces: line feeds at, before and after
+// every edge of a piece, and long runs without one, come out exactly as a byte-by-byte
+// translation makes them.
+TEST(StdioFile, ALongTextIsWrittenWholeWithEveryLineFeedAsCrLf)
+{
+    CTempDir dir;
+    const std::string path = dir.Path("long.txt");
+    std::string text;
+    for (size_t i = 0; text.size() < (size_t(1) << 20) + 7; ++i) {
+        const size_t run = (i * 7919) % 700;  // 0 to 699 characters before the next line feed
+        text.append(run, char('a' + i % 26));
+        text += '\n';
+        if (i % 97 == 0)
+            text.append(size_t(300) << 10, 'x');  // a line longer than a piece
+    }
+    std::string expected;
+    for (const char c : text)
+        expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    {
+        CStdioFile file(path, CStdioFile::modeCreate | CStdioFile::modeWrite);
+        file.WriteString(text);
+        file.WriteString("tail without line feed");
+        file.Close();
+    }
+    EXPECT_TRUE(CTempDir::ReadBytes(path) == expected + "tail without line feed");
+}
+
 TEST(StdioFile, ReadingAcceptsBareLineFeedsAndPairsAcrossTheReadAhead)
 {
     CTempDir dir;

@@ -125,8 +125,9 @@ void WriteTableLines(const CVarTable& table, const std::string& lineStart,
         line += table.GetVariableName(c);
     }
     line += '\n';
-    // The records go out in pieces of about this size: one write for many lines.
-    constexpr size_t kPiece = size_t(1) << 20;
+    // The records go out in pieces of about this size: one write for many lines, from a
+    // buffer small enough to be taken again from the free memory of the last one.
+    constexpr size_t kPiece = size_t(64) << 10;
     for (int r = 0; r < table.GetRecordCount(); ++r) {
         if (line.size() >= kPiece) {
             file.WriteString(line);

@@ -4,6 +4,7 @@
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <string_view>
@@ -44,9 +45,48 @@ bool IsFileTextOf(std::string_view value, std::string_view text)
 }
 } // namespace
 
-void CTableTextCache::Refresh(Column& kept, const CVarColumn& cells, uint64_t version,
-                              int records)
+void CTableTextCache::Remake(Column& kept, const CVarColumn& cells,
+                            const std::vector<int>& records)
 {
+    const bool numeric = cells.GetKind() != CVarColumn::Kind::kString &&
+                         cells.GetKind() != CVarColumn::Kind::kObject;
+    Column& fresh = m_scratch;
+    fresh.text.clear();
+    fresh.text.reserve(kept.text.size() + 64 * records.size());
+    fresh.ends = kept.ends;
+    fresh.payloads = kept.payloads;
+    size_t from = 0;    // the next byte of the kept texts to take over
+    int64_t shift = 0;  // how far the texts after the last one made moved
+    size_t next = 0;    // the next record whose end is moved
+    const auto moveEnds = [&](size_t upTo) {
+        for (; next < upTo; ++next)
+            fresh.ends[next] = uint32_t(int64_t(kept.ends[next]) + shift);
+    };
+    for (const int record : records) {
+        const size_t r = size_t(record);
+        moveEnds(r);
+        const size_t begin = r == 0 ? 0 : kept.ends[r - 1];
+        fresh.text.append(kept.text, from, begin - from);
+        cells.AppendFileText(record, fresh.text);
+        fresh.ends[r] = uint32_t(fresh.text.size());
+        if (numeric)
+            fresh.payloads[r] = PayloadBits(cells, record);
+        from = kept.ends[r];
+        shift = int64_t(fresh.text.size()) - int64_t(from);
+        next = r + 1;
+    }
+    moveEnds(kept.ends.size());
+    fresh.text.append(kept.text, from, kept.text.size() - from);
+    std::swap(kept.text, fresh.text);
+    std::swap(kept.ends, fresh.ends);
+    std::swap(kept.payloads, fresh.payloads);
+}
+
+void CTableTextCache::Refresh(Column& kept, const CVarTable& table, int column, int records)
+{
+    const CVarColumn& cells = table.GetColumn(column);
+    const uint64_t version = table.GetColumnVersion(column);
+    const uint64_t writes = table.GetColumnWriteVersion(column);
     if (kept.made && kept.version == version && kept.kind == cells.GetKind() &&
         kept.ends.size() == size_t(records))
         return;
@@ -55,33 +95,74 @@ void CTableTextCache::Refresh(Column& kept, const CVarColumn& cells, uint64_t ve
     const size_t keptCount = reuse ? kept.ends.size() : 0;
     const bool numeric = cells.GetKind() != CVarColumn::Kind::kString &&
                          cells.GetKind() != CVarColumn::Kind::kObject;
+    // The kept records written since, when the table still knows them.
+    std::vector<int>& written = m_written;
+    written.clear();
+    if (reuse && keptCount <= size_t(records) &&
+        table.GetColumnWritesSince(column, kept.writes, written)) {
+        std::erase_if(written, [&](int r) { return r < 0 || size_t(r) >= keptCount; });
+        std::sort(written.begin(), written.end());
+        written.erase(std::unique(written.begin(), written.end()), written.end());
+        if (!written.empty())
+            Remake(kept, cells, written);
+        // Then the texts of the records appended.
+        for (int r = int(keptCount); r < records; ++r) {
+            cells.AppendFileText(r, kept.text);
+            kept.ends.push_back(uint32_t(kept.text.size()));
+            if (numeric)
+                kept.payloads.push_back(PayloadBits(cells, r));
+        }
+        kept.made = kept.text.size() < UINT32_MAX;
+        kept.version = version;
+        kept.writes = writes;
+        return;
+    }
     Column& fresh = m_scratch;
     fresh.text.clear();
     fresh.ends.clear();
     fresh.payloads.clear();
     fresh.text.reserve(kept.text.size());
     fresh.ends.reserve(size_t(records));
+    // The kept texts of a run of cells that are as they were: they lie one after the other in
+    // kept.text and go over in one piece, when the run ends.
+    size_t runBegin = 0, runEnd = 0;
+    const auto takeRun = [&] {
+        fresh.text.append(kept.text, runBegin, runEnd - runBegin);
+        runBegin = runEnd;
+    };
     for (int r = 0; r < records; ++r) {
         const uint64_t bits = numeric ? PayloadBits(cells, r) : 0;
-        bool same = false;
-        std::string_view old;
         if (size_t(r) < keptCount) {
             const uint32_t begin = r == 0 ? 0 : kept.ends[size_t(r) - 1];
-            old = std::string_view(kept.text).substr(begin, kept.ends[size_t(r)] - begin);
-            same = numeric ? kept.payloads[size_t(r)] == bits
-                           : IsFileTextOf(cells.Strings()[size_t(r)], old);
+            const uint32_t end = kept.ends[size_t(r)];
+            const bool same =
+                numeric ? kept.payloads[size_t(r)] == bits
+                        : IsFileTextOf(cells.Strings()[size_t(r)],
+                                       std::string_view(kept.text).substr(begin, end - begin));
+            if (same) {
+                // runEnd is begin here: the run goes on, or (after a made text) starts again.
+                if (runEnd != begin) {
+                    takeRun();
+                    runBegin = begin;
+                }
+                runEnd = end;
+                fresh.ends.push_back(uint32_t(fresh.text.size() + (runEnd - runBegin)));
+                if (numeric)
+                    fresh.payloads.push_back(bits);
+                continue;
+            }
         }
-        if (same)
-            fresh.text += old;
-        else
-            cells.AppendFileText(r, fresh.text);
+        takeRun();
+        cells.AppendFileText(r, fresh.text);
         fresh.ends.push_back(uint32_t(fresh.text.size()));
         if (numeric)
             fresh.payloads.push_back(bits);
     }
+    takeRun();
     // Texts of 4 GB or more cannot be indexed: such a column is written from its cells.
     fresh.made = fresh.text.size() < UINT32_MAX;
     fresh.version = version;
+    fresh.writes = writes;
     fresh.kind = cells.GetKind();
     std::swap(kept, fresh);
 }
@@ -99,7 +180,7 @@ void CTableTextCache::WriteTable(const CVarTable& table, const std::string& pref
     }
     for (int c = 0; c < columns; ++c) {
         Column& kept = m_columns[size_t(c)];
-        Refresh(kept, table.GetColumn(c), table.GetColumnVersion(c), records);
+        Refresh(kept, table, c, records);
     }
     WriteTableWithCellTexts(table, prefix, file, [&](int c, int r, std::string& line) {
         const Column& kept = m_columns[size_t(c)];

@@ -6,8 +6,9 @@
 // CVarTable::WriteTable writes without types.
 //
 // A column whose change version is the one its texts were made at gives them again as they are;
-// in a column that changed, a cell whose payload is the one its text was made from keeps its
-// text (a cell of a column of value objects is always written anew).
+// one that only had records appended since (its write version is the same) makes the texts of
+// the new records only; in a column that changed, a cell whose payload is the one its text was
+// made from keeps its text (a cell of a column of value objects is always written anew).
 
 #include "calc/tables/VarColumn.h"
 
@@ -27,17 +28,21 @@ private:
     struct Column {
         bool made = false;
         uint64_t version = 0;
+        uint64_t writes = 0;  // the column's write version when the texts were made
         CVarColumn::Kind kind = CVarColumn::Kind::kObject;
         std::vector<uint64_t> payloads;  // the bits of each numeric cell the texts were made from
         std::string text;                // the texts, one after the other
         std::vector<uint32_t> ends;      // where each cell's text ends in text
     };
     // The texts of column c of the table as it is now.
-    void Refresh(Column& kept, const CVarColumn& cells, uint64_t version, int records);
+    void Refresh(Column& kept, const CVarTable& table, int column, int records);
+    // Makes again the texts of the records (in order, each once, all kept ones).
+    void Remake(Column& kept, const CVarColumn& cells, const std::vector<int>& records);
 
     const CVarTable* m_table = nullptr;
     uint64_t m_generation = 0;
     std::vector<Column> m_columns;
     // Where the texts of a column are made before they replace the kept ones.
     Column m_scratch;
+    std::vector<int> m_written;  // the records written since the texts were made
 };

@@ -84,7 +84,7 @@ void CVarTable::CopyColumnsFrom(const CVarTable& other)
     m_name = other.m_name;
     // Copies of the prototypes, shared where the other's are.
     m_prototypes = other.m_prototypes;
-    m_columnVersions.assign(size_t(GetColumnCount()), 0);
+    m_columnVersions.assign(size_t(GetColumnCount()), ColumnVersion());
 }
 
 void CVarTable::CopyStructure(const CVarTable& other)
@@ -117,7 +117,7 @@ void CVarTable::AddRecords(int n)
     if (n <= 0)
         return;
     CheckCellCount(int64_t(GetRecordCount()) + n, GetColumnCount());
-    TouchAllColumns();
+    TouchAllColumnsByAppend();
     CellsMoved();
     try {
         for (int column = 0; column < GetColumnCount(); ++column) {
@@ -201,7 +201,7 @@ void CVarTable::AppendColumns(int count, size_t nameChars, NameAt nameAt,
             m_columns.insert(m_columns.end(), run, cells);
             k = end;
         }
-        m_columnVersions.resize(columns, 0);
+        m_columnVersions.resize(columns);
         // The names in column order (nameAt may count on it). An existing variable of the name
         // is not looked for: the new column takes the name over.
         for (int k = 0; k < count; ++k)
@@ -242,7 +242,7 @@ bool CVarTable::SetValue(int column, int record, const CValue& value)
 {
     CheckCell(column, record);
     CVarColumn& cells = m_columns[size_t(column)];
-    TouchColumn(column);
+    TouchColumn(column, record);
     if (cells.CanAssignFrom(record, value)) {
         cells.Assign(record, value);
         return true;
@@ -341,8 +341,28 @@ void CVarTable::Clear()
 
 void CVarTable::TouchAllColumns()
 {
-    for (uint64_t& version : m_columnVersions)
-        ++version;
+    for (int column = 0; column < GetColumnCount(); ++column)
+        TouchColumn(column, -1);
+}
+
+bool CVarTable::GetColumnWritesSince(int column, uint64_t since, std::vector<int>& records) const
+{
+    const ColumnVersion& version = m_columnVersions[size_t(column)];
+    if (since > version.writes || version.writes - since > kRecentWrites)
+        return false;
+    for (uint64_t v = since + 1; v <= version.writes; ++v) {
+        const int32_t record = version.recent[v % kRecentWrites];
+        if (record < 0)
+            return false;
+        records.push_back(record);
+    }
+    return true;
+}
+
+void CVarTable::TouchAllColumnsByAppend()
+{
+    for (ColumnVersion& version : m_columnVersions)
+        ++version.any;
 }
 
 void CVarTable::CellsMoved() { RenewBindingEpoch(); }
@@ -356,7 +376,7 @@ void CVarTable::CheckCellCount(int64_t records, int64_t columns) const
 void CVarTable::PutCell(int record, int column, const CValue& value)
 {
     CheckCell(column, record);
-    TouchColumn(column);
+    TouchColumn(column, record);
     CVarColumn& cells = m_columns[size_t(column)];
     if (!cells.Holds(value)) {
         cells.MakeObjects();
@@ -378,7 +398,7 @@ void CVarTable::CopyCellFrom(int record, int column, const CVarTable& source, in
     CVarColumn& cells = m_columns[size_t(column)];
     if (source.GetRecordCount() > 0 && from.IsTyped() && from.GetKind() == cells.GetKind()) {
         CheckCell(column, record);
-        TouchColumn(column);
+        TouchColumn(column, record);
         cells.CopyCell(record, from, sourceRecord);
         return;
     }
@@ -392,7 +412,7 @@ void CVarTable::ReplacePrototype(int column, const CValue& prototype)
     // New records are copies of the prototype: a column of another class keeps objects.
     CVarColumn& cells = m_columns[size_t(column)];
     if (!cells.Holds(*GetColumnPrototype(column))) {
-        TouchColumn(column);
+        TouchColumn(column, -1);
         cells.MakeObjects();
         CellsMoved();
     }
@@ -875,7 +895,7 @@ void CVarTable::Serialize(CVersionArchive& ar)
         // A table of its own now: what was kept of the cells before (by the generation and
         // the column versions, which start again) no longer holds.
         m_structureGeneration = NextStructureGeneration();
-        m_columnVersions.assign(size_t(columns), 0);
+        m_columnVersions.assign(size_t(columns), ColumnVersion());
         m_name = std::move(name);
         m_columns = std::move(cells);
         m_recordCount = records;

@@ -82,7 +82,19 @@ public:
     // A number that changes whenever a cell of the column may have changed (a write, a record
     // added or removed, the table copied or loaded); with the table's structure generation it
     // tells whether what was computed from the column's cells still holds.
-    uint64_t GetColumnVersion(int column) const { return m_columnVersions[size_t(column)]; }
+    uint64_t GetColumnVersion(int column) const { return m_columnVersions[size_t(column)].any; }
+    // A number that changes whenever a cell that the column already had may have changed:
+    // GetColumnVersion but for records appended (their cells are copies of the prototype), so
+    // that what was computed from the first cells can be kept while records are added.
+    uint64_t GetColumnWriteVersion(int column) const
+    {
+        return m_columnVersions[size_t(column)].writes;
+    }
+    // Appends to records the records whose cells of the column may have changed since the
+    // column's write version was since (unordered, maybe repeated; the records appended since
+    // are not among them) and returns true; false when the table no longer knows them (more
+    // writes since then than it remembers, or a change of every cell).
+    bool GetColumnWritesSince(int column, uint64_t since, std::vector<int>& records) const;
     // The cells of the column (column inside the table, unchecked): for compiled code and loops
     // over a column. Renewing the binding epoch, every operation that moves cells (records
     // added or removed, a column of another kind, the table copied, loaded or cleared) tells
@@ -135,14 +147,14 @@ public:
     // that checked the cell once (BoundCells.h).
     void SetRealAt(int column, int record, double value)
     {
-        TouchColumn(column);
+        TouchColumn(column, record);
         m_columns[size_t(column)].Reals()[size_t(record)] = value;
     }
     // SetRealAt through the column's cells as GetColumn(column).Reals() gave them in this
     // binding epoch (compiled code that kept them, BoundCells.h).
     void SetRealAtCells(const double* cells, int column, int record, double value)
     {
-        TouchColumn(column);
+        TouchColumn(column, record);
         const_cast<double*>(cells)[record] = value;
     }
     // GetValue by name; false if the name has no column.
@@ -259,9 +271,18 @@ private:
         CheckRecord(record);
     }
     // A cell of the column may change now.
-    void TouchColumn(int column) { ++m_columnVersions[size_t(column)]; }
+    // The cell of the record (-1: every cell) may change now.
+    void TouchColumn(int column, int record)
+    {
+        ColumnVersion& version = m_columnVersions[size_t(column)];
+        ++version.any;
+        ++version.writes;
+        version.recent[version.writes % kRecentWrites] = record;
+    }
     // Every cell may change now.
     void TouchAllColumns();
+    // Records are appended to every column; the cells there were stay as they are.
+    void TouchAllColumnsByAppend();
     // Cells move: what compiled code kept of them is looked up again.
     void CellsMoved();
     // Replaces the cell at (record, column) by a copy of value (of its class: a typed column
@@ -301,6 +322,14 @@ private:
     std::vector<CVarColumn> m_columns;  // m_recordCount cells each
     // One per column; the element columns that an array definition adds share one.
     CColumnPrototypes m_prototypes;
-    std::vector<uint64_t> m_columnVersions;  // one per column
+    // How many of the last writes into a column it remembers the records of.
+    static constexpr int kRecentWrites = 8;
+    struct ColumnVersion {
+        uint64_t any = 0;     // GetColumnVersion
+        uint64_t writes = 0;  // GetColumnWriteVersion
+        // The record of the write that made writes w, at w % kRecentWrites; -1 for every cell.
+        int32_t recent[kRecentWrites] = {};
+    };
+    std::vector<ColumnVersion> m_columnVersions;  // one per column
     uint64_t m_structureGeneration = NextStructureGeneration();
 };

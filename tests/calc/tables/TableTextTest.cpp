@@ -171,11 +171,27 @@ TEST(TableText, KeptCellTextsWriteWhatTheTableWrites)
     table->AddVariable("b", CValueBoolean(false));
     table->AddVariable("c", CValueColor(0));
     table->AddRecords(3);
+    // Records to copy from, of the same columns.
+    CVarTable source(*table);
+    source.SetValue(0, 1, CValueReal(7.5));
+    source.SetValue(2, 1, CValueString("copied"));
     CTableTextCache kept;
-    for (int step = 0; step < 400; ++step) {
+    for (int step = 0; step < 600; ++step) {
         const int records = table->GetRecordCount();
-        switch (pick(9)) {
-        case 0: table->AddRecords(1 + pick(3)); break;
+        switch (pick(11)) {
+        case 0:
+            table->AddRecords(1 + pick(3));
+            // Records appended and an older one written before the next writing.
+            if (records > 0 && pick(2) == 0)
+                table->SetValue(2, pick(records), CValueString(texts[pick(std::size(texts))]));
+            break;
+        case 9:
+            // A compiled store, and a record copied from another table.
+            if (records > 0 && table->GetColumn(0).GetKind() == CVarColumn::Kind::kReal)
+                table->SetRealAt(0, pick(records), pick(7) * 0.5);
+            if (records > 0)
+                table->CopyRecordFrom(pick(records), source, pick(source.GetRecordCount()));
+            break;
         case 1:
             if (pick(8) == 0)
                 table->DeleteAllRecords();
@@ -192,7 +208,8 @@ TEST(TableText, KeptCellTextsWriteWhatTheTableWrites)
             }
             break;
         default:
-            for (int k = 0; records > 0 && k < 1 + pick(4); ++k) {
+            // A few writes (the table tells which records they were) or more than it keeps.
+            for (int k = 0, n = 1 + pick(pick(4) == 0 ? 14 : 4); records > 0 && k < n; ++k) {
                 const int r = pick(records);
                 switch (pick(5)) {
                 case 0: table->SetValue(0, r, CValueReal(pick(3) == 0 ? -0.0 : pick(5) * 0.25)); break;
