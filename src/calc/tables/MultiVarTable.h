@@ -17,6 +17,7 @@
 
 #include "calc/tables/ChangeInfo.h"
 #include "calc/tables/MultiVarTableHandlers.h"
+#include "calc/tables/NameBinding.h"
 #include "calc/tables/PrecompiledBinding.h"
 #include "calc/tables/VarColumn.h"
 #include "core/EEXObArray.h"
@@ -288,6 +289,9 @@ public:
     bool GetVariable(const std::string& name, CValue& out, int level);
     // The type code of the variable, 0 if not found.
     int32_t GetVariableType(const std::string& name, int level);
+    // GetVariable and GetVariableType through a binding that a reference keeps.
+    bool GetVariable(const std::string& name, CValue& out, int level, CNameBinding& binding);
+    int32_t GetVariableType(const std::string& name, int level, CNameBinding& binding);
     // The element of the array found from the level outward (index clamped to the bounds);
     // false if no level has the array.
     bool SetArrayElement(const std::string& arrayName, double index, const CValue& value,
@@ -512,6 +516,9 @@ private:
     // only), whose table has the variable: its table, the column and the level's record.
     bool FindVariableLevel(const std::string& name, int level, CVarTable*& table, int& column,
                            int& record) const;
+    // The same through a binding (kept when the name is in the table of the level itself).
+    bool FindVariableLevel(const std::string& name, int level, CVarTable*& table, int& column,
+                           int& record, CNameBinding& binding) const;
     // The latest trial item for the cell, or null.
     CValue* FindTrialValue(const CVarTable* table, int column, int record) const;
     // The cell of the column at the record (the prototype outside the records), or during a

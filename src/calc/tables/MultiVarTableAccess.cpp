@@ -149,6 +149,25 @@ bool CMultiVarTable::FindVariableLevel(const std::string& name, int level, CVarT
     return false;
 }
 
+bool CMultiVarTable::FindVariableLevel(const std::string& name, int level, CVarTable*& table,
+                                       int& column, int& record, CNameBinding& binding) const
+{
+    GetContext(level, table, record);
+    if (!table)
+        return false;
+    if (binding.table == table && binding.generation == table->GetStructureGeneration() &&
+        binding.columns == table->GetColumnCount()) {
+        column = binding.column;
+        return true;
+    }
+    column = table->FindColumn(name);
+    if (column >= 0) {
+        binding = {table, table->GetStructureGeneration(), table->GetColumnCount(), column};
+        return true;
+    }
+    return FindVariableLevel(name, level, table, column, record);
+}
+
 CValueView CMultiVarTable::GetVariableCell(const std::string& name, int level, bool typeOnly)
 {
     CVarTable* table = nullptr;
@@ -170,9 +189,27 @@ bool CMultiVarTable::GetVariable(const std::string& name, CValue& out, int level
 
 int32_t CMultiVarTable::GetVariableType(const std::string& name, int level)
 {
+    CNameBinding none;
+    return GetVariableType(name, level, none);
+}
+
+bool CMultiVarTable::GetVariable(const std::string& name, CValue& out, int level,
+                                 CNameBinding& binding)
+{
     CVarTable* table = nullptr;
     int column = -1, record = -1;
-    if (!FindVariableLevel(name, level, table, column, record))
+    if (!FindVariableLevel(name, level, table, column, record, binding))
+        return false;
+    CellOrTrialValue(*table, column, record).AssignTo(out);
+    return true;
+}
+
+int32_t CMultiVarTable::GetVariableType(const std::string& name, int level,
+                                        CNameBinding& binding)
+{
+    CVarTable* table = nullptr;
+    int column = -1, record = -1;
+    if (!FindVariableLevel(name, level, table, column, record, binding))
         return kTypeNone;
     if (!IsTrial())
         return table->GetColumnPrototype(column)->GetType();

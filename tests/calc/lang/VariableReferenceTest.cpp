@@ -89,6 +89,52 @@ TEST_F(VariableReference, ValuesAndTypesAreFoundFromTheLevelOutward)
     EXPECT_EQ(receiver.GetValue(), 5);
 }
 
+// One reference evaluated again and again finds its variable anew whenever the names of the
+// table it read may have changed, and keeps finding it through the outer levels.
+TEST_F(VariableReference, AReferenceEvaluatedAgainFollowsTheTablesNames)
+{
+    const Tree tree = Parse("x");
+    ASSERT_TRUE(tree);
+    const auto value = [&] {
+        CValueReal out(-1);
+        tree->Evaluate(tables, out);
+        return out.GetValue();
+    };
+    CVarTable& subjects = *tables.FindTable(g_tableSubjects);
+    EXPECT_EQ(value(), 20);
+    EXPECT_EQ(tree->GetType(tables), kTypeReal);
+    // Another record of the same table.
+    tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, 2);
+    EXPECT_EQ(value(), 30);
+    // A variable added under the same name takes it over.
+    subjects.AddVariable("x", CValueString("new"));
+    EXPECT_EQ(tree->GetType(tables), kTypeString);
+    CValueString text;
+    tree->Evaluate(tables, text);
+    EXPECT_EQ(text.GetValue(), "new");
+    // The table becomes a copy of one with as many columns, x first.
+    CVarTable other(g_tableSubjects);
+    other.AddVariable("x", CValueReal(4));
+    while (other.GetColumnCount() < subjects.GetColumnCount())
+        other.AddVariable("y" + std::to_string(other.GetColumnCount()), CValueString(""));
+    other.AddRecords(3);
+    subjects = other;
+    EXPECT_EQ(value(), 4);
+    EXPECT_EQ(tree->GetType(tables), kTypeReal);
+    // Without the variable at its level the reference looks outward ("globals" has x 100),
+    // and finds it at its level again once it is there.
+    CVarTable without(g_tableSubjects);
+    without.AddVariable("y", CValueReal(1));
+    without.AddRecords(3);
+    subjects = without;
+    EXPECT_EQ(value(), 100);
+    subjects.AddVariable("x", CValueReal(5));
+    EXPECT_EQ(value(), 5);
+    // The level on another table.
+    tables.SetContext1(g_tableGlobals, 0);
+    EXPECT_EQ(value(), 100);
+}
+
 TEST_F(VariableReference, ChecksAndTheirMessages)
 {
     const std::vector<TextCase> rows = {

@@ -2,6 +2,7 @@
 // The terminal nodes of expression trees: number and string literals and variable references.
 
 #include "calc/lang/CalcExpression.h"
+#include "calc/tables/NameBinding.h"
 
 #include <cstdint>
 #include <memory>
@@ -142,6 +143,8 @@ protected:
 private:
     int32_t m_level;
     std::string m_name;
+    // Where the name was last found (an evaluation's cache, not part of the reference).
+    mutable CNameBinding m_binding;
 };
 
 // A reference to an element of an array variable. Visitors see it as a CCalcVar.
