@@ -6,8 +6,9 @@
 // CVarTable::WriteTable writes without types.
 //
 // A column whose change version is the one its texts were made at gives them again as they are;
-// one that only had records appended since (its write version is the same) makes the texts of
-// the new records only; in a column that changed, a cell whose payload is the one its text was
+// one whose table still knows the records written since (CVarTable::GetColumnWritesSince: a
+// few writes, or only records appended) makes the texts of those records and of the appended
+// ones only; in any other column that changed, a cell whose payload is the one its text was
 // made from keeps its text (a cell of a column of value objects is always written anew).
 
 #include "calc/tables/VarColumn.h"
