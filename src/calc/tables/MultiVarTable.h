@@ -285,13 +285,12 @@ public:
     // A view of the cell of the variable found from the level outward (typeOnly: of the column
     // prototype; during a trial of the latest trial value); no value if not found.
     CValueView GetVariableCell(const std::string& name, int level, bool typeOnly);
-    // out takes the value (converted into out's type); false if not found.
-    bool GetVariable(const std::string& name, CValue& out, int level);
+    // out takes the value (converted into out's type); false if not found. A reference that
+    // keeps a binding passes it (CNameBinding).
+    bool GetVariable(const std::string& name, CValue& out, int level,
+                     CNameBinding* binding = nullptr);
     // The type code of the variable, 0 if not found.
-    int32_t GetVariableType(const std::string& name, int level);
-    // GetVariable and GetVariableType through a binding that a reference keeps.
-    bool GetVariable(const std::string& name, CValue& out, int level, CNameBinding& binding);
-    int32_t GetVariableType(const std::string& name, int level, CNameBinding& binding);
+    int32_t GetVariableType(const std::string& name, int level, CNameBinding* binding = nullptr);
     // The element of the array found from the level outward (index clamped to the bounds);
     // false if no level has the array.
     bool SetArrayElement(const std::string& arrayName, double index, const CValue& value,
@@ -514,11 +513,10 @@ private:
                                        int& record) const;
     // The first level, from the level outward (while autoscope is on; -1 the outermost level
     // only), whose table has the variable: its table, the column and the level's record.
+    // With a binding: taken from it while it holds for the table of the level, and set to
+    // where the name was found.
     bool FindVariableLevel(const std::string& name, int level, CVarTable*& table, int& column,
-                           int& record) const;
-    // The same through a binding (kept when the name is in the table of the level itself).
-    bool FindVariableLevel(const std::string& name, int level, CVarTable*& table, int& column,
-                           int& record, CNameBinding& binding) const;
+                           int& record, CNameBinding* binding = nullptr) const;
     // The latest trial item for the cell, or null.
     CValue* FindTrialValue(const CVarTable* table, int column, int record) const;
     // The cell of the column at the record (the prototype outside the records), or during a

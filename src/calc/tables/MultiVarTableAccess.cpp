@@ -135,37 +135,28 @@ inline CValueView CMultiVarTable::CellOrTrialValue(const CVarTable& table, int c
 }
 
 bool CMultiVarTable::FindVariableLevel(const std::string& name, int level, CVarTable*& table,
-                                       int& column, int& record) const
+                                       int& column, int& record, CNameBinding* binding) const
 {
     GetContext(level, table, record);
+    if (binding && table && binding->table == table &&
+        binding->generation == table->GetStructureGeneration() &&
+        binding->columns == table->GetColumnCount()) {
+        column = binding->column;
+        return true;
+    }
     while (table) {
         column = table->FindColumn(name);
-        if (column >= 0)
+        if (column >= 0) {
+            if (binding)
+                *binding = {table, table->GetStructureGeneration(), table->GetColumnCount(),
+                            column};
             return true;
+        }
         if (level == -1 || !IsAutoscope())
             break;
         GetContext(++level, table, record);
     }
     return false;
-}
-
-bool CMultiVarTable::FindVariableLevel(const std::string& name, int level, CVarTable*& table,
-                                       int& column, int& record, CNameBinding& binding) const
-{
-    GetContext(level, table, record);
-    if (!table)
-        return false;
-    if (binding.table == table && binding.generation == table->GetStructureGeneration() &&
-        binding.columns == table->GetColumnCount()) {
-        column = binding.column;
-        return true;
-    }
-    column = table->FindColumn(name);
-    if (column >= 0) {
-        binding = {table, table->GetStructureGeneration(), table->GetColumnCount(), column};
-        return true;
-    }
-    return FindVariableLevel(name, level, table, column, record);
 }
 
 CValueView CMultiVarTable::GetVariableCell(const std::string& name, int level, bool typeOnly)
@@ -177,24 +168,8 @@ CValueView CMultiVarTable::GetVariableCell(const std::string& name, int level, b
     return CellOrTrialValue(*table, column, typeOnly ? -1 : record);
 }
 
-bool CMultiVarTable::GetVariable(const std::string& name, CValue& out, int level)
-{
-    CVarTable* table = nullptr;
-    int column = -1, record = -1;
-    if (!FindVariableLevel(name, level, table, column, record))
-        return false;
-    CellOrTrialValue(*table, column, record).AssignTo(out);
-    return true;
-}
-
-int32_t CMultiVarTable::GetVariableType(const std::string& name, int level)
-{
-    CNameBinding none;
-    return GetVariableType(name, level, none);
-}
-
 bool CMultiVarTable::GetVariable(const std::string& name, CValue& out, int level,
-                                 CNameBinding& binding)
+                                 CNameBinding* binding)
 {
     CVarTable* table = nullptr;
     int column = -1, record = -1;
@@ -205,7 +180,7 @@ bool CMultiVarTable::GetVariable(const std::string& name, CValue& out, int level
 }
 
 int32_t CMultiVarTable::GetVariableType(const std::string& name, int level,
-                                        CNameBinding& binding)
+                                        CNameBinding* binding)
 {
     CVarTable* table = nullptr;
     int column = -1, record = -1;

@@ -1,8 +1,9 @@
 #pragma once
-// Where a variable's name was found in the table of its reference's own level: a lookup that
-// finds that table with the same structure and column count again takes the column without
-// looking for the name (the names of a table change only with its structure generation or its
-// column count). A reference keeps one for the lookups of its evaluations.
+// Where a variable's name was last found: the table, its structure generation and column
+// count, and the column. A lookup whose level stands on that table with the same structure and
+// column count takes the column without looking for the name (the names of a table change only
+// with its structure generation or its column count). A reference keeps one for the lookups of
+// its evaluations.
 
 #include <cstdint>
 

@@ -11,6 +11,13 @@
 #include <utility>
 
 namespace {
+// Whether the column's cells are numbers (kept by their payloads), not texts or value objects.
+bool IsNumeric(const CVarColumn& cells)
+{
+    return cells.GetKind() != CVarColumn::Kind::kString &&
+           cells.GetKind() != CVarColumn::Kind::kObject;
+}
+
 // The bits of a numeric cell's payload; 0 for a cell of another kind.
 uint64_t PayloadBits(const CVarColumn& cells, int record)
 {
@@ -48,8 +55,7 @@ bool IsFileTextOf(std::string_view value, std::string_view text)
 void CTableTextCache::Remake(Column& kept, const CVarColumn& cells,
                             const std::vector<int>& records)
 {
-    const bool numeric = cells.GetKind() != CVarColumn::Kind::kString &&
-                         cells.GetKind() != CVarColumn::Kind::kObject;
+    const bool numeric = IsNumeric(cells);
     Column& fresh = m_scratch;
     fresh.text.clear();
     fresh.text.reserve(kept.text.size() + 64 * records.size());
@@ -93,8 +99,7 @@ void CTableTextCache::Refresh(Column& kept, const CVarTable& table, int column, 
     const bool reuse = kept.made && kept.kind == cells.GetKind() &&
                        cells.GetKind() != CVarColumn::Kind::kObject;
     const size_t keptCount = reuse ? kept.ends.size() : 0;
-    const bool numeric = cells.GetKind() != CVarColumn::Kind::kString &&
-                         cells.GetKind() != CVarColumn::Kind::kObject;
+    const bool numeric = IsNumeric(cells);
     // The kept records written since, when the table still knows them.
     std::vector<int>& written = m_written;
     written.clear();

@@ -145,12 +145,12 @@ EEXObject* CCalcVar::Clone() const { return new CCalcVar(*this); }
 
 void CCalcVar::Evaluate(CMultiVarTable& tables, CValue& out) const
 {
-    tables.GetVariable(m_name, out, m_level, m_binding);
+    tables.GetVariable(m_name, out, m_level, &m_binding);
 }
 
 int32_t CCalcVar::GetType(CMultiVarTable& tables) const
 {
-    return tables.GetVariableType(m_name, m_level, m_binding);
+    return tables.GetVariableType(m_name, m_level, &m_binding);
 }
 
 bool CCalcVar::Check(CMultiVarTable& tables) const { return CheckDefined(tables); }
