@@ -315,6 +315,8 @@ TEST_P(WaitingLaunchTest, StartsAtTheTickAfterTheChangeThatMakesItsConditionTrue
     CMultiVarTable& session = m_app->GetSessionTables();
     session.FindTable(g_tableClients)->AddVariable("Done", CValueReal(0));
     session.FindTable(g_tableSessionGlobals)->AddVariable("u", CValueReal(0));
+    // A name of the launch's own row, until a table nearer to a condition takes it.
+    session.FindTable(g_tableTreatments)->AddVariable("Near", CValueReal(0));
     RunInSession(std::string("t = treatment(\"pair.vxt\") { when(") + GetParam().condition +
                  "); }");
     ASSERT_EQ(Rows(), 1);
@@ -340,6 +342,9 @@ TEST_P(WaitingLaunchTest, StartsAtTheTickAfterTheChangeThatMakesItsConditionTrue
     EXPECT_EQ(Player(1).GetTreatmentNumber(), 1);
     for (int c = 0; c < 2; ++c)
         EXPECT_EQ(EnteredStage(c), 13);
+    // Nothing compiled was refused for tables it no longer fits.
+    for (const std::string& shown : m_ui.m_shown)
+        EXPECT_EQ(shown.find("Compiled code"), std::string::npos) << shown;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -362,6 +367,37 @@ INSTANTIATE_TEST_SUITE_P(
                            [](CMultiVarTable& session) {
                                session.FindTable(g_tableSessionGlobals)
                                    ->AddVariable("Late", CValueReal(1));
+                           }},
+        // A variable of the launch's row, then of the table counted too: the name is its.
+        CWaitingLaunchCase{"VariableAddedNearer", "clients.count(Near == 1) >= 2", nullptr,
+                           [](CMultiVarTable& session) {
+                               session.FindTable(g_tableClients)
+                                   ->AddVariable("Near", CValueReal(1));
+                           }},
+        // The table counted made again with as many columns in another order, the variable
+        // counted first and 1 in every record: what was found of its columns before holds no
+        // more.
+        CWaitingLaunchCase{"TableMadeAgain", "clients.count(Done == 1) >= 2", nullptr,
+                           [](CMultiVarTable& session) {
+                               CVarTable& clients = *session.FindTable(g_tableClients);
+                               const CVarTable old(clients);
+                               clients.Clear();
+                               clients.AddVariable("Done", CValueReal(1));
+                               for (int c = 0; c < old.GetColumnCount(); ++c)
+                                   if (old.GetVariableName(c) != "Done")
+                                       clients.AddVariable(old.GetVariableName(c),
+                                                           *old.GetColumnPrototype(c));
+                               clients.AddRecords(old.GetRecordCount());
+                               for (int r = 0; r < old.GetRecordCount(); ++r)
+                                   for (int c = 0; c < old.GetColumnCount(); ++c) {
+                                       const std::string name = old.GetVariableName(c);
+                                       if (name == "Done")
+                                           continue;
+                                       std::unique_ptr<CValue> value(
+                                           old.GetColumnPrototype(c)->Clone());
+                                       old.GetValue(c, r, *value);
+                                       clients.SetValue(clients.FindColumn(name), r, *value);
+                                   }
                            }}),
     [](const ::testing::TestParamInfo<CWaitingLaunchCase>& info) { return info.param.name; });
 

@@ -105,15 +105,15 @@ bool ParseColorText(std::string_view text, int32_t& out)
 // Writing
 
 namespace {
-// The lines of a table, each beginning with lineStart; with an index list, a column
-// "OneBasedIndex" comes first. appendCell(column, record, line) appends a cell's text.
+// The lines of a table, each beginning with lineStart, made in line; with an index list, a
+// column "OneBasedIndex" comes first. appendCell(column, record, line) appends a cell's text.
 template <class AppendCell>
 void WriteTableLines(const CVarTable& table, const std::string& lineStart,
                      const CLongArray* indexList, CStdioFile& file, bool withTypes,
-                     const AppendCell& appendCell)
+                     std::string& line, const AppendCell& appendCell)
 {
     const int columns = table.GetColumnCount();
-    std::string line = lineStart;
+    line = lineStart;
     if (indexList)
         line += "\tOneBasedIndex";
     for (int c = 0; c < columns; ++c) {
@@ -143,14 +143,16 @@ void WriteTableLines(const CVarTable& table, const std::string& lineStart,
         line += '\n';
     }
     file.WriteString(line);
+    line.clear();
 }
 
 void WriteTableLines(const CVarTable& table, const std::string& lineStart,
                      const CLongArray* indexList, CStdioFile& file, bool withTypes)
 {
-    WriteTableLines(table, lineStart, indexList, file, withTypes,
-                    [&table](int c, int r, std::string& line) {
-                        table.GetColumn(c).AppendFileText(r, line);
+    std::string line;
+    WriteTableLines(table, lineStart, indexList, file, withTypes, line,
+                    [&table](int c, int r, std::string& text) {
+                        table.GetColumn(c).AppendFileText(r, text);
                     });
 }
 } // namespace
@@ -165,10 +167,22 @@ std::string TableLineStart(const CVarTable& table, const std::string& prefix)
 } // namespace
 
 void WriteTableWithCellTexts(const CVarTable& table, const std::string& prefix,
-                             CStdioFile& file,
-                             const std::function<void(int, int, std::string&)>& appendCell)
+                             CStdioFile& file, const std::vector<CColumnTexts>& columns,
+                             std::string& buffer)
 {
-    WriteTableLines(table, TableLineStart(table, prefix), nullptr, file, false, appendCell);
+    if (columns.size() != size_t(table.GetColumnCount()))
+        throw CInvalidArgException();
+    const CColumnTexts* texts = columns.data();
+    WriteTableLines(table, TableLineStart(table, prefix), nullptr, file, false, buffer,
+                    [&table, texts](int c, int r, std::string& line) {
+                        const CColumnTexts& kept = texts[c];
+                        if (!kept.text) {
+                            table.GetColumn(c).AppendFileText(r, line);
+                            return;
+                        }
+                        const uint32_t begin = r == 0 ? 0 : kept.ends[r - 1];
+                        line.append(kept.text + begin, kept.ends[r] - begin);
+                    });
 }
 
 void CVarTable::WriteTable(const std::string& prefix, CStdioFile& file, bool withTypes) const

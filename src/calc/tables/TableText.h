@@ -3,9 +3,9 @@
 // CValue::GetFileText.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CStdioFile;
 class CVarTable;
@@ -25,9 +25,16 @@ bool ParseBooleanText(std::string_view text, bool& out);
 // parenthesis; anything else fails.
 bool ParseColorText(std::string_view text, int32_t& out);
 
-// What table.WriteTable(prefix, file, false) writes, with the text of each cell appended to the
-// line by appendCell(column, record, line) in place of the cell's own file text (which
-// appendCell must give).
+// The texts of the cells of one column, made before: one after the other in text, the cell of
+// record r ending at ends[r]. Without text, the cells give their own file texts.
+struct CColumnTexts {
+    const char* text = nullptr;
+    const uint32_t* ends = nullptr;
+};
+
+// What table.WriteTable(prefix, file, false) writes, with the texts of the cells taken from
+// columns (one for each column of the table, each the text the cell itself would give). The
+// lines are made in buffer, which keeps its memory for the next table.
 void WriteTableWithCellTexts(const CVarTable& table, const std::string& prefix,
-                             CStdioFile& file,
-                             const std::function<void(int, int, std::string&)>& appendCell);
+                             CStdioFile& file, const std::vector<CColumnTexts>& columns,
+                             std::string& buffer);

@@ -183,17 +183,12 @@ void CTableTextCache::WriteTable(const CVarTable& table, const std::string& pref
         m_generation = table.GetStructureGeneration();
         m_columns.assign(size_t(columns), Column());
     }
+    m_texts.assign(size_t(columns), CColumnTexts());
     for (int c = 0; c < columns; ++c) {
         Column& kept = m_columns[size_t(c)];
         Refresh(kept, table, c, records);
+        if (kept.made)
+            m_texts[size_t(c)] = CColumnTexts{kept.text.data(), kept.ends.data()};
     }
-    WriteTableWithCellTexts(table, prefix, file, [&](int c, int r, std::string& line) {
-        const Column& kept = m_columns[size_t(c)];
-        if (!kept.made) {
-            table.GetColumn(c).AppendFileText(r, line);
-            return;
-        }
-        const uint32_t begin = r == 0 ? 0 : kept.ends[size_t(r) - 1];
-        line.append(kept.text, begin, kept.ends[size_t(r)] - begin);
-    });
+    WriteTableWithCellTexts(table, prefix, file, m_texts, m_lines);
 }

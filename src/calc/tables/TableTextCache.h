@@ -11,6 +11,7 @@
 // ones only; in any other column that changed, a cell whose payload is the one its text was
 // made from keeps its text (a cell of a column of value objects is always written anew).
 
+#include "calc/tables/TableText.h"
 #include "calc/tables/VarColumn.h"
 
 #include <cstdint>
@@ -46,4 +47,6 @@ private:
     // Where the texts of a column are made before they replace the kept ones.
     Column m_scratch;
     std::vector<int> m_written;  // the records written since the texts were made
+    std::vector<CColumnTexts> m_texts;  // of the columns, for the writing
+    std::string m_lines;                // where the lines are made, kept for the next writing
 };

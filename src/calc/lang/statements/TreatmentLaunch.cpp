@@ -3,6 +3,7 @@
 #include "calc/lang/CalcOwnedObjects.h"
 #include "calc/lang/CalcVisitors.h"
 #include "calc/lang/LanguageHost.h"
+#include "calc/lang/PrecompiledExpression.h"
 #include "calc/lang/statements/CalcProgram.h"
 #include "calc/lang/terminals/CalcTerminals.h"
 #include "calc/tables/MultiVarTable.h"
@@ -12,6 +13,8 @@
 #include "core/ScheduleTime.h"
 #include "calc/tables/VarTable.h"
 #include "platform/Format.h"
+
+#include <vector>
 
 VX_IMPLEMENT_CLASS(CLaunchSpecification, EEXObject)
 
@@ -55,6 +58,7 @@ void CLaunchSpecification::Serialize(CVersionArchive& ar)
     const int64_t startTime = ar.ReadInt64();
     m_kind = kind;
     m_argument = std::move(argument);
+    m_compiled.reset();
     m_order = std::move(order);
     m_program = std::move(program);
     m_number = number;
@@ -202,6 +206,81 @@ bool SomeRowOfLaunchHas(const CMultiVarTable& tables, int32_t number, const std:
 }
 } // namespace
 
+struct CLaunchSpecification::CCompiledArgument {
+    std::vector<uint64_t> shape;  // of the tables it was compiled in
+    std::unique_ptr<CPrecompiledBooleanExpression> form;  // null: it does not compile
+};
+
+namespace {
+// What a compiled form relies on: the set's structure, each table with its structure and
+// column count (a column added later may be a name that did not compile), and the tables of
+// the context levels.
+void ShapeOf(const CMultiVarTable& tables, std::vector<uint64_t>& out)
+{
+    out.clear();
+    out.push_back(tables.GetStructureGeneration());
+    out.push_back(uint64_t(tables.GetTableCount()));
+    for (int index = 0; index < tables.GetTableCount(); ++index) {
+        const CVarTable* table = tables.GetTable(index);
+        out.push_back(reinterpret_cast<uintptr_t>(table));
+        out.push_back(table ? table->GetStructureGeneration() : 0);
+        out.push_back(table ? uint64_t(table->GetColumnCount()) : 0);
+    }
+    out.push_back(uint64_t(tables.GetContextCount()));
+    for (int level = 0; level < tables.GetContextCount(); ++level) {
+        CVarTable* table = nullptr;
+        int record = 0;
+        tables.GetContext(level, table, record);
+        out.push_back(reinterpret_cast<uintptr_t>(table));
+    }
+}
+} // namespace
+
+bool CLaunchSpecification::IsCompiledFor(CMultiVarTable& tables) const
+{
+    thread_local std::vector<uint64_t> shape;
+    ShapeOf(tables, shape);
+    if (m_compiled && m_compiled->shape == shape)
+        return true;
+    if (!m_compiled)
+        m_compiled = std::make_unique<CCompiledArgument>();
+    m_compiled->shape = shape;
+    m_compiled->form.reset();
+    return false;
+}
+
+bool CLaunchSpecification::EvaluateCondition(CMultiVarTable& tables) const
+{
+    if (!m_argument)
+        return false;
+    if (!IsCompiledFor(tables)) {
+        try {
+            m_compiled->form = m_argument->CompileBoolean(tables);
+        } catch (...) {
+            m_compiled->form.reset();  // the tree evaluates it, as it did before it compiled
+        }
+    }
+    if (m_compiled->form)
+        return m_compiled->form->Evaluate(tables) != 0;
+    return m_argument->EvaluateBoolean(tables);
+}
+
+void CLaunchSpecification::RunProgram(CMultiVarTable& tables) const
+{
+    if (!IsCompiledFor(tables)) {
+        m_program->ReleaseCompiled();
+        try {
+            m_program->Compile(tables);
+        } catch (...) {
+            // Nothing stays half compiled: the tree runs it, as it did before it compiled.
+        }
+    }
+    if (m_program->IsCompiled())
+        m_program->ExecuteCompiled(tables);
+    else
+        m_program->Execute(tables);
+}
+
 int32_t CLaunchSpecification::Test(CMultiVarTable& tables, std::string& statusText) const
 {
     statusText.clear();
@@ -218,7 +297,7 @@ int32_t CLaunchSpecification::Test(CMultiVarTable& tables, std::string& statusTe
     case kIf:
     case kWhen:
     case kWhenever: {
-        if (m_argument && m_argument->EvaluateBoolean(tables))
+        if (EvaluateCondition(tables))
             return 0;
         // A failing if() ends the launch for good; when() and whenever() wait.
         const bool final = m_kind == kIf;
@@ -240,7 +319,7 @@ int32_t CLaunchSpecification::Test(CMultiVarTable& tables, std::string& statusTe
     }
     case kPreselectionProgram:
         if (m_program)
-            m_program->Execute(tables);
+            RunProgram(tables);
         return 0;
     default:
         // welcome, select and the program lists never hold a start back.

@@ -85,12 +85,28 @@ protected:
 private:
     friend class CStatementTreatmentLaunch;
 
+    // The argument of if(), when() and whenever() as a truth value: by its compiled form while
+    // the tables keep the shape it was compiled for (the same set structure, tables, columns
+    // and context levels), so that the scheduler's test at every tick costs a scan of columns;
+    // compiled again when the shape has changed; by the tree where it does not compile. An
+    // option has an argument or a program, never both at a test.
+    bool EvaluateCondition(CMultiVarTable& tables) const;
+    // The preselection program, run as its compiled form in the same way.
+    void RunProgram(CMultiVarTable& tables) const;
+    // True when what was compiled at the last test fits the tables; otherwise the shape of the
+    // tables is noted for what is compiled now (nothing yet).
+    bool IsCompiledFor(CMultiVarTable& tables) const;
+
+    struct CCompiledArgument;
+
     int32_t m_kind;
     std::unique_ptr<CCalcExpression> m_argument;
     std::unique_ptr<CCalcExpression> m_order;
     std::unique_ptr<CCalcProgram> m_program;
     int32_t m_number = -1;
     int64_t m_startTime = 0;
+    // Made at the first test, never copied or stored.
+    mutable std::unique_ptr<CCompiledArgument> m_compiled;
 };
 
 // target = treatment(file) { options }
