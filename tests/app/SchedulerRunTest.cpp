@@ -96,6 +96,49 @@ TEST_F(SchedulerRunTest, ALaunchedTreatmentStartsWhenTheFirstEndsWithTheClientsI
     EXPECT_NE(Scheduler().GetLaunch(1), nullptr);
 }
 
+// A preselection program runs when its launch's condition holds: one that makes a variable of
+// its own in "clients" and then reads it, over all clients; the selection and its order read
+// what it wrote.
+TEST_F(SchedulerRunTest, APreselectionProgramMakesTheVariablesTheSelectionReads)
+{
+    WriteTreatment("pair.vxt", TreatmentText(2, 60));
+    CLongArray list;
+    ConnectTwoReadyPlayers(list);
+    CMultiVarTable& session = m_app->GetSessionTables();
+    CVarTable& clients = *session.FindTable(g_tableClients);
+    for (int c = 0; c < 2; ++c)
+        clients.SetValue(clients.FindColumn(g_varClientNumber), c, CValueReal(c + 1));
+    session.FindTable(g_tableSessionGlobals)->AddVariable("Open", CValueReal(0));
+    session.FindTable(g_tableTreatments)->AddVariable("Runs", CValueReal(0));
+    RunInSession("t = treatment(\"pair.vxt\") { when(sessionglobals.count(Open == 1) >= 1); "
+                 "preselectionprogram { Runs = Runs + 1; "
+                 "clients.do { Rank = 10 - ClientNumber; } "
+                 "clients.do { Rank = Rank + count(Rank < 9); } } "
+                 "select(Rank > 0) sortedby(Rank); }");
+    for (int tick = 0; tick < 2; ++tick) {
+        Scheduler().Tick();
+        Pump();
+    }
+    EXPECT_EQ(Cell(0, g_varStartTimeString), "");
+    EXPECT_EQ(clients.FindColumn("Rank"), -1);
+    session.FindTable(g_tableSessionGlobals)->SetValueByName("Open", 0, CValueReal(1));
+    Scheduler().Tick();
+    Pump();
+    EXPECT_NE(Cell(0, g_varStartTimeString), "");
+    EXPECT_EQ(Number(0, "Runs"), 1);
+    // Ranks 9 and 8, then the first client's counts the second's 8 (10), the second's counts
+    // itself (9): the second client comes first.
+    CValueReal rank(0);
+    ASSERT_TRUE(clients.GetValueByName("Rank", 0, rank));
+    EXPECT_EQ(double(rank.GetValue()), 10);
+    ASSERT_TRUE(clients.GetValueByName("Rank", 1, rank));
+    EXPECT_EQ(double(rank.GetValue()), 9);
+    EXPECT_EQ(Player(1).GetSubjectIndex(), 0);
+    EXPECT_EQ(Player(0).GetSubjectIndex(), 1);
+    for (const std::string& shown : m_ui.m_shown)
+        EXPECT_EQ(shown.find("Compiled code"), std::string::npos) << shown;
+}
+
 TEST_F(SchedulerRunTest, TheWelcomeLaunchTakesWaitingClientsAndClientsThatComeLate)
 {
     WriteTreatment("welcome.vxt", TreatmentText(1, 60));
