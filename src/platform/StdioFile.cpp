@@ -123,10 +123,12 @@ void CStdioFile::Write(const void* buffer, size_t count)
         return;
     }
     // The text goes to the stream in pieces of up to kPiece bytes with its line ends made CR LF:
-    // one write of the stream per piece, not two per line.
+    // one write of the stream per piece, not two per line. The piece's memory is the thread's,
+    // kept from one file to the next: a file written whole and closed (the clients file at
+    // every turn) does not take it fresh from the system each time.
     constexpr size_t kPiece = size_t(64) << 10;
     const char* end = p + count;
-    std::string& piece = m_converted;
+    thread_local std::string piece;
     while (p < end) {
         piece.clear();
         while (p < end && piece.size() < kPiece) {

@@ -79,7 +79,6 @@ private:
 
     CFileStream m_stream;
     bool m_textMode = true;
-    std::string m_converted;  // a piece of text being written, with its line ends as on disk
     std::vector<char> m_raw;  // bytes read ahead from the file
     size_t m_rawPos = 0;
     size_t m_rawLen = 0;

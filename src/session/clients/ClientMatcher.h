@@ -253,6 +253,7 @@ private:
         bool made = false;
     };
     std::vector<CPlayerLine> m_playerLines;  // by client index
+    std::string m_clientsFileText;  // the text of the last writing, its memory kept for the next
     std::function<bool()> m_clientsFileDeferral;
 };
 

@@ -132,7 +132,8 @@ void CClientMatcher::WriteClientsFile()
     if (m_playerLines.size() > size_t(GetPlayerCount()))
         m_playerLines.clear();  // another set of players
     m_playerLines.resize(size_t(GetPlayerCount()));
-    std::string content;
+    std::string& content = m_clientsFileText;
+    content.clear();
     for (int j = 0; j < GetPlayerCount(); ++j) {
         const CPlayer& player = *m_players->GetAt(j);
         const CGEServerSocket* connection = player.GetConnection();
