@@ -270,7 +270,6 @@ private:
         CheckColumn(column);
         CheckRecord(record);
     }
-    // A cell of the column may change now.
     // The cell of the record (-1: every cell) may change now.
     void TouchColumn(int column, int record)
     {

@@ -206,9 +206,11 @@ bool SomeRowOfLaunchHas(const CMultiVarTable& tables, int32_t number, const std:
 }
 } // namespace
 
-struct CLaunchSpecification::CCompiledArgument {
-    std::vector<uint64_t> shape;  // of the tables it was compiled in
-    std::unique_ptr<CPrecompiledBooleanExpression> form;  // null: it does not compile
+// What the last test compiled: the shape of the tables it was compiled in, and the argument's
+// form (a program keeps its compiled form itself).
+struct CLaunchSpecification::CCompiledOption {
+    std::vector<uint64_t> shape;
+    std::unique_ptr<CPrecompiledBooleanExpression> form;  // null: none, or it does not compile
 };
 
 namespace {
@@ -243,7 +245,7 @@ bool CLaunchSpecification::IsCompiledFor(CMultiVarTable& tables) const
     if (m_compiled && m_compiled->shape == shape)
         return true;
     if (!m_compiled)
-        m_compiled = std::make_unique<CCompiledArgument>();
+        m_compiled = std::make_unique<CCompiledOption>();
     m_compiled->shape = shape;
     m_compiled->form.reset();
     return false;

@@ -97,7 +97,7 @@ private:
     // tables is noted for what is compiled now (nothing yet).
     bool IsCompiledFor(CMultiVarTable& tables) const;
 
-    struct CCompiledArgument;
+    struct CCompiledOption;
 
     int32_t m_kind;
     std::unique_ptr<CCalcExpression> m_argument;
@@ -106,7 +106,7 @@ private:
     int32_t m_number = -1;
     int64_t m_startTime = 0;
     // Made at the first test, never copied or stored.
-    mutable std::unique_ptr<CCompiledArgument> m_compiled;
+    mutable std::unique_ptr<CCompiledOption> m_compiled;
 };
 
 // target = treatment(file) { options }
