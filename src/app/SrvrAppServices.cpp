@@ -74,12 +74,9 @@ void CSrvrApp::SendEventToAllClients(int32_t treatmentId, std::unique_ptr<CGameE
         const std::shared_ptr<CPreparedRun> held = open.run.lock();
         if (held && held->CanTake(*record) && open.routingStamp == GetPlayersRoutingStamp() &&
             open.resendTarget == m_resendTarget && open.playerCount == count) {
+            // Every client of the treatment holds the run open (since a message of its own, a
+            // new range of it): the record reaches each of them from there.
             held->Take(record);
-            // The clients that detached from the run get the record on its own.
-            for (const auto& [connectionId, target] : held->GetDetached())
-                if (auto* connection =
-                        dynamic_cast<CGEServerSocket*>(m_loop->FindTarget(connectionId)))
-                    connection->SendRecord(record, target);
             return;
         }
         run = std::make_shared<CPreparedRun>(record);

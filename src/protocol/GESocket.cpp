@@ -280,25 +280,21 @@ void CPreparedRun::Take(const std::shared_ptr<const CPreparedRecord>& record)
     m_last = record;
 }
 
-size_t CPreparedRun::Detach(uint64_t connectionId, int32_t target)
-{
-    m_detached.emplace_back(connectionId, target);
-    return m_records.size();
-}
-
 const uint8_t* CPreparedRun::AppendHeadTo(std::vector<uint8_t>& out, int32_t target,
-                                          size_t count, size_t& size) const
+                                          size_t begin, size_t end, size_t& size) const
 {
     // As AppendJoined: the last record's header with the count of all entries, then every
     // entry (for one record its own bytes).
-    const CRecordHead& last = m_records.at(count - 1);
+    const CRecordHead& last = m_records.at(end - 1);
+    const int64_t entriesBefore = begin > 0 ? m_records.at(begin - 1).entriesSoFar : 0;
+    const size_t bytesBefore = begin > 0 ? m_records.at(begin - 1).bytesSoFar : 0;
     const size_t start = out.size();
     ReserveMore(out, last.header.size());
     out.insert(out.end(), last.header.begin(), last.header.end());
     StoreLittleEndian(out.data() + start + last.targetOffset, target);
-    StoreLittleEndian(out.data() + out.size() - 4, int32_t(last.entriesSoFar));
-    size = last.bytesSoFar;
-    return m_entries.data();
+    StoreLittleEndian(out.data() + out.size() - 4, int32_t(last.entriesSoFar - entriesBefore));
+    size = last.bytesSoFar - bytesBefore;
+    return m_entries.data() + bytesBefore;
 }
 
 CPreparedEntry::CPreparedEntry(std::shared_ptr<const CPreparedRecord> record,
@@ -309,8 +305,8 @@ CPreparedEntry::CPreparedEntry(std::shared_ptr<const CPreparedRecord> record,
 }
 
 CPreparedEntry::CPreparedEntry(std::shared_ptr<const CPreparedRun> run, int32_t runTarget,
-                               size_t count)
-    : m_run(std::move(run)), m_runCount(count)
+                               size_t begin, size_t end)
+    : m_run(std::move(run)), m_runBegin(begin), m_runEnd(end)
 {
     target = runTarget;
 }
@@ -326,7 +322,7 @@ const uint8_t* CPreparedEntry::AppendHeadTo(std::vector<uint8_t>& out, size_t& s
 {
     size = 0;
     if (m_run)
-        return m_run->AppendHeadTo(out, target, m_runCount, size);
+        return m_run->AppendHeadTo(out, target, m_runBegin, m_runEnd, size);
     if (m_ownField) {
         // Up to the target field and the field itself; the bytes between are shared.
         const std::vector<uint8_t>& bytes = m_ownField->GetBytes();
@@ -372,11 +368,12 @@ std::vector<std::unique_ptr<CGameEvent>> JoinTableChanges(std::vector<CHeldSend>
     for (CHeldSend& message : held) {
         if (message.run) {
             message.run->Seal();
-            const size_t count =
-                message.runCount ? message.runCount : message.run->GetRecordCount();
+            const size_t end = message.runEnd ? message.runEnd : message.run->GetRecordCount();
+            if (end <= message.runBegin)
+                continue;  // nothing was added while the connection held it open
             joined.push_back(std::make_unique<CPreparedEntry>(
                 std::shared_ptr<const CPreparedRun>(std::move(message.run)), message.target,
-                count));
+                message.runBegin, end));
             run = nullptr;
             continue;
         }

@@ -93,12 +93,13 @@ private:
 
 // The table change records that one turn sends to all clients of a treatment, joined for all
 // of them at once: the session adds each record once, not once per connection, and its entries
-// are written once into bytes that every connection's message shares. A connection that holds
-// the run gets the joined message of the records added while it held the run open: once it has
-// held any other message than unlocks and clock seconds after the run, the records added later
-// would not have joined its run (JoinTableChanges), so it detaches (Detach) and keeps the records
-// so far; the later ones the session sends to it on its own (GetDetached). A record joins only
-// while it can follow the last one within kMaxJoinedBytes.
+// are written once into bytes that every connection's message shares. A connection holds the
+// run open while it has held no other message than unlocks and clock seconds after it, and gets
+// the joined message of the records added meanwhile: a range of the run's records. A message of
+// its own after the run closes its range, since the records added later would not have joined
+// it (JoinTableChanges); they reach the connection as a new range of the same run that begins
+// there, held after that message. So a record is added once whatever the connections hold in
+// between. A record joins only while it can follow the last one within kMaxJoinedBytes.
 //
 // Used on the user-interface thread: records are added while the connections hold the run
 // (within a turn); the first holder to let it go seals it (Seal), and from then on it never
@@ -115,20 +116,15 @@ public:
     bool CanTake(const CPreparedRecord& record) const;
     // Appends a record that CanTake accepts.
     void Take(const std::shared_ptr<const CPreparedRecord>& record);
-    // A holder (connection id and its target) takes no more records from the run: the count of
-    // records it keeps.
-    size_t Detach(uint64_t connectionId, int32_t target);
-    // The holders that have detached, in order.
-    const std::vector<std::pair<uint64_t, int32_t>>& GetDetached() const { return m_detached; }
     // No more records join.
     void Seal() { m_sealed = true; }
     size_t GetRecordCount() const { return m_records.size(); }
-    // The message of the first count records (1..GetRecordCount()) with target as its target
-    // field, the bytes JoinTableChanges makes of them, in two parts: its head, appended to
-    // out, and the entries, which stay in the run (the bytes from the pointer on, their count
-    // in size), shared by every connection that sends them.
-    const uint8_t* AppendHeadTo(std::vector<uint8_t>& out, int32_t target, size_t count,
-                                size_t& size) const;
+    // The message of the records from begin up to end (begin < end <= GetRecordCount()) with
+    // target as its target field, the bytes JoinTableChanges makes of them, in two parts: its
+    // head, appended to out, and the entries, which stay in the run (the bytes from the pointer
+    // on, their count in size), shared by every connection that sends them.
+    const uint8_t* AppendHeadTo(std::vector<uint8_t>& out, int32_t target, size_t begin,
+                                size_t end, size_t& size) const;
 
 private:
     // One record: its header (up to its entries) and where its target field and entry count
@@ -144,16 +140,17 @@ private:
     std::shared_ptr<const CPreparedRecord> m_last;
     size_t m_size = 0;  // bytes of the records
     bool m_sealed = false;
-    std::vector<std::pair<uint64_t, int32_t>> m_detached;
 };
 
 // A queued message made of prepared records: one record, several table change records joined
-// into one message, or a sealed shared run (m_run). Its target field is the connection's.
+// into one message, or a range of a sealed shared run (m_run). Its target field is the
+// connection's.
 class CPreparedEntry : public CGameEvent {
 public:
     CPreparedEntry(std::shared_ptr<const CPreparedRecord> record, int32_t recordTarget);
-    // The first count records of the run.
-    CPreparedEntry(std::shared_ptr<const CPreparedRun> run, int32_t runTarget, size_t count);
+    // The records of the run from begin up to end (begin < end).
+    CPreparedEntry(std::shared_ptr<const CPreparedRun> run, int32_t runTarget, size_t begin,
+                   size_t end);
     // A record with a field of its own (CPreparedRecord::WithOwnField) set to fieldValue; the
     // target is set as for an event (CGameEvent::target) before it is queued.
     CPreparedEntry(std::shared_ptr<const CPreparedRecord> record, int32_t recordTarget,
@@ -168,19 +165,23 @@ public:
 
     std::vector<std::shared_ptr<const CPreparedRecord>> m_records;
     std::shared_ptr<const CPreparedRun> m_run;
-    size_t m_runCount = 0;
+    size_t m_runBegin = 0;
+    size_t m_runEnd = 0;
     std::shared_ptr<const CPreparedRecord> m_ownField;  // a record with a field of its own
     int32_t m_fieldValue = 0;
 };
 
 // A message that a connection holds back for a while: an event of its own, a prepared record
-// with the connection's target, or a shared run of table changes with that target.
+// with the connection's target, or a range of a shared run of table changes with that target.
 struct CHeldSend {
     std::unique_ptr<CGameEvent> event;
     std::shared_ptr<const CPreparedRecord> record;
     int32_t target = -1;
     std::shared_ptr<CPreparedRun> run;
-    size_t runCount = 0;  // the records of the run it keeps; 0 while it holds the run open
+    // The run's records from runBegin up to runEnd; runEnd is 0 while the connection holds the
+    // run open (up to its last record). An empty range sends nothing.
+    size_t runEnd = 0;
+    size_t runBegin = 0;
 };
 
 // Unlocks and clock seconds: the messages that may come between two table change messages that
@@ -193,8 +194,8 @@ bool IsUnlockOrClock(const CGameEvent& event);
 // seconds (CGEMS_PGX_Unlock, CGEMSTime) was sent, which then follow the joined message. Every
 // other message keeps its place and ends a run. A joined message stays within kMaxJoinedBytes
 // (a longer run goes out as several).
-// A shared run is sealed and goes out as one message in its place (the records the connection
-// keeps of it); it joins nothing more.
+// A range of a shared run seals the run and goes out as one message in its place; it joins
+// nothing more. An empty range is left out.
 std::vector<std::unique_ptr<CGameEvent>> JoinTableChanges(std::vector<CHeldSend>& held);
 inline constexpr size_t kMaxJoinedBytes = 1024 * 1024;
 

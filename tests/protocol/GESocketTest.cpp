@@ -179,9 +179,9 @@ TEST_F(GESocketTest, TableChangesOfATurnGoOutJoined)
     const auto second = changes(12, 0, {5});
     const auto otherPeriod = changes(13, 1, {7});
     auto held = [&](const CGEMS_PGX_DBModify& message) {
-        return CHeldSend{nullptr, std::make_shared<const CPreparedRecord>(message), 4};
+        return CHeldSend{nullptr, std::make_shared<const CPreparedRecord>(message), 4, nullptr};
     };
-    auto event = [](std::unique_ptr<CGameEvent> e) { return CHeldSend{std::move(e), nullptr, -1}; };
+    auto event = [](std::unique_ptr<CGameEvent> e) { return CHeldSend{std::move(e), nullptr, -1, nullptr}; };
     auto names = [](const std::vector<std::unique_ptr<CGameEvent>>& messages) {
         std::vector<std::string> result;
         for (const auto& message : messages)
@@ -225,9 +225,10 @@ TEST_F(GESocketTest, TableChangesOfATurnGoOutJoined)
 }
 
 // The table changes that a turn sends to all clients share one run: each connection sends the
-// bytes JoinTableChanges makes of the records it kept (all of them, or those added before it
-// detached), with its own target, and the entries go out from the shared bytes even when the
-// socket takes them in many pieces, with the connection's later messages after them.
+// bytes JoinTableChanges makes of the records of each range it held (all of them, or those
+// before and those after a message of its own), with its own target, and the entries go out
+// from the shared bytes even when the socket takes them in many pieces, in order with the
+// connection's own messages.
 TEST_F(GESocketTest, ASharedRunGoesOutAsTheJoinedMessageOfTheRecordsEachConnectionKept)
 {
     // Large enough that the socket takes the entries in pieces.
@@ -252,32 +253,38 @@ TEST_F(GESocketTest, ASharedRunGoesOutAsTheJoinedMessageOfTheRecordsEachConnecti
     auto run = std::make_shared<CPreparedRun>(one);
     ASSERT_TRUE(run->CanTake(*two));
     run->Take(two);
-    EXPECT_EQ(run->Detach(77, 4), size_t(2));
     run->Take(three);
-    EXPECT_EQ(run->GetDetached(), (std::vector<std::pair<uint64_t, int32_t>>{{77, 4}}));
+    // One connection held a message of its own after the second record, and the run again
+    // after it, and an empty range after a second message; the other held the run all along.
     // The connections let go of it: sealed, it takes no more.
-    std::vector<CHeldSend> kept;
-    kept.push_back(CHeldSend{nullptr, nullptr, 4, run, 2});
-    kept.push_back(CHeldSend{std::make_unique<CGEXXTestBoth>(), nullptr, -1, nullptr, 0});
+    std::vector<CHeldSend> split;
+    split.push_back(CHeldSend{nullptr, nullptr, 4, run, 2, 0});
+    split.push_back(CHeldSend{std::make_unique<CGEXXTestBoth>(), nullptr, -1, nullptr, 0});
+    split.push_back(CHeldSend{nullptr, nullptr, 4, run, 3, 2});
+    split.push_back(CHeldSend{std::make_unique<CGEXXTestBoth>(), nullptr, -1, nullptr, 0});
+    split.push_back(CHeldSend{nullptr, nullptr, 4, run, 0, 3});
     std::vector<CHeldSend> all;
     all.push_back(CHeldSend{nullptr, nullptr, 7, run, 0});
-    auto keptMessages = JoinTableChanges(kept);
+    auto splitMessages = JoinTableChanges(split);
     auto allMessages = JoinTableChanges(all);
     EXPECT_FALSE(run->CanTake(*changes(14, 60000)));
-    ASSERT_EQ(keptMessages.size(), size_t(2));
+    ASSERT_EQ(splitMessages.size(), size_t(4));
     ASSERT_EQ(allMessages.size(), size_t(1));
 
-    Bytes wantedKept = joined({one, two}, 4);
-    const Bytes after = Record(keptMessages[1].get());
-    wantedKept.insert(wantedKept.end(), after.begin(), after.end());
+    Bytes wantedSplit = joined({one, two}, 4);
+    const Bytes between = Record(splitMessages[1].get());
+    wantedSplit.insert(wantedSplit.end(), between.begin(), between.end());
+    const Bytes third = joined({three}, 4);
+    wantedSplit.insert(wantedSplit.end(), third.begin(), third.end());
+    wantedSplit.insert(wantedSplit.end(), between.begin(), between.end());
     const Bytes wantedAll = joined({one, two, three}, 7);
     CSocket firstEnd, secondEnd;
     auto first = Serve(firstEnd);
     auto second = Serve(secondEnd);
-    for (auto& message : keptMessages)
+    for (auto& message : splitMessages)
         first->SendEvent(std::move(message));
     second->SendEvent(std::move(allMessages[0]));
-    EXPECT_EQ(ReceiveRaw(firstEnd, wantedKept.size()), wantedKept);
+    EXPECT_EQ(ReceiveRaw(firstEnd, wantedSplit.size()), wantedSplit);
     EXPECT_EQ(ReceiveRaw(secondEnd, wantedAll.size()), wantedAll);
 }
 
@@ -299,7 +306,7 @@ TEST_F(GESocketTest, ManySharedRunsBetweenOwnEventsGoOutInOrderWhateverTheSocket
         const int32_t count = i % 7 == 0 ? 20000 : 1 + i % 5;
         auto shared = run(i * 10000, count);
         auto entry = std::make_unique<CPreparedEntry>(
-            std::shared_ptr<const CPreparedRun>(shared), 5, shared->GetRecordCount());
+            std::shared_ptr<const CPreparedRun>(shared), 5, 0, shared->GetRecordCount());
         entry->AppendTo(wanted);
         connection->SendEvent(std::move(entry));
         if (i % 3 == 0) {

@@ -41,13 +41,28 @@ bool CGEServerSocket::Holds()
     return !m_held.empty() || GetSessionServices().HoldSendsOf(*this);
 }
 
-void CGEServerSocket::CloseRunBefore(const CGameEvent* message)
+CGEServerSocket::COpenRun CGEServerSocket::CloseRunBefore(const CGameEvent* message)
 {
     if (!m_holdsOpenRun || (message && IsUnlockOrClock(*message)))
-        return;
-    CHeldSend& held = m_held[m_openRunAt];
-    held.runCount = held.run->Detach(GetConnectionId(), held.target);
+        return {};
     m_holdsOpenRun = false;
+    CHeldSend& held = m_held[m_openRunAt];
+    held.runEnd = held.run->GetRecordCount();
+    COpenRun open{held.run, held.target, held.runEnd};
+    // A range that took nothing is dropped when nothing stands after it.
+    if (held.runEnd == held.runBegin && m_openRunAt + 1 == m_held.size())
+        m_held.pop_back();
+    return open;
+}
+
+void CGEServerSocket::HoldRunOpen(COpenRun open)
+{
+    if (!open.run)
+        return;
+    m_held.push_back(
+        CHeldSend{nullptr, nullptr, open.target, std::move(open.run), 0, open.begin});
+    m_openRunAt = m_held.size() - 1;
+    m_holdsOpenRun = true;
 }
 
 void CGEServerSocket::SendEvent(std::unique_ptr<CGameEvent> event)
@@ -56,9 +71,10 @@ void CGEServerSocket::SendEvent(std::unique_ptr<CGameEvent> event)
         CGESocket::SendEvent(std::move(event));
         return;
     }
-    CloseRunBefore(event.get());
+    COpenRun open = CloseRunBefore(event.get());
     m_held.emplace_back();
     m_held.back().event = std::move(event);
+    HoldRunOpen(std::move(open));
 }
 
 void CGEServerSocket::SendRecord(std::shared_ptr<const CPreparedRecord> record, int32_t target)
@@ -67,8 +83,9 @@ void CGEServerSocket::SendRecord(std::shared_ptr<const CPreparedRecord> record, 
         CGESocket::SendRecord(std::move(record), target);
         return;
     }
-    CloseRunBefore(nullptr);
+    COpenRun open = CloseRunBefore(nullptr);
     m_held.push_back(CHeldSend{nullptr, std::move(record), target, nullptr, 0});
+    HoldRunOpen(std::move(open));
 }
 
 void CGEServerSocket::SendRun(const std::shared_ptr<CPreparedRun>& run, int32_t target)
@@ -76,13 +93,11 @@ void CGEServerSocket::SendRun(const std::shared_ptr<CPreparedRun>& run, int32_t 
     if (!Holds()) {
         run->Seal();
         CGESocket::SendEvent(std::make_unique<CPreparedEntry>(
-            std::shared_ptr<const CPreparedRun>(run), target, run->GetRecordCount()));
+            std::shared_ptr<const CPreparedRun>(run), target, 0, run->GetRecordCount()));
         return;
     }
     CloseRunBefore(nullptr);
-    m_held.push_back(CHeldSend{nullptr, nullptr, target, run, 0});
-    m_openRunAt = m_held.size() - 1;
-    m_holdsOpenRun = true;
+    HoldRunOpen({run, target, 0});
 }
 
 void CGEServerSocket::ReleaseHeldSends()

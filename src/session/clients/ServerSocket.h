@@ -66,7 +66,9 @@ public:
     void SendRecord(std::shared_ptr<const CPreparedRecord> record, int32_t target) override;
     // Held with the connection's other messages of the turn, else sealed and queued at once.
     // While the run is the connection's last held message but for unlocks and clock seconds,
-    // the records added to it reach this client in it; anything else held after it closes it.
+    // the records added to it reach this client in it; anything else held after it closes that
+    // range of it and holds the run open again after itself, so that the records added later
+    // reach this client after that message, as one more range of the same run.
     void SendRun(const std::shared_ptr<CPreparedRun>& run, int32_t target);
     // The held messages go to the connection, table changes joined.
     void ReleaseHeldSends();
@@ -110,9 +112,19 @@ private:
     // Whether the messages of now are held: some are, or the session begins to hold them.
     bool Holds();
 
-    // Detaches from the shared run that the held messages end with (but for unlocks and clock
-    // seconds) unless message is an unlock or clock second.
-    void CloseRunBefore(const CGameEvent* message);
+    // A shared run that the connection holds open from its record begin on, with the target
+    // it holds it with.
+    struct COpenRun {
+        std::shared_ptr<CPreparedRun> run;
+        int32_t target = -1;
+        size_t begin = 0;
+    };
+    // Closes the range of the shared run that the held messages end with (but for unlocks and
+    // clock seconds) unless message is an unlock or clock second: the run that was open from
+    // the end of that range on, to be held open again after the message, or none.
+    COpenRun CloseRunBefore(const CGameEvent* message);
+    // Holds the run open from its record open.begin on, after the messages held so far.
+    void HoldRunOpen(COpenRun open);
 
     std::vector<CHeldSend> m_held;  // messages of this turn, in order
     size_t m_openRunAt = 0;  // where in m_held the run that may still grow stands
