@@ -181,7 +181,9 @@ TEST_F(GESocketTest, TableChangesOfATurnGoOutJoined)
     auto held = [&](const CGEMS_PGX_DBModify& message) {
         return CHeldSend{nullptr, std::make_shared<const CPreparedRecord>(message), 4, nullptr};
     };
-    auto event = [](std::unique_ptr<CGameEvent> e) { return CHeldSend{std::move(e), nullptr, -1, nullptr}; };
+    auto event = [](std::unique_ptr<CGameEvent> e) {
+        return CHeldSend{std::move(e), nullptr, -1, nullptr};
+    };
     auto names = [](const std::vector<std::unique_ptr<CGameEvent>>& messages) {
         std::vector<std::string> result;
         for (const auto& message : messages)
