@@ -488,6 +488,23 @@ void CVarColumn::CopyCell(int record, const CVarColumn& source, int sourceRecord
     m_objects[r].reset(source.ObjectAt(sourceRecord).Clone());
 }
 
+void CVarColumn::CopyCells(int record, const CVarColumn& source, int sourceRecord, int count)
+{
+    const size_t r = size_t(record);
+    const size_t s = size_t(sourceRecord);
+    const size_t n = size_t(count);
+    switch (m_kind) {
+    case Kind::kReal: std::copy_n(source.Reals() + s, n, Reals() + r); return;
+    case Kind::kInt:
+    case Kind::kColor: std::copy_n(source.Ints() + s, n, Ints() + r); return;
+    case Kind::kString: std::copy_n(source.Strings() + s, n, Strings() + r); return;
+    case Kind::kBoolean: std::copy_n(source.Booleans() + s, n, Booleans() + r); return;
+    case Kind::kObject: break;
+    }
+    for (size_t i = 0; i < n; ++i)
+        m_objects[r + i].reset(source.ObjectAt(int(s + i)).Clone());
+}
+
 namespace {
 // The cell as an object of the payload class T: the cell itself, or a converted copy kept in
 // holder when the cell is of another class.

@@ -149,6 +149,9 @@ public:
     void Put(int record, const CValue& value);
     // Copies a cell of another column of the same kind.
     void CopyCell(int record, const CVarColumn& source, int sourceRecord);
+    // Copies count cells of another column of the same kind, from sourceRecord on, to the
+    // cells from record on.
+    void CopyCells(int record, const CVarColumn& source, int sourceRecord, int count);
     // Writes the cell in the payload form of the type code (1-5); a cell of another class is
     // converted into that type's class first.
     void WritePayload(CArchive& ar, int record, int32_t typeCode) const;

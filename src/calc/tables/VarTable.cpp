@@ -777,9 +777,23 @@ void CVarTable::MergeStructures(const CVarTable& structure, const CVarTable& val
     }
 
     // Second pass: the records. Cells that values has nothing for keep the prototype's copy.
+    // A column whose cells CopyCellFrom would copy as they are is copied whole.
     const int first = GetRecordCount();
-    AddRecords(values.GetRecordCount());
-    for (int record = 0; record < values.GetRecordCount(); ++record) {
+    const int count = values.GetRecordCount();
+    AddRecords(count);
+    std::erase_if(columns, [&](const std::pair<int, int>& pair) {
+        const auto [column, valuesColumn] = pair;
+        const CVarColumn& from = values.m_columns[size_t(valuesColumn)];
+        CVarColumn& cells = m_columns[size_t(column)];
+        if (count == 0 || !from.IsTyped() || from.GetKind() != cells.GetKind() ||
+            from.GetType(0) != GetColumnPrototype(column)->GetType())
+            return false;
+        cells.CopyCells(first, from, 0, count);
+        for (int record = 0; record < count; ++record)
+            TouchColumn(column, first + record);
+        return true;
+    });
+    for (int record = 0; record < count; ++record) {
         for (const auto& [column, valuesColumn] : columns)
             CopyCellFrom(first + record, column, values, valuesColumn, record);
         for (const auto& [index, valuesIndex] : arrays)

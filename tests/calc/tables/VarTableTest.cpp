@@ -818,6 +818,42 @@ TEST(VarTable, MergeStructuresTakesStructureAndValues)
     EXPECT_EQ(Column(merged, "z[2]"), (Texts{"none", "none"}));
 }
 
+// Merged into a table that has records and columns of its own: the new records follow them,
+// each column's cells whole whatever its kind, converted where the table's column has another
+// type than the values' one.
+TEST(VarTable, MergeStructuresAppendsToColumnsOfEveryKind)
+{
+    CVarTable structure("t");
+    for (const char* name : {"r", "s", "b", "n"})
+        structure.AddVariable(name, CValueReal(0));
+    CVarTable values("t");
+    values.AddVariable("r", CValueReal(0));
+    values.AddVariable("s", CValueString(""));
+    values.AddVariable("b", CValueBoolean(false));
+    values.AddVariable("n", CValueInt(0));
+    values.AddRecords(3);
+    for (int r = 0; r < 3; ++r) {
+        values.SetValueByName("r", r, CValueReal(r + 0.5));
+        values.SetValueByName("s", r, CValueString("s" + std::to_string(r)));
+        values.SetValueByName("b", r, CValueBoolean(r == 1));
+        values.SetValueByName("n", r, CValueInt(7 * r));
+    }
+
+    CVarTable merged("t");
+    merged.AddVariable("n", CValueReal(-1));  // real here, int in the values
+    merged.AddRecords(1);
+    merged.MergeStructures(structure, values);
+    ASSERT_EQ(merged.GetRecordCount(), 4);
+    EXPECT_EQ(Column(merged, "r"), (Texts{"0", "0.5", "1.5", "2.5"}));
+    EXPECT_EQ(Column(merged, "s"), (Texts{"", "s0", "s1", "s2"}));
+    EXPECT_EQ(Column(merged, "b"), (Texts{"FALSE", "FALSE", "TRUE", "FALSE"}));
+    EXPECT_EQ(Column(merged, "n"), (Texts{"-1", "0", "7", "14"}));
+    EXPECT_EQ(merged.GetValueCellByName("n", 2).GetType(), CValueReal(0).GetType());
+    // The copies are the table's own.
+    values.SetValueByName("s", 0, CValueString("changed"));
+    EXPECT_EQ(Text(merged, "s", 1), "s0");
+}
+
 TEST_F(VarTableRecords, StoredFormIsByteExact)
 {
     const CVarTable t = MakeStoredTable();
