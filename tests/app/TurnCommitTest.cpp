@@ -294,8 +294,9 @@ TEST_F(TurnCommitTest, AClientLeavingInTheTurnLeavesTheOthersTheSameTables)
         ASSERT_EQ(burst.tables.size(), size_t(kClients));
         for (int c = 0; c < kClients; ++c) {
             SCOPED_TRACE(c);
-            if (c != leaver)
+            if (c != leaver) {
                 EXPECT_EQ(burst.tables[size_t(c)], oneByOne.tables[size_t(c)]);
+            }
         }
     }
 }

@@ -299,8 +299,9 @@ TEST_F(TableDataTest, EveryPathOfTheRuntimeRedrawsOnceAfterTheEvent)
         EXPECT_EQ(View(document).GetCellText(2, 1), "3");
         EXPECT_TRUE(m_windows->GetUpdateToDo().empty());
         // The window of the other treatment's table is not asked to redraw.
-        if (std::string(c.path) != "UpdateAllHandlerViews")
+        if (std::string(c.path) != "UpdateAllHandlerViews") {
             EXPECT_EQ(View(other).m_updates, otherBefore);
+        }
         m_frame.m_views.clear();
         while (!m_windows->GetDocuments().empty())
             m_windows->CloseDocument(*m_windows->GetDocuments().back());

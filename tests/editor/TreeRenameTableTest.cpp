@@ -111,9 +111,10 @@ TEST_F(TreeRenameTable, RenamesTheDeclarationAndEveryReferenceAndRebuildsTheTree
         lineShown |= node->GetLabel().find("v = offers.find(a == 1, b)") != std::string::npos;
     EXPECT_TRUE(lineShown) << Outline();
     for (CTreeNode* node : m_tree->PreOrder())
-        if (node->GetChildCount() > 0)
+        if (node->GetChildCount() > 0) {
             EXPECT_EQ(node->IsExpanded(), !dynamic_cast<EEXAnyProgram*>(node->GetElement()))
                 << node->GetLabel();
+        }
     // Saving takes the tree's (renamed) elements.
     m_document->UpdateModel();
     EXPECT_EQ(Text(), text);

@@ -96,8 +96,9 @@ TEST_F(MainFrameDesktopTest, TheBarsStartHiddenAndTheStatusBarKeepsThePortWhatev
 
     // Every toolbar button has its picture.
     for (QAction* action : ToolBar()->actions())
-        if (!action->isSeparator())
+        if (!action->isSeparator()) {
             EXPECT_FALSE(action->icon().isNull()) << FromQString(action->text());
+        }
 }
 
 TEST_F(MainFrameDesktopTest, TheMainWindowAndEveryDocumentWindowShowTheProgramsIcon)

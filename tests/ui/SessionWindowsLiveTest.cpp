@@ -62,8 +62,9 @@ protected:
                 std::unique_ptr<CGameEvent> event =
                     m_clients[i]->Receive(std::chrono::milliseconds(5));
                 if (event)
-                    if (std::unique_ptr<CGameEvent> answer = m_subjects[i].OnEvent(*event))
+                    if (std::unique_ptr<CGameEvent> answer = m_subjects[i].OnEvent(*event)) {
                         EXPECT_TRUE(m_clients[i]->Send(*answer));
+                    }
                 if (done())
                     return true;
             }

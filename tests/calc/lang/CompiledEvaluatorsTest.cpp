@@ -752,11 +752,12 @@ TEST(CompiledEvaluators, RunsOverRecordsRefuseWhatNoLongerFits)
         RunOverRecords(*program, set);
         EXPECT_EQ(Snapshot(set), before) << c.what;
         EXPECT_EQ(shown.ui.m_shown.size(), 1u) << c.what;
-        if (!shown.ui.m_shown.empty())
+        if (!shown.ui.m_shown.empty()) {
             EXPECT_EQ(shown.ui.m_shown[0],
                       "Compiled code no longer fits the tables it was compiled for (a table was "
                       "replaced or changed its variables): it is not run.")
                 << c.what;
+        }
     }
 
     // A table replaced by another one of its name between two runs, the levels set again on
