@@ -139,6 +139,30 @@ TEST_F(SchedulerRunTest, APreselectionProgramMakesTheVariablesTheSelectionReads)
         EXPECT_EQ(shown.find("Compiled code"), std::string::npos) << shown;
 }
 
+// The selection reads each client's record and the launch's own row: of two clients only the
+// second's flag matches the row's, so the second alone is chosen.
+TEST_F(SchedulerRunTest, TheSelectionReadsEveryClientsRecordAndTheLaunchsRow)
+{
+    WriteTreatment("single.vxt", TreatmentText(1, 60));
+    CLongArray list;
+    ConnectTwoReadyPlayers(list);
+    CMultiVarTable& session = m_app->GetSessionTables();
+    CVarTable& clients = *session.FindTable(g_tableClients);
+    clients.AddVariable("Flag", CValueReal(0));
+    clients.SetValueByName("Flag", 1, CValueReal(7));
+    session.FindTable(g_tableTreatments)->AddVariable("Pick", CValueReal(7));
+    RunInSession("t = treatment(\"single.vxt\") { select(Flag == :Pick) sortedby(-Flag); }");
+    Scheduler().Tick();
+    Pump();
+    EXPECT_NE(Cell(0, g_varStartTimeString), "");
+    EXPECT_EQ(Cell(0, g_varErrorString), "");
+    EXPECT_EQ(Player(1).GetTreatmentNumber(), 1);
+    EXPECT_EQ(Player(1).GetSubjectIndex(), 0);
+    EXPECT_NE(Player(0).GetTreatmentNumber(), 1);
+    for (const std::string& shown : m_ui.m_shown)
+        EXPECT_EQ(shown.find("Compiled code"), std::string::npos) << shown;
+}
+
 TEST_F(SchedulerRunTest, TheWelcomeLaunchTakesWaitingClientsAndClientsThatComeLate)
 {
     WriteTreatment("welcome.vxt", TreatmentText(1, 60));

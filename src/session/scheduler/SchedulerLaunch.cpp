@@ -5,6 +5,7 @@
 #include "session/scheduler/Scheduler.h"
 
 #include "calc/lang/CalcExpression.h"
+#include "calc/lang/PrecompiledExpression.h"
 #include "calc/lang/statements/TreatmentLaunch.h"
 #include "calc/lang/terminals/CalcTerminals.h"
 #include "calc/tables/MultiVarTable.h"
@@ -48,6 +49,17 @@ bool HasExtension(const std::string& path, const char* extension)
     const size_t length = std::char_traits<char>::length(extension);
     return path.size() >= length &&
            strcasecmp(path.c_str() + path.size() - length, extension) == 0;
+}
+
+// What compile() makes, or null when it fails: the tree then evaluates the expression.
+template <class Compile>
+auto CompiledOrNone(Compile compile) -> decltype(compile())
+{
+    try {
+        return compile();
+    } catch (...) {
+        return nullptr;
+    }
 }
 } // namespace
 
@@ -498,12 +510,29 @@ void CScheduler::SelectClients(int row, CLongArray& list)
         return;
     const CCalcExpression* condition = launch->GetSelectionCondition();
     const CCalcExpression* order = launch->GetSelectionOrder();
+    const int count = clients->GetRecordCount();
+    // The condition and the order are compiled for the scan, in the context of its first
+    // client: each further client only moves the clients level to its record, so that the
+    // compiled reads keep the levels they found. What does not compile the tree evaluates, as
+    // it evaluates everything when nothing compiles.
+    std::unique_ptr<CPrecompiledBooleanExpression> compiledCondition;
+    std::unique_ptr<CPrecompiledRealExpression> compiledOrder;
+    if (count > 0) {
+        session.SetContext2(g_tableTreatments, row, g_tableClients, 0);
+        if (condition)
+            compiledCondition = CompiledOrNone([&] { return condition->CompileBoolean(session); });
+        if (order)
+            compiledOrder = CompiledOrNone([&] { return order->CompileReal(session); });
+    }
     std::vector<std::pair<int, double>> taken;
-    for (int c = 0; c < clients->GetRecordCount(); ++c) {
+    for (int c = 0; c < count; ++c) {
         session.SetContext2(g_tableTreatments, row, g_tableClients, c);
-        if (condition && !condition->EvaluateBoolean(session))
+        if (condition && !(compiledCondition ? compiledCondition->Evaluate(session) != 0
+                                             : condition->EvaluateBoolean(session)))
             continue;
-        taken.emplace_back(c, order ? order->EvaluateReal(session) : 0.0);
+        taken.emplace_back(c, !order          ? 0.0
+                              : compiledOrder ? compiledOrder->Evaluate(session)
+                                              : order->EvaluateReal(session));
     }
     if (order) {
         // Ascending; equal values keep the record order (a value that is no number sorts last).
