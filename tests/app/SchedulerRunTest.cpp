@@ -33,6 +33,14 @@ protected:
             m_app->GetSessionTables().AddRecord(g_tableClients);
         }
     }
+    // The treatment file with two ready players for a launch of the session: its "clients".
+    CVarTable& ClientsForLaunchOf(const std::string& file, const std::string& text)
+    {
+        WriteTreatment(file, text);
+        CLongArray list;
+        ConnectTwoReadyPlayers(list);
+        return *m_app->GetSessionTables().FindTable(g_tableClients);
+    }
     // The treatment file started from the menu with the clients (row "menu").
     CGame* StartFromMenu(const std::string& file, const CLongArray& list)
     {
@@ -101,11 +109,8 @@ TEST_F(SchedulerRunTest, ALaunchedTreatmentStartsWhenTheFirstEndsWithTheClientsI
 // what it wrote.
 TEST_F(SchedulerRunTest, APreselectionProgramMakesTheVariablesTheSelectionReads)
 {
-    WriteTreatment("pair.vxt", TreatmentText(2, 60));
-    CLongArray list;
-    ConnectTwoReadyPlayers(list);
+    CVarTable& clients = ClientsForLaunchOf("pair.vxt", TreatmentText(2, 60));
     CMultiVarTable& session = m_app->GetSessionTables();
-    CVarTable& clients = *session.FindTable(g_tableClients);
     for (int c = 0; c < 2; ++c)
         clients.SetValue(clients.FindColumn(g_varClientNumber), c, CValueReal(c + 1));
     session.FindTable(g_tableSessionGlobals)->AddVariable("Open", CValueReal(0));
@@ -143,14 +148,10 @@ TEST_F(SchedulerRunTest, APreselectionProgramMakesTheVariablesTheSelectionReads)
 // second's flag matches the row's, so the second alone is chosen.
 TEST_F(SchedulerRunTest, TheSelectionReadsEveryClientsRecordAndTheLaunchsRow)
 {
-    WriteTreatment("single.vxt", TreatmentText(1, 60));
-    CLongArray list;
-    ConnectTwoReadyPlayers(list);
-    CMultiVarTable& session = m_app->GetSessionTables();
-    CVarTable& clients = *session.FindTable(g_tableClients);
+    CVarTable& clients = ClientsForLaunchOf("single.vxt", TreatmentText(1, 60));
     clients.AddVariable("Flag", CValueReal(0));
     clients.SetValueByName("Flag", 1, CValueReal(7));
-    session.FindTable(g_tableTreatments)->AddVariable("Pick", CValueReal(7));
+    m_app->GetSessionTables().FindTable(g_tableTreatments)->AddVariable("Pick", CValueReal(7));
     RunInSession("t = treatment(\"single.vxt\") { select(Flag == :Pick) sortedby(-Flag); }");
     Scheduler().Tick();
     Pump();
