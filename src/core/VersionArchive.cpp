@@ -148,3 +148,42 @@ std::unique_ptr<EEXObject> CreateOrRegisterClass(const std::string& name,
     }
     return CreateByName(name);
 }
+
+namespace {
+struct CThreadStream {
+    CMemoryStream stream;
+    bool taken = false;
+    ~CThreadStream();
+};
+thread_local CThreadStream t_stream;
+// Set once the thread's stream is gone: a record built later, in the destruction of the
+// thread's or the program's objects, is built in a stream of its own.
+thread_local bool t_streamGone = false;
+CThreadStream::~CThreadStream()
+{
+    t_streamGone = true;
+}
+} // namespace
+
+CKeptStream::CKeptStream()
+{
+    if (t_streamGone || t_stream.taken) {
+        m_own = std::make_unique<CMemoryStream>();
+        m_stream = m_own.get();
+        return;
+    }
+    t_stream.taken = true;
+    m_stream = &t_stream.stream;
+    m_stream->Data().clear();
+    m_stream->SeekToBegin();
+}
+
+CKeptStream::~CKeptStream()
+{
+    if (m_own)
+        return;
+    std::vector<uint8_t>& bytes = m_stream->Data();
+    if (bytes.capacity() > kKeptCapacity)
+        std::vector<uint8_t>().swap(bytes);
+    t_stream.taken = false;
+}

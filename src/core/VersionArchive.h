@@ -4,9 +4,11 @@
 
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
+#include "platform/Stream.h"
 
 #include <memory>
 #include <string>
+#include <utility>
 
 class EEXObject;
 struct CRuntimeClass;
@@ -64,6 +66,41 @@ private:
     int m_loadDepth = 0;
     int m_treeDepth = 0;
 };
+
+// The memory stream that the calling thread keeps for building records (StoreInKeptMemory):
+// taken empty while it lives, or, when the thread's is taken already, a stream of its own.
+class CKeptStream {
+public:
+    CKeptStream();
+    ~CKeptStream();
+    CKeptStream(const CKeptStream&) = delete;
+    CKeptStream& operator=(const CKeptStream&) = delete;
+
+    CMemoryStream& Stream() { return *m_stream; }
+
+    // The memory that the thread's stream keeps for the next record.
+    static constexpr size_t kKeptCapacity = 1024 * 1024;
+
+private:
+    CMemoryStream* m_stream;
+    std::unique_ptr<CMemoryStream> m_own;
+};
+
+// Stores what fill writes with a storing archive of version 0 into memory that the thread keeps
+// from one call to the next, then calls take with the bytes, valid until take returns: the
+// session builds every record of its log and its journal so, and a buffer of their own cost an
+// allocation and its release at every step.
+template <class Fill, class Take>
+void StoreInKeptMemory(Fill&& fill, Take&& take)
+{
+    CKeptStream kept;
+    {
+        CVersionArchive ar(&kept.Stream(), CArchive::store, 0, 4096);
+        fill(ar);
+        ar.Close();
+    }
+    take(std::as_const(kept.Stream().Data()));
+}
 
 // Counts one level of tree nesting while a tree node is read; refuses a level beyond
 // kMaxTreeNesting with the archive error "program is nested too deeply" (cause badSchema).

@@ -173,16 +173,10 @@ void CGameSafe::CreateLogFile()
 void CGameSafe::BuildRecord(const CGameEvent& event, std::vector<uint8_t>& out)
 {
     // The whole record is built first, so that an event that cannot be stored leaves nothing.
-    CMemoryStream record;
-    {
-        CVersionArchive ar(&record, CArchive::store, 0, 4096);
-        StoreObject(ar, &event);
-        ar.Close();
-    }
-    if (out.empty())
-        out = std::move(record.Data());
-    else
-        out.insert(out.end(), record.Data().begin(), record.Data().end());
+    StoreInKeptMemory([&](CVersionArchive& ar) { StoreObject(ar, &event); },
+                      [&](const std::vector<uint8_t>& bytes) {
+                          out.insert(out.end(), bytes.begin(), bytes.end());
+                      });
 }
 
 void CGameSafe::AppendBytes(const std::vector<uint8_t>& bytes)
@@ -252,8 +246,14 @@ bool CGameSafe::WritePending()
         return true;
     std::vector<uint8_t> bytes;
     bytes.swap(m_pending);
-    return RunReported(m_failureShown, kWriteFailedMessage, m_path,
-                       [&] { AppendBytes(bytes); });
+    const bool written =
+        RunReported(m_failureShown, kWriteFailedMessage, m_path, [&] { AppendBytes(bytes); });
+    // The memory serves the next turn's records, unless records came meanwhile.
+    if (m_pending.empty() && bytes.capacity() <= CKeptStream::kKeptCapacity) {
+        bytes.clear();
+        m_pending.swap(bytes);
+    }
+    return written;
 }
 
 bool CGameSafe::SyncToDisk()

@@ -30,19 +30,6 @@ void CScheduleInfo::Serialize(CVersionArchive& ar)
 
 // ---- The journal file ----
 
-namespace {
-// The bytes of one record built in memory: the keyword, then what fill writes.
-template <class Fill>
-std::vector<uint8_t> BuildRecord(EJournalKeyword keyword, Fill fill)
-{
-    CMemoryStream record;
-    CVersionArchive ar(&record, CArchive::store, 0, 4096);
-    ar.WriteInt32(keyword);
-    fill(ar);
-    ar.Close();
-    return std::move(record.Data());
-}
-} // namespace
 
 std::string CSchedulerJournal::FilePath(const std::string& directory,
                                         const std::string& sessionName)
@@ -104,29 +91,38 @@ void CSchedulerJournal::AppendRecordBytes(const uint8_t* bytes, size_t count)
     m_goodLength += static_cast<int64_t>(count);
 }
 
+template <class Fill>
+void CSchedulerJournal::WriteRecord(EJournalKeyword keyword, Fill fill)
+{
+    // Built in memory whole first: a record that cannot be stored leaves nothing.
+    StoreInKeptMemory(
+        [&](CVersionArchive& ar) {
+            ar.WriteInt32(keyword);
+            fill(ar);
+        },
+        [&](const std::vector<uint8_t>& bytes) { AppendRecordBytes(bytes.data(), bytes.size()); });
+}
+
 void CSchedulerJournal::Write(EJournalKeyword keyword, int32_t number)
 {
-    const auto record = BuildRecord(keyword, [&](CArchive& ar) { ar.WriteInt32(number); });
-    AppendRecordBytes(record.data(), record.size());
+    WriteRecord(keyword, [&](CArchive& ar) { ar.WriteInt32(number); });
 }
 
 void CSchedulerJournal::Write(EJournalKeyword keyword, int32_t first, int32_t second)
 {
-    const auto record = BuildRecord(keyword, [&](CArchive& ar) {
+    WriteRecord(keyword, [&](CArchive& ar) {
         ar.WriteInt32(first);
         ar.WriteInt32(second);
     });
-    AppendRecordBytes(record.data(), record.size());
 }
 
 void CSchedulerJournal::WriteObject(EJournalKeyword keyword, int32_t index,
                                     const EEXObject* object)
 {
-    const auto record = BuildRecord(keyword, [&](CVersionArchive& ar) {
+    WriteRecord(keyword, [&](CVersionArchive& ar) {
         ar.WriteInt32(index);
         StoreObject(ar, object);
     });
-    AppendRecordBytes(record.data(), record.size());
 }
 
 void CSchedulerJournal::Close()

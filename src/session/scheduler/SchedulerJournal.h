@@ -95,6 +95,10 @@ public:
     void Close();
 
 private:
+    // The keyword and what fill writes, as one record.
+    template <class Fill>
+    void WriteRecord(EJournalKeyword keyword, Fill fill);
+
     std::string m_path;
     std::unique_ptr<CFileStream> m_file;
     // Bytes of the file up to the end of its last complete record.
