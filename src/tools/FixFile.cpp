@@ -8,7 +8,7 @@
 void MakeFixedFileName(std::string& path)
 {
     if (path.size() >= 4 && path[path.size() - 4] == '.')
-        path.insert(path.size() - 4, "_");
+        path = path.substr(0, path.size() - 4) + "_" + path.substr(path.size() - 4);
     else
         path += "-";
 }

@@ -62,7 +62,7 @@ std::string MakeSafeFileName(const std::string& name)
             c = '_';
     }
     if (safe == "." || safe == "..")
-        safe.insert(0, "_");
+        return "_" + safe;
     return safe;
 }
 
