@@ -259,3 +259,45 @@ TEST_F(ObjectRecord, StoreErrorsReachTheCaller)
         },
         CFileException);
 }
+
+// Records built in the memory the thread keeps are the bytes of a fresh stream, whatever was
+// built there before (a larger record, or one that failed half way), and a record built while
+// another is taken gets a stream of its own.
+TEST_F(ObjectRecord, RecordsBuiltInKeptMemoryAreTheBytesOfAFreshStream)
+{
+    auto fresh = [](int32_t first, int count) {
+        CMemoryStream stream;
+        CVersionArchive ar(&stream, CArchive::store, 0, 4096);
+        for (int i = 0; i < count; ++i)
+            ar.WriteInt32(first + i);
+        ar.Close();
+        return stream.Data();
+    };
+    auto kept = [](int32_t first, int count) {
+        std::vector<uint8_t> bytes;
+        StoreInKeptMemory(
+            [&](CVersionArchive& ar) {
+                for (int i = 0; i < count; ++i)
+                    ar.WriteInt32(first + i);
+            },
+            [&](const std::vector<uint8_t>& built) { bytes = built; });
+        return bytes;
+    };
+    EXPECT_EQ(kept(1, 5000), fresh(1, 5000));
+    EXPECT_EQ(kept(7, 3), fresh(7, 3));
+    EXPECT_THROW(StoreInKeptMemory([](CVersionArchive& ar) {
+        ar.WriteInt32(1);
+        throw CFileException(CFileException::diskFull, "x");
+    }, [](const std::vector<uint8_t>&) {}), CFileException);
+    EXPECT_EQ(kept(9, 2), fresh(9, 2));
+
+    std::vector<uint8_t> outer;
+    std::vector<uint8_t> inner;
+    StoreInKeptMemory([](CVersionArchive& ar) { ar.WriteInt32(11); },
+                      [&](const std::vector<uint8_t>& built) {
+                          inner = kept(20, 4);
+                          outer = built;
+                      });
+    EXPECT_EQ(outer, fresh(11, 1));
+    EXPECT_EQ(inner, fresh(20, 4));
+}
