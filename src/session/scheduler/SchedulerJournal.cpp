@@ -30,7 +30,6 @@ void CScheduleInfo::Serialize(CVersionArchive& ar)
 
 // ---- The journal file ----
 
-
 std::string CSchedulerJournal::FilePath(const std::string& directory,
                                         const std::string& sessionName)
 {
