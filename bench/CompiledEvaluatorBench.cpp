@@ -10,8 +10,9 @@
 //                program element on "subjects", compiled in its table's context and run over
 //                the records by RunProgramsOverRecords with its compiled form), HandWritten
 //                the same arithmetic on plain arrays;
-//   Minimum/..., Count/..., Find/...  table functions over 10000 records of "contracts",
-//                evaluated once from "globals";
+//   Minimum/..., Count/..., CountBoth/..., Find/...  table functions over 10000 records of
+//                "contracts", evaluated once from "globals" (CountBoth a conjunction of two
+//                comparisons);
 //   MemoryPerCell  the heap bytes that a table holds per cell of numeric columns (real and int),
 //                reported as "bytes_per_cell";
 //   ArrayDefinition/...  "real array v[n];" run by the interpreter in a table of four records,
@@ -410,6 +411,15 @@ const TableFunctionCase kCount = {"contracts.count(Price < 50)", [](const Contra
                                       return count;
                                   }};
 
+// A conjunction, as a launch's condition counts its clients.
+const TableFunctionCase kCountBoth = {
+    "contracts.count(Price < 50 & Seller == 3)", [](const ContractTables& t) {
+        double count = 0;
+        for (size_t r = 0; r < t.price.size(); ++r)
+            count += t.price[r] < 50 && t.seller[r] == 3 ? 1 : 0;
+        return count;
+    }};
+
 // The last record is the one found: every form looks at every record.
 const TableFunctionCase kFind = {"contracts.find(Id == 9999, Price)", [](const ContractTables& t) {
                                      for (size_t r = 0; r < t.id.size(); ++r)
@@ -453,7 +463,8 @@ void BM_MemoryPerCell(benchmark::State& state)
     for (auto _ : state) {
         CVarTable table("t");
         for (int c = 0; c < kColumns; ++c) {
-            const std::string name = "v" + std::to_string(c);
+            std::string name = std::to_string(c);
+            name.insert(name.begin(), 'v');
             if (c % 2 == 0)
                 table.AddVariable(name, CValueReal(0));
             else
@@ -559,6 +570,9 @@ BENCHMARK_CAPTURE(BM_TableFunction, Minimum/HandWritten, &kMinimum, kHandWritten
 BENCHMARK_CAPTURE(BM_TableFunction, Count/Tree, &kCount, kTree);
 BENCHMARK_CAPTURE(BM_TableFunction, Count/Compiled, &kCount, kCompiled);
 BENCHMARK_CAPTURE(BM_TableFunction, Count/HandWritten, &kCount, kHandWritten);
+BENCHMARK_CAPTURE(BM_TableFunction, CountBoth/Tree, &kCountBoth, kTree);
+BENCHMARK_CAPTURE(BM_TableFunction, CountBoth/Compiled, &kCountBoth, kCompiled);
+BENCHMARK_CAPTURE(BM_TableFunction, CountBoth/HandWritten, &kCountBoth, kHandWritten);
 BENCHMARK_CAPTURE(BM_TableFunction, Find/Tree, &kFind, kTree);
 BENCHMARK_CAPTURE(BM_TableFunction, Find/Compiled, &kFind, kCompiled);
 BENCHMARK_CAPTURE(BM_TableFunction, Find/HandWritten, &kFind, kHandWritten);

@@ -126,6 +126,17 @@ TEST_F(TableFunctionPlan, EveryFastFormGivesThePlainResultAtEveryRecord)
         "find(Group > 99, Value)",
         "sum(same(Group), limit)",
         "average(Value > 0, :Group)",
+        // Conjunctions of such comparisons; the last two with a part that is none.
+        "count((Group == 1) & (Value > 0))",
+        "sum((Group == 1) & (Value < 2), Value)",
+        "sum((Value >= 0.25) & (Group < 2), Value)",
+        "count((Value > 0) & (Group != 2) & (Value <= limit))",
+        "sum(same(Group) & (Value > 0.5), Value)",
+        "sum((Value <= limit) & same(Role), :Group)",
+        "find((Value > 0) & (Group == 2), Value)",
+        "minimum((Group == 1) & (Value > 100000), Value)",
+        "count((Group == 1) & (Value > Group))",
+        "count((Group == 1) & ((Value == 1) | (Value == 0.25)))",
     };
     for (const char* text : texts)
         ExpectAgreement(text);

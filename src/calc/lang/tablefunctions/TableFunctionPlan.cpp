@@ -49,6 +49,20 @@ bool IsInvariantAt(const CPrecompiledRealExpression* node, int level)
            variable->GetCell().m_binding.m_contextIndex < level;
 }
 
+// The comparisons of a conjunction (a & b & ...), in the order its evaluation takes them; false
+// when a part is no comparison of numbers or an operand is absent.
+bool CollectComparisons(const CPrecompiledBooleanExpression* node,
+                        std::vector<const CPrecompiledBooleanExpression*>& out)
+{
+    if (!node)
+        return false;
+    if (const auto* conjunction = dynamic_cast<const CPrecompiledBooleanExpressionAnd*>(node))
+        return CollectComparisons(conjunction->GetLeft(), out) &&
+               CollectComparisons(conjunction->GetRight(), out);
+    out.push_back(node);
+    return true;
+}
+
 // Whether the column binding fits the table as the function's level would stand on it now.
 bool FitsTable(const CPrecompiledBinding& binding, const CVarTable& table,
                const CMultiVarTable& tables)
@@ -121,29 +135,44 @@ std::unique_ptr<CColumnConditionPlan> CColumnConditionPlan::Make(
     const CPrecompiledBooleanExpression* condition, const CPrecompiledRealExpression* value,
     int level)
 {
-    int32_t code = 0;
-    const CPrecompiledRealExpression* left = nullptr;
-    const CPrecompiledRealExpression* right = nullptr;
-    if (!condition || level < 0 || !GetRealComparison(*condition, code, left, right))
+    std::vector<const CPrecompiledBooleanExpression*> comparisons;
+    if (level < 0 || !CollectComparisons(condition, comparisons) ||
+        comparisons.size() > kMaxTerms + 1)
         return nullptr;
-    const CPrecompiledRealExpressionVariable* key = ColumnAt(left, level);
-    const CPrecompiledRealExpression* other = right;
-    if (!key) {
-        key = ColumnAt(right, level);
-        other = left;
-        code = MirroredCode(code);
+    std::vector<Term> terms;
+    for (const CPrecompiledBooleanExpression* comparison : comparisons) {
+        int32_t code = 0;
+        const CPrecompiledRealExpression* left = nullptr;
+        const CPrecompiledRealExpression* right = nullptr;
+        if (!GetRealComparison(*comparison, code, left, right))
+            return nullptr;
+        const CPrecompiledRealExpressionVariable* key = ColumnAt(left, level);
+        const CPrecompiledRealExpression* other = right;
+        if (!key) {
+            key = ColumnAt(right, level);
+            other = left;
+            code = MirroredCode(code);
+        }
+        // Every column of one table: the one the function's level stands on.
+        if (!key || !IsInvariantAt(other, level) ||
+            (!terms.empty() &&
+             key->GetCell().m_binding.m_table != terms.front().key.m_binding.m_table))
+            return nullptr;
+        Term& term = terms.emplace_back();
+        term.code = code;
+        term.key = key->GetCell();
+        if (const auto* number = dynamic_cast<const CPrecompiledRealExpressionNumber*>(other))
+            term.other.m_number = number->GetValue();
+        else
+            term.other.m_expression = other;
     }
-    if (!key || !IsInvariantAt(other, level))
-        return nullptr;
 
     std::unique_ptr<CColumnConditionPlan> plan(new CColumnConditionPlan());
     plan->m_level = level;
-    plan->m_code = code;
-    plan->m_key = key->GetCell();
-    if (const auto* number = dynamic_cast<const CPrecompiledRealExpressionNumber*>(other))
-        plan->m_other.m_number = number->GetValue();
-    else
-        plan->m_other.m_expression = other;
+    plan->m_code = terms.front().code;
+    plan->m_key = terms.front().key;
+    plan->m_other = terms.front().other;
+    plan->m_more.assign(terms.begin() + 1, terms.end());
 
     if (!value)
         return plan;
@@ -199,6 +228,9 @@ CVarTable* CColumnConditionPlan::FindTable(const CVarTableExpression& designatio
     CVarTable* table = tables.FindTable(*name);
     if (!table || table->GetName() != *name || !FitsTable(m_key.m_binding, *table, tables))
         return nullptr;
+    for (const Term& term : m_more)
+        if (!FitsTable(term.key.m_binding, *table, tables))
+            return nullptr;
     if (m_valueKind == ValueKind::kColumn && !FitsTable(m_value.m_binding, *table, tables))
         return nullptr;
     if (levelStamp != 0 || designation.GetKind() != CVarTableExpression::kCurrentTable)
@@ -219,8 +251,8 @@ bool CColumnConditionPlan::Evaluate(const CVarTableExpression& designation,
     }
     // Read once: it is the same at every record.
     const double key = m_other.Evaluate(tables);
-    const bool indexed =
-        m_code == kCompareEqual && m_other.m_expression && m_valueKind != ValueKind::kInvariant;
+    const bool indexed = m_code == kCompareEqual && m_other.m_expression &&
+                         m_valueKind != ValueKind::kInvariant && m_more.empty();
     result = indexed ? Indexed<TAggregate>(*table, key, tables)
                      : Scan<TAggregate>(*table, key, tables);
     return true;
@@ -274,6 +306,40 @@ int SelectBlockOfColumn(int32_t code, const CVarColumn& keys, int begin, int end
     }
 }
 
+// Keeps of the selected records, in their order, those whose key compares true with key; returns
+// how many.
+template <class TKey>
+int KeepByCode(int32_t code, const TKey* keys, double key, int32_t* selected, int count)
+{
+    return WithComparisonOfCode(code, [&](auto compare) {
+        int kept = 0;
+        for (int i = 0; i < count; ++i) {
+            const int32_t record = selected[i];
+            selected[kept] = record;
+            kept += compare(double(keys[record]), key) ? 1 : 0;
+        }
+        return kept;
+    });
+}
+
+// KeepByCode on the numbers of any column (the cells of other types are 0).
+int KeepByColumn(int32_t code, const CVarColumn& keys, double key, int32_t* selected, int count)
+{
+    switch (keys.GetKind()) {
+    case CVarColumn::Kind::kReal: return KeepByCode(code, keys.Reals(), key, selected, count);
+    case CVarColumn::Kind::kInt: return KeepByCode(code, keys.Ints(), key, selected, count);
+    default: {
+        int kept = 0;
+        for (int i = 0; i < count; ++i) {
+            const int32_t record = selected[i];
+            selected[kept] = record;
+            kept += CompareNumbers(code, keys.GetNumber(record), key) ? 1 : 0;
+        }
+        return kept;
+    }
+    }
+}
+
 // Adds the numbers of the selected records of the column to the aggregate, in their order.
 template <class TAggregate, class TCell>
 void AddCells(TAggregate& aggregate, const TCell* cells, const int32_t* selected, int count)
@@ -306,9 +372,18 @@ double CColumnConditionPlan::Scan(const CVarTable& table, double key, CMultiVarT
     int32_t selected[kBlockRecords];
     bool invariantRead = false;
     double invariant = 0;
+    // The further comparisons' outer values, each read when a record first reaches it.
+    double moreKeys[kMaxTerms];
+    size_t moreRead = 0;
     for (int begin = 0; begin < records; begin += kBlockRecords) {
         const int end = std::min(records, begin + kBlockRecords);
         int count = SelectBlockOfColumn(m_code, keys, begin, end, key, selected);
+        for (size_t t = 0; t < m_more.size() && count > 0; ++t) {
+            if (t == moreRead)
+                moreKeys[moreRead++] = m_more[t].other.Evaluate(tables);
+            count = KeepByColumn(m_more[t].code, table.GetColumn(m_more[t].key.m_column),
+                                 moreKeys[t], selected, count);
+        }
         if (count == 0)
             continue;
         if constexpr (TAggregate::kStopsAtFirst)

@@ -1,11 +1,12 @@
 #pragma once
 // The fast forms of a compiled table function whose condition compares a column of the iterated
 // table with something that does not depend on the iterated record ("Seller == 3",
-// "Price < :limit", or same(Group), which compares Group with its value one level out), and
-// whose value is a column of that table, a number, a variable of an outer level or absent
-// (count):
+// "Price < :limit", or same(Group), which compares Group with its value one level out), or is
+// a conjunction of such comparisons ("Progress == 1 & TreatmentNumber == -1"), and whose value
+// is a column of that table, a number, a variable of an outer level or absent (count):
 // - the fused loop: one pass over the table's cells, without a context level and without
-//   evaluating compiled nodes per record;
+//   evaluating compiled nodes per record; a conjunction's further comparisons look only at the
+//   records the ones before them selected;
 // - the group index, for an equality with a variable (what same() compiles to): the result of
 //   every group of records with equal keys, computed in one pass and kept while the key and the
 //   value column are unchanged (their column versions). A stage program that evaluates the
@@ -109,11 +110,23 @@ private:
         CVarTable* m_table = nullptr;
     };
 
+    // A comparison of the condition: column key compared by code (EComparison) with other.
+    struct Term {
+        int32_t code = kCompareEqual;
+        CPrecompiledCell key;
+        Invariant other;
+    };
+    // The comparisons of a conjunction that the fused loop takes.
+    static constexpr size_t kMaxTerms = 8;
+
     int m_level = -1;
-    // The condition: column m_key compared by m_code (EComparison) with m_other.
+    // The condition: column m_key compared by m_code with m_other, and, for a conjunction, the
+    // further comparisons in the order the condition evaluates them (the group index serves a
+    // condition of one comparison only).
     int32_t m_code = kCompareEqual;
     CPrecompiledCell m_key;
     Invariant m_other;
+    std::vector<Term> m_more;
     ValueKind m_valueKind = ValueKind::kNone;
     CPrecompiledCell m_value;
     Invariant m_invariantValue;
