@@ -135,6 +135,9 @@ TEST_F(TableFunctionPlan, EveryFastFormGivesThePlainResultAtEveryRecord)
         "sum((Value <= limit) & same(Role), :Group)",
         "find((Value > 0) & (Group == 2), Value)",
         "minimum((Group == 1) & (Value > 100000), Value)",
+        "sum((Group == 1) & (Value > -1), Value)",
+        "count((Value > limit - 5) & (Group != -2 * 1))",
+        "count(Group == -1 + 2)",
         "count((Group == 1) & (Value > Group))",
         "count((Group == 1) & ((Value == 1) | (Value == 0.25)))",
     };

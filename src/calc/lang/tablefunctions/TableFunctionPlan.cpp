@@ -3,6 +3,7 @@
 #include "calc/lang/BuiltinSemantics.h"
 #include "calc/lang/PrecompiledConstants.h"
 #include "calc/lang/VarTableExpression.h"
+#include "calc/lang/functions/PrecompiledArithmetic.h"
 #include "calc/lang/logic/PrecompiledLogic.h"
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
@@ -39,11 +40,22 @@ const CPrecompiledRealExpressionVariable* ColumnAt(const CPrecompiledRealExpress
                : nullptr;
 }
 
-// Whether the node reads nothing of the level (a number, or a variable of an outer level).
+// Whether the node reads nothing of the level and does nothing but compute: a number, a
+// variable of an outer level, or + - * / of such (a leading minus, as in "== -1", is 0 - x).
 bool IsInvariantAt(const CPrecompiledRealExpression* node, int level)
 {
+    if (!node)
+        return false;
     if (dynamic_cast<const CPrecompiledRealExpressionNumber*>(node))
         return true;
+    if (dynamic_cast<const CPrecompiledRealExpressionAddi*>(node) ||
+        dynamic_cast<const CPrecompiledRealExpressionSubt*>(node) ||
+        dynamic_cast<const CPrecompiledRealExpressionMult*>(node) ||
+        dynamic_cast<const CPrecompiledRealExpressionDivi*>(node)) {
+        const auto& operation = static_cast<const CPrecompiledRealOfReals&>(*node);
+        return IsInvariantAt(operation.GetLeft(), level) &&
+               IsInvariantAt(operation.GetRight(), level);
+    }
     const auto* variable = dynamic_cast<const CPrecompiledRealExpressionVariable*>(node);
     return variable && variable->GetCell().m_binding.m_contextIndex >= 0 &&
            variable->GetCell().m_binding.m_contextIndex < level;
