@@ -67,29 +67,25 @@ private:
     int m_treeDepth = 0;
 };
 
-// The memory stream that the calling thread keeps for building records (StoreInKeptMemory):
-// taken empty while it lives, or, when the thread's is taken already, a stream of its own.
+// An empty memory stream on one of the thread's kept buffers (CThreadBuffer), which gets the
+// memory back when the stream ends.
 class CKeptStream {
 public:
-    CKeptStream();
-    ~CKeptStream();
+    CKeptStream() : m_stream(std::move(m_kept.Bytes())) {}
+    ~CKeptStream() { m_kept.Bytes().swap(m_stream.Data()); }
     CKeptStream(const CKeptStream&) = delete;
     CKeptStream& operator=(const CKeptStream&) = delete;
 
-    CMemoryStream& Stream() { return *m_stream; }
-
-    // The memory that the thread's stream keeps for the next record.
-    static constexpr size_t kKeptCapacity = 1024 * 1024;
+    CMemoryStream& Stream() { return m_stream; }
 
 private:
-    CMemoryStream* m_stream;
-    std::unique_ptr<CMemoryStream> m_own;
+    CThreadBuffer m_kept;
+    CMemoryStream m_stream;
 };
 
 // Stores what fill writes with a storing archive of version 0 into memory that the thread keeps
-// from one call to the next, then calls take with the bytes, valid until take returns: the
-// session builds every record of its log and its journal so, and a buffer of their own cost an
-// allocation and its release at every step.
+// (CKeptStream), then calls take with the bytes, valid until take returns: the session builds
+// every record of its log and its journal so.
 template <class Fill, class Take>
 void StoreInKeptMemory(Fill&& fill, Take&& take)
 {

@@ -7,37 +7,11 @@
 #include <bit>
 #include <cstring>
 
-namespace {
-// The buffers of archives that ended on this thread, kept for the next archives of their size:
-// the session makes an archive for every record it logs or sends, and a buffer taken fresh
-// from the allocator each time cost more than the record's writing.
-constexpr size_t kMaxKeptBufferSize = 256 * 1024;
-struct CKeptBuffers {
-    std::vector<uint8_t> buffers[4];
-    ~CKeptBuffers();
-};
-thread_local CKeptBuffers t_kept;
-// Set once the thread's kept buffers are gone (an archive that ends later, in the destruction
-// of the thread's or the program's objects, keeps nothing).
-thread_local bool t_keptGone = false;
-CKeptBuffers::~CKeptBuffers()
-{
-    t_keptGone = true;
-}
-} // namespace
-
 CArchive::CArchive(CByteStream* stream, unsigned mode, size_t bufferSize)
     : m_stream(stream), m_loading((mode & load) != 0),
       m_noFlushOnDelete((mode & bNoFlushOnDelete) != 0)
 {
-    const size_t size = bufferSize < 16 ? 16 : bufferSize;
-    if (!t_keptGone)
-        for (std::vector<uint8_t>& kept : t_kept.buffers)
-            if (kept.size() == size) {
-                m_buffer.swap(kept);
-                return;
-            }
-    m_buffer.resize(size);
+    m_buffer.resize(bufferSize < 16 ? 16 : bufferSize);
 }
 
 CArchive::~CArchive()
@@ -50,12 +24,6 @@ CArchive::~CArchive()
             // A destructor cannot report; callers that care call Close.
         }
     }
-    if (!t_keptGone && m_buffer.size() <= kMaxKeptBufferSize)
-        for (std::vector<uint8_t>& kept : t_kept.buffers)
-            if (kept.empty()) {
-                kept.swap(m_buffer);
-                break;
-            }
 }
 
 void CArchive::CheckStoring()

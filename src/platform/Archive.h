@@ -2,6 +2,8 @@
 // The archive: typed little-endian primitives over a byte stream, through a buffer.
 // Every file and wire format of the program is built from these items.
 
+#include "platform/ThreadBuffer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -108,7 +110,10 @@ private:
     CByteStream* m_stream;
     bool m_loading;
     bool m_noFlushOnDelete;
-    std::vector<uint8_t> m_buffer;
+    // The buffer's memory is the thread's (an archive is made for every record the session logs
+    // or sends).
+    CThreadBuffer m_kept;
+    std::vector<uint8_t>& m_buffer = m_kept.Bytes();
     size_t m_pos = 0;  // next byte to read or write in the buffer
     size_t m_end = 0;  // end of valid bytes when loading
 };

@@ -1,9 +1,11 @@
 #include "platform/StdioFile.h"
 
 #include "platform/Exceptions.h"
+#include "platform/ThreadBuffer.h"
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 constexpr size_t kReadAhead = 4096;
@@ -123,22 +125,24 @@ void CStdioFile::Write(const void* buffer, size_t count)
         return;
     }
     // The text goes to the stream in pieces of up to kPiece bytes with its line ends made CR LF:
-    // one write of the stream per piece, not two per line. The piece's memory is the thread's,
-    // kept from one file to the next: a file written whole and closed (the clients file at
-    // every turn) does not take it fresh from the system each time.
+    // one write of the stream per piece, not two per line. The piece's memory is the thread's
+    // (CThreadBuffer): a file written whole and closed (the clients file at every turn) does not
+    // take it fresh from the system each time.
     constexpr size_t kPiece = size_t(64) << 10;
     const char* end = p + count;
-    thread_local std::string piece;
+    CThreadBuffer kept;
+    std::vector<uint8_t>& piece = kept.Bytes();
     while (p < end) {
         piece.clear();
         while (p < end && piece.size() < kPiece) {
             const size_t room = std::min(static_cast<size_t>(end - p), kPiece - piece.size());
             const void* found = std::memchr(p, '\n', room);
             const char* lf = found ? static_cast<const char*>(found) : p + room;
-            piece.append(p, static_cast<size_t>(lf - p));
+            piece.insert(piece.end(), p, lf);
             p = lf;
             if (found) {
-                piece.append("\r\n", 2);
+                piece.push_back('\r');
+                piece.push_back('\n');
                 ++p;
             }
         }

@@ -249,7 +249,7 @@ bool CGameSafe::WritePending()
     const bool written =
         RunReported(m_failureShown, kWriteFailedMessage, m_path, [&] { AppendBytes(bytes); });
     // The memory serves the next turn's records, unless records came meanwhile.
-    if (m_pending.empty() && bytes.capacity() <= CKeptStream::kKeptCapacity) {
+    if (m_pending.empty() && bytes.capacity() <= CThreadBuffer::kMaxKeptBytes) {
         bytes.clear();
         m_pending.swap(bytes);
     }
