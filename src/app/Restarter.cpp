@@ -168,9 +168,12 @@ std::string CRestarter::Describe() const
         else
             text += StrFormat(kRestoredQuestionnaireLine, int(t), file.c_str(), clients.c_str());
     }
-    if (lines > kListedTreatments)
-        text += "\n" + StrFormat(kMoreTreatmentsLine, lines - kListedTreatments);
-    text += "\n" + StrFormat(kRestoredClientsLine, matcher.GetPlayerCount(), outside);
+    if (lines > kListedTreatments) {
+        text += '\n';
+        text += StrFormat(kMoreTreatmentsLine, lines - kListedTreatments);
+    }
+    text += '\n';
+    text += StrFormat(kRestoredClientsLine, matcher.GetPlayerCount(), outside);
     return text;
 }
 
