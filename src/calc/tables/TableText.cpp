@@ -106,11 +106,12 @@ bool ParseColorText(std::string_view text, int32_t& out)
 
 namespace {
 // The lines of a table, each beginning with lineStart, made in line; with an index list, a
-// column "OneBasedIndex" comes first. appendCell(column, record, line) appends a cell's text.
-template <class AppendCell>
+// column "OneBasedIndex" comes first. appendRecord(record, line) appends what follows the line
+// start (and the index): a tab and the text of each cell.
+template <class AppendRecord>
 void WriteTableLines(const CVarTable& table, const std::string& lineStart,
                      const CLongArray* indexList, CStdioFile& file, bool withTypes,
-                     std::string& line, const AppendCell& appendCell)
+                     std::string& line, const AppendRecord& appendRecord)
 {
     const int columns = table.GetColumnCount();
     line = lineStart;
@@ -136,24 +137,35 @@ void WriteTableLines(const CVarTable& table, const std::string& lineStart,
         line += lineStart;
         if (indexList)
             line += StrFormat("\t%lld", (long long)(*indexList)[r] + 1);
-        for (int c = 0; c < columns; ++c) {
-            line += '\t';
-            appendCell(c, r, line);
-        }
+        appendRecord(r, line);
         line += '\n';
     }
     file.WriteString(line);
     line.clear();
 }
 
+// appendCell(column, record, line) for every column of the record, each after a tab: the
+// appendRecord of WriteTableLines.
+template <class AppendCell>
+auto CellByCell(const CVarTable& table, const AppendCell& appendCell)
+{
+    return [columns = table.GetColumnCount(), &appendCell](int r, std::string& line) {
+        for (int c = 0; c < columns; ++c) {
+            line += '\t';
+            appendCell(c, r, line);
+        }
+    };
+}
+
 void WriteTableLines(const CVarTable& table, const std::string& lineStart,
                      const CLongArray* indexList, CStdioFile& file, bool withTypes)
 {
     std::string line;
+    const auto appendCell = [&table](int c, int r, std::string& text) {
+        table.GetColumn(c).AppendFileText(r, text);
+    };
     WriteTableLines(table, lineStart, indexList, file, withTypes, line,
-                    [&table](int c, int r, std::string& text) {
-                        table.GetColumn(c).AppendFileText(r, text);
-                    });
+                    CellByCell(table, appendCell));
 }
 } // namespace
 
@@ -173,15 +185,29 @@ void WriteTableWithCellTexts(const CVarTable& table, const std::string& prefix,
     if (columns.size() != size_t(table.GetColumnCount()))
         throw CInvalidArgException();
     const CColumnTexts* texts = columns.data();
+    const auto appendCell = [&table, texts](int c, int r, std::string& line) {
+        const CColumnTexts& kept = texts[c];
+        if (!kept.text) {
+            table.GetColumn(c).AppendFileText(r, line);
+            return;
+        }
+        const uint32_t begin = r == 0 ? 0 : kept.ends[r - 1];
+        line.append(kept.text + begin, kept.ends[r] - begin);
+    };
     WriteTableLines(table, TableLineStart(table, prefix), nullptr, file, false, buffer,
-                    [&table, texts](int c, int r, std::string& line) {
-                        const CColumnTexts& kept = texts[c];
-                        if (!kept.text) {
-                            table.GetColumn(c).AppendFileText(r, line);
-                            return;
-                        }
-                        const uint32_t begin = r == 0 ? 0 : kept.ends[r - 1];
-                        line.append(kept.text + begin, kept.ends[r] - begin);
+                    CellByCell(table, appendCell));
+}
+
+void WriteTableWithRecordTexts(const CVarTable& table, const std::string& prefix,
+                               CStdioFile& file, const CColumnTexts& records,
+                               std::string& buffer)
+{
+    if (!records.text)
+        throw CInvalidArgException();
+    WriteTableLines(table, TableLineStart(table, prefix), nullptr, file, false, buffer,
+                    [&records](int r, std::string& line) {
+                        const uint32_t begin = r == 0 ? 0 : records.ends[r - 1];
+                        line.append(records.text + begin, records.ends[r] - begin);
                     });
 }
 

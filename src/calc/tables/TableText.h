@@ -38,3 +38,9 @@ struct CColumnTexts {
 void WriteTableWithCellTexts(const CVarTable& table, const std::string& prefix,
                              CStdioFile& file, const std::vector<CColumnTexts>& columns,
                              std::string& buffer);
+// The same with the text of each record after its line start taken from records (one after
+// the other as in CColumnTexts, each a tab and a cell's text for every column, without the
+// line end).
+void WriteTableWithRecordTexts(const CVarTable& table, const std::string& prefix,
+                               CStdioFile& file, const CColumnTexts& records,
+                               std::string& buffer);

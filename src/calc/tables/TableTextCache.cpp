@@ -75,6 +75,7 @@ void CTableTextCache::Remake(Column& kept, const CVarColumn& cells,
         fresh.text.append(kept.text, from, begin - from);
         cells.AppendFileText(record, fresh.text);
         fresh.ends[r] = uint32_t(fresh.text.size());
+        m_madeRecords[r] = 1;
         if (numeric)
             fresh.payloads[r] = PayloadBits(cells, record);
         from = kept.ends[r];
@@ -112,6 +113,7 @@ void CTableTextCache::Refresh(Column& kept, const CVarTable& table, int column, 
             Remake(kept, cells, written);
         // Then the texts of the records appended.
         for (int r = int(keptCount); r < records; ++r) {
+            m_madeRecords[size_t(r)] = 1;
             cells.AppendFileText(r, kept.text);
             kept.ends.push_back(uint32_t(kept.text.size()));
             if (numeric)
@@ -137,7 +139,7 @@ void CTableTextCache::Refresh(Column& kept, const CVarTable& table, int column, 
     };
     for (int r = 0; r < records; ++r) {
         const uint64_t bits = numeric ? PayloadBits(cells, r) : 0;
-        if (size_t(r) < keptCount) {
+        if (size_t(r) < keptCount && !m_madeRecords[size_t(r)]) {
             const uint32_t begin = r == 0 ? 0 : kept.ends[size_t(r) - 1];
             const uint32_t end = kept.ends[size_t(r)];
             const bool same =
@@ -158,6 +160,7 @@ void CTableTextCache::Refresh(Column& kept, const CVarTable& table, int column, 
             }
         }
         takeRun();
+        m_madeRecords[size_t(r)] = 1;
         cells.AppendFileText(r, fresh.text);
         fresh.ends.push_back(uint32_t(fresh.text.size()));
         if (numeric)
@@ -172,6 +175,45 @@ void CTableTextCache::Refresh(Column& kept, const CVarTable& table, int column, 
     std::swap(kept, fresh);
 }
 
+void CTableTextCache::RefreshRecords(int records)
+{
+    Column& kept = m_records;
+    const size_t keptCount = kept.made ? kept.ends.size() : 0;
+    Column& fresh = m_scratch;
+    fresh.text.clear();
+    fresh.ends.clear();
+    fresh.text.reserve(kept.text.size());
+    fresh.ends.reserve(size_t(records));
+    // As in Refresh: a run of records as they were goes over in one piece.
+    size_t runBegin = 0, runEnd = 0;
+    const auto takeRun = [&] {
+        fresh.text.append(kept.text, runBegin, runEnd - runBegin);
+        runBegin = runEnd;
+    };
+    for (int r = 0; r < records; ++r) {
+        if (size_t(r) < keptCount && !m_madeRecords[size_t(r)]) {
+            const uint32_t begin = r == 0 ? 0 : kept.ends[size_t(r) - 1];
+            if (runEnd != begin) {
+                takeRun();
+                runBegin = begin;
+            }
+            runEnd = kept.ends[size_t(r)];
+            fresh.ends.push_back(uint32_t(fresh.text.size() + (runEnd - runBegin)));
+            continue;
+        }
+        takeRun();
+        for (const CColumnTexts& column : m_texts) {
+            const uint32_t begin = r == 0 ? 0 : column.ends[r - 1];
+            fresh.text += '\t';
+            fresh.text.append(column.text + begin, column.ends[r] - begin);
+        }
+        fresh.ends.push_back(uint32_t(fresh.text.size()));
+    }
+    takeRun();
+    fresh.made = fresh.text.size() < UINT32_MAX;
+    std::swap(kept, fresh);
+}
+
 void CTableTextCache::WriteTable(const CVarTable& table, const std::string& prefix,
                                  CStdioFile& file)
 {
@@ -182,13 +224,29 @@ void CTableTextCache::WriteTable(const CVarTable& table, const std::string& pref
         m_table = &table;
         m_generation = table.GetStructureGeneration();
         m_columns.assign(size_t(columns), Column());
+        m_records = Column();
     }
     m_texts.assign(size_t(columns), CColumnTexts());
+    m_madeRecords.assign(size_t(records), 0);
+    bool allMade = true;
     for (int c = 0; c < columns; ++c) {
         Column& kept = m_columns[size_t(c)];
         Refresh(kept, table, c, records);
         if (kept.made)
             m_texts[size_t(c)] = CColumnTexts{kept.text.data(), kept.ends.data()};
+        else
+            allMade = false;
+    }
+    if (allMade) {
+        RefreshRecords(records);
+        if (m_records.made) {
+            WriteTableWithRecordTexts(table, prefix, file,
+                                      CColumnTexts{m_records.text.data(), m_records.ends.data()},
+                                      m_lines);
+            return;
+        }
+    } else {
+        m_records = Column();
     }
     WriteTableWithCellTexts(table, prefix, file, m_texts, m_lines);
 }

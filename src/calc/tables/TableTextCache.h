@@ -10,6 +10,9 @@
 // few writes, or only records appended) makes the texts of those records and of the appended
 // ones only; in any other column that changed, a cell whose payload is the one its text was
 // made from keeps its text (a cell of a column of value objects is always written anew).
+// The text of each record's line after its line start (the cells' texts, each after a tab) is
+// kept too and made again for the records of which a cell's text was made, so that a line that
+// is as it was costs one copy.
 
 #include "calc/tables/TableText.h"
 #include "calc/tables/VarColumn.h"
@@ -40,6 +43,9 @@ private:
     void Refresh(Column& kept, const CVarTable& table, int column, int records);
     // Makes again the texts of the records (in order, each once, all kept ones).
     void Remake(Column& kept, const CVarColumn& cells, const std::vector<int>& records);
+    // The records' texts (m_records) from the kept ones and the columns' texts (m_texts) of the
+    // records whose cells' texts were made (m_madeRecords).
+    void RefreshRecords(int records);
 
     const CVarTable* m_table = nullptr;
     uint64_t m_generation = 0;
@@ -48,5 +54,10 @@ private:
     Column m_scratch;
     std::vector<int> m_written;  // the records written since the texts were made
     std::vector<CColumnTexts> m_texts;  // of the columns, for the writing
+    // The records' texts after their line starts, as the columns' (ends: where each record's
+    // ends); made: they are those of the table's records at the last writing.
+    Column m_records;
+    // Nonzero for a record of which a cell's text was made at this writing.
+    std::vector<uint8_t> m_madeRecords;
     std::string m_lines;                // where the lines are made, kept for the next writing
 };

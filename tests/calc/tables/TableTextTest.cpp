@@ -200,6 +200,14 @@ TEST(TableText, KeptCellTextsWriteWhatTheTableWrites)
             if (table->GetColumnCount() < 8)
                 table->AddVariable("x" + std::to_string(step), CValueReal(step));
             break;
+        case 10:
+            // One column written in every record, more writes than the table keeps a list of:
+            // a few cells change, the others are written with the value they hold.
+            for (int r = 0; r < records; ++r) {
+                const double now = table->GetNumber(1, r);
+                table->SetValue(1, r, CValueInt(pick(6) == 0 ? pick(4) - 2 : int32_t(now)));
+            }
+            break;
         case 3:
             if (pick(20) == 0) {
                 // Another table in its place, maybe at the same address.
