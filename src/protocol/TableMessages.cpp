@@ -236,6 +236,15 @@ CGEMS_PGX_DBReplace::CGEMS_PGX_DBReplace(int32_t treatmentNumber, int32_t period
     this->treatmentNumber = treatmentNumber;
 }
 
+CGEMS_PGX_DBReplace::CGEMS_PGX_DBReplace(int32_t treatmentNumber, int32_t period,
+                                         std::unique_ptr<CMultiVarTable> tables)
+    : m_period(period), m_database(std::move(tables))
+{
+    if (!m_database)
+        throw CInvalidArgException();
+    this->treatmentNumber = treatmentNumber;
+}
+
 CGEMS_PGX_DBReplace::~CGEMS_PGX_DBReplace() = default;
 
 void CGEMS_PGX_DBReplace::Serialize(CVersionArchive& ar)

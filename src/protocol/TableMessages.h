@@ -107,6 +107,9 @@ public:
     CGEMS_PGX_DBReplace() = default;
     // Keeps its own copy of the set.
     CGEMS_PGX_DBReplace(int32_t treatmentNumber, int32_t period, const CMultiVarTable& tables);
+    // Takes the set (not null).
+    CGEMS_PGX_DBReplace(int32_t treatmentNumber, int32_t period,
+                        std::unique_ptr<CMultiVarTable> tables);
     ~CGEMS_PGX_DBReplace() override;
     CGEMS_PGX_DBReplace(const CGEMS_PGX_DBReplace&) = delete;
     CGEMS_PGX_DBReplace& operator=(const CGEMS_PGX_DBReplace&) = delete;

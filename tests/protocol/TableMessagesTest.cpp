@@ -249,6 +249,33 @@ TEST_F(TableMessages, ReplaceCarriesItsOwnCopyOfTheSet)
     EXPECT_EQ(StoreRecord(*second), record);
 }
 
+TEST_F(TableMessages, ReplaceThatTakesTheSetStoresWhatACopyStores)
+{
+    // A set as a questionnaire sends it: tables merged from others, a context on a record.
+    CMultiVarTable source(2);
+    source.AddTable("globals");
+    source.AddRecord("globals");
+    source.AddTable("subjects");
+    source.AddRecord("subjects");
+    source.AddRecord("subjects");
+    source.GetTable(1)->SetValueOrAdd("Profit", 1, CValueReal(7.25), CValueReal());
+    CMultiVarTable structure(2);
+    structure.AddTable("globals");
+    structure.AddTable("subjects");
+    auto tables = std::make_unique<CMultiVarTable>();
+    tables->MergeTables(structure, source);
+    tables->SetContext2("globals", 0, "subjects", 1);
+
+    CGEMS_PGX_DBReplace copied(4, 2, *tables);
+    const CMultiVarTable* set = tables.get();
+    CGEMS_PGX_DBReplace taken(4, 2, std::move(tables));
+    EXPECT_EQ(taken.m_database.get(), set);
+    copied.time = taken.time = 1;
+    EXPECT_EQ(StoreRecord(taken), StoreRecord(copied));
+    EXPECT_THROW(CGEMS_PGX_DBReplace(4, 2, std::unique_ptr<CMultiVarTable>()),
+                 CInvalidArgException);
+}
+
 TEST_F(TableMessages, DamagedRecordsEndInAnArchiveError)
 {
     CGEMS_PGX_DBModify message(6, 4, DBChangeRecord, "t", Numbers({0, 3}), AllTypesTable());

@@ -394,12 +394,18 @@ void EEXQuester::WriteAnswers(int form, int clientIndex, int subject)
                   screen->name.c_str());
     const CTableData& answers = *m_answers.GetTable(screen->name);
     std::string text = prefix + "\tClientNumber\tSubject";
-    for (int c = 0; c < answers.GetColumnCount(); ++c)
-        text += "\t" + answers.GetCell(c, -1);
-    text += "\n" + prefix + StrFormat("\t%d\t%d", clientIndex + 1, subject + 1);
-    for (int c = 0; c < answers.GetColumnCount(); ++c)
-        text += "\t" + AnswerField(answers.GetCell(c, subject));
-    text += "\n";
+    for (int c = 0; c < answers.GetColumnCount(); ++c) {
+        text += '\t';
+        text += answers.GetCell(c, -1);
+    }
+    text += '\n';
+    text += prefix;
+    text += StrFormat("\t%d\t%d", clientIndex + 1, subject + 1);
+    for (int c = 0; c < answers.GetColumnCount(); ++c) {
+        text += '\t';
+        text += AnswerField(answers.GetCell(c, subject));
+    }
+    text += '\n';
     Services().WriteSessionFileText(text);
 }
 
@@ -442,16 +448,23 @@ void EEXQuester::SendTablesToClients()
         // the set lacks would make the set unreadable for the client.
         if (m_checkTables->FindTable(g_tableGlobals))
             m_checkTables->SetContext1(g_tableGlobals, 0);
-        CMultiVarTable clientTables;
-        clientTables.MergeTables(*m_checkTables, tables);
+        auto clientTables = std::make_unique<CMultiVarTable>();
+        clientTables->MergeTables(*m_checkTables, tables);
         const bool contexts =
-            clientTables.FindTable(g_tableGlobals) && clientTables.FindTable(g_tableSubjects);
-        for (CPlayer* player : GetClients()) {
+            clientTables->FindTable(g_tableGlobals) && clientTables->FindTable(g_tableSubjects);
+        const std::vector<CPlayer*> clients = GetClients();
+        for (size_t i = 0; i < clients.size(); ++i) {
+            CPlayer& player = *clients[i];
             if (contexts)
-                clientTables.SetContext2(g_tableGlobals, 0, g_tableSubjects,
-                                         player->GetSubjectIndex());
+                clientTables->SetContext2(g_tableGlobals, 0, g_tableSubjects,
+                                          player.GetSubjectIndex());
+            // The last client's message takes the set (a questionnaire's set holds the
+            // session's "clients" table: a copy costs as much as the set).
             Services().SendEventToClient(
-                *player, std::make_unique<CGEMS_PGX_DBReplace>(GetId(), 0, clientTables));
+                player, i + 1 < clients.size()
+                            ? std::make_unique<CGEMS_PGX_DBReplace>(GetId(), 0, *clientTables)
+                            : std::make_unique<CGEMS_PGX_DBReplace>(GetId(), 0,
+                                                                    std::move(clientTables)));
         }
     }
     Services().UpdateTableWindowsOfHandler(this);
