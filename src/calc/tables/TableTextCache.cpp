@@ -139,7 +139,7 @@ void CTableTextCache::Refresh(Column& kept, const CVarTable& table, int column, 
     };
     for (int r = 0; r < records; ++r) {
         const uint64_t bits = numeric ? PayloadBits(cells, r) : 0;
-        if (size_t(r) < keptCount && !m_madeRecords[size_t(r)]) {
+        if (size_t(r) < keptCount) {
             const uint32_t begin = r == 0 ? 0 : kept.ends[size_t(r) - 1];
             const uint32_t end = kept.ends[size_t(r)];
             const bool same =
