@@ -254,7 +254,7 @@ void CPlainEventLoop::Run()
         batch.swap(m_jobs);
         lock.unlock();
         m_turnEnd.Begin();
-        const int64_t turnEnds = GetMilliseconds() + kTurnBudgetMs;
+        const int64_t turnEnds = GetMilliseconds() + m_turnBudgetMs;
         bool first = true;
         for (;;) {
             TickIfDue();
@@ -267,7 +267,10 @@ void CPlainEventLoop::Run()
             batch.pop_front();
             RunJob(job);
         }
+        const int64_t finishing = GetMilliseconds();
         m_turnEnd.Finish();
+        m_turnBudgetMs = std::clamp((GetMilliseconds() - finishing) * kTurnEndShare,
+                                    kTurnBudgetMs, kMaxTurnBudgetMs);
         lock.lock();
         // The jobs not run (time was up, or Quit came) wait, in their order, ahead of the jobs
         // posted meanwhile.

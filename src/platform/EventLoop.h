@@ -165,13 +165,18 @@ private:
 // the job that is running, however many jobs are queued; a tick that comes late is not repeated
 // for the intervals it missed, and the next one is due an interval after it.
 //
-// A turn takes the jobs waiting, and ends when they have run or kTurnBudgetMs have passed (the
-// jobs not run stay ahead of later ones); then the deferred work of the turn runs. A pending
+// A turn takes the jobs waiting, and ends when they have run or its time has passed (the jobs
+// not run stay ahead of later ones); then the deferred work of the turn runs. A turn's time is
+// kTurnBudgetMs, or kTurnEndShare times what the deferred work of the turn before took, up to
+// kMaxTurnBudgetMs: a session of thousands of clients, whose turns end with files and messages
+// for all of them, takes more inputs in a turn instead of spending its time on the ends. A pending
 // break request of the language (platform/BreakKey.h) is dropped before each job, so it stops
 // only the program that is running when it comes.
 class CPlainEventLoop : public CEventLoop {
 public:
     static constexpr int64_t kTurnBudgetMs = 10;
+    static constexpr int64_t kTurnEndShare = 8;
+    static constexpr int64_t kMaxTurnBudgetMs = 100;
 
     // The clock is the monotonic millisecond clock unless a test gives one of its own.
     explicit CPlainEventLoop(std::function<int64_t()> clock = {});
@@ -209,6 +214,7 @@ private:
     std::atomic<size_t> m_urgentWaiting{0};  // m_urgent's size, read between jobs without it
     std::atomic<bool> m_quit{false};  // set under m_lock, read between jobs without it
     CTurnEnd m_turnEnd;
+    int64_t m_turnBudgetMs = kTurnBudgetMs;  // of the next turn
     // The timer, touched only on the loop's thread.
     Job m_timerJob;
     int64_t m_timerInterval = 0;

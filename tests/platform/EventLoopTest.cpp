@@ -355,3 +355,40 @@ TEST(EventLoop, PlainTurnEndsWhenItsTimeIsUp)
     EXPECT_EQ(order,
               (std::vector<std::string>{"slow", "end", "left over", "posted at the end"}));
 }
+
+// A turn whose deferred work took long lets the next turn run kTurnEndShare times as long, up
+// to kMaxTurnBudgetMs; after a quick end a turn has kTurnBudgetMs again.
+TEST(EventLoop, PlainTurnAfterALongEndRunsLonger)
+{
+    static_assert(CPlainEventLoop::kTurnBudgetMs == 10 && CPlainEventLoop::kTurnEndShare == 8 &&
+                  CPlainEventLoop::kMaxTurnBudgetMs == 100);
+    std::atomic<int64_t> now{0};
+    CPlainEventLoop loop([&] { return now.load(); });
+    std::string order;  // the jobs' names, "|" at each turn's end
+    bool endDeferred = false;
+    // A job that takes ms of the clock; the first job of a turn defers its end, taking endMs.
+    const auto post = [&](char name, int64_t ms, int64_t endMs) {
+        loop.Post([&, name, ms, endMs] {
+            order += name;
+            now += ms;
+            if (!endDeferred) {
+                endDeferred = true;
+                loop.DeferToTurnEnd([&, endMs] {
+                    order += '|';
+                    now += endMs;
+                    endDeferred = false;
+                });
+            }
+        });
+    };
+    post('A', 10, 3);   // its end takes 3 ms: the next turn has 24
+    post('B', 10, 0);   // 10, 20, then C's 30 end the turn; its end takes nothing: 10 again
+    post('C', 10, 0);
+    post('D', 10, 0);
+    post('E', 10, 50);  // an end of 50 ms: 400, kept to 100
+    for (const char name : std::string("FGHIJ"))
+        post(name, 30, 0);
+    loop.Post([&] { loop.Quit(); });
+    loop.Run();
+    EXPECT_EQ(order, "A|BCD|E|FGHI|J|");
+}
