@@ -97,8 +97,18 @@ void CClientMatcher::RemoveConnection(CGEServerSocket* connection)
 
 void CClientMatcher::RemoveAllConnections()
 {
-    while (!m_connections.empty())
-        RemoveConnection(m_connections.front().get());
+    // Every connection is ended before the first one goes, so that the I/O thread stops sending
+    // to all of them at once and does not hold up their destruction with its writes; and the
+    // list goes in one step (removing the connections one by one from its front costs the
+    // square of their number).
+    std::vector<std::unique_ptr<CGEServerSocket>> connections;
+    connections.swap(m_connections);
+    for (const auto& [connection, player] : m_connectionToPlayer)
+        player->SetConnection(nullptr);
+    m_connectionToPlayer.clear();
+    for (const std::unique_ptr<CGEServerSocket>& connection : connections)
+        connection->Disconnect();
+    connections.clear();
 }
 
 void CClientMatcher::OnConnectionsChanged(CGEServerSocket*)

@@ -71,7 +71,7 @@ public:
     // Unmaps the connection from its player, takes it out of the list, disconnects and deletes
     // it. The selection is not resized. Nothing for a connection that is not in the list.
     void RemoveConnection(CGEServerSocket* connection);
-    // Removes the first connection until none is left (at exit).
+    // At exit: every connection is unmapped from its player, disconnected and deleted.
     void RemoveAllConnections();
     // The clients file is marked changed (MarkClientsFileChanged); the Connection Monitor is
     // updated.
