@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace {
 // Whether the column's cells are numbers (kept by their payloads), not texts or value objects.
@@ -50,6 +52,50 @@ bool IsFileTextOf(std::string_view value, std::string_view text)
     }
     return t + 1 == text.size();
 }
+
+// Texts made anew from kept ones, item by item: an item as it was takes its kept text, which
+// goes over with the kept texts next to it in one piece when their run ends; an item made anew
+// appends its text in between.
+class CTextRuns {
+public:
+    CTextRuns(const std::string& kept, std::string& text, std::vector<uint32_t>& ends)
+        : m_kept(kept), m_text(text), m_ends(ends)
+    {
+    }
+    // The next item is as it was: its kept text is kept[begin, end).
+    void Keep(uint32_t begin, uint32_t end)
+    {
+        // runEnd is begin while the run goes on; after a made text it starts again.
+        if (m_runEnd != begin) {
+            TakeRun();
+            m_runBegin = begin;
+        }
+        m_runEnd = end;
+        m_ends.push_back(uint32_t(m_text.size() + (m_runEnd - m_runBegin)));
+    }
+    // The next item is made anew: its text is appended to what this gives, then Made() ends it.
+    std::string& Make()
+    {
+        TakeRun();
+        return m_text;
+    }
+    void Made() { m_ends.push_back(uint32_t(m_text.size())); }
+    // After the last item.
+    void Finish() { TakeRun(); }
+
+private:
+    void TakeRun()
+    {
+        m_text.append(m_kept, m_runBegin, m_runEnd - m_runBegin);
+        m_runBegin = m_runEnd;
+    }
+
+    const std::string& m_kept;
+    std::string& m_text;
+    std::vector<uint32_t>& m_ends;
+    size_t m_runBegin = 0;
+    size_t m_runEnd = 0;
+};
 } // namespace
 
 void CTableTextCache::Remake(Column& kept, const CVarColumn& cells,
@@ -130,15 +176,11 @@ void CTableTextCache::Refresh(Column& kept, const CVarTable& table, int column, 
     fresh.payloads.clear();
     fresh.text.reserve(kept.text.size());
     fresh.ends.reserve(size_t(records));
-    // The kept texts of a run of cells that are as they were: they lie one after the other in
-    // kept.text and go over in one piece, when the run ends.
-    size_t runBegin = 0, runEnd = 0;
-    const auto takeRun = [&] {
-        fresh.text.append(kept.text, runBegin, runEnd - runBegin);
-        runBegin = runEnd;
-    };
+    CTextRuns runs(kept.text, fresh.text, fresh.ends);
     for (int r = 0; r < records; ++r) {
         const uint64_t bits = numeric ? PayloadBits(cells, r) : 0;
+        if (numeric)
+            fresh.payloads.push_back(bits);
         if (size_t(r) < keptCount) {
             const uint32_t begin = r == 0 ? 0 : kept.ends[size_t(r) - 1];
             const uint32_t end = kept.ends[size_t(r)];
@@ -147,26 +189,15 @@ void CTableTextCache::Refresh(Column& kept, const CVarTable& table, int column, 
                         : IsFileTextOf(cells.Strings()[size_t(r)],
                                        std::string_view(kept.text).substr(begin, end - begin));
             if (same) {
-                // runEnd is begin here: the run goes on, or (after a made text) starts again.
-                if (runEnd != begin) {
-                    takeRun();
-                    runBegin = begin;
-                }
-                runEnd = end;
-                fresh.ends.push_back(uint32_t(fresh.text.size() + (runEnd - runBegin)));
-                if (numeric)
-                    fresh.payloads.push_back(bits);
+                runs.Keep(begin, end);
                 continue;
             }
         }
-        takeRun();
         m_madeRecords[size_t(r)] = 1;
-        cells.AppendFileText(r, fresh.text);
-        fresh.ends.push_back(uint32_t(fresh.text.size()));
-        if (numeric)
-            fresh.payloads.push_back(bits);
+        cells.AppendFileText(r, runs.Make());
+        runs.Made();
     }
-    takeRun();
+    runs.Finish();
     // Texts of 4 GB or more cannot be indexed: such a column is written from its cells.
     fresh.made = fresh.text.size() < UINT32_MAX;
     fresh.version = version;
@@ -184,32 +215,21 @@ void CTableTextCache::RefreshRecords(int records)
     fresh.ends.clear();
     fresh.text.reserve(kept.text.size());
     fresh.ends.reserve(size_t(records));
-    // As in Refresh: a run of records as they were goes over in one piece.
-    size_t runBegin = 0, runEnd = 0;
-    const auto takeRun = [&] {
-        fresh.text.append(kept.text, runBegin, runEnd - runBegin);
-        runBegin = runEnd;
-    };
+    CTextRuns runs(kept.text, fresh.text, fresh.ends);
     for (int r = 0; r < records; ++r) {
         if (size_t(r) < keptCount && !m_madeRecords[size_t(r)]) {
-            const uint32_t begin = r == 0 ? 0 : kept.ends[size_t(r) - 1];
-            if (runEnd != begin) {
-                takeRun();
-                runBegin = begin;
-            }
-            runEnd = kept.ends[size_t(r)];
-            fresh.ends.push_back(uint32_t(fresh.text.size() + (runEnd - runBegin)));
+            runs.Keep(r == 0 ? 0 : kept.ends[size_t(r) - 1], kept.ends[size_t(r)]);
             continue;
         }
-        takeRun();
+        std::string& line = runs.Make();
         for (const CColumnTexts& column : m_texts) {
             const uint32_t begin = r == 0 ? 0 : column.ends[r - 1];
-            fresh.text += '\t';
-            fresh.text.append(column.text + begin, column.ends[r] - begin);
+            line += '\t';
+            line.append(column.text + begin, column.ends[r] - begin);
         }
-        fresh.ends.push_back(uint32_t(fresh.text.size()));
+        runs.Made();
     }
-    takeRun();
+    runs.Finish();
     fresh.made = fresh.text.size() < UINT32_MAX;
     std::swap(kept, fresh);
 }
