@@ -20,6 +20,7 @@
 #include "session/clients/Player.h"
 #include "session/questionnaire/QuesterHandler.h"
 #include "session/scheduler/SchedulerJournal.h"
+#include "session/files/TreatmentsTable.h"
 #include "session/events/SrvrGEHandler.h"
 #include "treatment/runtime/StateNames.h"
 
@@ -75,22 +76,44 @@ bool CRestarter::RestoreSession(const std::string& sessionInfoPath)
     // The info file named the earlier session's address and payment files: this session
     // writes its own.
     m_app.NameAddressAndPaymentFiles();
+    // A turn whose commit a crash cut off is read as if it had never begun; one that reached
+    // the disk whole is read whole.
+    const CSessionDirectories& earlier = m_app.GetDirectories();
+    m_point = CRestorePoint::Of(earlier.gsfDir, earlier.xlsDir, m_sessionName);
+    // A session that stopped before it started anything (before its start-up had ended, say)
+    // left no treatments file: it is restored as the empty session it was.
+    const std::string treatmentsPath = CTreatmentsTable::FilePath(earlier.tempDir, m_sessionName);
+    const bool startedNothing =
+        !PathExists(m_point.RewrittenFile(treatmentsPath, CTreatmentsTable::kCommitKey)) &&
+        !PathExists(CTreatmentsTable::PreviousFilePath(earlier.tempDir, m_sessionName));
     CClientMatcher& matcher = m_app.GetClientMatcher();
-    if (!matcher.ReadClientsFile(m_sessionName)) {
+    const std::string clientsPath =
+        JoinPath(earlier.adrDir, m_sessionName + "_clients.txt");
+    const bool noClientsFile =
+        !PathExists(m_point.RewrittenFile(clientsPath, CClientMatcher::kClientsCommitKey)) &&
+        !PathExists(JoinPath(earlier.adrDir, m_sessionName + "_clients_prev.txt"));
+    if (!(startedNothing && noClientsFile) && !matcher.ReadClientsFile(m_sessionName, m_point)) {
         ShowMessage(kClientsNotReloadedMessage);
         return false;
     }
     CScheduler& scheduler = m_app.GetScheduler();
+    int journalRecords = 0;
     try {
-        if (!scheduler.ReplayJournal(m_sessionName).m_success)
+        const CJournalReplayResult replay =
+            scheduler.ReplayJournal(m_sessionName, m_point.GetJournalLimit(), earlier.gsfDir);
+        if (!replay.m_success)
             return false;
+        journalRecords = replay.m_records;
     } catch (const CFileException& e) {
         // A session that never launched anything has no journal.
         if (e.m_cause != CFileException::fileNotFound)
             throw;
     }
-    if (!scheduler.LoadTreatmentsTable(m_sessionName)) {
-        ShowMessage(StrFormat(kTreatmentsNotLoadedMessage, m_sessionName.c_str()));
+    if (startedNothing && journalRecords == 0) {
+        m_startedNothing = true;
+    } else if (!scheduler.LoadTreatmentsTable(m_sessionName, m_point, earlier.tempDir)) {
+        ShowMessage(StrFormat(kTreatmentsNotLoadedMessage, m_sessionName.c_str()) + "\n" +
+                    StrFormat(kFileNamedMessage, treatmentsPath.c_str()));
         return false;
     }
     CollectTreatments();
@@ -98,8 +121,10 @@ bool CRestarter::RestoreSession(const std::string& sessionInfoPath)
     if (!ReplayGamesafe())
         return false;
     // The rows as the earlier session left them (the registration wrote new start times).
-    if (!scheduler.LoadTreatmentsTable(m_sessionName)) {
-        ShowMessage(StrFormat(kTreatmentsNotLoadedMessage, m_sessionName.c_str()));
+    if (!m_startedNothing &&
+        !scheduler.LoadTreatmentsTable(m_sessionName, m_point, earlier.tempDir)) {
+        ShowMessage(StrFormat(kTreatmentsNotLoadedMessage, m_sessionName.c_str()) + "\n" +
+                    StrFormat(kFileNamedMessage, treatmentsPath.c_str()));
         return false;
     }
     for (size_t t = 1; t < m_handlers.size(); ++t)
@@ -107,7 +132,7 @@ bool CRestarter::RestoreSession(const std::string& sessionInfoPath)
             m_handlers[t]->ResumeAfterRestore();
     // What the replay changed is in the log already: it must not be logged a second time.
     m_app.GetSessionTables().ClearChangeInfo();
-    m_app.RestoreSessionFiles(m_sessionName);
+    m_app.RestoreSessionFiles(m_sessionName, m_point);
     if (CGameSafe* log = m_app.GetGameSafe())
         log->SyncToDisk();
     m_app.ResumeSending();
@@ -141,6 +166,10 @@ std::string CRestarter::Describe() const
                 clientsOf[size_t(t)].push_back(i + 1);
         }
     std::string text = StrFormat(kRestoredMessage, m_sessionName.c_str());
+    if (m_startedNothing)
+        text += "\n" + std::string(kStartedNothingLine);
+    if (!m_point.Describe().empty())
+        text += "\n" + m_point.Describe();
     int outside = matcher.GetPlayerCount();
     int lines = 0;
     for (size_t t = 1; t < m_handlers.size(); ++t) {
@@ -282,14 +311,17 @@ bool CRestarter::ReplayGamesafe()
     CGOrQHandler& defaultHandler = eventHandler.GetDefaultHandler();
     const std::string path =
         JoinPath(m_app.GetDirectories().gsfDir, m_sessionName + CGameSafe::kExtension);
-    const CGameSafeReadResult result = ReadGameSafe(path, [&](CGameEvent& event) {
-        CGOrQHandler& handler = eventHandler.FindHandler(event.treatmentNumber);
-        // The default handler answers for every number it does not know: only its own
-        // records (the session-level tables) are its.
-        if (&handler == &defaultHandler && event.treatmentNumber != defaultHandler.GetId())
-            return;
-        handler.ReplayEvent(event);
-    });
+    const CGameSafeReadResult result = ReadGameSafe(
+        path,
+        [&](CGameEvent& event) {
+            CGOrQHandler& handler = eventHandler.FindHandler(event.treatmentNumber);
+            // The default handler answers for every number it does not know: only its own
+            // records (the session-level tables) are its.
+            if (&handler == &defaultHandler && event.treatmentNumber != defaultHandler.GetId())
+                return;
+            handler.ReplayEvent(event);
+        },
+        m_point.GetLogLimit());
     if (result.m_end == gameSafeComplete)
         return true;
     ShowMessage(result.m_message);

@@ -29,6 +29,7 @@
 //
 // Everything runs on the user-interface thread.
 
+#include "session/files/CommitMarker.h"
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,6 +49,11 @@ public:
     // "%s" the earlier session's name.
     static constexpr const char* kTreatmentsNotLoadedMessage =
         "The treatments file of session %s could not be read.";
+    // "%s" the path of a file the restore could not read.
+    static constexpr const char* kFileNamedMessage = "The file is %s.";
+    // Said of a session that had started nothing (no treatments file).
+    static constexpr const char* kStartedNothingLine =
+        "It had started no treatment yet: it is restored as the empty session it was.";
     // "%d" the treatment number.
     static constexpr const char* kTreatmentLostMessage =
         "Treatment %d is not restored: its clients wait outside every treatment.";
@@ -117,6 +123,10 @@ private:
 
     CSrvrApp& m_app;
     std::string m_sessionName;
+    // What of the earlier session's files the restore reads (its last turn's commit).
+    CRestorePoint m_point;
+    // The earlier session had no treatments file and no launch: nothing to rebuild.
+    bool m_startedNothing = false;
     // Indexed by treatment number; entry 0 stays empty.
     std::vector<int32_t> m_rowOfTreatment;
     std::vector<int32_t> m_statusOfTreatment;

@@ -88,10 +88,42 @@ bool CSessionOutputFile::Append(const std::function<void(CStdioFile&)>& write)
     CStdioFile* file = GetFile();
     if (!file)
         return false;
+    // In a turn the lines wait for the turn's commit, which appends them in their place among
+    // the session's files.
+    if (!file->GetStream().IsHoldingWrites() && m_defer && m_defer())
+        file->GetStream().HoldWrites();
     return RunReported(m_writeFailureShown, kWriteFailedMessage, m_path, [&] {
         write(*file);
         file->Flush();
     });
+}
+
+void CSessionOutputFile::SetCommitDeferral(std::function<bool()> defer)
+{
+    FinishCommitChange();
+    m_defer = std::move(defer);
+}
+
+bool CSessionOutputFile::HasCommitChange()
+{
+    return m_file && m_file->GetStream().IsHoldingWrites();
+}
+
+void CSessionOutputFile::GetCommitLengths(int64_t& before, int64_t& after)
+{
+    before = after = 0;
+    if (!m_file)
+        return;
+    after = m_file->GetStream().GetLength();
+    before = after - int64_t(m_file->GetStream().GetGatheredSize());
+}
+
+void CSessionOutputFile::FinishCommitChange()
+{
+    if (!HasCommitChange())
+        return;
+    RunReported(m_writeFailureShown, kWriteFailedMessage, m_path,
+                [&] { m_file->GetStream().Sync(); });
 }
 
 // Table lines
@@ -152,7 +184,7 @@ bool CSessionDataFile::WriteEndLine(int32_t treatmentNumber)
     });
 }
 
-bool CSessionDataFile::AppendLinesOf(const std::string& path)
+bool CSessionDataFile::AppendLinesOf(const std::string& path, int64_t limit)
 {
     CStdioFile* current = GetFile();
     if (!current || IsSameFile(path, GetPath()))
@@ -166,6 +198,8 @@ bool CSessionDataFile::AppendLinesOf(const std::string& path)
     return Append([&](CStdioFile& file) {
         std::string line;
         while (old.ReadString(line)) {
+            if (limit >= 0 && old.GetPosition() > limit)
+                break;
             line += '\n';
             file.WriteString(line);
         }

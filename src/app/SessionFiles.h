@@ -22,6 +22,7 @@
 
 #include "calc/tables/TableTextCache.h"
 #include "core/GlobalNames.h"
+#include "session/files/CommittedFile.h"
 
 #include <cstdint>
 #include <functional>
@@ -43,11 +44,13 @@ struct CPaymentColumn;
 bool OpenFileAskingForName(CStdioFile& file, std::string& path, unsigned flags,
                            const std::string& defaultExtension, std::string& error);
 
-// A text file of the session that is appended to while the session runs (see above).
-class CSessionOutputFile {
+// A text file of the session that is appended to while the session runs (see above). As a file
+// of the turn's commit (session/files/CommittedFile.h, key "data"), what a turn appends is held
+// and handed to the system, synced, by the commit.
+class CSessionOutputFile : public ICommittedFile {
 public:
     CSessionOutputFile(std::string path, std::string defaultExtension);
-    virtual ~CSessionOutputFile();
+    ~CSessionOutputFile() override;
     CSessionOutputFile(const CSessionOutputFile&) = delete;
     CSessionOutputFile& operator=(const CSessionOutputFile&) = delete;
 
@@ -59,6 +62,16 @@ public:
     // Lets write append to the file, then flushes it. False when the file is not there or the
     // write failed (shown once until a write succeeds again).
     bool Append(const std::function<void(CStdioFile&)>& write);
+
+    // ---- The turn's commit ----
+    const char* GetCommitKey() const override { return "data"; }
+    bool IsRewritten() const override { return false; }
+    // What waits is written first.
+    void SetCommitDeferral(std::function<bool()> defer) override;
+    bool HasCommitChange() override;
+    void GetCommitLengths(int64_t& before, int64_t& after) override;
+    // Hands over the held lines and syncs the file (a failure shown as for Append).
+    void FinishCommitChange() override;
 
     // "%s" path, "%s" reason: the file cannot be created and no dialog can ask for another.
     static constexpr const char* kCreateFailedMessage =
@@ -79,6 +92,7 @@ private:
     std::unique_ptr<CStdioFile> m_file;
     bool m_createFailureShown = false;
     bool m_writeFailureShown = false;
+    std::function<bool()> m_defer;
 };
 
 // The line prefix of a table in the session's table files: "%s\t%d" of the session name and
@@ -106,9 +120,9 @@ public:
     // Appends "%s\t%d\t<<  end" for a treatment or questionnaire that ended.
     bool WriteEndLine(int32_t treatmentNumber);
     // Appends every line of another session data file (a restored session's), each with its
-    // line end. False, and nothing written, when that file cannot be read; a file that is this
-    // one is not copied into itself.
-    bool AppendLinesOf(const std::string& path);
+    // line end; with a limit only the lines within its first limit bytes. False, and nothing
+    // written, when that file cannot be read; a file that is this one is not copied into itself.
+    bool AppendLinesOf(const std::string& path, int64_t limit = -1);
 
     static constexpr const char* kEndMarker = "<<  end";
 

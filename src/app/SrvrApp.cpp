@@ -58,6 +58,9 @@ CSrvrApp::CSrvrApp(const std::string& workingDirectory, CEventLoop* loop)
     m_turnCommit = std::make_unique<CTurnCommit>(*m_loop, *m_clientMatcher, m_gameSafe);
     m_scheduler = std::make_unique<CScheduler>(m_sessionTables, *this);
     m_scheduler->SetTreatmentsFileLoop(m_loop);
+    // The files a restore reads go to the disk together at a turn's end.
+    m_turnCommit->AddFile(m_scheduler->GetJournal());
+    m_turnCommit->AddFile(m_scheduler->GetTreatmentsCommitFile());
     m_paymentFilesWrite.SetLoop(m_loop);
     m_tablesDumpWrite.SetLoop(m_loop);
     g_srvrApp = this;
@@ -74,7 +77,8 @@ CSrvrApp::~CSrvrApp()
     m_listeningSocket.reset();
     // What waits for the end of a turn is written (and sent) as the session had it; so is a
     // change still waiting for the clients file, the treatments file and the payment files.
-    m_turnCommit->CommitNow();
+    // The commit goes first: the files it writes go with the members after it.
+    m_turnCommit.reset();
     m_clientMatcher->WriteClientsFileIfChanged();
     m_scheduler->SaveTreatmentsIfModified();
     WritePaymentFilesIfChanged();
@@ -141,7 +145,10 @@ EStartUpResult CSrvrApp::InitInstance(const std::vector<std::string>& arguments,
         return startUpFailed;
     NameAddressAndPaymentFiles();
 
-    WriteSessionInfo();
+    // A session that restores another gets its info file once the restore has written its
+    // files: until then the newest info file is still the one of the session to restore.
+    if (m_restoreFile.empty())
+        WriteSessionInfo();
 
     CreateSessionTables();
     m_scheduler->SetFiles(m_dirs.tempDir, m_dirs.gsfDir, GetSessionName());
@@ -252,9 +259,11 @@ bool CSrvrApp::OpenSessionLog()
                                          SystemErrorText(error).c_str()));
         return false;
     }
+    m_sessionNameClaimed = true;
     try {
         m_gameSafe.Open(m_dirs.gsfDir, m_sessionName);
     } catch (const CFileException& e) {
+        m_sessionNameClaimed = false;
         RemoveFileQuietly(path);
         ShowStartUpMessage(StrFormat(kFileNotCreatableMessage, path.c_str(),
                                      SystemErrorText(e.m_lOsError).c_str()));
@@ -294,6 +303,37 @@ void CSrvrApp::ExitInstance()
     m_clientMatcher->RemoveAllConnections();
     // The running copies go while the session's tables, which they hold, still stand.
     m_eventHandler->DeleteAdoptedHandlers();
+}
+
+void CSrvrApp::RemoveSessionFiles()
+{
+    if (!m_sessionNameClaimed)
+        return;
+    m_sessionNameClaimed = false;
+    const std::string name = GetSessionName();
+    if (m_gameSafe.IsOpen())
+        m_gameSafe.Close();
+    m_scheduler->GetJournal().Close();
+    if (m_sessionDataFile) {
+        m_turnCommit->RemoveFile(*m_sessionDataFile);
+        m_sessionDataFile.reset();
+    }
+    m_timeFile.reset();
+    const std::pair<const std::string*, const char*> files[] = {
+        {&m_dirs.gsfDir, CGameSafe::kExtension},
+        {&m_dirs.gsfDir, CSchedulerJournal::kSuffix},
+        {&m_dirs.gsfDir, "_commit.txt"},
+        {&m_dirs.tempDir, "_sessioninfo.txt"},
+        {&m_dirs.tempDir, "_treatments.gsft"},
+        {&m_dirs.tempDir, "_treatments.gsft.new"},
+        {&m_dirs.tempDir, "_treatments_prev.gsft"},
+        {&m_dirs.adrDir, "_clients.txt"},
+        {&m_dirs.adrDir, "_clients.txt.new"},
+        {&m_dirs.adrDir, "_clients_prev.txt"},
+        {&m_dirs.xlsDir, ".xls"},
+        {&m_dirs.xlsDir, "_time.xls"}};
+    for (const auto& [directory, suffix] : files)
+        RemoveFileQuietly(JoinPath(*directory, name + suffix));
 }
 
 std::string CSrvrApp::DescribeSession() const

@@ -34,6 +34,7 @@
 //
 // Everything runs on the user-interface thread.
 
+#include "session/files/CommitMarker.h"
 #include "calc/lang/LanguageHost.h"
 #include "calc/tables/MultiVarTable.h"
 #include "core/EEXApp.h"
@@ -144,6 +145,10 @@ public:
     bool SaveAllModified(bool mayAsk = true);
     // The last step before the object goes: the exit clean-up of the temporary files.
     void ExitInstance();
+    // A server that could not run its session (a start-up or a /RESTORE that failed) takes
+    // away the files it made for it: those named after its session, which it claimed when it
+    // created its log. Nothing when it never claimed the name.
+    void RemoveSessionFiles();
 
     // ---- Accessors ----
     const CSessionDirectories& GetDirectories() const { return m_dirs; }
@@ -229,7 +234,9 @@ public:
     // earlier session data file (xlsDir/oldSessionName.xls) is appended to the current one,
     // when it can be read, the session log restarts from the earlier log, the clients file is
     // rewritten and the treatments file saved (a failure is shown).
-    void RestoreSessionFiles(const std::string& oldSessionName);
+    // point: what of the earlier files belongs to the restored session (CommitMarker.h).
+    void RestoreSessionFiles(const std::string& oldSessionName,
+                             const CRestorePoint& point = CRestorePoint());
     // The backup copy of a document being started (name: its path or title; extension: its
     // type's, ".vxt" or ".vxq"): save writes the document in its own format to the path it is
     // given (see WriteBackupCopy, SessionFiles.h). Returns the copy's name, the treatments
@@ -603,6 +610,7 @@ private:
     ISessionWindows* m_sessionWindows = nullptr;  // not owned
     CMultiVarTable m_sessionTables{1};
     bool m_paymentWritten = false;
+    bool m_sessionNameClaimed = false;  // the log was created: files of this name are ours
     CSessionDirectories m_dirs;
     std::string m_adressFileName;
     std::string m_paymentFileName;

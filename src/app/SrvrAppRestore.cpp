@@ -4,7 +4,9 @@
 #include "app/SrvrApp.h"
 
 #include "core/FileDialog.h"
+#include "core/FileHelpers.h"
 #include "core/Message.h"
+#include "session/scheduler/Scheduler.h"
 
 #include <exception>
 
@@ -26,9 +28,12 @@ bool CSrvrApp::RestoreSession(const std::string& sessionInfoPath)
     // Where start-up put this session's log, journal, treatments file and info file, and the
     // channel it listens on: the earlier session's values stand for these only while its files
     // are read.
-    const std::string gsfDir = m_dirs.gsfDir;
-    const std::string tempDir = m_dirs.tempDir;
+    const CSessionDirectories ownDirs = m_dirs;
     const int32_t channel = m_channel;
+    // While the restore writes this session's files, this session has no info file: a restore
+    // cut off by a crash leaves the earlier session's info file the newest, and that one can
+    // be restored again.
+    RemoveFileQuietly(GetSessionInfoFileName());
     bool restored = false;
     std::string report;
     {
@@ -43,11 +48,22 @@ bool CSrvrApp::RestoreSession(const std::string& sessionInfoPath)
             ShowMessage(e.what());
         }
     }
-    m_dirs.gsfDir = gsfDir;
-    m_dirs.tempDir = tempDir;
+    m_dirs.gsfDir = ownDirs.gsfDir;
+    m_dirs.tempDir = ownDirs.tempDir;
     m_channel = channel;
-    if (!restored)
+    if (!restored) {
+        // The session goes on as it was, with its own folders and info file (a server started
+        // to restore ends, and takes its files with it: RemoveSessionFiles).
+        m_dirs = ownDirs;
+        NameAddressAndPaymentFiles();
+        if (GetRestoreFile().empty())
+            WriteSessionInfo();
         return false;
+    }
+    // Everything the restore wrote is on the disk before the info file names it.
+    m_scheduler->GetJournal().SyncToDisk();
+    if (m_gameSafe.IsOpen())
+        m_gameSafe.SyncToDisk();
     // The info file that start-up wrote names the directories of the command line; the
     // restored session's are the earlier session's (its treatment directory above all).
     WriteSessionInfo();

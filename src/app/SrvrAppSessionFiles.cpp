@@ -14,13 +14,17 @@
 #include "platform/Stream.h"
 #include "session/clients/ClientMatcher.h"
 #include "session/game/Game.h"
+#include "session/files/FileRewrite.h"
 #include "session/files/GameSafe.h"
+#include "session/handlers/TurnCommit.h"
 #include "session/clients/Player.h"
 #include "session/events/SrvrGEHandler.h"
 #include "session/scheduler/SchedulerJournal.h"
 #include "session/files/TreatmentsTable.h"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <exception>
 #include <utility>
@@ -57,35 +61,74 @@ std::string CSrvrApp::GetSessionInfoFileName() const
 void CSrvrApp::WriteSessionInfo()
 {
     const std::string path = GetSessionInfoFileName();
-    RemoveFileQuietly(path);
     std::string text = StrFormat("session\t%s\n", GetSessionName().c_str());
     text += StrFormat("portnumber\t%d\n", m_channel);
     for (const auto& [key, member] : InfoEntries(m_dirs, m_adressFileName, m_paymentFileName))
         text += StrFormat("%s\t%s\n", key, member->c_str());
-    try {
-        CStdioFile file(path, CStdioFile::modeCreate | CStdioFile::modeWrite |
-                                  CStdioFile::shareDenyWrite);
-        file.WriteString(text);
-        file.Close();
-    } catch (const CFileException&) {
+    // Whole or not at all: a restore never finds half an info file.
+    if (!ReplaceFileWhole(path, [&](CStdioFile& file) { file.WriteString(text); }))
         ShowMessage(StrFormat(kSessionInfoNotWrittenMessage, m_dirs.tempDir.c_str()));
-    }
 }
+
+namespace {
+// "%s" the file, "%s" the reason.
+constexpr const char* kSessionInfoUnreadable = "The file %s could not be read (%s).";
+// "%s" the file.
+constexpr const char* kSessionInfoEmpty = "The file %s is empty: it is no session info file.";
+// "%s" the file, "%s" what it is instead.
+constexpr const char* kSessionInfoNotOne = "The file %s is no session info file: %s.";
+// An info file holds a dozen short lines.
+constexpr int64_t kMaxSessionInfoLength = 1 << 20;
+
+// Why the file at path is no session info file that a restore can read; empty when it may be
+// one. A session info file is a short text of lines "key<TAB>value".
+std::string WhyNoSessionInfo(const std::string& path)
+{
+    CFileStream file;
+    if (!file.TryOpen(path, CFileStream::modeRead))
+        return StrFormat(kSessionInfoUnreadable, path.c_str(), std::strerror(errno));
+    const int64_t length = file.GetLength();
+    if (length == 0)
+        return StrFormat(kSessionInfoEmpty, path.c_str());
+    if (length > kMaxSessionInfoLength)
+        return StrFormat(kSessionInfoNotOne, path.c_str(), "it is far too long");
+    uint8_t head[4] = {};
+    const size_t read = file.Read(head, sizeof head);
+    // Stored documents begin with their version number, 46, as a little-endian int32.
+    if (read == 4 && head[0] == 46 && head[1] == 0 && head[2] == 0 && head[3] == 0)
+        return StrFormat(kSessionInfoNotOne, path.c_str(),
+                         "it is a stored treatment or questionnaire document");
+    return {};
+}
+
+// Whether the name can name a session's files inside its folders.
+bool IsSessionName(const std::string& name)
+{
+    return !name.empty() && name.size() < 256 && name.find('/') == std::string::npos &&
+           name.find('\\') == std::string::npos && name.find('\0') == std::string::npos &&
+           name != "." && name != "..";
+}
+} // namespace
 
 std::string CSrvrApp::ReadSessionInfo(const std::string& path)
 {
+    if (const std::string why = WhyNoSessionInfo(path); !why.empty()) {
+        ShowMessage(std::string(kSessionInfoNotReadMessage) + "\n" + why);
+        return {};
+    }
     CStdioFile file;
     try {
         file.Open(path, CStdioFile::modeRead | CStdioFile::shareDenyNone);
-    } catch (const CFileException&) {
-        ShowMessage(kSessionInfoNotReadMessage);
+    } catch (const CFileException& e) {
+        ShowMessage(std::string(kSessionInfoNotReadMessage) + "\n" +
+                    StrFormat(kSessionInfoUnreadable, path.c_str(), e.what()));
         return {};
     }
     // Read whole before anything changes, so that a read error changes nothing.
     std::vector<std::pair<std::string, std::string>> lines;
     try {
         std::string line;
-        while (file.ReadString(line)) {
+        while (file.ReadString(line, kMaxSessionInfoLength)) {
             const size_t tab = line.find('\t');
             if (tab == std::string::npos)
                 continue;
@@ -95,15 +138,24 @@ std::string CSrvrApp::ReadSessionInfo(const std::string& path)
                                                         ? std::string::npos
                                                         : end - tab - 1));
         }
-    } catch (const CFileException&) {
-        ShowMessage(kSessionInfoNotReadMessage);
+    } catch (const CFileException& e) {
+        ShowMessage(std::string(kSessionInfoNotReadMessage) + "\n" +
+                    StrFormat(kSessionInfoUnreadable, path.c_str(), e.what()));
         return {};
     }
     std::string session;
-    for (const auto& [key, value] : lines) {
-        if (key == "session") {
+    for (const auto& [key, value] : lines)
+        if (key == "session")
             session = value;
-        } else if (key == "portnumber") {
+    if (!IsSessionName(session)) {
+        ShowMessage(std::string(kSessionInfoNotReadMessage) + "\n" +
+                    StrFormat(kSessionInfoNotOne, path.c_str(),
+                              session.empty() ? "it names no session"
+                                              : "the session it names is no file name"));
+        return {};
+    }
+    for (const auto& [key, value] : lines) {
+        if (key == "portnumber") {
             int channel = 0;
             if (std::sscanf(value.c_str(), "%d", &channel) == 1)
                 m_channel = channel;
@@ -125,8 +177,11 @@ void CSrvrApp::NameAddressAndPaymentFiles()
 
 CSessionDataFile& CSrvrApp::GetSessionDataFile()
 {
-    if (!m_sessionDataFile)
+    if (!m_sessionDataFile) {
         m_sessionDataFile = std::make_unique<CSessionDataFile>(m_dirs.xlsDir, GetSessionName());
+        if (m_turnCommit)
+            m_turnCommit->AddFile(*m_sessionDataFile);
+    }
     return *m_sessionDataFile;
 }
 
@@ -165,11 +220,13 @@ bool CSrvrApp::WriteTimeFileLine(const CGESMTimeLog& event)
     return m_timeFile->WriteLine(event);
 }
 
-void CSrvrApp::RestoreSessionFiles(const std::string& oldSessionName)
+void CSrvrApp::RestoreSessionFiles(const std::string& oldSessionName, const CRestorePoint& point)
 {
-    GetSessionDataFile().AppendLinesOf(JoinPath(m_dirs.xlsDir, oldSessionName + ".xls"));
+    GetSessionDataFile().AppendLinesOf(JoinPath(m_dirs.xlsDir, oldSessionName + ".xls"),
+                                       point.GetDataLimit());
     try {
-        m_gameSafe.RestartFrom(oldSessionName);
+        // The earlier log is in the earlier session's log folder, wherever this one's is.
+        m_gameSafe.RestartFrom(oldSessionName, point.GetLogLimit(), m_dirs.gsfDir);
     } catch (const std::exception& e) {
         ShowMessage(e.what());
     }

@@ -8,6 +8,7 @@
 #include "core/ImportFile.h"
 #include "core/Message.h"
 #include "core/VersionArchive.h"
+#include "session/handlers/TurnCommit.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/Stream.h"
@@ -43,6 +44,8 @@ const CGameParam* CSrvrApp::GetOpenTreatment() const
 
 bool CSrvrApp::StartOpenTreatment()
 {
+    // Outside the loop's turns: the start's files still reach the disk as one commit.
+    const CCommitScope commit(m_turnCommit.get());
     return m_openTreatment && m_openTreatment->StartTreatment();
 }
 

@@ -1,11 +1,15 @@
 #include "platform/FileSystem.h"
 
+#include "platform/FileChanges.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -34,6 +38,11 @@ public:
     }
     CFd(const CFd&) = delete;
     CFd& operator=(const CFd&) = delete;
+    CFd& operator=(CFd&& other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
     int Get() const { return m_fd; }
     // Closes now and reports whether the close succeeded.
     bool Close()
@@ -47,23 +56,8 @@ private:
     int m_fd;
 };
 
-bool WriteAll(int fd, const char* data, size_t count)
-{
-    while (count > 0) {
-        ssize_t n = ::write(fd, data, count);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        count -= size_t(n);
-    }
-    return true;
-}
-
 // Copies the whole content of one descriptor to the other.
-bool CopyContent(int from, int to)
+bool CopyContent(int from, int to, const std::string& toPath)
 {
     std::vector<char> buffer(64 * 1024);
     for (;;) {
@@ -75,24 +69,11 @@ bool CopyContent(int from, int to)
                 continue;
             return false;
         }
-        if (!WriteAll(to, buffer.data(), size_t(n)))
+        if (!WriteAllTo(to, buffer.data(), size_t(n), toPath))
             return false;
     }
 }
 
-// Renames without replacing an existing target.
-bool RenameNoReplace(const std::string& oldPath, const std::string& newPath)
-{
-    if (::renameat2(AT_FDCWD, oldPath.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // The file system cannot rename without replacing: a hard link fails on an existing target.
-    if (::link(oldPath.c_str(), newPath.c_str()) != 0)
-        return false;
-    ::unlink(oldPath.c_str());
-    return true;
-}
 } // namespace
 
 std::string JoinPath(const std::string& directory, const std::string& name)
@@ -137,7 +118,7 @@ bool MakeDirectory(const std::string& path, int* osError)
 
 bool CreateNewFile(const std::string& path, int* osError)
 {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = OpenFileDescriptor(path, O_RDWR | O_CREAT | O_EXCL, 0666);
     if (fd < 0)
         return Fail(osError);
     ::close(fd);
@@ -146,7 +127,7 @@ bool CreateNewFile(const std::string& path, int* osError)
 
 bool RemoveFile(const std::string& path, int* osError)
 {
-    return ::unlink(path.c_str()) == 0 ? Succeed(osError) : Fail(osError);
+    return UnlinkPath(path) ? Succeed(osError) : Fail(osError);
 }
 
 bool SyncDirectoryOf(const std::string& path, int* osError)
@@ -155,16 +136,12 @@ bool SyncDirectoryOf(const std::string& path, int* osError)
     const std::string directory = slash == std::string::npos ? "."
                                   : slash == 0                ? "/"
                                                               : path.substr(0, slash);
-    CFd fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.Get() < 0 || ::fsync(fd.Get()) != 0)
-        return Fail(osError);
-    return Succeed(osError);
+    return SyncFolder(directory) ? Succeed(osError) : Fail(osError);
 }
 
 bool RenameFile(const std::string& oldPath, const std::string& newPath, int* osError)
 {
-    return std::rename(oldPath.c_str(), newPath.c_str()) == 0 ? Succeed(osError)
-                                                               : Fail(osError);
+    return RenamePath(oldPath, newPath) ? Succeed(osError) : Fail(osError);
 }
 
 bool CopyFile(const std::string& sourcePath, const std::string& targetPath, bool overwrite,
@@ -183,22 +160,29 @@ bool CopyFile(const std::string& sourcePath, const std::string& targetPath, bool
         return Fail(osError);
     }
 
-    std::string temp = targetPath + ".XXXXXX";
-    CFd target(::mkostemp(temp.data(), O_CLOEXEC));
-    if (target.Get() < 0)
-        return Fail(osError);
-    bool ok = CopyContent(source.Get(), target.Get()) &&
-              ::fchmod(target.Get(), st.st_mode & 0777) == 0;
+    // A temporary name of its own beside the target, so that the target is either left as it
+    // was or is the whole copy, on the disk before it takes the target's name.
+    std::string temp;
+    CFd target(-1);
+    for (int attempt = 0; target.Get() < 0; ++attempt) {
+        temp = targetPath + ".copy" + std::to_string(::getpid()) + "_" + std::to_string(attempt);
+        target = CFd(OpenFileDescriptor(temp, O_WRONLY | O_CREAT | O_EXCL, 0600));
+        if (target.Get() < 0 && (errno != EEXIST || attempt > 100))
+            return Fail(osError);
+    }
+    bool ok = CopyContent(source.Get(), target.Get(), temp) &&
+              ::fchmod(target.Get(), st.st_mode & 0777) == 0 &&
+              SyncDescriptor(target.Get(), temp);
     ok = target.Close() && ok;
     if (ok)
-        ok = overwrite ? ::rename(temp.c_str(), targetPath.c_str()) == 0
-                       : RenameNoReplace(temp, targetPath);
+        ok = overwrite ? RenamePath(temp, targetPath) : RenamePathNoReplace(temp, targetPath);
     if (!ok) {
         int err = errno;
-        ::unlink(temp.c_str());
+        UnlinkPath(temp);
         errno = err;
         return Fail(osError);
     }
+    SyncDirectoryOf(targetPath);
     return Succeed(osError);
 }
 

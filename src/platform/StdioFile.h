@@ -57,6 +57,10 @@ public:
     // Hands what was written so far to the system; throws CFileException when it cannot be
     // written.
     void Flush() { m_stream.Flush(); }
+    // Flushes and waits until the file's data is on the disk; throws CFileException on failure.
+    void Sync() { m_stream.Sync(); }
+    // The stream under the text (for held writes and the length; platform/Stream.h).
+    CFileStream& GetStream() { return m_stream; }
 
     // The longest line ReadString takes by default.
     static constexpr size_t kMaxLineLength = size_t(64) << 20;

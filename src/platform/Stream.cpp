@@ -1,10 +1,13 @@
 #include "platform/Stream.h"
 
 #include "platform/Exceptions.h"
+#include "platform/FileChanges.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -36,25 +39,49 @@ void CMemoryStream::Write(const void* buffer, size_t count)
 
 CFileStream::~CFileStream()
 {
-    if (m_file)
-        std::fclose(m_file);
+    try {
+        m_holding = false;
+        WriteGathered();
+    } catch (const CFileException&) {
+        // A destructor cannot report; callers that care call Close.
+    }
+    CloseDescriptor();
+}
+
+void CFileStream::CloseDescriptor()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_readPos = m_readLen = 0;
+    m_gathered.clear();
+    m_holding = false;
 }
 
 bool CFileStream::TryOpen(const std::string& path, OpenMode mode)
 {
-    if (m_file)
-        std::fclose(m_file);
-    const char* m = "rb";
+    CloseDescriptor();
+    int flags = O_RDONLY;
     switch (mode) {
-    case modeRead: m = "rb"; break;
-    case modeWrite: m = "wb"; break;
-    case modeAppend: m = "ab"; break;
-    case modeReadWrite: m = "r+b"; break;
-    case modeCreateReadWrite: m = "w+b"; break;
+    case modeRead: flags = O_RDONLY; break;
+    case modeWrite: flags = O_WRONLY | O_CREAT | O_TRUNC; break;
+    case modeAppend: flags = O_WRONLY | O_CREAT | O_APPEND; break;
+    case modeReadWrite: flags = O_RDWR; break;
+    case modeCreateReadWrite: flags = O_RDWR | O_CREAT | O_TRUNC; break;
     }
-    m_file = std::fopen(path.c_str(), m);
     m_path = path;
-    return m_file != nullptr;
+    m_append = mode == modeAppend;
+    m_fd = OpenFileDescriptor(path, flags, 0666);
+    if (m_fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(m_fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        // A folder opens for reading, but is no file.
+        CloseDescriptor();
+        errno = EISDIR;
+        return false;
+    }
+    return true;
 }
 
 void CFileStream::Open(const std::string& path, OpenMode mode)
@@ -74,54 +101,128 @@ void CFileStream::Open(const std::string& path, OpenMode mode)
 
 void CFileStream::Close()
 {
-    if (!m_file)
+    if (m_fd < 0)
         return;
-    std::FILE* f = m_file;
-    m_file = nullptr;
-    bool failed = std::fflush(f) != 0;
-    int err = errno;
-    if (std::fclose(f) != 0 && !failed) {
-        failed = true;
-        err = errno;
+    m_holding = false;
+    try {
+        WriteGathered();
+    } catch (...) {
+        CloseDescriptor();
+        throw;
     }
-    if (failed)
+    const int fd = m_fd;
+    m_fd = -1;
+    CloseDescriptor();
+    if (::close(fd) != 0 && errno != EINTR) {
+        int err = errno;
         throw WriteError(m_path, err);
+    }
+}
+
+void CFileStream::WriteGathered()
+{
+    if (m_gathered.empty() || m_holding || m_fd < 0)
+        return;
+    if (!WriteAllTo(m_fd, m_gathered.data(), m_gathered.size(), m_path)) {
+        int err = errno;
+        // What the system took is not handed over twice: the rest is lost with the failure,
+        // as a failed write of the C library loses it.
+        m_gathered.clear();
+        throw WriteError(m_path, err);
+    }
+    m_gathered.clear();
+    // A large burst gives its memory back.
+    if (m_gathered.capacity() > 4 * kBufferSize)
+        std::vector<char>().swap(m_gathered);
+}
+
+void CFileStream::DropReadAhead()
+{
+    if (m_readPos < m_readLen && !m_append)
+        ::lseek(m_fd, -off_t(m_readLen - m_readPos), SEEK_CUR);
+    m_readPos = m_readLen = 0;
 }
 
 size_t CFileStream::Read(void* buffer, size_t count)
 {
-    if (!m_file)
+    if (m_fd < 0)
         throw CFileException(CFileException::genericException, m_path);
-    size_t n = std::fread(buffer, 1, count, m_file);
-    if (n < count && std::ferror(m_file))
-        throw CFileException(CFileException::genericException, m_path, errno);
-    return n;
+    if (!m_gathered.empty()) {
+        if (m_holding)
+            throw CFileException(CFileException::genericException, m_path);
+        WriteGathered();
+    }
+    auto* out = static_cast<char*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        if (m_readPos < m_readLen) {
+            const size_t n = std::min(count - done, m_readLen - m_readPos);
+            std::memcpy(out + done, m_buffer.data() + m_readPos, n);
+            m_readPos += n;
+            done += n;
+            continue;
+        }
+        // A large read goes straight to the caller; a small one fills the read-ahead.
+        const bool direct = count - done >= kBufferSize;
+        if (!direct && m_buffer.size() < kBufferSize)
+            m_buffer.resize(kBufferSize);
+        ssize_t n;
+        do
+            n = direct ? ::read(m_fd, out + done, count - done)
+                       : ::read(m_fd, m_buffer.data(), m_buffer.size());
+        while (n < 0 && errno == EINTR);
+        if (n < 0)
+            throw CFileException(CFileException::genericException, m_path, errno);
+        if (n == 0)
+            break;
+        if (direct) {
+            done += size_t(n);
+        } else {
+            m_readPos = 0;
+            m_readLen = size_t(n);
+        }
+    }
+    return done;
 }
 
 void CFileStream::Write(const void* buffer, size_t count)
 {
-    if (!m_file)
+    if (m_fd < 0)
         throw CFileException(CFileException::genericException, m_path);
-    if (count > 0 && std::fwrite(buffer, 1, count, m_file) != count) {
-        int err = errno;
-        throw WriteError(m_path, err);
+    if (count == 0)
+        return;
+    DropReadAhead();
+    const auto* bytes = static_cast<const char*>(buffer);
+    if (!m_holding && m_gathered.empty() && count >= kBufferSize) {
+        if (!WriteAllTo(m_fd, bytes, count, m_path)) {
+            int err = errno;
+            throw WriteError(m_path, err);
+        }
+        return;
     }
+    m_gathered.insert(m_gathered.end(), bytes, bytes + count);
+    if (m_gathered.size() >= kBufferSize)
+        WriteGathered();
 }
 
 void CFileStream::Flush()
 {
-    if (m_file && std::fflush(m_file) != 0) {
-        int err = errno;
-        throw WriteError(m_path, err);
-    }
+    WriteGathered();
+}
+
+void CFileStream::ReleaseWrites()
+{
+    m_holding = false;
+    WriteGathered();
 }
 
 void CFileStream::Sync()
 {
-    if (!m_file)
+    if (m_fd < 0)
         throw CFileException(CFileException::genericException, m_path);
-    Flush();
-    if (::fdatasync(fileno(m_file)) != 0) {
+    m_holding = false;
+    WriteGathered();
+    if (!SyncDescriptor(m_fd, m_path)) {
         int err = errno;
         throw WriteError(m_path, err);
     }
@@ -129,38 +230,50 @@ void CFileStream::Sync()
 
 int64_t CFileStream::GetLength() const
 {
-    if (!m_file)
+    if (m_fd < 0)
         return 0;
     struct stat st {};
-    if (fstat(fileno(m_file), &st) != 0)
+    if (fstat(m_fd, &st) != 0)
         return 0;
-    return static_cast<int64_t>(st.st_size);
+    int64_t length = static_cast<int64_t>(st.st_size);
+    if (!m_gathered.empty()) {
+        const off_t at = m_append ? off_t(length) : ::lseek(m_fd, 0, SEEK_CUR);
+        length = std::max<int64_t>(length, int64_t(at) + int64_t(m_gathered.size()));
+    }
+    return length;
 }
 
 void CFileStream::SeekToBegin()
 {
-    if (m_file)
-        std::fseek(m_file, 0, SEEK_SET);
+    Seek(0);
 }
 
 void CFileStream::SeekToEnd()
 {
-    if (m_file)
-        std::fseek(m_file, 0, SEEK_END);
+    if (m_fd < 0)
+        return;
+    WriteGathered();
+    m_readPos = m_readLen = 0;
+    ::lseek(m_fd, 0, SEEK_END);
 }
 
 int64_t CFileStream::GetPosition() const
 {
-    const off_t position = m_file ? ftello(m_file) : -1;
-    if (position < 0)
-        throw CFileException(CFileException::genericException, m_path, m_file ? errno : 0);
-    return static_cast<int64_t>(position);
+    const off_t at = m_fd >= 0 ? ::lseek(m_fd, 0, SEEK_CUR) : -1;
+    if (at < 0)
+        throw CFileException(CFileException::genericException, m_path, m_fd >= 0 ? errno : 0);
+    if (m_append && !m_gathered.empty())
+        return GetLength();
+    return static_cast<int64_t>(at) - int64_t(m_readLen - m_readPos) +
+           int64_t(m_gathered.size());
 }
 
 void CFileStream::Seek(int64_t position)
 {
-    if (!m_file || position < 0)
+    if (m_fd < 0 || position < 0)
         throw CFileException(CFileException::genericException, m_path);
-    if (fseeko(m_file, static_cast<off_t>(position), SEEK_SET) != 0)
+    WriteGathered();
+    m_readPos = m_readLen = 0;
+    if (::lseek(m_fd, static_cast<off_t>(position), SEEK_SET) < 0)
         throw CFileException(CFileException::genericException, m_path, errno);
 }

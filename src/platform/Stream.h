@@ -36,35 +36,54 @@ private:
     size_t m_readPos = 0;
 };
 
-// A binary file stream.
+// A binary file stream over a file descriptor with a buffer of its own: reads are taken ahead,
+// writes gathered and handed to the system in large pieces (through platform/FileChanges.h, like
+// every change of a file). Flush hands over what was gathered.
+//
+// Held writes: between HoldWrites and ReleaseWrites nothing written reaches the system, however
+// much is gathered and whatever Flush is called meanwhile; ReleaseWrites hands it over at once.
+// The session so appends what a turn wrote to a file at the turn's end, in the order the files
+// of a restore must reach the disk.
 class CFileStream : public CByteStream {
 public:
     // modeWrite and modeCreateReadWrite create the file or truncate it; modeReadWrite opens an
-    // existing file.
+    // existing file; modeAppend creates it when missing and writes at its end.
     enum OpenMode { modeRead, modeWrite, modeAppend, modeReadWrite, modeCreateReadWrite };
 
     CFileStream() = default;
     CFileStream(const std::string& path, OpenMode mode) { Open(path, mode); }
+    // Closes the file; what could not be written any more is not reported here.
     ~CFileStream() override;
     CFileStream(const CFileStream&) = delete;
     CFileStream& operator=(const CFileStream&) = delete;
 
     // Throws CFileException when the file cannot be opened.
     void Open(const std::string& path, OpenMode mode);
-    // Returns false instead of throwing.
+    // Returns false instead of throwing (errno tells why).
     bool TryOpen(const std::string& path, OpenMode mode);
-    bool IsOpen() const { return m_file != nullptr; }
-    // Flushes and closes; throws CFileException when the data could not be written.
+    bool IsOpen() const { return m_fd >= 0; }
+    // Flushes (held writes too) and closes; throws CFileException when the data could not be
+    // written. The file is closed also then.
     void Close();
     const std::string& GetFilePath() const { return m_path; }
 
     size_t Read(void* buffer, size_t count) override;
     void Write(const void* buffer, size_t count) override;
     void Flush() override;
-    // Flushes, then waits until the file's data is on the disk (fdatasync), so that it survives
-    // a crash of the computer, not only of the program. Throws CFileException when either fails.
+    // Flushes (held writes too), then waits until the file's data is on the disk (fdatasync), so
+    // that it survives a crash of the computer, not only of the program. Throws CFileException
+    // when either fails.
     void Sync();
 
+    void HoldWrites() { m_holding = true; }
+    // Ends the hold and hands over what it kept; throws CFileException when that fails (the
+    // bytes stay gathered).
+    void ReleaseWrites();
+    bool IsHoldingWrites() const { return m_holding; }
+    // The bytes written and not yet handed to the system.
+    size_t GetGatheredSize() const { return m_gathered.size(); }
+
+    // The file's length, with what is gathered and not yet handed over.
     int64_t GetLength() const;
     void SeekToBegin();
     void SeekToEnd();
@@ -74,6 +93,19 @@ public:
     void Seek(int64_t position);
 
 private:
-    std::FILE* m_file = nullptr;
+    static constexpr size_t kBufferSize = 64 * 1024;
+    // Hands the gathered bytes to the system; throws on failure.
+    void WriteGathered();
+    // Drops what was read ahead, putting the descriptor back to the position the reader stands.
+    void DropReadAhead();
+    void CloseDescriptor();
+
+    int m_fd = -1;
     std::string m_path;
+    bool m_append = false;
+    bool m_holding = false;
+    std::vector<char> m_buffer;
+    size_t m_readPos = 0;   // next byte read ahead to hand out
+    size_t m_readLen = 0;   // bytes read ahead in m_buffer
+    std::vector<char> m_gathered;  // written and not yet handed over
 };

@@ -33,6 +33,7 @@ bool RunStartUp(CSrvrApp& app, const std::vector<std::string>& arguments)
         return false;
     case startUpFailed:
         app.ExitInstance();
+        app.RemoveSessionFiles();
         return false;
     case startUpRunning:
         break;
@@ -41,6 +42,7 @@ bool RunStartUp(CSrvrApp& app, const std::vector<std::string>& arguments)
     // that ends early was shown; the session does not run on without what it was to restore.
     if (!app.GetRestoreFile().empty() && !app.RestoreSession(app.GetRestoreFile())) {
         app.ExitInstance();
+        app.RemoveSessionFiles();
         return false;
     }
     return true;

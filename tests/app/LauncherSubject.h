@@ -9,7 +9,9 @@
 // and 1 point per period to its offer (modulo 11). Like a real client it learns the stages,
 // boxes and buttons from the treatment's parameters, and it may connect again (to a restored
 // server): a treatment's screen that comes again is answered only when it was not answered
-// before.
+// before, or when its answer was never acknowledged (an unlock) and the subject was told that the
+// server stopped (ForgetUnacknowledged). A screen whose answer was acknowledged and that comes
+// again is counted (AskedAgain): a restore must never ask an acknowledged input again.
 //
 // The subject only decides what to answer; the caller carries the records (a blocking test
 // client, or the benchmark's epoll loop of many clients).
@@ -37,6 +39,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -136,7 +139,11 @@ public:
     // The answer to an event of the server; null when it asks for none.
     std::unique_ptr<CGameEvent> OnEvent(const CGameEvent& event)
     {
-        if (const auto* select = dynamic_cast<const CGEMSSelectGame*>(&event)) {
+        if (dynamic_cast<const CGEMS_PGX_Unlock*>(&event)) {
+            if (m_waiting)
+                m_acknowledged.insert(*m_waiting);
+            m_waiting.reset();
+        } else if (const auto* select = dynamic_cast<const CGEMSSelectGame*>(&event)) {
             m_treatment = select->treatmentNumber;
             m_subject = select->m_roleID;
             m_stages.clear();
@@ -175,16 +182,33 @@ public:
     // The name of the treatment it plays now (empty before the first).
     std::string Current() const { return m_played.empty() ? std::string() : m_played.back(); }
     bool IsFinished() const { return m_finished; }
+    // It sent its address.
+    bool IsPaid() const { return m_paid; }
+    // The server stopped: an input it did not acknowledge may be asked again.
+    void ForgetUnacknowledged()
+    {
+        if (m_waiting)
+            m_answered.erase(*m_waiting);
+        m_waiting.reset();
+    }
+    // How often a screen came again whose input the server had acknowledged.
+    int AskedAgain() const { return m_askedAgain; }
 
 private:
     std::unique_ptr<CGameEvent> AnswerStage(const CGEMS_PGX_GoStage& go)
     {
         // Active in stage k is state 13 + 2k.
         const int32_t stage = (go.m_state - 13) / 2;
+        const std::tuple<int32_t, int32_t, int32_t> key{m_treatment, go.m_period, go.m_state};
         if (go.treatmentNumber != m_treatment || go.m_state < 13 || go.m_state % 2 == 0 ||
-            stage >= int32_t(m_stages.size()) ||
-            !m_answered.insert({m_treatment, go.m_period, go.m_state}).second)
+            stage >= int32_t(m_stages.size()))
             return nullptr;
+        if (!m_answered.insert(key).second) {
+            if (m_acknowledged.count(key) != 0)
+                ++m_askedAgain;
+            return nullptr;
+        }
+        m_waiting = key;
         const CLauncherStageInput& at = m_stages[size_t(stage)];
         auto input = std::make_unique<CGESM_PGX_StageDone>(m_treatment, go.m_period, go.m_state);
         input->m_windowID = at.box;
@@ -214,6 +238,9 @@ private:
     int32_t m_subject = -1;
     std::vector<std::string> m_played;
     std::set<std::tuple<int32_t, int32_t, int32_t>> m_answered;
+    std::set<std::tuple<int32_t, int32_t, int32_t>> m_acknowledged;
+    std::optional<std::tuple<int32_t, int32_t, int32_t>> m_waiting;  // answered, not unlocked
+    int m_askedAgain = 0;
     int m_inputs = 0;
     bool m_paid = false;
     bool m_finished = false;

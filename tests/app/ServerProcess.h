@@ -31,7 +31,9 @@ inline constexpr auto kPatience = std::chrono::seconds(120);
 
 class CServerProcess {
 public:
-    CServerProcess(const std::string& directory, const std::vector<std::string>& arguments)
+    // environment: "NAME=value" entries added to the program's environment.
+    CServerProcess(const std::string& directory, const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& environment = {})
         : m_errPath(directory + "/../" + std::to_string(::getpid()) + "-" +
                     std::to_string(reinterpret_cast<uintptr_t>(this)) + ".err")
     {
@@ -48,6 +50,8 @@ public:
             ::dup2(out[1], 1);
             ::dup2(err, 2);
             ::close(out[0]);
+            for (const std::string& entry : environment)
+                ::putenv(const_cast<char*>(entry.c_str()));
             std::vector<char*> argv{const_cast<char*>(VX_VARNEX_PATH)};
             for (const std::string& a : arguments)
                 argv.push_back(const_cast<char*>(a.c_str()));
@@ -87,16 +91,26 @@ public:
         return true;
     }
     void Signal(int signal) { ::kill(m_pid, signal); }
+    // True once the process has ended (its status is then kept for Wait).
+    bool HasEnded()
+    {
+        if (m_ended)
+            return true;
+        if (::waitpid(m_pid, &m_status, WNOHANG) == m_pid)
+            m_ended = true;
+        return m_ended;
+    }
     pid_t GetPid() const { return m_pid; }
     // The exit status as waitpid gives it; -1 when the process does not end in time.
     int Wait()
     {
         const auto deadline = std::chrono::steady_clock::now() + kPatience;
         for (;;) {
-            int status = 0;
-            const pid_t done = ::waitpid(m_pid, &status, WNOHANG);
+            int status = m_status;
+            const pid_t done = m_ended ? m_pid : ::waitpid(m_pid, &status, WNOHANG);
             if (done == m_pid) {
                 m_ended = true;
+                m_status = status;
                 WaitForOutput("\x01");  // the rest of the output, up to its end
                 return status;
             }
@@ -113,6 +127,7 @@ private:
     pid_t m_pid = -1;
     int m_out = -1;
     bool m_ended = false;
+    int m_status = 0;
     std::string m_output;
 };
 
@@ -146,13 +161,14 @@ inline int FreeChannel(int attempt)
 // check and the start is tried again on another channel.
 inline std::unique_ptr<CServerProcess> StartServer(const std::string& directory,
                                             const std::vector<std::string>& arguments,
-                                            int& channel)
+                                            int& channel,
+                                            const std::vector<std::string>& environment = {})
 {
     for (int attempt = 0; attempt < 5; ++attempt) {
         channel = FreeChannel(attempt);
         std::vector<std::string> all{"/channel", std::to_string(channel)};
         all.insert(all.end(), arguments.begin(), arguments.end());
-        auto server = std::make_unique<CServerProcess>(directory, all);
+        auto server = std::make_unique<CServerProcess>(directory, all, environment);
         if (server->WaitForOutput(kReady))
             return server;
         if (server->Errors().find("Error when initializing network.") == std::string::npos)

@@ -125,20 +125,44 @@ TEST_F(SrvrAppSessionFilesTest, SessionInfoRoundTripsThroughReadSessionInfo)
 TEST_F(SrvrAppSessionFilesTest, ReadSessionInfoTakesKnownKeysOnly)
 {
     auto app = MakeApp();
-    m_dir.Write("info.txt", "portnumber\t7\textra\r\n"
+    m_dir.Write("info.txt", "session\ts1\r\n"
+                            "portnumber\t7\textra\r\n"
                             "XlsDir\t/nowhere\r\n"  // keys are compared exactly
                             "no tab here\r\n"
                             "payDir\t/pay\r\n"
                             "unknown\tx\n");
-    EXPECT_EQ(app->ReadSessionInfo(Wd("info.txt")), "");  // no "session" line
+    EXPECT_EQ(app->ReadSessionInfo(Wd("info.txt")), "s1");
     EXPECT_EQ(app->GetChannel(), 7);
     EXPECT_EQ(app->GetDirectories().payDir, "/pay");
     EXPECT_EQ(app->GetDirectories().xlsDir, m_dir.Path());
+    EXPECT_TRUE(m_ui.m_shown.empty());
 
-    // A file that cannot be read: one message, nothing changed.
-    EXPECT_EQ(app->ReadSessionInfo(Wd("missing.txt")), "");
-    EXPECT_EQ(m_ui.m_shown, std::vector<std::string>{"Problem in recovering session info file."});
-    EXPECT_EQ(app->GetChannel(), 7);
+    // Files that are no session info file: a message that names the file and says why, and
+    // nothing changed.
+    m_dir.Write("nosession.txt", "payDir\t/elsewhere\r\n");
+    m_dir.Write("empty.txt", "");
+    m_dir.Write("escape.txt", "session\t../s1\r\npayDir\t/elsewhere\r\n");
+    m_dir.Write("stored.vxt", std::string("\x2e\0\0\0\0\x05", 6));
+    const struct {
+        const char* file;
+        const char* why;
+    } cases[] = {
+        {"missing.txt", "could not be read (No such file or directory)."},
+        {"nosession.txt", "is no session info file: it names no session."},
+        {"empty.txt", "is empty: it is no session info file."},
+        {"escape.txt", "is no session info file: the session it names is no file name."},
+        {"stored.vxt", "is no session info file: it is a stored treatment or questionnaire "
+                       "document."},
+    };
+    for (const auto& c : cases) {
+        m_ui.m_shown.clear();
+        EXPECT_EQ(app->ReadSessionInfo(Wd(c.file)), "") << c.file;
+        EXPECT_EQ(m_ui.m_shown,
+                  std::vector<std::string>{"Problem in recovering session info file.\nThe file " +
+                                           Wd(c.file) + " " + c.why});
+        EXPECT_EQ(app->GetChannel(), 7);
+        EXPECT_EQ(app->GetDirectories().payDir, "/pay");
+    }
 }
 
 TEST_F(SrvrAppSessionFilesTest, AnUnwritableSessionInfoFileIsShownAndTheSessionRuns)

@@ -25,6 +25,7 @@
 #include <memory>
 #include <fcntl.h>
 #include <poll.h>
+#include <set>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -114,17 +115,44 @@ TEST(VarnexProcess, CommandLineErrorEndsWithoutWriting)
     EXPECT_TRUE(dir.Entries().empty());
 }
 
-// A restore that fails says why and ends the program: no empty session runs in its place.
-TEST(VarnexProcess, AFailedRestoreEndsWithExitCode1)
+// A restore that fails says why, naming the file, and ends the program: no empty session runs in
+// its place, and none of the files it made for its own session stays.
+TEST(VarnexProcess, AFailedRestoreSaysWhyAndLeavesNoSessionFiles)
 {
-    CTempDir dir;
-    CServerProcess server(dir.Path(), {"/channel", std::to_string(FreeChannel(0)), "/RESTORE",
-                                       "gone_sessioninfo.txt"});
-    const int status = server.Wait();
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(server.Errors(), "varnex: Problem in recovering session info file.\n");
-    EXPECT_EQ(server.Output(), "");
+    const struct {
+        const char* file;
+        std::string content;  // none: the file is missing
+        const char* why;
+    } cases[] = {
+        {"gone_sessioninfo.txt", "-", "could not be read (No such file or directory)."},
+        {"empty.txt", "", "is empty: it is no session info file."},
+        {"text.txt", "a text\r\nof lines\r\n", "is no session info file: it names no session."},
+        {"random.bin", std::string("\x93\xff\x00\x17\x42", 5),
+         "is no session info file: it names no session."},
+        {"welcome.vxt", "stored", "is no session info file: it is a stored treatment or "
+                                  "questionnaire document."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        CTempDir dir;
+        if (c.content == "stored")
+            dir.Write(c.file, CTempDir::ReadBytes(VX_SOURCE_DIR "/examples/welcome.vxt"));
+        else if (c.content != "-")
+            dir.Write(c.file, c.content);
+        CServerProcess server(dir.Path(), {"/channel", std::to_string(FreeChannel(0)),
+                                           "/RESTORE", c.file});
+        const int status = server.Wait();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(server.Errors(), "varnex: Problem in recovering session info file.\nvarnex: "
+                                   "The file " + dir.File(c.file) + " " + c.why + "\n");
+        EXPECT_EQ(server.Output(), "");
+        std::set<std::string> left = dir.Entries();
+        left.erase("server.eec");  // the computer's addresses, for the clients
+        if (c.content != "-")
+            left.erase(c.file);
+        EXPECT_TRUE(left.empty()) << *left.begin();
+    }
 }
 
 TEST(VarnexProcess, HelpAndVersion)

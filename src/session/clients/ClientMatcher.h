@@ -20,6 +20,8 @@
 // Everything runs on the user-interface thread.
 
 #include "platform/BurstWrite.h"
+#include "session/files/CommitMarker.h"
+#include "session/files/CommittedFile.h"
 
 #include <array>
 #include <cstdint>
@@ -207,10 +209,15 @@ public:
     // The loop whose jobs write the marked changes (null: written at once). A job posted for a
     // matcher that is gone does nothing.
     void SetClientsFileLoop(CEventLoop* loop);
+    // The clients file as a file of the turn's commit (session/files/CommittedFile.h): its
+    // deferral is the one SetClientsFileDeferral sets; the commit stages and installs the file.
+    ICommittedFile& GetClientsCommitFile() { return m_clientsCommit; }
+    static constexpr const char* kClientsCommitKey = "clients";
     // Rebuilds the players from an earlier session's clients file (or its previous copy, when
-    // the file is missing or cut off). 0 after a message when the file cannot be read or a
-    // line is not understood (the players read so far stay).
-    int ReadClientsFile(const std::string& sessionName);
+    // the file is missing or cut off; or the staged file that point names). 0 after a message
+    // when the file cannot be read or a line is not understood (the players read so far stay).
+    int ReadClientsFile(const std::string& sessionName,
+                        const CRestorePoint& point = CRestorePoint());
     // Run > Save Client Order: the clients file copied to the client order file.
     void SaveClientOrder();
 
@@ -255,6 +262,26 @@ private:
     std::vector<CPlayerLine> m_playerLines;  // by client index
     std::string m_clientsFileText;  // the text of the last writing, its memory kept for the next
     std::function<bool()> m_clientsFileDeferral;
+    // Makes m_clientsFileText of the players and free connections now.
+    void MakeClientsFileText();
+
+    class CClientsCommitFile : public ICommittedFile {
+    public:
+        explicit CClientsCommitFile(CClientMatcher& matcher) : m_matcher(matcher) {}
+        const char* GetCommitKey() const override { return kClientsCommitKey; }
+        bool IsRewritten() const override { return true; }
+        void SetCommitDeferral(std::function<bool()> defer) override
+        {
+            m_matcher.SetClientsFileDeferral(std::move(defer));
+        }
+        bool HasCommitChange() override { return m_matcher.IsClientsFileChanged(); }
+        bool StageCommitChange() override;
+        void FinishCommitChange() override;
+
+    private:
+        CClientMatcher& m_matcher;
+    };
+    CClientsCommitFile m_clientsCommit{*this};
 };
 
 // The client order file: address directory / "@lastclt.txt".

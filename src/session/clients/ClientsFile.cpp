@@ -129,6 +129,32 @@ bool CClientMatcher::CPlayerLine::Matches(const CPlayer& player,
 void CClientMatcher::WriteClientsFile()
 {
     m_clientsFileWrite.Clear();
+    MakeClientsFileText();
+    const std::string sessionName = GetSessionServices().GetSessionName();
+    RewriteFileKeepingPrevious(ClientsFilePath(sessionName, kClientsFileSuffix),
+                               ClientsFilePath(sessionName, kPreviousClientsFileSuffix),
+                               [&](CStdioFile& file) { file.WriteString(m_clientsFileText); });
+}
+
+bool CClientMatcher::CClientsCommitFile::StageCommitChange()
+{
+    m_matcher.m_clientsFileWrite.Clear();
+    m_matcher.MakeClientsFileText();
+    const std::string sessionName = GetSessionServices().GetSessionName();
+    return StageRewrittenFile(
+        ClientsFilePath(sessionName, kClientsFileSuffix),
+        [&](CStdioFile& file) { file.WriteString(m_matcher.m_clientsFileText); });
+}
+
+void CClientMatcher::CClientsCommitFile::FinishCommitChange()
+{
+    const std::string sessionName = GetSessionServices().GetSessionName();
+    InstallRewrittenFile(ClientsFilePath(sessionName, kClientsFileSuffix),
+                         ClientsFilePath(sessionName, kPreviousClientsFileSuffix));
+}
+
+void CClientMatcher::MakeClientsFileText()
+{
     if (m_playerLines.size() > size_t(GetPlayerCount()))
         m_playerLines.clear();  // another set of players
     m_playerLines.resize(size_t(GetPlayerCount()));
@@ -184,19 +210,18 @@ void CClientMatcher::WriteClientsFile()
         if (!FindPlayerOfConnection(connection.get()))
             content += connection->GetName() + g_tab + connection->GetIPAddress() + g_tab +
                        g_markDot + g_newline;
-    const std::string sessionName = GetSessionServices().GetSessionName();
-    RewriteFileKeepingPrevious(ClientsFilePath(sessionName, kClientsFileSuffix),
-                               ClientsFilePath(sessionName, kPreviousClientsFileSuffix),
-                               [&](CStdioFile& file) { file.WriteString(content); });
 }
 
-int CClientMatcher::ReadClientsFile(const std::string& sessionName)
+int CClientMatcher::ReadClientsFile(const std::string& sessionName, const CRestorePoint& point)
 {
     const std::string path = ClientsFilePath(sessionName, kClientsFileSuffix);
+    const std::string chosen = point.RewrittenFile(path, kClientsCommitKey);
     CStdioFile file;
     try {
-        file.Open(ChooseCompleteTextFile(
-                      path, ClientsFilePath(sessionName, kPreviousClientsFileSuffix)),
+        file.Open(chosen != path ? chosen
+                                 : ChooseCompleteTextFile(path, ClientsFilePath(
+                                                                    sessionName,
+                                                                    kPreviousClientsFileSuffix)),
                   CStdioFile::modeRead | CStdioFile::shareDenyWrite);
     } catch (const CFileException&) {
         ShowMessage(StrFormat(kNoClientsFile, path.c_str()));

@@ -1,6 +1,7 @@
 #include "session/files/FileRewrite.h"
 
 #include "platform/Exceptions.h"
+#include "platform/FileChanges.h"
 #include "platform/FileSystem.h"
 #include "platform/StdioFile.h"
 
@@ -28,22 +29,56 @@ bool InspectEnd(const std::string& path, std::streamoff& size, bool& endsWithLin
 
 } // namespace
 
+std::string StagingPathOf(const std::string& path) { return path + ".new"; }
+
+bool StageRewrittenFile(const std::string& path, const std::function<void(CStdioFile&)>& write,
+                        unsigned openFlags)
+{
+    const std::string staging = StagingPathOf(path);
+    try {
+        CStdioFile file(staging, CStdioFile::modeCreate | CStdioFile::modeWrite | openFlags);
+        write(file);
+        file.Sync();
+        file.Close();
+    } catch (const std::exception&) {
+        RemoveFile(staging);
+        return false;
+    }
+    return true;
+}
+
+bool InstallRewrittenFile(const std::string& path, const std::string& previousPath)
+{
+    // The previous copy becomes a second name of the file as it stands: at no moment is the
+    // file itself missing. Without a file yet there is no previous copy to keep either.
+    if (PathExists(path)) {
+        RemoveFile(previousPath);
+        LinkPath(path, previousPath);
+    }
+    if (!RenameFile(StagingPathOf(path), path))
+        return false;
+    SyncDirectoryOf(path);
+    return true;
+}
+
 bool RewriteFileKeepingPrevious(const std::string& path, const std::string& previousPath,
                                 const std::function<void(CStdioFile&)>& write,
                                 unsigned openFlags)
 {
-    const std::string temporary = path + ".new";
-    try {
-        CStdioFile file(temporary, CStdioFile::modeCreate | CStdioFile::modeWrite | openFlags);
-        write(file);
-        file.Close();
-    } catch (const std::exception&) {
-        RemoveFile(temporary);
+    return StageRewrittenFile(path, write, openFlags) && InstallRewrittenFile(path, previousPath);
+}
+
+bool ReplaceFileWhole(const std::string& path, const std::function<void(CStdioFile&)>& write,
+                      unsigned openFlags)
+{
+    if (!StageRewrittenFile(path, write, openFlags))
+        return false;
+    if (!RenameFile(StagingPathOf(path), path)) {
+        RemoveFile(StagingPathOf(path));
         return false;
     }
-    // Fails when there is no file yet: then there is no previous copy to keep either.
-    RenameFile(path, previousPath);
-    return RenameFile(temporary, path);
+    SyncDirectoryOf(path);
+    return true;
 }
 
 std::string ChooseCompleteTextFile(const std::string& path, const std::string& previousPath)

@@ -1,28 +1,45 @@
 #pragma once
 // Files that the session rewrites whole after every change (the clients file; the treatments
-// file): a crash in the middle of a rewrite must not leave the session without a readable copy.
-// The new content goes to a temporary file next to the file, is flushed and closed, and only then
-// takes the file's name; the file it replaces is kept under the name of the previous copy. So the
-// file on disk is always either the old or the new content, whole, and for the moment between
-// the two renames the previous copy holds the latest content. A reader that finds the file
-// missing or cut off takes the previous copy.
+// file): on the disk such a file is at every instant either its old complete content or its new
+// complete content, and a crash of the program or of the computer never leaves it missing.
+//
+// The new content goes to the staging file next to it ("<file>.new"), which is synced to the disk
+// and closed (Stage). Then (Install) the previous copy is made a second name of the file as it is
+// (a hard link, so the file never goes missing), and the staging file takes the file's name in one
+// rename, after which the folder is synced. So the file is old or new, the previous copy one
+// change behind (or, for a moment, missing or equal to the file), and a staging file left by a
+// crash is complete whenever it was named in the session's commit marker (TurnCommit.h).
 
 #include <functional>
 #include <string>
 
 class CStdioFile;
 
-// Writes the content through write (into a text file) and puts it in place as described above.
-// False when the content could not be written (the file and its previous copy are left as they
-// were, the temporary file is removed) or could not take the file's name (the previous copy
-// then holds the latest content).
-// openFlags are added to the temporary file's open flags (CStdioFile::typeBinary for a file of
-// bytes).
+// "<path>.new": where the new content waits for its rename.
+std::string StagingPathOf(const std::string& path);
+
+// Writes the content through write into the staging file and syncs it. False when it could not
+// be written (the staging file is then removed; the file and its previous copy are untouched).
+// openFlags are added to the staging file's open flags (CStdioFile::typeBinary for bytes).
+bool StageRewrittenFile(const std::string& path, const std::function<void(CStdioFile&)>& write,
+                        unsigned openFlags = 0);
+// Keeps the file as the previous copy (a link) and renames the staging file over it, then syncs
+// the folder. False when the rename failed (the file then still has its old content).
+bool InstallRewrittenFile(const std::string& path, const std::string& previousPath);
+
+// Both steps at once.
 bool RewriteFileKeepingPrevious(const std::string& path, const std::string& previousPath,
                                 const std::function<void(CStdioFile&)>& write,
                                 unsigned openFlags = 0);
 
+// A file written whole or not at all, without a previous copy: the content goes to the staging
+// file, synced, which then takes the file's name; the folder is synced. False on failure (the
+// file is then as it was).
+bool ReplaceFileWhole(const std::string& path, const std::function<void(CStdioFile&)>& write,
+                      unsigned openFlags = 0);
+
 // The copy of a text file to read: the file itself, unless it is missing or cut off (its last
 // line has no line end, or it is empty while the previous copy is not) and the previous copy
-// exists; then the previous copy.
+// exists; then the previous copy. (Files of this program are never cut off; files that an
+// earlier program renamed away before their new content arrived may be.)
 std::string ChooseCompleteTextFile(const std::string& path, const std::string& previousPath);

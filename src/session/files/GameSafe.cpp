@@ -3,6 +3,7 @@
 #include "core/Message.h"
 #include "core/VersionArchive.h"
 #include "platform/Exceptions.h"
+#include "platform/FileChanges.h"
 #include "platform/FileSystem.h"
 #include "platform/Format.h"
 #include "platform/LoopThread.h"
@@ -71,14 +72,15 @@ public:
         }
     }
 
-    CGameSafeReadResult Run(const std::function<void(CGameEvent&)>& onRecord)
+    CGameSafeReadResult Run(const std::function<void(CGameEvent&)>& onRecord, int64_t limit)
     {
         CGameSafeReadResult result;
         if (m_cutInVersion)
             return CutOff(result, 0);
         for (;;) {
             const int64_t offset = m_input.Delivered();
-            if (m_input.AtEnd())
+            result.m_endOffset = offset;
+            if (m_input.AtEnd() || (limit >= 0 && offset >= limit))
                 return result;
             std::unique_ptr<CGameEvent> event;
             try {
@@ -90,6 +92,9 @@ public:
             }
             if (!event)
                 return Damaged(result, offset, "empty record");
+            // A record that reaches beyond the limit is not one of those asked for.
+            if (limit >= 0 && m_input.Delivered() > limit)
+                return result;
             onRecord(*event);
             ++result.m_records;
         }
@@ -201,7 +206,7 @@ bool CGameSafe::RecoverAfterFailedWrite()
         m_storeArchive->Abort();
     m_storeArchive.reset();
     m_writeFile.reset();
-    if (::truncate(m_path.c_str(), static_cast<off_t>(m_goodLength)) != 0)
+    if (!TruncatePath(m_path, static_cast<off_t>(m_goodLength)))
         return false;
     auto file = std::make_unique<CFileStream>();
     if (!file->TryOpen(m_path, CFileStream::modeAppend))
@@ -273,21 +278,26 @@ bool CGameSafe::SyncToDisk()
     });
 }
 
-void CGameSafe::RestartFrom(const std::string& earlierSessionName)
+void CGameSafe::RestartFrom(const std::string& earlierSessionName, int64_t limit,
+                            const std::string& earlierDirectory)
 {
     VX_ASSERT_LOOP_THREAD("CGameSafe::RestartFrom");
-    const std::string earlierPath = JoinPath(m_directory, earlierSessionName + kExtension);
+    const std::string earlierPath =
+        JoinPath(earlierDirectory.empty() ? m_directory : earlierDirectory,
+                 earlierSessionName + kExtension);
     // Opened before the current log is touched; stays readable even when it is the same file.
     CGameSafeInput input(earlierPath);
     m_pending.clear();  // the log starts anew
     CloseQuietly();
     RemoveFile(m_path);
     CreateLogFile();
-    const CGameSafeReadResult result = input.Run([this](CGameEvent& event) {
-        std::vector<uint8_t> bytes;
-        BuildRecord(event, bytes);
-        AppendBytes(bytes);
-    });
+    const CGameSafeReadResult result = input.Run(
+        [this](CGameEvent& event) {
+            std::vector<uint8_t> bytes;
+            BuildRecord(event, bytes);
+            AppendBytes(bytes);
+        },
+        limit);
     if (result.m_end == gameSafeCutOff)
         ShowMessage(result.m_message);
     else if (result.m_end == gameSafeDamaged)
@@ -313,10 +323,10 @@ bool CGameSafe::Close()
 }
 
 CGameSafeReadResult ReadGameSafe(const std::string& path,
-                                 const std::function<void(CGameEvent&)>& onRecord)
+                                 const std::function<void(CGameEvent&)>& onRecord, int64_t limit)
 {
     CGameSafeInput input(path);
-    return input.Run(onRecord);
+    return input.Run(onRecord, limit);
 }
 
 bool ExportGameSafe(const std::string& logPath, CStdioFile& file)

@@ -83,13 +83,22 @@ public:
     // An earlier log cut off by a crash gives its complete records and the cut is shown; a
     // damaged record ends the copy after the records before it with a CArchiveException that
     // carries the message. Write failures of the new log raise CFileException.
-    void RestartFrom(const std::string& earlierSessionName);
+    // limit: only the records that end within the earlier log's first limit bytes are copied
+    // (a restore that leaves out a turn the earlier session never completed); -1 all.
+    // earlierDirectory: where the earlier log is (empty: this log's directory).
+    void RestartFrom(const std::string& earlierSessionName, int64_t limit = -1,
+                     const std::string& earlierDirectory = {});
 
     // Closes the log; false (and the failure shown) when the file could not be closed cleanly.
     bool Close();
 
     const std::string& GetSessionName() const { return m_sessionName; }
     const std::string& GetPath() const { return m_path; }
+    const std::string& GetDirectory() const { return m_directory; }
+    // The bytes of the file up to the end of its last complete record, and of the records that
+    // wait for WritePending.
+    int64_t GetGoodLength() const { return m_goodLength; }
+    size_t GetPendingSize() const { return m_pending.size(); }
     bool IsOpen() const { return m_storeArchive != nullptr; }
 
     // "%s" the log's path; shown when a record could not be written.
@@ -143,7 +152,8 @@ enum EGameSafeEnd {
 struct CGameSafeReadResult {
     int m_records = 0;           // complete records handed over
     EGameSafeEnd m_end = gameSafeComplete;
-    int64_t m_endOffset = 0;     // byte offset at which reading stopped
+    int64_t m_endOffset = 0;     // byte offset at which reading stopped (the end of the last
+                                 // complete record handed over, when complete)
     std::string m_message;       // the text for the experimenter; empty when complete
 };
 
@@ -158,9 +168,11 @@ constexpr const char* kGameSafeDamagedMessage =
 // Reads the log at path record by record and hands each event to onRecord (the event is
 // deleted afterwards). A missing file raises CFileException and a log of a newer version the
 // CArchiveException "unreadable version"; a cut or damaged end is returned, not thrown.
-// Exceptions of onRecord pass through.
+// Exceptions of onRecord pass through. limit: only the records that end within the first limit
+// bytes of the file are handed over (and the read counts as complete there); -1 all.
 CGameSafeReadResult ReadGameSafe(const std::string& path,
-                                 const std::function<void(CGameEvent&)>& onRecord);
+                                 const std::function<void(CGameEvent&)>& onRecord,
+                                 int64_t limit = -1);
 
 // Writes the text dump of every record of the log into file, each line prefixed with the
 // record's number counted from 0 and a tab. A cut or damaged end is shown after the complete

@@ -9,6 +9,7 @@
 #include "platform/FileSystem.h"
 #include "platform/StdioFile.h"
 #include "platform/Stream.h"
+#include "session/files/CommitMarker.h"
 #include "session/files/FileRewrite.h"
 
 #include <cmath>
@@ -213,9 +214,17 @@ int CTreatmentsTable::AppendRow()
 
 void CTreatmentsTable::Save()
 {
+    if (!Stage())
+        return;
+    if (!Install())
+        throw CFileException(CFileException::genericException, m_path);
+}
+
+bool CTreatmentsTable::Stage()
+{
     CVarTable* table = GetTable();
     if (m_path.empty() || !table)
-        return;
+        return false;
     // The whole content is built first; the file only ever receives a complete table.
     CMemoryStream content;
     {
@@ -223,14 +232,20 @@ void CTreatmentsTable::Save()
         table->Serialize(ar);
         ar.Close();
     }
-    const bool written = RewriteFileKeepingPrevious(
-        m_path, m_previousPath,
+    const bool written = StageRewrittenFile(
+        m_path,
         [&](CStdioFile& file) { file.Write(content.Data().data(), content.Data().size()); },
         CStdioFile::typeBinary);
     if (!written)
         throw CFileException(CFileException::genericException, m_path);
     m_saveAsked = false;
     m_savedFingerprint = Fingerprint();
+    return true;
+}
+
+bool CTreatmentsTable::Install()
+{
+    return InstallRewrittenFile(m_path, m_previousPath);
 }
 
 void CTreatmentsTable::SaveIfModified()
@@ -240,13 +255,15 @@ void CTreatmentsTable::SaveIfModified()
 }
 
 bool CTreatmentsTable::Load(const std::string& directory, const std::string& earlierSessionName,
-                            std::string* readPath)
+                            std::string* readPath, const CRestorePoint* point)
 {
     CVarTable* table = GetTable();
     if (!table)
         return false;
-    for (const std::string& path : {FilePath(directory, earlierSessionName),
-                                    PreviousFilePath(directory, earlierSessionName)}) {
+    const std::string mainPath = FilePath(directory, earlierSessionName);
+    for (const std::string& path :
+         {point ? point->RewrittenFile(mainPath, kCommitKey) : mainPath,
+          PreviousFilePath(directory, earlierSessionName)}) {
         std::unique_ptr<CVarTable> read = ReadTreatmentsFile(path);
         if (!read)
             continue;

@@ -25,6 +25,7 @@
 #include <vector>
 
 class CMultiVarTable;
+class CRestorePoint;
 class CValue;
 class CVarTable;
 
@@ -82,14 +83,22 @@ public:
     // Writes the file as described above. Throws CFileException when the file cannot be
     // written (the file and its previous copy are then as they were before).
     void Save();
+    // The two steps of Save (FileRewrite.h), for the turn's commit: the content to the staging
+    // file (false without file names or table; throws when it cannot be written), then the
+    // staged file in place (false when the rename failed).
+    bool Stage();
+    bool Install();
+    // The name of the file in the commit marker.
+    static constexpr const char* kCommitKey = "treatments";
     void SaveIfModified();
 
     // Reads the table of an earlier session (directory/earlier_treatments.gsft, or its
     // previous copy when the file is missing, cut off or damaged) into the "treatments" table,
     // replacing its columns and rows. False when neither copy can be read whole; the table is
-    // then as it was. The file that was read is told through readPath when given.
+    // then as it was. The file that was read is told through readPath when given; point says
+    // which version a restore reads (CommitMarker.h).
     bool Load(const std::string& directory, const std::string& earlierSessionName,
-              std::string* readPath = nullptr);
+              std::string* readPath = nullptr, const CRestorePoint* point = nullptr);
 
 private:
     void Assign(int row, const std::string& variable, const CValue& value);

@@ -1,16 +1,22 @@
 #pragma once
-// The end of a turn of the event loop, for the session. What the jobs of one turn (every input
-// the loop took at once) write and send waits, and goes out once at the turn's end, in the
-// order a restore needs:
-//   1. the clients file, when a change waits for it (CClientMatcher::SetClientsFileDeferral),
-//      so that the states a log record was made in are on disk before the record;
-//   2. the session log's records of the turn (CGameSafe::SetDeferral), in their order;
-//   3. when an answer to an input waits (its unlock), a sync of the log to the disk, so that
-//      no client is told that an input is safe before it is;
-//   4. the messages to the clients, each connection's in their order, with the table changes
-//      of one treatment joined into one message where nothing but unlocks and clock seconds
-//      came between (JoinTableChanges): each client gets one message of every change it needs
-//      per turn, not one per input, and the clients file is written once per turn.
+// The end of a turn of the event loop, for the session: one transaction over the session's
+// files. What the jobs of one turn (every input the loop took at once) write and send waits, and
+// goes out once at the turn's end:
+//   1. when the turn changed more than the session log (the clients file, the treatments file,
+//      the scheduler journal, the session data file: the files of the commit, CommittedFile.h):
+//      the new contents of the rewritten files go to their staging files, synced; the commit
+//      marker (CommitMarker.h) names them and the lengths of the appended files, synced;
+//      the appended files' waiting records and lines are appended, each synced; the session
+//      log's records of the turn are appended and synced; the staged files take their names;
+//      the marker goes. A restore after a crash at any point of this reads the files as they
+//      were before the turn or as they are after it, never a mix (CRestorePoint);
+//   2. otherwise the log's records of the turn, in their order, and when an answer to an input
+//      waits (its unlock) a sync of the log, so that no client is told that an input is safe
+//      before it is;
+//   3. then the messages to the clients, each connection's in their order, with the table
+//      changes of one treatment joined into one message where nothing but unlocks and clock
+//      seconds came between (JoinTableChanges): each client gets one message of every change
+//      it needs per turn, not one per input, and each file is written once per turn.
 // Outside a turn (start-up, a restore, tests that call the runtime directly) nothing waits:
 // every write and send happens at once, as without this object.
 //
@@ -19,11 +25,13 @@
 #include "platform/EventLoop.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CClientMatcher;
 class CGameSafe;
 class CGEServerSocket;
+class ICommittedFile;
 
 class CTurnCommit {
 public:
@@ -34,6 +42,12 @@ public:
     ~CTurnCommit();
     CTurnCommit(const CTurnCommit&) = delete;
     CTurnCommit& operator=(const CTurnCommit&) = delete;
+
+    // A further file of the commit (not owned; it stays until RemoveFile or this object goes).
+    // Its deferral is taken over; the commit writes the files in the order they were added.
+    void AddFile(ICommittedFile& file);
+    // What waits of it is written, its deferral given back.
+    void RemoveFile(ICommittedFile& file);
 
     // In a turn: the commit runs at its end (arranged once per turn) and the result is true;
     // outside a turn false.
@@ -47,13 +61,49 @@ public:
     bool DeferAnswer();
     // The commit now, in a turn or not (before a quit, or a copy of the files).
     void CommitNow();
+    // Outside a turn: what changes until the matching EndScope waits and is written at its end
+    // as one commit, as at a turn's end (the start of the command line's treatment before the
+    // loop runs). Scopes nest; the outermost one commits.
+    void BeginScope() { ++m_scopes; }
+    void EndScope();
+
+    // "%s" the marker's path, "%s" the reason: the turn's files were written without it.
+    static constexpr const char* kMarkerFailedMessage =
+        "The commit marker %s could not be written (%s). The session goes on; a restore after "
+        "a crash in the next moments may mix two states of the session's files.";
 
 private:
+    // Writes the files of the commit as one transaction (see above).
+    void CommitFiles(const std::vector<ICommittedFile*>& changed);
+
     CEventLoop& m_loop;
     CLoopTarget m_target;  // names this object in the job at the turn's end
     CClientMatcher& m_matcher;
     CGameSafe& m_log;
-    bool m_arranged = false;       // the commit waits for the end of this turn
+    std::vector<ICommittedFile*> m_files;  // the clients file first, then those added
+    bool m_arranged = false;       // the commit waits for the end of this turn (or scope)
+    int m_scopes = 0;
     bool m_syncBeforeSends = false;
+    bool m_markerFailureShown = false;
     std::vector<uint64_t> m_heldConnections;  // connection ids, each once per turn
+};
+
+// A commit scope of the turn commit (none: nothing happens) for the life of this object.
+class CCommitScope {
+public:
+    explicit CCommitScope(CTurnCommit* commit) : m_commit(commit)
+    {
+        if (m_commit)
+            m_commit->BeginScope();
+    }
+    ~CCommitScope()
+    {
+        if (m_commit)
+            m_commit->EndScope();
+    }
+    CCommitScope(const CCommitScope&) = delete;
+    CCommitScope& operator=(const CCommitScope&) = delete;
+
+private:
+    CTurnCommit* m_commit;
 };

@@ -176,6 +176,9 @@ public:
     void SetTreatmentsFileLoop(CEventLoop* loop);
     // The launched files as they were read.
     const CLaunchFileCache& GetLaunchFiles() const { return m_launchFiles; }
+    // The treatments file as a file of the turn's commit (session/files/CommittedFile.h): with
+    // its deferral set, a change marked during a turn is staged and installed at the turn's end.
+    ICommittedFile& GetTreatmentsCommitFile() { return m_treatmentsCommit; }
 
     // "%s" the file, "%s" the reason.
     static constexpr const char* kTreatmentsNotWrittenMessage =
@@ -233,4 +236,21 @@ private:
     std::vector<std::shared_ptr<CLaunchFileVersion>> m_rowFiles;
     // The write of the treatments file waiting in the loop.
     CBurstWrite m_treatmentsFileWrite{[this] { SaveTreatmentsIfModified(); }};
+
+    class CTreatmentsCommitFile : public ICommittedFile {
+    public:
+        explicit CTreatmentsCommitFile(CScheduler& scheduler) : m_scheduler(scheduler) {}
+        const char* GetCommitKey() const override { return CTreatmentsTable::kCommitKey; }
+        bool IsRewritten() const override { return true; }
+        void SetCommitDeferral(std::function<bool()> defer) override;
+        bool HasCommitChange() override;
+        bool StageCommitChange() override;
+        void FinishCommitChange() override;
+        bool Defers() { return m_defer && m_defer(); }
+
+    private:
+        CScheduler& m_scheduler;
+        std::function<bool()> m_defer;
+    };
+    CTreatmentsCommitFile m_treatmentsCommit{*this};
 };

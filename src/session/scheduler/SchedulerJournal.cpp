@@ -6,6 +6,7 @@
 #include "core/Message.h"
 #include "core/VersionArchive.h"
 #include "platform/Exceptions.h"
+#include "platform/FileChanges.h"
 #include "platform/FileSystem.h"
 #include "platform/Format.h"
 #include "platform/Stream.h"
@@ -38,7 +39,14 @@ std::string CSchedulerJournal::FilePath(const std::string& directory,
 
 CSchedulerJournal::CSchedulerJournal() = default;
 
-CSchedulerJournal::~CSchedulerJournal() = default;
+CSchedulerJournal::~CSchedulerJournal()
+{
+    try {
+        Close();
+    } catch (const std::exception&) {
+        // Nothing can be shown any more; the file ends after its last complete record.
+    }
+}
 
 void CSchedulerJournal::SetFileName(const std::string& directory, const std::string& sessionName)
 {
@@ -76,7 +84,7 @@ void CSchedulerJournal::AppendRecordBytes(const uint8_t* bytes, size_t count)
         // Part of the record may have reached the file: cut it back to the last complete
         // record and append from there, so that later records stay readable.
         m_file.reset();
-        if (::truncate(m_path.c_str(), static_cast<off_t>(m_goodLength)) == 0) {
+        if (TruncatePath(m_path, static_cast<off_t>(m_goodLength))) {
             auto file = std::make_unique<CFileStream>();
             if (file->TryOpen(m_path, CFileStream::modeAppend))
                 m_file = std::move(file);
@@ -93,13 +101,53 @@ void CSchedulerJournal::AppendRecordBytes(const uint8_t* bytes, size_t count)
 template <class Fill>
 void CSchedulerJournal::WriteRecord(EJournalKeyword keyword, Fill fill)
 {
+    // The file exists from the first record on, also while its records wait.
+    Open();
+    const bool defer = !m_pending.empty() || (m_defer && m_defer());
     // Built in memory whole first: a record that cannot be stored leaves nothing.
     StoreInKeptMemory(
         [&](CVersionArchive& ar) {
             ar.WriteInt32(keyword);
             fill(ar);
         },
-        [&](const std::vector<uint8_t>& bytes) { AppendRecordBytes(bytes.data(), bytes.size()); });
+        [&](const std::vector<uint8_t>& bytes) {
+            if (defer)
+                m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
+            else
+                AppendRecordBytes(bytes.data(), bytes.size());
+        });
+}
+
+void CSchedulerJournal::SetCommitDeferral(std::function<bool()> defer)
+{
+    if (!m_pending.empty())
+        FinishCommitChange();
+    m_defer = std::move(defer);
+}
+
+void CSchedulerJournal::GetCommitLengths(int64_t& before, int64_t& after)
+{
+    before = m_goodLength;
+    after = m_goodLength + static_cast<int64_t>(m_pending.size());
+}
+
+void CSchedulerJournal::FinishCommitChange()
+{
+    std::vector<uint8_t> bytes;
+    bytes.swap(m_pending);
+    if (bytes.empty())
+        return;
+    try {
+        AppendRecordBytes(bytes.data(), bytes.size());
+        if (m_file)
+            m_file->Sync();
+        m_failureShown = false;
+    } catch (const std::exception& e) {
+        if (!m_failureShown)
+            ShowMessage(StrFormat(CSchedulerState::kJournalNotWrittenMessage, m_path.c_str(),
+                                  e.what()));
+        m_failureShown = true;
+    }
 }
 
 void CSchedulerJournal::Write(EJournalKeyword keyword, int32_t number)
@@ -124,8 +172,23 @@ void CSchedulerJournal::WriteObject(EJournalKeyword keyword, int32_t index,
     });
 }
 
+void CSchedulerJournal::SyncToDisk()
+{
+    if (!m_pending.empty())
+        FinishCommitChange();
+    if (m_file) {
+        try {
+            m_file->Sync();
+        } catch (const std::exception&) {
+            // The records are written; only their way to the disk is not confirmed.
+        }
+    }
+}
+
 void CSchedulerJournal::Close()
 {
+    if (!m_pending.empty())
+        FinishCommitChange();
     if (m_file)
         m_file->Close();
     m_file.reset();
@@ -347,9 +410,11 @@ int32_t ReadRowOrNone(CArchive& ar)
 }
 } // namespace
 
-CJournalReplayResult CSchedulerState::ReplayJournal(const std::string& earlierSessionName)
+CJournalReplayResult CSchedulerState::ReplayJournal(const std::string& earlierSessionName,
+                                                    int64_t limit, const std::string& gsfDir)
 {
-    const std::string earlierPath = CSchedulerJournal::FilePath(m_gsfDir, earlierSessionName);
+    const std::string earlierPath =
+        CSchedulerJournal::FilePath(gsfDir.empty() ? m_gsfDir : gsfDir, earlierSessionName);
     std::vector<uint8_t> bytes;
     {
         std::ifstream in(earlierPath, std::ios::binary);
@@ -357,6 +422,8 @@ CJournalReplayResult CSchedulerState::ReplayJournal(const std::string& earlierSe
             throw CFileException(CFileException::fileNotFound, earlierPath);
         bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
+    if (limit >= 0 && size_t(limit) < bytes.size())
+        bytes.resize(size_t(limit));
     const int64_t size = static_cast<int64_t>(bytes.size());
     CMemoryStream stream(bytes);
     CJournalReplayResult result;
@@ -453,7 +520,9 @@ CJournalReplayResult CSchedulerState::ReplayJournal(const std::string& earlierSe
     }
 }
 
-bool CSchedulerState::LoadTreatmentsTable(const std::string& earlierSessionName)
+bool CSchedulerState::LoadTreatmentsTable(const std::string& earlierSessionName,
+                                          const CRestorePoint& point, const std::string& tempDir)
 {
-    return m_treatments.Load(m_tempDir, earlierSessionName);
+    return m_treatments.Load(tempDir.empty() ? m_tempDir : tempDir, earlierSessionName, nullptr,
+                             &point);
 }

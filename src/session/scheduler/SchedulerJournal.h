@@ -24,6 +24,8 @@
 // Everything runs on the user-interface thread.
 
 #include "core/EEXObject.h"
+#include "session/files/CommitMarker.h"
+#include "session/files/CommittedFile.h"
 #include "session/files/TreatmentsTable.h"
 
 #include <cstdint>
@@ -65,14 +67,15 @@ public:
     int64_t m_time = 0;
 };
 
-// The journal file, written record by record.
-class CSchedulerJournal {
+// The journal file, written record by record. With a commit deferral (CommittedFile.h) the
+// records of a turn wait in memory and are appended, whole and synced, by the turn's commit.
+class CSchedulerJournal : public ICommittedFile {
 public:
     static constexpr const char* kSuffix = "_scheduler.gsfs";
     static std::string FilePath(const std::string& directory, const std::string& sessionName);
 
     CSchedulerJournal();
-    ~CSchedulerJournal();
+    ~CSchedulerJournal() override;
     CSchedulerJournal(const CSchedulerJournal&) = delete;
     CSchedulerJournal& operator=(const CSchedulerJournal&) = delete;
 
@@ -92,7 +95,21 @@ public:
     void WriteObject(EJournalKeyword keyword, int32_t index, const EEXObject* object);
     // Appends bytes that form whole records (the replay's copies). Opens the file first.
     void AppendRecordBytes(const uint8_t* bytes, size_t count);
+    // Appends what waits and closes the file.
     void Close();
+    // What waits appended and the file synced to the disk (nothing without a file).
+    void SyncToDisk();
+
+    // ---- The turn's commit ----
+    const char* GetCommitKey() const override { return "journal"; }
+    bool IsRewritten() const override { return false; }
+    // What waits is written first.
+    void SetCommitDeferral(std::function<bool()> defer) override;
+    bool HasCommitChange() override { return !m_pending.empty(); }
+    void GetCommitLengths(int64_t& before, int64_t& after) override;
+    // Appends the records that wait and syncs the file; a failure is shown once (until a write
+    // succeeds again) and the records are lost to the journal.
+    void FinishCommitChange() override;
 
 private:
     // The keyword and what fill writes, as one record.
@@ -103,6 +120,9 @@ private:
     std::unique_ptr<CFileStream> m_file;
     // Bytes of the file up to the end of its last complete record.
     int64_t m_goodLength = 0;
+    std::function<bool()> m_defer;
+    std::vector<uint8_t> m_pending;  // whole records waiting for the commit
+    bool m_failureShown = false;
 };
 
 // How a replay ended.
@@ -196,9 +216,17 @@ public:
     // it stay applied and journaled). A missing journal raises CFileException, one of a newer
     // version the CArchiveException "unreadable version"; a damaged record a CArchiveException
     // after the records before it.
-    CJournalReplayResult ReplayJournal(const std::string& earlierSessionName);
-    // Reads the earlier session's treatments file (or its previous copy) into "treatments".
-    bool LoadTreatmentsTable(const std::string& earlierSessionName);
+    // limit: only the first limit bytes of the earlier journal are read (a restore that leaves
+    // out a turn the earlier session never completed); -1 all.
+    // gsfDir: the earlier session's log folder (empty: this session's).
+    CJournalReplayResult ReplayJournal(const std::string& earlierSessionName,
+                                       int64_t limit = -1, const std::string& gsfDir = {});
+    // Reads the earlier session's treatments file (or its previous copy) into "treatments";
+    // point says which copy a restore reads.
+    // tempDir: the earlier session's temporary folder (empty: this session's).
+    bool LoadTreatmentsTable(const std::string& earlierSessionName,
+                             const CRestorePoint& point = CRestorePoint(),
+                             const std::string& tempDir = {});
 
 protected:
     // A row was added: the treatments file is saved here at once.

@@ -4,6 +4,8 @@
 
 #include "session/scheduler/Scheduler.h"
 
+#include <cerrno>
+
 #include "calc/lang/CalcExpression.h"
 #include "calc/lang/PrecompiledExpression.h"
 #include "calc/lang/statements/TreatmentLaunch.h"
@@ -18,6 +20,7 @@
 #include "core/TimeHelpers.h"
 #include "core/TreePosition.h"
 #include "platform/Clock.h"
+#include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/Format.h"
 #include "session/clients/ClientMatcher.h"
@@ -141,12 +144,70 @@ bool CScheduler::CheckLaunchHandler(int row, CGOrQHandler& handler, CTreePositio
 
 bool CScheduler::SaveTreatmentsIfModified()
 {
+    // In a turn the file goes with the turn's other files at its end.
+    if (m_treatmentsCommit.Defers()) {
+        m_treatmentsFileWrite.MarkHeld();
+        return true;
+    }
     return RunReported(m_treatmentsFailureShown, kTreatmentsNotWrittenMessage,
                        GetTreatmentsTable().GetPath(),
                        [this] { GetTreatmentsTable().SaveIfModified(); });
 }
 
-void CScheduler::MarkTreatmentsChanged() { m_treatmentsFileWrite.Mark(); }
+void CScheduler::MarkTreatmentsChanged()
+{
+    if (m_treatmentsFileWrite.IsPending())
+        return;  // the write waiting for the first change takes this one too
+    // In a turn the commit at its end writes the file together with the turn's other files.
+    if (m_treatmentsCommit.Defers()) {
+        m_treatmentsFileWrite.MarkHeld();
+        return;
+    }
+    m_treatmentsFileWrite.Mark();
+}
+
+void CScheduler::CTreatmentsCommitFile::SetCommitDeferral(std::function<bool()> defer)
+{
+    // What waits is written at once, then the new deferral takes the changes.
+    m_defer = {};
+    m_scheduler.SaveTreatmentsIfModified();
+    m_scheduler.m_treatmentsFileWrite.Clear();
+    m_defer = std::move(defer);
+}
+
+bool CScheduler::CTreatmentsCommitFile::HasCommitChange()
+{
+    CScheduler& s = m_scheduler;
+    if (!s.m_treatmentsFileWrite.IsPending())
+        return false;
+    CTreatmentsTable& table = s.GetTreatmentsTable();
+    if (table.IsModified() && table.HasUnsavedChanges())
+        return true;
+    s.m_treatmentsFileWrite.Clear();  // nothing differs from what the file holds
+    return false;
+}
+
+bool CScheduler::CTreatmentsCommitFile::StageCommitChange()
+{
+    CScheduler& s = m_scheduler;
+    s.m_treatmentsFileWrite.Clear();
+    bool staged = false;
+    return RunReported(s.m_treatmentsFailureShown, kTreatmentsNotWrittenMessage,
+                       s.GetTreatmentsTable().GetPath(),
+                       [&] { staged = s.GetTreatmentsTable().Stage(); }) &&
+           staged;
+}
+
+void CScheduler::CTreatmentsCommitFile::FinishCommitChange()
+{
+    CScheduler& s = m_scheduler;
+    RunReported(s.m_treatmentsFailureShown, kTreatmentsNotWrittenMessage,
+                s.GetTreatmentsTable().GetPath(), [&] {
+                    if (!s.GetTreatmentsTable().Install())
+                        throw CFileException(CFileException::genericException,
+                                             s.GetTreatmentsTable().GetPath(), errno);
+                });
+}
 
 void CScheduler::SetTreatmentsFileLoop(CEventLoop* loop)
 {

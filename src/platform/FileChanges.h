@@ -1,0 +1,55 @@
+#pragma once
+// The calls that change files on the disk. Every creation, write, rename, unlink, link, truncate
+// and sync of a file or folder that the program makes goes through these functions, so that one
+// place sees each change as it reaches the operating system.
+//
+// The crash hook, for the tests of crash safety: inert unless the environment names a change.
+// It counts the changes (of paths inside VX_CRASH_FOLDER when that is set, of all paths
+// otherwise) and ends the process with SIGKILL at the one that VX_CRASH_AT names, before the
+// change is made or right after it (VX_CRASH_WHEN "after"):
+//   VX_CRASH_AT=N                 the N-th change counted (from 1);
+//   VX_CRASH_AT=kind:suffix:K     the K-th change of that kind ("create", "write", "rename",
+//                                 "unlink", "link", "truncate", "sync") of a path that ends in
+//                                 suffix (for a rename: its new path).
+// VX_FILE_CHANGES_LOG names a file to which each counted change appends the line
+// "N<TAB>kind<TAB>path" (written around the hook, never counted itself), so that a test can count
+// a session's changes once and then choose where to kill.
+//
+// The functions are safe to call from any thread; they set errno on failure like the calls they
+// wrap (EINTR is retried).
+
+#include <cstddef>
+#include <string>
+#include <sys/types.h>
+
+enum EFileChange {
+    fileChangeCreate,
+    fileChangeWrite,
+    fileChangeRename,
+    fileChangeUnlink,
+    fileChangeLink,
+    fileChangeTruncate,
+    fileChangeSync,
+};
+
+// The kind's name in the hook's settings and log.
+const char* FileChangeName(EFileChange kind);
+
+// open(2); counted as a creation when flags hold O_CREAT or O_TRUNC. -1 on failure.
+int OpenFileDescriptor(const std::string& path, int flags, mode_t mode = 0666);
+// Writes all count bytes (in as many write(2) calls as the system takes; each is a change).
+bool WriteAllTo(int fd, const void* data, size_t count, const std::string& path);
+// fdatasync(2) (dataOnly) or fsync(2) of an open file.
+bool SyncDescriptor(int fd, const std::string& path, bool dataOnly = true);
+// fsync(2) of the folder itself.
+bool SyncFolder(const std::string& folder);
+bool RenamePath(const std::string& oldPath, const std::string& newPath);
+// renameat2 with RENAME_NOREPLACE; fails with EEXIST when newPath exists (file systems without
+// it: a hard link and the unlink of the old name).
+bool RenamePathNoReplace(const std::string& oldPath, const std::string& newPath);
+bool UnlinkPath(const std::string& path);
+bool LinkPath(const std::string& oldPath, const std::string& newPath);
+bool TruncatePath(const std::string& path, off_t length);
+
+// For tests: the hook reads the environment again (it reads it once, at the first change).
+void ResetFileChangeHook();

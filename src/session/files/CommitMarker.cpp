@@ -1,0 +1,151 @@
+#include "session/files/CommitMarker.h"
+
+#include "platform/FileChanges.h"
+#include "platform/FileSystem.h"
+#include "session/files/GameSafe.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+constexpr const char* kMarkerSuffix = "_commit.txt";
+}
+
+bool CCommitMarker::IsStaged(const std::string& key) const
+{
+    for (const std::string& name : staged)
+        if (name == key)
+            return true;
+    return false;
+}
+
+CCommitMarker::CLengths* CCommitMarker::Find(const std::string& key)
+{
+    return key == "log" ? &log : key == "journal" ? &journal : key == "data" ? &data : nullptr;
+}
+
+std::string CommitMarkerPath(const std::string& gsfDir, const std::string& sessionName)
+{
+    return JoinPath(gsfDir, sessionName + kMarkerSuffix);
+}
+
+bool WriteCommitMarker(const std::string& path, const CCommitMarker& marker)
+{
+    std::string text = "turn\n";
+    const std::pair<const char*, const CCommitMarker::CLengths*> lengths[] = {
+        {"log", &marker.log}, {"journal", &marker.journal}, {"data", &marker.data}};
+    for (const auto& [key, value] : lengths)
+        text += std::string(key) + "\t" + std::to_string(value->before) + "\t" +
+                std::to_string(value->after) + "\n";
+    for (const std::string& key : marker.staged)
+        text += "staged\t" + key + "\n";
+    text += "end\n";
+    const int fd = OpenFileDescriptor(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0)
+        return false;
+    const bool written = WriteAllTo(fd, text.data(), text.size(), path) &&
+                         SyncDescriptor(fd, path);
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || !SyncDirectoryOf(path)) {
+        RemoveFile(path);
+        return false;
+    }
+    return true;
+}
+
+bool ReadCommitMarker(const std::string& path, CCommitMarker& marker)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    CCommitMarker read;
+    std::string line;
+    if (!std::getline(in, line) || line != "turn")
+        return false;
+    while (std::getline(in, line)) {
+        if (line == "end") {
+            marker = read;
+            return true;
+        }
+        std::istringstream fields(line);
+        std::string key;
+        fields >> key;
+        if (key == "staged") {
+            std::string name;
+            if (!(fields >> name))
+                return false;
+            read.staged.push_back(name);
+        } else if (CCommitMarker::CLengths* lengths = read.Find(key)) {
+            if (!(fields >> lengths->before >> lengths->after))
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return false;  // cut off before its end
+}
+
+namespace {
+// The file's length; -1 when it is not there.
+int64_t LengthOf(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? int64_t(st.st_size) : -1;
+}
+} // namespace
+
+CRestorePoint CRestorePoint::Of(const std::string& gsfDir, const std::string& xlsDir,
+                                const std::string& earlierSessionName)
+{
+    CCommitMarker marker;
+    if (!ReadCommitMarker(CommitMarkerPath(gsfDir, earlierSessionName), marker))
+        return CRestorePoint();
+    int64_t complete = 0;
+    try {
+        complete = ReadGameSafe(JoinPath(gsfDir, earlierSessionName + CGameSafe::kExtension),
+                                [](CGameEvent&) {})
+                       .m_endOffset;
+    } catch (const std::exception&) {
+        complete = 0;  // no log that can be read: the turn cannot have completed
+    }
+    return Decide(&marker, complete,
+                  LengthOf(JoinPath(gsfDir, earlierSessionName + "_scheduler.gsfs")),
+                  LengthOf(JoinPath(xlsDir, earlierSessionName + ".xls")));
+}
+
+CRestorePoint CRestorePoint::Decide(const CCommitMarker* marker, int64_t completeLogLength,
+                                    int64_t journalLength, int64_t dataLength)
+{
+    CRestorePoint point;
+    if (!marker)
+        return point;
+    point.m_marked = true;
+    point.m_marker = *marker;
+    // The journal and the data file are appended before the log: when the log is complete they
+    // are too, but a turn without log records has only their lengths to tell.
+    point.m_leaveOut = completeLogLength < marker->log.after ||
+                       (marker->journal.after >= 0 && journalLength < marker->journal.after) ||
+                       (marker->data.after >= 0 && dataLength < marker->data.after);
+    return point;
+}
+
+std::string CRestorePoint::RewrittenFile(const std::string& path, const std::string& key) const
+{
+    if (!m_marked || m_leaveOut || !m_marker.IsStaged(key))
+        return path;
+    const std::string staged = path + ".new";
+    return PathExists(staged) ? staged : path;
+}
+
+std::string CRestorePoint::Describe() const
+{
+    if (!m_marked)
+        return {};
+    return m_leaveOut ? "The last turn of the session had not reached the disk when it stopped: "
+                        "it is left out (no client was told of it)."
+                      : "The last turn of the session had reached the disk when it stopped.";
+}

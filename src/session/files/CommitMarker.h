@@ -1,0 +1,83 @@
+#pragma once
+// The commit marker of a session ("<gsfDir>/<session>_commit.txt"), which makes the end of a turn
+// one transaction over the session's files: a crash at any instant leaves files from which a
+// restore reads either the state before the turn or the state after it, never a mix.
+//
+// The end of a turn that changes more than the session log (handlers/TurnCommit.h) writes, in
+// this order: the new contents of the rewritten files (clients file, treatments file) to their
+// staging files, synced; the marker, synced with its folder, which names the staged files and the
+// lengths of the appended files (session log, scheduler journal, session data file) before and
+// after the turn; the turn's records of the journal, its lines of the data file and its records
+// of the log, each synced; then the staged files take their names; the marker goes last.
+//
+// A restore (CRestorePoint) reads the marker of the earlier session, if one is there and whole:
+// - the log (and the journal and data file) reach the lengths the marker gives after the turn:
+//   the turn is complete; the staged
+//   files that are still there are the newest versions of their files, and every file is read
+//   to its end;
+// - otherwise the turn never completed (no client heard of it): the files are read as they were
+//   before it: the rewritten files themselves (not the staged ones), the log, the journal and
+//   the data file up to their lengths before the turn.
+// Without a whole marker, no turn was under way: the files are read as they are.
+//
+// The marker is a text file of this program's own: the line "turn", then "log", "journal" and
+// "data" each with the two lengths, a line "staged" with the key of each staged file, "end".
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct CCommitMarker {
+    struct CLengths {
+        int64_t before = -1;  // -1: the file was not part of the turn
+        int64_t after = -1;
+    };
+    CLengths log;
+    CLengths journal;
+    CLengths data;
+    std::vector<std::string> staged;  // keys of the staged rewritten files
+
+    bool IsStaged(const std::string& key) const;
+    CLengths* Find(const std::string& key);
+};
+
+// "<gsfDir>/<session>_commit.txt".
+std::string CommitMarkerPath(const std::string& gsfDir, const std::string& sessionName);
+
+// Writes the marker and syncs it and its folder; false when that failed (nothing of it stays).
+bool WriteCommitMarker(const std::string& path, const CCommitMarker& marker);
+// Reads a whole marker; false when there is none, or it was cut off while it was written.
+bool ReadCommitMarker(const std::string& path, CCommitMarker& marker);
+
+// What a restore reads of an earlier session's files, by the marker it left (see above).
+class CRestorePoint {
+public:
+    // No turn under way: every file read whole.
+    CRestorePoint() = default;
+    // Reads the marker beside the log of the earlier session, the log's length up to the end of
+    // its last complete record, and the lengths of its journal and its data file (in xlsDir).
+    static CRestorePoint Of(const std::string& gsfDir, const std::string& xlsDir,
+                            const std::string& earlierSessionName);
+    // With the marker and the lengths already known: the turn completed when the log, the
+    // journal and the data file all reached their lengths after it (-1: no such file).
+    static CRestorePoint Decide(const CCommitMarker* marker, int64_t completeLogLength,
+                                int64_t journalLength = -1, int64_t dataLength = -1);
+
+    // A turn was cut off and is left out.
+    bool LeavesTurnOut() const { return m_leaveOut; }
+    // The path to read for the rewritten file of that key (the staged file when the turn
+    // completed and its staged file is still there).
+    std::string RewrittenFile(const std::string& path, const std::string& key) const;
+    // How many bytes of the log, the journal and the data file belong to the restored session;
+    // -1: all of it.
+    int64_t GetLogLimit() const { return m_leaveOut ? m_marker.log.before : -1; }
+    int64_t GetJournalLimit() const { return m_leaveOut ? m_marker.journal.before : -1; }
+    int64_t GetDataLimit() const { return m_leaveOut ? m_marker.data.before : -1; }
+    // For the restore's report: what the marker decided, empty when there was none.
+    std::string Describe() const;
+
+private:
+    bool m_marked = false;
+    bool m_leaveOut = false;
+    CCommitMarker m_marker;
+};

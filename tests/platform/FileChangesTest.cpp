@@ -1,0 +1,149 @@
+// The file calls' hook and the file stream's held writes: the hook logs every change of a file
+// in its folder and kills the process exactly at the change it names, before or after it.
+
+#include "platform/FileChanges.h"
+#include "platform/FileSystem.h"
+#include "platform/Stream.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The environment of the hook for one scope, read again by the hook.
+class CHookEnvironment {
+public:
+    explicit CHookEnvironment(const std::vector<std::pair<const char*, std::string>>& values)
+    {
+        for (const auto& [name, value] : values) {
+            ::setenv(name, value.c_str(), 1);
+            m_names.push_back(name);
+        }
+        ResetFileChangeHook();
+    }
+    ~CHookEnvironment()
+    {
+        for (const char* name : m_names)
+            ::unsetenv(name);
+        ResetFileChangeHook();
+    }
+
+private:
+    std::vector<const char*> m_names;
+};
+
+// A few changes in the folder: a file written in two flushes, renamed, linked, cut, synced and
+// removed, and one change outside the folder.
+void ChangeFiles(const std::string& folder, const std::string& outside)
+{
+    CFileStream file(folder + "/a.txt", CFileStream::modeWrite);
+    file.Write("one", 3);
+    file.Flush();
+    file.Write("two", 3);
+    file.Sync();
+    file.Close();
+    RenameFile(folder + "/a.txt", folder + "/b.txt");
+    LinkPath(folder + "/b.txt", folder + "/c.txt");
+    TruncatePath(folder + "/c.txt", 2);
+    SyncDirectoryOf(folder + "/c.txt");
+    RemoveFile(folder + "/b.txt");
+    CFileStream other(outside, CFileStream::modeWrite);
+    other.Write("x", 1);
+    other.Close();
+}
+
+std::vector<std::string> LogLines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+} // namespace
+
+TEST(FileChanges, TheHookLogsEveryChangeInsideItsFolder)
+{
+    CTempDir folder;
+    CTempDir other;
+    const std::string log = other.File("changes.txt");
+    {
+        const CHookEnvironment hook({{"VX_FILE_CHANGES_LOG", log},
+                                     {"VX_CRASH_FOLDER", folder.Path()}});
+        ChangeFiles(folder.Path(), other.File("outside.txt"));
+    }
+    const std::string f = folder.Path();
+    const std::vector<std::string> expected = {
+        "1\tcreate\t" + f + "/a.txt",  "2\twrite\t" + f + "/a.txt",
+        "3\twrite\t" + f + "/a.txt",   "4\tsync\t" + f + "/a.txt",
+        "5\trename\t" + f + "/b.txt",  "6\tlink\t" + f + "/c.txt",
+        "7\ttruncate\t" + f + "/c.txt", "8\tsync\t" + f + "/.",
+        "9\tunlink\t" + f + "/b.txt"};
+    EXPECT_EQ(LogLines(log), expected);
+}
+
+TEST(FileChanges, TheHookKillsAtTheChangeItNames)
+{
+    struct Case {
+        const char* at;
+        const char* when;
+        const char* content;   // of the file that remains, "-" for none
+        const char* name;      // its name
+    } cases[] = {
+        {"2", "before", "", "a.txt"},             // the first write never came
+        {"2", "after", "one", "a.txt"},
+        {"write:/a.txt:2", "before", "one", "a.txt"},
+        {"sync:/a.txt:1", "after", "onetwo", "a.txt"},
+        {"rename:/b.txt:1", "before", "onetwo", "a.txt"},
+        {"rename:/b.txt:1", "after", "onetwo", "b.txt"},
+        {"truncate:/c.txt:1", "after", "on", "c.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.at) + " " + c.when);
+        CTempDir folder;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::setenv("VX_CRASH_FOLDER", folder.Path().c_str(), 1);
+            ::setenv("VX_CRASH_AT", c.at, 1);
+            ::setenv("VX_CRASH_WHEN", c.when, 1);
+            ResetFileChangeHook();
+            ChangeFiles(folder.Path(), folder.Path() + "-outside");
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), SIGKILL);
+        EXPECT_EQ(folder.Read(c.name), c.content);
+    }
+}
+
+TEST(FileChanges, HeldWritesReachTheFileOnlyWhenReleased)
+{
+    CTempDir folder;
+    const std::string path = folder.File("data.txt");
+    CFileStream file(path, CFileStream::modeAppend);
+    file.Write("kept\n", 5);
+    file.Flush();
+    file.HoldWrites();
+    const std::string big(200000, 'x');  // beyond the stream's buffer
+    file.Write(big.data(), big.size());
+    file.Flush();
+    EXPECT_EQ(folder.Read("data.txt"), "kept\n");
+    EXPECT_EQ(file.GetGatheredSize(), big.size());
+    EXPECT_EQ(file.GetLength(), int64_t(5 + big.size()));
+    file.ReleaseWrites();
+    EXPECT_EQ(folder.Read("data.txt"), "kept\n" + big);
+    EXPECT_EQ(file.GetGatheredSize(), 0u);
+}

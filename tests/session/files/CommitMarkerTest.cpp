@@ -1,0 +1,115 @@
+// The commit marker and what a restore reads by it, and the rewrite of a whole file that keeps
+// its previous copy without a moment in which the file is missing.
+
+#include "session/files/CommitMarker.h"
+#include "session/files/FileRewrite.h"
+
+#include "platform/StdioFile.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+CCommitMarker SomeMarker()
+{
+    CCommitMarker marker;
+    marker.log = {1000, 1400};
+    marker.journal = {40, 90};
+    marker.data = {-1, -1};
+    marker.staged = {"clients", "treatments"};
+    return marker;
+}
+
+} // namespace
+
+TEST(CommitMarker, AWholeMarkerReadsBackAndACutOneReadsAsNone)
+{
+    CTempDir folder;
+    const std::string path = CommitMarkerPath(folder.Path(), "s1");
+    ASSERT_TRUE(WriteCommitMarker(path, SomeMarker()));
+    CCommitMarker read;
+    ASSERT_TRUE(ReadCommitMarker(path, read));
+    EXPECT_EQ(read.log.before, 1000);
+    EXPECT_EQ(read.log.after, 1400);
+    EXPECT_EQ(read.journal.after, 90);
+    EXPECT_EQ(read.data.before, -1);
+    EXPECT_TRUE(read.IsStaged("clients"));
+    EXPECT_TRUE(read.IsStaged("treatments"));
+    // Cut off at every length: never a marker that says something else.
+    const std::string whole = folder.Read("s1_commit.txt");
+    for (size_t length = 0; length < whole.size(); ++length) {
+        folder.Write("s1_commit.txt", whole.substr(0, length));
+        CCommitMarker cut;
+        EXPECT_FALSE(ReadCommitMarker(path, cut)) << length;
+    }
+    EXPECT_FALSE(ReadCommitMarker(CommitMarkerPath(folder.Path(), "none"), read));
+}
+
+TEST(CommitMarker, ARestoreReadsTheStateBeforeOrAfterTheTurn)
+{
+    CTempDir folder;
+    const std::string clients = folder.File("s1_clients.txt");
+    folder.Write("s1_clients.txt", "old\n");
+    folder.Write("s1_clients.txt.new", "new\n");
+    const CCommitMarker marker = SomeMarker();
+    struct Case {
+        const char* what;
+        bool marked;
+        int64_t log, journal;
+        bool leavesOut;
+    } cases[] = {
+        {"no marker", false, 1000, 40, false},
+        {"log not reached", true, 1399, 90, true},
+        {"nothing of the turn", true, 1000, 40, true},
+        {"log reached", true, 1400, 90, false},
+        {"log beyond (a later turn of the log alone)", true, 1600, 90, false},
+        {"journal cut", true, 1400, 60, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CRestorePoint point =
+            CRestorePoint::Decide(c.marked ? &marker : nullptr, c.log, c.journal, -1);
+        EXPECT_EQ(point.LeavesTurnOut(), c.leavesOut);
+        EXPECT_EQ(point.GetLogLimit(), c.leavesOut ? 1000 : -1);
+        EXPECT_EQ(point.GetJournalLimit(), c.leavesOut ? 40 : -1);
+        EXPECT_EQ(point.GetDataLimit(), -1);  // the data file was not part of the turn
+        const bool staged = c.marked && !c.leavesOut;
+        EXPECT_EQ(point.RewrittenFile(clients, "clients"), staged ? clients + ".new" : clients);
+        EXPECT_EQ(point.RewrittenFile(clients, "other"), clients);
+    }
+    // A turn that reached the disk and had renamed its staged file already.
+    std::filesystem::remove(folder.File("s1_clients.txt.new"));
+    EXPECT_EQ(CRestorePoint::Decide(&marker, 1400, 90).RewrittenFile(clients, "clients"), clients);
+}
+
+TEST(FileRewrite, TheFileIsOldOrNewAndThePreviousCopyOneBehind)
+{
+    CTempDir folder;
+    const std::string path = folder.File("f.txt");
+    const std::string previous = folder.File("f_prev.txt");
+    auto content = [](const char* text) {
+        return [text](CStdioFile& file) { file.WriteString(text); };
+    };
+    ASSERT_TRUE(RewriteFileKeepingPrevious(path, previous, content("one\n")));
+    EXPECT_EQ(folder.Read("f.txt"), "one\r\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.File("f_prev.txt")));
+    // Staged, not installed (a crash in between): the file is the old one.
+    ASSERT_TRUE(StageRewrittenFile(path, content("two\n")));
+    EXPECT_EQ(folder.Read("f.txt"), "one\r\n");
+    EXPECT_EQ(folder.Read("f.txt.new"), "two\r\n");
+    ASSERT_TRUE(InstallRewrittenFile(path, previous));
+    EXPECT_EQ(folder.Read("f.txt"), "two\r\n");
+    EXPECT_EQ(folder.Read("f_prev.txt"), "one\r\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.File("f.txt.new")));
+    ASSERT_TRUE(RewriteFileKeepingPrevious(path, previous, content("three\n")));
+    EXPECT_EQ(folder.Read("f.txt"), "three\r\n");
+    EXPECT_EQ(folder.Read("f_prev.txt"), "two\r\n");
+    // The previous copy is a file of its own content, not the file under a second name.
+    ASSERT_TRUE(RewriteFileKeepingPrevious(path, previous, content("four\n")));
+    EXPECT_EQ(folder.Read("f_prev.txt"), "three\r\n");
+}
