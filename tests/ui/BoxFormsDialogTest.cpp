@@ -108,7 +108,7 @@ TEST(BoxFormsDialog, TheButtonPositionIsAGridOfThreeByThree)
     // The label "Buttons" stands over the grid.
     QLabel* buttons = nullptr;
     for (QLabel* label : dialog.findChildren<QLabel*>())
-        if (label->text() == QStringLiteral("Buttons"))
+        if (WithoutAltKey(label->text()) == QStringLiteral("Buttons"))
             buttons = label;
     ASSERT_NE(buttons, nullptr);
     const QRect grid(topLeft->mapTo(&dialog, QPoint()), bottomRight->mapTo(&dialog, QPoint()));

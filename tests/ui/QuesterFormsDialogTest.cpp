@@ -116,6 +116,8 @@ TEST(QuesterFormsDialog, QuestionFieldsAppearAndVanishPerTypeAsTheLayoutSays)
                 Click(Control<QRadioButton>(dialog, typeButtons[type]));
                 ASSERT_TRUE(Control<QRadioButton>(dialog, typeButtons[type])->isChecked());
                 expectLayout(type, inputOn, wideOn);
+                dialog.layout()->activate();
+                ExpectDialogFits(dialog);
             }
         }
 
