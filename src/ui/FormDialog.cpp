@@ -130,6 +130,20 @@ FormDialog::FormDialog(CForm& form, QWidget* parent) : QDialog(parent), m_form(f
     ShowValues();
 }
 
+void FormDialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    // A dialog that grows (a question whose type asks for options) moves up where its lower
+    // edge would leave the screen.
+    const QScreen* screen = this->screen();
+    if (!isVisible() || !screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const int beyond = frameGeometry().bottom() - available.bottom();
+    if (beyond > 0)
+        move(x(), std::max(available.top(), y() - beyond));
+}
+
 void FormDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);

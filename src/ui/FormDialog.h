@@ -13,7 +13,8 @@
 // field is selected when the dialog opens, so that typing replaces it.
 // The rows stand in a scroll area (named "rows") that is as tall as they are, up to what the
 // screen leaves (MaxDialogHeight) below OK and Cancel: a form of many rows scrolls there, the
-// control that takes the focus scrolled into view, and OK and Cancel always show.
+// control that takes the focus scrolled into view, and OK and Cancel always show. A dialog
+// that grows moves up where it would reach below the screen.
 //
 // CQtFormRunner runs forms modally in such a dialog (the program editor's form in its own
 // window, ui/ProgramDialog); it is the runner the dialog host uses with windows.
@@ -45,6 +46,7 @@ public:
     CForm& Form() { return m_form; }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -118,6 +119,8 @@ TEST(QuesterFormsDialog, QuestionFieldsAppearAndVanishPerTypeAsTheLayoutSays)
                 expectLayout(type, inputOn, wideOn);
                 dialog.layout()->activate();
                 ExpectDialogFits(dialog);
+                EXPECT_TRUE(dialog.screen()->availableGeometry().contains(dialog.frameGeometry()))
+                    << "it stays on the screen as it grows";
             }
         }
 
