@@ -6,6 +6,7 @@
 #include "core/FileDialog.h"
 #include "core/FileHelpers.h"
 #include "core/Message.h"
+#include "platform/FileSystem.h"
 #include "session/scheduler/Scheduler.h"
 
 #include <exception>
@@ -16,8 +17,11 @@ void CSrvrApp::OnRestoreSession()
         ShowMessage(CRestarter::kAlreadyStartedMessage);
         return;
     }
-    std::string path = "*_sessioninfo.txt";
+    // The information files of the sessions are where this session keeps its own.
+    std::string path = JoinPath(m_dirs.tempDir, "*_sessioninfo.txt");
     IFileDialogUi* dialog = GetFileDialogUi();
+    const CFileDialogLookScope look(
+        {"Restore Session", "Session information|*_sessioninfo.txt|All files|*||"});
     if (!dialog || !dialog->ChooseFileToOpen(".txt", path))
         return;
     RestoreSession(path);

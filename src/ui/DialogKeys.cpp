@@ -4,6 +4,8 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QLineEdit>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <map>
@@ -79,7 +81,13 @@ void CollectWidget(QWidget* widget, std::vector<QWidget*>& order)
     if (widget->focusPolicy() == Qt::NoFocus && widget->focusProxy() &&
         widget->isAncestorOf(widget->focusProxy()))
         widget->setFocusProxy(nullptr);
-    // A scroll area's viewport and the parts of a compound control are the control's own.
+    // The controls in a scroll area of the window take their places where the area stands; a
+    // scroll area's viewport and the parts of a compound control are the control's own.
+    if (auto* area = qobject_cast<QScrollArea*>(widget); area && area->widget()) {
+        if (area->focusPolicy() == Qt::NoFocus)
+            CollectWidget(area->widget(), order);
+        return;
+    }
     if (widget->layout() && !qobject_cast<QAbstractScrollArea*>(widget))
         CollectLayout(*widget->layout(), order);
 }
@@ -94,4 +102,24 @@ void SetTabOrderFromLayout(QWidget& window)
     CollectLayout(*window.layout(), order);
     for (size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void FocusFirstControl(QWidget& window)
+{
+    QWidget* first = window.focusWidget();
+    if (!first || !first->isVisibleTo(&window) || !first->isEnabled()) {
+        first = nullptr;
+        std::vector<QWidget*> order;
+        if (window.layout())
+            CollectLayout(*window.layout(), order);
+        for (QWidget* control : order)
+            if (control->isVisibleTo(&window) && control->isEnabled()) {
+                first = control;
+                break;
+            }
+        if (first)
+            first->setFocus(Qt::TabFocusReason);
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(first))
+        edit->selectAll();
 }

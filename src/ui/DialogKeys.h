@@ -6,7 +6,11 @@
 // - The focus moves through the controls in the order the dialog lays them out
 //   (SetTabOrderFromLayout): a layout's items in their order (a grid row by row, a form row by
 //   row with the label's column first), the controls inside a widget that has its own layout
-//   (a group box, a row of buttons) where that widget stands.
+//   (a group box, a row of buttons) where that widget stands, the controls in a scroll area
+//   where the area stands.
+// - A dialog opens with the focus in its first control (the first in the order of its layout
+//   that is shown and enabled), and a text proposed there is selected, so that typing replaces
+//   it (FocusFirstControl, called as the dialog shows).
 
 #include <QPlainTextEdit>
 
@@ -24,3 +28,7 @@ protected:
 // Sets the tab order of the window's controls (those that take the focus by Tab) to the order
 // of its layout. Controls outside every layout keep their place behind the others.
 void SetTabOrderFromLayout(QWidget& window);
+
+// Gives the focus to the window's first control in the order of its layout (unless a shown
+// control has it already) and selects the text of a one-line field that takes it.
+void FocusFirstControl(QWidget& window);

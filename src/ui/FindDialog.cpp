@@ -61,6 +61,12 @@ CQtFindDialog::CQtFindDialog(CFindInfo& findInfo, QWidget* parent)
     SetTabOrderFromLayout(*this);
 }
 
+void CQtFindDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FocusFirstControl(*this);
+}
+
 void CQtFindDialog::accept()
 {
     m_dialog.m_text = FromQString(m_text->text());

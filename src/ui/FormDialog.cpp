@@ -3,8 +3,10 @@
 #include "dialogs/ProgramForm.h"
 #include "ui/DialogKeys.h"
 #include "ui/ProgramDialog.h"
+#include "ui/QtDialogs.h"
 #include "ui/QtText.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -18,6 +20,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -61,7 +66,54 @@ QString WrapCaption(const QString& caption, const QFontMetrics& metrics)
     }
     return lines.join(QLatin1Char('\n'));
 }
+
+// The rows of a dialog in a scroll area as tall as they are, up to a height limit: a form of
+// many rows scrolls inside the dialog, while OK and Cancel below it stay in view.
+class CRowsArea : public QScrollArea {
+public:
+    CRowsArea(QWidget* rows, QWidget* parent) : QScrollArea(parent)
+    {
+        setObjectName(QStringLiteral("rows"));
+        setFrameShape(QFrame::NoFrame);
+        setFocusPolicy(Qt::NoFocus);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidgetResizable(true);
+        setWidget(rows);
+        // The rows keep the dialog's own background.
+        viewport()->setAutoFillBackground(false);
+        rows->setAutoFillBackground(false);
+    }
+    void SetHeightLimit(int limit) { m_limit = limit; }
+
+    QSize sizeHint() const override { return Fit(widget()->sizeHint()); }
+    QSize minimumSizeHint() const override { return Fit(widget()->minimumSizeHint()); }
+
+private:
+    QSize Fit(QSize rows) const
+    {
+        if (rows.height() <= m_limit)
+            return rows;
+        // Taller than the limit: the rows scroll, with room for the scroll bar beside them.
+        return QSize(rows.width() + verticalScrollBar()->sizeHint().width(), m_limit);
+    }
+
+    int m_limit = QWIDGETSIZE_MAX;
+};
+
+// Keeps the control that takes the focus in view inside the scroll area of the rows.
+void KeepFocusInView(QScrollArea& area, QWidget* focused)
+{
+    if (focused && area.widget() && area.widget()->isAncestorOf(focused))
+        area.ensureWidgetVisible(focused);
+}
 }  // namespace
+
+int MaxDialogHeight(const QWidget& dialog)
+{
+    const QScreen* screen = dialog.screen();
+    const int available = screen ? screen->availableGeometry().height() : kMaxDialogFrameHeight;
+    return std::min(available, kMaxDialogFrameHeight) - kDialogTitleAllowance;
+}
 
 void OpenFormWindow(QDialog& window, CForm& form)
 {
@@ -78,11 +130,36 @@ FormDialog::FormDialog(CForm& form, QWidget* parent) : QDialog(parent), m_form(f
     ShowValues();
 }
 
+void FormDialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    // A dialog that grows (a question whose type asks for options) moves up where its lower
+    // edge would leave the screen.
+    const QScreen* screen = this->screen();
+    if (!isVisible() || !screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const int beyond = frameGeometry().bottom() - available.bottom();
+    if (beyond > 0)
+        move(x(), std::max(available.top(), y() - beyond));
+}
+
+void FormDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FocusFirstControl(*this);
+}
+
 void FormDialog::Build()
 {
     auto* outer = new QVBoxLayout(this);
-    auto* columns = new QHBoxLayout;
-    outer->addLayout(columns);
+    auto* rows = new QWidget;
+    auto* columns = new QHBoxLayout(rows);
+    columns->setContentsMargins(0, 0, 0, 0);
+    auto* area = new CRowsArea(rows, this);
+    outer->addWidget(area);
+    QObject::connect(qApp, &QApplication::focusChanged, area,
+                     [area](QWidget*, QWidget* now) { KeepFocusInView(*area, now); });
     auto* main = new QFormLayout;
     columns->addLayout(main);
     std::map<std::string, QFormLayout*> groups;
@@ -96,7 +173,7 @@ void FormDialog::Build()
         if (!row.m_group.empty()) {
             auto found = groups.find(row.m_group);
             if (found == groups.end()) {
-                auto* box = new QGroupBox(ToQString(row.m_group), this);
+                auto* box = new QGroupBox(ToQString(row.m_group), rows);
                 auto* inner = new QFormLayout(box);
                 main->addRow(box);
                 found = groups.emplace(row.m_group, inner).first;
@@ -131,6 +208,7 @@ void FormDialog::Build()
         }
         }
     }
+    GiveLabelsAltKeys();
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("c1"));
     // Enter in a field of one line presses OK.
@@ -139,9 +217,44 @@ void FormDialog::Build()
     QObject::connect(buttons, &QDialogButtonBox::accepted, this, [this] { accept(); });
     QObject::connect(buttons, &QDialogButtonBox::rejected, this, [this] { reject(); });
     outer->addWidget(buttons);
+    // The whole dialog fits the screen: the rows take what OK, Cancel and the margins leave.
+    const QMargins margins = outer->contentsMargins();
+    area->SetHeightLimit(MaxDialogHeight(*this) - buttons->sizeHint().height() -
+                         outer->spacing() - margins.top() - margins.bottom());
+    m_rowsArea = area;
     if (!m_form.Descriptor().m_sizable)
         outer->setSizeConstraint(QLayout::SetFixedSize);
     SetTabOrderFromLayout(*this);
+}
+
+void FormDialog::GiveLabelsAltKeys()
+{
+    // Alt and a label's key moves to its field; the keys of OK and Cancel stay theirs.
+    std::vector<std::pair<int32_t, QLabel*>> labels;
+    QStringList captions;
+    for (const auto& [id, widget] : m_labels)
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            labels.emplace_back(id, label);
+            captions.push_back(label->text().replace(QLatin1Char('&'), QLatin1String("&&")));
+        }
+    // In the order of the rows, so that the first fields get their first letters.
+    std::map<int32_t, size_t> rowOf;
+    for (const CFormRow& row : m_form.Descriptor().m_rows)
+        rowOf.emplace(row.m_id, rowOf.size());
+    std::vector<size_t> order(labels.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return rowOf[labels[a].first] < rowOf[labels[b].first]; });
+    QStringList ordered;
+    for (size_t i : order)
+        ordered.push_back(captions[qsizetype(i)]);
+    const QStringList keyed = WithAltKeys(ordered, QStringLiteral("oc"));
+    for (size_t k = 0; k < order.size(); ++k) {
+        auto [id, label] = labels[order[k]];
+        label->setText(keyed[qsizetype(k)]);
+        label->setBuddy(m_controls[id]);
+    }
 }
 
 QWidget* FormDialog::MakeControl(const CFormRow& row)
@@ -335,6 +448,9 @@ void FormDialog::ShowValues()
                 label->second->setEnabled(values.IsEnabled(id));
         }
     }
+    // Rows shown or hidden change the height the scroll area asks for.
+    if (m_rowsArea)
+        m_rowsArea->updateGeometry();
     m_showing = false;
 }
 

@@ -8,7 +8,13 @@
 // only when it succeeds; reject() (Cancel, Escape) closes without touching anything.
 // The keys are those of every dialog (ui/DialogKeys.h): Tab moves on in the order of the rows,
 // also out of a text of several lines; long captions of check boxes and radio buttons are
-// broken into lines, so that the dialog keeps a readable width.
+// broken into lines, so that the dialog keeps a readable width. Each label of a field has an
+// Alt key (its first free letter; never O or C, OK's and Cancel's) that moves to the field. The text proposed in the first
+// field is selected when the dialog opens, so that typing replaces it.
+// The rows stand in a scroll area (named "rows") that is as tall as they are, up to what the
+// screen leaves (MaxDialogHeight) below OK and Cancel: a form of many rows scrolls there, the
+// control that takes the focus scrolled into view, and OK and Cancel always show. A dialog
+// that grows moves up where it would reach below the screen.
 //
 // CQtFormRunner runs forms modally in such a dialog (the program editor's form in its own
 // window, ui/ProgramDialog); it is the runner the dialog host uses with windows.
@@ -20,7 +26,15 @@
 #include <map>
 
 class QAbstractButton;
+class QScrollArea;
 class QWidget;
+
+// No dialog is taller than this with its frame, nor than its screen's free height; a window
+// frame's title takes up to kDialogTitleAllowance of it.
+inline constexpr int kMaxDialogFrameHeight = 760;
+inline constexpr int kDialogTitleAllowance = 40;
+// The height a dialog's contents may take on its screen.
+int MaxDialogHeight(const QWidget& dialog);
 
 class FormDialog : public QDialog {
 public:
@@ -31,8 +45,14 @@ public:
 
     CForm& Form() { return m_form; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
     void Build();
+    // Each label gets an Alt key that moves to its field.
+    void GiveLabelsAltKeys();
     QWidget* MakeControl(const CFormRow& row);
     // Control texts and states -> form values.
     void ReadControls();
@@ -48,6 +68,7 @@ private:
     std::map<int32_t, QWidget*> m_labels;
     // The widget holding a control and its unit text, by the control's id.
     std::map<int32_t, QWidget*> m_holders;
+    QScrollArea* m_rowsArea = nullptr;
 };
 
 // What every form's window does first: it is named "d<resource id>", takes the caption, is

@@ -16,6 +16,7 @@
 #include "editor/QuesterTreeCommands.h"
 #include "editor/TreeCommands.h"
 #include "ui/ToolCommands.h"
+#include "ui/ToolDialogs.h"
 #include "ui/TreeView.h"
 
 #include <QAction>
@@ -35,6 +36,25 @@
 #include <QToolBar>
 
 #include <algorithm>
+
+namespace {
+// The data file tools, whose file dialogs offer the session's table files first.
+bool IsToolCommand(int id)
+{
+    switch (id) {
+    case cmdSeparateTables:
+    case cmdJoinQuestionnairesFile:
+    case cmdJoinFiles:
+    case cmdAppendFiles:
+    case cmdSplitFiles:
+    case cmdExpandTimefile:
+    case cmdFixFile:
+        return true;
+    default:
+        return false;
+    }
+}
+}  // namespace
 
 namespace {
 
@@ -442,7 +462,7 @@ void CMainFrame::ExecuteCommand(int id)
         title.resize(title.size() - 3);
     while (!title.empty() && title.back() == ' ')
         title.pop_back();
-    const CFileDialogLookScope look({title, {}});
+    const CFileDialogLookScope look({title, IsToolCommand(id) ? kToolFileTypes : std::string()});
     // The route reports a failing command itself; what follows it is guarded as well, so that
     // no exception reaches Qt.
     MakeRoute().Execute(id, action);
@@ -508,6 +528,10 @@ void CMainFrame::UpdateCommandStatesNow()
     }
     for (QAction* action : m_toolBarActions)
         action->setEnabled(stateOf(action->data().toInt()).enabled);
+    // A document changed since it was saved shows its mark ("*") in its window's title.
+    for (EEXWEMDIChildWindow* child : GetChildWindows())
+        if (const COpenDocument* document = child->GetDocument())
+            child->setWindowModified(document->IsModified());
 }
 
 // ---- The document manager's windows ----
@@ -526,7 +550,8 @@ bool CMainFrame::CreateDocumentWindow(COpenDocument& document)
         child->m_viewCommands = &tree->GetCommands();
         child->setWidget(tree);
     }
-    child->setWindowTitle(ToQString(document.GetTitle()));
+    child->setWindowTitle(ToQString(document.GetTitle()) + QLatin1String(kModifiedMark));
+    child->setWindowModified(document.IsModified());
     child->m_onCloseRequest = [this](EEXWEMDIChildWindow& window) {
         COpenDocument* doc = window.GetDocument();
         if (!doc)
@@ -657,7 +682,8 @@ void CMainFrame::DocumentsChanged()
 {
     for (EEXWEMDIChildWindow* child : GetChildWindows())
         if (child->GetDocument())
-            child->setWindowTitle(ToQString(DocumentWindowTitle(*child)));
+            child->setWindowTitle(ToQString(DocumentWindowTitle(*child)) +
+                                  QLatin1String(kModifiedMark));
     RebuildWindowMenu();
     UpdateCommandStates();
 }

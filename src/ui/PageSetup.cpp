@@ -9,9 +9,27 @@
 #include <utility>
 
 namespace {
+QtMessageHandler g_previousHandler = nullptr;
+
+// Passes every message on but Qt's note that the page setup runs on a printer that is not the
+// system's: without a printer queue the settings are those of a PDF printer, which the dialog
+// sets up as well; the note would only reach standard error at every Page Setup.
+void DropNonNativeNote(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtWarningMsg && text.contains(QLatin1String("non-native printers")))
+        return;
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
+    else
+        qt_message_output(type, context, text);
+}
+
 void RunPageSetupDialog(QPrinter& printer, QWidget* parent)
 {
+    g_previousHandler = qInstallMessageHandler(DropNonNativeNote);
     QPageSetupDialog dialog(&printer, parent);
+    qInstallMessageHandler(g_previousHandler);
+    g_previousHandler = nullptr;
     dialog.exec();
 }
 

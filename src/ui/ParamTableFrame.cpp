@@ -122,7 +122,7 @@ EEXWEMDIChildWindow* OpenParamTableWindow(CMainFrame& frame, COpenDocument& docu
                                                 child);
     child->m_viewCommands = &contents->GetView();
     child->setWidget(contents);
-    child->setWindowTitle(ToQString(DocumentWindowTitle(*child)));
+    child->setWindowTitle(ToQString(DocumentWindowTitle(*child)) + QLatin1String(kModifiedMark));
     // Only this window closes: the view leaves the document now (handing back its layout).
     child->m_onCloseRequest = [&frame](EEXWEMDIChildWindow& window) {
         window.m_viewCommands = nullptr;

@@ -29,3 +29,6 @@ EEXWEMDIChildWindow* OpenParamTableWindow(CMainFrame& frame, COpenDocument& docu
 // The title of a document's window: the document's title, with the suffix for a parameter
 // table window.
 std::string DocumentWindowTitle(const EEXWEMDIChildWindow& window);
+// Follows the title of every window of a document: where it shows that the document has changed
+// since it was saved (the frame sets the windows' modified state).
+inline constexpr const char* kModifiedMark = "[*]";

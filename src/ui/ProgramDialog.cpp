@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QLabel>
@@ -90,7 +91,7 @@ void ProgramDialog::Build()
     m_program->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Code reads as it is indented: a fixed-width font, a tab every 4 columns, lines not
     // wrapped (a long line scrolls sideways).
-    m_program->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_program->setFont(ProgramFont());
     m_program->setTabStopDistance(
         kProgramTabColumns * QFontMetricsF(m_program->font()).horizontalAdvance(QLatin1Char(' ')));
     m_program->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -210,6 +211,33 @@ void ProgramDialog::PlaceSizeGrip()
     m_grip->setGeometry(width() - size.width(), height() - size.height(), size.width(),
                         size.height());
     m_grip->raise();
+}
+
+QFont ChooseFixedPitchFont(const QFont& systemFixed, const QStringList& families,
+                           const std::function<bool(const QFont&)>& isFixedPitch)
+{
+    if (isFixedPitch(systemFixed))
+        return systemFixed;
+    for (const QString& family : families) {
+        QFont font = systemFixed;
+        font.setFamilies({family});
+        if (isFixedPitch(font))
+            return font;
+    }
+    return systemFixed;
+}
+
+QFont ProgramFont()
+{
+    // The database's own flag is only a hint (a family may hold faces of both kinds): the font
+    // that a family really resolves to decides. Flagged families are tried first.
+    QStringList families;
+    QStringList others;
+    for (const QString& family : QFontDatabase::families())
+        (QFontDatabase::isFixedPitch(family) ? families : others).push_back(family);
+    families += others;
+    return ChooseFixedPitchFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), families,
+                                [](const QFont& font) { return QFontInfo(font).fixedPitch(); });
 }
 
 bool RunProgramDialog(CProgramForm& form, QWidget* parent)

@@ -8,8 +8,8 @@
 //   new line; at most kProgramTextLimit characters, a line end counting as the two characters
 //   it is stored as), "c1" OK, "c2" Cancel; the labels "l<id>". Tab goes through them in this
 //   order (out of the program text too; Ctrl+Tab types a tab there).
-// - The program text is shown as code: a fixed-width font, a tab stop every kProgramTabColumns
-//   columns, no wrapping of long lines.
+// - The program text is shown as code: a fixed-width font (ProgramFont), a tab stop every
+//   kProgramTabColumns columns, no wrapping of long lines.
 // - Anchors: the owner variable and the condition stretch sideways with the window, the program
 //   text both ways, OK and Cancel follow the right edge; the table list and the labels keep
 //   their places. A size grip sits in the lower right corner, hidden while the window is
@@ -21,6 +21,9 @@
 //   focused, the line scrolled into view), or stays when the form names none.
 
 #include <QDialog>
+#include <QFont>
+
+#include <functional>
 
 class CProgramForm;
 class QComboBox;
@@ -65,6 +68,15 @@ private:
     int m_insertEnd = 0;
     bool m_showing = false;
 };
+
+// The font of the program text: the system's fixed font when it really is of fixed pitch (on
+// some desktops it resolves to a proportional face), else the first family of the font database
+// that is (those it marks as fixed first), in the same size; the system's fixed font when no
+// family is.
+QFont ProgramFont();
+// The choice behind it, with the families and the test for a fixed pitch given.
+QFont ChooseFixedPitchFont(const QFont& systemFixed, const QStringList& families,
+                           const std::function<bool(const QFont&)>& isFixedPitch);
 
 // Runs the program form modally in its window; true when it closed with OK.
 bool RunProgramDialog(CProgramForm& form, QWidget* parent);

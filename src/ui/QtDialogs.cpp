@@ -66,12 +66,13 @@ QString SuffixOf(const std::string& extension)
                                                                       : extension);
 }
 
-// The pattern of a name like "*.txt" as a Qt filter, or "" when the name is not a pattern.
+// The pattern of a name like "*.txt" (or "folder/*.txt") as a Qt filter, or "" when the name
+// is not a pattern.
 QString PatternFilterOf(const std::string& name)
 {
     if (name.find('*') == std::string::npos)
         return {};
-    return QStringLiteral("(%1)").arg(PathToQString(name));
+    return QStringLiteral("(%1)").arg(QFileInfo(PathToQString(name)).fileName());
 }
 
 } // namespace
@@ -122,13 +123,60 @@ void CQtMessageUi::ShowMessageBox(const std::string& text)
     box.exec();
 }
 
+qsizetype AltKeyIndex(const QString& caption)
+{
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != QLatin1Char('&'))
+            continue;
+        if (caption[i + 1] != QLatin1Char('&'))
+            return i + 1;
+        ++i;  // "&&" is an ampersand
+    }
+    return -1;
+}
+
+QString WithoutAltKey(QString caption)
+{
+    const qsizetype key = AltKeyIndex(caption);
+    if (key > 0)
+        caption.remove(key - 1, 1);
+    return caption.replace(QLatin1String("&&"), QLatin1String("&"));
+}
+
+QStringList WithAltKeys(const QStringList& captions, QString taken)
+{
+    QStringList keyed;
+    for (const QString& caption : captions) {
+        QString text = caption;
+        if (const qsizetype key = AltKeyIndex(text); key >= 0) {
+            taken += text[key].toLower();
+        } else {
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                if (text[i] == QLatin1Char('&')) {
+                    ++i;  // past an ampersand "&&"
+                    continue;
+                }
+                const QChar letter = text[i].toLower();
+                if (text[i].isLetterOrNumber() && !taken.contains(letter)) {
+                    taken += letter;
+                    text.insert(i, QLatin1Char('&'));
+                    break;
+                }
+            }
+        }
+        keyed.push_back(text);
+    }
+    return keyed;
+}
+
 bool CQtMessageUi::AskQuestionBox(const std::string& question, const std::string& firstCaption,
                                   const std::string& secondCaption)
 {
     QMessageBox box(QMessageBox::Question, QString::fromLatin1(kProgramCaption),
                     ToQString(question), QMessageBox::NoButton, DialogParent());
-    QPushButton* first = box.addButton(ToQString(firstCaption), QMessageBox::AcceptRole);
-    QPushButton* second = box.addButton(ToQString(secondCaption), QMessageBox::RejectRole);
+    const QStringList captions = WithAltKeys({ToQString(firstCaption), ToQString(secondCaption)});
+    QPushButton* first = box.addButton(captions[0], QMessageBox::AcceptRole);
+    QPushButton* second = box.addButton(captions[1], QMessageBox::RejectRole);
     box.setDefaultButton(first);
     box.setEscapeButton(second);
     box.exec();
@@ -182,10 +230,16 @@ std::string ConvertFileFilter(const std::string& filter)
     return result;
 }
 
+QString CQtFileDialogUi::StartFolder() const
+{
+    const QString last = LastFolder();
+    return last.isEmpty() ? PathToQString(m_firstFolder) : last;
+}
+
 bool CQtFileDialogUi::ChooseFilesToOpen(const std::string& filter,
                                         std::vector<std::string>& paths)
 {
-    QFileDialog dialog(DialogParent(), DialogTitle(), LastFolder());
+    QFileDialog dialog(DialogParent(), DialogTitle(), StartFolder());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     QStringList filters = LookFilters();
@@ -232,10 +286,13 @@ bool CQtFileDialogUi::ChooseFileToOpen(const std::string& defaultExtension, std:
         dialog.setNameFilters(filters);
     else if (!pattern.isEmpty())
         dialog.setNameFilter(pattern);
+    const QString folder = QFileInfo(PathToQString(path)).path();
     if (pattern.isEmpty())
         dialog.selectFile(InitialName(path));
-    else if (!LastFolder().isEmpty())
-        dialog.setDirectory(LastFolder());
+    else if (path.find('/') != std::string::npos)
+        dialog.setDirectory(folder);
+    else if (!StartFolder().isEmpty())
+        dialog.setDirectory(StartFolder());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     RememberFolder(dialog.selectedFiles().front());

@@ -8,18 +8,25 @@
 // A file dialog has the title and the file types of the present look (core/FileDialog.h;
 // without a title the program's name). It starts in the folder of the name it proposes, or,
 // for a name without a folder, in the folder the last file dialog ended in (kept in the
-// settings from one run to the next).
+// settings from one run to the next), before the first one in the first folder it is given (the
+// treatments' folder). A proposed pattern ("folder/*_sessioninfo.txt") starts in its folder
+// and shows the files it matches when the look gives no file types.
 
 #include "core/FileDialog.h"
 #include "core/Message.h"
 #include "core/UserFeedback.h"
 
+#include <QString>
+#include <QStringList>
+
 #include <string>
+#include <utility>
 
 class CQtMessageUi : public IMessageUi {
 public:
     void ShowMessageBox(const std::string& text) override;
-    // Two buttons with the captions; Escape and closing the box answer with the second.
+    // Two buttons with the captions, each with an Alt key (WithAltKeys); Escape and closing the
+    // box answer with the second.
     bool AskQuestionBox(const std::string& question, const std::string& firstCaption,
                         const std::string& secondCaption) override;
     bool AskStringBox(const std::string& prompt, std::string& answer) override;
@@ -27,9 +34,17 @@ public:
 
 class CQtFileDialogUi : public IFileDialogUi {
 public:
+    // Where a dialog starts while no file dialog has ended in a folder yet.
+    void SetFirstFolder(std::string folder) { m_firstFolder = std::move(folder); }
+
     bool ChooseFilesToOpen(const std::string& filter, std::vector<std::string>& paths) override;
     bool ChooseFileToSave(const std::string& defaultExtension, std::string& path) override;
     bool ChooseFileToOpen(const std::string& defaultExtension, std::string& path) override;
+
+private:
+    QString StartFolder() const;
+
+    std::string m_firstFolder;
 };
 
 class CQtUserFeedbackUi : public IUserFeedbackUi {
@@ -49,6 +64,15 @@ std::string ConvertFileFilter(const std::string& filter);
 // program made).
 enum class EMessageIcon { Information, Warning, Error };
 EMessageIcon ClassifyMessage(const std::string& text);
+
+// Captions with Alt keys ("&" before the key; "&&" stands for an ampersand): each caption gets
+// its first letter or digit that neither a caption before it nor `taken` (lower case) has
+// taken; a caption that has a key already keeps it.
+QStringList WithAltKeys(const QStringList& captions, QString taken = {});
+// The place of the caption's Alt key (the letter after a single "&"), or -1.
+qsizetype AltKeyIndex(const QString& caption);
+// The caption as it reads, without its Alt key's mark.
+QString WithoutAltKey(QString caption);
 
 // The program's name, the caption of every box.
 inline constexpr const char* kProgramCaption = "Varnex";

@@ -69,6 +69,8 @@ CTableDataWindow::CTableDataWindow(CTableWindows& windows, CTableDataDoc& docume
     m_commands.OnCommand(cmdFileSave, [this] { m_document.DoFileSave(); });
     m_commands.OnCommand(cmdFileSaveAs, [this] { OnSaveAs(); });
     m_commands.OnCommand(cmdExportTable, [this] { m_document.OnFileExportTable(); });
+    // File > Close closes this window (the table stays in the session).
+    m_commands.OnCommand(cmdFileClose, [this] { CloseWithoutAsking(); });
     m_viewCommands = &m_commands;
 }
 

@@ -59,13 +59,13 @@ QHBoxLayout* MakeOkCancel(QDialog* dialog)
     return row;
 }
 
-// The file dialogs of the buttons: no filter and no proposed name, titled with the button's
-// caption. False without a dialog or on Cancel (the path then stays as it was).
+// The file dialogs of the buttons: the tools' file types and no proposed name, titled with the
+// button's caption. False without a dialog or on Cancel (the path then stays as it was).
 bool ChooseExistingFile(const char* title, std::string& path)
 {
     IFileDialogUi* dialog = GetFileDialogUi();
     std::string chosen;
-    const CFileDialogLookScope look({title, {}});
+    const CFileDialogLookScope look({title, kToolFileTypes});
     if (!dialog || !dialog->ChooseFileToOpen("", chosen))
         return false;
     path = chosen;
@@ -76,7 +76,7 @@ bool ChooseOutputFile(const char* title, std::string& path)
 {
     IFileDialogUi* dialog = GetFileDialogUi();
     std::string chosen;
-    const CFileDialogLookScope look({title, {}});
+    const CFileDialogLookScope look({title, kToolFileTypes});
     if (!dialog || !dialog->ChooseFileToSave("", chosen))
         return false;
     path = chosen;
@@ -168,6 +168,12 @@ CQtToolJoinDialog::CQtToolJoinDialog(CToolJoinDialog& model, QWidget* parent)
     SetTabOrderFromLayout(*this);
 }
 
+void CQtToolJoinDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FocusFirstControl(*this);
+}
+
 void CQtToolJoinDialog::accept()
 {
     AcceptWhenValid(this, [this] {
@@ -224,6 +230,17 @@ void CQtFileListDialog::ShowInputFiles()
     m_list->clear();
     for (const std::string& path : m_model.m_inputFiles)
         m_list->addItem(PathToQString(path));
+    // Tab reaches the list only while it holds files, and then shows the file it stands on (an
+    // empty list would take the focus without showing it).
+    m_list->setFocusPolicy(m_list->count() > 0 ? Qt::StrongFocus : Qt::ClickFocus);
+    if (m_list->count() > 0 && m_list->currentRow() < 0)
+        m_list->setCurrentRow(0);
+}
+
+void CQtFileListDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FocusFirstControl(*this);
 }
 
 void CQtFileListDialog::accept()
@@ -289,6 +306,12 @@ CQtToolExpandTimefileDialog::CQtToolExpandTimefileDialog(CToolExpandTimefileDial
     layout->addLayout(groups);
     layout->addLayout(MakeOkCancel(this));
     SetTabOrderFromLayout(*this);
+}
+
+void CQtToolExpandTimefileDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FocusFirstControl(*this);
 }
 
 void CQtToolExpandTimefileDialog::accept()

@@ -7,12 +7,18 @@
 // object names ("1023", ...), OK and Cancel are "1" and "2".
 //
 // No exception leaves a button: a failing step is shown as one message (RunReportingFailure).
+//
+// The tools' file dialogs (those of these forms and of every tool command, ui/MainFrame) offer
+// the session's tables first, then texts, then all files (kToolFileTypes). Each form opens
+// with the focus in its first control, as every dialog (ui/DialogKeys.h).
 
 #include "tools/ToolDialogUi.h"
 
 #include <QDialog>
 
 #include <string>
+
+inline constexpr const char* kToolFileTypes = "Tables|*.xls|Texts|*.txt|All files|*||";
 
 class CFileListDialog;
 class CToolExpandTimefileDialog;
@@ -28,6 +34,10 @@ class CQtToolJoinDialog : public QDialog {
 public:
     explicit CQtToolJoinDialog(CToolJoinDialog& model, QWidget* parent = nullptr);
     void accept() override;
+
+protected:
+    // Opens with the focus in the first field.
+    void showEvent(QShowEvent* event) override;
 
 private:
     CToolJoinDialog& m_model;
@@ -48,6 +58,10 @@ public:
     explicit CQtFileListDialog(CFileListDialog& model, QWidget* parent = nullptr);
     void accept() override;
 
+protected:
+    // Opens with the focus in the first field.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void ShowInputFiles();
 
@@ -63,6 +77,10 @@ public:
     explicit CQtToolExpandTimefileDialog(CToolExpandTimefileDialog& model,
                                          QWidget* parent = nullptr);
     void accept() override;
+
+protected:
+    // Opens with the focus in the first field.
+    void showEvent(QShowEvent* event) override;
 
 private:
     CToolExpandTimefileDialog& m_model;

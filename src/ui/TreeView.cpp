@@ -7,6 +7,7 @@
 #include "ui/QtText.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -318,6 +319,20 @@ void CElementTreeWidget::EndDrag(const QPoint& point)
         if (!m_tree->Drop(dragged, target, afterFirst))
             OnSelectionChanged();
     });
+}
+
+void CElementTreeWidget::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (CTreeNode* node = m_model->NodeOf(currentIndex())) {
+            m_tree->SelectItem(node);
+            RunReportingFailure("Info", [&] { m_tree->EditItem(); });
+        }
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 void CElementTreeWidget::mouseDoubleClickEvent(QMouseEvent* event)

@@ -71,6 +71,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // Return or Enter opens the selected item's dialog, as a double click does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void OnTreeChanged() override;

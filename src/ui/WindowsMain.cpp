@@ -113,6 +113,8 @@ int RunWithWindows(int& argc, char** argv, const std::vector<std::string>& argum
     app.SetTreatmentOpenedByWindows(true);
     if (!RunStartUp(app, arguments))
         return 1;
+    // Before any file dialog has been used, Open starts among the treatments.
+    fileUi.SetFirstFolder(app.GetTreatmentDirectory());
     int exitCode = 0;
     {
         CMainFrame frame(app);

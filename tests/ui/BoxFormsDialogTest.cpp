@@ -20,6 +20,7 @@
 #include "ui/FormDialog.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QApplication>
@@ -107,7 +108,7 @@ TEST(BoxFormsDialog, TheButtonPositionIsAGridOfThreeByThree)
     // The label "Buttons" stands over the grid.
     QLabel* buttons = nullptr;
     for (QLabel* label : dialog.findChildren<QLabel*>())
-        if (label->text() == QStringLiteral("Buttons"))
+        if (WithoutAltKey(label->text()) == QStringLiteral("Buttons"))
             buttons = label;
     ASSERT_NE(buttons, nullptr);
     const QRect grid(topLeft->mapTo(&dialog, QPoint()), bottomRight->mapTo(&dialog, QPoint()));
@@ -201,8 +202,13 @@ TEST(BoxFormsDialog, TheButtonDialogBreaksItsLongChoiceIntoLines)
     auto* normal = Control<QRadioButton>(dialog, CButtonForm::idLeaveNormal);
     ASSERT_NE(normal, nullptr);
     EXPECT_GE(normal->text().count(QLatin1Char('\n')), 2) << FromQString(normal->text());
-    // As wide as a dialog of a few fields, not as wide as the sentence.
-    EXPECT_LE(dialog.width(), 520);
+    // As wide as a dialog of a few fields, not as wide as the sentence, in whatever font the
+    // machine has: no line is wider than 48 x's.
+    const QFontMetrics metrics = normal->fontMetrics();
+    for (const QString& line : normal->text().split(QLatin1Char('\n')))
+        EXPECT_LE(metrics.horizontalAdvance(line), 48 * metrics.horizontalAdvance(QLatin1Char('x')))
+            << FromQString(line);
+    EXPECT_LT(dialog.width(), metrics.horizontalAdvance(Unwrapped(normal->text())));
     EXPECT_LE(normal->sizeHint().width(), dialog.width());
 }
 

@@ -3,6 +3,7 @@
 // on a check box's or radio button's indicator.
 
 #include <QPoint>
+#include <QScrollArea>
 #include <QString>
 #include <QTest>
 #include <QWidget>
@@ -16,8 +17,11 @@ T* Control(QWidget& dialog, int32_t id)
 }
 
 // A click on the indicator of a check box or radio button (their middle may lie beyond a short
-// caption, where a click does nothing).
+// caption, where a click does nothing), scrolled into view first as a user would.
 inline void Click(QWidget* button)
 {
+    for (QWidget* up = button->parentWidget(); up; up = up->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(up))
+            area->ensureWidgetVisible(button);
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
 }

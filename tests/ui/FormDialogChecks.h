@@ -6,12 +6,15 @@
 #include "TabChain.h"
 #include "dialogs/FormModel.h"
 #include "ui/FormDialog.h"
+#include "ui/QtDialogs.h"
 #include "ui/QtText.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
 
@@ -36,6 +39,7 @@ inline QString Unwrapped(QString caption)
 inline void ExpectFormControls(FormDialog& dialog, const CForm& form)
 {
     const CFormDescriptor& d = form.Descriptor();
+    QString keys;
     EXPECT_EQ(dialog.windowTitle(), ToQString(d.m_caption));
     ASSERT_NE(Control<QAbstractButton>(dialog, 1), nullptr) << "OK";
     ASSERT_NE(Control<QAbstractButton>(dialog, 2), nullptr) << "Cancel";
@@ -76,8 +80,17 @@ inline void ExpectFormControls(FormDialog& dialog, const CForm& form)
         }
         auto* label = dialog.findChild<QLabel*>(QStringLiteral("l%1").arg(row.m_id));
         ASSERT_NE(label, nullptr) << row.m_id;
-        EXPECT_EQ(label->text(), ToQString(row.m_label));
+        EXPECT_EQ(WithoutAltKey(label->text()), ToQString(row.m_label));
+        // Alt and the label's key go to its field; no two labels share a key, nor take OK's or
+        // Cancel's.
+        EXPECT_EQ(label->buddy(), control) << row.m_label;
+        if (const qsizetype key = AltKeyIndex(label->text()); key >= 0) {
+            const QChar letter = label->text()[key].toLower();
+            EXPECT_FALSE(keys.contains(letter)) << row.m_label;
+            keys += letter;
+        }
     }
+    EXPECT_FALSE(keys.contains(QLatin1Char('o')) || keys.contains(QLatin1Char('c')));
 }
 
 // The controls Tab visits, in the order the dialog lays them out: the rows of each column from
@@ -144,6 +157,33 @@ inline std::vector<QWidget*> ExpectedTabChain(FormDialog& dialog, const CForm& f
     return chain;
 }
 
+// The shown dialog fits a screen of 1280 by 760 with its frame, OK and Cancel inside it.
+inline void ExpectDialogFits(QDialog& dialog)
+{
+    const QRect frame = dialog.frameGeometry();
+    EXPECT_LE(frame.width(), 1280) << dialog.windowTitle().toStdString();
+    EXPECT_LE(frame.height(), kMaxDialogFrameHeight) << dialog.windowTitle().toStdString();
+    for (int32_t id : {1, 2}) {
+        QWidget* button = Control(dialog, id);
+        ASSERT_NE(button, nullptr);
+        const QRect place(button->mapTo(&dialog, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(dialog.rect().contains(place)) << "OK and Cancel in view";
+    }
+}
+
+// The dialog opens with the focus in its first control; a text proposed there is selected, so
+// that typing replaces it.
+inline void ExpectProposedTextSelected(QDialog& dialog)
+{
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (edit && !edit->text().isEmpty()) {
+        EXPECT_EQ(edit->selectedText(), edit->text()) << NameOf(edit);
+    }
+}
+
 // Opens each form in its dialog and checks it as above; the resource ids in order.
 inline std::vector<int32_t> ExpectEveryFormShown(const std::vector<std::unique_ptr<CForm>>& forms)
 {
@@ -156,6 +196,8 @@ inline std::vector<int32_t> ExpectEveryFormShown(const std::vector<std::unique_p
         SCOPED_TRACE(form->Descriptor().m_caption);
         FormDialog dialog(*form);
         ExpectFormControls(dialog, *form);
+        ExpectProposedTextSelected(dialog);
+        ExpectDialogFits(dialog);
         ExpectTabChain(dialog, ExpectedTabChain(dialog, *form));
     }
     return resources;

@@ -203,9 +203,14 @@ TEST(FormDialog, ANewStageFromTheTreeShowsTheNameGivenInItsDialog)
         auto* dialog = dynamic_cast<FormDialog*>(QApplication::activeModalWidget());
         if (!dialog)
             return;
+        // The name the tree proposes is selected: typing replaces it.
+        QApplication::setActiveWindow(dialog);
+        if (!QTest::qWaitForWindowActive(dialog))
+            return;
         auto* name = Control<QLineEdit>(*dialog, CStageForm::idName);
-        name->selectAll();
-        QTest::keyClicks(name, "Decision");
+        EXPECT_EQ(QApplication::focusWidget(), name);
+        EXPECT_FALSE(name->text().isEmpty());
+        QTest::keyClicks(QApplication::focusWidget(), "Decision");
         answered = true;
         QTest::mouseClick(Control<QAbstractButton>(*dialog, 1), Qt::LeftButton);
     });

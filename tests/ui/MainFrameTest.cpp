@@ -14,6 +14,8 @@
 #include "app/CommandsApplication.h"
 #include "core/FileDialog.h"
 
+#include "ui/ToolDialogs.h"
+
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
@@ -178,7 +180,12 @@ TEST_F(MainFrameTest, OpenOfTwoFilesOneMissingShowsFileNotFound)
     ASSERT_EQ(m_ui.m_shown.size(), 1u);
     EXPECT_EQ(m_ui.m_shown[0].rfind("File not found", 0), 0u) << m_ui.m_shown[0];
     ASSERT_EQ(m_frame->GetChildWindows().size(), 1u);
-    EXPECT_EQ(m_frame->GetChildWindows()[0]->windowTitle(), QStringLiteral("pd.vxt"));
+    EXPECT_EQ(m_frame->GetChildWindows()[0]->windowTitle(), QStringLiteral("pd.vxt[*]"));
+    EXPECT_FALSE(m_frame->GetChildWindows()[0]->isWindowModified());
+    // A change shows the modified mark in the window's title.
+    m_frame->GetChildWindows()[0]->GetDocument()->GetTreatment()->SetModifiedFlag(true);
+    m_frame->UpdateCommandStates();
+    EXPECT_TRUE(m_frame->GetChildWindows()[0]->isWindowModified());
     // The recent file stands in File and opens the same document again (activated).
     m_frame->ExecuteCommand(cmdFileMru1);
     EXPECT_EQ(m_frame->GetChildWindows().size(), 1u);
@@ -261,8 +268,10 @@ TEST_F(MainFrameTest, EveryFileDialogHasItsTitleAndFileTypes)
         {cmdExportQuestionnaire, cmdNewQuestionnaire, "save .txt export.txt",
          "Export Questionnaire|" + texts},
         {cmdExportGamesafe, 0, "one .gsf *.gsf", "Export Gamesafe|Session logs|*.gsf||"},
-        {cmdRestoreSession, 0, "one .txt *_sessioninfo.txt", "Restore Session|"},
-        {cmdFixFile, 0, "open ", "Fix File|"},
+        // Restore Session starts in the folder of the session's own information file.
+        {cmdRestoreSession, 0, "one .txt " + m_app->GetTempDirectory() + "/*_sessioninfo.txt",
+         "Restore Session|Session information|*_sessioninfo.txt|All files|*||"},
+        {cmdFixFile, 0, "open ", std::string("Fix File|") + kToolFileTypes},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.look);
@@ -277,6 +286,26 @@ TEST_F(MainFrameTest, EveryFileDialogHasItsTitleAndFileTypes)
         // Outside the command, dialogs have no look of their own.
         EXPECT_EQ(GetFileDialogLook().title, "");
     }
+}
+
+TEST(QtDialogs, TheButtonsOfAQuestionHaveAltKeys)
+{
+    const std::pair<QStringList, QStringList> cases[] = {
+        {{"Quit anyway", "Continue session"}, {"&Quit anyway", "&Continue session"}},
+        {{"Yes", "No"}, {"&Yes", "&No"}},
+        {{"Cancel", "Continue"}, {"&Cancel", "C&ontinue"}},
+        {{"Fi&ll", "Fine"}, {"Fi&ll", "&Fine"}},
+        {{"yes", "Yes"}, {"&yes", "Y&es"}},
+        {{"...", "No"}, {"...", "&No"}},
+        {{"P&&L", "&& more"}, {"&P&&L", "&& &more"}},
+    };
+    for (const auto& [captions, keyed] : cases) {
+        EXPECT_EQ(WithAltKeys(captions), keyed) << captions.join(QLatin1Char('|')).toStdString();
+        for (qsizetype i = 0; i < keyed.size(); ++i)
+            EXPECT_EQ(WithoutAltKey(keyed[i]), WithoutAltKey(captions[i]));
+    }
+    EXPECT_EQ(WithAltKeys({"Order", "Cost"}, "oc"), (QStringList{"O&rder", "Co&st"}));
+    EXPECT_EQ(WithoutAltKey("&P&&L"), "P&L");
 }
 
 TEST(QtDialogs, AMessageCarriesTheIconOfWhatItSays)
@@ -376,5 +405,21 @@ TEST(QtDialogs, FileDialogsShowTheirLookAndStartInTheLastFolder)
                                           QStringLiteral("Questionnaires (*.vxq)"),
                                           QStringLiteral("All files (*)")}));
     EXPECT_EQ(QDir(shown.folder), QDir(folder));
+
+    // Before any dialog has ended in a folder, Open starts in the first folder given (the
+    // treatments'); a proposed pattern with a folder starts in that folder.
+    QSettings().clear();
+    ui.SetFirstFolder(dir.Path("docs"));
+    shown = RunFileDialog([&] { EXPECT_FALSE(ui.ChooseFilesToOpen("", paths)); }, {});
+    EXPECT_EQ(QDir(shown.folder), QDir(PathToQString(dir.Path("docs"))));
+    {
+        const CFileDialogLookScope look(
+            {"Restore Session", "Session information|*_sessioninfo.txt|All files|*||"});
+        path = dir.Path("*_sessioninfo.txt");
+        shown = RunFileDialog([&] { EXPECT_FALSE(ui.ChooseFileToOpen(".txt", path)); }, {});
+    }
+    EXPECT_EQ(QDir(shown.folder), QDir(folder));
+    EXPECT_EQ(shown.filters, (QStringList{QStringLiteral("Session information (*_sessioninfo.txt)"),
+                                          QStringLiteral("All files (*)")}));
     QSettings().clear();
 }

@@ -11,6 +11,9 @@
 #include <QPrinter>
 #include <QTimer>
 
+#include <string>
+#include <vector>
+
 namespace {
 class PageSetupTest : public CMainFrameTest {};
 
@@ -24,9 +27,23 @@ TEST_F(PageSetupTest, IsEnabledWithAndWithoutADocument)
     EXPECT_FALSE(m_frame->GetCommandState(cmdFilePrint).enabled);
 }
 
+std::vector<std::string>& Messages()
+{
+    static std::vector<std::string> messages;
+    return messages;
+}
+
+void RecordMessage(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    Messages().push_back(text.toStdString());
+}
+
 TEST_F(PageSetupTest, TheDialogWorksOnTheMainWindowsPrinterSettings)
 {
-    // The real dialog, modal over the main window, on its settings.
+    // The real dialog, modal over the main window, on its settings; it writes no warning (a
+    // machine without a printer queue has a PDF printer's settings).
+    Messages().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(RecordMessage);
     bool reached = false;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<QPageSetupDialog*>(QApplication::activeModalWidget());
@@ -37,7 +54,10 @@ TEST_F(PageSetupTest, TheDialogWorksOnTheMainWindowsPrinterSettings)
         dialog->reject();
     });
     m_frame->ExecuteCommand(cmdFilePageSetup);
+    qInstallMessageHandler(previous);
     EXPECT_TRUE(reached);
+    for (const std::string& message : Messages())
+        EXPECT_EQ(message.find("printer"), std::string::npos) << message;
 
     // What one Page Setup chose is what the next one starts from.
     const QPageLayout::Orientation before = m_frame->GetPrinter().pageLayout().orientation();

@@ -76,7 +76,7 @@ TEST_F(ParamTableFrameTest, ParameterTableOpensOncePerTreatmentAndStageTreeComes
     EEXWEMDIChildWindow* table = Windows(menuParameterTable)[0];
     EXPECT_EQ(m_frame->GetActiveChild(), table);
     EXPECT_EQ(m_frame->GetShownMenu(), menuParameterTable);
-    EXPECT_EQ(table->windowTitle(), QStringLiteral("Treatment1/Table"));
+    EXPECT_EQ(table->windowTitle(), QStringLiteral("Treatment1/Table[*]"));
     EXPECT_EQ(table->GetDocument(), &document);
     EXPECT_EQ(WindowEntries(*m_frame), (std::vector<std::string>{"Treatment1", "Treatment1/Table"}));
     // The table's grid shows the treatment: a row per period and a column per subject, plus one.

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QLabel>
@@ -216,8 +217,9 @@ TEST_F(ProgramDialogTest, TheProgramReadsAsCodeAndTabMovesOnUnlessWithControl)
     const std::unique_ptr<ProgramDialog> dialog = Open();
     auto* program = Control<QPlainTextEdit>(*dialog, QStringLiteral("c1149"));
     ASSERT_NE(program, nullptr);
-    // A fixed-width font, a tab stop every four columns, long lines not wrapped.
-    EXPECT_TRUE(QFontInfo(program->font()).fixedPitch());
+    // A fixed-width font (ProgramFont, whatever fonts the machine has), a tab stop every four
+    // columns, long lines not wrapped.
+    EXPECT_EQ(program->font(), ProgramFont());
     EXPECT_DOUBLE_EQ(program->tabStopDistance(),
                      4 * QFontMetricsF(program->font()).horizontalAdvance(QLatin1Char(' ')));
     EXPECT_EQ(program->lineWrapMode(), QPlainTextEdit::NoWrap);
@@ -237,4 +239,43 @@ TEST_F(ProgramDialogTest, TheProgramReadsAsCodeAndTabMovesOnUnlessWithControl)
     QTest::keyClick(program, Qt::Key_Tab);
     EXPECT_EQ(program->toPlainText(), QStringLiteral("x = 1;\t"));
     EXPECT_EQ(NameOf(QApplication::focusWidget()), "c1");
+}
+
+TEST(ProgramFont, TheSystemsFixedFontOnlyWhenItIsOfFixedPitch)
+{
+    // Fonts as a machine may have them: the system's fixed font resolving to a proportional
+    // face, families of each kind, and none of fixed pitch at all.
+    QFont system(QStringLiteral("Monospace Alias"), 11);
+    struct CCase {
+        const char* what;
+        QStringList fixedFamilies;  // what resolves to a font of fixed pitch
+        QStringList families;       // the families offered, in order
+        QString chosen;
+    };
+    const CCase cases[] = {
+        {"the system's fixed font is fixed", {"Monospace Alias", "Mono B"}, {"Mono B"},
+         "Monospace Alias"},
+        {"the first fixed family", {"Mono B", "Mono C"}, {"Sans A", "Mono B", "Mono C"}, "Mono B"},
+        {"none is fixed", {}, {"Sans A", "Serif A"}, "Monospace Alias"},
+        {"no family", {}, {}, "Monospace Alias"},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QFont chosen = ChooseFixedPitchFont(system, c.families, [&c](const QFont& font) {
+            return c.fixedFamilies.contains(font.families().value(0, font.family()));
+        });
+        EXPECT_EQ(chosen.families().value(0, chosen.family()), c.chosen);
+        EXPECT_EQ(chosen.pointSize(), 11) << "the size of the system's fixed font";
+    }
+}
+
+TEST(ProgramFont, IsOfFixedPitchWheneverAFamilyOfTheMachineIs)
+{
+    // Holds on any machine: where some family resolves to a fixed pitch, the program's font does.
+    bool anyFixed = false;
+    for (const QString& family : QFontDatabase::families())
+        anyFixed = anyFixed || QFontInfo(QFont(family)).fixedPitch();
+    if (anyFixed) {
+        EXPECT_TRUE(QFontInfo(ProgramFont()).fixedPitch()) << ProgramFont().family().toStdString();
+    }
 }

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -116,6 +117,10 @@ TEST(QuesterFormsDialog, QuestionFieldsAppearAndVanishPerTypeAsTheLayoutSays)
                 Click(Control<QRadioButton>(dialog, typeButtons[type]));
                 ASSERT_TRUE(Control<QRadioButton>(dialog, typeButtons[type])->isChecked());
                 expectLayout(type, inputOn, wideOn);
+                dialog.layout()->activate();
+                ExpectDialogFits(dialog);
+                EXPECT_TRUE(dialog.screen()->availableGeometry().contains(dialog.frameGeometry()))
+                    << "it stays on the screen as it grows";
             }
         }
 

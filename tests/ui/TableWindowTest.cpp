@@ -109,6 +109,12 @@ TEST_F(TableWindowTest, RunTableCommandsOpenTheirWindowsOnce)
     m_frame->GetAppCommands().RebuildTablesMenu();
     m_frame->ExecuteCommand(cmdFirstTablesEntry);
     EXPECT_EQ(FromQString(m_frame->GetActiveChild()->windowTitle()), "1 subjects table");
+    // File > Close closes the active table's window.
+    ASSERT_TRUE(m_frame->GetCommandState(cmdFileClose).enabled);
+    m_frame->ExecuteCommand(cmdFileClose);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_frame->GetChildWindows().size() == 3u; }));
+    for (EEXWEMDIChildWindow* child : m_frame->GetChildWindows())
+        EXPECT_NE(FromQString(child->windowTitle()), "1 subjects table");
 }
 
 TEST_F(TableWindowTest, MousePressesSelectDragAndResizeAColumn)

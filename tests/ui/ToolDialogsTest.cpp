@@ -251,24 +251,55 @@ TEST_F(ToolDialogsTest, TabGoesThroughEveryToolDialogInTheOrderOfItsLayout)
     link->setFocus(Qt::TabFocusReason);
     QTest::keyClick(link, Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(link->toPlainText(), QStringLiteral("id\t"));
+    // The list of input files takes Tab only while it holds files, on the first of them.
     std::vector<std::string> inputs;
     CFileListDialog list(inputs);
     CQtFileListDialog listForm(list);
-    ExpectTabChain(listForm, chainOf(listForm, {1273, 1274, 1275, 1277, 1, 2}));
+    ExpectTabChain(listForm, chainOf(listForm, {1274, 1275, 1277, 1, 2}));
+    std::vector<std::string> someInputs{"a.xls", "b.xls"};
+    CFileListDialog someList(someInputs);
+    CQtFileListDialog someListForm(someList);
+    ExpectTabChain(someListForm, chainOf(someListForm, {1273, 1274, 1275, 1277, 1, 2}));
+    EXPECT_EQ(Control<QListWidget>(someListForm, 1273)->currentRow(), 0);
     CToolExpandTimefileDialog expand;
     CQtToolExpandTimefileDialog expandForm(expand);
     ExpectTabChain(expandForm, chainOf(expandForm, {1022, 1356, 1023, 1282, 1024, 1066, 1026,
                                                     1027, 1028, 1, 2}));
 }
 
-TEST_F(ToolDialogsTest, TheFileButtonsTitleTheirDialogs)
+TEST_F(ToolDialogsTest, EachFormOpensWithTheFocusOnItsFirstControl)
+{
+    // Not on OK, where Enter would run the tool on empty fields.
+    const auto expectFirst = [](QDialog& dialog, const char* first) {
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        EXPECT_EQ(NameOf(QApplication::focusWidget()), first);
+    };
+    CToolJoinDialog join;
+    CQtToolJoinDialog joinForm(join);
+    expectFirst(joinForm, "1282");
+    std::vector<std::string> inputs;
+    CFileListDialog list(inputs);
+    CQtFileListDialog listForm(list);
+    expectFirst(listForm, "1274");
+    CToolExpandTimefileDialog expand;
+    CQtToolExpandTimefileDialog expandForm(expand);
+    expectFirst(expandForm, "1022");
+}
+
+TEST_F(ToolDialogsTest, TheFileButtonsTitleTheirDialogsAndOfferTables)
 {
     CToolJoinDialog join;
     CQtToolJoinDialog form(join);
     Open(form);
     for (int id : {1282, 1281, 1277})
         Click(form, id);
-    EXPECT_EQ(m_files.m_looks, (Texts{"Data File|", "Key File|", "Output file|"}));
+    const std::string types = kToolFileTypes;
+    EXPECT_EQ(m_files.m_looks,
+              (Texts{"Data File|" + types, "Key File|" + types, "Output file|" + types}));
+    EXPECT_EQ(types.rfind("Tables|*.xls|", 0), 0u) << "tables first";
+    EXPECT_NE(types.find("All files|*||"), std::string::npos) << "all files kept";
 }
 
 // The Tools menu in the real main window, with the real forms as the tools' dialogs.

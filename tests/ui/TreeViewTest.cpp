@@ -21,6 +21,7 @@
 #include "TabChain.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -160,7 +161,7 @@ TEST_F(TreeViewTest, DroppingAnItemOnItsOwnChildBeeps)
     EXPECT_EQ(Node("OK")->GetParent(), Node("Input"));
 }
 
-TEST_F(TreeViewTest, DoubleClickOpensTheDialogWithoutExpanding)
+TEST_F(TreeViewTest, DoubleClickOrReturnOpensTheDialogWithoutExpanding)
 {
     Open(kTreeFixture);
     const CTreeNode* input = Node("Input");
@@ -170,6 +171,15 @@ TEST_F(TreeViewTest, DoubleClickOpensTheDialogWithoutExpanding)
     EXPECT_FALSE(m_host.m_calls[0].isNew);
     EXPECT_TRUE(m_widget->isExpanded(m_widget->IndexOf(input)));
     EXPECT_TRUE(input->IsExpanded());
+
+    // Return on the item the keyboard stands on does the same.
+    m_widget->setCurrentIndex(m_widget->IndexOf(Node("Second")));
+    QTest::keyClick(m_widget.get(), Qt::Key_Return);
+    ASSERT_EQ(m_host.m_calls.size(), 2u);
+    EXPECT_EQ(m_host.m_calls[1].label, Node("Second")->GetLabel());
+    EXPECT_FALSE(m_host.m_calls[1].isNew);
+    QTest::keyClick(m_widget.get(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(m_host.m_calls.size(), 3u) << "the keypad's Enter too";
 }
 
 TEST_F(TreeViewTest, FindThenFindNextWalkTheMatchesDownAndUp)
@@ -200,7 +210,15 @@ TEST_F(TreeViewTest, FindThenFindNextWalkTheMatchesDownAndUp)
     // Upwards from here.
     m_findScript = [](CFindInfo& find) {
         CQtFindDialog dialog(find);
-        EXPECT_EQ(dialog.findChild<QLineEdit*>("c1278")->text(), "Profit");
+        auto* text = dialog.findChild<QLineEdit*>("c1278");
+        EXPECT_EQ(text->text(), "Profit");
+        // The last search opens selected: typing a new one replaces it.
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        EXPECT_EQ(QApplication::focusWidget(), text);
+        QTest::keyClicks(text, "profit");
+        EXPECT_EQ(text->text(), "profit");
         dialog.findChild<QRadioButton*>("c1245")->setChecked(true);
         dialog.accept();
         return true;
