@@ -8,8 +8,10 @@
 //                "subjects": Tree and Compiled in the bench's own loop (an iteration level
 //                moved from record to record), Runtime as the running treatment runs it (a
 //                program element on "subjects", compiled in its table's context and run over
-//                the records by RunProgramsOverRecords with its compiled form), HandWritten
-//                the same arithmetic on plain arrays;
+//                the records by RunProgramsOverRecords with its compiled form), RuntimeBusy
+//                the same while another thread builds small tables all the time (as the I/O
+//                thread does for each chat or contract message that it reads; its heap
+//                allocations are not counted), HandWritten the same arithmetic on plain arrays;
 //   Minimum/..., Count/..., CountBoth/..., Find/...  table functions over 10000 records of
 //                "contracts", evaluated once from "globals" (CountBoth a conjunction of two
 //                comparisons);
@@ -44,6 +46,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -51,6 +54,8 @@
 
 namespace {
 std::atomic<uint64_t> g_allocations{0};
+// The thread beside the measured one (RuntimeBusy) does not count its allocations.
+thread_local bool t_uncounted = false;
 // The bytes of the blocks that operator new gave out and that are not deleted yet.
 std::atomic<int64_t> g_liveBytes{0};
 
@@ -67,7 +72,8 @@ void ReleaseBlock(void* p) noexcept
 // warn.
 [[gnu::noinline]] void* operator new(std::size_t size)
 {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (!t_uncounted)
+        g_allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1)) {
         g_liveBytes.fetch_add(int64_t(malloc_usable_size(p)), std::memory_order_relaxed);
         return p;
@@ -79,7 +85,7 @@ void ReleaseBlock(void* p) noexcept
 
 namespace {
 
-enum Form { kTree, kCompiled, kRuntime, kHandWritten, kHandWrittenGrouped };
+enum Form { kTree, kCompiled, kRuntime, kRuntimeBusy, kHandWritten, kHandWrittenGrouped };
 
 // Counts the allocations of the timed loop; at the end sets the counters per record.
 class RecordCounters {
@@ -293,8 +299,37 @@ void HandWrittenProgram(const std::vector<int>& group, const std::vector<double>
     }
 }
 
+// Builds a table of a message's kind again and again until stop: a thread reading client messages.
+void BuildMessageTables(const std::atomic<bool>& stop)
+{
+    t_uncounted = true;
+    while (!stop.load(std::memory_order_relaxed)) {
+        CVarTable table("message");
+        table.AddVariable("Sender", CValueReal(0));
+        table.AddVariable("Text", CValueString(""));
+        table.AddRecords(2);
+        benchmark::DoNotOptimize(table.GetRecordCount());
+    }
+}
+
 void BM_Program(benchmark::State& state, Form form)
 {
+    std::atomic<bool> stopBuilding{false};
+    std::thread builder;
+    if (form == kRuntimeBusy) {
+        builder = std::thread([&] { BuildMessageTables(stopBuilding); });
+        form = kRuntime;
+    }
+    struct StopBuilder {
+        std::atomic<bool>& stop;
+        std::thread& thread;
+        ~StopBuilder()
+        {
+            stop = true;
+            if (thread.joinable())
+                thread.join();
+        }
+    } stopBuilder{stopBuilding, builder};
     const int n = int(state.range(0));
     SubjectTables tables(n);
     std::unique_ptr<CCalcProgram> program(ParseProgram(kProgram));
@@ -562,6 +597,7 @@ BENCHMARK_CAPTURE(BM_Same, HandWrittenGrouped, kHandWrittenGrouped)
 BENCHMARK_CAPTURE(BM_Program, Tree, kTree)->Apply(SubjectCounts);
 BENCHMARK_CAPTURE(BM_Program, Compiled, kCompiled)->Apply(SubjectCounts);
 BENCHMARK_CAPTURE(BM_Program, Runtime, kRuntime)->Apply(SubjectCounts);
+BENCHMARK_CAPTURE(BM_Program, RuntimeBusy, kRuntimeBusy)->Apply(SubjectCounts);
 BENCHMARK_CAPTURE(BM_Program, HandWritten, kHandWritten)->Apply(SubjectCounts);
 
 BENCHMARK_CAPTURE(BM_TableFunction, Minimum/Tree, &kMinimum, kTree);

@@ -18,6 +18,9 @@
 //   sigterm_ms      from SIGTERM at the end to the server's end with its files closed
 //   server_cpu_ms   the server's CPU time (user and system) over the whole session, which the
 //                   machine's other load changes less than the times above
+//   late_hello_ms   a client more that connects once half of the groups play: from its hello
+//                   to the server's answer (-1: none came); it then waits for a group as the
+//                   clients beyond the last group of four do
 // and, as the hand-written loop beside it, BM_LoopbackRoundTrip (bench/BenchSupport.h).
 //
 //   SessionLauncherBench [--benchmark_filter=...]
@@ -85,7 +88,16 @@ struct CRunResult {
     int finished = 0;
     double sigtermMs = -1;  // from SIGTERM to the server's end with its files closed
     double serverCpuMs = 0;  // the server's CPU time over the whole session
+    double lateHelloMs = -1;
     std::string failure;
+};
+
+// The client that connects in the middle of the session.
+struct CLateClient {
+    int fd = -1;
+    CBenchRecordReader reader;
+    Clock::time_point helloAt{};
+    bool answered = false;
 };
 
 CRunResult RunSession(int n)
@@ -128,6 +140,8 @@ CRunResult RunSession(int n)
     std::vector<epoll_event> events(1024);
     // Clients beyond the last whole group of four wait for their group, as in a lab.
     const int playing = n - n % 4;
+    CLateClient late;
+    CLauncherSubject lateSubject(n);
     while (result.failure.empty() && result.finished < playing) {
         const int ready = ::epoll_wait(epoll, events.data(), int(events.size()), 1000);
         if (ready <= 0) {
@@ -137,6 +151,20 @@ CRunResult RunSession(int n)
         }
         lastHeard = Clock::now();
         for (int e = 0; e < ready; ++e) {
+            if (events[size_t(e)].data.u32 == uint32_t(n)) {
+                // The late client's answer; what follows it is left unread.
+                std::unique_ptr<CGameEvent> event;
+                if (!late.reader.Receive(late.fd) || !late.reader.Take(*rules, event)) {
+                    result.failure = "the late client's connection failed";
+                } else if (event) {
+                    late.answered = true;
+                    result.lateHelloMs = std::chrono::duration<double, std::milli>(
+                                             Clock::now() - late.helloAt)
+                                             .count();
+                    ::epoll_ctl(epoll, EPOLL_CTL_DEL, late.fd, nullptr);
+                }
+                continue;
+            }
             CClient& client = clients[events[size_t(e)].data.u32];
             if (!client.reader.Receive(client.fd)) {
                 if (!client.subject->IsFinished())
@@ -172,6 +200,20 @@ CRunResult RunSession(int n)
                         client.inPublicGoods = true;
                         if (++inPublicGoods == playing)
                             lastStart = Clock::now();
+                        if (inPublicGoods == playing / 2 && late.fd < 0) {
+                            late.fd = ConnectLoopback(port);
+                            if (late.fd < 0) {
+                                result.failure = "the late client's connect failed";
+                            } else {
+                                epoll_event ev{};
+                                ev.events = EPOLLIN;
+                                ev.data.u32 = uint32_t(n);
+                                ::epoll_ctl(epoll, EPOLL_CTL_ADD, late.fd, &ev);
+                                const CGESMClientInfo hello = lateSubject.Hello();
+                                late.helloAt = Clock::now();
+                                SendRecord(late.fd, CTestClient::RecordOf(&hello));
+                            }
+                        }
                     }
                 }
                 if (answer) {
@@ -229,6 +271,8 @@ CRunResult RunSession(int n)
     for (CClient& client : clients)
         if (client.fd >= 0)
             ::close(client.fd);
+    if (late.fd >= 0)
+        ::close(late.fd);
     ::close(epoll);
     return result;
 }
@@ -261,6 +305,7 @@ void BM_LauncherSession(benchmark::State& state)
     state.counters["sigterm_ms"] = result.sigtermMs;
     state.counters["server_cpu_ms"] = result.serverCpuMs;
     state.counters["rss_kB_per_client"] = double(result.rssKb) / n;
+    state.counters["late_hello_ms"] = result.lateHelloMs;
     if (!result.failure.empty())
         state.SkipWithError(("run failed: " + result.failure + " after " +
                              std::to_string(result.unlockUs.size()) + " inputs, " +

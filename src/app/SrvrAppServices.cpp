@@ -85,10 +85,8 @@ void CSrvrApp::SendEventToAllClients(int32_t treatmentId, std::unique_ptr<CGameE
         open.resendTarget = m_resendTarget;
         open.playerCount = count;
     }
-    for (int i = 0; i < count; ++i) {
-        CPlayer* player = m_clientMatcher->GetPlayers().GetAt(i);
-        if (!player || player->GetTreatmentNumber() != treatmentId)
-            continue;
+    // The treatment's own players, in client order.
+    for (CPlayer* player : m_clientMatcher->GetPlayers().GetPlayersOfTreatment(treatmentId)) {
         if (!record)
             SendEventToClient(*player, CloneAs(event.get()));
         else if (player == m_resendTarget)

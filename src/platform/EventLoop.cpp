@@ -28,6 +28,13 @@ void CPostGate::PostAll(std::vector<CEventLoop::Job>& jobs)
     jobs.clear();
 }
 
+void CPostGate::PostUrgent(CEventLoop::Job job)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_loop)
+        m_loop->PostUrgent(std::move(job));
+}
+
 void CEventLoop::PostAll(std::vector<Job>& jobs)
 {
     for (Job& job : jobs)

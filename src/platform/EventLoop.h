@@ -101,6 +101,8 @@ public:
     explicit CPostGate(CEventLoop* loop) : m_loop(loop) {}
     // As CEventLoop::PostAll; the jobs are dropped when the loop has ended.
     void PostAll(std::vector<CEventLoop::Job>& jobs);
+    // As CEventLoop::PostUrgent (not interrupting); dropped when the loop has ended.
+    void PostUrgent(CEventLoop::Job job);
 
 private:
     friend class CEventLoop;

@@ -475,6 +475,8 @@ public:
     std::atomic<bool> m_connected;
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_sendWakePending{false};
+    // The next records delivered are announced by an urgent job (SetFirstReceiptUrgent).
+    std::atomic<bool> m_firstReceiptUrgent{false};
 
     // Entries in the receive queue, and notifications of them posted and not yet run: the
     // I/O thread adds, the user-interface thread takes away.
@@ -905,10 +907,17 @@ private:
                 ++m_receivedWaiting;
                 ++m_notificationsWaiting;
                 // Small enough for the job to hold without an allocation of its own.
-                m_service->PostToLoop(m_gate, [loop = &m_loop, id = m_targetId] {
+                CEventLoop::Job notify = [loop = &m_loop, id = m_targetId] {
                     if (auto* connection = dynamic_cast<CGESocket*>(loop->FindTarget(id)))
                         connection->NotifyEventsReceived();
-                });
+                };
+                // The job takes every record queued by then: the first one's job, ahead of the
+                // queued work, takes those that came with it too.
+                if (m_firstReceiptUrgent.load(std::memory_order_relaxed) &&
+                    m_firstReceiptUrgent.exchange(false))
+                    m_gate->PostUrgent(std::move(notify));
+                else
+                    m_service->PostToLoop(m_gate, std::move(notify));
             }
         } catch (...) {
             // Out of memory: the connection ends; the records not queued go.
@@ -1015,6 +1024,11 @@ void CGESocket::Disconnect()
 {
     VX_ASSERT_LOOP_THREAD("CGESocket::Disconnect");
     m_channel->Broken();
+}
+
+void CGESocket::SetFirstReceiptUrgent()
+{
+    m_channel->m_firstReceiptUrgent = true;
 }
 
 void CGESocket::SetMaxUnsent(size_t count)

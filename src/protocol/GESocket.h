@@ -235,6 +235,11 @@ public:
     // From now on at most count events may wait to be written (0: no bound, the default): a
     // peer that stopped reading cannot make this side hold its events without bound.
     void SetMaxUnsent(size_t count);
+    // Before Start: the first records read are announced by an urgent job of the loop
+    // (CEventLoop::PostUrgent), ahead of the work that waits, and the later ones as usual. A
+    // server answers a new client's first message (its hello) at once however busy it is; one
+    // urgent job per connection, so a client cannot jump the queue with all it sends.
+    void SetFirstReceiptUrgent();
     // Events queued and not yet taken into the send buffer.
     size_t GetUnsentCount() const;
     // OnDeadline runs on the user-interface thread once delayMs milliseconds have passed, unless

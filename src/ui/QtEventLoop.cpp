@@ -4,9 +4,12 @@
 #include "platform/Clock.h"
 #include "platform/LoopThread.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
+
+#include <algorithm>
 
 // Lives on the GUI thread; receives the loop's wake-up events and owns its timer.
 class CQtLoopReceiver : public QObject {
@@ -39,6 +42,11 @@ private:
 
 CQtEventLoop::CQtEventLoop() : m_receiver(std::make_unique<CQtLoopReceiver>(*this))
 {
+    // A job of a turn that waits in a dialog's loop: the work it deferred so far goes out before
+    // the wait (as it would at the turn's end), so that the clients are not held by the dialog.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, m_receiver.get(),
+                         [this] { OnAboutToBlock(); });
 }
 
 CQtEventLoop::~CQtEventLoop()
@@ -61,15 +69,36 @@ void CQtEventLoop::PostAll(std::vector<Job>& jobs)
         const std::lock_guard<std::mutex> lock(m_lock);
         for (Job& job : jobs)
             m_jobs.push_back(std::move(job));
-        if (!m_eventPending && !m_jobs.empty()) {
-            m_eventPending = true;
-            wake = true;
-        }
+        wake = NeedsWakeLocked();
     }
     jobs.clear();
     if (wake)
-        QCoreApplication::postEvent(m_receiver.get(),
-                                    new QEvent(CQtLoopReceiver::JobEventType()));
+        Wake();
+}
+
+void CQtEventLoop::PostUrgent(Job job, bool interrupting)
+{
+    bool wake = false;
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        m_urgent.Add(std::move(job), interrupting);
+        wake = NeedsWakeLocked();
+    }
+    if (wake)
+        Wake();
+}
+
+bool CQtEventLoop::NeedsWakeLocked()
+{
+    if (m_eventPending || (m_jobs.empty() && m_urgent.IsEmpty()))
+        return false;
+    m_eventPending = true;
+    return true;
+}
+
+void CQtEventLoop::Wake()
+{
+    QCoreApplication::postEvent(m_receiver.get(), new QEvent(CQtLoopReceiver::JobEventType()));
 }
 
 void CQtEventLoop::RunJobs()
@@ -78,17 +107,95 @@ void CQtEventLoop::RunJobs()
         const std::lock_guard<std::mutex> lock(m_lock);
         m_eventPending = false;
     }
-    for (;;) {
+    // Called from the dialog of a job of a turn: what that turn deferred so far goes first, and
+    // the rest of the job goes on in a turn again.
+    const bool nested = m_turnEnd.IsInTurn();
+    if (nested)
+        FinishTurn();
+    RunTurn();
+    if (nested)
+        m_turnEnd.Begin();
+    bool wake = false;
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        wake = !m_quit && NeedsWakeLocked();
+    }
+    // The jobs left wait for a later turn, after the windows' events that came meanwhile.
+    if (wake)
+        Wake();
+}
+
+void CQtEventLoop::RunTurn()
+{
+    size_t ordinary = 0;
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        ordinary = m_jobs.size();
+    }
+    // As the loop without windows: the jobs waiting now, the urgent ones before each of them,
+    // until they have run or the turn's time is up.
+    m_turnEnd.Begin();
+    const int64_t turnEnds = GetMilliseconds() + m_turnBudgetMs;
+    for (bool first = true; RunUrgentJobs() && ordinary > 0; first = false) {
+        if (!first && GetMilliseconds() >= turnEnds)
+            break;
         Job job;
         {
             const std::lock_guard<std::mutex> lock(m_lock);
             if (m_jobs.empty())
-                return;
+                break;  // a dialog's loop ran them
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
         }
+        --ordinary;
         RunReportingFailure(kJobAction, job);
     }
+    const int64_t finishing = GetMilliseconds();
+    FinishTurn();
+    m_turnBudgetMs = std::clamp((GetMilliseconds() - finishing) * CPlainEventLoop::kTurnEndShare,
+                                CPlainEventLoop::kTurnBudgetMs,
+                                CPlainEventLoop::kMaxTurnBudgetMs);
+}
+
+bool CQtEventLoop::RunUrgentJobs()
+{
+    size_t waiting = 0;
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        waiting = m_urgent.GetSize();
+    }
+    // Those waiting now: an urgent job that posts another lets an ordinary job run first.
+    for (; waiting > 0 && !m_quit; --waiting) {
+        Job job;
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            if (m_urgent.IsEmpty())
+                break;
+            bool interrupting = false;
+            job = m_urgent.Take(interrupting);
+        }
+        RunReportingFailure(kJobAction, job);
+    }
+    return !m_quit;
+}
+
+void CQtEventLoop::FinishTurn()
+{
+    // A failure abandons the turn: its deferred work not run waits for the next turn's end.
+    RunReportingFailure(kJobAction, [this] { m_turnEnd.Finish(); });
+}
+
+void CQtEventLoop::CommitTurnSoFar()
+{
+    FinishTurn();
+    m_turnEnd.Begin();
+}
+
+void CQtEventLoop::OnAboutToBlock()
+{
+    // Outside a job the loop waits between turns, with nothing deferred.
+    if (m_turnEnd.IsInTurn())
+        CommitTurnSoFar();
 }
 
 void CQtEventLoop::SetTimer(int64_t intervalMs, Job onTimer)
@@ -108,8 +215,16 @@ void CQtEventLoop::OnTimer()
 {
     // The tick may set or kill the timer: run a copy.
     const Job tick = m_timerJob;
-    if (tick)
+    if (!tick)
+        return;
+    // A tick in a dialog of a job of a turn belongs to that turn; any other is a turn of its own.
+    if (m_turnEnd.IsInTurn()) {
         RunReportingFailure(kJobAction, tick);
+        return;
+    }
+    m_turnEnd.Begin();
+    RunReportingFailure(kJobAction, tick);
+    FinishTurn();
 }
 
 int64_t CQtEventLoop::GetMilliseconds() const
@@ -120,10 +235,22 @@ int64_t CQtEventLoop::GetMilliseconds() const
 int CQtEventLoop::Run()
 {
     const CLoopThreadScope loopThread(*this);
-    return QApplication::exec();
+    const int exitCode = QApplication::exec();
+    // A later Run starts afresh, with the jobs left by the Quit.
+    m_quit = false;
+    bool wake = false;
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        m_eventPending = false;
+        wake = NeedsWakeLocked();
+    }
+    if (wake)
+        Wake();
+    return exitCode;
 }
 
 void CQtEventLoop::Quit(int exitCode)
 {
+    m_quit = true;
     QCoreApplication::exit(exitCode);
 }

@@ -7,11 +7,19 @@
 //   delivers too: a job posted while a modal dialog waits for an answer runs meanwhile.
 // - A job or timer tick that throws is shown as one message and the loop goes on.
 // - The clock is the monotonic millisecond clock; the timer runs on a QTimer.
+// - Turns and urgent jobs as in the loop without windows (CPlainEventLoop): a turn takes the jobs
+//   waiting and ends when they have run or its time has passed, then its deferred work runs;
+//   urgent jobs run before the next ordinary job. Between turns Qt handles the windows' events.
+//   A job of a turn that opens a modal dialog lets the dialog's loop run the jobs behind it: the
+//   work deferred so far runs first (before those jobs, and before the dialog waits), the jobs
+//   then run in turns of their own, and the rest of the job that opened the dialog goes on in a
+//   turn whose end comes when it returns.
 // Jobs still queued when the loop is destroyed are dropped; posts through the gate after that
 // are dropped too.
 
 #include "platform/EventLoop.h"
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -29,9 +37,14 @@ public:
     void SetTimer(int64_t intervalMs, Job onTimer) override;
     void KillTimer() override;
     int64_t GetMilliseconds() const override;
+    void PostUrgent(Job job, bool interrupting = false) override;
+    bool IsInterruptWaiting() const override { return m_urgent.IsInterruptWaiting(); }
+    bool IsInTurn() const override { return m_turnEnd.IsInTurn(); }
+    bool DeferToTurnEnd(Job job) override { return m_turnEnd.Defer(std::move(job)); }
 
     // Runs Qt's event loop, with this loop as the loop thread's, until Quit; its exit code.
     int Run();
+    // The turn in which Quit came ends after the job that is running.
     void Quit(int exitCode = 0);
 
     // "%s" the reason; the action named in the message of a job that throws.
@@ -39,14 +52,32 @@ public:
 
 private:
     friend class CQtLoopReceiver;
-    // The receiver's event: runs the queued jobs in order, one at a time (a job that opens a
-    // modal dialog lets the nested loop run the jobs behind it).
+    // The receiver's event: runs one turn of the queued jobs (a job that opens a modal dialog
+    // lets the nested loop run the jobs behind it).
     void RunJobs();
     void OnTimer();
+    // Before Qt waits for events (the dialog of a job of a turn): the turn's deferred work so far.
+    void OnAboutToBlock();
+    // The jobs of one turn, then its deferred work.
+    void RunTurn();
+    // The urgent jobs waiting now (not those they post); false when Quit came.
+    bool RunUrgentJobs();
+    // Under m_lock: true when jobs wait and no event for RunJobs is on its way (it is then).
+    bool NeedsWakeLocked();
+    // Posts the event for RunJobs.
+    void Wake();
+    // Runs the deferred work of the turn, a failure reported as a job's.
+    void FinishTurn();
+    // In a turn of a job that opened a dialog: its deferred work so far runs, and the turn goes on.
+    void CommitTurnSoFar();
 
     std::unique_ptr<CQtLoopReceiver> m_receiver;
     std::mutex m_lock;
     std::deque<Job> m_jobs;
+    CUrgentJobs m_urgent;  // under m_lock
     bool m_eventPending = false;  // an event for RunJobs is on its way
+    std::atomic<bool> m_quit{false};
+    CTurnEnd m_turnEnd;
+    int64_t m_turnBudgetMs = CPlainEventLoop::kTurnBudgetMs;  // of the next turn
     Job m_timerJob;
 };

@@ -121,7 +121,9 @@ int RunWithWindows(int& argc, char** argv, const std::vector<std::string>& argum
         frame.m_onQuit = [&loop] { loop.Quit(0); };
         frame.show();
         OpenStartDocuments(app, frame);
-        const CQuitSignalWatcher watcher([&](int) { loop.Post([&frame] { frame.close(); }); });
+        // As without windows, the quit goes ahead of the work that waits.
+        const CQuitSignalWatcher watcher(
+            [&](int) { loop.PostUrgent([&frame] { frame.close(); }, true); });
         exitCode = loop.Run();
         app.ExitInstance();
     }

@@ -861,3 +861,31 @@ TEST_F(GESocketTest, AConnectionThatCannotBeServedClosesAndTheExperimenterIsTold
     EXPECT_EQ(served.m_values[0], 8);
     EXPECT_EQ(ui.m_shown.size(), 1u);
 }
+
+// A new client's first message (a server's hello) is announced ahead of the work that waits in
+// the loop, so that a busy server answers it at once; the records after it queue as usual, so a
+// client cannot jump the queue with all it sends.
+TEST_F(GESocketTest, OnlyTheFirstRecordsOfAConnectionGoAheadOfTheWorkWaiting)
+{
+    CSocket client, serverEnd;
+    ConnectRaw(client, serverEnd);
+    CTestConnection connection(m_loop, std::move(serverEnd));
+    connection.SetFirstReceiptUrgent();
+    connection.Start();
+    int notifiedBeforeTheWork = -1;
+    m_loop.Post([&] { notifiedBeforeTheWork = connection.m_notifications; });
+    const auto waitForPending = [&](size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (m_loop.GetPendingCount() < count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return m_loop.GetPendingCount() == count;
+    };
+    SendRaw(client, InputRecords(1));
+    ASSERT_TRUE(waitForPending(2));
+    SendRaw(client, InputRecords(1));
+    ASSERT_TRUE(waitForPending(3));
+    m_loop.RunPending();
+    EXPECT_EQ(notifiedBeforeTheWork, 1);
+    EXPECT_EQ(connection.m_notifications, 2);
+    EXPECT_EQ(connection.m_received.size(), 2u);
+}

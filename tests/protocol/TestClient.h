@@ -83,6 +83,19 @@ public:
         }
     }
 
+    // Without waiting: the next event from the bytes received and those the socket holds now;
+    // null when none is whole yet (or IsEnded, IsDamaged). For a loop that waits on many
+    // clients at once (epoll) and asks the ones that are ready.
+    std::unique_ptr<CGameEvent> ReceiveNow()
+    {
+        for (;;) {
+            if (std::unique_ptr<CGameEvent> event = TakeRecord())
+                return event;
+            if (m_ended || m_damaged || !ReadAvailable())
+                return nullptr;
+        }
+    }
+
     // Waits for an event of class T; the events of other classes that come first are kept in
     // GetPassed. Null as Receive.
     template <class T>
@@ -170,6 +183,24 @@ private:
                 return event;
         }
         return nullptr;
+    }
+
+    // The bytes the socket holds now; false when there are none (or the connection has ended).
+    bool ReadAvailable()
+    {
+        uint8_t buffer[64 * 1024];
+        for (;;) {
+            const ssize_t n = ::recv(m_socket.GetHandle(), buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0) {
+                m_received.insert(m_received.end(), buffer, buffer + n);
+                return true;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+                m_ended = true;  // the server closed or reset the connection
+            return false;
+        }
     }
 
     // Waits for bytes until the deadline, running the pump meanwhile; false when none came.

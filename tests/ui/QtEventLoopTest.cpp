@@ -42,16 +42,22 @@ TEST(QtEventLoop, JobsFromFourThreadsRunInTheOrderEachPostedThem)
     }
 }
 
+// A job that opens a modal dialog: the dialog's loop runs the jobs posted meanwhile, in their
+// order, in turns of their own; what the job deferred so far goes out before the dialog waits
+// (the clients are not held by the experimenter's dialog), and what it defers after the dialog
+// comes at the end of its turn.
 TEST(QtEventLoop, AJobPostedDuringAModalDialogRunsMeanwhile)
 {
     CQtEventLoop loop;
     std::vector<std::string> ran;
     loop.Post([&] {
+        loop.DeferToTurnEnd([&] { ran.push_back("deferred before the dialog"); });
         QDialog dialog;
         // Another thread posts while the dialog waits; the job ends the dialog.
         QTimer::singleShot(0, [&] {
             std::thread([&] {
                 loop.Post([&] {
+                    loop.DeferToTurnEnd([&] { ran.push_back("deferred by the dialog's job"); });
                     ran.push_back("during the dialog");
                     dialog.accept();
                 });
@@ -60,12 +66,15 @@ TEST(QtEventLoop, AJobPostedDuringAModalDialogRunsMeanwhile)
         ran.push_back("dialog opens");
         dialog.exec();
         ran.push_back("dialog closed");
+        EXPECT_TRUE(loop.IsInTurn());
+        loop.DeferToTurnEnd([&] { ran.push_back("deferred after the dialog"); });
     });
     loop.Post([&] { ran.push_back("after"); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() == 4; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() == 7; }, 30000));
     // The dialog's loop runs the jobs in their order: the one posted before the dialog's first.
-    EXPECT_EQ(ran, (std::vector<std::string>{"dialog opens", "after", "during the dialog",
-                                             "dialog closed"}));
+    EXPECT_EQ(ran, (std::vector<std::string>{
+                       "dialog opens", "deferred before the dialog", "after", "during the dialog",
+                       "deferred by the dialog's job", "dialog closed", "deferred after the dialog"}));
 }
 
 TEST(QtEventLoop, AFailingJobIsReportedAndTheLoopGoesOn)
@@ -89,4 +98,62 @@ TEST(QtEventLoop, AFailingJobIsReportedAndTheLoopGoesOn)
     EXPECT_EQ(ui.m_shown.size(), 2u);
     const int64_t before = loop.GetMilliseconds();
     EXPECT_GE(loop.GetMilliseconds(), before);
+}
+
+// Turns as without windows: the work a turn defers runs at its end, after the turn's jobs and
+// before the jobs they post; a tick is a turn of its own; outside a turn nothing is deferred.
+TEST(QtEventLoop, DeferredWorkRunsAtTheEndOfTheTurnBeforeTheJobsItsJobsPost)
+{
+    CQtEventLoop loop;
+    std::vector<std::string> ran;
+    EXPECT_FALSE(loop.IsInTurn());
+    EXPECT_FALSE(loop.DeferToTurnEnd([&] { ran.push_back("never"); }));
+    loop.Post([&] {
+        EXPECT_TRUE(loop.IsInTurn());
+        EXPECT_TRUE(loop.DeferToTurnEnd([&] {
+            ran.push_back("end of turn");
+            // Deferred meanwhile: still this turn's end.
+            loop.DeferToTurnEnd([&] { ran.push_back("end of turn, again"); });
+        }));
+        loop.Post([&] { ran.push_back("posted by the job"); });
+        ran.push_back("job");
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() == 4; }, 30000));
+    EXPECT_EQ(ran, (std::vector<std::string>{"job", "end of turn", "end of turn, again",
+                                             "posted by the job"}));
+
+    ran.clear();
+    loop.SetTimer(1, [&] {
+        loop.KillTimer();
+        loop.DeferToTurnEnd([&] { ran.push_back("end of the tick's turn"); });
+        ran.push_back("tick");
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() == 2; }, 30000));
+    EXPECT_EQ(ran, (std::vector<std::string>{"tick", "end of the tick's turn"}));
+    EXPECT_FALSE(loop.IsInTurn());
+}
+
+// Urgent jobs (accepting, quitting) go ahead of the ordinary jobs that wait, and an interrupting
+// one is seen as waiting until it begins.
+TEST(QtEventLoop, UrgentJobsRunBeforeTheOrdinaryJobsWaiting)
+{
+    CQtEventLoop loop;
+    std::vector<std::string> ran;
+    bool waitingSeen = false;
+    loop.Post([&] {
+        for (int i = 0; i < 3; ++i)
+            loop.Post([&, i] { ran.push_back("ordinary " + std::to_string(i)); });
+        std::thread([&] {
+            loop.PostUrgent(
+                [&] {
+                    EXPECT_FALSE(loop.IsInterruptWaiting());
+                    ran.push_back("urgent");
+                },
+                true);
+        }).join();
+        waitingSeen = loop.IsInterruptWaiting();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() == 4; }, 30000));
+    EXPECT_TRUE(waitingSeen);
+    EXPECT_EQ(ran, (std::vector<std::string>{"urgent", "ordinary 0", "ordinary 1", "ordinary 2"}));
 }

@@ -196,6 +196,7 @@ void CMultiVarTable::RebuildTableMap() const
     m_tableMap.clear();
     for (EEXObject* element : m_tables) {
         auto* table = static_cast<CVarTable*>(element);
+        table->m_inSet = true;
         m_tableMap.try_emplace(table->GetName(), table);
     }
 }
@@ -236,6 +237,7 @@ const std::string& CMultiVarTable::GetTableName(int index) const
 CVarTable* CMultiVarTable::AppendTable(std::unique_ptr<CVarTable> table)
 {
     CVarTable* added = table.get();
+    added->m_inSet = true;
     const bool named = m_tableMap.try_emplace(added->GetName(), added).second;
     try {
         m_tables.Add(added);

@@ -8,11 +8,16 @@ std::atomic<uint64_t> g_boundRunKey{kNoBoundRun};
 int g_perStoreChecks = 0;
 } // namespace binding_epoch_detail
 
-uint64_t NextStructureGeneration()
+uint64_t NextTableStructureGeneration()
 {
     static std::atomic<uint64_t> s_last{0};
-    RenewBindingEpoch();
     return ++s_last;
+}
+
+uint64_t NextStructureGeneration()
+{
+    RenewBindingEpoch();
+    return NextTableStructureGeneration();
 }
 
 uint64_t NextLevelStamp()

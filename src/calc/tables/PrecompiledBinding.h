@@ -61,13 +61,18 @@ struct CPrecompiledCell {
 // The next number of the structure generations (never 0, never repeated). Renews the binding
 // epoch too.
 uint64_t NextStructureGeneration();
+// The same number without renewing the epoch: for a table, which renews the epoch itself while
+// it belongs to a set (CVarTable::CellsMoved).
+uint64_t NextTableStructureGeneration();
 // The next stamp of a context level (never 0, never repeated): a level pushed onto the context
 // stack of any set takes a new one.
 uint64_t NextLevelStamp();
 
 // The binding epoch: a process-wide number that changes whenever something that compiled code
 // looked up and kept may no longer hold: a structure generation renewed, a table renamed, the
-// cells of a column moved. Compiled code keeps what it looked up together with the epoch it
+// cells of a column moved. Compiled code finds its tables only in sets, so a table that was never
+// in one (the tables that a thread builds from a client's message) moves its cells without
+// renewing it. Compiled code keeps what it looked up together with the epoch it
 // looked it up in, and looks it up again when the epoch differs; while the epoch stays, what it
 // kept is still right. Renewing the epoch also ends the active bound run (below).
 namespace binding_epoch_detail {

@@ -77,7 +77,7 @@ void CVarTable::Copy(const CVarTable& other)
 // The name, the columns with their prototypes and the arrays of other; a new structure.
 void CVarTable::CopyColumnsFrom(const CVarTable& other)
 {
-    m_structureGeneration = NextStructureGeneration();
+    RenewStructureGeneration();
     m_names = other.m_names;
     m_arrays.Copy(other.m_arrays);
     m_arrayMap = other.m_arrayMap;
@@ -329,7 +329,7 @@ void CVarTable::ResetPrototypes()
 
 void CVarTable::Clear()
 {
-    m_structureGeneration = NextStructureGeneration();
+    RenewStructureGeneration();
     m_names.Clear();
     m_arrays.DeleteAll();
     m_arrayMap.clear();
@@ -365,7 +365,17 @@ void CVarTable::TouchAllColumnsByAppend()
         ++version.any;
 }
 
-void CVarTable::CellsMoved() { RenewBindingEpoch(); }
+void CVarTable::CellsMoved()
+{
+    if (m_inSet)
+        RenewBindingEpoch();
+}
+
+void CVarTable::RenewStructureGeneration()
+{
+    m_structureGeneration = NextTableStructureGeneration();
+    CellsMoved();
+}
 
 void CVarTable::CheckCellCount(int64_t records, int64_t columns) const
 {
@@ -908,7 +918,7 @@ void CVarTable::Serialize(CVersionArchive& ar)
         prototypes.RemoveAll();
         // A table of its own now: what was kept of the cells before (by the generation and
         // the column versions, which start again) no longer holds.
-        m_structureGeneration = NextStructureGeneration();
+        RenewStructureGeneration();
         m_columnVersions.assign(size_t(columns), ColumnVersion());
         m_name = std::move(name);
         m_columns = std::move(cells);

@@ -70,7 +70,8 @@ public:
     void SetName(std::string name)
     {
         m_name = std::move(name);
-        RenewBindingEpoch();
+        if (m_inSet)
+            RenewBindingEpoch();
     }
     // The names of the columns, in column order (a copy).
     std::vector<std::string> GetVariableNames() const { return m_names.ToStrings(); }
@@ -253,6 +254,7 @@ public:
     void Dump(CStdioFile& file, const std::string& prefix) const;
 
 private:
+    friend class CMultiVarTable;  // marks its tables (m_inSet)
     void CopyColumnsFrom(const CVarTable& other);
     void RebuildArrayMap();
     void CheckColumn(int column) const
@@ -284,6 +286,8 @@ private:
     void TouchAllColumnsByAppend();
     // Cells move: what compiled code kept of them is looked up again.
     void CellsMoved();
+    // The structure changes (CellsMoved included).
+    void RenewStructureGeneration();
     // Replaces the cell at (record, column) by a copy of value (of its class: a typed column
     // becomes one of objects for a value of another class).
     void PutCell(int record, int column, const CValue& value);
@@ -330,5 +334,8 @@ private:
         int32_t recent[kRecentWrites] = {};
     };
     std::vector<ColumnVersion> m_columnVersions;  // one per column
-    uint64_t m_structureGeneration = NextStructureGeneration();
+    uint64_t m_structureGeneration = NextTableStructureGeneration();
+    // The table is, or was, in a set (CMultiVarTable), where compiled code may have found it:
+    // its changes renew the binding epoch. Not copied with the table.
+    bool m_inSet = false;
 };

@@ -379,11 +379,7 @@ int CClientMatcher::GetFreeConnectionOffset() const
 
 int CClientMatcher::CountPlayersIn(const CGOrQHandler* handler) const
 {
-    int count = 0;
-    for (int j = 0; j < GetPlayerCount(); ++j)
-        if (m_players->GetAt(j)->GetHandler() == handler)
-            ++count;
-    return count;
+    return m_players ? int(m_players->GetPlayersOfHandler(handler).size()) : 0;
 }
 
 int CClientMatcher::AllPlayersReady() const
@@ -396,23 +392,23 @@ int CClientMatcher::AllPlayersReady() const
 
 int CClientMatcher::AllPlayersOfHandlerInState(const CGOrQHandler* handler, int32_t state) const
 {
-    for (int j = 0; j < GetPlayerCount(); ++j) {
-        const CPlayer* player = m_players->GetAt(j);
-        if (player->GetHandler() == handler && player->GetState() != state)
+    if (!m_players)
+        return 1;
+    for (const CPlayer* player : m_players->GetPlayersOfHandler(handler))
+        if (player->GetState() != state)
             return 0;
-    }
     return 1;
 }
 
 int CClientMatcher::FindClientOfSubject(int32_t treatmentNumber, int32_t subjectIndex) const
 {
-    for (int j = 0; j < GetPlayerCount(); ++j) {
-        const CPlayer* player = m_players->GetAt(j);
-        if (player->GetTreatmentNumber() == treatmentNumber &&
-            player->GetSubjectIndex() == subjectIndex)
-            return player->GetClientIndex();
-    }
-    return -1;
+    int client = -1;
+    if (m_players)
+        m_players->ForEachPlayerOfTreatment(treatmentNumber, [&](const CPlayer& player) {
+            if (client < 0 && player.GetSubjectIndex() == subjectIndex)
+                client = player.GetClientIndex();
+        });
+    return client;
 }
 
 // ---- Selection ------------------------------------------------------------------------------

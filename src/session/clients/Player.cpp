@@ -11,6 +11,8 @@
 #include "session/handlers/SessionServices.h"
 #include "treatment/runtime/StateNames.h"
 
+#include <algorithm>
+
 VX_IMPLEMENT_CLASS_NOCREATE(CPlayer, CObject)
 VX_IMPLEMENT_CLASS_NOCREATE(CPlayerArray, CObject)
 
@@ -54,19 +56,18 @@ void CPlayer::SendRun(const std::shared_ptr<CPreparedRun>& run)
 }
 
 namespace {
-uint64_t g_playersOfHandlersStamp = 1;
 uint64_t g_playersRoutingStamp = 1;
 } // namespace
 
-uint64_t GetPlayersOfHandlersStamp() { return g_playersOfHandlersStamp; }
 uint64_t GetPlayersRoutingStamp() { return g_playersRoutingStamp; }
 
 void CPlayer::SetHandler(CGOrQHandler* handler)
 {
-    if (handler != m_handler) {
-        ++g_playersOfHandlersStamp;
-        ++g_playersRoutingStamp;
-    }
+    if (handler == m_handler)
+        return;
+    ++g_playersRoutingStamp;
+    if (m_array)
+        m_array->MoveHandler(*this, m_handler, handler);
     m_handler = handler;
 }
 
@@ -79,8 +80,11 @@ void CPlayer::SetConnection(CGEServerSocket* connection)
 
 void CPlayer::SetTreatmentNumber(int32_t number)
 {
-    if (number != m_treatmentNumber)
-        ++g_playersRoutingStamp;
+    if (number == m_treatmentNumber)
+        return;
+    ++g_playersRoutingStamp;
+    if (m_array)
+        m_array->MoveTreatment(*this, m_treatmentNumber, number);
     m_treatmentNumber = number;
 }
 
@@ -96,12 +100,72 @@ CPlayer* CPlayerArray::GetAt(int index) const
 CPlayer* CPlayerArray::AddPlayer(const std::string& clientName)
 {
     auto player = std::make_unique<CPlayer>(m_defaultHandler);
-    ++g_playersOfHandlersStamp;
     ++g_playersRoutingStamp;
     player->SetClientIndex(GetSize());
     player->SetClientName(clientName);
     m_players.push_back(std::move(player));
-    return m_players.back().get();
+    CPlayer* added = m_players.back().get();
+    MoveHandler(*added, nullptr, added->GetHandler());
+    added->m_array = this;
+    return added;
+}
+
+namespace {
+// The list of each key, in client index order: the player leaves from's list and joins to's.
+template <class Key>
+void MovePlayer(std::unordered_map<Key, std::vector<CPlayer*>>& lists, CPlayer& player,
+                const Key* from, const Key* to)
+{
+    const auto before = [](const CPlayer* a, const CPlayer* b) {
+        return a->GetClientIndex() < b->GetClientIndex();
+    };
+    if (from) {
+        if (auto it = lists.find(*from); it != lists.end()) {
+            std::vector<CPlayer*>& list = it->second;
+            auto at = std::lower_bound(list.begin(), list.end(), &player, before);
+            if (at != list.end() && *at == &player)
+                list.erase(at);
+            if (list.empty())
+                lists.erase(it);
+        }
+    }
+    if (to) {
+        std::vector<CPlayer*>& list = lists[*to];
+        list.insert(std::upper_bound(list.begin(), list.end(), &player, before), &player);
+    }
+}
+} // namespace
+
+void CPlayerArray::MoveTreatment(CPlayer& player, int32_t from, int32_t to)
+{
+    MovePlayer<int32_t>(m_ofTreatment, player, from >= 0 ? &from : nullptr,
+                        to >= 0 ? &to : nullptr);
+}
+
+void CPlayerArray::MoveHandler(CPlayer& player, const CGOrQHandler* from, const CGOrQHandler* to)
+{
+    MovePlayer<const CGOrQHandler*>(m_ofHandler, player, IsKeptHandler(from) ? &from : nullptr,
+                                    IsKeptHandler(to) ? &to : nullptr);
+}
+
+std::vector<CPlayer*> CPlayerArray::GetPlayersOfTreatment(int32_t number) const
+{
+    std::vector<CPlayer*> players;
+    ForEachPlayerOfTreatment(number, [&](CPlayer& player) { players.push_back(&player); });
+    return players;
+}
+
+std::vector<CPlayer*> CPlayerArray::GetPlayersOfHandler(const CGOrQHandler* handler) const
+{
+    if (IsKeptHandler(handler)) {
+        auto it = m_ofHandler.find(handler);
+        return it == m_ofHandler.end() ? std::vector<CPlayer*>() : it->second;
+    }
+    std::vector<CPlayer*> players;
+    for (const auto& player : m_players)
+        if (player->GetHandler() == handler)
+            players.push_back(player.get());
+    return players;
 }
 
 void CPlayerArray::ReleasePlayer(CGOrQHandler& handler, CPlayer& player)
@@ -118,8 +182,8 @@ void CPlayerArray::ReleasePlayer(CGOrQHandler& handler, CPlayer& player)
 
 void CPlayerArray::ReleaseAllPlayersOf(CGOrQHandler& handler)
 {
-    for (int i = 0; i < GetSize(); ++i)
-        ReleasePlayer(handler, *m_players[size_t(i)]);
+    for (CPlayer* player : GetPlayersOfHandler(&handler))
+        ReleasePlayer(handler, *player);
 }
 
 void CPlayerArray::AssignToHandler(CGOrQHandler& handler, const CLongArray& clientIndices)
@@ -138,9 +202,8 @@ void CPlayerArray::AssignToHandler(CGOrQHandler& handler, const CLongArray& clie
 
 void CPlayerArray::SetPeriodOfGame(const CGOrQHandler& game)
 {
-    for (const auto& player : m_players)
-        if (player->GetHandler() == &game)
-            player->SetPeriod(game.GetPeriod());
+    for (CPlayer* player : GetPlayersOfHandler(&game))
+        player->SetPeriod(game.GetPeriod());
 }
 
 void CPlayerArray::SetUpClientsRows(CGOrQHandler& game, double showUpFee)

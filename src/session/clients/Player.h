@@ -15,12 +15,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CGameEvent;
 class CGEServerSocket;
 class CGOrQHandler;
 class CLongArray;
+class CPlayerArray;
 class CPreparedRecord;
 class CPreparedRun;
 class CStdioFile;
@@ -62,7 +64,7 @@ public:
     // Also counts a change of where messages to players go (GetPlayersRoutingStamp).
     void SetTreatmentNumber(int32_t number);
     CGOrQHandler* GetHandler() const { return m_handler; }
-    // Also counts a change of the handlers' players (GetPlayersOfHandlersStamp).
+    // Also counts a change of where messages to players go (GetPlayersRoutingStamp).
     void SetHandler(CGOrQHandler* handler);
     int32_t GetSubjectIndex() const { return m_subjectIndex; }
     void SetSubjectIndex(int32_t index) { m_subjectIndex = index; }
@@ -84,6 +86,8 @@ public:
     void SetHasAddress(int32_t flag) { m_hasAddress = flag; }
 
 private:
+    friend class CPlayerArray;
+    CPlayerArray* m_array = nullptr;  // the array that owns it, told of its changes
     int32_t m_clientIndex = -1;
     std::string m_clientName;
     CGEServerSocket* m_connection = nullptr;  // not owned
@@ -110,10 +114,6 @@ struct CPaymentColumn {
 };
 
 // The players in client index order: the player at position i has client index i.
-// A number that changes whenever a player is made or a player's current handler changes, in any
-// player array of the process: whoever keeps the players of a handler keeps them only while it
-// stays the same. Loop thread only.
-uint64_t GetPlayersOfHandlersStamp();
 // A number that changes whenever a player is made or a player's connection, treatment number or
 // current handler changes, in any player array of the process: a message shared by the players
 // of a treatment may take more only while it stays the same. Loop thread only.
@@ -137,6 +137,28 @@ public:
     // Appends a new player with the next client index and the name.
     CPlayer* AddPlayer(const std::string& clientName);
     CGOrQHandler* GetDefaultHandler() const { return m_defaultHandler; }
+    // The players whose treatment number is number, in client index order: the array keeps
+    // them for every treatment number (but -1, which is looked for), so that the work of one
+    // treatment touches only its own clients, however many the session has.
+    std::vector<CPlayer*> GetPlayersOfTreatment(int32_t number) const;
+    // The same for the players whose current handler is the handler (kept for every handler
+    // but none and the default handler).
+    std::vector<CPlayer*> GetPlayersOfHandler(const CGOrQHandler* handler) const;
+    // Calls f(player) for each of them, in client index order; f must not change which players
+    // they are.
+    template <class F>
+    void ForEachPlayerOfTreatment(int32_t number, F f) const
+    {
+        if (number < 0) {
+            for (const auto& player : m_players)
+                if (player->GetTreatmentNumber() == number)
+                    f(*player);
+            return;
+        }
+        if (auto it = m_ofTreatment.find(number); it != m_ofTreatment.end())
+            for (CPlayer* player : it->second)
+                f(*player);
+    }
 
     // Only when the player's current handler is the handler: it goes back to the default
     // handler without period, participation row, treatment and subject, and the application
@@ -174,6 +196,19 @@ public:
     void SortByName(std::vector<int>& order) const;
 
 private:
+    friend class CPlayer;
+    // The player's treatment number or handler changes from one to the other.
+    void MoveTreatment(CPlayer& player, int32_t from, int32_t to);
+    void MoveHandler(CPlayer& player, const CGOrQHandler* from, const CGOrQHandler* to);
+    bool IsKeptHandler(const CGOrQHandler* handler) const
+    {
+        return handler && handler != m_defaultHandler;
+    }
+
     std::vector<std::unique_ptr<CPlayer>> m_players;
     CGOrQHandler* m_defaultHandler;  // not owned
+    // The players of each treatment number (0 and more) and of each handler (IsKeptHandler), in
+    // client index order; a key without players is removed.
+    std::unordered_map<int32_t, std::vector<CPlayer*>> m_ofTreatment;
+    std::unordered_map<const CGOrQHandler*, std::vector<CPlayer*>> m_ofHandler;
 };

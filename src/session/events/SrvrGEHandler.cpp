@@ -378,10 +378,7 @@ void CSrvrGEHandler::StartTimersOfTreatment(int32_t treatmentNumber, CVarTable* 
                                             int32_t targetState, int32_t seconds)
 {
     bool started = false;
-    for (int i = 0; i < m_clock.GetSize(); ++i) {
-        CPlayersTimeInfo* entry = m_clock.GetAt(i);
-        if (!entry->m_player || entry->m_player->GetTreatmentNumber() != treatmentNumber)
-            continue;
+    for (CPlayersTimeInfo* entry : ClockEntriesOfTreatment(treatmentNumber)) {
         entry->m_active = seconds >= 0 ? 1 : 0;
         entry->m_honoursAuctionStop = 1;
         entry->m_secondsLeft = seconds;
@@ -421,11 +418,22 @@ void CSrvrGEHandler::StopClientTimer(CPlayer* player)
 
 void CSrvrGEHandler::StopTimersOfTreatment(int32_t treatmentNumber)
 {
-    for (int i = 0; i < m_clock.GetSize(); ++i) {
-        CPlayersTimeInfo* entry = m_clock.GetAt(i);
-        if (entry->m_player && entry->m_player->GetTreatmentNumber() == treatmentNumber)
-            entry->m_active = 0;
-    }
+    for (CPlayersTimeInfo* entry : ClockEntriesOfTreatment(treatmentNumber))
+        entry->m_active = 0;
+}
+
+std::vector<CPlayersTimeInfo*> CSrvrGEHandler::ClockEntriesOfTreatment(int32_t treatmentNumber)
+{
+    // Entry i belongs to the player of client index i: the treatment's players name theirs.
+    std::vector<CPlayersTimeInfo*> entries;
+    if (!m_matcher)
+        return entries;
+    m_matcher->GetPlayers().ForEachPlayerOfTreatment(treatmentNumber, [&](CPlayer& player) {
+        CPlayersTimeInfo* entry = m_clock.GetAt(player.GetClientIndex());
+        if (entry && entry->m_player == &player)
+            entries.push_back(entry);
+    });
+    return entries;
 }
 
 std::string CSrvrGEHandler::GetClientTimeText(int clientIndex) const

@@ -167,6 +167,8 @@ public:
                            int32_t seconds, int32_t ignoreAuctionStop);
     void StopClientTimer(CPlayer* player);
     void StopTimersOfTreatment(int32_t treatmentNumber);
+    // The clock entries of the treatment's players (found through its players, not by a scan).
+    std::vector<CPlayersTimeInfo*> ClockEntriesOfTreatment(int32_t treatmentNumber);
     // "-" without an active entry, else seconds left + 1 (the value last sent).
     std::string GetClientTimeText(int clientIndex) const;
     CPlayersClock& GetClock() { return m_clock; }

@@ -232,43 +232,19 @@ CClientMatcher* CGame::Matcher() { return GetSessionServices().GetSessionMatcher
 
 CSrvrGEHandler* CGame::EventHandler() { return GetSessionServices().GetSessionEventHandler(); }
 
-namespace {
-// The application's clients for whom the test holds, in client order.
-template <class TTest>
-std::vector<CPlayer*> PlayersWhere(CClientMatcher* matcher, TTest test)
-{
-    std::vector<CPlayer*> players;
-    if (!matcher)
-        return players;
-    const CPlayerArray& all = matcher->GetPlayers();
-    for (int i = 0; i < all.GetSize(); ++i)
-        if (CPlayer* player = all.GetAt(i); player && test(*player))
-            players.push_back(player);
-    return players;
-}
-} // namespace
-
 std::vector<CPlayer*> CGame::GetPlayersOfGame() const
 {
-    // Asked several times for every input: kept until a player joins or leaves a handler.
+    // Asked several times for every input: the players' array keeps the list of each handler.
     CClientMatcher* matcher = Matcher();
-    if (m_playersOfGame.stamp != GetPlayersOfHandlersStamp() ||
-        m_playersOfGame.matcher != matcher) {
-        m_playersOfGame.players = PlayersWhere(
-            matcher, [this](const CPlayer& player) { return player.GetHandler() == this; });
-        m_playersOfGame.stamp = GetPlayersOfHandlersStamp();
-        m_playersOfGame.matcher = matcher;
-    }
-    return m_playersOfGame.players;
+    return matcher ? matcher->GetPlayers().GetPlayersOfHandler(this) : std::vector<CPlayer*>();
 }
 
 std::vector<CPlayer*> CGame::PlayersWithTreatmentNumber() const
 {
-    if (GetId() < 0)
+    CClientMatcher* matcher = Matcher();
+    if (GetId() < 0 || !matcher)
         return {};
-    return PlayersWhere(Matcher(), [this](const CPlayer& player) {
-        return player.GetTreatmentNumber() == GetId();
-    });
+    return matcher->GetPlayers().GetPlayersOfTreatment(GetId());
 }
 
 bool CGame::AllInState(int32_t state) const

@@ -410,14 +410,6 @@ private:
     std::vector<int32_t> m_stageEntryCounts;
     // ScreenOfInput's rules by stage; emptied when the treatment is loaded.
     mutable std::map<const EEXStage*, std::unique_ptr<CScreenInputs>> m_screenInputs;
-    // The players of the game as GetPlayersOfGame found them, with the stamp of the players'
-    // handlers (GetPlayersOfHandlersStamp) and the matcher they were found in.
-    struct CPlayersOfGame {
-        std::vector<CPlayer*> players;
-        uint64_t stamp = 0;
-        const CClientMatcher* matcher = nullptr;
-    };
-    mutable CPlayersOfGame m_playersOfGame;
     // "table\tcolumn" of the columns that entries carried and the screen does not enter.
     mutable std::set<std::string> m_notedColumns;
     std::unique_ptr<CMultiVarTable> m_database;

@@ -470,3 +470,52 @@ TEST_F(MultiVarTableRecords, DamagedStreamsLeaveTheSetAsItWas)
         EXPECT_EQ(StoreFields(set, 0), StoredSetFields()) << c.what;
     }
 }
+
+// The binding epoch tells compiled code that cells it kept may have moved. Compiled code finds
+// tables only in sets: the tables that another thread builds meanwhile (a client's message) must
+// not renew it, and every table that is or was in a set must.
+TEST(MultiVarTable, OnlyTablesThatWereInASetRenewTheBindingEpoch)
+{
+    const auto change = [](CVarTable& t, int step) {
+        switch (step) {
+        case 0: t.AddVariable("x", CValueReal(1)); break;
+        case 1: t.AddRecords(3); break;
+        case 2: t.DeleteAllRecords(); break;
+        case 3: {
+            CVarTable other(t.GetName());
+            other.AddVariable("z", CValueReal(2));
+            t = other;
+            break;
+        }
+        case 4: t.Clear(); break;
+        default: t.SetName("renamed"); break;
+        }
+    };
+    for (int step = 0; step <= 5; ++step) {
+        SCOPED_TRACE(step);
+        CMultiVarTable set;
+        set.AddTable("subjects");
+        CVarTable* inSet = set.FindTable("subjects");
+        inSet->AddVariable("y", CValueReal(0));
+        inSet->AddRecords(2);
+        CVarTable copy(*inSet);
+        uint64_t epoch = CurrentBindingEpoch();
+        CVarTable loose("message");
+        change(loose, 0);
+        change(loose, 1);
+        change(loose, step);
+        change(copy, step);
+        EXPECT_EQ(CurrentBindingEpoch(), epoch) << "a table never in a set";
+
+        if (step == 5)
+            continue;  // a table in a set is renamed only by the set
+        change(*inSet, step);
+        EXPECT_NE(CurrentBindingEpoch(), epoch) << "a table in the set";
+        // Taken out of the set, compiled code may still hold its cells.
+        std::unique_ptr<CVarTable> removed = set.RemoveTable("subjects");
+        ASSERT_TRUE(removed);
+        epoch = CurrentBindingEpoch();
+        change(*removed, step == 2 ? 1 : step);
+        EXPECT_NE(CurrentBindingEpoch(), epoch) << "a table that was in the set";
+    }
+}

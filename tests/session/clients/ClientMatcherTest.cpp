@@ -7,6 +7,7 @@
 #include "treatment/runtime/StateNames.h"
 
 #include <algorithm>
+#include <random>
 #include <set>
 
 namespace {
@@ -321,6 +322,55 @@ TEST_F(ClientMatcher, ReleasingAssigningAndListingSubjects)
     EXPECT_EQ(players.GetAt(0)->GetSubjectIndex(), -1);
     EXPECT_EQ(players.GetAt(0)->GetStateText(), "Ready");
     EXPECT_EQ(Matcher().CountPlayersIn(&game), 0);
+}
+
+// The array keeps the players of each treatment number and of each handler, so that the work of
+// one treatment touches only its own clients: after any sequence of players made, assigned,
+// moved and released, each list is what a scan of all players finds, in client order.
+TEST_F(ClientMatcher, ThePlayersOfEachTreatmentAndHandlerAreWhatAScanFinds)
+{
+    CPlayerArray players(&m_defaultHandler);
+    CGOrQHandler games[3];
+    std::vector<CGOrQHandler*> handlers{nullptr, &m_defaultHandler};
+    for (int g = 0; g < 3; ++g) {
+        games[g].SetId(g + 1);
+        handlers.push_back(&games[g]);
+    }
+    std::mt19937 random(66);
+    const auto pick = [&](size_t n) { return size_t(random() % n); };
+    for (int step = 0; step < 3000; ++step) {
+        SCOPED_TRACE(step);
+        const size_t action = players.GetSize() < 4 ? 0 : pick(5);
+        CPlayer* player = players.GetAt(int(pick(size_t(std::max(players.GetSize(), 1)))));
+        if (action == 0) {
+            players.AddPlayer("pc" + std::to_string(players.GetSize() + 1));
+        } else if (action == 1) {
+            player->SetTreatmentNumber(int32_t(pick(5)) - 1);
+        } else if (action == 2) {
+            player->SetHandler(handlers[pick(handlers.size())]);
+        } else if (action == 3) {
+            CLongArray list;
+            for (int k = 0; k < 3; ++k)
+                list.Add(int32_t(pick(size_t(players.GetSize()))));
+            players.AssignToHandler(games[pick(3)], list);
+        } else {
+            players.ReleaseAllPlayersOf(games[pick(3)]);
+        }
+        for (int32_t number = -1; number <= 3; ++number) {
+            std::vector<CPlayer*> scanned;
+            for (int i = 0; i < players.GetSize(); ++i)
+                if (players.GetAt(i)->GetTreatmentNumber() == number)
+                    scanned.push_back(players.GetAt(i));
+            ASSERT_EQ(players.GetPlayersOfTreatment(number), scanned) << "treatment " << number;
+        }
+        for (size_t h = 0; h < handlers.size(); ++h) {
+            std::vector<CPlayer*> scanned;
+            for (int i = 0; i < players.GetSize(); ++i)
+                if (players.GetAt(i)->GetHandler() == handlers[h])
+                    scanned.push_back(players.GetAt(i));
+            ASSERT_EQ(players.GetPlayersOfHandler(handlers[h]), scanned) << "handler " << h;
+        }
+    }
 }
 
 TEST_F(ClientMatcher, AStartingGameSetsUpTheClientsRowsOfItsPlayersMoneyOnlyOnce)
