@@ -290,7 +290,12 @@ void CSrvrApp::ExitInstance()
     WritePaymentFilesIfChanged();
     m_scheduler->SaveTreatmentsIfModified();
     if (AreAllClientsReady() && m_paymentWritten) {
-        RemoveFileQuietly(JoinPath(m_dirs.tempDir, "@lastclt.txt"));
+        // The saved client order goes from where Save Client Order wrote it (the address
+        // directory, GetClientOrderFileName): a later session must not restore this one's.
+        RemoveFileQuietly(GetClientOrderFileName());
+        // This program writes none of these: they are the notes that other programs of the
+        // lab may leave for a session (profits in the temporary directory, the clients' note
+        // that the server ended in theirs), which must not outlive a session that ended well.
         RemoveFileQuietly(JoinPath(m_dirs.tempDir, "@tprofit.txt"));
         RemoveFileQuietly(JoinPath(m_dirs.tempDir, "@profit.txt"));
         RemoveFileQuietly(JoinPath(m_dirs.pellorDir, "@arakiri.txt"));

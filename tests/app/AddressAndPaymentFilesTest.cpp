@@ -193,8 +193,10 @@ TEST_F(AddressAndPaymentFilesTest, OnlyAWrittenPaymentLetsTheExitRemoveTheMarker
 {
     for (int i = 0; i < 2; ++i)
         m_app->GetClientMatcher().GetPlayers().GetAt(i)->SetState(1);  // Ready
-    const std::vector<std::string> markers = {"@lastclt.txt", "@tprofit.txt", "@profit.txt",
-                                              "@arakiri.txt"};
+    // The saved client order in the address directory ("adr", apart from the temporary
+    // directory), the notes of other programs in the temporary and the clients' directory.
+    const std::vector<std::string> markers = {"adr/@lastclt.txt", "@tprofit.txt",
+                                              "@profit.txt", "@arakiri.txt"};
     for (const std::string& marker : markers)
         m_dir.Write(marker, "");
     // A payment file that could not be written keeps them.

@@ -548,9 +548,10 @@ TEST_F(ParamTableView, PerfectStrangerFindsSevenPeriodsOfPairsAndFillsTheEighth)
     EXPECT_EQ(v.OnPerfectStranger(), perfectStrangerDeclined);
     EXPECT_EQ(Groups(3), "9 9 9 9 9 9 9 9");
     EXPECT_FALSE(m_doc->IsModified());
-    // A search stopped by its step bound says so, not that no matching exists.
+    // A search stopped by its step bound says so, not that no matching exists (6 periods of 20
+    // subjects in groups of 4 are not ruled out by a count).
     m_ui.m_asked.clear();
-    CExpTableView& w = Make(20, 5, 7);
+    CExpTableView& w = Make(20, 5, 6);
     m_ui.QueueAnswer(true);
     m_ui.QueueAnswer(false);
     CMatchingSearchLimits limits;

@@ -43,8 +43,11 @@ struct CMatchingSearchLimits {
 // How a search ended.
 enum EMatchingSearchResult {
     matchingFound,       // every period has a perfect stranger matching
-    matchingImpossible,  // the search ran to its end: no matching of that many periods exists
-    matchingStopped,     // the limit of steps was reached before the search ended
+    // No matching of that many periods exists: the search ran to its end, or the periods are
+    // more than a subject has new partners for (then also when the limit of steps stopped
+    // the search for the first periods)
+    matchingImpossible,
+    matchingStopped,     // the limit of steps was reached before the search decided
     matchingCancelled,   // the cancel question said stop
     matchingRefused,     // the group size allows no search (after its message); matrix untouched
 };

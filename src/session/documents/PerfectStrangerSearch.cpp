@@ -176,7 +176,11 @@ private:
     CMatchingSearchOutcome Ended() const
     {
         switch (m_end) {
-        case endStopped: return {matchingStopped, m_best};
+        // More periods than the count allows (m_earlyEnd) are not possible, whenever the
+        // search stops: it only looked for the first periods to fill.
+        case endStopped:
+            return {m_periods > m_shape.m_earlyEnd ? matchingImpossible : matchingStopped,
+                    m_best};
         case endCancelled: return {matchingCancelled, m_best};
         default: return {matchingImpossible, m_best};
         }

@@ -20,7 +20,6 @@
 #include "treatment/elements/Chatterbox.h"
 #include "treatment/elements/Checker.h"
 #include "treatment/elements/Connectors.h"
-#include "treatment/elements/ContractBoxes.h"
 #include "treatment/elements/ContractButton.h"
 #include "treatment/elements/InfoItem.h"
 #include "treatment/elements/OnOffTrigger.h"
@@ -113,11 +112,10 @@ const EEXChecker* CGame::FirstObjectingChecker(
         const auto* checker = dynamic_cast<const EEXChecker*>(checkers->GetAt(i));
         if (!checker || holds(*checker))
             continue;
-        // Only a checker that offers acceptance can be accepted, and only one of this list.
+        // A checker the subject has accepted passes, whatever buttons its message offers.
         bool acceptedBefore = false;
-        if (!checker->yesButtonStr.empty())
-            for (int a = 0; a < accepted.GetSize() && !acceptedBefore; ++a)
-                acceptedBefore = accepted.GetAt(a) == checker->GetId();
+        for (int a = 0; a < accepted.GetSize() && !acceptedBefore; ++a)
+            acceptedBefore = accepted.GetAt(a) == checker->GetId();
         if (!acceptedBefore)
             return checker;
     }
@@ -194,9 +192,8 @@ void CGame::OnStageDone(CPlayer* player, CGESM_PGX_StageDone* event)
         programs = &button->m_programs;
         leave = button->donotterminatestage == 0;
         checked = true;
-        // A button of a list box works on the records the box shows: its checkers see the
-        // first edited record as the items' checkers do.
-        pushFirstEntry = dynamic_cast<const EEXShowContractWindow*>(box) != nullptr;
+        // A button's checkers read the subject's tables, also in a list box whose records the
+        // input edits (only an item's and an on/off trigger's see the edited record).
     } else if (auto* plotInput = dynamic_cast<EEXPlotInput*>(element)) {
         checkers = &plotInput->m_checkers;
         programs = &plotInput->m_programs;

@@ -286,14 +286,15 @@ TEST(PerfectStrangerSearch, EndsAsImpossibleOnlyWhenItRanToItsEnd)
 
 TEST(PerfectStrangerSearch, StopsAtItsStepLimitAndCanBeCancelled)
 {
-    // 20 subjects in groups of 4 over 7 periods: far more than its limit of steps to decide.
-    CLong2DArray m(7, 20);
+    // 20 subjects in groups of 4 over 6 periods (as many as a subject has new partners for):
+    // far more than its limit of steps to decide.
+    CLong2DArray m(6, 20);
     CMatchingSearchLimits limits;
     limits.m_maxSteps = 200000;
-    const CMatchingSearchOutcome stopped = MatchPerfectStranger(m, 7, 20, 5, limits);
+    const CMatchingSearchOutcome stopped = MatchPerfectStranger(m, 6, 20, 5, limits);
     EXPECT_EQ(stopped.m_result, matchingStopped);
     EXPECT_GE(stopped.m_periods, 1);
-    EXPECT_LT(stopped.m_periods, 7);
+    EXPECT_LT(stopped.m_periods, 6);
     EXPECT_TRUE(HoldsPeriodsFound(m, stopped.m_periods, 5));
     // Stopped before its first period: the matrix is untouched.
     CLong2DArray untouched(3, 16);
@@ -304,8 +305,40 @@ TEST(PerfectStrangerSearch, StopsAtItsStepLimitAndCanBeCancelled)
     int asked = 0;
     limits.m_maxSteps = int64_t(1) << 62;
     limits.m_cancel = [&] { return ++asked == 3; };
-    EXPECT_EQ(MatchPerfectStranger(m, 7, 20, 5, limits).m_result, matchingCancelled);
+    EXPECT_EQ(MatchPerfectStranger(m, 6, 20, 5, limits).m_result, matchingCancelled);
     EXPECT_EQ(asked, 3);
+}
+
+// More periods than a subject has new partners for are not possible, also when the limit of
+// steps stops the search for the first periods before it could tell: 20 subjects in groups of
+// 4 meet 3 of 19 others a period (at most 6 periods); with types 2+2 in 5 groups a subject
+// meets 2 of the 10 of the other type a period (at most 5).
+TEST(PerfectStrangerSearch, MorePeriodsThanTheCountAllowsAreNotPossibleAtItsStepLimit)
+{
+    const struct {
+        const char* name;
+        std::vector<int32_t> typeSizes;  // empty: untyped, 5 groups
+        int periods;
+        EMatchingSearchResult result;
+    } cases[] = {
+        {"untyped, one period beyond the count", {}, 7, matchingImpossible},
+        {"untyped, within the count", {}, 6, matchingStopped},
+        {"one type", {4}, 7, matchingImpossible},
+        {"two types, one period beyond the count", {2, 2}, 6, matchingImpossible},
+        {"two types, within the count", {2, 2}, 5, matchingStopped},
+    };
+    CMatchingSearchLimits limits;
+    limits.m_maxSteps = 2000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLong2DArray m(c.periods, 20);
+        const CMatchingSearchOutcome outcome =
+            c.typeSizes.empty() ? MatchPerfectStranger(m, c.periods, 20, 5, limits)
+                                : MatchTypedPerfectStranger(m, c.periods, 20, c.typeSizes, limits);
+        EXPECT_EQ(outcome.m_result, c.result);
+        EXPECT_LT(outcome.m_periods, c.periods);
+        EXPECT_TRUE(HoldsPeriodsFound(m, outcome.m_periods, 5));
+    }
 }
 
 TEST_F(DocumentCommands, PerfectStrangerSaysWhetherTheSearchWasStoppedOrRanToItsEnd)
@@ -323,7 +356,7 @@ TEST_F(DocumentCommands, PerfectStrangerSaysWhetherTheSearchWasStoppedOrRanToIts
     // writes them and one group of everybody after them.
     {
         m_ui.m_asked.clear();
-        auto t = Treatment(20, 5, 7);
+        auto t = Treatment(20, 5, 6);
         m_ui.QueueAnswer(true);
         m_ui.QueueAnswer(true);
         CMatchingSearchLimits limits;
@@ -333,7 +366,7 @@ TEST_F(DocumentCommands, PerfectStrangerSaysWhetherTheSearchWasStoppedOrRanToIts
         const CLong2DArray groups = CopyGroups(*t);
         // The periods found have 5 groups, the later ones only group 1.
         int found = 0;
-        for (int p = 0; p < 7; ++p)
+        for (int p = 0; p < 6; ++p)
             for (int s = 0; s < 20; ++s)
                 if (groups.GetAt(p, s) != 1) {
                     found = p + 1;
@@ -343,7 +376,20 @@ TEST_F(DocumentCommands, PerfectStrangerSaysWhetherTheSearchWasStoppedOrRanToIts
         EXPECT_TRUE(HoldsPeriodsFound(groups, found, 5));
         EXPECT_EQ(m_ui.m_asked[1], StrFormat(kStoppedFillQuestion, 200000LL, found));
         EXPECT_EQ(m_ui.m_asked[1].find("not possible"), std::string::npos);
-        EXPECT_EQ(Row(*t, 6), "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1");
+        EXPECT_EQ(Row(*t, 5), "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1");
+    }
+    // One period more than a subject has new partners for: "not possible", though the same
+    // limit stopped the search.
+    {
+        m_ui.m_asked.clear();
+        auto t = Treatment(20, 5, 7);
+        m_ui.QueueAnswer(true);
+        m_ui.QueueAnswer(false);
+        CMatchingSearchLimits limits;
+        limits.m_maxSteps = 200000;
+        EXPECT_EQ(MatchPerfectStrangerCommand(*t, limits), perfectStrangerDeclined);
+        ASSERT_EQ(m_ui.m_asked.size(), 2u);
+        EXPECT_EQ(m_ui.m_asked[1], kFillQuestion);
     }
     // Ran to its end: "not possible", as before.
     {

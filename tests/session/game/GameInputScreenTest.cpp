@@ -203,7 +203,8 @@ TEST_F(GameInputScreenTest, TheBackgroundsInletsServeEveryStage)
 // ---- Edits of the records a contract list box shows ----
 
 // Two offers, of subjects 1 and 2; a contract table box shows each subject its own, lets it
-// edit the price (0 to 100) and saves with a button whose checker wants at most 50.
+// edit the price (0 to 100) and saves with a button whose checker wants at most 50 (a button's
+// checker reads the subject's own "Price", not the edited record's).
 const char* kOffers =
     "\t\tprogram{\n\t\t\ttable = globals;\n"
     "\t\t\tdo{\n\t\t\t\tcontracts.new{ Owner = 1; Price = 10; }\n"
@@ -232,14 +233,19 @@ TEST_F(GameInputScreenTest, AListBoxEditsOnlyTheRecordsItShowsAndTheVariablesItE
         Names sent;            // "checker Save" / "checker At most 50": their ids
         std::string prices;    // of both records afterwards
         std::string refusal;   // the line on standard error
+        double subjectPrice = 0;  // "Price" of the subject's own record
     };
     const std::string refused = "c1: stage done: Modification of ";
     const std::vector<SCase> cases = {
         {"an edit of its own offer", "Price", 0, 30,
          {"echo", "checker Save", "done 13", "changes", "unlock"}, "30 20", ""},
-        // The checker runs with the edited record as its context and sees the new price.
-        {"an edit the checker objects to", "Price", 0, 60, {"checker At most 50", "unlock"},
-         "10 20", ""},
+        // The button's checker reads the subject's "Price", not the edited record's: an edit
+        // above 50 passes while the subject's own is at most 50, one below is refused while it
+        // is not.
+        {"an edit above the checker's bound", "Price", 0, 60,
+         {"echo", "checker Save", "done 13", "changes", "unlock"}, "60 20", ""},
+        {"the subject's own price above it", "Price", 0, 30, {"checker At most 50", "unlock"},
+         "10 20", "", 70},
         {"another subject's offer", "Price", 1, 30, {"unlock"}, "10 20",
          refused + "\"Price\" in table \"contracts\" refused: record 1 is not shown to the "
                    "subject."},
@@ -256,6 +262,10 @@ TEST_F(GameInputScreenTest, AListBoxEditsOnlyTheRecordsItShowsAndTheVariablesItE
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         RunTreatment(kOffers, kEditStage, true);
+        CVarTable& subjects = *m_game->GetDatabase().FindTable("subjects");
+        if (subjects.FindColumn("Price") < 0)
+            subjects.AddVariable("Price", CValueReal(0));
+        subjects.SetValueByName("Price", 0, CValueReal(c.subjectPrice));
         auto input = StageDone("Mine", Button("Save"));
         input->m_modifications.Add(Modification("contracts", c.variable, c.record, c.value).release());
         m_game->OnStageDone(&Player(0), input.get());

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,18 @@ const char* kBackground =
 class GameStageDoneTest : public GameInputTestBase {
 public:
     void Run(const std::string& stage = kStage) { RunTreatment(kBackground, stage); }
+    // A chat line in the box "Talk".
+    std::unique_ptr<CGESM_PGX_Chat> Chat(const std::string& line)
+    {
+        auto chat = std::make_unique<CGESM_PGX_Chat>();
+        chat->m_period = m_game->GetPeriod();
+        chat->m_state = 13;
+        chat->m_windowID = Box("Talk");
+        chat->m_entry.AddVariable("Line", CValueString(""));
+        chat->m_entry.AddRecord();
+        chat->m_entry.SetValueByName("Line", 0, CValueString(line));
+        return chat;
+    }
 };
 
 TEST_F(GameStageDoneTest, AButtonInputIsCheckedAnsweredAndEndsTheStage)
@@ -93,9 +106,9 @@ TEST_F(GameStageDoneTest, AButtonInputIsCheckedAnsweredAndEndsTheStage)
         // A checker without acceptance objects: no input with its message, nothing kept.
         {"objection without acceptance", 60, {}, {"checker " + std::to_string(tooHigh), "unlock"},
          "0", 13},
-        // Accepting it changes nothing: it offers no acceptance.
-        {"acceptance not offered", 60, {tooHigh}, {"checker " + std::to_string(tooHigh), "unlock"},
-         "0", 13},
+        // Accepted, it passes although its message offers no acceptance: the next one objects.
+        {"accepted without acceptance offered", 60, {tooHigh},
+         {"checker " + std::to_string(sure) + "+input", "unlock"}, "0", 13},
         // A checker that offers acceptance sends the input with its message.
         {"objection with acceptance", 45, {}, {"checker " + std::to_string(sure) + "+input", "unlock"},
          "0", 13},
@@ -120,6 +133,65 @@ TEST_F(GameStageDoneTest, AButtonInputIsCheckedAnsweredAndEndsTheStage)
     EXPECT_EQ(Cell("subjects", "Pressed", 0), "45");
     EXPECT_EQ(Cell("subjects", "Pressed", 1), "0");
     EXPECT_TRUE(m_services.m_ignored.empty());
+}
+
+// A checker the subject accepted passes whatever its message offers, in every kind of input
+// that has checkers: refused first, then sent again with the objecting checkers accepted.
+TEST_F(GameStageDoneTest, AnAcceptedCheckerPassesThoughItsMessageOffersNoAcceptance)
+{
+    struct SCase {
+        const char* name;
+        std::vector<std::string> checkers;  // by their messages
+        // Makes the input of client 0, and hands it to the game.
+        std::function<std::unique_ptr<CGESM_PGX_ButtonPressed>()> make;
+        std::function<void(CGESM_PGX_ButtonPressed&)> send;
+        std::function<std::string()> kept;
+        std::string before, after;
+    };
+    const std::vector<SCase> cases = {
+        {"stage done", {"Too high", "Sure?"},
+         [&]() -> std::unique_ptr<CGESM_PGX_ButtonPressed> {
+             auto input = StageDone("Offer", Button("OK"));
+             input->m_modifications.Add(Modification("subjects", "Offer", 0, 60).release());
+             return input;
+         },
+         [&](CGESM_PGX_ButtonPressed& input) {
+             m_game->OnStageDone(&Player(0), &static_cast<CGESM_PGX_StageDone&>(input));
+         },
+         [&] { return Cell("subjects", "Offer", 0); }, "0", "60"},
+        {"contract made", {"Positive"},
+         [&]() -> std::unique_ptr<CGESM_PGX_ButtonPressed> {
+             auto input = Contract(ContractMake, "Market", Button("Sell"));
+             Records(input->m_record, "Price", {-5});
+             return input;
+         },
+         [&](CGESM_PGX_ButtonPressed& input) {
+             m_game->OnContract(&Player(0), &static_cast<CGESM_PGX_Contract&>(input));
+         },
+         [&] { return std::to_string(Records("contracts")); }, "0", "1"},
+        {"chat line", {"Not that"},
+         [&]() -> std::unique_ptr<CGESM_PGX_ButtonPressed> { return Chat("bad"); },
+         [&](CGESM_PGX_ButtonPressed& input) {
+             m_game->OnChat(&Player(0), &static_cast<CGESM_PGX_Chat&>(input));
+         },
+         [&] { return std::to_string(Records("chat")); }, "0", "1"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run();
+        c.send(*c.make());
+        EXPECT_EQ(c.kept(), c.before);
+        auto accepted = c.make();
+        for (const std::string& checker : c.checkers)
+            accepted->m_IDsOfAcceptedCheckers.Add(Checker(checker));
+        c.send(*accepted);
+        EXPECT_EQ(c.kept(), c.after);
+        EXPECT_TRUE(m_services.m_ignored.empty());
+        m_game.reset();
+        ResetMatcher();
+        m_eventHandler = std::make_unique<CSrvrGEHandler>(m_loop, m_matcher.get());
+        m_services.m_eventHandler = m_eventHandler.get();
+    }
 }
 
 TEST_F(GameStageDoneTest, WhatEndsTheStageAndWhatRuns)
@@ -355,13 +427,7 @@ TEST_F(GameStageDoneTest, HostileContractsChangeNothing)
 TEST_F(GameStageDoneTest, AChatLineIsAppendedWhenItsCheckersPass)
 {
     Run();
-    auto chat = std::make_unique<CGESM_PGX_Chat>();
-    chat->m_period = m_game->GetPeriod();
-    chat->m_state = 13;
-    chat->m_windowID = Box("Talk");
-    chat->m_entry.AddVariable("Line", CValueString(""));
-    chat->m_entry.AddRecord();
-    chat->m_entry.SetValueByName("Line", 0, CValueString("hello"));
+    auto chat = Chat("hello");
     m_game->OnChat(&Player(1), chat.get());
     // The checker message comes after the changes; a chat line is never unlocked.
     EXPECT_EQ(Sent(1), (Names{"echo", "changes", "checker -1"}));
