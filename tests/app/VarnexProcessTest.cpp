@@ -268,18 +268,20 @@ void ExpectEndedWithFilesClosed(CServerProcess& server, int status, const CTempD
 
 } // namespace
 
-// SIGTERM ends the session whatever it is doing, with its files closed as on every quit: while
-// a treatment program loops for ever (here in the start of the /TREATMENT treatment, before the
+// SIGTERM and SIGINT end the session whatever it is doing, with its files closed as on every
+// quit: while a treatment program loops for ever (here in the start of the /TREATMENT treatment, before the
 // session's loop has run at all), and while a client floods the server with messages.
-TEST(VarnexProcess, SigtermEndsTheSessionInEveryState)
+TEST(VarnexProcess, QuitSignalsEndTheSessionInEveryState)
 {
     RegisterCoreClasses();
     RegisterCalcClasses();
     RegisterTreatmentClasses();
     RegisterProtocolClasses();
     RegisterSessionClasses();
-    {
-        SCOPED_TRACE("a program that never ends");
+    // Ctrl-C ends it as SIGTERM does: the program is stopped once it has had a second.
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGTERM ? "a program that never ends, SIGTERM"
+                                       : "a program that never ends, SIGINT");
         for (int attempt = 0;; ++attempt) {
             ASSERT_LT(attempt, 5) << "no free channel";
             CTempDir dir;
@@ -292,7 +294,7 @@ TEST(VarnexProcess, SigtermEndsTheSessionInEveryState)
             while (SessionOfFolder(dir).empty() && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             ASSERT_FALSE(SessionOfFolder(dir).empty()) << server.Errors();
-            server.Signal(SIGTERM);
+            server.Signal(signal);
             const int status = server.Wait();
             if (status != -1 &&
                 server.Errors().find("Error when initializing network.") != std::string::npos)
@@ -310,22 +312,24 @@ TEST(VarnexProcess, SigtermEndsTheSessionInEveryState)
         const std::unique_ptr<CServerProcess> started = StartServer(dir.Path(), {}, channel);
         ASSERT_NE(started, nullptr);
         ASSERT_TRUE(started->WaitForOutput(kReady)) << started->Errors();
-        CTestClient client;
-        ASSERT_TRUE(client.Connect(uint16_t(7000 + channel)));
         CGESMClientInfo hello;
         hello.m_name = "pc1";
         hello.m_IPAddress = "10.0.0.1";
-        ASSERT_TRUE(client.Send(hello));
-        ASSERT_NE(client.WaitFor<CGEMSFirstInfoToClient>(), nullptr);
-        // Time-file lines without end, until the server closes the connection.
+        // Time-file lines without end: the server closes a connection beyond its rate, and the
+        // client connects again at once, until the server has gone.
         CGESMTimeLog line;
         line.m_descriptionStr = "flood";
         const CTestClient::Bytes record = CTestClient::RecordOf(&line);
-        CTestClient::Bytes burst;
+        CTestClient::Bytes burst = CTestClient::RecordOf(&hello);
         for (int i = 0; i < 100; ++i)
             burst.insert(burst.end(), record.begin(), record.end());
         std::thread flood([&] {
-            while (client.SendRaw(burst)) {
+            for (;;) {
+                CTestClient client;
+                if (!client.Connect(uint16_t(7000 + channel)))
+                    return;
+                while (client.SendRaw(burst)) {
+                }
             }
         });
         // The server is busy with the flood once its lines reach the time file.

@@ -47,6 +47,10 @@ public:
     bool DeferAnswer();
     // The commit now, in a turn or not (before a quit, or a copy of the files).
     void CommitNow();
+    // Drops what the turn has written and sent so far (its log records, its held messages):
+    // a quit broke off a job of it, whose half-done changes must not look finished to a
+    // restore, nor to the clients. The clients file is written as ever.
+    void DropTurn();
 
 private:
     CEventLoop& m_loop;
