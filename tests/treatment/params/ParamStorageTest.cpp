@@ -521,7 +521,8 @@ TEST_F(ParamStorage, ATableGrowsOnReadingOnlyWithinTheMemoryBound)
 // read nor written.
 TEST_F(ParamStorage, StoredTextsStayWithinTheirBound)
 {
-    // A period and a cell whose program of 20,400 characters every new period and cell copies.
+    // A cell whose program of 20,400 characters every new cell below it copies (the period's
+    // program stays with its period).
     std::string program;
     while (program.size() < 20400)
         program += "x = 1;\r\n";
@@ -534,7 +535,7 @@ TEST_F(ParamStorage, StoredTextsStayWithinTheirBound)
         int rows;  // 0: refused
     } cases[] = {
         {"65,536 periods copying the program", BodyAskingFor(longPrograms, 1, 0, 65536), 0},
-        {"1,024 periods copying it", BodyAskingFor(longPrograms, 1, 0, 1024), 0},
+        {"2,048 periods copying it", BodyAskingFor(longPrograms, 1, 0, 2048), 0},
         {"256 periods copying it", BodyAskingFor(longPrograms, 1, 0, 256), 256},
     };
     for (const auto& c : cases) {
@@ -550,17 +551,16 @@ TEST_F(ParamStorage, StoredTextsStayWithinTheirBound)
         CGameParam reread;
         LoadDocument(reread, StoreDocument(treatment));
         const CParamTable& table = reread.GetParamTable();
+        EXPECT_EQ(reread.GetPeriodParams().GetAt(1)->GetProgram(), program);
         for (int r = 2; r < c.rows; ++r) {
             ASSERT_EQ(table.GetCell(r, 0)->GetProgram(), program) << r;
             EXPECT_TRUE(table.GetCell(r, 0)->SharesProgramWith(*table.GetCell(1, 0))) << r;
-            EXPECT_TRUE(reread.GetPeriodParams().GetAt(r)->SharesProgramWith(*table.GetCell(1, 0)))
-                << r;
         }
     }
 
     // A treatment grown in memory beyond the bound is not written: nothing of it is.
     CGameParam grown = longPrograms;
-    grown.GetGenParam().numactualperiods = 1024;
+    grown.GetGenParam().numactualperiods = 2048;
     grown.AdjustParamTable();
     ASSERT_GT(grown.CountStoredTextBytes(), kMaxStoredTextBytes);
     CMemoryStream stream;
@@ -572,7 +572,10 @@ TEST_F(ParamStorage, StoredTextsStayWithinTheirBound)
         EXPECT_EQ(e.m_strFileName, "parameter table too large");
     }
     ar.Flush();
-    EXPECT_TRUE(stream.Data().empty());
+    CMemoryStream nothing;
+    CVersionArchive none(&nothing, CArchive::store, CVersionArchive::kCurrentVersion);
+    none.Flush();
+    EXPECT_EQ(stream.Data(), nothing.Data());
 }
 
 TEST_F(ParamStorage, GrownCellsShareTheirProgramAndStillStoreAndEditOneByOne)
