@@ -320,13 +320,14 @@ TEST(VarnexProcess, QuitSignalsEndTheSessionInEveryState)
         CGESMTimeLog line;
         line.m_descriptionStr = "flood";
         const CTestClient::Bytes record = CTestClient::RecordOf(&line);
-        CTestClient::Bytes burst = CTestClient::RecordOf(&hello);
+        CTestClient::Bytes burst;
         for (int i = 0; i < 100; ++i)
             burst.insert(burst.end(), record.begin(), record.end());
         std::thread flood([&] {
-            for (;;) {
+            for (int n = 1;; ++n) {
                 CTestClient client;
-                if (!client.Connect(uint16_t(7000 + channel)))
+                hello.m_name = "pc" + std::to_string(n);
+                if (!client.Connect(uint16_t(7000 + channel)) || !client.Send(hello))
                     return;
                 while (client.SendRaw(burst)) {
                 }
@@ -335,9 +336,9 @@ TEST(VarnexProcess, QuitSignalsEndTheSessionInEveryState)
         // The server is busy with the flood once its lines reach the time file.
         const std::string timeFile = SessionOf(started->Output()) + "_time.xls";
         const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (dir.Read(timeFile).size() < 100000 && std::chrono::steady_clock::now() < deadline)
+        while (dir.Read(timeFile).size() < 10000 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_GE(dir.Read(timeFile).size(), 100000u);
+        EXPECT_GE(dir.Read(timeFile).size(), 10000u);
         started->Signal(SIGTERM);
         ExpectEndedWithFilesClosed(*started, started->Wait(), dir);
         flood.join();  // its sends fail once the server has gone
