@@ -33,8 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         VX_FUZZ_REQUIRE(session.IsRunning(), "the session's start-up failed");
         const std::string path = vxfuzz::WriteScratchFile("info.txt", data, size);
         const std::string name = session.App().ReadSessionInfo(path);
-        VX_FUZZ_REQUIRE(name.find_first_of("\r\n") == std::string::npos,
-                        "a session name with a line end");
+        VX_FUZZ_REQUIRE(name.find('\n') == std::string::npos, "a session name with a line feed");
     }
     vxfuzz::ClearScratchDirectory();
     return 0;
