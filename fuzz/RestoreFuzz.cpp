@@ -3,11 +3,18 @@
 // "\xFF\xFE" (a part left out is an empty file). A session starts and goes away at once, its
 // three files are replaced by the parts (their previous copies removed), and a new session in
 // the same folders restores it from its session info file (FuzzSession.h), as /RESTORE does.
+//
+// Built with VX_RESTORE_WITH_LOG (RestoreLogFuzz.cpp) the bytes have a fourth part, the earlier
+// session's log, which the restore replays into the treatments it rebuilt (CRestarter::
+// ReplayGamesafe, each record's Replay); the seeds then come from a session whose clients have
+// played.
 
 #include "FuzzSession.h"
 #include "FuzzTarget.h"
 
 #include "app/SrvrApp.h"
+#include "platform/FileSystem.h"
+#include "session/files/GameSafe.h"
 #include "session/scheduler/Scheduler.h"
 #include "session/scheduler/SchedulerJournal.h"
 #include "session/documents/ServerDoc.h"
@@ -36,13 +43,20 @@ const char* const kLauncher =
     "\tstage \"A\"{\n\t\ttimeout = 1;\n\t\tscreen action{\n"
     "\t\t\tstandardbox \"B\"{\n\t\t\t\tbutton \"OK\"{\n\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n}\n";
 
-// The three files of a session, in the order of the parts.
+#ifndef VX_RESTORE_WITH_LOG
+#define VX_RESTORE_WITH_LOG 0
+#endif
+
+// The files of a session, in the order of the parts.
 std::vector<std::string> SessionFiles(CSrvrApp& app, const std::string& session)
 {
     const CSessionDirectories& dirs = app.GetDirectories();
-    return {CSchedulerJournal::FilePath(dirs.gsfDir, session),
-            dirs.adrDir + "/" + session + "_clients.txt",
-            CTreatmentsTable::FilePath(dirs.tempDir, session)};
+    std::vector<std::string> files = {CSchedulerJournal::FilePath(dirs.gsfDir, session),
+                                      dirs.adrDir + "/" + session + "_clients.txt",
+                                      CTreatmentsTable::FilePath(dirs.tempDir, session)};
+    if (VX_RESTORE_WITH_LOG)
+        files.push_back(JoinPath(dirs.gsfDir, session + CGameSafe::kExtension));
+    return files;
 }
 std::vector<std::string> PreviousCopies(CSrvrApp& app, const std::string& session)
 {
@@ -89,6 +103,12 @@ void VxFuzzSeeds(std::vector<std::string>& seeds)
         for (int s = 0; s < 3; ++s)
             earlier.AdvanceClock(1000);
         seeds.push_back(seed());
+        if (VX_RESTORE_WITH_LOG) {
+            // The clients play on in the launched treatment: its stages end on their clocks.
+            for (int s = 0; s < 120; ++s)
+                earlier.AdvanceClock(1000);
+            seeds.push_back(seed());
+        }
     }
     vxfuzz::ClearScratchDirectory();
 }

@@ -4,6 +4,7 @@
 #include "platform/BreakKey.h"
 #include "platform/EventLoop.h"
 
+#include <chrono>
 #include <csignal>
 #include <pthread.h>
 #include <utility>
@@ -58,13 +59,34 @@ CHeadlessQuit::CHeadlessQuit(CSrvrApp& app, CPlainEventLoop& loop)
 void CHeadlessQuit::OnSignal(int signal)
 {
     const bool terminate = signal == SIGTERM;
-    // A program that loops stops after its pass; the quit job follows the job it runs in.
-    if (terminate)
-        SetBreakKeyPending();
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_began = false;
+    }
     m_loop.PostUrgent(
         [this, terminate] {
-            if (m_app.SaveAllModified(!terminate))
-                m_loop.Quit();
+            bool broke = false;
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                m_began = true;
+                broke = m_broke;
+                m_broke = false;
+            }
+            m_beganChanged.notify_all();
+            if (!m_app.SaveAllModified(!terminate))
+                return;
+            // The job before this one was stopped half-way: its turn does not count.
+            if (broke)
+                m_app.DropBrokenTurn();
+            m_loop.Quit();
         },
         true);
+    // The quit job follows the job that runs: a job still running after the grace is a
+    // program that runs long or for ever, which stops after its pass (the break key).
+    std::unique_lock<std::mutex> lock(m_lock);
+    if (!m_beganChanged.wait_for(lock, std::chrono::milliseconds(kGraceMs),
+                                 [this] { return m_began; })) {
+        m_broke = true;
+        SetBreakKeyPending();
+    }
 }

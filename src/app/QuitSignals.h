@@ -9,7 +9,10 @@
 // the watcher takes them. A signal that comes before the watcher runs waits for it.
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 class CPlainEventLoop;
@@ -36,11 +39,15 @@ private:
 
 // The quit of a headless session, from SIGINT and SIGTERM: the quit job goes ahead of the
 // session's queued work as an interrupting urgent job of the loop, so it waits only for the job
-// that is running (a chain of events pauses for it, CSrvrGEHandler). SIGTERM asks nothing and
-// also stops a treatment program that is running (the break key), so it ends the session in
-// every state; SIGINT asks the question of a running treatment when there is a terminal. The
-// session's files are closed as on every quit: the loop's Run returns after its turn, and the
-// caller then ends the application (ExitInstance).
+// that is running (a chain of events pauses for it, CSrvrGEHandler). A job that has not ended
+// within kGraceMs is a treatment program that runs long or for ever: it is stopped (the break
+// key), so either signal ends the session in every state. A program stopped so has not finished:
+// when the quit goes on, what its turn wrote to the session log and held for the clients is
+// dropped (CSrvrApp::DropBrokenTurn), so that a restore reaches the state from before that job,
+// as an uninterrupted session had it. SIGTERM asks nothing; SIGINT asks the question of a
+// running treatment when there is a terminal. The session's files are closed as on every quit:
+// the loop's Run returns after its turn, and the caller then ends the application
+// (ExitInstance).
 class CHeadlessQuit {
 public:
     // Watches from now on; the loop may not run yet (a signal during start-up waits for it).
@@ -49,9 +56,16 @@ public:
     CHeadlessQuit& operator=(const CHeadlessQuit&) = delete;
 
 private:
+    // How long the job that runs when a quit signal comes may go on before it is stopped.
+    static constexpr int64_t kGraceMs = 1000;
+
     void OnSignal(int signal);
 
     CSrvrApp& m_app;
     CPlainEventLoop& m_loop;
+    std::mutex m_lock;
+    std::condition_variable m_beganChanged;
+    bool m_began = false;  // the quit job of the last signal has begun (under m_lock)
+    bool m_broke = false;  // the grace passed and the break key was set (under m_lock)
     CQuitSignalWatcher m_watcher;  // last: it calls OnSignal from its thread
 };

@@ -118,6 +118,12 @@ void CSessionOutputFile::GetCommitLengths(int64_t& before, int64_t& after)
     before = after - int64_t(m_file->GetStream().GetGatheredSize());
 }
 
+void CSessionOutputFile::DropCommitChange()
+{
+    if (HasCommitChange())
+        m_file->GetStream().DropHeldWrites();
+}
+
 void CSessionOutputFile::FinishCommitChange()
 {
     if (!HasCommitChange())

@@ -72,6 +72,8 @@ public:
     void GetCommitLengths(int64_t& before, int64_t& after) override;
     // Hands over the held lines and syncs the file (a failure shown as for Append).
     void FinishCommitChange() override;
+    // The held lines are dropped.
+    void DropCommitChange() override;
 
     // "%s" path, "%s" reason: the file cannot be created and no dialog can ask for another.
     static constexpr const char* kCreateFailedMessage =

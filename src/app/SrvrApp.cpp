@@ -285,6 +285,8 @@ bool CSrvrApp::SaveAllModified(bool mayAsk)
     return true;
 }
 
+void CSrvrApp::DropBrokenTurn() { m_turnCommit->DropTurn(); }
+
 void CSrvrApp::ExitInstance()
 {
     WritePaymentFilesIfChanged();

@@ -143,6 +143,9 @@ public:
     // (the process was told to end, SIGTERM): the question whether to quit a running treatment
     // is not asked, the session ends.
     bool SaveAllModified(bool mayAsk = true);
+    // A quit broke off the job that was running (QuitSignals.h): what its turn wrote to the
+    // session log and held for the clients is dropped (CTurnCommit::DropTurn).
+    void DropBrokenTurn();
     // The last step before the object goes: the exit clean-up of the temporary files.
     void ExitInstance();
     // A server that could not run its session (a start-up or a /RESTORE that failed) takes

@@ -50,7 +50,8 @@ public:
     // setting it again replaces the previous one. An interval below 1 counts as 1.
     virtual void SetTimer(int64_t intervalMs, Job onTimer) = 0;
     virtual void KillTimer() = 0;
-    // The loop's clock in milliseconds; never goes backwards.
+    // The loop's clock in milliseconds; never goes backwards. From any thread (the I/O thread
+    // stamps what arrives with it).
     virtual int64_t GetMilliseconds() const = 0;
 
     // From any thread: queues the job ahead of the ordinary jobs waiting; it runs before the
@@ -233,7 +234,7 @@ public:
     void Post(Job job) override;
     void SetTimer(int64_t intervalMs, Job onTimer) override;
     void KillTimer() override;
-    int64_t GetMilliseconds() const override { return m_now; }
+    int64_t GetMilliseconds() const override { return m_now.load(); }
     void PostUrgent(Job job, bool interrupting = false) override;
     bool IsInterruptWaiting() const override { return m_urgent.IsInterruptWaiting(); }
     bool IsInTurn() const override { return m_turnEnd.IsInTurn(); }
@@ -263,7 +264,7 @@ private:
     std::deque<Job> m_jobs;
     CUrgentJobs m_urgent;  // under m_lock
     CTurnEnd m_turnEnd;
-    int64_t m_now = 0;
+    std::atomic<int64_t> m_now{0};  // written on the loop's thread, read from any
     Job m_timerJob;
     int64_t m_timerInterval = 0;
     int64_t m_timerDue = 0;

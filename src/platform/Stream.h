@@ -80,6 +80,12 @@ public:
     // bytes stay gathered).
     void ReleaseWrites();
     bool IsHoldingWrites() const { return m_holding; }
+    // Ends the hold and drops what it kept: none of it reaches the file.
+    void DropHeldWrites()
+    {
+        m_gathered.clear();
+        m_holding = false;
+    }
     // The bytes written and not yet handed to the system.
     size_t GetGatheredSize() const { return m_gathered.size(); }
 

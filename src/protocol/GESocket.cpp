@@ -3,6 +3,7 @@
 #include "core/VersionArchive.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
+#include "platform/Format.h"
 #include "platform/IoService.h"
 #include "platform/LoopThread.h"
 #include "platform/Stream.h"
@@ -114,6 +115,22 @@ int32_t LoadLittleEndian(const uint8_t* at)
 // target, treatment number, owner): the period, then the entry count.
 constexpr size_t kBaseFieldsSize = 24;
 constexpr size_t kTreatmentFieldOffset = 16;
+
+// What a record that could not be read was, for the line that tells of its connection's end.
+std::string DescribeDamage(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const CArchiveException& e) {
+        if (!e.m_strFileName.empty())
+            return "a damaged or refused message (" + e.m_strFileName + ")";
+        return std::string("a damaged message (") + e.what() + ")";
+    } catch (const std::exception& e) {
+        return std::string("a damaged message (") + e.what() + ")";
+    } catch (...) {
+    }
+    return "a damaged message";
+}
 
 void NotifyConnectionClosed(CLoopTarget& target)
 {
@@ -496,6 +513,8 @@ public:
     // lock and before the loop's.
     std::mutex m_lock;
     bool m_detached = false;      // the connection has been destroyed
+    // Why the peer's bytes ended the connection (GetBreach); set before the closed notification.
+    std::string m_breach;
     bool m_closedPosted = false;
     CGEQueue m_sendQueue;
     CGEQueue m_receiveQueue;
@@ -566,6 +585,10 @@ private:
         if (!ok) {
             if (noMemory)
                 Report(EConnectionShortage::memory, ENOMEM);
+            if (!m_breachRead.empty()) {
+                std::lock_guard<std::mutex> guard(m_lock);
+                m_breach = std::move(m_breachRead);
+            }
             Broken();
         }
     }
@@ -808,14 +831,22 @@ private:
         return GetMonotonicMilliseconds() >= m_recheckAt;
     }
 
+    // The reason of the end for a record beyond the bound of the rules.
+    void NoteBeyondBound()
+    {
+        m_breachRead = StrFormat("a message of more than %zu bytes", m_rules->GetMaxRecordSize());
+    }
+
     // Notes the outcome of a parse over the kept bytes; false when it ends the connection.
     bool Settle(EParse result, bool& noMemory)
     {
         m_incompleteSize = 0;
         switch (result) {
         case EParse::needMore:
-            if (m_received.size() > m_rules->GetMaxRecordSize())
-                return false;  // a record beyond the bound: it is not waited for
+            if (m_received.size() > m_rules->GetMaxRecordSize()) {
+                NoteBeyondBound();  // a record beyond the bound: it is not waited for
+                return false;
+            }
             if (!m_received.empty()) {
                 m_incompleteSize = m_received.size();
                 if (m_incompleteSize > kSmallRecord) {
@@ -846,6 +877,9 @@ private:
     EParse Parse(const uint8_t* data, size_t size, size_t& consumed)
     {
         consumed = 0;
+        // The records read now arrived now, however long the user-interface thread takes
+        // to come to them.
+        const int64_t arrivalMs = m_loop.GetMilliseconds();
         CReceivedBytes stream(data, size);
         CVersionArchive ar(&stream, CArchive::load, 0, kReadBufferSize);
         EParse result = EParse::needMore;
@@ -867,9 +901,12 @@ private:
                 } catch (...) {
                     // Having run out of bytes, the reader fails however it fails: the record
                     // is not complete yet. Otherwise the record is damaged or refused.
-                    if (!stream.RanOut())
+                    if (!stream.RanOut()) {
                         result = IsOutOfMemory(std::current_exception()) ? EParse::noMemory
                                                                           : EParse::damaged;
+                        if (result == EParse::damaged)
+                            m_breachRead = DescribeDamage(std::current_exception());
+                    }
                     break;
                 }
                 if (stream.RanOut())
@@ -877,8 +914,11 @@ private:
                 const size_t end = stream.GetPosition() - ar.GetBufferedCount();
                 if (end - consumed > m_rules->GetMaxRecordSize()) {
                     result = EParse::damaged;  // complete, but beyond the bound all the same
+                    NoteBeyondBound();
                     break;
                 }
+                if (event)
+                    event->m_arrivalMs = arrivalMs;
                 m_parsed.push_back(std::move(event));
                 consumed = end;
             }
@@ -937,6 +977,7 @@ private:
     size_t m_incompleteSize = 0;      // size of m_received when it last held no complete record
     int64_t m_recheckAt = 0;
     std::vector<std::unique_ptr<CGameEvent>> m_parsed;  // read, not yet queued
+    std::string m_breachRead;  // why the bytes read end the connection; moved to m_breach
     // What waits to go out, in order: pieces of the send buffer (whole records, or the head of
     // a run) and the shared entries of runs where they are (m_shared keeps them).
     struct CPiece {
@@ -1113,6 +1154,12 @@ void CGESocket::NotifyEventsReceived()
 bool CGESocket::HasReceivedEvents() const
 {
     return m_channel->m_receiveQueue.HasEvents();
+}
+
+std::string CGESocket::GetBreach() const
+{
+    std::lock_guard<std::mutex> guard(m_channel->m_lock);
+    return m_channel->m_breach;
 }
 
 bool CGESocket::IsConnected() const

@@ -30,6 +30,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CIoService;
@@ -259,6 +260,10 @@ public:
 
     // False once the connection has broken or been disconnected.
     bool IsConnected() const;
+    // Why the peer's bytes ended the connection: a record that was damaged, refused by the
+    // rules or beyond their bound; empty when it ended otherwise (or has not ended). Set
+    // before OnConnectionClosed runs.
+    std::string GetBreach() const;
     uint64_t GetConnectionId() const { return GetTargetId(); }
 
     // The connection's part on the I/O thread (defined with the connection).

@@ -74,6 +74,9 @@ public:
     // Replacement key in the event queue: -2 replaces nothing, -1 replaces every waiting
     // event with owner -1 or >= 0, a value >= 0 the waiting events with that owner. Stored.
     int32_t owner = -2;
+    // The event loop's millisecond at which the record arrived on its connection, stamped on
+    // the I/O thread; -1 for an event not received. Not stored.
+    int64_t m_arrivalMs = -1;
 
 protected:
     CGameEvent& operator=(const CGameEvent&) = default;

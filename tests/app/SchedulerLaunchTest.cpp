@@ -27,6 +27,8 @@ protected:
         CSchedulerAppTest::SetUp();
         WriteTreatment("two.vxt", TreatmentText(2, 60));
         WriteTreatment("one.vxt", TreatmentText(1, 60));
+        // The text form of a treatment is there, but a launch takes stored documents.
+        m_dir.Write("two.txt", "treatment\r\n{\r\n}\r\n");
     }
     std::string Launch(const std::string& file, const std::string& options)
     {
@@ -67,6 +69,7 @@ TEST_F(SchedulerLaunchTest, EachLaunchRowTellsWhyItWaitsOrNeverStarts)
         {"two.vxt", "welcome();", "Welcome treatment needs number of subject equal to 1 or -1", "",
          false},
         {"none.vxt", "when( TreatmentID > 0 );", "File not found", "", false},
+        {"two.txt", "when( TreatmentID > 0 );", CScheduler::kTextFormNotLaunched, "", false},
         // A dropout launch waits for the clients that leave, without a text.
         {"one.vxt", "dropout();", "", "", true},
         // The conditions hold, but no client can be selected.
@@ -79,7 +82,7 @@ TEST_F(SchedulerLaunchTest, EachLaunchRowTellsWhyItWaitsOrNeverStarts)
         const int row = Rows() - 1;
         // Only the file that cannot be loaded is also shown: nobody would see why its clients
         // wait.
-        if (c.error == CScheduler::kFileNotFound)
+        if (c.error == CScheduler::kFileNotFound || c.error == CScheduler::kTextFormNotLaunched)
             shown.push_back(StrFormat(CScheduler::kLaunchNotLoadedMessage,
                                       m_dir.File(c.file).c_str(), row + 1, c.error.c_str()));
         EXPECT_EQ(LaunchVariable(), row + 1);

@@ -296,18 +296,20 @@ void ExpectEndedWithFilesClosed(CServerProcess& server, int status, const CTempD
 
 } // namespace
 
-// SIGTERM ends the session whatever it is doing, with its files closed as on every quit: while
-// a treatment program loops for ever (here in the start of the /TREATMENT treatment, before the
+// SIGTERM and SIGINT end the session whatever it is doing, with its files closed as on every
+// quit: while a treatment program loops for ever (here in the start of the /TREATMENT treatment, before the
 // session's loop has run at all), and while a client floods the server with messages.
-TEST(VarnexProcess, SigtermEndsTheSessionInEveryState)
+TEST(VarnexProcess, QuitSignalsEndTheSessionInEveryState)
 {
     RegisterCoreClasses();
     RegisterCalcClasses();
     RegisterTreatmentClasses();
     RegisterProtocolClasses();
     RegisterSessionClasses();
-    {
-        SCOPED_TRACE("a program that never ends");
+    // Ctrl-C ends it as SIGTERM does: the program is stopped once it has had a second.
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGTERM ? "a program that never ends, SIGTERM"
+                                       : "a program that never ends, SIGINT");
         for (int attempt = 0;; ++attempt) {
             ASSERT_LT(attempt, 5) << "no free channel";
             CTempDir dir;
@@ -320,7 +322,7 @@ TEST(VarnexProcess, SigtermEndsTheSessionInEveryState)
             while (SessionOfFolder(dir).empty() && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             ASSERT_FALSE(SessionOfFolder(dir).empty()) << server.Errors();
-            server.Signal(SIGTERM);
+            server.Signal(signal);
             const int status = server.Wait();
             if (status != -1 &&
                 server.Errors().find("Error when initializing network.") != std::string::npos)
@@ -338,14 +340,11 @@ TEST(VarnexProcess, SigtermEndsTheSessionInEveryState)
         const std::unique_ptr<CServerProcess> started = StartServer(dir.Path(), {}, channel);
         ASSERT_NE(started, nullptr);
         ASSERT_TRUE(started->WaitForOutput(kReady)) << started->Errors();
-        CTestClient client;
-        ASSERT_TRUE(client.Connect(uint16_t(7000 + channel)));
         CGESMClientInfo hello;
         hello.m_name = "pc1";
         hello.m_IPAddress = "10.0.0.1";
-        ASSERT_TRUE(client.Send(hello));
-        ASSERT_NE(client.WaitFor<CGEMSFirstInfoToClient>(), nullptr);
-        // Time-file lines without end, until the server closes the connection.
+        // Time-file lines without end: the server closes a connection beyond its rate, and the
+        // client connects again at once, until the server has gone.
         CGESMTimeLog line;
         line.m_descriptionStr = "flood";
         const CTestClient::Bytes record = CTestClient::RecordOf(&line);
@@ -353,15 +352,21 @@ TEST(VarnexProcess, SigtermEndsTheSessionInEveryState)
         for (int i = 0; i < 100; ++i)
             burst.insert(burst.end(), record.begin(), record.end());
         std::thread flood([&] {
-            while (client.SendRaw(burst)) {
+            for (int n = 1;; ++n) {
+                CTestClient client;
+                hello.m_name = "pc" + std::to_string(n);
+                if (!client.Connect(uint16_t(7000 + channel)) || !client.Send(hello))
+                    return;
+                while (client.SendRaw(burst)) {
+                }
             }
         });
         // The server is busy with the flood once its lines reach the time file.
         const std::string timeFile = SessionOf(started->Output()) + "_time.xls";
         const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (dir.Read(timeFile).size() < 100000 && std::chrono::steady_clock::now() < deadline)
+        while (dir.Read(timeFile).size() < 10000 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_GE(dir.Read(timeFile).size(), 100000u);
+        EXPECT_GE(dir.Read(timeFile).size(), 10000u);
         started->Signal(SIGTERM);
         ExpectEndedWithFilesClosed(*started, started->Wait(), dir);
         flood.join();  // its sends fail once the server has gone

@@ -91,22 +91,29 @@ TEST_F(HostileClientTest, EachHostileStreamEndsOnlyItsOwnConnection)
     struct Case {
         const char* name;
         Bytes bytes;
+        std::string breach;  // what the connection tells of the end, in front
     };
+    const std::string refused = "a damaged or refused message (";
+    const std::string beyond =
+        "a message of more than " + std::to_string(CWireRules::kMaxClientRecordSize) + " bytes";
     const std::vector<Case> cases = {
-        {"server-internal event", CTestClient::RecordOf(&nextPeriod)},
-        {"server-to-client event", CTestClient::RecordOf(&goStage)},
+        {"server-internal event", CTestClient::RecordOf(&nextPeriod),
+         refused + "event not accepted from this side)"},
+        {"server-to-client event", CTestClient::RecordOf(&goStage),
+         refused + "event not accepted from this side)"},
         {"server-to-client event nested in a chat entry",
-         ChatWithTable(TableWith(I32(0), CTestClient::RecordOf(&goStage)))},
+         ChatWithTable(TableWith(I32(0), CTestClient::RecordOf(&goStage))), "a damaged"},
         {"foreign class nested in a chat entry",
-         ChatWithTable(TableWith(I32(0), ::Record("CVarTable", {})))},
+         ChatWithTable(TableWith(I32(0), ::Record("CVarTable", {}))), "a damaged"},
         {"objects nested deeply in a chat entry",
-         ChatWithTable(TableWith(Concat({I32(1), NestedArrays(5000)}), goodString))},
-        {"absurd string length", ClientInfoWithNameOfLength(0x7FFFFFF0, 16)},
+         ChatWithTable(TableWith(Concat({I32(1), NestedArrays(5000)}), goodString)), "a damaged"},
+        {"absurd string length", ClientInfoWithNameOfLength(0x7FFFFFF0, 16), "a damaged"},
+        {"garbage bytes", Bytes(64, 0x5A), refused + "illegal tag)"},
         // The record is refused once more of it has come than a client's record may have,
         // without waiting for the rest the length promises.
         {"string growing beyond the bound of a record",
-         ClientInfoWithNameOfLength(200u << 20, CWireRules::kMaxClientRecordSize + 4096)},
-        {"whole record beyond the bound", CTestClient::RecordOf(&tooLong)},
+         ClientInfoWithNameOfLength(200u << 20, CWireRules::kMaxClientRecordSize + 4096), beyond},
+        {"whole record beyond the bound", CTestClient::RecordOf(&tooLong), beyond},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,6 +131,9 @@ TEST_F(HostileClientTest, EachHostileStreamEndsOnlyItsOwnConnection)
         ASSERT_TRUE(RunUntil([&] { return badConnection->m_closed > 0; }));
         EXPECT_EQ(badConnection->m_received, (std::vector<std::string>{"CGEXXChangeState"}));
         EXPECT_FALSE(badConnection->IsConnected());
+        // The end is told with its reason (the server writes it to standard error).
+        EXPECT_EQ(badConnection->GetBreach().rfind(c.breach, 0), 0u) << badConnection->GetBreach();
+        EXPECT_TRUE(goodConnection->GetBreach().empty());
 
         ExpectServed(good, *goodConnection, 2);
         m_loop.RunPending();

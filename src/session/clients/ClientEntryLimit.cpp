@@ -1,14 +1,26 @@
-// What one client connection may send of chat lines and contract actions (ClientEntryLimit.h).
+// What one client connection may send within its bounds (ClientEntryLimit.h).
 
 #include "session/clients/ClientEntryLimit.h"
 
+#include "calc/tables/DBModification.h"
 #include "calc/tables/VarTable.h"
 #include "platform/Format.h"
 #include "protocol/InputMessages.h"
 
 #include <algorithm>
+#include <cstdint>
 
-std::string CClientEntryLimit::Take(const CGameEvent& event, int64_t nowMs)
+int CClientEntryLimit::CountItems(const CGameEvent& event)
+{
+    if (const auto* stageDone = dynamic_cast<const CGESM_PGX_StageDone*>(&event))
+        return std::max(1, stageDone->m_modifications.GetSize());
+    if (const auto* plot = dynamic_cast<const CGESM_PGX_PlotInput*>(&event))
+        return std::max<int>(1, plot->m_modifications.GetSize() +
+                                    int(std::min<size_t>(plot->m_plotObjects.size(), INT32_MAX / 2)));
+    return 1;
+}
+
+std::string CClientEntryLimit::Take(const CGameEvent& event, int64_t arrivalMs)
 {
     const CVarTable* records = nullptr;
     const char* kind = nullptr;
@@ -18,20 +30,19 @@ std::string CClientEntryLimit::Take(const CGameEvent& event, int64_t nowMs)
     } else if (const auto* contract = dynamic_cast<const CGESM_PGX_Contract*>(&event)) {
         records = &contract->m_record;
         kind = "contract entry";
-    } else {
-        return {};
     }
-    if (records->GetRecordCount() > kMaxRecordsPerEntry)
+    if (records && records->GetRecordCount() > kMaxRecordsPerEntry)
         return StrFormat("a %s of %d records, more than %d", kind, records->GetRecordCount(),
                          kMaxRecordsPerEntry);
-    if (!m_windowOpen || nowMs - m_windowStart >= kWindowMs || nowMs < m_windowStart) {
+    if (!m_windowOpen || arrivalMs - m_windowStart >= kWindowMs || arrivalMs < m_windowStart) {
         m_windowOpen = true;
-        m_windowStart = nowMs;
-        m_records = 0;
+        m_windowStart = arrivalMs;
+        m_items = 0;
     }
-    m_records += std::max(1, records->GetRecordCount());
-    if (m_records > kMaxRecordsPerSecond)
-        return StrFormat("more than %d records of chat and contract entries within a second",
-                         kMaxRecordsPerSecond);
+    m_items += records ? std::max(1, records->GetRecordCount()) : CountItems(event);
+    if (m_items > kMaxItemsPerSecond)
+        return StrFormat("more than %d items (messages, entry records, entered values and plot "
+                         "objects) within a second",
+                         kMaxItemsPerSecond);
     return {};
 }

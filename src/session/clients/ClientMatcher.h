@@ -277,6 +277,7 @@ private:
         bool HasCommitChange() override { return m_matcher.IsClientsFileChanged(); }
         bool StageCommitChange() override;
         void FinishCommitChange() override;
+        void DropCommitChange() override { m_matcher.m_clientsFileWrite.Clear(); }
 
     private:
         CClientMatcher& m_matcher;

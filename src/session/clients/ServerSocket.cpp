@@ -109,6 +109,12 @@ void CGEServerSocket::ReleaseHeldSends()
         CGESocket::SendEvent(std::move(event));
 }
 
+void CGEServerSocket::DropHeldSends()
+{
+    m_held.clear();
+    m_holdsOpenRun = false;
+}
+
 void CGEServerSocket::OnEventsReceived()
 {
     // Handling an event may remove this connection (a failed send, a takeover): it is looked
@@ -136,12 +142,17 @@ std::unique_ptr<CGameEvent> CGEServerSocket::TakeReceivedEvent(std::unique_ptr<C
     if (!event || m_refused)
         return nullptr;
     event->time = GetCurrentTimeSeconds();
-    if (auto* info = dynamic_cast<CGESMClientInfo*>(event.get()); info && !OnClientInfo(*info))
+    // The hello that names the connection is its one free message; every other counts.
+    const bool naming = m_clientName.empty();
+    auto* info = dynamic_cast<CGESMClientInfo*>(event.get());
+    if (info && !OnClientInfo(*info))
         return nullptr;
-    if (const std::string breach = m_entryLimit.Take(*event, GetEventLoop().GetMilliseconds());
-        !breach.empty()) {
-        std::fprintf(stderr, "varnex: client \"%s\" sent %s; its connection is closed\n",
-                     ForLog(m_clientName).c_str(), breach.c_str());
+    const int64_t arrivalMs =
+        event->m_arrivalMs >= 0 ? event->m_arrivalMs : GetEventLoop().GetMilliseconds();
+    const std::string breach =
+        info && naming ? std::string() : m_entryLimit.Take(*event, arrivalMs);
+    if (!breach.empty()) {
+        TellBreach(breach);
         m_refused = true;
         Disconnect();
         return nullptr;
@@ -190,8 +201,18 @@ bool CGEServerSocket::OnClientInfo(CGESMClientInfo& info)
     return true;
 }
 
+void CGEServerSocket::TellBreach(const std::string& breach) const
+{
+    std::fprintf(stderr, "varnex: client \"%s\" sent %s; its connection is closed\n",
+                 ForLog(m_clientName).c_str(), breach.c_str());
+}
+
 void CGEServerSocket::OnConnectionClosed()
 {
+    // Bytes that broke the rules of the wire end the connection on the I/O thread: told here,
+    // once, with the client's name.
+    if (const std::string breach = GetBreach(); !breach.empty())
+        TellBreach(breach);
     CClientMatcher* matcher = m_matcher;
     if (!matcher)
         return;

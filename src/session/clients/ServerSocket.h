@@ -23,8 +23,10 @@
 //
 // A client that stops reading is given up once kMaxUnsentEvents events wait for it; a client
 // that has not named itself when its hello deadline comes (the listener sets it) is closed; a
-// client whose chat and contract entries leave their bounds (CClientEntryLimit) is closed with
-// a line on standard error, and nothing more of its connection is taken. Either way the
+// client whose messages leave their bounds (CClientEntryLimit) is closed with a line on
+// standard error, and nothing more of its connection is taken; so is one whose bytes break the
+// rules of the wire (damaged, refused or too large a record: CGESocket::GetBreach), one line a
+// connection. Either way the
 // connection closes as after any failure, and the matcher removes it.
 
 #include "protocol/GESocket.h"
@@ -72,6 +74,8 @@ public:
     void SendRun(const std::shared_ptr<CPreparedRun>& run, int32_t target);
     // The held messages go to the connection, table changes joined.
     void ReleaseHeldSends();
+    // The held messages go, unsent (the turn that made them was broken off).
+    void DropHeldSends();
     size_t GetHeldCount() const { return m_held.size(); }
 
     // Moves every received event, in order, to the server's event handler.
@@ -101,6 +105,8 @@ private:
     // The handshake of a hello; false when the hello is refused (the connection is then
     // closed).
     bool OnClientInfo(CGESMClientInfo& info);
+    // The line on standard error for a breach of the rules that closes the connection.
+    void TellBreach(const std::string& breach) const;
 
     std::string m_clientName;
     std::string m_clientIPAddress;

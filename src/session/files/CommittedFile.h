@@ -33,4 +33,6 @@ public:
     // An appended file: appends what waits and syncs it (a failure is shown). A rewritten file:
     // the staged content takes the file's name.
     virtual void FinishCommitChange() = 0;
+    // The change that waits is dropped, not written (a quit broke off the job that made it).
+    virtual void DropCommitChange() = 0;
 };

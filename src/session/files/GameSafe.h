@@ -65,6 +65,9 @@ public:
     // they could not be written, and then none of them is in the file.
     bool WritePending();
     bool HasPending() const { return !m_pending.empty(); }
+    // Drops the records that wait (the work of a turn that a quit broke off): none of them
+    // reaches the file.
+    void DropPending() { m_pending.clear(); }
     // Whether the next record will wait (the deferral is asked, and may arrange the write).
     bool DefersNextRecord();
 

@@ -159,20 +159,24 @@ void CGame::OnStageDone(CPlayer* player, CGESM_PGX_StageDone* event)
             screen->CheckModifications(event->m_modifications, tables, subject, box);
         !refusal.empty())
         return RefuseInput(*player, "stage done", refusal);
-    // What items enter stays within their bounds; a plot input and an inlet have none.
-    const bool itemInput = !dynamic_cast<const EEXPlotInput*>(element) &&
-                           !dynamic_cast<const EEXConnectorIn*>(element);
-    if (itemInput)
-        if (std::string refusal =
-                screen->CheckEnteredValues(event->m_modifications, tables, subject);
-            !refusal.empty())
-            return RefuseInput(*player, "stage done", refusal);
-
     CVarTableContextSaver saver(tables);
     EnterSubjectContext(tables, subject);
     EEXDBTrialer trial(tables);
     std::vector<std::string> refusals;
     tables.ApplyModifications(event->m_modifications, currentTable, &refusals);
+    // What items enter stays within their bounds, evaluated as the checkers are: with the
+    // input applied, so that a bound on another value of the same screen sees the value
+    // entered with it. A plot input and an inlet have no item bounds. An input refused so is
+    // refused whole, with this one line.
+    const bool itemInput = !dynamic_cast<const EEXPlotInput*>(element) &&
+                           !dynamic_cast<const EEXConnectorIn*>(element);
+    if (itemInput)
+        if (std::string refusal =
+                screen->CheckEnteredValues(event->m_modifications, tables, subject);
+            !refusal.empty()) {
+            trial.Discard();
+            return RefuseInput(*player, "stage done", refusal);
+        }
     for (const std::string& refusal : refusals)
         RefuseInput(*player, "stage done", refusal);
     EnterSubjectContext(tables, subject);

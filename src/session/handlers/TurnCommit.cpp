@@ -84,6 +84,19 @@ bool CTurnCommit::DeferAnswer()
     return true;
 }
 
+void CTurnCommit::DropTurn()
+{
+    m_log.DropPending();
+    for (ICommittedFile* file : m_files)
+        file->DropCommitChange();
+    m_syncBeforeSends = false;
+    std::vector<uint64_t> held;
+    held.swap(m_heldConnections);
+    for (uint64_t id : held)
+        if (auto* connection = dynamic_cast<CGEServerSocket*>(m_loop.FindTarget(id)))
+            connection->DropHeldSends();
+}
+
 void CTurnCommit::CommitNow()
 {
     m_arranged = false;

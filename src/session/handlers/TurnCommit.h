@@ -71,6 +71,11 @@ public:
     static constexpr const char* kMarkerFailedMessage =
         "The commit marker %s could not be written (%s). The session goes on; a restore after "
         "a crash in the next moments may mix two states of the session's files.";
+    // Drops what the turn has written and sent so far (its log records, its journal records,
+    // its data file lines, its marks on the clients and treatments files, its held messages):
+    // a quit broke off a job of it, whose half-done changes must not look finished to a
+    // restore, nor to the clients.
+    void DropTurn();
 
 private:
     // Writes the files of the commit as one transaction (see above).

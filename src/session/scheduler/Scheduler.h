@@ -90,6 +90,10 @@ public:
     static constexpr const char* kCouldNotStart = "could not start: ";
     static constexpr const char* kCouldNotSelect = "Could not select clients.";
     static constexpr const char* kFileNotFound = "File not found";
+    // A launch of a treatment or questionnaire in its text form, which a launch does not read.
+    static constexpr const char* kTextFormNotLaunched =
+        "a treatment in text form: launches take stored documents (\".vxt\", \".vxq\"); "
+        "import the text (File > Import) and save it as a \".vxt\" document";
     static constexpr const char* kErrorInFile = "Error in File: ";
     static constexpr const char* kStartMethodAuto = "auto";
     // The delay of a wake-up whose time has come (milliseconds).
@@ -246,6 +250,7 @@ private:
         bool HasCommitChange() override;
         bool StageCommitChange() override;
         void FinishCommitChange() override;
+        void DropCommitChange() override { m_scheduler.m_treatmentsFileWrite.Clear(); }
         bool Defers() { return m_defer && m_defer(); }
 
     private:

@@ -110,6 +110,7 @@ public:
     // Appends the records that wait and syncs the file; a failure is shown once (until a write
     // succeeds again) and the records are lost to the journal.
     void FinishCommitChange() override;
+    void DropCommitChange() override { m_pending.clear(); }
 
 private:
     // The keyword and what fill writes, as one record.

@@ -718,7 +718,8 @@ bool CScheduler::MakeHandlerFromFile(const std::string& path,
             opened = treatment->OnOpenDocument(path) && treatment->GetGame();
         }
         if (!opened) {
-            errorText = kFileNotFound;
+            // The text form is there, but only stored documents are read here.
+            errorText = HasExtension(path, ".txt") ? kTextFormNotLaunched : kFileNotFound;
             return false;
         }
         if (!collector.GetMessages().empty() || !collector.GetQuestion().empty()) {

@@ -333,12 +333,32 @@ void CGameParam::RenameRoles()
 
 // ---- Stored form --------------------------------------------------------------------------------
 
+int64_t CGameParam::CountStoredTextBytes() const
+{
+    int64_t bytes = 0;
+    for (int i = 0; i < m_periods.GetSize(); ++i) {
+        const CPeriodParam& period = *m_periods.GetAt(i);
+        bytes += int64_t(period.GetName().size() + period.m_prompt.size() +
+                         period.GetProgram().size());
+    }
+    for (int i = 0; i < m_roles.GetSize(); ++i)
+        bytes += int64_t(m_roles.GetAt(i)->GetName().size() + m_roles.GetAt(i)->GetProgram().size());
+    for (int r = 0; r < m_paramTable.GetRows(); ++r)
+        for (int c = 0; c < m_paramTable.GetColumns(); ++c)
+            if (const CSubjectParam* cell = m_paramTable.GetCell(r, c))
+                bytes += int64_t(cell->GetName().size() + cell->GetProgram().size());
+    return bytes;
+}
+
 void CGameParam::Serialize(CVersionArchive& ar)
 {
     if (ar.IsLoading()) {
         Load(ar);
         return;
     }
+    // Nothing is written of a treatment whose copy could not be read again.
+    if (CountStoredTextBytes() > kMaxStoredTextBytes)
+        throw CArchiveException(CArchiveException::badSchema, "parameter table too large");
     ar.WriteInt32(m_numSubjects);
     ar.WriteInt32(m_numPracticePeriods);
     ar.WriteInt32(m_numActualPeriods);
@@ -378,10 +398,16 @@ void CGameParam::Load(CVersionArchive& ar)
         } catch (const CInvalidArgException&) {
             ThrowDamaged();
         }
+        // The grown table shares its programs in memory, but its copies would write each of
+        // them again.
+        if (CountStoredTextBytes() > kMaxStoredTextBytes)
+            throw CArchiveException(CArchiveException::badSchema, "parameter table too large");
     } catch (...) {
+        CProgramParam::ForgetProgramReadLast();
         *this = CGameParam();
         throw;
     }
+    CProgramParam::ForgetProgramReadLast();
 }
 
 bool CGameParam::IsConsistent() const

@@ -59,6 +59,9 @@ public:
     // and role the object with its heap block and table slot, plus the longest name (and
     // prompt) it may copy; the new cells and periods share their programs, which cost nothing.
     int64_t EstimateAdjustmentBytes() const;
+    // The bytes of texts that storing the treatment writes for its periods, roles and cells:
+    // names, prompts and programs, each as often as it is written.
+    int64_t CountStoredTextBytes() const;
     // Brings the columns to count (-1: one column for an open number). New columns are appended
     // with a new role "S %d" (the column's number) and, in every row, a copy of the row's last
     // old cell (a default cell when there was no column); surplus columns go with their cells

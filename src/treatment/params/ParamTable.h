@@ -28,6 +28,11 @@ constexpr int32_t kMaxParamTableCells = 1 << 20;
 // table to the numbers of its general parameters (CGameParam::EstimateAdjustmentBytes). A
 // treatment written here needs nothing added; one that would need more is damaged.
 constexpr int64_t kMaxParamTableGrowthBytes = int64_t(64) << 20;
+// The most bytes of texts (names, prompts and programs of the periods, roles and cells) that a
+// stored treatment may hold. Each period and cell stores its program text again, however many
+// share one program in memory, and reading parses each text that differs from the one before:
+// a treatment beyond the bound is neither written nor read (CGameParam::CountStoredTextBytes).
+constexpr int64_t kMaxStoredTextBytes = int64_t(32) << 20;
 
 class CParamTable : public EEXObject {
     VX_DECLARE_CLASS(CParamTable)

@@ -91,16 +91,29 @@ void CProgramParam::ShareProgramIfSame(const CProgramParam& other)
         m_program = other.m_program;
 }
 
+namespace {
+// The program read last on this thread, which the next equal text shares.
+thread_local std::shared_ptr<const CParamProgram> t_programReadLast;
+} // namespace
+
 void CProgramParam::SerializeProgram(CVersionArchive& ar)
 {
     if (ar.IsStoring()) {
         ar.WriteString(GetProgram());
         return;
     }
-    m_program = CParamProgram::Of(ar.ReadString(), [](std::string_view text) {
-        return ParseStoredProgram(text);
+    std::string text = ar.ReadString();
+    if (t_programReadLast && t_programReadLast->m_text == text) {
+        m_program = t_programReadLast;
+        return;
+    }
+    m_program = CParamProgram::Of(std::move(text), [](std::string_view program) {
+        return ParseStoredProgram(program);
     });
+    t_programReadLast = m_program;
 }
+
+void CProgramParam::ForgetProgramReadLast() { t_programReadLast.reset(); }
 
 // ---- The parameter kinds ------------------------------------------------------------------------
 

@@ -74,6 +74,9 @@ public:
     // Takes over other's program object when its text is the same as this one's: what a reader
     // does for parameters that repeat a program, so that they hold one parse between them.
     void ShareProgramIfSame(const CProgramParam& other);
+    // Lets go of the program read last on this thread (SerializeProgram): the reader of a
+    // treatment calls it when it is done.
+    static void ForgetProgramReadLast();
 
 protected:
     // An empty program text and an empty parsed program.
@@ -81,7 +84,9 @@ protected:
     // The name, and the other's program (shared).
     CProgramParam(const CProgramParam& other);
     // Reads or writes the program text; reading parses it again, without a message when it
-    // does not parse (the editor's check reports it).
+    // does not parse (the editor's check reports it). A text read that equals the one read
+    // last on this thread is not parsed again: the parameter shares that one's program, so
+    // that periods and cells that repeat a program cost one parse however many they are.
     void SerializeProgram(CVersionArchive& ar);
 
 private:

@@ -294,6 +294,12 @@ bool CGameParam::ImportText(EEXImportFile& file)
                     file.ReportError("value cannot be read: numpracticeperiods");
                     break;
                 }
+                // The same bound as for a stored treatment: a table that would grow by more is
+                // refused before it grows.
+                if (EstimateAdjustmentBytes() > kMaxParamTableGrowthBytes) {
+                    file.ReportError("parameter table too large");
+                    break;
+                }
                 try {
                     AdjustParamTable();
                 } catch (const CInvalidArgException&) {

@@ -5,6 +5,7 @@
 
 #include "protocol/TestClient.h"
 
+#include "calc/tables/DBModification.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
 #include "core/SystemHelpers.h"
@@ -13,6 +14,8 @@
 #include "protocol/GEHandler.h"
 #include "protocol/InputMessages.h"
 #include "protocol/SessionMessages.h"
+#include "protocol/StageMessages.h"
+#include "protocol/WireRules.h"
 #include "protocol/TableMessages.h"
 #include "session/handlers/ChangePropagation.h"
 #include "session/clients/ClientEntryLimit.h"
@@ -24,6 +27,7 @@
 #include <chrono>
 #include <functional>
 #include <poll.h>
+#include <thread>
 #include <sys/socket.h>
 
 namespace {
@@ -359,20 +363,24 @@ TEST_F(ServerConnection, ClientsThatNeverNameThemselvesOrStopReadingAreClosed)
     EXPECT_EQ(player->GetConnection(), nullptr);
 }
 
-TEST_F(ServerConnection, ChatAndContractEntriesKeepTheirBoundsOrCloseTheirConnection)
+TEST_F(ServerConnection, MessagesKeepTheirBoundsOrCloseTheirConnection)
 {
     constexpr int kRecords = CClientEntryLimit::kMaxRecordsPerEntry;
-    constexpr int kPerSecond = CClientEntryLimit::kMaxRecordsPerSecond;
+    constexpr int kPerSecond = CClientEntryLimit::kMaxItemsPerSecond;
     constexpr int64_t kSecond = CClientEntryLimit::kWindowMs;
-    // An entry: a chat line (chat set) or a contract of that many records, sent after the
-    // clock moved on by advance (once the entries before it have reached the handler).
+    enum EKind { kChat, kContract, kStageDone, kTimeLine };
+    // A message: a chat line or contract of that many records, a stage's inputs of that many
+    // values or a time-file line, sent after the clock moved on by advance: once the messages
+    // before it have reached the handler, or (held) once they have arrived but before the
+    // loop takes them, as after a stall of the loop.
     struct SEntry {
         int64_t advance;
-        bool chat;
+        EKind kind;
         int records;
+        bool held = false;
     };
-    const auto run = [](int n, bool chat, int records) {
-        return std::vector<SEntry>(size_t(n), SEntry{0, chat, records});
+    const auto run = [](int n, EKind kind, int records) {
+        return std::vector<SEntry>(size_t(n), SEntry{0, kind, records});
     };
     const auto join = [](std::vector<SEntry> a, const std::vector<SEntry>& b) {
         a.insert(a.end(), b.begin(), b.end());
@@ -384,19 +392,32 @@ TEST_F(ServerConnection, ChatAndContractEntriesKeepTheirBoundsOrCloseTheirConnec
         size_t handled;  // of them, by the handler
         bool closed;     // the greedy client's connection
     };
-    std::vector<SEntry> nextSecond = run(kPerSecond, false, 1);
+    std::vector<SEntry> nextSecond = run(kPerSecond, kContract, 1);
     nextSecond[0].advance = kSecond;
-    std::vector<SEntry> sameSecond = run(kPerSecond, true, 1);
+    std::vector<SEntry> sameSecond = run(kPerSecond, kChat, 1);
     sameSecond[0].advance = kSecond - 1;
+    // The second second's messages arrive after the first second's, which the loop takes only
+    // then: each second keeps its own.
+    std::vector<SEntry> afterAStall = run(kPerSecond, kChat, 1);
+    afterAStall[0].advance = kSecond;
+    afterAStall[0].held = true;
     const std::vector<SCase> cases = {
-        {"entries of the most records", {{0, true, kRecords}, {0, false, kRecords}}, 2, false},
+        {"entries of the most records", {{0, kChat, kRecords}, {0, kContract, kRecords}}, 2, false},
         {"a chat line of too many records",
-         {{0, true, 1}, {0, true, kRecords + 1}, {0, true, 1}}, 1, true},
-        {"a contract of too many records", {{0, false, kRecords + 1}, {0, false, 1}}, 0, true},
-        {"the most entries in each of two seconds", join(run(kPerSecond, true, 1), nextSecond),
+         {{0, kChat, 1}, {0, kChat, kRecords + 1}, {0, kChat, 1}}, 1, true},
+        {"a contract of too many records", {{0, kContract, kRecords + 1}, {0, kContract, 1}}, 0,
+         true},
+        {"the most entries in each of two seconds", join(run(kPerSecond, kChat, 1), nextSecond),
          size_t(2 * kPerSecond), false},
-        {"one entry too many within a second", join(join(run(1, false, 1), sameSecond), run(2, true, 1)),
-         size_t(kPerSecond), true},
+        {"one entry too many within a second",
+         join(join(run(1, kContract, 1), sameSecond), run(2, kChat, 1)), size_t(kPerSecond), true},
+        {"the most entries in each of two seconds, taken after a stall",
+         join(run(kPerSecond, kChat, 1), afterAStall), size_t(2 * kPerSecond), false},
+        {"a stage's inputs of the most values", {{0, kStageDone, kPerSecond}}, 1, false},
+        {"a stage's inputs of too many values", {{0, kStageDone, kPerSecond + 1}}, 0, true},
+        {"one message too many within a second",
+         join(run(kPerSecond - 1, kTimeLine, 1), {{0, kStageDone, 2}, {0, kTimeLine, 1}}),
+         size_t(kPerSecond - 1), true},
     };
     int round = 0;
     for (const SCase& c : cases) {
@@ -408,19 +429,40 @@ TEST_F(ServerConnection, ChatAndContractEntriesKeepTheirBoundsOrCloseTheirConnec
         m_handler.m_senders.clear();
         size_t sent = 0;
         for (const SEntry& entry : c.entries) {
-            if (entry.advance > 0) {
+            if (entry.held) {
+                // Every message sent so far has arrived: its job waits for the loop.
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                while (m_loop.GetPendingCount() < sent - m_handler.m_events.size() &&
+                       std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                ASSERT_GE(m_loop.GetPendingCount(), sent - m_handler.m_events.size());
+                m_loop.AdvanceClock(entry.advance);
+            } else if (entry.advance > 0) {
                 ASSERT_TRUE(RunUntil([&] { return m_handler.m_events.size() == sent; }));
                 m_loop.AdvanceClock(entry.advance);
             }
             CGESM_PGX_Chat line;
             CGESM_PGX_Contract contract;
+            CGESM_PGX_StageDone done;
+            CGESMTimeLog timeLine;
+            timeLine.m_descriptionStr = "line";
             for (int r = 0; r < entry.records; ++r) {
                 line.m_entry.SetValueByName("Line", line.m_entry.AddRecord(), CValueString("g"));
                 contract.m_record.SetValueByName("Price", contract.m_record.AddRecord(),
                                                  CValueReal(r));
+                if (entry.kind == kStageDone)
+                    done.m_modifications.Add(
+                        new EEXDBModification("subjects", "Bid", 0, std::make_unique<CValueReal>(r)));
             }
+            const CGameEvent* message = &line;
+            if (entry.kind == kContract)
+                message = &contract;
+            else if (entry.kind == kStageDone)
+                message = &done;
+            else if (entry.kind == kTimeLine)
+                message = &timeLine;
             // A closed connection may refuse what comes after; the server has decided by then.
-            if (!greedy->Send(entry.chat ? static_cast<const CGameEvent&>(line) : contract))
+            if (!greedy->Send(*message))
                 break;
             ++sent;
         }
@@ -445,6 +487,43 @@ TEST_F(ServerConnection, ChatAndContractEntriesKeepTheirBoundsOrCloseTheirConnec
         greedy.reset();
         honest.reset();
         ASSERT_TRUE(RunUntil([&] { return Matcher().GetConnectionCount() == 0; }));
+    }
+}
+
+// Every connection that its client's bytes or messages close gets one line on standard error,
+// with the client's name and the reason.
+TEST_F(ServerConnection, EveryClosedConnectionIsToldOnce)
+{
+    CGEMS_PGX_Unlock serverOnly(1);
+    CGESMTimeLog oversized;
+    oversized.m_descriptionStr.assign(CWireRules::kMaxClientRecordSize + 1, 'x');
+    CGESM_PGX_Chat tooLarge;
+    for (int r = 0; r < CClientEntryLimit::kMaxRecordsPerEntry + 1; ++r)
+        tooLarge.m_entry.SetValueByName("Line", tooLarge.m_entry.AddRecord(), CValueString("x"));
+    const struct {
+        const char* name;
+        Bytes bytes;
+        std::string line;
+    } cases[] = {
+        {"garbage", Bytes(64, 0x5A), "a damaged or refused message (illegal tag)"},
+        {"server-only", CTestClient::RecordOf(&serverOnly),
+         "a damaged or refused message (event not accepted from this side)"},
+        {"oversized", CTestClient::RecordOf(&oversized),
+         "a message of more than " + std::to_string(CWireRules::kMaxClientRecordSize) + " bytes"},
+        {"bounds", CTestClient::RecordOf(&tooLarge), "a chat entry of 33 records, more than 32"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = ConnectNamed(c.name);
+        testing::internal::CaptureStderr();
+        client->SendRaw(c.bytes);  // may fail once the server has closed
+        const bool ended = client->WaitForEnd();
+        const bool removed = RunUntil([&] { return Matcher().GetConnectionCount() == 0; });
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(removed);
+        EXPECT_EQ(errors, "varnex: client \"" + std::string(c.name) + "\" sent " + c.line +
+                              "; its connection is closed\n");
     }
 }
 

@@ -280,7 +280,8 @@ TEST_F(GameInputScreenTest, AListBoxEditsOnlyTheRecordsItShowsAndTheVariablesItE
 // ---- Columns a client shows but does not enter, and the bounds of what it enters ----
 
 // Subject s has the budget 10 x s. A standard box enters an offer (0 to 50, whole numbers), an
-// amount (0 to the budget, in hundredths) and a name (2 to 5 characters) and keeps the stage
+// amount (0 to the budget, in hundredths), a spending (0 to the amount, entered on the same
+// screen) and a name (2 to 5 characters) and keeps the stage
 // with its button; a contract creation box enters up to two prices of 1 to 100 at a time; a
 // chat box takes lines of at most 10 characters.
 const char* kBudgets =
@@ -296,6 +297,9 @@ const char* kTradeStage =
     "\t\t\t\titem{\n\t\t\t\t\tlabel = \"Amount\";\n\t\t\t\t\tvariable = Amount;\n"
     "\t\t\t\t\tformat = \"0.01\";\n\t\t\t\t\tinput = TRUE;\n"
     "\t\t\t\t\tmin = 0;\n\t\t\t\t\tmax = Budget;\n\t\t\t\t}\n"
+    "\t\t\t\titem{\n\t\t\t\t\tlabel = \"Spend\";\n\t\t\t\t\tvariable = Spend;\n"
+    "\t\t\t\t\tformat = \"0.01\";\n\t\t\t\t\tinput = TRUE;\n"
+    "\t\t\t\t\tmin = 0;\n\t\t\t\t\tmax = Amount;\n\t\t\t\t}\n"
     "\t\t\t\titem{\n\t\t\t\t\tlabel = \"Name\";\n\t\t\t\t\tvariable = Name;\n"
     "\t\t\t\t\tformat = \"!string\";\n\t\t\t\t\tinput = TRUE;\n"
     "\t\t\t\t\tmin = 2;\n\t\t\t\t\tmax = 5;\n\t\t\t\t}\n"
@@ -411,6 +415,48 @@ TEST_F(GameInputScreenTest, EveryEnteredValueKeepsItsItemsBounds)
             EXPECT_EQ(Cell("subjects", c.variable, c.client), before);
         }
         EXPECT_EQ(Player(c.client).GetState(), 13);
+    }
+}
+
+// A bound that names a value entered on the same screen sees the value entered with it, as a
+// checker does, not the one the table had before the input.
+TEST_F(GameInputScreenTest, ABoundSeesTheValuesEnteredWithIt)
+{
+    RunTreatment(kBudgets, kTradeStage, true);
+    struct SCase {
+        const char* name;
+        double amount;
+        double spend;  // < 0: not entered
+        std::string refusal;  // empty: accepted
+    };
+    const std::vector<SCase> cases = {
+        {"an amount alone", 1, -1, ""},
+        {"a spending within the amount entered with it", 8, 6, ""},
+        {"a spending beyond the amount entered with it", 2, 5,
+         "\"Spend\" in table \"subjects\" is refused: 5 is above the maximum 2"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string amountBefore = Cell("subjects", "Amount", 0);
+        m_services.m_sent.clear();
+        m_services.m_ignored.clear();
+        auto input = StageDone("Entry", Button("Keep"));
+        input->m_modifications.Add(
+            new EEXDBModification("subjects", "Amount", 0, std::make_unique<CValueReal>(c.amount)));
+        if (c.spend >= 0)
+            input->m_modifications.Add(
+                new EEXDBModification("subjects", "Spend", 0, std::make_unique<CValueReal>(c.spend)));
+        m_game->OnStageDone(&Player(0), input.get());
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(m_services.m_ignored.empty()) << m_services.m_ignored[0];
+            EXPECT_EQ(Cell("subjects", "Amount", 0), CValueReal(c.amount).GetText());
+        } else {
+            EXPECT_EQ(m_services.m_ignored,
+                      Names{"c1: stage done: the value of " + c.refusal});
+            EXPECT_EQ(Sent(0), Names{"unlock"});
+            // Nothing of the refused input stays in the tables.
+            EXPECT_EQ(Cell("subjects", "Amount", 0), amountBefore);
+        }
     }
 }
 

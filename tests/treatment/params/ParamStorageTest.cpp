@@ -14,7 +14,6 @@
 #include <functional>
 
 namespace {
-using ParamStorage = TreatmentRecordTest;
 
 // A screen without boxes and checkers as a document of version v stores it.
 Bytes EmptyScreenBody(int version, int usesbg = 1)
@@ -125,6 +124,24 @@ CGameParam StoredTreatment()
     treatment.GetParamTable().SetCell(1, 1, cell);
     return treatment;
 }
+
+class ParamStorage : public TreatmentRecordTest {
+protected:
+    // Reading the body into the treatment fails as too large, and leaves a new treatment.
+    static void ExpectTooLarge(CGameParam& treatment, const Bytes& body, const char* name)
+    {
+        try {
+            CMemoryStream stream(Document(46, body));
+            CVersionArchive ar(&stream, CArchive::load, CVersionArchive::kCurrentVersion);
+            treatment.Serialize(ar);
+            ADD_FAILURE() << name << " is read";
+        } catch (const CArchiveException& e) {
+            EXPECT_EQ(e.m_cause, CArchiveException::badSchema) << name;
+            EXPECT_EQ(e.m_strFileName, "parameter table too large") << name;
+        }
+        EXPECT_EQ(StoreNetwork(treatment), StoreNetwork(*std::make_unique<CGameParam>())) << name;
+    }
+};
 } // namespace
 
 TEST_F(ParamStorage, ParameterRecordsFollowTheirLayouts)
@@ -487,26 +504,78 @@ TEST_F(ParamStorage, ATableGrowsOnReadingOnlyWithinTheMemoryBound)
         {"16,384 cells copying the name", BodyAskingFor(name, 16, 0, 1024), 0, 0},
         {"256 cells copying it", BodyAskingFor(name, 16, 0, 16), 16, 16},
     };
-    const Bytes fresh = StoreNetwork(*std::make_unique<CGameParam>());
     for (const auto& c : cases) {
         CGameParam treatment = StoredTreatment();
         if (c.rows == 0) {
-            try {
-                CMemoryStream stream(Document(46, c.body));
-                CVersionArchive ar(&stream, CArchive::load, CVersionArchive::kCurrentVersion);
-                treatment.Serialize(ar);
-                ADD_FAILURE() << c.name << " is read";
-            } catch (const CArchiveException& e) {
-                EXPECT_EQ(e.m_cause, CArchiveException::badSchema) << c.name;
-                EXPECT_EQ(e.m_strFileName, "parameter table too large") << c.name;
-            }
-            EXPECT_EQ(StoreNetwork(treatment), fresh) << c.name;
+            ExpectTooLarge(treatment, c.body, c.name);
             continue;
         }
         LoadDocument(treatment, Document(46, c.body));
         EXPECT_EQ(treatment.GetParamTable().GetRows(), c.rows) << c.name;
         EXPECT_EQ(treatment.GetParamTable().GetColumns(), c.columns) << c.name;
     }
+}
+
+// Every period and cell writes its program text again when the treatment is stored, however many
+// share one parse in memory: a treatment whose stored texts would pass their bound is neither
+// read nor written.
+TEST_F(ParamStorage, StoredTextsStayWithinTheirBound)
+{
+    // A cell whose program of 20,400 characters every new cell below it copies (the period's
+    // program stays with its period).
+    std::string program;
+    while (program.size() < 20400)
+        program += "x = 1;\r\n";
+    CGameParam longPrograms = TwoPeriodsOfOneSubject();
+    longPrograms.GetParamTable().GetCell(1, 0)->SetProgram(program);
+    longPrograms.GetPeriodParams().GetAt(1)->SetProgram(program);
+    const struct {
+        const char* name;
+        Bytes body;
+        int rows;  // 0: refused
+    } cases[] = {
+        {"65,536 periods copying the program", BodyAskingFor(longPrograms, 1, 0, 65536), 0},
+        {"2,048 periods copying it", BodyAskingFor(longPrograms, 1, 0, 2048), 0},
+        {"256 periods copying it", BodyAskingFor(longPrograms, 1, 0, 256), 256},
+    };
+    for (const auto& c : cases) {
+        CGameParam treatment = StoredTreatment();
+        if (c.rows == 0) {
+            ExpectTooLarge(treatment, c.body, c.name);
+            continue;
+        }
+        LoadDocument(treatment, Document(46, c.body));
+        ASSERT_EQ(treatment.GetParamTable().GetRows(), c.rows) << c.name;
+        EXPECT_LE(treatment.CountStoredTextBytes(), kMaxStoredTextBytes) << c.name;
+        // Stored and read again, the copies are one parse again.
+        CGameParam reread;
+        LoadDocument(reread, StoreDocument(treatment));
+        const CParamTable& table = reread.GetParamTable();
+        EXPECT_EQ(reread.GetPeriodParams().GetAt(1)->GetProgram(), program);
+        for (int r = 2; r < c.rows; ++r) {
+            ASSERT_EQ(table.GetCell(r, 0)->GetProgram(), program) << r;
+            EXPECT_TRUE(table.GetCell(r, 0)->SharesProgramWith(*table.GetCell(1, 0))) << r;
+        }
+    }
+
+    // A treatment grown in memory beyond the bound is not written: nothing of it is.
+    CGameParam grown = longPrograms;
+    grown.GetGenParam().numactualperiods = 2048;
+    grown.AdjustParamTable();
+    ASSERT_GT(grown.CountStoredTextBytes(), kMaxStoredTextBytes);
+    CMemoryStream stream;
+    CVersionArchive ar(&stream, CArchive::store, CVersionArchive::kCurrentVersion);
+    try {
+        grown.Serialize(ar);
+        ADD_FAILURE() << "the grown treatment is written";
+    } catch (const CArchiveException& e) {
+        EXPECT_EQ(e.m_strFileName, "parameter table too large");
+    }
+    ar.Flush();
+    CMemoryStream nothing;
+    CVersionArchive none(&nothing, CArchive::store, CVersionArchive::kCurrentVersion);
+    none.Flush();
+    EXPECT_EQ(stream.Data(), nothing.Data());
 }
 
 TEST_F(ParamStorage, GrownCellsShareTheirProgramAndStillStoreAndEditOneByOne)

@@ -284,6 +284,9 @@ TEST_F(TreatmentTextTest, BrokenTextsReportTheirFirstErrorWithItsLine)
          "ERROR on line 3: value cannot be read: numsubjects"},
         {"too many cells", InBackground("\t\tnumsubjects = 1000;\n\t\tnumactualperiods = 2000;"),
          "ERROR on line 4: value cannot be read: numactualperiods"},
+        // Within the shape, but the table would grow by more than a stored treatment may.
+        {"a table too large to grow to", InBackground("\t\tnumsubjects = 16;\n\t\tnumactualperiods = 65536;"),
+         "ERROR on line 4: parameter table too large"},
         {"no groups", InBackground("\t\tnumgroups = 0;"),
          "ERROR on line 3: value cannot be read: numgroups"},
         {"negative periods", InBackground("\t\tnumactualperiods = -1;"),
