@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <unistd.h>
 
@@ -59,9 +60,15 @@ bool WriteCommitMarker(const std::string& path, const CCommitMarker& marker)
 
 bool ReadCommitMarker(const std::string& path, CCommitMarker& marker)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
         return false;
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    // Whole only with its last line ended.
+    const std::string last = "\nend\n";
+    if (text.size() < last.size() || text.compare(text.size() - last.size(), last.size(), last))
+        return false;
+    std::istringstream in(text);
     CCommitMarker read;
     std::string line;
     if (!std::getline(in, line) || line != "turn")
