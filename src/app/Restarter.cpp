@@ -150,6 +150,16 @@ bool CRestarter::RestoreSession(const std::string& sessionInfoPath)
         CGOrQHandler& running = eventHandler.FindHandler(int32_t(t));
         m_handlers[t] = &running == &eventHandler.GetDefaultHandler() ? nullptr : &running;
     }
+    // Clients that gave their addresses before the crash are in this session's own payment
+    // files too, also when no address comes any more.
+    bool addresses = false;
+    for (int i = 0; i < matcher.GetPlayerCount(); ++i)
+        if (const CPlayer* player = matcher.GetPlayers().GetAt(i))
+            addresses = addresses || player->GetHasAddress() != 0;
+    for (size_t t = 1; addresses && t < m_handlers.size(); ++t)
+        if (auto* quester = dynamic_cast<EEXQuester*>(m_handlers[t]);
+            quester && quester->MarkPaymentFilesOfRestore())
+            break;
     return true;
 }
 

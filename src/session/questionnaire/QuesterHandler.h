@@ -53,6 +53,10 @@ public:
     int GetScreenCount() const { return m_screens.GetSize(); }
     // Screen i, null outside the list.
     EEXQuesterScreen* GetScreen(int index) const;
+    // A restored session whose clients gave their addresses before the crash writes its own
+    // address and payment files with the columns of this questionnaire's address form; false
+    // when it has no address form with fields.
+    bool MarkPaymentFilesOfRestore();
     // The index of the first screen with exactly this name, -1 if none.
     int FindScreen(const std::string& name) const;
     CLongArray& GetExpansionStates() { return m_expansionStates; }

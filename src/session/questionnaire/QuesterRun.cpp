@@ -470,3 +470,14 @@ void EEXQuester::SendTablesToClients()
     Services().UpdateTableWindowsOfHandler(this);
     tables.ClearChangeInfo();
 }
+
+bool EEXQuester::MarkPaymentFilesOfRestore()
+{
+    for (int i = 0; i < GetScreenCount(); ++i)
+        if (const auto* adress = dynamic_cast<const EEXQuesterAdress*>(GetScreen(i));
+            adress && adress->HasFields()) {
+            Services().MarkPaymentFilesChanged(PaymentColumns(*adress));
+            return true;
+        }
+    return false;
+}
