@@ -73,11 +73,12 @@ void CHeadlessQuit::OnSignal(int signal)
                 m_broke = false;
             }
             m_beganChanged.notify_all();
-            if (!m_app.SaveAllModified(!terminate))
-                return;
-            // The job before this one was stopped half-way: its turn does not count.
+            // The job before this one was stopped half-way: its turn does not count. Dropped
+            // before the quit writes the session tables, which belong to the quit.
             if (broke)
                 m_app.DropBrokenTurn();
+            if (!m_app.SaveAllModified(!terminate))
+                return;
             m_loop.Quit();
         },
         true);
