@@ -90,11 +90,17 @@ void CTurnCommit::DropTurn()
     for (ICommittedFile* file : m_files)
         file->DropCommitChange();
     m_syncBeforeSends = false;
+    TakeHeldConnections([](CGEServerSocket& connection) { connection.DropHeldSends(); });
+}
+
+template <class Take>
+void CTurnCommit::TakeHeldConnections(Take take)
+{
     std::vector<uint64_t> held;
     held.swap(m_heldConnections);
     for (uint64_t id : held)
         if (auto* connection = dynamic_cast<CGEServerSocket*>(m_loop.FindTarget(id)))
-            connection->DropHeldSends();
+            take(*connection);
 }
 
 void CTurnCommit::CommitNow()
@@ -112,11 +118,7 @@ void CTurnCommit::CommitNow()
             m_log.SyncToDisk();
     }
     m_syncBeforeSends = false;
-    std::vector<uint64_t> held;
-    held.swap(m_heldConnections);
-    for (uint64_t id : held)
-        if (auto* connection = dynamic_cast<CGEServerSocket*>(m_loop.FindTarget(id)))
-            connection->ReleaseHeldSends();
+    TakeHeldConnections([](CGEServerSocket& connection) { connection.ReleaseHeldSends(); });
 }
 
 void CTurnCommit::CommitFiles(const std::vector<ICommittedFile*>& changed)

@@ -78,6 +78,9 @@ public:
     void DropTurn();
 
 private:
+    // The connections whose messages the turn held, each handed to take once, the list emptied.
+    template <class Take>
+    void TakeHeldConnections(Take take);
     // Writes the files of the commit as one transaction (see above).
     void CommitFiles(const std::vector<ICommittedFile*>& changed);
 
