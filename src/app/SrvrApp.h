@@ -146,6 +146,8 @@ public:
     // A quit broke off the job that was running (QuitSignals.h): what its turn wrote to the
     // session log and held for the clients is dropped (CTurnCommit::DropTurn).
     void DropBrokenTurn();
+    // The session's turn commit, for a commit scope around work outside the loop's turns.
+    CTurnCommit* GetTurnCommit() { return m_turnCommit.get(); }
     // The last step before the object goes: the exit clean-up of the temporary files.
     void ExitInstance();
     // A server that could not run its session (a start-up or a /RESTORE that failed) takes

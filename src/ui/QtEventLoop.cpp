@@ -42,6 +42,8 @@ private:
 
 CQtEventLoop::CQtEventLoop() : m_receiver(std::make_unique<CQtLoopReceiver>(*this))
 {
+    if (auto* application = dynamic_cast<CLoopApplication*>(QCoreApplication::instance()))
+        application->m_loop = this;
     // A job of a turn that waits in a dialog's loop: the work it deferred so far goes out before
     // the wait (as it would at the turn's end), so that the clients are not held by the dialog.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
@@ -51,6 +53,9 @@ CQtEventLoop::CQtEventLoop() : m_receiver(std::make_unique<CQtLoopReceiver>(*thi
 
 CQtEventLoop::~CQtEventLoop()
 {
+    if (auto* application = dynamic_cast<CLoopApplication*>(QCoreApplication::instance());
+        application && application->m_loop == this)
+        application->m_loop = nullptr;
     CloseGate();
     m_receiver.reset();
 }
@@ -196,6 +201,49 @@ void CQtEventLoop::OnAboutToBlock()
     // Outside a job the loop waits between turns, with nothing deferred.
     if (m_turnEnd.IsInTurn())
         CommitTurnSoFar();
+}
+
+namespace {
+// What the experimenter does: the input events, the menu commands and key sequences they end
+// in, a window closed, a drop.
+bool IsExperimenterEvent(const QEvent& event)
+{
+    if (event.isInputEvent())
+        return true;
+    switch (event.type()) {
+    case QEvent::Shortcut:
+    case QEvent::Close:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+bool CQtEventLoop::HandleEvent(const QEvent& event, const std::function<bool()>& handle)
+{
+    if (m_turnEnd.IsInTurn() || !IsExperimenterEvent(event))
+        return handle();
+    // A dialog it opens lets the turn's work so far go out before the dialog waits
+    // (OnAboutToBlock), as for a job.
+    m_turnEnd.Begin();
+    struct CEnd {
+        CQtEventLoop& loop;
+        ~CEnd()
+        {
+            if (loop.m_turnEnd.IsInTurn())
+                loop.FinishTurn();
+        }
+    } end{*this};
+    return handle();
+}
+
+bool CLoopApplication::notify(QObject* receiver, QEvent* event)
+{
+    if (!m_loop || !event)
+        return QApplication::notify(receiver, event);
+    return m_loop->HandleEvent(*event, [&] { return QApplication::notify(receiver, event); });
 }
 
 void CQtEventLoop::SetTimer(int64_t intervalMs, Job onTimer)

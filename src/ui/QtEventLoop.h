@@ -14,17 +14,25 @@
 //   work deferred so far runs first (before those jobs, and before the dialog waits), the jobs
 //   then run in turns of their own, and the rest of the job that opened the dialog goes on in a
 //   turn whose end comes when it returns.
+// - An event of the experimenter's (a click, a key, a menu command, a window closing) that comes
+//   outside a turn is a turn of its own when the application is a CLoopApplication: what its
+//   handling changes reaches the session's files as one commit, and its messages go out, when
+//   it returns (a treatment started from the menu is on disk whole or not at all).
 // Jobs still queued when the loop is destroyed are dropped; posts through the gate after that
 // are dropped too.
 
 #include "platform/EventLoop.h"
 
+#include <QApplication>
+
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 
 class CQtLoopReceiver;
+class QEvent;
 
 class CQtEventLoop : public CEventLoop {
 public:
@@ -46,6 +54,10 @@ public:
     int Run();
     // The turn in which Quit came ends after the job that is running.
     void Quit(int exitCode = 0);
+
+    // Runs the handling of one event: as a turn of its own when it is an event of the
+    // experimenter's and comes outside a turn, otherwise as it is.
+    bool HandleEvent(const QEvent& event, const std::function<bool()>& handle);
 
     // "%s" the reason; the action named in the message of a job that throws.
     static constexpr const char* kJobAction = "Work of the session";
@@ -80,4 +92,17 @@ private:
     CTurnEnd m_turnEnd;
     int64_t m_turnBudgetMs = CPlainEventLoop::kTurnBudgetMs;  // of the next turn
     Job m_timerJob;
+};
+
+// The server's application object with windows: the events of the experimenter's are turns of
+// the loop made on it (CQtEventLoop::HandleEvent); before that loop exists, and after it has
+// gone, events are handled as they are.
+class CLoopApplication : public QApplication {
+public:
+    CLoopApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    friend class CQtEventLoop;
+    CQtEventLoop* m_loop = nullptr;
 };

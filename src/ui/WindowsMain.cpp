@@ -9,6 +9,7 @@
 #include "editor/ElementEditHost.h"
 #include "process/StartUp.h"
 #include "session/documents/ServerDoc.h"
+#include "session/handlers/TurnCommit.h"
 #include "ui/FormDialog.h"
 #include "ui/MainFrame.h"
 #include "ui/ParamTableProgress.h"
@@ -62,6 +63,8 @@ void OpenStartDocuments(CSrvrApp& app, CMainFrame& frame)
     // The last step of start-up: the treatment starts with the clients there are (none yet).
     if (document && document->GetTreatment()) {
         frame.ActivateDocumentWindow(*document);
+        // Before the loop runs: the start's files still reach the disk as one commit.
+        const CCommitScope commit(app.GetTurnCommit());
         RunReportingFailure("Start Treatment",
                             [document] { document->GetTreatment()->StartTreatment(); });
         frame.UpdateCommandStates();
@@ -70,7 +73,7 @@ void OpenStartDocuments(CSrvrApp& app, CMainFrame& frame)
 
 int RunWithWindows(int& argc, char** argv, const std::vector<std::string>& arguments)
 {
-    QApplication qtApplication(argc, argv);
+    CLoopApplication qtApplication(argc, argv);
     // Qt takes the user's locale for the C library: numbers are written with a decimal point
     // whatever the locale.
     std::setlocale(LC_NUMERIC, "C");

@@ -5,6 +5,8 @@
 #include "ui/QtEventLoop.h"
 
 #include <QDialog>
+#include <QKeyEvent>
+#include <QWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -156,4 +158,52 @@ TEST(QtEventLoop, UrgentJobsRunBeforeTheOrdinaryJobsWaiting)
     ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() == 4; }, 30000));
     EXPECT_TRUE(waitingSeen);
     EXPECT_EQ(ran, (std::vector<std::string>{"urgent", "ordinary 0", "ordinary 1", "ordinary 2"}));
+}
+
+// A key, click or command of the experimenter's outside a turn is a turn of its own: what its
+// handling defers runs when the handling returns (so that, say, a treatment started from the menu
+// reaches the files as one commit); within a turn it belongs to that turn, and other events are
+// no turns.
+TEST(QtEventLoop, AnEventOfTheExperimentersIsATurnOfItsOwn)
+{
+    ASSERT_NE(dynamic_cast<CLoopApplication*>(QCoreApplication::instance()), nullptr);
+    CQtEventLoop loop;
+    std::vector<std::string> ran;
+    class CKeys : public QWidget {
+    public:
+        std::function<void()> onKey;
+        std::function<void()> onOther;
+
+    protected:
+        void keyPressEvent(QKeyEvent*) override { onKey(); }
+        bool event(QEvent* e) override
+        {
+            if (e->type() == QEvent::User) {
+                onOther();
+                return true;
+            }
+            return QWidget::event(e);
+        }
+    } widget;
+    widget.onKey = [&] {
+        ran.push_back(loop.IsInTurn() ? "key in a turn" : "key outside");
+        loop.DeferToTurnEnd([&] { ran.push_back("end of the key's turn"); });
+    };
+    widget.onOther = [&] { ran.push_back(loop.IsInTurn() ? "other in a turn" : "other outside"); };
+    QTest::keyClick(&widget, Qt::Key_A);
+    ran.push_back("key handled");
+    QEvent other(QEvent::User);
+    QCoreApplication::sendEvent(&widget, &other);
+    EXPECT_EQ(ran, (std::vector<std::string>{"key in a turn", "end of the key's turn",
+                                             "key handled", "other outside"}));
+    EXPECT_FALSE(loop.IsInTurn());
+
+    // Sent by a job: part of the job's turn, its deferred work at that turn's end.
+    ran.clear();
+    loop.Post([&] {
+        QTest::keyClick(&widget, Qt::Key_B);
+        ran.push_back("job");
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() == 3; }, 30000));
+    EXPECT_EQ(ran, (std::vector<std::string>{"key in a turn", "job", "end of the key's turn"}));
 }

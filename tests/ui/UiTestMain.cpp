@@ -3,6 +3,7 @@
 // the user's settings or sees another test's.
 
 #include "process/ProcessState.h"
+#include "ui/QtEventLoop.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,7 +19,8 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QStandardPaths::setTestModeEnabled(true);
     testing::InitGoogleTest(&argc, argv);
-    QApplication application(argc, argv);
+    // The server's own application object: the experimenter's events are turns of a loop.
+    CLoopApplication application(argc, argv);
     char settings[] = "/tmp/vx-ui-settings-XXXXXX";
     if (!mkdtemp(settings))
         return 1;
