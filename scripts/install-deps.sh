@@ -6,11 +6,13 @@
 # scripts/screenshot.sh uses to take a picture of the windows.
 set -euo pipefail
 
-# Qt 6 Widgets for the windows (qt6-base-dev), and a font for them: the offscreen platform that
-# the widget tests run on draws text with fontconfig's fonts. gdb writes the stacks of a test
-# that hangs (scripts/stacks-on-timeout.sh).
+# Qt 6 Widgets for the windows (qt6-base-dev), and fonts for them: the offscreen platform that
+# the widget tests run on draws text with fontconfig's fonts. The fonts of a Debian desktop are
+# installed together (with fonts-noto-mono the system's fixed font is not of fixed pitch), so
+# that the tests always meet the fonts a lab machine has. gdb writes the stacks of a test that
+# hangs (scripts/stacks-on-timeout.sh).
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev bison
-          locales qt6-base-dev fonts-dejavu-core gdb)
+          locales qt6-base-dev fonts-dejavu-core fonts-noto-mono fonts-liberation gdb)
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-dev)
 fi
