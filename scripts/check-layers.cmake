@@ -7,6 +7,8 @@
 # Every file of src/ but the process entry (main.cpp) must lie in a layer: a new folder is added
 # here, in its place in the order.
 # Qt is included only in ui/, the windows: every other file, main.cpp too, stays free of it.
+# An include is read in every form: "folder/file.h" from the source folder, a path relative to
+# the including file ("../app/SrvrApp.h", "Game.h"), and <folder/file.h> in angle brackets.
 # Run as: cmake -DSOURCE_DIR=<src folder> -P check-layers.cmake
 set(VX_LAYERS
     platform
@@ -42,11 +44,11 @@ set(VX_LAYERS
     app
     editor
     dialogs
-    questionnaire
     tools
     process
     ui)
 
+set(_faults "")
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR is not set")
 endif()
@@ -73,12 +75,38 @@ function(vx_layer_of path out)
   set(${out} ${_best} PARENT_SCOPE)
 endfunction()
 
+# Every folder of the list exists: a layer that was moved or removed leaves no stale entry.
+foreach(_layer IN LISTS VX_LAYERS)
+  string(REPLACE "|" ";" _folders "${_layer}")
+  foreach(_folder IN LISTS _folders)
+    if(NOT IS_DIRECTORY "${SOURCE_DIR}/${_folder}")
+      string(APPEND _faults "  the layer ${_folder} names no folder of ${SOURCE_DIR}\n")
+    endif()
+  endforeach()
+endforeach()
+
+# The header an include names, as a path from the source folder: relative to the including
+# file's folder when a file is there (or the path climbs with ".."), otherwise from the source
+# folder. A path outside the source folder comes back as it is written (no layer holds it).
+function(vx_header_of file header out)
+  get_filename_component(_dir "${SOURCE_DIR}/${file}" DIRECTORY)
+  if(EXISTS "${_dir}/${header}" OR header MATCHES "^\\.\\.?/")
+    get_filename_component(_path "${header}" ABSOLUTE BASE_DIR "${_dir}")
+  else()
+    get_filename_component(_path "${header}" ABSOLUTE BASE_DIR "${SOURCE_DIR}")
+  endif()
+  file(RELATIVE_PATH _relative "${SOURCE_DIR}" "${_path}")
+  if(_relative MATCHES "^\\.\\./")
+    set(_relative "${header}")
+  endif()
+  set(${out} "${_relative}" PARENT_SCOPE)
+endfunction()
+
 file(GLOB_RECURSE _files RELATIVE "${SOURCE_DIR}"
      "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp" "${SOURCE_DIR}/*.y")
 if(NOT _files)
   message(FATAL_ERROR "No sources found under ${SOURCE_DIR}")
 endif()
-set(_faults "")
 foreach(_file IN LISTS _files)
   if(NOT _file MATCHES "^ui/")
     file(STRINGS "${SOURCE_DIR}/${_file}" _qtIncludes
@@ -95,14 +123,16 @@ foreach(_file IN LISTS _files)
     endif()
     continue()
   endif()
-  file(STRINGS "${SOURCE_DIR}/${_file}" _includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  file(STRINGS "${SOURCE_DIR}/${_file}" _includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
   foreach(_line IN LISTS _includes)
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" _header "${_line}")
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*)[\">].*$" "\\1" _written
+           "${_line}")
+    vx_header_of("${_file}" "${_written}" _header)
     vx_layer_of("${_header}" _target)
     if(_target GREATER _own)
       list(GET VX_LAYERS ${_own} _ownName)
       list(GET VX_LAYERS ${_target} _targetName)
-      string(APPEND _faults "  ${_file} (${_ownName}) includes ${_header} (${_targetName})\n")
+      string(APPEND _faults "  ${_file} (${_ownName}) includes ${_written} (${_targetName})\n")
     endif()
   endforeach()
 endforeach()
