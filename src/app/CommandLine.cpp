@@ -66,6 +66,7 @@ std::string GetCommandLineHelp()
            "  /SESSIONPREFIX text  put text in front of the session name\n"
            "  /CHECKDISKSPACE size require free space (e.g. 500M or 800K) in every directory\n"
            "  /TABLEFONTSIZE n     point size of the table windows (default 12)\n"
+           "  --headless           no windows, even with a display\n"
            "  --help               this text\n"
            "  --version            the program version\n"
            "\n"

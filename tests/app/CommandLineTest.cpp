@@ -103,7 +103,7 @@ TEST(CommandLineRules, HelpAndVersion)
          {"/LANGUAGE", "/CHANNEL", "/DATADIR", "/XLSDIR", "/SBJDIR", "/PRIVDIR", "/ADRDIR",
           "/PAYDIR", "/GSFDIR", "/VXTDIR", "/TREATMENTDIR", "/TEMPDIR", "/PELLORDIR",
           "/HOMEDIR", "/DIR ", "/TREATMENT ", "/RESTORE ", "/ASKSESSIONNAME", "/SESSIONPREFIX",
-          "/CHECKDISKSPACE", "/TABLEFONTSIZE", "--help", "--version"})
+          "/CHECKDISKSPACE", "/TABLEFONTSIZE", "--headless", "--help", "--version"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
     EXPECT_THAT(GetVersionLine(), testing::MatchesRegex("varnex [0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+"));
 }

@@ -41,7 +41,7 @@ public:
     static constexpr const char* kExtension = ".gsf";
 
     CGameSafe();
-    // Closes the log; nothing is pending, every record was flushed when it was written.
+    // Appends the records still waiting (HasPending), whole, and closes the log.
     ~CGameSafe() override;
     CGameSafe(const CGameSafe&) = delete;
     CGameSafe& operator=(const CGameSafe&) = delete;

@@ -348,7 +348,7 @@ void CGame::UpdateViews()
     if (Matcher() && clientTables)
         LogAndSendChanges(*m_database, GetId(), m_period, *clientTables);
     else
-        SendAndLogChanges(*m_database, GetId(), m_period);
+        LogChanges(*m_database, GetId(), m_period);
     services.UpdateTableWindowsOfHandler(this);
     m_database->ClearChangeInfo();
 }
@@ -365,7 +365,7 @@ void CGame::SendDatabaseToAll()
         // session's clients.
         if (CSrvrGEHandler* handler = EventHandler())
             handler->GetDefaultHandler().UpdateViews();
-        SendAndLogChanges(*m_database, GetId(), m_period, &m_sessionTableNames);
+        LogChanges(*m_database, GetId(), m_period, &m_sessionTableNames);
         CGEMS_PGX_DBReplace record;
         record.treatmentNumber = GetId();
         record.m_period = m_period;

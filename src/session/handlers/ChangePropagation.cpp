@@ -159,8 +159,8 @@ void SendChangesToClients(const CMultiVarTable& valueSet, int32_t treatmentId, i
         GetSessionServices().SendEventToAllClients(treatmentId, std::move(message));
 }
 
-void SendAndLogChanges(const CMultiVarTable& valueSet, int32_t treatmentId, int32_t period,
-                       const std::vector<std::string>* onlyTables)
+void LogChanges(const CMultiVarTable& valueSet, int32_t treatmentId, int32_t period,
+                const std::vector<std::string>* onlyTables)
 {
     CGameSafe* log = GetSessionServices().GetGameSafe();
     if (!log)
@@ -179,6 +179,6 @@ void SendAndLogChanges(const CMultiVarTable& valueSet, int32_t treatmentId, int3
 void LogAndSendChanges(const CMultiVarTable& valueSet, int32_t treatmentId, int32_t period,
                        const CMultiVarTable& clientTables)
 {
-    SendAndLogChanges(valueSet, treatmentId, period);
+    LogChanges(valueSet, treatmentId, period);
     SendChangesToClients(valueSet, treatmentId, period, clientTables);
 }

@@ -10,9 +10,10 @@
 // only what their screens use: the tables and variables of the client table set; the "logfile"
 // table never goes to a client. The log's message carries every table and variable.
 //
-// What a client is told is logged first: LogAndSendChanges writes the session log's record
-// (flushed to the file) before the clients' message is handed to the connections, so a client
-// never sees a change that a restore of the session would not bring back.
+// What a client is told is logged first: LogAndSendChanges hands the session log its record
+// before the clients' message is handed to the connections, and within a turn the log's records
+// reach the disk before any message of the turn is released (session/handlers/TurnCommit.h), so
+// a client never sees a change that a restore of the session would not bring back.
 
 #include <cstdint>
 #include <memory>
@@ -47,8 +48,8 @@ void SendChangesToClients(const CMultiVarTable& valueSet, int32_t treatmentId, i
                           const CMultiVarTable& clientTables);
 // Writes the log's message, if any, to the session log (onlyTables as for
 // MakeChangesForGamesafe).
-void SendAndLogChanges(const CMultiVarTable& valueSet, int32_t treatmentId, int32_t period,
-                       const std::vector<std::string>* onlyTables = nullptr);
+void LogChanges(const CMultiVarTable& valueSet, int32_t treatmentId, int32_t period,
+                const std::vector<std::string>* onlyTables = nullptr);
 // The step's end for a handler whose clients get its changes: the log first, then the clients.
 void LogAndSendChanges(const CMultiVarTable& valueSet, int32_t treatmentId, int32_t period,
                        const CMultiVarTable& clientTables);

@@ -228,7 +228,7 @@ void CGOrQHandler::UpdateViews()
 {
     ISessionServices& services = GetSessionServices();
     CMultiVarTable& tables = services.GetSessionTables();
-    SendAndLogChanges(tables, GetId(), GetPeriod());
+    LogChanges(tables, GetId(), GetPeriod());
     services.UpdateTableWindowsOfHandler(this);
     tables.ClearChangeInfo();
 }

@@ -113,7 +113,7 @@ void EEXQuester::UpdateViews()
     if (m_checkTables)
         LogAndSendChanges(tables, GetId(), GetPeriod(), *m_checkTables);
     else
-        SendAndLogChanges(tables, GetId(), GetPeriod());
+        LogChanges(tables, GetId(), GetPeriod());
     tables.ClearChangeInfo();
 }
 
@@ -441,7 +441,7 @@ void EEXQuester::SendTablesToClients()
     // tables reach the log by change records, in the order of the changes, from every handler
     // that changed them: what waits of them is logged now, and the session's tables are not
     // logged whole (their size grows with the session's clients).
-    SendAndLogChanges(tables, GetId(), GetPeriod());
+    LogChanges(tables, GetId(), GetPeriod());
     if (m_checkTables) {
         // The contexts of a client's set: "globals" and its "subjects" record, where the set
         // has them (a questionnaire's tables are mostly "clients" alone); a context on a table

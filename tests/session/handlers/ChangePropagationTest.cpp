@@ -235,7 +235,7 @@ TEST_F(ChangePropagation, EachStepIsLoggedAndFlushedBeforeTheClientsAreTold)
 TEST_F(ChangePropagation, WithoutALogNothingIsWrittenAndTheClientsAreStillTold)
 {
     Set("subjects", 0, "Profit", CValueReal(1));
-    SendAndLogChanges(m_values, 4, 2);
+    LogChanges(m_values, 4, 2);
     SendChangesToClients(m_values, 4, 2, m_clients);
     ASSERT_EQ(m_services.m_sentToAll.size(), 1u);
     EXPECT_EQ(m_services.m_sentToAll[0].clientIndex, 4);
