@@ -5,7 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/install-deps.sh
 
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON -DVX_BUILD_TESTS=ON
+# A warning in the program's own sources fails the build (VX_WERROR).
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON -DVX_BUILD_TESTS=ON \
+      -DVX_WERROR=ON
 cmake --build build/test
 # Every test runs once: one that fails, or hangs and is ended at its bound, fails the run, and
 # CTest names it at the end.
