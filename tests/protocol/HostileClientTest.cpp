@@ -107,7 +107,8 @@ TEST_F(HostileClientTest, EachHostileStreamEndsOnlyItsOwnConnection)
          ChatWithTable(TableWith(I32(0), ::Record("CVarTable", {}))), "a damaged"},
         {"objects nested deeply in a chat entry",
          ChatWithTable(TableWith(Concat({I32(1), NestedArrays(5000)}), goodString)), "a damaged"},
-        {"absurd string length", ClientInfoWithNameOfLength(0x7FFFFFF0, 16), "a damaged"},
+        {"absurd string length", ClientInfoWithNameOfLength(0x7FFFFFF0, 16),
+         refused + "string too long)"},
         {"garbage bytes", Bytes(64, 0x5A), refused + "illegal tag)"},
         // The record is refused once more of it has come than a client's record may have,
         // without waiting for the rest the length promises.

@@ -401,8 +401,14 @@ TEST_F(ServerConnection, MessagesKeepTheirBoundsOrCloseTheirConnection)
     std::vector<SEntry> afterAStall = run(kPerSecond, kChat, 1);
     afterAStall[0].advance = kSecond;
     afterAStall[0].held = true;
+    // A device behind a connector's inlet: a reading (a stage's input of one value) every
+    // 4 ms, 250 a second, for three seconds.
+    std::vector<SEntry> device = run(750, kStageDone, 1);
+    for (SEntry& entry : device)
+        entry.advance = 4;
     const std::vector<SCase> cases = {
         {"entries of the most records", {{0, kChat, kRecords}, {0, kContract, kRecords}}, 2, false},
+        {"a device at 250 readings a second", device, device.size(), false},
         {"a chat line of too many records",
          {{0, kChat, 1}, {0, kChat, kRecords + 1}, {0, kChat, 1}}, 1, true},
         {"a contract of too many records", {{0, kContract, kRecords + 1}, {0, kContract, 1}}, 0,
