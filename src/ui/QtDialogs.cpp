@@ -13,6 +13,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -143,29 +147,76 @@ QString WithoutAltKey(QString caption)
     return caption.replace(QLatin1String("&&"), QLatin1String("&"));
 }
 
+QString AsCaption(QString text)
+{
+    return text.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
 QStringList WithAltKeys(const QStringList& captions, QString taken)
 {
-    QStringList keyed;
-    for (const QString& caption : captions) {
-        QString text = caption;
-        if (const qsizetype key = AltKeyIndex(text); key >= 0) {
-            taken += text[key].toLower();
-        } else {
-            for (qsizetype i = 0; i < text.size(); ++i) {
-                if (text[i] == QLatin1Char('&')) {
-                    ++i;  // past an ampersand "&&"
-                    continue;
-                }
-                const QChar letter = text[i].toLower();
-                if (text[i].isLetterOrNumber() && !taken.contains(letter)) {
-                    taken += letter;
-                    text.insert(i, QLatin1Char('&'));
-                    break;
-                }
+    // The keys each caption could take: its letters and digits (lower case) in the order they
+    // stand, each with its first place.
+    struct CChoice {
+        QChar key;
+        qsizetype place;
+    };
+    const size_t count = size_t(captions.size());
+    std::vector<std::vector<CChoice>> choices(count);
+    for (const QString& caption : captions)
+        if (const qsizetype key = AltKeyIndex(caption); key >= 0)
+            taken += caption[key].toLower();
+    for (size_t i = 0; i < count; ++i) {
+        const QString& text = captions[qsizetype(i)];
+        if (AltKeyIndex(text) >= 0)
+            continue;
+        for (qsizetype at = 0; at < text.size(); ++at) {
+            if (text[at] == QLatin1Char('&')) {
+                ++at;  // past an ampersand "&&"
+                continue;
+            }
+            const QChar key = text[at].toLower();
+            if (!text[at].isLetterOrNumber() || taken.contains(key) ||
+                std::any_of(choices[i].begin(), choices[i].end(),
+                            [&](const CChoice& c) { return c.key == key; }))
+                continue;
+            choices[i].push_back({key, at});
+        }
+    }
+    // Each caption in turn takes its first free key; where none is free, a caption before it
+    // moves to another of its keys when that frees one. So as many captions as can get a key
+    // (the earlier ones first), and most get their first letter.
+    std::vector<size_t> chosen(count, SIZE_MAX);  // index into the caption's choices
+    std::map<QChar, size_t> owners;
+    std::vector<bool> visited;
+    const std::function<bool(size_t)> take = [&](size_t i) {
+        for (size_t c = 0; c < choices[i].size(); ++c)
+            if (!owners.count(choices[i][c].key)) {
+                chosen[i] = c;
+                owners[choices[i][c].key] = i;
+                return true;
+            }
+        for (size_t c = 0; c < choices[i].size(); ++c) {
+            const size_t owner = owners[choices[i][c].key];
+            if (visited[owner])
+                continue;
+            visited[owner] = true;
+            if (take(owner)) {
+                chosen[i] = c;
+                owners[choices[i][c].key] = i;
+                return true;
             }
         }
-        keyed.push_back(text);
+        return false;
+    };
+    for (size_t i = 0; i < count; ++i) {
+        visited.assign(count, false);
+        visited[i] = true;
+        take(i);
     }
+    QStringList keyed = captions;
+    for (size_t i = 0; i < count; ++i)
+        if (chosen[i] != SIZE_MAX)
+            keyed[qsizetype(i)].insert(choices[i][chosen[i]].place, QLatin1Char('&'));
     return keyed;
 }
 

@@ -65,14 +65,18 @@ std::string ConvertFileFilter(const std::string& filter);
 enum class EMessageIcon { Information, Warning, Error };
 EMessageIcon ClassifyMessage(const std::string& text);
 
-// Captions with Alt keys ("&" before the key; "&&" stands for an ampersand): each caption gets
-// its first letter or digit that neither a caption before it nor `taken` (lower case) has
-// taken; a caption that has a key already keeps it.
+// Captions with Alt keys ("&" before the key; "&&" stands for an ampersand): no two captions
+// and no key in `taken` (lower case) share one; a caption that has a key already keeps it. As
+// many captions as can get a key of their letters and digits get one, the earlier ones first;
+// each takes its first letter not taken before it, unless a later caption needs that letter
+// and this one has another free.
 QStringList WithAltKeys(const QStringList& captions, QString taken = {});
 // The place of the caption's Alt key (the letter after a single "&"), or -1.
 qsizetype AltKeyIndex(const QString& caption);
 // The caption as it reads, without its Alt key's mark.
 QString WithoutAltKey(QString caption);
+// A text as a caption without an Alt key that reads as the text: each ampersand doubled.
+QString AsCaption(QString text);
 
 // The program's name, the caption of every box.
 inline constexpr const char* kProgramCaption = "Varnex";

@@ -298,6 +298,11 @@ TEST(QtDialogs, TheButtonsOfAQuestionHaveAltKeys)
         {{"yes", "Yes"}, {"&yes", "Y&es"}},
         {{"...", "No"}, {"...", "&No"}},
         {{"P&&L", "&& more"}, {"&P&&L", "&& &more"}},
+        // A caption whose only letter an earlier one took gets it, the earlier one another;
+        // with more captions than letters the earlier ones have keys.
+        {{"Ab", "A", "B"}, {"A&b", "&A", "B"}},
+        {{"top", "left", "to"}, {"&top", "&left", "t&o"}},
+        {{"Left", "Right", "Lr", "Rl"}, {"L&eft", "R&ight", "&Lr", "&Rl"}},
     };
     for (const auto& [captions, keyed] : cases) {
         EXPECT_EQ(WithAltKeys(captions), keyed) << captions.join(QLatin1Char('|')).toStdString();
