@@ -9,7 +9,6 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSettings>
 
 #include <algorithm>
 #include <cctype>
@@ -20,30 +19,15 @@
 
 namespace {
 
-constexpr const char* kLastFolderKey = "FileDialog/LastFolder";
-
 QWidget* DialogParent()
 {
     return QApplication::activeWindow();
 }
 
-// The folder the last file dialog ended in; empty before the first.
-QString LastFolder()
-{
-    return QSettings().value(QString::fromLatin1(kLastFolderKey)).toString();
-}
-
-// The folder of the chosen file is where the next dialog starts.
-void RememberFolder(const QString& path)
-{
-    QSettings().setValue(QString::fromLatin1(kLastFolderKey), QFileInfo(path).absolutePath());
-}
-
-// The initial name of a dialog: a name with a folder as it is, one without in the last folder.
-QString InitialName(const std::string& path)
+// The initial name of a dialog: a name with a folder as it is, one without in the folder.
+QString InitialName(const std::string& path, const QString& folder)
 {
     const QString name = PathToQString(path);
-    const QString folder = LastFolder();
     if (name.contains(QLatin1Char('/')) || folder.isEmpty())
         return name;
     return QDir(folder).filePath(name);
@@ -283,8 +267,12 @@ std::string ConvertFileFilter(const std::string& filter)
 
 QString CQtFileDialogUi::StartFolder() const
 {
-    const QString last = LastFolder();
-    return last.isEmpty() ? PathToQString(m_firstFolder) : last;
+    return m_lastFolder.isEmpty() ? PathToQString(m_firstFolder) : m_lastFolder;
+}
+
+void CQtFileDialogUi::RememberFolder(const QString& path)
+{
+    m_lastFolder = QFileInfo(path).absolutePath();
 }
 
 bool CQtFileDialogUi::ChooseFilesToOpen(const std::string& filter,
@@ -317,7 +305,7 @@ bool CQtFileDialogUi::ChooseFileToSave(const std::string& defaultExtension, std:
     const QStringList filters = LookFilters();
     if (!filters.isEmpty())
         dialog.setNameFilters(filters);
-    dialog.selectFile(InitialName(path));
+    dialog.selectFile(InitialName(path, m_lastFolder));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     RememberFolder(dialog.selectedFiles().front());
@@ -339,7 +327,7 @@ bool CQtFileDialogUi::ChooseFileToOpen(const std::string& defaultExtension, std:
         dialog.setNameFilter(pattern);
     const QString folder = QFileInfo(PathToQString(path)).path();
     if (pattern.isEmpty())
-        dialog.selectFile(InitialName(path));
+        dialog.selectFile(InitialName(path, m_lastFolder));
     else if (path.find('/') != std::string::npos)
         dialog.setDirectory(folder);
     else if (!StartFolder().isEmpty())

@@ -32,6 +32,9 @@ public:
     bool AskStringBox(const std::string& prompt, std::string& answer) override;
 };
 
+// The file dialogs of one run of the program: each starts in the folder the last one ended in,
+// before the first in the first folder (the treatments'). The folder is the run's own: a new
+// run, perhaps of another session, starts among its own treatments again.
 class CQtFileDialogUi : public IFileDialogUi {
 public:
     // Where a dialog starts while no file dialog has ended in a folder yet.
@@ -43,8 +46,11 @@ public:
 
 private:
     QString StartFolder() const;
+    // The folder of the chosen file is where the next dialog starts.
+    void RememberFolder(const QString& path);
 
     std::string m_firstFolder;
+    QString m_lastFolder;  // empty before the first dialog ended in a folder
 };
 
 class CQtUserFeedbackUi : public IUserFeedbackUi {

@@ -411,17 +411,18 @@ TEST(QtDialogs, FileDialogsShowTheirLookAndStartInTheLastFolder)
                                           QStringLiteral("All files (*)")}));
     EXPECT_EQ(QDir(shown.folder), QDir(folder));
 
-    // Before any dialog has ended in a folder, Open starts in the first folder given (the
-    // treatments'); a proposed pattern with a folder starts in that folder.
-    QSettings().clear();
-    ui.SetFirstFolder(dir.Path("docs"));
-    shown = RunFileDialog([&] { EXPECT_FALSE(ui.ChooseFilesToOpen("", paths)); }, {});
+    // Before any dialog of its run has ended in a folder, Open starts in the first folder given
+    // (the treatments'), also after an earlier run ended elsewhere; a proposed pattern with a
+    // folder starts in that folder.
+    CQtFileDialogUi nextRun;
+    nextRun.SetFirstFolder(dir.Path("docs"));
+    shown = RunFileDialog([&] { EXPECT_FALSE(nextRun.ChooseFilesToOpen("", paths)); }, {});
     EXPECT_EQ(QDir(shown.folder), QDir(PathToQString(dir.Path("docs"))));
     {
         const CFileDialogLookScope look(
             {"Restore Session", "Session information|*_sessioninfo.txt|All files|*||"});
         path = dir.Path("*_sessioninfo.txt");
-        shown = RunFileDialog([&] { EXPECT_FALSE(ui.ChooseFileToOpen(".txt", path)); }, {});
+        shown = RunFileDialog([&] { EXPECT_FALSE(nextRun.ChooseFileToOpen(".txt", path)); }, {});
     }
     EXPECT_EQ(QDir(shown.folder), QDir(folder));
     EXPECT_EQ(shown.filters, (QStringList{QStringLiteral("Session information (*_sessioninfo.txt)"),
