@@ -141,6 +141,12 @@ private:
 
 // The grid of a table window: one column per variable, a header row of variable names, then
 // one row per record with the cells' file texts.
+// Column widths: at the first update each column takes the width of its variable name
+// (AutoSizeColumn); after that a column widens whenever a paint finds one of the texts it draws
+// wider than the column (the same rule: text width x 1.05 + 6), so that names and values show
+// whole as the table fills. Only the cells a paint draws are measured, so a large table costs
+// no more than its drawing. A column never narrows by itself, and one whose width the
+// experimenter changed keeps it.
 class CTableDataView : public CTableView {
 public:
     static constexpr int32_t kDefaultRowHeight = 18;
@@ -171,10 +177,20 @@ public:
 
 private:
     void SetCountsFromTable(const CVarTable* table);
+    // Sets a column's width as one that follows its texts.
+    void FitColumn(int32_t column, int32_t width);
+    // Whether the column still has the width the view gave it (the experimenter left it).
+    bool FollowsItsTexts(int32_t column) const;
+    // The widths the last paint found too narrow are widened; the grid is drawn again.
+    void WidenColumnsForDrawnTexts();
 
     CTableDataDoc& m_document;
     ITextMeasure* m_measure;
     int32_t m_tableFontSize;
+    // The width the view last gave each column (0: none given yet, the column has the default).
+    std::vector<int32_t> m_fittedWidths;
+    // What the paint in progress found each column needs, by column (0: enough).
+    std::vector<int32_t> m_neededWidths;
 };
 
 // The application's table windows: the open documents, the update to-do list and the refresh

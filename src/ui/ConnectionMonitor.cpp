@@ -1,6 +1,7 @@
 #include "ui/ConnectionMonitor.h"
 
 #include "app/SrvrApp.h"
+#include "ui/DialogKeys.h"
 #include "ui/GridWidget.h"
 #include "ui/QtText.h"
 #include "ui/TableWindow.h"
@@ -46,9 +47,10 @@ CBancruptContinuationDialog::CBancruptContinuationDialog(const std::string& subj
     layout->addWidget(group);
 
     auto* amountRow = new QGridLayout;
-    amountRow->addWidget(new QLabel(QStringLiteral("Increase of credit limit (amount injected)"),
-                                    this),
-                         0, 0);
+    auto* amountLabel =
+        new QLabel(QStringLiteral("Increase of credit limit (amount injected)"), this);
+    amountLabel->setBuddy(m_amount);
+    amountRow->addWidget(amountLabel, 0, 0);
     char text[64];
     const auto written = std::to_chars(text, text + sizeof text, amount);
     m_amount->setText(QString::fromLatin1(text, int(written.ptr - text)));
@@ -59,6 +61,7 @@ CBancruptContinuationDialog::CBancruptContinuationDialog(const std::string& subj
     QObject::connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    GiveAltKeys(*this, QStringLiteral("oc"));
 }
 
 int32_t CBancruptContinuationDialog::GetChoice() const

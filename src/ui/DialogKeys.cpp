@@ -1,13 +1,19 @@
 #include "ui/DialogKeys.h"
 
+#include "ui/QtDialogs.h"
+
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QCheckBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QWidget>
 
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
@@ -30,7 +36,13 @@ void CMultiLineEdit::keyPressEvent(QKeyEvent* event)
 
 namespace {
 
-void CollectWidget(QWidget* widget, std::vector<QWidget*>& order);
+// Which widgets a walk over a window's layout collects.
+enum class EWalk {
+    TabStops,  // those that take the focus by Tab
+    All,       // every widget
+};
+
+void CollectWidget(QWidget* widget, std::vector<QWidget*>& order, EWalk walk);
 
 // The items of a layout in the order they are read: a grid by rows (and by columns in a row),
 // a form by rows with the label's column first, any other layout in its own order.
@@ -61,19 +73,19 @@ std::vector<QLayoutItem*> ItemsInReadingOrder(QLayout& layout)
     return items;
 }
 
-void CollectLayout(QLayout& layout, std::vector<QWidget*>& order)
+void CollectLayout(QLayout& layout, std::vector<QWidget*>& order, EWalk walk = EWalk::TabStops)
 {
     for (QLayoutItem* item : ItemsInReadingOrder(layout)) {
         if (QWidget* widget = item->widget())
-            CollectWidget(widget, order);
+            CollectWidget(widget, order, walk);
         else if (QLayout* inner = item->layout())
-            CollectLayout(*inner, order);
+            CollectLayout(*inner, order, walk);
     }
 }
 
-void CollectWidget(QWidget* widget, std::vector<QWidget*>& order)
+void CollectWidget(QWidget* widget, std::vector<QWidget*>& order, EWalk walk)
 {
-    if ((widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
+    if (walk == EWalk::All || (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
         order.push_back(widget);
     // A container that hands its focus to one of its controls (a row of buttons to its default
     // one) would draw Tab to that control from wherever the container stands in the chain; its
@@ -84,12 +96,32 @@ void CollectWidget(QWidget* widget, std::vector<QWidget*>& order)
     // The controls in a scroll area of the window take their places where the area stands; a
     // scroll area's viewport and the parts of a compound control are the control's own.
     if (auto* area = qobject_cast<QScrollArea*>(widget); area && area->widget()) {
-        if (area->focusPolicy() == Qt::NoFocus)
-            CollectWidget(area->widget(), order);
+        if (walk == EWalk::All || area->focusPolicy() == Qt::NoFocus)
+            CollectWidget(area->widget(), order, walk);
         return;
     }
     if (widget->layout() && !qobject_cast<QAbstractScrollArea*>(widget))
-        CollectLayout(*widget->layout(), order);
+        CollectLayout(*widget->layout(), order, walk);
+}
+
+// The text that carries a widget's Alt key; false for a widget that has none.
+bool KeyedText(QWidget* widget, QString& text)
+{
+    if (auto* label = qobject_cast<QLabel*>(widget); label && label->buddy())
+        text = label->text();
+    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        text = button->text();
+    else
+        return false;
+    return true;
+}
+
+void SetKeyedText(QWidget* widget, const QString& text)
+{
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        label->setText(text);
+    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        button->setText(text);
 }
 
 } // namespace
@@ -122,4 +154,38 @@ void FocusFirstControl(QWidget& window)
     }
     if (auto* edit = qobject_cast<QLineEdit*>(first))
         edit->selectAll();
+}
+
+void GiveAltKeys(QWidget& window, QString taken)
+{
+    // The window's widgets in the order they are read (each once: a row that spans a form
+    // stands in more than one of its places), then any outside its layout.
+    std::vector<QWidget*> walked;
+    if (window.layout())
+        CollectLayout(*window.layout(), walked, EWalk::All);
+    const QList<QWidget*> children = window.findChildren<QWidget*>();
+    walked.insert(walked.end(), children.begin(), children.end());
+    std::vector<QWidget*> widgets;
+    for (QWidget* widget : walked)
+        if (std::find(widgets.begin(), widgets.end(), widget) == widgets.end())
+            widgets.push_back(widget);
+    // The keys that buttons and labels have already stay theirs; the others are given in that
+    // order, so that the first controls get their first letters.
+    std::vector<QWidget*> keyless;
+    QStringList captions;
+    for (QWidget* widget : widgets) {
+        QString text;
+        if (!KeyedText(widget, text))
+            continue;
+        if (const qsizetype key = AltKeyIndex(text); key >= 0)
+            taken += text[key].toLower();
+        else if (qobject_cast<QLabel*>(widget) || qobject_cast<QCheckBox*>(widget) ||
+                 qobject_cast<QRadioButton*>(widget)) {
+            keyless.push_back(widget);
+            captions.push_back(text);
+        }
+    }
+    const QStringList keyed = WithAltKeys(captions, taken);
+    for (size_t i = 0; i < keyless.size(); ++i)
+        SetKeyedText(keyless[i], keyed[qsizetype(i)]);
 }

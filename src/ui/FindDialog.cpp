@@ -59,6 +59,7 @@ CQtFindDialog::CQtFindDialog(CFindInfo& findInfo, QWidget* parent)
     layout->addWidget(direction, 1, 1, 1, 2);
     layout->addWidget(buttons, 2, 0, 1, 3);
     SetTabOrderFromLayout(*this);
+    GiveAltKeys(*this, QStringLiteral("oc"));
 }
 
 void CQtFindDialog::showEvent(QShowEvent* event)

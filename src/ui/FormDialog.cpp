@@ -200,7 +200,7 @@ void FormDialog::Build()
                 layout->addRow(picker, control);
                 break;
             }
-            auto* label = new QLabel(ToQString(row.m_label), this);
+            auto* label = new QLabel(AsCaption(ToQString(row.m_label)), this);
             label->setObjectName(LabelName(row.m_id));
             m_labels[row.m_id] = label;
             layout->addRow(label, control);
@@ -208,7 +208,9 @@ void FormDialog::Build()
         }
         }
     }
-    GiveLabelsAltKeys();
+    for (const auto& [id, label] : m_labels)
+        if (auto* text = qobject_cast<QLabel*>(label))
+            text->setBuddy(m_controls[id]);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("c1"));
     // Enter in a field of one line presses OK.
@@ -225,36 +227,9 @@ void FormDialog::Build()
     if (!m_form.Descriptor().m_sizable)
         outer->setSizeConstraint(QLayout::SetFixedSize);
     SetTabOrderFromLayout(*this);
-}
-
-void FormDialog::GiveLabelsAltKeys()
-{
-    // Alt and a label's key moves to its field; the keys of OK and Cancel stay theirs.
-    std::vector<std::pair<int32_t, QLabel*>> labels;
-    QStringList captions;
-    for (const auto& [id, widget] : m_labels)
-        if (auto* label = qobject_cast<QLabel*>(widget)) {
-            labels.emplace_back(id, label);
-            captions.push_back(label->text().replace(QLatin1Char('&'), QLatin1String("&&")));
-        }
-    // In the order of the rows, so that the first fields get their first letters.
-    std::map<int32_t, size_t> rowOf;
-    for (const CFormRow& row : m_form.Descriptor().m_rows)
-        rowOf.emplace(row.m_id, rowOf.size());
-    std::vector<size_t> order(labels.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [&](size_t a, size_t b) { return rowOf[labels[a].first] < rowOf[labels[b].first]; });
-    QStringList ordered;
-    for (size_t i : order)
-        ordered.push_back(captions[qsizetype(i)]);
-    const QStringList keyed = WithAltKeys(ordered, QStringLiteral("oc"));
-    for (size_t k = 0; k < order.size(); ++k) {
-        auto [id, label] = labels[order[k]];
-        label->setText(keyed[qsizetype(k)]);
-        label->setBuddy(m_controls[id]);
-    }
+    // Alt and a label's key moves to its field, a check box's or radio button's key presses
+    // it; the keys of OK and Cancel stay theirs.
+    GiveAltKeys(*this, QStringLiteral("oc"));
 }
 
 QWidget* FormDialog::MakeControl(const CFormRow& row)
@@ -273,7 +248,7 @@ QWidget* FormDialog::MakeControl(const CFormRow& row)
     }
     case EFieldKind::Check: {
         auto* box = new QCheckBox(this);
-        box->setText(WrapCaption(ToQString(row.m_label), box->fontMetrics()));
+        box->setText(AsCaption(WrapCaption(ToQString(row.m_label), box->fontMetrics())));
         QObject::connect(box, &QCheckBox::clicked, this, [this, id] { Changed(id); });
         control = box;
         break;
@@ -285,7 +260,8 @@ QWidget* FormDialog::MakeControl(const CFormRow& row)
         const int columns = std::max(1, row.m_columns);
         for (const CRadioButton& button : row.m_buttons) {
             auto* radio = new QRadioButton(group);
-            radio->setText(WrapCaption(ToQString(button.m_label), radio->fontMetrics()));
+            radio->setText(
+                AsCaption(WrapCaption(ToQString(button.m_label), radio->fontMetrics())));
             radio->setObjectName(ControlName(button.m_id));
             const int index = layout->count();
             layout->addWidget(radio, index / columns, index % columns);

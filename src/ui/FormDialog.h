@@ -9,8 +9,10 @@
 // The keys are those of every dialog (ui/DialogKeys.h): Tab moves on in the order of the rows,
 // also out of a text of several lines; long captions of check boxes and radio buttons are
 // broken into lines, so that the dialog keeps a readable width. Each label of a field has an
-// Alt key (its first free letter; never O or C, OK's and Cancel's) that moves to the field. The text proposed in the first
-// field is selected when the dialog opens, so that typing replaces it.
+// Alt key that moves to the field, each check box and radio button one that presses it (the
+// first free letter of each, in the order of the layout; never O or C, OK's and Cancel's). The
+// text proposed in the first field is selected when the dialog opens, so that typing replaces
+// it.
 // The rows stand in a scroll area (named "rows") that is as tall as they are, up to what the
 // screen leaves (MaxDialogHeight) below OK and Cancel: a form of many rows scrolls there, the
 // control that takes the focus scrolled into view, and OK and Cancel always show. A dialog
@@ -51,8 +53,6 @@ protected:
 
 private:
     void Build();
-    // Each label gets an Alt key that moves to its field.
-    void GiveLabelsAltKeys();
     QWidget* MakeControl(const CFormRow& row);
     // Control texts and states -> form values.
     void ReadControls();

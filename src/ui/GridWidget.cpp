@@ -8,9 +8,11 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -146,6 +148,11 @@ CPixelPoint CGridWidget::GetScrollPosition() const
 
 void CGridWidget::OnScrollSizesChanged()
 {
+    // The scroll position and the window's size stay as they are while a paint draws with them.
+    if (m_painting) {
+        m_sizesChangedInPaint = true;
+        return;
+    }
     UpdateScrollBars();
     if (m_onScrollSizesChanged)
         m_onScrollSizesChanged();
@@ -196,7 +203,11 @@ void CGridWidget::paintEvent(QPaintEvent* event)
     CQtGridCanvas canvas(painter, {logical.left(), logical.top(), logical.right() + 1,
                                    logical.bottom() + 1});
     // No exception leaves a paint: a failure is shown once and the window goes on.
+    m_painting = true;
     RunReportingFailure("Drawing of a table", [&] { m_view->OnDraw(canvas); });
+    m_painting = false;
+    if (std::exchange(m_sizesChangedInPaint, false))
+        QTimer::singleShot(0, this, [this] { OnScrollSizesChanged(); });
 }
 
 void CGridWidget::mousePressEvent(QMouseEvent* event)

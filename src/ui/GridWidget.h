@@ -10,7 +10,8 @@
 //   feedback (selection, drag frame, resize line) is an XOR of white, so inverting twice
 //   restores the pixels.
 // - Scrolling: the scroll bars follow the view's total size; a page step is the view's page
-//   size, a line step its line size.
+//   size, a line step its line size. A view whose sizes change while it paints (a column that
+//   widens for the texts it drew) has its scroll bars follow after the paint.
 // - Cursor: the resize cursors over a border while idle and during a resize, else the arrow.
 // - After a press or release of the button (the selection may have changed) the main window
 //   brings its commands' states up to date (RequestCommandStates).
@@ -84,4 +85,7 @@ private:
     void UpdateCursor(CPixelPoint point);
 
     CTableView* m_view;  // not owned
+    bool m_painting = false;
+    // The view's sizes changed during the paint in progress.
+    bool m_sizesChangedInPaint = false;
 };

@@ -9,37 +9,25 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSettings>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
 
 namespace {
-
-constexpr const char* kLastFolderKey = "FileDialog/LastFolder";
 
 QWidget* DialogParent()
 {
     return QApplication::activeWindow();
 }
 
-// The folder the last file dialog ended in; empty before the first.
-QString LastFolder()
-{
-    return QSettings().value(QString::fromLatin1(kLastFolderKey)).toString();
-}
-
-// The folder of the chosen file is where the next dialog starts.
-void RememberFolder(const QString& path)
-{
-    QSettings().setValue(QString::fromLatin1(kLastFolderKey), QFileInfo(path).absolutePath());
-}
-
-// The initial name of a dialog: a name with a folder as it is, one without in the last folder.
-QString InitialName(const std::string& path)
+// The initial name of a dialog: a name with a folder as it is, one without in the folder.
+QString InitialName(const std::string& path, const QString& folder)
 {
     const QString name = PathToQString(path);
-    const QString folder = LastFolder();
     if (name.contains(QLatin1Char('/')) || folder.isEmpty())
         return name;
     return QDir(folder).filePath(name);
@@ -143,29 +131,76 @@ QString WithoutAltKey(QString caption)
     return caption.replace(QLatin1String("&&"), QLatin1String("&"));
 }
 
+QString AsCaption(QString text)
+{
+    return text.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
 QStringList WithAltKeys(const QStringList& captions, QString taken)
 {
-    QStringList keyed;
-    for (const QString& caption : captions) {
-        QString text = caption;
-        if (const qsizetype key = AltKeyIndex(text); key >= 0) {
-            taken += text[key].toLower();
-        } else {
-            for (qsizetype i = 0; i < text.size(); ++i) {
-                if (text[i] == QLatin1Char('&')) {
-                    ++i;  // past an ampersand "&&"
-                    continue;
-                }
-                const QChar letter = text[i].toLower();
-                if (text[i].isLetterOrNumber() && !taken.contains(letter)) {
-                    taken += letter;
-                    text.insert(i, QLatin1Char('&'));
-                    break;
-                }
+    // The keys each caption could take: its letters and digits (lower case) in the order they
+    // stand, each with its first place.
+    struct CChoice {
+        QChar key;
+        qsizetype place;
+    };
+    const size_t count = size_t(captions.size());
+    std::vector<std::vector<CChoice>> choices(count);
+    for (const QString& caption : captions)
+        if (const qsizetype key = AltKeyIndex(caption); key >= 0)
+            taken += caption[key].toLower();
+    for (size_t i = 0; i < count; ++i) {
+        const QString& text = captions[qsizetype(i)];
+        if (AltKeyIndex(text) >= 0)
+            continue;
+        for (qsizetype at = 0; at < text.size(); ++at) {
+            if (text[at] == QLatin1Char('&')) {
+                ++at;  // past an ampersand "&&"
+                continue;
+            }
+            const QChar key = text[at].toLower();
+            if (!text[at].isLetterOrNumber() || taken.contains(key) ||
+                std::any_of(choices[i].begin(), choices[i].end(),
+                            [&](const CChoice& c) { return c.key == key; }))
+                continue;
+            choices[i].push_back({key, at});
+        }
+    }
+    // Each caption in turn takes its first free key; where none is free, a caption before it
+    // moves to another of its keys when that frees one. So as many captions as can get a key
+    // (the earlier ones first), and most get their first letter.
+    std::vector<size_t> chosen(count, SIZE_MAX);  // index into the caption's choices
+    std::map<QChar, size_t> owners;
+    std::vector<bool> visited;
+    const std::function<bool(size_t)> take = [&](size_t i) {
+        for (size_t c = 0; c < choices[i].size(); ++c)
+            if (!owners.count(choices[i][c].key)) {
+                chosen[i] = c;
+                owners[choices[i][c].key] = i;
+                return true;
+            }
+        for (size_t c = 0; c < choices[i].size(); ++c) {
+            const size_t owner = owners[choices[i][c].key];
+            if (visited[owner])
+                continue;
+            visited[owner] = true;
+            if (take(owner)) {
+                chosen[i] = c;
+                owners[choices[i][c].key] = i;
+                return true;
             }
         }
-        keyed.push_back(text);
+        return false;
+    };
+    for (size_t i = 0; i < count; ++i) {
+        visited.assign(count, false);
+        visited[i] = true;
+        take(i);
     }
+    QStringList keyed = captions;
+    for (size_t i = 0; i < count; ++i)
+        if (chosen[i] != SIZE_MAX)
+            keyed[qsizetype(i)].insert(choices[i][chosen[i]].place, QLatin1Char('&'));
     return keyed;
 }
 
@@ -232,8 +267,12 @@ std::string ConvertFileFilter(const std::string& filter)
 
 QString CQtFileDialogUi::StartFolder() const
 {
-    const QString last = LastFolder();
-    return last.isEmpty() ? PathToQString(m_firstFolder) : last;
+    return m_lastFolder.isEmpty() ? PathToQString(m_firstFolder) : m_lastFolder;
+}
+
+void CQtFileDialogUi::RememberFolder(const QString& path)
+{
+    m_lastFolder = QFileInfo(path).absolutePath();
 }
 
 bool CQtFileDialogUi::ChooseFilesToOpen(const std::string& filter,
@@ -266,7 +305,7 @@ bool CQtFileDialogUi::ChooseFileToSave(const std::string& defaultExtension, std:
     const QStringList filters = LookFilters();
     if (!filters.isEmpty())
         dialog.setNameFilters(filters);
-    dialog.selectFile(InitialName(path));
+    dialog.selectFile(InitialName(path, m_lastFolder));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     RememberFolder(dialog.selectedFiles().front());
@@ -288,7 +327,7 @@ bool CQtFileDialogUi::ChooseFileToOpen(const std::string& defaultExtension, std:
         dialog.setNameFilter(pattern);
     const QString folder = QFileInfo(PathToQString(path)).path();
     if (pattern.isEmpty())
-        dialog.selectFile(InitialName(path));
+        dialog.selectFile(InitialName(path, m_lastFolder));
     else if (path.find('/') != std::string::npos)
         dialog.setDirectory(folder);
     else if (!StartFolder().isEmpty())

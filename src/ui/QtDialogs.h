@@ -32,6 +32,9 @@ public:
     bool AskStringBox(const std::string& prompt, std::string& answer) override;
 };
 
+// The file dialogs of one run of the program: each starts in the folder the last one ended in,
+// before the first in the first folder (the treatments'). The folder is the run's own: a new
+// run, perhaps of another session, starts among its own treatments again.
 class CQtFileDialogUi : public IFileDialogUi {
 public:
     // Where a dialog starts while no file dialog has ended in a folder yet.
@@ -43,8 +46,11 @@ public:
 
 private:
     QString StartFolder() const;
+    // The folder of the chosen file is where the next dialog starts.
+    void RememberFolder(const QString& path);
 
     std::string m_firstFolder;
+    QString m_lastFolder;  // empty before the first dialog ended in a folder
 };
 
 class CQtUserFeedbackUi : public IUserFeedbackUi {
@@ -65,14 +71,18 @@ std::string ConvertFileFilter(const std::string& filter);
 enum class EMessageIcon { Information, Warning, Error };
 EMessageIcon ClassifyMessage(const std::string& text);
 
-// Captions with Alt keys ("&" before the key; "&&" stands for an ampersand): each caption gets
-// its first letter or digit that neither a caption before it nor `taken` (lower case) has
-// taken; a caption that has a key already keeps it.
+// Captions with Alt keys ("&" before the key; "&&" stands for an ampersand): no two captions
+// and no key in `taken` (lower case) share one; a caption that has a key already keeps it. As
+// many captions as can get a key of their letters and digits get one, the earlier ones first;
+// each takes its first letter not taken before it, unless a later caption needs that letter
+// and this one has another free.
 QStringList WithAltKeys(const QStringList& captions, QString taken = {});
 // The place of the caption's Alt key (the letter after a single "&"), or -1.
 qsizetype AltKeyIndex(const QString& caption);
 // The caption as it reads, without its Alt key's mark.
 QString WithoutAltKey(QString caption);
+// A text as a caption without an Alt key that reads as the text: each ampersand doubled.
+QString AsCaption(QString text);
 
 // The program's name, the caption of every box.
 inline constexpr const char* kProgramCaption = "Varnex";

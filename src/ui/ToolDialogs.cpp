@@ -44,6 +44,14 @@ QPushButton* MakeButton(QWidget* parent, const char* text, int id, std::function
     return button;
 }
 
+// The label of a field: its Alt key (GiveAltKeys) moves to the field.
+QLabel* LabelOf(QWidget* field, const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(field);
+    return label;
+}
+
 // The OK and Cancel row of every tool dialog.
 QHBoxLayout* MakeOkCancel(QDialog* dialog)
 {
@@ -149,9 +157,11 @@ CQtToolJoinDialog::CQtToolJoinDialog(CToolJoinDialog& model, QWidget* parent)
                                }),
                     1, 0);
     grid->addWidget(m_keyFile, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Link variable(s)\n(comma sep.)"), this), 2, 0);
+    grid->addWidget(
+        LabelOf(m_linkVariables, QStringLiteral("Link variable(s)\n(comma sep.)"), this), 2, 0);
     grid->addWidget(m_linkVariables, 2, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Key variable(s)\n(comma sep.)"), this), 3, 0);
+    grid->addWidget(
+        LabelOf(m_keyVariables, QStringLiteral("Key variable(s)\n(comma sep.)"), this), 3, 0);
     grid->addWidget(m_keyVariables, 3, 1);
     grid->addWidget(m_storeLinesWithoutKey, 4, 1);
     grid->addWidget(m_ignoreWhiteSpace, 5, 1);
@@ -166,6 +176,7 @@ CQtToolJoinDialog::CQtToolJoinDialog(CToolJoinDialog& model, QWidget* parent)
     layout->addLayout(grid);
     layout->addLayout(MakeOkCancel(this));
     SetTabOrderFromLayout(*this);
+    GiveAltKeys(*this, QStringLiteral("oc"));
 }
 
 void CQtToolJoinDialog::showEvent(QShowEvent* event)
@@ -222,6 +233,7 @@ CQtFileListDialog::CQtFileListDialog(CFileListDialog& model, QWidget* parent)
     layout->addLayout(output);
     layout->addLayout(MakeOkCancel(this));
     SetTabOrderFromLayout(*this);
+    GiveAltKeys(*this, QStringLiteral("oc"));
     ShowInputFiles();
 }
 
@@ -267,14 +279,14 @@ CQtToolExpandTimefileDialog::CQtToolExpandTimefileDialog(CToolExpandTimefileDial
     m_triggerStep = Named(new QLineEdit(ToQString(model.m_triggerStep), this), 1028);
 
     auto* files = new QGridLayout;
-    files->addWidget(new QLabel(QStringLiteral("Time file"), this), 0, 0);
+    files->addWidget(LabelOf(m_timeFile, QStringLiteral("Time file"), this), 0, 0);
     files->addWidget(m_timeFile, 0, 1);
     files->addWidget(MakeButton(this, "Choose...", 1356,
                                 [this] {
                                     ChooseInto(m_timeFile, "Time file", ChooseExistingFile);
                                 }),
                      0, 2);
-    files->addWidget(new QLabel(QStringLiteral("Data file"), this), 1, 0);
+    files->addWidget(LabelOf(m_dataFile, QStringLiteral("Data file"), this), 1, 0);
     files->addWidget(m_dataFile, 1, 1);
     files->addWidget(MakeButton(this, "Choose...", 1282,
                                 [this] {
@@ -284,18 +296,18 @@ CQtToolExpandTimefileDialog::CQtToolExpandTimefileDialog(CToolExpandTimefileDial
 
     auto* data = new QGroupBox(QStringLiteral("Data"), this);
     auto* dataGrid = new QGridLayout(data);
-    dataGrid->addWidget(new QLabel(QStringLiteral("Treatment"), data), 0, 0);
+    dataGrid->addWidget(LabelOf(m_treatment, QStringLiteral("Treatment"), data), 0, 0);
     dataGrid->addWidget(m_treatment, 0, 1);
-    dataGrid->addWidget(new QLabel(QStringLiteral("Subject"), data), 1, 0);
+    dataGrid->addWidget(LabelOf(m_subject, QStringLiteral("Subject"), data), 1, 0);
     dataGrid->addWidget(m_subject, 1, 1);
 
     auto* start = new QGroupBox(QStringLiteral("Start"), this);
     auto* startGrid = new QGridLayout(start);
-    startGrid->addWidget(new QLabel(QStringLiteral("Treatment"), start), 0, 0);
+    startGrid->addWidget(LabelOf(m_startTreatment, QStringLiteral("Treatment"), start), 0, 0);
     startGrid->addWidget(m_startTreatment, 0, 1);
-    startGrid->addWidget(new QLabel(QStringLiteral("Trigger count"), start), 1, 0);
+    startGrid->addWidget(LabelOf(m_triggerCount, QStringLiteral("Trigger count"), start), 1, 0);
     startGrid->addWidget(m_triggerCount, 1, 1);
-    startGrid->addWidget(new QLabel(QStringLiteral("Trigger step"), start), 2, 0);
+    startGrid->addWidget(LabelOf(m_triggerStep, QStringLiteral("Trigger step"), start), 2, 0);
     startGrid->addWidget(m_triggerStep, 2, 1);
 
     auto* groups = new QHBoxLayout;
@@ -306,6 +318,7 @@ CQtToolExpandTimefileDialog::CQtToolExpandTimefileDialog(CToolExpandTimefileDial
     layout->addLayout(groups);
     layout->addLayout(MakeOkCancel(this));
     SetTabOrderFromLayout(*this);
+    GiveAltKeys(*this, QStringLiteral("oc"));
 }
 
 void CQtToolExpandTimefileDialog::showEvent(QShowEvent* event)

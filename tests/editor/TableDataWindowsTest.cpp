@@ -393,6 +393,72 @@ TEST_F(TableDataTest, TheGridShowsNamesAndFileTextsAndWidensLongNames)
     EXPECT_EQ(View(Open(-1, "empty")).GetRowCount(), 1);
 }
 
+// Each column is as wide as the texts it has shown (width x 1.05 + 6 with 7 pixels a letter):
+// a value wider than its name widens the column at the paint that draws it (and the grid is
+// drawn again, the value whole and centred); only drawn cells count; a column never narrows,
+// and one the experimenter resized keeps its width.
+TEST_F(TableDataTest, ColumnsWidenForTheValuesTheyShow)
+{
+    CTablesHandler& handler = Start().WithTable("launches", 40, {"TreatmentNumber"});
+    CVarTable& table = handler.Table("launches");
+    table.AddVariable("File", CValueString(""));
+    table.AddVariable("Status", CValueString(""));
+    table.SetValue(1, 0, CValueString("public_goods_9.vxt"));  // 20 with quotes: 153
+    table.SetValue(1, 39, CValueString("a_much_longer_treatment_file.vxt"));  // 34: 255
+    CTableDataDoc& document = Open(-1, "launches");
+    CCountingView& view = View(document);
+    CRecordingGridWindow window;
+    view.SetWindow(&window);
+    // "TreatmentNumber": 15 letters, 116; "File" and "Status" keep the default 60.
+    ASSERT_EQ(view.GetColumnWidth(0), 116);
+    ASSERT_EQ(view.GetColumnWidth(1), 60);
+
+    // The first rows are in sight.
+    const CPixelRect top{0, 0, 1000, 200};
+    auto paint = [&](const CPixelRect& clip) {
+        CRecordingCanvas canvas(clip);
+        window.m_invalidations.clear();
+        view.OnDraw(canvas);
+        return StartingWith(canvas.m_calls, "text");
+    };
+    paint(top);
+    EXPECT_EQ(view.GetColumnWidth(1), 153);
+    EXPECT_EQ(window.m_invalidations, std::vector<std::string>{"all"});
+    const auto texts = paint(top);
+    EXPECT_TRUE(window.m_invalidations.empty()) << "a grid that fits is drawn once";
+    EXPECT_NE(std::find_if(texts.begin(), texts.end(),
+                           [](const std::string& t) {
+                               return t.find(" \"public_goods_9.vxt\" 12") != std::string::npos;
+                           }),
+              texts.end())
+        << "centred";
+    EXPECT_EQ(view.GetColumnWidth(0), 116) << "no value is wider than the name";
+
+    // A value changed at run time widens its column at the next paint; a shorter one later
+    // leaves the width.
+    table.SetValue(2, 0, CValueString("finished_and_paid"));  // 19 with quotes: 145
+    view.OnUpdate();
+    paint(top);
+    EXPECT_EQ(view.GetColumnWidth(2), 145);
+    table.SetValue(2, 0, CValueString("ok"));
+    view.OnUpdate();
+    paint(top);
+    EXPECT_EQ(view.GetColumnWidth(2), 145);
+
+    // The last record counts once it is drawn.
+    EXPECT_EQ(view.GetColumnWidth(1), 153);
+    paint({0, 600, 1000, 800});
+    EXPECT_EQ(view.GetColumnWidth(1), 255);
+
+    // A column the experimenter made narrower keeps its width.
+    view.SetColumnWidth(1, 90);
+    view.SetColumnWidth(2, 60);
+    paint({0, 0, 1000, 800});
+    EXPECT_EQ(view.GetColumnWidth(1), 90);
+    EXPECT_EQ(view.GetColumnWidth(2), 60);
+    view.SetWindow(nullptr);
+}
+
 TEST_F(TableDataTest, SaveAsSaveAndExportWriteTheTableOrSayItIsEmpty)
 {
     CTablesHandler& handler = Start().WithTable("subjects", 1);

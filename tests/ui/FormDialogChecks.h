@@ -2,6 +2,7 @@
 // What the dialog tests share: finding a control by its id, clicking a check box or radio
 // button where it reacts, and the checks that a dialog shows every row of its form.
 
+#include "AltKeys.h"
 #include "FormControls.h"
 #include "TabChain.h"
 #include "dialogs/FormModel.h"
@@ -27,7 +28,7 @@
 #include <tuple>
 #include <vector>
 
-// A button's caption as the form gives it: the dialog breaks long captions into lines.
+// A button's caption on one line: the dialog breaks long captions into lines.
 inline QString Unwrapped(QString caption)
 {
     return caption.replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -39,7 +40,6 @@ inline QString Unwrapped(QString caption)
 inline void ExpectFormControls(FormDialog& dialog, const CForm& form)
 {
     const CFormDescriptor& d = form.Descriptor();
-    QString keys;
     EXPECT_EQ(dialog.windowTitle(), ToQString(d.m_caption));
     ASSERT_NE(Control<QAbstractButton>(dialog, 1), nullptr) << "OK";
     ASSERT_NE(Control<QAbstractButton>(dialog, 2), nullptr) << "Cancel";
@@ -59,14 +59,15 @@ inline void ExpectFormControls(FormDialog& dialog, const CForm& form)
             for (const CRadioButton& button : row.m_buttons) {
                 auto* radio = Control<QRadioButton>(dialog, button.m_id);
                 ASSERT_NE(radio, nullptr) << button.m_label;
-                EXPECT_EQ(Unwrapped(radio->text()), Unwrapped(ToQString(button.m_label)));
+                EXPECT_EQ(WithoutAltKey(Unwrapped(radio->text())),
+                          Unwrapped(ToQString(button.m_label)));
             }
             continue;
         }
         QWidget* control = Control(dialog, row.m_id);
         ASSERT_NE(control, nullptr) << row.m_id << " " << row.m_label;
         if (auto* box = qobject_cast<QAbstractButton*>(control)) {
-            EXPECT_EQ(Unwrapped(box->text()), Unwrapped(ToQString(row.m_label)));
+            EXPECT_EQ(WithoutAltKey(Unwrapped(box->text())), Unwrapped(ToQString(row.m_label)));
             EXPECT_EQ(box->isHidden(), !form.Values().IsShown(row.m_id)) << row.m_id;
             continue;
         }
@@ -81,16 +82,10 @@ inline void ExpectFormControls(FormDialog& dialog, const CForm& form)
         auto* label = dialog.findChild<QLabel*>(QStringLiteral("l%1").arg(row.m_id));
         ASSERT_NE(label, nullptr) << row.m_id;
         EXPECT_EQ(WithoutAltKey(label->text()), ToQString(row.m_label));
-        // Alt and the label's key go to its field; no two labels share a key, nor take OK's or
-        // Cancel's.
+        // Alt and the label's key go to its field.
         EXPECT_EQ(label->buddy(), control) << row.m_label;
-        if (const qsizetype key = AltKeyIndex(label->text()); key >= 0) {
-            const QChar letter = label->text()[key].toLower();
-            EXPECT_FALSE(keys.contains(letter)) << row.m_label;
-            keys += letter;
-        }
     }
-    EXPECT_FALSE(keys.contains(QLatin1Char('o')) || keys.contains(QLatin1Char('c')));
+    ExpectAltKeys(dialog);
 }
 
 // The controls Tab visits, in the order the dialog lays them out: the rows of each column from

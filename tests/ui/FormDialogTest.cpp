@@ -72,6 +72,18 @@ struct CAllForms {
         return forms;
     }
 };
+
+// A stage that waits for nobody in its shown dialog.
+struct CWaitlessStage {
+    CWaitlessStage() { stage.startwaitforall = 0; }
+    CEditTables edit;
+    EEXStage stage;
+};
+struct CStageDialog : CWaitlessStage {
+    CStageDialog() { dialog.show(); }
+    CStageForm form{stage, edit.m_tables};
+    FormDialog dialog{form};
+};
 }  // namespace
 
 TEST(FormDialog, EveryFormOpensWithItsControlsAndLabels)
@@ -84,12 +96,9 @@ TEST(FormDialog, EveryFormOpensWithItsControlsAndLabels)
 
 TEST(FormDialog, StageClicksShowAndHideAsTheFormSays)
 {
-    CEditTables edit;
-    EEXStage stage;
-    stage.startwaitforall = 0;
-    CStageForm form(stage, edit.m_tables);
-    FormDialog dialog(form);
-    dialog.show();
+    CStageDialog open;
+    EEXStage& stage = open.stage;
+    FormDialog& dialog = open.dialog;
     auto* condition = Control<QLineEdit>(dialog, CStageForm::idCondition);
     auto* single = Control<QCheckBox>(dialog, CStageForm::idSingleEntry);
     auto* continuation = Control<QCheckBox>(dialog, CStageForm::idSingleEntryContinuation);
@@ -125,6 +134,40 @@ TEST(FormDialog, StageClicksShowAndHideAsTheFormSays)
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(stage.GetStartCondition(), "x > 1");
+}
+
+// Alt and a check box's or radio button's key presses it, as a click does (the form's rules
+// follow); Alt and a label's key moves to its field.
+TEST(FormDialog, AltKeysPressButtonsAndMoveToFields)
+{
+    CStageDialog open;
+    FormDialog& dialog = open.dialog;
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    const auto press = [&](QWidget* control) {
+        QString text;
+        if (auto* button = qobject_cast<QAbstractButton*>(control))
+            text = button->text();
+        else if (auto* label = qobject_cast<QLabel*>(control))
+            text = label->text();
+        const qsizetype key = AltKeyIndex(text);
+        ASSERT_GE(key, 0) << text.toStdString();
+        QTest::keyClick(&dialog, Qt::Key(text[key].toUpper().unicode()), Qt::AltModifier);
+    };
+    auto* single = Control<QCheckBox>(dialog, CStageForm::idSingleEntry);
+    auto* startIf = Control<QRadioButton>(dialog, CStageForm::idStartIf);
+    auto* condition = Control<QLineEdit>(dialog, CStageForm::idCondition);
+    ASSERT_TRUE(single && startIf && condition);
+    press(single);
+    QTRY_VERIFY(single->isChecked());
+    QTRY_VERIFY(!Control(dialog, CStageForm::idSingleEntryContinuation)->isHidden());
+    press(startIf);
+    QTRY_VERIFY(startIf->isChecked());
+    QTRY_VERIFY(!condition->isHidden());
+    auto* label = dialog.findChild<QLabel*>(QStringLiteral("l%1").arg(CStageForm::idTimeout));
+    ASSERT_NE(label, nullptr);
+    press(label);
+    EXPECT_EQ(QApplication::focusWidget(), Control(dialog, CStageForm::idTimeout));
 }
 
 TEST(FormDialog, ListsRealsAndReadOnlyFieldsFollowTheForm)

@@ -298,6 +298,11 @@ TEST(QtDialogs, TheButtonsOfAQuestionHaveAltKeys)
         {{"yes", "Yes"}, {"&yes", "Y&es"}},
         {{"...", "No"}, {"...", "&No"}},
         {{"P&&L", "&& more"}, {"&P&&L", "&& &more"}},
+        // A caption whose only letter an earlier one took gets it, the earlier one another;
+        // with more captions than letters the earlier ones have keys.
+        {{"Ab", "A", "B"}, {"A&b", "&A", "B"}},
+        {{"top", "left", "to"}, {"&top", "&left", "t&o"}},
+        {{"Left", "Right", "Lr", "Rl"}, {"L&eft", "R&ight", "&Lr", "&Rl"}},
     };
     for (const auto& [captions, keyed] : cases) {
         EXPECT_EQ(WithAltKeys(captions), keyed) << captions.join(QLatin1Char('|')).toStdString();
@@ -406,17 +411,18 @@ TEST(QtDialogs, FileDialogsShowTheirLookAndStartInTheLastFolder)
                                           QStringLiteral("All files (*)")}));
     EXPECT_EQ(QDir(shown.folder), QDir(folder));
 
-    // Before any dialog has ended in a folder, Open starts in the first folder given (the
-    // treatments'); a proposed pattern with a folder starts in that folder.
-    QSettings().clear();
-    ui.SetFirstFolder(dir.Path("docs"));
-    shown = RunFileDialog([&] { EXPECT_FALSE(ui.ChooseFilesToOpen("", paths)); }, {});
+    // Before any dialog of its run has ended in a folder, Open starts in the first folder given
+    // (the treatments'), also after an earlier run ended elsewhere; a proposed pattern with a
+    // folder starts in that folder.
+    CQtFileDialogUi nextRun;
+    nextRun.SetFirstFolder(dir.Path("docs"));
+    shown = RunFileDialog([&] { EXPECT_FALSE(nextRun.ChooseFilesToOpen("", paths)); }, {});
     EXPECT_EQ(QDir(shown.folder), QDir(PathToQString(dir.Path("docs"))));
     {
         const CFileDialogLookScope look(
             {"Restore Session", "Session information|*_sessioninfo.txt|All files|*||"});
         path = dir.Path("*_sessioninfo.txt");
-        shown = RunFileDialog([&] { EXPECT_FALSE(ui.ChooseFileToOpen(".txt", path)); }, {});
+        shown = RunFileDialog([&] { EXPECT_FALSE(nextRun.ChooseFileToOpen(".txt", path)); }, {});
     }
     EXPECT_EQ(QDir(shown.folder), QDir(folder));
     EXPECT_EQ(shown.filters, (QStringList{QStringLiteral("Session information (*_sessioninfo.txt)"),

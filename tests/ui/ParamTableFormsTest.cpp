@@ -10,6 +10,7 @@
 #include "treatment/params/GameParam.h"
 #include "treatment/params/GenParam.h"
 #include "treatment/params/Params.h"
+#include "AltKeys.h"
 #include "FormControls.h"
 #include "ui/FormDialog.h"
 #include "ui/GridWidget.h"
@@ -89,12 +90,14 @@ TEST(MatchingFormsDialog, EachFormOpensWithItsControls)
     for (const auto& [id, caption] : radios) {
         auto* radio = Control<QRadioButton>(transformationDialog, id);
         ASSERT_NE(radio, nullptr) << id;
-        EXPECT_EQ(radio->text(), caption);
+        EXPECT_EQ(WithoutAltKey(radio->text()), caption);
         EXPECT_FALSE(radio->isChecked());
     }
     auto* value = Control<QLineEdit>(transformationDialog, CMatchingTransformationForm::idValue);
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value->text(), QStringLiteral("0"));
+    ExpectAltKeys(groupDialog);
+    ExpectAltKeys(transformationDialog);
 }
 
 class ParamTableFormsWindow : public testing::Test {

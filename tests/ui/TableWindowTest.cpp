@@ -17,10 +17,13 @@
 #include "ui/TableWindow.h"
 
 #include <QAction>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -156,6 +159,31 @@ TEST_F(TableWindowTest, MousePressesSelectDragAndResizeAColumn)
     EXPECT_FALSE(viewport->grab().isNull());
     EXPECT_EQ(view.GetCellText(0, 1), "Subject");
     EXPECT_EQ(view.GetCellText(3, 1), "3");
+}
+
+// A value wider than its column widens the column when the window paints it; the scroll bars
+// and the window follow once the paint is done.
+TEST_F(TableWindowTest, AColumnWidensForAValueItPaintsAndTheWindowFollows)
+{
+    CVarTable* table = StartHandler().m_tables.FindTable("subjects");
+    table->AddVariable("File", CValueString(""));
+    // Wider than the window opens in any font.
+    table->SetValue(3, 1, CValueString(std::string(150, 'W') + ".vxt"));
+    m_frame->ExecuteCommand(cmdSubjectsTable);
+    CTableDataWindow* window = OnlyTableWindow();
+    ASSERT_NE(window, nullptr);
+    CTableDataView& view = window->GetView();
+    CGridWidget& grid = window->GetGrid();
+    const int opened = window->width();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return view.GetColumnWidth(3) > CTableDataView::kDefaultColumnWidth;
+    })) << "painted";
+    const auto followed = [&] {
+        return grid.horizontalScrollBar()->maximum() ==
+               std::max(0, view.GetTotalSize().cx - grid.viewport()->width());
+    };
+    ASSERT_TRUE(QTest::qWaitFor(followed));
+    EXPECT_GT(window->width(), opened);
 }
 
 TEST_F(TableWindowTest, AHandlerThatEndsWhileItsWindowIsOpenLeavesAnEmptyWindow)

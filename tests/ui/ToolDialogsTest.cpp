@@ -12,6 +12,10 @@
 #include "ui/MainFrame.h"
 #include "ui/QtText.h"
 #include "ui/ToolDialogs.h"
+#include "ui/ConnectionMonitor.h"
+#include "ui/FindDialog.h"
+#include "editor/FindInfo.h"
+#include "AltKeys.h"
 #include "TabChain.h"
 
 #include <QApplication>
@@ -286,6 +290,32 @@ TEST_F(ToolDialogsTest, EachFormOpensWithTheFocusOnItsFirstControl)
     CToolExpandTimefileDialog expand;
     CQtToolExpandTimefileDialog expandForm(expand);
     expectFirst(expandForm, "1022");
+}
+
+// The dialogs built of their own (the tools', Find, the bankruptcy question) give their check
+// boxes, radio buttons and field labels Alt keys as the property dialogs do; the texts read as
+// before.
+TEST_F(ToolDialogsTest, DialogsOfTheirOwnGiveAltKeys)
+{
+    CToolJoinDialog join;
+    CQtToolJoinDialog joinForm(join);
+    CToolExpandTimefileDialog expand;
+    CQtToolExpandTimefileDialog expandForm(expand);
+    CFindInfo find;
+    CQtFindDialog findForm(find);
+    CBancruptContinuationDialog bankruptcy("Subject 3", 0, 0.0);
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&joinForm, &expandForm, &findForm,
+                                                            &bankruptcy}) {
+        SCOPED_TRACE(dialog->windowTitle().toStdString());
+        ExpectAltKeys(*dialog);
+    }
+    EXPECT_EQ(WithoutAltKey(joinForm.findChild<QCheckBox*>("1404")->text()),
+              QStringLiteral("Store lines withtout key"));
+    EXPECT_EQ(WithoutAltKey(findForm.findChild<QCheckBox*>("c1280")->text()),
+              QStringLiteral("Match Case"));
+    // Labels of fields move to them.
+    for (QLabel* label : expandForm.findChildren<QLabel*>())
+        EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
 }
 
 TEST_F(ToolDialogsTest, TheFileButtonsTitleTheirDialogsAndOfferTables)
