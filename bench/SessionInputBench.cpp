@@ -8,7 +8,9 @@
 // client's copy of every change cost more than the server's work, so that the figures were the
 // benchmark's own. Each client must still have heard of changes (changes_per_client). BM_PublicGoods runs the session without a session log, as before;
 // BM_PublicGoodsLogged with the program's start-up, so with the log and its sync to the disk
-// before the unlocks of each turn.
+// before the unlocks of each turn; BM_PublicGoodsWindowed the same on the event loop of the
+// server with windows (Qt's, on the offscreen platform), which should stay within 1.2x of
+// BM_PublicGoodsLogged at 1,000 clients.
 //
 // Each client names itself, waits for its stage, sends its contribution (a stage-done input of
 // the OK button asking for the unlock) and waits for the unlock, period after period.
@@ -61,6 +63,9 @@
 #include "treatment/elements/ItemBoxes.h"
 #include "treatment/elements/Stage.h"
 #include "treatment/elements/StageTreeItem.h"
+#include "ui/QtEventLoop.h"
+
+#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -87,6 +92,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -178,22 +184,20 @@ CInputIds FindInputIds(CGame& game)
 // ---- The server (child process) -----------------------------------------------------------------
 
 // The server: the application with its listening socket, client matcher and event handler on a
-// plain event loop, SIGINT and SIGTERM taken as the program takes them. withLog: it runs the
-// program's start-up in a folder of its own, so that the session log (synced to the disk before
-// each turn's unlocks), the clients file and the session info file are written as in a session
-// of the program; without it the session has no log. Says its port, and on 'S' makes players of
-// the n clients connected and starts the treatment (saying when); 'Q' ends it. Once the
-// session has ended and its files are closed, it says 'E'.
-[[noreturn]] void RunServer(int n, CControl channel, bool withLog)
+// plain event loop, SIGINT and SIGTERM taken as the program takes them, or (windowed) on the
+// loop of the server with windows, Qt's event loop on the offscreen platform. withLog: it runs
+// the program's start-up in a folder of its own, so that the session log (synced to the disk
+// before each turn's unlocks), the clients file and the session info file are written as in a
+// session of the program; without it the session has no log. Says its port, and on 'S' makes
+// players of the n clients connected and starts the treatment (saying when); 'Q' ends it. Once
+// the session has ended and its files are closed, it says 'E'.
+template <class Loop>
+[[noreturn]] void ServeSession(Loop& loop, int n, CControl channel, bool withLog, const char* directory)
 {
-    BlockQuitSignals();  // before the child's first thread
-    RegisterAllClasses();
-    char directory[] = "/tmp/vx_session_bench_XXXXXX";
-    if (!::mkdtemp(directory))
-        std::_Exit(2);
-    CPlainEventLoop loop;
     auto app = std::make_unique<CSrvrApp>(directory, &loop);
-    const CHeadlessQuit quit(*app, loop);
+    std::unique_ptr<CHeadlessQuit> quit;
+    if constexpr (std::is_same_v<Loop, CPlainEventLoop>)
+        quit = std::make_unique<CHeadlessQuit>(*app, loop);
     std::unique_ptr<CServerListeningSocket> listener;
     uint16_t port = 0;
     if (withLog) {
@@ -230,10 +234,11 @@ CInputIds FindInputIds(CGame& game)
                 break;
             }
         }
-        loop.Quit();
+        loop.Post([&] { loop.Quit(); });
     });
     loop.Run();
     app->ExitInstance();
+    quit.reset();
     listener.reset();
     app.reset();
     std::error_code ignored;
@@ -241,6 +246,26 @@ CInputIds FindInputIds(CGame& game)
     WriteAll(channel.toParent[1], "E", 1);
     // The control thread may still wait for a command.
     std::_Exit(0);
+}
+
+[[noreturn]] void RunServer(int n, CControl channel, bool withLog, bool windowed)
+{
+    BlockQuitSignals();  // before the child's first thread
+    RegisterAllClasses();
+    char directory[] = "/tmp/vx_session_bench_XXXXXX";
+    if (!::mkdtemp(directory))
+        std::_Exit(2);
+    if (windowed) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        int argc = 1;
+        char name[] = "SessionInputBench";
+        char* argv[] = {name, nullptr};
+        QApplication qt(argc, argv);
+        CQtEventLoop loop;
+        ServeSession(loop, n, channel, withLog, directory);
+    }
+    CPlainEventLoop loop;
+    ServeSession(loop, n, channel, withLog, directory);
 }
 
 // ---- The clients --------------------------------------------------------------------------------
@@ -282,7 +307,7 @@ struct CRunResult {
     std::string failure;
 };
 
-CRunResult RunSession(int n, bool withLog, bool sigterm = false)
+CRunResult RunSession(int n, bool withLog, bool sigterm = false, bool windowed = false)
 {
     CRunResult result;
     CInputIds ids;
@@ -308,7 +333,7 @@ CRunResult RunSession(int n, bool withLog, bool sigterm = false)
     if (child == 0) {
         ::close(channel.toChild[1]);
         ::close(channel.toParent[0]);
-        RunServer(n, channel, withLog);
+        RunServer(n, channel, withLog, windowed);
     }
     ::close(channel.toChild[0]);
     ::close(channel.toParent[1]);
@@ -519,7 +544,7 @@ size_t InputRecordSize()
 void BM_RoundTrip(benchmark::State& state) { BM_LoopbackRoundTrip(state, InputRecordSize()); }
 BENCHMARK(BM_RoundTrip)->UseManualTime()->Iterations(20000);
 
-void PlayPublicGoods(benchmark::State& state, bool withLog)
+void PlayPublicGoods(benchmark::State& state, bool withLog, bool windowed = false)
 {
     const int n = int(state.range(0));
     // The clients here and the server in its child process each need one file per client.
@@ -528,7 +553,7 @@ void PlayPublicGoods(benchmark::State& state, bool withLog)
     CRunResult result;
     for (auto _ : state) {
         const Clock::time_point begin = Clock::now();
-        result = RunSession(n, withLog);
+        result = RunSession(n, withLog, false, windowed);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
     }
     state.counters["periods"] = result.periodsPlayed;
@@ -558,6 +583,10 @@ BENCHMARK(BM_PublicGoods)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTi
 // The same with the program's start-up: the session log and its sync before the unlocks.
 void BM_PublicGoodsLogged(benchmark::State& state) { PlayPublicGoods(state, true); }
 BENCHMARK(BM_PublicGoodsLogged)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+// The same on the event loop of the server with windows.
+void BM_PublicGoodsWindowed(benchmark::State& state) { PlayPublicGoods(state, true, true); }
+BENCHMARK(BM_PublicGoodsWindowed)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 // SIGTERM to the server while it has every client's first input to handle: how long until it

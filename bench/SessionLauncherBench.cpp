@@ -22,6 +22,8 @@
 //                   to the server's answer (-1: none came); it then waits for a group as the
 //                   clients beyond the last group of four do
 // and, as the hand-written loop beside it, BM_LoopbackRoundTrip (bench/BenchSupport.h).
+// BM_LauncherSessionWindowed is the same session with the server's windows (Qt's event loop, on
+// the offscreen platform), which should stay within 1.2x of BM_LauncherSession at 1,000 clients.
 //
 //   SessionLauncherBench [--benchmark_filter=...]
 //
@@ -54,6 +56,7 @@
 #include <typeinfo>
 #include <sys/epoll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -100,16 +103,40 @@ struct CLateClient {
     bool answered = false;
 };
 
-CRunResult RunSession(int n)
+// The server with windows, on Qt's offscreen platform: it writes nothing on its standard output,
+// so it is ready once its port listens.
+std::unique_ptr<CServerProcess> StartWindowedServer(const std::string& directory,
+                                                    const std::vector<std::string>& arguments,
+                                                    int& channel)
+{
+    channel = vxtest::FreeChannel(0);
+    std::vector<std::string> all{"/channel", std::to_string(channel)};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    auto server = std::make_unique<CServerProcess>(
+        directory, all, std::vector<std::string>{"QT_QPA_PLATFORM=offscreen"});
+    const Clock::time_point deadline = Clock::now() + kStallTimeout;
+    while (vxtest::IsPortFree(7000 + channel)) {
+        if (server->HasEnded() || Clock::now() > deadline)
+            return nullptr;
+        ::usleep(20000);
+    }
+    return server;
+}
+
+CRunResult RunSession(int n, bool windowed)
 {
     CRunResult result;
     CTempDir dir;
     int channel = 0;
-    const std::unique_ptr<CServerProcess> server = vxtest::StartServer(
-        dir.Path(),
-        {"/treatmentdir", std::string(VX_SOURCE_DIR) + "/examples", "/treatment", "launcher.txt"},
-        channel);
-    if (!server || server->Output().find("launcher.txt is started.") == std::string::npos) {
+    const std::vector<std::string> arguments{"/treatmentdir", std::string(VX_SOURCE_DIR) + "/examples",
+                                             "/treatment", "launcher.txt"};
+    std::vector<std::string> headless{"--headless"};
+    headless.insert(headless.end(), arguments.begin(), arguments.end());
+    const std::unique_ptr<CServerProcess> server =
+        windowed ? StartWindowedServer(dir.Path(), arguments, channel)
+                 : vxtest::StartServer(dir.Path(), headless, channel);
+    if (!server ||
+        (!windowed && server->Output().find("launcher.txt is started.") == std::string::npos)) {
         result.failure = "the server did not start the launcher";
         return result;
     }
@@ -264,8 +291,9 @@ CRunResult RunSession(int n)
     const Clock::time_point terminated = Clock::now();
     server->Signal(SIGTERM);
     const int status = server->Wait();
+    // Only the server without windows says that its files are closed.
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-        server->Output().find("its files are closed.") != std::string::npos)
+        (windowed || server->Output().find("its files are closed.") != std::string::npos))
         result.sigtermMs =
             std::chrono::duration<double, std::milli>(Clock::now() - terminated).count();
     for (CClient& client : clients)
@@ -277,7 +305,7 @@ CRunResult RunSession(int n)
     return result;
 }
 
-void BM_LauncherSession(benchmark::State& state)
+void PlayLauncherSession(benchmark::State& state, bool windowed)
 {
     const int n = int(state.range(0));
     // The clients here and the server (a process of its own, which inherits the limit) each
@@ -287,7 +315,7 @@ void BM_LauncherSession(benchmark::State& state)
     CRunResult result;
     for (auto _ : state) {
         const Clock::time_point begin = Clock::now();
-        result = RunSession(n);
+        result = RunSession(n, windowed);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
     }
     const double p50 = Percentile(result.unlockUs, 0.5);
@@ -323,7 +351,11 @@ void BM_RoundTrip(benchmark::State& state)
 }
 
 BENCHMARK(BM_RoundTrip)->UseManualTime()->Iterations(20000);
+void BM_LauncherSession(benchmark::State& state) { PlayLauncherSession(state, false); }
 BENCHMARK(BM_LauncherSession)->Arg(10)->Arg(100)->Arg(1000)->Arg(5000)->Arg(10000)->UseManualTime()
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
+void BM_LauncherSessionWindowed(benchmark::State& state) { PlayLauncherSession(state, true); }
+BENCHMARK(BM_LauncherSessionWindowed)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()
     ->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
