@@ -73,11 +73,9 @@ void CHeadlessQuit::OnSignal(int signal)
                 m_broke = false;
             }
             m_beganChanged.notify_all();
-            // The job before this one was stopped half-way: its turn does not count. Dropped
-            // before the quit writes the session tables, which belong to the quit.
-            if (broke)
-                m_app.DropBrokenTurn();
-            if (!m_app.SaveAllModified(!terminate))
+            // The job before this one was stopped half-way: its turn does not count when the
+            // session ends, and stays when the quit is cancelled.
+            if (!m_app.SaveAllModified(!terminate, broke))
                 return;
             m_loop.Quit();
         },

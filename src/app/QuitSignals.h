@@ -43,9 +43,10 @@ private:
 // within kGraceMs is a treatment program that runs long or for ever: it is stopped (the break
 // key), so either signal ends the session in every state. A program stopped so has not finished:
 // when the quit goes on, what its turn wrote to the session log and held for the clients is
-// dropped (CSrvrApp::DropBrokenTurn), so that a restore reaches the state from before that job,
-// as an uninterrupted session had it. SIGTERM asks nothing; SIGINT asks the question of a
-// running treatment when there is a terminal. The session's files are closed as on every quit:
+// dropped (CSrvrApp::SaveAllModified), so that a restore reaches the state from before that
+// job, as an uninterrupted session had it. SIGTERM asks nothing; SIGINT asks the question of a
+// running treatment when there is a terminal, and a session that goes on keeps the stopped
+// job's turn, as after the break key. The session's files are closed as on every quit:
 // the loop's Run returns after its turn, and the caller then ends the application
 // (ExitInstance).
 class CHeadlessQuit {

@@ -274,18 +274,29 @@ bool CSrvrApp::OpenSessionLog()
 
 bool CSrvrApp::AreAllClientsReady() const { return m_clientMatcher->AllPlayersReady() != 0; }
 
-bool CSrvrApp::SaveAllModified(bool mayAsk)
+bool CSrvrApp::SaveAllModified(bool mayAsk, bool jobBroken)
 {
+    const auto mayQuit = [&] {
+        return !mayAsk || !m_clientOrderFixed || AreAllClientsReady() ||
+               AskQuestion(kStillRunningQuestion, kQuitAnyway, kContinueSession);
+    };
+    // A job that the quit broke off: its turn is dropped only when the session ends, and before
+    // the quit's own tables join the turn, so the question comes first here. A quit that is
+    // cancelled keeps what the job did, as a stop with the break key does in a running session:
+    // the session goes on from it, so its log records are written and its messages sent.
+    bool quit = true;
+    if (jobBroken) {
+        quit = mayQuit();
+        if (quit)
+            m_turnCommit->DropTurn();
+    }
     // On every attempt to quit, also one that is then cancelled.
     GetSessionDataFile().WriteTables(m_sessionTables, -1);
-    if (mayAsk && m_clientOrderFixed && !AreAllClientsReady() &&
-        !AskQuestion(kStillRunningQuestion, kQuitAnyway, kContinueSession))
-        return false;
+    if (!jobBroken)
+        quit = mayQuit();
     // The modified documents are asked about here (treatment documents).
-    return true;
+    return quit;
 }
-
-void CSrvrApp::DropBrokenTurn() { m_turnCommit->DropTurn(); }
 
 void CSrvrApp::ExitInstance()
 {

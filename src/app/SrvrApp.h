@@ -141,11 +141,11 @@ public:
                                 const std::string& sessionName, const std::string& sessionDate);
     // The first step of every attempt to quit; false keeps the session running. mayAsk false
     // (the process was told to end, SIGTERM): the question whether to quit a running treatment
-    // is not asked, the session ends.
-    bool SaveAllModified(bool mayAsk = true);
-    // A quit broke off the job that was running (QuitSignals.h): what its turn wrote to the
-    // session log and held for the clients is dropped (CTurnCommit::DropTurn).
-    void DropBrokenTurn();
+    // is not asked, the session ends. jobBroken: the quit broke off the job that was running
+    // (QuitSignals.h); when the session ends, what that job's turn wrote to the session log and
+    // held for the clients is dropped (CTurnCommit::DropTurn), and when it goes on, the turn
+    // is kept as after any stop with the break key.
+    bool SaveAllModified(bool mayAsk = true, bool jobBroken = false);
     // The session's turn commit, for a commit scope around work outside the loop's turns.
     CTurnCommit* GetTurnCommit() { return m_turnCommit.get(); }
     // The last step before the object goes: the exit clean-up of the temporary files.

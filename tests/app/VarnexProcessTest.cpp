@@ -27,6 +27,7 @@
 #include <poll.h>
 #include <set>
 #include <string>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -344,7 +345,10 @@ TEST(VarnexProcess, QuitSignalsEndTheSessionInEveryState)
         hello.m_name = "pc1";
         hello.m_IPAddress = "10.0.0.1";
         // Time-file lines without end: the server closes a connection beyond its rate, and the
-        // client connects again at once, until the server has gone.
+        // client connects again at once, until the server has gone. A closed connection stops
+        // taking bytes, which a client that only writes never reads of: a send that stalls
+        // gives the connection up (SO_SNDTIMEO) instead of waiting until the server lets go of
+        // its end.
         CGESMTimeLog line;
         line.m_descriptionStr = "flood";
         const CTestClient::Bytes record = CTestClient::RecordOf(&line);
@@ -355,8 +359,13 @@ TEST(VarnexProcess, QuitSignalsEndTheSessionInEveryState)
             for (int n = 1;; ++n) {
                 CTestClient client;
                 hello.m_name = "pc" + std::to_string(n);
-                if (!client.Connect(uint16_t(7000 + channel)) || !client.Send(hello))
+                if (!client.Connect(uint16_t(7000 + channel)))
                     return;
+                const timeval stall{0, 200000};
+                ::setsockopt(client.GetSocket().GetHandle(), SOL_SOCKET, SO_SNDTIMEO, &stall,
+                             sizeof stall);
+                if (!client.Send(hello))
+                    continue;
                 while (client.SendRaw(burst)) {
                 }
             }

@@ -371,6 +371,7 @@ void CGameParam::Serialize(CVersionArchive& ar)
 
 void CGameParam::Load(CVersionArchive& ar)
 {
+    const CProgramParam::CSharedProgramReads sharedReads;
     try {
         m_periods.RemoveAll();
         m_roles.RemoveAll();
@@ -403,11 +404,9 @@ void CGameParam::Load(CVersionArchive& ar)
         if (CountStoredTextBytes() > kMaxStoredTextBytes)
             throw CArchiveException(CArchiveException::badSchema, "parameter table too large");
     } catch (...) {
-        CProgramParam::ForgetProgramReadLast();
         *this = CGameParam();
         throw;
     }
-    CProgramParam::ForgetProgramReadLast();
 }
 
 bool CGameParam::IsConsistent() const

@@ -10,6 +10,9 @@
 #include "treatment/elements/ParsedTexts.h"
 #include "treatment/elements/TreatmentStorage.h"
 
+#include <string_view>
+#include <unordered_map>
+
 VX_IMPLEMENT_CLASS(CParam, EEXObject)
 VX_IMPLEMENT_CLASS(CPeriodParam, CParam)
 VX_IMPLEMENT_CLASS(CRole, CParam)
@@ -92,9 +95,20 @@ void CProgramParam::ShareProgramIfSame(const CProgramParam& other)
 }
 
 namespace {
-// The program read last on this thread, which the next equal text shares.
-thread_local std::shared_ptr<const CParamProgram> t_programReadLast;
+// The programs read on this thread within the outermost CSharedProgramReads, by their text,
+// which every later equal text shares. The keys are views of the programs' own texts.
+thread_local std::unordered_map<std::string_view, std::shared_ptr<const CParamProgram>>
+    t_programsRead;
+thread_local int t_sharedReads = 0;  // the scopes open on this thread
 } // namespace
+
+CProgramParam::CSharedProgramReads::CSharedProgramReads() { ++t_sharedReads; }
+
+CProgramParam::CSharedProgramReads::~CSharedProgramReads()
+{
+    if (--t_sharedReads == 0)
+        t_programsRead.clear();
+}
 
 void CProgramParam::SerializeProgram(CVersionArchive& ar)
 {
@@ -103,17 +117,16 @@ void CProgramParam::SerializeProgram(CVersionArchive& ar)
         return;
     }
     std::string text = ar.ReadString();
-    if (t_programReadLast && t_programReadLast->m_text == text) {
-        m_program = t_programReadLast;
+    if (const auto known = t_programsRead.find(text); known != t_programsRead.end()) {
+        m_program = known->second;
         return;
     }
     m_program = CParamProgram::Of(std::move(text), [](std::string_view program) {
         return ParseStoredProgram(program);
     });
-    t_programReadLast = m_program;
+    if (t_sharedReads > 0 && !m_program->m_text.empty())
+        t_programsRead.emplace(m_program->m_text, m_program);
 }
-
-void CProgramParam::ForgetProgramReadLast() { t_programReadLast.reset(); }
 
 // ---- The parameter kinds ------------------------------------------------------------------------
 

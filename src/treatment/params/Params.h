@@ -74,9 +74,16 @@ public:
     // Takes over other's program object when its text is the same as this one's: what a reader
     // does for parameters that repeat a program, so that they hold one parse between them.
     void ShareProgramIfSame(const CProgramParam& other);
-    // Lets go of the program read last on this thread (SerializeProgram): the reader of a
-    // treatment calls it when it is done.
-    static void ForgetProgramReadLast();
+    // While one of these exists on a thread, the programs read there are shared by their text
+    // (SerializeProgram); the last one to go lets go of them. The reader of a treatment holds
+    // one while it reads.
+    class CSharedProgramReads {
+    public:
+        CSharedProgramReads();
+        ~CSharedProgramReads();
+        CSharedProgramReads(const CSharedProgramReads&) = delete;
+        CSharedProgramReads& operator=(const CSharedProgramReads&) = delete;
+    };
 
 protected:
     // An empty program text and an empty parsed program.
@@ -84,9 +91,10 @@ protected:
     // The name, and the other's program (shared).
     CProgramParam(const CProgramParam& other);
     // Reads or writes the program text; reading parses it again, without a message when it
-    // does not parse (the editor's check reports it). A text read that equals the one read
-    // last on this thread is not parsed again: the parameter shares that one's program, so
-    // that periods and cells that repeat a program cost one parse however many they are.
+    // does not parse (the editor's check reports it). Within a CSharedProgramReads, a text read
+    // that equals one read before is not parsed again: the parameter shares that one's
+    // program, so that periods and cells that repeat programs cost one parse for each text
+    // however many they are and in whatever order they come.
     void SerializeProgram(CVersionArchive& ar);
 
 private:
