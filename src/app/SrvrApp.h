@@ -39,6 +39,7 @@
 #include "calc/tables/MultiVarTable.h"
 #include "core/EEXApp.h"
 #include "platform/BurstWrite.h"
+#include "protocol/ChunkedRecord.h"
 #include "session/files/GameSafe.h"
 #include "session/documents/QuesterDoc.h"
 #include "session/documents/ServerDoc.h"
@@ -609,6 +610,9 @@ private:
         int playerCount = 0;
     };
     std::map<int32_t, COpenRun> m_openRuns;
+    // The pieces of the large records sent to several clients (SendEventToPlayers): the
+    // records of one questionnaire after another share what stayed the same.
+    CChunkPool m_chunkPool;
     bool m_sendingSuspended = false;
     bool m_clientOrderFixed = false;
     bool m_clockStopped = false;

@@ -104,10 +104,18 @@ void CSrvrApp::SendEventToPlayers(const std::vector<CPlayer*>& players,
     if (m_sendingSuspended || !event)
         return;
     const std::shared_ptr<const CPreparedRecord> record = PrepareForAll(*event);
+    // A large record (a questionnaire's tables) is held in pieces that the records sent before
+    // it share where they are the same, so that clients that read slowly hold little of their
+    // own while it waits for them.
+    std::shared_ptr<const CChunkedRecord> chunked;
+    if (record && !record->IsTableChanges() && record->GetSize() >= CChunkedRecord::kWorthFrom)
+        chunked = std::make_shared<const CChunkedRecord>(*record, m_chunkPool);
     for (CPlayer* player : players) {
         if (!player || player == m_resendTarget)
             continue;
-        if (record)
+        if (chunked)
+            SendEventToClient(*player, std::make_unique<CPreparedEntry>(chunked));
+        else if (record)
             player->SendRecord(record);
         else
             SendEventToClient(*player, CloneAs(event.get()));

@@ -230,6 +230,8 @@ std::shared_ptr<const CPreparedRecord> CPreparedRecord::WithOwnField(const CGame
     return nullptr;
 }
 
+void CPreparedRecord::StoreTarget(uint8_t* at, int32_t target) { StoreLittleEndian(at, target); }
+
 void CPreparedRecord::AppendTo(std::vector<uint8_t>& out, int32_t target) const
 {
     const size_t start = out.size();
@@ -335,9 +337,18 @@ CPreparedEntry::CPreparedEntry(std::shared_ptr<const CPreparedRecord> record,
     target = recordTarget;
 }
 
+CPreparedEntry::CPreparedEntry(std::shared_ptr<const CChunkedRecord> chunked)
+    : m_chunked(std::move(chunked))
+{
+}
+
 const uint8_t* CPreparedEntry::AppendHeadTo(std::vector<uint8_t>& out, size_t& size) const
 {
     size = 0;
+    if (m_chunked) {
+        m_chunked->AppendTo(out, target);
+        return nullptr;
+    }
     if (m_run)
         return m_run->AppendHeadTo(out, target, m_runBegin, m_runEnd, size);
     if (m_ownField) {
@@ -700,7 +711,20 @@ private:
             const size_t piecesBefore = m_pieces.size();
             const size_t sharedBefore = m_shared.size();
             try {
-                if (auto* prepared = dynamic_cast<const CPreparedEntry*>(event.get())) {
+                auto* prepared = dynamic_cast<const CPreparedEntry*>(event.get());
+                if (prepared && prepared->m_chunked) {
+                    // The head here, each piece where it is (a piece is never empty).
+                    const CChunkedRecord& chunked = *prepared->m_chunked;
+                    chunked.AppendHeadTo(out, prepared->target);
+                    m_pieces.reserve(m_pieces.size() + chunked.GetPieces().size() + 1);
+                    m_shared.reserve(m_shared.size() + 1);
+                    CloseBufferPiece();
+                    for (const CSharedBytes& piece : chunked.GetPieces()) {
+                        m_pieces.push_back({piece->data(), 0, piece->size()});
+                        sharedBytes += piece->size();
+                    }
+                    m_shared.push_back(std::move(event));
+                } else if (prepared) {
                     // ar holds nothing: it was flushed after the record before.
                     size_t size = 0;
                     const uint8_t* entries = prepared->AppendHeadTo(out, size);

@@ -24,6 +24,7 @@
 
 #include "platform/EventLoop.h"
 #include "platform/Socket.h"
+#include "protocol/ChunkedRecord.h"
 #include "protocol/GameEvent.h"
 #include "protocol/WireRules.h"
 
@@ -53,6 +54,8 @@ public:
     void AppendTo(std::vector<uint8_t>& out, int32_t target) const;
     size_t GetSize() const { return m_bytes.size(); }
     size_t GetTargetOffset() const { return m_targetOffset; }
+    // Writes a target field's four bytes.
+    static void StoreTarget(uint8_t* at, int32_t target);
     // Table change records: the bytes up to the entries, and the entries.
     size_t GetEntriesOffset() const { return m_entriesOffset; }
     int32_t GetEntryCount() const { return m_entryCount; }
@@ -144,8 +147,9 @@ private:
 };
 
 // A queued message made of prepared records: one record, several table change records joined
-// into one message, or a range of a sealed shared run (m_run). Its target field is the
-// connection's.
+// into one message, a range of a sealed shared run (m_run), or a record of shared pieces
+// (m_chunked, which the I/O thread sends piece by piece where they are). Its target field is
+// the connection's.
 class CPreparedEntry : public CGameEvent {
 public:
     CPreparedEntry(std::shared_ptr<const CPreparedRecord> record, int32_t recordTarget);
@@ -156,11 +160,14 @@ public:
     // target is set as for an event (CGameEvent::target) before it is queued.
     CPreparedEntry(std::shared_ptr<const CPreparedRecord> record, int32_t recordTarget,
                    int32_t fieldValue);
+    // A record of shared pieces; the target is set as for an event before it is queued.
+    explicit CPreparedEntry(std::shared_ptr<const CChunkedRecord> chunked);
     void AppendTo(std::vector<uint8_t>& out) const;
     // The message in up to three parts: its head appended to out; shared bytes left where they
     // are (the pointer, their count in size: a run's entries, or what a record with a field of
     // its own has between its target field and that field), or null; then AppendTailTo
-    // appends the rest. A message of whole records is appended whole, with a null result.
+    // appends the rest. A message of whole records (or of pieces) is appended whole, with a null
+    // result.
     const uint8_t* AppendHeadTo(std::vector<uint8_t>& out, size_t& size) const;
     void AppendTailTo(std::vector<uint8_t>& out) const;
 
@@ -170,6 +177,7 @@ public:
     size_t m_runEnd = 0;
     std::shared_ptr<const CPreparedRecord> m_ownField;  // a record with a field of its own
     int32_t m_fieldValue = 0;
+    std::shared_ptr<const CChunkedRecord> m_chunked;  // a record of shared pieces
 };
 
 // A message that a connection holds back for a while: an event of its own, a prepared record

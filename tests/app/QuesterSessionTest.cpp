@@ -143,6 +143,53 @@ TEST_F(QuesterSessionTest, TwoClientsAnswerAQuestionFormAndTheAddressForm)
 }
 
 
+TEST_F(QuesterSessionTest, TheTablesOfALargeSessionReachEveryClientAsTheSessionHasThem)
+{
+    // The "clients" table of a session of thousands: the set's message is large enough to be
+    // sent from pieces that later messages share.
+    ConnectTwoReadyPlayers();
+    CMultiVarTable& session = m_app->GetSessionTables();
+    CVarTable& clientsTable = *session.FindTable(g_tableClients);
+    for (int i = 2; i < 3000; ++i) {
+        session.AddRecord(g_tableClients);
+        clientsTable.SetValueByName("MoneyEarned", i, CValueReal(i * 0.75));
+        clientsTable.SetValueByName("StateString", i, CValueString(i % 7 ? "Offer" : "Welcome"));
+    }
+    EEXQuesterDoc document;
+    ASSERT_TRUE(document.OnNewDocument());
+    AddAgeAddressAndThanks(*document.GetQuester());
+    document.SetTitle("survey.vxq");
+    ASSERT_TRUE(document.OnSaveDocument(m_dir.File("survey.vxq")));
+    ASSERT_TRUE(document.OnStartTreatment(Matcher(), *m_app));
+
+    for (int client = 0; client < 2; ++client) {
+        auto replace = Client(client).WaitFor<CGEMS_PGX_DBReplace>();
+        ASSERT_NE(replace, nullptr) << client;
+        EXPECT_EQ(replace->target, client);
+        EXPECT_EQ(replace->treatmentNumber, 1);
+        const CVarTable* got = replace->m_database->FindTable(g_tableClients);
+        ASSERT_NE(got, nullptr);
+        ASSERT_EQ(got->GetRecordCount(), 3000);
+        ASSERT_GT(got->GetColumnCount(), 0);
+        // Every cell as the session has it; the players' rows have changed since only in the
+        // state and its texts that their screens set.
+        for (int column = 0; column < got->GetColumnCount(); ++column) {
+            const std::string name = got->GetVariableName(column);
+            if (name == "StateString" || name == "Participate")
+                continue;
+            for (int row = 0; row < 3000; ++row)
+                ASSERT_EQ(got->GetValueCellByName(name, row)->GetText(),
+                          clientsTable.GetValueCellByName(name, row)->GetText())
+                    << name << " " << row;
+        }
+        for (int row = 2; row < 3000; row += 499)
+            EXPECT_EQ(got->GetValueCellByName("StateString", row)->GetText(),
+                      row % 7 ? "Offer" : "Welcome");
+        EXPECT_EQ(got->GetValueCellByName("TreatmentNumber", client)->GetText(), "1");
+        EXPECT_EQ(NextScreen(client), 0);
+    }
+}
+
 TEST_F(QuesterSessionTest, ClientRemoveShowsTheLastScreenAndTheLastRemovalEndsTheRun)
 {
     ConnectTwoReadyPlayers();

@@ -374,6 +374,85 @@ TEST_F(GESocketTest, TablesSharedByAllClientsGoOutAsEachClientsOwnRecord)
     EXPECT_EQ(ReceiveRaw(clientEnd, wanted.size()), wanted);
 }
 
+TEST_F(GESocketTest, LargeRecordsGoOutWholeFromPiecesThatTheRecordsAfterThemShare)
+{
+    // A questionnaire's set: the "clients" table of a large session, of numbers and texts.
+    CMultiVarTable tables(1);
+    tables.AddTable("clients");
+    CVarTable* clients = tables.FindTable("clients");
+    clients->AddVariable("ClientNumber", CValueReal(0));
+    clients->AddVariable("StateString", CValueString(""));
+    clients->AddVariable("MoneyEarned", CValueReal(0));
+    for (int32_t i = 0; i < 4000; ++i) {
+        clients->AddRecord();
+        clients->SetValueByName("ClientNumber", i, CValueReal(i + 1));
+        clients->SetValueByName("StateString", i, CValueString(i % 3 ? "Welcome" : "Contribution"));
+        clients->SetValueByName("MoneyEarned", i, CValueReal(i * 0.25));
+    }
+    // The plain record of the set's message to a client.
+    const std::vector<int32_t> targets{0, 1, 300};
+    const auto plain = [&](int32_t treatment) {
+        std::vector<Bytes> records;
+        CGEMS_PGX_DBReplace message(treatment, 0, tables);
+        message.time = 77;
+        for (const int32_t target : targets) {
+            message.target = target;
+            records.push_back(Record(&message));
+        }
+        return records;
+    };
+    const auto chunked = [&](int32_t treatment, CChunkPool& pool) {
+        CGEMS_PGX_DBReplace message(treatment, 0, tables);
+        message.time = 77;
+        return std::make_shared<const CChunkedRecord>(CPreparedRecord(message), pool);
+    };
+    CChunkPool pool;
+    const std::vector<Bytes> firstPlain = plain(5);
+    const auto first = chunked(5, pool);
+    ASSERT_GE(first->GetSize(), CChunkedRecord::kWorthFrom);
+    // The next questionnaire's: a text grew in the middle of the table, a number changed near
+    // its end. Its pieces are those of the first but around the two changes.
+    clients->SetValueByName("StateString", 1500, CValueString("*** Contribution ***"));
+    clients->SetValueByName("MoneyEarned", 3900, CValueReal(-1));
+    const std::vector<Bytes> secondPlain = plain(6);
+    const auto second = chunked(6, pool);
+    size_t own = 0;
+    for (const CSharedBytes& piece : second->GetPieces())
+        if (std::none_of(first->GetPieces().begin(), first->GetPieces().end(),
+                         [&](const CSharedBytes& earlier) { return earlier == piece; }))
+            own += piece->size();
+    EXPECT_LE(own, 4 * CChunkedRecord::kMaxPiece) << "of " << second->GetSize();
+    // Without a pool to share with, the same bytes.
+    CChunkPool alone;
+    Bytes unshared;
+    chunked(6, alone)->AppendTo(unshared, 300);
+    EXPECT_EQ(unshared, secondPlain[2]);
+
+    // Each connection's copy is the plain record with its own target, in order with the
+    // events around it whatever the socket takes at once.
+    CSocket clientEnd;
+    auto connection = Serve(clientEnd);
+    Bytes wanted;
+    for (size_t t = 0; t < targets.size(); ++t) {
+        for (const auto& [record, bytes] :
+             {std::pair{first, firstPlain[t]}, std::pair{second, secondPlain[t]}}) {
+            Bytes copy;
+            record->AppendTo(copy, targets[t]);
+            EXPECT_EQ(copy, bytes) << targets[t];
+            wanted.insert(wanted.end(), bytes.begin(), bytes.end());
+            auto entry = std::make_unique<CPreparedEntry>(record);
+            entry->target = targets[t];
+            connection->SendEvent(std::move(entry));
+        }
+        auto between = std::make_unique<CGEXXTestBoth>();
+        between->time = targets[t];
+        const Bytes next = Record(between.get());
+        wanted.insert(wanted.end(), next.begin(), next.end());
+        connection->SendEvent(std::move(between));
+    }
+    EXPECT_EQ(ReceiveRaw(clientEnd, wanted.size()), wanted);
+}
+
 TEST_F(GESocketTest, NullEventsAreSkippedQuietlyAndStrandNothing)
 {
     CSocket client;

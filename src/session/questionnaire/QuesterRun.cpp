@@ -453,18 +453,24 @@ void EEXQuester::SendTablesToClients()
         const bool contexts =
             clientTables->FindTable(g_tableGlobals) && clientTables->FindTable(g_tableSubjects);
         const std::vector<CPlayer*> clients = GetClients();
-        for (size_t i = 0; i < clients.size(); ++i) {
-            CPlayer& player = *clients[i];
-            if (contexts)
+        if (!contexts) {
+            // One set for all: its record is written once and shared by every client's message.
+            Services().SendEventToPlayers(
+                clients,
+                std::make_unique<CGEMS_PGX_DBReplace>(GetId(), 0, std::move(clientTables)));
+        } else {
+            for (size_t i = 0; i < clients.size(); ++i) {
+                CPlayer& player = *clients[i];
                 clientTables->SetContext2(g_tableGlobals, 0, g_tableSubjects,
                                           player.GetSubjectIndex());
-            // The last client's message takes the set (a questionnaire's set holds the
-            // session's "clients" table: a copy costs as much as the set).
-            Services().SendEventToClient(
-                player, i + 1 < clients.size()
-                            ? std::make_unique<CGEMS_PGX_DBReplace>(GetId(), 0, *clientTables)
-                            : std::make_unique<CGEMS_PGX_DBReplace>(GetId(), 0,
-                                                                    std::move(clientTables)));
+                // The last client's message takes the set (a questionnaire's set holds the
+                // session's "clients" table: a copy costs as much as the set).
+                Services().SendEventToClient(
+                    player, i + 1 < clients.size()
+                                ? std::make_unique<CGEMS_PGX_DBReplace>(GetId(), 0, *clientTables)
+                                : std::make_unique<CGEMS_PGX_DBReplace>(GetId(), 0,
+                                                                        std::move(clientTables)));
+            }
         }
     }
     Services().UpdateTableWindowsOfHandler(this);
