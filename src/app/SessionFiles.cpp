@@ -155,23 +155,29 @@ CSessionDataFile::CSessionDataFile(const std::string& xlsDir, const std::string&
 {
 }
 
-bool CSessionDataFile::WriteTable(const CMultiVarTable& tables, int32_t treatmentNumber,
-                                  const std::string& tableName)
+void CKeptTableTexts::WriteTable(CStdioFile& file, const std::string& sessionName,
+                                 const CMultiVarTable& tables, int32_t treatmentNumber,
+                                 const std::string& tableName)
 {
     const CVarTable* table = tables.FindTable(tableName);
     if (!table)
-        return true;
-    // The session-level tables are written at the end of every treatment: the texts of their
-    // cells are kept from one writing to the next.
-    CTableTextCache* texts = nullptr;
+        return;
     for (size_t k = 0; k < std::size(kKeptTexts); ++k)
-        if (tableName == *kKeptTexts[k])
-            texts = &m_texts[k];
+        if (tableName == *kKeptTexts[k]) {
+            m_texts[k].WriteTable(*table, MakeTableLinePrefix(sessionName, treatmentNumber),
+                                  file);
+            return;
+        }
+    WriteTableToFile(file, sessionName, tables, treatmentNumber, tableName);
+}
+
+bool CSessionDataFile::WriteTable(const CMultiVarTable& tables, int32_t treatmentNumber,
+                                  const std::string& tableName)
+{
+    if (!tables.FindTable(tableName))
+        return true;
     return Append([&](CStdioFile& file) {
-        if (texts)
-            texts->WriteTable(*table, MakeTableLinePrefix(m_sessionName, treatmentNumber), file);
-        else
-            WriteTableToFile(file, m_sessionName, tables, treatmentNumber, tableName);
+        m_texts.WriteTable(file, m_sessionName, tables, treatmentNumber, tableName);
     });
 }
 

@@ -108,6 +108,23 @@ void WriteTableToFile(CStdioFile& file, const std::string& sessionName,
                       const CMultiVarTable& tables, int32_t treatmentNumber,
                       const std::string& tableName);
 
+// A file's writer of tables that gets the session-level tables again and again (the session
+// data file at the end of every treatment, the inspection dump at every period change): the
+// texts of their cells are kept from one writing to the next (CTableTextCache). The bytes are
+// those of WriteTableToFile.
+class CKeptTableTexts {
+public:
+    void WriteTable(CStdioFile& file, const std::string& sessionName,
+                    const CMultiVarTable& tables, int32_t treatmentNumber,
+                    const std::string& tableName);
+
+private:
+    // The texts of the four session-level tables, by name in this order.
+    static inline const std::string* const kKeptTexts[] = {
+        &g_tableClients, &g_tableTreatments, &g_tableSessionGlobals, &g_tableParticipations};
+    CTableTextCache m_texts[std::size(kKeptTexts)];
+};
+
 // The session data file: xlsDir/session.xls.
 class CSessionDataFile : public CSessionOutputFile {
 public:
@@ -130,10 +147,7 @@ public:
 
 private:
     std::string m_sessionName;
-    // The texts of the four session-level tables, by name in this order.
-    static inline const std::string* const kKeptTexts[] = {
-        &g_tableClients, &g_tableTreatments, &g_tableSessionGlobals, &g_tableParticipations};
-    CTableTextCache m_texts[std::size(kKeptTexts)];
+    CKeptTableTexts m_texts;
 };
 
 // The time file: xlsDir/session_time.xls, with its header line.

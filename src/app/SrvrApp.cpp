@@ -62,7 +62,6 @@ CSrvrApp::CSrvrApp(const std::string& workingDirectory, CEventLoop* loop)
     m_turnCommit->AddFile(m_scheduler->GetJournal());
     m_turnCommit->AddFile(m_scheduler->GetTreatmentsCommitFile());
     m_paymentFilesWrite.SetLoop(m_loop);
-    m_tablesDumpWrite.SetLoop(m_loop);
     g_srvrApp = this;
     SetApp(this);
     SetSessionServices(this);

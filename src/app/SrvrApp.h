@@ -34,6 +34,7 @@
 //
 // Everything runs on the user-interface thread.
 
+#include "app/SessionFiles.h"
 #include "session/files/CommitMarker.h"
 #include "calc/lang/LanguageHost.h"
 #include "calc/tables/MultiVarTable.h"
@@ -230,7 +231,8 @@ public:
     bool WriteSessionFileText(const std::string& text) override;
     // The session data file's path once it was created; empty before.
     std::string GetSessionDataFilePath() override;
-    // The table with the session data file's line prefix (SessionFiles.h).
+    // The table with the session data file's line prefix (SessionFiles.h); the session-level
+    // tables from the texts kept since the last dump (m_dumpTexts).
     void WriteTableToFile(CStdioFile& file, const CMultiVarTable& tables,
                           int32_t treatmentNumber, const std::string& tableName) override;
     std::string GetTempDirectory() const override { return m_dirs.tempDir; }
@@ -259,9 +261,6 @@ public:
     // still waiting is done before the session ends (WritePaymentFilesIfChanged).
     void MarkPaymentFilesChanged(const std::vector<CPaymentColumn>& extraColumns) override;
     void WritePaymentFilesIfChanged();
-    // The inspection dump once for a burst of events: the dump waits behind the jobs queued now
-    // and shows the tables of the handler that asked last.
-    void RequestTablesDump(CGOrQHandler& handler) override;
     bool IsPaymentWritten() const { return m_paymentWritten; }
     // Run > Save All Tables: the tables of the running treatments and the session-level tables
     // into the next free backup file; returns its name (empty when none could be written).
@@ -631,11 +630,9 @@ private:
     // The write of MarkPaymentFilesChanged waiting in the loop, with its columns.
     std::vector<CPaymentColumn> m_paymentColumns;
     CBurstWrite m_paymentFilesWrite{[this] { WriteAddressAndPaymentFiles(m_paymentColumns); }};
-    // The dump of RequestTablesDump, written once per burst, and the handler number it shows
-    // (a handler that ended meanwhile is not found: the default handler has no dump).
-    int32_t m_tablesDumpHandler = -1;
-    CBurstWrite m_tablesDumpWrite{
-        [this] { m_eventHandler->FindHandler(m_tablesDumpHandler).DumpDatabase(); }};
+    // The texts of the session-level tables as the inspection dumps of the running treatments
+    // last wrote them (WriteTableToFile).
+    CKeptTableTexts m_dumpTexts;
 
     std::string m_sessionName;
     std::string m_sessionDate;

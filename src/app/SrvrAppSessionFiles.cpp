@@ -210,7 +210,7 @@ std::string CSrvrApp::GetSessionDataFilePath()
 void CSrvrApp::WriteTableToFile(CStdioFile& file, const CMultiVarTable& tables,
                                 int32_t treatmentNumber, const std::string& tableName)
 {
-    ::WriteTableToFile(file, GetSessionName(), tables, treatmentNumber, tableName);
+    m_dumpTexts.WriteTable(file, GetSessionName(), tables, treatmentNumber, tableName);
 }
 
 bool CSrvrApp::WriteTimeFileLine(const CGESMTimeLog& event)
@@ -248,13 +248,6 @@ void CSrvrApp::MarkPaymentFilesChanged(const std::vector<CPaymentColumn>& extraC
 }
 
 void CSrvrApp::WritePaymentFilesIfChanged() { m_paymentFilesWrite.WriteIfPending(); }
-
-void CSrvrApp::RequestTablesDump(CGOrQHandler& handler)
-{
-    // The dump posted for the first request of a burst takes the later ones too.
-    m_tablesDumpHandler = handler.GetId();
-    m_tablesDumpWrite.Mark();
-}
 
 void CSrvrApp::WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& extraColumns)
 {

@@ -84,6 +84,12 @@ void CArchive::Write(const void* data, size_t count)
 {
     CheckStoring();
     const auto* p = static_cast<const uint8_t*>(data);
+    if (count >= m_buffer.size()) {
+        // A block of a buffer or more goes to the stream in one piece, after what waits.
+        FlushBuffer();
+        m_stream->Write(p, count);
+        return;
+    }
     while (count > 0) {
         size_t room = m_buffer.size() - m_pos;
         if (room == 0) {

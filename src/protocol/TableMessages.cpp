@@ -1,6 +1,7 @@
 #include "protocol/TableMessages.h"
 
 #include "calc/tables/MultiVarTable.h"
+#include "calc/tables/TableBytesCache.h"
 #include "calc/values/Value.h"
 #include "core/VersionArchive.h"
 #include "platform/Exceptions.h"
@@ -236,6 +237,20 @@ CGEMS_PGX_DBReplace::CGEMS_PGX_DBReplace(int32_t treatmentNumber, int32_t period
     this->treatmentNumber = treatmentNumber;
 }
 
+CGEMS_PGX_DBReplace CGEMS_PGX_DBReplace::Borrowing(int32_t treatmentNumber, int32_t period,
+                                                   CMultiVarTable& tables,
+                                                   CKeptTableBytes* kept)
+{
+    return CGEMS_PGX_DBReplace(treatmentNumber, period, &tables, kept);
+}
+
+CGEMS_PGX_DBReplace::CGEMS_PGX_DBReplace(int32_t treatmentNumber, int32_t period,
+                                         CMultiVarTable* borrowed, CKeptTableBytes* kept)
+    : m_period(period), m_borrowed(borrowed), m_kept(kept)
+{
+    this->treatmentNumber = treatmentNumber;
+}
+
 CGEMS_PGX_DBReplace::CGEMS_PGX_DBReplace(int32_t treatmentNumber, int32_t period,
                                          std::unique_ptr<CMultiVarTable> tables)
     : m_period(period), m_database(std::move(tables))
@@ -252,13 +267,18 @@ void CGEMS_PGX_DBReplace::Serialize(CVersionArchive& ar)
     CGameEvent::Serialize(ar);
     if (ar.IsStoring()) {
         ar.WriteInt32(m_period);
-        if (m_database)
-            m_database->Serialize(ar);
+        if (m_borrowed && m_kept)
+            m_borrowed->Store(ar, [this](CVersionArchive& out, const CVarTable& table) {
+                m_kept->Store(out, table);
+            });
+        else if (CMultiVarTable* tables = Tables())
+            tables->Serialize(ar);
         else
             CMultiVarTable(1).Serialize(ar);
         return;
     }
     m_period = ar.ReadInt32();
+    m_borrowed = nullptr;
     m_database.reset();
     auto tables = std::make_unique<CMultiVarTable>(1);
     tables->Serialize(ar);
@@ -270,8 +290,8 @@ CGEMS_PGX_DBReplace* CGEMS_PGX_DBReplace::Clone() const
     auto copy = std::make_unique<CGEMS_PGX_DBReplace>();
     copy->CGameEvent::CopyFrom(*this);
     copy->m_period = m_period;
-    if (m_database)
-        copy->m_database = std::make_unique<CMultiVarTable>(*m_database);
+    if (const CMultiVarTable* tables = Tables())
+        copy->m_database = std::make_unique<CMultiVarTable>(*tables);
     return copy.release();
 }
 
@@ -282,6 +302,6 @@ void CGEMS_PGX_DBReplace::WriteText(CStdioFile& file, const std::string& prefix)
     CGameEvent::WriteText(file, prefix);
     const std::string linePrefix = MakeLinePrefix(prefix);
     file.WriteString(linePrefix + StrFormat("m_period\t%d\n", m_period));
-    if (m_database)
-        m_database->Dump(file, linePrefix);
+    if (const CMultiVarTable* tables = Tables())
+        tables->Dump(file, linePrefix);
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class CKeptTableBytes;
 class CMultiVarTable;
 class CStdioFile;
 class CVersionArchive;
@@ -110,6 +111,13 @@ public:
     // Takes the set (not null).
     CGEMS_PGX_DBReplace(int32_t treatmentNumber, int32_t period,
                         std::unique_ptr<CMultiVarTable> tables);
+    // A record of a set that stays the caller's, for the session log: it is stored as it
+    // stands when the record is stored, without a copy (a clone copies it). The set must
+    // outlive the record. With kept, the tables are stored through it (the same bytes, from
+    // the stored forms it keeps).
+    static CGEMS_PGX_DBReplace Borrowing(int32_t treatmentNumber, int32_t period,
+                                         CMultiVarTable& tables,
+                                         CKeptTableBytes* kept = nullptr);
     ~CGEMS_PGX_DBReplace() override;
     CGEMS_PGX_DBReplace(const CGEMS_PGX_DBReplace&) = delete;
     CGEMS_PGX_DBReplace& operator=(const CGEMS_PGX_DBReplace&) = delete;
@@ -122,6 +130,16 @@ public:
     void WriteText(CStdioFile& file, const std::string& prefix) const override;
 
     int32_t m_period = 0;
-    // Null only after a failed load.
+    // Null only after a failed load, or in a record made by Borrowing.
     std::unique_ptr<CMultiVarTable> m_database;
+
+private:
+    CGEMS_PGX_DBReplace(int32_t treatmentNumber, int32_t period, CMultiVarTable* borrowed,
+                        CKeptTableBytes* kept);
+    // The set of a record made by Borrowing (not owned); null otherwise.
+    CMultiVarTable* m_borrowed = nullptr;
+    // The stored forms a borrowed set is stored through (not owned); may be null.
+    CKeptTableBytes* m_kept = nullptr;
+    // The set the record carries: the borrowed one, or its own.
+    CMultiVarTable* Tables() const { return m_borrowed ? m_borrowed : m_database.get(); }
 };

@@ -143,11 +143,7 @@ CMultiVarTable* CMultiVarTable::Clone() const { return new CMultiVarTable(*this)
 void CMultiVarTable::Serialize(CVersionArchive& ar)
 {
     if (ar.IsStoring()) {
-        ar.WriteInt32(m_numSubjects);
-        ar.WriteInt32(m_autoscope);
-        m_tables.Serialize(ar);
-        m_contextRecords.Serialize(ar);
-        m_contextDescriptors.Serialize(ar);
+        Store(ar, [](CVersionArchive& out, const CVarTable& table) { StoreObject(out, &table); });
         return;
     }
 
@@ -180,6 +176,25 @@ void CMultiVarTable::Serialize(CVersionArchive& ar)
     ReplaceElements(m_contextDescriptors, descriptors);
     RenewLevelStamps();
     NotifyStructureChanged();
+}
+
+void CMultiVarTable::Store(
+    CVersionArchive& ar,
+    const std::function<void(CVersionArchive&, const CVarTable&)>& storeTable) const
+{
+    ar.WriteInt32(m_numSubjects);
+    ar.WriteInt32(m_autoscope);
+    // The tables as an object array.
+    ar.WriteInt32(m_tables.GetSize());
+    for (const EEXObject* table : m_tables) {
+        if (table)
+            storeTable(ar, *static_cast<const CVarTable*>(table));
+        else
+            StoreObject(ar, nullptr);
+    }
+    // Storing leaves the context as it is.
+    const_cast<CLongArray&>(m_contextRecords).Serialize(ar);
+    const_cast<EEXObArray&>(m_contextDescriptors).Serialize(ar);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include "core/NumberArrays.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -80,6 +81,9 @@ public:
     // leaves the set as it was; after loading, the handlers are told that the structure
     // changed.
     void Serialize(CVersionArchive& ar) override;
+    // The stored form of Serialize with each table's object record written by storeTable.
+    void Store(CVersionArchive& ar,
+               const std::function<void(CVersionArchive&, const CVarTable&)>& storeTable) const;
 
     // ---- Tables ---------------------------------------------------------------------------
 

@@ -234,15 +234,22 @@ void CTableTextCache::RefreshRecords(int records)
     std::swap(kept, fresh);
 }
 
+bool CKeptTableIdentity::Holds(const CVarTable& table, size_t keptColumns)
+{
+    if (m_table == &table && m_generation == table.GetStructureGeneration() &&
+        keptColumns == size_t(table.GetColumnCount()))
+        return true;
+    m_table = &table;
+    m_generation = table.GetStructureGeneration();
+    return false;
+}
+
 void CTableTextCache::WriteTable(const CVarTable& table, const std::string& prefix,
                                  CStdioFile& file)
 {
     const int columns = table.GetColumnCount();
     const int records = table.GetRecordCount();
-    if (m_table != &table || m_generation != table.GetStructureGeneration() ||
-        m_columns.size() != size_t(columns)) {
-        m_table = &table;
-        m_generation = table.GetStructureGeneration();
+    if (!m_identity.Holds(table, m_columns.size())) {
         m_columns.assign(size_t(columns), Column());
         m_records = Column();
     }

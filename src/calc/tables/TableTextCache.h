@@ -14,6 +14,7 @@
 // kept too and made again for the records of which a cell's text was made, so that a line that
 // is as it was costs one copy.
 
+#include "calc/tables/KeptColumnStamp.h"
 #include "calc/tables/TableText.h"
 #include "calc/tables/VarColumn.h"
 
@@ -30,11 +31,7 @@ public:
     void WriteTable(const CVarTable& table, const std::string& prefix, CStdioFile& file);
 
 private:
-    struct Column {
-        bool made = false;
-        uint64_t version = 0;
-        uint64_t writes = 0;  // the column's write version when the texts were made
-        CVarColumn::Kind kind = CVarColumn::Kind::kObject;
+    struct Column : CKeptColumnStamp {
         std::vector<uint64_t> payloads;  // the bits of each numeric cell the texts were made from
         std::string text;                // the texts, one after the other
         std::vector<uint32_t> ends;      // where each cell's text ends in text
@@ -47,8 +44,7 @@ private:
     // records whose cells' texts were made (m_madeRecords).
     void RefreshRecords(int records);
 
-    const CVarTable* m_table = nullptr;
-    uint64_t m_generation = 0;
+    CKeptTableIdentity m_identity;
     std::vector<Column> m_columns;
     // Where the texts of a column are made before they replace the kept ones.
     Column m_scratch;

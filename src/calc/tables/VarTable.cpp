@@ -818,22 +818,9 @@ void CVarTable::MergeStructures(const CVarTable& structure, const CVarTable& val
 void CVarTable::Serialize(CVersionArchive& ar)
 {
     if (ar.IsStoring()) {
-        // As a string array.
-        ar.WriteCount(uint32_t(GetColumnCount()));
+        StoreHead(ar);
         for (int column = 0; column < GetColumnCount(); ++column)
-            ar.WriteString(std::string(m_names.Get(column)));
-        m_arrays.Serialize(ar);
-        // As an object array.
-        ar.WriteInt32(GetColumnCount());
-        for (int column = 0; column < GetColumnCount(); ++column)
-            StoreObject(ar, GetColumnPrototype(column));
-        ar.WriteString(m_name);
-        ar.WriteInt32(GetRecordCount());
-        for (int column = 0; column < GetColumnCount(); ++column) {
-            const int32_t type = GetColumnPrototype(column)->GetType();
-            for (int record = 0; record < GetRecordCount(); ++record)
-                m_columns[size_t(column)].WritePayload(ar, record, type);
-        }
+            StoreColumnCells(ar, column, 0, GetRecordCount());
         return;
     }
 
@@ -927,6 +914,30 @@ void CVarTable::Serialize(CVersionArchive& ar)
         Clear();
         throw;
     }
+}
+
+void CVarTable::StoreHead(CVersionArchive& ar) const
+{
+    // As a string array.
+    ar.WriteCount(uint32_t(GetColumnCount()));
+    for (int column = 0; column < GetColumnCount(); ++column)
+        ar.WriteString(std::string(m_names.Get(column)));
+    // Storing leaves the array definitions as they are.
+    const_cast<EEXObArray&>(m_arrays).Serialize(ar);
+    // As an object array.
+    ar.WriteInt32(GetColumnCount());
+    for (int column = 0; column < GetColumnCount(); ++column)
+        StoreObject(ar, GetColumnPrototype(column));
+    ar.WriteString(m_name);
+    ar.WriteInt32(GetRecordCount());
+}
+
+void CVarTable::StoreColumnCells(CArchive& ar, int column, int first, int end) const
+{
+    const int32_t type = GetColumnPrototype(column)->GetType();
+    const CVarColumn& cells = m_columns[size_t(column)];
+    for (int record = first; record < end; ++record)
+        cells.WritePayload(ar, record, type);
 }
 
 void CVarTable::SerializeColumnsOfType(int32_t typeCode, CVersionArchive& ar) const

@@ -236,6 +236,10 @@ public:
     // Storing only: the cells of the columns whose prototype has the type code, column by
     // column, in the payload forms above. A loading archive raises the read-only error.
     void SerializeColumnsOfType(int32_t typeCode, CVersionArchive& ar) const;
+    // The stored form of Serialize in its two parts: everything before the cells (up to the
+    // record count), and the cells of one column for the records [first, end).
+    void StoreHead(CVersionArchive& ar) const;
+    void StoreColumnCells(CArchive& ar, int column, int first, int end) const;
 
     // Table texts (TableText.cpp). Lines are tab-separated and end in a line feed; cells are
     // written as their file texts.

@@ -1,5 +1,7 @@
 #include "session/files/GameSafe.h"
 
+#include "calc/tables/TableBytesCache.h"
+#include "core/GlobalNames.h"
 #include "core/Message.h"
 #include "core/VersionArchive.h"
 #include "platform/Exceptions.h"
@@ -10,6 +12,7 @@
 #include "platform/StdioFile.h"
 #include "platform/Stream.h"
 #include "protocol/GameEvent.h"
+#include "protocol/TableMessages.h"
 
 #include <cerrno>
 #include <vector>
@@ -127,7 +130,11 @@ private:
 };
 } // namespace
 
-CGameSafe::CGameSafe() = default;
+CGameSafe::CGameSafe()
+    : m_keptTables(std::make_unique<CKeptTableBytes>(std::vector<std::string>{
+          g_tableClients, g_tableTreatments, g_tableSessionGlobals, g_tableParticipations}))
+{
+}
 
 CGameSafe::~CGameSafe()
 {
@@ -231,6 +238,12 @@ bool CGameSafe::WriteEvent(const CGameEvent& event)
         BuildRecord(event, bytes);
         AppendBytes(bytes);
     });
+}
+
+bool CGameSafe::WriteTableSet(int32_t treatmentNumber, int32_t period, CMultiVarTable& tables)
+{
+    return WriteEvent(CGEMS_PGX_DBReplace::Borrowing(treatmentNumber, period, tables,
+                                                     m_keptTables.get()));
 }
 
 bool CGameSafe::DefersNextRecord()

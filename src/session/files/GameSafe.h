@@ -1,9 +1,10 @@
 #pragma once
 // The session log (".gsf"): every table change list that the running treatments and
-// questionnaires send out, and a treatment's own tables whole at each period start, appended
-// record by record during the session, so that a crashed session can be rebuilt from it and the
-// experimenter can export it as text. The session's tables ("clients", "participations", ...)
-// reach it by change records only, logged by whichever handler's set made the change.
+// questionnaires send out, and their whole table sets (a treatment's at each period start, the
+// session's tables with it), appended record by record during the session, so that a crashed
+// session can be rebuilt from it and the experimenter can export it as text. The session's
+// tables ("clients", "participations", ...) are in many of these records: their stored forms
+// are kept from one record to the next (WriteTableSet), so that only what changed is made again.
 //
 // File form: int32 version 46, then object records of game events one after another, without
 // count or terminator. Each record is built in memory first and appended whole, and the file is
@@ -32,6 +33,8 @@
 
 class CFileStream;
 class CGameEvent;
+class CKeptTableBytes;
+class CMultiVarTable;
 class CStdioFile;
 class CVersionArchive;
 
@@ -56,6 +59,11 @@ public:
     // While records wait (or the deferral takes this one) the record is built now and waits
     // behind them. The caller keeps the event.
     bool WriteEvent(const CGameEvent& event);
+    // WriteEvent with a record of the whole table set (CGEMS_PGX_DBReplace of the treatment
+    // number and period), stored as it stands, without a copy: the same bytes as a record of a
+    // copy of the set. The session-level tables come from their stored forms kept since the
+    // last such record.
+    bool WriteTableSet(int32_t treatmentNumber, int32_t period, CMultiVarTable& tables);
 
     // defer is asked whenever a record could be written at once: true when it arranged for
     // WritePending to run later (the end of the current turn), and the record then waits. What
@@ -133,6 +141,8 @@ private:
     std::string m_path;
     std::unique_ptr<CFileStream> m_writeFile;
     std::unique_ptr<CVersionArchive> m_storeArchive;
+    // The stored forms of the session-level tables, for WriteTableSet.
+    std::unique_ptr<CKeptTableBytes> m_keptTables;
     // Bytes of the file up to the end of its last complete record.
     int64_t m_goodLength = 0;
     // A write failure was shown and no write has succeeded since.

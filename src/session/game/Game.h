@@ -141,9 +141,8 @@ public:
     void Start() override;
     // The step's changes to the session log, then to the clients; the changes cleared.
     void UpdateViews() override;
-    // The whole client table set, filled with the game's values, to each client of the game;
-    // to the session log the waiting changes of the session's tables, then the game's own
-    // tables whole (a restore replays the change records of the session's tables in order).
+    // The whole client table set, filled with the game's values, to each client of the game,
+    // and the game's whole table set (the session's tables in it) to the session log.
     void SendDatabaseToAll();
     void SetStopAfterThisPeriod(bool stop);
     void ToggleStopAfterThisPeriod();
@@ -423,7 +422,4 @@ private:
         uint64_t version = 0;
     };
     CQuietColumn m_quietLeaveStage;
-
-    // A copy of the tables of m_database that are not the session's.
-    std::unique_ptr<CMultiVarTable> CopyOwnTables() const;
 };

@@ -89,7 +89,7 @@ void CGame::StartRepetition()
 
 void CGame::NextPeriod()
 {
-    GetSessionServices().RequestTablesDump(*this);
+    DumpDatabase();
     if (CSrvrGEHandler* handler = EventHandler())
         handler->DropLaterEventsAndTimers(GetId());
     const std::vector<CPlayer*> players = GetPlayersOfGame();
@@ -356,22 +356,11 @@ void CGame::UpdateViews()
 void CGame::SendDatabaseToAll()
 {
     ISessionServices& services = GetSessionServices();
-    // The log first: no client sees tables that a restore would not bring back.
-    if (CGameSafe* log = services.GetGameSafe()) {
-        // The session's tables reach the log by change records, in the order of the changes,
-        // from every handler that changed them: what waits of them is logged now (the session's
-        // own set by the default handler, the game's set here), and the record of the whole
-        // set holds the game's own tables only, so that its size does not grow with the
-        // session's clients.
-        if (CSrvrGEHandler* handler = EventHandler())
-            handler->GetDefaultHandler().UpdateViews();
-        LogChanges(*m_database, GetId(), m_period, &m_sessionTableNames);
-        CGEMS_PGX_DBReplace record;
-        record.treatmentNumber = GetId();
-        record.m_period = m_period;
-        record.m_database = CopyOwnTables();
-        log->WriteEvent(record);
-    }
+    // The log first: no client sees tables that a restore would not bring back. The record
+    // holds the whole set, the session's tables with it, as they stand: a restore takes them
+    // from it, so the changes waiting in the set need no records of their own.
+    if (CGameSafe* log = services.GetGameSafe())
+        log->WriteTableSet(GetId(), m_period, *m_database);
     if (const CMultiVarTable* clientTables = GetGenParam().GetClientTables()) {
         CMultiVarTable merged(1);
         merged.MergeTables(*clientTables, *m_database);
@@ -380,21 +369,6 @@ void CGame::SendDatabaseToAll()
     }
     services.UpdateTableWindowsOfHandler(this);
     m_database->ClearChangeInfo();
-}
-
-std::unique_ptr<CMultiVarTable> CGame::CopyOwnTables() const
-{
-    auto own = std::make_unique<CMultiVarTable>(1);
-    own->SetNumSubjects(m_database->GetNumSubjects());
-    for (int i = 0; i < m_database->GetTableCount(); ++i) {
-        const CVarTable& table = *m_database->GetTable(i);
-        if (std::find(m_sessionTableNames.begin(), m_sessionTableNames.end(), table.GetName()) !=
-            m_sessionTableNames.end())
-            continue;
-        std::unique_ptr<CVarTable> copy(table.Clone());
-        own->InsertTable(table.GetName(), copy);
-    }
-    return own;
 }
 
 void CGame::SetStopAfterThisPeriod(bool stop)

@@ -10,8 +10,6 @@
 #include "session/files/GameSafe.h"
 #include "session/handlers/SessionServices.h"
 
-#include <algorithm>
-
 namespace {
 
 // The records of an ascending set that the value table has; a record that has gone since it
@@ -48,6 +46,9 @@ bool AddChangedRecords(const EEXDBChangeInfo& change, int32_t period, const CVar
     message.AddModification(period, DBChangeRecord, change.GetTableName(), indices, changed);
     return copied != 0;
 }
+
+using MakeEntries = bool (*)(const EEXDBChangeInfo&, int32_t, const CMultiVarTable&,
+                             const CMultiVarTable&, CGEMS_PGX_DBModify&);
 
 } // namespace
 
@@ -111,11 +112,10 @@ bool AddChangesForGamesafe(const EEXDBChangeInfo& change, int32_t period,
 
 namespace {
 
-template <class TMakeEntries>
 std::unique_ptr<CGEMS_PGX_DBModify> MakeChanges(const CMultiVarTable& valueSet,
                                                 int32_t treatmentId, int32_t period,
                                                 const CMultiVarTable& clientTables,
-                                                TMakeEntries makeEntries)
+                                                MakeEntries makeEntries)
 {
     auto message = std::make_unique<CGEMS_PGX_DBModify>(treatmentId, period);
     const EEXMultiDBChangeInfo& changes = valueSet.GetChangeInfo();
@@ -136,18 +136,12 @@ std::unique_ptr<CGEMS_PGX_DBModify> MakeChangesForClients(const CMultiVarTable& 
     return MakeChanges(valueSet, treatmentId, period, clientTables, AddChangesForClients);
 }
 
-std::unique_ptr<CGEMS_PGX_DBModify>
-MakeChangesForGamesafe(const CMultiVarTable& valueSet, int32_t treatmentId, int32_t period,
-                       const std::vector<std::string>* onlyTables)
+std::unique_ptr<CGEMS_PGX_DBModify> MakeChangesForGamesafe(const CMultiVarTable& valueSet,
+                                                           int32_t treatmentId, int32_t period)
 {
     return MakeChanges(valueSet, treatmentId, period, valueSet,
-                       [onlyTables](const EEXDBChangeInfo& change, int32_t p,
-                                    const CMultiVarTable&, const CMultiVarTable& values,
-                                    CGEMS_PGX_DBModify& message) {
-                           if (onlyTables && std::find(onlyTables->begin(), onlyTables->end(),
-                                                       change.GetTableName()) ==
-                                                 onlyTables->end())
-                               return false;
+                       [](const EEXDBChangeInfo& change, int32_t p, const CMultiVarTable&,
+                          const CMultiVarTable& values, CGEMS_PGX_DBModify& message) {
                            return AddChangesForGamesafe(change, p, values, message);
                        });
 }
@@ -159,13 +153,12 @@ void SendChangesToClients(const CMultiVarTable& valueSet, int32_t treatmentId, i
         GetSessionServices().SendEventToAllClients(treatmentId, std::move(message));
 }
 
-void LogChanges(const CMultiVarTable& valueSet, int32_t treatmentId, int32_t period,
-                const std::vector<std::string>* onlyTables)
+void LogChanges(const CMultiVarTable& valueSet, int32_t treatmentId, int32_t period)
 {
     CGameSafe* log = GetSessionServices().GetGameSafe();
     if (!log)
         return;
-    if (auto message = MakeChangesForGamesafe(valueSet, treatmentId, period, onlyTables)) {
+    if (auto message = MakeChangesForGamesafe(valueSet, treatmentId, period)) {
         // A restore takes the clients' states from the clients file and replays the log over
         // them: the states a record was made in reach the file before the record (a record
         // that waits for the end of the turn is written after the clients file there).

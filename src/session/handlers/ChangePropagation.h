@@ -17,8 +17,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <vector>
 
 class CGEMS_PGX_DBModify;
 class CMultiVarTable;
@@ -37,19 +35,15 @@ bool AddChangesForGamesafe(const EEXDBChangeInfo& change, int32_t period,
 std::unique_ptr<CGEMS_PGX_DBModify> MakeChangesForClients(const CMultiVarTable& valueSet,
                                                           int32_t treatmentId, int32_t period,
                                                           const CMultiVarTable& clientTables);
-// The log's message of the value set's changes, or null when there is nothing to log; with
-// onlyTables, of the changes of those tables alone.
-std::unique_ptr<CGEMS_PGX_DBModify>
-MakeChangesForGamesafe(const CMultiVarTable& valueSet, int32_t treatmentId, int32_t period,
-                       const std::vector<std::string>* onlyTables = nullptr);
+// The log's message of the value set's changes, or null when there is nothing to log.
+std::unique_ptr<CGEMS_PGX_DBModify> MakeChangesForGamesafe(const CMultiVarTable& valueSet,
+                                                           int32_t treatmentId, int32_t period);
 
 // Hands the clients' message, if any, to every client of the treatment.
 void SendChangesToClients(const CMultiVarTable& valueSet, int32_t treatmentId, int32_t period,
                           const CMultiVarTable& clientTables);
-// Writes the log's message, if any, to the session log (onlyTables as for
-// MakeChangesForGamesafe).
-void LogChanges(const CMultiVarTable& valueSet, int32_t treatmentId, int32_t period,
-                const std::vector<std::string>* onlyTables = nullptr);
+// Writes the log's message, if any, to the session log.
+void LogChanges(const CMultiVarTable& valueSet, int32_t treatmentId, int32_t period);
 // The step's end for a handler whose clients get its changes: the log first, then the clients.
 void LogAndSendChanges(const CMultiVarTable& valueSet, int32_t treatmentId, int32_t period,
                        const CMultiVarTable& clientTables);

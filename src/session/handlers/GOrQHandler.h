@@ -127,8 +127,8 @@ public:
     virtual void ReplayEvent(CGameEvent& event);
     using CReplayHandler::ReplayEvent;
     virtual void ResumeAfterRestore();
-    // Rewrites the inspection dump of the handler's tables (nothing here); asked for at the
-    // start of each period through ISessionServices::RequestTablesDump.
+    // Rewrites the inspection dump of the handler's tables (nothing here); a treatment does at
+    // every period change.
     virtual void DumpDatabase();
     // Run > Leave Stage for one client in the given state; nothing in the base.
     virtual void LeaveStage(CPlayer* player, int32_t state);

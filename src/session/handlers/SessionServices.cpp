@@ -6,7 +6,6 @@
 #include "session/clients/ClientMatcher.h"
 #include "session/files/GameSafe.h"
 #include "session/clients/Player.h"
-#include "session/handlers/GOrQHandler.h"
 
 #include <cstdio>
 
@@ -57,8 +56,6 @@ void ISessionServices::SendTablesToPlayers(
                           std::make_unique<CGEMS_PGX_DBReplace>(treatmentId, period, tables));
     }
 }
-
-void ISessionServices::RequestTablesDump(CGOrQHandler& handler) { handler.DumpDatabase(); }
 
 void ISessionServices::SendAnswerToClient(CPlayer& player, std::unique_ptr<CGameEvent> answer)
 {

@@ -94,10 +94,6 @@ public:
     virtual void EndHandler(CGOrQHandler&) {}
     // The list of tables of the running handlers changed (the windows' tables menu).
     virtual void RebuildTablesMenu() {}
-    // A handler asks for the inspection dump of its tables (CGOrQHandler::DumpDatabase): here
-    // it is written at once; the application writes it once for a burst of events, with the
-    // tables of the handler that asked last (if it still runs).
-    virtual void RequestTablesDump(CGOrQHandler& handler);
     // The directory of the application's temporary files (the dump of a running treatment's
     // tables); the address directory unless the application has one of its own.
     virtual std::string GetTempDirectory() const { return GetAddressDirectory(); }

@@ -133,8 +133,8 @@ public:
     void WriteAnswers(int form, int clientIndex, int subject);
     // The client's row of "clients" as a change of one record.
     void SendClientRow(CPlayer& player);
-    // The session log gets the waiting changes of the session's tables, then every client of
-    // the run gets the tables of the check's structure with their values.
+    // The session log gets the run's whole table set, then every client of the run gets the
+    // tables of the check's structure with their values.
     void SendTablesToClients();
     const CTableDataList& GetAnswers() const { return m_answers; }
     const CLongArray& GetClientsPerScreen() const { return m_clientsPerScreen; }

@@ -437,11 +437,11 @@ std::unique_ptr<CGEMS_PGX_DBModify> EEXQuester::MakeClientRowMessage(const CVarT
 void EEXQuester::SendTablesToClients()
 {
     CMultiVarTable& tables = GetDatabase();
-    // The log first: no client sees tables that a restore would not bring back. The session's
-    // tables reach the log by change records, in the order of the changes, from every handler
-    // that changed them: what waits of them is logged now, and the session's tables are not
-    // logged whole (their size grows with the session's clients).
-    LogChanges(tables, GetId(), GetPeriod());
+    // The log first: no client sees tables that a restore would not bring back. The record
+    // holds the whole set as it stands, so the changes waiting in it need no records of their
+    // own.
+    if (CGameSafe* log = Services().GetGameSafe())
+        log->WriteTableSet(GetId(), 0, tables);
     if (m_checkTables) {
         // The contexts of a client's set: "globals" and its "subjects" record, where the set
         // has them (a questionnaire's tables are mostly "clients" alone); a context on a table

@@ -2,13 +2,16 @@
 // into a table set in every mode with the messages of each block.
 
 #include "calc/MultiVarTableTestSupport.h"
+#include "calc/tables/TableBytesCache.h"
 #include "calc/tables/TableText.h"
 #include "calc/tables/TableTextCache.h"
 #include "core/Message.h"
 #include "core/NumberArrays.h"
+#include "core/VersionArchive.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/StdioFile.h"
+#include "platform/Stream.h"
 
 #include "TempDir.h"
 
@@ -157,10 +160,12 @@ TEST(TableText, ATableOfManyMegabytesIsWrittenWhole)
     EXPECT_EQ(WrittenBytes([&](CStdioFile& f) { t.WriteTable("5", f, false); }), expected);
 }
 
-TEST(TableText, KeptCellTextsWriteWhatTheTableWrites)
+// Walks a table through changes of its cells, records and columns, one step at a time, and
+// hands each state to check: the kept forms of a table (its texts, its stored form) must give
+// what the table itself gives after every step.
+template <class Check>
+void WalkTableChanges(Check check)
 {
-    // A table written again and again while its cells, records and columns change: the lines
-    // from the kept texts are byte for byte the table's own.
     std::mt19937 random(5);
     const auto pick = [&](int n) { return int(random() % uint32_t(n)); };
     const char* const texts[] = {"", "a", "a\tb", "back\\slash", "line\nend", "\"q\"", "ab"};
@@ -175,7 +180,6 @@ TEST(TableText, KeptCellTextsWriteWhatTheTableWrites)
     CVarTable source(*table);
     source.SetValue(0, 1, CValueReal(7.5));
     source.SetValue(2, 1, CValueString("copied"));
-    CTableTextCache kept;
     for (int step = 0; step < 600; ++step) {
         const int records = table->GetRecordCount();
         switch (pick(11)) {
@@ -229,11 +233,46 @@ TEST(TableText, KeptCellTextsWriteWhatTheTableWrites)
             }
             break;
         }
-        const std::string prefix = "260101_0930\t" + std::to_string(step % 3);
-        ASSERT_EQ(WrittenBytes([&](CStdioFile& f) { kept.WriteTable(*table, prefix, f); }),
-                  WrittenBytes([&](CStdioFile& f) { table->WriteTable(prefix, f, false); }))
-            << "step " << step;
+        check(step, *table);
     }
+}
+
+TEST(TableText, KeptCellTextsWriteWhatTheTableWrites)
+{
+    CTableTextCache kept;
+    WalkTableChanges([&](int step, const CVarTable& table) {
+        const std::string prefix = "260101_0930\t" + std::to_string(step % 3);
+        ASSERT_EQ(WrittenBytes([&](CStdioFile& f) { kept.WriteTable(table, prefix, f); }),
+                  WrittenBytes([&](CStdioFile& f) { table.WriteTable(prefix, f, false); }))
+            << "step " << step;
+    });
+}
+
+// The stored form of an object record (StoreObject, or what store writes in its place).
+template <class Store>
+std::vector<uint8_t> StoredBytes(Store store)
+{
+    CMemoryStream stream;
+    CVersionArchive ar(&stream, CArchive::store, 0);
+    store(ar);
+    ar.Close();
+    return stream.Data();
+}
+
+TEST(TableText, KeptStoredFormsStoreWhatTheTableStores)
+{
+    // The same walk for the stored form that the session log's records of a table set keep;
+    // a table of a name that is not kept is stored the plain way.
+    CKeptTableBytes kept({"treatments", "clients"});
+    CVarTable other("subjects");
+    other.AddVariable("p", CValueReal(1.5));
+    other.AddRecords(2);
+    WalkTableChanges([&](int step, const CVarTable& table) {
+        for (const CVarTable* stored : {&table, const_cast<const CVarTable*>(&other)})
+            ASSERT_EQ(StoredBytes([&](CVersionArchive& ar) { kept.Store(ar, *stored); }),
+                      StoredBytes([&](CVersionArchive& ar) { StoreObject(ar, stored); }))
+                << "step " << step << " " << stored->GetName();
+    });
 }
 
 TEST(TableText, WriteTableWithIndexLeadsWithTheOneBasedIndex)

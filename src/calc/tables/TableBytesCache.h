@@ -1,0 +1,54 @@
+#pragma once
+// The stored form of a table (its object record, StoreObject) as the last storing made it,
+// kept column by column, so that a table stored again and again (the session tables, in the
+// session log's record of a table set at every period start) costs a copy of the bytes of the
+// columns that are as they were, and the making of the others only. The bytes are those of
+// StoreObject with the table.
+//
+// The head (names, array definitions, prototypes, name and record count) is made every time;
+// a column whose change version is the one its bytes were made at gives them again as they
+// are; a column of cells of one width (numbers in their own payload form) whose table still
+// knows the records written since (CVarTable::GetColumnWritesSince) makes the bytes of those
+// records and of the appended ones only; any other column that changed is made again whole.
+
+#include "calc/tables/KeptColumnStamp.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CVarTable;
+class CVersionArchive;
+
+class CTableBytesCache {
+public:
+    // StoreObject(ar, &table), from the bytes kept where they still hold.
+    void Store(CVersionArchive& ar, const CVarTable& table);
+
+private:
+    struct Column : CKeptColumnStamp {
+        int32_t type = 0;
+        int records = 0;
+        std::vector<uint8_t> bytes;
+    };
+    // The bytes of column c of the table as it is now.
+    void Refresh(Column& kept, const CVarTable& table, int column, int records);
+
+    CKeptTableIdentity m_identity;
+    std::vector<Column> m_columns;
+    std::vector<int> m_written;     // the records written since the bytes were made
+    std::vector<uint8_t> m_scratch;  // the cells of those records, one after the other
+};
+
+// The kept stored forms of the tables of some names (CTableBytesCache), one table of each
+// name at a time: a table of another name is stored the plain way.
+class CKeptTableBytes {
+public:
+    explicit CKeptTableBytes(std::vector<std::string> names);
+    // StoreObject(ar, &table).
+    void Store(CVersionArchive& ar, const CVarTable& table);
+
+private:
+    std::vector<std::string> m_names;
+    std::vector<CTableBytesCache> m_caches;
+};
