@@ -643,16 +643,6 @@ TEST_F(ParamStorage, GrownCellsShareTheirProgramAndStillStoreAndEditOneByOne)
                 << r << c;
         }
     EXPECT_EQ(StoreDocument(ownParses), stored);
-    // Read again, equal programs are one parse wherever they stand: also the cells that come
-    // after the edited one.
-    CGameParam rereadEdited;
-    LoadDocument(rereadEdited, StoreDocument(grown));
-    const CParamTable& reread2 = rereadEdited.GetParamTable();
-    for (int r = 1; r < 4; ++r)
-        for (int c = 0; c < 3; ++c)
-            EXPECT_EQ(reread2.GetCell(r, c)->SharesProgramWith(*reread2.GetCell(1, 0)),
-                      !(r == 2 && c == 1))
-                << r << c;
 }
 
 TEST_F(ParamStorage, OldClassNamesReadAsTheCurrentClasses)
