@@ -14,7 +14,7 @@
 //   ConnectionLoadBench [--clients 100,1000,10000] [--seconds 4] [--client-threads 2]
 //
 // Very large N need open files: the program raises its soft limit up to the hard limit and says
-// so when the hard limit is too low (see the README).
+// so when the hard limit is too low (see docs/large-sessions.md).
 
 #include "BenchSupport.h"
 

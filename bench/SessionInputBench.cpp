@@ -36,7 +36,7 @@
 // 100 ms; 10,000 clients play their periods; the server under 20 KB per client at 10,000;
 // SIGTERM honoured within a second at 5,000. Many clients need open files: the program raises
 // its soft limit to N + 256, which the server (a process of its own) and the clients each need
-// (see the README).
+// (see docs/large-sessions.md).
 
 #include "BenchSupport.h"
 #include "protocol/TestClient.h"

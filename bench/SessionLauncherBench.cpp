@@ -29,7 +29,7 @@
 //
 // Needs the program built beside it (VX_VARNEX_PATH) and, for many clients, open files: the
 // program raises its soft limit to N + 256, which the server and the clients (two processes)
-// each need (see the README).
+// each need (see docs/large-sessions.md).
 
 #include "BenchSupport.h"
 #include "app/LauncherSubject.h"
@@ -309,7 +309,7 @@ void PlayLauncherSession(benchmark::State& state, bool windowed)
 {
     const int n = int(state.range(0));
     // The clients here and the server (a process of its own, which inherits the limit) each
-    // need one file per client: N + 256 each, as the README says.
+    // need one file per client: N + 256 each, as docs/large-sessions.md says.
     if (!HaveFilesForClients(state, n))
         return;
     CRunResult result;
