@@ -54,7 +54,7 @@ void CFileStream::CloseDescriptor()
         ::close(m_fd);
     m_fd = -1;
     m_readPos = m_readLen = 0;
-    m_gathered.clear();
+    ClearGathered();
     m_holding = false;
 }
 
@@ -119,21 +119,48 @@ void CFileStream::Close()
     }
 }
 
+void CFileStream::Gather(const char* bytes, size_t count)
+{
+    while (count > 0) {
+        if (m_gathered.empty() || m_gathered.back().size() == m_gathered.back().capacity()) {
+            m_gathered.emplace_back();
+            m_gathered.back().reserve(m_holding ? kHeldBlockSize : std::max(kBufferSize, count));
+        }
+        std::vector<char>& block = m_gathered.back();
+        const size_t n = std::min(count, block.capacity() - block.size());
+        block.insert(block.end(), bytes, bytes + n);
+        bytes += n;
+        count -= n;
+        m_gatheredSize += n;
+    }
+}
+
+void CFileStream::ClearGathered()
+{
+    // One block of the ordinary size stays for the next writes; a hold's blocks go.
+    if (!m_gathered.empty() && m_gathered.front().capacity() <= 4 * kBufferSize) {
+        m_gathered.resize(1);
+        m_gathered.front().clear();
+    } else {
+        m_gathered.clear();
+    }
+    m_gatheredSize = 0;
+}
+
 void CFileStream::WriteGathered()
 {
-    if (m_gathered.empty() || m_holding || m_fd < 0)
+    if (m_gatheredSize == 0 || m_holding || m_fd < 0)
         return;
-    if (!WriteAllTo(m_fd, m_gathered.data(), m_gathered.size(), m_path)) {
+    for (const std::vector<char>& block : m_gathered) {
+        if (block.empty() || WriteAllTo(m_fd, block.data(), block.size(), m_path))
+            continue;
         int err = errno;
         // What the system took is not handed over twice: the rest is lost with the failure,
         // as a failed write of the C library loses it.
-        m_gathered.clear();
+        ClearGathered();
         throw WriteError(m_path, err);
     }
-    m_gathered.clear();
-    // A large burst gives its memory back.
-    if (m_gathered.capacity() > 4 * kBufferSize)
-        std::vector<char>().swap(m_gathered);
+    ClearGathered();
 }
 
 void CFileStream::DropReadAhead()
@@ -147,7 +174,7 @@ size_t CFileStream::Read(void* buffer, size_t count)
 {
     if (m_fd < 0)
         throw CFileException(CFileException::genericException, m_path);
-    if (!m_gathered.empty()) {
+    if (m_gatheredSize != 0) {
         if (m_holding)
             throw CFileException(CFileException::genericException, m_path);
         WriteGathered();
@@ -193,15 +220,15 @@ void CFileStream::Write(const void* buffer, size_t count)
         return;
     DropReadAhead();
     const auto* bytes = static_cast<const char*>(buffer);
-    if (!m_holding && m_gathered.empty() && count >= kBufferSize) {
+    if (!m_holding && m_gatheredSize == 0 && count >= kBufferSize) {
         if (!WriteAllTo(m_fd, bytes, count, m_path)) {
             int err = errno;
             throw WriteError(m_path, err);
         }
         return;
     }
-    m_gathered.insert(m_gathered.end(), bytes, bytes + count);
-    if (m_gathered.size() >= kBufferSize)
+    Gather(bytes, count);
+    if (m_gatheredSize >= kBufferSize)
         WriteGathered();
 }
 
@@ -236,9 +263,9 @@ int64_t CFileStream::GetLength() const
     if (fstat(m_fd, &st) != 0)
         return 0;
     int64_t length = static_cast<int64_t>(st.st_size);
-    if (!m_gathered.empty()) {
+    if (m_gatheredSize != 0) {
         const off_t at = m_append ? off_t(length) : ::lseek(m_fd, 0, SEEK_CUR);
-        length = std::max<int64_t>(length, int64_t(at) + int64_t(m_gathered.size()));
+        length = std::max<int64_t>(length, int64_t(at) + int64_t(m_gatheredSize));
     }
     return length;
 }
@@ -262,10 +289,9 @@ int64_t CFileStream::GetPosition() const
     const off_t at = m_fd >= 0 ? ::lseek(m_fd, 0, SEEK_CUR) : -1;
     if (at < 0)
         throw CFileException(CFileException::genericException, m_path, m_fd >= 0 ? errno : 0);
-    if (m_append && !m_gathered.empty())
+    if (m_append && m_gatheredSize != 0)
         return GetLength();
-    return static_cast<int64_t>(at) - int64_t(m_readLen - m_readPos) +
-           int64_t(m_gathered.size());
+    return static_cast<int64_t>(at) - int64_t(m_readLen - m_readPos) + int64_t(m_gatheredSize);
 }
 
 void CFileStream::Seek(int64_t position)

@@ -83,11 +83,11 @@ public:
     // Ends the hold and drops what it kept: none of it reaches the file.
     void DropHeldWrites()
     {
-        m_gathered.clear();
+        ClearGathered();
         m_holding = false;
     }
     // The bytes written and not yet handed to the system.
-    size_t GetGatheredSize() const { return m_gathered.size(); }
+    size_t GetGatheredSize() const { return m_gatheredSize; }
 
     // The file's length, with what is gathered and not yet handed over.
     int64_t GetLength() const;
@@ -100,6 +100,13 @@ public:
 
 private:
     static constexpr size_t kBufferSize = 64 * 1024;
+    // What a hold gathers goes into blocks of this size, so that a large hold is never copied
+    // again as it grows.
+    static constexpr size_t kHeldBlockSize = 1024 * 1024;
+    // Appends to the gathered bytes.
+    void Gather(const char* bytes, size_t count);
+    // Forgets the gathered bytes, keeping one small block for the next ones.
+    void ClearGathered();
     // Hands the gathered bytes to the system; throws on failure.
     void WriteGathered();
     // Drops what was read ahead, putting the descriptor back to the position the reader stands.
@@ -113,5 +120,7 @@ private:
     std::vector<char> m_buffer;
     size_t m_readPos = 0;   // next byte read ahead to hand out
     size_t m_readLen = 0;   // bytes read ahead in m_buffer
-    std::vector<char> m_gathered;  // written and not yet handed over
+    // Written and not yet handed over, in blocks each filled to its capacity before the next.
+    std::vector<std::vector<char>> m_gathered;
+    size_t m_gatheredSize = 0;
 };
