@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -146,4 +147,25 @@ TEST(FileChanges, HeldWritesReachTheFileOnlyWhenReleased)
     file.ReleaseWrites();
     EXPECT_EQ(folder.Read("data.txt"), "kept\n" + big);
     EXPECT_EQ(file.GetGatheredSize(), 0u);
+
+    // A hold of many small writes over several of the stream's blocks keeps their order; one
+    // that is dropped leaves nothing; the writes after it go on where the file ends.
+    std::string expected = folder.Read("data.txt");
+    file.HoldWrites();
+    std::string burst;
+    for (int line = 0; line < 300000; ++line)
+        burst += "line " + std::to_string(line) + "\n";
+    for (size_t at = 0; at < burst.size(); at += 7)
+        file.Write(burst.data() + at, std::min<size_t>(7, burst.size() - at));
+    EXPECT_EQ(file.GetGatheredSize(), burst.size());
+    EXPECT_EQ(file.GetPosition(), int64_t(expected.size() + burst.size()));
+    file.ReleaseWrites();
+    expected += burst;
+    EXPECT_EQ(folder.Read("data.txt"), expected);
+    file.HoldWrites();
+    file.Write(burst.data(), burst.size());
+    file.DropHeldWrites();
+    file.Write("after\n", 6);
+    file.Flush();
+    EXPECT_EQ(folder.Read("data.txt"), expected + "after\n");
 }
