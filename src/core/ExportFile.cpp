@@ -3,33 +3,45 @@
 #include "core/NumberText.h"
 #include "core/TextUtil.h"
 
-namespace {
-// The text escaped and in double quotes. Built by appending: GCC 12 warns about
-// "literal" + temporary string in optimised builds (a false -Wrestrict).
-std::string QuotedForExport(const std::string& text)
-{
-    std::string quoted = "\"";
-    quoted += EscapeForExport(text);
-    quoted += '"';
-    return quoted;
-}
-} // namespace
-
 EEXExportFile::EEXExportFile(const std::string& documentTitle, const std::string& fileName,
                              unsigned openFlags)
     : CStdioFile(fileName, openFlags), m_documentTitle(documentTitle)
 {
 }
 
+EEXExportFile::~EEXExportFile()
+{
+    try {
+        WriteWaiting();
+    } catch (const std::exception&) {
+        // As the file's own destructor: what could not be written is not reported here.
+    }
+}
+
+void EEXExportFile::Close()
+{
+    WriteWaiting();
+    CStdioFile::Close();
+}
+
+void EEXExportFile::WriteWaiting()
+{
+    if (m_waiting.empty())
+        return;
+    CStdioFile::WriteString(m_waiting);
+    m_waiting.clear();
+}
+
 void EEXExportFile::PutBlankUnlessAtLineStart()
 {
     if (!m_atLineStart)
-        Put(" ");
+        Put(' ');
 }
 
 void EEXExportFile::WriteKeyword(const std::string& keyword)
 {
-    Put("\n" + m_indentation + keyword);
+    PutNewLine();
+    Put(keyword);
     m_atLineStart = false;
 }
 
@@ -43,7 +55,7 @@ void EEXExportFile::WriteWord(const std::string& word)
 void EEXExportFile::WriteQuotedWord(const std::string& text)
 {
     PutBlankUnlessAtLineStart();
-    Put(QuotedForExport(text));
+    PutQuoted(text);
     m_atLineStart = false;
 }
 
@@ -64,13 +76,13 @@ void EEXExportFile::WriteScreenName()
 
 void EEXExportFile::WriteSemicolon()
 {
-    Put(";");
+    Put(';');
     m_atLineStart = true;
 }
 
 void EEXExportFile::OpenBlock()
 {
-    Put("{");
+    Put('{');
     ++m_blockLevel;
     m_indentation += '\t';
     m_atLineStart = true;
@@ -81,20 +93,34 @@ void EEXExportFile::CloseBlock()
     if (m_blockLevel > 0)
         --m_blockLevel;
     m_indentation.assign(static_cast<size_t>(m_blockLevel), '\t');
-    Put("\n" + m_indentation + "}");
+    PutNewLine();
+    Put('}');
     m_atLineStart = true;
 }
 
 void EEXExportFile::BeginOptionLine(const std::string& name)
 {
     m_atLineStart = true;
-    Put("\n" + m_indentation + name + " = ");
+    PutNewLine();
+    Put(name);
+    Put(" = ");
 }
 
 void EEXExportFile::EndOptionLine()
 {
-    Put(";");
+    Put(';');
     m_atLineStart = true;
+}
+
+void EEXExportFile::PutQuoted(const std::string& text)
+{
+    Put('"');
+    // Only a text with characters to escape needs a copy.
+    if (text.find_first_of("\t\n\r\"\\") == std::string::npos)
+        Put(text);
+    else
+        Put(EscapeForExport(text));
+    Put('"');
 }
 
 void EEXExportFile::WriteBoolean(const std::string& name, bool value)
@@ -121,7 +147,7 @@ void EEXExportFile::WriteReal(const std::string& name, double value)
 void EEXExportFile::WriteString(const std::string& name, const std::string& text)
 {
     BeginOptionLine(name);
-    Put(QuotedForExport(text));
+    PutQuoted(text);
     EndOptionLine();
 }
 
@@ -173,7 +199,8 @@ void EEXExportFile::WriteProgram(const std::string& code, bool evenWhenEmpty)
     if (code.empty() && !evenWhenEmpty)
         return;
     PutBlankUnlessAtLineStart();
-    Put("\n" + m_indentation + "do");
+    PutNewLine();
+    Put("do");
     OpenBlock();
     std::string out = "\n" + m_indentation;
     out.reserve(out.size() + code.size());

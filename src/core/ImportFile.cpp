@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace {
 bool IsBlank(char c)
@@ -67,6 +68,8 @@ char EEXImportFile::GetChar()
         char c = m_pushBack.back();
         m_pushBack.pop_back();
         m_hasPushBack = !m_pushBack.empty();
+        if (m_recording && c != 0)
+            m_record += c;
         return c;
     }
     if (m_readPosition >= m_bytesInBuffer) {
@@ -77,6 +80,14 @@ char EEXImportFile::GetChar()
             return 0;
     }
     char c = m_buffer[m_readPosition++];
+    CountChar(c);
+    if (m_recording && c != 0)
+        m_record += c;
+    return c;
+}
+
+void EEXImportFile::CountChar(char c)
+{
     if (c == '\n') {
         if (m_lineCounter < INT_MAX)
             ++m_lineCounter;
@@ -88,7 +99,113 @@ char EEXImportFile::GetChar()
         else
             m_inLineIndent = false;
     }
-    return c;
+}
+
+bool EEXImportFile::Buffer(size_t count)
+{
+    size_t held = size_t(m_bytesInBuffer - m_readPosition);
+    if (held >= count)
+        return true;
+    // What is left moves to the front, and the buffer grows when the text is longer.
+    if (count > size_t(m_bufferCapacity)) {
+        std::unique_ptr<char[]> larger(new char[count]);
+        std::copy(m_buffer.get() + m_readPosition, m_buffer.get() + m_bytesInBuffer,
+                  larger.get());
+        m_buffer = std::move(larger);
+        m_bufferCapacity = static_cast<int>(count);
+    } else {
+        std::copy(m_buffer.get() + m_readPosition, m_buffer.get() + m_bytesInBuffer,
+                  m_buffer.get());
+    }
+    m_readPosition = 0;
+    m_bytesInBuffer = static_cast<int>(held);
+    while (held < count) {
+        const size_t read =
+            Read(m_buffer.get() + held, static_cast<size_t>(m_bufferCapacity) - held);
+        if (read == 0)
+            return false;
+        held += read;
+        m_bytesInBuffer = static_cast<int>(held);
+    }
+    return true;
+}
+
+bool EEXImportFile::SkipIfNext(std::initializer_list<std::string_view> parts)
+{
+    size_t size = 0;
+    for (std::string_view part : parts)
+        size += part.size();
+    if (m_error || size > size_t(INT_MAX))
+        return false;
+    // The characters given back come first (the last of m_pushBack is the next one), then the
+    // file's; a text that differs early is told without reading far ahead.
+    const size_t givenBack = std::min(m_pushBack.size(), size);
+    const size_t fromFile = size - givenBack;
+    size_t buffered = std::min<size_t>(fromFile, 64);
+    if (!Buffer(buffered))
+        return false;
+    size_t at = 0;  // of the text
+    for (std::string_view part : parts) {
+        size_t i = 0;
+        for (; i < part.size() && at < givenBack; ++i, ++at)
+            if (m_pushBack[m_pushBack.size() - 1 - at] != part[i])
+                return false;
+        while (i < part.size()) {
+            const size_t inFile = at - givenBack;
+            if (inFile >= buffered) {
+                if (!Buffer(fromFile))
+                    return false;
+                buffered = fromFile;
+            }
+            const size_t n = std::min(part.size() - i, buffered - inFile);
+            if (std::memcmp(m_buffer.get() + m_readPosition + inFile, part.data() + i, n) != 0)
+                return false;
+            i += n;
+            at += n;
+        }
+    }
+    m_pushBack.resize(m_pushBack.size() - givenBack);
+    m_hasPushBack = !m_pushBack.empty();
+    const char* taken = m_buffer.get() + m_readPosition;
+    const char* end = taken + fromFile;
+    m_readPosition += static_cast<int>(fromFile);
+    // As GetChar counts them: the line feeds, then the characters of the last line.
+    for (const void* lf; (lf = std::memchr(taken, '\n', size_t(end - taken))) != nullptr;) {
+        CountChar('\n');
+        taken = static_cast<const char*>(lf) + 1;
+    }
+    for (; taken < end; ++taken)
+        CountChar(*taken);
+    if (m_recording)
+        for (std::string_view part : parts)
+            m_record.append(part);
+    return true;
+}
+
+void EEXImportFile::BeginRecording()
+{
+    m_recording = true;
+    m_recordBroken = false;
+    m_record.clear();
+}
+
+bool EEXImportFile::EndRecording(std::string& text)
+{
+    m_recording = false;
+    text.swap(m_record);
+    m_record.clear();
+    return !m_recordBroken;
+}
+
+void EEXImportFile::UnrecordGivenBack(std::string_view text)
+{
+    if (!m_recording || text.empty())
+        return;
+    if (m_record.size() >= text.size() &&
+        std::string_view(m_record).substr(m_record.size() - text.size()) == text)
+        m_record.resize(m_record.size() - text.size());
+    else
+        m_recordBroken = true;
 }
 
 void EEXImportFile::SkipBlanks()
@@ -105,6 +222,7 @@ void EEXImportFile::PushBack(const std::string& text)
 {
     if (m_error)
         return;
+    UnrecordGivenBack(text);
     m_pushBack.append(text.rbegin(), text.rend());
     m_hasPushBack = !m_pushBack.empty();
 }
@@ -113,6 +231,8 @@ void EEXImportFile::PushBackChar(char c)
 {
     if (m_error)
         return;
+    if (c != 0)
+        UnrecordGivenBack(std::string_view(&c, 1));
     m_pushBack += c;
     m_hasPushBack = true;
 }

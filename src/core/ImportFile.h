@@ -8,8 +8,10 @@
 
 #include "platform/StdioFile.h"
 
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class EEXImportFile : public CStdioFile {
 public:
@@ -59,10 +61,31 @@ public:
     // Shows the first error with its line and ends all reading; later reports are ignored.
     void ReportError(const std::string& message);
 
+    // Recording: the characters that the reads take from now on are kept (those given back
+    // are not), until EndRecording hands them over: the raw text that the reads consumed. False
+    // when it cannot be told (a read gave back what it had not taken while recording).
+    void BeginRecording();
+    bool EndRecording(std::string& text);
+    // When the input goes on with exactly the parts one after another (which hold no NUL):
+    // takes them as the reads would have taken them (the line count and the indentation follow
+    // them) and is true; otherwise takes nothing. Never after an error.
+    bool SkipIfNext(std::initializer_list<std::string_view> parts);
+    // The line being read, and the line that an error reported now names.
+    int GetLine() const { return m_lineCounter; }
+    int GetErrorLine() const { return m_errorLine; }
+    void SetErrorLine(int line) { m_errorLine = line; }
+
 private:
-    static constexpr int kBufferCapacity = 100;
+    static constexpr int kBufferCapacity = 4096;
 
     char GetChar();  // 0 at the end of the input
+    // Counts a character taken from the file (not one given back and taken again).
+    void CountChar(char c);
+    // At least count characters of the file are in the buffer from the read position on, or
+    // the file has fewer: false.
+    bool Buffer(size_t count);
+    // A recorded text loses the characters given back.
+    void UnrecordGivenBack(std::string_view text);
     void SkipBlanks();
     void PushBack(const std::string& text);
     void PushBackChar(char c);
@@ -92,6 +115,9 @@ private:
     int m_lineIndent = 0;
     bool m_inLineIndent = true;
     int m_nesting = 0;
+    bool m_recording = false;
+    bool m_recordBroken = false;
+    std::string m_record;
 };
 
 // One level of block nesting for the lifetime of the scope; test it before reading the block.

@@ -70,6 +70,17 @@ size_t CStdioFile::Read(void* buffer, size_t count)
         int b = PeekRawByte();
         if (b < 0)
             break;
+        // The bytes up to the next CR pass as they are, copied at once.
+        const char* from = m_raw.data() + m_rawPos;
+        const size_t span = std::min(count - n, m_rawLen - m_rawPos);
+        const void* cr = std::memchr(from, '\r', span);
+        const size_t plain = cr ? static_cast<size_t>(static_cast<const char*>(cr) - from) : span;
+        if (plain > 0) {
+            std::memcpy(out + n, from, plain);
+            n += plain;
+            m_rawPos += plain;
+            continue;
+        }
         ++m_rawPos;
         if (b == '\r' && PeekRawByte() == '\n') {
             ++m_rawPos;
@@ -132,20 +143,24 @@ void CStdioFile::Write(const void* buffer, size_t count)
     const char* end = p + count;
     CThreadBuffer kept;
     std::vector<uint8_t>& piece = kept.Bytes();
+    // Each piece holds what kPiece bytes of the text become (at most twice as many bytes),
+    // copied line by line.
+    piece.resize(2 * std::min(count, kPiece));
     while (p < end) {
-        piece.clear();
-        while (p < end && piece.size() < kPiece) {
-            const size_t room = std::min(static_cast<size_t>(end - p), kPiece - piece.size());
-            const void* found = std::memchr(p, '\n', room);
-            const char* lf = found ? static_cast<const char*>(found) : p + room;
-            piece.insert(piece.end(), p, lf);
+        const char* stop = p + std::min(static_cast<size_t>(end - p), kPiece);
+        uint8_t* out = piece.data();
+        while (p < stop) {
+            const void* found = std::memchr(p, '\n', static_cast<size_t>(stop - p));
+            const char* lf = found ? static_cast<const char*>(found) : stop;
+            std::memcpy(out, p, static_cast<size_t>(lf - p));
+            out += lf - p;
             p = lf;
             if (found) {
-                piece.push_back('\r');
-                piece.push_back('\n');
+                *out++ = '\r';
+                *out++ = '\n';
                 ++p;
             }
         }
-        m_stream.Write(piece.data(), piece.size());
+        m_stream.Write(piece.data(), static_cast<size_t>(out - piece.data()));
     }
 }

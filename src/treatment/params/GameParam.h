@@ -25,6 +25,9 @@
 
 #include <cstdint>
 
+class CCellBlockText;
+class CRepeatedCellBlock;
+
 class CGameParam : public EEXObject {
     VX_DECLARE_CLASS(CGameParam)
 public:
@@ -131,14 +134,18 @@ public:
     // general parameters and the stages, the roles, and every period with its subject cells
     // (one per column, so one for an open number of subjects).
     void ExportText(EEXExportFile& file) const;
-    void ExportPeriod(EEXExportFile& file, int period) const;
+    // last (TreatmentText.cpp) keeps the text of the last cell block written, for the equal
+    // cells after it.
+    void ExportPeriod(EEXExportFile& file, int period, CCellBlockText* last = nullptr) const;
     // Reads a treatment text into this treatment, which is expected to be new: everything up
     // to the first opening brace outside a quoted text is skipped, then the blocks
     // "background", "stage", "roles" and "period" are read until none follows; at the end the
     // elements are numbered. True when no error was reported (the file's error report shows
     // the first one with its line and ends the reading).
     bool ImportText(EEXImportFile& file);
-    bool ImportPeriod(EEXImportFile& file);
+    // One period block; repeated (TreatmentText.cpp) carries the last cell block read over to
+    // the next, so that cell blocks that repeat it are taken whole.
+    bool ImportPeriod(EEXImportFile& file, CRepeatedCellBlock* repeated = nullptr);
     // The roles in order: the k-th role block goes to the k-th subject column and gives it its
     // name.
     bool ImportRoles(EEXImportFile& file);

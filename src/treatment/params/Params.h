@@ -74,6 +74,8 @@ public:
     // Takes over other's program object when its text is the same as this one's: what a reader
     // does for parameters that repeat a program, so that they hold one parse between them.
     void ShareProgramIfSame(const CProgramParam& other);
+    // Takes over other's program object (its text and parse).
+    void ShareProgramOf(const CProgramParam& other) { m_program = other.m_program; }
     // While one of these exists on a thread, the programs read there are shared by their text
     // (SerializeProgram); the last one to go lets go of them. The reader of a treatment holds
     // one while it reads.

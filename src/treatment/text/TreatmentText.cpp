@@ -31,22 +31,168 @@ bool ImportParamProgram(EEXImportFile& file, CProgramParam& param)
 }
 
 // The block of a role or a cell: its options until no word follows; a word it does not take is
-// reported.
+// reported. True when it held a program ("do").
 template <class Param>
-void ImportParamBlock(EEXImportFile& file, Param& param)
+bool ImportParamBlock(EEXImportFile& file, Param& param)
 {
     file.ReadOpenBrace();
     std::string word;
+    bool program = false;
     while (file.ReadWord(word)) {
         if (!param.ImportOption(file, word))
             file.ReportError("Unknown identifier: " + word);
+        program = program || word == "do";
     }
     file.ReadCloseBrace();
+    return program;
 }
+
+bool IsBlankChar(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 const std::string kTooManyStages =
     StrFormat("A treatment can contain at most %d stages.", kMaxStages);
 } // namespace
+
+// ---- Cell blocks that repeat ---------------------------------------------------------------------
+
+// The last cell block that was read character by character, kept for the blocks after it. The
+// export writes a table of equal cells as blocks that differ only in the subject's number. A
+// block whose text is the last one's with the next subject's number has the last one's effect
+// on its cell, whatever the cell held: reading an option depends on nothing but its text, so
+// the block sets the options that the last one set, to the same values. It is taken whole
+// (EEXImportFile::SkipIfNext) and those values are set; its program shares the last one's
+// parse. What the file's reading is left with (its line, the line an error names) is the same.
+class CRepeatedCellBlock {
+public:
+    // Before the next word of a period: when the input repeats the kept block for the next
+    // subject (the one after the last, or the first after the last column), takes it and
+    // gives its cell the block's options. The subject's number, or 0 when nothing was taken.
+    int TakeRepeat(EEXImportFile& file, CParamTable& table, int row, int columns)
+    {
+        if (!m_kept || file.HasError())
+            return 0;
+        const int subject = m_subject < columns ? m_subject + 1 : 1;
+        if (subject > columns)
+            return 0;
+        const std::string number = std::to_string(subject);
+        const int line = file.GetLine();
+        if (!file.SkipIfNext({m_head, number, m_block}))
+            return 0;
+        file.SetErrorLine(line + m_errorLineOffset);
+        if (!table.GetCell(row, subject - 1))
+            table.SetCell(row, subject - 1, std::make_unique<CSubjectParam>());
+        CSubjectParam& cell = *table.GetCell(row, subject - 1);
+        if (m_nameSet)
+            cell.SetName(m_source->GetName());
+        if (m_groupSet)
+            cell.SetGroup(m_source->GetGroup());
+        if (m_programSet)
+            cell.ShareProgramOf(*m_source);
+        m_subject = subject;
+        return subject;
+    }
+
+    // Reading the next word character by character: its text is recorded.
+    void BeginWord(EEXImportFile& file)
+    {
+        m_startLine = file.GetLine();
+        file.BeginRecording();
+    }
+    // The word was no subject's: nothing is kept of it (the block kept before stays).
+    void DropWord(EEXImportFile& file)
+    {
+        std::string dropped;
+        file.EndRecording(dropped);
+    }
+    // The word and the subject's number have been read: what they were is the head of the
+    // block to keep, when the number was written plainly after blanks.
+    void BeginBlock(EEXImportFile& file, int subject)
+    {
+        m_kept = false;
+        m_headWhole = file.EndRecording(m_head);
+        const std::string number = std::to_string(subject);
+        m_headWhole = m_headWhole && m_head.size() > number.size() &&
+                      m_head.compare(m_head.size() - number.size(), number.size(), number) == 0 &&
+                      IsBlankChar(m_head[m_head.size() - number.size() - 1]);
+        if (m_headWhole)
+            m_head.resize(m_head.size() - number.size());
+        file.BeginRecording();
+    }
+    // Reads the cell's block as ever, and keeps it for the blocks after it when it was read
+    // whole without an error.
+    void ReadBlock(EEXImportFile& file, CSubjectParam& cell, int subject)
+    {
+        // What the block does not set stays as it was; the marks tell what it set: no name
+        // read from a text holds a NUL, and no group read is negative.
+        const std::string name = cell.GetName();
+        const int32_t group = cell.GetGroup();
+        cell.SetName(std::string(1, '\0'));
+        cell.SetGroup(-1);
+        bool program = false;
+        try {
+            program = ImportParamBlock(file, cell);
+        } catch (...) {
+            Restore(cell, name, group);
+            throw;
+        }
+        const bool groupSet = cell.GetGroup() >= 0;
+        const bool nameSet = Restore(cell, name, group);
+        std::string block;
+        const bool whole = file.EndRecording(block);
+        if (!whole || !m_headWhole || file.HasError() || block.empty() || block[0] != '{')
+            return;
+        m_block = std::move(block);
+        m_nameSet = nameSet;
+        m_groupSet = groupSet;
+        m_programSet = program;
+        m_source = std::make_unique<CSubjectParam>(cell);
+        m_errorLineOffset = file.GetErrorLine() - m_startLine;
+        m_subject = subject;
+        m_kept = true;
+    }
+
+private:
+    // Puts back what the block did not set; true when it set the name.
+    static bool Restore(CSubjectParam& cell, const std::string& name, int32_t group)
+    {
+        const bool nameSet = cell.GetName().find('\0') == std::string::npos;
+        if (!nameSet)
+            cell.SetName(name);
+        if (cell.GetGroup() < 0)
+            cell.SetGroup(group);
+        return nameSet;
+    }
+
+    bool m_kept = false;
+    std::string m_head;   // blanks, "subject", blanks: what came before the number
+    bool m_headWhole = false;
+    std::string m_block;  // the block, from its opening brace to its closing one
+    int m_subject = 0;
+    int m_startLine = 0;
+    int m_errorLineOffset = 0;
+    bool m_nameSet = false;
+    bool m_groupSet = false;
+    bool m_programSet = false;
+    std::unique_ptr<CSubjectParam> m_source;  // holds what the block set
+};
+
+// The text of the last cell block written, with the cell it was written for: a cell whose
+// name, group and program are the same gets the same text (at the same indentation), which is
+// then not formatted again.
+class CCellBlockText {
+public:
+    bool IsTextOf(const CSubjectParam& cell) const
+    {
+        return m_cell && cell.GetGroup() == m_cell->GetGroup() &&
+               cell.GetName() == m_cell->GetName() &&
+               (cell.SharesProgramWith(*m_cell) || cell.GetProgram() == m_cell->GetProgram());
+    }
+    void SetCell(const CSubjectParam& cell) { m_cell = std::make_unique<CSubjectParam>(cell); }
+    EEXExportFile::CKept m_text;
+
+private:
+    std::unique_ptr<CSubjectParam> m_cell;
+};
 
 // ---- Periods, roles, cells, bankruptcy rules ----------------------------------------------------
 
@@ -257,26 +403,37 @@ void CGameParam::ExportText(EEXExportFile& file) const
     file.OpenBlock();
     m_genParam.ExportText(file);
     m_roles.ExportText(file);
+    CCellBlockText last;
     for (int period = 0; period < GetNumRows(); ++period)
-        ExportPeriod(file, period);
+        ExportPeriod(file, period, &last);
     file.CloseBlock();
 }
 
-void CGameParam::ExportPeriod(EEXExportFile& file, int period) const
+void CGameParam::ExportPeriod(EEXExportFile& file, int period, CCellBlockText* last) const
 {
     const CPeriodParam& periodParam = *m_periods.GetAt(period);
     OpenNamedBlock(file, "period", periodParam.GetName());
     periodParam.ExportOptions(file);
+    CCellBlockText ownLast;
+    if (!last)
+        last = &ownLast;
+    const CSubjectParam none;
     // Every column, also the one column of an open number of subjects.
     for (int column = 0; column < GetNumColumns(); ++column) {
         file.WriteKeyword("subject");
         file.WriteIntegerWord(column + 1);
-        file.OpenBlock();
-        if (const CSubjectParam* cell = m_paramTable.GetCell(period, column))
-            cell->ExportOptions(file);
-        else
-            CSubjectParam().ExportOptions(file);
-        file.CloseBlock();
+        const CSubjectParam* stored = m_paramTable.GetCell(period, column);
+        const CSubjectParam& cell = stored ? *stored : none;
+        if (last->IsTextOf(cell)) {
+            file.WriteAgain(last->m_text);
+            continue;
+        }
+        file.WriteKept(last->m_text, [&] {
+            file.OpenBlock();
+            cell.ExportOptions(file);
+            file.CloseBlock();
+        });
+        last->SetCell(cell);
     }
     file.CloseBlock();
 }
@@ -284,6 +441,7 @@ void CGameParam::ExportPeriod(EEXExportFile& file, int period) const
 bool CGameParam::ImportText(EEXImportFile& file)
 {
     std::string word;
+    CRepeatedCellBlock repeated;
     if (file.SkipPastOpenBrace()) {
         while (file.ReadWord(word)) {
             if (word == "background") {
@@ -312,7 +470,7 @@ bool CGameParam::ImportText(EEXImportFile& file)
             } else if (word == "roles") {
                 ImportRoles(file);
             } else if (word == "period") {
-                ImportPeriod(file);
+                ImportPeriod(file, &repeated);
             } else {
                 file.ReportError("Unknown type: " + word);
             }
@@ -322,8 +480,11 @@ bool CGameParam::ImportText(EEXImportFile& file)
     return !file.HasError();
 }
 
-bool CGameParam::ImportPeriod(EEXImportFile& file)
+bool CGameParam::ImportPeriod(EEXImportFile& file, CRepeatedCellBlock* repeated)
 {
+    CRepeatedCellBlock ownRepeated;
+    if (!repeated)
+        repeated = &ownRepeated;
     std::string name;
     if (!file.ReadQuotedString(name)) {
         file.ReportError("Missing periodname");
@@ -363,7 +524,16 @@ bool CGameParam::ImportPeriod(EEXImportFile& file)
     CPeriodParam& period = *m_periods.GetAt(int(row));
     file.ReadOpenBrace();
     std::string word;
-    while (file.ReadWord(word)) {
+    for (;;) {
+        if (repeated->TakeRepeat(file, m_paramTable, int(row), GetNumColumns()) > 0)
+            continue;
+        repeated->BeginWord(file);
+        if (!file.ReadWord(word)) {
+            repeated->DropWord(file);
+            break;
+        }
+        if (word != "subject")
+            repeated->DropWord(file);
         if (period.ImportOption(file, word))
             continue;
         if (file.HasError())
@@ -381,9 +551,10 @@ bool CGameParam::ImportPeriod(EEXImportFile& file)
             file.ReportError("subject number must not be greater than the number of subjects.");
             return false;
         }
+        repeated->BeginBlock(file, subject);
         if (!m_paramTable.GetCell(int(row), subject - 1))
             m_paramTable.SetCell(int(row), subject - 1, std::make_unique<CSubjectParam>());
-        ImportParamBlock(file, *m_paramTable.GetCell(int(row), subject - 1));
+        repeated->ReadBlock(file, *m_paramTable.GetCell(int(row), subject - 1), subject);
     }
     file.ReadCloseBrace();
     return !file.HasError();

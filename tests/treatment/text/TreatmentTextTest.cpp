@@ -753,3 +753,97 @@ TEST_F(TreatmentTextTest, ExamplesPassTheCheckAndTheCheckRunsOfTheirPrograms)
             EXPECT_GE(subjects->FindColumn(variable), 0) << variable;
     }
 }
+
+namespace {
+// The cells of a table of 3 subjects and 2 periods whose first period was given distinct cells
+// first, then every cell the block (the subject's number before each); with a blank before the
+// block's brace at the first and third subject, so that no block repeats the one before it
+// (alternating), or without. The text ends with an error, whose line is reported.
+std::string CellBlocksText(const std::string& block, bool alternating)
+{
+    std::string text = "treatment \"T\"{\n\tbackground{\n\t\tnumsubjects = 3;\n"
+                       "\t\tnumactualperiods = 2;\n\t}\n\tperiod \"1\"{\n"
+                       "\t\tsubject 1{ name = \"p1\"; group = 4; do { x = 1; } }\n"
+                       "\t\tsubject 2{ name = \"p2\"; group = 5; }\n"
+                       "\t\tsubject 3{ group = 6; do { y = 2; } }\n\t}\n";
+    for (const char* period : {"1", "2"}) {
+        text += "\tperiod \"" + std::string(period) + "\"{\n\t\tprompt = \"\";";
+        for (int subject = 1; subject <= 3; ++subject)
+            text += "\n\t\tsubject " + std::to_string(subject) +
+                    (alternating && subject != 2 ? " " : "") + block;
+        text += "\n\t}\n";
+    }
+    return text + "\tperiod \"2\"{\n\t\tsubject 4{\n\t\t}\n\t}\n}\n";
+}
+} // namespace
+
+// Cell blocks that repeat the one before them (as the export writes a table of equal cells) are
+// taken whole and given the first one's effect: the table, the messages and the line of the
+// error after them are those of reading every block character by character, whatever the
+// cells held before and whichever options the block sets.
+TEST_F(TreatmentTextTest, RepeatedCellBlocksReadAsEachBlockAlone)
+{
+    const struct {
+        const char* name;
+        std::string block;
+    } cases[] = {
+        {"as exported", "{\n\t\t\tname = \"a \\\"b\\\"\";\n\t\t\tgroup = 2;\n\t\t}"},
+        {"name only", "{ name = \"x\"; }"},
+        {"negative group", "{ group = -1; }"},
+        {"group 0 and a program", "{ group = 0; do {\n\t\t\tz = 3;\n\t\t} }"},
+        {"options twice", "{ group = 3; group = -2; name = \"p\"; name = \"q\"; }"},
+        {"nothing", "{ }"},
+        {"lines of their own", "{\n\n\t\t\tname = \"n\";\n\n\t\t}"},
+        {"a program that does not parse", "{ do { x = ; } }"},
+        {"an unknown option", "{ colour = 1; }"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CImportResult repeated = ImportTreatmentBytes(CellBlocksText(c.block, false));
+        const CImportResult alone = ImportTreatmentBytes(CellBlocksText(c.block, true));
+        EXPECT_EQ(repeated.ok, alone.ok);
+        EXPECT_EQ(repeated.messages, alone.messages);
+        EXPECT_EQ(DescribeTreatment(*repeated.treatment), DescribeTreatment(*alone.treatment));
+    }
+    // The blocks after the first were taken whole: their cells share its program's parse.
+    const CImportResult repeated =
+        ImportTreatmentBytes(CellBlocksText("{ do { w = 1; } }", false));
+    const CParamTable& table = repeated.treatment->GetParamTable();
+    EXPECT_FALSE(table.GetCell(1, 2)->GetProgram().empty());
+    EXPECT_TRUE(table.GetCell(1, 2)->SharesProgramWith(*table.GetCell(0, 0)));
+}
+
+// A cell equal to the one before is written from that one's text: the same bytes as its own
+// block, written when the cells before it differ.
+TEST_F(TreatmentTextTest, EqualCellsWriteTheTextOfTheirOwnBlock)
+{
+    CGameParam treatment;
+    treatment.GetGenParam().numsubjects = 4;
+    treatment.GetGenParam().numactualperiods = 2;
+    treatment.AdjustParamTable();
+    CSubjectParam equal;
+    equal.SetName("n \"1\"");
+    equal.SetGroup(2);
+    equal.SetProgram("a = 1;\nb = 2;");
+    CSubjectParam other;
+    other.SetGroup(3);
+    // Row 0: equal cells; row 1: equal and other cells by turns.
+    for (int column = 0; column < 4; ++column) {
+        treatment.GetParamTable().SetCell(0, column, equal);
+        treatment.GetParamTable().SetCell(1, column, column % 2 ? other : equal);
+    }
+    const std::string text = ExportTreatmentBytes(treatment);
+    // The blocks after each "subject <n>", by row.
+    std::vector<std::string> blocks;
+    const std::string keyword = "\r\n\t\tsubject ";
+    for (size_t at = text.find(keyword); at != std::string::npos; at = text.find(keyword, at + 1)) {
+        const size_t begin = text.find('{', at);
+        const size_t end = std::min(text.find(keyword, begin), text.find("\r\n\t}", begin));
+        blocks.push_back(text.substr(begin, end - begin));
+    }
+    ASSERT_EQ(blocks.size(), 8u);
+    for (int i : {1, 2, 3, 4, 6})
+        EXPECT_EQ(blocks[size_t(i)], blocks[0]) << i;
+    EXPECT_NE(blocks[5], blocks[0]);
+    EXPECT_EQ(blocks[7], blocks[5]);
+}
