@@ -44,7 +44,9 @@ private:
 // key), so either signal ends the session in every state. A program stopped so has not finished:
 // when the quit goes on, what its turn wrote to the session log and held for the clients is
 // dropped (CSrvrApp::SaveAllModified), so that a restore reaches the state from before that
-// job, as an uninterrupted session had it. SIGTERM asks nothing; SIGINT asks the question of a
+// job, as an uninterrupted session had it; the start of the command line's treatment, which
+// runs before the loop, leaves its files to the loop's first turn for this
+// (CSrvrApp::StartOpenTreatment). SIGTERM asks nothing; SIGINT asks the question of a
 // running treatment when there is a terminal, and a session that goes on keeps the stopped
 // job's turn, as after the break key. The session's files are closed as on every quit:
 // the loop's Run returns after its turn, and the caller then ends the application

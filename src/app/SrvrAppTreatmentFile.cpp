@@ -9,6 +9,7 @@
 #include "core/Message.h"
 #include "core/VersionArchive.h"
 #include "session/handlers/TurnCommit.h"
+#include "platform/BreakKey.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/Stream.h"
@@ -44,9 +45,16 @@ const CGameParam* CSrvrApp::GetOpenTreatment() const
 
 bool CSrvrApp::StartOpenTreatment()
 {
-    // Outside the loop's turns: the start's files still reach the disk as one commit.
-    const CCommitScope commit(m_turnCommit.get());
-    return m_openTreatment && m_openTreatment->StartTreatment();
+    // Outside the loop's turns: the start's files still reach the disk as one commit. A start
+    // whose program was stopped with the break key (a quit does so once its grace has passed)
+    // has not finished: its files wait for the loop's first turn, where the quit that broke it
+    // off drops them as the turn of a broken job (SaveAllModified), and a session that goes on
+    // writes them.
+    CCommitScope commit(m_turnCommit.get());
+    const bool started = m_openTreatment && m_openTreatment->StartTreatment();
+    if (IsBreakKeyPending())
+        commit.LeaveToNextTurn();
+    return started;
 }
 
 bool CSrvrApp::OpenTreatmentFile(const std::string& path)

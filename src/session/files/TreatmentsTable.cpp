@@ -154,6 +154,12 @@ bool CTreatmentsTable::HasUnsavedChanges()
     return m_saveAsked || Fingerprint() != m_savedFingerprint;
 }
 
+void CTreatmentsTable::DropUnsavedChanges()
+{
+    m_saveAsked = false;
+    m_savedFingerprint = Fingerprint();
+}
+
 void CTreatmentsTable::SetNumber(int row, const std::string& variable, double value)
 {
     Assign(row, variable, CValueReal(value));

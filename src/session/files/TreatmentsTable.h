@@ -79,6 +79,9 @@ public:
     }
     // Whether the table differs from what the file got last (or a save was asked for).
     bool HasUnsavedChanges();
+    // The file keeps what it holds: the changes made since it was written last are never
+    // written (the turn that made them was dropped); a later change is.
+    void DropUnsavedChanges();
 
     // Writes the file as described above. Throws CFileException when the file cannot be
     // written (the file and its previous copy are then as they were before).

@@ -46,10 +46,18 @@ void CTurnCommit::RemoveFile(ICommittedFile& file)
     file.SetCommitDeferral({});
 }
 
-void CTurnCommit::EndScope()
+void CTurnCommit::EndScope(bool toNextTurn)
 {
-    if (m_scopes > 0 && --m_scopes == 0 && m_arranged && !m_loop.IsInTurn())
+    if (m_scopes == 0 || --m_scopes > 0 || !m_arranged || m_loop.IsInTurn())
+        return;
+    if (!toNextTurn) {
         CommitNow();
+        return;
+    }
+    // What waits stays; the first job of the next turn arranges its commit, and any job before
+    // it that writes or sends arranges it as well.
+    m_arranged = false;
+    m_loop.Post(m_loop.BindToTarget(m_target.GetTargetId(), [this](CLoopTarget&) { Defer(); }));
 }
 
 bool CTurnCommit::Defer()

@@ -63,9 +63,13 @@ public:
     void CommitNow();
     // Outside a turn: what changes until the matching EndScope waits and is written at its end
     // as one commit, as at a turn's end (the start of the command line's treatment before the
-    // loop runs). Scopes nest; the outermost one commits.
+    // loop runs). Scopes nest; the outermost one commits. With toNextTurn the outermost one
+    // leaves what waits to the loop's next turn instead, as if its work had been a job of that
+    // turn: the commit at that turn's end writes it, unless a job of the turn drops it
+    // (DropTurn). So a quit that broke off the work of the scope decides about it as about the
+    // turn of a job it broke off.
     void BeginScope() { ++m_scopes; }
-    void EndScope();
+    void EndScope(bool toNextTurn = false);
 
     // "%s" the marker's path, "%s" the reason: the turn's files were written without it.
     static constexpr const char* kMarkerFailedMessage =
@@ -107,11 +111,15 @@ public:
     ~CCommitScope()
     {
         if (m_commit)
-            m_commit->EndScope();
+            m_commit->EndScope(m_toNextTurn);
     }
     CCommitScope(const CCommitScope&) = delete;
     CCommitScope& operator=(const CCommitScope&) = delete;
 
+    // What the scope changed goes to the loop's next turn (CTurnCommit::EndScope).
+    void LeaveToNextTurn() { m_toNextTurn = true; }
+
 private:
     CTurnCommit* m_commit;
+    bool m_toNextTurn = false;
 };

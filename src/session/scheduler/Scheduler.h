@@ -250,7 +250,7 @@ private:
         bool HasCommitChange() override;
         bool StageCommitChange() override;
         void FinishCommitChange() override;
-        void DropCommitChange() override { m_scheduler.m_treatmentsFileWrite.Clear(); }
+        void DropCommitChange() override;
         bool Defers() { return m_defer && m_defer(); }
 
     private:

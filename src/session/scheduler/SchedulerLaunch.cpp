@@ -187,6 +187,13 @@ bool CScheduler::CTreatmentsCommitFile::HasCommitChange()
     return false;
 }
 
+void CScheduler::CTreatmentsCommitFile::DropCommitChange()
+{
+    // Nor does a later save (the quit's) write what the dropped turn changed.
+    m_scheduler.m_treatmentsFileWrite.Clear();
+    m_scheduler.GetTreatmentsTable().DropUnsavedChanges();
+}
+
 bool CScheduler::CTreatmentsCommitFile::StageCommitChange()
 {
     CScheduler& s = m_scheduler;
