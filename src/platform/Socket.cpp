@@ -182,6 +182,22 @@ void CSocket::Shutdown()
         ::shutdown(m_handle, SHUT_RDWR);
 }
 
+void CSocket::Abandon()
+{
+    if (m_handle < 0)
+        return;
+    const int spare = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (spare < 0) {
+        Shutdown();
+        return;
+    }
+    // Replacing the descriptor closes the connection's last one, in one step with no moment at
+    // which the number is free.
+    if (::dup3(spare, m_handle, O_CLOEXEC) < 0)
+        Shutdown();
+    ::close(spare);
+}
+
 void CSocket::Close()
 {
     if (m_handle >= 0) {

@@ -54,6 +54,12 @@ public:
     bool SetNonBlocking();
     // Ends both directions: a thread blocked on the socket wakes up, the peer sees the end.
     void Shutdown();
+    // Closes the connection at once while the handle's number stays this object's: the number
+    // then names a fresh unconnected socket until Close or the destructor, so another thread that
+    // still uses it reaches no connection that the system has handed out since. The peer gets a
+    // reset when bytes of it were left unread, or when it sends more; without a spare socket
+    // (no descriptor left) the connection is only shut down. Any thread.
+    void Abandon();
     void Close();
 
 protected:

@@ -453,9 +453,9 @@ public:
     }
     void OnIoWake() override { Process(); }
 
-    // Any thread: the connection is broken. The socket is shut down (the peer sees the end; the
-    // handle stays open until the channel goes), the closed notification is posted unless it
-    // has been before or the connection is gone, and the I/O thread lets go of the channel.
+    // Any thread: the connection is broken. The socket is shut down (the peer sees the end), the
+    // closed notification is posted unless it has been before or the connection is gone, and
+    // the I/O thread lets go of the channel and closes the connection (FinishEnd).
     void Broken()
     {
         if (!m_connected.exchange(false))
@@ -554,6 +554,11 @@ private:
         }
         if (m_inService.load())
             m_service->Remove(*this);
+        // No read or write of the channel follows. The connection closes now, not when the
+        // connection object goes (after the notification has had its turn in the loop): a peer
+        // that floods it gets a reset instead of waiting against a receive buffer that nobody
+        // reads. The handle's number stays the channel's, for the other thread's calls.
+        m_socket.Abandon();
     }
 
     // I/O thread, under m_lock: posts the deadline's notification once it is due.

@@ -17,10 +17,13 @@
 // takes it.
 //
 // The socket handle belongs to the connection until it is destroyed: a failure, Disconnect and
-// the destructor only shut the socket down (the peer sees the end at once), and the handle is
-// closed once the I/O thread can no longer touch it, so no read or write ever reaches a handle
-// number that the system has reused. A failure of the connection (the peer closed, a socket
-// error, a damaged or refused record, no memory for its data) ends this connection only.
+// the destructor shut the socket down (the peer sees the end at once); once the I/O thread has
+// let go of a broken connection it closes the connection there, keeping the handle's number
+// (CSocket::Abandon), so a peer that goes on sending gets a reset at once, however long the
+// closed notification waits in the loop. The number itself is given back only when the I/O
+// thread can no longer touch it, so no read or write ever reaches a handle number that the
+// system has reused. A failure of the connection (the peer closed, a socket error, a damaged
+// or refused record, no memory for its data) ends this connection only.
 
 #include "platform/EventLoop.h"
 #include "platform/Socket.h"

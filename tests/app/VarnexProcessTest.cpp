@@ -357,10 +357,10 @@ TEST(VarnexProcess, QuitSignalsEndTheSessionInEveryState)
         hello.m_name = "pc1";
         hello.m_IPAddress = "10.0.0.1";
         // Time-file lines without end: the server closes a connection beyond its rate, and the
-        // client connects again at once, until the server has gone. A closed connection stops
-        // taking bytes, which a client that only writes never reads of: a send that stalls
-        // gives the connection up (SO_SNDTIMEO) instead of waiting until the server lets go of
-        // its end.
+        // client connects again at once, until the server has gone. The server closes such a
+        // connection at once, and a client's send then fails; yet now and then a client's end
+        // stays in CLOSE-WAIT with its send buffer full and no reset arrives (the cause is not
+        // found yet), so a send that stalls still gives the connection up (SO_SNDTIMEO).
         CGESMTimeLog line;
         line.m_descriptionStr = "flood";
         const CTestClient::Bytes record = CTestClient::RecordOf(&line);

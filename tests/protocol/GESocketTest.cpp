@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <new>
@@ -674,6 +675,50 @@ TEST_F(GESocketTest, AFloodingClientIsHeldBackUntilTheUserInterfaceThreadCatches
     for (int32_t v = 0; v < kCount; ++v)
         ASSERT_EQ(connection->m_values[size_t(v)], v);
     EXPECT_EQ(connection->m_closed, 0);
+}
+
+// A connection that the server ends while its client floods it, with nothing taking the
+// client's records (the loop has not run): the connection closes at once, so the client's send
+// fails with a reset instead of waiting against a receive buffer that nobody reads until the
+// connection object goes. (A regression hangs the writer, and the test, until ctest's
+// timeout.)
+TEST_F(GESocketTest, AClientFloodingAnEndedConnectionGetsAnErrorFromSend)
+{
+    CSocket client;
+    auto connection = Serve(client);
+    const Bytes burst = InputRecords(1000);
+    // Until reading has stopped at the bound of waiting entries and the socket takes no more:
+    // the window of the server's side is shut.
+    for (size_t sent = 0;;) {
+        const bool stopped = m_loop.GetPendingCount() >= CGESocket::kMaxReceivedWaiting;
+        const ssize_t n = ::send(client.GetHandle(), burst.data() + sent, burst.size() - sent,
+                                 MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n >= 0) {
+            sent = (sent + size_t(n)) % burst.size();
+            continue;
+        }
+        ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK) << errno;
+        if (stopped)
+            break;
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(m_loop.GetPendingCount(), CGESocket::kMaxReceivedWaiting);
+
+    // Blocking sends without a timeout, as a flooding client makes them.
+    int sendError = 0;
+    std::thread flood([&] {
+        while (client.SendAll(burst.data(), burst.size())) {
+        }
+        sendError = errno;
+    });
+    // What a breach of the bounds on the loop's thread does (CGEServerSocket).
+    connection->Disconnect();
+    flood.join();
+    EXPECT_TRUE(sendError == ECONNRESET || sendError == EPIPE) << sendError;
+    // The connection object is still there; its end is told once as ever.
+    EXPECT_FALSE(connection->IsConnected());
+    ASSERT_TRUE(RunUntil([&] { return connection->m_closed > 0; }));
+    EXPECT_EQ(connection->m_closed, 1);
 }
 
 TEST_F(GESocketTest, APeerThatStopsReadingIsGivenUpAtTheBoundOfUnsentEvents)
