@@ -352,7 +352,7 @@ void BM_RoundTrip(benchmark::State& state)
 
 BENCHMARK(BM_RoundTrip)->UseManualTime()->Iterations(20000);
 void BM_LauncherSession(benchmark::State& state) { PlayLauncherSession(state, false); }
-BENCHMARK(BM_LauncherSession)->Arg(10)->Arg(100)->Arg(1000)->Arg(5000)->Arg(10000)->UseManualTime()
+BENCHMARK(BM_LauncherSession)->Arg(10)->Arg(100)->Arg(1000)->Arg(2500)->Arg(5000)->Arg(10000)->UseManualTime()
     ->Iterations(1)->Unit(benchmark::kMillisecond);
 void BM_LauncherSessionWindowed(benchmark::State& state) { PlayLauncherSession(state, true); }
 BENCHMARK(BM_LauncherSessionWindowed)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()

@@ -216,7 +216,7 @@ void CPlainEventLoop::RunJob(Job& job)
     job();
 }
 
-bool CPlainEventLoop::RunUrgentJobs()
+bool CPlainEventLoop::RunUrgentJobs(bool& ran)
 {
     // Those waiting now: an urgent job that posts another (more connections to accept) lets an
     // ordinary job run first. After a Quit the rest wait, in their order, for the next Run.
@@ -230,6 +230,7 @@ bool CPlainEventLoop::RunUrgentJobs()
             job = m_urgent.Take(interrupting);
             m_urgentWaiting = m_urgent.GetSize();
         }
+        ran = true;
         RunJob(job);
     }
     return !m_quit;
@@ -261,12 +262,14 @@ void CPlainEventLoop::Run()
         batch.swap(m_jobs);
         lock.unlock();
         m_turnEnd.Begin();
-        const int64_t turnEnds = GetMilliseconds() + m_turnBudgetMs;
+        int64_t turnEnds = GetMilliseconds() + m_turnBudgetMs;
         bool first = true;
         for (;;) {
             TickIfDue();
-            if (!RunUrgentJobs() || batch.empty())
+            bool urgentRan = false;
+            if (!RunUrgentJobs(urgentRan) || batch.empty())
                 break;
+            turnEnds = ShortenTurnAfterUrgent(urgentRan, turnEnds, GetMilliseconds());
             if (!first && GetMilliseconds() >= turnEnds)
                 break;
             first = false;

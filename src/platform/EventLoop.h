@@ -16,6 +16,7 @@
 // the jobs posted for them; a job for a target that is gone does nothing. A thread that may post
 // after the loop has ended posts through the loop's gate, which drops what comes too late.
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -180,6 +181,13 @@ public:
     static constexpr int64_t kTurnBudgetMs = 10;
     static constexpr int64_t kTurnEndShare = 8;
     static constexpr int64_t kMaxTurnBudgetMs = 100;
+    // What an urgent job sends (the answer to a new client's hello) waits for its turn's end:
+    // after an urgent job has run, the turn ends within kTurnBudgetMs, however long a budget it
+    // had. The end of the turn (turnEnds) for an urgent job that ran (or not) at now.
+    static int64_t ShortenTurnAfterUrgent(bool urgentRan, int64_t turnEnds, int64_t now)
+    {
+        return urgentRan ? std::min(turnEnds, now + kTurnBudgetMs) : turnEnds;
+    }
 
     // The clock is the monotonic millisecond clock unless a test gives one of its own.
     explicit CPlainEventLoop(std::function<int64_t()> clock = {});
@@ -205,8 +213,9 @@ public:
 private:
     // Runs the tick when the timer is due; true when it ran.
     bool TickIfDue();
-    // Runs the urgent jobs waiting now (not those they post); false when Quit came.
-    bool RunUrgentJobs();
+    // Runs the urgent jobs waiting now (not those they post), ran set when one ran; false when
+    // Quit came.
+    bool RunUrgentJobs(bool& ran);
     void RunJob(Job& job);
 
     std::function<int64_t()> m_clock;

@@ -54,6 +54,7 @@ void CFileStream::CloseDescriptor()
         ::close(m_fd);
     m_fd = -1;
     m_readPos = m_readLen = 0;
+    m_cachedFrom = 0;
     ClearGathered();
     m_holding = false;
 }
@@ -253,6 +254,25 @@ void CFileStream::Sync()
         int err = errno;
         throw WriteError(m_path, err);
     }
+    DropSyncedFromCache();
+}
+
+void CFileStream::DropSyncedFromCache()
+{
+    static const int64_t page = std::max<long>(::sysconf(_SC_PAGESIZE), 1);
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0)
+        return;
+    // The last page stays until it is full, and a file cut shorter starts anew. Only the range
+    // not dropped before is named: the system walks the range it is given.
+    if (int64_t(st.st_size) < m_cachedFrom)
+        m_cachedFrom = 0;
+    const int64_t upTo = int64_t(st.st_size) / page * page;
+    if (upTo <= m_cachedFrom)
+        return;
+    // Only advice: the data is on the disk whatever it does.
+    ::posix_fadvise(m_fd, off_t(m_cachedFrom), off_t(upTo - m_cachedFrom), POSIX_FADV_DONTNEED);
+    m_cachedFrom = upTo;
 }
 
 int64_t CFileStream::GetLength() const

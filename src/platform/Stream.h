@@ -72,7 +72,10 @@ public:
     void Flush() override;
     // Flushes (held writes too), then waits until the file's data is on the disk (fdatasync), so
     // that it survives a crash of the computer, not only of the program. Throws CFileException
-    // when either fails.
+    // when either fails. What is then on the disk leaves the system's cache (but for a last page
+    // not yet full): the session's log and data file grow by gigabytes in a large session and
+    // are not read back, and a cache that fills the memory makes every later write pay for
+    // taking pages back.
     void Sync();
 
     void HoldWrites() { m_holding = true; }
@@ -111,6 +114,8 @@ private:
     void WriteGathered();
     // Drops what was read ahead, putting the descriptor back to the position the reader stands.
     void DropReadAhead();
+    // Asks the system to drop the file's synced pages from its cache (see Sync).
+    void DropSyncedFromCache();
     void CloseDescriptor();
 
     int m_fd = -1;
@@ -123,4 +128,5 @@ private:
     // Written and not yet handed over, in blocks each filled to its capacity before the next.
     std::vector<std::vector<char>> m_gathered;
     size_t m_gatheredSize = 0;
+    int64_t m_cachedFrom = 0;  // where the pages that Sync has not dropped from the cache begin
 };

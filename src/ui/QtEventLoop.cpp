@@ -140,8 +140,11 @@ void CQtEventLoop::RunTurn()
     // As the loop without windows: the jobs waiting now, the urgent ones before each of them,
     // until they have run or the turn's time is up.
     m_turnEnd.Begin();
-    const int64_t turnEnds = GetMilliseconds() + m_turnBudgetMs;
-    for (bool first = true; RunUrgentJobs() && ordinary > 0; first = false) {
+    int64_t turnEnds = GetMilliseconds() + m_turnBudgetMs;
+    bool urgentRan = false;
+    for (bool first = true; RunUrgentJobs(urgentRan) && ordinary > 0; first = false) {
+        turnEnds = CPlainEventLoop::ShortenTurnAfterUrgent(urgentRan, turnEnds, GetMilliseconds());
+        urgentRan = false;
         if (!first && GetMilliseconds() >= turnEnds)
             break;
         Job job;
@@ -162,7 +165,7 @@ void CQtEventLoop::RunTurn()
                                 CPlainEventLoop::kMaxTurnBudgetMs);
 }
 
-bool CQtEventLoop::RunUrgentJobs()
+bool CQtEventLoop::RunUrgentJobs(bool& ran)
 {
     size_t waiting = 0;
     {
@@ -179,6 +182,7 @@ bool CQtEventLoop::RunUrgentJobs()
             bool interrupting = false;
             job = m_urgent.Take(interrupting);
         }
+        ran = true;
         RunReportingFailure(kJobAction, job);
     }
     return !m_quit;

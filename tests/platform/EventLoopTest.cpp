@@ -356,30 +356,43 @@ TEST(EventLoop, PlainTurnEndsWhenItsTimeIsUp)
               (std::vector<std::string>{"slow", "end", "left over", "posted at the end"}));
 }
 
+// A plain loop on a clock of its own, and jobs that take some of it: the first job of a turn
+// defers the turn's end, which takes some more.
+struct CTimedTurns {
+    // A job named name that takes ms of the clock; when it defers its turn's end, that takes
+    // endMs.
+    CEventLoop::Job Job(char name, int64_t ms, int64_t endMs)
+    {
+        return [this, name, ms, endMs] {
+            order += name;
+            now += ms;
+            if (!endDeferred) {
+                endDeferred = true;
+                loop.DeferToTurnEnd([this, endMs] {
+                    order += '|';
+                    now += endMs;
+                    endDeferred = false;
+                });
+            }
+        };
+    }
+
+    std::atomic<int64_t> now{0};
+    CPlainEventLoop loop{[this] { return now.load(); }};
+    std::string order;  // the jobs' names, "|" at each turn's end
+    bool endDeferred = false;
+};
+
 // A turn whose deferred work took long lets the next turn run kTurnEndShare times as long, up
 // to kMaxTurnBudgetMs; after a quick end a turn has kTurnBudgetMs again.
 TEST(EventLoop, PlainTurnAfterALongEndRunsLonger)
 {
     static_assert(CPlainEventLoop::kTurnBudgetMs == 10 && CPlainEventLoop::kTurnEndShare == 8 &&
                   CPlainEventLoop::kMaxTurnBudgetMs == 100);
-    std::atomic<int64_t> now{0};
-    CPlainEventLoop loop([&] { return now.load(); });
-    std::string order;  // the jobs' names, "|" at each turn's end
-    bool endDeferred = false;
-    // A job that takes ms of the clock; the first job of a turn defers its end, taking endMs.
+    CTimedTurns turns;
+    CPlainEventLoop& loop = turns.loop;
     const auto post = [&](char name, int64_t ms, int64_t endMs) {
-        loop.Post([&, name, ms, endMs] {
-            order += name;
-            now += ms;
-            if (!endDeferred) {
-                endDeferred = true;
-                loop.DeferToTurnEnd([&, endMs] {
-                    order += '|';
-                    now += endMs;
-                    endDeferred = false;
-                });
-            }
-        });
+        loop.Post(turns.Job(name, ms, endMs));
     };
     post('A', 10, 3);   // its end takes 3 ms: the next turn has 24
     post('B', 10, 0);   // 10, 20, then C's 30 end the turn; its end takes nothing: 10 again
@@ -390,5 +403,25 @@ TEST(EventLoop, PlainTurnAfterALongEndRunsLonger)
         post(name, 30, 0);
     loop.Post([&] { loop.Quit(); });
     loop.Run();
-    EXPECT_EQ(order, "A|BCD|E|FGHI|J|");
+    EXPECT_EQ(turns.order, "A|BCD|E|FGHI|J|");
+}
+
+// What an urgent job sends (a new client's welcome) goes out at its turn's end: a turn in which
+// one ran ends kTurnBudgetMs after it, however long its budget.
+TEST(EventLoop, PlainTurnEndsSoonAfterAnUrgentJob)
+{
+    CTimedTurns turns;
+    CPlainEventLoop& loop = turns.loop;
+    loop.Post(turns.Job('A', 10, 50));  // the next turn has 100 ms
+    loop.Post(turns.Job('B', 5, 0));
+    loop.Post([&, c = turns.Job('C', 5, 0)] {
+        c();
+        loop.PostUrgent(turns.Job('U', 0, 0));
+    });
+    for (const char name : std::string("DEFGH"))
+        loop.Post(turns.Job(name, 5, 0));
+    loop.Post([&] { loop.Quit(); });
+    loop.Run();
+    // U runs at 10 ms of the turn, which then ends at 20 (after D and E), not at 100.
+    EXPECT_EQ(turns.order, "A|BCUDE|FG|H|");
 }

@@ -15,6 +15,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/mman.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -168,4 +172,52 @@ TEST(FileChanges, HeldWritesReachTheFileOnlyWhenReleased)
     file.Write("after\n", 6);
     file.Flush();
     EXPECT_EQ(folder.Read("data.txt"), expected + "after\n");
+}
+
+namespace {
+// How many of the file's pages the system's cache holds.
+size_t CachedPages(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    const off_t length = fd >= 0 ? ::lseek(fd, 0, SEEK_END) : 0;
+    void* map = length > 0 ? ::mmap(nullptr, size_t(length), PROT_READ, MAP_SHARED, fd, 0)
+                           : MAP_FAILED;
+    size_t cached = 0;
+    if (map != MAP_FAILED) {
+        const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+        std::vector<unsigned char> resident((size_t(length) + page - 1) / page);
+        if (::mincore(map, size_t(length), resident.data()) == 0)
+            cached = size_t(std::count_if(resident.begin(), resident.end(),
+                                          [](unsigned char r) { return (r & 1) != 0; }));
+        ::munmap(map, size_t(length));
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return cached;
+}
+} // namespace
+
+// A session's log and data file grow by gigabytes and are not read back: what Sync has put on
+// the disk leaves the system's cache, but for the last page, which is not full yet.
+TEST(FileChanges, SyncedPagesLeaveTheSystemsCache)
+{
+    CTempDir folder;
+    struct statfs fs {};
+    ASSERT_EQ(::statfs(folder.Path().c_str(), &fs), 0);
+    if (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC)
+        GTEST_SKIP() << "the test folder is in memory, where every page stays cached";
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    CFileStream file(folder.File("log"), CFileStream::modeAppend);
+    const std::string block(64 * page + page / 2, 'x');
+    file.Write(block.data(), block.size());
+    file.Flush();
+    ASSERT_GE(CachedPages(folder.File("log")), 64u);
+    file.Sync();
+    EXPECT_LE(CachedPages(folder.File("log")), 1u);
+    // The next sync drops what came since, the page left over included.
+    file.HoldWrites();
+    file.Write(block.data(), block.size());
+    file.Sync();
+    EXPECT_LE(CachedPages(folder.File("log")), 1u);
+    EXPECT_EQ(folder.Read("log"), block + block);
 }

@@ -11,6 +11,7 @@
 #include "platform/LoopThread.h"
 #include "platform/StdioFile.h"
 #include "platform/Stream.h"
+#include "platform/ThreadBuffer.h"
 #include "protocol/GameEvent.h"
 #include "protocol/TableMessages.h"
 
@@ -184,11 +185,21 @@ void CGameSafe::CreateLogFile()
 
 void CGameSafe::BuildRecord(const CGameEvent& event, std::vector<uint8_t>& out)
 {
-    // The whole record is built first, so that an event that cannot be stored leaves nothing.
-    StoreInKeptMemory([&](CVersionArchive& ar) { StoreObject(ar, &event); },
-                      [&](const std::vector<uint8_t>& bytes) {
-                          out.insert(out.end(), bytes.begin(), bytes.end());
-                      });
+    // The record is stored at the end of out in place: a record of the table set of a large
+    // session is megabytes, and a copy of it costs more than its making. An event that cannot
+    // be stored leaves out as it was.
+    const size_t before = out.size();
+    CMemoryStream stream(std::move(out));
+    try {
+        CVersionArchive ar(&stream, CArchive::store, 0, 4096);
+        StoreObject(ar, &event);
+        ar.Close();
+    } catch (...) {
+        out = std::move(stream.Data());
+        out.resize(before);
+        throw;
+    }
+    out = std::move(stream.Data());
 }
 
 void CGameSafe::AppendBytes(const std::vector<uint8_t>& bytes)
@@ -234,9 +245,9 @@ bool CGameSafe::WriteEvent(const CGameEvent& event)
         return RunReported(m_failureShown, kWriteFailedMessage, m_path,
                            [&] { BuildRecord(event, m_pending); });
     return RunReported(m_failureShown, kWriteFailedMessage, m_path, [&] {
-        std::vector<uint8_t> bytes;
-        BuildRecord(event, bytes);
-        AppendBytes(bytes);
+        CThreadBuffer kept;
+        BuildRecord(event, kept.Bytes());
+        AppendBytes(kept.Bytes());
     });
 }
 
@@ -266,8 +277,10 @@ bool CGameSafe::WritePending()
     bytes.swap(m_pending);
     const bool written =
         RunReported(m_failureShown, kWriteFailedMessage, m_path, [&] { AppendBytes(bytes); });
-    // The memory serves the next turn's records, unless records came meanwhile.
-    if (m_pending.empty() && bytes.capacity() <= CThreadBuffer::kMaxKeptBytes) {
+    // The memory serves the next turn's records, unless records came meanwhile: memory fresh
+    // from the system costs a fault for each of its pages, and a large session's turns write
+    // megabytes.
+    if (m_pending.empty() && bytes.capacity() <= kMaxKeptPendingBytes) {
         bytes.clear();
         m_pending.swap(bytes);
     }

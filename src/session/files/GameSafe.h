@@ -152,7 +152,10 @@ private:
     // The log file was created and its directory was not synced since.
     bool m_directoryEntryPending = false;
     std::function<bool()> m_defer;
-    std::vector<uint8_t> m_pending;  // whole records waiting for WritePending
+    // Whole records waiting for WritePending, built in place; the memory stays for the next
+    // turn up to this size.
+    std::vector<uint8_t> m_pending;
+    static constexpr size_t kMaxKeptPendingBytes = size_t(64) << 20;
 };
 
 // How reading a session log ended.

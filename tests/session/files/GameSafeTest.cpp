@@ -383,6 +383,29 @@ TEST_F(GameSafe, AFailedWriteIsReportedAndLeavesNoHalfRecord)
               (std::vector<std::pair<int32_t, int32_t>>{{1, 2}, {3, -1}, {4, 4}, {5, 5}}));
 }
 
+// In a turn the records wait, each stored after those before it: one that cannot be stored
+// leaves them as they were, and the next one follows them.
+TEST_F(GameSafe, ARecordThatCannotBeStoredInATurnLeavesTheWaitingOnes)
+{
+    CGameSafe log;
+    log.Open(m_dir.Path(), "s");
+    log.SetDeferral([] { return true; });
+    ASSERT_TRUE(log.WriteEvent(*Modify(9, 1, 2)));
+    const size_t one = log.GetPendingSize();
+    EXPECT_FALSE(log.WriteEvent(*UnstorableModify()));
+    EXPECT_EQ(log.GetPendingSize(), one);
+    ASSERT_TRUE(log.WriteEvent(*Modify(10, 3, -1)));
+    EXPECT_EQ(LogBytes("s"), I32(46));
+    ASSERT_TRUE(log.WritePending());
+    EXPECT_EQ(LogBytes("s"), TwoRecordLog());
+    // The next turn's records take the memory again, from its start.
+    ASSERT_TRUE(log.WriteEvent(*Modify(11, 4, 4)));
+    EXPECT_EQ(log.GetPendingSize(), ModifyRecord(11, 4, 4).size());
+    log.DropPending();
+    log.SetDeferral({});
+    EXPECT_EQ(LogBytes("s"), TwoRecordLog());
+}
+
 } // namespace
 
 #ifndef NDEBUG
