@@ -1,6 +1,6 @@
 #include "protocol/ChunkedRecord.h"
 
-#include "protocol/GESocket.h"
+#include "protocol/PreparedRecords.h"
 
 #include <algorithm>
 #include <array>

@@ -9,6 +9,7 @@
 #include "protocol/ConnectionShortage.h"
 #include "protocol/SessionMessages.h"
 #include "protocol/StageMessages.h"
+#include "protocol/TableChangeJoining.h"
 #include "protocol/TableMessages.h"
 
 #include <gtest/gtest.h>

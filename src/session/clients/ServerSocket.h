@@ -30,6 +30,7 @@
 // connection closes as after any failure, and the matcher removes it.
 
 #include "protocol/GESocket.h"
+#include "protocol/TableChangeJoining.h"
 #include "session/clients/ClientEntryLimit.h"
 
 #include <memory>

@@ -1,5 +1,5 @@
-// The running treatment: construction, copy, stored form, the checks before a start and the
-// tables it keeps over the run.
+// The running treatment: construction, copy, stored form, the checks before a start, its text
+// form, the application's parts it uses, its clients and their states.
 
 #include "session/game/Game.h"
 
@@ -15,6 +15,7 @@
 #include "core/VersionArchive.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
+#include "protocol/SessionMessages.h"
 #include "session/clients/ClientMatcher.h"
 #include "session/clients/Player.h"
 #include "session/handlers/SessionServices.h"
@@ -28,11 +29,6 @@ VX_IMPLEMENT_CLASS(CGame, CGOrQHandler)
 namespace {
 // Documents before this version hold the old run records after the treatment.
 constexpr int32_t kFirstVersionWithoutRunRecords = 14;
-
-constexpr const char* kSessionTableRunningMessage =
-    "Table %s is defined with lifetime session but already running in treatment %d.";
-constexpr const char* kTableIsSessionTableMessage =
-    "Table %s is already in the database with lifetime session.";
 
 } // namespace
 
@@ -109,118 +105,7 @@ int CGame::CheckForStart(CMultiVarTable& sessionTables, CTreePosition& position)
     return m_param.CheckDeclaredTypes(sessionTables, position) ? 1 : 0;
 }
 
-bool CGame::CheckSessionTables(CMultiVarTable& sessionTables)
-{
-    CSrvrGEHandler* eventHandler = EventHandler();
-    bool fine = true;
-    ForEachDeclaration(GetGenParam(), [&](const EEXDatabaseInfo& info) {
-        if (!fine)
-            return;
-        const std::string& name = info.m_name;
-        if (info.lifetime == lifetimeSession) {
-            if (sessionTables.FindTable(name) || !eventHandler)
-                return;
-            for (int i = 0; i < eventHandler->GetHandlerCount(); ++i) {
-                CGOrQHandler* running = eventHandler->GetHandlerAt(i);
-                if (running->GetDatabase().FindTable(name)) {
-                    ShowMessage(StrFormat(kSessionTableRunningMessage, name.c_str(),
-                                          int(running->GetId())));
-                    fine = false;
-                    return;
-                }
-            }
-        } else if (sessionTables.FindTable(name)) {
-            ShowMessage(StrFormat(kTableIsSessionTableMessage, name.c_str()));
-            fine = false;
-        }
-    });
-    return fine;
-}
-
-void CGame::SetNumberOfSubjects(int n)
-{
-    if (m_param.GetNumTableSubjects() != -1)
-        return;
-    m_param.SetNumSubjects(n);
-    GetGenParam().numsubjects = n;
-}
-
-// ---- Tables ----
-
-void CGame::EnterSessionTable(CMultiVarTable& sessionTables, const std::string& name)
-{
-    if (m_database->FindTable(name))
-        return;
-    sessionTables.AddTable(name);
-    // The game's set holds the session's own table object, and gives it back in Cleanup.
-    std::unique_ptr<CVarTable> shared(sessionTables.FindTable(name));
-    m_database->InsertTable(name, shared);
-    if (shared) {
-        // The set did not take it (it cannot, since the name was free); never delete it here.
-        (void)shared.release();
-        return;
-    }
-    m_sessionTableNames.push_back(name);
-}
-
-void CGame::ReleaseSessionTables()
-{
-    for (const std::string& name : m_sessionTableNames)
-        (void)m_database->RemoveTable(name).release();  // the session's set owns it
-    m_sessionTableNames.clear();
-}
-
-void CGame::InitTables()
-{
-    m_database->SetNumSubjects(m_param.GetNumTableSubjects());
-    ISessionServices& services = GetSessionServices();
-    CMultiVarTable& session = services.GetSessionTables();
-    session.AddTable(g_tableClients);
-    if (CClientMatcher* matcher = Matcher()) {
-        CPlayerArray& players = matcher->GetPlayers();
-        const int count = players.GetSize();
-        while (session.FindTable(g_tableClients)->GetRecordCount() < count)
-            session.AddRecord(g_tableClients);
-        CVarTableContextSaver saver(session);
-        for (int i = 0; i < count; ++i) {
-            CPlayer* player = players.GetAt(i);
-            if (!player || player->GetTreatmentNumber() != GetId())
-                continue;
-            session.SetContext1(g_tableClients, i);
-            session.SetVariable(g_varClientNumber, CValueReal(i + 1), 0);
-            session.SetVariable(g_varClientName, CValueString(player->GetClientName()), 0);
-            session.SetVariable(g_varTreatmentNumber, CValueReal(player->GetTreatmentNumber()),
-                                0);
-            session.SetVariable(g_varSubject, CValueReal(player->GetSubjectIndex() + 1), 0);
-        }
-    }
-    ForEachDeclaration(GetGenParam(), [&](const EEXDatabaseInfo& info) {
-        if (info.lifetime == lifetimeSession) {
-            EnterSessionTable(session, info.m_name);
-        } else if (info.lifetime == lifetimeTreatment) {
-            if (std::find(m_sessionTableNames.begin(), m_sessionTableNames.end(), info.m_name) !=
-                m_sessionTableNames.end())
-                return;
-            m_database->RemoveTable(info.m_name);
-            m_database->AddTable(info.m_name);
-        }
-    });
-}
-
-void CGame::Cleanup()
-{
-    ForEachDeclaration(GetGenParam(), [&](const EEXDatabaseInfo& info) {
-        m_database->RemoveTable("OLD" + info.m_name);
-        const auto shared =
-            std::find(m_sessionTableNames.begin(), m_sessionTableNames.end(), info.m_name);
-        if (shared != m_sessionTableNames.end()) {
-            (void)m_database->RemoveTable(info.m_name).release();  // the session's set owns it
-            m_sessionTableNames.erase(shared);
-        } else {
-            m_database->RemoveTable(info.m_name);
-        }
-    });
-}
+// ---- Text form ----
 
 void CGame::ExportText(EEXExportFile& file) const { m_param.ExportText(file); }
 
@@ -258,4 +143,10 @@ bool CGame::AllInState(int32_t state) const
 void CGame::SetState(CPlayer& player, int32_t state)
 {
     GetSessionServices().SetClientState(player, state);
+}
+
+void CGame::SendAndSetState(CPlayer& player, int32_t state)
+{
+    GetSessionServices().SendEventToClient(player, std::make_unique<CGEXXChangeState>(state));
+    SetState(player, state);
 }

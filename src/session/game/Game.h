@@ -105,11 +105,15 @@ public:
     // The period number of a period index: index - numpracticeperiods + 1.
     int32_t PeriodNumber(int periodIndex) const;
 
-    // ---- Checks and tables (Game.cpp) ----
+    // ---- Checks and text form (Game.cpp) ----
     // CGameParam::CheckTreatment; 1 when it passes.
     int Check(CTreePosition& errors) override;
     // CGameParam::CheckDeclaredTypes against the session's tables; 1 when it passes.
     int CheckForStart(CMultiVarTable& sessionTables, CTreePosition& position) override;
+    void ExportText(EEXExportFile& file) const;
+    bool ImportText(EEXImportFile& file);
+
+    // ---- The table set (GameTables.cpp) ----
     // False after a message when a declared table conflicts with the session: a session table
     // that another running handler holds while the session set lacks it, or a period or
     // treatment table whose name the session set has.
@@ -122,8 +126,24 @@ public:
     // Period tables and "OLD" tables deleted, session tables taken out (not deleted), treatment
     // tables deleted.
     void Cleanup() override;
-    void ExportText(EEXExportFile& file) const;
-    bool ImportText(EEXImportFile& file);
+    // Period tables always, treatment and session tables only at the end, to the session data
+    // file.
+    void SaveTablesToSessionFile(bool atEnd);
+    // The step's changes to the session log, then to the clients; the changes cleared.
+    void UpdateViews() override;
+    // The whole client table set, filled with the game's values, to each client of the game,
+    // and the game's whole table set (the session's tables in it) to the session log.
+    void SendDatabaseToAll();
+    // The dump of the tables in the temporary directory, and the dump of the period before.
+    static constexpr const char* kDumpFileName = "@db.txt";
+    static constexpr const char* kPreviousDumpFileName = "@prevdb.txt";
+    // Rewrites the dump: the session data file's path, the treatment and session tables of the
+    // declarations, then every other table except the period tables and the "OLD" tables. A
+    // dump that cannot be written is passed over.
+    void DumpDatabase() override;
+    // The client tables' context of one client: (globals 0, subjects of its subject), none
+    // when the set lacks them.
+    static void SetClientContext(CMultiVarTable& clientTables, const CPlayer& player);
 
     // ---- Life cycle and periods (GamePeriods.cpp) ----
     // Begins a run (or the next pass of a repetition) with every client of the game.
@@ -133,17 +153,9 @@ public:
     // NextPeriod when the event asks for the period after the current one; else nothing.
     void OnNextPeriod(CPlayer* player, CGEMMNextPeriod* event) override;
     void StartPeriod(int period);
-    // Period tables always, treatment and session tables only at the end, to the session data
-    // file.
-    void SaveTablesToSessionFile(bool atEnd);
     void EndTreatment();
     // The restore's start: tables and the first period, nothing sent and no states set.
     void Start() override;
-    // The step's changes to the session log, then to the clients; the changes cleared.
-    void UpdateViews() override;
-    // The whole client table set, filled with the game's values, to each client of the game,
-    // and the game's whole table set (the session's tables in it) to the session log.
-    void SendDatabaseToAll();
     void SetStopAfterThisPeriod(bool stop);
     void ToggleStopAfterThisPeriod();
 
@@ -189,8 +201,12 @@ public:
                            const std::vector<int>& records);
     // After an accepted plot input, with the plot object's context installed.
     void RunPlotInputPrograms(CPlayer& player, const EEXStageTreeItemArray* programs);
+    // Runs a delayed program in the context it was asked for, then the steps after an input;
+    // the seconds until a repeating one runs again, -1 for one that runs once.
+    double OnLaterEvent(CLaterEvent& laterEvent) override;
 
-    // ---- Client input (GameStageDone.cpp, GameContracts.cpp, GameChat.cpp, GameInput.cpp) ----
+    // ---- Client input (GameInputSteps.cpp and one file per input: GameStageDoneInput.cpp,
+    // GamePlotInput.cpp, GameContractInput.cpp, GameChatInput.cpp) ----
     // Every input passes the gate (its state is the client's current one, an active state, and
     // its period the game's) and the rules of the client's screen (GameInputRules.h) before
     // anything of it is applied; an input that fails either changes nothing (a refused one is
@@ -233,7 +249,7 @@ public:
     // A chat line: new records of the chat box's table; never unlocked, never ends the stage.
     void OnChat(CPlayer* player, CGESM_PGX_Chat* event) override;
 
-    // ---- Client reports (GameInput.cpp) ----
+    // ---- Client reports (GameClientReports.cpp) ----
     // The parameters of a client's error report that "logfile" keeps (ErrorParam0 ...).
     static constexpr int kMaxLoggedErrorParams = 16;
     // A client's error report: a record of "logfile" with the treatment number, the period
@@ -244,10 +260,7 @@ public:
     // report with fewer parameters than its code uses.
     std::string ClientErrorMessage(int32_t code, const CLongArray& params) const;
 
-    // ---- Money and dumps (GameProfit.cpp) ----
-    // The dump of the tables in the temporary directory, and the dump of the period before.
-    static constexpr const char* kDumpFileName = "@db.txt";
-    static constexpr const char* kPreviousDumpFileName = "@prevdb.txt";
+    // ---- Money (GameMoney.cpp) ----
     // "TotalProfit" of the client's subject (only for a client of this game) in the period:
     // 0 in a practice period; else the total of "OLDsubjects" + "Profit", plus startendowment
     // in the first actual period. Its change is recorded when it differs from the last
@@ -265,12 +278,8 @@ public:
     void OnAnswerBancrupt(CPlayer* player, CGESMAnswerBancrupt* event) override;
     // "MoneyEarned" and "MoneyToPay" of the game's clients in "clients".
     virtual void ComputePayment();
-    // Rewrites the dump: the session data file's path, the treatment and session tables of the
-    // declarations, then every other table except the period tables and the "OLD" tables. A
-    // dump that cannot be written is passed over.
-    void DumpDatabase() override;
 
-    // ---- Restore, resend and later programs (GameRestore.cpp) ----
+    // ---- Restore and resend (GameRestoreAndResend.cpp) ----
     // The replay of a logged table set: the period, and each table of the set into the game's
     // table of its name, an "OLD" table beside its base table, or a session table; a table
     // that none of them has is passed over.
@@ -290,13 +299,8 @@ public:
     // The client's screen once more, straight to its connection: the selection, the
     // parameters, one period message per period begun, its tables and its state.
     void ResendStateToClient(CPlayer& player);
-    // Runs a delayed program in the context it was asked for, then the steps after an input;
-    // the seconds until a repeating one runs again, -1 for one that runs once.
-    double OnLaterEvent(CLaterEvent& laterEvent) override;
-    // The client tables' context of one client: (globals 0, subjects of its subject), none
-    // when the set lacks them.
-    static void SetClientContext(CMultiVarTable& clientTables, const CPlayer& player);
 
+    // ---- The game's clients (Game.cpp) ----
     // The clients of the game (current handler this game), in client order.
     std::vector<CPlayer*> GetPlayersOfGame() const;
     // The clients whose treatment number is the game's (also while a restore assigns them).
@@ -335,7 +339,7 @@ private:
     void EnterSessionTable(CMultiVarTable& sessionTables, const std::string& name);
     // Takes every session table out of the game's set again.
     void ReleaseSessionTables();
-    // ---- Client input (GameStageDone.cpp, GameContracts.cpp) ----
+    // ---- Client input (GameInputSteps.cpp) ----
     // The gate of an input; an input that fails it is passed over.
     bool PassesGate(const CPlayer& player, int32_t state, int32_t period) const;
     // What the screen of the input's state lets the client write; null when the input fails

@@ -1,5 +1,5 @@
 // The life cycle of a running treatment: the start of a run, its periods, the repetition and the
-// end of the treatment, and bringing the clients up to date with the tables.
+// end of the treatment.
 
 #include "session/game/Game.h"
 #include "session/game/GameTables.h"
@@ -246,15 +246,6 @@ void CGame::StartPeriod(int period)
     UpdateTotalProfitOfAll(period);
 }
 
-void CGame::SaveTablesToSessionFile(bool atEnd)
-{
-    ISessionServices& services = GetSessionServices();
-    ForEachDeclaration(GetGenParam(), [&](const EEXDatabaseInfo& info) {
-        if (info.lifetime == lifetimePeriod || atEnd)
-            services.WriteTableToSessionFile(*m_database, GetId(), info.m_name);
-    });
-}
-
 void CGame::EndTreatment()
 {
     CMultiVarTable& tables = *m_database;
@@ -339,36 +330,6 @@ void CGame::Start()
     m_period = 0;
     StartPeriod(0);
     GetSessionServices().UpdateTableWindowsOfHandler(this);
-}
-
-void CGame::UpdateViews()
-{
-    ISessionServices& services = GetSessionServices();
-    const CMultiVarTable* clientTables = GetGenParam().GetClientTables();
-    if (Matcher() && clientTables)
-        LogAndSendChanges(*m_database, GetId(), m_period, *clientTables);
-    else
-        LogChanges(*m_database, GetId(), m_period);
-    services.UpdateTableWindowsOfHandler(this);
-    m_database->ClearChangeInfo();
-}
-
-void CGame::SendDatabaseToAll()
-{
-    ISessionServices& services = GetSessionServices();
-    // The log first: no client sees tables that a restore would not bring back. The record
-    // holds the whole set, the session's tables with it, as they stand: a restore takes them
-    // from it, so the changes waiting in the set need no records of their own.
-    if (CGameSafe* log = services.GetGameSafe())
-        log->WriteTableSet(GetId(), m_period, *m_database);
-    if (const CMultiVarTable* clientTables = GetGenParam().GetClientTables()) {
-        CMultiVarTable merged(1);
-        merged.MergeTables(*clientTables, *m_database);
-        services.SendTablesToPlayers(GetPlayersOfGame(), GetId(), m_period, merged,
-                                     &CGame::SetClientContext);
-    }
-    services.UpdateTableWindowsOfHandler(this);
-    m_database->ClearChangeInfo();
 }
 
 void CGame::SetStopAfterThisPeriod(bool stop)

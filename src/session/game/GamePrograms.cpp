@@ -1,6 +1,6 @@
 // The program runs of a running treatment: which records each element of a program list sees,
-// by its kind, its table and the occasion, and the external programs on the server and on the
-// clients.
+// by its kind, its table and the occasion, the external programs on the server and on the
+// clients, and the programs that a treatment program asked to run later.
 //
 // To run an element with a context: the context is set, the element's condition is evaluated
 // and, when it holds, the element runs (its compiled form). To run it directly: without the
@@ -10,6 +10,8 @@
 
 #include "session/game/Game.h"
 
+#include "calc/lang/CalcExpression.h"
+#include "calc/lang/statements/CalcProgram.h"
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
@@ -17,6 +19,7 @@
 #include "protocol/StageMessages.h"
 #include "session/clients/ClientMatcher.h"
 #include "session/clients/Player.h"
+#include "session/events/LaterEvents.h"
 #include "session/handlers/SessionServices.h"
 #include "treatment/elements/DatabaseInfo.h"
 #include "treatment/elements/Programs.h"
@@ -435,4 +438,28 @@ void CGame::RunOtherElement(EEXAnyProgram& element, const SProgramRun& run)
         }
         return;
     }
+}
+
+double CGame::OnLaterEvent(CLaterEvent& laterEvent)
+{
+    CCalcProgram* program = laterEvent.GetProgram();
+    if (!program)
+        return -1.0;
+    CMultiVarTable& tables = *m_database;
+    tables.SetContexts(laterEvent.GetContextTables(), laterEvent.GetContextRecords());
+    // Compiled against the tables as they are now: a repeating program outlives the tables of
+    // the stage it was asked for in.
+    program->ReleaseCompiled();
+    program->Compile(tables);
+    program->ExecuteCompiled(tables);
+    AfterInputSteps();
+    UpdateViews();
+    // A treatment that ended with this program asks for nothing more.
+    if (laterEvent.GetKind() != laterRepeat || !IsRunning())
+        return -1.0;
+    const CCalcExpression* seconds = laterEvent.GetSecondsExpression();
+    if (!seconds)
+        return -1.0;
+    tables.SetContexts(laterEvent.GetContextTables(), laterEvent.GetContextRecords());
+    return seconds->EvaluateReal(tables);
 }

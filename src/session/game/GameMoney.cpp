@@ -1,6 +1,5 @@
 // The money of a running treatment: the subjects' totals from period to period, bankruptcy and
-// its questions, the payment columns at the end, and the text dump of the tables that is
-// rewritten at every period change.
+// its questions, and the payment columns at the end.
 
 #include "session/game/Game.h"
 #include "session/game/GameTables.h"
@@ -54,12 +53,6 @@ void CGame::UpdateTotalProfitOfAll(int periodIndex)
 {
     for (CPlayer* player : GetPlayersOfGame())
         UpdateTotalProfit(*player, periodIndex);
-}
-
-void CGame::SendAndSetState(CPlayer& player, int32_t state)
-{
-    GetSessionServices().SendEventToClient(player, std::make_unique<CGEXXChangeState>(state));
-    SetState(player, state);
 }
 
 void CGame::SetShowUpFeeInvested(CPlayer& player)
@@ -173,38 +166,4 @@ void CGame::ComputePayment()
         }
     }
     GetSessionServices().RefreshTableWindowRows(GetId(), g_tableClients, tables);
-}
-
-void CGame::DumpDatabase()
-{
-    ISessionServices& services = GetSessionServices();
-    const std::string directory = services.GetTempDirectory();
-    const std::string current = JoinPath(directory, kDumpFileName);
-    const std::string previous = JoinPath(directory, kPreviousDumpFileName);
-    RemoveFileQuietly(previous);
-    RenameFileQuietly(current, previous);
-    // The dump is for inspection only: a file that cannot be written is passed over.
-    try {
-        CStdioFile file(current, CStdioFile::modeCreate | CStdioFile::modeWrite |
-                                    CStdioFile::shareExclusive);
-        file.WriteString(services.GetSessionDataFilePath() + "\n");
-        const CGenParam& genParam = GetGenParam();
-        ForEachDeclaration(genParam, [&](const EEXDatabaseInfo& info) {
-            if (info.lifetime == lifetimeTreatment || info.lifetime == lifetimeSession)
-                services.WriteTableToFile(file, *m_database, GetId(), info.m_name);
-        });
-        for (int i = 0; i < m_database->GetTableCount(); ++i) {
-            const std::string& name = m_database->GetTable(i)->GetName();
-            if (name.compare(0, 3, "OLD") == 0)
-                continue;
-            bool declared = false;
-            ForEachDeclaration(genParam, [&](const EEXDatabaseInfo& info) {
-                declared = declared || info.m_name == name;
-            });
-            if (!declared)
-                services.WriteTableToFile(file, *m_database, GetId(), name);
-        }
-        file.Close();
-    } catch (const CFileException&) {
-    }
 }

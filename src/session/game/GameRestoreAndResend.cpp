@@ -1,7 +1,6 @@
 // A running treatment brought back: the replay of the logged table sets after a crash, the
 // continuation of the period that was running, a client brought back to its screen (after a
-// reconnection, a move in the clients table or a restore), and the programs that a treatment
-// program asked to run later.
+// reconnection, a move in the clients table or a restore).
 
 #include "session/game/Game.h"
 #include "session/game/GameTables.h"
@@ -161,15 +160,6 @@ void CGame::ContinueAfterRestore()
     }
 }
 
-void CGame::SetClientContext(CMultiVarTable& clientTables, const CPlayer& player)
-{
-    if (HasRecord(clientTables, g_tableGlobals, 0) &&
-        HasRecord(clientTables, g_tableSubjects, player.GetSubjectIndex()))
-        clientTables.SetContext2(g_tableGlobals, 0, g_tableSubjects, player.GetSubjectIndex());
-    else
-        clientTables.ClearContexts();
-}
-
 void CGame::ResendStateToClient(CPlayer& player)
 {
     // Straight to the client: the application holds back whatever else would reach it now.
@@ -187,28 +177,4 @@ void CGame::ResendStateToClient(CPlayer& player)
         player.SendEvent(std::make_unique<CGEMS_PGX_DBReplace>(GetId(), m_period, merged));
     }
     player.SendEvent(std::make_unique<CGEMS_PGX_GoStage>(GetId(), m_period, player.GetState()));
-}
-
-double CGame::OnLaterEvent(CLaterEvent& laterEvent)
-{
-    CCalcProgram* program = laterEvent.GetProgram();
-    if (!program)
-        return -1.0;
-    CMultiVarTable& tables = *m_database;
-    tables.SetContexts(laterEvent.GetContextTables(), laterEvent.GetContextRecords());
-    // Compiled against the tables as they are now: a repeating program outlives the tables of
-    // the stage it was asked for in.
-    program->ReleaseCompiled();
-    program->Compile(tables);
-    program->ExecuteCompiled(tables);
-    AfterInputSteps();
-    UpdateViews();
-    // A treatment that ended with this program asks for nothing more.
-    if (laterEvent.GetKind() != laterRepeat || !IsRunning())
-        return -1.0;
-    const CCalcExpression* seconds = laterEvent.GetSecondsExpression();
-    if (!seconds)
-        return -1.0;
-    tables.SetContexts(laterEvent.GetContextTables(), laterEvent.GetContextRecords());
-    return seconds->EvaluateReal(tables);
 }

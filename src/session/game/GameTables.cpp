@@ -1,0 +1,224 @@
+// The table set of a running treatment: the declared tables checked against the session's,
+// session tables entered and taken out again, the tables made new for a run and removed at its
+// end, a client's context, the changes of a step logged and then sent, the whole set sent, and
+// the tables written to the session data file and to the text dump.
+
+#include "session/game/Game.h"
+
+#include "core/FileHelpers.h"
+#include "core/Message.h"
+#include "platform/FileSystem.h"
+#include "platform/Format.h"
+#include "platform/StdioFile.h"
+#include "session/clients/ClientMatcher.h"
+#include "session/clients/Player.h"
+#include "session/events/SrvrGEHandler.h"
+#include "session/files/GameSafe.h"
+#include "session/game/GameTables.h"
+#include "session/handlers/ChangePropagation.h"
+#include "session/handlers/SessionServices.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr const char* kSessionTableRunningMessage =
+    "Table %s is defined with lifetime session but already running in treatment %d.";
+constexpr const char* kTableIsSessionTableMessage =
+    "Table %s is already in the database with lifetime session.";
+
+} // namespace
+
+bool CGame::CheckSessionTables(CMultiVarTable& sessionTables)
+{
+    CSrvrGEHandler* eventHandler = EventHandler();
+    bool fine = true;
+    ForEachDeclaration(GetGenParam(), [&](const EEXDatabaseInfo& info) {
+        if (!fine)
+            return;
+        const std::string& name = info.m_name;
+        if (info.lifetime == lifetimeSession) {
+            if (sessionTables.FindTable(name) || !eventHandler)
+                return;
+            for (int i = 0; i < eventHandler->GetHandlerCount(); ++i) {
+                CGOrQHandler* running = eventHandler->GetHandlerAt(i);
+                if (running->GetDatabase().FindTable(name)) {
+                    ShowMessage(StrFormat(kSessionTableRunningMessage, name.c_str(),
+                                          int(running->GetId())));
+                    fine = false;
+                    return;
+                }
+            }
+        } else if (sessionTables.FindTable(name)) {
+            ShowMessage(StrFormat(kTableIsSessionTableMessage, name.c_str()));
+            fine = false;
+        }
+    });
+    return fine;
+}
+
+void CGame::SetNumberOfSubjects(int n)
+{
+    if (m_param.GetNumTableSubjects() != -1)
+        return;
+    m_param.SetNumSubjects(n);
+    GetGenParam().numsubjects = n;
+}
+
+void CGame::EnterSessionTable(CMultiVarTable& sessionTables, const std::string& name)
+{
+    if (m_database->FindTable(name))
+        return;
+    sessionTables.AddTable(name);
+    // The game's set holds the session's own table object, and gives it back in Cleanup.
+    std::unique_ptr<CVarTable> shared(sessionTables.FindTable(name));
+    m_database->InsertTable(name, shared);
+    if (shared) {
+        // The set did not take it (it cannot, since the name was free); never delete it here.
+        (void)shared.release();
+        return;
+    }
+    m_sessionTableNames.push_back(name);
+}
+
+void CGame::ReleaseSessionTables()
+{
+    for (const std::string& name : m_sessionTableNames)
+        (void)m_database->RemoveTable(name).release();  // the session's set owns it
+    m_sessionTableNames.clear();
+}
+
+void CGame::InitTables()
+{
+    m_database->SetNumSubjects(m_param.GetNumTableSubjects());
+    ISessionServices& services = GetSessionServices();
+    CMultiVarTable& session = services.GetSessionTables();
+    session.AddTable(g_tableClients);
+    if (CClientMatcher* matcher = Matcher()) {
+        CPlayerArray& players = matcher->GetPlayers();
+        const int count = players.GetSize();
+        while (session.FindTable(g_tableClients)->GetRecordCount() < count)
+            session.AddRecord(g_tableClients);
+        CVarTableContextSaver saver(session);
+        for (int i = 0; i < count; ++i) {
+            CPlayer* player = players.GetAt(i);
+            if (!player || player->GetTreatmentNumber() != GetId())
+                continue;
+            session.SetContext1(g_tableClients, i);
+            session.SetVariable(g_varClientNumber, CValueReal(i + 1), 0);
+            session.SetVariable(g_varClientName, CValueString(player->GetClientName()), 0);
+            session.SetVariable(g_varTreatmentNumber, CValueReal(player->GetTreatmentNumber()),
+                                0);
+            session.SetVariable(g_varSubject, CValueReal(player->GetSubjectIndex() + 1), 0);
+        }
+    }
+    ForEachDeclaration(GetGenParam(), [&](const EEXDatabaseInfo& info) {
+        if (info.lifetime == lifetimeSession) {
+            EnterSessionTable(session, info.m_name);
+        } else if (info.lifetime == lifetimeTreatment) {
+            if (std::find(m_sessionTableNames.begin(), m_sessionTableNames.end(), info.m_name) !=
+                m_sessionTableNames.end())
+                return;
+            m_database->RemoveTable(info.m_name);
+            m_database->AddTable(info.m_name);
+        }
+    });
+}
+
+void CGame::Cleanup()
+{
+    ForEachDeclaration(GetGenParam(), [&](const EEXDatabaseInfo& info) {
+        m_database->RemoveTable("OLD" + info.m_name);
+        const auto shared =
+            std::find(m_sessionTableNames.begin(), m_sessionTableNames.end(), info.m_name);
+        if (shared != m_sessionTableNames.end()) {
+            (void)m_database->RemoveTable(info.m_name).release();  // the session's set owns it
+            m_sessionTableNames.erase(shared);
+        } else {
+            m_database->RemoveTable(info.m_name);
+        }
+    });
+}
+
+void CGame::SetClientContext(CMultiVarTable& clientTables, const CPlayer& player)
+{
+    if (HasRecord(clientTables, g_tableGlobals, 0) &&
+        HasRecord(clientTables, g_tableSubjects, player.GetSubjectIndex()))
+        clientTables.SetContext2(g_tableGlobals, 0, g_tableSubjects, player.GetSubjectIndex());
+    else
+        clientTables.ClearContexts();
+}
+
+void CGame::UpdateViews()
+{
+    ISessionServices& services = GetSessionServices();
+    const CMultiVarTable* clientTables = GetGenParam().GetClientTables();
+    if (Matcher() && clientTables)
+        LogAndSendChanges(*m_database, GetId(), m_period, *clientTables);
+    else
+        LogChanges(*m_database, GetId(), m_period);
+    services.UpdateTableWindowsOfHandler(this);
+    m_database->ClearChangeInfo();
+}
+
+void CGame::SendDatabaseToAll()
+{
+    ISessionServices& services = GetSessionServices();
+    // The log first: no client sees tables that a restore would not bring back. The record
+    // holds the whole set, the session's tables with it, as they stand: a restore takes them
+    // from it, so the changes waiting in the set need no records of their own.
+    if (CGameSafe* log = services.GetGameSafe())
+        log->WriteTableSet(GetId(), m_period, *m_database);
+    if (const CMultiVarTable* clientTables = GetGenParam().GetClientTables()) {
+        CMultiVarTable merged(1);
+        merged.MergeTables(*clientTables, *m_database);
+        services.SendTablesToPlayers(GetPlayersOfGame(), GetId(), m_period, merged,
+                                     &CGame::SetClientContext);
+    }
+    services.UpdateTableWindowsOfHandler(this);
+    m_database->ClearChangeInfo();
+}
+
+void CGame::SaveTablesToSessionFile(bool atEnd)
+{
+    ISessionServices& services = GetSessionServices();
+    ForEachDeclaration(GetGenParam(), [&](const EEXDatabaseInfo& info) {
+        if (info.lifetime == lifetimePeriod || atEnd)
+            services.WriteTableToSessionFile(*m_database, GetId(), info.m_name);
+    });
+}
+
+void CGame::DumpDatabase()
+{
+    ISessionServices& services = GetSessionServices();
+    const std::string directory = services.GetTempDirectory();
+    const std::string current = JoinPath(directory, kDumpFileName);
+    const std::string previous = JoinPath(directory, kPreviousDumpFileName);
+    RemoveFileQuietly(previous);
+    RenameFileQuietly(current, previous);
+    // The dump is for inspection only: a file that cannot be written is passed over.
+    try {
+        CStdioFile file(current, CStdioFile::modeCreate | CStdioFile::modeWrite |
+                                    CStdioFile::shareExclusive);
+        file.WriteString(services.GetSessionDataFilePath() + "\n");
+        const CGenParam& genParam = GetGenParam();
+        ForEachDeclaration(genParam, [&](const EEXDatabaseInfo& info) {
+            if (info.lifetime == lifetimeTreatment || info.lifetime == lifetimeSession)
+                services.WriteTableToFile(file, *m_database, GetId(), info.m_name);
+        });
+        for (int i = 0; i < m_database->GetTableCount(); ++i) {
+            const std::string& name = m_database->GetTable(i)->GetName();
+            if (name.compare(0, 3, "OLD") == 0)
+                continue;
+            bool declared = false;
+            ForEachDeclaration(genParam, [&](const EEXDatabaseInfo& info) {
+                declared = declared || info.m_name == name;
+            });
+            if (!declared)
+                services.WriteTableToFile(file, *m_database, GetId(), name);
+        }
+        file.Close();
+    } catch (const CFileException&) {
+    }
+}
