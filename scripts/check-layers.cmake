@@ -17,12 +17,11 @@ set(VX_LAYERS
     calc/tables
     calc/lang
     # The pixels of a subject's screen; the element tree; then what builds on it: the plots,
-    # whole-tree operations, the treatment's parameters, the questionnaire, the run-time side,
-    # the registered classes, the text form, the checks and table renaming.
+    # the treatment's parameters, the questionnaire, the run-time side, the registered classes,
+    # the text form, the checks and table renaming.
     treatment/geometry
     treatment/elements
     treatment/plots
-    treatment/tree
     treatment/params
     treatment/questionnaire
     treatment/runtime
