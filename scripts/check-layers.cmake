@@ -18,7 +18,7 @@ set(VX_LAYERS
     calc/lang
     # The pixels of a subject's screen; the element tree; then what builds on it: the plots,
     # the treatment's parameters, the questionnaire, the run-time side, the registered classes,
-    # the text form, the checks and table renaming.
+    # the text form, the check of a whole treatment and table renaming.
     treatment/geometry
     treatment/elements
     treatment/plots

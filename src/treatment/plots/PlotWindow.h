@@ -37,7 +37,7 @@ struct CPlotWindowSettings {
 class EEXPlotWindow : public EEXWindow, public CPlotWindowSettings {
     VX_DECLARE_CLASS(EEXPlotWindow)
 public:
-    // The consistency check (ElementChecks*.cpp).
+    // The consistency check (PlotChecks.cpp).
     bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
                CTreePosition& position) override;
     // The texts that name the element in the tree and in messages (ElementLabels.cpp).
