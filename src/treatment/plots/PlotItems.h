@@ -205,7 +205,7 @@ public:
     // The consistency check (PlotChecks.cpp).
     bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
                CTreePosition& position) override;
-    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    // The texts that name the element in the tree and in messages (PlotLabels.cpp).
     std::string GetLabel() const override;
     std::string GetDescription() const override;
 
@@ -249,7 +249,7 @@ public:
     // The consistency check (PlotChecks.cpp).
     bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
                CTreePosition& position) override;
-    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    // The texts that name the element in the tree and in messages (PlotLabels.cpp).
     std::string GetLabel() const override;
     std::string GetDescription() const override;
 
@@ -337,7 +337,7 @@ public:
     // The consistency check (PlotChecks.cpp).
     bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
                CTreePosition& position) override;
-    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    // The texts that name the element in the tree and in messages (PlotLabels.cpp).
     std::string GetLabel() const override;
     std::string GetDescription() const override;
 
@@ -413,7 +413,7 @@ public:
     // The consistency check (PlotChecks.cpp).
     bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
                CTreePosition& position) override;
-    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    // The texts that name the element in the tree and in messages (PlotLabels.cpp).
     std::string GetLabel() const override;
     std::string GetDescription() const override;
 
@@ -474,7 +474,7 @@ public:
     // The consistency check (PlotChecks.cpp).
     bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
                CTreePosition& position) override;
-    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    // The texts that name the element in the tree and in messages (PlotLabels.cpp).
     std::string GetLabel() const override;
     std::string GetDescription() const override;
 
@@ -536,7 +536,7 @@ public:
     // The consistency check (PlotChecks.cpp).
     bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
                CTreePosition& position) override;
-    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    // The texts that name the element in the tree and in messages (PlotLabels.cpp).
     std::string GetLabel() const override;
     std::string GetDescription() const override;
 
@@ -621,7 +621,7 @@ public:
     // The consistency check (PlotChecks.cpp).
     bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
                CTreePosition& position) override;
-    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    // The texts that name the element in the tree and in messages (PlotLabels.cpp).
     std::string GetLabel() const override;
     std::string GetDescription() const override;
 
@@ -688,7 +688,7 @@ public:
     // The consistency check (PlotChecks.cpp).
     bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
                CTreePosition& position) override;
-    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    // The texts that name the element in the tree and in messages (PlotLabels.cpp).
     std::string GetLabel() const override;
     std::string GetDescription() const override;
 
