@@ -16,13 +16,12 @@ set(VX_LAYERS
     calc/values
     calc/tables
     calc/lang
-    # The element tree; then what builds on it: geometry, the plots, whole-tree operations, the
-    # treatment's parameters, the questionnaire, the run-time side, the stored forms, the text
-    # form, the checks and table renaming.
-    treatment/elements
+    # The pixels of a subject's screen; the element tree; then what builds on it: the plots,
+    # the treatment's parameters, the questionnaire, the run-time side, the registered classes,
+    # the text form, the check of a whole treatment and table renaming.
     treatment/geometry
+    treatment/elements
     treatment/plots
-    treatment/tree
     treatment/params
     treatment/questionnaire
     treatment/runtime

@@ -2,8 +2,10 @@
 // the walk over the background and the stages that calls each element's own check in tree
 // order with the tree position of the element, and the group numbers of the parameter table.
 //
-// The elements' own checks (EEXStageTreeItem::Check and CheckDeclaredTypes) are in
-// ElementChecks*.cpp.
+// The elements' own checks (EEXStageTreeItem::Check and CheckDeclaredTypes) are beside them:
+// elements/ElementChecks*.cpp, plots/PlotChecks.cpp, questionnaire/QuesterChecks.cpp. The
+// treatment's own check is here rather than beside CGameParam and CGenParam in params/: it
+// bounds the stages by the state numbering of runtime/StateNames.h, which lies above params/.
 
 #include "calc/lang/VarTableCursor.h"
 #include "calc/tables/MultiVarTable.h"
@@ -19,52 +21,6 @@
 
 #include <algorithm>
 #include <vector>
-
-// ---- The elements -------------------------------------------------------------------------------
-
-bool EEXStageTreeItem::Check(EEXStageTreeItemPath*, CMultiVarTable&, CTreePosition&)
-{
-    return true;
-}
-
-bool EEXStageTreeItem::CheckDeclaredTypes(CMultiVarTable&, CTreePosition&) { return true; }
-
-bool EEXStageTreeItemArray::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
-                                  CTreePosition& position)
-{
-    const int size = GetSize();
-    for (int i = 0; i < size; ++i) {
-        position.Next();
-        if (!GetItem(i)->Check(path, tables, position))
-            return false;
-    }
-    return true;
-}
-
-bool EEXStageTreeItemArray::CheckDeclaredTypes(CMultiVarTable& tables, CTreePosition& position)
-{
-    const int size = GetSize();
-    for (int i = 0; i < size; ++i) {
-        position.Next();
-        if (!GetItem(i)->CheckDeclaredTypes(tables, position))
-            return false;
-    }
-    return true;
-}
-
-bool EEXChatterbox::CheckCursor(CMultiVarTable& tables)
-{
-    if (!GetCursor())
-        CreateCursor();
-    return GetCursor()->Check(tables);
-}
-
-bool EEXShowContractWindow::CheckCursor(CMultiVarTable& tables)
-{
-    if (!GetCursor())
-        CreateCursor();
-    return GetCursor()->Check(tables);
-}
 
 // ---- The background -----------------------------------------------------------------------------
 

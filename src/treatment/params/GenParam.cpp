@@ -6,7 +6,7 @@
 #include "core/VersionArchive.h"
 #include "treatment/elements/Connectors.h"
 #include "treatment/elements/DatabaseInfo.h"
-#include "treatment/tree/ElementNumbering.h"
+#include "treatment/elements/ElementNumbering.h"
 #include "treatment/params/ParamTable.h"
 #include "treatment/elements/Programs.h"
 #include "treatment/elements/Stage.h"

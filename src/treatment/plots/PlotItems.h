@@ -76,7 +76,7 @@ enum EVerticalAlignment : int32_t {
 class EEXPlotItem : public EEXStageTreeItem {
     VX_DECLARE_CLASS(EEXPlotItem)
 public:
-    // The consistency check (ElementChecks*.cpp).
+    // The consistency check (PlotChecks.cpp).
     bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
                CTreePosition& position) override;
     // The rule every plot element runs: a display condition that is set parses and passes its
@@ -202,10 +202,10 @@ struct CPlotAxisSettings {
 class EEXPlotAxis : public EEXPlotItem, public CPlotAxisSettings {
     VX_DECLARE_CLASS(EEXPlotAxis)
 public:
-    // The consistency check (ElementChecks*.cpp).
+    // The consistency check (PlotChecks.cpp).
     bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
                CTreePosition& position) override;
-    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    // The texts that name the element in the tree and in messages (PlotLabels.cpp).
     std::string GetLabel() const override;
     std::string GetDescription() const override;
 
@@ -246,10 +246,10 @@ struct CPlotGraphSettings {
 class EEXPlotGraph : public EEXPlotItem, public CPlotGraphSettings {
     VX_DECLARE_CLASS(EEXPlotGraph)
 public:
-    // The consistency check (ElementChecks*.cpp).
+    // The consistency check (PlotChecks.cpp).
     bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
                CTreePosition& position) override;
-    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    // The texts that name the element in the tree and in messages (PlotLabels.cpp).
     std::string GetLabel() const override;
     std::string GetDescription() const override;
 
@@ -334,10 +334,10 @@ struct CPlotInputSettings {
 class EEXPlotInput : public EEXPlotItem, public CPlotInputSettings {
     VX_DECLARE_CLASS(EEXPlotInput)
 public:
-    // The consistency check (ElementChecks*.cpp).
+    // The consistency check (PlotChecks.cpp).
     bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
                CTreePosition& position) override;
-    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    // The texts that name the element in the tree and in messages (PlotLabels.cpp).
     std::string GetLabel() const override;
     std::string GetDescription() const override;
 
@@ -410,10 +410,10 @@ struct CPlotLineSettings {
 class EEXPlotLine : public EEXPlotItem, public CPlotLineSettings {
     VX_DECLARE_CLASS(EEXPlotLine)
 public:
-    // The consistency check (ElementChecks*.cpp).
+    // The consistency check (PlotChecks.cpp).
     bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
                CTreePosition& position) override;
-    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    // The texts that name the element in the tree and in messages (PlotLabels.cpp).
     std::string GetLabel() const override;
     std::string GetDescription() const override;
 
@@ -471,10 +471,10 @@ struct CPlotPieSettings {
 class EEXPlotPie : public EEXPlotItem, public CPlotPieSettings {
     VX_DECLARE_CLASS(EEXPlotPie)
 public:
-    // The consistency check (ElementChecks*.cpp).
+    // The consistency check (PlotChecks.cpp).
     bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
                CTreePosition& position) override;
-    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    // The texts that name the element in the tree and in messages (PlotLabels.cpp).
     std::string GetLabel() const override;
     std::string GetDescription() const override;
 
@@ -533,10 +533,10 @@ struct CPlotPointSettings {
 class EEXPlotPoint : public EEXPlotItem, public CPlotPointSettings {
     VX_DECLARE_CLASS(EEXPlotPoint)
 public:
-    // The consistency check (ElementChecks*.cpp).
+    // The consistency check (PlotChecks.cpp).
     bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
                CTreePosition& position) override;
-    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    // The texts that name the element in the tree and in messages (PlotLabels.cpp).
     std::string GetLabel() const override;
     std::string GetDescription() const override;
 
@@ -618,10 +618,10 @@ struct CPlotRectSettings {
 class EEXPlotRect : public EEXPlotItem, public CPlotRectSettings {
     VX_DECLARE_CLASS(EEXPlotRect)
 public:
-    // The consistency check (ElementChecks*.cpp).
+    // The consistency check (PlotChecks.cpp).
     bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
                CTreePosition& position) override;
-    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    // The texts that name the element in the tree and in messages (PlotLabels.cpp).
     std::string GetLabel() const override;
     std::string GetDescription() const override;
 
@@ -685,10 +685,10 @@ struct CPlotTextSettings {
 class EEXPlotText : public EEXPlotItem, public CPlotTextSettings {
     VX_DECLARE_CLASS(EEXPlotText)
 public:
-    // The consistency check (ElementChecks*.cpp).
+    // The consistency check (PlotChecks.cpp).
     bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
                CTreePosition& position) override;
-    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    // The texts that name the element in the tree and in messages (PlotLabels.cpp).
     std::string GetLabel() const override;
     std::string GetDescription() const override;
 

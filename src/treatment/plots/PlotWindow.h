@@ -37,10 +37,10 @@ struct CPlotWindowSettings {
 class EEXPlotWindow : public EEXWindow, public CPlotWindowSettings {
     VX_DECLARE_CLASS(EEXPlotWindow)
 public:
-    // The consistency check (ElementChecks*.cpp).
+    // The consistency check (PlotChecks.cpp).
     bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
                CTreePosition& position) override;
-    // The texts that name the element in the tree and in messages (ElementLabels.cpp).
+    // The texts that name the element in the tree and in messages (PlotLabels.cpp).
     std::string GetDescription() const override;
 
     // The box defaults; the world from -100 to 100 on both linear axes, no plot items.

@@ -2,7 +2,7 @@
 // the tree position of the first error, the numbers of groups and stages, and the group
 // numbers of the parameter table period by period.
 
-#include "TreePositions.h"
+#include "treatment/elements/TreePositions.h"
 #include "ScopedLanguage.h"
 
 #include "calc/tables/MultiVarTable.h"

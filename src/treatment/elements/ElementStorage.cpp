@@ -1,7 +1,8 @@
 // The stored form of the elements that are not boxes: stages, table declarations, the program
-// kinds, checkers, on/off triggers, connectors with their inlets and outlets, and the slides.
-// Boxes, buttons and items are in BoxStorage.cpp, the plot elements in PlotStorage.cpp; the
-// treatment's parameters and its background are stored by their own classes.
+// kinds, checkers, on/off triggers, connectors with their inlets and outlets, and the slide
+// sequences. Boxes, buttons and items are in BoxStorage.cpp; the plot elements, and the slide
+// whose boxes are plot boxes, in plots/PlotStorage.cpp; the treatment's parameters and its
+// background are stored by their own classes.
 //
 // Each Serialize writes the newest form and reads every earlier version's (the field lists and
 // their versions are in the functions below). Reading replaces the element's content in place;
@@ -17,7 +18,6 @@
 #include "treatment/elements/InfoItem.h"
 #include "treatment/elements/OnOffTrigger.h"
 #include "treatment/elements/ParsedTexts.h"
-#include "treatment/plots/PlotWindow.h"
 #include "treatment/elements/Programs.h"
 #include "treatment/elements/SlideShow.h"
 #include "treatment/elements/Stage.h"
@@ -299,12 +299,4 @@ void EEXSlideSequence::Serialize(CVersionArchive& ar)
     SerializeStrings(ar, {&m_name, &displaycondition, &table, &condition, &sorting, &repetition});
     SerializeElementList(ar, m_members,
                          {VX_RUNTIME_CLASS(EEXSlideSequence), VX_RUNTIME_CLASS(EEXSlide)});
-}
-
-void EEXSlide::Serialize(CVersionArchive& ar)
-{
-    SerializeString(ar, m_name);
-    SerializeString(ar, displaycondition);
-    SerializeString(ar, duration);
-    SerializeElementList(ar, m_boxes, VX_RUNTIME_CLASS(EEXPlotWindow));
 }

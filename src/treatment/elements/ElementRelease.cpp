@@ -36,8 +36,6 @@
 #include "treatment/elements/InfoItem.h"
 #include "treatment/elements/ItemBoxes.h"
 #include "treatment/elements/OnOffTrigger.h"
-#include "treatment/plots/PlotItems.h"
-#include "treatment/plots/PlotWindow.h"
 #include "treatment/elements/Programs.h"
 #include "treatment/elements/Screen.h"
 #include "treatment/elements/SlideShow.h"
@@ -108,12 +106,6 @@ void EEXSlideShowWindow::ReleasePrecompiled()
     m_slides.ReleasePrecompiled();
 }
 
-void EEXPlotWindow::ReleasePrecompiled()
-{
-    EEXWindow::ReleasePrecompiled();
-    m_plotItems.ReleasePrecompiled();
-}
-
 // ---- Slides -------------------------------------------------------------------------------------
 
 void EEXSlideSequence::ReleasePrecompiled() { m_members.ReleasePrecompiled(); }
@@ -171,59 +163,4 @@ void EEXProgram::ReleasePrecompiled()
     EEXAnyProgram::ReleasePrecompiled();
     if (m_parsedProgram)
         m_parsedProgram->ReleaseCompiled();
-}
-
-// ---- Plot items ---------------------------------------------------------------------------------
-
-void EEXPlotItem::ReleasePrecompiled()
-{
-    SetPrecompiled(false);
-    m_compiledDisplayCondition.reset();
-    m_children.ReleasePrecompiled();
-}
-
-void EEXPlotGraph::ReleasePrecompiled()
-{
-    EEXPlotItem::ReleasePrecompiled();
-    m_compiledConnectionColor.reset();
-    m_compiledConnectionWidth.reset();
-    m_compiledFillColor.reset();
-    m_cursor.reset();
-}
-
-void EEXPlotInput::ReleasePrecompiled()
-{
-    EEXPlotItem::ReleasePrecompiled();
-    m_checkers.ReleasePrecompiled();
-    m_programs.ReleasePrecompiled();
-}
-
-void EEXPlotLine::ReleasePrecompiled()
-{
-    EEXPlotItem::ReleasePrecompiled();
-    m_compiled = {};
-}
-
-void EEXPlotPie::ReleasePrecompiled()
-{
-    EEXPlotItem::ReleasePrecompiled();
-    m_compiled = {};
-}
-
-void EEXPlotPoint::ReleasePrecompiled()
-{
-    EEXPlotItem::ReleasePrecompiled();
-    m_compiled = {};
-}
-
-void EEXPlotRect::ReleasePrecompiled()
-{
-    EEXPlotItem::ReleasePrecompiled();
-    m_compiled = {};
-}
-
-void EEXPlotText::ReleasePrecompiled()
-{
-    EEXPlotItem::ReleasePrecompiled();
-    m_compiled = {};
 }

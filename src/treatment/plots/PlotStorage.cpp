@@ -3,12 +3,16 @@
 // after it. The plot box is a box: the box part (EEXWindow::Serialize) comes first, then the
 // plot items, then the box's settings.
 //
+// A slide holds plot boxes only, so its stored form is here too, where the plot box's class is
+// known.
+//
 // Each Serialize writes the newest form and reads every earlier version's; settings added later
 // keep their defaults when an earlier document is read. Reading leaves every plot item
 // uncompiled.
 
 #include "treatment/plots/PlotItems.h"
 #include "treatment/plots/PlotWindow.h"
+#include "treatment/elements/SlideShow.h"
 #include "treatment/elements/TreatmentStorage.h"
 
 #include <string>
@@ -159,4 +163,14 @@ void EEXPlotWindow::Serialize(CVersionArchive& ar)
     SerializeStrings(ar, {&xleft, &xright, &ybottom, &ytop});
     if (StoredSince(ar, 26))
         SerializeStrings(ar, {&movepointertox, &movepointertoy});
+}
+
+// ---- Slides -------------------------------------------------------------------------------------
+
+void EEXSlide::Serialize(CVersionArchive& ar)
+{
+    SerializeString(ar, m_name);
+    SerializeString(ar, displaycondition);
+    SerializeString(ar, duration);
+    SerializeElementList(ar, m_boxes, VX_RUNTIME_CLASS(EEXPlotWindow));
 }

@@ -4,6 +4,8 @@
 // program has one of its own). They are built from the element's options as stored, with fixed
 // literal pieces; nothing is evaluated, trimmed or translated.
 
+#include "treatment/elements/ElementLabelParts.h"
+
 #include "platform/Format.h"
 #include "treatment/elements/Boxes.h"
 #include "treatment/elements/Chatterbox.h"
@@ -14,20 +16,12 @@
 #include "treatment/elements/DatabaseInfo.h"
 #include "treatment/elements/InfoItem.h"
 #include "treatment/elements/OnOffTrigger.h"
-#include "treatment/plots/PlotItems.h"
-#include "treatment/plots/PlotWindow.h"
 #include "treatment/elements/Programs.h"
 #include "treatment/elements/Screen.h"
 #include "treatment/elements/SlideShow.h"
 #include "treatment/elements/Stage.h"
 
 namespace {
-// kind + " \"" + text + "\"".
-std::string Quoted(const char* kind, const std::string& text)
-{
-    return std::string(kind) + " \"" + text + "\"";
-}
-
 // A file name from its last backslash on (the backslash included); the whole text without one.
 std::string FileNamePart(const std::string& text)
 {
@@ -45,15 +39,6 @@ std::string OwnerCondition(const std::string& owner, const std::string& conditio
     if (condition.empty())
         return "(" + owner + ")";
     return "(" + owner + ", " + condition + ")";
-}
-
-// name + ": " when the name is set.
-std::string NamePrefix(const std::string& name) { return name.empty() ? name : name + ": "; }
-
-// A condition in brackets when it is set: "( c ) ".
-std::string ConditionPart(const std::string& condition)
-{
-    return condition.empty() ? condition : "( " + condition + " ) ";
 }
 
 // messageid + [(" " when not empty) + "( " + condition + " ) "] + ": " + table.
@@ -156,11 +141,6 @@ std::string EEXShowContractWindow::GetDescription() const
     if (!sortfields.empty())
         text += ", sorted by: " + sortfields;
     return text;
-}
-
-std::string EEXPlotWindow::GetDescription() const
-{
-    return m_name + " [" + xleft + "," + xright + "]x[" + ybottom + "," + ytop + "]";
 }
 
 // ---- Items, buttons, checkers, triggers ---------------------------------------------------------
@@ -276,98 +256,3 @@ std::string EEXTableLoader::GetDescription() const
 std::string EEXSlide::GetDescription() const { return m_name; }
 
 std::string EEXSlideSequence::GetDescription() const { return m_name; }
-
-// ---- Plot elements ------------------------------------------------------------------------------
-
-std::string EEXPlotAxis::GetLabel() const { return Quoted("plotaxis", GetDescription()); }
-
-std::string EEXPlotAxis::GetDescription() const
-{
-    return NamePrefix(m_name) + (axis == plotAxisX ? "x" : "y") + "(" + position + ")";
-}
-
-std::string EEXPlotGraph::GetLabel() const { return Quoted("plot", GetDescription()); }
-
-std::string EEXPlotGraph::GetDescription() const
-{
-    std::string text = NamePrefix(m_name) + "graph" + ": " + table + "( " + condition + " )";
-    if (!sorting.empty())
-        text += ", sorted by: " + sorting;
-    return text;
-}
-
-std::string EEXPlotInput::GetLabel() const { return Quoted("plotinput", GetDescription()); }
-
-std::string EEXPlotInput::GetDescription() const
-{
-    std::string text = NamePrefix(m_name) + ConditionPart(displaycondition);
-    switch (action) {
-    case plotInputNew:
-        text += "new " + table + " ( " + xvariable + " , " + yvariable + " )";
-        break;
-    case plotInputSelect:
-        text += "select";
-        if (!xvariable.empty() && !yvariable.empty())
-            text += " ( " + xvariable + " , " + yvariable + " )";
-        break;
-    case plotInputDrag:
-        text += "drag ( (" + dragsnapx0 + ", " + dragsnapy0 + ") , (" + dragsnapx + ", " +
-                dragsnapy + ") ";
-        if (!dragsnapxcorrected.empty() && !dragsnapycorrected.empty())
-            text += "(" + dragsnapxcorrected + ", " + dragsnapycorrected + ") ";
-        text += ")";
-        break;
-    default: break;
-    }
-    if (event == plotEventRightClick) {
-        text += " R";
-    } else if (event == plotEventKeyPressed) {
-        text += " K(";
-        if (keymodifier & keyModifierShift)
-            text += "SHIFT-";
-        if (keymodifier & keyModifierCtrl)
-            text += "CTRL-";
-        if (keymodifier & keyModifierAlt)
-            text += "ALT-";
-        text += key;
-        text += ")";
-    }
-    if (leavestage)
-        text += " x";
-    return text;
-}
-
-std::string EEXPlotLine::GetLabel() const { return Quoted("plotline", GetDescription()); }
-
-std::string EEXPlotLine::GetDescription() const
-{
-    return NamePrefix(m_name) + x1 + "," + y1 + "->" + x2 + "," + y2;
-}
-
-std::string EEXPlotPie::GetLabel() const { return Quoted("plotpie", GetDescription()); }
-
-std::string EEXPlotPie::GetDescription() const
-{
-    return NamePrefix(m_name) + "(" + x + "," + y + ") " + xradius + ", " + yradius + " [" +
-           anglestart + "+" + anglesize + "]";
-}
-
-std::string EEXPlotPoint::GetLabel() const { return Quoted("plotpoint", GetDescription()); }
-
-std::string EEXPlotPoint::GetDescription() const { return NamePrefix(m_name) + x + "," + y; }
-
-std::string EEXPlotRect::GetLabel() const { return Quoted("plotrect", GetDescription()); }
-
-std::string EEXPlotRect::GetDescription() const
-{
-    const std::string horizontal = x.empty() ? left + ", " + right : x + " / " + width;
-    const std::string vertical = y.empty() ? bottom + ", " + top : y + " / " + height;
-    return NamePrefix(m_name) + "[" + horizontal + "]x[" + vertical + "]";
-}
-
-std::string EEXPlotText::GetLabel() const { return Quoted("plotText", GetDescription()); }
-
-std::string EEXPlotText::GetDescription() const
-{
-    return NamePrefix(m_name) + text + "(" + x + "," + y + ")";
-}

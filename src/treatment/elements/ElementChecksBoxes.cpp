@@ -19,7 +19,7 @@
 #include "treatment/elements/ContractBoxes.h"
 #include "treatment/elements/ContractButton.h"
 #include "treatment/elements/DatabaseInfo.h"
-#include "treatment/checks/ElementCheckSupport.h"
+#include "treatment/elements/ElementCheckSupport.h"
 #include "treatment/elements/InfoItem.h"
 #include "treatment/elements/ItemBoxes.h"
 #include "treatment/elements/Multimedia.h"

@@ -24,7 +24,7 @@
 // The clients number the same tree in the same order: change nothing here without changing the
 // protocol.
 
-#include "treatment/tree/ElementNumbering.h"
+#include "treatment/elements/ElementNumbering.h"
 
 #include "treatment/elements/Boxes.h"
 #include "treatment/elements/Chatterbox.h"
@@ -33,8 +33,6 @@
 #include "treatment/elements/ContractButton.h"
 #include "treatment/elements/ItemBoxes.h"
 #include "treatment/elements/OnOffTrigger.h"
-#include "treatment/plots/PlotItems.h"
-#include "treatment/plots/PlotWindow.h"
 #include "treatment/elements/Screen.h"
 #include "treatment/elements/SlideShow.h"
 #include "treatment/elements/Stage.h"
@@ -132,12 +130,6 @@ void EEXSlideShowWindow::AssignIds(int32_t& counter, EEXStageTreeItemRefArray& i
     m_slides.AssignIds(counter, index);
 }
 
-void EEXPlotWindow::AssignIds(int32_t& counter, EEXStageTreeItemRefArray& index)
-{
-    EEXWindow::AssignIds(counter, index);
-    m_plotItems.AssignIds(counter, index);
-}
-
 // ---- Slides -------------------------------------------------------------------------------------
 
 void EEXSlideSequence::AssignIds(int32_t& counter, EEXStageTreeItemRefArray& index)
@@ -186,19 +178,4 @@ void EEXConnectorOut::AssignIds(int32_t& counter, EEXStageTreeItemRefArray& inde
 {
     EEXStageTreeItem::AssignIds(counter, index);
     m_items.AssignIds(counter, index);
-}
-
-// ---- Plot items ---------------------------------------------------------------------------------
-
-void EEXPlotItem::AssignIds(int32_t& counter, EEXStageTreeItemRefArray& index)
-{
-    EEXStageTreeItem::AssignIds(counter, index);
-    m_children.AssignIds(counter, index);
-}
-
-void EEXPlotInput::AssignIds(int32_t& counter, EEXStageTreeItemRefArray& index)
-{
-    EEXPlotItem::AssignIds(counter, index);
-    m_checkers.AssignIds(counter, index);
-    m_programs.AssignIds(counter, index);
 }

@@ -8,7 +8,7 @@
 #include "treatment/elements/Connectors.h"
 #include "treatment/elements/ContractBoxes.h"
 #include "treatment/elements/ContractButton.h"
-#include "treatment/tree/ElementNumbering.h"
+#include "treatment/elements/ElementNumbering.h"
 #include "treatment/elements/InfoItem.h"
 #include "treatment/elements/ItemBoxes.h"
 #include "treatment/elements/OnOffTrigger.h"

@@ -27,6 +27,8 @@
 // programs and table declarations accept nothing (the base rules). The rules at the top of a
 // treatment (the stages below the root, the groups below the background) are the tree view's.
 
+#include "treatment/elements/TreeRuleParts.h"
+
 #include "treatment/elements/Boxes.h"
 #include "treatment/elements/Chatterbox.h"
 #include "treatment/elements/Checker.h"
@@ -36,54 +38,12 @@
 #include "treatment/elements/InfoItem.h"
 #include "treatment/elements/ItemBoxes.h"
 #include "treatment/elements/OnOffTrigger.h"
-#include "treatment/plots/PlotItems.h"
-#include "treatment/plots/PlotWindow.h"
 #include "treatment/elements/Programs.h"
 #include "treatment/elements/Screen.h"
 #include "treatment/elements/SlideShow.h"
 #include "treatment/elements/Stage.h"
 
 namespace {
-// The kind test: the element is of class T or of a class derived from it (false for null).
-template <class T>
-bool Is(const EEXStageTreeItem* element)
-{
-    return dynamic_cast<const T*>(element) != nullptr;
-}
-template <class T>
-bool Is(const EEXStageTreeItem& element)
-{
-    return Is<T>(&element);
-}
-// No sibling there, or one of kind T.
-template <class T>
-bool NoneOr(const EEXStageTreeItem* sibling)
-{
-    return sibling == nullptr || Is<T>(sibling);
-}
-
-// Triggers stand in front of every other group of a box.
-bool TriggerGoesFirst(const EEXStageTreeItem* previous)
-{
-    return NoneOr<EEXOnOffTrigger>(previous);
-}
-
-// Checkers, then programs (items, buttons, triggers, plot inputs).
-bool CanContainCheckersThenPrograms(const EEXStageTreeItem& child)
-{
-    return Is<EEXChecker>(child) || Is<EEXAnyProgram>(child);
-}
-bool CanInsertCheckersThenPrograms(const EEXStageTreeItem& child,
-                                   const EEXStageTreeItem* previous,
-                                   const EEXStageTreeItem* next)
-{
-    if (Is<EEXChecker>(child))
-        return NoneOr<EEXChecker>(previous);
-    if (Is<EEXAnyProgram>(child))
-        return NoneOr<EEXAnyProgram>(next);
-    return false;
-}
-
 // Triggers, then items, then buttons (the item and button boxes and the contract boxes).
 bool CanContainItemsAndButtons(const EEXStageTreeItem& child)
 {
@@ -239,38 +199,11 @@ bool EEXSlideShowWindow::CanInsertBetween(const EEXStageTreeItem& child,
     return false;
 }
 
-bool EEXPlotWindow::CanContain(const EEXStageTreeItem& child) const
-{
-    return Is<EEXPlotItem>(child) || Is<EEXOnOffTrigger>(child);
-}
-
-bool EEXPlotWindow::CanInsertBetween(const EEXStageTreeItem& child,
-                                     const EEXStageTreeItem* previous,
-                                     const EEXStageTreeItem* next) const
-{
-    if (Is<EEXPlotItem>(child))
-        return Is<EEXPlotItem>(previous) || next == nullptr || Is<EEXPlotItem>(next);
-    if (Is<EEXOnOffTrigger>(child))
-        return TriggerGoesFirst(previous);
-    return false;
-}
-
 // ---- Slides -------------------------------------------------------------------------------------
 
 bool EEXSlideSequence::CanContain(const EEXStageTreeItem& child) const
 {
     return IsSlideOrSequence(&child);
-}
-
-bool EEXSlide::CanContain(const EEXStageTreeItem& child) const
-{
-    return Is<EEXPlotWindow>(child);
-}
-
-bool EEXSlide::CanInsertBetween(const EEXStageTreeItem& child, const EEXStageTreeItem* previous,
-                                const EEXStageTreeItem*) const
-{
-    return Is<EEXPlotWindow>(child) && NoneOr<EEXPlotWindow>(previous);
 }
 
 // ---- Items, buttons, triggers -------------------------------------------------------------------
@@ -348,28 +281,4 @@ bool EEXConnectorIn::CanInsertBetween(const EEXStageTreeItem& child,
 bool EEXConnectorOut::CanContain(const EEXStageTreeItem& child) const
 {
     return Is<EEXInfoItem>(child);
-}
-
-// ---- Plot items ---------------------------------------------------------------------------------
-
-bool EEXPlotItem::CanContain(const EEXStageTreeItem& child) const
-{
-    return Is<EEXPlotInput>(child);
-}
-
-bool EEXPlotGraph::CanContain(const EEXStageTreeItem& child) const
-{
-    return Is<EEXPlotItem>(child);
-}
-
-bool EEXPlotInput::CanContain(const EEXStageTreeItem& child) const
-{
-    return CanContainCheckersThenPrograms(child);
-}
-
-bool EEXPlotInput::CanInsertBetween(const EEXStageTreeItem& child,
-                                    const EEXStageTreeItem* previous,
-                                    const EEXStageTreeItem* next) const
-{
-    return CanInsertCheckersThenPrograms(child, previous, next);
 }

@@ -1,7 +1,7 @@
 // The stored form of the plot box and its plot items: one plot box holding every kind, written
 // from the layouts in the newest form and in the form of every earlier version that differs.
 
-#include "ElementBytes.h"
+#include "treatment/storage/ElementBytes.h"
 #include "treatment/elements/ElementFields.h"
 
 #include "core/Message.h"

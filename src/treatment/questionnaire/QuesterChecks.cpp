@@ -7,7 +7,7 @@
 #include "core/Message.h"
 #include "core/TreePosition.h"
 #include "platform/Format.h"
-#include "treatment/checks/ElementCheckSupport.h"
+#include "treatment/elements/ElementCheckSupport.h"
 #include "treatment/questionnaire/Quester.h"
 
 #include <set>

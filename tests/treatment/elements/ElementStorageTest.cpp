@@ -2,7 +2,7 @@
 // kinds, checkers, on/off triggers, connectors and slides. Byte fixtures written from the
 // layouts, streams of earlier versions, and damaged element lists.
 
-#include "ElementBytes.h"
+#include "treatment/storage/ElementBytes.h"
 #include "treatment/elements/ElementFields.h"
 
 #include "calc/lang/CalcExpression.h"

@@ -12,7 +12,7 @@
 #include "core/Message.h"
 #include "core/TreePosition.h"
 #include "platform/Format.h"
-#include "treatment/checks/ElementCheckSupport.h"
+#include "treatment/elements/ElementCheckSupport.h"
 #include "treatment/plots/PlotItems.h"
 #include "treatment/plots/PlotWindow.h"
 

@@ -1,4 +1,4 @@
-// The stored form of the boxes (every kind but the plot box, which is in PlotStorage.cpp), of the
+// The stored form of the boxes (every kind but the plot box: plots/PlotStorage.cpp), of the
 // buttons and of the items. Every box record begins with the box part (EEXWindow::Serialize);
 // the kinds add their fields after it.
 //

@@ -13,7 +13,7 @@
 #include "core/TreePosition.h"
 #include "platform/Format.h"
 #include "treatment/elements/Connectors.h"
-#include "treatment/checks/ElementCheckSupport.h"
+#include "treatment/elements/ElementCheckSupport.h"
 #include "treatment/elements/ParsedTexts.h"
 #include "treatment/elements/Programs.h"
 #include "treatment/elements/Screen.h"

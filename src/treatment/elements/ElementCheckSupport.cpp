@@ -1,4 +1,4 @@
-#include "treatment/checks/ElementCheckSupport.h"
+#include "treatment/elements/ElementCheckSupport.h"
 
 #include "calc/lang/CalcExpression.h"
 #include "calc/lang/VarTableCursor.h"

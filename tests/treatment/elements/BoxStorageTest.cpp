@@ -1,7 +1,7 @@
 // The stored form of the boxes, buttons and items: byte fixtures written from the layouts, the
 // forms of earlier versions, and damaged records.
 
-#include "ElementBytes.h"
+#include "treatment/storage/ElementBytes.h"
 #include "treatment/elements/ElementFields.h"
 
 #include "calc/lang/BuiltinSemantics.h"
