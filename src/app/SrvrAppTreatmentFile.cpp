@@ -45,7 +45,7 @@ const CGameParam* CSrvrApp::GetOpenTreatment() const
 bool CSrvrApp::StartOpenTreatment()
 {
     // Outside the loop's turns: the start's files still reach the disk as one commit.
-    const CCommitScope commit(m_turnCommit.get());
+    const CCommitScope commit(m_session->GetTurnCommit());
     return m_openTreatment && m_openTreatment->StartTreatment();
 }
 
