@@ -32,13 +32,15 @@ set(VX_LAYERS
     protocol
     # The session's files; the clients and the handler base (a player knows its handler, a
     # handler its players); the event handler and the running treatment (each calls the other);
-    # the running questionnaire, the documents, the scheduler and the class registry.
+    # the running questionnaire, the documents, the scheduler, the running session (what owns
+    # them all while a session runs) and the class registry.
     session/files
     "session/clients|session/handlers"
     "session/events|session/game"
     session/questionnaire
     session/documents
     session/scheduler
+    session/runtime
     session/registry
     app
     editor

@@ -51,20 +51,11 @@ CSrvrApp::CSrvrApp(const std::string& workingDirectory, CEventLoop* loop)
     if (g_srvrApp)
         throw std::logic_error("a second application object");
     m_dirs.SetAll(workingDirectory);
-    m_eventHandler = std::make_unique<CSrvrGEHandler>(*m_loop, nullptr, this);
-    m_clientMatcher = std::make_unique<CClientMatcher>(&m_eventHandler->GetDefaultHandler());
-    m_eventHandler->SetClientMatcher(m_clientMatcher.get());
-    m_clientMatcher->SetClientsFileLoop(m_loop);
-    m_turnCommit = std::make_unique<CTurnCommit>(*m_loop, *m_clientMatcher, m_gameSafe);
-    m_scheduler = std::make_unique<CScheduler>(m_sessionTables, *this);
-    m_scheduler->SetTreatmentsFileLoop(m_loop);
-    // The files a restore reads go to the disk together at a turn's end.
-    m_turnCommit->AddFile(m_scheduler->GetJournal());
-    m_turnCommit->AddFile(m_scheduler->GetTreatmentsCommitFile());
+    m_session = std::make_unique<CSession>(*m_loop, *this, *this);
     m_paymentFilesWrite.SetLoop(m_loop);
     g_srvrApp = this;
     SetApp(this);
-    SetSessionServices(this);
+    SetSessionServices(m_session.get());
     SetLanguageHost(this);
 }
 
@@ -76,17 +67,10 @@ CSrvrApp::~CSrvrApp()
     m_listeningSocket.reset();
     // What waits for the end of a turn is written (and sent) as the session had it; so is a
     // change still waiting for the clients file, the treatments file and the payment files.
-    // The commit goes first: the files it writes go with the members after it.
-    m_turnCommit.reset();
-    m_clientMatcher->WriteClientsFileIfChanged();
-    m_scheduler->SaveTreatmentsIfModified();
+    m_session->EndTurns();
     WritePaymentFilesIfChanged();
-    m_clientMatcher->RemoveAllConnections();
-    // The running copies go while the session's tables, which they hold, still stand.
-    m_eventHandler->DeleteAdoptedHandlers();
     // The session data file and the time file close with their members.
-    if (m_gameSafe.IsOpen())
-        m_gameSafe.Close();
+    m_session->Close();
     SetLanguageHost(nullptr);
     SetSessionServices(nullptr);
     SetApp(nullptr);
@@ -116,7 +100,8 @@ void ShowStartUpMessage(const std::string& text) { GetMessageUi().ShowMessageBox
 
 std::string CSrvrApp::GetSessionName() const
 {
-    return m_gameSafe.IsOpen() ? m_gameSafe.GetSessionName() : m_sessionName;
+    const CGameSafe& log = m_session->GetSessionLog();
+    return log.IsOpen() ? log.GetSessionName() : m_sessionName;
 }
 
 EStartUpResult CSrvrApp::InitInstance(const std::vector<std::string>& arguments,
@@ -150,7 +135,7 @@ EStartUpResult CSrvrApp::InitInstance(const std::vector<std::string>& arguments,
         WriteSessionInfo();
 
     CreateSessionTables();
-    m_scheduler->SetFiles(m_dirs.tempDir, m_dirs.gsfDir, GetSessionName());
+    m_session->GetScheduler().SetFiles(m_dirs.tempDir, m_dirs.gsfDir, GetSessionName());
 
     // The treatment that /TREATMENT named is opened and held; a new empty treatment document
     // comes with the documents.
@@ -163,7 +148,7 @@ EStartUpResult CSrvrApp::InitInstance(const std::vector<std::string>& arguments,
     }
     // The monotonic clock of 64 bits does not run out: no warning for a computer that has run
     // for long.
-    m_clientMatcher->WriteClientsFile();
+    m_session->GetClientMatcher().WriteClientsFile();
     // The start of the /TREATMENT treatment comes with the treatment documents.
 
     SetStartUpFinished(true);
@@ -189,8 +174,8 @@ bool CSrvrApp::WriteServerAddressFile()
 
 bool CSrvrApp::StartListening()
 {
-    auto socket = std::make_unique<CServerListeningSocket>(*m_loop, *m_eventHandler,
-                                                           *m_clientMatcher);
+    auto socket = std::make_unique<CServerListeningSocket>(*m_loop, m_session->GetEventHandler(),
+                                                           m_session->GetClientMatcher());
     const int error =
         m_anyLoopbackPort ? socket->Listen("127.0.0.1", 0) : socket->ListenOnChannel(m_channel);
     if (error != 0) {
@@ -260,7 +245,7 @@ bool CSrvrApp::OpenSessionLog()
     }
     m_sessionNameClaimed = true;
     try {
-        m_gameSafe.Open(m_dirs.gsfDir, m_sessionName);
+        m_session->GetSessionLog().Open(m_dirs.gsfDir, m_sessionName);
     } catch (const CFileException& e) {
         m_sessionNameClaimed = false;
         RemoveFileQuietly(path);
@@ -271,12 +256,15 @@ bool CSrvrApp::OpenSessionLog()
     return true;
 }
 
-bool CSrvrApp::AreAllClientsReady() const { return m_clientMatcher->AllPlayersReady() != 0; }
+bool CSrvrApp::AreAllClientsReady() const
+{
+    return m_session->GetClientMatcher().AllPlayersReady() != 0;
+}
 
 bool CSrvrApp::SaveAllModified(bool mayAsk, bool jobBroken)
 {
     const auto mayQuit = [&] {
-        return !mayAsk || !m_clientOrderFixed || AreAllClientsReady() ||
+        return !mayAsk || !m_session->IsClientOrderFixed() || AreAllClientsReady() ||
                AskQuestion(kStillRunningQuestion, kQuitAnyway, kContinueSession);
     };
     // A job that the quit broke off: its turn is dropped only when the session ends, and before
@@ -287,10 +275,10 @@ bool CSrvrApp::SaveAllModified(bool mayAsk, bool jobBroken)
     if (jobBroken) {
         quit = mayQuit();
         if (quit)
-            m_turnCommit->DropTurn();
+            m_session->GetTurnCommit()->DropTurn();
     }
     // On every attempt to quit, also one that is then cancelled.
-    GetSessionDataFile().WriteTables(m_sessionTables, -1);
+    GetSessionDataFile().WriteTables(m_session->GetSessionTables(), -1);
     if (!jobBroken)
         quit = mayQuit();
     // The modified documents are asked about here (treatment documents).
@@ -300,8 +288,8 @@ bool CSrvrApp::SaveAllModified(bool mayAsk, bool jobBroken)
 void CSrvrApp::ExitInstance()
 {
     WritePaymentFilesIfChanged();
-    m_scheduler->SaveTreatmentsIfModified();
-    if (AreAllClientsReady() && m_paymentWritten) {
+    m_session->GetScheduler().SaveTreatmentsIfModified();
+    if (AreAllClientsReady() && m_session->IsPaymentWritten()) {
         // The saved client order goes from where Save Client Order wrote it (the address
         // directory, GetClientOrderFileName): a later session must not restore this one's.
         RemoveFileQuietly(GetClientOrderFileName());
@@ -313,13 +301,13 @@ void CSrvrApp::ExitInstance()
         RemoveFileQuietly(JoinPath(m_dirs.pellorDir, "@arakiri.txt"));
     }
     // What waits for the end of a turn is written and sent as the session had it.
-    m_turnCommit->CommitNow();
+    m_session->GetTurnCommit()->CommitNow();
     m_listeningSocket.reset();
     // A change still waiting for the clients file is written as the session had it.
-    m_clientMatcher->WriteClientsFileIfChanged();
-    m_clientMatcher->RemoveAllConnections();
+    m_session->GetClientMatcher().WriteClientsFileIfChanged();
+    m_session->GetClientMatcher().RemoveAllConnections();
     // The running copies go while the session's tables, which they hold, still stand.
-    m_eventHandler->DeleteAdoptedHandlers();
+    m_session->GetEventHandler().DeleteAdoptedHandlers();
 }
 
 void CSrvrApp::RemoveSessionFiles()
@@ -328,11 +316,11 @@ void CSrvrApp::RemoveSessionFiles()
         return;
     m_sessionNameClaimed = false;
     const std::string name = GetSessionName();
-    if (m_gameSafe.IsOpen())
-        m_gameSafe.Close();
-    m_scheduler->GetJournal().Close();
+    if (m_session->GetSessionLog().IsOpen())
+        m_session->GetSessionLog().Close();
+    m_session->GetScheduler().GetJournal().Close();
     if (m_sessionDataFile) {
-        m_turnCommit->RemoveFile(*m_sessionDataFile);
+        m_session->GetTurnCommit()->RemoveFile(*m_sessionDataFile);
         m_sessionDataFile.reset();
     }
     m_timeFile.reset();
@@ -356,6 +344,6 @@ void CSrvrApp::RemoveSessionFiles()
 std::string CSrvrApp::DescribeSession() const
 {
     return StrFormat("Session %s\n  session log  %s\n  data files   %s\n",
-                     GetSessionName().c_str(), m_gameSafe.GetPath().c_str(),
+                     GetSessionName().c_str(), m_session->GetSessionLog().GetPath().c_str(),
                      m_dirs.xlsDir.c_str());
 }

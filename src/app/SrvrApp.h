@@ -21,14 +21,12 @@
 // - Nothing is written before the command line has been read whole and every session file
 //   name has been found free.
 //
-// At run time the application is the session runtime's services (ISessionServices, installed
-// while the object exists) and the event handler's host (ISrvrEventHost): it sends to the
-// clients, changes their states, registers and numbers the running treatments and
-// questionnaires, owns the client matcher, the server's event handler and the listening socket.
-// - Treatment numbers are given from 1 upward and never reused (lastTreatmentNumber only grows).
-// - Nothing is sent while sending is suspended (the replay of a restore), nor to the client that
-//   is being brought up to date (resendTarget) except what the resend sends itself.
-// - The client order, once fixed, stays fixed.
+// At run time the application holds the running session (CSession, session/runtime/Session.h:
+// the client matcher, the event handler, the session log, the turn commit, the session-level
+// tables and the scheduler), installs it as the session runtime's services and is its host
+// (ISessionHost: the folders, the session data file, the time file, the address and payment
+// files), the scheduler's host and the language's host; it owns the listening socket. The
+// session's functions that callers of the application use are forwarded to it.
 // - An application made without an event loop has no network: start-up then skips the
 //   server's address file and the listening socket (tests of start-up).
 //
@@ -40,13 +38,14 @@
 #include "calc/tables/MultiVarTable.h"
 #include "core/EEXApp.h"
 #include "platform/BurstWrite.h"
-#include "protocol/ChunkedRecord.h"
+#include "protocol/GameEvent.h"
 #include "session/files/GameSafe.h"
 #include "session/documents/QuesterDoc.h"
 #include "session/documents/ServerDoc.h"
 #include "session/scheduler/Scheduler.h"
 #include "session/handlers/SessionServices.h"
 #include "session/events/SrvrGEHandler.h"
+#include "session/runtime/Session.h"
 
 #include <cstdint>
 #include <functional>
@@ -66,32 +65,7 @@ class CServerListeningSocket;
 class CSessionDataFile;
 class CTimeFile;
 class CTurnCommit;
-class CPreparedRecord;
-class CPreparedRun;
 struct CPaymentColumn;
-
-// The windows that follow the session live, when the server shows windows: the run-time table
-// windows and the Connection Monitor. Without them the application refreshes nothing.
-class ISessionWindows {
-public:
-    virtual ~ISessionWindows() = default;
-    // The table windows of the handler's tables (the session-level ones for none) are queued.
-    virtual void UpdateTableWindowsOfHandler(CGOrQHandler* handler) = 0;
-    // A treatment or questionnaire started: every table window is queued.
-    virtual void UpdateAllTableWindows() = 0;
-    // One CGEMMUpdateToDo.
-    virtual void ProcessUpdateToDo() = 0;
-    // The open window of (number, name) is queued; a table named "time" is updated at once.
-    virtual void OnTableChanged(int32_t treatmentNumber, const std::string& tableName) = 0;
-    // The named table of the set changed in its records: as OnTableChanged when the set has it.
-    virtual void RefreshTableWindowRows(int32_t treatmentNumber, const std::string& tableName,
-                                        CMultiVarTable& tables) = 0;
-    // The handler leaves the running handlers (it may be deleted after this): windows showing
-    // its tables let go of them.
-    virtual void OnHandlerRemoved(CGOrQHandler& handler) = 0;
-    // The clients changed: the Connection Monitor is repainted, if it is open.
-    virtual void RedrawConnectionMonitor() = 0;
-};
 
 // The ten session directories, each an absolute path.
 struct CSessionDirectories {
@@ -117,8 +91,7 @@ enum EStartUpResult {
 };
 
 class CSrvrApp : public EEXApp,
-                 public ISessionServices,
-                 public ISrvrEventHost,
+                 public ISessionHost,
                  public ILanguageHost,
                  public IDocumentHost,
                  public IQuesterDocStarter,
@@ -127,8 +100,8 @@ public:
     // workingDirectory: the absolute path of the process's working directory
     // (GetUsableWorkingDirectory). loop: the user-interface thread's loop, which drives the
     // event handler and the connections; none: a loop of the object's own and no network.
-    // Installs the object as the process's application, as the session services and as the
-    // language's host.
+    // Installs the object as the process's application and as the language's host, and its
+    // session as the session services.
     explicit CSrvrApp(const std::string& workingDirectory, CEventLoop* loop = nullptr);
     // Removes the listening socket and the connections, closes the session log; uninstalls the
     // object.
@@ -149,7 +122,7 @@ public:
     // is kept as after any stop with the break key.
     bool SaveAllModified(bool mayAsk = true, bool jobBroken = false);
     // The session's turn commit, for a commit scope around work outside the loop's turns.
-    CTurnCommit* GetTurnCommit() { return m_turnCommit.get(); }
+    CTurnCommit* GetTurnCommit() { return m_session->GetTurnCommit(); }
     // The last step before the object goes: the exit clean-up of the temporary files.
     void ExitInstance();
     // A server that could not run its session (a start-up or a /RESTORE that failed) takes
@@ -163,9 +136,9 @@ public:
     std::string GetSessionName() const override;
     const std::string& GetSessionDate() const { return m_sessionDate; }
     // The session log, null while it is not open.
-    CGameSafe* GetGameSafe() override { return m_gameSafe.IsOpen() ? &m_gameSafe : nullptr; }
-    CMultiVarTable& GetSessionTables() override { return m_sessionTables; }
-    int32_t GetLastTreatmentNumber() const { return m_lastTreatmentNumber; }
+    CGameSafe* GetGameSafe() { return m_session->GetGameSafe(); }
+    CMultiVarTable& GetSessionTables() { return m_session->GetSessionTables(); }
+    int32_t GetLastTreatmentNumber() const { return m_session->GetLastTreatmentNumber(); }
     const std::string& GetAdressFileName() const { return m_adressFileName; }
     const std::string& GetPaymentFileName() const { return m_paymentFileName; }
     // The full name of the treatment that /TREATMENT named; empty when none.
@@ -175,7 +148,7 @@ public:
     void SetTreatmentOpenedByWindows(bool windows) { m_treatmentOpenedByWindows = windows; }
     // The documents named after the options, in order (opened, not started).
     const std::vector<std::string>& GetDocumentsToOpen() const { return m_documentsToOpen; }
-    bool IsClientOrderFixed() const override { return m_clientOrderFixed; }
+    bool IsClientOrderFixed() const { return m_session->IsClientOrderFixed(); }
     // Lines for the experimenter after start-up: the session and where its files go.
     std::string DescribeSession() const;
     // The line that says where the server listens ("Listening for clients on port %d"); empty
@@ -186,8 +159,10 @@ public:
     // Start-up listens on a free port of the loopback address that the system picks instead of
     // the channel's port (tests that run side by side).
     void ListenOnAnyLoopbackPort() { m_anyLoopbackPort = true; }
-    CClientMatcher& GetClientMatcher() override { return *m_clientMatcher; }
-    CSrvrGEHandler& GetEventHandler() { return *m_eventHandler; }
+    CClientMatcher& GetClientMatcher() override { return m_session->GetClientMatcher(); }
+    CSrvrGEHandler& GetEventHandler() { return m_session->GetEventHandler(); }
+    // The running session.
+    CSession& GetSession() { return *m_session; }
     // The treatment that /TREATMENT opened (held as a document of its own, titled with the
     // file's name); null when none is open.
     const CGameParam* GetOpenTreatment() const;
@@ -198,10 +173,8 @@ public:
     // true when it was started, false after the start's own message, or when none is held.
     bool StartOpenTreatment();
 
-    // Adds the four session-level tables ("treatments", "clients", "sessionglobals",
-    // "participations") with their variables; "sessionglobals" gets its one record. A table
-    // that exists already is left as it is.
-    void CreateSessionTables();
+    // See CSession::CreateSessionTables.
+    void CreateSessionTables() { m_session->CreateSessionTables(); }
 
     // ---- Session files (SrvrAppSessionFiles.cpp) ----
 
@@ -261,7 +234,7 @@ public:
     // still waiting is done before the session ends (WritePaymentFilesIfChanged).
     void MarkPaymentFilesChanged(const std::vector<CPaymentColumn>& extraColumns) override;
     void WritePaymentFilesIfChanged();
-    bool IsPaymentWritten() const { return m_paymentWritten; }
+    bool IsPaymentWritten() const { return m_session->IsPaymentWritten(); }
     // Run > Save All Tables: the tables of the running treatments and the session-level tables
     // into the next free backup file; returns its name (empty when none could be written).
     std::string OnSaveAllTables();
@@ -334,86 +307,97 @@ public:
     static constexpr const char* kQuitAnyway = "YES, quit";
     static constexpr const char* kContinueSession = "NO, continue session";
 
-    // ---- Run-time services (SrvrAppServices.cpp) ----
+    // ---- The running session's functions, forwarded (session/runtime/Session.h) ----
 
     std::string GetAddressDirectory() const override { return m_dirs.adrDir; }
-    // Stamps the event (time now, the client's index as target) and hands it to the client's
-    // connection; nothing while sending is suspended or to the resend target. A send that
-    // throws removes the client's connection; the caller sees no error.
-    void SendEventToClient(CPlayer& player, std::unique_ptr<CGameEvent> event) override;
-    // To every client whose treatment number is treatmentId (the number of clients read once):
-    // the event's record is written once and its bytes go to each with the client's index as
-    // target (a copy of the event to each when the record cannot be written so); then the
-    // event goes. Nothing while sending is suspended or to the resend target.
-    void SendEventToAllClients(int32_t treatmentId, std::unique_ptr<CGameEvent> event) override;
-    // The event's record is written once and its bytes go to each of the clients with its
-    // index as target (a copy to each when the record cannot be written so): a large message
-    // to all clients of a treatment costs one encoding, not one copy and encoding per client.
-    // Nothing while sending is suspended or to the resend target.
+    void SendEventToClient(CPlayer& player, std::unique_ptr<CGameEvent> event)
+    {
+        m_session->SendEventToClient(player, std::move(event));
+    }
+    void SendEventToAllClients(int32_t treatmentId, std::unique_ptr<CGameEvent> event)
+    {
+        m_session->SendEventToAllClients(treatmentId, std::move(event));
+    }
     void SendEventToPlayers(const std::vector<CPlayer*>& players,
-                            std::unique_ptr<CGameEvent> event) override;
-    // The tables' record is written once (twice, to find where the client's own subject stands
-    // in its context) and every client's message shares its bytes but its target and that
-    // subject: a period's tables to N clients cost one encoding and N small heads, not N copies
-    // of the tables. A client whose context is not the usual one (the "globals" record and its
-    // "subjects" record) gets a message made for it.
+                            std::unique_ptr<CGameEvent> event)
+    {
+        m_session->SendEventToPlayers(players, std::move(event));
+    }
+    void SendEventCopyToClient(CPlayer& player, const CGameEvent& event)
+    {
+        m_session->SendEventCopyToClient(player, event);
+    }
+    void SetClientState(CPlayer& player, int32_t state)
+    {
+        m_session->SetClientState(player, state);
+    }
+    void ChangeClientState(CPlayer& player, int32_t previous, int32_t state)
+    {
+        m_session->ChangeClientState(player, previous, state);
+    }
+    void SetStateOfAllClients(const CGOrQHandler* handler, int32_t state)
+    {
+        m_session->SetStateOfAllClients(handler, state);
+    }
+    void ResendClientState(CPlayer& player) { m_session->ResendClientState(player); }
+    void PostEvent(std::unique_ptr<CGameEvent> event) { m_session->PostEvent(std::move(event)); }
+    void PostAutoChangeState(CPlayer* player, int32_t oldState, int32_t newState)
+    {
+        m_session->PostAutoChangeState(player, oldState, newState);
+    }
+    void PostNextPeriod(int32_t treatmentNumber, int32_t period)
+    {
+        m_session->PostNextPeriod(treatmentNumber, period);
+    }
+    void UpdateTableWindowsOfHandler(CGOrQHandler* handler)
+    {
+        m_session->UpdateTableWindowsOfHandler(handler);
+    }
+    void RegisterHandler(CGOrQHandler& handler, const CLongArray& clients)
+    {
+        m_session->RegisterHandler(handler, clients);
+    }
+    void RegisterHandler(CGOrQHandler& handler, const CLongArray& clients, int32_t number)
+    {
+        m_session->RegisterHandler(handler, clients, number);
+    }
+    void StartHandler(CGOrQHandler& handler, const CLongArray& clients)
+    {
+        m_session->StartHandler(handler, clients);
+    }
+    CGOrQHandler* StartAdoptedHandler(std::unique_ptr<CGOrQHandler> handler,
+                                      const CLongArray& clients)
+    {
+        return m_session->StartAdoptedHandler(std::move(handler), clients);
+    }
+    void StartGameOrQuester(CGOrQHandler& handler) { m_session->StartGameOrQuester(handler); }
+    CClientMatcher* GetSessionMatcher() { return m_session->GetSessionMatcher(); }
+    CSrvrGEHandler* GetSessionEventHandler() { return m_session->GetSessionEventHandler(); }
+    void EndHandler(CGOrQHandler& handler) { m_session->EndHandler(handler); }
+    void OnTableChanged(int32_t treatmentNumber, const std::string& tableName)
+    {
+        m_session->OnTableChanged(treatmentNumber, tableName);
+    }
+    void RefreshTableWindowRows(int32_t treatmentNumber, const std::string& tableName,
+                                CMultiVarTable& tables)
+    {
+        m_session->RefreshTableWindowRows(treatmentNumber, tableName, tables);
+    }
+    void OnHandlerEnded(CGOrQHandler& handler) { m_session->OnHandlerEnded(handler); }
     void SendTablesToPlayers(
         const std::vector<CPlayer*>& players, int32_t treatmentId, int32_t period,
         CMultiVarTable& tables,
-        const std::function<void(CMultiVarTable&, const CPlayer&)>& setContext) override;
-    void SetClientState(CPlayer& player, int32_t state) override;
-    // During a turn of the event loop the connections' messages and the answers to inputs
-    // wait for the turn's end (session/handlers/TurnCommit.h); outside a turn they go at once.
-    bool HoldSendsOf(CGEServerSocket& connection) override;
-    void SendAnswerToClient(CPlayer& player, std::unique_ptr<CGameEvent> answer) override;
-    // The state and its text, "StateString" in the "clients" table of the client's handler (or
-    // the session's), the state-reached event, the clients file marked changed (written once
-    // for the burst of events, CClientMatcher::MarkClientsFileChanged). previous changes
-    // nothing.
-    void ChangeClientState(CPlayer& player, int32_t previous, int32_t state);
-    // ChangeClientState for every client of the handler (all clients for null).
-    void SetStateOfAllClients(const CGOrQHandler* handler, int32_t state);
-    // The client's number (a CGEMSIDInfo) sent directly, while nothing else reaches it through
-    // SendEventToClient; the clients file marked changed first.
-    void ResendClientState(CPlayer& player) override;
-    // To the server event handler's queue.
-    void PostEvent(std::unique_ptr<CGameEvent> event) override;
-    // A CGEMMAutoChangeState (client index, -1 for none) with the client as sender.
-    void PostAutoChangeState(CPlayer* player, int32_t oldState, int32_t newState);
-    // A CGEMMNextPeriod without sender.
-    void PostNextPeriod(int32_t treatmentNumber, int32_t period);
-    void UpdateTableWindowsOfHandler(CGOrQHandler* handler) override;
-    void OnTableChanged(int32_t treatmentNumber, const std::string& tableName) override;
-    void RefreshTableWindowRows(int32_t treatmentNumber, const std::string& tableName,
-                                CMultiVarTable& tables) override;
-    void OnHandlerEnded(CGOrQHandler& handler) override;
-    // Numbers the handler (lastTreatmentNumber + 1), adds it to the running handlers, gives it
-    // the listed clients and their clock entries, rewrites the clients file (with the clients'
-    // treatment and subject numbers) and fills its row
-    // of "treatments" when it has one. The application does not own the handler.
-    void RegisterHandler(CGOrQHandler& handler, const CLongArray& clients);
-    // RegisterHandler under the number the handler had in a restored session (above every
-    // number given so far, so that the numbers keep growing).
-    void RegisterHandler(CGOrQHandler& handler, const CLongArray& clients, int32_t number);
-    // RegisterHandler, then a CGEMMStartGameOrQuester for the handler is posted.
-    void StartHandler(CGOrQHandler& handler, const CLongArray& clients);
-    // StartHandler for a running copy, which the event handler keeps from now on (it is
-    // deleted after the event in which it ends); returns it.
-    CGOrQHandler* StartAdoptedHandler(std::unique_ptr<CGOrQHandler> handler,
-                                      const CLongArray& clients);
-    // The start event of a handler: a questionnaire starts; a treatment clears the written
-    // payment, gets its tables' autoscope flag, at the first start of a treatment in the
-    // session its clients get their numbers (CGEMSIDInfo), and its run begins
-    // (StartRepetition).
-    void StartGameOrQuester(CGOrQHandler& handler) override;
-    CClientMatcher* GetSessionMatcher() override { return m_clientMatcher.get(); }
-    CSrvrGEHandler* GetSessionEventHandler() override { return m_eventHandler.get(); }
-    // The handler's table windows, out of the running handlers, the clients file and the
-    // Connection Monitor; the event handler deletes it after the event (when it keeps it).
-    void EndHandler(CGOrQHandler& handler) override;
-    // Takes the handler out of the running handlers (its id and row become -1) and rewrites
-    // the clients file; the caller deletes it.
-    void RemoveHandler(CGOrQHandler& handler) override;
+        const std::function<void(CMultiVarTable&, const CPlayer&)>& setContext)
+    {
+        m_session->SendTablesToPlayers(players, treatmentId, period, tables, setContext);
+    }
+    bool HoldSendsOf(CGEServerSocket& connection) { return m_session->HoldSendsOf(connection); }
+    void SendAnswerToClient(CPlayer& player, std::unique_ptr<CGameEvent> answer)
+    {
+        m_session->SendAnswerToClient(player, std::move(answer));
+    }
+    void StartWelcomeForClient(const std::string& name) { m_session->StartWelcomeForClient(name); }
+    void RemoveHandler(CGOrQHandler& handler) { m_session->RemoveHandler(handler); }
     // Forwards a delayed program to the event handler.
     void AddLaterEvent(int32_t owner, int64_t due, const std::vector<std::string>& contextTables,
                        const CLongArray& contextRecords, int32_t kind,
@@ -422,18 +406,18 @@ public:
     // its "Profit" and "TotalProfit" in "subjects" (and "TotalProfit" in "OLDsubjects"), its
     // "MoneyAdded" and "FinalProfit" in "clients" become 0. Cells that do not exist are passed
     // over.
-    void ContinueAfterBankruptcy(CPlayer& player) override;
+    void ContinueAfterBankruptcy(CPlayer& player) { m_session->ContinueAfterBankruptcy(player); }
     // How a bankrupt subject goes on, as the experimenter decides in the clients table.
-    enum class EBankruptcyContinuation : int32_t {
-        subjectContinues = 0,       // with amount added to its "MoneyAdded"
-        otherSubjectContinues = 1,  // another person in its place, the money set back to 0
-    };
+    using EBankruptcyContinuation = CSession::EBankruptcyContinuation;
     // The experimenter's decision for a client in an answered bankruptcy state (6, 7, 9, 10):
     // the client is told (CGEMSUnBancrupt), goes to the last state of its running treatment
     // (through CGame::EndBankruptcy when another subject continues), and its payment is
     // computed again; without a running treatment it becomes Ready and is told nothing. False,
     // changing nothing, for a client in any other state.
-    bool ContinueBankruptClient(CPlayer& player, EBankruptcyContinuation how, double amount);
+    bool ContinueBankruptClient(CPlayer& player, EBankruptcyContinuation how, double amount)
+    {
+        return m_session->ContinueBankruptClient(player, how, amount);
+    }
     // The language's host: a delayed program goes to the event handler. Launches wait for the
     // scheduler, and taking a client out of its treatment for the running treatments and
     // questionnaires: until they come, both do nothing.
@@ -469,11 +453,12 @@ public:
     {
         StartAdoptedHandler(std::move(handler), clients);
     }
-    void AddSchedulerWakeUp(int64_t delayMilliseconds) override;
+    void AddSchedulerWakeUp(int64_t delayMilliseconds) override
+    {
+        m_session->AddSchedulerWakeUp(delayMilliseconds);
+    }
     void UpdateSessionTableWindows() override { UpdateTableWindowsOfHandler(nullptr); }
-    // The event handler's host: the scheduler's tick and its welcome launch.
-    void TickScheduler() override;
-    void StartWelcomeForClient(const std::string& name) override;
+    void TickScheduler() { m_session->TickScheduler(); }
     // ---- Restore Session (SrvrAppRestore.cpp) ----
 
     // Run > Restore Session...: the earlier session's info file is chosen in the file dialog
@@ -492,22 +477,22 @@ public:
 
     // Restore Session: nothing is sent from SuspendSending to ResumeSending, which fixes the
     // client order.
-    void SuspendSending() { m_sendingSuspended = true; }
-    void ResumeSending();
-    bool IsSendingSuspended() const { return m_sendingSuspended; }
+    void SuspendSending() { m_session->SuspendSending(); }
+    void ResumeSending() { m_session->ResumeSending(); }
+    bool IsSendingSuspended() const { return m_session->IsSendingSuspended(); }
     // Run > Stop Clock and Restart Clock.
-    void SetClockStopped(bool stopped) { m_clockStopped = stopped; }
+    void SetClockStopped(bool stopped) { m_session->SetClockStopped(stopped); }
     // The windows that follow the session (not owned; none without windows).
-    void SetSessionWindows(ISessionWindows* windows) { m_sessionWindows = windows; }
-    ISessionWindows* GetSessionWindows() const { return m_sessionWindows; }
-    void ProcessUpdateToDo() override;
-    void RedrawConnectionMonitor() override;
+    void SetSessionWindows(ISessionWindows* windows) { m_session->SetSessionWindows(windows); }
+    ISessionWindows* GetSessionWindows() const { return m_session->GetSessionWindows(); }
+    void ProcessUpdateToDo() { m_session->ProcessUpdateToDo(); }
+    void RedrawConnectionMonitor() { m_session->RedrawConnectionMonitor(); }
     // Run > Sort Clients and the like: the clients file is rewritten and the Connection
     // Monitor repainted.
-    void OnClientsChanged();
-    bool IsClockStopped() const { return m_clockStopped; }
+    void OnClientsChanged() { m_session->OnClientsChanged(); }
+    bool IsClockStopped() const { return m_session->IsClockStopped(); }
     // Marks the client order fixed (the first start of a treatment).
-    void FixClientOrder() { m_clientOrderFixed = true; }
+    void FixClientOrder() { m_session->FixClientOrder(); }
 
     // ---- Treatment documents (SrvrAppDocuments.cpp) ----
 
@@ -533,8 +518,8 @@ public:
     void StartDocument(CServerDoc& document, const CLongArray& clients) override;
     void StartDocument(EEXQuesterDoc& document, const CLongArray& clients) override;
     // The scheduler of launched treatments with its lists, journal and treatments table.
-    CSchedulerState& GetSchedulerState() { return *m_scheduler; }
-    CScheduler& GetScheduler() { return *m_scheduler; }
+    CSchedulerState& GetSchedulerState() { return m_session->GetSchedulerState(); }
+    CScheduler& GetScheduler() { return m_session->GetScheduler(); }
 
     static constexpr const char* kAddressMessage =
         "Could not get or write server's adress. Possible reasons:\n"
@@ -551,9 +536,6 @@ public:
     static constexpr const char* kServerAddressFileName = "server.eec";
 
 private:
-    // The event stamped with the time now and written once, for sending its bytes to many
-    // clients (each with its own target); null when it cannot be written so.
-    std::shared_ptr<const CPreparedRecord> PrepareForAll(CGameEvent& event);
     // Start-up steps.
     // The host's addresses into the clients' directory's "server.eec"; false after a message.
     bool WriteServerAddressFile();
@@ -580,44 +562,19 @@ private:
     // StartAdoptedHandler, then the treatments file is saved.
     void StartDocumentCopy(std::unique_ptr<CGOrQHandler> copy, const CLongArray& clients);
 
-    // Members in the order of the application's description, save that the event handler,
-    // the client matcher and the listening socket stand in the order they must go in. The
-    // scheduler, the documents and the windows join them with their parts.
+    // Members in the order of the application's description, save that the session and the
+    // listening socket stand in the order they must go in. The documents and the windows join
+    // them with their parts.
     std::unique_ptr<CManualEventLoop> m_ownLoop;  // when no loop was given
     CEventLoop* m_loop;                          // not owned (unless it is m_ownLoop)
     bool m_networked;                            // a loop was given
     bool m_anyLoopbackPort = false;
     int32_t m_channel = 0;
-    // Declared before the matcher: its default handler outlives the players.
-    std::unique_ptr<CSrvrGEHandler> m_eventHandler;
-    std::unique_ptr<CClientMatcher> m_clientMatcher;
-    // Declared after the matcher: it goes first, so no connection is accepted into a matcher
+    // After the loop, which drives it.
+    std::unique_ptr<CSession> m_session;
+    // Declared after the session: it goes first, so no connection is accepted into a session
     // that is going.
     std::unique_ptr<CServerListeningSocket> m_listeningSocket;
-    CGameSafe m_gameSafe;
-    // After the matcher and the log, whose writes it defers to the end of each turn.
-    std::unique_ptr<CTurnCommit> m_turnCommit;
-    int32_t m_lastTreatmentNumber = 0;
-    CPlayer* m_resendTarget = nullptr;  // not owned
-    // Per treatment, the shared run of table changes that this turn's broadcasts have gone into
-    // (SendEventToAllClients), with what its players were when it was handed out: a later
-    // change joins it only while they stay the same.
-    struct COpenRun {
-        std::weak_ptr<CPreparedRun> run;  // held by the connections, not here
-        uint64_t routingStamp = 0;
-        const CPlayer* resendTarget = nullptr;
-        int playerCount = 0;
-    };
-    std::map<int32_t, COpenRun> m_openRuns;
-    // The pieces of the large records sent to several clients (SendEventToPlayers): the
-    // records of one questionnaire after another share what stayed the same.
-    CChunkPool m_chunkPool;
-    bool m_sendingSuspended = false;
-    bool m_clientOrderFixed = false;
-    bool m_clockStopped = false;
-    ISessionWindows* m_sessionWindows = nullptr;  // not owned
-    CMultiVarTable m_sessionTables{1};
-    bool m_paymentWritten = false;
     bool m_sessionNameClaimed = false;  // the log was created: files of this name are ours
     CSessionDirectories m_dirs;
     std::string m_adressFileName;
@@ -644,8 +601,6 @@ private:
     // The treatment that /TREATMENT named, registered in m_documents: it goes first when the
     // application ends (the destructor).
     std::unique_ptr<CServerDoc> m_openTreatment;
-    // After the session-level tables, which it refers to.
-    std::unique_ptr<CScheduler> m_scheduler;
     std::vector<CServerDoc*> m_documents;  // not owned
 };
 

@@ -22,8 +22,8 @@ void CSrvrApp::RegisterDocument(CServerDoc& document)
 void CSrvrApp::UnregisterDocument(CServerDoc& document)
 {
     // The running copies started from the document outlive it: they forget it.
-    for (int i = 0; i < m_eventHandler->GetHandlerCount(); ++i) {
-        CGOrQHandler* handler = m_eventHandler->GetHandlerAt(i);
+    for (int i = 0; i < m_session->GetEventHandler().GetHandlerCount(); ++i) {
+        CGOrQHandler* handler = m_session->GetEventHandler().GetHandlerAt(i);
         if (handler->GetDocument() == &document)
             handler->SetDocument(nullptr);
     }
@@ -33,7 +33,7 @@ void CSrvrApp::UnregisterDocument(CServerDoc& document)
 
 int CSrvrApp::SelectClientsForTreatment(int required, CLongArray& clients)
 {
-    return m_clientMatcher->SelectClientsForTreatment(required, 0, clients);
+    return m_session->GetClientMatcher().SelectClientsForTreatment(required, 0, clients);
 }
 
 std::unique_ptr<CGOrQHandler> CSrvrApp::CreateHandlerForDocument(CServerDoc& document)
@@ -63,10 +63,10 @@ std::unique_ptr<CGOrQHandler> CSrvrApp::CreateHandlerForDocument(
 {
     // The copy that a restore rebuilds the run from; without it (shown) the session goes on.
     const std::string backup = MakeBackupFileName(path.empty() ? title : path, extension, save);
-    CTreatmentsTable& treatments = m_scheduler->GetTreatmentsTable();
+    CTreatmentsTable& treatments = m_session->GetScheduler().GetTreatmentsTable();
     // A treatments file or journal that cannot be written is shown; the run starts all the
     // same.
-    const int row = m_scheduler->AddRow(-1, title, "menu");
+    const int row = m_session->GetScheduler().AddRow(-1, title, "menu");
     treatments.SetBackupFileName(row, backup);
     copy->SetTreatmentRow(row);
     return copy;
@@ -76,8 +76,8 @@ void CSrvrApp::StartDocumentCopy(std::unique_ptr<CGOrQHandler> copy, const CLong
 {
     StartAdoptedHandler(std::move(copy), clients);
     // Registering filled the row's start; the file follows.
-    m_scheduler->GetTreatmentsTable().MarkModified();
-    m_scheduler->SaveTreatmentsIfModified();
+    m_session->GetScheduler().GetTreatmentsTable().MarkModified();
+    m_session->GetScheduler().SaveTreatmentsIfModified();
 }
 
 void CSrvrApp::StartDocument(CServerDoc& document, const CLongArray& clients)

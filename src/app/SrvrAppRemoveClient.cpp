@@ -1,6 +1,6 @@
 // Taking a client out of its running treatment or questionnaire (clientremove() and the
-// Connection Monitor), and the application's side of the scheduler: launches, ticks, wake-ups
-// and the welcome launch.
+// Connection Monitor), and the application's side of the scheduler and of the language: the
+// launches, the open documents and the delayed programs.
 
 #include "app/SrvrApp.h"
 
@@ -41,8 +41,8 @@ void CSrvrApp::RemoveClientFromTreatment(CPlayer& player, int dropout)
         SetCellReal(tables, g_tableClients, client, g_varTreatmentNumber, -1);
         SetCellReal(tables, g_tableClients, client, g_varSubject, -1);
         SetCellReal(tables, g_tableSubjects, subject, g_varClientNumber, -1);
-        m_eventHandler->StopClientTimer(&player);
-        m_clientMatcher->ReleasePlayer(*game, player);
+        m_session->GetEventHandler().StopClientTimer(&player);
+        m_session->GetClientMatcher().ReleasePlayer(*game, player);
         if (IsBancruptState(kept))
             SetClientState(player, kept);
         // The game may end here (and go once the current event is done): it is not used after.
@@ -54,15 +54,15 @@ void CSrvrApp::RemoveClientFromTreatment(CPlayer& player, int dropout)
         return;
     }
     if (dropout)
-        m_scheduler->StartDropoutTreatment(row, client);
+        m_session->GetScheduler().StartDropoutTreatment(row, client);
     else
-        m_scheduler->Tick();
-    m_scheduler->SaveTreatmentsIfModified();
+        m_session->GetScheduler().Tick();
+    m_session->GetScheduler().SaveTreatmentsIfModified();
 }
 
 void CSrvrApp::RemoveClientFromTreatment(int clientIndex, int flag)
 {
-    if (CPlayer* player = m_clientMatcher->GetPlayers().GetAt(clientIndex))
+    if (CPlayer* player = m_session->GetClientMatcher().GetPlayers().GetAt(clientIndex))
         RemoveClientFromTreatment(*player, flag);
 }
 
@@ -70,7 +70,7 @@ void CSrvrApp::RemoveClientFromTreatment(int clientIndex, int flag)
 
 void CSrvrApp::AddLaunch(const CStatementTreatmentLaunch& launch, CMultiVarTable& tables)
 {
-    m_scheduler->ScheduleLaunch(launch, tables);
+    m_session->GetScheduler().ScheduleLaunch(launch, tables);
 }
 
 CServerDoc* CSrvrApp::FindOpenDocument(const std::string& path)
@@ -81,14 +81,22 @@ CServerDoc* CSrvrApp::FindOpenDocument(const std::string& path)
     return nullptr;
 }
 
-void CSrvrApp::AddSchedulerWakeUp(int64_t delayMilliseconds)
+// ---- The language's host: a delayed program goes to the event handler ----
+
+void CSrvrApp::AddLaterEvent(int32_t owner, int64_t due,
+                             const std::vector<std::string>& contextTables,
+                             const CLongArray& contextRecords, int32_t kind,
+                             const CCalcExpression* seconds, const CCalcProgram* program)
 {
-    m_eventHandler->AddSchedulerWakeUp(m_loop->GetMilliseconds() + delayMilliseconds);
+    m_session->GetEventHandler().AddLaterEvent(owner, due, contextTables, contextRecords, kind,
+                                               seconds, program);
 }
 
-void CSrvrApp::TickScheduler() { m_scheduler->Tick(); }
-
-void CSrvrApp::StartWelcomeForClient(const std::string& name)
+void CSrvrApp::AddLaterEvent(int treatmentNumber, int64_t dueMilliseconds,
+                             const std::vector<std::string>& contextNames,
+                             const CLongArray& contextRecords, int32_t kind,
+                             const CCalcExpression& seconds, const CCalcProgram& program)
 {
-    m_scheduler->StartWelcomeForClient(name);
+    m_session->GetEventHandler().AddLaterEvent(treatmentNumber, dueMilliseconds, contextNames,
+                                               contextRecords, kind, &seconds, &program);
 }

@@ -179,8 +179,8 @@ CSessionDataFile& CSrvrApp::GetSessionDataFile()
 {
     if (!m_sessionDataFile) {
         m_sessionDataFile = std::make_unique<CSessionDataFile>(m_dirs.xlsDir, GetSessionName());
-        if (m_turnCommit)
-            m_turnCommit->AddFile(*m_sessionDataFile);
+        if (m_session->GetTurnCommit())
+            m_session->GetTurnCommit()->AddFile(*m_sessionDataFile);
     }
     return *m_sessionDataFile;
 }
@@ -226,13 +226,13 @@ void CSrvrApp::RestoreSessionFiles(const std::string& oldSessionName, const CRes
                                        point.GetDataLimit());
     try {
         // The earlier log is in the earlier session's log folder, wherever this one's is.
-        m_gameSafe.RestartFrom(oldSessionName, point.GetLogLimit(), m_dirs.gsfDir);
+        m_session->GetSessionLog().RestartFrom(oldSessionName, point.GetLogLimit(), m_dirs.gsfDir);
     } catch (const std::exception& e) {
         ShowMessage(e.what());
     }
-    m_clientMatcher->WriteClientsFile();
-    m_scheduler->GetTreatmentsTable().MarkModified();
-    m_scheduler->SaveTreatmentsIfModified();
+    m_session->GetClientMatcher().WriteClientsFile();
+    m_session->GetScheduler().GetTreatmentsTable().MarkModified();
+    m_session->GetScheduler().SaveTreatmentsIfModified();
 }
 
 std::string CSrvrApp::MakeBackupFileName(const std::string& name, const std::string& extension,
@@ -254,8 +254,9 @@ void CSrvrApp::WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& ex
     if (!m_paymentFiles)
         m_paymentFiles = std::make_unique<CAddressAndPaymentFiles>(
             JoinPath(m_dirs.payDir, GetSessionName() + "-combo.pay"));
-    m_paymentWritten = m_paymentFiles->Write(m_clientMatcher->GetPlayers(), extraColumns,
-                                             m_adressFileName, m_paymentFileName);
+    m_session->SetPaymentWritten(m_paymentFiles->Write(m_session->GetClientMatcher().GetPlayers(),
+                                                       extraColumns, m_adressFileName,
+                                                       m_paymentFileName));
 }
 
 std::string CSrvrApp::OnSaveAllTables()
@@ -263,10 +264,10 @@ std::string CSrvrApp::OnSaveAllTables()
     // Every running treatment's tables in the order the event handler runs them, then the
     // session-level tables; a running questionnaire works on the session-level tables.
     std::vector<CNumberedTables> tableSets;
-    for (int i = 0; i < m_eventHandler->GetHandlerCount(); ++i)
-        if (CGame* game = dynamic_cast<CGame*>(m_eventHandler->GetHandlerAt(i)))
+    for (int i = 0; i < m_session->GetEventHandler().GetHandlerCount(); ++i)
+        if (CGame* game = dynamic_cast<CGame*>(m_session->GetEventHandler().GetHandlerAt(i)))
             tableSets.push_back({game->GetId(), &game->GetDatabase()});
-    tableSets.push_back({-1, &m_sessionTables});
+    tableSets.push_back({-1, &m_session->GetSessionTables()});
     return SaveTablesToBackup(m_dirs.xlsDir, GetSessionName(), tableSets);
 }
 

@@ -50,7 +50,7 @@ bool CSrvrApp::StartOpenTreatment()
     // has not finished: its files wait for the loop's first turn, where the quit that broke it
     // off drops them as the turn of a broken job (SaveAllModified), and a session that goes on
     // writes them.
-    CCommitScope commit(m_turnCommit.get());
+    CCommitScope commit(m_session->GetTurnCommit());
     const bool started = m_openTreatment && m_openTreatment->StartTreatment();
     if (IsBreakKeyPending())
         commit.LeaveToNextTurn();

@@ -1,8 +1,8 @@
-// The application's run-time services: sending to the clients, their states, the running
-// treatments and questionnaires with their numbers, the resend to a reconnected client and the
-// suspended sending of a restore.
+// The running session: its start and end, sending to the clients, their states, the running
+// treatments and questionnaires with their numbers, the resend to a reconnected client, the
+// suspended sending of a restore, and what it asks of the application.
 
-#include "app/SrvrApp.h"
+#include "session/runtime/Session.h"
 
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
@@ -23,12 +23,55 @@
 #include "session/questionnaire/QuesterHandler.h"
 #include "session/clients/ServerSocket.h"
 #include "session/handlers/TurnCommit.h"
+#include "session/scheduler/Scheduler.h"
+#include "platform/EventLoop.h"
 #include "treatment/runtime/StateNames.h"
 
 #include <exception>
 #include <utility>
 
-void CSrvrApp::SendEventToClient(CPlayer& player, std::unique_ptr<CGameEvent> event)
+CSession::CSession(CEventLoop& loop, ISessionHost& host, ISchedulerHost& schedulerHost)
+    : m_loop(loop), m_host(host)
+{
+    m_eventHandler = std::make_unique<CSrvrGEHandler>(m_loop, nullptr, this);
+    m_clientMatcher = std::make_unique<CClientMatcher>(&m_eventHandler->GetDefaultHandler());
+    m_eventHandler->SetClientMatcher(m_clientMatcher.get());
+    m_clientMatcher->SetClientsFileLoop(&m_loop);
+    m_turnCommit = std::make_unique<CTurnCommit>(m_loop, *m_clientMatcher, m_gameSafe);
+    m_scheduler = std::make_unique<CScheduler>(m_sessionTables, schedulerHost);
+    m_scheduler->SetTreatmentsFileLoop(&m_loop);
+    // The files a restore reads go to the disk together at a turn's end.
+    m_turnCommit->AddFile(m_scheduler->GetJournal());
+    m_turnCommit->AddFile(m_scheduler->GetTreatmentsCommitFile());
+}
+
+CSession::~CSession() = default;
+
+void CSession::EndTurns()
+{
+    // The commit goes first: the files it writes go with the members after it.
+    m_turnCommit.reset();
+    m_clientMatcher->WriteClientsFileIfChanged();
+    m_scheduler->SaveTreatmentsIfModified();
+}
+
+void CSession::Close()
+{
+    m_clientMatcher->RemoveAllConnections();
+    // The running copies go while the session's tables, which they hold, still stand.
+    m_eventHandler->DeleteAdoptedHandlers();
+    if (m_gameSafe.IsOpen())
+        m_gameSafe.Close();
+}
+
+CSchedulerState& CSession::GetSchedulerState() { return *m_scheduler; }
+
+std::string CSession::GetSessionName() const
+{
+    return m_gameSafe.IsOpen() ? m_gameSafe.GetSessionName() : m_host.GetSessionName();
+}
+
+void CSession::SendEventToClient(CPlayer& player, std::unique_ptr<CGameEvent> event)
 {
     if (m_sendingSuspended || !event)
         return;
@@ -46,7 +89,7 @@ void CSrvrApp::SendEventToClient(CPlayer& player, std::unique_ptr<CGameEvent> ev
     }
 }
 
-std::shared_ptr<const CPreparedRecord> CSrvrApp::PrepareForAll(CGameEvent& event)
+std::shared_ptr<const CPreparedRecord> CSession::PrepareForAll(CGameEvent& event)
 {
     event.time = GetCurrentTimeSeconds();
     try {
@@ -56,7 +99,7 @@ std::shared_ptr<const CPreparedRecord> CSrvrApp::PrepareForAll(CGameEvent& event
     }
 }
 
-void CSrvrApp::SendEventToAllClients(int32_t treatmentId, std::unique_ptr<CGameEvent> event)
+void CSession::SendEventToAllClients(int32_t treatmentId, std::unique_ptr<CGameEvent> event)
 {
     if (m_sendingSuspended || !event)
         return;
@@ -98,7 +141,7 @@ void CSrvrApp::SendEventToAllClients(int32_t treatmentId, std::unique_ptr<CGameE
     }
 }
 
-void CSrvrApp::SendEventToPlayers(const std::vector<CPlayer*>& players,
+void CSession::SendEventToPlayers(const std::vector<CPlayer*>& players,
                                   std::unique_ptr<CGameEvent> event)
 {
     if (m_sendingSuspended || !event)
@@ -139,7 +182,7 @@ int32_t UsualContextSubject(const CMultiVarTable& tables)
 
 } // namespace
 
-void CSrvrApp::SendTablesToPlayers(
+void CSession::SendTablesToPlayers(
     const std::vector<CPlayer*>& players, int32_t treatmentId, int32_t period,
     CMultiVarTable& tables, const std::function<void(CMultiVarTable&, const CPlayer&)>& setContext)
 {
@@ -191,12 +234,12 @@ void CSrvrApp::SendTablesToPlayers(
     }
 }
 
-bool CSrvrApp::HoldSendsOf(CGEServerSocket& connection)
+bool CSession::HoldSendsOf(CGEServerSocket& connection)
 {
     return m_turnCommit && m_turnCommit->HoldSendsOf(connection);
 }
 
-void CSrvrApp::SendAnswerToClient(CPlayer& player, std::unique_ptr<CGameEvent> answer)
+void CSession::SendAnswerToClient(CPlayer& player, std::unique_ptr<CGameEvent> answer)
 {
     if (m_turnCommit && m_turnCommit->DeferAnswer())
         SendEventToClient(player, std::move(answer));  // after the commit's sync
@@ -204,12 +247,12 @@ void CSrvrApp::SendAnswerToClient(CPlayer& player, std::unique_ptr<CGameEvent> a
         ISessionServices::SendAnswerToClient(player, std::move(answer));
 }
 
-void CSrvrApp::SetClientState(CPlayer& player, int32_t state)
+void CSession::SetClientState(CPlayer& player, int32_t state)
 {
     ChangeClientState(player, player.GetState(), state);
 }
 
-void CSrvrApp::ChangeClientState(CPlayer& player, int32_t, int32_t state)
+void CSession::ChangeClientState(CPlayer& player, int32_t, int32_t state)
 {
     player.SetState(state);
     CGOrQHandler* handler = player.GetHandler();
@@ -232,7 +275,7 @@ void CSrvrApp::ChangeClientState(CPlayer& player, int32_t, int32_t state)
     RedrawConnectionMonitor();
 }
 
-void CSrvrApp::SetStateOfAllClients(const CGOrQHandler* handler, int32_t state)
+void CSession::SetStateOfAllClients(const CGOrQHandler* handler, int32_t state)
 {
     // The count is read at each step.
     for (int i = 0; i < m_clientMatcher->GetPlayerCount(); ++i) {
@@ -242,7 +285,7 @@ void CSrvrApp::SetStateOfAllClients(const CGOrQHandler* handler, int32_t state)
     }
 }
 
-void CSrvrApp::ResendClientState(CPlayer& player)
+void CSession::ResendClientState(CPlayer& player)
 {
     m_clientMatcher->MarkClientsFileChanged();
     m_resendTarget = &player;
@@ -262,13 +305,13 @@ void CSrvrApp::ResendClientState(CPlayer& player)
     m_resendTarget = nullptr;
 }
 
-void CSrvrApp::PostEvent(std::unique_ptr<CGameEvent> event)
+void CSession::PostEvent(std::unique_ptr<CGameEvent> event)
 {
     if (event)
         m_eventHandler->PostEvent(std::move(event));
 }
 
-void CSrvrApp::PostAutoChangeState(CPlayer* player, int32_t oldState, int32_t newState)
+void CSession::PostAutoChangeState(CPlayer* player, int32_t oldState, int32_t newState)
 {
     auto event = std::make_unique<CGEMMAutoChangeState>(player ? player->GetClientIndex() : -1,
                                                         oldState, newState);
@@ -276,54 +319,54 @@ void CSrvrApp::PostAutoChangeState(CPlayer* player, int32_t oldState, int32_t ne
     PostEvent(std::move(event));
 }
 
-void CSrvrApp::PostNextPeriod(int32_t treatmentNumber, int32_t period)
+void CSession::PostNextPeriod(int32_t treatmentNumber, int32_t period)
 {
     PostEvent(std::make_unique<CGEMMNextPeriod>(treatmentNumber, period));
 }
 
-void CSrvrApp::UpdateTableWindowsOfHandler(CGOrQHandler* handler)
+void CSession::UpdateTableWindowsOfHandler(CGOrQHandler* handler)
 {
     if (m_sessionWindows)
         m_sessionWindows->UpdateTableWindowsOfHandler(handler);
 }
 
-void CSrvrApp::OnTableChanged(int32_t treatmentNumber, const std::string& tableName)
+void CSession::OnTableChanged(int32_t treatmentNumber, const std::string& tableName)
 {
     if (m_sessionWindows)
         m_sessionWindows->OnTableChanged(treatmentNumber, tableName);
 }
 
-void CSrvrApp::RefreshTableWindowRows(int32_t treatmentNumber, const std::string& tableName,
+void CSession::RefreshTableWindowRows(int32_t treatmentNumber, const std::string& tableName,
                                       CMultiVarTable& tables)
 {
     if (m_sessionWindows)
         m_sessionWindows->RefreshTableWindowRows(treatmentNumber, tableName, tables);
 }
 
-void CSrvrApp::ProcessUpdateToDo()
+void CSession::ProcessUpdateToDo()
 {
     if (m_sessionWindows)
         m_sessionWindows->ProcessUpdateToDo();
 }
 
-void CSrvrApp::RedrawConnectionMonitor()
+void CSession::RedrawConnectionMonitor()
 {
     if (m_sessionWindows)
         m_sessionWindows->RedrawConnectionMonitor();
 }
 
-void CSrvrApp::OnClientsChanged()
+void CSession::OnClientsChanged()
 {
     m_clientMatcher->WriteClientsFileAtTurnEnd();
     RedrawConnectionMonitor();
 }
 
-void CSrvrApp::OnHandlerEnded(CGOrQHandler& handler)
+void CSession::OnHandlerEnded(CGOrQHandler& handler)
 {
     m_scheduler->OnHandlerEnded(handler);
 }
 
-void CSrvrApp::RegisterHandler(CGOrQHandler& handler, const CLongArray& clients)
+void CSession::RegisterHandler(CGOrQHandler& handler, const CLongArray& clients)
 {
     handler.SetNumberOfSubjects(clients.GetSize());
     ++m_lastTreatmentNumber;
@@ -353,7 +396,7 @@ void CSrvrApp::RegisterHandler(CGOrQHandler& handler, const CLongArray& clients)
     m_sessionTables.SetVariable(g_varErrorString, CValueString(""), 0);
 }
 
-void CSrvrApp::RegisterHandler(CGOrQHandler& handler, const CLongArray& clients,
+void CSession::RegisterHandler(CGOrQHandler& handler, const CLongArray& clients,
                                int32_t number)
 {
     if (number > m_lastTreatmentNumber)
@@ -361,13 +404,13 @@ void CSrvrApp::RegisterHandler(CGOrQHandler& handler, const CLongArray& clients,
     RegisterHandler(handler, clients);
 }
 
-void CSrvrApp::StartHandler(CGOrQHandler& handler, const CLongArray& clients)
+void CSession::StartHandler(CGOrQHandler& handler, const CLongArray& clients)
 {
     RegisterHandler(handler, clients);
     PostEvent(std::make_unique<CGEMMStartGameOrQuester>(&handler));
 }
 
-CGOrQHandler* CSrvrApp::StartAdoptedHandler(std::unique_ptr<CGOrQHandler> handler,
+CGOrQHandler* CSession::StartAdoptedHandler(std::unique_ptr<CGOrQHandler> handler,
                                             const CLongArray& clients)
 {
     CGOrQHandler* adopted = m_eventHandler->AdoptHandler(std::move(handler));
@@ -376,7 +419,7 @@ CGOrQHandler* CSrvrApp::StartAdoptedHandler(std::unique_ptr<CGOrQHandler> handle
     return adopted;
 }
 
-void CSrvrApp::StartGameOrQuester(CGOrQHandler& handler)
+void CSession::StartGameOrQuester(CGOrQHandler& handler)
 {
     // The table windows look for their tables again once the start's event is handled.
     if (m_sessionWindows)
@@ -401,7 +444,7 @@ void CSrvrApp::StartGameOrQuester(CGOrQHandler& handler)
     game->StartRepetition();
 }
 
-void CSrvrApp::EndHandler(CGOrQHandler& handler)
+void CSession::EndHandler(CGOrQHandler& handler)
 {
     UpdateTableWindowsOfHandler(&handler);
     // The windows let go of the handler's tables before it can be deleted.
@@ -412,7 +455,7 @@ void CSrvrApp::EndHandler(CGOrQHandler& handler)
     RedrawConnectionMonitor();
 }
 
-void CSrvrApp::RemoveHandler(CGOrQHandler& handler)
+void CSession::RemoveHandler(CGOrQHandler& handler)
 {
     UpdateTableWindowsOfHandler(&handler);
     if (m_sessionWindows)
@@ -422,25 +465,7 @@ void CSrvrApp::RemoveHandler(CGOrQHandler& handler)
     RedrawConnectionMonitor();
 }
 
-void CSrvrApp::AddLaterEvent(int32_t owner, int64_t due,
-                             const std::vector<std::string>& contextTables,
-                             const CLongArray& contextRecords, int32_t kind,
-                             const CCalcExpression* seconds, const CCalcProgram* program)
-{
-    m_eventHandler->AddLaterEvent(owner, due, contextTables, contextRecords, kind, seconds,
-                                  program);
-}
-
-void CSrvrApp::AddLaterEvent(int treatmentNumber, int64_t dueMilliseconds,
-                             const std::vector<std::string>& contextNames,
-                             const CLongArray& contextRecords, int32_t kind,
-                             const CCalcExpression& seconds, const CCalcProgram& program)
-{
-    m_eventHandler->AddLaterEvent(treatmentNumber, dueMilliseconds, contextNames,
-                                  contextRecords, kind, &seconds, &program);
-}
-
-void CSrvrApp::ContinueAfterBankruptcy(CPlayer& player)
+void CSession::ContinueAfterBankruptcy(CPlayer& player)
 {
     CGOrQHandler* handler = player.GetHandler();
     if (!handler)
@@ -455,7 +480,7 @@ void CSrvrApp::ContinueAfterBankruptcy(CPlayer& player)
     SetCellReal(tables, g_tableSubjects, subject, g_varTotalProfit, 0.0);
 }
 
-bool CSrvrApp::ContinueBankruptClient(CPlayer& player, EBankruptcyContinuation how,
+bool CSession::ContinueBankruptClient(CPlayer& player, EBankruptcyContinuation how,
                                       double amount)
 {
     if (!IsBancruptAnswerState(player.GetState()))
@@ -496,8 +521,59 @@ bool CSrvrApp::ContinueBankruptClient(CPlayer& player, EBankruptcyContinuation h
     return true;
 }
 
-void CSrvrApp::ResumeSending()
+void CSession::ResumeSending()
 {
     m_sendingSuspended = false;
     m_clientOrderFixed = true;
+}
+
+bool CSession::WriteTableToSessionFile(const CMultiVarTable& tables, int32_t treatmentNumber,
+                                       const std::string& tableName)
+{
+    return m_host.WriteTableToSessionFile(tables, treatmentNumber, tableName);
+}
+
+bool CSession::WriteSessionFileEndLine(int32_t treatmentNumber)
+{
+    return m_host.WriteSessionFileEndLine(treatmentNumber);
+}
+
+bool CSession::WriteSessionFileText(const std::string& text)
+{
+    return m_host.WriteSessionFileText(text);
+}
+
+std::string CSession::GetSessionDataFilePath() { return m_host.GetSessionDataFilePath(); }
+
+void CSession::WriteTableToFile(CStdioFile& file, const CMultiVarTable& tables,
+                                int32_t treatmentNumber, const std::string& tableName)
+{
+    m_host.WriteTableToFile(file, tables, treatmentNumber, tableName);
+}
+
+void CSession::WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& extraColumns)
+{
+    m_host.WriteAddressAndPaymentFiles(extraColumns);
+}
+
+void CSession::MarkPaymentFilesChanged(const std::vector<CPaymentColumn>& extraColumns)
+{
+    m_host.MarkPaymentFilesChanged(extraColumns);
+}
+
+bool CSession::WriteTimeFileLine(const CGESMTimeLog& event)
+{
+    return m_host.WriteTimeFileLine(event);
+}
+
+void CSession::AddSchedulerWakeUp(int64_t delayMilliseconds)
+{
+    m_eventHandler->AddSchedulerWakeUp(m_loop.GetMilliseconds() + delayMilliseconds);
+}
+
+void CSession::TickScheduler() { m_scheduler->Tick(); }
+
+void CSession::StartWelcomeForClient(const std::string& name)
+{
+    m_scheduler->StartWelcomeForClient(name);
 }
