@@ -23,7 +23,7 @@
 #include "session/questionnaire/QuesterHandler.h"
 #include "session/clients/ServerSocket.h"
 #include "session/handlers/TurnCommit.h"
-#include "treatment/runtime/StateNames.h"
+#include "treatment/params/StateNames.h"
 
 #include <exception>
 #include <utility>

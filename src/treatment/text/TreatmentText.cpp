@@ -17,7 +17,7 @@
 #include "treatment/params/GameParam.h"
 #include "treatment/elements/Programs.h"
 #include "treatment/elements/Stage.h"
-#include "treatment/runtime/StateNames.h"
+#include "treatment/params/StateNames.h"
 
 
 namespace {

@@ -71,6 +71,11 @@ void ApplyToProgramsInCurrentContext(const EEXStageTreeItemArray& list, CMultiVa
                                      const CProgramOperation& operation);
 
 // The operations of RunProgramsOverRecords: the element's Run, and its RunPrecompiled.
+// The operation that compiles a program with mode, and the mode a program list compiled
+// through a runner receives (a non-zero mode as 1).
+CProgramOperation PrecompileWith(int32_t mode);
+int32_t RunnerMode(int32_t mode);
+
 void CallRun(EEXAnyProgram& program, CMultiVarTable& tables);
 void CallRunPrecompiled(EEXAnyProgram& program, CMultiVarTable& tables);
 

@@ -1,7 +1,7 @@
 // The runners of program lists (ProgramRunners.h); the contexts they set come from their rule
 // sets (ProgramContexts.h).
 
-#include "treatment/runtime/ProgramRunners.h"
+#include "treatment/elements/ProgramRunners.h"
 
 #include "calc/lang/CalcExpression.h"
 #include "calc/lang/front/ExpressionTexts.h"
@@ -14,7 +14,7 @@
 #include "platform/BreakKey.h"
 #include "platform/Format.h"
 #include "treatment/elements/ParsedTexts.h"
-#include "treatment/runtime/ProgramContexts.h"
+#include "treatment/elements/ProgramContexts.h"
 #include "treatment/elements/Programs.h"
 #include "treatment/elements/StageTreeItem.h"
 
@@ -293,3 +293,14 @@ void DeclareVariableByAssignment(const std::string& variableText, CMultiVarTable
 {
     SetVariableByText(tables, variableText, value);
 }
+
+// The operation that compiles a program with mode, for the runners.
+CProgramOperation PrecompileWith(int32_t mode)
+{
+    return [mode](EEXAnyProgram& program, CMultiVarTable& tables) {
+        program.Precompile(tables, mode);
+    };
+}
+
+// The mode a program list compiled through a runner receives: a non-zero mode as 1.
+int32_t RunnerMode(int32_t mode) { return mode != 0 ? 1 : 0; }

@@ -8,7 +8,7 @@
 #include "treatment/elements/Boxes.h"
 #include "treatment/elements/Chatterbox.h"
 #include "treatment/elements/ContractBoxes.h"
-#include "treatment/runtime/VariablePasses.h"
+#include "treatment/elements/VariablePasses.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,7 @@
 //
 // The elements' own checks (EEXStageTreeItem::Check and CheckDeclaredTypes) are beside them:
 // elements/ElementChecks*.cpp, plots/PlotChecks.cpp, questionnaire/QuesterChecks.cpp. The
-// treatment's own check is here rather than beside CGameParam and CGenParam in params/: it
-// bounds the stages by the state numbering of runtime/StateNames.h, which lies above params/.
+// stages are bounded by the state numbering of StateNames.h.
 
 #include "calc/lang/VarTableCursor.h"
 #include "calc/tables/MultiVarTable.h"
@@ -15,9 +14,9 @@
 #include "platform/Format.h"
 #include "treatment/elements/Chatterbox.h"
 #include "treatment/elements/ContractBoxes.h"
-#include "treatment/params/GameParam.h"
 #include "treatment/elements/Stage.h"
-#include "treatment/runtime/StateNames.h"
+#include "treatment/params/GameParam.h"
+#include "treatment/params/StateNames.h"
 
 #include <algorithm>
 #include <vector>

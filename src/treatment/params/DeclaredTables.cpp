@@ -1,5 +1,7 @@
 // The declared tables of a treatment at run time and the three prepared table sets of a run
-// (GenParam.h, DatabaseInfo.h).
+// (GenParam.h). A declaration's table (EEXDatabaseInfo::CreateTable, DatabaseInfo.h) is built
+// here rather than beside the declaration in elements/: it reads the background's period fields,
+// and the background lies above elements/.
 
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
@@ -11,7 +13,7 @@
 #include "platform/StdioFile.h"
 #include "treatment/elements/DatabaseInfo.h"
 #include "treatment/params/GenParam.h"
-#include "treatment/runtime/ProgramRunners.h"
+#include "treatment/elements/ProgramRunners.h"
 
 #include <initializer_list>
 #include <memory>
@@ -86,22 +88,6 @@ void EEXDatabaseInfo::CreateTable(CMultiVarTable& tables, const CGenParam& backg
 
     if (lifetime == lifetimeSession)
         DeclareVariables(tables, nullptr);
-}
-
-void EEXDatabaseInfo::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath*)
-{
-    if (lifetime != lifetimeSession)
-        return;
-    CVarTableContextSaver saver(tables);
-    tables.PushContext(m_name, 0);
-    for (size_t i = 0; i < m_declaredNames.size(); ++i) {
-        const CVarTable* table = tables.FindTable(m_name);
-        if (!table || table->FindColumn(m_declaredNames[i]) >= 0)
-            continue;
-        const std::unique_ptr<CValue> value(CreateValue(ParseTypeName(m_declaredTypes[i])));
-        if (value)
-            tables.SetVariable(m_declaredNames[i], *value, 0);
-    }
 }
 
 // ---- The background's tables --------------------------------------------------------------------

@@ -1,6 +1,6 @@
 // The declared tables at run time and the three prepared table sets of a run.
 
-#include "RunFixture.h"
+#include "treatment/elements/RunFixture.h"
 #include "TempDir.h"
 
 #include "core/GlobalNames.h"

@@ -1,7 +1,7 @@
 // The context rules of programs by table name (ProgramContexts.h): every rule set side by side,
 // and the one selection and level-setting routine that all of them go through.
 
-#include "treatment/runtime/ProgramContexts.h"
+#include "treatment/elements/ProgramContexts.h"
 
 #include "calc/tables/MultiVarTable.h"
 #include "core/GlobalNames.h"

@@ -11,7 +11,7 @@
 #include "platform/Format.h"
 #include "platform/StdioFile.h"
 #include "treatment/elements/Programs.h"
-#include "treatment/runtime/TableFileNames.h"
+#include "treatment/elements/TableFileNames.h"
 
 void EEXTableDumper::Run(CMultiVarTable& tables)
 {

@@ -13,7 +13,7 @@
 #include "treatment/elements/ContractBoxes.h"
 #include "treatment/plots/PlotItems.h"
 #include "treatment/plots/PlotWindow.h"
-#include "treatment/runtime/ProgramRunners.h"
+#include "treatment/elements/ProgramRunners.h"
 #include "treatment/elements/Screen.h"
 #include "treatment/elements/Stage.h"
 

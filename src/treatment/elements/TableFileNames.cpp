@@ -1,4 +1,4 @@
-#include "treatment/runtime/TableFileNames.h"
+#include "treatment/elements/TableFileNames.h"
 
 #include "calc/lang/front/StringParser.h"
 #include "core/EEXApp.h"

@@ -8,7 +8,7 @@
 #include "core/GlobalNames.h"
 #include "core/Message.h"
 #include "treatment/params/GenParam.h"
-#include "treatment/runtime/ProgramRunners.h"
+#include "treatment/elements/ProgramRunners.h"
 #include "treatment/elements/Stage.h"
 
 #include <gtest/gtest.h>

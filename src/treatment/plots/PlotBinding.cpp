@@ -26,7 +26,7 @@
 #include "treatment/elements/ParsedTexts.h"
 #include "treatment/plots/PlotItems.h"
 #include "treatment/plots/PlotWindow.h"
-#include "treatment/runtime/VariablePasses.h"
+#include "treatment/elements/VariablePasses.h"
 
 namespace {
 template <class Form>

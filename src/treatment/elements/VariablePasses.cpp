@@ -3,7 +3,7 @@
 // take from the source set. Kinds without an operation of their own here take the base's,
 // which does nothing and visits nothing.
 
-#include "treatment/runtime/VariablePasses.h"
+#include "treatment/elements/VariablePasses.h"
 
 #include "calc/lang/BuiltinSemantics.h"
 #include "calc/lang/CalcExpression.h"
@@ -12,6 +12,7 @@
 #include "calc/lang/front/ExpressionTexts.h"
 #include "calc/lang/front/StringParser.h"
 #include "calc/tables/MultiVarTable.h"
+#include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
 #include "core/GlobalNames.h"
 #include "core/Transliteration.h"
@@ -21,6 +22,7 @@
 #include "treatment/elements/Chatterbox.h"
 #include "treatment/elements/Checker.h"
 #include "treatment/elements/Connectors.h"
+#include "treatment/elements/DatabaseInfo.h"
 #include "treatment/elements/ContractBoxes.h"
 #include "treatment/elements/ContractButton.h"
 #include "treatment/elements/InfoItem.h"
@@ -28,10 +30,12 @@
 #include "treatment/elements/Multimedia.h"
 #include "treatment/elements/OnOffTrigger.h"
 #include "treatment/elements/ParsedTexts.h"
-#include "treatment/runtime/ProgramRunners.h"
+#include "treatment/elements/ProgramRunners.h"
 #include "treatment/elements/Screen.h"
 #include "treatment/elements/SlideShow.h"
 #include "treatment/elements/Stage.h"
+
+#include <memory>
 
 bool ReadsAsNumber(const std::string& text)
 {
@@ -637,4 +641,22 @@ void EEXConnectorOut::CollectVariables(CMultiVarTable& target, CMultiVarTable& s
     EnterPort(GetParsedCondition(), table, target, source);
     CollectReferenceVariables(recordcondition, target, source);
     CollectIn(*this, target, source, path, m_items);
+}
+
+// ---- Declared tables ----------------------------------------------------------------------------
+
+void EEXDatabaseInfo::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath*)
+{
+    if (lifetime != lifetimeSession)
+        return;
+    CVarTableContextSaver saver(tables);
+    tables.PushContext(m_name, 0);
+    for (size_t i = 0; i < m_declaredNames.size(); ++i) {
+        const CVarTable* table = tables.FindTable(m_name);
+        if (!table || table->FindColumn(m_declaredNames[i]) >= 0)
+            continue;
+        const std::unique_ptr<CValue> value(CreateValue(ParseTypeName(m_declaredTypes[i])));
+        if (value)
+            tables.SetVariable(m_declaredNames[i], *value, 0);
+    }
 }

@@ -37,27 +37,15 @@
 #include "treatment/elements/Connectors.h"
 #include "treatment/elements/ContractBoxes.h"
 #include "treatment/elements/ContractButton.h"
-#include "treatment/params/GenParam.h"
 #include "treatment/elements/InfoItem.h"
 #include "treatment/elements/ItemBoxes.h"
-#include "treatment/runtime/ProgramRunners.h"
+#include "treatment/elements/ProgramRunners.h"
 #include "treatment/elements/Programs.h"
 #include "treatment/elements/Screen.h"
 #include "treatment/elements/SlideShow.h"
 #include "treatment/elements/Stage.h"
 
 namespace {
-// The operation that compiles a program with mode, for the runners.
-CProgramOperation PrecompileWith(int32_t mode)
-{
-    return [mode](EEXAnyProgram& program, CMultiVarTable& tables) {
-        program.Precompile(tables, mode);
-    };
-}
-
-// The mode a program list compiled through a runner receives: a non-zero mode as 1.
-int32_t RunnerMode(int32_t mode) { return mode != 0 ? 1 : 0; }
-
 // Compiles lists under globals and subjects at their last records and, when table is given,
 // that table's last record; the stack is put back afterwards.
 template <class... TLists>
@@ -74,25 +62,6 @@ void PrecompileInScreenContext(CMultiVarTable& tables, int32_t mode, const std::
 } // namespace
 
 // ---- Background and stages ----------------------------------------------------------------------
-
-void CGenParam::Precompile(CMultiVarTable& tables, int32_t mode)
-{
-    ApplyToProgramsInTableContext(m_programs, tables, PrecompileWith(RunnerMode(mode)));
-    tables.SetContext2(g_tableGlobals, -1, g_tableSubjects, -1);
-    m_activeScreen.Precompile(tables, mode);
-    m_waitingScreen.Precompile(tables, mode);
-    m_stages.Precompile(tables, mode);
-    m_precompiled = 1;
-}
-
-void CGenParam::ReleasePrecompiled()
-{
-    m_programs.ReleasePrecompiled();
-    m_activeScreen.ReleasePrecompiled();
-    m_waitingScreen.ReleasePrecompiled();
-    m_stages.ReleasePrecompiled();
-    m_precompiled = 0;
-}
 
 void EEXStage::Precompile(CMultiVarTable& tables, int32_t mode)
 {

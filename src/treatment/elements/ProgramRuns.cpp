@@ -1,5 +1,6 @@
 // Running the program elements: conditions, the runs of programs and external programs, and the
-// context a program's table gives it in the declaration pass (Programs.h).
+// declaration pass of a program (Programs.h); the context its table gives it there is set in
+// plots/ProgramTableContexts.cpp.
 
 #include "calc/lang/CalcExpression.h"
 #include "calc/lang/PrecompiledExpression.h"
@@ -11,8 +12,7 @@
 #include "core/SystemHelpers.h"
 #include "treatment/elements/Connectors.h"
 #include "treatment/elements/ContractBoxes.h"
-#include "treatment/plots/PlotItems.h"
-#include "treatment/runtime/ProgramContexts.h"
+#include "treatment/elements/ProgramContexts.h"
 #include "treatment/elements/Programs.h"
 #include "treatment/elements/Screen.h"
 
@@ -81,55 +81,6 @@ void EEXExternalProgram::Run(CMultiVarTable& tables)
     }
     if (!commandLine.empty())
         StartProgram(commandLine, workingDirectory);
-}
-
-// ---- Table contexts -----------------------------------------------------------------------------
-
-namespace {
-// The table that an element on the path pushes for the elements below it, or null.
-const std::string* PushedTable(const EEXStageTreeItem& element)
-{
-    if (const auto* box = dynamic_cast<const EEXContractWorkWindow*>(&element))
-        return &box->table;
-    if (const auto* graph = dynamic_cast<const EEXPlotGraph*>(&element))
-        return &graph->table;
-    if (const auto* inlet = dynamic_cast<const EEXConnectorIn*>(&element))
-        return &inlet->table;
-    if (const auto* outlet = dynamic_cast<const EEXConnectorOut*>(&element))
-        return &outlet->table;
-    return nullptr;
-}
-} // namespace
-
-void EEXProgram::SetTableContext(const EEXStageTreeItemPath* path, CMultiVarTable& tables) const
-{
-    const SContextRule& rule =
-        SelectContextRule(DeclarationContextRules(), tables, *this, path != nullptr);
-    if (rule.action != EContextAction::walkPath) {
-        EnterContext(tables, rule, *this);
-        return;
-    }
-    tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, 0);
-    bool screenPassed = false;
-    const std::string* lastPushed = nullptr;
-    for (int i = 0; i < path->GetSize(); ++i) {
-        const EEXStageTreeItem& element = *path->GetItem(i);
-        if (dynamic_cast<const EEXScreen*>(&element)) {
-            screenPassed = true;
-        } else if (const std::string* pushed = PushedTable(element)) {
-            tables.PushContext(*pushed, 0);
-            lastPushed = pushed;
-        } else if (const auto* input = dynamic_cast<const EEXPlotInput*>(&element)) {
-            if (input->action == plotInputNew || input->action == plotInputDrag)
-                tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, 0, table, 0);
-        }
-    }
-    if (lastPushed && *lastPushed == table)
-        return;
-    if (screenPassed)
-        tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, 0, table, 0);
-    else
-        tables.SetContext2(g_tableGlobals, 0, table, 0);
 }
 
 void EEXProgram::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path)

@@ -10,7 +10,7 @@
 #include "platform/FileSystem.h"
 #include "platform/StdioFile.h"
 #include "treatment/elements/Programs.h"
-#include "treatment/runtime/TableFileNames.h"
+#include "treatment/elements/TableFileNames.h"
 
 namespace {
 // Reads every block of the named file into the tables: appending to the tables' records, or

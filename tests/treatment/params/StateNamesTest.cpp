@@ -1,4 +1,4 @@
-#include "treatment/runtime/StateNames.h"
+#include "treatment/params/StateNames.h"
 
 #include <gtest/gtest.h>
 
