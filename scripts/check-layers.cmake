@@ -17,15 +17,13 @@ set(VX_LAYERS
     calc/tables
     calc/lang
     # The pixels of a subject's screen; the element tree; then what builds on it: the plots,
-    # the treatment's parameters, the questionnaire, the registered classes, the text form and
-    # table renaming.
+    # the treatment's parameters, the questionnaire, the registered classes and table renaming.
     treatment/geometry
     treatment/elements
     treatment/plots
     treatment/params
     treatment/questionnaire
     treatment/storage
-    treatment/text
     treatment/rename
     protocol
     # The session's files; the clients and the handler base (a player knows its handler, a

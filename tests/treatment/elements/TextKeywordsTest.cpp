@@ -6,10 +6,12 @@
 #include "treatment/elements/DatabaseInfo.h"
 #include "treatment/elements/ItemBoxes.h"
 #include "treatment/elements/Multimedia.h"
+#include "treatment/plots/BoxTextImport.h"
+#include "treatment/plots/PlotKeywords.h"
 #include "treatment/plots/PlotWindow.h"
 #include "treatment/elements/SlideShow.h"
 #include "treatment/elements/Stage.h"
-#include "treatment/text/TextKeywords.h"
+#include "treatment/elements/TextKeywords.h"
 
 #include <gtest/gtest.h>
 

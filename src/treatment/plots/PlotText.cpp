@@ -4,11 +4,27 @@
 #include "core/ExportFile.h"
 #include "core/ImportFile.h"
 #include "treatment/elements/Checker.h"
-#include "treatment/text/ElementTextSupport.h"
+#include "treatment/elements/ElementTextSupport.h"
 #include "treatment/plots/PlotItems.h"
+#include "treatment/plots/PlotKeywords.h"
 #include "treatment/plots/PlotWindow.h"
 #include "treatment/elements/Programs.h"
-#include "treatment/text/TextKeywords.h"
+#include "treatment/elements/TextKeywords.h"
+
+const char* KeyModifierName(int32_t modifier)
+{
+    switch (modifier) {
+    case keyModifierShift: return "SHIFT";
+    case keyModifierAlt: return "ALT";
+    case keyModifierCtrl: return "CTRL";
+    default: return "";
+    }
+}
+
+bool ParseKeyModifier(const std::string& word, int32_t& value)
+{
+    return ParseByName(word, keyModifierShift, keyModifierCtrl, KeyModifierName, value);
+}
 
 namespace {
 // A new plot item of the keyword, read and appended to list; null for any other word.

@@ -3,7 +3,7 @@
 // original, and broken texts with their exact messages and lines.
 
 #include "treatment/storage/ElementBytes.h"
-#include "TreatmentTextSupport.h"
+#include "treatment/params/TreatmentTextSupport.h"
 #include "core/ImportFile.h"
 #include "core/Message.h"
 #include "treatment/questionnaire/Quester.h"

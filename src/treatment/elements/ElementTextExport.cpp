@@ -1,6 +1,6 @@
-// The treatment text of the elements other than the plot items (PlotText.cpp): which keyword,
-// which options in which order and form, and which children in which order each element
-// writes. The characters themselves are the export file's.
+// The treatment text of the elements other than the plot items (plots/PlotText.cpp): which
+// keyword, which options in which order and form, and which children in which order each
+// element writes. The characters themselves are the export file's.
 
 #include "core/ExportFile.h"
 #include "treatment/elements/Boxes.h"
@@ -10,17 +10,16 @@
 #include "treatment/elements/ContractBoxes.h"
 #include "treatment/elements/ContractButton.h"
 #include "treatment/elements/DatabaseInfo.h"
-#include "treatment/text/ElementTextSupport.h"
+#include "treatment/elements/ElementTextSupport.h"
 #include "treatment/elements/InfoItem.h"
 #include "treatment/elements/ItemBoxes.h"
 #include "treatment/elements/Multimedia.h"
 #include "treatment/elements/OnOffTrigger.h"
-#include "treatment/plots/PlotWindow.h"
 #include "treatment/elements/Programs.h"
 #include "treatment/elements/Screen.h"
 #include "treatment/elements/SlideShow.h"
 #include "treatment/elements/Stage.h"
-#include "treatment/text/TextKeywords.h"
+#include "treatment/elements/TextKeywords.h"
 
 void EEXStageTreeItem::ExportText(EEXExportFile&) const {}
 

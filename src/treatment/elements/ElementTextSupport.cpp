@@ -1,7 +1,8 @@
-#include "treatment/text/ElementTextSupport.h"
+#include "treatment/elements/ElementTextSupport.h"
 
 #include "core/Message.h"
 #include "core/TextUtil.h"
+#include "treatment/elements/Checker.h"
 #include "treatment/elements/Programs.h"
 
 bool COptionReader::Flag(const char* name, int32_t& flag)
@@ -164,4 +165,10 @@ EEXStageTreeItem* ImportAnyProgram(EEXImportFile& file, const std::string& keywo
     if (keyword == "tableloader")
         return ImportNewChild<EEXTableLoader>(file, list);
     return nullptr;
+}
+
+EEXStageTreeItem* ImportChecker(EEXImportFile& file, const std::string& keyword,
+                                EEXStageTreeItemArray& checkers)
+{
+    return keyword == "checker" ? ImportNewChild<EEXChecker>(file, checkers) : nullptr;
 }

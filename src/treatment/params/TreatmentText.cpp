@@ -13,7 +13,7 @@
 #include "platform/Format.h"
 #include "treatment/elements/Connectors.h"
 #include "treatment/elements/DatabaseInfo.h"
-#include "treatment/text/ElementTextSupport.h"
+#include "treatment/elements/ElementTextSupport.h"
 #include "treatment/params/GameParam.h"
 #include "treatment/elements/Programs.h"
 #include "treatment/elements/Stage.h"

@@ -174,3 +174,7 @@ T* ImportNewChild(EEXImportFile& file, EEXStageTreeItemArray& list)
 // "tableloader"), read and appended to list; null for any other word.
 EEXStageTreeItem* ImportAnyProgram(EEXImportFile& file, const std::string& keyword,
                                    EEXStageTreeItemArray& list);
+
+// A new checker for "checker", read and appended to checkers; null for any other word.
+EEXStageTreeItem* ImportChecker(EEXImportFile& file, const std::string& keyword,
+                                EEXStageTreeItemArray& checkers);

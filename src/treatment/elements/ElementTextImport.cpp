@@ -1,8 +1,8 @@
-// Reading the treatment text of the elements other than the plot items (PlotText.cpp): the
-// header of each element, the options it takes with their forms, and the children it takes
-// with the list each joins. Parsed forms are rebuilt from the texts read, as a copy of the
-// element would rebuild them; conditions that may fail to parse without a report are parsed
-// without the parser's messages.
+// Reading the treatment text of the elements other than the plot items (plots/PlotText.cpp):
+// the header of each element, the options it takes with their forms, and the children it takes
+// with the list each joins (the lists that take boxes are in plots/BoxTextImport.cpp). Parsed
+// forms are rebuilt from the texts read, as a copy of the element would rebuild them;
+// conditions that may fail to parse without a report are parsed without the parser's messages.
 
 #include "calc/lang/VarTableCursor.h"
 #include "core/ImportFile.h"
@@ -14,35 +14,16 @@
 #include "treatment/elements/ContractBoxes.h"
 #include "treatment/elements/ContractButton.h"
 #include "treatment/elements/DatabaseInfo.h"
-#include "treatment/text/ElementTextSupport.h"
+#include "treatment/elements/ElementTextSupport.h"
 #include "treatment/elements/InfoItem.h"
 #include "treatment/elements/ItemBoxes.h"
 #include "treatment/elements/Multimedia.h"
 #include "treatment/elements/OnOffTrigger.h"
-#include "treatment/plots/PlotItems.h"
-#include "treatment/plots/PlotWindow.h"
 #include "treatment/elements/Programs.h"
 #include "treatment/elements/Screen.h"
 #include "treatment/elements/SlideShow.h"
 #include "treatment/elements/Stage.h"
-#include "treatment/text/TextKeywords.h"
-
-namespace {
-// A new box of the box keyword, read and appended to boxes; null for any other word.
-EEXStageTreeItem* ImportBox(EEXImportFile& file, const std::string& keyword,
-                            EEXStageTreeItemArray& boxes)
-{
-    std::unique_ptr<EEXWindow> box = CreateBoxByKeyword(keyword);
-    return box ? ImportNewChild(file, boxes, std::move(box)) : nullptr;
-}
-
-// A new checker for "checker", read and appended to checkers; null for any other word.
-EEXStageTreeItem* ImportChecker(EEXImportFile& file, const std::string& keyword,
-                                EEXStageTreeItemArray& checkers)
-{
-    return keyword == "checker" ? ImportNewChild<EEXChecker>(file, checkers) : nullptr;
-}
-} // namespace
+#include "treatment/elements/TextKeywords.h"
 
 // ---- The element block --------------------------------------------------------------------------
 
@@ -116,13 +97,6 @@ bool EEXScreen::ImportOption(EEXImportFile& file, const std::string& identifier)
     COptionReader r(file, identifier);
     return r.Flag("usesbg", usesbg) || r.Flag("withalertscreen", withalertscreen) ||
            r.Flag("noalertscreen", noalertscreen);
-}
-
-EEXStageTreeItem* EEXScreen::ImportChild(EEXImportFile& file, const std::string& identifier)
-{
-    if (EEXStageTreeItem* box = ImportBox(file, identifier, m_boxes))
-        return box;
-    return ImportChecker(file, identifier, m_checkers);
 }
 
 bool EEXDatabaseInfo::ImportHeader(EEXImportFile& file)
@@ -374,11 +348,6 @@ bool EEXSlide::ImportOption(EEXImportFile& file, const std::string& identifier)
            r.Expression("duration", duration);
 }
 
-EEXStageTreeItem* EEXSlide::ImportChild(EEXImportFile& file, const std::string& identifier)
-{
-    return ImportBox(file, identifier, m_boxes);
-}
-
 // ---- Boxes --------------------------------------------------------------------------------------
 
 void EEXWindow::ResetForImport()
@@ -439,16 +408,6 @@ bool EEXMessageWindow::ImportOption(EEXImportFile& file, const std::string& iden
     COptionReader r(file, identifier);
     return EEXWindow::ImportOption(file, identifier) ||
            r.String("initialmessage", initialmessage);
-}
-
-EEXStageTreeItem* EEXContainerWindow::ImportChild(EEXImportFile& file,
-                                                  const std::string& identifier)
-{
-    if (EEXStageTreeItem* trigger = EEXWindow::ImportChild(file, identifier))
-        return trigger;
-    if (EEXStageTreeItem* box = ImportBox(file, identifier, m_boxes))
-        return box;
-    return ImportChecker(file, identifier, m_checkers);
 }
 
 EEXStageTreeItem* EEXInfoItemGroupWindow::ImportChild(EEXImportFile& file,

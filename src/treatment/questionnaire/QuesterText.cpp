@@ -1,7 +1,7 @@
 // The text form of the questionnaire elements: "questionnaire" and "adress" blocks with their
 // options and their "ruler", "button" and "item" children.
 
-#include "treatment/text/ElementTextSupport.h"
+#include "treatment/elements/ElementTextSupport.h"
 #include "treatment/questionnaire/Quester.h"
 
 #include <algorithm>

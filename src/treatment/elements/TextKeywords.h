@@ -1,6 +1,6 @@
 #pragma once
-// The words of the treatment text for the numbered settings of the elements, both ways, and
-// the box keywords. Each table has one place: the writer's word of a value (the ...Name
+// The words of the treatment text for the numbered settings of the elements, both ways (the
+// box keywords are the plots' BoxTextImport.h, since one of them makes a plot box). Each table has one place: the writer's word of a value (the ...Name
 // functions, some of them next to their element class) and the reader, which compares a word
 // exactly (case-sensitive) with the words of the table and gives its value; a word outside the
 // table is false with the value unchanged.
@@ -10,10 +10,7 @@
 // "VERTICAL", "lifetime" "SESSION", "execute" "WITHLAST" and "what" "OFF".
 
 #include <cstdint>
-#include <memory>
 #include <string>
-
-class EEXWindow;
 
 bool ParseButtonPosition(const std::string& word, int32_t& value);
 bool ParseButtonSequence(const std::string& word, int32_t& value);
@@ -32,24 +29,32 @@ bool ParseTriggerAction(const std::string& word, int32_t& value);
 
 // The plot enumerations: axis scales ("CATEGORICAL", "LINEAR", "LOGARITHMIC"), input events
 // ("LEFTCLICK", "RIGHTCLICK", "KEYPRESSED", "MOUSEENTER", "MOUSELEAVE"), input actions
-// ("NEW", "SELECT", "DRAG"), modifier keys ("SHIFT" 1, "ALT" 2, "CTRL" 4) and text alignments
-// ("LEFT", "CENTER", "RIGHT"; "TOP", "FIRSTLINE", "CENTER", "BOTTOM").
+// ("NEW", "SELECT", "DRAG") and text alignments ("LEFT", "CENTER", "RIGHT"; "TOP",
+// "FIRSTLINE", "CENTER", "BOTTOM"). The words of the modifier keys, which name the plot items'
+// own values, are in plots/PlotKeywords.h.
 const char* PlotScaleName(int32_t scale);
 bool ParsePlotScale(const std::string& word, int32_t& value);
 const char* PlotInputEventName(int32_t event);
 bool ParsePlotInputEvent(const std::string& word, int32_t& value);
 const char* PlotInputActionName(int32_t action);
 bool ParsePlotInputAction(const std::string& word, int32_t& value);
-const char* KeyModifierName(int32_t modifier);
-bool ParseKeyModifier(const std::string& word, int32_t& value);
 const char* HorizontalAlignmentName(int32_t alignment);
 bool ParseHorizontalAlignment(const std::string& word, int32_t& value);
 const char* VerticalAlignmentName(int32_t alignment);
 bool ParseVerticalAlignment(const std::string& word, int32_t& value);
 
-// A new box for a box keyword of the text: "headerbox" and "headerzone", "standardbox",
-// "historybox", "helpbox", "containerbox", "gridbox", "calculatorbox" and "calulatorbox",
-// "messagebox", "makecontractbox", "plotbox", "selectcontractbox" (a contract list box with the
-// list layout), "editcontractbox" (one with the horizontal table layout), "slideshow",
-// "multimediabox" and "chatterbox"; null for any other word.
-std::unique_ptr<EEXWindow> CreateBoxByKeyword(const std::string& keyword);
+// The value among first .. last whose word is word (the empty word names no value).
+template <class NameOf>
+bool ParseByName(const std::string& word, int32_t first, int32_t last, NameOf nameOf,
+                 int32_t& value)
+{
+    if (word.empty())
+        return false;
+    for (int32_t v = first; v <= last; ++v) {
+        if (word == nameOf(v)) {
+            value = v;
+            return true;
+        }
+    }
+    return false;
+}
