@@ -31,7 +31,7 @@
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
 #include "core/GlobalNames.h"
-#include "treatment/runtime/ProgramRunners.h"
+#include "treatment/elements/ProgramRunners.h"
 #include "treatment/elements/Programs.h"
 #include "treatment/elements/StageTreeItem.h"
 

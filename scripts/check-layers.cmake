@@ -17,17 +17,13 @@ set(VX_LAYERS
     calc/tables
     calc/lang
     # The pixels of a subject's screen; the element tree; then what builds on it: the plots,
-    # the treatment's parameters, the questionnaire, the run-time side, the registered classes,
-    # the text form, the check of a whole treatment and table renaming.
+    # the treatment's parameters, the questionnaire, the registered classes and table renaming.
     treatment/geometry
     treatment/elements
     treatment/plots
     treatment/params
     treatment/questionnaire
-    treatment/runtime
     treatment/storage
-    treatment/text
-    treatment/checks
     treatment/rename
     protocol
     # The session's files; the clients and the handler base (a player knows its handler, a

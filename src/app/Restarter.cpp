@@ -22,7 +22,7 @@
 #include "session/scheduler/SchedulerJournal.h"
 #include "session/files/TreatmentsTable.h"
 #include "session/events/SrvrGEHandler.h"
-#include "treatment/runtime/StateNames.h"
+#include "treatment/params/StateNames.h"
 
 namespace {
 // The text of "StateString" in the client's record of "clients"; empty when there is none.

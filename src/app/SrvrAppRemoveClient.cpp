@@ -13,7 +13,7 @@
 #include "session/clients/Player.h"
 #include "session/questionnaire/QuesterHandler.h"
 #include "treatment/params/GenParam.h"
-#include "treatment/runtime/StateNames.h"
+#include "treatment/params/StateNames.h"
 
 void CSrvrApp::RemoveClientFromTreatment(CPlayer& player, int dropout)
 {

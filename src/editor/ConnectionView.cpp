@@ -9,7 +9,7 @@
 #include "session/clients/Player.h"
 #include "session/clients/ServerSocket.h"
 #include "session/events/SrvrGEHandler.h"
-#include "treatment/runtime/StateNames.h"
+#include "treatment/params/StateNames.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include "protocol/ClientTexts.h"
 #include "protocol/EventFields.h"
 #include "protocol/GEHandler.h"
-#include "treatment/runtime/StateNames.h"
+#include "treatment/params/StateNames.h"
 
 #include <cmath>
 

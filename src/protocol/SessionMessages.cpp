@@ -5,7 +5,7 @@
 #include "platform/StdioFile.h"
 #include "protocol/EventFields.h"
 #include "protocol/GEHandler.h"
-#include "treatment/runtime/StateNames.h"
+#include "treatment/params/StateNames.h"
 
 VX_IMPLEMENT_CLASS(CGEMSFirstInfoToClient, CGameEvent)
 VX_IMPLEMENT_CLASS(CGEMSIDInfo, CGameEvent)

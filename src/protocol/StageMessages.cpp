@@ -5,7 +5,7 @@
 #include "platform/StdioFile.h"
 #include "protocol/EventFields.h"
 #include "protocol/InputMessages.h"
-#include "treatment/runtime/StateNames.h"
+#include "treatment/params/StateNames.h"
 
 VX_IMPLEMENT_CLASS(CGEMS_PGX_GoStage, CGameEvent)
 VX_IMPLEMENT_CLASS(CGEMS_PGX_PeriodParameters, CGameEvent)

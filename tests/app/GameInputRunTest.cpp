@@ -22,7 +22,7 @@
 #include "session/events/SrvrGEHandler.h"
 #include "treatment/elements/Checker.h"
 #include "treatment/elements/ContractButton.h"
-#include "treatment/runtime/StateNames.h"
+#include "treatment/params/StateNames.h"
 #include "treatment/elements/Window.h"
 
 #include <gtest/gtest.h>

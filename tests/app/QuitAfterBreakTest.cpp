@@ -8,7 +8,7 @@
 
 #include "protocol/SessionMessages.h"
 #include "session/files/GameSafe.h"
-#include "treatment/runtime/StateNames.h"
+#include "treatment/params/StateNames.h"
 
 #include <gtest/gtest.h>
 

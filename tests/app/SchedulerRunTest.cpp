@@ -13,7 +13,7 @@
 #include "protocol/StageMessages.h"
 #include "session/game/Game.h"
 #include "session/clients/ServerSocket.h"
-#include "treatment/runtime/StateNames.h"
+#include "treatment/params/StateNames.h"
 
 #include <gtest/gtest.h>
 

@@ -25,7 +25,7 @@
 #include "session/documents/ServerDoc.h"
 #include "session/clients/ServerListeningSocket.h"
 #include "session/registry/SessionClasses.h"
-#include "treatment/runtime/StateNames.h"
+#include "treatment/params/StateNames.h"
 #include "treatment/storage/TreatmentClasses.h"
 
 #include <gtest/gtest.h>

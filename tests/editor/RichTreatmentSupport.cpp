@@ -1,3 +1,3 @@
 // The rich treatment of the text form tests and its helpers, shared with the tree tests.
 #include "treatment/elements/ElementFields.cpp"
-#include "treatment/text/TreatmentTextSupport.cpp"
+#include "treatment/params/TreatmentTextSupport.cpp"

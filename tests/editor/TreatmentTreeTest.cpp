@@ -1,6 +1,6 @@
 #include "TreatmentTreeFixture.h"
 #include "TreeTestSupport.h"
-#include "treatment/text/TreatmentTextSupport.h"
+#include "treatment/params/TreatmentTextSupport.h"
 
 #include "core/TreePosition.h"
 #include "editor/FindInfo.h"

@@ -11,7 +11,7 @@
 #include "treatment/elements/DatabaseInfo.h"
 #include "treatment/elements/Programs.h"
 #include "treatment/rename/TableRename.h"
-#include "treatment/text/TreatmentTextSupport.h"
+#include "treatment/params/TreatmentTextSupport.h"
 
 namespace {
 

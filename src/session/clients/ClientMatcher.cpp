@@ -6,7 +6,7 @@
 #include "session/clients/Player.h"
 #include "session/clients/ServerSocket.h"
 #include "session/handlers/SessionServices.h"
-#include "treatment/runtime/StateNames.h"
+#include "treatment/params/StateNames.h"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 #include "session/clients/ServerSocket.h"
 #include "session/handlers/SessionServices.h"
 #include "treatment/params/GenParam.h"
-#include "treatment/runtime/StateNames.h"
+#include "treatment/params/StateNames.h"
 
 #include <algorithm>
 

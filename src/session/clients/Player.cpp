@@ -9,7 +9,7 @@
 #include "session/handlers/GOrQHandler.h"
 #include "session/clients/ServerSocket.h"
 #include "session/handlers/SessionServices.h"
-#include "treatment/runtime/StateNames.h"
+#include "treatment/params/StateNames.h"
 
 #include <algorithm>
 

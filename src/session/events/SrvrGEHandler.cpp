@@ -14,7 +14,7 @@
 #include "session/game/Game.h"
 #include "session/clients/Player.h"
 #include "session/handlers/SessionServices.h"
-#include "treatment/runtime/StateNames.h"
+#include "treatment/params/StateNames.h"
 
 #include <algorithm>
 #include <cmath>

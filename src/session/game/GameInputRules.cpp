@@ -26,7 +26,7 @@
 #include "treatment/elements/Screen.h"
 #include "treatment/elements/SlideShow.h"
 #include "treatment/elements/Stage.h"
-#include "treatment/runtime/VariablePasses.h"
+#include "treatment/elements/VariablePasses.h"
 
 namespace {
 

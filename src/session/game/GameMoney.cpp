@@ -17,7 +17,7 @@
 #include "session/clients/Player.h"
 #include "session/handlers/SessionServices.h"
 #include "treatment/elements/DatabaseInfo.h"
-#include "treatment/runtime/StateNames.h"
+#include "treatment/params/StateNames.h"
 
 #include <memory>
 

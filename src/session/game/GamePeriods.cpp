@@ -21,7 +21,7 @@
 #include "session/handlers/SessionServices.h"
 #include "session/events/SrvrGEHandler.h"
 #include "treatment/elements/DatabaseInfo.h"
-#include "treatment/runtime/StateNames.h"
+#include "treatment/params/StateNames.h"
 
 #include <algorithm>
 

@@ -20,7 +20,7 @@
 #include "session/events/SrvrGEHandler.h"
 #include "treatment/params/GenParam.h"
 #include "treatment/elements/Stage.h"
-#include "treatment/runtime/StateNames.h"
+#include "treatment/params/StateNames.h"
 
 #include <climits>
 #include <cmath>

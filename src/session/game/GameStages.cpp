@@ -19,7 +19,7 @@
 #include "session/events/SrvrGEHandler.h"
 #include "treatment/params/ParamTable.h"
 #include "treatment/elements/Stage.h"
-#include "treatment/runtime/StateNames.h"
+#include "treatment/params/StateNames.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -11,7 +11,7 @@
 #include "session/handlers/ChangePropagation.h"
 #include "session/clients/Player.h"
 #include "session/handlers/SessionServices.h"
-#include "treatment/runtime/StateNames.h"
+#include "treatment/params/StateNames.h"
 
 #include <string>
 

@@ -22,7 +22,7 @@
 #include "session/clients/Player.h"
 #include "session/handlers/SessionServices.h"
 #include "treatment/questionnaire/Quester.h"
-#include "treatment/runtime/StateNames.h"
+#include "treatment/params/StateNames.h"
 
 #include <vector>
 

@@ -25,7 +25,7 @@
 #include "session/handlers/TurnCommit.h"
 #include "session/scheduler/Scheduler.h"
 #include "platform/EventLoop.h"
-#include "treatment/runtime/StateNames.h"
+#include "treatment/params/StateNames.h"
 
 #include <exception>
 #include <utility>

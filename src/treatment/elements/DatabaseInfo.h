@@ -79,7 +79,7 @@ public:
     const std::vector<std::string>& GetDeclaredNames() const { return m_declaredNames; }
     const std::vector<std::string>& GetDeclaredTypes() const { return m_declaredTypes; }
 
-    // Creates the declared table in the set at run time (DeclaredTables.cpp): the table is
+    // Creates the declared table in the set at run time (params/DeclaredTables.cpp): the table is
     // added unless it exists, gets one record more, and the stack is set to that table at
     // record 0, where it is left; the table's standard variables are set there ("subjects":
     // Period, Subject, ClientNumber, LastClientNumber, Group, Profit, TotalProfit, Participate

@@ -117,8 +117,8 @@ public:
     // parsed program.
     void Run(CMultiVarTable& tables) override;
     void RunPrecompiled(CMultiVarTable& tables) override;
-    // Sets the set's context stack for the program's table, record 0 on every level, as the
-    // declaration pass and the checks see it: "globals": globals; "subjects": globals,
+    // Sets the set's context stack for the program's table (plots/ProgramTableContexts.cpp),
+    // record 0 on every level, as the declaration pass and the checks see it: "globals": globals; "subjects": globals,
     // subjects; "clients": globals, subjects, clients; "summary": globals, summary; any other
     // table with an owner variable: globals, subjects, table; without one and without an
     // element path: globals, table; with a path: globals and subjects, then the tables that

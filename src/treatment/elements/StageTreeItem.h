@@ -98,14 +98,15 @@ public:
     // Shows "Error: <message>\nItem: "<label of element>"".
     virtual void ShowError(const std::string& message, const EEXStageTreeItem& element) const;
 
-    // The text form (ElementTextExport.cpp, ElementTextImport.cpp). ExportText writes the
-    // element's block: its keyword, for most kinds its quoted name, its options and its
-    // children (the base writes nothing). ImportText reads such a block after its keyword: the
-    // header (ImportHeader, up to the opening brace), then each word as an option
-    // (ImportOption, false when it is none of the element's) or as a child (ImportChild: the
-    // new child, appended to its list, or null when the word names no child), then the closing
-    // brace. The base header is the opening brace alone; the base takes no option and no
-    // child. Every error goes to the file's one error report; ImportText is true without one.
+    // The text form (ElementTextExport.cpp, ElementTextImport.cpp; the lists that take boxes:
+    // plots/BoxTextImport.cpp). ExportText writes the element's block: its keyword, for most kinds
+    // its quoted name, its options and its children (the base writes nothing). ImportText reads
+    // such a block after its keyword: the header (ImportHeader, up to the opening brace), then each
+    // word as an option (ImportOption, false when it is none of the element's) or as a child
+    // (ImportChild: the new child, appended to its list, or null when the word names no child),
+    // then the closing brace. The base header is the opening brace alone; the base takes no option
+    // and no child. Every error goes to the file's one error report; ImportText is true without
+    // one.
     virtual void ExportText(EEXExportFile& file) const;
     virtual bool ImportText(EEXImportFile& file);
     virtual bool ImportHeader(EEXImportFile& file);

@@ -94,7 +94,7 @@ public:
     // The numbers, amounts and flags as tab-separated lines, each led by prefix.
     void Dump(CStdioFile& file, const std::string& prefix) const override;
 
-    // ---- Compiled forms and states (RuntimeHooks.cpp, StageCheckRun.cpp) --------------------
+    // ---- Compiled forms and states (ParamRuns.cpp) ------------------------------------------
     // Compiles the background programs in their tables' contexts, then, under globals and
     // subjects (last records), both screens and the stages; sets the mark. A non-zero mode
     // reaches the programs as 1. Release first: it does not look at the mark.

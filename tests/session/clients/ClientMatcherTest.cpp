@@ -4,7 +4,7 @@
 #include "calc/values/Random.h"
 #include "calc/values/Value.h"
 #include "core/NumberArrays.h"
-#include "treatment/runtime/StateNames.h"
+#include "treatment/params/StateNames.h"
 
 #include <algorithm>
 #include <random>

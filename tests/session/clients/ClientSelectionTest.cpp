@@ -4,7 +4,7 @@
 #include "session/questionnaire/QuesterHandler.h"
 #include "platform/Format.h"
 #include "treatment/params/GenParam.h"
-#include "treatment/runtime/StateNames.h"
+#include "treatment/params/StateNames.h"
 
 namespace {
 

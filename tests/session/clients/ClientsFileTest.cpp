@@ -1,7 +1,7 @@
 #include "session/handlers/SessionTestSupport.h"
 
 #include "platform/Format.h"
-#include "treatment/runtime/StateNames.h"
+#include "treatment/params/StateNames.h"
 
 #include <filesystem>
 

@@ -18,7 +18,7 @@
 #include "session/documents/QuesterDoc.h"
 #include "session/questionnaire/QuesterHandler.h"
 #include "treatment/questionnaire/Quester.h"
-#include "treatment/runtime/StateNames.h"
+#include "treatment/params/StateNames.h"
 
 #include <gtest/gtest.h>
 

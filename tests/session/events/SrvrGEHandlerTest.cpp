@@ -9,7 +9,7 @@
 #include "protocol/InternalEvents.h"
 #include "protocol/SessionMessages.h"
 #include "session/events/SrvrGEHandler.h"
-#include "treatment/runtime/StateNames.h"
+#include "treatment/params/StateNames.h"
 
 #include <cmath>
 #include <limits>

@@ -8,7 +8,7 @@
 #include "platform/FileSystem.h"
 #include "protocol/InternalEvents.h"
 #include "protocol/SessionMessages.h"
-#include "treatment/runtime/StateNames.h"
+#include "treatment/params/StateNames.h"
 
 #include <cstdio>
 

@@ -6,7 +6,7 @@
 
 #include "core/SystemHelpers.h"
 #include "protocol/StageMessages.h"
-#include "treatment/runtime/ProgramRunners.h"
+#include "treatment/elements/ProgramRunners.h"
 #include "treatment/elements/Programs.h"
 #include "treatment/elements/Stage.h"
 

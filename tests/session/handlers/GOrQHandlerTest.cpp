@@ -6,7 +6,7 @@
 #include "protocol/InternalEvents.h"
 #include "protocol/SessionMessages.h"
 #include "protocol/TableMessages.h"
-#include "treatment/runtime/StateNames.h"
+#include "treatment/params/StateNames.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "protocol/QuestionnaireMessages.h"
 #include "session/questionnaire/QuesterHandler.h"
 #include "treatment/questionnaire/Quester.h"
-#include "treatment/runtime/StateNames.h"
+#include "treatment/params/StateNames.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "TreePositions.h"
 #include "ScopedLanguage.h"
-#include "treatment/text/TreatmentTextSupport.h"
+#include "treatment/params/TreatmentTextSupport.h"
 #include "calc/RecordingLanguageHost.h"
 
 #include "calc/tables/MultiVarTable.h"

@@ -2,7 +2,7 @@
 // renamed, and nothing else changes (the rest of the treatment's text stays byte for byte).
 
 #include "ScopedLanguage.h"
-#include "treatment/text/TreatmentTextSupport.h"
+#include "treatment/params/TreatmentTextSupport.h"
 
 #include "core/Languages.h"
 #include "core/Message.h"
