@@ -20,7 +20,7 @@
 #include "protocol/SessionMessages.h"
 #include "protocol/WireRules.h"
 #include "session/game/Game.h"
-#include "treatment/runtime/StateNames.h"
+#include "treatment/params/StateNames.h"
 
 #include <memory>
 

@@ -24,7 +24,7 @@
 #include "session/events/SrvrGEHandler.h"
 #include "treatment/params/GenParam.h"
 #include "treatment/elements/StageTreeItem.h"
-#include "treatment/runtime/StateNames.h"
+#include "treatment/params/StateNames.h"
 
 #include <filesystem>
 
