@@ -182,6 +182,13 @@ void CSocket::Shutdown()
         ::shutdown(m_handle, SHUT_RDWR);
 }
 
+bool CSocket::SetResetOnClose()
+{
+    const linger abortive{1, 0};
+    return m_handle >= 0 &&
+           ::setsockopt(m_handle, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive) == 0;
+}
+
 void CSocket::Abandon()
 {
     if (m_handle < 0)

@@ -54,11 +54,17 @@ public:
     bool SetNonBlocking();
     // Ends both directions: a thread blocked on the socket wakes up, the peer sees the end.
     void Shutdown();
+    // Makes the close abortive (SO_LINGER with a zero time): bytes not yet sent are dropped and
+    // the peer gets a reset at once, whatever its window, instead of the orderly end. Any thread.
+    bool SetResetOnClose();
     // Closes the connection at once while the handle's number stays this object's: the number
     // then names a fresh unconnected socket until Close or the destructor, so another thread that
-    // still uses it reaches no connection that the system has handed out since. The peer gets a
-    // reset when bytes of it were left unread, or when it sends more; without a spare socket
-    // (no descriptor left) the connection is only shut down. Any thread.
+    // still uses it reaches no connection that the system has handed out since. An orderly close
+    // sends what is still queued and then the end; the peer gets a reset only when bytes of it
+    // were left unread, or when it sends more and its send reaches this side. A peer held back
+    // by a shut window learns of the end only when it probes the window again (its back-off
+    // grows to a minute or more): close abortively (SetResetOnClose first) to tell it at once.
+    // Without a spare socket (no descriptor left) the connection is only shut down. Any thread.
     void Abandon();
     void Close();
 

@@ -88,6 +88,12 @@ void CGESocket::Disconnect()
     m_channel->Broken();
 }
 
+void CGESocket::DisconnectForBreach()
+{
+    VX_ASSERT_LOOP_THREAD("CGESocket::DisconnectForBreach");
+    m_channel->Broken(true);
+}
+
 void CGESocket::SetFirstReceiptUrgent()
 {
     m_channel->m_firstReceiptUrgent = true;

@@ -20,9 +20,12 @@
 // the destructor shut the socket down (the peer sees the end at once); once the I/O thread has
 // let go of a broken connection it closes the connection there, keeping the handle's number
 // (CSocket::Abandon), so a peer that goes on sending gets a reset at once, however long the
-// closed notification waits in the loop. The number itself is given back only when the I/O
-// thread can no longer touch it, so no read or write ever reaches a handle number that the
-// system has reused. A failure of the connection (the peer closed, a socket error, a damaged
+// closed notification waits in the loop. That close is orderly (what the socket still holds
+// goes out first), except for a peer that broke its bounds: bytes that break the rules
+// (GetBreach) and DisconnectForBreach close abortively, with a reset that reaches the peer at
+// once even while its sends wait for a shut window. The number itself is given back only when
+// the I/O thread can no longer touch it, so no read or write ever reaches a handle number that
+// the system has reused. A failure of the connection (the peer closed, a socket error, a damaged
 // or refused record, no memory for its data) ends this connection only.
 //
 // This header and GESocket.cpp hold the user-interface thread's side; the I/O thread's side is
@@ -63,9 +66,14 @@ public:
     // served (no I/O thread, no descriptor or memory to watch it), it breaks as after any
     // failure and the experimenter is told once.
     virtual void Start();
-    // Ends the connection: OnConnectionClosed follows as after any failure. Nothing when the
-    // connection is already broken.
+    // Ends the connection in order: what was sent before still reaches the peer, then the
+    // end. OnConnectionClosed follows as after any failure. Nothing when the connection is
+    // already broken.
     virtual void Disconnect();
+    // Ends the connection of a peer that broke its bounds: as Disconnect, but the connection
+    // closes abortively, so the peer gets a reset at once even when its sends wait for a shut
+    // window, and the events not yet sent are dropped.
+    void DisconnectForBreach();
     // Queues the event for writing. A null event ends nothing and is skipped: the events queued
     // before it and after it are written in order. On a broken connection the event stays
     // queued until the connection is destroyed. With a bound on the events waiting to be

@@ -126,11 +126,18 @@ void CGESocket::CChannel::OnIoReady(uint32_t events)
     Process();
 }
 
-void CGESocket::CChannel::Broken()
+void CGESocket::CChannel::Broken(bool reset)
 {
     if (!m_connected.exchange(false))
         return;
-    m_socket.Shutdown();
+    if (reset) {
+        // No orderly end before it: a peer whose sends wait for a shut window would see that
+        // end only when it probes the window again, up to a minute later.
+        if (!m_socket.SetResetOnClose())
+            m_socket.Shutdown();
+    } else {
+        m_socket.Shutdown();
+    }
     if (m_inService.load() && !m_service->IsIoThread()) {
         // The I/O thread posts the notification, behind those it has queued already.
         m_endRequested = true;
@@ -180,7 +187,10 @@ void CGESocket::CChannel::FinishEnd()
     // No read or write of the channel follows. The connection closes now, not when the
     // connection object goes (after the notification has had its turn in the loop): a peer
     // that floods it gets a reset instead of waiting against a receive buffer that nobody
-    // reads. The handle's number stays the channel's, for the other thread's calls.
+    // reads; after a breach (Broken with reset) the close is abortive, so the reset goes out
+    // at once even when nothing of the peer's is left unread. After any other end the close
+    // is orderly and what the socket holds still goes out. The handle's number stays the
+    // channel's, for the other thread's calls.
     m_socket.Abandon();
 }
 
@@ -222,11 +232,13 @@ void CGESocket::CChannel::Process()
     if (!ok) {
         if (noMemory)
             Report(EConnectionShortage::memory, ENOMEM);
-        if (!m_breachRead.empty()) {
+        // The peer's bytes broke the rules: its connection closes with a reset.
+        const bool breach = !m_breachRead.empty();
+        if (breach) {
             std::lock_guard<std::mutex> guard(m_lock);
             m_breach = std::move(m_breachRead);
         }
-        Broken();
+        Broken(breach);
     }
 }
 

@@ -9,8 +9,9 @@
 // the taking and queueing of events, and is taken before a queue's own lock and before the
 // loop's; m_maxUnsent belongs to the user-interface thread. The private part (reading, parsing,
 // the send buffer and its pieces) belongs to the I/O thread alone. The socket handle is shut down
-// from any thread but closed only when the channel goes, once the I/O thread can no longer
-// touch it.
+// (or made to close with a reset) from any thread and its connection closed by FinishEnd, but
+// the handle's number is given back only when the channel goes, once the I/O thread can no
+// longer touch it.
 
 #include "platform/IoService.h"
 #include "platform/Stream.h"
@@ -43,10 +44,14 @@ public:
     void OnIoReady(uint32_t events) override;
     void OnIoWake() override { Process(); }
 
-    // Any thread: the connection is broken. The socket is shut down (the peer sees the end), the
-    // closed notification is posted unless it has been before or the connection is gone, and
-    // the I/O thread lets go of the channel and closes the connection (FinishEnd).
-    void Broken();
+    // Any thread: the connection is broken. The closed notification is posted unless it has
+    // been before or the connection is gone, and the I/O thread lets go of the channel and
+    // closes the connection (FinishEnd). An orderly end (reset false: the peer closed, a
+    // failure, Disconnect) shuts the socket down first, so the peer sees the end at once and
+    // gets what was sent before it. An end for a breach of the peer's bounds (reset true) closes
+    // abortively instead: the peer gets a reset as its first news of the end, however shut its
+    // window, and the bytes not yet sent go. Only the first end counts.
+    void Broken(bool reset = false);
 
     // Any thread: tells the experimenter of a shortage unless the connection is gone.
     void Report(EConnectionShortage shortage, int systemError);

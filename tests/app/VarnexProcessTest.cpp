@@ -27,7 +27,6 @@
 #include <poll.h>
 #include <set>
 #include <string>
-#include <sys/time.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -358,9 +357,8 @@ TEST(VarnexProcess, QuitSignalsEndTheSessionInEveryState)
         hello.m_IPAddress = "10.0.0.1";
         // Time-file lines without end: the server closes a connection beyond its rate, and the
         // client connects again at once, until the server has gone. The server closes such a
-        // connection at once, and a client's send then fails; yet now and then a client's end
-        // stays in CLOSE-WAIT with its send buffer full and no reset arrives (the cause is not
-        // found yet), so a send that stalls still gives the connection up (SO_SNDTIMEO).
+        // connection at once with a reset, so the client's blocked send fails even while it
+        // waits for a shut window.
         CGESMTimeLog line;
         line.m_descriptionStr = "flood";
         const CTestClient::Bytes record = CTestClient::RecordOf(&line);
@@ -373,9 +371,6 @@ TEST(VarnexProcess, QuitSignalsEndTheSessionInEveryState)
                 hello.m_name = "pc" + std::to_string(n);
                 if (!client.Connect(uint16_t(7000 + channel)))
                     return;
-                const timeval stall{0, 200000};
-                ::setsockopt(client.GetSocket().GetHandle(), SOL_SOCKET, SO_SNDTIMEO, &stall,
-                             sizeof stall);
                 if (!client.Send(hello))
                     continue;
                 while (client.SendRaw(burst)) {

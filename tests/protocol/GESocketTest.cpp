@@ -553,10 +553,19 @@ TEST_F(GESocketTest, DisconnectEndsTheConnectionOnceAndThePeerSeesTheEnd)
 {
     CSocket client;
     auto connection = Serve(client);
+    // The last message, sent and not yet read by the peer when the connection ends in order,
+    // still reaches it, and then the end (no reset).
+    auto last = std::make_unique<CGEMSTestOutput>();
+    const Bytes lastBytes = Record(last.get());
+    connection->SendEvent(std::move(last));
+    Bytes peek(lastBytes.size());
+    ASSERT_EQ(::recv(client.GetHandle(), peek.data(), peek.size(), MSG_PEEK | MSG_WAITALL),
+              ssize_t(peek.size()));
     connection->Disconnect();
     ASSERT_TRUE(RunUntil([&] { return connection->m_closed > 0; }));
+    EXPECT_EQ(ReceiveRaw(client, lastBytes.size()), lastBytes);
     uint8_t b;
-    EXPECT_EQ(client.Receive(&b, 1), 0);
+    EXPECT_EQ(client.Receive(&b, 1), 0) << errno;
     connection->Disconnect();
     m_loop.RunPending();
     EXPECT_EQ(connection->m_closed, 1);
@@ -575,15 +584,17 @@ TEST_F(GESocketTest, DamagedOrRefusedInputClosesOnlyThatConnection)
         const char* name;
         Bytes bytes;
         bool closeAfter;
+        bool breach;  // the bytes break the rules: the end is a reset
     };
     const std::vector<Case> cases = {
-        {"unknown tag", {7}, false},
-        {"unknown class", {0, 11, 'C', 'G', 'E', 'S', 'M', 'N', 'o', 'S', 'u', 'c', 'h'}, false},
-        {"server-internal class from a client", Record(&internal), false},
-        {"server-to-client class from a client", Record(&output), false},
-        {"not an event", {0, 4, 'C', 'X', 'Y', 'Z'}, false},
-        {"record cut off", Bytes(goodRecord.begin(), goodRecord.end() - 3), true},
-        {"huge string length", hugeString, true},
+        {"unknown tag", {7}, false, true},
+        {"unknown class", {0, 11, 'C', 'G', 'E', 'S', 'M', 'N', 'o', 'S', 'u', 'c', 'h'}, false,
+         true},
+        {"server-internal class from a client", Record(&internal), false, true},
+        {"server-to-client class from a client", Record(&output), false, true},
+        {"not an event", {0, 4, 'C', 'X', 'Y', 'Z'}, false, true},
+        {"record cut off", Bytes(goodRecord.begin(), goodRecord.end() - 3), true, false},
+        {"huge string length", hugeString, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -595,13 +606,23 @@ TEST_F(GESocketTest, DamagedOrRefusedInputClosesOnlyThatConnection)
         bytes.insert(bytes.end(), c.bytes.begin(), c.bytes.end());
         SendRaw(badClient, bytes);
         if (c.closeAfter)
-            badClient.Shutdown();
+            ::shutdown(badClient.GetHandle(), SHUT_WR);
         ASSERT_TRUE(RunUntil([&] { return badConnection->m_closed > 0; }));
         EXPECT_EQ(badConnection->m_values, (std::vector<int32_t>{9}));
         EXPECT_FALSE(badConnection->IsConnected());
-        // The server's end is shut: the bad client sees the end of its connection.
+        EXPECT_EQ(badConnection->GetBreach().empty(), !c.breach) << badConnection->GetBreach();
+        // The bad client sees the end of its connection: a breach ends it with a reset, the
+        // first news the client gets of it (no orderly end before it); a client that hung up
+        // gets the orderly end.
         uint8_t b;
-        EXPECT_EQ(badClient.Receive(&b, sizeof b), 0);
+        errno = 0;
+        const ssize_t got = badClient.Receive(&b, sizeof b);
+        if (c.breach) {
+            EXPECT_EQ(got, -1);
+            EXPECT_EQ(errno, ECONNRESET);
+        } else {
+            EXPECT_EQ(got, 0) << errno;
+        }
 
         // The other connection goes on both ways.
         SendRaw(goodClient, goodRecord);
@@ -712,10 +733,13 @@ TEST_F(GESocketTest, AClientFloodingAnEndedConnectionGetsAnErrorFromSend)
         }
         sendError = errno;
     });
-    // What a breach of the bounds on the loop's thread does (CGEServerSocket).
-    connection->Disconnect();
+    // What a breach of the bounds on the loop's thread does (CGEServerSocket). The reset is
+    // the client's first news of the end: an orderly end before it would leave the client's
+    // sends waiting for its next probe of the shut window whenever nothing of it is left
+    // unread, and turn the reset into EPIPE otherwise.
+    connection->DisconnectForBreach();
     flood.join();
-    EXPECT_TRUE(sendError == ECONNRESET || sendError == EPIPE) << sendError;
+    EXPECT_EQ(sendError, ECONNRESET);
     // The connection object is still there; its end is told once as ever.
     EXPECT_FALSE(connection->IsConnected());
     ASSERT_TRUE(RunUntil([&] { return connection->m_closed > 0; }));

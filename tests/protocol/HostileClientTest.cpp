@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -127,8 +128,14 @@ TEST_F(HostileClientTest, EachHostileStreamEndsOnlyItsOwnConnection)
         // A good message in front of the damage is delivered.
         CGEXXChangeState change(1);
         ASSERT_TRUE(bad.Send(change));
-        bad.SendRaw(c.bytes);  // may fail once the server has closed
+        // May fail once the server has closed; then the send learns of the reset.
+        const int sendError = bad.SendRaw(c.bytes) ? 0 : errno;
         ASSERT_TRUE(bad.WaitForEnd());
+        // A breach ends the connection with a reset, the first news the client gets of the
+        // end (no orderly end before it, which a client whose sends wait for a shut window
+        // would see only at its next probe of the window).
+        EXPECT_TRUE(sendError == ECONNRESET || (sendError == 0 && bad.GetEndError() == ECONNRESET))
+            << sendError << " " << bad.GetEndError();
         ASSERT_TRUE(RunUntil([&] { return badConnection->m_closed > 0; }));
         EXPECT_EQ(badConnection->m_received, (std::vector<std::string>{"CGEXXChangeState"}));
         EXPECT_FALSE(badConnection->IsConnected());

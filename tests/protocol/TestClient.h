@@ -134,6 +134,9 @@ public:
     }
 
     bool IsEnded() const { return m_ended; }
+    // How the server ended the connection: 0 for the orderly end, else the error the read got
+    // (ECONNRESET for a reset).
+    int GetEndError() const { return m_endError; }
     bool IsDamaged() const { return m_damaged; }
     std::vector<std::unique_ptr<CGameEvent>>& GetPassed() { return m_passed; }
 
@@ -198,9 +201,16 @@ private:
             if (n < 0 && errno == EINTR)
                 continue;
             if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
-                m_ended = true;  // the server closed or reset the connection
+                NoteEnd(n);
             return false;
         }
+    }
+
+    // The server closed (n == 0) or reset the connection (errno tells).
+    void NoteEnd(ssize_t n)
+    {
+        m_endError = n == 0 ? 0 : errno;
+        m_ended = true;
     }
 
     // Waits for bytes until the deadline, running the pump meanwhile; false when none came.
@@ -226,7 +236,7 @@ private:
                     return true;
                 }
                 if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-                    m_ended = true;  // the server closed or reset the connection
+                    NoteEnd(n);
                     return false;
                 }
                 continue;
@@ -241,6 +251,7 @@ private:
     CSocket m_socket;
     Bytes m_received;
     bool m_ended = false;
+    int m_endError = 0;
     bool m_damaged = false;
     std::vector<std::unique_ptr<CGameEvent>> m_passed;
 };

@@ -154,7 +154,7 @@ std::unique_ptr<CGameEvent> CGEServerSocket::TakeReceivedEvent(std::unique_ptr<C
     if (!breach.empty()) {
         TellBreach(breach);
         m_refused = true;
-        Disconnect();
+        DisconnectForBreach();
         return nullptr;
     }
     CPlayer* player = m_matcher ? m_matcher->FindPlayerOfConnection(this) : nullptr;

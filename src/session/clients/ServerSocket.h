@@ -26,8 +26,9 @@
 // client whose messages leave their bounds (CClientEntryLimit) is closed with a line on
 // standard error, and nothing more of its connection is taken; so is one whose bytes break the
 // rules of the wire (damaged, refused or too large a record: CGESocket::GetBreach), one line a
-// connection. Either way the
-// connection closes as after any failure, and the matcher removes it.
+// connection. Either way the connection closes with a reset (CGESocket::DisconnectForBreach),
+// so a client whose sends wait for a shut window learns of it at once, and the matcher removes
+// it as after any failure.
 
 #include "protocol/GESocket.h"
 #include "protocol/TableChangeJoining.h"

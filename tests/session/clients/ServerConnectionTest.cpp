@@ -434,6 +434,7 @@ TEST_F(ServerConnection, MessagesKeepTheirBoundsOrCloseTheirConnection)
         m_handler.m_events.clear();
         m_handler.m_senders.clear();
         size_t sent = 0;
+        int sendError = 0;
         for (const SEntry& entry : c.entries) {
             if (entry.held) {
                 // Every message sent so far has arrived: its job waits for the loop.
@@ -468,13 +469,19 @@ TEST_F(ServerConnection, MessagesKeepTheirBoundsOrCloseTheirConnection)
             else if (entry.kind == kTimeLine)
                 message = &timeLine;
             // A closed connection may refuse what comes after; the server has decided by then.
-            if (!greedy->Send(*message))
+            if (!greedy->Send(*message)) {
+                sendError = errno;
                 break;
+            }
             ++sent;
         }
-        if (c.closed)
+        if (c.closed) {
             EXPECT_TRUE(greedy->WaitForEnd());
-        else
+            // Closed with a reset, the client's first news of the end.
+            EXPECT_TRUE(sendError == ECONNRESET ||
+                        (sendError == 0 && greedy->GetEndError() == ECONNRESET))
+                << sendError << " " << greedy->GetEndError();
+        } else
             ASSERT_TRUE(RunUntil([&] { return m_handler.m_events.size() == c.handled; }));
         // The other client goes on: its entry after all of these is taken.
         CGESM_PGX_Chat line;
