@@ -67,7 +67,7 @@ inline bool RaiseOpenFileLimit(size_t count)
 // ---- Loopback clients of the session benchmarks -------------------------------------------------
 
 #include "calc/values/Value.h"
-#include "core/VersionArchive.h"
+#include "core/objects/VersionArchive.h"
 #include "platform/Stream.h"
 
 #include <benchmark/benchmark.h>

@@ -30,7 +30,7 @@
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
-#include "core/GlobalNames.h"
+#include "core/text/GlobalNames.h"
 #include "treatment/elements/ProgramRunners.h"
 #include "treatment/elements/Programs.h"
 #include "treatment/elements/StageTreeItem.h"

@@ -19,8 +19,8 @@
 #include "BenchSupport.h"
 
 #include "calc/lang/CalcClasses.h"
-#include "core/CoreClasses.h"
-#include "core/VersionArchive.h"
+#include "core/objects/CoreClasses.h"
+#include "core/objects/VersionArchive.h"
 #include "platform/Clock.h"
 #include "platform/EventLoop.h"
 #include "platform/Socket.h"

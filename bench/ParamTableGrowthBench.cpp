@@ -16,7 +16,7 @@
 #include "TempDir.h"
 #include "treatment/params/GrowingTreatment.h"
 
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "process/ProcessState.h"
 #include "session/documents/ServerDoc.h"
 

@@ -19,7 +19,7 @@
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
-#include "core/GlobalNames.h"
+#include "core/text/GlobalNames.h"
 #include "platform/EventLoop.h"
 #include "protocol/GESocket.h"
 #include "protocol/TableMessages.h"

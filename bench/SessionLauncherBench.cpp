@@ -36,7 +36,7 @@
 #include "app/ServerProcess.h"
 #include "protocol/TestClient.h"
 
-#include "core/VersionArchive.h"
+#include "core/objects/VersionArchive.h"
 #include "process/ProcessState.h"
 #include "protocol/WireRules.h"
 

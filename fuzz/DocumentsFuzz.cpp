@@ -7,8 +7,8 @@
 #include "FuzzSession.h"
 #include "FuzzTarget.h"
 
-#include "core/ImportFile.h"
-#include "core/Message.h"
+#include "core/files/ImportFile.h"
+#include "core/messages/Message.h"
 #include "session/documents/QuesterDoc.h"
 #include "session/documents/ServerDoc.h"
 #include "treatment/params/GameParam.h"

@@ -9,7 +9,7 @@
 // returns. What the server sends to the clients stays queued on their connections; what it
 // shows the experimenter is recorded.
 
-#include "core/Message.h"
+#include "core/messages/Message.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,7 +3,7 @@
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
-#include "core/NumberArrays.h"
+#include "core/containers/NumberArrays.h"
 #include "process/ProcessState.h"
 #include "protocol/TableMessages.h"
 #include "treatment/elements/Boxes.h"

@@ -11,7 +11,7 @@
 // and into a plain replay program that runs the seeds and the stored reproducers of earlier
 // findings through the entry point (the regression test of every build).
 
-#include "core/Message.h"
+#include "core/messages/Message.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -12,8 +12,8 @@
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
-#include "core/Message.h"
-#include "core/VersionArchive.h"
+#include "core/messages/Message.h"
+#include "core/objects/VersionArchive.h"
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
 

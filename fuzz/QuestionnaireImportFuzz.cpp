@@ -8,8 +8,8 @@
 #include "FuzzSession.h"
 #include "FuzzTarget.h"
 
-#include "core/ImportFile.h"
-#include "core/Message.h"
+#include "core/files/ImportFile.h"
+#include "core/messages/Message.h"
 #include "session/documents/QuesterDoc.h"
 #include "session/questionnaire/QuesterHandler.h"
 #include "treatment/questionnaire/Quester.h"

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes src/core/MessageTexts.cpp from src/core/MessageTexts.utf8.
+"""Writes src/core/messages/MessageTexts.cpp from src/core/messages/MessageTexts.utf8.
 
 Every text is converted from UTF-8 to its language's Windows code page with the system's iconv
 (the same converter the tests use) and written as an 8-bit C++ string literal, with the UTF-8
@@ -14,8 +14,8 @@ import subprocess
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-SOURCE = ROOT / "src" / "core" / "MessageTexts.utf8"
-TARGET = ROOT / "src" / "core" / "MessageTexts.cpp"
+SOURCE = ROOT / "src" / "core" / "messages" / "MessageTexts.utf8"
+TARGET = ROOT / "src" / "core" / "messages" / "MessageTexts.cpp"
 
 MESSAGE_IDS = list(range(0, 16)) + list(range(101, 109)) + list(range(2000, 2024))
 LANGUAGE_COUNT = 33
@@ -144,9 +144,9 @@ def main():
         "// and run the script again. Each text is in its language's Windows code page; the comment",
         "// beside a text that is not plain ASCII shows it in UTF-8.",
         "",
-        '#include "core/MessageTexts.h"',
+        '#include "core/messages/MessageTexts.h"',
         "",
-        '#include "core/Languages.h"',
+        '#include "core/messages/Languages.h"',
         "",
         "namespace {",
         "constexpr std::array<int, kMessageCount> kIds = {",

@@ -7,7 +7,7 @@
 #include "app/HeadlessMessageUi.h"
 #include "app/QuitSignals.h"
 #include "app/SrvrApp.h"
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "platform/BreakKey.h"
 #include "platform/EventLoop.h"
 #include "platform/Format.h"

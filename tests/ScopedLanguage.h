@@ -2,8 +2,8 @@
 // Selects a language of the installed application object for the lifetime of a scope, so that
 // a test sees the message texts it expects whatever language it starts with.
 
-#include "core/EEXApp.h"
-#include "core/Languages.h"
+#include "core/services/EEXApp.h"
+#include "core/messages/Languages.h"
 
 class CScopedLanguage {
 public:

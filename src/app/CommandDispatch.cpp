@@ -1,6 +1,6 @@
 #include "app/CommandDispatch.h"
 
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "platform/Format.h"
 
 #include <exception>

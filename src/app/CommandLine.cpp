@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
 
-#include "core/SystemHelpers.h"
+#include "core/services/SystemHelpers.h"
 
 #include <algorithm>
 #include <charconv>

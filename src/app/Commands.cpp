@@ -1,7 +1,7 @@
 #include "app/Commands.h"
 
 #include "calc/tables/MultiVarTable.h"
-#include "core/Languages.h"
+#include "core/messages/Languages.h"
 #include "platform/Format.h"
 
 #include <map>

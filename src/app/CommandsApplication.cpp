@@ -2,9 +2,9 @@
 
 #include "app/CommandsDocuments.h"
 #include "app/SrvrApp.h"
-#include "core/FileDialog.h"
-#include "core/ImportFile.h"
-#include "core/Message.h"
+#include "core/services/FileDialog.h"
+#include "core/files/ImportFile.h"
+#include "core/messages/Message.h"
 #include "platform/Exceptions.h"
 #include "session/clients/ClientMatcher.h"
 #include "session/game/Game.h"

@@ -1,9 +1,9 @@
 #include "app/CommandsDocuments.h"
 
 #include "app/Commands.h"
-#include "core/FileDialog.h"
-#include "core/Message.h"
-#include "core/UserFeedback.h"
+#include "core/services/FileDialog.h"
+#include "core/messages/Message.h"
+#include "core/services/UserFeedback.h"
 #include "platform/Encoding.h"
 #include "platform/Format.h"
 #include "session/documents/QuesterDoc.h"

@@ -7,7 +7,7 @@
 // question can repeat without end: the end of input answers a question with its first button
 // and cancels a text prompt.
 
-#include "core/Message.h"
+#include "core/messages/Message.h"
 
 #include <cstdio>
 

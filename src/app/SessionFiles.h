@@ -21,7 +21,7 @@
 // Everything runs on the user-interface thread.
 
 #include "calc/tables/TableTextCache.h"
-#include "core/GlobalNames.h"
+#include "core/text/GlobalNames.h"
 #include "session/files/CommittedFile.h"
 
 #include <cstdint>

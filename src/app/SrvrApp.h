@@ -13,7 +13,7 @@
 //
 // Invariants:
 // - There is at most one application object; while it exists it is the process's application
-//   (GetApp, core/EEXApp.h) and GetSrvrApp gives it.
+//   (GetApp, core/services/EEXApp.h) and GetSrvrApp gives it.
 // - Every directory is an absolute path; after a successful start-up each is an existing
 //   writable directory (treatmentDir a readable one).
 // - The session name never changes after the command line was read; once the session log is
@@ -36,7 +36,7 @@
 #include "session/files/CommitMarker.h"
 #include "calc/lang/LanguageHost.h"
 #include "calc/tables/MultiVarTable.h"
-#include "core/EEXApp.h"
+#include "core/services/EEXApp.h"
 #include "platform/BurstWrite.h"
 #include "protocol/GameEvent.h"
 #include "session/files/GameSafe.h"

@@ -3,8 +3,8 @@
 #include "app/CommandLine.h"
 #include "app/SrvrApp.h"
 
-#include "core/FileHelpers.h"
-#include "core/Message.h"
+#include "core/files/FileHelpers.h"
+#include "core/messages/Message.h"
 #include "platform/FileSystem.h"
 #include "platform/Format.h"
 #include "platform/Stream.h"

@@ -4,7 +4,7 @@
 
 #include "app/SrvrApp.h"
 
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "session/clients/ClientMatcher.h"

@@ -4,7 +4,7 @@
 
 #include "app/SrvrApp.h"
 
-#include "core/GlobalNames.h"
+#include "core/text/GlobalNames.h"
 #include "platform/EventLoop.h"
 #include "protocol/InputMessages.h"
 #include "session/clients/ClientMatcher.h"

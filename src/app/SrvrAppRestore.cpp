@@ -3,9 +3,9 @@
 #include "app/Restarter.h"
 #include "app/SrvrApp.h"
 
-#include "core/FileDialog.h"
-#include "core/FileHelpers.h"
-#include "core/Message.h"
+#include "core/services/FileDialog.h"
+#include "core/files/FileHelpers.h"
+#include "core/messages/Message.h"
 #include "platform/FileSystem.h"
 #include "session/scheduler/Scheduler.h"
 

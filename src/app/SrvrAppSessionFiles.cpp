@@ -5,8 +5,8 @@
 #include "app/SessionFiles.h"
 #include "app/SrvrApp.h"
 
-#include "core/FileHelpers.h"
-#include "core/Message.h"
+#include "core/files/FileHelpers.h"
+#include "core/messages/Message.h"
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/Format.h"

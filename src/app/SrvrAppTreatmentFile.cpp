@@ -5,9 +5,9 @@
 
 #include "app/SrvrApp.h"
 
-#include "core/ImportFile.h"
-#include "core/Message.h"
-#include "core/VersionArchive.h"
+#include "core/files/ImportFile.h"
+#include "core/messages/Message.h"
+#include "core/objects/VersionArchive.h"
 #include "session/handlers/TurnCommit.h"
 #include "platform/BreakKey.h"
 #include "platform/Exceptions.h"

@@ -3,7 +3,7 @@
 #include "calc/lang/CalcExpression.h"
 #include "calc/lang/front/CalcParser.h"
 #include "calc/tables/MultiVarTable.h"
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "treatment/elements/Window.h"
 
 std::unique_ptr<CCalcExpression> SplitSizeText(const std::string& text, std::string& unit)

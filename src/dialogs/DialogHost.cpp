@@ -1,6 +1,6 @@
 #include "dialogs/DialogHost.h"
 
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "dialogs/BoxForms.h"
 #include "dialogs/ElementForms.h"
 #include "dialogs/ItemForms.h"

@@ -1,8 +1,8 @@
 #include "dialogs/FormModel.h"
 
 #include "calc/lang/BuiltinSemantics.h"
-#include "core/Message.h"
-#include "core/NumberText.h"
+#include "core/messages/Message.h"
+#include "core/text/NumberText.h"
 
 #include <algorithm>
 #include <charconv>

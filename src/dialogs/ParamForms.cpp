@@ -4,7 +4,7 @@
 #include "calc/lang/front/ExpressionTexts.h"
 #include "calc/lang/statements/CalcProgram.h"
 #include "calc/tables/MultiVarTable.h"
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "editor/ParamProgramTables.h"
 #include "treatment/params/GenParam.h"
 #include "treatment/params/Params.h"

@@ -3,7 +3,7 @@
 #include "app/CommandDispatch.h"
 #include "app/Commands.h"
 #include "app/SrvrApp.h"
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "editor/TableDataWindows.h"
 #include "platform/Format.h"
 #include "session/clients/Player.h"

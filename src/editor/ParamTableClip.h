@@ -5,7 +5,7 @@
 //
 // User-interface thread only.
 
-#include "core/Matrices.h"
+#include "core/containers/Matrices.h"
 #include "editor/TreeClipboard.h"
 #include "treatment/params/Params.h"
 

@@ -1,8 +1,8 @@
 #include "editor/StageTree.h"
 
-#include "core/NumberArrays.h"
-#include "core/TreePosition.h"
-#include "core/UserFeedback.h"
+#include "core/containers/NumberArrays.h"
+#include "core/objects/TreePosition.h"
+#include "core/services/UserFeedback.h"
 #include "editor/ElementEditHost.h"
 #include "editor/TreeClipboard.h"
 #include "treatment/elements/Stage.h"

@@ -17,7 +17,7 @@
 //   the document modified through MarkModified.
 // - Refusals beep (MessageBeep) and show no message.
 
-#include "core/EEXObject.h"
+#include "core/objects/EEXObject.h"
 
 #include <memory>
 #include <string>

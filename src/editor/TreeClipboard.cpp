@@ -1,6 +1,6 @@
 #include "editor/TreeClipboard.h"
 
-#include "core/EEXObject.h"
+#include "core/objects/EEXObject.h"
 
 namespace {
 std::unique_ptr<EEXClip>& Held()

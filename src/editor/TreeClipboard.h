@@ -5,7 +5,7 @@
 // pasted any number of times. A view asks for the payload of its own kind and ignores others.
 // The payload never leaves the process.
 
-#include "core/NumberArrays.h"
+#include "core/containers/NumberArrays.h"
 
 #include <memory>
 

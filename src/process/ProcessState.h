@@ -5,7 +5,7 @@
 //
 // Ready before main() (built on first use or at load, never reset):
 //  - the global names and the parser lock (g_parserLock): constants and a recursive mutex,
-//    core/GlobalNames.h;
+//    core/text/GlobalNames.h;
 //  - the C locale of the number formatting, platform/Format.cpp;
 //  - the structure generation counter (NextStructureGeneration, calc/tables/PrecompiledBinding.h):
 //    a generation is never handed out twice, so that compiled code that no longer fits its
@@ -22,15 +22,15 @@
 //     and only read afterwards;
 //  2. the break flag (IsBreakKeyPending, platform/BreakKey.h): InitBreakKey installs its SIGUSR1
 //     handler; the event loop clears it when it runs again;
-//  3. the application object (GetApp/SetApp, core/EEXApp.h): the language of the subjects'
+//  3. the application object (GetApp/SetApp, core/services/EEXApp.h): the language of the subjects'
 //     texts, the message texts in it and the own texts, the table font size, the session's
 //     data folder. The server's application object (CSrvrApp, GetSrvrApp, app/SrvrApp.h)
 //     installs itself here while it exists, and with it the session directories, the session
 //     name, the session log and the session-level tables; nothing to reset once it is gone;
-//  4. the message UI (GetMessageUi/SetMessageUi, core/Message.h): standard error until the
+//  4. the message UI (GetMessageUi/SetMessageUi, core/messages/Message.h): standard error until the
 //     window layer installs its message box; the headless server installs its own
 //     (CHeadlessMessageUi, app/HeadlessMessageUi.h: questions on the terminal);
-//  5. the file dialog UI (GetFileDialogUi/SetFileDialogUi, core/FileDialog.h) and the data
+//  5. the file dialog UI (GetFileDialogUi/SetFileDialogUi, core/services/FileDialog.h) and the data
 //     tools' dialogs (GetToolDialogUi/SetToolDialogUi, tools/ToolDialogUi.h): installed by the
 //     window layer, none without a display;
 //  6. the language host (GetLanguageHost/SetLanguageHost, calc/lang/LanguageHost.h): installed
@@ -39,7 +39,7 @@
 //     the application, the null services until then;
 //  7. the random generator (GetRandomGenerator, calc/values/Random.h): seeded from the clock at
 //     its first draw;
-//  8. the end of start-up (SetStartUpFinished/IsStartUpFinished, core/TimeHelpers.h);
+//  8. the end of start-up (SetStartUpFinished/IsStartUpFinished, core/time/TimeHelpers.h);
 //  9. the event loop's thread and clock (CLoopThreadScope, platform/LoopThread.h): installed by
 //     the loop while it runs; the language's clock, and the thread that the message UI, the
 //     language host, the session log and the connections are checked against.
@@ -51,7 +51,7 @@
 //     (ReportConnectionShortage, protocol/ConnectionShortage.h): each kind once per run.
 // Changed while programs are parsed, checked and compiled:
 //  - the current source line (CurrentSourceLine, calc/lang/front/SourceLine.h), 1 at start;
-//  - the open message collectors (CMessageCollector, core/Message.h) and the depth of operator
+//  - the open message collectors (CMessageCollector, core/messages/Message.h) and the depth of operator
 //    chains being compiled (CChainCompileScope, calc/lang/CalcCompileSupport.h): scopes that
 //    put back what they found, nothing to reset.
 //

@@ -1,8 +1,8 @@
 #include "process/StartUp.h"
 
 #include "app/SrvrApp.h"
-#include "core/Message.h"
-#include "core/TimeHelpers.h"
+#include "core/messages/Message.h"
+#include "core/time/TimeHelpers.h"
 
 #include <cstdlib>
 #include <ctime>

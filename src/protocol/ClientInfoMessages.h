@@ -3,7 +3,7 @@
 // connection (CGESMClientInfo), a line for the session's time file (CGESMTimeLog) and an error
 // report (CGESM_Logging). Each is the base fields and then its own fields in the listed order.
 
-#include "core/NumberArrays.h"
+#include "core/containers/NumberArrays.h"
 #include "protocol/GameEvent.h"
 
 #include <cstdint>

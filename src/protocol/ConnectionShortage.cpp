@@ -1,6 +1,6 @@
 #include "protocol/ConnectionShortage.h"
 
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "platform/EventLoop.h"
 #include "platform/Format.h"
 

@@ -3,8 +3,8 @@
 // storing archive writes the field, a loading one reads it into the field. And the dump line of
 // a number list.
 
-#include "core/NumberArrays.h"
-#include "core/VersionArchive.h"
+#include "core/containers/NumberArrays.h"
+#include "core/objects/VersionArchive.h"
 
 #include <cstdint>
 #include <string>

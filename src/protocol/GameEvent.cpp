@@ -1,6 +1,6 @@
 #include "protocol/GameEvent.h"
 
-#include "core/VersionArchive.h"
+#include "core/objects/VersionArchive.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"

@@ -6,7 +6,7 @@
 // side of a connection is not derived from the name, though: it is a closed list of classes
 // (CWireRules).
 
-#include "core/EEXObject.h"
+#include "core/objects/EEXObject.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "protocol/GameSelectionMessages.h"
 
-#include "core/TextUtil.h"
+#include "core/text/TextUtil.h"
 #include "platform/Format.h"
 #include "platform/StdioFile.h"
 #include "protocol/EventFields.h"

@@ -9,7 +9,7 @@
 
 #include "calc/tables/DBModification.h"
 #include "calc/tables/VarTable.h"
-#include "core/NumberArrays.h"
+#include "core/containers/NumberArrays.h"
 #include "protocol/GameEvent.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "protocol/PreparedRecords.h"
 
-#include "core/VersionArchive.h"
+#include "core/objects/VersionArchive.h"
 #include "platform/Stream.h"
 #include "protocol/TableMessages.h"
 

@@ -1,6 +1,6 @@
 #include "protocol/ProtocolClasses.h"
 
-#include "core/VersionArchive.h"
+#include "core/objects/VersionArchive.h"
 #include "protocol/ClientInfoMessages.h"
 #include "protocol/GEHandler.h"
 #include "protocol/GameEvent.h"

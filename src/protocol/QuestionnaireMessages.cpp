@@ -1,6 +1,6 @@
 #include "protocol/QuestionnaireMessages.h"
 
-#include "core/VersionArchive.h"
+#include "core/objects/VersionArchive.h"
 #include "platform/Format.h"
 #include "platform/StdioFile.h"
 #include "protocol/ClientTexts.h"

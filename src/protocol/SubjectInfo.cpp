@@ -1,7 +1,7 @@
 #include "protocol/SubjectInfo.h"
 
-#include "core/TextUtil.h"
-#include "core/VersionArchive.h"
+#include "core/text/TextUtil.h"
+#include "core/objects/VersionArchive.h"
 #include "platform/StdioFile.h"
 #include "protocol/ClientTexts.h"
 

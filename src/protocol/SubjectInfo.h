@@ -2,7 +2,7 @@
 // A subject's address data: travels inside the address form's message, belongs to each subject
 // and has text forms for the session's text files.
 
-#include "core/EEXObject.h"
+#include "core/objects/EEXObject.h"
 
 #include <cstdint>
 #include <string>

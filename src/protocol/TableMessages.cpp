@@ -3,7 +3,7 @@
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/TableBytesCache.h"
 #include "calc/values/Value.h"
-#include "core/VersionArchive.h"
+#include "core/objects/VersionArchive.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/StdioFile.h"

@@ -4,7 +4,7 @@
 // (CGEMS_PGX_DBReplace). The two messages are also the records of the session log.
 
 #include "calc/tables/VarTable.h"
-#include "core/NumberArrays.h"
+#include "core/containers/NumberArrays.h"
 #include "protocol/GameEvent.h"
 
 #include <cstdint>

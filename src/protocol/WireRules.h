@@ -14,7 +14,7 @@
 //
 // Rules are immutable and shared by the connections that use them.
 
-#include "core/VersionArchive.h"
+#include "core/objects/VersionArchive.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "tools/ExpandTimefile.h"
 
-#include "core/Message.h"
-#include "core/NumberText.h"
-#include "core/TableData.h"
+#include "core/messages/Message.h"
+#include "core/text/NumberText.h"
+#include "core/containers/TableData.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/Stream.h"

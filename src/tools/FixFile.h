@@ -46,7 +46,7 @@ using ChooseReportFileFn = std::function<bool(const std::string& proposedName,
 // without one).
 void FixFiles(const std::vector<std::string>& paths, const ChooseReportFileFn& chooseReportFile);
 
-// The report file through the installed file-save dialog (core/FileDialog.h): the proposed name
+// The report file through the installed file-save dialog (core/services/FileDialog.h): the proposed name
 // as the initial name; false without a dialog or on Cancel.
 bool ChooseReportFileToSave(const std::string& proposedName, const std::string& defaultExtension,
                             std::string& path);

@@ -1,6 +1,6 @@
 #include "tools/JoinFiles.h"
 
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "tools/ToolDialogUi.h"

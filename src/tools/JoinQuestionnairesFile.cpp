@@ -1,9 +1,9 @@
 #include "tools/JoinQuestionnairesFile.h"
 
-#include "core/FileDialog.h"
-#include "core/GlobalNames.h"
-#include "core/Message.h"
-#include "core/TextUtil.h"
+#include "core/services/FileDialog.h"
+#include "core/text/GlobalNames.h"
+#include "core/messages/Message.h"
+#include "core/text/TextUtil.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "tools/ToolFiles.h"

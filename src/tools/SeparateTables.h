@@ -3,7 +3,7 @@
 // and table, and collects the questionnaire answer lines ("Q." tables) of each input into one
 // questionnaires file with a row per client.
 
-#include "core/TableData.h"
+#include "core/containers/TableData.h"
 #include "platform/StdioFile.h"
 
 #include <map>

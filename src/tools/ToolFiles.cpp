@@ -1,7 +1,7 @@
 #include "tools/ToolFiles.h"
 
-#include "core/GlobalNames.h"
-#include "core/NumberText.h"
+#include "core/text/GlobalNames.h"
+#include "core/text/NumberText.h"
 #include "platform/Exceptions.h"
 
 #include <filesystem>

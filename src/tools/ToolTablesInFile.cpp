@@ -1,6 +1,6 @@
 #include "tools/ToolTablesInFile.h"
 
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "tools/ToolFiles.h"
 
 #include <string_view>

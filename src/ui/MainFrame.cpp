@@ -1,8 +1,8 @@
 #include "ui/MainFrame.h"
 
 #include "app/SrvrApp.h"
-#include "core/FileDialog.h"
-#include "core/Message.h"
+#include "core/services/FileDialog.h"
+#include "core/messages/Message.h"
 #include "platform/Format.h"
 #include "session/documents/QuesterDoc.h"
 #include "session/documents/ServerDoc.h"

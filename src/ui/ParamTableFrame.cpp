@@ -1,8 +1,8 @@
 #include "ui/ParamTableFrame.h"
 
 #include "app/SrvrApp.h"
-#include "core/FileDialog.h"
-#include "core/Message.h"
+#include "core/services/FileDialog.h"
+#include "core/messages/Message.h"
 #include "dialogs/MatchingForms.h"
 #include "session/documents/ServerDoc.h"
 #include "treatment/params/GameParam.h"

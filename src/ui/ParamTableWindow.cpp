@@ -1,7 +1,7 @@
 #include "ui/ParamTableWindow.h"
 
 #include "app/Commands.h"
-#include "core/NumberArrays.h"
+#include "core/containers/NumberArrays.h"
 #include "dialogs/MatchingForms.h"
 #include "ui/FormDialog.h"
 #include "ui/GridWidget.h"

@@ -5,16 +5,16 @@
 // system's bytes. Every box is modal to the active window; the caption is the program's name.
 // A message carries the icon that fits what it says (ClassifyMessage).
 //
-// A file dialog has the title and the file types of the present look (core/FileDialog.h;
+// A file dialog has the title and the file types of the present look (core/services/FileDialog.h;
 // without a title the program's name). It starts in the folder of the name it proposes, or,
 // for a name without a folder, in the folder the last file dialog ended in (kept in the
 // settings from one run to the next), before the first one in the first folder it is given (the
 // treatments' folder). A proposed pattern ("folder/*_sessioninfo.txt") starts in its folder
 // and shows the files it matches when the look gives no file types.
 
-#include "core/FileDialog.h"
-#include "core/Message.h"
-#include "core/UserFeedback.h"
+#include "core/services/FileDialog.h"
+#include "core/messages/Message.h"
+#include "core/services/UserFeedback.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "ui/TableWindow.h"
 
 #include "app/SrvrApp.h"
-#include "core/FileDialog.h"
+#include "core/services/FileDialog.h"
 #include "ui/ConnectionMonitor.h"
 #include "ui/GridWidget.h"
 #include "ui/QtText.h"

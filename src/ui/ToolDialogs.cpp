@@ -1,7 +1,7 @@
 #include "ui/ToolDialogs.h"
 
 #include "app/CommandDispatch.h"
-#include "core/FileDialog.h"
+#include "core/services/FileDialog.h"
 #include "tools/AppendFiles.h"
 #include "tools/ExpandTimefile.h"
 #include "tools/JoinFiles.h"

@@ -4,8 +4,8 @@
 
 #include "TempDir.h"
 #include "app/SrvrApp.h"
-#include "core/FileDialog.h"
-#include "core/Message.h"
+#include "core/services/FileDialog.h"
+#include "core/messages/Message.h"
 
 #include <gtest/gtest.h>
 

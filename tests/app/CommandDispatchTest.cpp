@@ -8,7 +8,7 @@
 #include "app/Commands.h"
 #include "app/CommandsApplication.h"
 #include "app/CommandsDocuments.h"
-#include "core/UserFeedback.h"
+#include "core/services/UserFeedback.h"
 #include "protocol/ProtocolClasses.h"
 #include "session/questionnaire/QuesterHandler.h"
 #include "session/questionnaire/QuesterTestSupport.h"

@@ -1,6 +1,6 @@
 #include "AppTestSupport.h"
 #include "app/CommandLine.h"
-#include "core/Languages.h"
+#include "core/messages/Languages.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

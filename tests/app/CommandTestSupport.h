@@ -2,7 +2,7 @@
 // What the tests of the menus' commands share, with and without windows: a file dialog that
 // answers from a script and a stored empty treatment document.
 
-#include "core/FileDialog.h"
+#include "core/services/FileDialog.h"
 #include "session/documents/ServerDoc.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
-#include "core/ImportFile.h"
+#include "core/files/ImportFile.h"
 #include "protocol/InputMessages.h"
 #include "protocol/SessionMessages.h"
 #include "protocol/StageMessages.h"

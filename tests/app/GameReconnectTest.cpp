@@ -8,7 +8,7 @@
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
-#include "core/ImportFile.h"
+#include "core/files/ImportFile.h"
 #include "protocol/GameSelectionMessages.h"
 #include "protocol/StageMessages.h"
 #include "protocol/TableMessages.h"

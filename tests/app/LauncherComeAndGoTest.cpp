@@ -8,7 +8,7 @@
 #include "TempDir.h"
 
 #include "calc/lang/CalcClasses.h"
-#include "core/CoreClasses.h"
+#include "core/objects/CoreClasses.h"
 #include "protocol/ClientInfoMessages.h"
 #include "protocol/ProtocolClasses.h"
 #include "protocol/SessionMessages.h"

@@ -13,7 +13,7 @@
 #include "LauncherSessionRun.h"
 #include "TempDir.h"
 
-#include "core/ImportFile.h"
+#include "core/files/ImportFile.h"
 #include "protocol/TestClient.h"
 #include "platform/Format.h"
 #include "session/files/GameSafe.h"

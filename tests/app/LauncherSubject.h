@@ -21,7 +21,7 @@
 #include "calc/lang/CalcClasses.h"
 #include "calc/tables/DBModification.h"
 #include "calc/values/Value.h"
-#include "core/CoreClasses.h"
+#include "core/objects/CoreClasses.h"
 #include "protocol/ClientInfoMessages.h"
 #include "protocol/GameSelectionMessages.h"
 #include "protocol/InputMessages.h"

@@ -11,7 +11,7 @@
 
 #include "app/Restarter.h"
 #include "calc/tables/DBModification.h"
-#include "core/SystemHelpers.h"
+#include "core/services/SystemHelpers.h"
 #include "platform/FileSystem.h"
 #include "protocol/InputMessages.h"
 #include "session/clients/ClientMatcher.h"

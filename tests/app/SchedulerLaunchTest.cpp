@@ -6,7 +6,7 @@
 #include "SchedulerTestSupport.h"
 
 #include "calc/lang/statements/TreatmentLaunch.h"
-#include "core/GlobalNames.h"
+#include "core/text/GlobalNames.h"
 #include "platform/FileSystem.h"
 #include "platform/Format.h"
 #include "protocol/MessageTestSupport.h"

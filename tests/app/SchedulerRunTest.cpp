@@ -7,7 +7,7 @@
 #include "SchedulerTestSupport.h"
 
 #include "calc/lang/front/CalcParser.h"
-#include "core/GlobalNames.h"
+#include "core/text/GlobalNames.h"
 #include "platform/FileSystem.h"
 #include "protocol/InputMessages.h"
 #include "protocol/StageMessages.h"

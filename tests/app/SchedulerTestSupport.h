@@ -10,8 +10,8 @@
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
-#include "core/CoreClasses.h"
-#include "core/GlobalNames.h"
+#include "core/objects/CoreClasses.h"
+#include "core/text/GlobalNames.h"
 #include "session/scheduler/Scheduler.h"
 #include "session/documents/ServerDoc.h"
 

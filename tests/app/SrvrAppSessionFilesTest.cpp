@@ -8,7 +8,7 @@
 #include "platform/FileSystem.h"
 #include "protocol/ClientInfoMessages.h"
 #include "calc/lang/CalcClasses.h"
-#include "core/GlobalNames.h"
+#include "core/text/GlobalNames.h"
 #include "session/clients/ClientMatcher.h"
 #include "session/clients/Player.h"
 #include "session/scheduler/SchedulerJournal.h"

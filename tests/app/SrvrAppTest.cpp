@@ -1,5 +1,5 @@
 #include "AppTestSupport.h"
-#include "core/EEXApp.h"
+#include "core/services/EEXApp.h"
 #include "session/files/GameSafe.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include "AppTestSupport.h"
 
-#include "core/VersionArchive.h"
+#include "core/objects/VersionArchive.h"
 #include "platform/Stream.h"
 #include "treatment/params/GameParam.h"
 #include "treatment/storage/TreatmentClasses.h"

@@ -12,7 +12,7 @@
 #include "calc/tables/DBModification.h"
 #include "calc/tables/MultiVarTable.h"
 #include "calc/values/Value.h"
-#include "core/VersionArchive.h"
+#include "core/objects/VersionArchive.h"
 #include "platform/Stream.h"
 #include "protocol/InputMessages.h"
 #include "protocol/StageMessages.h"

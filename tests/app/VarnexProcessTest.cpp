@@ -4,7 +4,7 @@
 #include "ServerProcess.h"
 #include "TempDir.h"
 #include "calc/lang/CalcClasses.h"
-#include "core/CoreClasses.h"
+#include "core/objects/CoreClasses.h"
 #include "protocol/ClientInfoMessages.h"
 #include "protocol/ProtocolClasses.h"
 #include "protocol/SessionMessages.h"

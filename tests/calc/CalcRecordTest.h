@@ -3,9 +3,9 @@
 // the bytes of object records.
 
 #include "calc/lang/CalcClasses.h"
-#include "core/CoreClasses.h"
-#include "core/EEXObject.h"
-#include "core/VersionArchive.h"
+#include "core/objects/CoreClasses.h"
+#include "core/objects/EEXObject.h"
+#include "core/objects/VersionArchive.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"

@@ -8,7 +8,7 @@
 #include "calc/lang/front/CalcParser.h"
 #include "calc/lang/front/SourceLine.h"
 #include "calc/values/Value.h"
-#include "core/Message.h"
+#include "core/messages/Message.h"
 
 #include <gtest/gtest.h>
 

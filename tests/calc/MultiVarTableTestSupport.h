@@ -4,8 +4,8 @@
 
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
-#include "core/GlobalNames.h"
-#include "core/SortedNameList.h"
+#include "core/text/GlobalNames.h"
+#include "core/containers/SortedNameList.h"
 
 #include <string>
 #include <vector>

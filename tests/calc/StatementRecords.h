@@ -7,7 +7,7 @@
 #include "calc/lang/CalcVisitors.h"
 #include "calc/lang/statements/CalcProgram.h"
 #include "calc/lang/terminals/CalcTerminals.h"
-#include "core/VersionArchive.h"
+#include "core/objects/VersionArchive.h"
 #include "platform/Stream.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "DialogTestSupport.h"
 
 #include "calc/lang/CalcExpression.h"
-#include "core/NumberArrays.h"
+#include "core/containers/NumberArrays.h"
 #include "dialogs/BoxFields.h"
 #include "treatment/elements/Window.h"
 

@@ -5,7 +5,7 @@
 #include "calc/lang/front/CalcParser.h"
 #include "calc/lang/statements/CalcProgram.h"
 #include "calc/tables/MultiVarTable.h"
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "dialogs/FormModel.h"
 #include "treatment/params/GenParam.h"
 

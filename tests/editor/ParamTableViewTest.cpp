@@ -7,8 +7,8 @@
 
 #include "app/Commands.h"
 #include "calc/values/Random.h"
-#include "core/Matrices.h"
-#include "core/Message.h"
+#include "core/containers/Matrices.h"
+#include "core/messages/Message.h"
 #include "platform/EventLoop.h"
 #include "platform/Exceptions.h"
 #include "editor/ParamTableClip.h"

@@ -8,7 +8,7 @@
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
-#include "core/NumberArrays.h"
+#include "core/containers/NumberArrays.h"
 #include "editor/TableDataWindows.h"
 #include "platform/EventLoop.h"
 #include "protocol/InternalEvents.h"

@@ -2,7 +2,7 @@
 #include "TreeTestSupport.h"
 #include "treatment/params/TreatmentTextSupport.h"
 
-#include "core/TreePosition.h"
+#include "core/objects/TreePosition.h"
 #include "editor/FindInfo.h"
 #include "editor/TreeClipboard.h"
 #include "treatment/params/GameParam.h"

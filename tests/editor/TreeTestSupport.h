@@ -5,9 +5,9 @@
 
 #include "calc/lang/CalcClasses.h"
 #include "calc/tables/MultiVarTable.h"
-#include "core/CoreClasses.h"
-#include "core/Message.h"
-#include "core/UserFeedback.h"
+#include "core/objects/CoreClasses.h"
+#include "core/messages/Message.h"
+#include "core/services/UserFeedback.h"
 #include "editor/ElementEditHost.h"
 #include "editor/TreatmentTree.h"
 #include "protocol/ProtocolClasses.h"

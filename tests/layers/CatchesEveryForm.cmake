@@ -21,7 +21,7 @@ endif()
 set(_cases
     "session/game/GamePeriods.cpp|#include \"../../app/SrvrApp.h\"|../../app/SrvrApp.h (app)"
     "protocol/TableMessages.cpp|#include <session/game/Game.h>|session/game/Game.h (session/events|session/game)"
-    "core/Message.cpp|#include \"app/SrvrApp.h\"|app/SrvrApp.h (app)"
+    "core/messages/Message.cpp|#include \"app/SrvrApp.h\"|app/SrvrApp.h (app)"
     "session/files/GameSafe.cpp|  #  include   \"../clients/Player.h\"|../clients/Player.h (session/clients|session/handlers)")
 foreach(_case IN LISTS _cases)
   string(REPLACE "|" ";" _parts "${_case}")

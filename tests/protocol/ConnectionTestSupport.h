@@ -6,7 +6,7 @@
 #include "ProtocolTestEvents.h"
 #include "TestClient.h"
 
-#include "core/VersionArchive.h"
+#include "core/objects/VersionArchive.h"
 #include "platform/EventLoop.h"
 #include "platform/Socket.h"
 #include "platform/Stream.h"

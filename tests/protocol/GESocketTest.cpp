@@ -1,6 +1,6 @@
 #include "ConnectionTestSupport.h"
 
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "platform/Format.h"
 #include "platform/LoopThread.h"
 #include "calc/tables/MultiVarTable.h"

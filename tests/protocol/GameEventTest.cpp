@@ -2,7 +2,7 @@
 #include "ScopedTimeZone.h"
 #include "TempDir.h"
 
-#include "core/VersionArchive.h"
+#include "core/objects/VersionArchive.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Clock.h"
 #include "platform/Exceptions.h"

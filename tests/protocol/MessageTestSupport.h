@@ -5,7 +5,7 @@
 
 #include "TempDir.h"
 #include "calc/CalcRecordTest.h"
-#include "core/NumberArrays.h"
+#include "core/containers/NumberArrays.h"
 #include "platform/StdioFile.h"
 #include "protocol/GEHandler.h"
 #include "protocol/GameEvent.h"

@@ -1,7 +1,7 @@
 #include "ProtocolTestEvents.h"
 
 #include "calc/lang/CalcClasses.h"
-#include "core/CoreClasses.h"
+#include "core/objects/CoreClasses.h"
 #include "platform/ClassRegistry.h"
 #include "protocol/ProtocolClasses.h"
 #include "treatment/storage/TreatmentClasses.h"

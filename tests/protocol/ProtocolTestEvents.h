@@ -2,7 +2,7 @@
 // Small event classes for the tests of the event base, the queue and the handler. Their names
 // carry the direction prefixes of real messages so that the direction checks see them alike.
 
-#include "core/VersionArchive.h"
+#include "core/objects/VersionArchive.h"
 #include "protocol/GameEvent.h"
 #include "protocol/WireRules.h"
 

@@ -11,7 +11,7 @@
 //
 // Header-only, so that the tests of every folder can use it.
 
-#include "core/VersionArchive.h"
+#include "core/objects/VersionArchive.h"
 #include "platform/Exceptions.h"
 #include "platform/Socket.h"
 #include "platform/Stream.h"

@@ -1,7 +1,7 @@
 #include "tools/AppendFiles.h"
 
-#include "core/FileDialog.h"
-#include "core/Message.h"
+#include "core/services/FileDialog.h"
+#include "core/messages/Message.h"
 #include "platform/FileSystem.h"
 #include "tools/ToolDialogUi.h"
 #include "TempDir.h"

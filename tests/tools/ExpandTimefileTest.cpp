@@ -1,8 +1,8 @@
 #include "tools/ExpandTimefile.h"
 #include "tools/ToolDialogUi.h"
 
-#include "core/Message.h"
-#include "core/TableData.h"
+#include "core/messages/Message.h"
+#include "core/containers/TableData.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>

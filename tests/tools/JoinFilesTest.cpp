@@ -1,6 +1,6 @@
 #include "tools/JoinFiles.h"
 
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "platform/FileSystem.h"
 #include "tools/ToolDialogUi.h"
 #include "tools/ToolFiles.h"

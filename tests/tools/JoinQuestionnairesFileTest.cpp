@@ -1,7 +1,7 @@
 #include "tools/JoinQuestionnairesFile.h"
 
-#include "core/FileDialog.h"
-#include "core/Message.h"
+#include "core/services/FileDialog.h"
+#include "core/messages/Message.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "tools/SeparateTables.h"
 #include "tools/ToolFiles.h"
 
-#include "core/FileDialog.h"
-#include "core/Message.h"
+#include "core/services/FileDialog.h"
+#include "core/messages/Message.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>

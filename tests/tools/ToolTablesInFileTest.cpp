@@ -1,7 +1,7 @@
 #include "tools/ToolFiles.h"
 #include "tools/ToolTablesInFile.h"
 
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 
 #include "TempDir.h"
 #include "app/CommandsApplication.h"
-#include "core/FileDialog.h"
+#include "core/services/FileDialog.h"
 
 #include "ui/ToolDialogs.h"
 

@@ -2,7 +2,7 @@
 // platform, and the parameter table window running Transform and Typed Perfect Stranger
 // through them: the user clicks and types in the dialogs the window opens.
 
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "dialogs/MatchingTestSupport.h"
 #include "dialogs/MatchingForms.h"
 #include "session/documents/DocumentCommandsMatching.h"

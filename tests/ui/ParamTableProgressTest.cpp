@@ -2,7 +2,7 @@
 // posted jobs run while the search does, and the window's Cancel ends the search with the
 // matrix unchanged.
 
-#include "core/Matrices.h"
+#include "core/containers/Matrices.h"
 #include "session/documents/DocumentCommandsMatching.h"
 #include "ui/ParamTableProgress.h"
 #include "ui/QtEventLoop.h"

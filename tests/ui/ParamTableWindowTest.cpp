@@ -2,7 +2,7 @@
 // block (copied, the origin kept), edit a cell by double click (the document becomes modified)
 // and run Partner with Ctrl+0 on a selection.
 
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "session/documents/ServerDoc.h"
 #include "treatment/params/GameParam.h"
 #include "treatment/params/GenParam.h"

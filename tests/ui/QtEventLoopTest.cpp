@@ -1,7 +1,7 @@
 // The Qt adapter of the event loop: order of jobs from several threads, jobs during a modal
 // dialog, a failing job, the timer.
 
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "ui/QtEventLoop.h"
 
 #include <QDialog>

@@ -7,7 +7,7 @@
 
 #include "app/LauncherSubject.h"
 #include "calc/tables/VarTable.h"
-#include "core/ImportFile.h"
+#include "core/files/ImportFile.h"
 #include "platform/Format.h"
 #include "session/game/Game.h"
 #include "ui/GridWidget.h"

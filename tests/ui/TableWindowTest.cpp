@@ -9,7 +9,7 @@
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
-#include "core/NumberArrays.h"
+#include "core/containers/NumberArrays.h"
 #include "session/handlers/GOrQHandler.h"
 #include "ui/GridWidget.h"
 #include "ui/MainFrame.h"

@@ -17,8 +17,8 @@
 #include "protocol/TestClient.h"
 
 #include "calc/lang/CalcClasses.h"
-#include "core/CoreClasses.h"
-#include "core/SystemHelpers.h"
+#include "core/objects/CoreClasses.h"
+#include "core/services/SystemHelpers.h"
 #include "protocol/ProtocolClasses.h"
 #include "session/registry/SessionClasses.h"
 #include "treatment/storage/TreatmentClasses.h"

@@ -1,7 +1,7 @@
 #include "calc/lang/BuiltinSemantics.h"
 
-#include "core/LetterSet.h"
-#include "core/NumberText.h"
+#include "core/text/LetterSet.h"
+#include "core/text/NumberText.h"
 #include "platform/Encoding.h"
 #include "platform/LoopThread.h"
 

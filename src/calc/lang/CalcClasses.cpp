@@ -20,7 +20,7 @@
 #include "calc/tables/VarTableDescriptor.h"
 #include "calc/values/Value.h"
 #include "calc/values/Value2DArray.h"
-#include "core/VersionArchive.h"
+#include "core/objects/VersionArchive.h"
 
 void RegisterCalcClasses()
 {

@@ -3,7 +3,7 @@
 #include "calc/lang/PrecompiledDefault.h"
 #include "calc/lang/front/SourceLine.h"
 #include "calc/values/Value.h"
-#include "core/VersionArchive.h"
+#include "core/objects/VersionArchive.h"
 
 VX_IMPLEMENT_CLASS(CCalcExpression, EEXObject)
 

@@ -2,7 +2,7 @@
 // The abstract node of expression trees. Every node owns its children; a tree has exactly one
 // owner. Trees are immutable once built: evaluation, checking and compiling never change them.
 
-#include "core/EEXObject.h"
+#include "core/objects/EEXObject.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,8 +3,8 @@
 #include "calc/lang/front/SourceLine.h"
 #include "calc/lang/functions/CalcFunctions.h"
 #include "calc/values/Value.h"
-#include "core/Message.h"
-#include "core/VersionArchive.h"
+#include "core/messages/Message.h"
+#include "core/objects/VersionArchive.h"
 
 #include <vector>
 

@@ -2,8 +2,8 @@
 // Owned members of the language's statements, designations and launch options: deep copies and
 // object records of objects held through std::unique_ptr.
 
-#include "core/EEXObject.h"
-#include "core/VersionArchive.h"
+#include "core/objects/EEXObject.h"
+#include "core/objects/VersionArchive.h"
 #include "platform/Exceptions.h"
 
 #include <memory>

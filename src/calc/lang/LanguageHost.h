@@ -7,7 +7,7 @@
 // The host is used on the user-interface thread only (checked in debug builds while an event loop
 // runs).
 
-#include "core/NumberArrays.h"
+#include "core/containers/NumberArrays.h"
 
 #include <cstdint>
 #include <string>

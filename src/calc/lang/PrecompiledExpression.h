@@ -13,7 +13,7 @@
 // Compiling returns null when a node has no form of the wanted type; a node is never built with
 // a null child.
 
-#include "core/EEXObject.h"
+#include "core/objects/EEXObject.h"
 
 #include <cstdint>
 #include <memory>

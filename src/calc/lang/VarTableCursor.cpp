@@ -8,7 +8,7 @@
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/TableStatistics.h"
-#include "core/Message.h"
+#include "core/messages/Message.h"
 
 #include <algorithm>
 #include <numeric>

@@ -6,8 +6,8 @@
 
 #include "calc/tables/PrecompiledBinding.h"
 #include "calc/tables/VarTableDescriptor.h"
-#include "core/EEXObject.h"
-#include "core/NumberArrays.h"
+#include "core/objects/EEXObject.h"
+#include "core/containers/NumberArrays.h"
 
 #include <cstdint>
 #include <memory>

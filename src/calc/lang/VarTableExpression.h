@@ -6,7 +6,7 @@
 
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTableDescriptor.h"
-#include "core/EEXObject.h"
+#include "core/objects/EEXObject.h"
 
 #include <cstdint>
 #include <memory>

@@ -22,8 +22,8 @@
 // variable was listed. So a record is marked once per table, and a variable once per round;
 // what the entry lists is exactly what marking at every store lists.
 
-#include "core/NumberArrays.h"
-#include "core/SortedNameList.h"
+#include "core/containers/NumberArrays.h"
+#include "core/containers/SortedNameList.h"
 #include "platform/RuntimeClass.h"
 
 #include <cstdint>

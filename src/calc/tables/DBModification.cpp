@@ -1,7 +1,7 @@
 #include "calc/tables/DBModification.h"
 
-#include "core/TextUtil.h"
-#include "core/VersionArchive.h"
+#include "core/text/TextUtil.h"
+#include "core/objects/VersionArchive.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/StdioFile.h"

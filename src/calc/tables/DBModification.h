@@ -4,7 +4,7 @@
 // stored with one shared list of the names its modifications use.
 
 #include "calc/values/Value.h"
-#include "core/EEXObArray.h"
+#include "core/objects/EEXObArray.h"
 
 #include <cstdint>
 #include <memory>

@@ -6,9 +6,9 @@
 #include "calc/tables/Trialer.h"
 #include "calc/tables/VarTable.h"
 #include "calc/tables/VarTableDescriptor.h"
-#include "core/GlobalNames.h"
-#include "core/Message.h"
-#include "core/VersionArchive.h"
+#include "core/text/GlobalNames.h"
+#include "core/messages/Message.h"
+#include "core/objects/VersionArchive.h"
 #include "platform/Exceptions.h"
 
 #include <cmath>

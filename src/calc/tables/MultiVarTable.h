@@ -20,8 +20,8 @@
 #include "calc/tables/NameBinding.h"
 #include "calc/tables/PrecompiledBinding.h"
 #include "calc/tables/VarColumn.h"
-#include "core/EEXObArray.h"
-#include "core/NumberArrays.h"
+#include "core/objects/EEXObArray.h"
+#include "core/containers/NumberArrays.h"
 
 #include <cstdint>
 #include <functional>

@@ -8,7 +8,7 @@
 #include "calc/tables/VarArrayInfo.h"
 #include "calc/tables/VarTable.h"
 #include "calc/tables/VarTableDescriptor.h"
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 

@@ -5,8 +5,8 @@
 #include "calc/tables/VarArrayInfo.h"
 #include "calc/tables/VarTable.h"
 #include "calc/tables/VarTableDescriptor.h"
-#include "core/Message.h"
-#include "core/NumberText.h"
+#include "core/messages/Message.h"
+#include "core/text/NumberText.h"
 #include "platform/Exceptions.h"
 
 // ---------------------------------------------------------------------------------------------

@@ -4,7 +4,7 @@
 // the lists own the handlers still registered, so those are deleted with the set (after the set
 // has told them that it is going).
 
-#include "core/EEXObArray.h"
+#include "core/objects/EEXObArray.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
-#include "core/GlobalNames.h"
+#include "core/text/GlobalNames.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "calc/tables/VarArrayInfo.h"
 
-#include "core/NumberText.h"
-#include "core/VersionArchive.h"
+#include "core/text/NumberText.h"
+#include "core/objects/VersionArchive.h"
 
 #include <climits>
 #include <cmath>

@@ -3,7 +3,7 @@
 // columns from the first column on, element k (from 0) with the index min + k x step, named by
 // MakeArrayElementName.
 
-#include "core/EEXObject.h"
+#include "core/objects/EEXObject.h"
 
 #include <cstdint>
 #include <string>

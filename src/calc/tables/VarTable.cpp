@@ -1,9 +1,9 @@
 #include "calc/tables/VarTable.h"
 
 #include "calc/tables/MultiVarTable.h"
-#include "core/Message.h"
-#include "core/SortedNameList.h"
-#include "core/VersionArchive.h"
+#include "core/messages/Message.h"
+#include "core/containers/SortedNameList.h"
+#include "core/objects/VersionArchive.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 

@@ -21,7 +21,7 @@
 #include "calc/tables/VarArrayInfo.h"
 #include "calc/tables/VarColumn.h"
 #include "calc/values/Value.h"
-#include "core/EEXObArray.h"
+#include "core/objects/EEXObArray.h"
 #include "platform/Exceptions.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
-#include "core/VersionArchive.h"
+#include "core/objects/VersionArchive.h"
 #include "platform/Exceptions.h"
 
 VX_IMPLEMENT_CLASS(CVarTableDescriptor, EEXObject)

@@ -3,8 +3,8 @@
 // found by that name cached for the next lookups.
 
 #include "calc/tables/PrecompiledBinding.h"
-#include "core/EEXObject.h"
-#include "core/NumberArrays.h"
+#include "core/objects/EEXObject.h"
+#include "core/containers/NumberArrays.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #include "calc/values/Value.h"
 
-#include "core/NumberText.h"
-#include "core/VersionArchive.h"
+#include "core/text/NumberText.h"
+#include "core/objects/VersionArchive.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 

@@ -7,7 +7,7 @@
 // Values are used in the evaluators' inner loops: the subclasses are final, carry their payload
 // inline, and the cached text is only built when a text is asked for.
 
-#include "core/EEXObject.h"
+#include "core/objects/EEXObject.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "calc/values/Value2DArray.h"
 
-#include "core/VersionArchive.h"
+#include "core/objects/VersionArchive.h"
 #include "platform/Exceptions.h"
 
 #include <climits>

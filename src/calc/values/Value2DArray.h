@@ -9,7 +9,7 @@
 // off are not deleted, the caller takes care of them.
 
 #include "calc/values/Value.h"
-#include "core/EEXObArray.h"
+#include "core/objects/EEXObArray.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #include "session/clients/ClientMatcher.h"
 
 #include "calc/values/Random.h"
-#include "core/Message.h"
-#include "core/NumberArrays.h"
+#include "core/messages/Message.h"
+#include "core/containers/NumberArrays.h"
 #include "session/clients/Player.h"
 #include "session/clients/ServerSocket.h"
 #include "session/handlers/SessionServices.h"

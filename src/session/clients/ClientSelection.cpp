@@ -2,8 +2,8 @@
 
 #include "session/clients/ClientMatcher.h"
 
-#include "core/Message.h"
-#include "core/NumberArrays.h"
+#include "core/messages/Message.h"
+#include "core/containers/NumberArrays.h"
 #include "platform/Format.h"
 #include "session/handlers/GOrQHandler.h"
 #include "session/clients/Player.h"

@@ -9,10 +9,10 @@
 
 #include "session/clients/ClientMatcher.h"
 
-#include "core/GlobalNames.h"
-#include "core/Message.h"
-#include "core/NumberText.h"
-#include "core/TextUtil.h"
+#include "core/text/GlobalNames.h"
+#include "core/messages/Message.h"
+#include "core/text/NumberText.h"
+#include "core/text/TextUtil.h"
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/Format.h"

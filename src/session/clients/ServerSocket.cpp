@@ -1,8 +1,8 @@
 #include "session/clients/ServerSocket.h"
 
 #include "calc/tables/DBModification.h"
-#include "core/Message.h"
-#include "core/SystemHelpers.h"
+#include "core/messages/Message.h"
+#include "core/services/SystemHelpers.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
 #include "protocol/ClientInfoMessages.h"

@@ -4,7 +4,7 @@
 // Perfect Stranger, Transform), Import Variable Table, Make Stage Names Unique and the text
 // export. They work on the treatment (CGameParam) without windows: what a dialog asks (the
 // type sizes, the transformation, the variable name, the file) comes in as parameters, and the
-// questions and messages go through the message functions (core/Message.h).
+// questions and messages go through the message functions (core/messages/Message.h).
 //
 // The matchings work on the parameter table's group numbers: rows = the table's periods
 // (practice periods first), columns = its subjects (numTableSubjects; none for an open number),

@@ -1,8 +1,8 @@
 #include "session/documents/DocumentCommandsMatching.h"
 
 #include "calc/values/Random.h"
-#include "core/Matrices.h"
-#include "core/Message.h"
+#include "core/containers/Matrices.h"
+#include "core/messages/Message.h"
 #include "platform/Format.h"
 #include "treatment/params/GenParam.h"
 

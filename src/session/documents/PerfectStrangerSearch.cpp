@@ -26,7 +26,7 @@
 
 #include "session/documents/DocumentCommandsMatching.h"
 
-#include "core/Matrices.h"
+#include "core/containers/Matrices.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -22,7 +22,7 @@
 // state before the document stores, checks or starts. Everything runs on the user-interface
 // thread.
 
-#include "core/NumberArrays.h"
+#include "core/containers/NumberArrays.h"
 #include "session/documents/DocumentCommands.h"
 #include "session/handlers/GOrQHandler.h"
 

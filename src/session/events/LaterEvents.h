@@ -8,7 +8,7 @@
 //
 // Everything runs on the user-interface thread.
 
-#include "core/NumberArrays.h"
+#include "core/containers/NumberArrays.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
-#include "core/GlobalNames.h"
+#include "core/text/GlobalNames.h"
 #include "session/clients/Player.h"
 
 void CPlayersClock::AddTimeInfos(const CPlayerArray& players)

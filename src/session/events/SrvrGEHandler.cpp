@@ -2,7 +2,7 @@
 
 #include "calc/tables/MultiVarTable.h"
 #include "calc/values/Value.h"
-#include "core/GlobalNames.h"
+#include "core/text/GlobalNames.h"
 #include "platform/EventLoop.h"
 #include "platform/Format.h"
 #include "protocol/ClientInfoMessages.h"

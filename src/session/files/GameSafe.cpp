@@ -1,9 +1,9 @@
 #include "session/files/GameSafe.h"
 
 #include "calc/tables/TableBytesCache.h"
-#include "core/GlobalNames.h"
-#include "core/Message.h"
-#include "core/VersionArchive.h"
+#include "core/text/GlobalNames.h"
+#include "core/messages/Message.h"
+#include "core/objects/VersionArchive.h"
 #include "platform/Exceptions.h"
 #include "platform/FileChanges.h"
 #include "platform/FileSystem.h"

@@ -4,8 +4,8 @@
 
 #include "calc/tables/MultiVarTable.h"
 #include "calc/values/Value.h"
-#include "core/GlobalNames.h"
-#include "core/NumberArrays.h"
+#include "core/text/GlobalNames.h"
+#include "core/containers/NumberArrays.h"
 #include "platform/Format.h"
 #include "protocol/ClientInfoMessages.h"
 #include "session/clients/Player.h"

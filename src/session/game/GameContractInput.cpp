@@ -10,7 +10,7 @@
 #include "calc/tables/Trialer.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
-#include "core/Transliteration.h"
+#include "core/text/Transliteration.h"
 #include "platform/Format.h"
 #include "protocol/InputMessages.h"
 #include "session/game/GameInputRules.h"

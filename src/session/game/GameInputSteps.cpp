@@ -12,7 +12,7 @@
 #include "calc/tables/DBModification.h"
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/Trialer.h"
-#include "core/GlobalNames.h"
+#include "core/text/GlobalNames.h"
 #include "protocol/InputMessages.h"
 #include "protocol/StageMessages.h"
 #include "session/game/GameInputRules.h"

@@ -15,7 +15,7 @@
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
-#include "core/GlobalNames.h"
+#include "core/text/GlobalNames.h"
 #include "protocol/StageMessages.h"
 #include "session/clients/ClientMatcher.h"
 #include "session/clients/Player.h"

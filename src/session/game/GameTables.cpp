@@ -5,8 +5,8 @@
 
 #include "session/game/Game.h"
 
-#include "core/FileHelpers.h"
-#include "core/Message.h"
+#include "core/files/FileHelpers.h"
+#include "core/messages/Message.h"
 #include "platform/FileSystem.h"
 #include "platform/Format.h"
 #include "platform/StdioFile.h"

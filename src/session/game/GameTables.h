@@ -6,7 +6,7 @@
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
-#include "core/GlobalNames.h"
+#include "core/text/GlobalNames.h"
 #include "treatment/elements/DatabaseInfo.h"
 #include "treatment/params/GenParam.h"
 

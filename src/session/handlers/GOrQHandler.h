@@ -13,7 +13,7 @@
 // Every step of a handler (a handled input, a stage change, a later program, a period change)
 // ends with UpdateViews, which passes the step's table changes on and clears them.
 
-#include "core/EEXObject.h"
+#include "core/objects/EEXObject.h"
 #include "protocol/ReplayHandler.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "session/handlers/TurnCommit.h"
 
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "platform/FileSystem.h"
 #include "platform/Format.h"
 #include "session/clients/ClientMatcher.h"

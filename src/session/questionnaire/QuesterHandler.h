@@ -14,8 +14,8 @@
 //   document can be edited while its copy runs.
 // - The check tables are null until the first check; each check replaces them.
 
-#include "core/NumberArrays.h"
-#include "core/TableData.h"
+#include "core/containers/NumberArrays.h"
+#include "core/containers/TableData.h"
 #include "session/handlers/GOrQHandler.h"
 #include "treatment/elements/StageTreeItem.h"
 

@@ -1,6 +1,6 @@
 #include "session/registry/SessionClasses.h"
 
-#include "core/VersionArchive.h"
+#include "core/objects/VersionArchive.h"
 #include "protocol/GEHandler.h"
 #include "session/handlers/GOrQHandler.h"
 #include "session/clients/Player.h"

@@ -5,7 +5,7 @@
 
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
-#include "core/GlobalNames.h"
+#include "core/text/GlobalNames.h"
 
 #include <initializer_list>
 #include <utility>

@@ -6,7 +6,7 @@
 #include "calc/lang/statements/TreatmentLaunch.h"
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
-#include "core/GlobalNames.h"
+#include "core/text/GlobalNames.h"
 
 #include <algorithm>
 #include <cctype>

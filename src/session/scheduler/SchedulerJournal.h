@@ -23,7 +23,7 @@
 //   neither copied nor applied.
 // Everything runs on the user-interface thread.
 
-#include "core/EEXObject.h"
+#include "core/objects/EEXObject.h"
 #include "session/files/CommitMarker.h"
 #include "session/files/CommittedFile.h"
 #include "session/files/TreatmentsTable.h"

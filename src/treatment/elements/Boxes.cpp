@@ -1,7 +1,7 @@
 #include "treatment/elements/Boxes.h"
 
-#include "core/EEXApp.h"
-#include "core/MessageTexts.h"
+#include "core/services/EEXApp.h"
+#include "core/messages/MessageTexts.h"
 
 VX_IMPLEMENT_CLASS(EEXHeaderWindow, EEXWindow)
 VX_IMPLEMENT_CLASS(EEXHelpWindow, EEXWindow)

@@ -1,7 +1,7 @@
 #include "treatment/elements/DatabaseInfo.h"
 
 #include "calc/lang/BuiltinSemantics.h"
-#include "core/GlobalNames.h"
+#include "core/text/GlobalNames.h"
 
 VX_IMPLEMENT_CLASS(EEXDatabaseInfo, EEXStageTreeItem)
 

@@ -7,8 +7,8 @@
 #include "calc/lang/front/StringParser.h"
 #include "calc/tables/MultiVarTable.h"
 #include "calc/values/Value.h"
-#include "core/Message.h"
-#include "core/TreePosition.h"
+#include "core/messages/Message.h"
+#include "core/objects/TreePosition.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 // ElementChecksBoxes.cpp.
 
 #include "calc/lang/VarTableCursor.h"
-#include "core/TreePosition.h"
+#include "core/objects/TreePosition.h"
 #include "treatment/elements/Chatterbox.h"
 #include "treatment/elements/ContractBoxes.h"
 #include "treatment/elements/StageTreeItem.h"

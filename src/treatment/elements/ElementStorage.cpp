@@ -11,7 +11,7 @@
 
 #include "calc/lang/CalcExpression.h"
 #include "calc/lang/statements/CalcProgram.h"
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "treatment/elements/Checker.h"
 #include "treatment/elements/Connectors.h"
 #include "treatment/elements/DatabaseInfo.h"

@@ -2,7 +2,7 @@
 // keyword, which options in which order and form, and which children in which order each
 // element writes. The characters themselves are the export file's.
 
-#include "core/ExportFile.h"
+#include "core/files/ExportFile.h"
 #include "treatment/elements/Boxes.h"
 #include "treatment/elements/Chatterbox.h"
 #include "treatment/elements/Checker.h"

@@ -5,8 +5,8 @@
 // conditions that may fail to parse without a report are parsed without the parser's messages.
 
 #include "calc/lang/VarTableCursor.h"
-#include "core/ImportFile.h"
-#include "core/Message.h"
+#include "core/files/ImportFile.h"
+#include "core/messages/Message.h"
 #include "treatment/elements/Boxes.h"
 #include "treatment/elements/Chatterbox.h"
 #include "treatment/elements/Checker.h"

@@ -1,7 +1,7 @@
 #include "treatment/elements/ElementTextSupport.h"
 
-#include "core/Message.h"
-#include "core/TextUtil.h"
+#include "core/messages/Message.h"
+#include "core/text/TextUtil.h"
 #include "treatment/elements/Checker.h"
 #include "treatment/elements/Programs.h"
 

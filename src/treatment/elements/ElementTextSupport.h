@@ -8,8 +8,8 @@
 // so those options are written as an empty line ("name = ;", or "" for a quoted text): the
 // ...KeepingEmpty writers.
 
-#include "core/ExportFile.h"
-#include "core/ImportFile.h"
+#include "core/files/ExportFile.h"
+#include "core/files/ImportFile.h"
 #include "treatment/elements/Screen.h"
 #include "treatment/elements/StageTreeItem.h"
 

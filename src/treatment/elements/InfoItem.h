@@ -8,7 +8,7 @@
 // `input` by the item layout parser; they are stored in documents but are not part of the text
 // form. A copy holds clones of the layout value and option values, never shares them.
 
-#include "core/EEXObArray.h"
+#include "core/objects/EEXObArray.h"
 #include "treatment/elements/StageTreeItem.h"
 
 #include <memory>

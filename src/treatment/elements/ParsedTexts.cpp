@@ -3,7 +3,7 @@
 #include "calc/lang/CalcExpression.h"
 #include "calc/lang/front/CalcParser.h"
 #include "calc/lang/statements/CalcProgram.h"
-#include "core/Message.h"
+#include "core/messages/Message.h"
 
 std::unique_ptr<CCalcExpression> ParseElementExpression(std::string_view text)
 {

@@ -4,7 +4,7 @@
 #include "treatment/elements/ProgramContexts.h"
 
 #include "calc/tables/MultiVarTable.h"
-#include "core/GlobalNames.h"
+#include "core/text/GlobalNames.h"
 #include "treatment/elements/Programs.h"
 
 namespace {

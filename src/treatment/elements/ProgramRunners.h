@@ -18,7 +18,7 @@
 // message. The list is visited by index and its size read again before each element. Members
 // that are not program elements are passed over.
 
-#include "core/EEXObArray.h"
+#include "core/objects/EEXObArray.h"
 
 #include <functional>
 #include <string>

@@ -31,7 +31,7 @@
 #include "calc/lang/VarTableCursor.h"
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
-#include "core/GlobalNames.h"
+#include "core/text/GlobalNames.h"
 #include "treatment/elements/Boxes.h"
 #include "treatment/elements/Chatterbox.h"
 #include "treatment/elements/Connectors.h"

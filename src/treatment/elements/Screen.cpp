@@ -1,8 +1,8 @@
 #include "treatment/elements/Screen.h"
 
-#include "core/EEXApp.h"
-#include "core/MessageTexts.h"
-#include "core/VersionArchive.h"
+#include "core/services/EEXApp.h"
+#include "core/messages/MessageTexts.h"
+#include "core/objects/VersionArchive.h"
 #include "treatment/elements/Boxes.h"
 #include "treatment/elements/Checker.h"
 #include "treatment/elements/InfoItem.h"

@@ -1,6 +1,6 @@
 #include "treatment/elements/StageTreeItem.h"
 
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "platform/Exceptions.h"
 
 VX_IMPLEMENT_CLASS(EEXStageTreeItem, EEXObject)

@@ -26,7 +26,7 @@
 //   children with an EEXStageTreeItemPathScope, which pops it again on every way out; nothing
 //   else changes a path.
 
-#include "core/EEXObArray.h"
+#include "core/objects/EEXObArray.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "treatment/elements/TableFileNames.h"
 
 #include "calc/lang/front/StringParser.h"
-#include "core/EEXApp.h"
-#include "core/Message.h"
+#include "core/services/EEXApp.h"
+#include "core/messages/Message.h"
 #include "platform/FileSystem.h"
 #include "platform/Format.h"
 

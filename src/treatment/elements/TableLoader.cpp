@@ -4,8 +4,8 @@
 // from the session's data folder.
 
 #include "calc/tables/MultiVarTable.h"
-#include "core/GlobalNames.h"
-#include "core/Message.h"
+#include "core/text/GlobalNames.h"
+#include "core/messages/Message.h"
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/StdioFile.h"

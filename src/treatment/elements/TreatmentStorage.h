@@ -13,9 +13,9 @@
 // version has it (StoredSince), a network archive having every field. The plain fields use the
 // archive's field functions (SerializeInt16, SerializeInt32, SerializeString, ...).
 
-#include "core/EEXObject.h"
-#include "core/Message.h"
-#include "core/VersionArchive.h"
+#include "core/objects/EEXObject.h"
+#include "core/messages/Message.h"
+#include "core/objects/VersionArchive.h"
 #include "platform/Exceptions.h"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "treatment/params/BancruptRules.h"
 
-#include "core/EEXApp.h"
-#include "core/Message.h"
-#include "core/MessageTexts.h"
-#include "core/VersionArchive.h"
+#include "core/services/EEXApp.h"
+#include "core/messages/Message.h"
+#include "core/messages/MessageTexts.h"
+#include "core/objects/VersionArchive.h"
 
 VX_IMPLEMENT_CLASS(EEXBancruptRules, EEXObject)
 

@@ -5,7 +5,7 @@
 // texts from the current language. The rules are embedded in the general parameters and stored
 // in place, never as a record of their own.
 
-#include "core/EEXObject.h"
+#include "core/objects/EEXObject.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "treatment/params/GameParam.h"
 
-#include "core/VersionArchive.h"
+#include "core/objects/VersionArchive.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 

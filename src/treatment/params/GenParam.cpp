@@ -2,8 +2,8 @@
 
 #include "calc/lang/BuiltinSemantics.h"
 #include "calc/tables/MultiVarTable.h"
-#include "core/GlobalNames.h"
-#include "core/VersionArchive.h"
+#include "core/text/GlobalNames.h"
+#include "core/objects/VersionArchive.h"
 #include "treatment/elements/Connectors.h"
 #include "treatment/elements/DatabaseInfo.h"
 #include "treatment/elements/ElementNumbering.h"

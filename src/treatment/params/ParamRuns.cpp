@@ -3,7 +3,7 @@
 // elements/RuntimeHooks.cpp), and its stages by the subject states of StateNames.h.
 
 #include "calc/tables/MultiVarTable.h"
-#include "core/GlobalNames.h"
+#include "core/text/GlobalNames.h"
 #include "treatment/elements/ProgramRunners.h"
 #include "treatment/elements/Stage.h"
 #include "treatment/params/GenParam.h"

@@ -1,6 +1,6 @@
 #include "treatment/params/ParamTable.h"
 
-#include "core/VersionArchive.h"
+#include "core/objects/VersionArchive.h"
 #include "platform/Exceptions.h"
 #include "treatment/params/Params.h"
 #include "treatment/elements/TreatmentStorage.h"

@@ -11,7 +11,7 @@
 //   raises CInvalidArgException before it changes anything, and so does every position outside
 //   the table.
 
-#include "core/EEXObject.h"
+#include "core/objects/EEXObject.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "treatment/params/Params.h"
 
 #include "calc/lang/statements/CalcProgram.h"
-#include "core/TextUtil.h"
-#include "core/VersionArchive.h"
+#include "core/text/TextUtil.h"
+#include "core/objects/VersionArchive.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/StdioFile.h"

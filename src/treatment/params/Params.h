@@ -16,7 +16,7 @@
 // - CPeriodParamArray and CRoleArray own their members and never hold null: a stored list that
 //   names a null period reads it as a new default period; a null role is a damaged stream.
 
-#include "core/EEXObject.h"
+#include "core/objects/EEXObject.h"
 
 #include <cstdint>
 #include <memory>

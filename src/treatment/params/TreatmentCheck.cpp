@@ -8,9 +8,9 @@
 
 #include "calc/lang/VarTableCursor.h"
 #include "calc/tables/MultiVarTable.h"
-#include "core/GlobalNames.h"
-#include "core/Message.h"
-#include "core/TreePosition.h"
+#include "core/text/GlobalNames.h"
+#include "core/messages/Message.h"
+#include "core/objects/TreePosition.h"
 #include "platform/Format.h"
 #include "treatment/elements/Chatterbox.h"
 #include "treatment/elements/ContractBoxes.h"

@@ -6,9 +6,9 @@
 // beyond its columns and stages beyond the most a treatment may have, each with a report, so
 // that the table never grows beyond its limits.
 
-#include "core/ExportFile.h"
-#include "core/ImportFile.h"
-#include "core/NumberField.h"
+#include "core/files/ExportFile.h"
+#include "core/files/ImportFile.h"
+#include "core/text/NumberField.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "treatment/elements/Connectors.h"

@@ -1,6 +1,6 @@
 #include "treatment/plots/BoxTextImport.h"
 
-#include "core/ImportFile.h"
+#include "core/files/ImportFile.h"
 #include "treatment/elements/Boxes.h"
 #include "treatment/elements/Chatterbox.h"
 #include "treatment/elements/ContractBoxes.h"

@@ -22,7 +22,7 @@
 #include "calc/lang/VarTableCursor.h"
 #include "calc/lang/front/ExpressionTexts.h"
 #include "calc/tables/MultiVarTable.h"
-#include "core/GlobalNames.h"
+#include "core/text/GlobalNames.h"
 #include "treatment/elements/ParsedTexts.h"
 #include "treatment/plots/PlotItems.h"
 #include "treatment/plots/PlotWindow.h"

@@ -1,8 +1,8 @@
 // The treatment text of the plot box and the plot items, both ways: each item is its keyword,
 // its quoted name and a block of its options ("displaycondition" first) and its children.
 
-#include "core/ExportFile.h"
-#include "core/ImportFile.h"
+#include "core/files/ExportFile.h"
+#include "core/files/ImportFile.h"
 #include "treatment/elements/Checker.h"
 #include "treatment/elements/ElementTextSupport.h"
 #include "treatment/plots/PlotItems.h"

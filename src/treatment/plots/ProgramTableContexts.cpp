@@ -4,7 +4,7 @@
 // elements/.
 
 #include "calc/tables/MultiVarTable.h"
-#include "core/GlobalNames.h"
+#include "core/text/GlobalNames.h"
 #include "treatment/elements/Connectors.h"
 #include "treatment/elements/ContractBoxes.h"
 #include "treatment/elements/ProgramContexts.h"

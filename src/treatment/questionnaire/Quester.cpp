@@ -5,10 +5,10 @@
 
 #include "calc/lang/BuiltinSemantics.h"
 #include "calc/lang/statements/CalcProgram.h"
-#include "core/EEXApp.h"
-#include "core/Message.h"
-#include "core/MessageTexts.h"
-#include "core/NumberText.h"
+#include "core/services/EEXApp.h"
+#include "core/messages/Message.h"
+#include "core/messages/MessageTexts.h"
+#include "core/text/NumberText.h"
 #include "treatment/elements/ParsedTexts.h"
 #include "treatment/elements/TreatmentStorage.h"
 

@@ -3,9 +3,9 @@
 
 #include "calc/lang/statements/CalcProgram.h"
 #include "calc/tables/MultiVarTable.h"
-#include "core/GlobalNames.h"
-#include "core/Message.h"
-#include "core/TreePosition.h"
+#include "core/text/GlobalNames.h"
+#include "core/messages/Message.h"
+#include "core/objects/TreePosition.h"
 #include "platform/Format.h"
 #include "treatment/elements/ElementCheckSupport.h"
 #include "treatment/questionnaire/Quester.h"

@@ -3,7 +3,7 @@
 #include "calc/lang/CalcExpression.h"
 #include "calc/lang/front/TableReferences.h"
 #include "calc/lang/statements/CalcProgram.h"
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "treatment/elements/ParsedTexts.h"
 
 #include <vector>

@@ -4,8 +4,8 @@
 #include "treatment/rename/TableRename.h"
 
 #include "calc/lang/front/ExpressionTexts.h"
-#include "core/GlobalNames.h"
-#include "core/Message.h"
+#include "core/text/GlobalNames.h"
+#include "core/messages/Message.h"
 #include "platform/Format.h"
 #include "treatment/elements/Boxes.h"
 #include "treatment/elements/Chatterbox.h"

@@ -8,7 +8,7 @@
 #include "calc/lang/terminals/CalcTerminals.h"
 #include "calc/tables/MultiVarTable.h"
 #include "calc/values/Value.h"
-#include "core/VersionArchive.h"
+#include "core/objects/VersionArchive.h"
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
 

@@ -26,7 +26,7 @@
 #include "calc/values/ColorMath.h"
 #include "calc/values/Random.h"
 #include "calc/values/Value.h"
-#include "core/GlobalNames.h"
+#include "core/text/GlobalNames.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 

@@ -6,7 +6,7 @@
 #include "calc/tables/VarTable.h"
 #include "calc/values/TableStatistics.h"
 #include "calc/values/Value.h"
-#include "core/Message.h"
+#include "core/messages/Message.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "calc/lang/colors/CalcColorFunctions.h"
 #include "calc/lang/front/SourceLine.h"
 #include "calc/tables/MultiVarTable.h"
-#include "core/Message.h"
+#include "core/messages/Message.h"
 
 #include <gtest/gtest.h>
 

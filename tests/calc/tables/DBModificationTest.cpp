@@ -1,7 +1,7 @@
 #include "TempDir.h"
 #include "calc/CalcRecordTest.h"
 #include "calc/tables/DBModification.h"
-#include "core/VersionArchive.h"
+#include "core/objects/VersionArchive.h"
 #include "platform/Exceptions.h"
 #include "platform/StdioFile.h"
 #include "platform/Stream.h"

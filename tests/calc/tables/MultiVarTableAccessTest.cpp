@@ -5,7 +5,7 @@
 #include "calc/lang/front/ExpressionTexts.h"
 #include "calc/tables/DBModification.h"
 #include "calc/tables/Trialer.h"
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "calc/MultiVarTableTestSupport.h"
 #include "calc/lang/front/ExpressionTexts.h"
 #include "calc/tables/VarTableDescriptor.h"
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "calc/MultiVarTableTestSupport.h"
 #include "calc/lang/VarTableExpression.h"
 #include "calc/lang/terminals/CalcTerminals.h"
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "calc/CalcRecordTest.h"
 #include "calc/MultiVarTableTestSupport.h"
 #include "calc/tables/VarTableDescriptor.h"
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "calc/CalcRecordTest.h"
 #include "calc/lang/front/ExpressionTexts.h"
 #include "calc/tables/VarTable.h"
-#include "core/Message.h"
-#include "core/SortedNameList.h"
-#include "core/VersionArchive.h"
+#include "core/messages/Message.h"
+#include "core/containers/SortedNameList.h"
+#include "core/objects/VersionArchive.h"
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
 

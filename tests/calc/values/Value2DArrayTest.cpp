@@ -1,6 +1,6 @@
 #include "calc/CalcRecordTest.h"
 #include "calc/values/Value2DArray.h"
-#include "core/VersionArchive.h"
+#include "core/objects/VersionArchive.h"
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "calc/tables/VarTable.h"
 #include "calc/values/Random.h"
 #include "calc/values/Value.h"
-#include "core/NumberArrays.h"
+#include "core/containers/NumberArrays.h"
 #include "treatment/params/StateNames.h"
 
 #include <algorithm>

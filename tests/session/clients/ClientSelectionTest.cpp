@@ -1,6 +1,6 @@
 #include "session/handlers/SessionTestSupport.h"
 
-#include "core/NumberArrays.h"
+#include "core/containers/NumberArrays.h"
 #include "session/questionnaire/QuesterHandler.h"
 #include "platform/Format.h"
 #include "treatment/params/GenParam.h"

@@ -8,7 +8,7 @@
 #include "calc/tables/DBModification.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
-#include "core/SystemHelpers.h"
+#include "core/services/SystemHelpers.h"
 #include "platform/Clock.h"
 #include "protocol/ClientInfoMessages.h"
 #include "protocol/GEHandler.h"

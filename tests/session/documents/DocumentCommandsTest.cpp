@@ -5,9 +5,9 @@
 
 #include "calc/lang/statements/CalcProgram.h"
 #include "calc/values/Random.h"
-#include "core/ImportFile.h"
-#include "core/Matrices.h"
-#include "core/Message.h"
+#include "core/files/ImportFile.h"
+#include "core/containers/Matrices.h"
+#include "core/messages/Message.h"
 #include "platform/Format.h"
 #include "session/documents/DocumentCommands.h"
 #include "session/registry/SessionClasses.h"

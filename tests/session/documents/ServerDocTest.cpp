@@ -4,8 +4,8 @@
 
 #include "session/handlers/SessionTestSupport.h"
 
-#include "core/TreePosition.h"
-#include "core/VersionArchive.h"
+#include "core/objects/TreePosition.h"
+#include "core/objects/VersionArchive.h"
 #include "platform/FileSystem.h"
 #include "platform/Stream.h"
 #include "session/game/Game.h"

@@ -2,8 +2,8 @@
 
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
-#include "core/GlobalNames.h"
-#include "core/NumberArrays.h"
+#include "core/text/GlobalNames.h"
+#include "core/containers/NumberArrays.h"
 #include "platform/Format.h"
 #include "protocol/InputMessages.h"
 #include "protocol/InternalEvents.h"

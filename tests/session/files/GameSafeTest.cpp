@@ -3,7 +3,7 @@
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "platform/EventLoop.h"
 #include "platform/Format.h"
 #include "platform/LoopThread.h"

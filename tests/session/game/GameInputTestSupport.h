@@ -6,7 +6,7 @@
 #include "GameTestSupport.h"
 
 #include "calc/tables/DBModification.h"
-#include "core/TreePosition.h"
+#include "core/objects/TreePosition.h"
 #include "protocol/InputMessages.h"
 #include "protocol/InternalEvents.h"
 #include "protocol/StageMessages.h"

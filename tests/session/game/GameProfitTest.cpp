@@ -4,7 +4,7 @@
 #include "GameTestSupport.h"
 
 #include "calc/tables/ChangeInfo.h"
-#include "core/SortedNameList.h"
+#include "core/containers/SortedNameList.h"
 #include "platform/FileSystem.h"
 #include "protocol/InternalEvents.h"
 #include "protocol/SessionMessages.h"

@@ -4,7 +4,7 @@
 
 #include "GameTestSupport.h"
 
-#include "core/SystemHelpers.h"
+#include "core/services/SystemHelpers.h"
 #include "protocol/StageMessages.h"
 #include "treatment/elements/ProgramRunners.h"
 #include "treatment/elements/Programs.h"

@@ -3,7 +3,7 @@
 
 #include "GameTestSupport.h"
 
-#include "core/VersionArchive.h"
+#include "core/objects/VersionArchive.h"
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
 #include "treatment/elements/DatabaseInfo.h"

@@ -7,8 +7,8 @@
 
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
-#include "core/ImportFile.h"
-#include "core/NumberArrays.h"
+#include "core/files/ImportFile.h"
+#include "core/containers/NumberArrays.h"
 #include "session/game/Game.h"
 #include "treatment/storage/TreatmentClasses.h"
 

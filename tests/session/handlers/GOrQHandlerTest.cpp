@@ -2,7 +2,7 @@
 
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
-#include "core/TreePosition.h"
+#include "core/objects/TreePosition.h"
 #include "protocol/InternalEvents.h"
 #include "protocol/SessionMessages.h"
 #include "protocol/TableMessages.h"

@@ -8,7 +8,7 @@
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
 #include "platform/EventLoop.h"
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "protocol/GameEvent.h"
 #include "session/clients/ClientMatcher.h"
 #include "session/handlers/GOrQHandler.h"

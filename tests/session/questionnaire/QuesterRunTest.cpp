@@ -7,7 +7,7 @@
 
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
-#include "core/GlobalNames.h"
+#include "core/text/GlobalNames.h"
 #include "protocol/QuestionnaireMessages.h"
 #include "session/questionnaire/QuesterHandler.h"
 #include "treatment/questionnaire/Quester.h"

@@ -4,7 +4,7 @@
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "treatment/elements/InfoItem.h"
 #include "treatment/geometry/PixelGeometry.h"
 #include "treatment/elements/Window.h"

@@ -8,7 +8,7 @@
 #include "calc/lang/CalcExpression.h"
 #include "calc/lang/VarTableCursor.h"
 #include "calc/values/Value.h"
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "treatment/elements/Boxes.h"
 #include "treatment/elements/Chatterbox.h"
 #include "treatment/elements/Checker.h"

@@ -5,7 +5,7 @@
 
 #include "calc/lang/PrecompiledExpression.h"
 #include "calc/lang/statements/CalcProgram.h"
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "treatment/elements/Boxes.h"
 #include "treatment/elements/Chatterbox.h"
 #include "treatment/elements/Checker.h"

@@ -4,7 +4,7 @@
 
 #include "calc/lang/CalcExpression.h"
 #include "calc/values/Value.h"
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "calc/lang/VarTableCursor.h"
 #include "treatment/elements/Boxes.h"
 #include "treatment/elements/Chatterbox.h"

@@ -3,7 +3,7 @@
 #include "ElementFields.h"
 #include "ScopedLanguage.h"
 
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "treatment/elements/Boxes.h"
 #include "treatment/elements/Chatterbox.h"
 #include "treatment/elements/Checker.h"

@@ -3,7 +3,7 @@
 #include "calc/lang/CalcExpression.h"
 #include "calc/lang/statements/CalcProgram.h"
 #include "calc/values/Value.h"
-#include "core/NumberText.h"
+#include "core/text/NumberText.h"
 #include "calc/lang/VarTableCursor.h"
 #include "treatment/elements/Boxes.h"
 #include "treatment/elements/Chatterbox.h"

@@ -3,7 +3,7 @@
 
 #include "ScopedLanguage.h"
 
-#include "core/Languages.h"
+#include "core/messages/Languages.h"
 #include "treatment/elements/Boxes.h"
 #include "treatment/elements/Chatterbox.h"
 #include "treatment/elements/Checker.h"

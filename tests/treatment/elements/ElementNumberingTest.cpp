@@ -1,6 +1,6 @@
 // Numbering a treatment's tree and finding elements by their ids.
 
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "platform/Exceptions.h"
 #include "treatment/elements/Boxes.h"
 #include "treatment/elements/Chatterbox.h"

@@ -4,8 +4,8 @@
 #include "RunTestSupport.h"
 #include "calc/MultiVarTableTestSupport.h"
 
-#include "core/GlobalNames.h"
-#include "core/Message.h"
+#include "core/text/GlobalNames.h"
+#include "core/messages/Message.h"
 #include "platform/BreakKey.h"
 #include "treatment/elements/Boxes.h"
 #include "treatment/elements/ItemBoxes.h"

@@ -5,8 +5,8 @@
 #include "RunTestSupport.h"
 
 #include "calc/lang/statements/CalcProgram.h"
-#include "core/GlobalNames.h"
-#include "core/Message.h"
+#include "core/text/GlobalNames.h"
+#include "core/messages/Message.h"
 #include "treatment/params/GenParam.h"
 #include "treatment/elements/ProgramRunners.h"
 #include "treatment/elements/Stage.h"

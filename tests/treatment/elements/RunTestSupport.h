@@ -5,7 +5,7 @@
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
-#include "core/NumberArrays.h"
+#include "core/containers/NumberArrays.h"
 #include "treatment/elements/Programs.h"
 
 #include <memory>

@@ -6,8 +6,8 @@
 
 #include "calc/lang/VarTableCursor.h"
 #include "calc/lang/statements/CalcProgram.h"
-#include "core/GlobalNames.h"
-#include "core/Message.h"
+#include "core/text/GlobalNames.h"
+#include "core/messages/Message.h"
 #include "treatment/elements/Boxes.h"
 #include "treatment/elements/Chatterbox.h"
 #include "treatment/elements/Connectors.h"

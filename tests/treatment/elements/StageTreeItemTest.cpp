@@ -3,7 +3,7 @@
 #include "ElementFields.h"
 
 #include "calc/tables/MultiVarTable.h"
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "platform/Exceptions.h"
 #include "treatment/elements/Checker.h"
 #include "treatment/elements/DatabaseInfo.h"

@@ -6,8 +6,8 @@
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
-#include "core/EEXApp.h"
-#include "core/Message.h"
+#include "core/services/EEXApp.h"
+#include "core/messages/Message.h"
 #include "platform/FileSystem.h"
 #include "treatment/elements/Programs.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // The indices of a tree position as a vector, for comparing with expected positions.
 
-#include "core/NumberArrays.h"
-#include "core/TreePosition.h"
+#include "core/containers/NumberArrays.h"
+#include "core/objects/TreePosition.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 // The tree rules: which element may hold which child, and where among its siblings.
 
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "treatment/elements/Boxes.h"
 #include "treatment/elements/Chatterbox.h"
 #include "treatment/elements/Checker.h"

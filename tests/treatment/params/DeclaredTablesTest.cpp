@@ -3,8 +3,8 @@
 #include "treatment/elements/RunFixture.h"
 #include "TempDir.h"
 
-#include "core/GlobalNames.h"
-#include "core/Message.h"
+#include "core/text/GlobalNames.h"
+#include "core/messages/Message.h"
 #include "platform/StdioFile.h"
 
 #include <gtest/gtest.h>

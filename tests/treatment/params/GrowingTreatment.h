@@ -4,7 +4,7 @@
 // prototype in the scheduler journal. Shared by the tests of the stored treatment, of the
 // documents and of the journal, and by the benchmark of reading them.
 
-#include "core/VersionArchive.h"
+#include "core/objects/VersionArchive.h"
 #include "platform/Stream.h"
 #include "treatment/params/GameParam.h"
 

@@ -7,7 +7,7 @@
 
 #include "calc/lang/BuiltinSemantics.h"
 #include "calc/lang/statements/CalcProgram.h"
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "treatment/elements/DatabaseInfo.h"
 #include "treatment/params/GameParam.h"
 

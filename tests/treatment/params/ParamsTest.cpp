@@ -6,9 +6,9 @@
 #include "TempDir.h"
 
 #include "calc/lang/statements/CalcProgram.h"
-#include "core/EEXApp.h"
-#include "core/Message.h"
-#include "core/MessageTexts.h"
+#include "core/services/EEXApp.h"
+#include "core/messages/Message.h"
+#include "core/messages/MessageTexts.h"
 #include "platform/Exceptions.h"
 #include "platform/StdioFile.h"
 #include "treatment/params/BancruptRules.h"

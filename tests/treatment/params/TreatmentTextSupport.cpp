@@ -1,6 +1,6 @@
 #include "TreatmentTextSupport.h"
 
-#include "core/NumberText.h"
+#include "core/text/NumberText.h"
 #include "treatment/elements/Boxes.h"
 #include "treatment/elements/Chatterbox.h"
 #include "treatment/elements/Checker.h"

@@ -7,9 +7,9 @@
 #include "LineEnds.h"
 #include "TempDir.h"
 
-#include "core/ExportFile.h"
-#include "core/ImportFile.h"
-#include "core/Message.h"
+#include "core/files/ExportFile.h"
+#include "core/files/ImportFile.h"
+#include "core/messages/Message.h"
 #include "treatment/params/GameParam.h"
 
 #include <memory>

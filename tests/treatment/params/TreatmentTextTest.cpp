@@ -7,9 +7,9 @@
 
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
-#include "core/GlobalNames.h"
-#include "core/Languages.h"
-#include "core/TreePosition.h"
+#include "core/text/GlobalNames.h"
+#include "core/messages/Languages.h"
+#include "core/objects/TreePosition.h"
 #include "treatment/elements/Boxes.h"
 #include "treatment/elements/Chatterbox.h"
 #include "treatment/elements/Checker.h"

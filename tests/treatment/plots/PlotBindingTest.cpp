@@ -6,7 +6,7 @@
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "treatment/geometry/PlotGeometry.h"
 #include "treatment/plots/PlotItems.h"
 #include "treatment/plots/PlotWindow.h"

@@ -1,6 +1,6 @@
 // Plot elements: made by keyword, and what they tell the stage about input and buttons.
 
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "treatment/elements/Checker.h"
 #include "treatment/elements/OnOffTrigger.h"
 #include "treatment/plots/PlotItems.h"

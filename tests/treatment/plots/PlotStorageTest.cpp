@@ -4,7 +4,7 @@
 #include "treatment/storage/ElementBytes.h"
 #include "treatment/elements/ElementFields.h"
 
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "treatment/elements/Checker.h"
 #include "treatment/elements/OnOffTrigger.h"
 #include "treatment/plots/PlotItems.h"

@@ -6,8 +6,8 @@
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
-#include "core/Message.h"
-#include "core/TreePosition.h"
+#include "core/messages/Message.h"
+#include "core/objects/TreePosition.h"
 #include "treatment/questionnaire/Quester.h"
 
 #include <gtest/gtest.h>

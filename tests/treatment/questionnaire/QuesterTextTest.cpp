@@ -4,8 +4,8 @@
 
 #include "treatment/storage/ElementBytes.h"
 #include "treatment/params/TreatmentTextSupport.h"
-#include "core/ImportFile.h"
-#include "core/Message.h"
+#include "core/files/ImportFile.h"
+#include "core/messages/Message.h"
 #include "treatment/questionnaire/Quester.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "ScopedLanguage.h"
 #include "treatment/params/TreatmentTextSupport.h"
 
-#include "core/Languages.h"
-#include "core/Message.h"
+#include "core/messages/Languages.h"
+#include "core/messages/Message.h"
 #include "platform/Format.h"
 #include "treatment/elements/DatabaseInfo.h"
 #include "treatment/params/GenParam.h"

@@ -1,4 +1,4 @@
-#include "core/VersionArchive.h"
+#include "core/objects/VersionArchive.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Exceptions.h"
 #include "treatment/storage/TreatmentClasses.h"

@@ -5,7 +5,7 @@
 #include "treatment/elements/ElementFields.h"
 #include "treatment/params/ParamTestSupport.h"
 
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "treatment/elements/Boxes.h"
 #include "treatment/elements/Checker.h"
 #include "treatment/elements/ContractButton.h"

@@ -6,8 +6,8 @@
 #include "calc/lang/terminals/CalcTerminals.h"
 #include "calc/values/ColorMath.h"
 #include "calc/values/Value.h"
-#include "core/Message.h"
-#include "core/VersionArchive.h"
+#include "core/messages/Message.h"
+#include "core/objects/VersionArchive.h"
 
 
 VX_IMPLEMENT_CLASS(CCalcColorFunction0, CCalcExpression)

@@ -87,7 +87,7 @@ struct CCalcLocation {
 #include "calc/lang/tablefunctions/CalcTableFunction.h"
 #include "calc/lang/terminals/CalcTerminals.h"
 #include "calc/values/Value.h"
-#include "core/VersionArchive.h"
+#include "core/objects/VersionArchive.h"
 #include "platform/Format.h"
 
 #include <algorithm>

@@ -7,8 +7,8 @@
 #include "calc/lang/statements/CalcStatement.h"
 #include "calc/lang/terminals/CalcTerminals.h"
 #include "calc/values/Value.h"
-#include "core/GlobalNames.h"
-#include "core/Message.h"
+#include "core/text/GlobalNames.h"
+#include "core/messages/Message.h"
 #include "platform/Format.h"
 
 #include <mutex>

@@ -4,7 +4,7 @@
 #include "calc/lang/front/CalcParser.h"
 #include "calc/lang/logic/CalcLogic.h"
 #include "calc/values/Value.h"
-#include "core/NumberText.h"
+#include "core/text/NumberText.h"
 
 #include <algorithm>
 #include <string_view>

@@ -7,8 +7,8 @@
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarArrayInfo.h"
 #include "calc/values/Value.h"
-#include "core/Message.h"
-#include "core/NumberText.h"
+#include "core/messages/Message.h"
+#include "core/text/NumberText.h"
 #include "platform/Format.h"
 
 #include <memory>

@@ -5,9 +5,9 @@
 #include "calc/lang/front/ExpressionTexts.h"
 #include "calc/tables/MultiVarTable.h"
 #include "calc/values/Value.h"
-#include "core/EEXObArray.h"
-#include "core/NumberField.h"
-#include "core/NumberText.h"
+#include "core/objects/EEXObArray.h"
+#include "core/text/NumberField.h"
+#include "core/text/NumberText.h"
 #include "platform/Format.h"
 
 #include <cmath>

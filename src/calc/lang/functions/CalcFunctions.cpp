@@ -7,7 +7,7 @@
 #include "calc/tables/MultiVarTable.h"
 #include "calc/values/Random.h"
 #include "calc/values/Value.h"
-#include "core/VersionArchive.h"
+#include "core/objects/VersionArchive.h"
 
 #include <cmath>
 

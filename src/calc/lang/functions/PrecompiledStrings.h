@@ -4,7 +4,7 @@
 // that a pattern that does not change is not read again.
 
 #include "calc/lang/PrecompiledOperations.h"
-#include "core/LetterSet.h"
+#include "core/text/LetterSet.h"
 
 using CPrecompiledRealOfString =
     CPrecompiledUnary<CPrecompiledRealExpression, CPrecompiledStringExpression>;

@@ -5,8 +5,8 @@
 #include "calc/lang/CalcVisitors.h"
 #include "calc/tables/MultiVarTable.h"
 #include "calc/values/Value.h"
-#include "core/Message.h"
-#include "core/VersionArchive.h"
+#include "core/messages/Message.h"
+#include "core/objects/VersionArchive.h"
 
 #include <memory>
 #include <vector>

@@ -4,7 +4,7 @@
 
 #include "calc/lang/BuiltinSemantics.h"
 #include "calc/lang/CalcExpression.h"
-#include "core/EEXObArray.h"
+#include "core/objects/EEXObArray.h"
 
 #include <cstdint>
 #include <memory>

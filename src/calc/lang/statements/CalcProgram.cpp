@@ -3,8 +3,8 @@
 #include "calc/lang/statements/CalcStatement.h"
 #include "calc/lang/statements/PrecompiledStatement.h"
 #include "calc/tables/MultiVarTable.h"
-#include "core/Message.h"
-#include "core/VersionArchive.h"
+#include "core/messages/Message.h"
+#include "core/objects/VersionArchive.h"
 
 VX_IMPLEMENT_CLASS(CCalcProgram, EEXObArray)
 

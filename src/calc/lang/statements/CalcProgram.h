@@ -3,7 +3,7 @@
 // statements with a body and the treatment launch options hold. It owns its statements.
 
 #include "calc/tables/PrecompiledBinding.h"
-#include "core/EEXObArray.h"
+#include "core/objects/EEXObArray.h"
 
 #include <cstdint>
 #include <memory>

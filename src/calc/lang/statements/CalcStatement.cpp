@@ -9,7 +9,7 @@
 #include "calc/lang/terminals/PrecompiledLValue.h"
 #include "calc/tables/MultiVarTable.h"
 #include "calc/values/Value.h"
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "platform/Format.h"
 
 VX_IMPLEMENT_CLASS(CCalcStatement, EEXObject)

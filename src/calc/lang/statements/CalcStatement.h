@@ -3,7 +3,7 @@
 // statements; every statement owns its expressions, designations and programs and deletes
 // them with itself. Statements keep no source line of their own (their expressions do).
 
-#include "core/EEXObject.h"
+#include "core/objects/EEXObject.h"
 
 #include <memory>
 

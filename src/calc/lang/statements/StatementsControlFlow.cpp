@@ -12,8 +12,8 @@
 #include "calc/lang/terminals/PrecompiledVariables.h"
 #include "calc/tables/MultiVarTable.h"
 #include "calc/values/Value.h"
-#include "core/Message.h"
-#include "core/NumberText.h"
+#include "core/messages/Message.h"
+#include "core/text/NumberText.h"
 #include "platform/BreakKey.h"
 #include "platform/Format.h"
 

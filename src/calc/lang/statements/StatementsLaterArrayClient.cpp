@@ -9,8 +9,8 @@
 #include "calc/lang/statements/CalcProgram.h"
 #include "calc/tables/MultiVarTable.h"
 #include "calc/values/Value.h"
-#include "core/GlobalNames.h"
-#include "core/Message.h"
+#include "core/text/GlobalNames.h"
+#include "core/messages/Message.h"
 #include "platform/LoopThread.h"
 
 #include <algorithm>

@@ -9,8 +9,8 @@
 #include "calc/tables/NewRecordPeriod.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
-#include "core/GlobalNames.h"
-#include "core/Message.h"
+#include "core/text/GlobalNames.h"
+#include "core/messages/Message.h"
 #include "platform/Format.h"
 
 CTableStatement::CTableStatement() : CTableStatement(nullptr, nullptr) {}

@@ -8,9 +8,9 @@
 #include "calc/lang/terminals/CalcTerminals.h"
 #include "calc/tables/MultiVarTable.h"
 #include "calc/values/Value.h"
-#include "core/GlobalNames.h"
-#include "core/Message.h"
-#include "core/ScheduleTime.h"
+#include "core/text/GlobalNames.h"
+#include "core/messages/Message.h"
+#include "core/time/ScheduleTime.h"
 #include "calc/tables/VarTable.h"
 #include "platform/Format.h"
 

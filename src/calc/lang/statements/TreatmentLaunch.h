@@ -10,7 +10,7 @@
 // without kind (-1).
 
 #include "calc/lang/statements/CalcStatement.h"
-#include "core/EEXObArray.h"
+#include "core/objects/EEXObArray.h"
 
 #include <cstdint>
 #include <memory>

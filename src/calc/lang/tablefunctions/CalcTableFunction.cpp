@@ -8,8 +8,8 @@
 #include "calc/tables/MultiVarTable.h"
 #include "calc/values/TableStatistics.h"
 #include "calc/values/Value.h"
-#include "core/Message.h"
-#include "core/VersionArchive.h"
+#include "core/messages/Message.h"
+#include "core/objects/VersionArchive.h"
 
 #include <memory>
 #include <vector>

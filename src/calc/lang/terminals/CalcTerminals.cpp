@@ -4,9 +4,9 @@
 #include "calc/lang/CalcVisitors.h"
 #include "calc/tables/MultiVarTable.h"
 #include "calc/values/Value.h"
-#include "core/Message.h"
-#include "core/NumberText.h"
-#include "core/VersionArchive.h"
+#include "core/messages/Message.h"
+#include "core/text/NumberText.h"
+#include "core/objects/VersionArchive.h"
 
 #include <cmath>
 #include <utility>

@@ -12,7 +12,7 @@
 #include "calc/lang/tablefunctions/CalcTableFunction.h"
 #include "calc/lang/terminals/CalcTerminals.h"
 #include "calc/values/Value.h"
-#include "core/Message.h"
+#include "core/messages/Message.h"
 
 #include <gtest/gtest.h>
 

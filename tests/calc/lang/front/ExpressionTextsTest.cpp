@@ -3,7 +3,7 @@
 #include "calc/lang/front/ExpressionTexts.h"
 #include "calc/tables/MultiVarTable.h"
 #include "calc/values/Value.h"
-#include "core/Message.h"
+#include "core/messages/Message.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
-#include "core/EEXObArray.h"
-#include "core/Message.h"
+#include "core/objects/EEXObArray.h"
+#include "core/messages/Message.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "calc/lang/statements/StatementsLaterArrayClient.h"
 #include "calc/lang/statements/StatementsTables.h"
 #include "calc/lang/terminals/CalcTerminals.h"
-#include "core/Message.h"
+#include "core/messages/Message.h"
 #include "platform/BreakKey.h"
 #include "platform/Clock.h"
 #include "platform/EventLoop.h"

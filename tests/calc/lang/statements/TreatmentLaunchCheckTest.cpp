@@ -7,8 +7,8 @@
 #include "calc/lang/terminals/CalcTerminals.h"
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
-#include "core/GlobalNames.h"
-#include "core/Message.h"
+#include "core/text/GlobalNames.h"
+#include "core/messages/Message.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "calc/lang/statements/TreatmentLaunch.h"
 #include "calc/tables/MultiVarTable.h"
 
-#include "core/Message.h"
+#include "core/messages/Message.h"
 
 #include <gtest/gtest.h>
 

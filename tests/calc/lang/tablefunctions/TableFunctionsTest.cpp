@@ -10,8 +10,8 @@
 #include "calc/tables/VarTable.h"
 #include "calc/values/TableStatistics.h"
 #include "calc/values/Value.h"
-#include "core/GlobalNames.h"
-#include "core/Message.h"
+#include "core/text/GlobalNames.h"
+#include "core/messages/Message.h"
 
 #include <gtest/gtest.h>
 
