@@ -27,7 +27,7 @@
 namespace {
 std::atomic<uint64_t> g_allocations{0};
 std::atomic<uint64_t> g_bytes{0};
-} // namespace
+}  // namespace
 
 // Not inlined: the compiler would otherwise see free() meet a pointer from operator new and
 // warn.
@@ -109,8 +109,7 @@ void BM_ArrayColumns(benchmark::State& state, Form form)
     // The table's own set-up (one variable, its records) is made outside the timing; its few
     // blocks are left in the count.
     state.counters["allocs_per_element"] =
-        iterations > 0 ? double(g_allocations.load() - allocationsBefore) / (iterations * n)
-                       : 0.0;
+        iterations > 0 ? double(g_allocations.load() - allocationsBefore) / (iterations * n) : 0.0;
     state.counters["bytes_per_element"] =
         iterations > 0 ? double(g_bytes.load() - bytesBefore) / (iterations * n) : 0.0;
     state.counters["per_element"] = benchmark::Counter(
@@ -122,7 +121,7 @@ void Sizes(benchmark::internal::Benchmark* b)
     b->Args({1000, 3})->Args({288888, 3})->Args({288888, 24});
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK_CAPTURE(BM_ArrayColumns, Table, kTable)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ArrayColumns, HandWritten, kHandWritten)

@@ -250,8 +250,7 @@ public:
             throw std::runtime_error("no table change message");
         for (int32_t entry = 0; entry < count; ++entry) {
             int32_t records = 0;
-            if (!String() || !Skip(4) || !Int(records) || records < 0 ||
-                !Skip(4 * size_t(records)))
+            if (!String() || !Skip(4) || !Int(records) || records < 0 || !Skip(4 * size_t(records)))
                 return 0;
             for (;;) {
                 std::string type;
@@ -282,8 +281,7 @@ public:
                     if (!Skip(4 * cells))
                         return 0;
                     break;
-                default:
-                    throw std::runtime_error("unknown value type " + type);
+                default: throw std::runtime_error("unknown value type " + type);
                 }
             }
         }
@@ -511,4 +509,4 @@ inline void BM_LoopbackRoundTrip(benchmark::State& state, size_t size)
     state.counters["bytes"] = double(size);
 }
 
-} // namespace vxbench
+}  // namespace vxbench

@@ -66,7 +66,7 @@ void ReleaseBlock(void* p) noexcept
     g_liveBytes.fetch_sub(int64_t(malloc_usable_size(p)), std::memory_order_relaxed);
     std::free(p);
 }
-} // namespace
+}  // namespace
 
 // Not inlined: the compiler would otherwise see free() meet a pointer from operator new and
 // warn.
@@ -97,9 +97,9 @@ public:
     ~RecordCounters()
     {
         const double records = double(m_records) * double(m_state.iterations());
-        m_state.counters["per_record"] = benchmark::Counter(
-            double(m_records), benchmark::Counter::kIsIterationInvariantRate |
-                                   benchmark::Counter::kInvert);
+        m_state.counters["per_record"] =
+            benchmark::Counter(double(m_records), benchmark::Counter::kIsIterationInvariantRate |
+                                                      benchmark::Counter::kInvert);
         m_state.counters["allocs_per_record"] =
             records > 0 ? double(g_allocations.load() - m_start) / records : 0.0;
     }
@@ -260,16 +260,17 @@ void BM_Same(benchmark::State& state, Form form)
 
 // ---- (b) a program of ten assignments ----------------------------------------------------------
 
-const char* const kProgram = "a = Contribution * 2 + 1;\n"
-                             "b = if(a > 10, a - 10, 10 - a);\n"
-                             "c = a * b / (1 + Group);\n"
-                             "d = if(Group == 1, c, -c);\n"
-                             "e = (a + b + c + d) / 4;\n"
-                             "f = e * e - a;\n"
-                             "g = if(f > 0, f, 0);\n"
-                             "h = g + Group * 3;\n"
-                             "Profit = 20 - Contribution + 0.4 * h;\n"
-                             "k = Profit * 2;\n";
+const char* const kProgram =
+    "a = Contribution * 2 + 1;\n"
+    "b = if(a > 10, a - 10, 10 - a);\n"
+    "c = a * b / (1 + Group);\n"
+    "d = if(Group == 1, c, -c);\n"
+    "e = (a + b + c + d) / 4;\n"
+    "f = e * e - a;\n"
+    "g = if(f > 0, f, 0);\n"
+    "h = g + Group * 3;\n"
+    "Profit = 20 - Contribution + 0.4 * h;\n"
+    "k = Profit * 2;\n";
 
 // The program's results of every record in the order of kResults.
 struct ProgramResults {
@@ -349,10 +350,8 @@ void BM_Program(benchmark::State& state, Form form)
         element->table = g_tableSubjects;
         element->SetProgramText(kProgram);
         elements.Add(std::move(element));
-        ApplyToProgramsInTableContext(elements, tables.set,
-                                      [](EEXAnyProgram& p, CMultiVarTable& t) {
-                                          p.Precompile(t, 0);
-                                      });
+        ApplyToProgramsInTableContext(
+            elements, tables.set, [](EEXAnyProgram& p, CMultiVarTable& t) { p.Precompile(t, 0); });
     }
 
     const auto run = [&] {
@@ -447,13 +446,13 @@ const TableFunctionCase kCount = {"contracts.count(Price < 50)", [](const Contra
                                   }};
 
 // A conjunction, as a launch's condition counts its clients.
-const TableFunctionCase kCountBoth = {
-    "contracts.count(Price < 50 & Seller == 3)", [](const ContractTables& t) {
-        double count = 0;
-        for (size_t r = 0; r < t.price.size(); ++r)
-            count += t.price[r] < 50 && t.seller[r] == 3 ? 1 : 0;
-        return count;
-    }};
+const TableFunctionCase kCountBoth = {"contracts.count(Price < 50 & Seller == 3)",
+                                      [](const ContractTables& t) {
+                                          double count = 0;
+                                          for (size_t r = 0; r < t.price.size(); ++r)
+                                              count += t.price[r] < 50 && t.seller[r] == 3 ? 1 : 0;
+                                          return count;
+                                      }};
 
 // The last record is the one found: every form looks at every record.
 const TableFunctionCase kFind = {"contracts.find(Id == 9999, Price)", [](const ContractTables& t) {
@@ -576,12 +575,9 @@ void BM_ArrayDefinition(benchmark::State& state, Form form)
 }
 
 // n = 100, 1000 and 10000 subjects.
-void SubjectCounts(benchmark::internal::Benchmark* b)
-{
-    b->Arg(100)->Arg(1000)->Arg(10000);
-}
+void SubjectCounts(benchmark::internal::Benchmark* b) { b->Arg(100)->Arg(1000)->Arg(10000); }
 
-} // namespace
+}  // namespace
 
 BENCHMARK_CAPTURE(BM_Same, Tree, kTree)->Apply(SubjectCounts)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Same, Compiled, kCompiled)
@@ -600,18 +596,18 @@ BENCHMARK_CAPTURE(BM_Program, Runtime, kRuntime)->Apply(SubjectCounts);
 BENCHMARK_CAPTURE(BM_Program, RuntimeBusy, kRuntimeBusy)->Apply(SubjectCounts);
 BENCHMARK_CAPTURE(BM_Program, HandWritten, kHandWritten)->Apply(SubjectCounts);
 
-BENCHMARK_CAPTURE(BM_TableFunction, Minimum/Tree, &kMinimum, kTree);
-BENCHMARK_CAPTURE(BM_TableFunction, Minimum/Compiled, &kMinimum, kCompiled);
-BENCHMARK_CAPTURE(BM_TableFunction, Minimum/HandWritten, &kMinimum, kHandWritten);
-BENCHMARK_CAPTURE(BM_TableFunction, Count/Tree, &kCount, kTree);
-BENCHMARK_CAPTURE(BM_TableFunction, Count/Compiled, &kCount, kCompiled);
-BENCHMARK_CAPTURE(BM_TableFunction, Count/HandWritten, &kCount, kHandWritten);
-BENCHMARK_CAPTURE(BM_TableFunction, CountBoth/Tree, &kCountBoth, kTree);
-BENCHMARK_CAPTURE(BM_TableFunction, CountBoth/Compiled, &kCountBoth, kCompiled);
-BENCHMARK_CAPTURE(BM_TableFunction, CountBoth/HandWritten, &kCountBoth, kHandWritten);
-BENCHMARK_CAPTURE(BM_TableFunction, Find/Tree, &kFind, kTree);
-BENCHMARK_CAPTURE(BM_TableFunction, Find/Compiled, &kFind, kCompiled);
-BENCHMARK_CAPTURE(BM_TableFunction, Find/HandWritten, &kFind, kHandWritten);
+BENCHMARK_CAPTURE(BM_TableFunction, Minimum / Tree, &kMinimum, kTree);
+BENCHMARK_CAPTURE(BM_TableFunction, Minimum / Compiled, &kMinimum, kCompiled);
+BENCHMARK_CAPTURE(BM_TableFunction, Minimum / HandWritten, &kMinimum, kHandWritten);
+BENCHMARK_CAPTURE(BM_TableFunction, Count / Tree, &kCount, kTree);
+BENCHMARK_CAPTURE(BM_TableFunction, Count / Compiled, &kCount, kCompiled);
+BENCHMARK_CAPTURE(BM_TableFunction, Count / HandWritten, &kCount, kHandWritten);
+BENCHMARK_CAPTURE(BM_TableFunction, CountBoth / Tree, &kCountBoth, kTree);
+BENCHMARK_CAPTURE(BM_TableFunction, CountBoth / Compiled, &kCountBoth, kCompiled);
+BENCHMARK_CAPTURE(BM_TableFunction, CountBoth / HandWritten, &kCountBoth, kHandWritten);
+BENCHMARK_CAPTURE(BM_TableFunction, Find / Tree, &kFind, kTree);
+BENCHMARK_CAPTURE(BM_TableFunction, Find / Compiled, &kFind, kCompiled);
+BENCHMARK_CAPTURE(BM_TableFunction, Find / HandWritten, &kFind, kHandWritten);
 
 BENCHMARK(BM_MemoryPerCell)->Arg(10000)->Unit(benchmark::kMillisecond);
 

@@ -80,7 +80,7 @@ public:
     EEXObject* Clone() const override { return new CGEXXBenchEcho(*this); }
 };
 
-} // namespace
+}  // namespace
 
 VX_IMPLEMENT_CLASS(CGEXXBenchEcho, CGameEvent)
 
@@ -101,10 +101,10 @@ std::vector<uint8_t> EchoRecord()
 // ---- What a server child reports -------------------------------------------------------------
 
 struct CServerStats {
-    double cpuSeconds = 0;     // user + system over the window
-    double ioThreadCpu = 0;    // the I/O thread's part (Varnex only)
-    double wallSeconds = 0;    // length of the window
-    uint64_t events = 0;       // events answered in the window
+    double cpuSeconds = 0;   // user + system over the window
+    double ioThreadCpu = 0;  // the I/O thread's part (Varnex only)
+    double wallSeconds = 0;  // length of the window
+    uint64_t events = 0;     // events answered in the window
     int64_t maxTimerLateMs = -1;
     int threads = 0;
     long rssKb = 0;
@@ -291,7 +291,8 @@ public:
 protected:
     void OnAccept(CSocket&& connection, const std::string&) override
     {
-        auto echo = std::make_unique<CEchoConnection>(GetEventLoop(), std::move(connection), m_state);
+        auto echo =
+            std::make_unique<CEchoConnection>(GetEventLoop(), std::move(connection), m_state);
         echo->Start();
         uint64_t id = echo->GetConnectionId();
         m_state.connections.emplace(id, std::move(echo));
@@ -563,7 +564,7 @@ void PrintRow(const char* name, size_t clients, const CRunResult& r)
     std::printf("\n");
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -585,8 +586,9 @@ int main(int argc, char** argv)
     RegisterProtocolClasses();
     std::printf("record of %zu bytes each way; window %.1f s; %d client threads\n",
                 EchoRecord().size(), seconds, clientThreads);
-    std::printf("clients  server    events/s  CPU/event   RTT p50     RTT p99 threads      RSS"
-                "  timer late\n");
+    std::printf(
+        "clients  server    events/s  CPU/event   RTT p50     RTT p99 threads      RSS"
+        "  timer late\n");
     for (size_t count : counts) {
         if (!RaiseOpenFileLimit(count))
             continue;
@@ -604,10 +606,10 @@ int main(int argc, char** argv)
         auto rate = [](const CServerStats& s) {
             return s.wallSeconds > 0 ? double(s.events) / s.wallSeconds : 0;
         };
-        std::printf("         Varnex/plain: events/s %.2fx, CPU per event %.2fx\n",
-                    rate(plain.server) > 0 ? rate(varnex.server) / rate(plain.server) : 0,
-                    perEvent(plain.server) > 0 ? perEvent(varnex.server) / perEvent(plain.server)
-                                               : 0);
+        std::printf(
+            "         Varnex/plain: events/s %.2fx, CPU per event %.2fx\n",
+            rate(plain.server) > 0 ? rate(varnex.server) / rate(plain.server) : 0,
+            perEvent(plain.server) > 0 ? perEvent(varnex.server) / perEvent(plain.server) : 0);
         std::fflush(stdout);
     }
     return 0;

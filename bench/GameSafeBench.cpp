@@ -49,8 +49,8 @@ std::unique_ptr<CGEMS_PGX_DBModify> TypicalChange()
     subjects.SetValue(choice, 0, CValueInt(2));
     CLongArray records;
     records.Add(17);
-    auto event = std::make_unique<CGEMS_PGX_DBModify>(3, 5, DBChangeRecord, "subjects", records,
-                                                      subjects);
+    auto event =
+        std::make_unique<CGEMS_PGX_DBModify>(3, 5, DBChangeRecord, "subjects", records, subjects);
     event->time = 1718000000;
     return event;
 }
@@ -123,7 +123,7 @@ void BM_HandWritten(benchmark::State& state, bool sync)
     state.counters["record_bytes"] = double(bytes.size());
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK_CAPTURE(BM_GameSafe, Append, false)->UseRealTime();
 BENCHMARK_CAPTURE(BM_HandWritten, Write, false)->UseRealTime();

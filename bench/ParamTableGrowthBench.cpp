@@ -150,6 +150,6 @@ void BM_CopyCellsByHand(benchmark::State& state)
 }
 BENCHMARK(BM_CopyCellsByHand)->Args({1, 16384})->Args({16, 32768})->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

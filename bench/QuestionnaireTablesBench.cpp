@@ -83,7 +83,8 @@ void BM_QuestionnaireTables(benchmark::State& state, Form form)
         set->MergeTables(structure, session);
         if (form == kCopies) {
             CMessages messages;
-            messages.push_back(std::make_unique<CGEMS_PGX_DBReplace>(9000 + questionnaire, 0, *set));
+            messages.push_back(
+                std::make_unique<CGEMS_PGX_DBReplace>(9000 + questionnaire, 0, *set));
             messages.push_back(
                 std::make_unique<CGEMS_PGX_DBReplace>(9000 + questionnaire, 0, std::move(set)));
             held.emplace_back(std::move(messages));
@@ -99,17 +100,22 @@ void BM_QuestionnaireTables(benchmark::State& state, Form form)
         ++questionnaire;
     }
     state.counters["held_kB_per_client"] = double(heldBytes) / 1024 / (2 * kHeld);
-    state.counters["per_questionnaire"] =
-        benchmark::Counter(double(questionnaire), benchmark::Counter::kIsRate |
-                                                      benchmark::Counter::kInvert);
+    state.counters["per_questionnaire"] = benchmark::Counter(
+        double(questionnaire), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK_CAPTURE(BM_QuestionnaireTables, Copies, kCopies)
-    ->Arg(1000)->Arg(5000)->Iterations(400)->Unit(benchmark::kMillisecond);
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Iterations(400)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_QuestionnaireTables, Pieces, kPieces)
-    ->Arg(1000)->Arg(5000)->Iterations(400)->Unit(benchmark::kMillisecond);
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Iterations(400)
+    ->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

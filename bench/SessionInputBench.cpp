@@ -6,11 +6,11 @@
 // writer and reader. They read every message whole except the table changes, which they pass
 // over unread (CBenchRecordReader): they need none of the tables to answer, and reading every
 // client's copy of every change cost more than the server's work, so that the figures were the
-// benchmark's own. Each client must still have heard of changes (changes_per_client). BM_PublicGoods runs the session without a session log, as before;
-// BM_PublicGoodsLogged with the program's start-up, so with the log and its sync to the disk
-// before the unlocks of each turn; BM_PublicGoodsWindowed the same on the event loop of the
-// server with windows (Qt's, on the offscreen platform), which should stay within 1.2x of
-// BM_PublicGoodsLogged at 1,000 clients.
+// benchmark's own. Each client must still have heard of changes (changes_per_client).
+// BM_PublicGoods runs the session without a session log, as before; BM_PublicGoodsLogged with the
+// program's start-up, so with the log and its sync to the disk before the unlocks of each turn;
+// BM_PublicGoodsWindowed the same on the event loop of the server with windows (Qt's, on the
+// offscreen platform), which should stay within 1.2x of BM_PublicGoodsLogged at 1,000 clients.
 //
 // Each client names itself, waits for its stage, sends its contribution (a stage-done input of
 // the OK button asking for the unlock) and waits for the unlock, period after period.
@@ -108,8 +108,7 @@ constexpr auto kStallTimeout = std::chrono::seconds(60);
 
 int64_t NowNs()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               Clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
         .count();
 }
 
@@ -192,7 +191,8 @@ CInputIds FindInputIds(CGame& game)
 // players of the n clients connected and starts the treatment (saying when); 'Q' ends it. Once
 // the session has ended and its files are closed, it says 'E'.
 template <class Loop>
-[[noreturn]] void ServeSession(Loop& loop, int n, CControl channel, bool withLog, const char* directory)
+[[noreturn]] void ServeSession(Loop& loop, int n, CControl channel, bool withLog,
+                               const char* directory)
 {
     auto app = std::make_unique<CSrvrApp>(directory, &loop);
     std::unique_ptr<CHeadlessQuit> quit;
@@ -392,9 +392,9 @@ CRunResult RunSession(int n, bool withLog, bool sigterm = false, bool windowed =
         input.m_windowID = ids.box;
         input.m_buttonID = ids.button;
         input.m_doUnlockD = 1;
-        input.m_modifications.Add(new EEXDBModification(
-            "subjects", "Contribution", client.subject,
-            std::make_unique<CValueReal>(double(client.index % 21))));
+        input.m_modifications.Add(
+            new EEXDBModification("subjects", "Contribution", client.subject,
+                                  std::make_unique<CValueReal>(double(client.index % 21))));
         client.inputSentAt = Clock::now();
         int64_t none = 0;
         firstInputNs.compare_exchange_strong(none, NowNs());
@@ -536,8 +536,8 @@ CRunResult RunSession(int n, bool withLog, bool sigterm = false, bool windowed =
 size_t InputRecordSize()
 {
     CGESM_PGX_StageDone input;
-    input.m_modifications.Add(new EEXDBModification("subjects", "Contribution", 0,
-                                                     std::make_unique<CValueReal>(7.0)));
+    input.m_modifications.Add(
+        new EEXDBModification("subjects", "Contribution", 0, std::make_unique<CValueReal>(7.0)));
     return CTestClient::RecordOf(&input).size();
 }
 
@@ -578,15 +578,31 @@ void PlayPublicGoods(benchmark::State& state, bool withLog, bool windowed = fals
                                 .c_str());
 }
 void BM_PublicGoods(benchmark::State& state) { PlayPublicGoods(state, false); }
-BENCHMARK(BM_PublicGoods)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()
-    ->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PublicGoods)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 // The same with the program's start-up: the session log and its sync before the unlocks.
 void BM_PublicGoodsLogged(benchmark::State& state) { PlayPublicGoods(state, true); }
-BENCHMARK(BM_PublicGoodsLogged)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Iterations(1)
+BENCHMARK(BM_PublicGoodsLogged)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->UseManualTime()
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 // The same on the event loop of the server with windows.
 void BM_PublicGoodsWindowed(benchmark::State& state) { PlayPublicGoods(state, true, true); }
-BENCHMARK(BM_PublicGoodsWindowed)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Iterations(1)
+BENCHMARK(BM_PublicGoodsWindowed)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->UseManualTime()
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 // SIGTERM to the server while it has every client's first input to handle: how long until it
@@ -605,10 +621,14 @@ void BM_SigtermUnderLoad(benchmark::State& state)
     if (!result.failure.empty())
         state.SkipWithError(("run failed: " + result.failure).c_str());
 }
-BENCHMARK(BM_SigtermUnderLoad)->Arg(1000)->Arg(5000)->UseManualTime()->Iterations(1)
+BENCHMARK(BM_SigtermUnderLoad)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->UseManualTime()
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

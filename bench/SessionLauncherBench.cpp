@@ -89,7 +89,7 @@ struct CRunResult {
     long rssKb = 0;
     long peakKb = 0;
     int finished = 0;
-    double sigtermMs = -1;  // from SIGTERM to the server's end with its files closed
+    double sigtermMs = -1;   // from SIGTERM to the server's end with its files closed
     double serverCpuMs = 0;  // the server's CPU time over the whole session
     double lateHelloMs = -1;
     std::string failure;
@@ -128,8 +128,8 @@ CRunResult RunSession(int n, bool windowed)
     CRunResult result;
     CTempDir dir;
     int channel = 0;
-    const std::vector<std::string> arguments{"/treatmentdir", std::string(VX_SOURCE_DIR) + "/examples",
-                                             "/treatment", "launcher.txt"};
+    const std::vector<std::string> arguments{
+        "/treatmentdir", std::string(VX_SOURCE_DIR) + "/examples", "/treatment", "launcher.txt"};
     std::vector<std::string> headless{"--headless"};
     headless.insert(headless.end(), arguments.begin(), arguments.end());
     const std::unique_ptr<CServerProcess> server =
@@ -185,9 +185,9 @@ CRunResult RunSession(int n, bool windowed)
                     result.failure = "the late client's connection failed";
                 } else if (event) {
                     late.answered = true;
-                    result.lateHelloMs = std::chrono::duration<double, std::milli>(
-                                             Clock::now() - late.helloAt)
-                                             .count();
+                    result.lateHelloMs =
+                        std::chrono::duration<double, std::milli>(Clock::now() - late.helloAt)
+                            .count();
                     ::epoll_ctl(epoll, EPOLL_CTL_DEL, late.fd, nullptr);
                 }
                 continue;
@@ -209,9 +209,9 @@ CRunResult RunSession(int n, bool windowed)
                     break;
                 if (dynamic_cast<CGEMS_PGX_Unlock*>(event.get()) && client.waitingForUnlock) {
                     client.waitingForUnlock = false;
-                    result.unlockUs.push_back(std::chrono::duration<double, std::micro>(
-                                                  Clock::now() - client.inputSentAt)
-                                                  .count());
+                    result.unlockUs.push_back(
+                        std::chrono::duration<double, std::micro>(Clock::now() - client.inputSentAt)
+                            .count());
                 }
                 client.lastHeard = typeid(*event).name();
                 const bool wasFinished = client.subject->IsFinished();
@@ -283,7 +283,8 @@ CRunResult RunSession(int n, bool windowed)
     }
     result.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
     if (lastWelcome > lastHello)
-        result.welcomeMs = std::chrono::duration<double, std::milli>(lastWelcome - lastHello).count();
+        result.welcomeMs =
+            std::chrono::duration<double, std::milli>(lastWelcome - lastHello).count();
     if (lastStart > lastHello)
         result.startMs = std::chrono::duration<double, std::milli>(lastStart - lastHello).count();
     ReadMemory(server->GetPid(), result.rssKb, result.peakKb);
@@ -345,20 +346,33 @@ void PlayLauncherSession(benchmark::State& state, bool windowed)
 void BM_RoundTrip(benchmark::State& state)
 {
     CGESM_PGX_StageDone input;
-    input.m_modifications.Add(new EEXDBModification("subjects", "Contribution", 0,
-                                                     std::make_unique<CValueReal>(7.0)));
+    input.m_modifications.Add(
+        new EEXDBModification("subjects", "Contribution", 0, std::make_unique<CValueReal>(7.0)));
     BM_LoopbackRoundTrip(state, CTestClient::RecordOf(&input).size());
 }
 
 BENCHMARK(BM_RoundTrip)->UseManualTime()->Iterations(20000);
 void BM_LauncherSession(benchmark::State& state) { PlayLauncherSession(state, false); }
-BENCHMARK(BM_LauncherSession)->Arg(10)->Arg(100)->Arg(1000)->Arg(2500)->Arg(5000)->Arg(10000)->UseManualTime()
-    ->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LauncherSession)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 void BM_LauncherSessionWindowed(benchmark::State& state) { PlayLauncherSession(state, true); }
-BENCHMARK(BM_LauncherSessionWindowed)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()
-    ->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LauncherSessionWindowed)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -35,9 +35,9 @@ CGOrQHandler& Start(vxfuzz::CFuzzSession& session, bool questionnaire)
     CGOrQHandler* running = questionnaire
                                 ? session.StartQuestionnaire(vxfuzz::kSessionQuestionnaire)
                                 : session.StartTreatment(vxfuzz::kSessionTreatment);
-    VX_FUZZ_REQUIRE(running != nullptr, std::string(questionnaire ? "the questionnaire"
-                                                                  : "the treatment") +
-                                            " does not start:\n" + session.Shown());
+    VX_FUZZ_REQUIRE(running != nullptr,
+                    std::string(questionnaire ? "the questionnaire" : "the treatment") +
+                        " does not start:\n" + session.Shown());
     return *running;
 }
 
@@ -199,7 +199,7 @@ std::string QuestionnaireSeed(vxfuzz::CFuzzSession& session)
     send(1, std::make_unique<CGEXXChangeState>(stateReady));
     return std::string(1, '\1') + vxfuzz::ClientRecords(events);
 }
-} // namespace
+}  // namespace
 
 void VxFuzzSeeds(std::vector<std::string>& seeds)
 {

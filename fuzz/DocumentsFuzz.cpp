@@ -48,7 +48,7 @@ std::string Saved(uint8_t kind, TDocument& document, const std::string& extensio
     VX_FUZZ_REQUIRE(document.OnSaveDocument(path), "a seed does not save");
     return std::string(1, char(kind)) + vxfuzz::ReadWholeFile(path);
 }
-} // namespace
+}  // namespace
 
 void VxFuzzSeeds(std::vector<std::string>& seeds)
 {

@@ -118,7 +118,7 @@ std::string NewFolder()
     std::filesystem::create_directories(folder);
     return folder;
 }
-} // namespace
+}  // namespace
 
 CFuzzSession::CFuzzSession(int clients, const std::string& sessionName, const std::string& folder)
     : m_loop(std::make_unique<CManualEventLoop>()), m_folder(folder.empty() ? NewFolder() : folder)
@@ -208,7 +208,8 @@ void CFuzzSession::Receive(int client, std::unique_ptr<CGameEvent> event)
         return;
     // A connection that has closed (refused, or taken over by a later hello of its name) is
     // gone, and so is what it would have received.
-    auto* connection = dynamic_cast<CGEServerSocket*>(m_loop->FindTarget(m_connections[size_t(client)]));
+    auto* connection =
+        dynamic_cast<CGEServerSocket*>(m_loop->FindTarget(m_connections[size_t(client)]));
     if (!connection)
         return;
     if (std::unique_ptr<CGameEvent> taken = connection->TakeReceivedEvent(std::move(event)))
@@ -256,4 +257,4 @@ std::string ClientRecords(const std::vector<std::pair<int, const CGameEvent*>>& 
     return std::string(stream.Data().begin(), stream.Data().end());
 }
 
-} // namespace vxfuzz
+}  // namespace vxfuzz

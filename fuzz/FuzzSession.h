@@ -82,4 +82,4 @@ int32_t ElementId(const CGame& treatment, const std::string& description);
 // input of the client-message target after its first byte.
 std::string ClientRecords(const std::vector<std::pair<int, const CGameEvent*>>& events);
 
-} // namespace vxfuzz
+}  // namespace vxfuzz

@@ -32,8 +32,7 @@
 
 void VxFuzzFail(const char* condition, const char* file, int line, const std::string& detail)
 {
-    std::fprintf(stderr, "%s:%d: promise broken: %s\n%s\n", file, line, condition,
-                 detail.c_str());
+    std::fprintf(stderr, "%s:%d: promise broken: %s\n%s\n", file, line, condition, detail.c_str());
     std::abort();
 }
 
@@ -61,7 +60,7 @@ std::string MakeScratchDirectory()
     });
     return pattern;
 }
-} // namespace
+}  // namespace
 
 const std::string& ScratchDirectory()
 {
@@ -167,7 +166,7 @@ std::unique_ptr<EEXPlotWindow> RichPlotBox()
     return box;
 }
 
-} // namespace
+}  // namespace
 
 // A treatment with an element of every class: programs of every kind, a connector with an inlet
 // and an outlet, and a stage whose screen holds every kind of box with items, buttons, checkers,
@@ -245,7 +244,7 @@ const char* const kRichExpression =
     "-a * (b - (c + 1.5e-3)) / mod(x[i + 1], 3) < :\\y & not(same(z)) | "
     "if(TRUE, \"a\\\"b\", mid(s, 1, 2)) == \"q\" & a + b + c - d * e / f > power(2, 3)";
 
-} // namespace vxfuzz
+}  // namespace vxfuzz
 
 namespace vxfuzz {
 size_t WriteSeedFiles(const std::string& directory)
@@ -261,7 +260,7 @@ size_t WriteSeedFiles(const std::string& directory)
     std::printf("%zu seeds written to %s\n", seeds.size(), directory.c_str());
     return seeds.size();
 }
-} // namespace vxfuzz
+}  // namespace vxfuzz
 
 // Under libFuzzer: with VX_FUZZ_WRITE_SEEDS=DIR in the environment the target writes its seeds
 // into DIR and ends (the start corpus of a campaign).

@@ -30,10 +30,10 @@ void VxFuzzSeeds(std::vector<std::string>& seeds);
 
 // Ends the process with the message when a promise of the code under test does not hold.
 void VxFuzzFail(const char* condition, const char* file, int line, const std::string& detail);
-#define VX_FUZZ_REQUIRE(condition, detail)                                                    \
-    do {                                                                                      \
-        if (!(condition))                                                                     \
-            VxFuzzFail(#condition, __FILE__, __LINE__, (detail));                             \
+#define VX_FUZZ_REQUIRE(condition, detail)                        \
+    do {                                                          \
+        if (!(condition))                                         \
+            VxFuzzFail(#condition, __FILE__, __LINE__, (detail)); \
     } while (0)
 
 namespace vxfuzz {
@@ -81,4 +81,4 @@ extern const char* const kRichProgram;
 // An expression that uses every operator level.
 extern const char* const kRichExpression;
 
-} // namespace vxfuzz
+}  // namespace vxfuzz

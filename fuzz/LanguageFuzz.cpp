@@ -60,8 +60,8 @@ void RequireRoundTrip(const EEXObject& object)
         VX_FUZZ_REQUIRE(loaded != nullptr, "loads as null");
         VX_FUZZ_REQUIRE(Store(*loaded) == bytes, "stores differently after loading");
     } catch (const CArchiveException& e) {
-        VX_FUZZ_REQUIRE(false, std::string("a stored tree does not load: ") + e.what() + " " +
-                                   e.m_strFileName);
+        VX_FUZZ_REQUIRE(
+            false, std::string("a stored tree does not load: ") + e.what() + " " + e.m_strFileName);
     }
 }
 
@@ -123,15 +123,16 @@ void RunProgram(CCalcProgram& program, CMultiVarTable& tables)
     program.Compile(tables);
     program.ReleaseCompiled();
 }
-} // namespace
+}  // namespace
 
 void VxFuzzSeeds(std::vector<std::string>& seeds)
 {
     seeds.push_back(std::string(1, char(kProgram)) + vxfuzz::kRichProgram);
     seeds.push_back(std::string(1, char(1)) + vxfuzz::kRichExpression);
     seeds.push_back(std::string(1, char(kProgram)) + "x = s + \"a\" + s; b = b & x < 2 | FALSE;");
-    seeds.push_back(std::string(1, char(1)) + "rgb(x, 0.5, 1) == mixlinear(rgb255(1, 2, 3), "
-                                              "hsl(0.1, 0.2, 0.3), x)");
+    seeds.push_back(std::string(1, char(1)) +
+                    "rgb(x, 0.5, 1) == mixlinear(rgb255(1, 2, 3), "
+                    "hsl(0.1, 0.2, 0.3), x)");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -44,7 +44,7 @@ std::unique_ptr<EEXObject> Load(uint8_t form, const uint8_t* data, size_t size)
                        form == kDocumentForm ? CVersionArchive::kCurrentVersion : 0);
     return LoadObject(ar);
 }
-} // namespace
+}  // namespace
 
 void VxFuzzSeeds(std::vector<std::string>& seeds)
 {

@@ -37,7 +37,7 @@ std::string NetworkRecords(std::initializer_list<const CGameEvent*> events)
     }
     return std::string(stream.Data().begin(), stream.Data().end());
 }
-} // namespace
+}  // namespace
 
 void VxFuzzSeeds(std::vector<std::string>& seeds)
 {
@@ -67,8 +67,10 @@ void VxFuzzSeeds(std::vector<std::string>& seeds)
     log.m_descriptionStr = "1\t2\r\n";
     CGESM_PGX_StageDone done(3, 1, 13);
     done.m_IDsOfAcceptedCheckers.Add(4);
-    done.m_modifications.Add(new EEXDBModification("subjects", "Name", 0, std::make_unique<CValueString>("x\r")));
-    done.m_modifications.Add(new EEXDBModification("globals", "v[1]", 0, std::make_unique<CValueReal>(2)));
+    done.m_modifications.Add(
+        new EEXDBModification("subjects", "Name", 0, std::make_unique<CValueString>("x\r")));
+    done.m_modifications.Add(
+        new EEXDBModification("globals", "v[1]", 0, std::make_unique<CValueReal>(2)));
     CGESM_PGX_Contract contract;
     contract.m_record = *tables.FindTable("subjects");
     contract.m_recordIDs.Add(1);
@@ -85,8 +87,8 @@ void VxFuzzSeeds(std::vector<std::string>& seeds)
     quester.m_answers = {"33\n"};
     CGESMAdressDone address;
     address.m_subjectInfo.firstName = "Anna";
-    seeds.push_back(NetworkRecords({&info, &log, &done, &contract, &plot, &chat, &quester,
-                                    &address}));
+    seeds.push_back(
+        NetworkRecords({&info, &log, &done, &contract, &plot, &chat, &quester, &address}));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

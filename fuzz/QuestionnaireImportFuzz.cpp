@@ -45,21 +45,22 @@ std::string Saved(EEXQuesterDoc& document, const std::string& name)
     VX_FUZZ_REQUIRE(opened.OnOpenDocument(path), "a saved questionnaire does not open");
     return vxfuzz::ReadWholeFile(path);
 }
-} // namespace
+}  // namespace
 
 void VxFuzzSeeds(std::vector<std::string>& seeds)
 {
     seeds.push_back(vxfuzz::kSessionQuestionnaire);
-    seeds.push_back("questionnaires \"T\" {\r\n questionnaire \"Q\" { title = \"x\"; "
-                    "ruler { leftborder = 10; rightborder = 90; space = 5; labelsize = 30; }\r\n"
-                    "item { label = \"<>n <x|1>\"; variable = x; type = slider; input = TRUE; "
-                    "min = 0; max = 10; inc = 0.5; }\r\n"
-                    "item { label = \"c\"; variable = c; type = checkbox; input = TRUE; "
-                    "texts { \"a\"; \"b\"; \"c\"; } }\r\n"
-                    "item { label = \"h\"; type = radiolineheader; texts { \"1\"; \"2\"; } "
-                    "spacearoundmiddleradiobutton = 4; }\r\n"
-                    "button { name = \"Go\"; } }\r\n"
-                    " adress \"A\" { helptext = \"h\"; furtherexpquestiontext = \"f\"; }\r\n}\r\n");
+    seeds.push_back(
+        "questionnaires \"T\" {\r\n questionnaire \"Q\" { title = \"x\"; "
+        "ruler { leftborder = 10; rightborder = 90; space = 5; labelsize = 30; }\r\n"
+        "item { label = \"<>n <x|1>\"; variable = x; type = slider; input = TRUE; "
+        "min = 0; max = 10; inc = 0.5; }\r\n"
+        "item { label = \"c\"; variable = c; type = checkbox; input = TRUE; "
+        "texts { \"a\"; \"b\"; \"c\"; } }\r\n"
+        "item { label = \"h\"; type = radiolineheader; texts { \"1\"; \"2\"; } "
+        "spacearoundmiddleradiobutton = 4; }\r\n"
+        "button { name = \"Go\"; } }\r\n"
+        " adress \"A\" { helptext = \"h\"; furtherexpquestiontext = \"f\"; }\r\n}\r\n");
     seeds.push_back("questionnaires \"T\" {\r\n questionaire \"R\" { }\r\n}\r\n");
 }
 

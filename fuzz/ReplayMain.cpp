@@ -19,7 +19,7 @@ int RunOne(const std::string& input)
     return LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

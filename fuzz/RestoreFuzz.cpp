@@ -71,13 +71,14 @@ std::vector<std::string> Split(const std::string& bytes)
     size_t from = 0;
     for (;;) {
         const size_t at = bytes.find(kSeparator, from);
-        parts.push_back(bytes.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        parts.push_back(
+            bytes.substr(from, at == std::string::npos ? std::string::npos : at - from));
         if (at == std::string::npos)
             return parts;
         from = at + kSeparator.size();
     }
 }
-} // namespace
+}  // namespace
 
 void VxFuzzSeeds(std::vector<std::string>& seeds)
 {

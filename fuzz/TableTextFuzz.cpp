@@ -15,7 +15,6 @@
 #include <fstream>
 #include <iterator>
 
-
 void VxFuzzSeeds(std::vector<std::string>& seeds)
 {
     vxfuzz::RegisterAllClasses();

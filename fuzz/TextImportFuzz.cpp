@@ -43,14 +43,30 @@ void ReadAll(EEXImportFile& in)
         bool ok = true;
         std::string text;
         switch (kind) {
-        case 'b': { bool value; ok = in.ReadBoolean(word, value); break; }
-        case 'i': { int value; ok = in.ReadInteger(word, value); break; }
-        case 'r': { double value; ok = in.ReadReal(word, value); break; }
+        case 'b': {
+            bool value;
+            ok = in.ReadBoolean(word, value);
+            break;
+        }
+        case 'i': {
+            int value;
+            ok = in.ReadInteger(word, value);
+            break;
+        }
+        case 'r': {
+            double value;
+            ok = in.ReadReal(word, value);
+            break;
+        }
         case 'w': ok = in.ReadWordItem(word, text); break;
         case 's': ok = in.ReadString(word, text); break;
         case 'q': ok = in.ReadQuotedString(text); break;
         case 'u': ok = in.ReadUntil(';', text); break;
-        case 'n': { int value; ok = in.ReadIntegerWord(value); break; }
+        case 'n': {
+            int value;
+            ok = in.ReadIntegerWord(value);
+            break;
+        }
         case 'o': ok = in.ReadOpenBrace(); break;
         case 'c': ok = in.ReadCloseBrace(); break;
         case 'e':
@@ -131,7 +147,7 @@ bool ImportTreatment(const std::string& path, CGameParam& treatment)
     EEXImportFile in(path);
     return treatment.ImportText(in);
 }
-} // namespace
+}  // namespace
 
 void VxFuzzSeeds(std::vector<std::string>& seeds)
 {

@@ -25,8 +25,14 @@
 
 namespace {
 enum ETool : uint8_t {
-    separateTables, joinQuestionnaires, appendFiles, splitFiles, fixFile, expandTimefile,
-    joinFiles, toolCount
+    separateTables,
+    joinQuestionnaires,
+    appendFiles,
+    splitFiles,
+    fixFile,
+    expandTimefile,
+    joinFiles,
+    toolCount
 };
 
 const char kSecondFile[] = "\xFF\xFE";
@@ -54,7 +60,7 @@ const char kTimeFile[] =
     "1\t1\tc1\t1\t2026\t1\t1\t10\t00\t00\ttriggercount\t1\r\n"
     "1\t1\tc1\t1\t2026\t1\t1\t10\t00\t00.5\tclick\ta\r\n"
     "1\t1\tc1\t1\t2026\t1\t1\t10\t00\t01\ttriggercount\t2\r\n";
-} // namespace
+}  // namespace
 
 void VxFuzzSeeds(std::vector<std::string>& seeds)
 {

@@ -33,7 +33,7 @@ std::unique_ptr<CGameParam> MakeTreatment()
     treatment->GetParamTable().GetCell(1, 1)->SetProgram("Price = 2;");
     return treatment;
 }
-} // namespace
+}  // namespace
 
 void VxFuzzSeeds(std::vector<std::string>& seeds)
 {

@@ -37,7 +37,7 @@ bool HasDisplay()
     return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM");
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -49,14 +49,9 @@ int main(int argc, char** argv)
     if (headless != arguments.end())
         arguments.erase(headless);
     switch (FindInfoRequest(arguments)) {
-    case infoHelp:
-        std::fputs(GetCommandLineHelp().c_str(), stdout);
-        return 0;
-    case infoVersion:
-        std::printf("%s\n", GetVersionLine().c_str());
-        return 0;
-    case infoNone:
-        break;
+    case infoHelp: std::fputs(GetCommandLineHelp().c_str(), stdout); return 0;
+    case infoVersion: std::printf("%s\n", GetVersionLine().c_str()); return 0;
+    case infoNone: break;
     }
 
     RegisterAllClasses();

@@ -27,10 +27,7 @@ void CCommandTarget::OnCommand(int id, Run run, Update update)
     m_map[id] = CHandler{std::move(run), std::move(update)};
 }
 
-void CCommandTarget::RemoveCommand(int id)
-{
-    m_map.erase(id);
-}
+void CCommandTarget::RemoveCommand(int id) { m_map.erase(id); }
 
 CCommandUi CCommandRoute::Update(int id) const
 {

@@ -51,9 +51,7 @@ private:
 // The route of one command: targets in order (null entries are skipped).
 class CCommandRoute {
 public:
-    explicit CCommandRoute(std::vector<CCommandTarget*> targets) : m_targets(std::move(targets))
-    {
-    }
+    explicit CCommandRoute(std::vector<CCommandTarget*> targets) : m_targets(std::move(targets)) {}
     // The entry's state: the first handling target's; disabled when nobody handles it.
     CCommandUi Update(int id) const;
     // Runs the command at the first target that handles it, unless its update rule disables
@@ -66,8 +64,7 @@ private:
 };
 
 // "%s" the action, "%s" the reason.
-inline constexpr const char* kActionFailedMessage =
-    "\"%s\" failed: %s\nThe server goes on.";
+inline constexpr const char* kActionFailedMessage = "\"%s\" failed: %s\nThe server goes on.";
 // "%s" the action.
 inline constexpr const char* kActionFailedUnknownMessage =
     "\"%s\" failed for an unknown reason.\nThe server goes on.";

@@ -8,7 +8,7 @@
 namespace {
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-} // namespace
+}  // namespace
 
 bool IsOptionToken(const std::string& token)
 {

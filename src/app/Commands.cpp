@@ -69,10 +69,9 @@ CMenuItem FileMenu(EMenuResource resource)
 
 CMenuItem EditMenu(EMenuResource resource)
 {
-    std::vector<CMenuItem> items = {Cmd("&Undo\tCtrl+Z", cmdEditUndo), Sep(),
-                                    Cmd("Cu&t\tCtrl+X", cmdEditCut),
-                                    Cmd("&Copy\tCtrl+C", cmdEditCopy),
-                                    Cmd("&Paste\tCtrl+V", cmdEditPaste)};
+    std::vector<CMenuItem> items = {
+        Cmd("&Undo\tCtrl+Z", cmdEditUndo), Sep(), Cmd("Cu&t\tCtrl+X", cmdEditCut),
+        Cmd("&Copy\tCtrl+C", cmdEditCopy), Cmd("&Paste\tCtrl+V", cmdEditPaste)};
     if (resource == menuStageTree) {
         items.push_back(Sep());
         items.push_back(Cmd("Find...\tCtrl+F", cmdEditFind));
@@ -91,10 +90,9 @@ CMenuItem EditMenu(EMenuResource resource)
 // Matching, as the stage tree and the parameter table spell its second entry.
 CMenuItem MatchingMenu(const char* asFirstPeriod)
 {
-    return Sub("Matching",
-               {Cmd("Partner\tCtrl+0", 32779), Cmd(asFirstPeriod, 32795),
-                Cmd("Stranger\tCtrl+2", 32780), Cmd("Perfect Stranger", 32812),
-                Cmd("Typed Perfect Stranger", 32781), Cmd("Transform...", 32872)});
+    return Sub("Matching", {Cmd("Partner\tCtrl+0", 32779), Cmd(asFirstPeriod, 32795),
+                            Cmd("Stranger\tCtrl+2", 32780), Cmd("Perfect Stranger", 32812),
+                            Cmd("Typed Perfect Stranger", 32781), Cmd("Transform...", 32872)});
 }
 
 // The element commands of the stage tree's Treatment menu (the editor's commands).
@@ -102,10 +100,14 @@ CMenuItem StageTreeTreatmentMenu()
 {
     return Sub(
         "&Treatment",
-        {Cmd("Info...\tCtrl+I", cmdInfo), Sep(),
-         Cmd("New Stage...\tCtrl+Alt+S", 32815), Cmd("New Table...\tCtrl+Alt+T", 32873),
-         Cmd("New Table Loader...", 32959), Cmd("New Table Dumper...", 32960),
-         Cmd("New Program...\tCtrl+Alt+P", 32825), Cmd("New External Program...", 32957),
+        {Cmd("Info...\tCtrl+I", cmdInfo),
+         Sep(),
+         Cmd("New Stage...\tCtrl+Alt+S", 32815),
+         Cmd("New Table...\tCtrl+Alt+T", 32873),
+         Cmd("New Table Loader...", 32959),
+         Cmd("New Table Dumper...", 32960),
+         Cmd("New Program...\tCtrl+Alt+P", 32825),
+         Cmd("New External Program...", 32957),
          Sub("New Box",
              {Cmd("Header Box...\tCtrl+Alt+K", 32817), Cmd("Standard Box...\tCtrl+Alt+D", 32818),
               Cmd("Calculator Button Box...", 32819), Cmd("History Box...\tCtrl+Alt+H", 32820),
@@ -117,95 +119,110 @@ CMenuItem StageTreeTreatmentMenu()
               Cmd("Message Box...\tCtrl+Alt+M", 32843), Cmd("New Multimedia Box...", 32938),
               Cmd("New Plot Box...", 32921), Cmd("New Chat Box...", 32940),
               Cmd("New Slide Show...", 32953)}),
-         Cmd("New On-Off Trigger...", 32974), Cmd("New Button...\tCtrl+Alt+B", 32845),
-         Cmd("New Checker...\tCtrl+Alt+C", 32824), Cmd("New Item...\tCtrl+Alt+I", 32822),
+         Cmd("New On-Off Trigger...", 32974),
+         Cmd("New Button...\tCtrl+Alt+B", 32845),
+         Cmd("New Checker...\tCtrl+Alt+C", 32824),
+         Cmd("New Item...\tCtrl+Alt+I", 32822),
          Sub("Connector", {Cmd("New Connector...", 32977), Sep(), Cmd("New Inlet...", 32979),
                            Cmd("New Outlet...", 32980)}),
-         Sub("Graphics", {Cmd("New Plot Box...", 32921), Sep(), Cmd("New Point...", 32922),
-                          Cmd("New Plot Input...", 32923), Cmd("New Plot Graph...", 32924),
-                          Cmd("New Plot Text...", 32925), Cmd("New Line...", 32928),
-                          Cmd("New Rect ...", 32929), Cmd("New Pie...", 32930),
-                          Cmd("New Axis...", 32931)}),
+         Sub("Graphics",
+             {Cmd("New Plot Box...", 32921), Sep(), Cmd("New Point...", 32922),
+              Cmd("New Plot Input...", 32923), Cmd("New Plot Graph...", 32924),
+              Cmd("New Plot Text...", 32925), Cmd("New Line...", 32928), Cmd("New Rect ...", 32929),
+              Cmd("New Pie...", 32930), Cmd("New Axis...", 32931)}),
          Sub("Slide Show", {Cmd("New Slide Show...", 32953), Sep(),
                             Cmd("New Slide Sequence...", 32954), Cmd("New Slide...", 32955)}),
-         Sep(), Cmd("Expand All\tCtrl+E", cmdExpandAll), Sep(), Cmd("Parameter Table", cmdParameterTable),
-         Sep(), Cmd("Check\tCtrl+K", cmdCheck), Sep(),
+         Sep(),
+         Cmd("Expand All\tCtrl+E", cmdExpandAll),
+         Sep(),
+         Cmd("Parameter Table", cmdParameterTable),
+         Sep(),
+         Cmd("Check\tCtrl+K", cmdCheck),
+         Sep(),
          MatchingMenu("As First Selected Period\tCtrl+1"),
-         Sub("Utilities", {Cmd("Make Stage Names Unique", cmdMakeStageNamesUnique), Cmd("Rename Table...", cmdRenameTable)}),
+         Sub("Utilities", {Cmd("Make Stage Names Unique", cmdMakeStageNamesUnique),
+                           Cmd("Rename Table...", cmdRenameTable)}),
          LanguageMenu()});
 }
 
 CMenuItem QuestionnaireMenu()
 {
-    return Sub("&Questionnaire",
-               {Cmd("Info...\tCtrl+I", cmdInfo), Sep(),
-                Cmd("New Adress Form\tCtrl+Alt+A", 32847),
-                Cmd("New Question Form\tCtrl+Alt+Q", 32846), Sep(),
-                Cmd("New Ruler\tCtrl+Alt+L", 32848), Cmd("New Question\tCtrl+Alt+I", 32822),
-                Cmd("New Button\tCtrl+Alt+B", 32845), Sep(),
-                Cmd("Expand All\tCtrl+E", cmdExpandAll), Sep(), Cmd("Check\tCtrl+K", cmdCheck),
-                Sep(), LanguageMenu()});
+    return Sub(
+        "&Questionnaire",
+        {Cmd("Info...\tCtrl+I", cmdInfo), Sep(), Cmd("New Adress Form\tCtrl+Alt+A", 32847),
+         Cmd("New Question Form\tCtrl+Alt+Q", 32846), Sep(), Cmd("New Ruler\tCtrl+Alt+L", 32848),
+         Cmd("New Question\tCtrl+Alt+I", 32822), Cmd("New Button\tCtrl+Alt+B", 32845), Sep(),
+         Cmd("Expand All\tCtrl+E", cmdExpandAll), Sep(), Cmd("Check\tCtrl+K", cmdCheck), Sep(),
+         LanguageMenu()});
 }
 
 CMenuItem ParameterTableTreatmentMenu()
 {
-    return Sub("&Treatment",
-               {Cmd("Info...", cmdInfo), Sep(), Cmd("Stage Tree", cmdStageTree), Sep(),
-                Cmd("Check\tCtrl+K", cmdCheck), Sep(), Cmd("Import Variable Table...", cmdImportVariableTable),
-                Cmd("Show Variable...", 32836), Cmd("Append Variable...", 32899),
-                Cmd("Append Text...", 32898), Sep(),
-                MatchingMenu("As First (Selected) Period\tCtrl+1"),
-                Sub("Utilities", {Cmd("Make Stage Names Unique", cmdMakeStageNamesUnique)}), LanguageMenu()});
+    return Sub(
+        "&Treatment",
+        {Cmd("Info...", cmdInfo), Sep(), Cmd("Stage Tree", cmdStageTree), Sep(),
+         Cmd("Check\tCtrl+K", cmdCheck), Sep(),
+         Cmd("Import Variable Table...", cmdImportVariableTable), Cmd("Show Variable...", 32836),
+         Cmd("Append Variable...", 32899), Cmd("Append Text...", 32898), Sep(),
+         MatchingMenu("As First (Selected) Period\tCtrl+1"),
+         Sub("Utilities", {Cmd("Make Stage Names Unique", cmdMakeStageNamesUnique)}),
+         LanguageMenu()});
 }
 
 CMenuItem RunMenu()
 {
-    return Sub(
-        "&Run",
-        {Cmd("Connection Monitor", cmdConnectionMonitor), Sep(),
-         Cmd("Shuffle Clients", cmdShuffleClients), Cmd("Sort Clients", cmdSortClients), Sep(),
-         Cmd("Start Treatment\tF5", cmdStartTreatment), Sep(),
-         Cmd("treatments Table", cmdTreatmentsTable), Cmd("clients Table", cmdClientsTable),
-         Cmd("sessionglobals Table", cmdSessionglobalsTable),
-         Cmd("participations Table", cmdParticipationsTable),
-         Cmd("logfile Table", cmdLogfileTable), Sep(), Cmd("globals Table", cmdGlobalsTable),
-         Cmd("subjects Table", cmdSubjectsTable), Cmd("contracts Table", cmdContractsTable),
-         Cmd("summary Table", cmdSummaryTable),
-         Sub("all Tables", {Cmd("table", cmdFirstTablesEntry)}), Sep(),
-         Cmd("Stop Clock\tF12", cmdStopClock), Cmd("Restart Clock\tShift+F12", cmdRestartClock),
-         Sep(), Cmd("Leave Stage", cmdLeaveStage),
-         Cmd("Stop after this period", cmdStopAfterThisPeriod), Sep(),
-         Cmd("Do clientremove()", cmdDoClientRemove),
-         Cmd("clientremove() no dropout handler", cmdClientRemoveNoDropout), Sep(),
-         Cmd("Save Client Order", cmdSaveClientOrder),
-         Cmd("Restore Client Order", cmdRestoreClientOrder), Sep(),
-         Cmd("Save All Tables", cmdSaveAllTables), Cmd("Restore Session...", cmdRestoreSession)});
+    return Sub("&Run", {Cmd("Connection Monitor", cmdConnectionMonitor),
+                        Sep(),
+                        Cmd("Shuffle Clients", cmdShuffleClients),
+                        Cmd("Sort Clients", cmdSortClients),
+                        Sep(),
+                        Cmd("Start Treatment\tF5", cmdStartTreatment),
+                        Sep(),
+                        Cmd("treatments Table", cmdTreatmentsTable),
+                        Cmd("clients Table", cmdClientsTable),
+                        Cmd("sessionglobals Table", cmdSessionglobalsTable),
+                        Cmd("participations Table", cmdParticipationsTable),
+                        Cmd("logfile Table", cmdLogfileTable),
+                        Sep(),
+                        Cmd("globals Table", cmdGlobalsTable),
+                        Cmd("subjects Table", cmdSubjectsTable),
+                        Cmd("contracts Table", cmdContractsTable),
+                        Cmd("summary Table", cmdSummaryTable),
+                        Sub("all Tables", {Cmd("table", cmdFirstTablesEntry)}),
+                        Sep(),
+                        Cmd("Stop Clock\tF12", cmdStopClock),
+                        Cmd("Restart Clock\tShift+F12", cmdRestartClock),
+                        Sep(),
+                        Cmd("Leave Stage", cmdLeaveStage),
+                        Cmd("Stop after this period", cmdStopAfterThisPeriod),
+                        Sep(),
+                        Cmd("Do clientremove()", cmdDoClientRemove),
+                        Cmd("clientremove() no dropout handler", cmdClientRemoveNoDropout),
+                        Sep(),
+                        Cmd("Save Client Order", cmdSaveClientOrder),
+                        Cmd("Restore Client Order", cmdRestoreClientOrder),
+                        Sep(),
+                        Cmd("Save All Tables", cmdSaveAllTables),
+                        Cmd("Restore Session...", cmdRestoreSession)});
 }
 
 CMenuItem ToolsMenu()
 {
-    return Sub("T&ools", {Cmd("Separate Tables...", cmdSeparateTables),
-                          Cmd("Join Questionnaires File...", cmdJoinQuestionnairesFile),
-                          Cmd("Join Files...", cmdJoinFiles),
-                          Cmd("Append Files...", cmdAppendFiles),
-                          Cmd("Split Files...", cmdSplitFiles),
-                          Cmd("Expand Timefile...", cmdExpandTimefile), Sep(),
-                          Cmd("Fix File...", cmdFixFile)});
+    return Sub("T&ools",
+               {Cmd("Separate Tables...", cmdSeparateTables),
+                Cmd("Join Questionnaires File...", cmdJoinQuestionnairesFile),
+                Cmd("Join Files...", cmdJoinFiles), Cmd("Append Files...", cmdAppendFiles),
+                Cmd("Split Files...", cmdSplitFiles), Cmd("Expand Timefile...", cmdExpandTimefile),
+                Sep(), Cmd("Fix File...", cmdFixFile)});
 }
 
 CMenuItem BuildMenuBar(EMenuResource resource)
 {
     CMenuItem bar = Sub("", {FileMenu(resource), EditMenu(resource)});
     switch (resource) {
-    case menuStageTree:
-        bar.items.push_back(StageTreeTreatmentMenu());
-        break;
-    case menuQuestionnaire:
-        bar.items.push_back(QuestionnaireMenu());
-        break;
-    case menuParameterTable:
-        bar.items.push_back(ParameterTableTreatmentMenu());
-        break;
+    case menuStageTree: bar.items.push_back(StageTreeTreatmentMenu()); break;
+    case menuQuestionnaire: bar.items.push_back(QuestionnaireMenu()); break;
+    case menuParameterTable: bar.items.push_back(ParameterTableTreatmentMenu()); break;
     case menuNoDocument:
     case menuTableWindow:
     case menuConnectionMonitor:
@@ -214,21 +231,18 @@ CMenuItem BuildMenuBar(EMenuResource resource)
     }
     bar.items.push_back(RunMenu());
     bar.items.push_back(ToolsMenu());
-    bar.items.push_back(Sub("&View", {Sep(), Cmd("Toolbar", cmdViewToolbar),
-                                      Cmd("Status Bar", cmdViewStatusBar)}));
     bar.items.push_back(
-        Sub("&?", {Cmd("&Index", cmdHelpIndex),
-                   Cmd(resource == menuConnectionMonitor ? "Using &Help" : "Using Help",
-                       cmdHelpUsing)}));
+        Sub("&View", {Sep(), Cmd("Toolbar", cmdViewToolbar), Cmd("Status Bar", cmdViewStatusBar)}));
+    bar.items.push_back(
+        Sub("&?",
+            {Cmd("&Index", cmdHelpIndex),
+             Cmd(resource == menuConnectionMonitor ? "Using &Help" : "Using Help", cmdHelpUsing)}));
     return bar;
 }
 
-} // namespace
+}  // namespace
 
-std::string CMenuItem::GetLabel() const
-{
-    return text.substr(0, text.find('\t'));
-}
+std::string CMenuItem::GetLabel() const { return text.substr(0, text.find('\t')); }
 
 std::string CMenuItem::GetKey() const
 {
@@ -293,9 +307,9 @@ int FindLanguageOfCommand(int id)
 
 const std::vector<int>& GetToolbarCommands()
 {
-    static const std::vector<int> buttons = {cmdFileNew, cmdFileOpen,  cmdFileSave,
-                                             0,          cmdEditCut,   cmdEditCopy,
-                                             cmdEditPaste, 0,          cmdFilePrint};
+    static const std::vector<int> buttons = {cmdFileNew,  cmdFileOpen, cmdFileSave,  0,
+                                             cmdEditCut,  cmdEditCopy, cmdEditPaste, 0,
+                                             cmdFilePrint};
     return buttons;
 }
 

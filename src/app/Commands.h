@@ -100,16 +100,16 @@ enum ECommand : int {
 
 // The menu resources: which window's menu bar.
 enum EMenuResource : int {
-    menuNoDocument = 128,     // no document window open
-    menuStageTree = 129,      // a stage tree window active
-    menuQuestionnaire = 130,  // a questionnaire window active
-    menuParameterTable = 131, // a parameter table window active
-    menuTableWindow = 132,    // a run-time table window active
+    menuNoDocument = 128,      // no document window open
+    menuStageTree = 129,       // a stage tree window active
+    menuQuestionnaire = 130,   // a questionnaire window active
+    menuParameterTable = 131,  // a parameter table window active
+    menuTableWindow = 132,     // a run-time table window active
     menuConnectionMonitor = 133,
 };
-inline constexpr EMenuResource kMenuResources[] = {menuNoDocument,     menuStageTree,
-                                                   menuQuestionnaire,  menuParameterTable,
-                                                   menuTableWindow,    menuConnectionMonitor};
+inline constexpr EMenuResource kMenuResources[] = {menuNoDocument,    menuStageTree,
+                                                   menuQuestionnaire, menuParameterTable,
+                                                   menuTableWindow,   menuConnectionMonitor};
 
 // One entry of a menu: a command, a separator or a submenu (with its entries). The menu bar
 // itself is a submenu whose entries are the top-level menus.
@@ -152,7 +152,7 @@ inline constexpr int kMaxDynamicEntries = 100;
 struct CTablesMenuEntry {
     int32_t treatmentNumber;  // -2: a session-level table
     std::string tableName;
-    int id;                   // cmdFirstTablesEntry + position
+    int id;  // cmdFirstTablesEntry + position
     // "%s" (the name) for a negative number, else "%d %s".
     std::string GetText() const;
 };
@@ -183,4 +183,5 @@ struct CWindowMenuEntry {
 };
 // The window entries in document order: the main window (text: the title), then the parameter
 // table (the title followed by "/Table"). At most kMaxDynamicEntries.
-std::vector<CWindowMenuEntry> BuildWindowMenuEntries(const std::vector<CDocumentWindows>& documents);
+std::vector<CWindowMenuEntry> BuildWindowMenuEntries(
+    const std::vector<CDocumentWindows>& documents);

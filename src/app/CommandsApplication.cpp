@@ -50,10 +50,14 @@ CAppCommands::CAppCommands(CSrvrApp& app, CDocumentManager& documents, IAppFrame
 const std::vector<std::pair<int, std::string>>& CAppCommands::GetTableCommands()
 {
     static const std::vector<std::pair<int, std::string>> commands = {
-        {cmdTreatmentsTable, "treatments"},         {cmdClientsTable, "clients"},
-        {cmdSessionglobalsTable, "sessionglobals"}, {cmdParticipationsTable, "participations"},
-        {cmdLogfileTable, "logfile"},               {cmdGlobalsTable, "globals"},
-        {cmdSubjectsTable, "subjects"},             {cmdContractsTable, "contracts"},
+        {cmdTreatmentsTable, "treatments"},
+        {cmdClientsTable, "clients"},
+        {cmdSessionglobalsTable, "sessionglobals"},
+        {cmdParticipationsTable, "participations"},
+        {cmdLogfileTable, "logfile"},
+        {cmdGlobalsTable, "globals"},
+        {cmdSubjectsTable, "subjects"},
+        {cmdContractsTable, "contracts"},
         {cmdSummaryTable, "summary"}};
     return commands;
 }
@@ -117,10 +121,7 @@ const std::vector<CWindowMenuEntry>& CAppCommands::RebuildWindowMenu()
     return m_windowEntries;
 }
 
-bool CAppCommands::CanQuit()
-{
-    return m_app.SaveAllModified() && m_documents.SaveAllModified();
-}
+bool CAppCommands::CanQuit() { return m_app.SaveAllModified() && m_documents.SaveAllModified(); }
 
 void CAppCommands::OnFileOpen()
 {

@@ -53,7 +53,7 @@ bool HasExtension(const std::string& path, const char* extension)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool FindDocumentType(const std::string& path, EDocumentType& type)
 {
@@ -110,8 +110,8 @@ bool COpenDocument::OnNewDocument()
 
 bool COpenDocument::OnOpenDocument(const std::string& path)
 {
-    const bool opened = m_treatment ? m_treatment->OnOpenDocument(path)
-                                    : m_questionnaire->OnOpenDocument(path);
+    const bool opened =
+        m_treatment ? m_treatment->OnOpenDocument(path) : m_questionnaire->OnOpenDocument(path);
     if (opened)
         TakePath(path);
     return opened;
@@ -119,8 +119,8 @@ bool COpenDocument::OnOpenDocument(const std::string& path)
 
 bool COpenDocument::OnSaveDocument(const std::string& path)
 {
-    const bool saved = m_treatment ? m_treatment->OnSaveDocument(path)
-                                   : m_questionnaire->OnSaveDocument(path);
+    const bool saved =
+        m_treatment ? m_treatment->OnSaveDocument(path) : m_questionnaire->OnSaveDocument(path);
     if (saved)
         TakePath(path);
     return saved;
@@ -212,8 +212,8 @@ std::unique_ptr<COpenDocument> CDocumentManager::MakeNewDocument(EDocumentType t
     auto document = std::make_unique<COpenDocument>(type, m_host);
     document->OnNewDocument();
     const int number = ++m_untitled[type];
-    document->SetTitle(StrFormat(type == documentTreatment ? "Treatment%d" : "Questionnaire%d",
-                                 number));
+    document->SetTitle(
+        StrFormat(type == documentTreatment ? "Treatment%d" : "Questionnaire%d", number));
     return document;
 }
 
@@ -287,9 +287,9 @@ bool CDocumentManager::SaveDocumentAs(COpenDocument& document)
     if (path.empty())
         path = document.GetTitle() + document.GetExtension();
     IFileDialogUi* dialog = GetFileDialogUi();
-    const CFileDialogLookScope look(
-        {"Save As", document.GetType() == documentTreatment ? "Treatments|*.vxt||"
-                                                             : "Questionnaires|*.vxq||"});
+    const CFileDialogLookScope look({"Save As", document.GetType() == documentTreatment
+                                                    ? "Treatments|*.vxt||"
+                                                    : "Questionnaires|*.vxq||"});
     if (!dialog || !dialog->ChooseFileToSave(document.GetExtension(), path))
         return false;
     if (!document.OnSaveDocument(path))
@@ -308,12 +308,9 @@ bool CDocumentManager::SaveModified(COpenDocument& document)
         return true;
     }
     switch (m_windows.AskSaveChanges(document.GetTitle())) {
-    case saveAnswerYes:
-        return SaveDocument(document);
-    case saveAnswerNo:
-        return true;
-    case saveAnswerCancel:
-        break;
+    case saveAnswerYes: return SaveDocument(document);
+    case saveAnswerNo: return true;
+    case saveAnswerCancel: break;
     }
     return false;
 }

@@ -145,10 +145,7 @@ public:
 
     COpenDocument* FindDocument(const std::string& path) const;
     bool Contains(const COpenDocument* document) const;
-    const std::vector<std::unique_ptr<COpenDocument>>& GetDocuments() const
-    {
-        return m_documents;
-    }
+    const std::vector<std::unique_ptr<COpenDocument>>& GetDocuments() const { return m_documents; }
     // The window list's view of the open documents, in order.
     std::vector<CDocumentWindows> DescribeWindows() const;
     CRecentFiles& GetRecentFiles() { return m_recentFiles; }

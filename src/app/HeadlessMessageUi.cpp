@@ -6,7 +6,7 @@ namespace {
 constexpr const char* kPrefix = "varnex: ";
 // The longest answer line kept; the rest of a longer line is read and dropped.
 constexpr size_t kMaxAnswer = 4096;
-} // namespace
+}  // namespace
 
 CHeadlessMessageUi::CHeadlessMessageUi(std::FILE* in, std::FILE* out, bool interactive)
     : m_in(in), m_out(out), m_interactive(interactive)
@@ -79,8 +79,7 @@ bool CHeadlessMessageUi::AskStringBox(const std::string& prompt, std::string& an
         Print(prompt + ": " + answer);
         return true;
     }
-    std::fprintf(m_out, "%s%s [%s] (Ctrl-D cancels): ", kPrefix, prompt.c_str(),
-                 answer.c_str());
+    std::fprintf(m_out, "%s%s [%s] (Ctrl-D cancels): ", kPrefix, prompt.c_str(), answer.c_str());
     std::fflush(m_out);
     std::string line;
     if (!ReadLine(line)) {

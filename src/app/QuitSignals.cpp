@@ -18,7 +18,7 @@ sigset_t QuitSignalSet()
     sigaddset(&set, SIGTERM);
     return set;
 }
-} // namespace
+}  // namespace
 
 void BlockQuitSignals()
 {

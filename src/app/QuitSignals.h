@@ -68,7 +68,7 @@ private:
     CPlainEventLoop& m_loop;
     std::mutex m_lock;
     std::condition_variable m_beganChanged;
-    bool m_began = false;  // the quit job of the last signal has begun (under m_lock)
-    bool m_broke = false;  // the grace passed and the break key was set (under m_lock)
+    bool m_began = false;          // the quit job of the last signal has begun (under m_lock)
+    bool m_broke = false;          // the grace passed and the break key was set (under m_lock)
     CQuitSignalWatcher m_watcher;  // last: it calls OnSignal from its thread
 };

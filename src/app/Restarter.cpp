@@ -36,7 +36,7 @@ std::string StateStringOfClient(CMultiVarTable& session, int client)
     CValueString text;
     return session.GetVariable(g_varStateString, text, 0) ? text.GetText() : std::string();
 }
-} // namespace
+}  // namespace
 
 CRestarter::CRestarter(CSrvrApp& app) : m_app(app) {}
 
@@ -87,8 +87,7 @@ bool CRestarter::RestoreSession(const std::string& sessionInfoPath)
         !PathExists(m_point.RewrittenFile(treatmentsPath, CTreatmentsTable::kCommitKey)) &&
         !PathExists(CTreatmentsTable::PreviousFilePath(earlier.tempDir, m_sessionName));
     CClientMatcher& matcher = m_app.GetClientMatcher();
-    const std::string clientsPath =
-        JoinPath(earlier.adrDir, m_sessionName + "_clients.txt");
+    const std::string clientsPath = JoinPath(earlier.adrDir, m_sessionName + "_clients.txt");
     const bool noClientsFile =
         !PathExists(m_point.RewrittenFile(clientsPath, CClientMatcher::kClientsCommitKey)) &&
         !PathExists(JoinPath(earlier.adrDir, m_sessionName + "_clients_prev.txt"));
@@ -232,11 +231,10 @@ void CRestarter::CollectTreatments()
             m_statusOfTreatment.resize(size_t(t) + 1, treatmentNotStarted);
         }
         m_rowOfTreatment[size_t(t)] = row;
-        m_statusOfTreatment[size_t(t)] = treatments.GetStartTimeString(row).empty()
-                                             ? treatmentNotStarted
-                                         : treatments.GetEndTimeString(row).empty()
-                                             ? treatmentRunning
-                                             : treatmentEnded;
+        m_statusOfTreatment[size_t(t)] =
+            treatments.GetStartTimeString(row).empty() ? treatmentNotStarted
+            : treatments.GetEndTimeString(row).empty() ? treatmentRunning
+                                                       : treatmentEnded;
     }
     m_handlers.assign(m_rowOfTreatment.size(), nullptr);
 }
@@ -373,10 +371,8 @@ void CRestarter::RestoreClientStates()
                 state = handler->TextToState(text);
             player->SetState(state);
         } else if (player->GetState() != stateQuestionnaire) {
-            player->SetQuestionnaireState(player->GetQuestionnaireScreen() < 0
-                                              ? 0
-                                              : player->GetQuestionnaireScreen(),
-                                          text);
+            player->SetQuestionnaireState(
+                player->GetQuestionnaireScreen() < 0 ? 0 : player->GetQuestionnaireScreen(), text);
         }
         m_app.ResendClientState(*player);
     }

@@ -44,8 +44,7 @@ public:
     // Texts of the restore, as the experimenter sees them.
     static constexpr const char* kAlreadyStartedMessage =
         "The session has already been started. Quit this session and restart Varnex.";
-    static constexpr const char* kClientsNotReloadedMessage =
-        "Problem when reloading the clients.";
+    static constexpr const char* kClientsNotReloadedMessage = "Problem when reloading the clients.";
     // "%s" the earlier session's name.
     static constexpr const char* kTreatmentsNotLoadedMessage =
         "The treatments file of session %s could not be read.";

@@ -29,7 +29,7 @@ bool IsSameFile(const std::string& a, const std::string& b)
     std::error_code error;
     return std::filesystem::equivalent(a, b, error) && !error;
 }
-} // namespace
+}  // namespace
 
 bool OpenFileAskingForName(CStdioFile& file, std::string& path, unsigned flags,
                            const std::string& defaultExtension, std::string& error)
@@ -150,8 +150,7 @@ void WriteTableToFile(CStdioFile& file, const std::string& sessionName,
 // CSessionDataFile
 
 CSessionDataFile::CSessionDataFile(const std::string& xlsDir, const std::string& sessionName)
-    : CSessionOutputFile(JoinPath(xlsDir, sessionName + ".xls"), ".xls"),
-      m_sessionName(sessionName)
+    : CSessionOutputFile(JoinPath(xlsDir, sessionName + ".xls"), ".xls"), m_sessionName(sessionName)
 {
 }
 
@@ -164,8 +163,7 @@ void CKeptTableTexts::WriteTable(CStdioFile& file, const std::string& sessionNam
         return;
     for (size_t k = 0; k < std::size(kKeptTexts); ++k)
         if (tableName == *kKeptTexts[k]) {
-            m_texts[k].WriteTable(*table, MakeTableLinePrefix(sessionName, treatmentNumber),
-                                  file);
+            m_texts[k].WriteTable(*table, MakeTableLinePrefix(sessionName, treatmentNumber), file);
             return;
         }
     WriteTableToFile(file, sessionName, tables, treatmentNumber, tableName);
@@ -191,8 +189,8 @@ bool CSessionDataFile::WriteTables(const CMultiVarTable& tables, int32_t treatme
 bool CSessionDataFile::WriteEndLine(int32_t treatmentNumber)
 {
     return Append([&](CStdioFile& file) {
-        file.WriteString(StrFormat("%s\t%d\t%s\n", m_sessionName.c_str(), treatmentNumber,
-                                   kEndMarker));
+        file.WriteString(
+            StrFormat("%s\t%d\t%s\n", m_sessionName.c_str(), treatmentNumber, kEndMarker));
     });
 }
 
@@ -261,8 +259,8 @@ std::string SaveTablesToBackup(const std::string& xlsDir, const std::string& ses
         }
     }
     if (!file.IsOpen()) {
-        ShowMessage(StrFormat(kTableBackupFailedMessage, backupName(1).c_str(),
-                              firstError.c_str()));
+        ShowMessage(
+            StrFormat(kTableBackupFailedMessage, backupName(1).c_str(), firstError.c_str()));
         return {};
     }
     try {
@@ -337,8 +335,8 @@ bool CAddressAndPaymentFiles::WriteFile(
     if (!OpenFileAskingForName(file, path, flags, defaultExtension, error)) {
         if (!shown) {
             shown = true;
-            ShowMessage(StrFormat(CSessionOutputFile::kCreateFailedMessage, path.c_str(),
-                                  error.c_str()));
+            ShowMessage(
+                StrFormat(CSessionOutputFile::kCreateFailedMessage, path.c_str(), error.c_str()));
         }
         return false;
     }
@@ -357,15 +355,13 @@ bool CAddressAndPaymentFiles::Write(const CPlayerArray& players,
         addressFile, addressFileName,
         CStdioFile::modeCreate | CStdioFile::modeNoTruncate | CStdioFile::modeWrite, ".adr",
         [&](CStdioFile& file, const std::string& name) { players.WriteText(file, name); });
-    const bool payment = WriteFile(
-        paymentFile, paymentFileName, kCreateFlags, ".pay",
-        [&](CStdioFile& file, const std::string& name) {
-            players.WritePaymentFile(file, name, extraColumns);
-        });
-    const bool combo = WriteFile(
-        comboFile, m_comboFileName, kCreateFlags, ".pay",
-        [&](CStdioFile& file, const std::string& name) {
-            players.WriteComboPaymentFile(file, name, extraColumns);
-        });
+    const bool payment = WriteFile(paymentFile, paymentFileName, kCreateFlags, ".pay",
+                                   [&](CStdioFile& file, const std::string& name) {
+                                       players.WritePaymentFile(file, name, extraColumns);
+                                   });
+    const bool combo = WriteFile(comboFile, m_comboFileName, kCreateFlags, ".pay",
+                                 [&](CStdioFile& file, const std::string& name) {
+                                     players.WriteComboPaymentFile(file, name, extraColumns);
+                                 });
     return address && payment && combo;
 }

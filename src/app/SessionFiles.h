@@ -114,9 +114,8 @@ void WriteTableToFile(CStdioFile& file, const std::string& sessionName,
 // those of WriteTableToFile.
 class CKeptTableTexts {
 public:
-    void WriteTable(CStdioFile& file, const std::string& sessionName,
-                    const CMultiVarTable& tables, int32_t treatmentNumber,
-                    const std::string& tableName);
+    void WriteTable(CStdioFile& file, const std::string& sessionName, const CMultiVarTable& tables,
+                    int32_t treatmentNumber, const std::string& tableName);
 
 private:
     // The texts of the four session-level tables, by name in this order.

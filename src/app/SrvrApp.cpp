@@ -35,18 +35,19 @@ std::string SystemErrorText(int error)
         text.resize(255);
     return text;
 }
-} // namespace
+}  // namespace
 
 void CSessionDirectories::SetAll(const std::string& directory)
 {
-    for (std::string* dir : {&homeDir, &xlsDir, &sbjDir, &adrDir, &payDir, &treatmentDir,
-                             &gsfDir, &vxtDir, &tempDir, &pellorDir})
+    for (std::string* dir : {&homeDir, &xlsDir, &sbjDir, &adrDir, &payDir, &treatmentDir, &gsfDir,
+                             &vxtDir, &tempDir, &pellorDir})
         *dir = directory;
 }
 
 CSrvrApp::CSrvrApp(const std::string& workingDirectory, CEventLoop* loop)
     : m_ownLoop(loop ? nullptr : std::make_unique<CManualEventLoop>()),
-      m_loop(loop ? loop : m_ownLoop.get()), m_networked(loop != nullptr)
+      m_loop(loop ? loop : m_ownLoop.get()),
+      m_networked(loop != nullptr)
 {
     if (g_srvrApp)
         throw std::logic_error("a second application object");
@@ -239,8 +240,8 @@ bool CSrvrApp::OpenSessionLog()
         if (error == EEXIST)
             ShowStartUpMessage(SessionExistsMessage(path));
         else
-            ShowStartUpMessage(StrFormat(kFileNotCreatableMessage, path.c_str(),
-                                         SystemErrorText(error).c_str()));
+            ShowStartUpMessage(
+                StrFormat(kFileNotCreatableMessage, path.c_str(), SystemErrorText(error).c_str()));
         return false;
     }
     m_sessionNameClaimed = true;
@@ -343,7 +344,6 @@ void CSrvrApp::RemoveSessionFiles()
 
 std::string CSrvrApp::DescribeSession() const
 {
-    return StrFormat("Session %s\n  session log  %s\n  data files   %s\n",
-                     GetSessionName().c_str(), m_session->GetSessionLog().GetPath().c_str(),
-                     m_dirs.xlsDir.c_str());
+    return StrFormat("Session %s\n  session log  %s\n  data files   %s\n", GetSessionName().c_str(),
+                     m_session->GetSessionLog().GetPath().c_str(), m_dirs.xlsDir.c_str());
 }

@@ -206,8 +206,8 @@ public:
     std::string GetSessionDataFilePath() override;
     // The table with the session data file's line prefix (SessionFiles.h); the session-level
     // tables from the texts kept since the last dump (m_dumpTexts).
-    void WriteTableToFile(CStdioFile& file, const CMultiVarTable& tables,
-                          int32_t treatmentNumber, const std::string& tableName) override;
+    void WriteTableToFile(CStdioFile& file, const CMultiVarTable& tables, int32_t treatmentNumber,
+                          const std::string& tableName) override;
     std::string GetTempDirectory() const override { return m_dirs.tempDir; }
     // Appends a client's time-log line to the time file, creating it with its header first.
     bool WriteTimeFileLine(const CGESMTimeLog& event) override;
@@ -268,8 +268,7 @@ public:
     // Messages of start-up, as the experimenter sees them.
     static constexpr const char* kUnknownOptionMessage =
         "Error in commandline. Unknown option \"%s\"";
-    static constexpr const char* kIllegalPortMessage =
-        "Error in commandline: Illegal port number.";
+    static constexpr const char* kIllegalPortMessage = "Error in commandline: Illegal port number.";
     static constexpr const char* kIllegalFontSizeMessage =
         "Error in commandline: Illegal table font size.";
     static constexpr const char* kTrailingDocumentMessage =
@@ -318,8 +317,7 @@ public:
     {
         m_session->SendEventToAllClients(treatmentId, std::move(event));
     }
-    void SendEventToPlayers(const std::vector<CPlayer*>& players,
-                            std::unique_ptr<CGameEvent> event)
+    void SendEventToPlayers(const std::vector<CPlayer*>& players, std::unique_ptr<CGameEvent> event)
     {
         m_session->SendEventToPlayers(players, std::move(event));
     }
@@ -384,10 +382,9 @@ public:
         m_session->RefreshTableWindowRows(treatmentNumber, tableName, tables);
     }
     void OnHandlerEnded(CGOrQHandler& handler) { m_session->OnHandlerEnded(handler); }
-    void SendTablesToPlayers(
-        const std::vector<CPlayer*>& players, int32_t treatmentId, int32_t period,
-        CMultiVarTable& tables,
-        const std::function<void(CMultiVarTable&, const CPlayer&)>& setContext)
+    void SendTablesToPlayers(const std::vector<CPlayer*>& players, int32_t treatmentId,
+                             int32_t period, CMultiVarTable& tables,
+                             const std::function<void(CMultiVarTable&, const CPlayer&)>& setContext)
     {
         m_session->SendTablesToPlayers(players, treatmentId, period, tables, setContext);
     }
@@ -531,8 +528,7 @@ public:
         "In this case you have to wait or to restart the computer.\n\n"
         "- Varnex is already open.\nOpen documents with the menu or by dragging them into "
         "Varnex.";
-    static constexpr const char* kTreatmentNotOpenedMessage =
-        "Failed to open document \"%s\": %s";
+    static constexpr const char* kTreatmentNotOpenedMessage = "Failed to open document \"%s\": %s";
     static constexpr const char* kServerAddressFileName = "server.eec";
 
 private:
@@ -566,8 +562,8 @@ private:
     // listening socket stand in the order they must go in. The documents and the windows join
     // them with their parts.
     std::unique_ptr<CManualEventLoop> m_ownLoop;  // when no loop was given
-    CEventLoop* m_loop;                          // not owned (unless it is m_ownLoop)
-    bool m_networked;                            // a loop was given
+    CEventLoop* m_loop;                           // not owned (unless it is m_ownLoop)
+    bool m_networked;                             // a loop was given
     bool m_anyLoopbackPort = false;
     int32_t m_channel = 0;
     // After the loop, which drives it.

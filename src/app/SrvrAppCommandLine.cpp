@@ -12,7 +12,7 @@
 namespace {
 // Options that take no value: the token after them is read as the next option or document.
 bool TakesNoValue(const std::string& name) { return name == "ASKSESSIONNAME"; }
-} // namespace
+}  // namespace
 
 EStartUpResult CSrvrApp::ReadCommandLine(const std::vector<std::string>& arguments)
 {
@@ -112,9 +112,9 @@ bool CSrvrApp::CarryOutOption(const std::string& name, const std::string& value,
         return true;
     }
     if (name == "CHECKDISKSPACE") {
-        for (const std::string* directory : {&d.pellorDir, &d.xlsDir, &d.sbjDir, &d.vxtDir,
-                                             &d.adrDir, &d.payDir, &d.gsfDir, &d.tempDir,
-                                             &d.homeDir})
+        for (const std::string* directory :
+             {&d.pellorDir, &d.xlsDir, &d.sbjDir, &d.vxtDir, &d.adrDir, &d.payDir, &d.gsfDir,
+              &d.tempDir, &d.homeDir})
             if (!CheckDiskSpace(*directory, value))
                 return false;
         return true;
@@ -177,7 +177,7 @@ bool ResolveDirOption(const std::string& base, const std::string& value, std::st
     target = resolved;
     return true;
 }
-} // namespace
+}  // namespace
 
 bool CSrvrApp::CheckWritableDirOption(const std::string& base, const std::string& value,
                                       std::string& target, const std::string& optionName)
@@ -208,14 +208,9 @@ bool CSrvrApp::CheckDiskSpace(const std::string& directory, const std::string& s
 {
     int64_t required = 0;
     switch (ParseDiskSpaceSize(sizeText, required)) {
-    case diskSpaceSizeNotANumber:
-        ShowMessage(kDiskSizeNotANumberMessage);
-        return false;
-    case diskSpaceSizeBadUnit:
-        ShowMessage(kDiskSizeUnitMessage);
-        return false;
-    case diskSpaceSizeValid:
-        break;
+    case diskSpaceSizeNotANumber: ShowMessage(kDiskSizeNotANumberMessage); return false;
+    case diskSpaceSizeBadUnit: ShowMessage(kDiskSizeUnitMessage); return false;
+    case diskSpaceSizeValid: break;
     }
     uint64_t free = 0;
     if (!GetFreeDiskSpace(directory, free)) {

@@ -14,10 +14,7 @@
 
 #include <algorithm>
 
-void CSrvrApp::RegisterDocument(CServerDoc& document)
-{
-    m_documents.push_back(&document);
-}
+void CSrvrApp::RegisterDocument(CServerDoc& document) { m_documents.push_back(&document); }
 
 void CSrvrApp::UnregisterDocument(CServerDoc& document)
 {

@@ -51,7 +51,7 @@ std::array<CInfoEntry, 12> InfoEntries(CSessionDirectories& d, std::string& adre
              {"adressFileName", &adressFileName},
              {"paymentFileName", &paymentFileName}}};
 }
-} // namespace
+}  // namespace
 
 std::string CSrvrApp::GetSessionInfoFileName() const
 {
@@ -108,7 +108,7 @@ bool IsSessionName(const std::string& name)
            name.find('\\') == std::string::npos && name.find('\0') == std::string::npos &&
            name != "." && name != "..";
 }
-} // namespace
+}  // namespace
 
 std::string CSrvrApp::ReadSessionInfo(const std::string& path)
 {
@@ -133,10 +133,9 @@ std::string CSrvrApp::ReadSessionInfo(const std::string& path)
             if (tab == std::string::npos)
                 continue;
             const size_t end = line.find('\t', tab + 1);
-            lines.emplace_back(line.substr(0, tab),
-                               line.substr(tab + 1, end == std::string::npos
-                                                        ? std::string::npos
-                                                        : end - tab - 1));
+            lines.emplace_back(
+                line.substr(0, tab),
+                line.substr(tab + 1, end == std::string::npos ? std::string::npos : end - tab - 1));
         }
     } catch (const CFileException& e) {
         ShowMessage(std::string(kSessionInfoNotReadMessage) + "\n" +
@@ -282,8 +281,8 @@ void CSrvrApp::ExportGameSafe(const std::string& logPath, const std::string& out
     }
     CStdioFile output;
     try {
-        output.Open(outputPath, CStdioFile::modeCreate | CStdioFile::modeWrite |
-                                    CStdioFile::shareDenyWrite);
+        output.Open(outputPath,
+                    CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::shareDenyWrite);
     } catch (const CFileException&) {
         ShowMessage(kCannotCreateFileMessage + outputPath);
         return;

@@ -36,7 +36,7 @@ bool IsStoredDocument(const std::string& path)
     const size_t count = file.Read(bytes, sizeof bytes);
     return std::string(bytes, count).find('\0') != std::string::npos;
 }
-} // namespace
+}  // namespace
 
 const CGameParam* CSrvrApp::GetOpenTreatment() const
 {

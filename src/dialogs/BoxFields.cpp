@@ -12,8 +12,7 @@ std::unique_ptr<CCalcExpression> SplitSizeText(const std::string& text, std::str
     return EEXWindow::ParseGeometryValue(text, unit);
 }
 
-CBoxForm::CBoxForm(int32_t resourceId, std::string caption, EOkMode okMode,
-                   CMultiVarTable& tables)
+CBoxForm::CBoxForm(int32_t resourceId, std::string caption, EOkMode okMode, CMultiVarTable& tables)
     : CForm(resourceId, std::move(caption), okMode), m_tables(tables)
 {
     AddRow(idBoxName, "Name", EFieldKind::Text, m_name);

@@ -8,12 +8,14 @@
 #include "treatment/elements/Multimedia.h"
 #include "treatment/elements/SlideShow.h"
 
-// ---- The base ------------------------------------------------------------------------------------
+// ---- The base
+// ------------------------------------------------------------------------------------
 
 template <class T>
 CBoxFormOf<T>::CBoxFormOf(int32_t resourceId, std::string caption, EOkMode okMode, T& box,
                           const CElementEditContext& context)
-    : CBoxForm(resourceId, std::move(caption), okMode, *context.variables), m_box(box),
+    : CBoxForm(resourceId, std::move(caption), okMode, *context.variables),
+      m_box(box),
       m_context(context)
 {
     LoadBoxFields(box);
@@ -54,10 +56,10 @@ void CBoxFormOf<T>::AddButtonPlacement(CButtonPlacement& placement,
     // The grid of unlabelled positions stands under the label "Buttons".
     AddNote("Buttons");
     AddRadio("Position", std::move(positions), placement.m_position).m_columns = 3;
-    AddRadio(arrangementTitle,
-             {{CButtonPlacement::idInRows, "In rows"},
-              {CButtonPlacement::idInColumns, "In columns"}},
-             placement.m_sequence);
+    AddRadio(
+        arrangementTitle,
+        {{CButtonPlacement::idInRows, "In rows"}, {CButtonPlacement::idInColumns, "In columns"}},
+        placement.m_sequence);
 }
 
 template <class T>
@@ -73,7 +75,8 @@ namespace {
 CElementEditContext VariablesOnly(CMultiVarTable& tables) { return {nullptr, nullptr, &tables}; }
 }  // namespace
 
-// ---- Plain boxes ---------------------------------------------------------------------------------
+// ---- Plain boxes
+// ---------------------------------------------------------------------------------
 
 CAnyBoxForm::CAnyBoxForm(EEXWindow& box, CMultiVarTable& tables)
     : CBoxFormOf(169, "Box", EOkMode::PlainBox, box, VariablesOnly(tables))
@@ -116,8 +119,7 @@ CGridBoxForm::CGridBoxForm(EEXGridWindow& box, CMultiVarTable& tables)
     AddRow(idFirstColumnWidth, "Width [%]", EFieldKind::Real, m_firstColumnWidth);
     AddRow(idLabelSeparators, "Separate labels by lines", EFieldKind::Check, m_labelSeparators);
     AddRow(idRowSeparators, "Separate rows by lines", EFieldKind::Check, m_rowSeparators);
-    AddRow(idColumnSeparators, "Separate columns by lines", EFieldKind::Check,
-           m_columnSeparators);
+    AddRow(idColumnSeparators, "Separate columns by lines", EFieldKind::Check, m_columnSeparators);
     AddButtonPlacement(m_buttons, "Sequence of buttons");
 }
 
@@ -148,8 +150,7 @@ CHeaderBoxForm::CHeaderBoxForm(EEXHeaderWindow& box, CMultiVarTable& tables)
     m_timeText = box.timestr;
     m_pleaseDecideText = box.pleasedecidetext;
     AddRow(idShowPeriods, "Show current period number", EFieldKind::Check, m_showPeriods);
-    AddRow(idShowNumPeriods, "Show total number of periods", EFieldKind::Check,
-           m_showNumPeriods);
+    AddRow(idShowNumPeriods, "Show total number of periods", EFieldKind::Check, m_showNumPeriods);
     AddRow(idPeriodText, "Name of \"Period\"", EFieldKind::Text, m_periodText);
     AddRow(idPeriodOfText, "Term for \"out of\"", EFieldKind::Text, m_periodOfText);
     AddRow(idPracticePrefix, "Prefix for trial periods", EFieldKind::Text, m_practicePrefix);
@@ -190,8 +191,7 @@ CHistoryBoxForm::CHistoryBoxForm(EEXHistoryWindow& box, CMultiVarTable& tables)
     : CBoxFormOf(215, "Box", EOkMode::PlainBox, box, VariablesOnly(tables))
 {
     m_showCurrentPeriod = box.showcurrentperiod;
-    AddRow(idShowCurrentPeriod, "Show also current period", EFieldKind::Check,
-           m_showCurrentPeriod);
+    AddRow(idShowCurrentPeriod, "Show also current period", EFieldKind::Check, m_showCurrentPeriod);
 }
 
 void CHistoryBoxForm::Fill(EEXHistoryWindow& box) const
@@ -206,12 +206,10 @@ CMessageBoxForm::CMessageBoxForm(EEXMessageWindow& box, CMultiVarTable& tables)
     AddRow(idInitialMessage, "Initial message", EFieldKind::Text, m_initialMessage);
 }
 
-void CMessageBoxForm::Fill(EEXMessageWindow& box) const
-{
-    box.initialmessage = m_initialMessage;
-}
+void CMessageBoxForm::Fill(EEXMessageWindow& box) const { box.initialmessage = m_initialMessage; }
 
-// ---- Boxes with the element check ----------------------------------------------------------------
+// ---- Boxes with the element check
+// ----------------------------------------------------------------
 
 CChatBoxForm::CChatBoxForm(EEXChatterbox& box, const CElementEditContext& context)
     : CBoxFormOf(229, "Chat Box", EOkMode::ElementCheck, box, context)
@@ -266,8 +264,7 @@ CMakeContractBoxForm::CMakeContractBoxForm(EEXMakeContractWindow& box,
              {{idLabelsOnTop, "Labels on the top"}, {idLabelsOnLeft, "Labels on the left"}},
              m_layout);
     AddRow(idEmptyAllowed, "Empty records allowed", EFieldKind::Check, m_emptyAllowed);
-    AddRow(idAllEmptyAllowed, "All records empty allowed", EFieldKind::Check,
-           m_allEmptyAllowed);
+    AddRow(idAllEmptyAllowed, "All records empty allowed", EFieldKind::Check, m_allEmptyAllowed);
     AddButtonPlacement(m_buttons, "Arrangement");
 }
 
@@ -302,15 +299,13 @@ CShowContractBoxForm::CShowContractBoxForm(EEXShowContractWindow& box,
     AddRow(idCondition, "Condition", EFieldKind::Text, m_condition);
     AddRow(idSorting, "Sorting", EFieldKind::Text, m_sorting);
     const char* scrolling = "Scrolling";
-    AddRow(idScrollAtStart, "To beginning", EFieldKind::Check, m_scrollAtStart).m_group =
-        scrolling;
+    AddRow(idScrollAtStart, "To beginning", EFieldKind::Check, m_scrollAtStart).m_group = scrolling;
     AddRow(idScrollAtEnd, "To end", EFieldKind::Check, m_scrollAtEnd).m_group = scrolling;
     AddRadio(kRecordsDisplay,
              {{idLabelsOnTop, "Labels on the top"}, {idLabelsOnLeft, "Labels on the left"}},
              m_layout);
     AddRow(idEmptyAllowed, "Empty records allowed", EFieldKind::Check, m_emptyAllowed);
-    AddRow(idAllEmptyAllowed, "All records empty allowed", EFieldKind::Check,
-           m_allEmptyAllowed);
+    AddRow(idAllEmptyAllowed, "All records empty allowed", EFieldKind::Check, m_allEmptyAllowed);
     AddRow(idSelectBest, "Mark best foreign contract", EFieldKind::Check, m_selectBest);
     AddButtonPlacement(m_buttons, "Arrangement");
 }
@@ -320,11 +315,11 @@ bool CShowContractBoxForm::IsList() const { return m_box.tablelayout == tableLay
 void CShowContractBoxForm::OnOpen()
 {
     const bool list = IsList();
-    for (const int32_t id : {int32_t(idLabelsOnTop), int32_t(idEmptyAllowed),
-                             int32_t(idAllEmptyAllowed)})
+    for (const int32_t id :
+         {int32_t(idLabelsOnTop), int32_t(idEmptyAllowed), int32_t(idAllEmptyAllowed)})
         m_values.Show(id, !list);
-    for (const int32_t id : {int32_t(idSelectBest), int32_t(idScrollAtStart),
-                             int32_t(idScrollAtEnd)})
+    for (const int32_t id :
+         {int32_t(idSelectBest), int32_t(idScrollAtStart), int32_t(idScrollAtEnd)})
         m_values.Show(id, list);
 }
 
@@ -364,8 +359,7 @@ void CSlideShowForm::Fill(EEXSlideShowWindow& box) const
     box.vsync = m_vsync;
 }
 
-CMultimediaBoxForm::CMultimediaBoxForm(EEXMultimediaWindow& box,
-                                       const CElementEditContext& context)
+CMultimediaBoxForm::CMultimediaBoxForm(EEXMultimediaWindow& box, const CElementEditContext& context)
     : CBoxFormOf(228, "Multimedia Box", EOkMode::ElementCheckPath, box, context)
 {
     m_URL = box.URL;
@@ -379,8 +373,7 @@ CMultimediaBoxForm::CMultimediaBoxForm(EEXMultimediaWindow& box,
     m_rewind = box.rewind;
     AddRow(idURL, "File name", EFieldKind::Text, m_URL);
     const char* resizing = "Resizing options";
-    AddRow(idEnlargeToFit, "Enlarge to fit", EFieldKind::Check, m_enlargeToFit).m_group =
-        resizing;
+    AddRow(idEnlargeToFit, "Enlarge to fit", EFieldKind::Check, m_enlargeToFit).m_group = resizing;
     AddRow(idShrinkToFit, "Shrink to fit", EFieldKind::Check, m_shrinkToFit).m_group = resizing;
     CFormRow& aspect = AddRow(idMaintainAspectRatio, "Maintain aspect ratio", EFieldKind::Check,
                               m_maintainAspectRatio);

@@ -32,7 +32,8 @@
 #include <unordered_map>
 
 namespace {
-using CFormFactory = std::function<std::unique_ptr<CForm>(EEXStageTreeItem&, const CElementEditContext&)>;
+using CFormFactory =
+    std::function<std::unique_ptr<CForm>(EEXStageTreeItem&, const CElementEditContext&)>;
 
 // The parts of the context a class's form takes (the variables always).
 enum EContextParts { partsVariables, partsAll, partsDeclarations, partsPath };
@@ -40,21 +41,22 @@ enum EContextParts { partsVariables, partsAll, partsDeclarations, partsPath };
 template <class TElement, class TForm>
 std::pair<const std::type_index, CFormFactory> Entry(EContextParts parts)
 {
-    return {std::type_index(typeid(TElement)),
-            [parts](EEXStageTreeItem& element, const CElementEditContext& context) {
-                CElementEditContext given = context;
-                if (parts == partsVariables || parts == partsDeclarations)
-                    given.path = nullptr;
-                if (parts == partsVariables || parts == partsPath)
-                    given.tableDeclarations = nullptr;
-                auto& edited = static_cast<TElement&>(element);
-                if constexpr (std::is_constructible_v<TForm, TElement&, const CElementEditContext&>)
-                    return std::unique_ptr<CForm>(std::make_unique<TForm>(edited, given));
-                else if constexpr (std::is_constructible_v<TForm, TElement&, CMultiVarTable&>)
-                    return std::unique_ptr<CForm>(std::make_unique<TForm>(edited, *given.variables));
-                else
-                    return std::unique_ptr<CForm>(std::make_unique<TForm>(edited));
-            }};
+    return {
+        std::type_index(typeid(TElement)),
+        [parts](EEXStageTreeItem& element, const CElementEditContext& context) {
+            CElementEditContext given = context;
+            if (parts == partsVariables || parts == partsDeclarations)
+                given.path = nullptr;
+            if (parts == partsVariables || parts == partsPath)
+                given.tableDeclarations = nullptr;
+            auto& edited = static_cast<TElement&>(element);
+            if constexpr (std::is_constructible_v<TForm, TElement&, const CElementEditContext&>)
+                return std::unique_ptr<CForm>(std::make_unique<TForm>(edited, given));
+            else if constexpr (std::is_constructible_v<TForm, TElement&, CMultiVarTable&>)
+                return std::unique_ptr<CForm>(std::make_unique<TForm>(edited, *given.variables));
+            else
+                return std::unique_ptr<CForm>(std::make_unique<TForm>(edited));
+        }};
 }
 
 const std::unordered_map<std::type_index, CFormFactory>& ElementForms()
@@ -162,8 +164,7 @@ bool CDialogHost::EditConnector(EEXStageTreeItem& element, EEXStageTreeItemPath*
     return Run(CreateConnectorForm(element, path, tables));
 }
 
-bool CDialogHost::EditParam(CParam& param, CGenParam& genParam, CPeriodParam* period,
-                            CRole* role)
+bool CDialogHost::EditParam(CParam& param, CGenParam& genParam, CPeriodParam* period, CRole* role)
 {
     return Run(CreateParamForm(param, genParam, period, role));
 }

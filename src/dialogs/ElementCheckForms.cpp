@@ -131,8 +131,9 @@ CConnectorOutForm::CConnectorOutForm(EEXConnectorOut& outlet, const CElementEdit
     AddRow(idTable, "Table", EFieldKind::DropDown, m_table).m_entries =
         SelectableTableNames(context.tableDeclarations);
     AddRow(idRecordCondition, "Condition", EFieldKind::Text, m_recordCondition);
-    AddNote("Only present records or newly created and/or selected records are sent to the "
-            "peer. Modifications of records are not propagated. ");
+    AddNote(
+        "Only present records or newly created and/or selected records are sent to the "
+        "peer. Modifications of records are not propagated. ");
 }
 
 void CConnectorOutForm::Fill(EEXConnectorOut& temporary) const
@@ -213,8 +214,7 @@ CTableLoaderForm::CTableLoaderForm(EEXTableLoader& loader, const CElementEditCon
     AddRow(idReplace, "Replace Filename", EFieldKind::Text, m_replace);
     // Created hidden and never shown; their values travel through unchanged.
     AddRow(idModify, "Modify Filename", EFieldKind::Text, m_modify).m_hidden = true;
-    AddRow(idModifyKeys, "Modify File Key Vars\n(comma separated)", EFieldKind::Text,
-           m_modifyKeys)
+    AddRow(idModifyKeys, "Modify File Key Vars\n(comma separated)", EFieldKind::Text, m_modifyKeys)
         .m_hidden = true;
 }
 

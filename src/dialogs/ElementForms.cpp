@@ -39,8 +39,8 @@ CStageForm::CStageForm(EEXStage& stage, CMultiVarTable& tables)
 {
     m_name = stage.m_name;
     m_condition = stage.GetStartCondition();
-    m_start = stage.startwaitforall ? startWaitForAll
-                                    : (m_condition.empty() ? startIfPossible : startIf);
+    m_start =
+        stage.startwaitforall ? startWaitForAll : (m_condition.empty() ? startIfPossible : startIf);
     m_singleEntry = stage.singleentry;
     m_singleEntryContinuation = stage.singleentrycontinuation;
     m_timeoutType = stage.timeouttype >= timeoutIfNoInput && stage.timeouttype <= timeoutNever
@@ -61,9 +61,10 @@ CStageForm::CStageForm(EEXStage& stage, CMultiVarTable& tables)
     AddRow(idSingleEntryContinuation, "... and in previous stage(s)", EFieldKind::Check,
            m_singleEntryContinuation)
         .m_group = entry;
-    AddRadio("Leave stage after timeout",
-             {{idTimeoutIfNoInput, "If no input"}, {idTimeoutAlways, "Yes"}, {idTimeoutNever, "No"}},
-             m_timeoutType);
+    AddRadio(
+        "Leave stage after timeout",
+        {{idTimeoutIfNoInput, "If no input"}, {idTimeoutAlways, "Yes"}, {idTimeoutNever, "No"}},
+        m_timeoutType);
     AddRow(idTimeout, "Timeout", EFieldKind::Text, m_timeout);
 }
 
@@ -91,15 +92,12 @@ void CStageForm::OnControlChanged(int32_t id)
         m_values.SetChecked(idSingleEntryContinuation, false);
         m_values.Show(idCondition, false);
         break;
-    case idStartIfPossible:
-        m_values.Show(idCondition, false);
-        break;
+    case idStartIfPossible: m_values.Show(idCondition, false); break;
     case idStartIf:
         m_values.SetChecked(idSingleEntryContinuation, false);
         m_values.Show(idCondition, true);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -142,8 +140,7 @@ bool CStageForm::Validate()
 
 // ---- Screen -------------------------------------------------------------------------------------
 
-CScreenForm::CScreenForm(EEXScreen& screen)
-    : CForm(227, "Screen", EOkMode::None), m_screen(screen)
+CScreenForm::CScreenForm(EEXScreen& screen) : CForm(227, "Screen", EOkMode::None), m_screen(screen)
 {
     m_usesBackground = screen.usesbg;
     m_withAlert = screen.withalertscreen;
@@ -162,7 +159,8 @@ bool CScreenForm::Validate()
     return true;
 }
 
-// ---- Table declaration ---------------------------------------------------------------------------
+// ---- Table declaration
+// ---------------------------------------------------------------------------
 
 CTableForm::CTableForm(EEXDatabaseInfo& table, CMultiVarTable& tables)
     : CForm(195, "Table", EOkMode::StandardTableLock), m_table(table), m_tables(tables)
@@ -182,10 +180,7 @@ CTableForm::CTableForm(EEXDatabaseInfo& table, CMultiVarTable& tables)
     AddRow(idUses, "Used Variables\n(comma separated)", EFieldKind::Text, m_uses);
 }
 
-void CTableForm::OnOpen()
-{
-    m_values.Show(idUses, m_values.GetRadio(idPeriod) == lifetimeSession);
-}
+void CTableForm::OnOpen() { m_values.Show(idUses, m_values.GetRadio(idPeriod) == lifetimeSession); }
 
 void CTableForm::ResetFixedControls()
 {
@@ -212,8 +207,7 @@ void CTableForm::OnControlChanged(int32_t id)
         else if (id == idPeriod || id == idTreatment)
             m_values.Show(idUses, false);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -224,8 +218,7 @@ bool CTableForm::Validate()
     temporary.lifetime = m_lifetime;
     temporary.execute = m_execute;
     temporary.SetUses(m_uses);
-    if (m_table.m_isStandard &&
-        (m_lifetime != m_table.lifetime || m_execute != m_table.execute)) {
+    if (m_table.m_isStandard && (m_lifetime != m_table.lifetime || m_execute != m_table.execute)) {
         ShowMessage("You cannot modify the behavior of standard tables.");
         return false;
     }
@@ -252,8 +245,9 @@ CCheckerForm::CCheckerForm(EEXChecker& checker, CMultiVarTable& tables)
            EFieldKind::MultiLineText, m_message);
     AddRow(idYes, "\"yes\"-Button", EFieldKind::Text, m_yes);
     AddRow(idNo, "\"no\"-Button", EFieldKind::Text, m_no);
-    AddNote("With a \"yes\"-Button the subject may accept the input all the same; without one "
-            "the \"no\"-Button only closes the message.");
+    AddNote(
+        "With a \"yes\"-Button the subject may accept the input all the same; without one "
+        "the \"no\"-Button only closes the message.");
 }
 
 bool CCheckerForm::Validate()

@@ -181,8 +181,10 @@ protected:
                       const CElementEditContext& context,
                       EOkMode okMode = EOkMode::ElementCheckPath,
                       EStoreBack storeBack = EStoreBack::CopyOperation)
-        : CForm(resourceId, std::move(caption), okMode), m_element(element),
-          m_context(context), m_storeBack(storeBack)
+        : CForm(resourceId, std::move(caption), okMode),
+          m_element(element),
+          m_context(context),
+          m_storeBack(storeBack)
     {
     }
     virtual bool Precheck() { return true; }
@@ -254,7 +256,13 @@ protected:
 
 class CTriggerForm : public CElementCheckForm<EEXOnOffTrigger> {
 public:
-    enum : int32_t { idName = 1067, idCondition = 1194, idOn = 1435, idOff = 1436, idEventTime = 1023 };
+    enum : int32_t {
+        idName = 1067,
+        idCondition = 1194,
+        idOn = 1435,
+        idOff = 1436,
+        idEventTime = 1023
+    };
     CTriggerForm(EEXOnOffTrigger& trigger, const CElementEditContext& context);
 
     std::string m_name;

@@ -99,8 +99,7 @@ CFormRow& CForm::AddRow(int32_t id, std::string label, EFieldKind kind, CFieldBi
     return m_descriptor.m_rows.back();
 }
 
-CFormRow& CForm::AddRadio(std::string groupLabel, std::vector<CRadioButton> buttons,
-                          int32_t& index)
+CFormRow& CForm::AddRadio(std::string groupLabel, std::vector<CRadioButton> buttons, int32_t& index)
 {
     CFormRow& row = AddRow(buttons.front().m_id, std::move(groupLabel), EFieldKind::Radio, index);
     row.m_buttons = std::move(buttons);
@@ -141,8 +140,7 @@ void CForm::ExchangeToControls()
                                 std::find(row.m_entries.begin(), row.m_entries.end(), **text) !=
                                     row.m_entries.end();
             m_values.Set(row.m_id, listed ? **text : std::string());
-        }
-        else if (const auto* number = std::get_if<int32_t*>(&target))
+        } else if (const auto* number = std::get_if<int32_t*>(&target))
             m_values.Set(row.m_id, std::to_string(**number));
         else if (const auto* real = std::get_if<double*>(&target))
             m_values.Set(row.m_id, NumberToString(**real));

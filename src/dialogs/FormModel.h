@@ -183,14 +183,12 @@ public:
 protected:
     CForm(int32_t resourceId, std::string caption, EOkMode okMode);
 
-    CFormRow& AddRow(int32_t id, std::string label, EFieldKind kind,
-                     CFieldBinding binding = {});
-    CFormRow& AddRadio(std::string groupLabel, std::vector<CRadioButton> buttons,
-                       int32_t& index);
+    CFormRow& AddRow(int32_t id, std::string label, EFieldKind kind, CFieldBinding binding = {});
+    CFormRow& AddRadio(std::string groupLabel, std::vector<CRadioButton> buttons, int32_t& index);
     void AddNote(std::string text);
     // A Colour or Font text row with the push button beside it that opens its picker.
-    CFormRow& AddPicker(int32_t editId, EFieldKind kind, int32_t buttonId,
-                        std::string buttonLabel, std::string& text);
+    CFormRow& AddPicker(int32_t editId, EFieldKind kind, int32_t buttonId, std::string buttonLabel,
+                        std::string& text);
 
     // Members -> control values, for every bound row.
     void ExchangeToControls();

@@ -4,7 +4,8 @@
 #include "treatment/elements/InfoItem.h"
 #include "treatment/elements/SlideShow.h"
 
-// ---- Item ----------------------------------------------------------------------------------------
+// ---- Item
+// ----------------------------------------------------------------------------------------
 
 CItemForm::CItemForm(EEXInfoItem& item, const CElementEditContext& context)
     : CElementCheckForm(164, "Item", item, context)
@@ -62,7 +63,8 @@ void CItemForm::Fill(EEXInfoItem& item) const
     item.eventtime = m_eventTime;
 }
 
-// ---- Button --------------------------------------------------------------------------------------
+// ---- Button
+// --------------------------------------------------------------------------------------
 
 CButtonForm::CButtonForm(EEXContractButton& button, const CElementEditContext& context)
     : CElementCheckForm(187, "Button", button, context, EOkMode::ElementCheckPath,
@@ -83,9 +85,10 @@ CButtonForm::CButtonForm(EEXContractButton& button, const CElementEditContext& c
     AddRow(idNoRecord, "No record created or selected", EFieldKind::Check, m_noRecord);
     AddRow(idClearInput, "Clear entry after OK", EFieldKind::Check, m_clearInput);
     AddRadio("Leave Stage",
-             {{idLeaveNormal, "Normal (i.e. stage is not left after click if stage is left "
-                              "after timeout and button is contained in contract creation or "
-                              "selection box)"},
+             {{idLeaveNormal,
+               "Normal (i.e. stage is not left after click if stage is left "
+               "after timeout and button is contained in contract creation or "
+               "selection box)"},
               {idLeaveYes, "Yes"},
               {idLeaveNo, "No"}},
              m_leaveStage);
@@ -117,7 +120,8 @@ void CButtonForm::Fill(EEXContractButton& button) const
     button.eventtime = m_eventTime;
 }
 
-// ---- Slide and slide sequence --------------------------------------------------------------------
+// ---- Slide and slide sequence
+// --------------------------------------------------------------------
 
 namespace {
 // The unit of a slide's duration by the first slide show on the path.

@@ -59,7 +59,11 @@ private:
 // "donotterminatestage", which wins when both are set) and "Color" (0 automatic: no special
 // colour, the stored "buttoncolor" kept; 1 gray 13158600; 2 red 5921535).
 enum EButtonLeaveStage : int32_t { leaveStageNormal = 0, leaveStageYes = 1, leaveStageNo = 2 };
-enum EButtonColorChoice : int32_t { buttonColorAutomatic = 0, buttonColorGray = 1, buttonColorRed = 2 };
+enum EButtonColorChoice : int32_t {
+    buttonColorAutomatic = 0,
+    buttonColorGray = 1,
+    buttonColorRed = 2
+};
 // The packed colours of the choices: red 255, green and blue 90; red, green and blue 200.
 inline constexpr int32_t kButtonColorRed = 5921535;
 inline constexpr int32_t kButtonColorGray = 13158600;

@@ -8,7 +8,8 @@
 // ---- Group Type -------------------------------------------------------------------------------
 
 CGroupPartitionForm::CGroupPartitionForm(int groupSize, std::vector<int32_t>& typeSizes)
-    : CForm(178, "Group Type", EOkMode::OwnValidation), m_groupSize(groupSize),
+    : CForm(178, "Group Type", EOkMode::OwnValidation),
+      m_groupSize(groupSize),
       m_typeSizes(typeSizes)
 {
     AddRow(idType, "Type", EFieldKind::Text, m_text);
@@ -31,8 +32,7 @@ bool CGroupPartitionForm::Validate()
 CMatchingTransformationForm::CMatchingTransformationForm()
     : CForm(194, "Matching Transformation", EOkMode::None)
 {
-    AddRadio("Action", {{idAdd, "Add"}, {idMultiply, "Multiply"}, {idShuffle, "Shuffle"}},
-             m_type);
+    AddRadio("Action", {{idAdd, "Add"}, {idMultiply, "Multiply"}, {idShuffle, "Shuffle"}}, m_type);
     AddRow(idValue, "Value", EFieldKind::Integer, m_value);
 }
 

@@ -53,8 +53,9 @@ CBancruptRulesForm::CBancruptRulesForm(EEXBancruptRules& rules)
     AddNote("Message \"BancruptShowupNo\" appers in client's table*");
     AddNote("Message \"BancruptMoreYes\" appers in client's table*");
     AddNote("Message \"BancruptMoreNo\" appers in client's table*");
-    AddNote("* The experimenter can either\n   - give permission to go on (give a credit)\n"
-            "   - replace the subject (nullify payoffs)");
+    AddNote(
+        "* The experimenter can either\n   - give permission to go on (give a credit)\n"
+        "   - replace the subject (nullify payoffs)");
 }
 
 bool CBancruptRulesForm::Validate()
@@ -71,7 +72,8 @@ bool CBancruptRulesForm::Validate()
 // ---- General parameters -------------------------------------------------------------------------
 
 CGenParamForm::CGenParamForm(CGenParam& genParam)
-    : CForm(163, "General Parameters", EOkMode::OwnValidation), m_rules(genParam.m_bancruptRules),
+    : CForm(163, "General Parameters", EOkMode::OwnValidation),
+      m_rules(genParam.m_bancruptRules),
       m_genParam(genParam)
 {
     m_numSubjects = genParam.numsubjects;
@@ -91,12 +93,11 @@ CGenParamForm::CGenParamForm(CGenParam& genParam)
     AddRow(idExchangeRate, "Exch. rate [Fr./ECU]", EFieldKind::Real, m_exchangeRate);
     AddRow(idEndowment, "Lump sum payment [ECU]", EFieldKind::Real, m_startEndowment);
     AddRow(idShowUpFee, "Show up fee [Fr.]", EFieldKind::Real, m_showUpFee);
-    AddRow(idStartOfPeriodTime, "Start time of the period", EFieldKind::Text,
-           m_startOfPeriodTime);
+    AddRow(idStartOfPeriodTime, "Start time of the period", EFieldKind::Text, m_startOfPeriodTime);
     AddRow(idNoAutoscope, "without Autoscope", EFieldKind::Check, m_noAutoscope).m_group =
         "Options";
-    AddRow(idFirstBoxesOnTop, "first boxes on top", EFieldKind::Check, m_firstBoxesOnTop)
-        .m_group = "Compatibility";
+    AddRow(idFirstBoxesOnTop, "first boxes on top", EFieldKind::Check, m_firstBoxesOnTop).m_group =
+        "Compatibility";
     AddRow(idBankruptcyRules, "Bankruptcy rules...", EFieldKind::Button);
 }
 
@@ -147,7 +148,8 @@ bool CGenParamForm::Validate()
 // ---- Period, role, subject cell -----------------------------------------------------------------
 
 CPeriodParamForm::CPeriodParamForm(CPeriodParam& period, CGenParam& genParam)
-    : CForm(161, "Period Parameters", EOkMode::OwnValidation), m_period(period),
+    : CForm(161, "Period Parameters", EOkMode::OwnValidation),
+      m_period(period),
       m_genParam(genParam)
 {
     m_program = period.GetProgram();
@@ -156,8 +158,9 @@ CPeriodParamForm::CPeriodParamForm(CPeriodParam& period, CGenParam& genParam)
     AddRow(idPeriodName, "Period", EFieldKind::Shown, m_periodName);
     AddRow(idProgram, "Program", EFieldKind::MultiLineText, m_program);
     AddRow(idPrompt, "Prompt", EFieldKind::MultiLineText, m_prompt);
-    AddNote("If there is a non empty prompt, the experiment stops at the beginning of the period "
-            "and the prompt is displayed at the experimenter's screen.");
+    AddNote(
+        "If there is a non empty prompt, the experiment stops at the beginning of the period "
+        "and the prompt is displayed at the experimenter's screen.");
 }
 
 bool CPeriodParamForm::Validate()

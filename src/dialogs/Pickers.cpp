@@ -44,8 +44,8 @@ bool RunFormPicker(CForm& form, int32_t buttonId, CMultiVarTable& tables)
     if (!row)
         return false;
     std::string text = form.Values().Get(row->m_id);
-    const bool chosen = row->m_kind == EFieldKind::Font ? PickFontText(text)
-                                                        : PickColourText(text, tables);
+    const bool chosen =
+        row->m_kind == EFieldKind::Font ? PickFontText(text) : PickColourText(text, tables);
     if (chosen)
         form.Values().Set(row->m_id, text);
     return chosen;

@@ -30,8 +30,7 @@ public:
     virtual bool PickColour(int32_t initial, int32_t& chosen) = 0;
     // Shows the font dialog on the dialog's font with faceName (empty: the dialog's face) at
     // height; true and the chosen face name on OK.
-    virtual bool PickFont(const std::string& faceName, int32_t height,
-                          std::string& chosenFace) = 0;
+    virtual bool PickFont(const std::string& faceName, int32_t height, std::string& chosenFace) = 0;
 };
 
 // The installed pickers, or null.

@@ -138,8 +138,7 @@ CPlotRectForm::CPlotRectForm(EEXPlotRect& rect, const CElementEditContext& conte
     AddPicker(idFillColor, EFieldKind::Colour, idFillColorButton, "fill color", s.fillcolor);
     AddRow(idPicture, "Picture file name", EFieldKind::Text, s.picture);
     AddRow(idResizeToFit, "resize to fit", EFieldKind::Check, s.resizetofit);
-    AddRow(idMaintainAspectRatio, "maintain aspect ratio", EFieldKind::Check,
-           s.maintainaspectratio)
+    AddRow(idMaintainAspectRatio, "maintain aspect ratio", EFieldKind::Check, s.maintainaspectratio)
         .m_disabled = true;
     AddRow(idCentered, "centered", EFieldKind::Check, s.centered);
     AddNote("Warning.\nreduces image quality");
@@ -192,8 +191,8 @@ CPlotTextForm::CPlotTextForm(EEXPlotText& text, const CElementEditContext& conte
               {idAlignVerticalCenter, "center"},
               {idAlignBottom, "bottom"}},
              s.verticalalignment);
-    AddRow(idOrientation, "Orientation (-90..+90)", EFieldKind::Text, s.orientation)
-        .m_newColumn = true;
+    AddRow(idOrientation, "Orientation (-90..+90)", EFieldKind::Text, s.orientation).m_newColumn =
+        true;
     AddPicker(idTextColor, EFieldKind::Colour, idTextColorButton, "text color", s.textcolor);
     AddPicker(idFont, EFieldKind::Font, idFontButton, "Font", s.font);
     AddRow(idFontSize, "Size", EFieldKind::Text, s.fontsize);
@@ -276,8 +275,8 @@ void CPlotInputForm::ShowActionPanel(int32_t action)
     m_values.Show(idTable, isNew);
     for (const int32_t id : {idXVariable, idYVariable})
         m_values.Show(id, isNew || isSelect);
-    for (const int32_t id : {idSnapX0, idSnapY0, idSnapX, idSnapY, idSnapXCorrected,
-                             idSnapYCorrected, idSnapProgram})
+    for (const int32_t id :
+         {idSnapX0, idSnapY0, idSnapX, idSnapY, idSnapXCorrected, idSnapYCorrected, idSnapProgram})
         m_values.Show(id, isDrag);
 }
 
@@ -316,16 +315,11 @@ void CPlotInputForm::OnControlChanged(int32_t id)
     case idRightClick:
     case idKey:
     case idMouseEnters:
-    case idMouseLeaves:
-        ApplyEvent(m_values.GetRadio(idLeftClick), true);
-        break;
+    case idMouseLeaves: ApplyEvent(m_values.GetRadio(idLeftClick), true); break;
     case idNew:
     case idSelect:
-    case idDrag:
-        ShowActionPanel(m_values.GetRadio(idNew));
-        break;
-    default:
-        break;
+    case idDrag: ShowActionPanel(m_values.GetRadio(idNew)); break;
+    default: break;
     }
 }
 
@@ -338,28 +332,32 @@ void CPlotInputForm::FillOwn(EEXPlotInput& temporary) const
 // ---- Plot box -----------------------------------------------------------------------------------
 
 CPlotBoxForm::CPlotBoxForm(EEXPlotWindow& box, const CElementEditContext& context)
-    : CBoxForm(218, "Plot Box", EOkMode::ElementCheckPath, *context.variables), m_settings(box),
-      m_box(box), m_context(context)
+    : CBoxForm(218, "Plot Box", EOkMode::ElementCheckPath, *context.variables),
+      m_settings(box),
+      m_box(box),
+      m_context(context)
 {
     LoadBoxFields(box);
     CPlotWindowSettings& s = m_settings;
     // Its own settings stand beside the common fields: in one column the dialog would be
     // taller than a laptop's screen, with OK out of reach.
-    AddRow(idHorizontalMargin, "Horizontal margin", EFieldKind::Text, s.xborderdist)
-        .m_newColumn = true;
+    AddRow(idHorizontalMargin, "Horizontal margin", EFieldKind::Text, s.xborderdist).m_newColumn =
+        true;
     AddRow(idVerticalMargin, "Vertical margin", EFieldKind::Text, s.yborderdist);
     AddPicker(idFillColor, EFieldKind::Colour, idFillColorButton, "Fill color", s.bgcolor);
     AddRow(idMaintainAspectRatio, "Maintain aspect ratio", EFieldKind::Check,
            s.maintainaspectratio);
-    AddRadio("", {{idXCategorical, "categorical"}, {idXLinear, "linear"},
-                  {idXLogarithmic, "logarithmic"}},
-             s.xaxistype)
+    AddRadio(
+        "",
+        {{idXCategorical, "categorical"}, {idXLinear, "linear"}, {idXLogarithmic, "logarithmic"}},
+        s.xaxistype)
         .m_group = "x-axis";
     AddRow(idXLeft, "left", EFieldKind::Text, s.xleft).m_group = "x-axis";
     AddRow(idXRight, "right", EFieldKind::Text, s.xright).m_group = "x-axis";
-    AddRadio("", {{idYCategorical, "categorical"}, {idYLinear, "linear"},
-                  {idYLogarithmic, "logarithmic"}},
-             s.yaxistype)
+    AddRadio(
+        "",
+        {{idYCategorical, "categorical"}, {idYLinear, "linear"}, {idYLogarithmic, "logarithmic"}},
+        s.yaxistype)
         .m_group = "y-axis";
     AddRow(idYTop, "top", EFieldKind::Text, s.ytop).m_group = "y-axis";
     AddRow(idYBottom, "bottom", EFieldKind::Text, s.ybottom).m_group = "y-axis";

@@ -57,7 +57,8 @@ protected:
                      EStoreBack storeBack = EStoreBack::FieldByField)
         : CElementCheckForm<T>(resourceId, std::move(caption), element, context,
                                EOkMode::ElementCheckPath, storeBack),
-          m_name(element.m_name), m_displayCondition(element.displaycondition),
+          m_name(element.m_name),
+          m_displayCondition(element.displaycondition),
           m_settings(element)
     {
         this->AddRow(idPlotName, "Name", EFieldKind::Text, m_name);

@@ -18,9 +18,10 @@ CQuesterRulerForm::CQuesterRulerForm(EEXQuesterRuler& ruler, const CElementEditC
     AddRow(idRightBorder, "Distance to right margin", EFieldKind::Text, m_rightBorder);
     AddRow(idSpace, "Distance between label and item", EFieldKind::Text, m_space);
     AddRow(idLabelSize, "Size of label", EFieldKind::Text, m_labelSize);
-    AddNote("All sizes can be entered either absolutely in points [p] or relative to the screen "
-            "width in percent [%].\nHalf of the distance between label and item is also added "
-            "at the left and right borders.");
+    AddNote(
+        "All sizes can be entered either absolutely in points [p] or relative to the screen "
+        "width in percent [%].\nHalf of the distance between label and item is also added "
+        "at the left and right borders.");
 }
 
 void CQuesterRulerForm::Fill(EEXQuesterRuler& temporary) const
@@ -33,8 +34,7 @@ void CQuesterRulerForm::Fill(EEXQuesterRuler& temporary) const
 
 // ---- Button -------------------------------------------------------------------------------------
 
-CQuesterButtonForm::CQuesterButtonForm(EEXQuesterButton& button,
-                                       const CElementEditContext& context)
+CQuesterButtonForm::CQuesterButtonForm(EEXQuesterButton& button, const CElementEditContext& context)
     : CElementCheckForm(189, "Button", button, context, EOkMode::ElementCheck)
 {
     m_name = button.name;
@@ -45,8 +45,7 @@ void CQuesterButtonForm::Fill(EEXQuesterButton& temporary) const { temporary.nam
 
 // ---- Address form -------------------------------------------------------------------------------
 
-CQuesterAdressForm::CQuesterAdressForm(EEXQuesterAdress& adress,
-                                       const CElementEditContext& context)
+CQuesterAdressForm::CQuesterAdressForm(EEXQuesterAdress& adress, const CElementEditContext& context)
     : CElementCheckForm(190, "Adress", adress, context, EOkMode::ElementCheck)
 {
     const struct {
@@ -58,11 +57,9 @@ CQuesterAdressForm::CQuesterAdressForm(EEXQuesterAdress& adress,
         {idTitle, "Address Form", &CQuesterAdressForm::m_title, &EEXQuesterAdress::title},
         {idFirstName, "First Name", &CQuesterAdressForm::m_firstName,
          &EEXQuesterAdress::firstnametext},
-        {idLastName, "Last Name", &CQuesterAdressForm::m_lastName,
-         &EEXQuesterAdress::lastnametext},
+        {idLastName, "Last Name", &CQuesterAdressForm::m_lastName, &EEXQuesterAdress::lastnametext},
         {idStreet, "Address", &CQuesterAdressForm::m_street, &EEXQuesterAdress::streettext},
-        {idZipCode, "Postal code", &CQuesterAdressForm::m_zipCode,
-         &EEXQuesterAdress::zipcodetext},
+        {idZipCode, "Postal code", &CQuesterAdressForm::m_zipCode, &EEXQuesterAdress::zipcodetext},
         {idLocation, "City", &CQuesterAdressForm::m_location, &EEXQuesterAdress::locationtext},
         {idTelephone, "Telephone", &CQuesterAdressForm::m_telephone, &EEXQuesterAdress::teltext},
         {idEmail, "E-Mail", &CQuesterAdressForm::m_email, &EEXQuesterAdress::emailtext},
@@ -70,8 +67,7 @@ CQuesterAdressForm::CQuesterAdressForm(EEXQuesterAdress& adress,
          &CQuesterAdressForm::m_furtherQuestion, &EEXQuesterAdress::furtherexpquestiontext},
         {idFurtherYes, "Yes", &CQuesterAdressForm::m_furtherYes,
          &EEXQuesterAdress::furtherexpyestext},
-        {idFurtherNo, "No", &CQuesterAdressForm::m_furtherNo,
-         &EEXQuesterAdress::furtherexpnotext},
+        {idFurtherNo, "No", &CQuesterAdressForm::m_furtherNo, &EEXQuesterAdress::furtherexpnotext},
         {idHelpLabel, "Help", &CQuesterAdressForm::m_helpLabel, &EEXQuesterAdress::helplabel},
         {idHelpText, "Help text", &CQuesterAdressForm::m_helpText, &EEXQuesterAdress::helptext},
         {idButton, "Button label", &CQuesterAdressForm::m_button, &EEXQuesterAdress::buttontext},
@@ -216,11 +212,8 @@ void CQuesterItemForm::OnControlChanged(int32_t id)
     case idScrollbar:
     case idRadioLineHeader:
     case idInput:
-    case idWide:
-        ApplyLayout();
-        break;
-    default:
-        break;
+    case idWide: ApplyLayout(); break;
+    default: break;
     }
 }
 

@@ -27,7 +27,12 @@ class EEXQuesterRuler;
 
 class CQuesterRulerForm : public CElementCheckForm<EEXQuesterRuler> {
 public:
-    enum : int32_t { idLeftBorder = 1022, idRightBorder = 1023, idSpace = 1024, idLabelSize = 1025 };
+    enum : int32_t {
+        idLeftBorder = 1022,
+        idRightBorder = 1023,
+        idSpace = 1024,
+        idLabelSize = 1025
+    };
     CQuesterRulerForm(EEXQuesterRuler& ruler, const CElementEditContext& context);
 
     std::string m_leftBorder;

@@ -15,16 +15,12 @@
 
 namespace {
 
-const char* const kHeaderTexts[] = {"",          "client name", "selected",
-                                    "treatment", "state",       "time",
-                                    "stop after period"};
+const char* const kHeaderTexts[] = {"",      "client name", "selected",         "treatment",
+                                    "state", "time",        "stop after period"};
 
-const char* Mark(bool set)
-{
-    return set ? "[x]" : "[  ]";
-}
+const char* Mark(bool set) { return set ? "[x]" : "[  ]"; }
 
-} // namespace
+}  // namespace
 
 // ---- CConnectionsDoc ----
 
@@ -59,15 +55,9 @@ void CConnectionsDoc::ShowViews()
         m_showViews();
 }
 
-void CConnectionsDoc::AddView(CConnectionView* view)
-{
-    m_views.Add(view);
-}
+void CConnectionsDoc::AddView(CConnectionView* view) { m_views.Add(view); }
 
-void CConnectionsDoc::RemoveView(CConnectionView* view)
-{
-    m_views.Remove(view);
-}
+void CConnectionsDoc::RemoveView(CConnectionView* view) { m_views.Remove(view); }
 
 // ---- CConnectionView ----
 
@@ -78,10 +68,7 @@ CConnectionView::CConnectionView(CConnectionsDoc& document, IBancruptContinuatio
     m_document.AddView(this);
 }
 
-CConnectionView::~CConnectionView()
-{
-    m_document.RemoveView(this);
-}
+CConnectionView::~CConnectionView() { m_document.RemoveView(this); }
 
 void CConnectionView::OnInitialUpdate()
 {
@@ -109,11 +96,9 @@ int32_t CConnectionView::GetPlayerRowCount() const
     return m_document.GetApp().GetClientMatcher().GetPlayerCount();
 }
 
-void CConnectionView::LookUpRow(int32_t row, CPlayer*& player,
-                                CGEServerSocket*& connection) const
+void CConnectionView::LookUpRow(int32_t row, CPlayer*& player, CGEServerSocket*& connection) const
 {
-    m_document.GetApp().GetClientMatcher().GetPlayerAndConnectionOfRow(row - 1, player,
-                                                                       connection);
+    m_document.GetApp().GetClientMatcher().GetPlayerAndConnectionOfRow(row - 1, player, connection);
 }
 
 CPlayer* CConnectionView::GetClientAtRow(int32_t row) const
@@ -303,9 +288,9 @@ void CConnectionView::DoClientRemove(bool withDropout)
         if (player->GetHandler() && player->GetHandler()->GetId() >= 0)
             players.push_back(player);
     if (!players.empty()) {
-        const std::string question =
-            players.size() == 1 ? std::string(kClientRemoveOneQuestion)
-                                : StrFormat(kClientRemoveQuestion, int(players.size()));
+        const std::string question = players.size() == 1
+                                         ? std::string(kClientRemoveOneQuestion)
+                                         : StrFormat(kClientRemoveQuestion, int(players.size()));
         if (!AskQuestion(question, "yes", "no"))
             return;
         for (CPlayer* player : players)

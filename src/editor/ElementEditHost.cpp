@@ -4,12 +4,6 @@ namespace {
 IElementEditHost* g_host = nullptr;
 }
 
-IElementEditHost* GetElementEditHost()
-{
-    return g_host;
-}
+IElementEditHost* GetElementEditHost() { return g_host; }
 
-void SetElementEditHost(IElementEditHost* host)
-{
-    g_host = host;
-}
+void SetElementEditHost(IElementEditHost* host) { g_host = host; }

@@ -8,10 +8,7 @@ char Fold(char c, bool matchCase)
     return matchCase ? c : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
 
-bool IsWordCharacter(char c)
-{
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-}
+bool IsWordCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 }  // namespace
 
 bool CFindInfo::Matches(const std::string& label) const
@@ -42,8 +39,11 @@ CFindInfo& GetFindInfo()
 }
 
 CFindDialog::CFindDialog(CFindInfo& findInfo)
-    : m_findInfo(findInfo), m_matchCase(findInfo.m_matchCase), m_text(findInfo.m_text),
-      m_wordOnly(findInfo.m_wordOnly), m_direction(findInfo.m_down ? 1 : 0)
+    : m_findInfo(findInfo),
+      m_matchCase(findInfo.m_matchCase),
+      m_text(findInfo.m_text),
+      m_wordOnly(findInfo.m_wordOnly),
+      m_direction(findInfo.m_down ? 1 : 0)
 {
 }
 

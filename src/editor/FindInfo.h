@@ -7,10 +7,10 @@
 
 class CFindInfo {
 public:
-    std::string m_text;      // the text to find
-    int m_down = 1;          // 1: search downwards, 0: upwards
-    int m_matchCase = 0;     // the case must match
-    int m_wordOnly = 0;      // whole words only
+    std::string m_text;   // the text to find
+    int m_down = 1;       // 1: search downwards, 0: upwards
+    int m_matchCase = 0;  // the case must match
+    int m_wordOnly = 0;   // whole words only
 
     // True when label holds the text (with the settings' case and word rules). Never true for
     // an empty text. A word is bounded by the label's ends or by characters that are not

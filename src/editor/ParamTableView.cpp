@@ -22,12 +22,9 @@
 namespace {
 
 // The block of rows top .. bottom and columns left .. right; empty when either is reversed.
-int32_t Count(int32_t first, int32_t last)
-{
-    return std::max(0, last - first + 1);
-}
+int32_t Count(int32_t first, int32_t last) { return std::max(0, last - first + 1); }
 
-} // namespace
+}  // namespace
 
 CExpTableView::CExpTableView(CServerDoc& document) : m_document(document)
 {
@@ -43,7 +40,8 @@ void CExpTableView::RegisterCommands()
     OnCommand(cmdPasteGroups, [this] { OnPasteGroups(); });
     OnCommand(cmdInsertCells, [this] { OnInsertCells(); });
     OnCommand(cmdRemoveCells, [this] { OnRemoveCells(); });
-    OnCommand(cmdInfo, [this] { OnInfo(); }, [this](CCommandUi& ui) { ui.enabled = OnUpdateInfo(); });
+    OnCommand(
+        cmdInfo, [this] { OnInfo(); }, [this](CCommandUi& ui) { ui.enabled = OnUpdateInfo(); });
     OnCommand(cmdShowVariable, [this] { OnShowVariable(); });
     OnCommand(cmdAppendVariable, [this] { OnAppendVariable(); });
     OnCommand(cmdAppendText, [this] { OnAppendText(); });
@@ -55,22 +53,13 @@ void CExpTableView::RegisterCommands()
     OnCommand(cmdTransformMatching, [this] { OnTransform(); });
 }
 
-CExpTableView::~CExpTableView()
-{
-    m_document.RemoveView(*this);
-}
+CExpTableView::~CExpTableView() { m_document.RemoveView(*this); }
 
-CGameParam& CExpTableView::Treatment() const
-{
-    return m_document.GetTreatment();
-}
+CGameParam& CExpTableView::Treatment() const { return m_document.GetTreatment(); }
 
 // ---- The grid's hooks ----------------------------------------------------------------------
 
-void CExpTableView::OnInitialUpdate()
-{
-    OnInitialUpdate(kDefaultFontSize);
-}
+void CExpTableView::OnInitialUpdate() { OnInitialUpdate(kDefaultFontSize); }
 
 void CExpTableView::OnInitialUpdate(int32_t tableFontSize)
 {
@@ -436,8 +425,8 @@ void CExpTableView::OnEditPaste()
     bool pasted = false;
     for (int32_t r = range.m_top; r <= range.m_bottom; ++r)
         for (int32_t c = range.m_left; c <= range.m_right; ++c) {
-            const CParam& block = clip->GetAt((r - range.m_top) % rows,
-                                              (c - range.m_left) % columns);
+            const CParam& block =
+                clip->GetAt((r - range.m_top) % rows, (c - range.m_left) % columns);
             const CParam* target = GetCellObject(r, c);
             if (!target || typeid(*target) != typeid(block))
                 continue;
@@ -680,10 +669,7 @@ void CExpTableView::FillSelectionGroups(void (*fill)(CLong2DArray& groups, int g
     PasteGroupClip(clip->m_groups);
 }
 
-void CExpTableView::OnPartner()
-{
-    FillSelectionGroups(FillPartner);
-}
+void CExpTableView::OnPartner() { FillSelectionGroups(FillPartner); }
 
 void CExpTableView::OnAsFirstSelectedPeriod()
 {
@@ -695,14 +681,11 @@ void CExpTableView::OnAsFirstSelectedPeriod()
     PasteGroupClip(clip.m_groups);
 }
 
-void CExpTableView::OnStranger()
-{
-    FillSelectionGroups(FillStranger);
-}
+void CExpTableView::OnStranger() { FillSelectionGroups(FillStranger); }
 
 EPerfectStrangerOutcome CExpTableView::RunPerfectStranger(const std::function<bool()>& canSearch,
-                                                         const MatchingSearch& search,
-                                                         const CMatchingSearchLimits& limits)
+                                                          const MatchingSearch& search,
+                                                          const CMatchingSearchLimits& limits)
 {
     EEXLong2DArrayClip clip;
     CopyGroupsToClip(clip);
@@ -732,8 +715,8 @@ EPerfectStrangerOutcome CExpTableView::OnPerfectStranger(const CMatchingSearchLi
     return RunPerfectStranger(
         [=] { return CheckPerfectStrangerGroups(subjects, groupCount); },
         [groupCount](CLong2DArray& groups, const CMatchingSearchLimits& bounds) {
-            return MatchPerfectStranger(groups, groups.m_rows, groups.GetColumnCount(),
-                                        groupCount, bounds);
+            return MatchPerfectStranger(groups, groups.m_rows, groups.GetColumnCount(), groupCount,
+                                        bounds);
         },
         limits);
 }

@@ -229,6 +229,6 @@ private:
     IParamCellEditor* m_cellEditor = nullptr;
     IMatchingDialogs* m_matchingDialogs = nullptr;
     bool m_movedCell = false;
-    bool m_moving = false;         // inside MoveSelection
-    bool m_pastShown = false;      // the past-period message was shown during this move
+    bool m_moving = false;     // inside MoveSelection
+    bool m_pastShown = false;  // the past-period message was shown during this move
 };

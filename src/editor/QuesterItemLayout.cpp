@@ -26,7 +26,7 @@ constexpr CTypeRow kTypeRows[] = {
 };
 static_assert(sizeof(kTypeRows) / sizeof(kTypeRows[0]) == questTypeRadioLineHeader + 1);
 
-} // namespace
+}  // namespace
 
 void ApplyTypeLayout(int32_t type, bool input, bool wide, CQuestionDialogLayout& layout)
 {

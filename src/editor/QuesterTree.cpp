@@ -58,22 +58,16 @@ EEXStageTreeItemArray* ChildrenOf(EEXObject& element)
 std::unique_ptr<EEXStageTreeItem> CreateElement(int command)
 {
     switch (command) {
-    case cmdNewAdressForm:
-        return std::make_unique<EEXQuesterAdress>();
-    case cmdNewQuestionForm:
-        return std::make_unique<EEXQuesterQuestionnaire>();
-    case cmdNewRuler:
-        return std::make_unique<EEXQuesterRuler>();
-    case cmdNewQuestion:
-        return std::make_unique<EEXQuesterItem>();
-    case cmdNewQuesterButton:
-        return std::make_unique<EEXQuesterButton>();
-    default:
-        return nullptr;
+    case cmdNewAdressForm: return std::make_unique<EEXQuesterAdress>();
+    case cmdNewQuestionForm: return std::make_unique<EEXQuesterQuestionnaire>();
+    case cmdNewRuler: return std::make_unique<EEXQuesterRuler>();
+    case cmdNewQuestion: return std::make_unique<EEXQuesterItem>();
+    case cmdNewQuesterButton: return std::make_unique<EEXQuesterButton>();
+    default: return nullptr;
     }
 }
 
-} // namespace
+}  // namespace
 
 CQuesterTree::CQuesterTree(EEXQuesterDoc& document) : m_document(document)
 {
@@ -87,10 +81,7 @@ CQuesterTree::CQuesterTree(EEXQuesterDoc& document) : m_document(document)
     m_document.AddView(this);
 }
 
-CQuesterTree::~CQuesterTree()
-{
-    m_document.RemoveView(this);
-}
+CQuesterTree::~CQuesterTree() { m_document.RemoveView(this); }
 
 // ---- The editing protocol ---------------------------------------------------------------------
 
@@ -113,10 +104,7 @@ void CQuesterTree::OnElementCloned(EEXObject& copy, const CTreeNode* node) const
     StoreChildren(copy, *node);
 }
 
-void CQuesterTree::MarkModified()
-{
-    m_document.SetModifiedFlag(true);
-}
+void CQuesterTree::MarkModified() { m_document.SetModifiedFlag(true); }
 
 // ---- Commands ---------------------------------------------------------------------------------
 
@@ -195,8 +183,8 @@ std::unique_ptr<CMultiVarTable> CQuesterTree::BuildVariableTable(const CVarTable
               &g_varMoneyEarned, &g_varClientNumber, &g_varClientName, &g_varTreatmentNumber,
               &g_varSubject, &g_varStateString, &g_varRemainingSeconds}) {
             const bool text = name == &g_varClientName || name == &g_varStateString;
-            clients->AddVariable(*name, text ? static_cast<const CValue&>(empty)
-                                              : static_cast<const CValue&>(zero));
+            clients->AddVariable(
+                *name, text ? static_cast<const CValue&>(empty) : static_cast<const CValue&>(zero));
         }
     }
     tables->InsertTable(g_tableClients, clients);
@@ -217,11 +205,9 @@ CTreeNode* CQuesterTree::InsertElementTree(const EEXObject& element, const CTree
         !Is<EEXQuesterRuler>(&element) && !Is<EEXQuesterButton>(&element))
         return nullptr;
     CChangeBatch batch(*this);
-    CTreeNode* node =
-        InsertNode(place, std::unique_ptr<EEXObject>(element.CloneWithoutChildren()),
-                   DescriptionOf(element), ImageOf(element));
-    if (const EEXStageTreeItemArray* children =
-            ChildrenOf(const_cast<EEXObject&>(element)))
+    CTreeNode* node = InsertNode(place, std::unique_ptr<EEXObject>(element.CloneWithoutChildren()),
+                                 DescriptionOf(element), ImageOf(element));
+    if (const EEXStageTreeItemArray* children = ChildrenOf(const_cast<EEXObject&>(element)))
         for (int i = 0; i < children->GetSize(); ++i)
             InsertElementTree(*children->GetItem(i), CTreePlace{node, node->GetChildCount()});
     ExpandItem(node);
@@ -235,8 +221,8 @@ void CQuesterTree::StoreChildren(EEXObject& form, const CTreeNode& node) const
         return;
     children->DeleteAll();
     for (int i = 0; i < node.GetChildCount(); ++i)
-        if (const auto* child = dynamic_cast<const EEXStageTreeItem*>(
-                node.GetChild(i)->GetElement()))
+        if (const auto* child =
+                dynamic_cast<const EEXStageTreeItem*>(node.GetChild(i)->GetElement()))
             children->Add(CloneElement(*child));
 }
 

@@ -129,8 +129,8 @@ CTreeNode* CStageTree::InsertNode(const CTreePlace& place, std::unique_ptr<EEXOb
     auto node = std::make_unique<CTreeNode>(std::move(element), label, image);
     node->m_parent = place.parent;
     auto& list = ChildList(place.parent);
-    const size_t index = std::clamp<size_t>(static_cast<size_t>(std::max(place.index, 0)), 0,
-                                            list.size());
+    const size_t index =
+        std::clamp<size_t>(static_cast<size_t>(std::max(place.index, 0)), 0, list.size());
     CTreeNode* inserted = node.get();
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(index), std::move(node));
     NotifyChanged();
@@ -252,8 +252,8 @@ bool CStageTree::CanInsertAt(const CTreePlace& place, const EEXObject& element) 
         next ? dynamic_cast<const EEXStageTreeItem*>(next->GetElement()) : nullptr);
 }
 
-bool CStageTree::FindDropPlace(const CTreeNode* dragged, const CTreeNode* target,
-                               bool afterFirst, CTreePlace& place) const
+bool CStageTree::FindDropPlace(const CTreeNode* dragged, const CTreeNode* target, bool afterFirst,
+                               CTreePlace& place) const
 {
     if (!IsEditable() || !dragged || !target || !dragged->GetElement())
         return false;
@@ -282,10 +282,7 @@ bool CStageTree::Drop(CTreeNode* dragged, CTreeNode* target, bool afterFirst)
     return true;
 }
 
-bool CStageTree::CheckInsertLimit(const CTreeNode*) const
-{
-    return true;
-}
+bool CStageTree::CheckInsertLimit(const CTreeNode*) const { return true; }
 
 bool CStageTree::FindReplacePlace(const CTreeNode*, const EEXObject&, CTreePlace&) const
 {
@@ -302,10 +299,7 @@ std::unique_ptr<EEXObject> CStageTree::CloneItemElement(const CTreeNode* node) c
     return copy;
 }
 
-CTreeNode* CStageTree::InsertElementTree(const EEXObject&, const CTreePlace&)
-{
-    return nullptr;
-}
+CTreeNode* CStageTree::InsertElementTree(const EEXObject&, const CTreePlace&) { return nullptr; }
 
 // ---- Moving, copying, deleting --------------------------------------------------------------
 
@@ -334,9 +328,8 @@ CTreeNode* CStageTree::MoveTreeItem(CTreeNode* node, const CTreePlace& place)
 CTreeNode* CStageTree::CopyTreeItem(const CTreeNode* node, const CTreePlace& place)
 {
     CChangeBatch batch(*this);
-    std::unique_ptr<EEXObject> element(node->GetElement()
-                                           ? node->GetElement()->CloneWithoutChildren()
-                                           : nullptr);
+    std::unique_ptr<EEXObject> element(
+        node->GetElement() ? node->GetElement()->CloneWithoutChildren() : nullptr);
     CTreeNode* copy = InsertNode(place, std::move(element),
                                  node->m_label.substr(0, kMaxCarriedLabel), node->m_image);
     for (auto& child : node->m_children)

@@ -33,8 +33,7 @@ public:
     int32_t m_number;
 };
 
-CTableDataDoc::CTableDataDoc(CTableWindows& windows, int32_t treatmentNumber,
-                             std::string tableName)
+CTableDataDoc::CTableDataDoc(CTableWindows& windows, int32_t treatmentNumber, std::string tableName)
     : m_windows(windows), m_treatmentNumber(treatmentNumber), m_tableName(std::move(tableName))
 {
     UpdateTitle();
@@ -116,8 +115,7 @@ void CTableDataDoc::ResetTable()
 void CTableDataDoc::OnTablesDestroyed(CStructureHandler* handler)
 {
     // The set deletes its handlers itself: this one is only forgotten.
-    m_handlers.erase(std::remove(m_handlers.begin(), m_handlers.end(), handler),
-                     m_handlers.end());
+    m_handlers.erase(std::remove(m_handlers.begin(), m_handlers.end(), handler), m_handlers.end());
     ResetTable();
 }
 
@@ -152,8 +150,8 @@ bool CTableDataDoc::WriteTableTo(const std::string& path)
 {
     CStdioFile file;
     try {
-        file.Open(path, CStdioFile::modeCreate | CStdioFile::modeReadWrite |
-                            CStdioFile::shareDenyWrite);
+        file.Open(path,
+                  CStdioFile::modeCreate | CStdioFile::modeReadWrite | CStdioFile::shareDenyWrite);
     } catch (const CFileException&) {
         return false;
     }
@@ -167,8 +165,8 @@ bool CTableDataDoc::OnSaveDocument(const std::string& path)
     CWaitCursor wait;
     CStdioFile file;
     try {
-        file.Open(path, CStdioFile::modeCreate | CStdioFile::modeReadWrite |
-                            CStdioFile::shareDenyWrite);
+        file.Open(path,
+                  CStdioFile::modeCreate | CStdioFile::modeReadWrite | CStdioFile::shareDenyWrite);
     } catch (const CFileException&) {
         ShowMessage(kCouldNotSaveMessage);
         return false;
@@ -226,15 +224,9 @@ void CTableDataDoc::OnFileExportTable()
 
 // ---- Views ----
 
-void CTableDataDoc::AddView(CTableDataView* view)
-{
-    m_views.Add(view);
-}
+void CTableDataDoc::AddView(CTableDataView* view) { m_views.Add(view); }
 
-void CTableDataDoc::RemoveView(CTableDataView* view)
-{
-    m_views.Remove(view);
-}
+void CTableDataDoc::RemoveView(CTableDataView* view) { m_views.Remove(view); }
 
 void CTableDataDoc::UpdateAllViews()
 {

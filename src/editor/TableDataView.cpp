@@ -9,24 +9,17 @@
 namespace {
 
 // The width of a column that shows a text of that width: a little more, and a margin.
-int32_t ColumnWidthFor(int32_t textWidth)
-{
-    return TruncToPixel(textWidth * 1.05 + 6);
-}
+int32_t ColumnWidthFor(int32_t textWidth) { return TruncToPixel(textWidth * 1.05 + 6); }
 
-} // namespace
+}  // namespace
 
-CTableDataView::CTableDataView(CTableDataDoc& document, ITextMeasure* measure,
-                               int32_t fontSize)
+CTableDataView::CTableDataView(CTableDataDoc& document, ITextMeasure* measure, int32_t fontSize)
     : m_document(document), m_measure(measure), m_tableFontSize(fontSize)
 {
     m_document.AddView(this);
 }
 
-CTableDataView::~CTableDataView()
-{
-    m_document.RemoveView(this);
-}
+CTableDataView::~CTableDataView() { m_document.RemoveView(this); }
 
 void CTableDataView::SetCountsFromTable(const CVarTable* table)
 {

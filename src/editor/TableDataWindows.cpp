@@ -30,8 +30,7 @@ CTableDataDoc* CTableWindows::FindTableWindow(int32_t treatmentNumber,
     return nullptr;
 }
 
-CTableDataDoc* CTableWindows::OpenTableWindow(int32_t treatmentNumber,
-                                              const std::string& tableName)
+CTableDataDoc* CTableWindows::OpenTableWindow(int32_t treatmentNumber, const std::string& tableName)
 {
     if (CTableDataDoc* found = FindTableWindow(treatmentNumber, tableName)) {
         if (m_frame)

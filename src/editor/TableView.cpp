@@ -41,10 +41,7 @@ void ComputePositions(int32_t margin, const CArray<int32_t>& sizes, CArray<int32
         out[i + 1] = OffsetPixel(out[i], in[i]);
 }
 
-int32_t ScaledSize(int32_t size, double factor)
-{
-    return TruncToPixel(size * factor);
-}
+int32_t ScaledSize(int32_t size, double factor) { return TruncToPixel(size * factor); }
 
 // Rows and columns alike ("lines"): the sizes of one direction and their number.
 
@@ -79,7 +76,7 @@ void InsertLines(CArray<int32_t>& sizes, int32_t& lineCount, int32_t position, i
         repeat(source, i);
     }
 }
-} // namespace
+}  // namespace
 
 CTableView::CTableView()
 {
@@ -106,10 +103,7 @@ void CTableView::OnUpdate()
         m_window->InvalidateAll(true);
 }
 
-void CTableView::UpdateAllViews()
-{
-    OnUpdate();
-}
+void CTableView::UpdateAllViews() { OnUpdate(); }
 
 void CTableView::Redraw()
 {
@@ -263,45 +257,21 @@ void CTableView::SetAllColumnWidths(int32_t width)
     UpdateColumnPositions();
 }
 
-void CTableView::SetDefaultRowHeight(int32_t height)
-{
-    m_defaultRowHeight = height;
-}
+void CTableView::SetDefaultRowHeight(int32_t height) { m_defaultRowHeight = height; }
 
-void CTableView::SetDefaultColumnWidth(int32_t width)
-{
-    m_defaultColumnWidth = width;
-}
+void CTableView::SetDefaultColumnWidth(int32_t width) { m_defaultColumnWidth = width; }
 
-int32_t CTableView::GetRowCount() const
-{
-    return m_rowCount;
-}
+int32_t CTableView::GetRowCount() const { return m_rowCount; }
 
-int32_t CTableView::GetColumnCount() const
-{
-    return m_columnCount;
-}
+int32_t CTableView::GetColumnCount() const { return m_columnCount; }
 
-int32_t CTableView::GetRowHeight(int32_t row) const
-{
-    return m_rowHeights[row];
-}
+int32_t CTableView::GetRowHeight(int32_t row) const { return m_rowHeights[row]; }
 
-int32_t CTableView::GetColumnWidth(int32_t column) const
-{
-    return m_columnWidths[column];
-}
+int32_t CTableView::GetColumnWidth(int32_t column) const { return m_columnWidths[column]; }
 
-void CTableView::GetRowHeights(CArray<int32_t>& heights) const
-{
-    heights.Copy(m_rowHeights);
-}
+void CTableView::GetRowHeights(CArray<int32_t>& heights) const { heights.Copy(m_rowHeights); }
 
-void CTableView::GetColumnWidths(CArray<int32_t>& widths) const
-{
-    widths.Copy(m_columnWidths);
-}
+void CTableView::GetColumnWidths(CArray<int32_t>& widths) const { widths.Copy(m_columnWidths); }
 
 void CTableView::SetRowHeights(const CArray<int32_t>& heights)
 {
@@ -421,10 +391,7 @@ void CTableView::ExtendSelection(int32_t row, int32_t column)
     m_columnExtent = column - m_anchorColumn;
 }
 
-void CTableView::ClearSelection()
-{
-    m_hasSelection = false;
-}
+void CTableView::ClearSelection() { m_hasSelection = false; }
 
 int32_t CTableView::IsCellSelected(int32_t row, int32_t column) const
 {
@@ -474,10 +441,7 @@ std::optional<CCellRange> CTableView::GetMovedSelectionCells() const
     return range;
 }
 
-CPixelRect CTableView::GetSelectionRect() const
-{
-    return GetSelectionRectMovedBy(0, 0);
-}
+CPixelRect CTableView::GetSelectionRect() const { return GetSelectionRectMovedBy(0, 0); }
 
 CPixelRect CTableView::GetSelectionRectMovedBy(int32_t rowOffset, int32_t columnOffset) const
 {
@@ -507,9 +471,9 @@ CPixelRect CTableView::GetSelectionRectMovedBy(int32_t rowOffset, int32_t column
     }
     const int64_t anchorRow = int64_t(m_anchorRow) + rowOffset;
     const int64_t anchorColumn = int64_t(m_anchorColumn) + columnOffset;
-    return UnionRect(GetCellRect(row(anchorRow), column(anchorColumn)),
-                     GetCellRect(row(anchorRow + m_rowExtent),
-                                 column(anchorColumn + m_columnExtent)));
+    return UnionRect(
+        GetCellRect(row(anchorRow), column(anchorColumn)),
+        GetCellRect(row(anchorRow + m_rowExtent), column(anchorColumn + m_columnExtent)));
 }
 
 int32_t CTableView::CanMoveSelection(int32_t rowOffset, int32_t columnOffset)
@@ -561,17 +525,11 @@ void CTableView::MoveSelection(uint32_t keyFlags, int32_t rowOffset, int32_t col
 
 // Hooks: the base does nothing.
 
-int32_t CTableView::OnCellClicked(int32_t, int32_t)
-{
-    return 0;
-}
+int32_t CTableView::OnCellClicked(int32_t, int32_t) { return 0; }
 
 void CTableView::DrawCell(CGridCanvas&, const CPixelRect&, int32_t, int32_t) {}
 
-bool CTableView::ModelHasCell(int32_t, int32_t) const
-{
-    return true;
-}
+bool CTableView::ModelHasCell(int32_t, int32_t) const { return true; }
 
 void CTableView::OnCellDoubleClicked(uint32_t, int32_t, int32_t) {}
 
@@ -601,10 +559,7 @@ void CTableView::OnDraw(CGridCanvas& canvas)
     DrawSelection(canvas);
 }
 
-void CTableView::DrawBackground(CGridCanvas& canvas)
-{
-    canvas.FillBackground(canvas.GetClipBox());
-}
+void CTableView::DrawBackground(CGridCanvas& canvas) { canvas.FillBackground(canvas.GetClipBox()); }
 
 void CTableView::DrawGridLines(CGridCanvas& canvas)
 {
@@ -645,15 +600,15 @@ CPixelRect CTableView::GetDragFrameRect() const
 
 CPixelRect CTableView::GetResizeLineRect() const
 {
-    if (m_mouseState == ResizingColumn &&
-        m_dragStartColumn >= 0 && m_dragStartColumn <= m_columnCount) {
+    if (m_mouseState == ResizingColumn && m_dragStartColumn >= 0 &&
+        m_dragStartColumn <= m_columnCount) {
         const int32_t x = OffsetPixel(m_columnPositions[m_dragStartColumn],
                                       double(m_currentPoint.x) - m_startPoint.x);
         return {x, 0, OffsetPixel(x, 1), GetBottomLine()};
     }
     if (m_mouseState == ResizingRow && m_dragStartRow >= 0 && m_dragStartRow <= m_rowCount) {
-        const int32_t y = OffsetPixel(m_rowPositions[m_dragStartRow],
-                                      double(m_currentPoint.y) - m_startPoint.y);
+        const int32_t y =
+            OffsetPixel(m_rowPositions[m_dragStartRow], double(m_currentPoint.y) - m_startPoint.y);
         return {0, y, GetRightLine(), OffsetPixel(y, 1)};
     }
     return {};
@@ -665,17 +620,8 @@ void CTableView::InvalidateLogical(const CPixelRect& rect)
         m_window->InvalidateRect(rect);
 }
 
-void CTableView::InvalidateSelection()
-{
-    InvalidateLogical(GetSelectionRect());
-}
+void CTableView::InvalidateSelection() { InvalidateLogical(GetSelectionRect()); }
 
-void CTableView::InvalidateDragFrame()
-{
-    InvalidateLogical(GetDragFrameRect());
-}
+void CTableView::InvalidateDragFrame() { InvalidateLogical(GetDragFrameRect()); }
 
-void CTableView::InvalidateResizeLine()
-{
-    InvalidateLogical(GetResizeLineRect());
-}
+void CTableView::InvalidateResizeLine() { InvalidateLogical(GetResizeLineRect()); }

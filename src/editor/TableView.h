@@ -86,9 +86,9 @@ struct CGridSize {
 
 // The mouse cursor a grid asks for.
 enum class EGridCursor {
-    Arrow,           // the default: the window handles the cursor itself
-    ResizeColumn,    // horizontal resize (a column border)
-    ResizeRow,       // vertical resize (a row border)
+    Arrow,         // the default: the window handles the cursor itself
+    ResizeColumn,  // horizontal resize (a column border)
+    ResizeRow,     // vertical resize (a row border)
 };
 
 // The window that shows a grid view.
@@ -137,11 +137,11 @@ public:
         SelectingCells = 1,
         SelectingRows = 2,
         SelectingColumns = 3,
-        CornerPressed = 4,      // everything selected
+        CornerPressed = 4,  // everything selected
         DraggingCells = 5,
         DraggingRows = 6,
         DraggingColumns = 7,
-        DraggingTable = 8,      // no transition leads here
+        DraggingTable = 8,  // no transition leads here
         ResizingColumn = 9,
         ResizingRow = 10,
     };
@@ -228,16 +228,15 @@ public:
     // Inverts the selection, then the drag frame while dragging, the resize line while resizing.
     virtual void DrawSelection(CGridCanvas& canvas);
     // Draws the cell (row, column) into its rectangle; the base draws nothing.
-    virtual void DrawCell(CGridCanvas& canvas, const CPixelRect& rect, int32_t row,
-                          int32_t column);
+    virtual void DrawCell(CGridCanvas& canvas, const CPixelRect& rect, int32_t row, int32_t column);
     // Whether the model behind the view still has the cell. The counts of a view follow its
     // model only at the next update; a cell the model no longer has is not drawn.
     virtual bool ModelHasCell(int32_t row, int32_t column) const;
     // A double click on a cell; row or column -1 in a margin.
     virtual void OnCellDoubleClicked(uint32_t keyFlags, int32_t row, int32_t column);
     // The cell (fromRow, fromColumn) is to be moved (copied) to (toRow, toColumn).
-    virtual void MoveCells(uint32_t keyFlags, int32_t fromRow, int32_t fromColumn,
-                           int32_t toRow, int32_t toColumn);
+    virtual void MoveCells(uint32_t keyFlags, int32_t fromRow, int32_t fromColumn, int32_t toRow,
+                           int32_t toColumn);
     // Whether the selection may be moved by the offsets; the base: the moved range (whole rows
     // or columns taken whole) lies inside the table. True without a selection.
     virtual int32_t CanMoveSelection(int32_t rowOffset, int32_t columnOffset);

@@ -14,7 +14,7 @@ int32_t ResizedSize(int32_t size, int32_t from, int32_t to)
     const int64_t resized = int64_t(size) + (int64_t(to) - from);
     return int32_t(std::clamp<int64_t>(resized, 1, INT32_MAX));
 }
-} // namespace
+}  // namespace
 
 std::optional<CTableView::CHit> CTableView::HitTestForMouse(CPixelPoint point) const
 {
@@ -91,8 +91,7 @@ void CTableView::OnMouseMove(uint32_t, CPixelPoint point)
             return;
         CGridCell target = hit->m_cell;
         if (m_mouseState == SelectingCells) {
-            if (hit->m_kind != EHitKind::Cell ||
-                target == CGridCell{m_dragRow, m_dragColumn})
+            if (hit->m_kind != EHitKind::Cell || target == CGridCell{m_dragRow, m_dragColumn})
                 return;
         } else if (m_mouseState == SelectingRows) {
             if ((hit->m_kind != EHitKind::Cell && hit->m_kind != EHitKind::RowMargin) ||
@@ -139,8 +138,7 @@ void CTableView::OnMouseMove(uint32_t, CPixelPoint point)
         return;
     case Idle:
     case CornerPressed:
-    case DraggingTable:
-        return;
+    case DraggingTable: return;
     }
 }
 
@@ -187,8 +185,7 @@ void CTableView::OnLButtonUp(uint32_t keyFlags, CPixelPoint point)
         if (!onTarget)
             break;
         const CGridCell cell = hit->m_cell;
-        if (cell == CGridCell{m_dragRow, m_dragColumn} &&
-            OnCellClicked(cell.m_row, cell.m_column))
+        if (cell == CGridCell{m_dragRow, m_dragColumn} && OnCellClicked(cell.m_row, cell.m_column))
             break;
         RememberDragCell(cell);
         const int32_t dr = m_dragRow - m_dragStartRow;
@@ -198,13 +195,10 @@ void CTableView::OnLButtonUp(uint32_t keyFlags, CPixelPoint point)
         break;
     }
     case ResizingColumn:
-    case ResizingRow:
-        FinishResize(point);
-        break;
+    case ResizingRow: FinishResize(point); break;
     case Idle:
     case CornerPressed:
-    case DraggingTable:
-        break;
+    case DraggingTable: break;
     }
     if (m_window)
         m_window->InvalidateAll(true);

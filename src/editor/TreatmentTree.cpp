@@ -98,9 +98,8 @@ std::vector<CChildGroup> ChildGroups(EEXObject& element)
     if (auto* s = dynamic_cast<EEXStage*>(e))
         return {{&s->m_programs, IsProgram}, {&s->m_connectors, IsConnector}};
     if (auto* p = dynamic_cast<CGenParam*>(e))
-        return {{&p->m_tables, IsTable},
-                {&p->m_programs, IsProgram},
-                {&p->m_connectors, IsConnector}};
+        return {
+            {&p->m_tables, IsTable}, {&p->m_programs, IsProgram}, {&p->m_connectors, IsConnector}};
     if (auto* b = dynamic_cast<EEXContractButton*>(e))
         return {{&b->m_checkers, IsChecker}, {&b->m_programs, IsProgram}};
     if (auto* i = dynamic_cast<EEXInfoItem*>(e))
@@ -110,9 +109,8 @@ std::vector<CChildGroup> ChildGroups(EEXObject& element)
     if (auto* p = dynamic_cast<EEXPlotInput*>(e))
         // A plot input of a stored treatment may also hold plot elements: they are shown and
         // kept, after its checkers and programs.
-        return {{&p->m_checkers, IsChecker},
-                {&p->m_programs, IsProgram},
-                {&p->m_children, IsPlotItem}};
+        return {
+            {&p->m_checkers, IsChecker}, {&p->m_programs, IsProgram}, {&p->m_children, IsPlotItem}};
     if (auto* p = dynamic_cast<EEXPlotItem*>(e))
         return {{&p->m_children, IsPlotItem}};
     if (auto* s = dynamic_cast<EEXSlideSequence*>(e))
@@ -141,48 +139,85 @@ std::pair<EEXScreen*, EEXScreen*> Screens(EEXObject& element)
 ETreeImage ImageOf(const EEXObject& element, bool activeScreen)
 {
     const EEXObject* e = &element;
-    if (Is<CGenParam>(e)) return ETreeImage::Background;
-    if (Is<EEXStage>(e)) return ETreeImage::Stage;
-    if (Is<EEXDatabaseInfo>(e)) return ETreeImage::Table;
-    if (Is<EEXProgram>(e)) return ETreeImage::Program;
-    if (Is<EEXTableLoader>(e)) return ETreeImage::TableLoader;
-    if (Is<EEXTableDumper>(e)) return ETreeImage::TableDumper;
-    if (Is<EEXAnyProgram>(e)) return ETreeImage::ExternalProgram;
+    if (Is<CGenParam>(e))
+        return ETreeImage::Background;
+    if (Is<EEXStage>(e))
+        return ETreeImage::Stage;
+    if (Is<EEXDatabaseInfo>(e))
+        return ETreeImage::Table;
+    if (Is<EEXProgram>(e))
+        return ETreeImage::Program;
+    if (Is<EEXTableLoader>(e))
+        return ETreeImage::TableLoader;
+    if (Is<EEXTableDumper>(e))
+        return ETreeImage::TableDumper;
+    if (Is<EEXAnyProgram>(e))
+        return ETreeImage::ExternalProgram;
     if (Is<EEXScreen>(e))
         return activeScreen ? ETreeImage::ActiveScreen : ETreeImage::WaitingScreen;
-    if (Is<EEXHelpWindow>(e)) return ETreeImage::HelpBox;
-    if (Is<EEXMultimediaWindow>(e)) return ETreeImage::MultimediaBox;
-    if (Is<EEXGridWindow>(e)) return ETreeImage::GridBox;
-    if (Is<EEXItemButtonWindow>(e)) return ETreeImage::StandardBox;
-    if (Is<EEXInfoItemGroupWindow>(e)) return ETreeImage::HistoryBox;
-    if (Is<EEXHeaderWindow>(e)) return ETreeImage::HeaderBox;
-    if (Is<EEXContainerWindow>(e)) return ETreeImage::ContainerBox;
-    if (Is<EEXPlotWindow>(e)) return ETreeImage::PlotBox;
-    if (Is<EEXButtonWindow>(e)) return ETreeImage::ButtonBox;
-    if (Is<EEXMakeContractWindow>(e)) return ETreeImage::MakeContractBox;
+    if (Is<EEXHelpWindow>(e))
+        return ETreeImage::HelpBox;
+    if (Is<EEXMultimediaWindow>(e))
+        return ETreeImage::MultimediaBox;
+    if (Is<EEXGridWindow>(e))
+        return ETreeImage::GridBox;
+    if (Is<EEXItemButtonWindow>(e))
+        return ETreeImage::StandardBox;
+    if (Is<EEXInfoItemGroupWindow>(e))
+        return ETreeImage::HistoryBox;
+    if (Is<EEXHeaderWindow>(e))
+        return ETreeImage::HeaderBox;
+    if (Is<EEXContainerWindow>(e))
+        return ETreeImage::ContainerBox;
+    if (Is<EEXPlotWindow>(e))
+        return ETreeImage::PlotBox;
+    if (Is<EEXButtonWindow>(e))
+        return ETreeImage::ButtonBox;
+    if (Is<EEXMakeContractWindow>(e))
+        return ETreeImage::MakeContractBox;
     if (auto* list = dynamic_cast<const EEXShowContractWindow*>(e))
         return list->tablelayout == tableLayoutList ? ETreeImage::ContractListBox
-                                                     : ETreeImage::ContractTableBox;
-    if (Is<EEXMessageWindow>(e)) return ETreeImage::MessageBox;
-    if (Is<EEXChatterbox>(e)) return ETreeImage::ChatBox;
-    if (Is<EEXSlideShowWindow>(e)) return ETreeImage::SlideShow;
-    if (Is<EEXChecker>(e)) return ETreeImage::Checker;
-    if (Is<EEXInfoItem>(e)) return ETreeImage::Item;
-    if (Is<EEXContractButton>(e)) return ETreeImage::Button;
-    if (Is<EEXPlotLine>(e)) return ETreeImage::PlotLine;
-    if (Is<EEXPlotRect>(e)) return ETreeImage::PlotRect;
-    if (Is<EEXPlotPie>(e)) return ETreeImage::PlotPie;
-    if (Is<EEXPlotAxis>(e)) return ETreeImage::PlotAxis;
-    if (Is<EEXPlotText>(e)) return ETreeImage::PlotText;
-    if (Is<EEXPlotInput>(e)) return ETreeImage::PlotInput;
-    if (Is<EEXPlotGraph>(e)) return ETreeImage::PlotGraph;
-    if (Is<EEXPlotItem>(e)) return ETreeImage::PlotPoint;
-    if (Is<EEXSlideSequence>(e)) return ETreeImage::SlideSequence;
-    if (Is<EEXSlide>(e)) return ETreeImage::Slide;
-    if (Is<EEXOnOffTrigger>(e)) return ETreeImage::Trigger;
-    if (Is<EEXConnectorIn>(e)) return ETreeImage::Inlet;
-    if (Is<EEXConnectorOut>(e)) return ETreeImage::Outlet;
-    if (Is<EEXConnector>(e)) return ETreeImage::Connector;
+                                                    : ETreeImage::ContractTableBox;
+    if (Is<EEXMessageWindow>(e))
+        return ETreeImage::MessageBox;
+    if (Is<EEXChatterbox>(e))
+        return ETreeImage::ChatBox;
+    if (Is<EEXSlideShowWindow>(e))
+        return ETreeImage::SlideShow;
+    if (Is<EEXChecker>(e))
+        return ETreeImage::Checker;
+    if (Is<EEXInfoItem>(e))
+        return ETreeImage::Item;
+    if (Is<EEXContractButton>(e))
+        return ETreeImage::Button;
+    if (Is<EEXPlotLine>(e))
+        return ETreeImage::PlotLine;
+    if (Is<EEXPlotRect>(e))
+        return ETreeImage::PlotRect;
+    if (Is<EEXPlotPie>(e))
+        return ETreeImage::PlotPie;
+    if (Is<EEXPlotAxis>(e))
+        return ETreeImage::PlotAxis;
+    if (Is<EEXPlotText>(e))
+        return ETreeImage::PlotText;
+    if (Is<EEXPlotInput>(e))
+        return ETreeImage::PlotInput;
+    if (Is<EEXPlotGraph>(e))
+        return ETreeImage::PlotGraph;
+    if (Is<EEXPlotItem>(e))
+        return ETreeImage::PlotPoint;
+    if (Is<EEXSlideSequence>(e))
+        return ETreeImage::SlideSequence;
+    if (Is<EEXSlide>(e))
+        return ETreeImage::Slide;
+    if (Is<EEXOnOffTrigger>(e))
+        return ETreeImage::Trigger;
+    if (Is<EEXConnectorIn>(e))
+        return ETreeImage::Inlet;
+    if (Is<EEXConnectorOut>(e))
+        return ETreeImage::Outlet;
+    if (Is<EEXConnector>(e))
+        return ETreeImage::Connector;
     return ETreeImage::Item;
 }
 
@@ -275,10 +310,7 @@ CTreatmentTree::CTreatmentTree(CServerDoc& document) : m_document(document)
     m_document.AddView(*this);
 }
 
-CTreatmentTree::~CTreatmentTree()
-{
-    m_document.RemoveView(*this);
-}
+CTreatmentTree::~CTreatmentTree() { m_document.RemoveView(*this); }
 
 CTreeNode* CTreatmentTree::InsertBackground(const CGenParam& background)
 {
@@ -360,8 +392,8 @@ void CTreatmentTree::OnItemExpanded(CTreeNode* node)
     auto* element = dynamic_cast<EEXStageTreeItem*>(node->GetElement());
     if (!element)
         return;
-    SetItemText(node, node->IsExpanded() ? element->GetShortDescription()
-                                         : element->GetDescription());
+    SetItemText(node,
+                node->IsExpanded() ? element->GetShortDescription() : element->GetDescription());
 }
 
 // ---- Storing --------------------------------------------------------------------------------
@@ -401,8 +433,7 @@ void CTreatmentTree::StoreParam(CGenParam& target) const
     const CTreeNode* background = GetRootItem();
     if (!background || !Is<CGenParam>(background->GetElement()))
         return;
-    std::unique_ptr<CGenParam> copy(
-        static_cast<CGenParam*>(background->GetElement()->Clone()));
+    std::unique_ptr<CGenParam> copy(static_cast<CGenParam*>(background->GetElement()->Clone()));
     StoreChildren(*copy, *background);
     for (int i = 1; i < GetRootCount(); ++i) {
         const CTreeNode* node = GetRoot(i);
@@ -489,10 +520,7 @@ void CTreatmentTree::OnUpdate(IServerDocView* sender)
     background->numactualperiods = model.numactualperiods;
 }
 
-void CTreatmentTree::MarkModified()
-{
-    m_document.SetModifiedFlag(true);
-}
+void CTreatmentTree::MarkModified() { m_document.SetModifiedFlag(true); }
 
 // ---- Placement ------------------------------------------------------------------------------
 
@@ -526,8 +554,7 @@ bool CTreatmentTree::CanInsertAt(const CTreePlace& place, const EEXObject& eleme
         if (Is<EEXAnyProgram>(&element))
             return prev && next &&
                    (Is<EEXAnyProgram>(prev) || Is<EEXAnyProgram>(next) ||
-                    (Is<EEXDatabaseInfo>(prev) &&
-                     (Is<EEXConnector>(next) || Is<EEXScreen>(next))));
+                    (Is<EEXDatabaseInfo>(prev) && (Is<EEXConnector>(next) || Is<EEXScreen>(next))));
         if (Is<EEXConnector>(&element) && !Is<EEXConnectorIn>(&element) &&
             !Is<EEXConnectorOut>(&element))
             return prev && next &&
@@ -757,18 +784,17 @@ void EnterElementContext(EEXStageTreeItem& element, CMultiVarTable& tables,
 // The elements whose own check runs before a later element is edited.
 bool IsCheckedBeforeEditing(const EEXStageTreeItem& element)
 {
-    return Is<EEXInfoItem>(&element) || Is<EEXProgram>(&element) ||
-           Is<EEXPlotInput>(&element) || Is<EEXChatterbox>(&element);
+    return Is<EEXInfoItem>(&element) || Is<EEXProgram>(&element) || Is<EEXPlotInput>(&element) ||
+           Is<EEXChatterbox>(&element);
 }
 
 // The elements whose own variables (inputs, event times, assigned variables) exist for the
 // elements after them.
 bool DeclaresForLaterElements(const EEXStageTreeItem& element)
 {
-    return Is<EEXInfoItem>(&element) || Is<EEXProgram>(&element) ||
-           Is<EEXPlotInput>(&element) || Is<EEXContractButton>(&element) ||
-           Is<EEXChatterbox>(&element) || Is<EEXOnOffTrigger>(&element) ||
-           Is<EEXConnectorIn>(&element);
+    return Is<EEXInfoItem>(&element) || Is<EEXProgram>(&element) || Is<EEXPlotInput>(&element) ||
+           Is<EEXContractButton>(&element) || Is<EEXChatterbox>(&element) ||
+           Is<EEXOnOffTrigger>(&element) || Is<EEXConnectorIn>(&element);
 }
 }  // namespace
 
@@ -852,8 +878,8 @@ bool CTreatmentTree::EditItem()
     const bool changed = EditWithHost(node, *element, context);
 
     if (auto* program = dynamic_cast<EEXProgram*>(element)) {
-        SetItemText(node, node->IsExpanded() ? program->GetShortDescription()
-                                             : program->GetDescription());
+        SetItemText(
+            node, node->IsExpanded() ? program->GetShortDescription() : program->GetDescription());
         ShowTextLines(program->GetProgramText(), node);
         if (changed) {
             MarkModified();

@@ -14,12 +14,6 @@ EEXStageTreeClip::EEXStageTreeClip() = default;
 
 EEXStageTreeClip::~EEXStageTreeClip() = default;
 
-void SetClipboard(std::unique_ptr<EEXClip> clip)
-{
-    Held() = std::move(clip);
-}
+void SetClipboard(std::unique_ptr<EEXClip> clip) { Held() = std::move(clip); }
 
-EEXClip* GetClipboard()
-{
-    return Held().get();
-}
+EEXClip* GetClipboard() { return Held().get(); }

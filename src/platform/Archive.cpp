@@ -8,7 +8,8 @@
 #include <cstring>
 
 CArchive::CArchive(CByteStream* stream, unsigned mode, size_t bufferSize)
-    : m_stream(stream), m_loading((mode & load) != 0),
+    : m_stream(stream),
+      m_loading((mode & load) != 0),
       m_noFlushOnDelete((mode & bNoFlushOnDelete) != 0)
 {
     m_buffer.resize(bufferSize < 16 ? 16 : bufferSize);
@@ -171,8 +172,7 @@ uint32_t CArchive::ReadUInt32()
 {
     uint8_t b[4];
     Read(b, 4);
-    return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) |
-           (uint32_t(b[3]) << 24);
+    return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
 }
 
 uint64_t CArchive::ReadUInt64()

@@ -72,6 +72,7 @@ public:
     int32_t ReadElementCount();
 
     // Stream operators for the fixed-size primitives and strings.
+    // clang-format off
     CArchive& operator<<(uint8_t v) { WriteByte(v); return *this; }
     CArchive& operator<<(uint16_t v) { WriteWord(v); return *this; }
     CArchive& operator<<(int32_t v) { WriteInt32(v); return *this; }
@@ -92,6 +93,7 @@ public:
     CArchive& operator>>(float& v) { v = ReadFloat(); return *this; }
     CArchive& operator>>(double& v) { v = ReadDouble(); return *this; }
     CArchive& operator>>(std::string& v) { v = ReadString(); return *this; }
+    // clang-format on
 
     // bool is stored as a 4-byte BOOL.
     CArchive& operator<<(bool v) = delete;

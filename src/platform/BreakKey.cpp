@@ -9,11 +9,8 @@ namespace {
 std::atomic<bool> g_breakKeyPending{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-void OnBreakSignal(int)
-{
-    g_breakKeyPending.store(true, std::memory_order_relaxed);
-}
-} // namespace
+void OnBreakSignal(int) { g_breakKeyPending.store(true, std::memory_order_relaxed); }
+}  // namespace
 
 bool InitBreakKey()
 {
@@ -25,17 +22,8 @@ bool InitBreakKey()
     return ::sigaction(SIGUSR1, &action, nullptr) == 0;
 }
 
-bool IsBreakKeyPending()
-{
-    return g_breakKeyPending.load(std::memory_order_relaxed);
-}
+bool IsBreakKeyPending() { return g_breakKeyPending.load(std::memory_order_relaxed); }
 
-void SetBreakKeyPending()
-{
-    g_breakKeyPending.store(true, std::memory_order_relaxed);
-}
+void SetBreakKeyPending() { g_breakKeyPending.store(true, std::memory_order_relaxed); }
 
-void ClearBreakKey()
-{
-    g_breakKeyPending.store(false, std::memory_order_relaxed);
-}
+void ClearBreakKey() { g_breakKeyPending.store(false, std::memory_order_relaxed); }

@@ -27,7 +27,7 @@ bool Convert(int64_t timeSeconds, int millisecond, CLocalTime& local)
     local.biasMinutes = int(-tm.tm_gmtoff / 60);
     return true;
 }
-} // namespace
+}  // namespace
 
 int64_t GetMonotonicMilliseconds()
 {
@@ -36,15 +36,9 @@ int64_t GetMonotonicMilliseconds()
     return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-int64_t GetCurrentTimeSeconds()
-{
-    return int64_t(std::time(nullptr));
-}
+int64_t GetCurrentTimeSeconds() { return int64_t(std::time(nullptr)); }
 
-bool ToLocalTime(int64_t timeSeconds, CLocalTime& local)
-{
-    return Convert(timeSeconds, 0, local);
-}
+bool ToLocalTime(int64_t timeSeconds, CLocalTime& local) { return Convert(timeSeconds, 0, local); }
 
 bool GetCurrentLocalTime(CLocalTime& local)
 {

@@ -9,10 +9,7 @@
 
 CEventLoop::CEventLoop() : m_gate(std::make_shared<CPostGate>(this)) {}
 
-CEventLoop::~CEventLoop()
-{
-    CloseGate();
-}
+CEventLoop::~CEventLoop() { CloseGate(); }
 
 void CEventLoop::CloseGate()
 {
@@ -42,15 +39,9 @@ void CEventLoop::PostAll(std::vector<Job>& jobs)
     jobs.clear();
 }
 
-void CEventLoop::PostUrgent(Job job, bool)
-{
-    Post(std::move(job));
-}
+void CEventLoop::PostUrgent(Job job, bool) { Post(std::move(job)); }
 
-bool CEventLoop::DeferToTurnEnd(Job)
-{
-    return false;
-}
+bool CEventLoop::DeferToTurnEnd(Job) { return false; }
 
 void CUrgentJobs::Add(CEventLoop::Job job, bool interrupting)
 {
@@ -134,10 +125,7 @@ void CEventLoop::RemoveTarget(uint64_t targetId)
 
 CPlainEventLoop::CPlainEventLoop(std::function<int64_t()> clock) : m_clock(std::move(clock)) {}
 
-CPlainEventLoop::~CPlainEventLoop()
-{
-    CloseGate();
-}
+CPlainEventLoop::~CPlainEventLoop() { CloseGate(); }
 
 void CPlainEventLoop::Post(Job job)
 {
@@ -176,10 +164,7 @@ void CPlainEventLoop::SetTimer(int64_t intervalMs, Job onTimer)
     m_timerDue = GetMilliseconds() + m_timerInterval;
 }
 
-void CPlainEventLoop::KillTimer()
-{
-    m_timerJob = nullptr;
-}
+void CPlainEventLoop::KillTimer() { m_timerJob = nullptr; }
 
 int64_t CPlainEventLoop::GetMilliseconds() const
 {
@@ -279,8 +264,8 @@ void CPlainEventLoop::Run()
         }
         const int64_t finishing = GetMilliseconds();
         m_turnEnd.Finish();
-        m_turnBudgetMs = std::clamp((GetMilliseconds() - finishing) * kTurnEndShare,
-                                    kTurnBudgetMs, kMaxTurnBudgetMs);
+        m_turnBudgetMs = std::clamp((GetMilliseconds() - finishing) * kTurnEndShare, kTurnBudgetMs,
+                                    kMaxTurnBudgetMs);
         lock.lock();
         // The jobs not run (time was up, or Quit came) wait, in their order, ahead of the jobs
         // posted meanwhile.
@@ -294,10 +279,7 @@ void CPlainEventLoop::Run()
 
 // --- CManualEventLoop ---
 
-CManualEventLoop::~CManualEventLoop()
-{
-    CloseGate();
-}
+CManualEventLoop::~CManualEventLoop() { CloseGate(); }
 
 void CManualEventLoop::Post(Job job)
 {
@@ -315,10 +297,7 @@ void CManualEventLoop::SetTimer(int64_t intervalMs, Job onTimer)
     m_timerDue = m_now + m_timerInterval;
 }
 
-void CManualEventLoop::KillTimer()
-{
-    m_timerJob = nullptr;
-}
+void CManualEventLoop::KillTimer() { m_timerJob = nullptr; }
 
 void CManualEventLoop::PostUrgent(Job job, bool interrupting)
 {

@@ -222,9 +222,9 @@ private:
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::deque<Job> m_jobs;
-    CUrgentJobs m_urgent;  // under m_lock
+    CUrgentJobs m_urgent;                    // under m_lock
     std::atomic<size_t> m_urgentWaiting{0};  // m_urgent's size, read between jobs without it
-    std::atomic<bool> m_quit{false};  // set under m_lock, read between jobs without it
+    std::atomic<bool> m_quit{false};         // set under m_lock, read between jobs without it
     CTurnEnd m_turnEnd;
     int64_t m_turnBudgetMs = kTurnBudgetMs;  // of the next turn
     // The timer, touched only on the loop's thread.

@@ -20,10 +20,11 @@ std::string FileWhat(int cause, const std::string& name, int osError)
         what += std::string(": ") + std::strerror(osError);
     return what;
 }
-} // namespace
+}  // namespace
 
 CArchiveException::CArchiveException(int cause, std::string fileName)
-    : std::runtime_error(ArchiveWhat(cause, fileName)), m_cause(cause),
+    : std::runtime_error(ArchiveWhat(cause, fileName)),
+      m_cause(cause),
       m_strFileName(std::move(fileName))
 {
 }
@@ -31,7 +32,9 @@ CArchiveException::CArchiveException(int cause, std::string fileName)
 CInvalidArgException::CInvalidArgException() : std::invalid_argument("invalid argument") {}
 
 CFileException::CFileException(int cause, std::string fileName, int osError)
-    : std::runtime_error(FileWhat(cause, fileName, osError)), m_cause(cause),
-      m_strFileName(std::move(fileName)), m_lOsError(osError)
+    : std::runtime_error(FileWhat(cause, fileName, osError)),
+      m_cause(cause),
+      m_strFileName(std::move(fileName)),
+      m_lOsError(osError)
 {
 }

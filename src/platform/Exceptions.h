@@ -34,8 +34,15 @@ public:
 // Error of a file or of another byte stream (open, read, write, flush).
 class CFileException : public std::runtime_error {
 public:
-    enum Cause { none = 0, genericException = 1, fileNotFound = 2, badPath = 3, accessDenied = 5,
-                 diskFull = 13, endOfFile = 14 };
+    enum Cause {
+        none = 0,
+        genericException = 1,
+        fileNotFound = 2,
+        badPath = 3,
+        accessDenied = 5,
+        diskFull = 13,
+        endOfFile = 14
+    };
 
     CFileException(int cause, std::string fileName, int osError = 0);
 

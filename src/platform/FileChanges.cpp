@@ -14,14 +14,14 @@ namespace {
 
 // What the environment asks of the hook; read once.
 struct CHookSettings {
-    bool active = false;      // some variable is set
-    std::string folder;       // counted paths lie inside it ("" all)
-    long long at = 0;         // the N-th counted change; 0: by kind and suffix
-    int kind = -1;            // the kind of change to kill at, -1 none
-    std::string suffix;       // ... of a path ending in this
-    long long occurrence = 0; // ... its K-th such change
-    bool after = false;       // kill after the change instead of before it
-    int logFd = -1;           // VX_FILE_CHANGES_LOG, opened for appending
+    bool active = false;       // some variable is set
+    std::string folder;        // counted paths lie inside it ("" all)
+    long long at = 0;          // the N-th counted change; 0: by kind and suffix
+    int kind = -1;             // the kind of change to kill at, -1 none
+    std::string suffix;        // ... of a path ending in this
+    long long occurrence = 0;  // ... its K-th such change
+    bool after = false;        // kill after the change instead of before it
+    int logFd = -1;            // VX_FILE_CHANGES_LOG, opened for appending
 };
 
 std::mutex g_hookLock;
@@ -124,7 +124,7 @@ auto WithHook(EFileChange kind, const std::string& path, Change change)
     return result;
 }
 
-} // namespace
+}  // namespace
 
 const char* FileChangeName(EFileChange kind)
 {

@@ -74,7 +74,7 @@ bool CopyContent(int from, int to, const std::string& toPath)
     }
 }
 
-} // namespace
+}  // namespace
 
 std::string JoinPath(const std::string& directory, const std::string& name)
 {
@@ -90,10 +90,7 @@ std::string JoinPath(const std::string& directory, const std::string& name)
     return result;
 }
 
-bool IsAbsolutePath(const std::string& path)
-{
-    return !path.empty() && path[0] == '/';
-}
+bool IsAbsolutePath(const std::string& path) { return !path.empty() && path[0] == '/'; }
 
 bool PathExists(const std::string& path)
 {
@@ -134,8 +131,8 @@ bool SyncDirectoryOf(const std::string& path, int* osError)
 {
     const size_t slash = path.rfind('/');
     const std::string directory = slash == std::string::npos ? "."
-                                  : slash == 0                ? "/"
-                                                              : path.substr(0, slash);
+                                  : slash == 0               ? "/"
+                                                             : path.substr(0, slash);
     return SyncFolder(directory) ? Succeed(osError) : Fail(osError);
 }
 
@@ -171,8 +168,7 @@ bool CopyFile(const std::string& sourcePath, const std::string& targetPath, bool
             return Fail(osError);
     }
     bool ok = CopyContent(source.Get(), target.Get(), temp) &&
-              ::fchmod(target.Get(), st.st_mode & 0777) == 0 &&
-              SyncDescriptor(target.Get(), temp);
+              ::fchmod(target.Get(), st.st_mode & 0777) == 0 && SyncDescriptor(target.Get(), temp);
     ok = target.Close() && ok;
     if (ok)
         ok = overwrite ? RenamePath(temp, targetPath) : RenamePathNoReplace(temp, targetPath);

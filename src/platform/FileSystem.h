@@ -55,5 +55,4 @@ bool GetFreeDiskSpace(const std::string& path, uint64_t& bytes, int* osError = n
 // could leave the directory or means something else than written: an absolute name (leading
 // "/"), a ".." part (between "/" or "\" separators, so that a name meant for the other
 // convention is refused too) or a NUL byte. The empty name gives the directory itself.
-bool ResolvePathInside(const std::string& directory, const std::string& name,
-                       std::string& path);
+bool ResolvePathInside(const std::string& directory, const std::string& name, std::string& path);

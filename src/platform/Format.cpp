@@ -21,7 +21,7 @@ public:
 private:
     locale_t m_old;
 };
-} // namespace
+}  // namespace
 
 std::string StrFormatV(const char* format, va_list args)
 {

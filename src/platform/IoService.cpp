@@ -125,10 +125,7 @@ void CIoService::Remove(CIoHandler& handler)
     ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, handler.m_ioFd, nullptr);
 }
 
-void CIoService::Wake(CIoHandler& handler)
-{
-    Request(handler, -1);
-}
+void CIoService::Wake(CIoHandler& handler) { Request(handler, -1); }
 
 void CIoService::WakeAfter(CIoHandler& handler, int64_t delayMs)
 {

@@ -12,7 +12,7 @@ namespace {
 std::mutex g_lock;
 const CEventLoop* g_loop = nullptr;
 std::thread::id g_thread;  // the default id: no loop thread
-} // namespace
+}  // namespace
 
 int64_t GetLoopMilliseconds()
 {

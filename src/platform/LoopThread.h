@@ -31,7 +31,7 @@ bool IsOnLoopThread();
 #ifdef NDEBUG
 #define VX_ASSERT_LOOP_THREAD(what) ((void)0)
 #else
-#define VX_ASSERT_LOOP_THREAD(what)                                                        \
+#define VX_ASSERT_LOOP_THREAD(what) \
     ((void)(IsOnLoopThread() || (FailLoopThreadCheck((what), __FILE__, __LINE__), false)))
 #endif
 

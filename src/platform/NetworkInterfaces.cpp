@@ -20,8 +20,8 @@ bool ListIpv4InterfaceAddresses(std::vector<CIpv4InterfaceAddress>& addresses)
             continue;
         CIpv4InterfaceAddress address;
         address.address = text;
-        address.loopback = (entry->ifa_flags & IFF_LOOPBACK) != 0 ||
-                           (ntohl(in->sin_addr.s_addr) >> 24) == 127;
+        address.loopback =
+            (entry->ifa_flags & IFF_LOOPBACK) != 0 || (ntohl(in->sin_addr.s_addr) >> 24) == 127;
         address.up = (entry->ifa_flags & IFF_UP) != 0;
         addresses.push_back(std::move(address));
     }

@@ -14,10 +14,7 @@
 extern char** environ;
 
 namespace {
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string CurrentDirectory()
 {
@@ -121,7 +118,7 @@ bool Fail(int* osError, int error)
         *osError = error;
     return false;
 }
-} // namespace
+}  // namespace
 
 std::vector<std::string> SplitCommandLine(const std::string& commandLine)
 {

@@ -9,10 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-CSocket::~CSocket()
-{
-    Close();
-}
+CSocket::~CSocket() { Close(); }
 
 CSocket& CSocket::operator=(CSocket&& other) noexcept
 {
@@ -89,7 +86,7 @@ int AcceptHandle(int listener, int flags, std::string* peerAddress)
     return handle;
 }
 
-} // namespace
+}  // namespace
 
 bool CSocket::Accept(CSocket& connection, std::string* peerAddress)
 {

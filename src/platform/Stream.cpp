@@ -14,11 +14,10 @@ namespace {
 // The error of a write, flush or sync that failed with the system's error number err.
 CFileException WriteError(const std::string& path, int err)
 {
-    return CFileException(err == ENOSPC ? CFileException::diskFull
-                                        : CFileException::genericException,
-                          path, err);
+    return CFileException(
+        err == ENOSPC ? CFileException::diskFull : CFileException::genericException, path, err);
 }
-} // namespace
+}  // namespace
 
 size_t CMemoryStream::Read(void* buffer, size_t count)
 {
@@ -233,10 +232,7 @@ void CFileStream::Write(const void* buffer, size_t count)
         WriteGathered();
 }
 
-void CFileStream::Flush()
-{
-    WriteGathered();
-}
+void CFileStream::Flush() { WriteGathered(); }
 
 void CFileStream::ReleaseWrites()
 {
@@ -290,10 +286,7 @@ int64_t CFileStream::GetLength() const
     return length;
 }
 
-void CFileStream::SeekToBegin()
-{
-    Seek(0);
-}
+void CFileStream::SeekToBegin() { Seek(0); }
 
 void CFileStream::SeekToEnd()
 {

@@ -123,8 +123,8 @@ private:
     bool m_append = false;
     bool m_holding = false;
     std::vector<char> m_buffer;
-    size_t m_readPos = 0;   // next byte read ahead to hand out
-    size_t m_readLen = 0;   // bytes read ahead in m_buffer
+    size_t m_readPos = 0;  // next byte read ahead to hand out
+    size_t m_readLen = 0;  // bytes read ahead in m_buffer
     // Written and not yet handed over, in blocks each filled to its capacity before the next.
     std::vector<std::vector<char>> m_gathered;
     size_t m_gatheredSize = 0;

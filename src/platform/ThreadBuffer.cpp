@@ -12,11 +12,8 @@ thread_local CKeptBuffers t_kept;
 // Set once the thread's kept buffers are gone: a holder that comes or ends later, in the
 // destruction of the thread's or the program's objects, touches them no more.
 thread_local bool t_keptGone = false;
-CKeptBuffers::~CKeptBuffers()
-{
-    t_keptGone = true;
-}
-} // namespace
+CKeptBuffers::~CKeptBuffers() { t_keptGone = true; }
+}  // namespace
 
 CThreadBuffer::CThreadBuffer()
 {

@@ -42,7 +42,7 @@ void RegisterWindowClassNames()
           &kMainFrameClass})
         RegisterClass(cls);
 }
-} // namespace
+}  // namespace
 
 void RegisterAllClasses()
 {

@@ -51,7 +51,8 @@
 //     (ReportConnectionShortage, protocol/ConnectionShortage.h): each kind once per run.
 // Changed while programs are parsed, checked and compiled:
 //  - the current source line (CurrentSourceLine, calc/lang/front/SourceLine.h), 1 at start;
-//  - the open message collectors (CMessageCollector, core/messages/Message.h) and the depth of operator
+//  - the open message collectors (CMessageCollector, core/messages/Message.h) and the depth of
+//  operator
 //    chains being compiled (CChainCompileScope, calc/lang/CalcCompileSupport.h): scopes that
 //    put back what they found, nothing to reset.
 //
@@ -69,6 +70,6 @@ void RegisterAllClasses();
 // pending, the default application object with its default settings, the standard-error
 // message UI, no file or tool dialogs, the null language host and session services, the random
 // generator unseeded, start-up not finished, no event loop installed, no connection shortage
-// told, the current source line 1. Only on the user-interface thread, with no scoped installer and no connection
-// alive.
+// told, the current source line 1. Only on the user-interface thread, with no scoped installer and
+// no connection alive.
 void ResetProcessState();

@@ -19,7 +19,7 @@ std::string StampOrEnd(std::string (*format)(int64_t, bool*), int64_t time)
     }
     return stamp;
 }
-} // namespace
+}  // namespace
 
 std::string StartUpDateStamp(int64_t time) { return StampOrEnd(FormatDateStamp, time); }
 
@@ -29,14 +29,12 @@ bool RunStartUp(CSrvrApp& app, const std::vector<std::string>& arguments)
 {
     const int64_t now = std::time(nullptr);
     switch (app.InitInstance(arguments, StartUpTimeStamp(now), StartUpDateStamp(now))) {
-    case startUpEndsProcess:
-        return false;
+    case startUpEndsProcess: return false;
     case startUpFailed:
         app.ExitInstance();
         app.RemoveSessionFiles();
         return false;
-    case startUpRunning:
-        break;
+    case startUpRunning: break;
     }
     // /RESTORE: the crashed session is rebuilt before the first client is served. A restore
     // that ends early was shown; the session does not run on without what it was to restore.

@@ -41,7 +41,8 @@ size_t PieceLength(const uint8_t* data, size_t size)
         return size;
     const size_t end = std::min(size, CChunkedRecord::kMaxPiece);
     // As many top bits as make a cut every kMeanPiece bytes on average past the least size.
-    constexpr int kBits = std::bit_width(CChunkedRecord::kMeanPiece - CChunkedRecord::kMinPiece) - 1;
+    constexpr int kBits =
+        std::bit_width(CChunkedRecord::kMeanPiece - CChunkedRecord::kMinPiece) - 1;
     constexpr size_t kQuarter = CChunkedRecord::kMaxPiece / 4;
     const std::array<uint64_t, 256>& gear = Gear();
     uint64_t hash = 0;
@@ -59,12 +60,12 @@ size_t PieceLength(const uint8_t* data, size_t size)
     return end;
 }
 
-} // namespace
+}  // namespace
 
 CSharedBytes CChunkPool::Take(const uint8_t* data, size_t size)
 {
-    const size_t key = std::hash<std::string_view>()(
-        std::string_view(reinterpret_cast<const char*>(data), size));
+    const size_t key =
+        std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(data), size));
     const auto [first, last] = m_pieces.equal_range(key);
     for (auto it = first; it != last; ++it)
         if (CSharedBytes piece = it->second.lock();

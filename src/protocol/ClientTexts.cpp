@@ -18,7 +18,7 @@ bool Keeps(EClientText kind, char c)
     }
     return false;
 }
-} // namespace
+}  // namespace
 
 void CleanClientText(std::string& text, EClientText kind)
 {

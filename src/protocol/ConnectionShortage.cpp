@@ -13,25 +13,19 @@ namespace {
 
 std::atomic<bool> g_told[3];
 
-std::atomic<bool>& Told(EConnectionShortage shortage)
-{
-    return g_told[static_cast<int>(shortage)];
-}
+std::atomic<bool>& Told(EConnectionShortage shortage) { return g_told[static_cast<int>(shortage)]; }
 
-} // namespace
+}  // namespace
 
 EConnectionShortage ShortageOfError(int systemError)
 {
     switch (systemError) {
     case EMFILE:
     case ENFILE:
-    case ENOSPC:
-        return EConnectionShortage::descriptors;
+    case ENOSPC: return EConnectionShortage::descriptors;
     case ENOMEM:
-    case ENOBUFS:
-        return EConnectionShortage::memory;
-    default:
-        return EConnectionShortage::networkThread;
+    case ENOBUFS: return EConnectionShortage::memory;
+    default: return EConnectionShortage::networkThread;
     }
 }
 
@@ -41,19 +35,20 @@ std::string FormatShortageMessage(EConnectionShortage shortage, int systemError)
     case EConnectionShortage::descriptors: {
         rlimit limit{};
         long files = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? long(limit.rlim_cur) : -1L;
-        return StrFormat("A client connection was refused or closed: the server has reached its "
-                         "limit of open files (%ld). Raise the limit for sessions of this size "
-                         "(see the README).",
-                         files);
+        return StrFormat(
+            "A client connection was refused or closed: the server has reached its "
+            "limit of open files (%ld). Raise the limit for sessions of this size "
+            "(see the README).",
+            files);
     }
     case EConnectionShortage::memory:
         return "A client connection was refused or closed: the system has no memory left for it.";
-    case EConnectionShortage::networkThread:
-        break;
+    case EConnectionShortage::networkThread: break;
     }
-    return StrFormat("Client connections cannot be served: the server could not start its "
-                     "network thread (%s).",
-                     std::strerror(systemError));
+    return StrFormat(
+        "Client connections cannot be served: the server could not start its "
+        "network thread (%s).",
+        std::strerror(systemError));
 }
 
 void ReportConnectionShortage(CEventLoop& loop, EConnectionShortage shortage, int systemError)

@@ -11,10 +11,7 @@ CGEHandler::CGEHandler() = default;
 
 CGEHandler::~CGEHandler() = default;
 
-void CGEHandler::HandleEvent(CGameEvent* event)
-{
-    event->Dispatch(*this);
-}
+void CGEHandler::HandleEvent(CGameEvent* event) { event->Dispatch(*this); }
 
 void CGEHandler::PostEvent(std::unique_ptr<CGameEvent> event)
 {

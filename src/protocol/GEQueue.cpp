@@ -20,7 +20,7 @@ bool Replaces(int32_t newOwner, int32_t queuedOwner)
         return queuedOwner >= -1;
     return false;
 }
-} // namespace
+}  // namespace
 
 void CGEQueue::Insert(std::unique_ptr<CGameEvent> event)
 {

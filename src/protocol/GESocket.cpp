@@ -17,8 +17,8 @@
 CGESocket::CGESocket(CEventLoop& loop, CSocket&& connection,
                      std::shared_ptr<const CWireRules> rules)
     : CLoopTarget(loop),
-      m_channel(std::make_shared<CChannel>(loop, GetTargetId(), std::move(connection),
-                                           std::move(rules)))
+      m_channel(
+          std::make_shared<CChannel>(loop, GetTargetId(), std::move(connection), std::move(rules)))
 {
 }
 
@@ -94,20 +94,11 @@ void CGESocket::DisconnectForBreach()
     m_channel->Broken(true);
 }
 
-void CGESocket::SetFirstReceiptUrgent()
-{
-    m_channel->m_firstReceiptUrgent = true;
-}
+void CGESocket::SetFirstReceiptUrgent() { m_channel->m_firstReceiptUrgent = true; }
 
-void CGESocket::SetMaxUnsent(size_t count)
-{
-    m_channel->m_maxUnsent = count;
-}
+void CGESocket::SetMaxUnsent(size_t count) { m_channel->m_maxUnsent = count; }
 
-size_t CGESocket::GetUnsentCount() const
-{
-    return m_channel->m_unsent.load();
-}
+size_t CGESocket::GetUnsentCount() const { return m_channel->m_unsent.load(); }
 
 void CGESocket::SetDeadline(int64_t delayMs)
 {
@@ -178,10 +169,7 @@ void CGESocket::NotifyEventsReceived()
     OnEventsReceived();
 }
 
-bool CGESocket::HasReceivedEvents() const
-{
-    return m_channel->m_receiveQueue.HasEvents();
-}
+bool CGESocket::HasReceivedEvents() const { return m_channel->m_receiveQueue.HasEvents(); }
 
 std::string CGESocket::GetBreach() const
 {
@@ -189,7 +177,4 @@ std::string CGESocket::GetBreach() const
     return m_channel->m_breach;
 }
 
-bool CGESocket::IsConnected() const
-{
-    return m_channel->m_connected.load();
-}
+bool CGESocket::IsConnected() const { return m_channel->m_connected.load(); }

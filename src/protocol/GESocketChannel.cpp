@@ -113,7 +113,7 @@ void NotifyDeadline(CLoopTarget& target)
         connection->OnDeadline();
 }
 
-} // namespace
+}  // namespace
 
 void CGESocket::CChannel::OnIoReady(uint32_t events)
 {
@@ -173,8 +173,8 @@ void CGESocket::CChannel::FinishEnd()
             m_closedPosted = true;
             try {
                 if (m_inService.load())
-                    m_service->PostToLoop(m_gate, m_loop.BindToTarget(m_targetId,
-                                                                      NotifyConnectionClosed));
+                    m_service->PostToLoop(m_gate,
+                                          m_loop.BindToTarget(m_targetId, NotifyConnectionClosed));
                 else
                     m_loop.PostToTarget(m_targetId, NotifyConnectionClosed);
             } catch (...) {
@@ -297,13 +297,9 @@ bool CGESocket::CChannel::WriteOutput(bool& noMemory)
             continue;
         }
         switch (ClassifySocketError(errno)) {
-        case ESocketError::interrupted:
-            continue;
-        case ESocketError::wouldBlock:
-            m_writable = false;
-            return true;
-        case ESocketError::failed:
-            return false;
+        case ESocketError::interrupted: continue;
+        case ESocketError::wouldBlock: m_writable = false; return true;
+        case ESocketError::failed: return false;
         }
     }
 }
@@ -331,8 +327,8 @@ void CGESocket::CChannel::FillSendBuffer(bool& noMemory)
     CVersionArchive ar(&m_sendBuffer, CArchive::store | CArchive::bNoFlushOnDelete, 0,
                        kWriteBufferSize);
     size_t sharedBytes = 0;
-    while (out.size() + sharedBytes < kSendBufferFill &&
-           m_pieces.size() + 2 < kMaxPieces && m_sendQueue.HasEvents()) {
+    while (out.size() + sharedBytes < kSendBufferFill && m_pieces.size() + 2 < kMaxPieces &&
+           m_sendQueue.HasEvents()) {
         std::unique_ptr<CGameEvent> event = m_sendQueue.PopHead();
         --m_unsent;
         if (!event)
@@ -411,8 +407,7 @@ bool CGESocket::CChannel::ReadInput(bool& noMemory)
         if (!m_received.empty() && ShouldParseReceived()) {
             size_t consumed = 0;
             EParse result = Parse(m_received.data(), m_received.size(), consumed);
-            m_received.erase(m_received.begin(),
-                             m_received.begin() + std::ptrdiff_t(consumed));
+            m_received.erase(m_received.begin(), m_received.begin() + std::ptrdiff_t(consumed));
             if (!Settle(result, noMemory))
                 return false;
             if (result == EParse::paused || result == EParse::stopped)
@@ -456,13 +451,9 @@ bool CGESocket::CChannel::ReadInput(bool& noMemory)
             continue;
         }
         switch (ClassifySocketError(errno)) {
-        case ESocketError::interrupted:
-            continue;
-        case ESocketError::wouldBlock:
-            m_readable = false;
-            return true;
-        case ESocketError::failed:
-            return false;
+        case ESocketError::interrupted: continue;
+        case ESocketError::wouldBlock: m_readable = false; return true;
+        case ESocketError::failed: return false;
         }
     }
 }
@@ -499,8 +490,8 @@ bool CGESocket::CChannel::Settle(EParse result, bool& noMemory)
         if (!m_received.empty()) {
             m_incompleteSize = m_received.size();
             if (m_incompleteSize > kSmallRecord) {
-                int64_t delay = std::max<int64_t>(
-                    kRecheckMinMs, int64_t(m_incompleteSize) / kRecheckBytesPerMs);
+                int64_t delay = std::max<int64_t>(kRecheckMinMs,
+                                                  int64_t(m_incompleteSize) / kRecheckBytesPerMs);
                 m_recheckAt = GetMonotonicMilliseconds() + delay;
                 m_service->WakeAfter(*this, delay);
             }
@@ -509,13 +500,9 @@ bool CGESocket::CChannel::Settle(EParse result, bool& noMemory)
         }
         return true;
     case EParse::paused:
-    case EParse::stopped:
-        return true;
-    case EParse::noMemory:
-        noMemory = true;
-        return false;
-    case EParse::damaged:
-        return false;
+    case EParse::stopped: return true;
+    case EParse::noMemory: noMemory = true; return false;
+    case EParse::damaged: return false;
     }
     return false;
 }
@@ -550,7 +537,7 @@ CGESocket::CChannel::EParse CGESocket::CChannel::Parse(const uint8_t* data, size
                 // is not complete yet. Otherwise the record is damaged or refused.
                 if (!stream.RanOut()) {
                     result = IsOutOfMemory(std::current_exception()) ? EParse::noMemory
-                                                                      : EParse::damaged;
+                                                                     : EParse::damaged;
                     if (result == EParse::damaged)
                         m_breachRead = DescribeDamage(std::current_exception());
                 }

@@ -35,8 +35,11 @@ class CGESocket::CChannel : public CIoHandler {
 public:
     CChannel(CEventLoop& loop, uint64_t targetId, CSocket&& socket,
              std::shared_ptr<const CWireRules> rules)
-        : m_loop(loop), m_targetId(targetId), m_socket(std::move(socket)),
-          m_rules(std::move(rules)), m_gate(loop.GetPostGate()),
+        : m_loop(loop),
+          m_targetId(targetId),
+          m_socket(std::move(socket)),
+          m_rules(std::move(rules)),
+          m_gate(loop.GetPostGate()),
           m_connected(m_socket.IsValid())
     {
     }
@@ -67,7 +70,7 @@ public:
     CSocket m_socket;
     const std::shared_ptr<const CWireRules> m_rules;
     const std::shared_ptr<CPostGate> m_gate;
-    CIoService* m_service = nullptr;      // set before the channel is added to it
+    CIoService* m_service = nullptr;       // set before the channel is added to it
     std::atomic<bool> m_inService{false};  // added to m_service (set before the adding)
     std::atomic<bool> m_endRequested{false};
 
@@ -94,7 +97,7 @@ public:
     // destroyed connection is touched and nothing is posted for it. Taken before a queue's own
     // lock and before the loop's.
     std::mutex m_lock;
-    bool m_detached = false;      // the connection has been destroyed
+    bool m_detached = false;  // the connection has been destroyed
     // Why the peer's bytes ended the connection (GetBreach); set before the closed notification.
     std::string m_breach;
     bool m_closedPosted = false;
@@ -172,7 +175,7 @@ private:
     CMemoryStream m_sendBuffer;
     std::vector<CPiece> m_pieces;
     std::vector<std::unique_ptr<CGameEvent>> m_shared;
-    size_t m_piece = 0;       // the first piece not wholly sent
-    size_t m_pieceSent = 0;   // bytes of it sent
-    bool m_sendFailed = false;   // a record could not be written: the connection ends
+    size_t m_piece = 0;         // the first piece not wholly sent
+    size_t m_pieceSent = 0;     // bytes of it sent
+    bool m_sendFailed = false;  // a record could not be written: the connection ends
 };

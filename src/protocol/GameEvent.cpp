@@ -57,15 +57,9 @@ void CGameEvent::Serialize(CVersionArchive& ar)
     }
 }
 
-EEXObject* CGameEvent::Clone() const
-{
-    return new CGameEvent(*this);
-}
+EEXObject* CGameEvent::Clone() const { return new CGameEvent(*this); }
 
-int CGameEvent::GetPriority() const
-{
-    return 0;
-}
+int CGameEvent::GetPriority() const { return 0; }
 
 void CGameEvent::Dispatch(CGEHandler&) {}
 
@@ -92,8 +86,8 @@ void CGameEvent::WriteText(CStdioFile& file, const std::string& prefix) const
     CLocalTime local;
     if (!ToLocalTime(time, local))
         throw CInvalidArgException();
-    std::string text = line + StrFormat("time\t%02d:%02d:%02d\n", local.hour, local.minute,
-                                        local.second);
+    std::string text =
+        line + StrFormat("time\t%02d:%02d:%02d\n", local.hour, local.minute, local.second);
     text += line + StrFormat("target\t%d\n", target);
     text += line + StrFormat("treatmentNumber\t%d\n", treatmentNumber);
     text += line + StrFormat("owner\t%d\n", owner);
@@ -107,7 +101,7 @@ namespace {
 {
     throw CArchiveException(CArchiveException::badClass, what);
 }
-} // namespace
+}  // namespace
 
 std::unique_ptr<CGameEvent> ReadGameEvent(CVersionArchive& ar)
 {
@@ -136,7 +130,7 @@ private:
     CVersionArchive& m_ar;
     const CRecordClassFilter* m_saved;
 };
-} // namespace
+}  // namespace
 
 std::unique_ptr<CGameEvent> ReadGameEvent(CVersionArchive& ar, const CWireRules& rules)
 {

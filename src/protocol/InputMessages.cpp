@@ -28,11 +28,8 @@ std::string StateLine(const std::string& linePrefix, int32_t state)
 
 // The integer part of a time, as the dump writes it: toward zero, for every double (a client's
 // value may be anything, also beyond the range of an integer or not a number).
-std::string IntegerPartText(double value)
-{
-    return StrFormat("%.0f", std::trunc(value) + 0.0);
-}
-} // namespace
+std::string IntegerPartText(double value) { return StrFormat("%.0f", std::trunc(value) + 0.0); }
+}  // namespace
 
 // CGESM_PGX_ButtonPressed
 
@@ -147,8 +144,8 @@ void CGESM_PGX_Contract::WriteText(CStdioFile& file, const std::string& prefix) 
     file.WriteString(l + "m_eventTime\t" + IntegerPartText(m_eventTime) + "\n");
     file.WriteString(l + StrFormat("m_windowID\t%d\n", m_windowID));
     file.WriteString(l + StrFormat("m_buttonID\t%d\n", m_buttonID));
-    static const char* const kActionNames[] = {"ContractMake", "ContractNoMake",
-                                               "ContractSelecte", "ContractNoSelect"};
+    static const char* const kActionNames[] = {"ContractMake", "ContractNoMake", "ContractSelecte",
+                                               "ContractNoSelect"};
     if (m_action >= ContractMake && m_action <= ContractNoSelect)
         file.WriteString(l + "m_action\t" + kActionNames[m_action] + "\n");
     m_record.Dump(file, l);
@@ -176,8 +173,10 @@ void EEXPlotObjectInput::CopyFrom(const EEXPlotObjectInput& other)
 // CGESM_PGX_PlotInput
 
 CGESM_PGX_PlotInput::CGESM_PGX_PlotInput(const CGESM_PGX_PlotInput& other)
-    : CGESM_PGX_ButtonPressed(other), m_state(other.m_state),
-      m_modifications(other.m_modifications), m_doUnlock(other.m_doUnlock)
+    : CGESM_PGX_ButtonPressed(other),
+      m_state(other.m_state),
+      m_modifications(other.m_modifications),
+      m_doUnlock(other.m_doUnlock)
 {
     m_plotObjects.reserve(other.m_plotObjects.size());
     for (const auto& object : other.m_plotObjects)

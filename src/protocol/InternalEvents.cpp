@@ -56,8 +56,7 @@ CGEMMNextPeriod::CGEMMNextPeriod()
     owner = -1;
 }
 
-CGEMMNextPeriod::CGEMMNextPeriod(int32_t treatmentNumber, int32_t nextPeriodNr)
-    : CGEMMNextPeriod()
+CGEMMNextPeriod::CGEMMNextPeriod(int32_t treatmentNumber, int32_t nextPeriodNr) : CGEMMNextPeriod()
 {
     this->treatmentNumber = treatmentNumber;
     this->nextPeriodNr = nextPeriodNr;

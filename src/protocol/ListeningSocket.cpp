@@ -15,12 +15,9 @@ namespace {
 // A descriptor held back for the moment the open-file limit is reached: given up for a moment,
 // it lets one waiting request be taken and closed, so that the client learns at once and the
 // request does not wait in the backlog for ever.
-int OpenReserveDescriptor()
-{
-    return ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-}
+int OpenReserveDescriptor() { return ::open("/dev/null", O_RDONLY | O_CLOEXEC); }
 
-} // namespace
+}  // namespace
 
 // The listener's part on the I/O thread: announces waiting requests with one job at a time.
 class CListeningSocket::CWatcher : public CIoHandler {
@@ -55,8 +52,8 @@ public:
 
     CEventLoop& m_loop;
     const uint64_t m_targetId;
-    CSocket m_socket;     // the listening socket; accepted from on the user-interface thread
-    int m_reserve = -1;   // see OpenReserveDescriptor
+    CSocket m_socket;    // the listening socket; accepted from on the user-interface thread
+    int m_reserve = -1;  // see OpenReserveDescriptor
 
     std::mutex m_lock;
     bool m_detached = false;   // the listener has been destroyed
@@ -103,10 +100,7 @@ int CListeningSocket::Listen(const std::string& address, uint16_t port)
     return 0;
 }
 
-uint16_t CListeningSocket::GetLocalPort() const
-{
-    return m_watcher->m_socket.GetLocalPort();
-}
+uint16_t CListeningSocket::GetLocalPort() const { return m_watcher->m_socket.GetLocalPort(); }
 
 int CListeningSocket::RefuseOne()
 {
@@ -144,8 +138,7 @@ void CListeningSocket::AcceptWaiting()
             continue;
         }
         switch (error) {
-        case EAGAIN:
-            return;  // none waits
+        case EAGAIN: return;  // none waits
         case EMFILE:
         case ENFILE: {
             ReportConnectionShortage(loop, EConnectionShortage::descriptors, error);
@@ -171,10 +164,8 @@ void CListeningSocket::AcceptWaiting()
         case ENONET:
         case EHOSTUNREACH:
         case EOPNOTSUPP:
-        case ENETUNREACH:
-            continue;  // that request is gone; the next may be fine
-        default:
-            return;  // the listener itself has failed or was shut down
+        case ENETUNREACH: continue;  // that request is gone; the next may be fine
+        default: return;             // the listener itself has failed or was shut down
         }
     }
     // More may wait: they follow in a job of their own, after the next ordinary job.

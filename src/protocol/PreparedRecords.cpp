@@ -42,7 +42,7 @@ void ReserveMore(std::vector<uint8_t>& out, size_t size)
         out.reserve(std::max(needed, 2 * out.capacity()));
 }
 
-} // namespace
+}  // namespace
 
 CPreparedRecord::CPreparedRecord(const CGameEvent& event)
 {
@@ -80,9 +80,9 @@ CPreparedRecord::CPreparedRecord(const CGameEvent& event)
 }
 
 std::shared_ptr<const CPreparedRecord> CPreparedRecord::WithOwnField(const CGameEvent& a,
-                                                                    int32_t valueA,
-                                                                    const CGameEvent& b,
-                                                                    int32_t valueB)
+                                                                     int32_t valueA,
+                                                                     const CGameEvent& b,
+                                                                     int32_t valueB)
 {
     auto record = std::make_shared<CPreparedRecord>(a);
     const CPreparedRecord other(b);
@@ -154,10 +154,7 @@ void CPreparedRecord::AppendJoined(
                    record->m_bytes.end());
 }
 
-CPreparedRun::CPreparedRun(std::shared_ptr<const CPreparedRecord> first)
-{
-    Take(first);
-}
+CPreparedRun::CPreparedRun(std::shared_ptr<const CPreparedRecord> first) { Take(first); }
 
 bool CPreparedRun::CanTake(const CPreparedRecord& record) const
 {
@@ -181,8 +178,8 @@ void CPreparedRun::Take(const std::shared_ptr<const CPreparedRecord>& record)
     m_last = record;
 }
 
-const uint8_t* CPreparedRun::AppendHeadTo(std::vector<uint8_t>& out, int32_t target,
-                                          size_t begin, size_t end, size_t& size) const
+const uint8_t* CPreparedRun::AppendHeadTo(std::vector<uint8_t>& out, int32_t target, size_t begin,
+                                          size_t end, size_t& size) const
 {
     // As AppendJoined: the last record's header with the count of all entries, then every
     // entry (for one record its own bytes).
@@ -198,8 +195,7 @@ const uint8_t* CPreparedRun::AppendHeadTo(std::vector<uint8_t>& out, int32_t tar
     return m_entries.data() + bytesBefore;
 }
 
-CPreparedEntry::CPreparedEntry(std::shared_ptr<const CPreparedRecord> record,
-                               int32_t recordTarget)
+CPreparedEntry::CPreparedEntry(std::shared_ptr<const CPreparedRecord> record, int32_t recordTarget)
 {
     target = recordTarget;
     m_records.push_back(std::move(record));
@@ -212,8 +208,8 @@ CPreparedEntry::CPreparedEntry(std::shared_ptr<const CPreparedRun> run, int32_t 
     target = runTarget;
 }
 
-CPreparedEntry::CPreparedEntry(std::shared_ptr<const CPreparedRecord> record,
-                               int32_t recordTarget, int32_t fieldValue)
+CPreparedEntry::CPreparedEntry(std::shared_ptr<const CPreparedRecord> record, int32_t recordTarget,
+                               int32_t fieldValue)
     : m_ownField(std::move(record)), m_fieldValue(fieldValue)
 {
     target = recordTarget;

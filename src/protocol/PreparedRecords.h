@@ -54,10 +54,8 @@ public:
     // connection's copy shares all of it but its target and that field (CPreparedEntry with a
     // field value). Null when the two records differ otherwise, or the field does not stand
     // after the target field.
-    static std::shared_ptr<const CPreparedRecord> WithOwnField(const CGameEvent& a,
-                                                              int32_t valueA,
-                                                              const CGameEvent& b,
-                                                              int32_t valueB);
+    static std::shared_ptr<const CPreparedRecord> WithOwnField(const CGameEvent& a, int32_t valueA,
+                                                               const CGameEvent& b, int32_t valueB);
     // Where the field of WithOwnField stands; 0 for a record without one.
     size_t GetFieldOffset() const { return m_fieldOffset; }
 
@@ -72,7 +70,7 @@ public:
 
 private:
     std::vector<uint8_t> m_bytes;
-    size_t m_targetOffset = 0;   // where the four bytes of the target field begin
+    size_t m_targetOffset = 0;  // where the four bytes of the target field begin
     // Table changes only (0 otherwise): where the entries begin (the entry count stands in the
     // four bytes before), how many there are, and the message's treatment and period.
     size_t m_entriesOffset = 0;
@@ -114,8 +112,8 @@ public:
     // target as its target field, the bytes JoinTableChanges makes of them, in two parts: its
     // head, appended to out, and the entries, which stay in the run (the bytes from the pointer
     // on, their count in size), shared by every connection that sends them.
-    const uint8_t* AppendHeadTo(std::vector<uint8_t>& out, int32_t target, size_t begin,
-                                size_t end, size_t& size) const;
+    const uint8_t* AppendHeadTo(std::vector<uint8_t>& out, int32_t target, size_t begin, size_t end,
+                                size_t& size) const;
 
 private:
     // One record: its header (up to its entries) and where its target field and entry count

@@ -16,7 +16,7 @@
 namespace {
 // The listening socket is no persistent object; only its name is registered.
 VX_NAMED_CLASS(kListeningSocketClass, CListeningSocket, &CObject::classCObject)
-} // namespace
+}  // namespace
 
 void RegisterProtocolClasses()
 {

@@ -58,8 +58,8 @@ void CGEMSUnBancrupt::Serialize(CVersionArchive& ar)
 void CGEMSUnBancrupt::WriteText(CStdioFile& file, const std::string& prefix) const
 {
     CGameEvent::WriteText(file, prefix);
-    file.WriteString(MakeLinePrefix(prefix) + "changeSubject\t" +
-                     YesNoText(changeSubject != 0) + "\n");
+    file.WriteString(MakeLinePrefix(prefix) + "changeSubject\t" + YesNoText(changeSubject != 0) +
+                     "\n");
 }
 
 void CGESMAnswerBancrupt::Serialize(CVersionArchive& ar)

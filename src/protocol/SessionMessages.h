@@ -61,8 +61,7 @@ class CGEMSUnBancrupt : public CGameEvent {
     VX_DECLARE_CLASS(CGEMSUnBancrupt)
 public:
     CGEMSUnBancrupt() = default;
-    CGEMSUnBancrupt(int32_t treatmentNumber, int32_t changeSubject)
-        : changeSubject(changeSubject)
+    CGEMSUnBancrupt(int32_t treatmentNumber, int32_t changeSubject) : changeSubject(changeSubject)
     {
         this->treatmentNumber = treatmentNumber;
     }

@@ -21,7 +21,7 @@ void WritePeriodAndState(CStdioFile& file, const std::string& linePrefix, int32_
     file.WriteString(linePrefix + StrFormat("m_period\t%d\n", period));
     file.WriteString(linePrefix + "m_state\t" + GetStateName(state) + "\n");
 }
-} // namespace
+}  // namespace
 
 // CGEMS_PGX_GoStage
 
@@ -51,8 +51,7 @@ CGEMS_PGX_CheckerMessage::CGEMS_PGX_CheckerMessage() = default;
 CGEMS_PGX_CheckerMessage::CGEMS_PGX_CheckerMessage(int32_t treatmentNumber, int32_t period,
                                                    int32_t state, int32_t checkerID,
                                                    const CGESM_PGX_ButtonPressed* input)
-    : m_period(period), m_state(state), m_checkerID(checkerID),
-      m_buttonPressedEvent(CloneAs(input))
+    : m_period(period), m_state(state), m_checkerID(checkerID), m_buttonPressedEvent(CloneAs(input))
 {
     this->treatmentNumber = treatmentNumber;
 }
@@ -76,8 +75,7 @@ void CGEMS_PGX_CheckerMessage::Serialize(CVersionArchive& ar)
 CGEMS_PGX_CheckerMessage* CGEMS_PGX_CheckerMessage::Clone() const
 {
     auto copy = std::make_unique<CGEMS_PGX_CheckerMessage>(treatmentNumber, m_period, m_state,
-                                                           m_checkerID,
-                                                           m_buttonPressedEvent.get());
+                                                           m_checkerID, m_buttonPressedEvent.get());
     copy->CopyFrom(*this);
     return copy.release();
 }
@@ -98,8 +96,11 @@ CGEMS_PGX_StartExtProgram::CGEMS_PGX_StartExtProgram(int32_t treatmentNumber, in
                                                      int32_t state, int32_t programID,
                                                      std::string commandLine,
                                                      std::string currentDirectory)
-    : m_period(period), m_state(state), m_programID(programID),
-      m_commandLine(std::move(commandLine)), m_currentDirectory(std::move(currentDirectory))
+    : m_period(period),
+      m_state(state),
+      m_programID(programID),
+      m_commandLine(std::move(commandLine)),
+      m_currentDirectory(std::move(currentDirectory))
 {
     this->treatmentNumber = treatmentNumber;
 }

@@ -11,7 +11,7 @@ namespace {
 constexpr int kTextCount = 7;
 const char* const kFieldNames[] = {"firstName", "lastName",  "adress",       "zipCode",
                                    "location",  "telNumber", "emailAddress", "moreExperiments"};
-} // namespace
+}  // namespace
 
 std::string* CSubjectInfo::Texts(int index)
 {

@@ -5,8 +5,7 @@
 
 bool IsUnlockOrClock(const CGameEvent& event)
 {
-    return dynamic_cast<const CGEMS_PGX_Unlock*>(&event) ||
-           dynamic_cast<const CGEMSTime*>(&event);
+    return dynamic_cast<const CGEMS_PGX_Unlock*>(&event) || dynamic_cast<const CGEMSTime*>(&event);
 }
 
 std::vector<std::unique_ptr<CGameEvent>> JoinTableChanges(std::vector<CHeldSend>& held)

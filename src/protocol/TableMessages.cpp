@@ -37,20 +37,27 @@ void ReadPayloadInto(CVersionArchive& ar, int32_t typeCode, CValue& cell)
     default: static_cast<CValueColor&>(cell).SetValue(ar.ReadInt32()); break;
     }
 }
-} // namespace
+}  // namespace
 
 // CDBModification
 
 CDBModification::CDBModification(int32_t period, int32_t operation, std::string tableName,
                                  const CLongArray& recordIndices, const CVarTable& values)
-    : m_period(period), m_operation(operation), m_DB(std::move(tableName)),
-      m_recordIndices(recordIndices), m_values(values)
+    : m_period(period),
+      m_operation(operation),
+      m_DB(std::move(tableName)),
+      m_recordIndices(recordIndices),
+      m_values(values)
 {
 }
 
 CDBModification::CDBModification(const CDBModification& other)
-    : CObject(other), m_period(other.m_period), m_operation(other.m_operation), m_DB(other.m_DB),
-      m_recordIndices(other.m_recordIndices), m_values(other.m_values)
+    : CObject(other),
+      m_period(other.m_period),
+      m_operation(other.m_operation),
+      m_DB(other.m_DB),
+      m_recordIndices(other.m_recordIndices),
+      m_values(other.m_values)
 {
 }
 
@@ -74,8 +81,7 @@ CDBModification* CDBModification::Clone() const { return new CDBModification(*th
 void CDBModification::WriteText(CStdioFile& file, const std::string& prefix) const
 {
     file.WriteString(prefix + StrFormat("m_period\t%d\n", m_period));
-    static const char* const kOperationNames[] = {"DBAddRecord", "DBChangeRecord",
-                                                  "DBChangeTable"};
+    static const char* const kOperationNames[] = {"DBAddRecord", "DBChangeRecord", "DBChangeTable"};
     if (m_operation >= DBAddRecord && m_operation <= DBChangeTable)
         file.WriteString(prefix + "m_operation\t" + kOperationNames[m_operation - 1] + "\n");
     file.WriteString(prefix + "m_DB\t" + m_DB + "\n");
@@ -91,14 +97,13 @@ void CDBModification::WriteText(CStdioFile& file, const std::string& prefix) con
 
 VX_IMPLEMENT_CLASS(CGEMS_PGX_DBModify, CGameEvent)
 
-CGEMS_PGX_DBModify::CGEMS_PGX_DBModify(int32_t treatmentNumber, int32_t period)
-    : m_period(period)
+CGEMS_PGX_DBModify::CGEMS_PGX_DBModify(int32_t treatmentNumber, int32_t period) : m_period(period)
 {
     this->treatmentNumber = treatmentNumber;
 }
 
-CGEMS_PGX_DBModify::CGEMS_PGX_DBModify(int32_t treatmentNumber, int32_t period,
-                                       int32_t operation, const std::string& tableName,
+CGEMS_PGX_DBModify::CGEMS_PGX_DBModify(int32_t treatmentNumber, int32_t period, int32_t operation,
+                                       const std::string& tableName,
                                        const CLongArray& recordIndices, const CVarTable& values)
     : CGEMS_PGX_DBModify(treatmentNumber, period)
 {
@@ -109,11 +114,10 @@ CGEMS_PGX_DBModify::~CGEMS_PGX_DBModify() = default;
 
 void CGEMS_PGX_DBModify::AddModification(int32_t period, int32_t operation,
                                          const std::string& tableName,
-                                         const CLongArray& recordIndices,
-                                         const CVarTable& values)
+                                         const CLongArray& recordIndices, const CVarTable& values)
 {
-    m_modifications.push_back(std::make_unique<CDBModification>(period, operation, tableName,
-                                                                recordIndices, values));
+    m_modifications.push_back(
+        std::make_unique<CDBModification>(period, operation, tableName, recordIndices, values));
 }
 
 void CGEMS_PGX_DBModify::Serialize(CVersionArchive& ar)
@@ -124,8 +128,7 @@ void CGEMS_PGX_DBModify::Serialize(CVersionArchive& ar)
         // is refused before anything is written.
         for (const auto& entry : m_modifications) {
             const int n = entry->m_recordIndices.GetSize();
-            if (n > 0 && entry->m_values.GetRecordCount() != n &&
-                !entry->m_values.HasNoVariables())
+            if (n > 0 && entry->m_values.GetRecordCount() != n && !entry->m_values.HasNoVariables())
                 throw CInvalidArgException();
         }
     }
@@ -144,8 +147,7 @@ void CGEMS_PGX_DBModify::Serialize(CVersionArchive& ar)
         m_modifications.push_back(ReadModification(ar, m_period));
 }
 
-void CGEMS_PGX_DBModify::WriteModification(CVersionArchive& ar,
-                                           const CDBModification& entry) const
+void CGEMS_PGX_DBModify::WriteModification(CVersionArchive& ar, const CDBModification& entry) const
 {
     ar.WriteString(entry.m_DB);
     ar.WriteInt32(entry.m_operation);
@@ -238,8 +240,7 @@ CGEMS_PGX_DBReplace::CGEMS_PGX_DBReplace(int32_t treatmentNumber, int32_t period
 }
 
 CGEMS_PGX_DBReplace CGEMS_PGX_DBReplace::Borrowing(int32_t treatmentNumber, int32_t period,
-                                                   CMultiVarTable& tables,
-                                                   CKeptTableBytes* kept)
+                                                   CMultiVarTable& tables, CKeptTableBytes* kept)
 {
     return CGEMS_PGX_DBReplace(treatmentNumber, period, &tables, kept);
 }

@@ -93,8 +93,7 @@ public:
     virtual void WriteModification(CVersionArchive& ar, const CDBModification& entry) const;
     // Reads one entry in that form. A value group of an unknown type name raises
     // CArchiveException.
-    virtual std::unique_ptr<CDBModification> ReadModification(CVersionArchive& ar,
-                                                              int32_t period);
+    virtual std::unique_ptr<CDBModification> ReadModification(CVersionArchive& ar, int32_t period);
 
     int32_t m_period = 0;
     // The entries, in the order they were added.
@@ -116,8 +115,7 @@ public:
     // outlive the record. With kept, the tables are stored through it (the same bytes, from
     // the stored forms it keeps).
     static CGEMS_PGX_DBReplace Borrowing(int32_t treatmentNumber, int32_t period,
-                                         CMultiVarTable& tables,
-                                         CKeptTableBytes* kept = nullptr);
+                                         CMultiVarTable& tables, CKeptTableBytes* kept = nullptr);
     ~CGEMS_PGX_DBReplace() override;
     CGEMS_PGX_DBReplace(const CGEMS_PGX_DBReplace&) = delete;
     CGEMS_PGX_DBReplace& operator=(const CGEMS_PGX_DBReplace&) = delete;

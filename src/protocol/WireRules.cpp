@@ -14,13 +14,16 @@ bool Contains(const std::vector<std::string>& sorted, const std::string& name)
 {
     return std::binary_search(sorted.begin(), sorted.end(), name);
 }
-} // namespace
+}  // namespace
 
 CWireRules::CWireRules(std::vector<std::string> eventClasses,
-                       std::vector<std::string> nestedClasses, ENested nested,
-                       size_t maxRecordSize, EPeer peer)
-    : m_events(Sorted(std::move(eventClasses))), m_nested(Sorted(std::move(nestedClasses))),
-      m_nestedRule(nested), m_maxRecordSize(maxRecordSize), m_peer(peer)
+                       std::vector<std::string> nestedClasses, ENested nested, size_t maxRecordSize,
+                       EPeer peer)
+    : m_events(Sorted(std::move(eventClasses))),
+      m_nested(Sorted(std::move(nestedClasses))),
+      m_nestedRule(nested),
+      m_maxRecordSize(maxRecordSize),
+      m_peer(peer)
 {
 }
 
@@ -28,10 +31,9 @@ const std::shared_ptr<const CWireRules>& CWireRules::FromClients()
 {
     static const std::shared_ptr<const CWireRules> rules = std::make_shared<const CWireRules>(
         std::vector<std::string>{"CGESMClientInfo", "CGESMTimeLog", "CGESM_Logging",
-                                 "CGESMAnswerBancrupt", "CGEXXChangeState",
-                                 "CGESM_PGX_StageDone", "CGESM_PGX_Contract",
-                                 "CGESM_PGX_PlotInput", "CGESM_PGX_Chat", "CGESMQuesterDone",
-                                 "CGESMAdressDone"},
+                                 "CGESMAnswerBancrupt", "CGEXXChangeState", "CGESM_PGX_StageDone",
+                                 "CGESM_PGX_Contract", "CGESM_PGX_PlotInput", "CGESM_PGX_Chat",
+                                 "CGESMQuesterDone", "CGESMAdressDone"},
         // The values of entered modifications and of tables, the array definitions of tables,
         // the plot objects of a plot input.
         std::vector<std::string>{"CValueReal", "CValueInt", "CValueString", "CValueBoolean",
@@ -45,14 +47,13 @@ const std::shared_ptr<const CWireRules>& CWireRules::FromServer()
     static const std::shared_ptr<const CWireRules> rules = std::make_shared<const CWireRules>(
         std::vector<std::string>{
             "CGEMSFirstInfoToClient", "CGEMSIDInfo", "CGEMSTime", "CGEMSUnBancrupt",
-            "CGEMSParameters", "CGEMSSelectGame", "CGEMS_PGX_CheckerMessage",
-            "CGEMS_PGX_DBModify", "CGEMS_PGX_DBReplace", "CGEMS_PGX_GoStage",
-            "CGEMS_PGX_PeriodParameters", "CGEMS_PGX_StartExtProgram", "CGEMS_PGX_Unlock",
-            "CGEMSDoQuester", "CGEXXChangeState",
+            "CGEMSParameters", "CGEMSSelectGame", "CGEMS_PGX_CheckerMessage", "CGEMS_PGX_DBModify",
+            "CGEMS_PGX_DBReplace", "CGEMS_PGX_GoStage", "CGEMS_PGX_PeriodParameters",
+            "CGEMS_PGX_StartExtProgram", "CGEMS_PGX_Unlock", "CGEMSDoQuester", "CGEXXChangeState",
             // The server ends a client's stage with the client's own message, and sends every
             // input that it takes back to its client, a bankruptcy answer too.
-            "CGESM_PGX_StageDone", "CGESM_PGX_Contract", "CGESM_PGX_PlotInput",
-            "CGESM_PGX_Chat", "CGESMAnswerBancrupt"},
+            "CGESM_PGX_StageDone", "CGESM_PGX_Contract", "CGESM_PGX_PlotInput", "CGESM_PGX_Chat",
+            "CGESMAnswerBancrupt"},
         std::vector<std::string>{}, ENested::any, kUnbounded, EPeer::server);
     return rules;
 }

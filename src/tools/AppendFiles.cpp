@@ -41,7 +41,7 @@ bool OutputIsAnInput(const std::vector<std::string>& inputFiles, const std::stri
     return false;
 }
 
-} // namespace
+}  // namespace
 
 void CFileListDialog::OnAdd()
 {

@@ -197,9 +197,10 @@ bool ComputeOffsetsAndTriggers(const CExpandTimefileTimefile& timeFile,
                 break;
             }
             if (lists.missed.size() >= size_t(kMaxMissedTriggers)) {
-                ShowMessage(StrFormat("Error: More than %d triggers missed; the trigger step "
-                                      "does not fit the timefile.",
-                                      kMaxMissedTriggers));
+                ShowMessage(
+                    StrFormat("Error: More than %d triggers missed; the trigger step "
+                              "does not fit the timefile.",
+                              kMaxMissedTriggers));
                 return false;
             }
             lists.missed.push_back(StrFormat("%d", triggerCount));
@@ -246,7 +247,7 @@ bool WriteExpandedFile(const std::string& path, const std::string& title, const 
     }
 }
 
-} // namespace
+}  // namespace
 
 double RoundToMilliseconds(double value)
 {
@@ -373,8 +374,7 @@ bool CExpandTimefileTimefile::ReadEvents(const std::string& dataTreatment,
 }
 
 bool CExpandTimefileDatafile::GetPeriodValues(const std::string& treatment,
-                                              const std::string& period,
-                                              const std::string& subject,
+                                              const std::string& period, const std::string& subject,
                                               std::vector<std::string>& names,
                                               std::vector<std::string>& values)
 {
@@ -522,12 +522,13 @@ bool ExpandTimefile(const CToolExpandTimefileDialog& fields)
     }
 
     // The title comes from inside the data file, so it is made safe as one file name.
-    const std::string path = ToolDirectoryPart(fields.m_timeFile) + MakeSafeFileName(title) +
-                             "_" + fields.m_treatment + "_" + fields.m_subject + "_xtime.xls";
+    const std::string path = ToolDirectoryPart(fields.m_timeFile) + MakeSafeFileName(title) + "_" +
+                             fields.m_treatment + "_" + fields.m_subject + "_xtime.xls";
     // The inputs are never replaced by the output (a name in the data file could make the
     // output's name that of one of them).
     bool created = false;
-    if (IsSameExistingFile(path, fields.m_timeFile) || IsSameExistingFile(path, fields.m_dataFile) ||
+    if (IsSameExistingFile(path, fields.m_timeFile) ||
+        IsSameExistingFile(path, fields.m_dataFile) ||
         !WriteExpandedFile(path, title, table, created)) {
         ShowMessage(created ? "Error: Could not write expanded timefile."
                             : "Error: Could not create expanded timefile.");
@@ -560,7 +561,6 @@ void ExpandTimefile()
     IToolDialogUi* ui = GetToolDialogUi();
     if (!ui)
         return;
-    ExpandTimefile([ui](CToolExpandTimefileDialog& dialog) {
-        return ui->RunExpandTimefileDialog(dialog);
-    });
+    ExpandTimefile(
+        [ui](CToolExpandTimefileDialog& dialog) { return ui->RunExpandTimefileDialog(dialog); });
 }

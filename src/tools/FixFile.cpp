@@ -39,10 +39,10 @@ std::string FixFile(const std::string& inputPath)
         const size_t tab = line.find('\t');
         if (tab != std::string::npos) {
             const size_t secondEnd = line.find('\t', tab + 1);
-            std::string key = line.substr(0, tab) + "-" +
-                              line.substr(tab + 1, secondEnd == std::string::npos
-                                                       ? std::string::npos
-                                                       : secondEnd - tab - 1);
+            std::string key =
+                line.substr(0, tab) + "-" +
+                line.substr(tab + 1, secondEnd == std::string::npos ? std::string::npos
+                                                                    : secondEnd - tab - 1);
             if (key != previousKey && !previousKey.empty())
                 result = inputPath + "\n";
             previousKey = std::move(key);

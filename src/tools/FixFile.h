@@ -37,17 +37,16 @@ std::string FixFile(const std::string& inputPath);
 
 // Asks for the path of the report file (file-save dialog with the proposed name and default
 // extension, asking before an existing file is replaced); false on Cancel.
-using ChooseReportFileFn = std::function<bool(const std::string& proposedName,
-                                              const std::string& defaultExtension,
-                                              std::string& path)>;
+using ChooseReportFileFn = std::function<bool(
+    const std::string& proposedName, const std::string& defaultExtension, std::string& path)>;
 
 // Fixes the files and reports: "All files OK", or "There were files with lines to delete: " and
 // the list, then offers to save the list ("errors.txt") through chooseReportFile (no offer
 // without one).
 void FixFiles(const std::vector<std::string>& paths, const ChooseReportFileFn& chooseReportFile);
 
-// The report file through the installed file-save dialog (core/services/FileDialog.h): the proposed name
-// as the initial name; false without a dialog or on Cancel.
+// The report file through the installed file-save dialog (core/services/FileDialog.h): the proposed
+// name as the initial name; false without a dialog or on Cancel.
 bool ChooseReportFileToSave(const std::string& proposedName, const std::string& defaultExtension,
                             std::string& path);
 

@@ -105,7 +105,7 @@ void JoinOpenFiles(const CToolJoinDialog& choices, CToolTablesInFile& data,
         ShowMessage(StrFormat("Error in data file on %u line(s): key not found", withoutKey));
 }
 
-} // namespace
+}  // namespace
 
 std::string AdjustJoinKey(std::string key, bool ignoreLeadingZeros, bool ignoreWhiteSpace)
 {
@@ -150,8 +150,7 @@ void JoinFiles(const CToolJoinDialog& choices)
         CToolTablesInFile key;
         std::string dataHeader;
         std::string keyHeader;
-        if (!OpenJoinInputs(choices, data, dataHeader, key, keyHeader) ||
-            OutputIsAnInput(choices))
+        if (!OpenJoinInputs(choices, data, dataHeader, key, keyHeader) || OutputIsAnInput(choices))
             return;
         JoinOpenFiles(choices, data, dataHeader, key, keyHeader);
     } catch (const CFileException& e) {

@@ -40,8 +40,8 @@ bool CDBToolsJoinInFile::OpenData(const std::string& path, std::string& sessionN
     return true;
 }
 
-bool CDBToolsJoinInFile::ReadFirstLine(const std::string& firstName,
-                                       const std::string& secondName, std::string& header)
+bool CDBToolsJoinInFile::ReadFirstLine(const std::string& firstName, const std::string& secondName,
+                                       std::string& header)
 {
     if (!ReadFirstNonBannerLine(*this, header)) {
         ShowMessage("Could not read first line");

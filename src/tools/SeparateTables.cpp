@@ -141,10 +141,7 @@ void CSeparateTablesOutFilesMap::CloseAll()
 
 // ---- CSeparateTablesQuesterFile ----
 
-bool CSeparateTablesQuesterFile::Open()
-{
-    return OpenToolFile(m_file, m_path, kToolInputFlags);
-}
+bool CSeparateTablesQuesterFile::Open() { return OpenToolFile(m_file, m_path, kToolInputFlags); }
 
 bool CSeparateTablesQuesterFile::ReadQuesterLine(bool& header)
 {
@@ -213,7 +210,8 @@ bool WriteQuestionnairesFile(const std::string& path, const std::string& outputD
         return true;
     }
     const std::string session = quester.GetLastSession();
-    const std::string name = JoinPath(outputDirectory, MakeSafeFileName(session + kQuestionnairesSuffix));
+    const std::string name =
+        JoinPath(outputDirectory, MakeSafeFileName(session + kQuestionnairesSuffix));
     CFileStream out;
     if (IsSameExistingFile(name, path) || !out.TryOpen(name, CFileStream::modeWrite)) {
         ShowMessage("Could not create file " + name);

@@ -149,7 +149,7 @@ void SplitFile(const std::string& path)
     input.Close();
 }
 
-} // namespace
+}  // namespace
 
 void SplitFiles()
 {

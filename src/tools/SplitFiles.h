@@ -37,7 +37,8 @@ private:
 class CSplitTablesOutFileArray {
 public:
     CSplitTablesOutFileArray(std::string baseName, std::string extension, int groupCount)
-        : m_baseName(std::move(baseName)), m_extension(std::move(extension)),
+        : m_baseName(std::move(baseName)),
+          m_extension(std::move(extension)),
           m_groupCount(groupCount)
     {
     }

@@ -2,14 +2,8 @@
 
 namespace {
 IToolDialogUi* g_toolDialogUi = nullptr;
-} // namespace
+}  // namespace
 
-IToolDialogUi* GetToolDialogUi()
-{
-    return g_toolDialogUi;
-}
+IToolDialogUi* GetToolDialogUi() { return g_toolDialogUi; }
 
-void SetToolDialogUi(IToolDialogUi* ui)
-{
-    g_toolDialogUi = ui;
-}
+void SetToolDialogUi(IToolDialogUi* ui) { g_toolDialogUi = ui; }

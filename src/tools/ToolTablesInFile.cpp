@@ -42,8 +42,9 @@ bool CToolTablesInFile::ReadVariables(const std::string& variableList, std::stri
     size_t start = 0;
     for (;;) {
         const size_t comma = variableList.find(',', start);
-        const std::string name = Trim(std::string_view(variableList).substr(
-            start, comma == std::string::npos ? std::string::npos : comma - start));
+        const std::string name = Trim(
+            std::string_view(variableList)
+                .substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (!name.empty()) {
             m_variables.push_back(name);
             m_columns.push_back(-1);

@@ -64,10 +64,7 @@ CBancruptContinuationDialog::CBancruptContinuationDialog(const std::string& subj
     GiveAltKeys(*this, QStringLiteral("oc"));
 }
 
-int32_t CBancruptContinuationDialog::GetChoice() const
-{
-    return m_choice->checkedId();
-}
+int32_t CBancruptContinuationDialog::GetChoice() const { return m_choice->checkedId(); }
 
 double CBancruptContinuationDialog::GetAmount() const
 {
@@ -93,11 +90,12 @@ bool CQtBancruptContinuationDialog::DoModal(const std::string& subjectName, int3
 
 CConnectionMonitorWindow::CConnectionMonitorWindow(CSessionWindowsUi& windows, CSrvrApp& app,
                                                    CTableWindows* tables, int number)
-    : EEXWEMDIChildWindow(menuConnectionMonitor, number), m_windows(windows),
+    : EEXWEMDIChildWindow(menuConnectionMonitor, number),
+      m_windows(windows),
       m_document(std::make_unique<CConnectionsDoc>(app, tables)),
       m_dialog(std::make_unique<CQtBancruptContinuationDialog>(this)),
-      m_view(std::make_unique<CConnectionView>(*m_document, m_dialog.get(),
-                                               app.GetTableFontSize())),
+      m_view(
+          std::make_unique<CConnectionView>(*m_document, m_dialog.get(), app.GetTableFontSize())),
       m_grid(new CGridWidget(nullptr, this))
 {
     setWindowTitle(QString::fromLatin1(kTitle));

@@ -124,7 +124,7 @@ void SetKeyedText(QWidget* widget, const QString& text)
         button->setText(text);
 }
 
-} // namespace
+}  // namespace
 
 void SetTabOrderFromLayout(QWidget& window)
 {

@@ -185,9 +185,7 @@ void FormDialog::Build()
         case EFieldKind::Check:
         case EFieldKind::Radio:
         case EFieldKind::Button:
-        case EFieldKind::Note:
-            layout->addRow(control);
-            break;
+        case EFieldKind::Note: layout->addRow(control); break;
         default: {
             if (row.m_pickerId != 0) {
                 // The picker button stands where the label would.
@@ -221,8 +219,8 @@ void FormDialog::Build()
     outer->addWidget(buttons);
     // The whole dialog fits the screen: the rows take what OK, Cancel and the margins leave.
     const QMargins margins = outer->contentsMargins();
-    area->SetHeightLimit(MaxDialogHeight(*this) - buttons->sizeHint().height() -
-                         outer->spacing() - margins.top() - margins.bottom());
+    area->SetHeightLimit(MaxDialogHeight(*this) - buttons->sizeHint().height() - outer->spacing() -
+                         margins.top() - margins.bottom());
     m_rowsArea = area;
     if (!m_form.Descriptor().m_sizable)
         outer->setSizeConstraint(QLayout::SetFixedSize);
@@ -260,8 +258,7 @@ QWidget* FormDialog::MakeControl(const CFormRow& row)
         const int columns = std::max(1, row.m_columns);
         for (const CRadioButton& button : row.m_buttons) {
             auto* radio = new QRadioButton(group);
-            radio->setText(
-                AsCaption(WrapCaption(ToQString(button.m_label), radio->fontMetrics())));
+            radio->setText(AsCaption(WrapCaption(ToQString(button.m_label), radio->fontMetrics())));
             radio->setObjectName(ControlName(button.m_id));
             const int index = layout->count();
             layout->addWidget(radio, index / columns, index % columns);
@@ -345,14 +342,13 @@ void FormDialog::ReadControls()
         }
         case EFieldKind::DropDown: {
             auto* list = static_cast<QComboBox*>(m_controls[id]);
-            values.Set(id, list->currentIndex() < 0 ? std::string()
-                                                    : FromQString(list->currentText()));
+            values.Set(id,
+                       list->currentIndex() < 0 ? std::string() : FromQString(list->currentText()));
             break;
         }
         case EFieldKind::Shown:
         case EFieldKind::Note:
-        case EFieldKind::Button:
-            break;
+        case EFieldKind::Button: break;
         default:
             values.Set(id, FromQString(static_cast<QLineEdit*>(m_controls[id])->text()));
             break;
@@ -394,11 +390,8 @@ void FormDialog::ShowValues()
             list->setCurrentIndex(list->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
             break;
         }
-        case EFieldKind::Shown:
-            static_cast<QLabel*>(control)->setText(text);
-            break;
-        case EFieldKind::Button:
-            break;
+        case EFieldKind::Shown: static_cast<QLabel*>(control)->setText(text); break;
+        case EFieldKind::Button: break;
         default: {
             auto* edit = static_cast<QLineEdit*>(control);
             if (edit->text() != text)

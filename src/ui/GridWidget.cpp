@@ -44,7 +44,7 @@ CPixelPoint PointOf(const QMouseEvent& event)
     return {p.x(), p.y()};
 }
 
-} // namespace
+}  // namespace
 
 QFont ToQFont(const CGridFont& font)
 {
@@ -57,10 +57,7 @@ QFont ToQFont(const CGridFont& font)
 
 // ---- CQtGridCanvas ----
 
-void CQtGridCanvas::SelectFont(const CGridFont& font)
-{
-    m_painter.setFont(ToQFont(font));
-}
+void CQtGridCanvas::SelectFont(const CGridFont& font) { m_painter.setFont(ToQFont(font)); }
 
 void CQtGridCanvas::FillBackground(const CPixelRect& rect)
 {
@@ -200,8 +197,8 @@ void CGridWidget::paintEvent(QPaintEvent* event)
     const CPixelPoint scroll = GetScrollPosition();
     painter.translate(-scroll.x, -scroll.y);
     const QRect logical = area.translated(scroll.x, scroll.y);
-    CQtGridCanvas canvas(painter, {logical.left(), logical.top(), logical.right() + 1,
-                                   logical.bottom() + 1});
+    CQtGridCanvas canvas(
+        painter, {logical.left(), logical.top(), logical.right() + 1, logical.bottom() + 1});
     // No exception leaves a paint: a failure is shown once and the window goes on.
     m_painting = true;
     RunReportingFailure("Drawing of a table", [&] { m_view->OnDraw(canvas); });
@@ -216,8 +213,7 @@ void CGridWidget::mousePressEvent(QMouseEvent* event)
         return;
     const uint32_t flags = KeyFlagsOf(*event);
     const CPixelPoint point = PointOf(*event);
-    RunReportingFailure("Mouse click in a table",
-                        [&] { m_view->OnLButtonDown(flags, point); });
+    RunReportingFailure("Mouse click in a table", [&] { m_view->OnLButtonDown(flags, point); });
     UpdateCursor(point);
     // The selection may have changed: the commands' states follow it.
     RequestCommandStates(this);
@@ -251,8 +247,7 @@ void CGridWidget::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     const uint32_t flags = KeyFlagsOf(*event);
     const CPixelPoint point = PointOf(*event);
-    RunReportingFailure("Double click in a table",
-                        [&] { m_view->OnLButtonDblClk(flags, point); });
+    RunReportingFailure("Double click in a table", [&] { m_view->OnLButtonDblClk(flags, point); });
 }
 
 void CGridWidget::resizeEvent(QResizeEvent* event)
@@ -261,10 +256,7 @@ void CGridWidget::resizeEvent(QResizeEvent* event)
     UpdateScrollBars();
 }
 
-void CGridWidget::scrollContentsBy(int, int)
-{
-    viewport()->update();
-}
+void CGridWidget::scrollContentsBy(int, int) { viewport()->update(); }
 
 void CGridWidget::UpdateCursor(CPixelPoint point)
 {

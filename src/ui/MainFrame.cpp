@@ -48,10 +48,8 @@ bool IsToolCommand(int id)
     case cmdAppendFiles:
     case cmdSplitFiles:
     case cmdExpandTimefile:
-    case cmdFixFile:
-        return true;
-    default:
-        return false;
+    case cmdFixFile: return true;
+    default: return false;
     }
 }
 }  // namespace
@@ -76,7 +74,7 @@ std::string RecentFileText(int index, const std::string& path)
     return StrFormat("&%d %s", index + 1, path.c_str());
 }
 
-} // namespace
+}  // namespace
 
 // ---- EEXWEMDIChildWindow ----
 
@@ -128,7 +126,9 @@ void EEXWEMDIChildWindow::closeEvent(QCloseEvent* event)
 // ---- CMainFrame ----
 
 CMainFrame::CMainFrame(CSrvrApp& app)
-    : m_app(app), m_documents(&app, *this), m_appCommands(app, m_documents, *this),
+    : m_app(app),
+      m_documents(&app, *this),
+      m_appCommands(app, m_documents, *this),
       m_mdiArea(new QMdiArea(this))
 {
     setWindowTitle(QString::fromLatin1(kProgramCaption));
@@ -194,9 +194,8 @@ void CMainFrame::CreateToolBar()
     m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_toolBar->setIconSize(QSize(16, 16));
     const std::pair<int, const char*> names[] = {
-        {cmdFileNew, "New"},     {cmdFileOpen, "Open"},   {cmdFileSave, "Save"},
-        {cmdEditCut, "Cut"},     {cmdEditCopy, "Copy"},   {cmdEditPaste, "Paste"},
-        {cmdFilePrint, "Print"}};
+        {cmdFileNew, "New"},   {cmdFileOpen, "Open"},   {cmdFileSave, "Save"},  {cmdEditCut, "Cut"},
+        {cmdEditCopy, "Copy"}, {cmdEditPaste, "Paste"}, {cmdFilePrint, "Print"}};
     for (int id : GetToolbarCommands()) {
         if (id == 0) {
             m_toolBar->addSeparator();
@@ -257,8 +256,8 @@ QAction* CMainFrame::MakeAction(QObject* parent, const std::string& text, int id
     action->setText(ToQString(item.GetLabel()));
     const std::string key = item.GetKey();
     if (!key.empty())
-        action->setShortcut(QKeySequence(QString::fromLatin1(key.c_str()),
-                                         QKeySequence::PortableText));
+        action->setShortcut(
+            QKeySequence(QString::fromLatin1(key.c_str()), QKeySequence::PortableText));
     action->setData(id);
     QObject::connect(action, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
     if (FindLanguageOfCommand(id) >= 0)
@@ -270,9 +269,7 @@ void CMainFrame::AddMenuItems(QMenu* menu, const std::vector<CMenuItem>& items)
 {
     for (const CMenuItem& item : items) {
         switch (item.kind) {
-        case CMenuItem::itemSeparator:
-            menu->addSeparator();
-            break;
+        case CMenuItem::itemSeparator: menu->addSeparator(); break;
         case CMenuItem::itemSubmenu: {
             QMenu* sub = menu->addMenu(ToQString(item.text));
             AddMenuItems(sub, item.items);
@@ -441,10 +438,7 @@ CCommandRoute CMainFrame::MakeRoute() const
                           const_cast<CAppCommands*>(&m_appCommands)});
 }
 
-CCommandUi CMainFrame::GetCommandState(int id)
-{
-    return MakeRoute().Update(id);
-}
+CCommandUi CMainFrame::GetCommandState(int id) { return MakeRoute().Update(id); }
 
 void CMainFrame::ExecuteCommand(int id)
 {
@@ -585,8 +579,8 @@ QPoint CMainFrame::CascadePlace(const QSize& size) const
 {
     // Each new window one title bar further down and to the right than the one before, from
     // the top left corner again where the next step would take the window out of the area.
-    const int step = std::max(
-        16, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, m_mdiArea) + 4);
+    const int step =
+        std::max(16, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, m_mdiArea) + 4);
     const QSize room = m_mdiArea->viewport()->size();
     const int fitting = 1 + std::max(0, std::min((room.width() - size.width()) / step,
                                                  (room.height() - size.height()) / step));
@@ -642,8 +636,7 @@ bool CMainFrame::UsesQtBoxes() const
 
 ESaveAnswer CMainFrame::AskSaveChanges(const std::string& title)
 {
-    const std::string question =
-        StrFormat(CDocumentManager::kSaveChangesQuestion, title.c_str());
+    const std::string question = StrFormat(CDocumentManager::kSaveChangesQuestion, title.c_str());
     if (!UsesQtBoxes())
         return AskQuestion(question, "Yes", "No") ? saveAnswerYes : saveAnswerNo;
     const auto answer = QMessageBox::question(
@@ -664,8 +657,8 @@ bool CMainFrame::ChooseDocumentType(EDocumentType& type)
     }
     QMessageBox box(QMessageBox::Question, QString::fromLatin1(kProgramCaption),
                     ToQString(question), QMessageBox::Cancel, this);
-    QAbstractButton* treatment = box.addButton(QStringLiteral("Treatment"),
-                                               QMessageBox::AcceptRole);
+    QAbstractButton* treatment =
+        box.addButton(QStringLiteral("Treatment"), QMessageBox::AcceptRole);
     QAbstractButton* questionnaire =
         box.addButton(QStringLiteral("Questionnaire"), QMessageBox::AcceptRole);
     box.exec();
@@ -702,10 +695,7 @@ bool CMainFrame::ActivateWindow(int window)
     return false;
 }
 
-void CMainFrame::CloseMainWindow()
-{
-    close();
-}
+void CMainFrame::CloseMainWindow() { close(); }
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
@@ -726,7 +716,8 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 
 void CMainFrame::LoadRecentFiles()
 {
-    const QStringList stored = QSettings().value(QString::fromLatin1(kRecentFilesKey)).toStringList();
+    const QStringList stored =
+        QSettings().value(QString::fromLatin1(kRecentFilesKey)).toStringList();
     std::vector<std::string> files;
     for (const QString& path : stored)
         files.push_back(PathFromQString(path));

@@ -50,7 +50,4 @@ CPageSetupRunnerScope::CPageSetupRunnerScope(PageSetupRunner runner)
 {
 }
 
-CPageSetupRunnerScope::~CPageSetupRunnerScope()
-{
-    Runner() = std::move(m_previous);
-}
+CPageSetupRunnerScope::~CPageSetupRunnerScope() { Runner() = std::move(m_previous); }

@@ -95,7 +95,7 @@ void RegisterDocumentMatchings(CMainFrame& frame, const CCommandTarget::Update& 
     });
 }
 
-} // namespace
+}  // namespace
 
 std::string DocumentWindowTitle(const EEXWEMDIChildWindow& window)
 {
@@ -118,8 +118,8 @@ EEXWEMDIChildWindow* OpenParamTableWindow(CMainFrame& frame, COpenDocument& docu
         return open;
     }
     auto* child = new EEXWEMDIChildWindow(document, menuParameterTable, frame.NextWindowNumber());
-    auto* contents = new CParamTableFrameWidget(*treatment, frame.GetApp().GetTableFontSize(),
-                                                child);
+    auto* contents =
+        new CParamTableFrameWidget(*treatment, frame.GetApp().GetTableFontSize(), child);
     child->m_viewCommands = &contents->GetView();
     child->setWidget(contents);
     child->setWindowTitle(ToQString(DocumentWindowTitle(*child)) + QLatin1String(kModifiedMark));
@@ -139,7 +139,9 @@ EEXWEMDIChildWindow* OpenParamTableWindow(CMainFrame& frame, COpenDocument& docu
 
 void RegisterParamTableCommands(CMainFrame& frame)
 {
-    const auto enabled = [&frame](CCommandUi& ui) { ui.enabled = ActiveTreatment(frame) != nullptr; };
+    const auto enabled = [&frame](CCommandUi& ui) {
+        ui.enabled = ActiveTreatment(frame) != nullptr;
+    };
     frame.GetAppCommands().OnCommand(
         cmdParameterTable,
         [&frame] {

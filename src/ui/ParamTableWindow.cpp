@@ -22,10 +22,11 @@ bool ToSizes(const CLongArray& kept, int count, CArray<int32_t>& sizes)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 CPGXTableView::CPGXTableView(CServerDoc& document, QWidget* parent)
-    : CExpTableView(document), m_widget(std::make_unique<CGridWidget>(this, parent)),
+    : CExpTableView(document),
+      m_widget(std::make_unique<CGridWidget>(this, parent)),
       m_formRunner(std::make_unique<CQtFormRunner>(m_widget.get())),
       m_dialogs(std::make_unique<CParamTableDialogs>(*m_formRunner))
 {
@@ -40,10 +41,7 @@ CPGXTableView::CPGXTableView(CServerDoc& document, QWidget* parent)
     AddShortcut("Ctrl+2", cmdStranger, "Stranger");
 }
 
-CPGXTableView::~CPGXTableView()
-{
-    m_widget->SetView(nullptr);
-}
+CPGXTableView::~CPGXTableView() { m_widget->SetView(nullptr); }
 
 void CPGXTableView::AddShortcut(const char* keys, int id, const char* action)
 {

@@ -48,8 +48,7 @@ private:
 // grid. When it goes, the view hands its row heights and column widths back to the document.
 class CParamTableFrameWidget : public QWidget {
 public:
-    CParamTableFrameWidget(CServerDoc& document, int32_t tableFontSize,
-                           QWidget* parent = nullptr);
+    CParamTableFrameWidget(CServerDoc& document, int32_t tableFontSize, QWidget* parent = nullptr);
     ~CParamTableFrameWidget() override;
 
     CPGXTableView& GetView() const { return *m_view; }

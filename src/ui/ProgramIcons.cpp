@@ -71,8 +71,7 @@ void DrawProgram(QPainter& painter)
     // A V whose arms end in two of the subjects' computers.
     painter.setPen(QPen(Qt::white, 2.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
-    painter.drawPolyline(
-        QPolygonF({QPointF(3.6, 4.6), QPointF(8, 12.4), QPointF(12.4, 4.6)}));
+    painter.drawPolyline(QPolygonF({QPointF(3.6, 4.6), QPointF(8, 12.4), QPointF(12.4, 4.6)}));
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0xff, 0xd5, 0x4f));
     painter.drawEllipse(QPointF(3.6, 3.6), 1.6, 1.6);
@@ -95,8 +94,8 @@ void DrawOpen(QPainter& painter)
     back.closeSubpath();
     painter.drawPath(back);
     painter.setBrush(QColor(0xf5, 0xc9, 0x5c));
-    painter.drawPolygon(QPolygonF(
-        {QPointF(1.5, 13.5), QPointF(4, 7), QPointF(15, 7), QPointF(13, 13.5)}));
+    painter.drawPolygon(
+        QPolygonF({QPointF(1.5, 13.5), QPointF(4, 7), QPointF(15, 7), QPointF(13, 13.5)}));
 }
 
 void DrawSave(QPainter& painter)
@@ -153,7 +152,7 @@ void DrawPrint(QPainter& painter)
     painter.drawEllipse(QPointF(12.2, 8), 0.8, 0.8);
 }
 
-} // namespace
+}  // namespace
 
 QIcon GetProgramIcon()
 {
@@ -164,8 +163,8 @@ QIcon GetProgramIcon()
 QIcon GetToolbarIcon(int command)
 {
     static const std::map<int, CDrawing> drawings = {
-        {cmdFileNew, DrawNew},   {cmdFileOpen, DrawOpen},   {cmdFileSave, DrawSave},
-        {cmdEditCut, DrawCut},   {cmdEditCopy, DrawCopy},   {cmdEditPaste, DrawPaste},
+        {cmdFileNew, DrawNew},    {cmdFileOpen, DrawOpen}, {cmdFileSave, DrawSave},
+        {cmdEditCut, DrawCut},    {cmdEditCopy, DrawCopy}, {cmdEditPaste, DrawPaste},
         {cmdFilePrint, DrawPrint}};
     static std::map<int, QIcon> icons;
     const auto drawing = drawings.find(command);

@@ -19,10 +19,7 @@
 
 namespace {
 
-QWidget* DialogParent()
-{
-    return QApplication::activeWindow();
-}
+QWidget* DialogParent() { return QApplication::activeWindow(); }
 
 // The initial name of a dialog: a name with a folder as it is, one without in the folder.
 QString InitialName(const std::string& path, const QString& folder)
@@ -51,7 +48,7 @@ QStringList LookFilters()
 QString SuffixOf(const std::string& extension)
 {
     return PathToQString(extension.size() > 1 && extension[0] == '.' ? extension.substr(1)
-                                                                      : extension);
+                                                                     : extension);
 }
 
 // The pattern of a name like "*.txt" (or "folder/*.txt") as a Qt filter, or "" when the name
@@ -63,7 +60,7 @@ QString PatternFilterOf(const std::string& name)
     return QStringLiteral("(%1)").arg(QFileInfo(PathToQString(name)).fileName());
 }
 
-} // namespace
+}  // namespace
 
 EMessageIcon ClassifyMessage(const std::string& text)
 {
@@ -76,13 +73,13 @@ EMessageIcon ClassifyMessage(const std::string& text)
     if (lower.rfind("warning", 0) == 0)
         return EMessageIcon::Warning;
     static const char* const errors[] = {
-        "error",         "could not",     "can not",      "cannot",         "failed",
-        "not found",     "refused",       "unknown",      "illegal",        "invalid",
-        "does not exist", "not allowed",  "must ",        "missing",        "not possible",
-        "permission",    "not enough",    "wrong",        "incompatible",   "not known",
-        "not defined",   "unreadable",    "have to",      "has to",         "may not",
-        "at most",       "not a number",  "already exists", "too ",         "damaged",
-        "not valid",     "no valid",      "problem"};
+        "error",          "could not",    "can not",        "cannot",       "failed",
+        "not found",      "refused",      "unknown",        "illegal",      "invalid",
+        "does not exist", "not allowed",  "must ",          "missing",      "not possible",
+        "permission",     "not enough",   "wrong",          "incompatible", "not known",
+        "not defined",    "unreadable",   "have to",        "has to",       "may not",
+        "at most",        "not a number", "already exists", "too ",         "damaged",
+        "not valid",      "no valid",     "problem"};
     if (std::any_of(std::begin(errors), std::end(errors), contains))
         return EMessageIcon::Error;
     static const char* const successes[] = {" ok", "has been renamed", " is started",
@@ -96,15 +93,9 @@ void CQtMessageUi::ShowMessageBox(const std::string& text)
 {
     QMessageBox::Icon icon = QMessageBox::Warning;
     switch (ClassifyMessage(text)) {
-    case EMessageIcon::Information:
-        icon = QMessageBox::Information;
-        break;
-    case EMessageIcon::Warning:
-        icon = QMessageBox::Warning;
-        break;
-    case EMessageIcon::Error:
-        icon = QMessageBox::Critical;
-        break;
+    case EMessageIcon::Information: icon = QMessageBox::Information; break;
+    case EMessageIcon::Warning: icon = QMessageBox::Warning; break;
+    case EMessageIcon::Error: icon = QMessageBox::Critical; break;
     }
     QMessageBox box(icon, QString::fromLatin1(kProgramCaption), ToQString(text), QMessageBox::Ok,
                     DialogParent());
@@ -131,10 +122,7 @@ QString WithoutAltKey(QString caption)
     return caption.replace(QLatin1String("&&"), QLatin1String("&"));
 }
 
-QString AsCaption(QString text)
-{
-    return text.replace(QLatin1Char('&'), QLatin1String("&&"));
-}
+QString AsCaption(QString text) { return text.replace(QLatin1Char('&'), QLatin1String("&&")); }
 
 QStringList WithAltKeys(const QStringList& captions, QString taken)
 {
@@ -275,8 +263,7 @@ void CQtFileDialogUi::RememberFolder(const QString& path)
     m_lastFolder = QFileInfo(path).absolutePath();
 }
 
-bool CQtFileDialogUi::ChooseFilesToOpen(const std::string& filter,
-                                        std::vector<std::string>& paths)
+bool CQtFileDialogUi::ChooseFilesToOpen(const std::string& filter, std::vector<std::string>& paths)
 {
     QFileDialog dialog(DialogParent(), DialogTitle(), StartFolder());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -339,17 +326,8 @@ bool CQtFileDialogUi::ChooseFileToOpen(const std::string& defaultExtension, std:
     return true;
 }
 
-void CQtUserFeedbackUi::BeginWaitCursor()
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-}
+void CQtUserFeedbackUi::BeginWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 
-void CQtUserFeedbackUi::EndWaitCursor()
-{
-    QApplication::restoreOverrideCursor();
-}
+void CQtUserFeedbackUi::EndWaitCursor() { QApplication::restoreOverrideCursor(); }
 
-void CQtUserFeedbackUi::Beep()
-{
-    QApplication::beep();
-}
+void CQtUserFeedbackUi::Beep() { QApplication::beep(); }

@@ -161,8 +161,7 @@ void CQtEventLoop::RunTurn()
     const int64_t finishing = GetMilliseconds();
     FinishTurn();
     m_turnBudgetMs = std::clamp((GetMilliseconds() - finishing) * CPlainEventLoop::kTurnEndShare,
-                                CPlainEventLoop::kTurnBudgetMs,
-                                CPlainEventLoop::kMaxTurnBudgetMs);
+                                CPlainEventLoop::kTurnBudgetMs, CPlainEventLoop::kMaxTurnBudgetMs);
 }
 
 bool CQtEventLoop::RunUrgentJobs(bool& ran)
@@ -217,13 +216,11 @@ bool IsExperimenterEvent(const QEvent& event)
     switch (event.type()) {
     case QEvent::Shortcut:
     case QEvent::Close:
-    case QEvent::Drop:
-        return true;
-    default:
-        return false;
+    case QEvent::Drop: return true;
+    default: return false;
     }
 }
-} // namespace
+}  // namespace
 
 bool CQtEventLoop::HandleEvent(const QEvent& event, const std::function<bool()>& handle)
 {
@@ -279,10 +276,7 @@ void CQtEventLoop::OnTimer()
     FinishTurn();
 }
 
-int64_t CQtEventLoop::GetMilliseconds() const
-{
-    return GetMonotonicMilliseconds();
-}
+int64_t CQtEventLoop::GetMilliseconds() const { return GetMonotonicMilliseconds(); }
 
 int CQtEventLoop::Run()
 {

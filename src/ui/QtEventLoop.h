@@ -87,7 +87,7 @@ private:
     std::unique_ptr<CQtLoopReceiver> m_receiver;
     std::mutex m_lock;
     std::deque<Job> m_jobs;
-    CUrgentJobs m_urgent;  // under m_lock
+    CUrgentJobs m_urgent;         // under m_lock
     bool m_eventPending = false;  // an event for RunJobs is on its way
     std::atomic<bool> m_quit{false};
     CTurnEnd m_turnEnd;

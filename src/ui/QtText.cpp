@@ -4,15 +4,9 @@
 
 #include <QFile>
 
-QString ToQString(const std::string& text)
-{
-    return QString::fromStdString(Cp1252ToUtf8(text));
-}
+QString ToQString(const std::string& text) { return QString::fromStdString(Cp1252ToUtf8(text)); }
 
-std::string FromQString(const QString& text)
-{
-    return Utf16ToCp1252(text.toStdU16String());
-}
+std::string FromQString(const QString& text) { return Utf16ToCp1252(text.toStdU16String()); }
 
 QString LinesToQString(const std::string& text)
 {
@@ -33,7 +27,4 @@ QString PathToQString(const std::string& path)
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
-std::string PathFromQString(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
+std::string PathFromQString(const QString& path) { return QFile::encodeName(path).toStdString(); }

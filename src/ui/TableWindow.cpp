@@ -38,7 +38,7 @@ void WidenForGrid(EEXWEMDIChildWindow& window, CGridWidget& grid)
         window.setGeometry(x, window.y(), width, window.height());
 }
 
-} // namespace
+}  // namespace
 
 int32_t CQtTextMeasure::MeasureTextWidth(const std::string& text)
 {
@@ -51,7 +51,9 @@ int32_t CQtTextMeasure::MeasureTextWidth(const std::string& text)
 // ---- CTableDataWindow ----
 
 CTableDataWindow::CTableDataWindow(CTableWindows& windows, CTableDataDoc& document, int number)
-    : EEXWEMDIChildWindow(menuTableWindow, number), m_windows(windows), m_document(document),
+    : EEXWEMDIChildWindow(menuTableWindow, number),
+      m_windows(windows),
+      m_document(document),
       m_grid(new CGridWidget(nullptr, this))
 {
     m_view = std::make_unique<CTableDataView>(m_document, &m_measure,
@@ -110,10 +112,9 @@ CSessionWindowsUi::CSessionWindowsUi(CSrvrApp& app, CMainFrame& frame)
     : m_app(app), m_frame(frame), m_tableWindows(app, this)
 {
     m_app.SetSessionWindows(&m_tableWindows);
-    m_frame.GetAppCommands().SetTableWindowOpener(
-        [this](int32_t number, const std::string& name) {
-            m_tableWindows.OpenTableWindow(number, name);
-        });
+    m_frame.GetAppCommands().SetTableWindowOpener([this](int32_t number, const std::string& name) {
+        m_tableWindows.OpenTableWindow(number, name);
+    });
     m_frame.GetAppCommands().SetConnectionMonitorOpener([this] { OpenConnectionMonitor(); });
     // A treatment that starts or ends, or a client that changes, may change what the commands
     // can do.
@@ -127,7 +128,8 @@ CSessionWindowsUi::~CSessionWindowsUi()
     m_frame.GetAppCommands().SetConnectionMonitorOpener(nullptr);
     // The frame closes the windows first; any left go now, before the documents.
     for (EEXWEMDIChildWindow* child : m_frame.GetChildWindows())
-        if (dynamic_cast<CTableDataWindow*>(child) || dynamic_cast<CConnectionMonitorWindow*>(child))
+        if (dynamic_cast<CTableDataWindow*>(child) ||
+            dynamic_cast<CConnectionMonitorWindow*>(child))
             delete child;
     if (m_app.GetSessionWindows() == &m_tableWindows)
         m_app.SetSessionWindows(nullptr);
@@ -147,8 +149,8 @@ void CSessionWindowsUi::OpenConnectionMonitor()
         m_monitor->GetDocument().ShowViews();
         return;
     }
-    m_monitor = new CConnectionMonitorWindow(*this, m_app, &m_tableWindows,
-                                             m_frame.NextWindowNumber());
+    m_monitor =
+        new CConnectionMonitorWindow(*this, m_app, &m_tableWindows, m_frame.NextWindowNumber());
     m_frame.AddChildWindow(m_monitor, 720, 300);
     WidenForGrid(*m_monitor, m_monitor->GetGrid());
     Activate(*m_monitor);

@@ -54,7 +54,7 @@ private:
     CCommandTarget m_commands;
     CQtTextMeasure m_measure;
     std::unique_ptr<CTableDataView> m_view;
-    CGridWidget* m_grid;  // a child widget
+    CGridWidget* m_grid;     // a child widget
     int m_fittedWidth = -1;  // the width FitToGrid left, -1 before the first
 };
 

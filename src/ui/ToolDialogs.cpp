@@ -99,15 +99,9 @@ void ChooseInto(QLineEdit* edit, const char* title, bool (*choose)(const char*, 
         edit->setText(PathToQString(path));
 }
 
-std::string PathOf(const QLineEdit* edit)
-{
-    return PathFromQString(edit->text());
-}
+std::string PathOf(const QLineEdit* edit) { return PathFromQString(edit->text()); }
 
-std::string TextOf(const QLineEdit* edit)
-{
-    return FromQString(edit->text());
-}
+std::string TextOf(const QLineEdit* edit) { return FromQString(edit->text()); }
 
 // Closes the dialog with OK when the model accepts the fields read by readFields.
 void AcceptWhenValid(QDialog* dialog, const std::function<bool()>& readFieldsAndCheck)
@@ -119,12 +113,9 @@ void AcceptWhenValid(QDialog* dialog, const std::function<bool()>& readFieldsAnd
 }
 
 // Runs the form modally over the active window.
-bool RunModal(QDialog& dialog)
-{
-    return dialog.exec() == QDialog::Accepted;
-}
+bool RunModal(QDialog& dialog) { return dialog.exec() == QDialog::Accepted; }
 
-} // namespace
+}  // namespace
 
 // ---- Join Files --------------------------------------------------------------------------
 
@@ -146,31 +137,26 @@ CQtToolJoinDialog::CQtToolJoinDialog(CToolJoinDialog& model, QWidget* parent)
 
     auto* grid = new QGridLayout;
     grid->addWidget(MakeButton(this, "Data File", 1282,
-                               [this] {
-                                   ChooseInto(m_dataFile, "Data File", ChooseExistingFile);
-                               }),
+                               [this] { ChooseInto(m_dataFile, "Data File", ChooseExistingFile); }),
                     0, 0);
     grid->addWidget(m_dataFile, 0, 1);
     grid->addWidget(MakeButton(this, "Key File", 1281,
-                               [this] {
-                                   ChooseInto(m_keyFile, "Key File", ChooseExistingFile);
-                               }),
+                               [this] { ChooseInto(m_keyFile, "Key File", ChooseExistingFile); }),
                     1, 0);
     grid->addWidget(m_keyFile, 1, 1);
     grid->addWidget(
         LabelOf(m_linkVariables, QStringLiteral("Link variable(s)\n(comma sep.)"), this), 2, 0);
     grid->addWidget(m_linkVariables, 2, 1);
-    grid->addWidget(
-        LabelOf(m_keyVariables, QStringLiteral("Key variable(s)\n(comma sep.)"), this), 3, 0);
+    grid->addWidget(LabelOf(m_keyVariables, QStringLiteral("Key variable(s)\n(comma sep.)"), this),
+                    3, 0);
     grid->addWidget(m_keyVariables, 3, 1);
     grid->addWidget(m_storeLinesWithoutKey, 4, 1);
     grid->addWidget(m_ignoreWhiteSpace, 5, 1);
     grid->addWidget(m_ignoreLeadingZeros, 6, 1);
-    grid->addWidget(MakeButton(this, "Output file", 1277,
-                               [this] {
-                                   ChooseInto(m_outputFile, "Output file", ChooseOutputFile);
-                               }),
-                    7, 0);
+    grid->addWidget(
+        MakeButton(this, "Output file", 1277,
+                   [this] { ChooseInto(m_outputFile, "Output file", ChooseOutputFile); }),
+        7, 0);
     grid->addWidget(m_outputFile, 7, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
@@ -281,18 +267,16 @@ CQtToolExpandTimefileDialog::CQtToolExpandTimefileDialog(CToolExpandTimefileDial
     auto* files = new QGridLayout;
     files->addWidget(LabelOf(m_timeFile, QStringLiteral("Time file"), this), 0, 0);
     files->addWidget(m_timeFile, 0, 1);
-    files->addWidget(MakeButton(this, "Choose...", 1356,
-                                [this] {
-                                    ChooseInto(m_timeFile, "Time file", ChooseExistingFile);
-                                }),
-                     0, 2);
+    files->addWidget(
+        MakeButton(this, "Choose...", 1356,
+                   [this] { ChooseInto(m_timeFile, "Time file", ChooseExistingFile); }),
+        0, 2);
     files->addWidget(LabelOf(m_dataFile, QStringLiteral("Data file"), this), 1, 0);
     files->addWidget(m_dataFile, 1, 1);
-    files->addWidget(MakeButton(this, "Choose...", 1282,
-                                [this] {
-                                    ChooseInto(m_dataFile, "Data file", ChooseExistingFile);
-                                }),
-                     1, 2);
+    files->addWidget(
+        MakeButton(this, "Choose...", 1282,
+                   [this] { ChooseInto(m_dataFile, "Data file", ChooseExistingFile); }),
+        1, 2);
 
     auto* data = new QGroupBox(QStringLiteral("Data"), this);
     auto* dataGrid = new QGridLayout(data);

@@ -1,8 +1,8 @@
 #pragma once
 // The Qt forms of the data tools' dialogs (tools/ToolDialogUi.h): Join Files, the file list of
 // Append Files and Expand Timefile. Each form shows the fields of its model, lets the file
-// buttons fill them through the installed file dialogs (core/services/FileDialog.h), and on OK copies the
-// fields into the model and closes only when the model's OnOK accepts them; after OnOK's
+// buttons fill them through the installed file dialogs (core/services/FileDialog.h), and on OK
+// copies the fields into the model and closes only when the model's OnOK accepts them; after OnOK's
 // message it stays open with the fields as they were. Controls carry their resource numbers as
 // object names ("1023", ...), OK and Cancel are "1" and "2".
 //

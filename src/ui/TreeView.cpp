@@ -24,29 +24,52 @@ struct CIconStyle {
     char letter;
 };
 constexpr CIconStyle kIconStyles[] = {
-    {ETreeImage::Background, 0x607d8b, 'B'},  {ETreeImage::Stage, 0x1e88e5, 'S'},
-    {ETreeImage::Table, 0x8d6e63, 'T'},       {ETreeImage::Program, 0x43a047, 'P'},
-    {ETreeImage::TextLine, 0xbdbdbd, '-'},    {ETreeImage::ActiveScreen, 0xfb8c00, 'A'},
-    {ETreeImage::WaitingScreen, 0x9e9e9e, 'W'}, {ETreeImage::HelpBox, 0x00acc1, '?'},
-    {ETreeImage::MultimediaBox, 0x00acc1, 'M'}, {ETreeImage::StandardBox, 0x3949ab, 'D'},
-    {ETreeImage::HistoryBox, 0x3949ab, 'H'},  {ETreeImage::HeaderBox, 0x3949ab, 'K'},
-    {ETreeImage::GridBox, 0x3949ab, 'G'},     {ETreeImage::ContainerBox, 0x3949ab, 'O'},
-    {ETreeImage::PlotBox, 0x8e24aa, 'X'},     {ETreeImage::ButtonBox, 0x3949ab, 'C'},
-    {ETreeImage::MakeContractBox, 0x6d4c41, 'V'}, {ETreeImage::ContractListBox, 0x6d4c41, 'L'},
-    {ETreeImage::ContractTableBox, 0x6d4c41, 'Z'}, {ETreeImage::MessageBox, 0x3949ab, 'm'},
-    {ETreeImage::Checker, 0xe53935, '!'},     {ETreeImage::Item, 0x5e35b1, 'i'},
-    {ETreeImage::Button, 0xf4511e, 'b'},      {ETreeImage::PlotPoint, 0x8e24aa, '.'},
-    {ETreeImage::PlotLine, 0x8e24aa, '/'},    {ETreeImage::PlotRect, 0x8e24aa, 'r'},
-    {ETreeImage::PlotPie, 0x8e24aa, 'p'},     {ETreeImage::PlotAxis, 0x8e24aa, '+'},
-    {ETreeImage::PlotText, 0x8e24aa, 't'},    {ETreeImage::PlotInput, 0x8e24aa, 'I'},
-    {ETreeImage::PlotGraph, 0x8e24aa, 'g'},   {ETreeImage::ChatBox, 0x00897b, 'c'},
-    {ETreeImage::SlideShow, 0xc0ca33, 'Y'},   {ETreeImage::SlideSequence, 0xc0ca33, 'q'},
-    {ETreeImage::Slide, 0xc0ca33, 's'},       {ETreeImage::ExternalProgram, 0x2e7d32, 'E'},
-    {ETreeImage::TableLoader, 0x2e7d32, 'l'}, {ETreeImage::TableDumper, 0x2e7d32, 'd'},
-    {ETreeImage::Trigger, 0xfdd835, 'o'},     {ETreeImage::Connector, 0x546e7a, 'N'},
-    {ETreeImage::Inlet, 0x546e7a, '>'},       {ETreeImage::Outlet, 0x546e7a, '<'},
-    {ETreeImage::QuesterRuler, 0x757575, '|'}, {ETreeImage::QuesterButton, 0xf4511e, 'b'},
-    {ETreeImage::Question, 0x5e35b1, '?'},    {ETreeImage::AdressForm, 0x00897b, '@'},
+    {ETreeImage::Background, 0x607d8b, 'B'},
+    {ETreeImage::Stage, 0x1e88e5, 'S'},
+    {ETreeImage::Table, 0x8d6e63, 'T'},
+    {ETreeImage::Program, 0x43a047, 'P'},
+    {ETreeImage::TextLine, 0xbdbdbd, '-'},
+    {ETreeImage::ActiveScreen, 0xfb8c00, 'A'},
+    {ETreeImage::WaitingScreen, 0x9e9e9e, 'W'},
+    {ETreeImage::HelpBox, 0x00acc1, '?'},
+    {ETreeImage::MultimediaBox, 0x00acc1, 'M'},
+    {ETreeImage::StandardBox, 0x3949ab, 'D'},
+    {ETreeImage::HistoryBox, 0x3949ab, 'H'},
+    {ETreeImage::HeaderBox, 0x3949ab, 'K'},
+    {ETreeImage::GridBox, 0x3949ab, 'G'},
+    {ETreeImage::ContainerBox, 0x3949ab, 'O'},
+    {ETreeImage::PlotBox, 0x8e24aa, 'X'},
+    {ETreeImage::ButtonBox, 0x3949ab, 'C'},
+    {ETreeImage::MakeContractBox, 0x6d4c41, 'V'},
+    {ETreeImage::ContractListBox, 0x6d4c41, 'L'},
+    {ETreeImage::ContractTableBox, 0x6d4c41, 'Z'},
+    {ETreeImage::MessageBox, 0x3949ab, 'm'},
+    {ETreeImage::Checker, 0xe53935, '!'},
+    {ETreeImage::Item, 0x5e35b1, 'i'},
+    {ETreeImage::Button, 0xf4511e, 'b'},
+    {ETreeImage::PlotPoint, 0x8e24aa, '.'},
+    {ETreeImage::PlotLine, 0x8e24aa, '/'},
+    {ETreeImage::PlotRect, 0x8e24aa, 'r'},
+    {ETreeImage::PlotPie, 0x8e24aa, 'p'},
+    {ETreeImage::PlotAxis, 0x8e24aa, '+'},
+    {ETreeImage::PlotText, 0x8e24aa, 't'},
+    {ETreeImage::PlotInput, 0x8e24aa, 'I'},
+    {ETreeImage::PlotGraph, 0x8e24aa, 'g'},
+    {ETreeImage::ChatBox, 0x00897b, 'c'},
+    {ETreeImage::SlideShow, 0xc0ca33, 'Y'},
+    {ETreeImage::SlideSequence, 0xc0ca33, 'q'},
+    {ETreeImage::Slide, 0xc0ca33, 's'},
+    {ETreeImage::ExternalProgram, 0x2e7d32, 'E'},
+    {ETreeImage::TableLoader, 0x2e7d32, 'l'},
+    {ETreeImage::TableDumper, 0x2e7d32, 'd'},
+    {ETreeImage::Trigger, 0xfdd835, 'o'},
+    {ETreeImage::Connector, 0x546e7a, 'N'},
+    {ETreeImage::Inlet, 0x546e7a, '>'},
+    {ETreeImage::Outlet, 0x546e7a, '<'},
+    {ETreeImage::QuesterRuler, 0x757575, '|'},
+    {ETreeImage::QuesterButton, 0xf4511e, 'b'},
+    {ETreeImage::Question, 0x5e35b1, '?'},
+    {ETreeImage::AdressForm, 0x00897b, '@'},
     {ETreeImage::QuestionForm, 0x1e88e5, 'Q'},
 };
 static_assert(std::size(kIconStyles) == static_cast<size_t>(ETreeImage::Count));
@@ -123,10 +146,7 @@ int CTreeItemModel::rowCount(const QModelIndex& parent) const
     return m_tree.GetSiblingCount(NodeOf(parent));
 }
 
-int CTreeItemModel::columnCount(const QModelIndex&) const
-{
-    return 1;
-}
+int CTreeItemModel::columnCount(const QModelIndex&) const { return 1; }
 
 QVariant CTreeItemModel::data(const QModelIndex& index, int role) const
 {
@@ -191,10 +211,7 @@ CElementTreeWidget::~CElementTreeWidget()
     m_tree.reset();
 }
 
-void CElementTreeWidget::StopListening()
-{
-    m_tree->SetListener(nullptr);
-}
+void CElementTreeWidget::StopListening() { m_tree->SetListener(nullptr); }
 
 CStageTreeWidget::CStageTreeWidget(CServerDoc& document, FindDialogFunction find, QWidget* parent)
     : CElementTreeWidget(std::make_unique<CTreatmentTree>(document), parent)

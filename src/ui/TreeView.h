@@ -83,7 +83,7 @@ private:
 
     std::unique_ptr<CStageTree> m_tree;
     CTreeItemModel* m_model;
-    bool m_applying = false;       // the widget follows the tree: its signals are ignored
+    bool m_applying = false;  // the widget follows the tree: its signals are ignored
     // Drag state: the item pressed, whether a drag runs, the item hovered last.
     CTreeNode* m_pressed = nullptr;
     QPoint m_pressPoint;

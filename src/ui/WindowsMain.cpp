@@ -42,7 +42,7 @@ private:
     IUserFeedbackUi* m_previous;
 };
 
-} // namespace
+}  // namespace
 
 void OpenStartDocuments(CSrvrApp& app, CMainFrame& frame)
 {

@@ -71,8 +71,9 @@ protected:
 
     std::string AddressBlock(const std::string& addressFile) const
     {
-        return kAddressHeader + addressFile + "\t1\tAnna\tMeier\tWeg 1\t8000\tBern\t031\ta@m.ch\tyes\r\n" +
-               addressFile + "\t2\tZoe\tAdler\t\t\t\t\t\tno\r\n";
+        return kAddressHeader + addressFile +
+               "\t1\tAnna\tMeier\tWeg 1\t8000\tBern\t031\ta@m.ch\tyes\r\n" + addressFile +
+               "\t2\tZoe\tAdler\t\t\t\t\t\tno\r\n";
     }
     static std::string PaymentFile(const std::string& paymentFile)
     {
@@ -92,7 +93,7 @@ protected:
     std::unique_ptr<CSrvrApp> m_app;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(AddressAndPaymentFilesTest, TwoCallsAppendTwoAddressBlocksAndRewriteThePaymentFiles)
 {
@@ -195,8 +196,8 @@ TEST_F(AddressAndPaymentFilesTest, OnlyAWrittenPaymentLetsTheExitRemoveTheMarker
         m_app->GetClientMatcher().GetPlayers().GetAt(i)->SetState(1);  // Ready
     // The saved client order in the address directory ("adr", apart from the temporary
     // directory), the notes of other programs in the temporary and the clients' directory.
-    const std::vector<std::string> markers = {"adr/@lastclt.txt", "@tprofit.txt",
-                                              "@profit.txt", "@arakiri.txt"};
+    const std::vector<std::string> markers = {"adr/@lastclt.txt", "@tprofit.txt", "@profit.txt",
+                                              "@arakiri.txt"};
     for (const std::string& marker : markers)
         m_dir.Write(marker, "");
     // A payment file that could not be written keeps them.

@@ -29,10 +29,7 @@ public:
 // A save-file dialog that answers from a script: a name, or "" for Cancel.
 class CScriptedSaveDialog : public IFileDialogUi {
 public:
-    bool ChooseFilesToOpen(const std::string&, std::vector<std::string>&) override
-    {
-        return false;
-    }
+    bool ChooseFilesToOpen(const std::string&, std::vector<std::string>&) override { return false; }
     bool ChooseFileToSave(const std::string& defaultExtension, std::string& path) override
     {
         m_asked.push_back(defaultExtension + " " + path);

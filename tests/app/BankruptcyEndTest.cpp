@@ -32,7 +32,7 @@ struct CContinuationCase {
 };
 
 class BankruptcyEndTest : public CLoopbackAppTest,
-                                   public testing::WithParamInterface<CContinuationCase> {
+                          public testing::WithParamInterface<CContinuationCase> {
 protected:
     BankruptcyEndTest() { m_runStartUp = true; }
     void SetUp() override
@@ -102,8 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 60 is added to its credit: it ends with its loss, and is paid the show-up fee less it
         // (the payment is what it earned; the credit is not paid out).
         CContinuationCase{"SubjectContinuesWithMoneyAdded",
-                          CSrvrApp::EBankruptcyContinuation::subjectContinues, 60, -50, 60,
-                          -45, "-45.00"},
+                          CSrvrApp::EBankruptcyContinuation::subjectContinues, 60, -50, 60, -45,
+                          "-45.00"},
         // Another person takes the place with the money set back to zero: the loss is gone
         // before the treatment ends, which pays the show-up fee.
         CContinuationCase{"OtherSubjectContinuesFromZero",
@@ -113,4 +113,4 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
-} // namespace
+}  // namespace

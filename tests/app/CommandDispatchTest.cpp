@@ -75,10 +75,10 @@ TEST(CommandRoute, AFailingCommandIsShownOnceNamingItsAction)
     const CCommandRoute route({&target});
     EXPECT_FALSE(route.Execute(cmdSaveAllTables, "Save All Tables"));
     EXPECT_FALSE(route.Execute(cmdStopClock, ActionNameOf("Stop Clock\tF12")));
-    EXPECT_EQ(ui.m_shown,
-              (std::vector<std::string>{"\"Save All Tables\" failed: disk full\nThe server goes on.",
-                                        "\"Stop Clock\" failed for an unknown reason.\n"
-                                        "The server goes on."}));
+    EXPECT_EQ(ui.m_shown, (std::vector<std::string>{
+                              "\"Save All Tables\" failed: disk full\nThe server goes on.",
+                              "\"Stop Clock\" failed for an unknown reason.\n"
+                              "The server goes on."}));
     EXPECT_TRUE(RunReportingFailure("x", [] {}));
 }
 
@@ -173,18 +173,17 @@ protected:
     std::unique_ptr<CCommandRoute> m_route;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(AppCommandsTest, CommandsWhoseWindowsComeLaterAreDisabled)
 {
     for (int id : {int(cmdConnectionMonitor), int(cmdTreatmentsTable), int(cmdClientsTable),
-                   int(cmdSummaryTable), int(cmdSeparateTables), int(cmdFixFile),
-                   int(cmdFilePrint), int(cmdEditUndo),
-                   int(cmdHelpIndex), int(cmdSortClients), int(cmdLeaveStage),
+                   int(cmdSummaryTable), int(cmdSeparateTables), int(cmdFixFile), int(cmdFilePrint),
+                   int(cmdEditUndo), int(cmdHelpIndex), int(cmdSortClients), int(cmdLeaveStage),
                    int(cmdExportTable), int(cmdFirstTablesEntry), int(cmdFirstWindowEntry)})
         EXPECT_FALSE(m_route->Update(id).enabled) << id;
-    for (int id : {int(cmdNewTreatment), int(cmdNewQuestionnaire), int(cmdFileOpen),
-                   int(cmdImport), int(cmdExportGamesafe), int(cmdFileQuit), int(cmdStopClock),
+    for (int id : {int(cmdNewTreatment), int(cmdNewQuestionnaire), int(cmdFileOpen), int(cmdImport),
+                   int(cmdExportGamesafe), int(cmdFileQuit), int(cmdStopClock),
                    int(cmdRestartClock), int(cmdStopAfterThisPeriod), int(cmdSaveClientOrder),
                    int(cmdSaveAllTables), int(cmdRestoreSession)})
         EXPECT_TRUE(m_route->Update(id).enabled) << id;
@@ -255,9 +254,11 @@ TEST_F(AppCommandsTest, ImportTakesOnlyTheExactFirstWords)
         std::vector<std::string> shown;
     };
     const std::vector<CCase> cases = {
-        {"Treatment {\r\n}\r\n", 0,
+        {"Treatment {\r\n}\r\n",
+         0,
          {"Importfiles must start with either \"treatment\" or \"questionnaires\"."}},
-        {"questionnaire {\r\n}\r\n", 0,
+        {"questionnaire {\r\n}\r\n",
+         0,
          {"Importfiles must start with either \"treatment\" or \"questionnaires\"."}},
         {"treatment {\r\n}\r\n", 1, {}},
         {"questionnaires {\r\n}\r\n", 2, {}},
@@ -371,12 +372,10 @@ TEST(DocumentManager, DocumentTypesAndRecentFiles)
         bool known;
         EDocumentType type;
     };
-    const CCase cases[] = {{"/a/pd.vxt", true, documentTreatment},
-                           {"/a/PD.VXT", true, documentTreatment},
-                           {"q.VxQ", true, documentQuestionnaire},
-                           {"/a/pd.vxt.txt", false, documentTreatment},
-                           {"/a.vxt/pd", false, documentTreatment},
-                           {".vx", false, documentTreatment}};
+    const CCase cases[] = {
+        {"/a/pd.vxt", true, documentTreatment},  {"/a/PD.VXT", true, documentTreatment},
+        {"q.VxQ", true, documentQuestionnaire},  {"/a/pd.vxt.txt", false, documentTreatment},
+        {"/a.vxt/pd", false, documentTreatment}, {".vx", false, documentTreatment}};
     for (const CCase& c : cases) {
         EDocumentType type = documentTreatment;
         EXPECT_EQ(FindDocumentType(c.path, type), c.known) << c.path;

@@ -17,16 +17,16 @@ std::string Expand(std::string text, const std::string& wd)
         text.replace(at, 4, wd);
     return text;
 }
-} // namespace
+}  // namespace
 
 TEST(CommandLineRules, OptionTokens)
 {
     const struct {
         const char* token;
         bool option;
-    } cases[] = {{"/channel", true},      {"/CHANNEL", true}, {"/", true},
-                 {"/home/lab/pd.vxt", false}, {"/CH1", false}, {"//", false},
-                 {"channel", false},      {"", false},        {"/tmp/", false},
+    } cases[] = {{"/channel", true},          {"/CHANNEL", true}, {"/", true},
+                 {"/home/lab/pd.vxt", false}, {"/CH1", false},    {"//", false},
+                 {"channel", false},          {"", false},        {"/tmp/", false},
                  {"/\xe9t\xe9", false}};
     for (const auto& c : cases)
         EXPECT_EQ(IsOptionToken(c.token), c.option) << c.token;
@@ -40,10 +40,17 @@ TEST(CommandLineRules, IntegersAreReadAsPercentD)
         const char* text;
         bool read;
         int32_t value;
-    } cases[] = {{"3", true, 3},           {"3x", true, 3},     {" -12", true, -12},
-                 {"+5", true, 5},          {"abc", false, 0},   {"", false, 0},
-                 {"-", false, 0},          {"x3", false, 0},    {"2147483647", true, INT32_MAX},
-                 {"-2147483648", true, INT32_MIN}, {"2147483648", false, 0},
+    } cases[] = {{"3", true, 3},
+                 {"3x", true, 3},
+                 {" -12", true, -12},
+                 {"+5", true, 5},
+                 {"abc", false, 0},
+                 {"", false, 0},
+                 {"-", false, 0},
+                 {"x3", false, 0},
+                 {"2147483647", true, INT32_MAX},
+                 {"-2147483648", true, INT32_MIN},
+                 {"2147483648", false, 0},
                  {"99999999999999999999", false, 0}};
     for (const auto& c : cases) {
         int32_t value = 0;
@@ -100,12 +107,14 @@ TEST(CommandLineRules, HelpAndVersion)
     EXPECT_EQ(FindInfoRequest({"-help"}), infoNone);
     const std::string help = GetCommandLineHelp();
     for (const char* option :
-         {"/LANGUAGE", "/CHANNEL", "/DATADIR", "/XLSDIR", "/SBJDIR", "/PRIVDIR", "/ADRDIR",
-          "/PAYDIR", "/GSFDIR", "/VXTDIR", "/TREATMENTDIR", "/TEMPDIR", "/PELLORDIR",
-          "/HOMEDIR", "/DIR ", "/TREATMENT ", "/RESTORE ", "/ASKSESSIONNAME", "/SESSIONPREFIX",
-          "/CHECKDISKSPACE", "/TABLEFONTSIZE", "--headless", "--help", "--version"})
+         {"/LANGUAGE",      "/CHANNEL",   "/DATADIR",        "/XLSDIR",        "/SBJDIR",
+          "/PRIVDIR",       "/ADRDIR",    "/PAYDIR",         "/GSFDIR",        "/VXTDIR",
+          "/TREATMENTDIR",  "/TEMPDIR",   "/PELLORDIR",      "/HOMEDIR",       "/DIR ",
+          "/TREATMENT ",    "/RESTORE ",  "/ASKSESSIONNAME", "/SESSIONPREFIX", "/CHECKDISKSPACE",
+          "/TABLEFONTSIZE", "--headless", "--help",          "--version"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
-    EXPECT_THAT(GetVersionLine(), testing::MatchesRegex("varnex [0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+"));
+    EXPECT_THAT(GetVersionLine(),
+                testing::MatchesRegex("varnex [0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+"));
 }
 
 namespace {
@@ -113,17 +122,17 @@ struct CCommandLineCase {
     const char* what;
     std::vector<std::string> arguments;  // "{wd}" is the working directory
     EStartUpResult result;
-    std::vector<std::string> messages;   // shown, in order ("{wd}" expanded)
+    std::vector<std::string> messages;  // shown, in order ("{wd}" expanded)
     std::function<void(const CSrvrApp&, const std::string& wd)> check;
 };
 
-void Dirs(const CSrvrApp& app, const std::vector<std::pair<std::string CSessionDirectories::*,
-                                                           std::string>>& expected)
+void Dirs(const CSrvrApp& app,
+          const std::vector<std::pair<std::string CSessionDirectories::*, std::string>>& expected)
 {
     for (const auto& [member, path] : expected)
         EXPECT_EQ(app.GetDirectories().*member, path);
 }
-} // namespace
+}  // namespace
 
 class CommandLineTest : public CAppTest {};
 
@@ -133,6 +142,7 @@ TEST_F(CommandLineTest, Cases)
     using D = CSessionDirectories;
     const std::string kNoPort = CSrvrApp::kIllegalPortMessage;
     const std::vector<CCommandLineCase> cases = {
+        // clang-format off
         {"channel in lower case", {"/channel", "3"}, startUpRunning, {},
          [](const CSrvrApp& app, auto&) { EXPECT_EQ(app.GetChannel(), 3); }},
         {"channel not a number", {"/CHANNEL", "abc"}, startUpFailed, {kNoPort}, nullptr},
@@ -272,6 +282,7 @@ TEST_F(CommandLineTest, Cases)
         {"table font size not a number", {"/TABLEFONTSIZE", "big"}, startUpFailed,
          {"Error in commandline: Illegal table font size."},
          [](const CSrvrApp& app, auto&) { EXPECT_EQ(app.GetTableFontSize(), 12); }},
+        // clang-format on
     };
 
     MakeDir("exp/data");
@@ -320,8 +331,7 @@ TEST_F(CommandLineTest, AskedSessionNameAndPrefixInBothOrders)
     {
         auto app = MakeApp();
         m_ui.QueueString("exp_240307");
-        EXPECT_EQ(app->InitInstance({"/ASKSESSIONNAME", "/SESSIONPREFIX", "lab_"}, kSession,
-                                    kDate),
+        EXPECT_EQ(app->InitInstance({"/ASKSESSIONNAME", "/SESSIONPREFIX", "lab_"}, kSession, kDate),
                   startUpRunning);
         EXPECT_EQ(m_ui.m_asked, std::vector<std::string>{"Session name"});
         EXPECT_EQ(m_ui.m_prefilled, std::vector<std::string>{"240307_1305"});
@@ -333,8 +343,7 @@ TEST_F(CommandLineTest, AskedSessionNameAndPrefixInBothOrders)
     {
         auto app = MakeApp();
         m_ui.QueueString("exp_240307");
-        EXPECT_EQ(app->InitInstance({"/SESSIONPREFIX", "lab_", "/ASKSESSIONNAME"}, kSession,
-                                    kDate),
+        EXPECT_EQ(app->InitInstance({"/SESSIONPREFIX", "lab_", "/ASKSESSIONNAME"}, kSession, kDate),
                   startUpRunning);
         EXPECT_EQ(m_ui.m_prefilled, std::vector<std::string>{"lab_240307_1305"});
         EXPECT_EQ(app->GetSessionName(), "exp_240307");
@@ -348,9 +357,9 @@ TEST_F(CommandLineTest, AskedSessionNameMustContainTheDate)
     m_ui.QueueString("monday");
     m_ui.QueueString("x240307y");
     // A value-less option leaves the next token for the documents.
-    EXPECT_EQ(app->InitInstance({"/SESSIONPREFIX", "lab_", "/ASKSESSIONNAME", "pd.vxt"},
-                                kSession, kDate),
-              startUpRunning);
+    EXPECT_EQ(
+        app->InitInstance({"/SESSIONPREFIX", "lab_", "/ASKSESSIONNAME", "pd.vxt"}, kSession, kDate),
+        startUpRunning);
     EXPECT_EQ(m_ui.m_shown, std::vector<std::string>{"The session name must contain the date."});
     // Asked again with the name from before the question, not the rejected answer.
     EXPECT_EQ(m_ui.m_prefilled, (std::vector<std::string>{"lab_240307_1305", "lab_240307_1305"}));

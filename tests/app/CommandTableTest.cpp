@@ -21,16 +21,12 @@ std::string Flatten(const CMenuItem& menu)
         if (!line.empty())
             line += ";";
         switch (item.kind) {
-        case CMenuItem::itemSeparator:
-            line += "|";
-            break;
+        case CMenuItem::itemSeparator: line += "|"; break;
         case CMenuItem::itemSubmenu:
-            line += "[" + item.text + ": " + (item.text == "Language" ? "..." : Flatten(item)) +
-                    "]";
+            line +=
+                "[" + item.text + ": " + (item.text == "Language" ? "..." : Flatten(item)) + "]";
             break;
-        case CMenuItem::itemCommand:
-            line += item.text + "=" + std::to_string(item.id);
-            break;
+        case CMenuItem::itemCommand: line += item.text + "=" + std::to_string(item.id); break;
         }
     }
     return line;
@@ -68,15 +64,16 @@ const char* const kTools =
 
 std::string FileMenu(bool close, const char* exportFirst)
 {
-    return std::string("New &Treatment\tCtrl+N=32852;New Questionnaire=32853;"
-                       "&Open...\tCtrl+O=57601;") +
+    return std::string(
+               "New &Treatment\tCtrl+N=32852;New Questionnaire=32853;"
+               "&Open...\tCtrl+O=57601;") +
            (close ? "Close=57602;" : "") +
            "&Save\tCtrl+S=57603;Save &As...=57604;|;[Export: " + exportFirst +
            ";Gamesafe...=32798;Table...=32800];Import...=32855;|;Page Setup...=57606;"
            "&Print...\tCtrl+P=57607;|;Letzte Datei=57616;|;&Quit=57665";
 }
 
-} // namespace
+}  // namespace
 
 TEST(CommandTable, EveryResourceHoldsTheSameRunToolsAndViewMenus)
 {
@@ -85,9 +82,9 @@ TEST(CommandTable, EveryResourceHoldsTheSameRunToolsAndViewMenus)
         EXPECT_EQ(Flatten(TopMenu(resource, "&Run")), kRun);
         EXPECT_EQ(Flatten(TopMenu(resource, "T&ools")), kTools);
         EXPECT_EQ(Flatten(TopMenu(resource, "&View")), "|;Toolbar=59392;Status Bar=59393");
-        EXPECT_EQ(Flatten(TopMenu(resource, "&?")),
-                  resource == menuConnectionMonitor ? "&Index=57666;Using &Help=57668"
-                                                    : "&Index=57666;Using Help=57668");
+        EXPECT_EQ(Flatten(TopMenu(resource, "&?")), resource == menuConnectionMonitor
+                                                        ? "&Index=57666;Using &Help=57668"
+                                                        : "&Index=57666;Using Help=57668");
         // The anchors of the rebuilds: one top-level menu each.
         int clientsTable = 0, toolbar = 0;
         for (const CMenuItem& top : GetMenuResource(resource).items) {
@@ -141,7 +138,8 @@ TEST(CommandTable, FileEditAndTreatmentMenusFollowTheResource)
         EXPECT_EQ(Flatten(TopMenu(c.resource, "&File")), c.file);
         EXPECT_EQ(Flatten(TopMenu(c.resource, "&Edit")),
                   "&Undo\tCtrl+Z=57643;|;Cu&t\tCtrl+X=57635;&Copy\tCtrl+C=57634;"
-                  "&Paste\tCtrl+V=57637" + c.editTail);
+                  "&Paste\tCtrl+V=57637" +
+                      c.editTail);
     }
     EXPECT_EQ(Flatten(TopMenu(menuNoDocument, "&Treatment")), "Info...=32826;|;[Language: ...]");
     EXPECT_EQ(Flatten(TopMenu(menuQuestionnaire, "&Questionnaire")),
@@ -172,13 +170,41 @@ TEST(CommandTable, FileEditAndTreatmentMenusFollowTheResource)
 
 TEST(CommandTable, LanguageEntriesStandInTheMenusOrder)
 {
-    const std::vector<std::string> expected = {
-        "Arabo", "Bahasa Indonesia", "Catal\xE0", "Cesky", "Chinese", "Croatian", "Dansk",
-        "Deutsch", "English", "Espa\xF1ol", "Fran\xE7" "ais", "Greek", "Italiano", "Ivrit",
-        "Magyar", "Melayu", "Mongolian", "Nederlands", "Nihongo", "Norsk (bokm\xE5l)",
-        "Ny Norsk", "Polski", "Portugu\xEAs (Brasil)", "Portugu\xEAs (Portugal)", "Russian",
-        "Slovensky", "Srpski", "Suomi", "Svenska", "T\xFCrk\xE7" "e", "Ukrainska",
-        "Vietnamese", "Haldi-T\xFC\xFCtsch"};
+    const std::vector<std::string> expected = {"Arabo",
+                                               "Bahasa Indonesia",
+                                               "Catal\xE0",
+                                               "Cesky",
+                                               "Chinese",
+                                               "Croatian",
+                                               "Dansk",
+                                               "Deutsch",
+                                               "English",
+                                               "Espa\xF1ol",
+                                               "Fran\xE7"
+                                               "ais",
+                                               "Greek",
+                                               "Italiano",
+                                               "Ivrit",
+                                               "Magyar",
+                                               "Melayu",
+                                               "Mongolian",
+                                               "Nederlands",
+                                               "Nihongo",
+                                               "Norsk (bokm\xE5l)",
+                                               "Ny Norsk",
+                                               "Polski",
+                                               "Portugu\xEAs (Brasil)",
+                                               "Portugu\xEAs (Portugal)",
+                                               "Russian",
+                                               "Slovensky",
+                                               "Srpski",
+                                               "Suomi",
+                                               "Svenska",
+                                               "T\xFCrk\xE7"
+                                               "e",
+                                               "Ukrainska",
+                                               "Vietnamese",
+                                               "Haldi-T\xFC\xFCtsch"};
     std::vector<std::string> texts;
     for (const CLanguageEntry& entry : GetLanguageEntries()) {
         texts.push_back(entry.text);
@@ -214,7 +240,7 @@ std::vector<std::string> Texts(const std::vector<CTablesMenuEntry>& entries)
     return texts;
 }
 
-} // namespace
+}  // namespace
 
 TEST(CommandTable, TablesEntries)
 {
@@ -233,8 +259,7 @@ TEST(CommandTable, TablesEntries)
          {"treatments", "clients", "sessionglobals", "participations"}},
         {"treatment 3: OLD tables left out, clients once as a session-level table",
          {{3, three.get()}},
-         {"3 globals", "3 subjects", "treatments", "clients", "sessionglobals",
-          "participations"}},
+         {"3 globals", "3 subjects", "treatments", "clients", "sessionglobals", "participations"}},
         {"treatment 2 before treatment 1; only a capital OLD is left out",
          {{1, one.get()}, {2, two.get()}},
          {"2 globals", "2 contracts", "2 oldstyle", "1 globals", "1 summary", "treatments",
@@ -263,7 +288,8 @@ TEST(CommandTable, DynamicRangesHoldAtMostOneHundredEntries)
         names.push_back("t" + std::to_string(i));
     const auto many = Tables(names);
     const auto session = Tables({"clients"});
-    const std::vector<CTablesMenuEntry> tables = BuildTablesMenuEntries({{1, many.get()}}, *session);
+    const std::vector<CTablesMenuEntry> tables =
+        BuildTablesMenuEntries({{1, many.get()}}, *session);
     ASSERT_EQ(tables.size(), 100u);
     EXPECT_EQ(tables.back().id, 6899);
     EXPECT_EQ(tables.back().GetText(), "1 t99");
@@ -280,11 +306,12 @@ TEST(CommandTable, WindowEntries)
         {{"pd.vxt", 4, 7}, {"Questionnaire1", 5, 0}, {"tableonly.vxt", 0, 9}});
     ASSERT_EQ(entries.size(), 4u);
     const std::vector<std::tuple<int, int, std::string>> expected = {
-        {4, 6900, "pd.vxt"}, {7, 6901, "pd.vxt/Table"}, {5, 6902, "Questionnaire1"},
+        {4, 6900, "pd.vxt"},
+        {7, 6901, "pd.vxt/Table"},
+        {5, 6902, "Questionnaire1"},
         {9, 6903, "tableonly.vxt/Table"}};
     for (size_t i = 0; i < entries.size(); ++i)
-        EXPECT_EQ(std::make_tuple(entries[i].window, entries[i].id, entries[i].text),
-                  expected[i]);
+        EXPECT_EQ(std::make_tuple(entries[i].window, entries[i].id, entries[i].text), expected[i]);
 }
 
 TEST(CommandTable, LabelsKeysAndActionNames)

@@ -29,8 +29,7 @@ bool IsStage(const CLauncherSubject& subject, const CGameEvent& event, const cha
              int32_t period, int32_t state)
 {
     const auto* go = dynamic_cast<const CGEMS_PGX_GoStage*>(&event);
-    return go && subject.Current() == firstStage && go->m_period == period &&
-           go->m_state == state;
+    return go && subject.Current() == firstStage && go->m_period == period && go->m_state == state;
 }
 
 // A point of the session, reached by the run: true once the run stands there.
@@ -61,9 +60,8 @@ bool ReachHalfAPeriod(CLauncherRun& run, int32_t p)
         return c >= 2 && IsStage(subject, event, "Contribution", p, 13);
     });
     return run.Play([&] {
-        return run.Client(0).acknowledged == 1 + p + 1 &&
-               run.Client(1).acknowledged == 1 + p + 1 && run.Client(2).holding &&
-               run.Client(3).holding;
+        return run.Client(0).acknowledged == 1 + p + 1 && run.Client(1).acknowledged == 1 + p + 1 &&
+               run.Client(2).holding && run.Client(3).holding;
     });
 }
 
@@ -158,8 +156,11 @@ TEST(CrashRestoreLauncher, KilledAndRestoredSessionsPayWhatTheUncrashedSessionPa
     const CKillPoint laterPeriodStart{"start of the eighth period", kClients,
                                       [](CLauncherRun& run) { return ReachPeriodStart(run, 7); }};
     const std::vector<std::vector<CKillPoint>> cases = {
-        {welcome},       {halfAPeriod}, {betweenPeriods},
-        {offerMade},     {addresses},
+        {welcome},
+        {halfAPeriod},
+        {betweenPeriods},
+        {offerMade},
+        {addresses},
         // Twice in one session: the ultimatum and the questionnaire are launched after the
         // second restore, from the treatment folder that the first one kept.
         {earlyHalfPeriod, laterPeriodStart},
@@ -174,9 +175,10 @@ TEST(CrashRestoreLauncher, KilledAndRestoredSessionsPayWhatTheUncrashedSessionPa
         EXPECT_EQ(restored.payment, reference.payment);
         EXPECT_EQ(restored.combo, reference.combo);
         EXPECT_EQ(restored.tables, reference.tables)
-            << "only after the restore:\n" << Difference(restored.tables, reference.tables)
-            << "only without a crash:\n" << Difference(reference.tables, restored.tables);
+            << "only after the restore:\n"
+            << Difference(restored.tables, reference.tables) << "only without a crash:\n"
+            << Difference(reference.tables, restored.tables);
     }
 }
 
-} // namespace
+}  // namespace

@@ -42,7 +42,7 @@ const char* kTreatment =
     "\t\t\tstandardbox \"First\"{\n"
     "\t\t\t\titem{\n\t\t\t\t\tlabel = \"Offer\";\n\t\t\t\t\tvariable = Offer;\n"
     "\t\t\t\t\tformat = \"1\";\n\t\t\t\t\tinput = TRUE;\n"
-           "\t\t\t\t\tmin = 0;\n\t\t\t\t\tmax = 100;\n\t\t\t\t}\n"
+    "\t\t\t\t\tmin = 0;\n\t\t\t\t\tmax = 100;\n\t\t\t\t}\n"
     "\t\t\t\tbutton \"OK\"{\n\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n"
     "\tstage \"Go\"{\n\t\tstartwaitforall = TRUE;\n\t\ttimeout = 3000;\n"
     "\t\tscreen action{\n\t\t\tstandardbox \"Second\"{\n"
@@ -247,13 +247,17 @@ TEST_F(CrashRestoreTest, KilledServersLoseNoAcknowledgedInputAndTheSessionRunsTo
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
     const auto offers = OffersInDataFile();
-    for (const auto& expected : std::vector<std::tuple<std::string, std::string, std::string>>{
-             {"1", "1", "11"}, {"1", "2", "12"}, {"1", "3", "13"},
-             {"2", "1", "21"}, {"2", "2", "22"}, {"2", "3", "23"}})
+    for (const auto& expected :
+         std::vector<std::tuple<std::string, std::string, std::string>>{{"1", "1", "11"},
+                                                                        {"1", "2", "12"},
+                                                                        {"1", "3", "13"},
+                                                                        {"2", "1", "21"},
+                                                                        {"2", "2", "22"},
+                                                                        {"2", "3", "23"}})
         EXPECT_EQ(offers.count(expected), 1u)
-            << std::get<0>(expected) << " " << std::get<1>(expected) << " "
-            << std::get<2>(expected) << "\n"
+            << std::get<0>(expected) << " " << std::get<1>(expected) << " " << std::get<2>(expected)
+            << "\n"
             << m_dir.Read(m_session + ".xls");
 }
 
-} // namespace
+}  // namespace

@@ -35,7 +35,7 @@ namespace {
 // One change of a file, as the hook's log names it.
 struct CChange {
     std::string kind;
-    std::string file;  // the name after the session's name ("_clients.txt", ".gsf", ...)
+    std::string file;    // the name after the session's name ("_clients.txt", ".gsf", ...)
     int occurrence = 0;  // its number among the changes of that kind and file, from 1
     std::string Point() const { return kind + ":" + file + ":" + std::to_string(occurrence); }
 };
@@ -170,8 +170,7 @@ CRunResult RunWithHook(const std::string& point, bool after, const std::string& 
         run.ClearFailure();
         if (!run.StartFresh("f_"))
             return {{}, {}, {}, run.Failure()};
-    } else if (run.Server().Errors().find(CRestarter::kStartedNothingLine) !=
-               std::string::npos) {
+    } else if (run.Server().Errors().find(CRestarter::kStartedNothingLine) != std::string::npos) {
         if (!beforeBanner)
             return {{}, {}, {}, "restored as an empty session: " + run.Server().Errors()};
         outcome = "restored empty before the banner, started anew";
@@ -180,8 +179,11 @@ CRunResult RunWithHook(const std::string& point, bool after, const std::string& 
             return {{}, {}, {}, run.Failure()};
     }
     if (!run.Connect(kClients) || !run.Play())
-        return {{}, {}, {}, "after the restore: " + run.Failure() + "\nthe restoring server said:\n" +
-                                run.Server().Errors() + run.Server().Output()};
+        return {{},
+                {},
+                {},
+                "after the restore: " + run.Failure() + "\nthe restoring server said:\n" +
+                    run.Server().Errors() + run.Server().Output()};
     if (run.AskedAgain() != 0)
         return {{}, {}, {}, std::to_string(run.AskedAgain()) + " acknowledged inputs asked again"};
     return run.Finish();
@@ -261,8 +263,8 @@ TEST(CrashSweep, AKillAtAnyChangeOfTheFilesRestoresToWhatTheUncrashedSessionPays
         passed += differences.empty();
         reached += outcome != "not reached";
     }
-    std::printf("crash sweep: %d of %zu points passed (%d reached; %zu changes counted)\n",
-                passed, points.size(), reached, changes.size());
+    std::printf("crash sweep: %d of %zu points passed (%d reached; %zu changes counted)\n", passed,
+                points.size(), reached, changes.size());
 }
 
-} // namespace
+}  // namespace

@@ -88,7 +88,8 @@ public:
     }
     int32_t Button(const std::string& caption)
     {
-        return Id<EEXContractButton>([&](const EEXContractButton& b) { return b.m_name == caption; });
+        return Id<EEXContractButton>(
+            [&](const EEXContractButton& b) { return b.m_name == caption; });
     }
     int32_t Box(const std::string& name)
     {
@@ -131,7 +132,10 @@ public:
                 return names;
         }
     }
-    void Send(int client, const CGameEvent& event) { ASSERT_TRUE(m_clients[size_t(client)]->Send(event)); }
+    void Send(int client, const CGameEvent& event)
+    {
+        ASSERT_TRUE(m_clients[size_t(client)]->Send(event));
+    }
 
     CGESM_PGX_StageDone StageDone(int32_t state, int32_t box, int32_t button)
     {
@@ -194,8 +198,9 @@ TEST_F(GameInputRunTest, ThreeClientsPlayTwoPeriodsWithInputsCheckersAContractCh
         offer.m_modifications.Add(new EEXDBModification(
             "subjects", "Offer", 0, std::make_unique<CValueReal>(offerOf(0, period))));
         Send(0, offer);
-        EXPECT_EQ(Until<CGEMS_PGX_Unlock>(0),
-                  (std::vector<std::string>{"checker " + std::to_string(sure) + "+input", "unlock"}));
+        EXPECT_EQ(
+            Until<CGEMS_PGX_Unlock>(0),
+            (std::vector<std::string>{"checker " + std::to_string(sure) + "+input", "unlock"}));
         EXPECT_EQ(Cell("subjects", "Offer", 0), "0");
         // It accepts: the input passes and ends its stage.
         offer.m_IDsOfAcceptedCheckers.Add(sure);
@@ -240,8 +245,8 @@ TEST_F(GameInputRunTest, ThreeClientsPlayTwoPeriodsWithInputsCheckersAContractCh
         contract.m_record.SetValueByName("Price", 0, CValueReal(30 + period));
         Send(seller, contract);
         EXPECT_EQ(Until<CGEMS_PGX_Unlock>(seller),
-                  (std::vector<std::string>{"echo", "checker " + std::to_string(sell),
-                                            "checker -1", "changes", "unlock"}));
+                  (std::vector<std::string>{"echo", "checker " + std::to_string(sell), "checker -1",
+                                            "changes", "unlock"}));
         // Client 3 chats.
         CGESM_PGX_Chat chat;
         chat.m_period = m_period;
@@ -318,19 +323,19 @@ TEST_F(GameInputRunTest, ThreeClientsPlayTwoPeriodsWithInputsCheckersAContractCh
                     continue;
                 for (int r = 0; r < entry.m_recordIndices.GetSize(); ++r)
                     if (const CValueView cell = entry.m_values.GetValueCellByName(variable, r))
-                        logged.push_back(std::to_string(entry.m_period) + " " + entry.m_DB +
-                                         " " + std::to_string(entry.m_recordIndices[r]) + " " +
+                        logged.push_back(std::to_string(entry.m_period) + " " + entry.m_DB + " " +
+                                         std::to_string(entry.m_recordIndices[r]) + " " +
                                          cell->GetText());
             }
         });
     EXPECT_EQ(read.m_end, gameSafeComplete) << read.m_message;
     const std::string p1 = std::to_string(periods.at(0)) + " ";
     const std::string p2 = std::to_string(periods.at(1)) + " ";
-    EXPECT_EQ(logged, (std::vector<std::string>{
-                          p1 + "subjects 0 45", p1 + "subjects 1 10", p1 + "subjects 2 20",
-                          p1 + "contracts 0 30", p1 + "chat 0 hello 0",
-                          p2 + "subjects 0 46", p2 + "subjects 1 -100", p2 + "subjects 2 20",
-                          p2 + "contracts 0 31", p2 + "chat 0 hello 1"}));
+    EXPECT_EQ(logged, (std::vector<std::string>{p1 + "subjects 0 45", p1 + "subjects 1 10",
+                                                p1 + "subjects 2 20", p1 + "contracts 0 30",
+                                                p1 + "chat 0 hello 0", p2 + "subjects 0 46",
+                                                p2 + "subjects 1 -100", p2 + "subjects 2 20",
+                                                p2 + "contracts 0 31", p2 + "chat 0 hello 1"}));
 
     // The session's table file: the subjects' and clients' tables at the end of each period,
     // with the inputs, the totals and the money added for the bankrupt subject.
@@ -339,7 +344,8 @@ TEST_F(GameInputRunTest, ThreeClientsPlayTwoPeriodsWithInputsCheckersAContractCh
     for (size_t at = 0, end; (end = tables.find("\r\n", at)) != std::string::npos; at = end + 2) {
         const std::string line = tables.substr(at, end - at);
         for (const char* table : {"\tsubjects\t", "\tcontracts\t", "\tchat\t", "\tclients\t"})
-            if (line.find(table) != std::string::npos && line.find("\tPeriod\t") == std::string::npos &&
+            if (line.find(table) != std::string::npos &&
+                line.find("\tPeriod\t") == std::string::npos &&
                 line.find("\tClientNumber\tClientName") == std::string::npos)
                 dumped.push_back(line.substr(line.find(table) + 1));
     }
@@ -349,14 +355,13 @@ TEST_F(GameInputRunTest, ThreeClientsPlayTwoPeriodsWithInputsCheckersAContractCh
                   // the chat line, each row with the period it was entered in.
                   "subjects\t1\t1\t1\t1\t1\t45\t45\t1\t45\t0\t0\t0",
                   "subjects\t1\t2\t2\t2\t1\t10\t10\t1\t10\t0\t0\t0",
-                  "subjects\t1\t3\t3\t3\t1\t20\t20\t1\t20\t0\t0\t0",
-                  "contracts\t1\t30\t0", "chat\t1\t\"hello 0\"",
+                  "subjects\t1\t3\t3\t3\t1\t20\t20\t1\t20\t0\t0\t0", "contracts\t1\t30\t0",
+                  "chat\t1\t\"hello 0\"",
                   // Period 2 and the treatment's end: subject 2 went below zero, went on with
                   // 100 added, and is paid 100 - 90.
                   "subjects\t2\t1\t1\t1\t1\t46\t91\t1\t46\t0\t0\t0",
                   "subjects\t2\t2\t2\t2\t1\t-100\t-90\t1\t-100\t0\t0\t0",
-                  "subjects\t2\t3\t3\t3\t1\t20\t40\t1\t20\t0\t0\t0",
-                  "contracts\t2\t31\t0",
+                  "subjects\t2\t3\t3\t3\t1\t20\t40\t1\t20\t0\t0\t0", "contracts\t2\t31\t0",
                   "clients\t1\t\"pc1\"\t1\t1\t\"- Market -\"\t0\t91\t0\t0\t0\t91\t91\t0",
                   "clients\t2\t\"pc2\"\t1\t2\t\"- Market -\"\t0\t-90\t100\t0\t0\t10\t-90\t0",
                   "clients\t3\t\"pc3\"\t1\t3\t\"- Market -\"\t0\t40\t0\t0\t0\t40\t40\t0",
@@ -374,8 +379,8 @@ TEST_F(GameInputRunTest, AGreedyClientLosesItsConnectionWhileTheOthersPlayOn)
     }
     for (int c = 0; c < 3; ++c) {
         auto offer = StageDone(13, Box("Offer"), Button("OK"));
-        offer.m_modifications.Add(new EEXDBModification("subjects", "Offer", c,
-                                                        std::make_unique<CValueReal>(10 * c)));
+        offer.m_modifications.Add(
+            new EEXDBModification("subjects", "Offer", c, std::make_unique<CValueReal>(10 * c)));
         Send(c, offer);
         EXPECT_EQ(Until<CGEMS_PGX_Unlock>(c).back(), "unlock");
     }
@@ -447,4 +452,4 @@ TEST_F(GameInputRunTest, AGreedyClientLosesItsConnectionWhileTheOthersPlayOn)
     }
 }
 
-} // namespace
+}  // namespace

@@ -24,7 +24,8 @@ constexpr const char* kTreatment =
     "treatment \"T\"{\n\tbackground{\n\t\tnumsubjects = 2;\n\t\tnumgroups = 1;\n"
     "\t\tnumpracticeperiods = 0;\n\t\tnumactualperiods = 3;\n\t}\n\tstage \"A\"{\n"
     "\t\tstartwaitforall = TRUE;\n\t\ttimeout = 0;\n\t\tscreen action{\n"
-    "\t\t\tstandardbox \"B\"{\n\t\t\t\titem{\n\t\t\t\t\tlabel = \"<>Subject <Subject|1> in period <Period|1>\";\n"
+    "\t\t\tstandardbox \"B\"{\n\t\t\t\titem{\n\t\t\t\t\tlabel = \"<>Subject <Subject|1> in period "
+    "<Period|1>\";\n"
     "\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n}\n";
 
 class GameReconnectTest : public CLoopbackAppTest {
@@ -91,10 +92,10 @@ TEST_F(GameReconnectTest, AClientThatConnectsAgainInThePeriodGetsItsScreenBackIn
     std::vector<std::string> names;
     for (const auto& event : received)
         names.push_back(event->GetRuntimeClass()->m_lpszClassName);
-    EXPECT_EQ(names, (std::vector<std::string>{"CGEMSIDInfo", "CGEMSSelectGame",
-                                               "CGEMSParameters", "CGEMS_PGX_PeriodParameters",
-                                               "CGEMS_PGX_PeriodParameters",
-                                               "CGEMS_PGX_DBReplace", "CGEMS_PGX_GoStage"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"CGEMSIDInfo", "CGEMSSelectGame", "CGEMSParameters",
+                                        "CGEMS_PGX_PeriodParameters", "CGEMS_PGX_PeriodParameters",
+                                        "CGEMS_PGX_DBReplace", "CGEMS_PGX_GoStage"}));
     EXPECT_EQ(received[0]->target, 1);
     const auto& select = static_cast<const CGEMSSelectGame&>(*received[1]);
     EXPECT_EQ(select.m_gameName, "PGX");
@@ -205,9 +206,9 @@ TEST_F(BankruptcyContinuationTest, AnotherSubjectContinuesWithTheMoneySetBackToZ
     ASSERT_TRUE(m_app->ContinueBankruptClient(
         Player(0), CSrvrApp::EBankruptcyContinuation::otherSubjectContinues, 0));
     // Told the bankruptcy ended, then moved to the last state, then the money it has now.
-    EXPECT_EQ(ReceivedUntil("CGEMS_PGX_DBModify"),
-              (std::vector<std::string>{"CGEMSUnBancrupt", "CGEXXChangeState",
-                                        "CGEMS_PGX_DBModify"}));
+    EXPECT_EQ(
+        ReceivedUntil("CGEMS_PGX_DBModify"),
+        (std::vector<std::string>{"CGEMSUnBancrupt", "CGEXXChangeState", "CGEMS_PGX_DBModify"}));
     EXPECT_EQ(m_unBancrupt, std::vector<int32_t>{1});
     EXPECT_EQ(m_changes, std::vector<int32_t>{game.GetGenParam().GetLastState()});
     EXPECT_EQ(Player(0).GetState(), game.GetGenParam().GetLastState());
@@ -250,4 +251,4 @@ TEST_F(BankruptcyContinuationTest, OnlyAnAnsweredBankruptcyCanBeContinued)
     EXPECT_EQ(Cell(game, "clients", 0, "MoneyAdded"), "0");
 }
 
-} // namespace
+}  // namespace

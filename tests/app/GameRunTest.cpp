@@ -71,9 +71,11 @@ TEST_F(GameRunTest, TwoPracticeAndThreeActualPeriodsReachTheClientsAndTheGameEnd
     EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 0);
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(m_app->GetClientMatcher().GetPlayers().GetAt(i)->GetState(), 1);
-    EXPECT_EQ(m_app->GetSessionTables().FindTable("clients")->GetValueCellByName(
-                  "TreatmentNumber", 1)->GetText(),
+    EXPECT_EQ(m_app->GetSessionTables()
+                  .FindTable("clients")
+                  ->GetValueCellByName("TreatmentNumber", 1)
+                  ->GetText(),
               "-1");
 }
 
-} // namespace
+}  // namespace

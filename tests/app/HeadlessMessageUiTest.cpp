@@ -10,7 +10,8 @@ namespace {
 // A terminal stand-in: what is typed, and what the server wrote.
 class CScriptedTerminal {
 public:
-    explicit CScriptedTerminal(const std::string& typed) : m_in(std::tmpfile()), m_out(std::tmpfile())
+    explicit CScriptedTerminal(const std::string& typed)
+        : m_in(std::tmpfile()), m_out(std::tmpfile())
     {
         std::fputs(typed.c_str(), m_in);
         std::rewind(m_in);
@@ -31,7 +32,7 @@ public:
     std::FILE* m_in;
     std::FILE* m_out;
 };
-} // namespace
+}  // namespace
 
 TEST(HeadlessMessageUi, MessagesGoToStandardErrorLineByLine)
 {
@@ -50,8 +51,9 @@ TEST(HeadlessMessageUi, WithoutTerminalQuestionsTakeTheCollectorsAnswer)
     std::string answer = "240307_1305";
     EXPECT_TRUE(ui.AskStringBox("Session name", answer));
     EXPECT_EQ(answer, "240307_1305");
-    EXPECT_EQ(terminal.Written(), "varnex: Quit?\nvarnex: -> YES, quit\n"
-                                  "varnex: Session name: 240307_1305\n");
+    EXPECT_EQ(terminal.Written(),
+              "varnex: Quit?\nvarnex: -> YES, quit\n"
+              "varnex: Session name: 240307_1305\n");
 }
 
 TEST(HeadlessMessageUi, QuestionsOnTheTerminal)
@@ -60,8 +62,11 @@ TEST(HeadlessMessageUi, QuestionsOnTheTerminal)
         const char* typed;
         bool answer;
         int prompts;
-    } cases[] = {{"1\n", true, 1}, {"2\n", false, 1}, {"yes\n\n2\n", false, 3},
-                 {"", true, 1},    {"x", true, 2}};
+    } cases[] = {{"1\n", true, 1},
+                 {"2\n", false, 1},
+                 {"yes\n\n2\n", false, 3},
+                 {"", true, 1},
+                 {"x", true, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         CScriptedTerminal terminal(c.typed);
@@ -81,9 +86,10 @@ TEST(HeadlessMessageUi, TextPromptsOnTheTerminal)
         const char* typed;
         bool ok;
         const char* answer;
-    } cases[] = {{"lab_240307\n", true, "lab_240307"}, {"\n", true, "240307_1305"},
-                 {"", false, "240307_1305"}, {"last line without end", true,
-                                             "last line without end"}};
+    } cases[] = {{"lab_240307\n", true, "lab_240307"},
+                 {"\n", true, "240307_1305"},
+                 {"", false, "240307_1305"},
+                 {"last line without end", true, "last line without end"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         CScriptedTerminal terminal(c.typed);
@@ -91,9 +97,9 @@ TEST(HeadlessMessageUi, TextPromptsOnTheTerminal)
         std::string answer = "240307_1305";
         EXPECT_EQ(ui.AskStringBox("Session name", answer), c.ok);
         EXPECT_EQ(answer, c.answer);
-        EXPECT_EQ(terminal.Written().rfind("varnex: Session name [240307_1305] (Ctrl-D cancels): ",
-                                           0),
-                  0u);
+        EXPECT_EQ(
+            terminal.Written().rfind("varnex: Session name [240307_1305] (Ctrl-D cancels): ", 0),
+            0u);
     }
 }
 
@@ -108,8 +114,7 @@ TEST_F(HeadlessStartUpTest, AskedSessionNameEnds)
         CHeadlessMessageUi ui(terminal.m_in, terminal.m_out, false);
         CScopedMessageUi scope(ui);
         auto app = MakeApp();
-        EXPECT_EQ(app->InitInstance({"/SESSIONPREFIX", "lab_", "/ASKSESSIONNAME"}, kSession,
-                                    kDate),
+        EXPECT_EQ(app->InitInstance({"/SESSIONPREFIX", "lab_", "/ASKSESSIONNAME"}, kSession, kDate),
                   startUpRunning);
         EXPECT_EQ(app->GetSessionName(), "lab_240307_1305");
     }

@@ -227,4 +227,4 @@ TEST(LauncherComeAndGo, TwoHundredClientsComeAndGoWhileFourPlay)
         EXPECT_EQ(BackupCopies(run.dir.Path(), run.session, base).size(), 1u) << base;
 }
 
-} // namespace
+}  // namespace

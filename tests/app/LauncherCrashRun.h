@@ -63,7 +63,7 @@ inline std::vector<std::string> Lines(const std::string& text)
 
 // The lines of a sorted list that the other sorted list lacks, one a line.
 inline std::string Difference(const std::vector<std::string>& lines,
-                       const std::vector<std::string>& other)
+                              const std::vector<std::string>& other)
 {
     std::vector<std::string> only;
     std::set_difference(lines.begin(), lines.end(), other.begin(), other.end(),
@@ -366,8 +366,8 @@ public:
             text += client.subject.Name() + ": in \"" + client.subject.Current() + "\", " +
                     std::to_string(client.acknowledged) + " acknowledged" +
                     (client.holding ? ", holding" : "") +
-                    (client.subject.IsFinished() ? ", finished" : "") + ", last " +
-                    client.last + "\n";
+                    (client.subject.IsFinished() ? ", finished" : "") + ", last " + client.last +
+                    "\n";
         return text;
     }
     std::string Errors() const { return m_server ? m_server->Errors() : std::string(); }
@@ -443,4 +443,4 @@ private:
     bool m_paidIsFinished = false;
 };
 
-} // namespace vxtest
+}  // namespace vxtest

@@ -52,7 +52,8 @@ inline void PlayAll(uint16_t port, std::vector<CPlayed>& played,
             std::unique_ptr<CGameEvent> event = connection.Receive(std::chrono::milliseconds(5));
             if (!event) {
                 if (connection.IsEnded() || connection.IsDamaged())
-                    played[i].failure = connection.IsEnded() ? "connection ended" : "damaged record";
+                    played[i].failure =
+                        connection.IsEnded() ? "connection ended" : "damaged record";
                 else if (std::chrono::steady_clock::now() - heard > kPatience)
                     played[i].failure = "nothing more came";
                 continue;
@@ -70,4 +71,4 @@ inline void PlayAll(uint16_t port, std::vector<CPlayed>& played,
     }
 }
 
-} // namespace vxtest
+}  // namespace vxtest

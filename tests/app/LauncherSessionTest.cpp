@@ -40,7 +40,7 @@ const struct {
     const char* text;
     const char* stored;
 } kStoredExamples[] = {
-    {"launcher.txt", "launcher.vxt"},       {"welcome.txt", "welcome.vxt"},
+    {"launcher.txt", "launcher.vxt"},         {"welcome.txt", "welcome.vxt"},
     {"public-goods.txt", "public-goods.vxt"}, {"ultimatum.txt", "ultimatum.vxt"},
     {"payment.txt", "payment.vxq"},
 };
@@ -76,14 +76,14 @@ TEST(LauncherExamples, EachStoredDocumentIsWhatItsTextGives)
         const std::string path =
             StoreExample(example.text, example.stored, write ? kExamples : dir.Path());
         ASSERT_FALSE(path.empty());
-        EXPECT_EQ(CTempDir::ReadBytes(path),
-                  CTempDir::ReadBytes(kExamples + "/" + example.stored))
+        EXPECT_EQ(CTempDir::ReadBytes(path), CTempDir::ReadBytes(kExamples + "/" + example.stored))
             << "examples/" << example.stored
             << " differs from its text: run this test with VX_WRITE_EXAMPLES=1";
     }
 }
 
-// ---- The session ---------------------------------------------------------------------------------
+// ---- The session
+// ---------------------------------------------------------------------------------
 
 // The pieces of a text that each end with the separator (lines, or fields with one more
 // separator added).
@@ -159,16 +159,16 @@ TEST(LauncherSession, FourClientsPlayTheLaunchedTreatmentsToTheEnd)
         ASSERT_EQ(fields[1].rfind("pc", 0), 0u);
         const int client = std::stoi(fields[1].substr(2)) - 1;
         clientNames.push_back(fields[1]);
-        const double amount = 10 + (32 - CLauncherSubject::Contribution(client)) * 10 * 0.05 +
-                              (i % 2 == 0 ? 18 : 12);
+        const double amount =
+            10 + (32 - CLauncherSubject::Contribution(client)) * 10 * 0.05 + (i % 2 == 0 ? 18 : 12);
         sum += amount;
         const std::string n = std::to_string(client + 1);
-        EXPECT_EQ(payment[size_t(i + 1)], StrFormat("%d\t%s\tOK\tLast%s, First%s\t%.02f\t\t%.02f",
-                                                    i + 1, fields[1].c_str(), n.c_str(),
-                                                    n.c_str(), amount, amount));
+        EXPECT_EQ(payment[size_t(i + 1)],
+                  StrFormat("%d\t%s\tOK\tLast%s, First%s\t%.02f\t\t%.02f", i + 1, fields[1].c_str(),
+                            n.c_str(), n.c_str(), amount, amount));
     }
-    EXPECT_EQ(payment.back(), StrFormat("Experiment \t\t\t%s\t%.02f\t\t",
-                                        dir.File(session + ".pay").c_str(), sum));
+    EXPECT_EQ(payment.back(),
+              StrFormat("Experiment \t\t\t%s\t%.02f\t\t", dir.File(session + ".pay").c_str(), sum));
 
     // The session data file: the tables of every treatment as it ended, then the session's
     // tables at the quit. "treatments" shows the launcher (started from the command line), its
@@ -185,7 +185,8 @@ TEST(LauncherSession, FourClientsPlayTheLaunchedTreatmentsToTheEnd)
             ASSERT_EQ(f.size(), 15u) << line;
             // StartMethod, FileName, whether it started, whether it ended, ErrorString.
             runs.push_back(f[5] + " " + f[6] + (f[10] == "\"\"" ? " waits" : " started") +
-                           (f[11] == "\"\"" ? "" : " ended") + (f[12] == "\"\"" ? "" : " " + f[12]));
+                           (f[11] == "\"\"" ? "" : " ended") +
+                           (f[12] == "\"\"" ? "" : " " + f[12]));
         } else if (f[2] == "clients") {
             // ClientName, TreatmentNumber, MoneyEarned, Progress.
             ASSERT_EQ(f.size(), 18u) << line;
@@ -217,10 +218,10 @@ TEST(LauncherSession, FourClientsPlayTheLaunchedTreatmentsToTheEnd)
     std::vector<std::string> expectedClients;
     for (int i = 0; i < kClients; ++i) {
         const int client = std::stoi(clientNames[size_t(i)].substr(2)) - 1;
-        const double amount = 10 + (32 - CLauncherSubject::Contribution(client)) * 10 * 0.05 +
-                              (i % 2 == 0 ? 18 : 12);
-        expectedClients.push_back("\"" + clientNames[size_t(i)] + "\" -1 " +
-                                  FormatNumber(amount) + " 6");
+        const double amount =
+            10 + (32 - CLauncherSubject::Contribution(client)) * 10 * 0.05 + (i % 2 == 0 ? 18 : 12);
+        expectedClients.push_back("\"" + clientNames[size_t(i)] + "\" -1 " + FormatNumber(amount) +
+                                  " 6");
     }
     EXPECT_EQ(clients, expectedClients) << data;
     // Each run's tables end with its end line: the launcher 1, the welcomes 2 to 5, the public
@@ -234,10 +235,11 @@ TEST(LauncherSession, FourClientsPlayTheLaunchedTreatmentsToTheEnd)
     // four welcomes, the public goods game, two ultimatum games, two questionnaires) and of the
     // session's own tables (-1).
     std::set<int32_t> logged;
-    const CGameSafeReadResult read = ReadGameSafe(
-        dir.File(session + ".gsf"), [&](CGameEvent& event) { logged.insert(event.treatmentNumber); });
+    const CGameSafeReadResult read =
+        ReadGameSafe(dir.File(session + ".gsf"),
+                     [&](CGameEvent& event) { logged.insert(event.treatmentNumber); });
     EXPECT_EQ(read.m_end, gameSafeComplete) << read.m_message;
     EXPECT_EQ(logged, (std::set<int32_t>{-1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 }
 
-} // namespace
+}  // namespace

@@ -92,9 +92,10 @@ inline std::vector<CLauncherStageInput> LauncherStageInputs(const CGenParam& par
         for (int b = 0; b < stage->m_activeScreen.m_boxes.GetSize(); ++b) {
             const auto* box =
                 dynamic_cast<const EEXItemButtonWindow*>(stage->m_activeScreen.m_boxes.GetAt(b));
-            const auto* button = box && box->m_buttons.GetSize() > 0
-                                     ? dynamic_cast<const EEXStageTreeItem*>(box->m_buttons.GetAt(0))
-                                     : nullptr;
+            const auto* button =
+                box && box->m_buttons.GetSize() > 0
+                    ? dynamic_cast<const EEXStageTreeItem*>(box->m_buttons.GetAt(0))
+                    : nullptr;
             if (!button)
                 continue;
             input.box = box->GetId();
@@ -153,8 +154,7 @@ public:
                 m_stages = LauncherStageInputs(*general);
                 // A server that was restored sends the treatment again.
                 if (m_treatment != m_playedTreatment)
-                    m_played.push_back(m_stages.empty() ? std::string()
-                                                        : FirstStageName(*general));
+                    m_played.push_back(m_stages.empty() ? std::string() : FirstStageName(*general));
                 m_playedTreatment = m_treatment;
             }
         } else if (const auto* go = dynamic_cast<const CGEMS_PGX_GoStage*>(&event)) {
@@ -217,9 +217,8 @@ private:
         if (!at.variable.empty())
             input->m_modifications.Add(new EEXDBModification(
                 "subjects", at.variable, m_subject,
-                std::make_unique<CValueReal>(at.variable == "Offer"
-                                                 ? OfferIn(go.m_period)
-                                                 : ContributionIn(go.m_period))));
+                std::make_unique<CValueReal>(
+                    at.variable == "Offer" ? OfferIn(go.m_period) : ContributionIn(go.m_period))));
         ++m_inputs;
         return input;
     }

@@ -55,8 +55,8 @@ protected:
             return;
         }
         m_app->CreateSessionTables();
-        m_listener = std::make_unique<CServerListeningSocket>(
-            m_loop, m_app->GetEventHandler(), m_app->GetClientMatcher());
+        m_listener = std::make_unique<CServerListeningSocket>(m_loop, m_app->GetEventHandler(),
+                                                              m_app->GetClientMatcher());
         ASSERT_EQ(m_listener->Listen("127.0.0.1", 0), 0);
     }
     uint16_t Port() const
@@ -109,8 +109,8 @@ protected:
         return "treatment \"T\"{\n\tbackground{\n\t\tnumsubjects = 2;\n\t\tnumgroups = "
                "1;\n\t\tnumpracticeperiods = " +
                std::to_string(practicePeriods) +
-               ";\n\t\tnumactualperiods = " + std::to_string(actualPeriods) + ";\n" +
-               background + "\t}\n\tstage \"A\"{\n\t\tstartwaitforall = TRUE;\n\t\ttimeout = "
+               ";\n\t\tnumactualperiods = " + std::to_string(actualPeriods) + ";\n" + background +
+               "\t}\n\tstage \"A\"{\n\t\tstartwaitforall = TRUE;\n\t\ttimeout = "
                "0;\n\t\tscreen action{\n\t\t\tstandardbox \"B\"{\n\t\t\t\titem{\n"
                "\t\t\t\t\tlabel = \"<>Period <Period|1>\";\n\t\t\t\t}\n\t\t\t}\n"
                "\t\t}\n\t}\n}\n";

@@ -21,7 +21,7 @@ protected:
     std::string Session() const { return m_app->GetSessionName(); }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(QuesterSessionTest, TwoClientsAnswerAQuestionFormAndTheAddressForm)
 {
@@ -84,8 +84,8 @@ TEST_F(QuesterSessionTest, TwoClientsAnswerAQuestionFormAndTheAddressForm)
         "\"@@\"\tClient\tfirstName\tlastName\tadress\tzipCode\tlocation\ttelNumber\t"
         "emailAddress\tmoreExperiments\r\n";
     const std::string adr = m_dir.File("240307_1305.adr");
-    const std::string firstAddresses = header + adr + "\t1\tAnn\tSmith\t\t\t\t\t\tyes\r\n" +
-                                       adr + "\t2\t\t\t\t\t\t\t\tyes\r\n";
+    const std::string firstAddresses =
+        header + adr + "\t1\tAnn\tSmith\t\t\t\t\t\tyes\r\n" + adr + "\t2\t\t\t\t\t\t\t\tyes\r\n";
     EXPECT_EQ(m_dir.Read("240307_1305.adr"), firstAddresses);
     SendAddress(1, 1, "Ann", "Jones", "", 0);
     ASSERT_EQ(NextScreen(1), 2);
@@ -116,14 +116,15 @@ TEST_F(QuesterSessionTest, TwoClientsAnswerAQuestionFormAndTheAddressForm)
 
     // Each address added a block to the address file and wrote the payment files anew, with
     // the amounts rounded up to 0.10 and the payment column with the decimals of its step.
-    EXPECT_EQ(m_dir.Read("240307_1305.adr"),
-              firstAddresses + header + adr + "\t1\tAnn\tSmith\t\t\t\t\t\tyes\r\n" + adr +
-                  "\t2\tAnn\tJones\t\t\t\t\t\tno\r\n");
+    EXPECT_EQ(m_dir.Read("240307_1305.adr"), firstAddresses + header + adr +
+                                                 "\t1\tAnn\tSmith\t\t\t\t\t\tyes\r\n" + adr +
+                                                 "\t2\tAnn\tJones\t\t\t\t\t\tno\r\n");
     EXPECT_EQ(m_dir.Read("240307_1305.pay"),
               "Subject\tComputer\tInterested\tName\tProfit\tSignature\tProfit\r\n"
               "1\tpc1\tOK\tSmith, Ann\t12.40\t\t12.31\r\n"
               "2\tpc2\tno\tJones, Ann\t7.00\t\t7.00\r\n"
-              "Experiment \t\t\t" + m_dir.File("240307_1305.pay") + "\t19.40\t\t\r\n");
+              "Experiment \t\t\t" +
+                  m_dir.File("240307_1305.pay") + "\t19.40\t\t\r\n");
     EXPECT_EQ(m_dir.Read("240307_1305-combo.pay"),
               "firstName\tlastName\tadress\tzipCode\tlocation\ttelNumber\temailAddress\t"
               "moreExperiments\tName\tPayment_DE\tPayment\tProfit\r\n"
@@ -141,7 +142,6 @@ TEST_F(QuesterSessionTest, TwoClientsAnswerAQuestionFormAndTheAddressForm)
     for (const std::string& shown : m_ui.m_shown)
         EXPECT_EQ(shown.rfind("Client ", 0), 0u) << shown;
 }
-
 
 TEST_F(QuesterSessionTest, TheTablesOfALargeSessionReachEveryClientAsTheSessionHasThem)
 {

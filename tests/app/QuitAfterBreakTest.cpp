@@ -25,13 +25,12 @@ protected:
     std::vector<int32_t> LoggedStates() const
     {
         std::vector<int32_t> states;
-        const CGameSafeReadResult read =
-            ReadGameSafe(m_dir.File(std::string(kSession) + CGameSafe::kExtension),
-                         [&](CGameEvent& event) {
-                             auto* change = dynamic_cast<CGEXXChangeState*>(&event);
-                             if (change && change->newState >= 100)
-                                 states.push_back(change->newState);
-                         });
+        const CGameSafeReadResult read = ReadGameSafe(
+            m_dir.File(std::string(kSession) + CGameSafe::kExtension), [&](CGameEvent& event) {
+                auto* change = dynamic_cast<CGEXXChangeState*>(&event);
+                if (change && change->newState >= 100)
+                    states.push_back(change->newState);
+            });
         EXPECT_EQ(read.m_end, gameSafeComplete) << read.m_message;
         return states;
     }
@@ -56,8 +55,8 @@ TEST_F(QuitAfterBreak, TheBrokenJobsTurnGoesWithTheSessionAndStaysWhenItGoesOn)
     ASSERT_NE(m_app->GetGameSafe(), nullptr);
     const struct {
         const char* name;
-        bool quit;       // the answer to the question
-        int32_t state;   // the record the broken job writes
+        bool quit;         // the answer to the question
+        int32_t state;     // the record the broken job writes
         const char* mark;  // the message it sends to the first client
     } cases[] = {
         {"cancelled", false, 101, "kept"},
@@ -72,7 +71,8 @@ TEST_F(QuitAfterBreak, TheBrokenJobsTurnGoesWithTheSessionAndStaysWhenItGoesOn)
         // follows the job it broke off.
         m_loop.Post([&] {
             ASSERT_TRUE(m_app->GetGameSafe()->WriteEvent(CGEXXChangeState(c.state)));
-            m_app->SendEventToClient(Player(0), std::make_unique<CGEMSFirstInfoToClient>(c.mark, 0));
+            m_app->SendEventToClient(Player(0),
+                                     std::make_unique<CGEMSFirstInfoToClient>(c.mark, 0));
             goesOn = !m_app->SaveAllModified(true, true);
         });
         m_loop.RunPending();
@@ -93,4 +93,4 @@ TEST_F(QuitAfterBreak, TheBrokenJobsTurnGoesWithTheSessionAndStaysWhenItGoesOn)
     EXPECT_EQ(LoggedStates(), std::vector<int32_t>{101});
 }
 
-} // namespace
+}  // namespace

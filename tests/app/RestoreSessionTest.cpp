@@ -54,8 +54,7 @@ std::string TwoStageTreatment(const std::string& background = "")
 // Background lines: a program that runs in "globals" at the start of every period.
 std::string GlobalsProgram(const std::string& statements)
 {
-    return "\t\tprogram{\n\t\t\ttable = globals;\n\t\t\tdo{\n" + statements +
-           "\t\t\t}\n\t\t}\n";
+    return "\t\tprogram{\n\t\t\ttable = globals;\n\t\t\tdo{\n" + statements + "\t\t\t}\n\t\t}\n";
 }
 
 class RestoreSessionTest : public CQuesterLoopbackTest {
@@ -103,9 +102,9 @@ protected:
         CGESM_PGX_StageDone input(-1, game.GetPeriod(), 13);
         input.m_buttonID = ButtonId(game, "OK");
         input.m_doUnlockD = 1;
-        input.m_modifications.Add(new EEXDBModification(
-            "subjects", "Offer", Player(client).GetSubjectIndex(),
-            std::make_unique<CValueReal>(value)));
+        input.m_modifications.Add(new EEXDBModification("subjects", "Offer",
+                                                        Player(client).GetSubjectIndex(),
+                                                        std::make_unique<CValueReal>(value)));
         ASSERT_TRUE(Client(client).Send(input));
         ASSERT_NE(Client(client).WaitFor<CGEMS_PGX_Unlock>(), nullptr);
     }
@@ -145,8 +144,7 @@ protected:
         EXPECT_EQ(m_app->InitInstance({}, kLaterSession, kDate), startUpRunning);
         return m_app->RestoreSession(m_dir.File(std::string(kSession) + "_sessioninfo.txt"));
     }
-    std::string Cell(CGame& game, const std::string& table, const std::string& variable,
-                     int record)
+    std::string Cell(CGame& game, const std::string& table, const std::string& variable, int record)
     {
         const CVarTable* found = game.GetDatabase().FindTable(table);
         if (!found || record >= found->GetRecordCount())
@@ -180,10 +178,10 @@ protected:
 // Where the subjects stood when the server went, and where the restore puts them.
 struct CStandCase {
     const char* name;
-    int offers;            // clients 0 .. offers-1 made their offer (acknowledged)
-    int32_t recorded;      // > 0: the clients file then says every client is in this state
-    int32_t period;        // the game's period after the restore
-    int32_t states[2];     // each client's state after the restore
+    int offers;         // clients 0 .. offers-1 made their offer (acknowledged)
+    int32_t recorded;   // > 0: the clients file then says every client is in this state
+    int32_t period;     // the game's period after the restore
+    int32_t states[2];  // each client's state after the restore
     // The seconds on each client's stage clock; 0: no clock runs, -1: the client's
     // "RemainingSeconds" before the crash.
     int32_t clock[2];
@@ -205,8 +203,8 @@ TEST_P(RestoreStandTest, TheRunningTreatmentGoesOnFromWhereEachSubjectStood)
     m_loop.RunPending();
     double remaining[2];
     for (int i = 0; i < 2; ++i)
-        remaining[i] = CellReal(m_app->GetSessionTables(), g_tableClients, i,
-                                g_varRemainingSeconds, -99);
+        remaining[i] =
+            CellReal(m_app->GetSessionTables(), g_tableClients, i, g_varRemainingSeconds, -99);
     if (c.recorded > 0)
         RecordStates(c.recorded);
     Crash();
@@ -336,8 +334,8 @@ TEST_F(RestoreSessionTest, TheRestoredSessionsInfoFileKeepsTheFoldersAndNamesIts
          {"session\t" + later, "treatmentDir\t" + lab, "gsfDir\t" + m_dir.Path(),
           "adressFileName\t" + m_dir.File(later + ".adr"),
           "paymentFileName\t" + m_dir.File(later + ".pay")})
-        EXPECT_NE(restoredInfo.find(line + "\r\n"), std::string::npos)
-            << line << "\n" << restoredInfo;
+        EXPECT_NE(restoredInfo.find(line + "\r\n"), std::string::npos) << line << "\n"
+                                                                       << restoredInfo;
     // The earlier session's info file is only read.
     EXPECT_EQ(m_dir.Read(infoName), info);
 }
@@ -448,10 +446,10 @@ TEST_P(RestoreBackupTest, AnEndedTreatmentIsDroppedAndAnUnloadableBackupShiftsNo
     EXPECT_NE(m_app->GetScheduler().GetTreatmentsTable().GetEndTimeString(0), "");
     // What was restored is shown last: the treatment that goes on, in its period, with its
     // clients (the ended one is not named).
-    std::vector<std::string> shown{
-        "Session " + std::string(kSession) + " is restored.\n"
-        "Treatment 2 (b.vxt): period 1, clients 1, 2.\n"
-        "2 clients, 0 of them outside every treatment."};
+    std::vector<std::string> shown{"Session " + std::string(kSession) +
+                                   " is restored.\n"
+                                   "Treatment 2 (b.vxt): period 1, clients 1, 2.\n"
+                                   "2 clients, 0 of them outside every treatment."};
     if (backupLost)
         shown.insert(shown.begin(), "The backup copy " + backup +
                                         " of treatment 1 could not be loaded: File not found");
@@ -479,8 +477,7 @@ TEST_F(RestoreSessionTest, TheFirstPeriodsProgramsLaunchQueueAndStartNothingAgai
     ASSERT_TRUE(Restore());
     // The launch waits in its row, as before; no second row, no later program queued.
     EXPECT_EQ(Rows(), 2);
-    EXPECT_EQ(m_app->GetScheduler().GetTreatmentsTable().GetString(1, g_varFileName),
-              "second.vxt");
+    EXPECT_EQ(m_app->GetScheduler().GetTreatmentsTable().GetString(1, g_varFileName), "second.vxt");
     EXPECT_NE(m_app->GetScheduler().GetLaunch(1), nullptr);
     EXPECT_EQ(m_app->GetEventHandler().GetLaterEvents().GetSize(), 0);
     ASSERT_EQ(starts.size(), 2u);
@@ -520,10 +517,11 @@ std::string OneSubjectTreatment()
 // session was in.
 TEST_F(RestoreSessionTest, ATableDumperOfTheFirstPeriodDoesNotWriteItsFileAgain)
 {
-    CGame* game = StartTwoStageTreatment("\t\ttabledumper{\n"
-                                         "\t\t\toutputfilename = \"dump.txt\";\n"
-                                         "\t\t\ttabledescriptions = \"globals\";\n"
-                                         "\t\t}\n");
+    CGame* game = StartTwoStageTreatment(
+        "\t\ttabledumper{\n"
+        "\t\t\toutputfilename = \"dump.txt\";\n"
+        "\t\t\ttabledescriptions = \"globals\";\n"
+        "\t\t}\n");
     ASSERT_NE(game, nullptr);
     EXPECT_NE(m_dir.Read("dump.txt").find("globals\t1\t"), std::string::npos);
     for (int i = 0; i < 2; ++i)
@@ -559,8 +557,8 @@ TEST_F(RestoreSessionTest, ATableDumperOfTheFirstPeriodDoesNotWriteItsFileAgain)
 TEST_F(RestoreSessionTest, ADropoutInstanceGoesOnAndTheNextRemovalGetsAnInstanceOfItsOwn)
 {
     WriteTreatment("dropout.vxt", OneSubjectTreatment());
-    ASSERT_NE(StartTwoStageTreatment(GlobalsProgram(
-                  "\t\t\t\tD = treatment(\"dropout.vxt\") { dropout( 1 ); }\n")),
+    ASSERT_NE(StartTwoStageTreatment(
+                  GlobalsProgram("\t\t\t\tD = treatment(\"dropout.vxt\") { dropout( 1 ); }\n")),
               nullptr);
     ASSERT_EQ(Rows(), 2);
     m_app->RemoveClientFromTreatment(Player(0), 1);
@@ -607,11 +605,11 @@ TEST_F(RestoreSessionTest, ALaunchedQuestionnaireGoesOnAtEachClientsForm)
     AddAgeAddressAndThanks(*document.GetQuester());
     document.SetTitle("survey.vxq");
     ASSERT_TRUE(document.OnSaveDocument(m_dir.File("survey.vxq")));
-    WriteTreatment("t.vxt", ClockedTreatmentText(
-                                0, 1,
-                                GlobalsProgram("\t\t\t\tQ = treatment(\"survey.vxq\") { "
-                                               "afterend( 1 ); select( ClientNumber > 0 ) "
-                                               "sortedby( ClientNumber ); }\n")));
+    WriteTreatment("t.vxt",
+                   ClockedTreatmentText(0, 1,
+                                        GlobalsProgram("\t\t\t\tQ = treatment(\"survey.vxq\") { "
+                                                       "afterend( 1 ); select( ClientNumber > 0 ) "
+                                                       "sortedby( ClientNumber ); }\n")));
     ConnectTwoReadyPlayers();
     ASSERT_NE(StartFromMenu("t.vxt"), nullptr);
     WaitForStageEntries();
@@ -624,8 +622,7 @@ TEST_F(RestoreSessionTest, ALaunchedQuestionnaireGoesOnAtEachClientsForm)
     const auto answerLines = [&](const std::string& file) {
         std::vector<std::string> lines;
         const std::string text = m_dir.Read(file);
-        for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos;
-             at = end + 2)
+        for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
             if (const std::string line = text.substr(at, end - at);
                 line.find("\tQ.About\t") != std::string::npos &&
                 line.find("\tClientNumber\t") == std::string::npos)
@@ -637,8 +634,7 @@ TEST_F(RestoreSessionTest, ALaunchedQuestionnaireGoesOnAtEachClientsForm)
 
     ASSERT_TRUE(Restore()) << (m_ui.m_shown.empty() ? "" : m_ui.m_shown.back());
     ASSERT_EQ(m_app->GetEventHandler().GetHandlerCount(), 1);
-    auto* quester =
-        dynamic_cast<EEXQuester*>(&m_app->GetEventHandler().FindHandler(2));
+    auto* quester = dynamic_cast<EEXQuester*>(&m_app->GetEventHandler().FindHandler(2));
     ASSERT_NE(quester, nullptr);
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
@@ -659,7 +655,7 @@ TEST_F(RestoreSessionTest, ALaunchedQuestionnaireGoesOnAtEachClientsForm)
               (std::vector<std::string>{"Q.About\t1\t1\t30", "Q.About\t2\t2\t41"}));
 }
 
-} // namespace
+}  // namespace
 
 // The session's tables reach the session log by change records, not whole at every period
 // start: the cells that a program wrote at the second period's start ("sessionglobals" and the
@@ -717,8 +713,7 @@ TEST_F(RestoreSessionTest, TheSessionTablesAreRestoredAsTheyStoodWhenTheServerWe
     const std::vector<std::string> before = cells();
     EXPECT_NE(std::find(before.begin(), before.end(), "sessionglobals.StartedPeriod[0]=2"),
               before.end());
-    EXPECT_NE(std::find(before.begin(), before.end(), "clients.SeenInPeriod[1]=2"),
-              before.end());
+    EXPECT_NE(std::find(before.begin(), before.end(), "clients.SeenInPeriod[1]=2"), before.end());
     EXPECT_NE(std::find(before.begin(), before.end(), "clients.ShowUpFee[0]=5"), before.end());
     Crash();
 

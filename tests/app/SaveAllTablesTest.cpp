@@ -113,4 +113,4 @@ TEST_F(SaveAllTablesTest, ARunningTreatmentsTablesComeFirstWithItsNumber)
     ExpectSessionTables(std::vector<std::string>(lines.begin() + long(gameLines), lines.end()));
 }
 
-} // namespace
+}  // namespace

@@ -166,8 +166,8 @@ TEST_F(SchedulerLaunchTest, ARowsHandlerIsRebuiltFromItsBackupCopy)
     std::filesystem::remove(backup);
     EXPECT_EQ(Scheduler().LoadHandlerFromBackup(0), nullptr);
     ASSERT_EQ(m_ui.m_shown.size(), 1u);
-    EXPECT_EQ(m_ui.m_shown[0], "The backup copy " + backup +
-                                   " of treatment 1 could not be loaded: File not found");
+    EXPECT_EQ(m_ui.m_shown[0],
+              "The backup copy " + backup + " of treatment 1 could not be loaded: File not found");
 }
 
 TEST_F(SchedulerLaunchTest, ASecondWelcomeLaunchReplacesTheFirst)
@@ -241,8 +241,8 @@ TEST_F(SchedulerLaunchTest, AReplayedJournalBringsBackWhatTheOptionsEvaluated)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string earlier = std::string("old") + std::to_string(c.bytes);
-        m_dir.Write(earlier + "_scheduler.gsfs", std::string(whole.begin(), whole.begin() +
-                                                                 std::ptrdiff_t(c.bytes)));
+        m_dir.Write(earlier + "_scheduler.gsfs",
+                    std::string(whole.begin(), whole.begin() + std::ptrdiff_t(c.bytes)));
         CMultiVarTable tables{1};
         CSchedulerState state(tables);
         state.SetFiles(m_dir.Path(), m_dir.Path(), "new" + std::to_string(c.bytes));
@@ -272,7 +272,7 @@ TEST_F(SchedulerLaunchTest, AReplayedJournalBringsBackWhatTheOptionsEvaluated)
     }
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -421,4 +421,4 @@ TEST_F(SchedulerLaunchTest, TheTreatmentsFileIsWrittenOncePerBurst)
     EXPECT_TRUE(PathExists(m_dir.File(previous)));
 }
 
-} // namespace
+}  // namespace

@@ -115,11 +115,12 @@ TEST_F(SchedulerRunTest, APreselectionProgramMakesTheVariablesTheSelectionReads)
         clients.SetValue(clients.FindColumn(g_varClientNumber), c, CValueReal(c + 1));
     session.FindTable(g_tableSessionGlobals)->AddVariable("Open", CValueReal(0));
     session.FindTable(g_tableTreatments)->AddVariable("Runs", CValueReal(0));
-    RunInSession("t = treatment(\"pair.vxt\") { when(sessionglobals.count(Open == 1) >= 1); "
-                 "preselectionprogram { Runs = Runs + 1; "
-                 "clients.do { Rank = 10 - ClientNumber; } "
-                 "clients.do { Rank = Rank + count(Rank < 9); } } "
-                 "select(Rank > 0) sortedby(Rank); }");
+    RunInSession(
+        "t = treatment(\"pair.vxt\") { when(sessionglobals.count(Open == 1) >= 1); "
+        "preselectionprogram { Runs = Runs + 1; "
+        "clients.do { Rank = 10 - ClientNumber; } "
+        "clients.do { Rank = Rank + count(Rank < 9); } } "
+        "select(Rank > 0) sortedby(Rank); }");
     for (int tick = 0; tick < 2; ++tick) {
         Scheduler().Tick();
         Pump();
@@ -211,8 +212,9 @@ TEST_F(SchedulerRunTest, TheWelcomeLaunchTakesWaitingClientsAndClientsThatComeLa
 TEST_F(SchedulerRunTest, AWelcomeLaunchNamedByAVariableWelcomesLateClients)
 {
     WriteTreatment("welcome.vxt", TreatmentText(1, 60));
-    m_app->GetSessionTables().FindTable(g_tableSessionGlobals)->AddVariable(
-        "WelcomeFile", CValueString(""));
+    m_app->GetSessionTables()
+        .FindTable(g_tableSessionGlobals)
+        ->AddVariable("WelcomeFile", CValueString(""));
     ConnectClient("early");
     RunInSession("WelcomeFile = \"welcome.vxt\"; t = treatment( WelcomeFile ) { welcome(); }");
     Scheduler().Tick();
@@ -290,8 +292,7 @@ protected:
         tables.SetContext1(g_tableSubjects, subject);
         program->Execute(tables);
     }
-    double GameCell(CGame& game, const std::string& table, int record,
-                    const std::string& variable)
+    double GameCell(CGame& game, const std::string& table, int record, const std::string& variable)
     {
         const CVarTable* found = game.GetDatabase().FindTable(table);
         return found->GetNumber(found->FindColumn(variable), record);
@@ -422,51 +423,49 @@ INSTANTIATE_TEST_SUITE_P(
         CWaitingLaunchCase{"CountedVariableWritten", "clients.count(Done == 1) >= 2",
                            "clients.do { Done = 1; }", nullptr},
         // A record is added to the table counted, whose variables the condition names none of.
-        CWaitingLaunchCase{"RecordAdded", "sessionglobals.count() >= 2", nullptr,
-                           [](CMultiVarTable& session) {
-                               session.AddRecord(g_tableSessionGlobals);
-                           }},
+        CWaitingLaunchCase{
+            "RecordAdded", "sessionglobals.count() >= 2", nullptr,
+            [](CMultiVarTable& session) { session.AddRecord(g_tableSessionGlobals); }},
         // A function over the context's table ("treatments"), which names no table: another
         // launch adds a row.
         CWaitingLaunchCase{"ContextTableGrows", "count() >= 2",
                            "u = treatment(\"pair.vxt\") { when(1 == 0); }", nullptr},
         // A variable that the condition names, added to a table after the launch waited.
-        CWaitingLaunchCase{"VariableAddedLater", "sessionglobals.count(Late == 1) >= 1", nullptr,
-                           [](CMultiVarTable& session) {
-                               session.FindTable(g_tableSessionGlobals)
-                                   ->AddVariable("Late", CValueReal(1));
-                           }},
+        CWaitingLaunchCase{
+            "VariableAddedLater", "sessionglobals.count(Late == 1) >= 1", nullptr,
+            [](CMultiVarTable& session) {
+                session.FindTable(g_tableSessionGlobals)->AddVariable("Late", CValueReal(1));
+            }},
         // A variable of the launch's row, then of the table counted too: the name is its.
-        CWaitingLaunchCase{"VariableAddedNearer", "clients.count(Near == 1) >= 2", nullptr,
-                           [](CMultiVarTable& session) {
-                               session.FindTable(g_tableClients)
-                                   ->AddVariable("Near", CValueReal(1));
-                           }},
+        CWaitingLaunchCase{
+            "VariableAddedNearer", "clients.count(Near == 1) >= 2", nullptr,
+            [](CMultiVarTable& session) {
+                session.FindTable(g_tableClients)->AddVariable("Near", CValueReal(1));
+            }},
         // The table counted made again with as many columns in another order, the variable
         // counted first and 1 in every record: what was found of its columns before holds no
         // more.
-        CWaitingLaunchCase{"TableMadeAgain", "clients.count(Done == 1) >= 2", nullptr,
-                           [](CMultiVarTable& session) {
-                               CVarTable& clients = *session.FindTable(g_tableClients);
-                               const CVarTable old(clients);
-                               clients.Clear();
-                               clients.AddVariable("Done", CValueReal(1));
-                               for (int c = 0; c < old.GetColumnCount(); ++c)
-                                   if (old.GetVariableName(c) != "Done")
-                                       clients.AddVariable(old.GetVariableName(c),
-                                                           *old.GetColumnPrototype(c));
-                               clients.AddRecords(old.GetRecordCount());
-                               for (int r = 0; r < old.GetRecordCount(); ++r)
-                                   for (int c = 0; c < old.GetColumnCount(); ++c) {
-                                       const std::string name = old.GetVariableName(c);
-                                       if (name == "Done")
-                                           continue;
-                                       std::unique_ptr<CValue> value(
-                                           old.GetColumnPrototype(c)->Clone());
-                                       old.GetValue(c, r, *value);
-                                       clients.SetValue(clients.FindColumn(name), r, *value);
-                                   }
-                           }}),
+        CWaitingLaunchCase{
+            "TableMadeAgain", "clients.count(Done == 1) >= 2", nullptr,
+            [](CMultiVarTable& session) {
+                CVarTable& clients = *session.FindTable(g_tableClients);
+                const CVarTable old(clients);
+                clients.Clear();
+                clients.AddVariable("Done", CValueReal(1));
+                for (int c = 0; c < old.GetColumnCount(); ++c)
+                    if (old.GetVariableName(c) != "Done")
+                        clients.AddVariable(old.GetVariableName(c), *old.GetColumnPrototype(c));
+                clients.AddRecords(old.GetRecordCount());
+                for (int r = 0; r < old.GetRecordCount(); ++r)
+                    for (int c = 0; c < old.GetColumnCount(); ++c) {
+                        const std::string name = old.GetVariableName(c);
+                        if (name == "Done")
+                            continue;
+                        std::unique_ptr<CValue> value(old.GetColumnPrototype(c)->Clone());
+                        old.GetValue(c, r, *value);
+                        clients.SetValue(clients.FindColumn(name), r, *value);
+                    }
+            }}),
     [](const ::testing::TestParamInfo<CWaitingLaunchCase>& info) { return info.param.name; });
 
 // A whenever() launch over the clients that are in no treatment waits while both are in one;
@@ -477,8 +476,9 @@ TEST_F(ClientRemoveTest, AWaitingLaunchStartsWhenAClientLeavesItsTreatment)
     WriteTreatment("solo.vxt", TreatmentText(1, 60));
     CGame* game = StartTwoInAStage();
     ASSERT_NE(game, nullptr);
-    RunInSession("t = treatment(\"solo.vxt\") { whenever(clients.count(TreatmentNumber == -1) "
-                 ">= 1); select(TreatmentNumber == -1); }");
+    RunInSession(
+        "t = treatment(\"solo.vxt\") { whenever(clients.count(TreatmentNumber == -1) "
+        ">= 1); select(TreatmentNumber == -1); }");
     for (int tick = 0; tick < 3; ++tick) {
         Scheduler().Tick();
         Pump();
@@ -512,8 +512,9 @@ TEST_F(SchedulerRunTest, AWaitingLaunchStartsWhenAnotherTreatmentsProgramChanges
     clients.AddVariable("Done", CValueReal(0));
     for (int c = 0; c < 2; ++c)
         clients.SetValue(clients.FindColumn(g_varClientNumber), c, CValueReal(c + 1));
-    RunInSession("t = treatment(\"solo.vxt\") { when(clients.count(Done == 1) >= 1); "
-                 "select(Done == 1); }");
+    RunInSession(
+        "t = treatment(\"solo.vxt\") { when(clients.count(Done == 1) >= 1); "
+        "select(Done == 1); }");
     for (int tick = 0; tick < 3; ++tick) {
         Scheduler().Tick();
         Pump();
@@ -531,4 +532,4 @@ TEST_F(SchedulerRunTest, AWaitingLaunchStartsWhenAnotherTreatmentsProgramChanges
     EXPECT_NE(Player(0).GetTreatmentNumber(), Player(1).GetTreatmentNumber());
 }
 
-} // namespace
+}  // namespace

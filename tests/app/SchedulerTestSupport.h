@@ -41,10 +41,10 @@ protected:
     static std::string TreatmentText(int subjects, int timeout,
                                      const std::string& globalsProgram = "")
     {
-        std::string text = "treatment \"T\"{\n\tbackground{\n\t\tnumsubjects = " +
-                           std::to_string(subjects) +
-                           ";\n\t\tnumgroups = 1;\n\t\tnumpracticeperiods = 0;\n"
-                           "\t\tnumactualperiods = 1;\n";
+        std::string text =
+            "treatment \"T\"{\n\tbackground{\n\t\tnumsubjects = " + std::to_string(subjects) +
+            ";\n\t\tnumgroups = 1;\n\t\tnumpracticeperiods = 0;\n"
+            "\t\tnumactualperiods = 1;\n";
         if (!globalsProgram.empty())
             text += "\t\tprogram{\n\t\t\ttable = globals;\n\t\t\tdo{\n" + globalsProgram +
                     "\n\t\t\t}\n\t\t}\n";
@@ -66,8 +66,10 @@ protected:
     }
     double LaunchVariable()
     {
-        return m_app->GetSessionTables().FindTable(g_tableSessionGlobals)->GetNumber(
-            m_app->GetSessionTables().FindTable(g_tableSessionGlobals)->FindColumn("t"), 0);
+        return m_app->GetSessionTables()
+            .FindTable(g_tableSessionGlobals)
+            ->GetNumber(m_app->GetSessionTables().FindTable(g_tableSessionGlobals)->FindColumn("t"),
+                        0);
     }
 
     std::string Cell(int row, const std::string& column)

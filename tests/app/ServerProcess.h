@@ -160,9 +160,9 @@ inline int FreeChannel(int attempt)
 // A server on a free channel with the arguments after "/channel n". A port taken between the
 // check and the start is tried again on another channel.
 inline std::unique_ptr<CServerProcess> StartServer(const std::string& directory,
-                                            const std::vector<std::string>& arguments,
-                                            int& channel,
-                                            const std::vector<std::string>& environment = {})
+                                                   const std::vector<std::string>& arguments,
+                                                   int& channel,
+                                                   const std::vector<std::string>& environment = {})
 {
     for (int attempt = 0; attempt < 5; ++attempt) {
         channel = FreeChannel(attempt);
@@ -187,4 +187,4 @@ inline std::string SessionOf(const std::string& output)
     return at == std::string::npos ? std::string()
                                    : output.substr(at + 8, output.find('\n', at) - at - 8);
 }
-} // namespace vxtest
+}  // namespace vxtest

@@ -38,9 +38,10 @@ protected:
 // end of each run): compared as "<end>" whatever they hold.
 std::string MaskTimes(const std::string& text)
 {
-    static const std::regex row("(\t[0-9]+\ttreatments\t(?:[^\t]*\t){7})"
-                                "\"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}"
-                                "[-+][0-9]{2}:[0-9]{2}\"\t\"[^\t]*\"");
+    static const std::regex row(
+        "(\t[0-9]+\ttreatments\t(?:[^\t]*\t){7})"
+        "\"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}"
+        "[-+][0-9]{2}:[0-9]{2}\"\t\"[^\t]*\"");
     return std::regex_replace(text, row, "$1<time>\t<end>");
 }
 
@@ -104,18 +105,20 @@ TEST_F(SessionFilesEndToEndTest, APlayedSessionLeavesItsFilesBesideTheLog)
 
     // The address file: one block per address that arrived.
     const std::string adr = wd + "/" + s + ".adr";
-    const std::string adrHeader = "\"@@\"\tClient\tfirstName\tlastName\tadress\tzipCode\t"
-                                  "location\ttelNumber\temailAddress\tmoreExperiments\r\n";
+    const std::string adrHeader =
+        "\"@@\"\tClient\tfirstName\tlastName\tadress\tzipCode\t"
+        "location\ttelNumber\temailAddress\tmoreExperiments\r\n";
     EXPECT_EQ(Read(".adr"), adrHeader + adr + "\t1\tAnn\tSmith\t\t\tBern\t\t\tyes\r\n" + adr +
                                 "\t2\t\t\t\t\t\t\t\tyes\r\n" + adrHeader + adr +
                                 "\t1\tAnn\tSmith\t\t\tBern\t\t\tyes\r\n" + adr +
                                 "\t2\tBob\tJones\t\t\tBasel\t\t\tno\r\n");
     // The payment files, as the second address left them.
-    EXPECT_EQ(Read(".pay"), "Subject\tComputer\tInterested\tName\tProfit\tSignature\tProfit\r\n"
-                            "1\tpc1\tOK\tSmith, Ann\t11.40\t\t6.31\r\n"
-                            "2\tpc2\tno\tJones, Bob\t17.70\t\t12.62\r\n"
-                            "Experiment \t\t\t" +
-                                wd + "/" + s + ".pay\t29.10\t\t\r\n");
+    EXPECT_EQ(Read(".pay"),
+              "Subject\tComputer\tInterested\tName\tProfit\tSignature\tProfit\r\n"
+              "1\tpc1\tOK\tSmith, Ann\t11.40\t\t6.31\r\n"
+              "2\tpc2\tno\tJones, Bob\t17.70\t\t12.62\r\n"
+              "Experiment \t\t\t" +
+                  wd + "/" + s + ".pay\t29.10\t\t\r\n");
     EXPECT_EQ(Read("-combo.pay"),
               "firstName\tlastName\tadress\tzipCode\tlocation\ttelNumber\temailAddress\t"
               "moreExperiments\tName\tPayment_DE\tPayment\tProfit\r\n"
@@ -142,37 +145,33 @@ TEST_F(SessionFilesEndToEndTest, APlayedSessionLeavesItsFilesBesideTheLog)
                                      "_t.vxt\"\t2\t1\t<time>\t<end>\t\"\"\t\"\"\t\"\"\r\n";
     const std::string questionnaireRow = "treatments\t2\t2\t\"menu\"\t\"q.vxq\"\t\"" + wd + "/@" +
                                          s + "_q.vxq\"\t2\t2\t<time>\t<end>\t\"\"\t\"\"\t\"\"\r\n";
-    EXPECT_EQ(MaskTimes(Read(".xls")),
-              g + "globals\tPeriod\tNumPeriods\tTreatmentNumber\tTreatmentID\tRepeatTreatment\t"
-                  "Repetition\r\n" +
-                  g + "globals\t1\t1\t1\t1\t0\t1\r\n" +
-                  g + "subjects\tPeriod\tSubject\tClientNumber\tLastClientNumber\tGroup\tProfit\t"
-                      "TotalProfit\tParticipate\tLeaveStage\r\n" +
-                  g + "subjects\t1\t1\t1\t1\t1\t6.31\t6.31\t1\t0\r\n" +
-                  g + "subjects\t1\t2\t2\t2\t1\t12.62\t12.62\t1\t0\r\n" +
-                  g + "summary\tPeriod\r\n" + g + "summary\t1\r\n" +
-                  g + "contracts\tPeriod\r\n" +
-                  g + clientsHeader +
-                  g + "clients\t1\t\"pc1\"\t1\t1\t\"- A -\"\t-1\t6.31\t0\t5\t0\t11.31\t11.31\t0\r\n" +
-                  g + "clients\t2\t\"pc2\"\t1\t2\t\"- A -\"\t-1\t12.62\t0\t5\t0\t17.62\t17.62\t0\r\n" +
-                  g + treatmentsHeader + g + treatmentRow +
-                  g + "logfile\tPeriod\r\n" +
-                  g + "sessionglobals\r\n" + g + "sessionglobals\r\n" +
-                  g + "participations\tParticipationID\tClientNumber\tSubject\tTreatmentNumber\t"
-                      "StartInPeriod\tFinishedPeriod\r\n" +
-                  g + "participations\t1\t1\t1\t1\t1\t1\r\n" +
-                  g + "participations\t2\t2\t2\t1\t1\t1\r\n" +
-                  g + "<<  end\r\n" +
-                  q + "Q.About\tClientNumber\tSubject\tage\r\n" + q + "Q.About\t1\t1\t30\r\n" +
-                  q + "Q.About\tClientNumber\tSubject\tage\r\n" + q + "Q.About\t2\t2\t41\r\n" +
-                  q + "Q.Address\tClientNumber\tSubject\r\n" + q + "Q.Address\t1\t1\r\n" +
-                  q + "Q.Address\tClientNumber\tSubject\r\n" + q + "Q.Address\t2\t2\r\n" +
-                  q + clientsHeader +
-                  q + "clients\t1\t\"pc1\"\t-1\t-1\t\"Ready\"\t-1\t6.31\t0\t5\t0\t11.31\t11.31\t0\r\n" +
-                  q + "clients\t2\t\"pc2\"\t-1\t-1\t\"Ready\"\t-1\t12.62\t0\t5\t0\t17.62\t17.62\t0\r\n" +
-                  q + treatmentsHeader + q + treatmentRow + q + questionnaireRow +
-                  q + "sessionglobals\r\n" + q + "sessionglobals\r\n" +
-                  q + "<<  end\r\n");
+    EXPECT_EQ(
+        MaskTimes(Read(".xls")),
+        g +
+            "globals\tPeriod\tNumPeriods\tTreatmentNumber\tTreatmentID\tRepeatTreatment\t"
+            "Repetition\r\n" +
+            g + "globals\t1\t1\t1\t1\t0\t1\r\n" + g +
+            "subjects\tPeriod\tSubject\tClientNumber\tLastClientNumber\tGroup\tProfit\t"
+            "TotalProfit\tParticipate\tLeaveStage\r\n" +
+            g + "subjects\t1\t1\t1\t1\t1\t6.31\t6.31\t1\t0\r\n" + g +
+            "subjects\t1\t2\t2\t2\t1\t12.62\t12.62\t1\t0\r\n" + g + "summary\tPeriod\r\n" + g +
+            "summary\t1\r\n" + g + "contracts\tPeriod\r\n" + g + clientsHeader + g +
+            "clients\t1\t\"pc1\"\t1\t1\t\"- A -\"\t-1\t6.31\t0\t5\t0\t11.31\t11.31\t0\r\n" + g +
+            "clients\t2\t\"pc2\"\t1\t2\t\"- A -\"\t-1\t12.62\t0\t5\t0\t17.62\t17.62\t0\r\n" + g +
+            treatmentsHeader + g + treatmentRow + g + "logfile\tPeriod\r\n" + g +
+            "sessionglobals\r\n" + g + "sessionglobals\r\n" + g +
+            "participations\tParticipationID\tClientNumber\tSubject\tTreatmentNumber\t"
+            "StartInPeriod\tFinishedPeriod\r\n" +
+            g + "participations\t1\t1\t1\t1\t1\t1\r\n" + g +
+            "participations\t2\t2\t2\t1\t1\t1\r\n" + g + "<<  end\r\n" + q +
+            "Q.About\tClientNumber\tSubject\tage\r\n" + q + "Q.About\t1\t1\t30\r\n" + q +
+            "Q.About\tClientNumber\tSubject\tage\r\n" + q + "Q.About\t2\t2\t41\r\n" + q +
+            "Q.Address\tClientNumber\tSubject\r\n" + q + "Q.Address\t1\t1\r\n" + q +
+            "Q.Address\tClientNumber\tSubject\r\n" + q + "Q.Address\t2\t2\r\n" + q + clientsHeader +
+            q + "clients\t1\t\"pc1\"\t-1\t-1\t\"Ready\"\t-1\t6.31\t0\t5\t0\t11.31\t11.31\t0\r\n" +
+            q + "clients\t2\t\"pc2\"\t-1\t-1\t\"Ready\"\t-1\t12.62\t0\t5\t0\t17.62\t17.62\t0\r\n" +
+            q + treatmentsHeader + q + treatmentRow + q + questionnaireRow + q +
+            "sessionglobals\r\n" + q + "sessionglobals\r\n" + q + "<<  end\r\n");
 
     // The clients file: one line per client, released into Ready, with its address; the
     // questionnaire screen it saw last stays.
@@ -188,4 +187,4 @@ TEST_F(SessionFilesEndToEndTest, APlayedSessionLeavesItsFilesBesideTheLog)
         EXPECT_EQ(shown.rfind("Client ", 0), 0u) << shown;
 }
 
-} // namespace
+}  // namespace

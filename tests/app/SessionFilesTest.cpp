@@ -42,14 +42,13 @@ CMultiVarTable ExampleTables()
 // The lines of ExampleTables() in a session's table file, session "s1", treatment n.
 std::string GlobalsLines(const std::string& n)
 {
-    return "s1\t" + n + "\tglobals\tPeriod\tNote\r\n" +
-           "s1\t" + n + "\tglobals\t2.5\t\"a\\tb\\nc\"\r\n";
+    return "s1\t" + n + "\tglobals\tPeriod\tNote\r\n" + "s1\t" + n +
+           "\tglobals\t2.5\t\"a\\tb\\nc\"\r\n";
 }
 std::string SubjectsLines(const std::string& n)
 {
-    return "s1\t" + n + "\tsubjects\tSubject\tProfit\r\n" +
-           "s1\t" + n + "\tsubjects\t1\t-0.75\r\n" +
-           "s1\t" + n + "\tsubjects\t2\t12\r\n";
+    return "s1\t" + n + "\tsubjects\tSubject\tProfit\r\n" + "s1\t" + n +
+           "\tsubjects\t1\t-0.75\r\n" + "s1\t" + n + "\tsubjects\t2\t12\r\n";
 }
 
 std::unique_ptr<CGESMTimeLog> TimeLog(int32_t treatment, const std::string& sender,
@@ -67,7 +66,7 @@ protected:
     std::string Xls(const std::string& name) const { return Wd(name); }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(SessionFilesTest, SessionDataFileHoldsTableDumpsAndEndLinesAsWritten)
 {
@@ -149,10 +148,9 @@ TEST_F(SessionFilesTest, AFileThatCannotBeCreatedAsksForAnotherNameUntilOneOpens
     CScopedFileDialogUi scoped(dialog);
     CTimeFile file(Wd("gone"), "s1");
     EXPECT_TRUE(file.WriteLine(*TimeLog(1, "1\tA", "x")));
-    EXPECT_EQ(dialog.m_asked,
-              (std::vector<std::string>{".xls " + Wd("gone/s1_time.xls"),
-                                        ".xls " + Wd("gone/s1_time.xls"),
-                                        ".xls " + Wd("nowhere/x.xls")}));
+    EXPECT_EQ(dialog.m_asked, (std::vector<std::string>{".xls " + Wd("gone/s1_time.xls"),
+                                                        ".xls " + Wd("gone/s1_time.xls"),
+                                                        ".xls " + Wd("nowhere/x.xls")}));
     EXPECT_EQ(file.GetPath(), Wd("chosen.xls"));
     EXPECT_EQ(m_dir.Read("chosen.xls"),
               "TreatmentNumber\tSubject\tClientName\tPeriod\tYear\tMonth\tDay\tHour\tMin\tSec\t"
@@ -210,8 +208,7 @@ TEST_F(SessionFilesTest, BackupFileNamesStayInsideTheirFolder)
         {std::string("a\0b", 3), "@s1_a_b.vxt"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(MakeBackupFileName(m_dir.Path(), "s1", c.name, ".vxt"), Wd(c.expected))
-            << c.name;
+        EXPECT_EQ(MakeBackupFileName(m_dir.Path(), "s1", c.name, ".vxt"), Wd(c.expected)) << c.name;
     }
     // A session name with folders in it (a prefix given on the command line) stays in it too.
     EXPECT_EQ(MakeBackupFileName(m_dir.Path(), "../s1", "pd.vxt", ".vxt"), Wd("@.._s1_pd.vxt"));

@@ -25,7 +25,7 @@ void ExpectColumns(const CVarTable& table, const std::vector<CColumn>& columns)
         EXPECT_EQ(prototype->GetText(), columns[i].text);
     }
 }
-} // namespace
+}  // namespace
 
 class SessionTablesTest : public CAppTest {};
 

@@ -75,7 +75,6 @@ protected:
             at = file.find('\t', at) + 1;
         return file.substr(at, file.find('\t', at) - at);
     }
-
 };
 
 TEST_F(SrvrAppServicesTest, SendingStampsTheTargetAndSendsNothingWhileSuspended)
@@ -212,9 +211,12 @@ TEST_F(SrvrAppServicesTest, ABankruptSubjectGoesOnWithItsMoneyCellsAtZero)
             tables.AddRecord(table);
     }
     const std::pair<std::string, std::string> cells[] = {
-        {g_tableSubjects, g_varProfit},       {g_tableSubjects, g_varTotalProfit},
-        {"OLD" + g_tableSubjects, g_varTotalProfit}, {g_tableClients, g_varMoneyAdded},
-        {g_tableClients, g_varFinalProfit},   {"OLD" + g_tableSubjects, g_varProfit}};
+        {g_tableSubjects, g_varProfit},
+        {g_tableSubjects, g_varTotalProfit},
+        {"OLD" + g_tableSubjects, g_varTotalProfit},
+        {g_tableClients, g_varMoneyAdded},
+        {g_tableClients, g_varFinalProfit},
+        {"OLD" + g_tableSubjects, g_varProfit}};
     auto set = [&](const std::string& table, const std::string& variable, int record) {
         CVarTableContextSaver saver(tables);
         tables.SetContext1(table, record);
@@ -253,8 +255,8 @@ TEST_F(SrvrAppServicesTest, TheLanguagesDelayedProgramsGoToTheEventHandler)
     const CCalcProgram program;
     CLongArray records;
     records.Add(0);
-    GetLanguageHost().AddLaterEvent(-1, m_loop.GetMilliseconds() + 2000, {"globals"}, records,
-                                    0, seconds, program);
+    GetLanguageHost().AddLaterEvent(-1, m_loop.GetMilliseconds() + 2000, {"globals"}, records, 0,
+                                    seconds, program);
     EXPECT_EQ(m_app->GetEventHandler().GetLaterEvents().GetSize(), 1);
     m_app->AddLaterEvent(-1, m_loop.GetMilliseconds() + 3000, {"globals"}, records, 0, nullptr,
                          nullptr);
@@ -288,8 +290,7 @@ TEST_F(SrvrAppServicesTest, AClientsTimeLogLineReachesTheTimeFile)
         "Event\tParameters\r\n"
         "2\t2\tpc2\t1\t2024\t3\t7\t13\t5\t9\tStart\tx y\r\n";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (CTempDir::ReadBytes(timeFile) != expected &&
-           std::chrono::steady_clock::now() < deadline)
+    while (CTempDir::ReadBytes(timeFile) != expected && std::chrono::steady_clock::now() < deadline)
         m_loop.WaitAndRunPending(50);
     EXPECT_EQ(CTempDir::ReadBytes(timeFile), expected);
 }
@@ -298,8 +299,9 @@ TEST_F(SrvrAppServicesTest, StartingADocumentLeavesItsRowTheTreatmentsFileTheJou
 {
     m_app->GetSchedulerState().SetFiles(m_dir.Path(), m_dir.Path(), "s1");
     ConnectTwoPlayers();
-    m_dir.Write("pd.txt", "treatment \"T\"{\n\tbackground{\n\t\tnumsubjects = 2;\n\t\tnumgroups = "
-                          "1;\n\t}\n\tstage \"A\"{\n\t}\n}\n");
+    m_dir.Write("pd.txt",
+                "treatment \"T\"{\n\tbackground{\n\t\tnumsubjects = 2;\n\t\tnumgroups = "
+                "1;\n\t}\n\tstage \"A\"{\n\t}\n}\n");
     CServerDoc doc(m_app.get());
     EXPECT_EQ(m_app->GetDocuments(), std::vector<CServerDoc*>{&doc});
     ASSERT_TRUE(doc.ImportTextFile(m_dir.File("pd.txt")));
@@ -324,9 +326,16 @@ TEST_F(SrvrAppServicesTest, StartingADocumentLeavesItsRowTheTreatmentsFileTheJou
 
     // The journal: the version, then the empty entries of row 0 (prototype, launch, dropout
     // assignment), 32 bytes.
-    const std::string journal{"\x2E\0\0\0" "\x01\0\0\0" "\0\0\0\0" "\x05\0\0\0"
-                              "\0\0\0\0" "\x07\0\0\0" "\0\0\0\0" "\xFF\xFF\xFF\xFF",
-                              32};
+    const std::string journal{
+        "\x2E\0\0\0"
+        "\x01\0\0\0"
+        "\0\0\0\0"
+        "\x05\0\0\0"
+        "\0\0\0\0"
+        "\x07\0\0\0"
+        "\0\0\0\0"
+        "\xFF\xFF\xFF\xFF",
+        32};
     EXPECT_EQ(m_dir.Read("s1_scheduler.gsfs"), journal);
     // The treatments file holds the row as the start left it, written once: the row was added
     // and started in one step, so there is no previous copy.
@@ -350,4 +359,4 @@ TEST_F(SrvrAppServicesTest, StartingADocumentLeavesItsRowTheTreatmentsFileTheJou
     EXPECT_EQ(running.GetDocument(), nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -35,11 +35,10 @@ protected:
 // (no entries) at 01:01:01 and a time-log line of treatment 3 at 02:02:02 (UTC).
 Bytes TwoRecordLog()
 {
-    return Concat({I32(46),
-                   Record("CGEMS_PGX_DBModify",
-                          Concat({BaseFields(3661, -1, 1, -2), I32(2), I32(0)})),
-                   Record("CGESMTimeLog",
-                          Concat({BaseFields(7322, 0, 3, -2), Str("1\tstart")}))});
+    return Concat(
+        {I32(46),
+         Record("CGEMS_PGX_DBModify", Concat({BaseFields(3661, -1, 1, -2), I32(2), I32(0)})),
+         Record("CGESMTimeLog", Concat({BaseFields(7322, 0, 3, -2), Str("1\tstart")}))});
 }
 
 class ExportGameSafeTest : public MessageTest {
@@ -56,32 +55,55 @@ protected:
     CSrvrApp m_app{m_dir.Path()};
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(SrvrAppSessionFilesTest, StartUpWritesTheSessionInfoFile)
 {
     MakeDir("data");
     MakeDir("tmp");
     auto app = MakeApp();
-    ASSERT_EQ(app->InitInstance({"/CHANNEL", "3", "/XLSDIR", "data", "/TEMPDIR", "tmp"},
-                                kSession, kDate),
-              startUpRunning);
+    ASSERT_EQ(
+        app->InitInstance({"/CHANNEL", "3", "/XLSDIR", "data", "/TEMPDIR", "tmp"}, kSession, kDate),
+        startUpRunning);
     const std::string wd = m_dir.Path();
     EXPECT_EQ(m_dir.Read("tmp/240307_1305_sessioninfo.txt"),
               "session\t240307_1305\r\n"
               "portnumber\t3\r\n"
-              "homeDir\t" + wd + "\r\n"
-              "xlsDir\t" + wd + "/data\r\n"
-              "sbjDir\t" + wd + "\r\n"
-              "adrDir\t" + wd + "\r\n"
-              "payDir\t" + wd + "\r\n"
-              "gsfDir\t" + wd + "\r\n"
-              "vxtDir\t" + wd + "\r\n"
-              "treatmentDir\t" + wd + "\r\n"
-              "tempDir\t" + wd + "/tmp\r\n"
-              "pellorDir\t" + wd + "\r\n"
-              "adressFileName\t" + wd + "/240307_1305.adr\r\n"
-              "paymentFileName\t" + wd + "/240307_1305.pay\r\n");
+              "homeDir\t" +
+                  wd +
+                  "\r\n"
+                  "xlsDir\t" +
+                  wd +
+                  "/data\r\n"
+                  "sbjDir\t" +
+                  wd +
+                  "\r\n"
+                  "adrDir\t" +
+                  wd +
+                  "\r\n"
+                  "payDir\t" +
+                  wd +
+                  "\r\n"
+                  "gsfDir\t" +
+                  wd +
+                  "\r\n"
+                  "vxtDir\t" +
+                  wd +
+                  "\r\n"
+                  "treatmentDir\t" +
+                  wd +
+                  "\r\n"
+                  "tempDir\t" +
+                  wd +
+                  "/tmp\r\n"
+                  "pellorDir\t" +
+                  wd +
+                  "\r\n"
+                  "adressFileName\t" +
+                  wd +
+                  "/240307_1305.adr\r\n"
+                  "paymentFileName\t" +
+                  wd + "/240307_1305.pay\r\n");
     EXPECT_TRUE(m_ui.m_shown.empty());
 }
 
@@ -92,10 +114,10 @@ TEST_F(SrvrAppSessionFilesTest, SessionInfoRoundTripsThroughReadSessionInfo)
     std::string infoFile;
     {
         auto app = MakeApp();
-        ASSERT_EQ(app->InitInstance({"/CHANNEL", "12", "/XLSDIR", "a", "/SBJDIR", "b",
-                                     "/ADRDIR", "c", "/PAYDIR", "d", "/GSFDIR", "e",
-                                     "/VXTDIR", "f", "/TREATMENTDIR", "g", "/TEMPDIR", "h",
-                                     "/PELLORDIR", "i", "/HOMEDIR", Wd("j")},
+        ASSERT_EQ(app->InitInstance({"/CHANNEL",   "12", "/XLSDIR",       "a",    "/SBJDIR",  "b",
+                                     "/ADRDIR",    "c",  "/PAYDIR",       "d",    "/GSFDIR",  "e",
+                                     "/VXTDIR",    "f",  "/TREATMENTDIR", "g",    "/TEMPDIR", "h",
+                                     "/PELLORDIR", "i",  "/HOMEDIR",      Wd("j")},
                                     kSession, kDate),
                   startUpRunning)
             << (m_ui.m_shown.empty() ? "" : m_ui.m_shown[0]);
@@ -125,12 +147,13 @@ TEST_F(SrvrAppSessionFilesTest, SessionInfoRoundTripsThroughReadSessionInfo)
 TEST_F(SrvrAppSessionFilesTest, ReadSessionInfoTakesKnownKeysOnly)
 {
     auto app = MakeApp();
-    m_dir.Write("info.txt", "session\ts1\r\n"
-                            "portnumber\t7\textra\r\n"
-                            "XlsDir\t/nowhere\r\n"  // keys are compared exactly
-                            "no tab here\r\n"
-                            "payDir\t/pay\r\n"
-                            "unknown\tx\n");
+    m_dir.Write("info.txt",
+                "session\ts1\r\n"
+                "portnumber\t7\textra\r\n"
+                "XlsDir\t/nowhere\r\n"  // keys are compared exactly
+                "no tab here\r\n"
+                "payDir\t/pay\r\n"
+                "unknown\tx\n");
     EXPECT_EQ(app->ReadSessionInfo(Wd("info.txt")), "s1");
     EXPECT_EQ(app->GetChannel(), 7);
     EXPECT_EQ(app->GetDirectories().payDir, "/pay");
@@ -151,8 +174,9 @@ TEST_F(SrvrAppSessionFilesTest, ReadSessionInfoTakesKnownKeysOnly)
         {"nosession.txt", "is no session info file: it names no session."},
         {"empty.txt", "is empty: it is no session info file."},
         {"escape.txt", "is no session info file: the session it names is no file name."},
-        {"stored.vxt", "is no session info file: it is a stored treatment or questionnaire "
-                       "document."},
+        {"stored.vxt",
+         "is no session info file: it is a stored treatment or questionnaire "
+         "document."},
     };
     for (const auto& c : cases) {
         m_ui.m_shown.clear();
@@ -264,9 +288,10 @@ TEST_F(SrvrAppSessionFilesTest, AStartedDocumentIsBackedUpUnderAFreeNameInsideIt
 TEST_F(SrvrAppSessionFilesTest, RestoreAppendsTheEarlierDataFileAndRestartsTheLog)
 {
     // The earlier session's data file, with and without line ends at the end.
-    m_dir.Write("240307_1200.xls", "240307_1200\t1\tglobals\tPeriod\r\n"
-                                   "240307_1200\t1\tglobals\t1\r\n"
-                                   "240307_1200\t1\t<<  end");
+    m_dir.Write("240307_1200.xls",
+                "240307_1200\t1\tglobals\tPeriod\r\n"
+                "240307_1200\t1\tglobals\t1\r\n"
+                "240307_1200\t1\t<<  end");
     m_dir.Write("240307_1200.gsf", std::string("\x2e\0\0\0", 4));
     auto app = MakeApp();
     ASSERT_EQ(app->InitInstance({}, kSession, kDate), startUpRunning);
@@ -291,10 +316,11 @@ TEST_F(SrvrAppSessionFilesTest, RestoreAppendsTheEarlierDataFileAndRestartsTheLo
         ASSERT_EQ(read.GetRecordCount(), 1);
         EXPECT_EQ(read.GetValueCellByName("FileName", 0)->GetText(), "pd.vxt");
     }
-    const std::string restored = "240307_1305\t5\t<<  end\r\n"
-                                 "240307_1200\t1\tglobals\tPeriod\r\n"
-                                 "240307_1200\t1\tglobals\t1\r\n"
-                                 "240307_1200\t1\t<<  end\r\n";
+    const std::string restored =
+        "240307_1305\t5\t<<  end\r\n"
+        "240307_1200\t1\tglobals\tPeriod\r\n"
+        "240307_1200\t1\tglobals\t1\r\n"
+        "240307_1200\t1\t<<  end\r\n";
     EXPECT_EQ(m_dir.Read("240307_1305.xls"), restored);
     ASSERT_NE(app->GetGameSafe(), nullptr);
     EXPECT_EQ(CTempDir::ReadBytes(SessionFile(".gsf")), std::string("\x2e\0\0\0", 4));
@@ -314,15 +340,16 @@ TEST_F(ExportGameSafeTest, ATwoRecordLogExportsAsItsFixture)
 {
     WriteFile("s.gsf", TwoRecordLog());
     m_app.ExportGameSafe(m_dir.File("s.gsf"), m_dir.File("s.txt"));
-    EXPECT_EQ(m_dir.Read("s.txt"), "0\tCGEMS_PGX_DBModify\ttime\t01:01:01\r\n"
-                                   "0\tCGEMS_PGX_DBModify\ttarget\t-1\r\n"
-                                   "0\tCGEMS_PGX_DBModify\ttreatmentNumber\t1\r\n"
-                                   "0\tCGEMS_PGX_DBModify\towner\t-2\r\n"
-                                   "1\tCGESMTimeLog\ttime\t02:02:02\r\n"
-                                   "1\tCGESMTimeLog\ttarget\t0\r\n"
-                                   "1\tCGESMTimeLog\ttreatmentNumber\t3\r\n"
-                                   "1\tCGESMTimeLog\towner\t-2\r\n"
-                                   "1\tCGESMTimeLog\tm_descriptionStr\t1\tstart\r\n");
+    EXPECT_EQ(m_dir.Read("s.txt"),
+              "0\tCGEMS_PGX_DBModify\ttime\t01:01:01\r\n"
+              "0\tCGEMS_PGX_DBModify\ttarget\t-1\r\n"
+              "0\tCGEMS_PGX_DBModify\ttreatmentNumber\t1\r\n"
+              "0\tCGEMS_PGX_DBModify\towner\t-2\r\n"
+              "1\tCGESMTimeLog\ttime\t02:02:02\r\n"
+              "1\tCGESMTimeLog\ttarget\t0\r\n"
+              "1\tCGESMTimeLog\ttreatmentNumber\t3\r\n"
+              "1\tCGESMTimeLog\towner\t-2\r\n"
+              "1\tCGESMTimeLog\tm_descriptionStr\t1\tstart\r\n");
     EXPECT_TRUE(m_ui.m_shown.empty());
 
     // An empty log (only the version) gives an empty file; the numbering starts at 0 again.
@@ -339,10 +366,10 @@ TEST_F(ExportGameSafeTest, FailuresAreShownAndWhatWasWrittenStays)
     EXPECT_FALSE(PathExists(m_dir.File("out.txt")));
     WriteFile("s.gsf", TwoRecordLog());
     m_app.ExportGameSafe(m_dir.File("s.gsf"), m_dir.File("nowhere/out.txt"));
-    EXPECT_EQ(m_ui.m_shown, (std::vector<std::string>{
-                                "Can not open file " + m_dir.File("missing.gsf"),
-                                "Can not open file " + m_dir.File("missing.gsf"),
-                                "Can not create file " + m_dir.File("nowhere/out.txt")}));
+    EXPECT_EQ(m_ui.m_shown,
+              (std::vector<std::string>{"Can not open file " + m_dir.File("missing.gsf"),
+                                        "Can not open file " + m_dir.File("missing.gsf"),
+                                        "Can not create file " + m_dir.File("nowhere/out.txt")}));
     m_ui.m_shown.clear();
 
     // A log cut off inside its second record: the first is exported, the cut is shown.
@@ -350,14 +377,14 @@ TEST_F(ExportGameSafeTest, FailuresAreShownAndWhatWasWrittenStays)
     cut.resize(cut.size() - 3);
     WriteFile("cut.gsf", cut);
     m_app.ExportGameSafe(m_dir.File("cut.gsf"), m_dir.File("cut.txt"));
-    EXPECT_EQ(m_dir.Read("cut.txt"), "0\tCGEMS_PGX_DBModify\ttime\t01:01:01\r\n"
-                                     "0\tCGEMS_PGX_DBModify\ttarget\t-1\r\n"
-                                     "0\tCGEMS_PGX_DBModify\ttreatmentNumber\t1\r\n"
-                                     "0\tCGEMS_PGX_DBModify\towner\t-2\r\n");
+    EXPECT_EQ(m_dir.Read("cut.txt"),
+              "0\tCGEMS_PGX_DBModify\ttime\t01:01:01\r\n"
+              "0\tCGEMS_PGX_DBModify\ttarget\t-1\r\n"
+              "0\tCGEMS_PGX_DBModify\ttreatmentNumber\t1\r\n"
+              "0\tCGEMS_PGX_DBModify\towner\t-2\r\n");
     ASSERT_EQ(m_ui.m_shown.size(), 1u);
-    EXPECT_EQ(m_ui.m_shown[0].rfind("The session log " + m_dir.File("cut.gsf") +
-                                        " ends inside record 1",
-                                    0),
+    EXPECT_EQ(m_ui.m_shown[0].rfind(
+                  "The session log " + m_dir.File("cut.gsf") + " ends inside record 1", 0),
               0u);
     m_ui.m_shown.clear();
 

@@ -12,7 +12,7 @@
 namespace {
 // What a refusal to overwrite an earlier session adds to the name of the file it found.
 const std::string kHint = CSrvrApp::kSameMinuteHint;
-} // namespace
+}  // namespace
 
 class SrvrAppTest : public CAppTest {
 protected:
@@ -32,8 +32,7 @@ TEST_F(SrvrAppTest, StartWithoutCommandLine)
 
     const CSessionDirectories& d = app->GetDirectories();
     for (const std::string* dir : {&d.homeDir, &d.xlsDir, &d.sbjDir, &d.adrDir, &d.payDir,
-                                   &d.gsfDir, &d.vxtDir, &d.treatmentDir, &d.tempDir,
-                                   &d.pellorDir})
+                                   &d.gsfDir, &d.vxtDir, &d.treatmentDir, &d.tempDir, &d.pellorDir})
         EXPECT_EQ(*dir, m_dir.Path());
     EXPECT_EQ(app->GetChannel(), 0);
     EXPECT_EQ(app->GetSessionName(), kSession);

@@ -74,7 +74,9 @@ TEST_F(TreatmentFileTest, AFileThatCannotBeReadIsRefusedWithOneMessage)
         // A newer version than this program reads.
         {"newer.vxt", std::string("\x2f\0\0\0", 4) + stored.substr(4), nullptr},
         // A record of another class than a treatment.
-        {"other.vxt", std::string("\x2e\0\0\0", 4) + "\xff\xff\x01\x00\x06\x00" "CValue",
+        {"other.vxt",
+         std::string("\x2e\0\0\0", 4) + "\xff\xff\x01\x00\x06\x00"
+                                        "CValue",
          "Failed to open document \""},
         // A text with an error: the text's own report.
         {"bad.txt", "treatment \"x\" {\r\n\tbackground {\r\n\t\tfoo = ;\r\n", "ERROR on line "},
@@ -93,4 +95,4 @@ TEST_F(TreatmentFileTest, AFileThatCannotBeReadIsRefusedWithOneMessage)
     }
 }
 
-} // namespace
+}  // namespace

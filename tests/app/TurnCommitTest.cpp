@@ -213,8 +213,7 @@ protected:
             // takes them all.
             const size_t jobs = size_t(kClients) + (leaver >= 0 ? 1 : 0);
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (m_loop.GetPendingCount() < jobs &&
-                   std::chrono::steady_clock::now() < deadline)
+            while (m_loop.GetPendingCount() < jobs && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::yield();
             EXPECT_EQ(m_loop.GetPendingCount(), jobs);
             m_loop.RunPending();
@@ -253,7 +252,7 @@ protected:
     std::string m_session = kSession;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(TurnCommitTest, ATurnOfInputsSendsEachClientItsChangesJoinedAndTheSameTables)
 {

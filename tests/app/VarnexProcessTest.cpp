@@ -129,8 +129,9 @@ TEST(VarnexProcess, AFailedRestoreSaysWhyAndLeavesNoSessionFiles)
         {"text.txt", "a text\r\nof lines\r\n", "is no session info file: it names no session."},
         {"random.bin", std::string("\x93\xff\x00\x17\x42", 5),
          "is no session info file: it names no session."},
-        {"welcome.vxt", "stored", "is no session info file: it is a stored treatment or "
-                                  "questionnaire document."},
+        {"welcome.vxt", "stored",
+         "is no session info file: it is a stored treatment or "
+         "questionnaire document."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -139,13 +140,15 @@ TEST(VarnexProcess, AFailedRestoreSaysWhyAndLeavesNoSessionFiles)
             dir.Write(c.file, CTempDir::ReadBytes(VX_SOURCE_DIR "/examples/welcome.vxt"));
         else if (c.content != "-")
             dir.Write(c.file, c.content);
-        CServerProcess server(dir.Path(), {"/channel", std::to_string(FreeChannel(0)),
-                                           "/RESTORE", c.file});
+        CServerProcess server(dir.Path(),
+                              {"/channel", std::to_string(FreeChannel(0)), "/RESTORE", c.file});
         const int status = server.Wait();
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), 1);
-        EXPECT_EQ(server.Errors(), "varnex: Problem in recovering session info file.\nvarnex: "
-                                   "The file " + dir.File(c.file) + " " + c.why + "\n");
+        EXPECT_EQ(server.Errors(),
+                  "varnex: Problem in recovering session info file.\nvarnex: "
+                  "The file " +
+                      dir.File(c.file) + " " + c.why + "\n");
         EXPECT_EQ(server.Output(), "");
         std::set<std::string> left = dir.Entries();
         left.erase("server.eec");  // the computer's addresses, for the clients
@@ -163,9 +166,8 @@ TEST(VarnexProcess, HelpAndVersion)
         const int status = server.Wait();
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0);
-        EXPECT_EQ(server.Output().rfind(request == std::string("--help") ? "Usage: varnex"
-                                                                         : "varnex ",
-                                        0),
+        EXPECT_EQ(server.Output().rfind(
+                      request == std::string("--help") ? "Usage: varnex" : "varnex ", 0),
                   0u)
             << server.Output();
     }
@@ -198,8 +200,7 @@ TEST(VarnexProcess, ServesClientsOnTheChannelPortUntilSigterm)
                                    "/examples/public-goods.txt is open, not started.\n"),
               std::string::npos)
         << server.Output();
-    EXPECT_NE(server.Output().find("Listening for clients on port " + std::to_string(port) +
-                                   "\n"),
+    EXPECT_NE(server.Output().find("Listening for clients on port " + std::to_string(port) + "\n"),
               std::string::npos)
         << server.Output();
 
@@ -241,8 +242,9 @@ TEST(VarnexProcess, ServesClientsOnTheChannelPortUntilSigterm)
     EXPECT_NE(server.Errors().find("varnex: Client with  version 0.0.0.0 connecting."),
               std::string::npos)
         << server.Errors();
-    EXPECT_EQ(server.Errors().rfind("varnex: The treatment requires 4 subjects but 0 are ready.\n", 0),
-              0u)
+    EXPECT_EQ(
+        server.Errors().rfind("varnex: The treatment requires 4 subjects but 0 are ready.\n", 0),
+        0u)
         << server.Errors();
 
     EXPECT_EQ(dir.Entries(),
@@ -321,11 +323,11 @@ void ExpectEndedWithFilesClosed(CServerProcess& server, int status, const CTempD
     EXPECT_NE(dir.Read(session + ".xls").find(session + "\t-1\ttreatments\t"), std::string::npos);
 }
 
-} // namespace
+}  // namespace
 
 // SIGTERM and SIGINT end the session whatever it is doing, with its files closed as on every
-// quit: while a treatment program loops for ever (here in the start of the /TREATMENT treatment, before the
-// session's loop has run at all), and while a client floods the server with messages.
+// quit: while a treatment program loops for ever (here in the start of the /TREATMENT treatment,
+// before the session's loop has run at all), and while a client floods the server with messages.
 TEST(VarnexProcess, QuitSignalsEndTheSessionInEveryState)
 {
     RegisterCoreClasses();

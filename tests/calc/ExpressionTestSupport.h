@@ -108,4 +108,4 @@ inline void ExpectChecks(CMultiVarTable& tables, const std::vector<TextCase>& ca
         EXPECT_EQ(CheckText(c.text, tables), c.expected) << c.text;
 }
 
-} // namespace expr_test
+}  // namespace expr_test

@@ -131,4 +131,4 @@ private:
     std::string m_name;
 };
 
-} // namespace tableset_test
+}  // namespace tableset_test

@@ -37,7 +37,12 @@ public:
                        const CLongArray& records, int32_t kind, const CCalcExpression& seconds,
                        const CCalcProgram& program) override
     {
-        LaterEvent event{treatmentNumber, due, names, {}, kind, seconds.GetText(),
+        LaterEvent event{treatmentNumber,
+                         due,
+                         names,
+                         {},
+                         kind,
+                         seconds.GetText(),
                          std::unique_ptr<CCalcProgram>(program.Clone())};
         for (int i = 0; i < records.GetSize(); ++i)
             event.records.push_back(records[i]);

@@ -32,8 +32,8 @@ TEST(BoxFields, SplitSizeTextReadsTheUnitAsTheLastCharacter)
         const char* unit;
     };
     const Case cases[] = {
-        {"50%", true, "%"},  {"100p", true, "p"},  {"0", true, ""},     {" 25 % ", true, "%"},
-        {"10", false, "0"},  {"10px", false, "x"}, {"", false, ""},     {"   ", false, ""},
+        {"50%", true, "%"},  {"100p", true, "p"},  {"0", true, ""},   {" 25 % ", true, "%"},
+        {"10", false, "0"},  {"10px", false, "x"}, {"", false, ""},   {"   ", false, ""},
         {"x*2p", true, "p"}, {"(1+p", false, "p"}, {" 0 ", true, ""},
     };
     for (const Case& c : cases) {

@@ -21,7 +21,10 @@ namespace {
 // The editing context of a box on a screen: the default treatment's declarations.
 struct CBoxContext {
     CEditTables m_edit;
-    CElementEditContext Context() { return {nullptr, &m_edit.m_genParam.m_tables, &m_edit.m_tables}; }
+    CElementEditContext Context()
+    {
+        return {nullptr, &m_edit.m_genParam.m_tables, &m_edit.m_tables};
+    }
 };
 }  // namespace
 
@@ -102,8 +105,8 @@ TEST(BoxForms, ARefusedPlainBoxChangesNothingAndAnAcceptedOneStoresEveryField)
     EEXHelpWindow help;
     CHelpBoxForm helpForm(help, context.m_edit.m_tables);
     helpForm.Open();
-    ASSERT_TRUE(TypeAndOk(helpForm, {{CHelpBoxForm::idLabel, "?"},
-                                     {CHelpBoxForm::idHelp, "line 1\nline 2"}}));
+    ASSERT_TRUE(TypeAndOk(
+        helpForm, {{CHelpBoxForm::idLabel, "?"}, {CHelpBoxForm::idHelp, "line 1\nline 2"}}));
     EXPECT_EQ(help.label, "?");
     EXPECT_EQ(help.help, "line 1\nline 2");
     EEXHistoryWindow history;
@@ -215,8 +218,8 @@ TEST(BoxForms, ButtonsPositionAndArrangement)
     EXPECT_EQ(position->m_buttons.back().m_id, 1238);
     EXPECT_EQ(position->m_columns, 3);
     EXPECT_EQ(form.Descriptor().FindRow(CButtonPlacement::idInColumns)->m_label, "Arrangement");
-    ASSERT_TRUE(TypeAndOk(form, {{CButtonPlacement::idTopLeft, "2"},
-                                 {CButtonPlacement::idInRows, "1"}}));
+    ASSERT_TRUE(
+        TypeAndOk(form, {{CButtonPlacement::idTopLeft, "2"}, {CButtonPlacement::idInRows, "1"}}));
     EXPECT_EQ(box.buttonposition, buttonTopRight);
     EXPECT_EQ(box.buttonsequence, sequenceVertical);
 }
@@ -283,8 +286,8 @@ TEST(BoxForms, ARefusedElementCheckLeavesTheBoxAndTheTablesAsTheyWere)
         << "nothing declared is left";
 
     shown.Shown().clear();
-    ASSERT_TRUE(TypeAndOk(form, {{CChatBoxForm::idInputLength, "80"},
-                                 {CChatBoxForm::idWrap, "1"}}));
+    ASSERT_TRUE(
+        TypeAndOk(form, {{CChatBoxForm::idInputLength, "80"}, {CChatBoxForm::idWrap, "1"}}));
     EXPECT_TRUE(shown.Shown().empty());
     EXPECT_EQ(chat.m_name, "Talk");
     EXPECT_EQ(chat.inputvariable, "chatLine");
@@ -357,8 +360,8 @@ TEST(BoxForms, ContractCreationAndSlideShowStoreTheirFields)
     EEXSlideShowWindow show;
     CSlideShowForm showForm(show, context.Context());
     showForm.Open();
-    ASSERT_TRUE(TypeAndOk(showForm, {{CSlideShowForm::idVsync, "1"},
-                                     {CSlideShowForm::idSkipDelayed, "1"}}));
+    ASSERT_TRUE(TypeAndOk(showForm,
+                          {{CSlideShowForm::idVsync, "1"}, {CSlideShowForm::idSkipDelayed, "1"}}));
     EXPECT_EQ(show.vsync, 1);
     EXPECT_EQ(show.skipdelayed, 1);
 }
@@ -371,7 +374,8 @@ TEST(BoxForms, MaintainAspectRatioFollowsTheFitOptions)
         int32_t shrink;
         bool enabled;
     };
-    for (const Case& c : {Case{0, 0, false}, Case{1, 0, true}, Case{0, 1, true}, Case{1, 1, true}}) {
+    for (const Case& c :
+         {Case{0, 0, false}, Case{1, 0, true}, Case{0, 1, true}, Case{1, 1, true}}) {
         SCOPED_TRACE(c.enlarge * 10 + c.shrink);
         CBoxContext context;
         EEXMultimediaWindow box;

@@ -25,7 +25,7 @@ TEST(DialogHost, EachClassOpensItsForm)
     const CElementEditContext context{nullptr, &edit.m_genParam.m_tables, &edit.m_tables};
     struct Case {
         std::unique_ptr<EEXStageTreeItem> element;
-        int32_t resource;  // 0: no form through Edit
+        int32_t resource;           // 0: no form through Edit
         int32_t connectorResource;  // 0: no form through EditConnector
     };
     std::vector<Case> cases;
@@ -65,7 +65,8 @@ TEST(DialogHost, CancelLeavesTheElementEvenAfterInvalidEntries)
     CDialogHost host(runner);
     runner.Then([](CForm& form) {
         CShownMessages shown;
-        EXPECT_FALSE(TypeAndOk(form, {{CStageForm::idName, "typed"}, {CStageForm::idTimeout, "+"}}));
+        EXPECT_FALSE(
+            TypeAndOk(form, {{CStageForm::idName, "typed"}, {CStageForm::idTimeout, "+"}}));
         return false;
     });
     EXPECT_FALSE(host.Edit(stage, context));
@@ -101,7 +102,8 @@ TEST(DialogHost, ConfirmPeriodNumbersAsksOnlyForNegativePracticePeriods)
         bool result;
         size_t asked;
     };
-    const Case cases[] = {{0, {}, true, 0}, {3, {}, true, 0}, {-1, {false}, false, 1}, {-1, {true}, true, 1}};
+    const Case cases[] = {
+        {0, {}, true, 0}, {3, {}, true, 0}, {-1, {false}, false, 1}, {-1, {true}, true, 1}};
     for (const Case& c : cases) {
         CRecordingMessageUi ui;
         CScopedMessageUi scope(ui);
@@ -112,7 +114,8 @@ TEST(DialogHost, ConfirmPeriodNumbersAsksOnlyForNegativePracticePeriods)
         EXPECT_EQ(ConfirmPeriodNumbers(genParam), c.result);
         ASSERT_EQ(ui.m_asked.size(), c.asked);
         if (c.asked) {
-            EXPECT_EQ(ui.m_asked[0], "There is a negative number of practice periods\n\nIs this OK?");
+            EXPECT_EQ(ui.m_asked[0],
+                      "There is a negative number of practice periods\n\nIs this OK?");
         }
     }
 }

@@ -14,7 +14,10 @@ namespace {
 // The editing context of an element below a stage's connector.
 struct CConnectorContext {
     CEditTables m_edit;
-    CElementEditContext Context() { return {nullptr, &m_edit.m_genParam.m_tables, &m_edit.m_tables}; }
+    CElementEditContext Context()
+    {
+        return {nullptr, &m_edit.m_genParam.m_tables, &m_edit.m_tables};
+    }
 };
 }  // namespace
 
@@ -94,8 +97,8 @@ TEST(ElementCheckForms, ARefusedOkLeavesElementAndTablesUnchanged)
     CShownMessages shown;
     // The first try declares nothing that stays: the condition names a variable only the event
     // time would declare.
-    EXPECT_FALSE(TypeAndOk(form, {{CTriggerForm::idCondition, "onTime > 1"},
-                                  {CTriggerForm::idEventTime, "onTime"}}));
+    EXPECT_FALSE(TypeAndOk(
+        form, {{CTriggerForm::idCondition, "onTime > 1"}, {CTriggerForm::idEventTime, "onTime"}}));
     EXPECT_FALSE(shown.Shown().empty());
     shown.Shown().clear();
     EXPECT_EQ(trigger.eventtime, "");
@@ -108,7 +111,8 @@ TEST(ElementCheckForms, ARefusedOkLeavesElementAndTablesUnchanged)
     EXPECT_EQ(trigger.eventtime, "onTime");
     EXPECT_EQ(trigger.what, triggerOff);
     tables.SetContext2("globals", 0, "subjects", 0);
-    EXPECT_EQ(tables.GetVariableType("onTime", 0), 0) << "no declaration is left in the editing tables";
+    EXPECT_EQ(tables.GetVariableType("onTime", 0), 0)
+        << "no declaration is left in the editing tables";
 
     // So the name can still be used as a text elsewhere without a false type error.
     EEXOnOffTrigger other;
@@ -126,8 +130,8 @@ TEST(ElementCheckForms, ConditionsOfProgramElementsMustParse)
     EEXTableDumper dumper;
     CTableDumperForm dump(dumper, context.Context());
     dump.Open();
-    EXPECT_FALSE(TypeAndOk(dump, {{CTableDumperForm::idCondition, "x >"},
-                                  {CTableDumperForm::idOutput, "out.txt"}}));
+    EXPECT_FALSE(TypeAndOk(
+        dump, {{CTableDumperForm::idCondition, "x >"}, {CTableDumperForm::idOutput, "out.txt"}}));
     EXPECT_EQ(dumper.outputfilename, "");
     EXPECT_TRUE(TypeAndOk(dump, {{CTableDumperForm::idCondition, ""},
                                  {CTableDumperForm::idTables, "subjects;globals"}}));

@@ -111,7 +111,9 @@ TEST(StageForm, OkValidatesTheTimeoutAndTheStartCondition)
         {"timeout does not parse", {{S::idTimeout, "30 +"}}, "*"},
         {"timeout with an unknown variable", {{S::idTimeout, "nope"}}, "*"},
         {"timeout of a global", {{S::idTimeout, "g * 10"}}, ""},
-        {"start if with a subject's condition", {{S::idWaitForAll, "2"}, {S::idCondition, "x > 1"}}, ""},
+        {"start if with a subject's condition",
+         {{S::idWaitForAll, "2"}, {S::idCondition, "x > 1"}},
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,7 +210,8 @@ TEST(TableForm, StandardTablesKeepTheirBehaviour)
     CShownMessages shown;
     v.SetRadio(T::idPeriod, subjects.lifetime == lifetimePeriod ? lifetimeSession : lifetimePeriod);
     EXPECT_FALSE(form.OnOK());
-    EXPECT_EQ(shown.Shown(), std::vector<std::string>{"You cannot modify the behavior of standard tables."});
+    EXPECT_EQ(shown.Shown(),
+              std::vector<std::string>{"You cannot modify the behavior of standard tables."});
 }
 
 TEST(TableForm, UserTablesChooseTheirLifetimeAndNamesTakeFixedProperties)
@@ -227,7 +230,8 @@ TEST(TableForm, UserTablesChooseTheirLifetimeAndNamesTakeFixedProperties)
     form.OnControlChanged(T::idTreatment);
     EXPECT_FALSE(v.IsShown(T::idUses));
 
-    ASSERT_TRUE(TypeAndOk(form, {{T::idPeriod, "2"}, {T::idWithFirst, "2"}, {T::idUses, "a, string b"}}));
+    ASSERT_TRUE(
+        TypeAndOk(form, {{T::idPeriod, "2"}, {T::idWithFirst, "2"}, {T::idUses, "a, string b"}}));
     EXPECT_EQ(table.lifetime, lifetimeSession);
     EXPECT_EQ(table.execute, executeWithLast);
     EXPECT_EQ(table.GetDeclaredNames(), (std::vector<std::string>{"a", "b"}));

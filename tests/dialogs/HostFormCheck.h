@@ -8,8 +8,8 @@
 
 // The form the host creates for the element (null when there is none).
 inline std::unique_ptr<CForm> ExpectHostOpens(EEXStageTreeItem& element,
-                                              const CElementEditContext& context,
-                                              int32_t resource, const std::string& caption)
+                                              const CElementEditContext& context, int32_t resource,
+                                              const std::string& caption)
 {
     SCOPED_TRACE(resource);
     CScriptedRunner runner;

@@ -21,7 +21,10 @@ namespace {
 struct CItemContext {
     CEditTables m_edit;
     EEXStageTreeItemPath m_path;
-    CElementEditContext Context() { return {&m_path, &m_edit.m_genParam.m_tables, &m_edit.m_tables}; }
+    CElementEditContext Context()
+    {
+        return {&m_path, &m_edit.m_genParam.m_tables, &m_edit.m_tables};
+    }
 };
 
 const int32_t kInputOnly[] = {CItemForm::idMinimum,     CItemForm::idMaximum,
@@ -119,9 +122,9 @@ TEST(ItemForms, ButtonRadioGroupsAndColours)
         int32_t doNotTerminate;
         int32_t special;
         int32_t colour;
-        int32_t openLeave;   // the radio indices the form opens with
+        int32_t openLeave;  // the radio indices the form opens with
         int32_t openColour;
-        int32_t pickLeave;   // what the user picks
+        int32_t pickLeave;  // what the user picks
         int32_t pickColour;
         int32_t terminateAfter;  // the stored values
         int32_t doNotTerminateAfter;
@@ -130,14 +133,20 @@ TEST(ItemForms, ButtonRadioGroupsAndColours)
     };
     const Case cases[] = {
         // Both leave flags set open as "No" and store only "donotterminatestage".
-        {1, 1, 0, 0, leaveStageNo, buttonColorAutomatic, leaveStageNo, buttonColorAutomatic, 0, 1, 0, 0},
-        {1, 0, 0, 0, leaveStageYes, buttonColorAutomatic, leaveStageNormal, buttonColorAutomatic, 0, 0, 0, 0},
-        {0, 0, 0, 77, leaveStageNormal, buttonColorAutomatic, leaveStageYes, buttonColorRed, 1, 0, 1, kButtonColorRed},
+        {1, 1, 0, 0, leaveStageNo, buttonColorAutomatic, leaveStageNo, buttonColorAutomatic, 0, 1,
+         0, 0},
+        {1, 0, 0, 0, leaveStageYes, buttonColorAutomatic, leaveStageNormal, buttonColorAutomatic, 0,
+         0, 0, 0},
+        {0, 0, 0, 77, leaveStageNormal, buttonColorAutomatic, leaveStageYes, buttonColorRed, 1, 0,
+         1, kButtonColorRed},
         // Gray opens as gray; Automatic clears the special colour and keeps the stored one.
-        {0, 0, 1, kButtonColorGray, leaveStageNormal, buttonColorGray, leaveStageNormal, buttonColorAutomatic, 0, 0, 0, kButtonColorGray},
-        {0, 0, 1, kButtonColorRed, leaveStageNormal, buttonColorRed, leaveStageNormal, buttonColorGray, 0, 0, 1, kButtonColorGray},
+        {0, 0, 1, kButtonColorGray, leaveStageNormal, buttonColorGray, leaveStageNormal,
+         buttonColorAutomatic, 0, 0, 0, kButtonColorGray},
+        {0, 0, 1, kButtonColorRed, leaveStageNormal, buttonColorRed, leaveStageNormal,
+         buttonColorGray, 0, 0, 1, kButtonColorGray},
         // Any colour but red is gray.
-        {0, 0, 1, 12345, leaveStageNormal, buttonColorGray, leaveStageNormal, buttonColorGray, 0, 0, 1, kButtonColorGray},
+        {0, 0, 1, 12345, leaveStageNormal, buttonColorGray, leaveStageNormal, buttonColorGray, 0, 0,
+         1, kButtonColorGray},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.colour * 100 + c.terminate * 10 + c.doNotTerminate);

@@ -144,7 +144,10 @@ protected:
         m_view.OnInitialUpdate();
         m_doc.SetModifiedFlag(false);
     }
-    CSubjectParam& Cell(int r, int c) { return *m_doc.GetTreatment().GetParamTable().GetCell(r, c); }
+    CSubjectParam& Cell(int r, int c)
+    {
+        return *m_doc.GetTreatment().GetParamTable().GetCell(r, c);
+    }
 
     CShownMessages m_shown;
     CServerDoc m_doc;
@@ -155,8 +158,8 @@ protected:
 
 TEST_F(ParamTableForms, TransformAddsTheValueChosenInTheForm)
 {
-    m_runner.Then(OkWith({{CMatchingTransformationForm::idAdd, "0"},
-                          {CMatchingTransformationForm::idValue, "10"}}));
+    m_runner.Then(OkWith(
+        {{CMatchingTransformationForm::idAdd, "0"}, {CMatchingTransformationForm::idValue, "10"}}));
     m_view.OnTransform();
     for (int c = 0; c < 8; ++c)
         EXPECT_EQ(Cell(3, c).GetGroup(), c / 2 + 11);
@@ -189,4 +192,4 @@ TEST_F(ParamTableForms, ACellOpensTheFormOfItsObject)
     EXPECT_TRUE(m_doc.IsModified());
 }
 
-} // namespace
+}  // namespace

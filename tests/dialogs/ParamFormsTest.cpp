@@ -15,9 +15,10 @@ using G = CGenParamForm;
 // The values that pass, changed by the case.
 CTyped GeneralValues(CTyped changes)
 {
-    CTyped typed = {{G::idSubjects, "4"},       {G::idGroups, "2"},        {G::idPracticePeriods, "1"},
-                    {G::idPayingPeriods, "10"}, {G::idExchangeRate, "0.5"}, {G::idEndowment, "10"},
-                    {G::idShowUpFee, "5"},      {G::idStartOfPeriodTime, ""}};
+    CTyped typed = {{G::idSubjects, "4"},        {G::idGroups, "2"},
+                    {G::idPracticePeriods, "1"}, {G::idPayingPeriods, "10"},
+                    {G::idExchangeRate, "0.5"},  {G::idEndowment, "10"},
+                    {G::idShowUpFee, "5"},       {G::idStartOfPeriodTime, ""}};
     for (const auto& [id, text] : changes)
         typed[id] = text;
     return typed;
@@ -121,7 +122,8 @@ TEST(BancruptRulesForm, RulesThatFailTheirCheckKeepTheOldTexts)
     EXPECT_FALSE(TypeAndOk(form, {{1025, ""}, {1026, ""}, {1027, ""}, {1028, ""}}));
     EXPECT_FALSE(shown.Shown().empty());
     EXPECT_EQ(rules.moneyawayyestext, before.moneyawayyestext);
-    EXPECT_TRUE(TypeAndOk(form, {{1025, "Y"}, {1026, "N"}, {1027, "Y"}, {1028, "N"}, {1024, "Wait."}}));
+    EXPECT_TRUE(
+        TypeAndOk(form, {{1025, "Y"}, {1026, "N"}, {1027, "Y"}, {1028, "N"}, {1024, "Wait."}}));
     EXPECT_EQ(rules.bancruptwaittext, "Wait.");
 }
 
@@ -140,8 +142,8 @@ TEST(ParamProgramForms, ProgramsAreCheckedWhereTheyRun)
         CRoleForm form(role, genParam);
         form.Open();
         CShownMessages shown;
-        EXPECT_FALSE(TypeAndOk(form, {{CRoleForm::idName, "Buyer"},
-                                      {CRoleForm::idProgram, "x = undeclared + 1;"}}));
+        EXPECT_FALSE(TypeAndOk(
+            form, {{CRoleForm::idName, "Buyer"}, {CRoleForm::idProgram, "x = undeclared + 1;"}}));
         EXPECT_FALSE(shown.Shown().empty());
         EXPECT_EQ(role.GetName(), "S 1");
         EXPECT_EQ(role.GetProgram(), "old = 1;");

@@ -73,8 +73,8 @@ TEST(PlotInputForm, EventClicksMoveTheActionAndEnableWhatTheEventAllows)
          plotInputSelect, false, false, false, true, false},
         {"left click with drag, then key", plotEventLeftClick, plotInputDrag, F::idKey,
          plotInputNew, true, true, true, true, false},
-        {"key with select, then left click", plotEventKeyPressed, plotInputSelect,
-         F::idLeftClick, plotInputSelect, false, false, true, true, true},
+        {"key with select, then left click", plotEventKeyPressed, plotInputSelect, F::idLeftClick,
+         plotInputSelect, false, false, true, true, true},
         {"left click, then mouse leaves", plotEventLeftClick, plotInputNew, F::idMouseLeaves,
          plotInputSelect, false, false, false, true, false},
         {"mouse enters, then right click", plotEventMouseEnter, plotInputSelect, F::idRightClick,
@@ -125,8 +125,8 @@ TEST(PlotInputForm, OpeningFollowsTheStoredEventWithoutMovingTheAction)
 TEST(PlotInputForm, EachActionShowsItsPanel)
 {
     using F = CPlotInputForm;
-    const int32_t drag[] = {F::idFrameDrag,     F::idSnapX0,          F::idSnapY0,
-                            F::idSnapX,         F::idSnapY,           F::idSnapXCorrected,
+    const int32_t drag[] = {F::idFrameDrag,      F::idSnapX0,     F::idSnapY0,
+                            F::idSnapX,          F::idSnapY,      F::idSnapXCorrected,
                             F::idSnapYCorrected, F::idSnapProgram};
     struct Case {
         int32_t clicked;
@@ -167,9 +167,9 @@ TEST(PlotInputForm, OkStoresTheKeyAndTheModifierBits)
         int32_t modifiers;
     };
     const Case cases[] = {
-        {"  ", true, false, true, ' ', 5},   {"ab", false, false, false, 'a', 0},
-        {"", false, true, false, ' ', 2},    {" \tx", true, true, true, 'x', 7},
-        {"Q", true, false, false, 'Q', 1},   {"z ", false, false, true, 'z', 4},
+        {"  ", true, false, true, ' ', 5}, {"ab", false, false, false, 'a', 0},
+        {"", false, true, false, ' ', 2},  {" \tx", true, true, true, 'x', 7},
+        {"Q", true, false, false, 'Q', 1}, {"z ", false, false, true, 'z', 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keyText);
@@ -293,16 +293,25 @@ TEST(PlotRectForm, PictureOptionsFollowCenteredAndResizeToFit)
         std::vector<Step> steps;
     };
     const Case cases[] = {
-        {"centered stored", 0, 0, 1,
+        {"centered stored",
+         0,
+         0,
+         1,
          {{0, false, false, false, true, false, false, true},
           {F::idCentered, false, false, false, false, true, false, true},
           {F::idResizeToFit, true, true, false, false, true, true, false}}},
-        {"resize stored", 1, 1, 0,
+        {"resize stored",
+         1,
+         1,
+         0,
          {{0, false, true, true, false, true, true, false},
           {F::idResizeToFit, false, false, false, false, true, false, true},
           {F::idCentered, true, false, false, true, false, false, true},
           {F::idCentered, false, false, false, false, true, false, true}}},
-        {"nothing stored", 0, 0, 0,
+        {"nothing stored",
+         0,
+         0,
+         0,
          {{0, false, false, false, false, true, false, true},
           {F::idResizeToFit, true, true, false, false, true, true, false},
           {F::idMaintainAspectRatio, true, true, true, false, true, true, false},
@@ -603,9 +612,9 @@ TEST(PlotForms, TheDialogHostOpensEachPlotClassWithItsForm)
     EEXPlotRect rect;
     EEXPlotText text;
     const std::pair<EEXStageTreeItem*, std::pair<int32_t, const char*>> cases[] = {
-        {&box, {218, "Plot Box"}},    {&axis, {226, "Plot Axis"}},   {&graph, {221, "Plot Graph"}},
-        {&input, {220, "Plot input"}}, {&line, {223, "Plot Line"}},  {&pie, {224, "Plot Pie"}},
-        {&point, {219, "Plot Point"}}, {&rect, {225, "Plot Rect"}},  {&text, {222, "Plot Text"}},
+        {&box, {218, "Plot Box"}},     {&axis, {226, "Plot Axis"}}, {&graph, {221, "Plot Graph"}},
+        {&input, {220, "Plot input"}}, {&line, {223, "Plot Line"}}, {&pie, {224, "Plot Pie"}},
+        {&point, {219, "Plot Point"}}, {&rect, {225, "Plot Rect"}}, {&text, {222, "Plot Text"}},
     };
     for (const auto& [element, expected] : cases) {
         const std::unique_ptr<CForm> form =

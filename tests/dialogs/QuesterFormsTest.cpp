@@ -15,7 +15,6 @@
 #include "session/questionnaire/QuesterHandler.h"
 #include "treatment/questionnaire/Quester.h"
 
-
 namespace {
 // The variables the questionnaire's dialogs check against (the standard client variables).
 struct CQuesterContext {
@@ -106,9 +105,10 @@ TEST(QuesterButtonForm, TheButtonNeedsAName)
 TEST(QuesterAdressForm, FurtherExperimentsAnswersAndTheButtonLabel)
 {
     using A = CQuesterAdressForm;
-    const std::string further = "If you want to ask whether the subject wants to participate "
-                                "in further experiments, you have to provide a text for the "
-                                "answer ";
+    const std::string further =
+        "If you want to ask whether the subject wants to participate "
+        "in further experiments, you have to provide a text for the "
+        "answer ";
     struct Case {
         CTyped typed;
         std::string message;
@@ -155,8 +155,7 @@ TEST(QuesterAdressForm, FurtherExperimentsAnswersAndTheButtonLabel)
         };
         for (const auto& [id, field] : fields) {
             const auto typed = c.typed.find(id);
-            EXPECT_EQ(*field, typed != c.typed.end() ? typed->second : form.Values().Get(id))
-                << id;
+            EXPECT_EQ(*field, typed != c.typed.end() ? typed->second : form.Values().Get(id)) << id;
         }
     }
 }
@@ -217,7 +216,8 @@ TEST(QuesterQuestionnaireForm, AFaultyProgramShowsTheLanguagesMessagesOnly)
             EEXQuesterQuestionnaire questionnaire;
             questionnaire.name = "old";
             F form(questionnaire, context.Context());
-            const COkResult result = OkWithTyped(form, {{F::idName, name}, {F::idProgram, program}});
+            const COkResult result =
+                OkWithTyped(form, {{F::idName, name}, {F::idProgram, program}});
             EXPECT_FALSE(result.ok);
             // Neither "Error in program in questionnaire ..." nor the missing name.
             EXPECT_EQ(result.shown, own);
@@ -235,10 +235,12 @@ TEST(QuesterItemForm, EnteredValuesAreStoredOrRefusedWithTheCheckMessage)
         std::string message;
     } cases[] = {
         {"text input", {{Q::idText, "1"}, {Q::idLabel, "Age"}, {Q::idVariable, "age"}}, ""},
-        {"text output", {{Q::idNumber, "1"}, {Q::idInput, "0"}},
+        {"text output",
+         {{Q::idNumber, "1"}, {Q::idInput, "0"}},
          "Only numbers and radiolineheaders can be non input items."},
         {"number output of a known variable",
-         {{Q::idNumber, "0"}, {Q::idInput, "0"}, {Q::idVariable, "FinalProfit"}}, ""},
+         {{Q::idNumber, "0"}, {Q::idInput, "0"}, {Q::idVariable, "FinalProfit"}},
+         ""},
         {"number output of an unknown variable",
          {{Q::idNumber, "0"}, {Q::idInput, "0"}, {Q::idVariable, "Profit2"}},
          "Variable Profit2 not known."},
@@ -246,14 +248,21 @@ TEST(QuesterItemForm, EnteredValuesAreStoredOrRefusedWithTheCheckMessage)
          {{Q::idNumber, "8"}, {Q::idInput, "0"}, {Q::idOptions, "low\nmiddle\nhigh"}},
          "Radiolineheaders must have two text lines in the Options field."},
         {"header with two lines and blank ones",
-         {{Q::idNumber, "8"}, {Q::idInput, "0"}, {Q::idOptions, "\nlow\n\n  high \n"}}, ""},
+         {{Q::idNumber, "8"}, {Q::idInput, "0"}, {Q::idOptions, "\nlow\n\n  high \n"}},
+         ""},
         {"wide radioline with one option",
          {{Q::idNumber, "3"}, {Q::idWide, "1"}, {Q::idOptions, "left\n\n"}},
          "Long radiolines must have two option texts."},
-        {"checkbox with blank lines only", {{Q::idNumber, "5"}, {Q::idOptions, "\n \n"}},
+        {"checkbox with blank lines only",
+         {{Q::idNumber, "5"}, {Q::idOptions, "\n \n"}},
          "Checkboxes must have at least one option text."},
-        {"slider", {{Q::idNumber, "6"}, {Q::idMinimum, "-2.5"}, {Q::idMaximum, "10"},
-                    {Q::idResolution, "0.5"}, {Q::idEmptyAllowed, "1"}}, ""},
+        {"slider",
+         {{Q::idNumber, "6"},
+          {Q::idMinimum, "-2.5"},
+          {Q::idMaximum, "10"},
+          {Q::idResolution, "0.5"},
+          {Q::idEmptyAllowed, "1"}},
+         ""},
         {"minimum no number", {{Q::idNumber, "6"}, {Q::idMinimum, "1,5"}}, kEnterANumber},
         {"rows no integer", {{Q::idNumber, "1"}, {Q::idRows, "2.5"}}, kEnterAnInteger},
     };
@@ -322,8 +331,8 @@ TEST(QuesterItemForm, FieldsAreShownPerTypeInputAndWideAsTheLayoutSays)
     for (int32_t type = questTypeNumber; type <= questTypeRadioLineHeader; ++type)
         for (const bool input : {false, true})
             for (const bool wide : {false, true}) {
-                SCOPED_TRACE("type " + std::to_string(type) + " input " +
-                             std::to_string(input) + " wide " + std::to_string(wide));
+                SCOPED_TRACE("type " + std::to_string(type) + " input " + std::to_string(input) +
+                             " wide " + std::to_string(wide));
                 // The shown fields after each click, as the layout table says for the states.
                 const auto expectShown = [&](const CForm& form, bool inputShown, bool wideShown) {
                     CQuestionDialogLayout expected;
@@ -393,8 +402,8 @@ TEST(QuesterItemForm, HiddenFieldsKeepTheirValues)
         EXPECT_TRUE(odd.Values().IsShown(Q::ControlOf(EQuestionField(field)))) << field;
     CShownMessages messages;
     EXPECT_FALSE(odd.OnOK());
-    EXPECT_EQ(messages.Shown(),
-              std::vector<std::string>{"Only numbers and radiolineheaders can be non input items."});
+    EXPECT_EQ(messages.Shown(), std::vector<std::string>{
+                                    "Only numbers and radiolineheaders can be non input items."});
 }
 
 TEST(QuesterForms, TheDialogHostOpensEachElementsFormByItsExactClass)
@@ -407,8 +416,8 @@ TEST(QuesterForms, TheDialogHostOpensEachElementsFormByItsExactClass)
     EEXQuesterItem item;
     EEXQuesterScreen screen;
     const std::pair<EEXStageTreeItem*, int32_t> cases[] = {
-        {&ruler, 188}, {&button, 189}, {&adress, 190}, {&questionnaire, 191}, {&item, 192},
-        {&screen, 0},
+        {&ruler, 188},         {&button, 189}, {&adress, 190},
+        {&questionnaire, 191}, {&item, 192},   {&screen, 0},
     };
     for (const auto& [element, resource] : cases) {
         std::unique_ptr<CForm> form = CDialogHost::CreateElementForm(*element, context.Context());
@@ -454,8 +463,8 @@ TEST(QuesterForms, TheTreesEditItemRunsTheFormsThroughTheDialogHost)
     EXPECT_EQ(tree.PreOrder().front()->GetLabel(), "f2: Second");
     EXPECT_FALSE(document.IsModified());
     tree.UpdateModel();
-    const auto* stored =
-        dynamic_cast<const EEXQuesterQuestionnaire*>(document.GetQuester()->GetScreens().GetItem(0));
+    const auto* stored = dynamic_cast<const EEXQuesterQuestionnaire*>(
+        document.GetQuester()->GetScreens().GetItem(0));
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->GetProgramText(), "a = 1;");
 }

@@ -34,7 +34,8 @@ TEST(TreeEditing, GeneralParametersAndAStageAreEditedSavedAndReadBack)
     };
 
     tree.SelectItem(tree.PreOrder().front());
-    runner.Then(OkWith({{CGenParamForm::idExchangeRate, "0.25"}, {CGenParamForm::idShowUpFee, "10"}}));
+    runner.Then(
+        OkWith({{CGenParamForm::idExchangeRate, "0.25"}, {CGenParamForm::idShowUpFee, "10"}}));
     EXPECT_TRUE(tree.EditItem());
     tree.SelectItem(node("Contribution"));
     runner.Then(OkWith({{CStageForm::idName, "Contribute"}, {CStageForm::idTimeout, "60"}}));

@@ -77,9 +77,8 @@ TEST_F(ConnectionViewTest, RowsShowPlayersThenFreeConnectionsInSevenColumns)
     m_view->UpdateRowCount();
     EXPECT_EQ(m_view->GetRowCount(), 2);
     EXPECT_EQ(m_view->GetColumnCount(), 7);
-    EXPECT_EQ(Row(0), (std::vector<std::string>{"1 client", "client name", "selected",
-                                                 "treatment", "state", "time",
-                                                 "stop after period"}));
+    EXPECT_EQ(Row(0), (std::vector<std::string>{"1 client", "client name", "selected", "treatment",
+                                                "state", "time", "stop after period"}));
     EXPECT_EQ(Row(1), (std::vector<std::string>{"1", "lab01", "[  ]", "---", "", "", ""}));
 
     CLongArray list;
@@ -177,8 +176,7 @@ TEST_F(ConnectionViewTest, LeaveStageAndClientRemoveAskForSelectedActiveStates)
         bool removeCommand;
         std::string shown;  // the message, or "?" + the question
     } cases[] = {
-        {"leave stage, only a connection row", 3, 3, 4, false,
-         CConnectionView::kLeaveStageMessage},
+        {"leave stage, only a connection row", 3, 3, 4, false, CConnectionView::kLeaveStageMessage},
         {"remove, nothing in the state column", 1, 2, 1, true,
          CConnectionView::kClientRemoveNobodyMessage},
         {"remove, only a connection row", 3, 3, 4, true,
@@ -197,10 +195,8 @@ TEST_F(ConnectionViewTest, LeaveStageAndClientRemoveAskForSelectedActiveStates)
             m_view->DoClientRemove(true);
         else
             m_view->OnLeaveStage();
-        const std::vector<std::string> seen =
-            c.shown[0] == '?' ? m_ui.m_asked : m_ui.m_shown;
-        EXPECT_EQ(seen, std::vector<std::string>{c.shown[0] == '?' ? c.shown.substr(1)
-                                                                  : c.shown})
+        const std::vector<std::string> seen = c.shown[0] == '?' ? m_ui.m_asked : m_ui.m_shown;
+        EXPECT_EQ(seen, std::vector<std::string>{c.shown[0] == '?' ? c.shown.substr(1) : c.shown})
             << c.what;
     }
     // "no" removed nobody.
@@ -216,9 +212,10 @@ TEST_F(ConnectionViewTest, RestoreClientOrderNeedsAFreeOrderAndItsFile)
     ASSERT_EQ(m_ui.m_shown.size(), 1u);
     EXPECT_EQ(m_ui.m_shown[0], "Could not open file " + GetClientOrderFileName());
 
-
     // A line beyond the bound: the file is not read.
-    std::ofstream(GetClientOrderFileName()) << "a\n" << std::string(kMaxClientOrderLineLength + 1, 'x') << "\n";
+    std::ofstream(GetClientOrderFileName())
+        << "a\n"
+        << std::string(kMaxClientOrderLineLength + 1, 'x') << "\n";
     m_view->OnRestoreClientOrder();
     EXPECT_EQ(m_ui.m_shown.back(), "Could not open file " + GetClientOrderFileName());
 
@@ -295,4 +292,4 @@ TEST_F(ConnectionViewTest, TheSessionWindowsRedrawTheMonitorOnlyWhileItIsOpen)
     m_app->SetSessionWindows(nullptr);
 }
 
-} // namespace
+}  // namespace

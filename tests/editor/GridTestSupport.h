@@ -22,8 +22,7 @@ inline std::ostream& operator<<(std::ostream& os, const CGridCell& c)
 
 inline std::ostream& operator<<(std::ostream& os, const CCellRange& r)
 {
-    return os << "(" << r.m_left << "," << r.m_top << ".." << r.m_right << "," << r.m_bottom
-              << ")";
+    return os << "(" << r.m_left << "," << r.m_top << ".." << r.m_right << "," << r.m_bottom << ")";
 }
 
 // Every call as one line of text, e.g. "line 0,9 361,9" or "cell 1 2 (98,28,185,45)".
@@ -37,7 +36,10 @@ public:
         m_calls.push_back("font " + font.m_face + " " + std::to_string(font.m_height) + " " +
                           std::to_string(font.m_weight));
     }
-    void FillBackground(const CPixelRect& rect) override { m_calls.push_back("fill " + Text(rect)); }
+    void FillBackground(const CPixelRect& rect) override
+    {
+        m_calls.push_back("fill " + Text(rect));
+    }
     void DrawLine(CPixelPoint from, CPixelPoint to) override
     {
         m_calls.push_back("line " + std::to_string(from.x) + "," + std::to_string(from.y) + " " +
@@ -46,8 +48,8 @@ public:
     void DrawText(const CPixelRect& rect, const std::string& text, ETextAlign align,
                   EVerticalAlign verticalAlign) override
     {
-        m_calls.push_back("text " + Text(rect) + " " + text + " " +
-                          std::to_string(int(align)) + std::to_string(int(verticalAlign)));
+        m_calls.push_back("text " + Text(rect) + " " + text + " " + std::to_string(int(align)) +
+                          std::to_string(int(verticalAlign)));
     }
     void DrawFrame(const CPixelRect& rect) override { m_calls.push_back("frame " + Text(rect)); }
     void InvertRect(const CPixelRect& rect) override { m_calls.push_back("invert " + Text(rect)); }
@@ -66,7 +68,10 @@ class CRecordingGridWindow : public CGridWindow {
 public:
     CPixelPoint GetScrollPosition() const override { return m_scroll; }
     void OnScrollSizesChanged() override { ++m_scrollSizeChanges; }
-    void InvalidateAll(bool erase) override { m_invalidations.push_back(erase ? "all erase" : "all"); }
+    void InvalidateAll(bool erase) override
+    {
+        m_invalidations.push_back(erase ? "all erase" : "all");
+    }
     void InvalidateRect(const CPixelRect& rect) override
     {
         m_invalidations.push_back(CRecordingCanvas::Text(rect));
@@ -86,8 +91,7 @@ public:
         m_hooks.push_back("clicked " + Cell(row, column));
         return m_clickAnswer;
     }
-    void DrawCell(CGridCanvas& canvas, const CPixelRect& rect, int32_t row,
-                  int32_t column) override
+    void DrawCell(CGridCanvas& canvas, const CPixelRect& rect, int32_t row, int32_t column) override
     {
         canvas.DrawText(rect, Cell(row, column), ETextAlign::Center, EVerticalAlign::Bottom);
     }
@@ -134,8 +138,8 @@ inline std::vector<std::string> StartingWith(const std::vector<std::string>& lin
 }
 
 // Selects from the anchor to the anchor + the extents.
-inline void SelectSpan(CTableView& view, int32_t anchorRow, int32_t anchorColumn,
-                       int32_t rowExtent, int32_t columnExtent)
+inline void SelectSpan(CTableView& view, int32_t anchorRow, int32_t anchorColumn, int32_t rowExtent,
+                       int32_t columnExtent)
 {
     view.SetSelection(anchorRow, anchorColumn);
     view.ExtendSelection(anchorRow + rowExtent, anchorColumn + columnExtent);

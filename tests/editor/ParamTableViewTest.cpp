@@ -161,7 +161,7 @@ TEST_F(ParamTableView, InfoIsEnabledForOneCellThatIsNotTheCorner)
         int row, column, row2, column2;
         bool enabled;
     } cases[] = {
-        {1, 1, 1, 1, true},  {0, 2, 0, 2, true},   {2, 0, 2, 0, true}, {0, 0, 0, 0, false},
+        {1, 1, 1, 1, true},  {0, 2, 0, 2, true},    {2, 0, 2, 0, true},      {0, 0, 0, 0, false},
         {1, 1, 1, 2, false}, {-1, 0, -1, 0, false}, {-1, -1, -1, -1, false},
     };
     EXPECT_FALSE(v.OnUpdateInfo());
@@ -195,14 +195,38 @@ TEST_F(ParamTableView, FitSelectionToClipGrowsOrRefuses)
         {"single cell grows", 1, 1, 1, 1, 1, 2, true, {}, {1, 1, 2, 1}},
         {"one row grows down", 2, 1, 2, 1, 2, 1, true, {}, {1, 2, 1, 3}},
         {"too high", 4, 1, 4, 1, 2, 1, false, {kClipboardTooHighMessage}, {1, 4, 1, 4}},
-        {"too high and too broad", 4, 4, 4, 4, 2, 2, false,
-         {kClipboardTooHighMessage, kClipboardTooBroadMessage}, {4, 4, 4, 4}},
+        {"too high and too broad",
+         4,
+         4,
+         4,
+         4,
+         2,
+         2,
+         false,
+         {kClipboardTooHighMessage, kClipboardTooBroadMessage},
+         {4, 4, 4, 4}},
         {"column too broad", 1, 4, 2, 4, 1, 2, false, {kClipboardTooBroadMessage}, {4, 1, 4, 2}},
-        {"three columns for two", 1, 1, 1, 3, 1, 2, false, {kSelectionColumnsMessage},
+        {"three columns for two",
+         1,
+         1,
+         1,
+         3,
+         1,
+         2,
+         false,
+         {kSelectionColumnsMessage},
          {1, 1, 3, 1}},
         {"three rows for two", 1, 1, 3, 2, 2, 1, false, {kSelectionRowsMessage}, {1, 1, 2, 3}},
         {"two by four", 1, 1, 2, 4, 1, 2, true, {}, {1, 1, 4, 2}},
-        {"raised row is not anchored", 0, 1, 1, 1, 2, 1, false, {kSelectionRowsMessage},
+        {"raised row is not anchored",
+         0,
+         1,
+         1,
+         1,
+         2,
+         1,
+         false,
+         {kSelectionRowsMessage},
          {1, 0, 1, 1}},
         {"empty block", 1, 1, 1, 1, 0, 1, false, {}, {1, 1, 1, 1}},
     };
@@ -379,8 +403,8 @@ TEST_F(ParamTableView, DraggingABlockCopiesItAndKeepsTheOrigin)
         int row, column, row2, column2, dr, dc;
         bool allowed;
     } cases[] = {
-        {1, 0, 1, 0, 0, 1, false}, {1, 1, 1, 1, 0, -1, false}, {0, 1, 0, 1, 1, 0, false},
-        {2, 1, 2, 1, -2, 0, false}, {1, 1, 2, 2, 1, 2, true},  {1, 1, 1, 1, 0, 4, false},
+        {1, 0, 1, 0, 0, 1, false},  {1, 1, 1, 1, 0, -1, false}, {0, 1, 0, 1, 1, 0, false},
+        {2, 1, 2, 1, -2, 0, false}, {1, 1, 2, 2, 1, 2, true},   {1, 1, 1, 1, 0, 4, false},
         {-1, 1, -1, 1, 0, 1, true}, {1, -1, 1, -1, 1, 0, true}, {1, -1, 1, -1, -1, 0, false},
     };
     for (const Case& c : cases) {
@@ -485,8 +509,8 @@ TEST_F(ParamTableView, MatchingsRefuseBadSelectionsAndGroupNumbers)
 
 // True when no two subjects share a group in two periods and every period has its groups
 // 1 .. groups of equal size.
-::testing::AssertionResult IsPerfectStranger(const std::vector<std::vector<int>>& m,
-                                             int periods, int groups)
+::testing::AssertionResult IsPerfectStranger(const std::vector<std::vector<int>>& m, int periods,
+                                             int groups)
 {
     const int n = int(m[0].size());
     for (int p = 0; p < periods; ++p) {
@@ -572,8 +596,8 @@ TEST_F(ParamTableView, TypedPerfectStrangerPairsTheTwoTypes)
     m_ui.QueueAnswer(true);
     EXPECT_EQ(v.OnTypedPerfectStranger(), perfectStrangerWritten);
     EXPECT_EQ(m_dialogs.m_groupSizes, std::vector<int>{2});
-    EXPECT_EQ(m_ui.m_shown, (std::vector<std::string>{kTypeSizesSyntaxMessage,
-                                                      kTypeSizesSumMessage}));
+    EXPECT_EQ(m_ui.m_shown,
+              (std::vector<std::string>{kTypeSizesSyntaxMessage, kTypeSizesSumMessage}));
     EXPECT_EQ(m_ui.m_asked.back(), kTableFillQuestion);  // at most 4 periods
     const auto m = Matrix(T());
     EXPECT_TRUE(IsPerfectStranger(m, 4, 4));
@@ -746,4 +770,4 @@ TEST_F(ParamTableView, OtherViewsFollowAndTheCheckCacheIsDropped)
     EXPECT_EQ(m_doc->m_columnWidths[1], 33);
 }
 
-} // namespace
+}  // namespace

@@ -10,9 +10,8 @@ namespace {
 
 // The fields whose showing depends on the type, in the order of the expected texts below.
 const EQuestionField kVaryingFields[] = {
-    questionFieldInput,   questionFieldEmptyAllowed, questionFieldOptions,
-    questionFieldMinimum, questionFieldMaximum,      questionFieldResolution,
-    questionFieldRows,    questionFieldDistance,
+    questionFieldInput,   questionFieldEmptyAllowed, questionFieldOptions, questionFieldMinimum,
+    questionFieldMaximum, questionFieldResolution,   questionFieldRows,    questionFieldDistance,
 };
 
 std::string Shown(const CQuestionDialogLayout& layout)
@@ -29,7 +28,7 @@ bool AlwaysShownAreShown(const CQuestionDialogLayout& layout)
            layout.IsShown(questionFieldWide);
 }
 
-} // namespace
+}  // namespace
 
 TEST(QuesterItemLayoutTest, FieldsPerTypeInputAndWide)
 {

@@ -169,8 +169,7 @@ TEST_F(QuesterTreeTest, NewCommandsFindTheirPlaceNextToTheSelection)
         }
         EXPECT_EQ(Shape(), expected) << where;
         ASSERT_NE(m_tree->GetSelectedItem(), nullptr) << where;
-        EXPECT_NE(m_tree->GetSelectedItem()->GetLabel().find("new1"), std::string::npos)
-            << where;
+        EXPECT_NE(m_tree->GetSelectedItem()->GetLabel().find("new1"), std::string::npos) << where;
         EXPECT_TRUE(m_document.IsModified()) << where;
     }
 }
@@ -184,10 +183,10 @@ TEST_F(QuesterTreeTest, ACancelledNewElementLeavesTreeAndDocumentAsTheyWere)
     EXPECT_EQ(m_tree->GetSelectedItem(), Node("q1"));
     EXPECT_FALSE(m_document.IsModified());
     m_tree->UpdateModel();
-    EXPECT_EQ(static_cast<EEXQuesterQuestionnaire*>(
-                  m_document.GetQuester()->GetScreens().GetItem(0))
-                  ->children.GetSize(),
-              3);
+    EXPECT_EQ(
+        static_cast<EEXQuesterQuestionnaire*>(m_document.GetQuester()->GetScreens().GetItem(0))
+            ->children.GetSize(),
+        3);
 }
 
 TEST_F(QuesterTreeTest, EditingRelabelsTheNodeAndMarksTheDocument)
@@ -274,9 +273,10 @@ TEST(QuesterTreeVariables, TheClientsTableOfTheSessionOrTheStandardOne)
         EXPECT_EQ(tables->GetTableName(0), g_tableClients);
         const CVarTable* clients = tables->GetTable(0);
         EXPECT_EQ(clients->GetRecordCount(), 1);
-        const std::vector<std::string> names = {
-            "FinalProfit", "MoneyAdded", "ShowUpFee", "MoneyToPay", "MoneyEarned", "ClientNumber",
-            "ClientName", "TreatmentNumber", "Subject", "StateString", "RemainingSeconds"};
+        const std::vector<std::string> names = {"FinalProfit", "MoneyAdded",      "ShowUpFee",
+                                                "MoneyToPay",  "MoneyEarned",     "ClientNumber",
+                                                "ClientName",  "TreatmentNumber", "Subject",
+                                                "StateString", "RemainingSeconds"};
         EXPECT_EQ(clients->GetVariableNames(), names);
         std::vector<std::string> contexts;
         CLongArray records;
@@ -298,4 +298,4 @@ TEST(QuesterTreeVariables, TheClientsTableOfTheSessionOrTheStandardOne)
     }
 }
 
-} // namespace
+}  // namespace

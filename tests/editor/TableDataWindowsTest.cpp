@@ -53,10 +53,7 @@ public:
 // Each letter 7 pixels wide.
 class CFakeMeasure : public ITextMeasure {
 public:
-    int32_t MeasureTextWidth(const std::string& text) override
-    {
-        return int32_t(text.size()) * 7;
-    }
+    int32_t MeasureTextWidth(const std::string& text) override { return int32_t(text.size()) * 7; }
 };
 
 // A view that counts its updates.
@@ -128,10 +125,7 @@ protected:
         EXPECT_NE(document, nullptr);
         return *document;
     }
-    CCountingView& View(const CTableDataDoc& document)
-    {
-        return *m_frame.m_views.at(&document);
-    }
+    CCountingView& View(const CTableDataDoc& document) { return *m_frame.m_views.at(&document); }
     std::vector<std::string> Titles() const
     {
         std::vector<std::string> titles;
@@ -162,9 +156,9 @@ TEST_F(TableDataTest, AWindowBindsLazilyByNumberAndName)
     Open(-1, "globals");
     Open(-1, "clients");
     Open(7, "nowhere");
-    EXPECT_EQ(Titles(), (std::vector<std::string>{
-                            "2 subjects table #2", "2 subjects table #2", "1 subjects table #1",
-                            "1 globals table #1", "clients table #-2", "7 nowhere table #7"}));
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"2 subjects table #2", "2 subjects table #2",
+                                                  "1 subjects table #1", "1 globals table #1",
+                                                  "clients table #-2", "7 nowhere table #7"}));
     // A table that exists nowhere: an empty grid.
     EXPECT_EQ(View(*m_windows->GetDocuments().back()).GetRowCount(), 0);
     EXPECT_EQ(View(*m_windows->GetDocuments().back()).GetColumnCount(), 0);
@@ -272,10 +266,14 @@ TEST_F(TableDataTest, EveryPathOfTheRuntimeRedrawsOnceAfterTheEvent)
         const char* path;
         std::function<void(CTablesHandler&)> tell;
     } cases[] = {
-        {"OnTableChanged", [&](CTablesHandler& h) { m_app->OnTableChanged(h.GetId(), "subjects"); }},
+        {"OnTableChanged",
+         [&](CTablesHandler& h) { m_app->OnTableChanged(h.GetId(), "subjects"); }},
         {"RefreshTableWindowRows",
-         [&](CTablesHandler& h) { m_app->RefreshTableWindowRows(h.GetId(), "subjects", h.m_tables); }},
-        {"UpdateAllHandlerViews", [&](CTablesHandler&) { m_app->GetEventHandler().UpdateAllHandlerViews(); }},
+         [&](CTablesHandler& h) {
+             m_app->RefreshTableWindowRows(h.GetId(), "subjects", h.m_tables);
+         }},
+        {"UpdateAllHandlerViews",
+         [&](CTablesHandler&) { m_app->GetEventHandler().UpdateAllHandlerViews(); }},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.path);
@@ -370,8 +368,9 @@ TEST_F(TableDataTest, TheGridShowsNamesAndFileTextsAndWidensLongNames)
     struct CCase {
         int32_t row, column;
         std::string text;
-    } cases[] = {{0, 0, "Period"}, {0, 1, "AVeryLongVariableName"}, {1, 0, "0"},
-                 {2, 0, "2.5"},    {3, 0, ""},                      {0, 3, ""}};
+    } cases[] = {{0, 0, "Period"}, {0, 1, "AVeryLongVariableName"},
+                 {1, 0, "0"},      {2, 0, "2.5"},
+                 {3, 0, ""},       {0, 3, ""}};
     for (const CCase& c : cases)
         EXPECT_EQ(view.GetCellText(c.row, c.column), c.text) << c.row << "," << c.column;
     EXPECT_EQ(view.GetCellText(1, 2), table.GetValueCell(2, 0)->GetFileText());
@@ -403,7 +402,7 @@ TEST_F(TableDataTest, ColumnsWidenForTheValuesTheyShow)
     CVarTable& table = handler.Table("launches");
     table.AddVariable("File", CValueString(""));
     table.AddVariable("Status", CValueString(""));
-    table.SetValue(1, 0, CValueString("public_goods_9.vxt"));  // 20 with quotes: 153
+    table.SetValue(1, 0, CValueString("public_goods_9.vxt"));                 // 20 with quotes: 153
     table.SetValue(1, 39, CValueString("a_much_longer_treatment_file.vxt"));  // 34: 255
     CTableDataDoc& document = Open(-1, "launches");
     CCountingView& view = View(document);
@@ -485,8 +484,8 @@ TEST_F(TableDataTest, SaveAsSaveAndExportWriteTheTableOrSayItIsEmpty)
     missing.OnFileExportTable();
     EXPECT_FALSE(missing.OnSaveDocument(Wd("none.txt")));
     EXPECT_FALSE(missing.DoFileSave());
-    EXPECT_EQ(m_ui.m_shown, (std::vector<std::string>{"Table is empty", "Table is empty",
-                                                      "Table is empty"}));
+    EXPECT_EQ(m_ui.m_shown,
+              (std::vector<std::string>{"Table is empty", "Table is empty", "Table is empty"}));
     EXPECT_FALSE(document.OnSaveDocument(m_dir.Path() + "/no/such/dir/x.txt"));
     EXPECT_EQ(m_ui.m_shown.back(), "File could not be saved.");
 }
@@ -509,4 +508,4 @@ TEST_F(TableDataTest, ClosingAWindowTakesItsDocumentOutOfTheListsAndTheTableSets
     handler.m_tables.RemoveTable("subjects");
 }
 
-} // namespace
+}  // namespace

@@ -12,10 +12,7 @@
 #include <vector>
 
 namespace {
-std::vector<int32_t> Values(const CArray<int32_t>& array)
-{
-    return {array.begin(), array.end()};
-}
+std::vector<int32_t> Values(const CArray<int32_t>& array) { return {array.begin(), array.end()}; }
 
 std::vector<int32_t> RowHeights(const CTableView& view)
 {
@@ -54,7 +51,7 @@ CArray<int32_t> Array(std::initializer_list<int32_t> values)
         array.Add(v);
     return array;
 }
-} // namespace
+}  // namespace
 
 TEST(TableViewGeometry, ANewViewIsEmptyWithItsDefaults)
 {
@@ -154,20 +151,20 @@ TEST(TableViewGeometry, BadIndexesRaiseInvalidArgument)
 TEST(TableViewGeometry, FontSizeScalesEverySize)
 {
     struct Case {
-        std::vector<int32_t> sizes;   // font sizes set one after the other, from 12
+        std::vector<int32_t> sizes;  // font sizes set one after the other, from 12
         int32_t fontSize;
         int32_t defaultRowHeight, defaultColumnWidth, rowHeight, columnWidth;
     };
     const Case cases[] = {
         {{18}, 18, 27, 132, 27, 132},
         {{6}, 6, 9, 44, 9, 44},
-        {{7}, 7, 10, 51, 10, 51},          // 10.5 and 51.33 truncated
+        {{7}, 7, 10, 51, 10, 51},  // 10.5 and 51.33 truncated
         {{12}, 12, 18, 88, 18, 88},
-        {{0}, 12, 18, 88, 18, 88},         // below 1: nothing changes
+        {{0}, 12, 18, 88, 18, 88},  // below 1: nothing changes
         {{-5}, 12, 18, 88, 18, 88},
-        {{0, 24}, 24, 36, 176, 36, 176},   // ... so the next size still scales by 24 / 12
+        {{0, 24}, 24, 36, 176, 36, 176},  // ... so the next size still scales by 24 / 12
         {{18, 12}, 12, 18, 88, 18, 88},
-        {{1, 12}, 12, 12, 84, 12, 84},     // 1.5 and 7.33 truncated on the way down
+        {{1, 12}, 12, 12, 84, 12, 84},  // 1.5 and 7.33 truncated on the way down
     };
     for (const Case& c : cases) {
         CTableView view;
@@ -197,17 +194,25 @@ TEST(TableViewGeometry, InsertedRowsRepeatTheRowsAboveThem)
     };
     // Rows of heights 11, 12, 13, 14 and two columns.
     const Case cases[] = {
-        {"one row after row 1", 2, 1, {11, 12, 12, 13, 14},
+        {"one row after row 1",
+         2,
+         1,
+         {11, 12, 12, 13, 14},
          {"move 0 1,0>2,0", "move 0 1,1>2,1", "update"}},
-        {"a block of two after rows 1 and 2", 3, 2, {11, 12, 13, 12, 13, 14},
+        {"a block of two after rows 1 and 2",
+         3,
+         2,
+         {11, 12, 13, 12, 13, 14},
          {"move 0 1,0>3,0", "move 0 1,1>3,1", "move 0 2,0>4,0", "move 0 2,1>4,1", "update"}},
-        {"at the end", 4, 1, {11, 12, 13, 14, 14},
-         {"move 0 3,0>4,0", "move 0 3,1>4,1", "update"}},
+        {"at the end", 4, 1, {11, 12, 13, 14, 14}, {"move 0 3,0>4,0", "move 0 3,1>4,1", "update"}},
         // Fewer rows above than are inserted: a new row without a row count places above it
         // repeats the row just above it, itself already a copy of row 0.
-        {"three after row 0", 1, 3, {11, 11, 11, 11, 12, 13, 14},
-         {"move 0 0,0>1,0", "move 0 0,1>1,1", "move 0 1,0>2,0", "move 0 1,1>2,1",
-          "move 0 0,0>3,0", "move 0 0,1>3,1", "update"}},
+        {"three after row 0",
+         1,
+         3,
+         {11, 11, 11, 11, 12, 13, 14},
+         {"move 0 0,0>1,0", "move 0 0,1>1,1", "move 0 1,0>2,0", "move 0 1,1>2,1", "move 0 0,0>3,0",
+          "move 0 0,1>3,1", "update"}},
         // At the top there is nothing to repeat: the default height and no move.
         {"two at the top", 0, 2, {18, 18, 11, 12, 13, 14}, {"update"}},
         {"none", 2, 0, {11, 12, 13, 14}, {"update"}},
@@ -236,8 +241,8 @@ TEST(TableViewGeometry, InsertedColumnsRepeatTheColumnsLeftOfThem)
     view.SetSelection(0, 1);
     view.InsertColumns(2, 1);
     EXPECT_EQ(ColumnWidths(view), (std::vector<int32_t>{30, 40, 40, 50}));
-    EXPECT_EQ(view.m_hooks, (std::vector<std::string>{"move 0 0,1>0,2", "move 0 1,1>1,2",
-                                                      "update"}));
+    EXPECT_EQ(view.m_hooks,
+              (std::vector<std::string>{"move 0 0,1>0,2", "move 0 1,1>1,2", "update"}));
     EXPECT_TRUE(view.HasSelection()) << "the selection still fits";
     EXPECT_EQ(view.GetRightLine(), 9 + 160);
 }
@@ -271,15 +276,15 @@ TEST(TableViewGeometry, FewerRowsOrColumnsThanTheSelectionReachesDropIt)
     };
     // A 5 x 5 grid shrunk to rows x columns.
     const Case cases[] = {
-        {1, 1, 2, 0, 4, 5, true},     // rows 1 .. 3 still there
-        {1, 1, 2, 0, 3, 5, false},    // row 3 is gone
-        {3, 1, -2, 0, 3, 5, false},   // the anchor row is gone
+        {1, 1, 2, 0, 4, 5, true},    // rows 1 .. 3 still there
+        {1, 1, 2, 0, 3, 5, false},   // row 3 is gone
+        {3, 1, -2, 0, 3, 5, false},  // the anchor row is gone
         {3, 1, -2, 0, 4, 5, true},
-        {-1, 2, 0, 1, 1, 4, true},    // whole columns 2 .. 3, one row left
+        {-1, 2, 0, 1, 1, 4, true},  // whole columns 2 .. 3, one row left
         {-1, 2, 0, 1, 5, 3, false},
-        {2, -1, 0, 0, 5, 1, true},    // a whole row survives any column count
+        {2, -1, 0, 0, 5, 1, true},  // a whole row survives any column count
         {2, -1, 0, 0, 2, 5, false},
-        {-1, -1, 0, 0, 0, 0, true},   // everything: there is always everything
+        {-1, -1, 0, 0, 0, 0, true},  // everything: there is always everything
     };
     for (const Case& c : cases) {
         CTableView view;
@@ -289,7 +294,7 @@ TEST(TableViewGeometry, FewerRowsOrColumnsThanTheSelectionReachesDropIt)
         view.SetRowCount(c.rows);
         view.SetColumnCount(c.columns);
         EXPECT_EQ(view.HasSelection(), c.kept)
-            << "anchor " << c.anchorRow << "," << c.anchorColumn << " extent " << c.rowExtent
-            << "," << c.columnExtent << " to " << c.rows << " x " << c.columns;
+            << "anchor " << c.anchorRow << "," << c.anchorColumn << " extent " << c.rowExtent << ","
+            << c.columnExtent << " to " << c.rows << " x " << c.columns;
     }
 }

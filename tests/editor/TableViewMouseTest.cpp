@@ -27,18 +27,9 @@ struct Event {
     uint32_t keyFlags = 0;
 };
 
-Event Down(CPixelPoint p, uint32_t keyFlags = 0)
-{
-    return {Event::Down, p, keyFlags};
-}
-Event Move(CPixelPoint p)
-{
-    return {Event::Move, p};
-}
-Event Up(CPixelPoint p, uint32_t keyFlags = 0)
-{
-    return {Event::Up, p, keyFlags};
-}
+Event Down(CPixelPoint p, uint32_t keyFlags = 0) { return {Event::Down, p, keyFlags}; }
+Event Move(CPixelPoint p) { return {Event::Move, p}; }
+Event Up(CPixelPoint p, uint32_t keyFlags = 0) { return {Event::Up, p, keyFlags}; }
 
 // A selection set before the events; no anchor: none.
 struct Selection {
@@ -46,10 +37,7 @@ struct Selection {
     int32_t anchorRow = 0, anchorColumn = 0, rowExtent = 0, columnExtent = 0;
 };
 
-Selection None()
-{
-    return {};
-}
+Selection None() { return {}; }
 Selection Sel(int32_t anchorRow, int32_t anchorColumn, int32_t rowExtent, int32_t columnExtent)
 {
     return {true, anchorRow, anchorColumn, rowExtent, columnExtent};
@@ -67,11 +55,11 @@ std::string Text(const Selection& s)
 struct PressCase {
     const char* name;
     Selection before;
-    std::vector<Event> events;          // the last one is the release
-    CTableView::EMouseState pressed;    // the state before the release
+    std::vector<Event> events;        // the last one is the release
+    CTableView::EMouseState pressed;  // the state before the release
     Selection after;
     std::vector<std::string> hooks;
-    int32_t clickAnswer = 0;            // the view's answer to a click
+    int32_t clickAnswer = 0;  // the view's answer to a click
 };
 
 class TableViewMouseTest : public ::testing::Test {
@@ -90,8 +78,8 @@ protected:
     void Apply(const Selection& selection)
     {
         if (selection.has)
-            SelectSpan(*m_view, selection.anchorRow, selection.anchorColumn,
-                       selection.rowExtent, selection.columnExtent);
+            SelectSpan(*m_view, selection.anchorRow, selection.anchorColumn, selection.rowExtent,
+                       selection.columnExtent);
     }
 
     // Runs the events; returns the state before the last one.
@@ -138,43 +126,91 @@ protected:
     CRecordingGridWindow m_window;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(TableViewMouseTest, PressingAndDraggingSelects)
 {
     using S = CTableView;
     RunPressCases({
-        {"a click on a cell", None(), {Down(At(1, 2)), Up(At(1, 2))}, S::SelectingCells,
-         Sel(1, 2, 0, 0), {"clicked 1,2"}},
-        {"a click the view handles drops the selection", None(),
-         {Down(At(1, 2)), Up(At(1, 2))}, S::SelectingCells, None(), {"clicked 1,2"}, 1},
-        {"dragging over cells", None(),
-         {Down(At(0, 0)), Move(At(1, 1)), Move(At(2, 3)), Up(At(2, 3))}, S::SelectingCells,
-         Sel(0, 0, 2, 3), {"clicked 2,3"}},
-        {"dragging back up and left", None(),
-         {Down(At(3, 2)), Move(At(1, 0)), Up(At(1, 0))}, S::SelectingCells,
-         Sel(3, 2, -2, -2), {"clicked 1,0"}},
-        {"released on another cell without a move", None(), {Down(At(0, 0)), Up(At(1, 1))},
-         S::SelectingCells, Sel(0, 0, 1, 1), {}},
-        {"a block ignores the margins", None(),
-         {Down(At(1, 1)), Move(At(2, -1)), Move(At(-1, 2)), Up(At(-1, 2))}, S::SelectingCells,
-         Sel(1, 1, 0, 0), {}},
-        {"the row margin selects whole rows", None(),
-         {Down(At(1, -1)), Move(At(3, 2)), Up(At(3, 2))}, S::SelectingRows, Sel(1, -1, 2, 0),
+        {"a click on a cell",
+         None(),
+         {Down(At(1, 2)), Up(At(1, 2))},
+         S::SelectingCells,
+         Sel(1, 2, 0, 0),
+         {"clicked 1,2"}},
+        {"a click the view handles drops the selection",
+         None(),
+         {Down(At(1, 2)), Up(At(1, 2))},
+         S::SelectingCells,
+         None(),
+         {"clicked 1,2"},
+         1},
+        {"dragging over cells",
+         None(),
+         {Down(At(0, 0)), Move(At(1, 1)), Move(At(2, 3)), Up(At(2, 3))},
+         S::SelectingCells,
+         Sel(0, 0, 2, 3),
+         {"clicked 2,3"}},
+        {"dragging back up and left",
+         None(),
+         {Down(At(3, 2)), Move(At(1, 0)), Up(At(1, 0))},
+         S::SelectingCells,
+         Sel(3, 2, -2, -2),
+         {"clicked 1,0"}},
+        {"released on another cell without a move",
+         None(),
+         {Down(At(0, 0)), Up(At(1, 1))},
+         S::SelectingCells,
+         Sel(0, 0, 1, 1),
          {}},
-        {"whole rows extend from the margin too", None(),
-         {Down(At(4, -1)), Up(At(2, -1))}, S::SelectingRows, Sel(4, -1, -2, 0), {}},
-        {"the column margin selects whole columns", None(),
-         {Down(At(-1, 2)), Move(At(-1, 0)), Up(At(3, 0))}, S::SelectingColumns,
-         Sel(-1, 2, 0, -2), {}},
-        {"the corner selects everything", None(), {Down(At(-1, -1)), Move(At(2, 2)),
-         Up(At(2, 2))}, S::CornerPressed, Sel(-1, -1, 0, 0), {}},
-        {"a press outside drops the selection", Sel(1, 1, 1, 1),
-         {Down(kOutside), Up(kOutside)}, S::Idle, None(), {}},
-        {"a press in a selection of everything starts anew", Sel(-1, -1, 0, 0),
-         {Down(At(1, 1)), Up(At(1, 1))}, S::SelectingCells, Sel(1, 1, 0, 0), {"clicked 1,1"}},
-        {"a press beside the selection starts anew", Sel(1, 1, 1, 1),
-         {Down(At(0, 3)), Up(At(0, 3))}, S::SelectingCells, Sel(0, 3, 0, 0), {"clicked 0,3"}},
+        {"a block ignores the margins",
+         None(),
+         {Down(At(1, 1)), Move(At(2, -1)), Move(At(-1, 2)), Up(At(-1, 2))},
+         S::SelectingCells,
+         Sel(1, 1, 0, 0),
+         {}},
+        {"the row margin selects whole rows",
+         None(),
+         {Down(At(1, -1)), Move(At(3, 2)), Up(At(3, 2))},
+         S::SelectingRows,
+         Sel(1, -1, 2, 0),
+         {}},
+        {"whole rows extend from the margin too",
+         None(),
+         {Down(At(4, -1)), Up(At(2, -1))},
+         S::SelectingRows,
+         Sel(4, -1, -2, 0),
+         {}},
+        {"the column margin selects whole columns",
+         None(),
+         {Down(At(-1, 2)), Move(At(-1, 0)), Up(At(3, 0))},
+         S::SelectingColumns,
+         Sel(-1, 2, 0, -2),
+         {}},
+        {"the corner selects everything",
+         None(),
+         {Down(At(-1, -1)), Move(At(2, 2)), Up(At(2, 2))},
+         S::CornerPressed,
+         Sel(-1, -1, 0, 0),
+         {}},
+        {"a press outside drops the selection",
+         Sel(1, 1, 1, 1),
+         {Down(kOutside), Up(kOutside)},
+         S::Idle,
+         None(),
+         {}},
+        {"a press in a selection of everything starts anew",
+         Sel(-1, -1, 0, 0),
+         {Down(At(1, 1)), Up(At(1, 1))},
+         S::SelectingCells,
+         Sel(1, 1, 0, 0),
+         {"clicked 1,1"}},
+        {"a press beside the selection starts anew",
+         Sel(1, 1, 1, 1),
+         {Down(At(0, 3)), Up(At(0, 3))},
+         S::SelectingCells,
+         Sel(0, 3, 0, 0),
+         {"clicked 0,3"}},
     });
 }
 
@@ -182,35 +218,64 @@ TEST_F(TableViewMouseTest, PressingInsideTheSelectionDragsIt)
 {
     using S = CTableView;
     RunPressCases({
-        {"a block one down and one right", Sel(1, 1, 1, 1),
-         {Down(At(1, 1)), Move(At(2, 2)), Up(At(2, 2), MouseKeyControl)}, S::DraggingCells,
+        {"a block one down and one right",
+         Sel(1, 1, 1, 1),
+         {Down(At(1, 1)), Move(At(2, 2)), Up(At(2, 2), MouseKeyControl)},
+         S::DraggingCells,
          Sel(2, 2, 1, 1),
          {"clicked 2,2", "move 8 2,1>3,2", "move 8 2,2>3,3", "move 8 1,1>2,2", "move 8 1,2>2,3",
           "update"}},
-        {"released elsewhere than the last move", Sel(1, 1, 0, 0),
-         {Down(At(1, 1)), Move(At(2, 2)), Up(At(1, 0))}, S::DraggingCells, Sel(1, 0, 0, 0),
+        {"released elsewhere than the last move",
+         Sel(1, 1, 0, 0),
+         {Down(At(1, 1)), Move(At(2, 2)), Up(At(1, 0))},
+         S::DraggingCells,
+         Sel(1, 0, 0, 0),
          {"move 0 1,1>1,0", "update"}},
-        {"a click on the selection that the view handles moves nothing", Sel(1, 1, 1, 1),
-         {Down(At(2, 2)), Up(At(2, 2))}, S::DraggingCells, Sel(1, 1, 1, 1), {"clicked 2,2"}, 1},
-        {"a click on the selection that the view ignores moves by nothing", Sel(1, 1, 1, 1),
-         {Down(At(2, 2)), Up(At(2, 2))}, S::DraggingCells, Sel(1, 1, 1, 1),
+        {"a click on the selection that the view handles moves nothing",
+         Sel(1, 1, 1, 1),
+         {Down(At(2, 2)), Up(At(2, 2))},
+         S::DraggingCells,
+         Sel(1, 1, 1, 1),
+         {"clicked 2,2"},
+         1},
+        {"a click on the selection that the view ignores moves by nothing",
+         Sel(1, 1, 1, 1),
+         {Down(At(2, 2)), Up(At(2, 2))},
+         S::DraggingCells,
+         Sel(1, 1, 1, 1),
          {"clicked 2,2", "update"}},
-        {"not beyond the last row", Sel(3, 2, 1, 1), {Down(At(3, 2)), Up(At(4, 2))},
-         S::DraggingCells, Sel(3, 2, 1, 1), {}},
-        {"not into the margin", Sel(1, 1, 0, 0), {Down(At(1, 1)), Up(At(1, -1))},
-         S::DraggingCells, Sel(1, 1, 0, 0), {}},
-        {"whole rows only up and down", Sel(1, -1, 1, 0),
-         {Down(At(1, 2)), Move(At(3, 0)), Up(At(3, 0))}, S::DraggingRows, Sel(3, -1, 1, 0),
-         {"move 0 2,0>4,0", "move 0 2,1>4,1", "move 0 2,2>4,2", "move 0 2,3>4,3",
-          "move 0 1,0>3,0", "move 0 1,1>3,1", "move 0 1,2>3,2", "move 0 1,3>3,3", "update"}},
-        {"whole rows from the margin", Sel(2, -1, 0, 0), {Down(At(2, -1)), Up(At(0, -1))},
-         S::DraggingRows, Sel(0, -1, 0, 0),
+        {"not beyond the last row",
+         Sel(3, 2, 1, 1),
+         {Down(At(3, 2)), Up(At(4, 2))},
+         S::DraggingCells,
+         Sel(3, 2, 1, 1),
+         {}},
+        {"not into the margin",
+         Sel(1, 1, 0, 0),
+         {Down(At(1, 1)), Up(At(1, -1))},
+         S::DraggingCells,
+         Sel(1, 1, 0, 0),
+         {}},
+        {"whole rows only up and down",
+         Sel(1, -1, 1, 0),
+         {Down(At(1, 2)), Move(At(3, 0)), Up(At(3, 0))},
+         S::DraggingRows,
+         Sel(3, -1, 1, 0),
+         {"move 0 2,0>4,0", "move 0 2,1>4,1", "move 0 2,2>4,2", "move 0 2,3>4,3", "move 0 1,0>3,0",
+          "move 0 1,1>3,1", "move 0 1,2>3,2", "move 0 1,3>3,3", "update"}},
+        {"whole rows from the margin",
+         Sel(2, -1, 0, 0),
+         {Down(At(2, -1)), Up(At(0, -1))},
+         S::DraggingRows,
+         Sel(0, -1, 0, 0),
          {"move 0 2,0>0,0", "move 0 2,1>0,1", "move 0 2,2>0,2", "move 0 2,3>0,3", "update"}},
-        {"whole columns only sideways", Sel(-1, 0, 0, 0),
-         {Down(At(-1, 0)), Move(At(4, 2)), Up(At(4, 2))}, S::DraggingColumns,
+        {"whole columns only sideways",
+         Sel(-1, 0, 0, 0),
+         {Down(At(-1, 0)), Move(At(4, 2)), Up(At(4, 2))},
+         S::DraggingColumns,
          Sel(-1, 2, 0, 0),
-         {"move 0 4,0>4,2", "move 0 3,0>3,2", "move 0 2,0>2,2", "move 0 1,0>1,2",
-          "move 0 0,0>0,2", "update"}},
+         {"move 0 4,0>4,2", "move 0 3,0>3,2", "move 0 2,0>2,2", "move 0 1,0>1,2", "move 0 0,0>0,2",
+          "update"}},
     });
 }
 
@@ -226,6 +291,7 @@ TEST_F(TableViewMouseTest, DraggingABorderResizes)
     using S = CTableView;
     const std::vector<int32_t> w88(4, 88), h18(5, 18);
     const Case cases[] = {
+        // clang-format off
         {"a column wider", None(), {97, 30}, {120, 30}, S::ResizingColumn,
          {111, 88, 88, 88}, h18},
         {"a column narrower, grabbed left of its line", None(), {183, 30}, {150, 30},
@@ -251,12 +317,12 @@ TEST_F(TableViewMouseTest, DraggingABorderResizes)
          {50, 55}, S::ResizingRow, w88, {28, 28, 18, 18, 18}},
         {"whole rows selected: a column resizes alone", Sel(0, -1, 1, 0), {97, 30}, {120, 30},
          S::ResizingColumn, {111, 88, 88, 88}, h18},
+        // clang-format on
     };
     for (const Case& c : cases) {
         Reset();
         Apply(c.before);
-        EXPECT_EQ(Run({Down(c.press), Move({c.release.x, c.release.y}), Up(c.release)}),
-                  c.pressed)
+        EXPECT_EQ(Run({Down(c.press), Move({c.release.x, c.release.y}), Up(c.release)}), c.pressed)
             << c.name;
         std::vector<int32_t> widths, heights;
         for (int32_t i = 0; i < m_view->GetColumnCount(); ++i)
@@ -303,12 +369,14 @@ TEST_F(TableViewMouseTest, DoubleClicksReachTheViewWithTheirCell)
         std::vector<std::string> hooks;
     };
     const Case cases[] = {
+        // clang-format off
         {At(1, 2), {"double 9 1,2"}},
         {At(3, -1), {"double 9 3,-1"}},
         {At(-1, 0), {"double 9 -1,0"}},
         {At(-1, -1), {"double 9 -1,-1"}},
         {{361, 99}, {"double 9 4,3"}},
         {kOutside, {}},
+        // clang-format on
     };
     for (const Case& c : cases) {
         Reset();
@@ -326,6 +394,7 @@ TEST_F(TableViewMouseTest, TheCursorShowsWhereABorderCanBeDragged)
         EGridCursor cursor;
     };
     const Case cases[] = {
+        // clang-format off
         {{}, {97, 50}, EGridCursor::ResizeColumn},
         {{}, {50, 46}, EGridCursor::ResizeRow},
         {{}, {98, 46}, EGridCursor::ResizeColumn},   // both: the column first
@@ -334,6 +403,7 @@ TEST_F(TableViewMouseTest, TheCursorShowsWhereABorderCanBeDragged)
         {{Down({97, 50})}, At(1, 1), EGridCursor::ResizeColumn},
         {{Down({50, 45})}, kOutside, EGridCursor::ResizeRow},
         {{Down(At(1, 1))}, {97, 50}, EGridCursor::Arrow},   // selecting: no resize cursor
+        // clang-format on
     };
     for (const Case& c : cases) {
         Reset();

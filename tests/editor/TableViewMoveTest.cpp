@@ -20,7 +20,7 @@ protected:
 
     CTestGridView m_view;
 };
-} // namespace
+}  // namespace
 
 TEST_F(TableViewMoveTest, EverySourceIsReadBeforeItIsOverwritten)
 {
@@ -33,22 +33,71 @@ TEST_F(TableViewMoveTest, EverySourceIsReadBeforeItIsOverwritten)
     };
     // The block of rows 1 .. 2 and columns 1 .. 2, drawn from either corner.
     const Case cases[] = {
-        {"down: the bottom row first", 1, 1, 1, 1, 1, 0,
-         {"2,1>3,1", "2,2>3,2", "1,1>2,1", "1,2>2,2"}, {2, 1}},
-        {"up: the top row first", 2, 2, -1, -1, -1, 0,
-         {"1,1>0,1", "1,2>0,2", "2,1>1,1", "2,2>1,2"}, {1, 2}},
-        {"right: the rightmost column first", 1, 1, 1, 1, 0, 1,
-         {"2,2>2,3", "1,2>1,3", "2,1>2,2", "1,1>1,2"}, {1, 2}},
-        {"left: the leftmost column first", 1, 1, 1, 1, 0, -1,
-         {"2,1>2,0", "1,1>1,0", "2,2>2,1", "1,2>1,1"}, {1, 0}},
-        {"down and right: rows decide", 1, 1, 1, 1, 1, 1,
-         {"2,1>3,2", "2,2>3,3", "1,1>2,2", "1,2>2,3"}, {2, 2}},
+        {"down: the bottom row first",
+         1,
+         1,
+         1,
+         1,
+         1,
+         0,
+         {"2,1>3,1", "2,2>3,2", "1,1>2,1", "1,2>2,2"},
+         {2, 1}},
+        {"up: the top row first",
+         2,
+         2,
+         -1,
+         -1,
+         -1,
+         0,
+         {"1,1>0,1", "1,2>0,2", "2,1>1,1", "2,2>1,2"},
+         {1, 2}},
+        {"right: the rightmost column first",
+         1,
+         1,
+         1,
+         1,
+         0,
+         1,
+         {"2,2>2,3", "1,2>1,3", "2,1>2,2", "1,1>1,2"},
+         {1, 2}},
+        {"left: the leftmost column first",
+         1,
+         1,
+         1,
+         1,
+         0,
+         -1,
+         {"2,1>2,0", "1,1>1,0", "2,2>2,1", "1,2>1,1"},
+         {1, 0}},
+        {"down and right: rows decide",
+         1,
+         1,
+         1,
+         1,
+         1,
+         1,
+         {"2,1>3,2", "2,2>3,3", "1,1>2,2", "1,2>2,3"},
+         {2, 2}},
         {"nowhere: no move", 1, 1, 1, 1, 0, 0, {}, {1, 1}},
         // Whole rows move only up and down, whole columns only sideways.
-        {"whole rows down", 2, -1, 0, 0, 1, 3,
-         {"2,0>3,0", "2,1>3,1", "2,2>3,2", "2,3>3,3", "2,4>3,4"}, {3, -1}},
-        {"whole columns left", -1, 3, 0, 0, 4, -1,
-         {"5,3>5,2", "4,3>4,2", "3,3>3,2", "2,3>2,2", "1,3>1,2", "0,3>0,2"}, {-1, 2}},
+        {"whole rows down",
+         2,
+         -1,
+         0,
+         0,
+         1,
+         3,
+         {"2,0>3,0", "2,1>3,1", "2,2>3,2", "2,3>3,3", "2,4>3,4"},
+         {3, -1}},
+        {"whole columns left",
+         -1,
+         3,
+         0,
+         0,
+         4,
+         -1,
+         {"5,3>5,2", "4,3>4,2", "3,3>3,2", "2,3>2,2", "1,3>1,2", "0,3>0,2"},
+         {-1, 2}},
         {"everything: no move", -1, -1, 0, 0, 1, 1, {}, {-1, -1}},
     };
     for (const Case& c : cases) {
@@ -81,22 +130,19 @@ TEST_F(TableViewMoveTest, AMoveMustStayInsideTheTable)
     };
     // The grid has rows 0 .. 5 and columns 0 .. 4.
     const Case cases[] = {
-        {1, 1, 1, 1, 3, 2, true},      // rows 4 .. 5, columns 3 .. 4
-        {1, 1, 1, 1, 4, 0, false},     // row 6
-        {1, 1, 1, 1, 0, 3, false},     // column 5
-        {1, 1, 1, 1, -1, -1, true},
-        {1, 1, 1, 1, -2, 0, false},    // row -1: not into the margin
-        {2, 2, -1, -1, -1, 0, true},   // drawn backwards: rows 1 .. 2 to 0 .. 1
-        {2, 2, -1, -1, -2, 0, false},
-        {3, -1, 2, 0, 1, 0, false},    // whole rows 3 .. 5, one down
-        {3, -1, 2, 0, -3, 0, true},
-        {-1, 0, 0, 4, 0, 1, false},    // all columns as whole columns
+        {1, 1, 1, 1, 3, 2, true},                                  // rows 4 .. 5, columns 3 .. 4
+        {1, 1, 1, 1, 4, 0, false},                                 // row 6
+        {1, 1, 1, 1, 0, 3, false},                                 // column 5
+        {1, 1, 1, 1, -1, -1, true},   {1, 1, 1, 1, -2, 0, false},  // row -1: not into the margin
+        {2, 2, -1, -1, -1, 0, true},  // drawn backwards: rows 1 .. 2 to 0 .. 1
+        {2, 2, -1, -1, -2, 0, false}, {3, -1, 2, 0, 1, 0, false},  // whole rows 3 .. 5, one down
+        {3, -1, 2, 0, -3, 0, true},   {-1, 0, 0, 4, 0, 1, false},  // all columns as whole columns
         {-1, -1, 0, 0, 0, 0, true},
     };
     for (const Case& c : cases) {
         SelectSpan(m_view, c.anchorRow, c.anchorColumn, c.rowExtent, c.columnExtent);
         EXPECT_EQ(bool(m_view.CanMoveSelection(c.dr, c.dc)), c.allowed)
-            << c.anchorRow << "," << c.anchorColumn << " +" << c.rowExtent << ","
-            << c.columnExtent << " by " << c.dr << "," << c.dc;
+            << c.anchorRow << "," << c.anchorColumn << " +" << c.rowExtent << "," << c.columnExtent
+            << " by " << c.dr << "," << c.dc;
     }
 }

@@ -32,7 +32,7 @@ protected:
 
     CTestGridView m_view;
 };
-} // namespace
+}  // namespace
 
 TEST_F(TableViewPaintTest, APaintDrawsLinesThenTheModelsCellsThenTheSelection)
 {
@@ -67,10 +67,11 @@ TEST_F(TableViewPaintTest, OnlyCellsThatMeetTheClipBoxAreDrawn)
     };
     const Case cases[] = {
         {{0, 30, 300, 40}, {"text (10,28,97,45) 1,0 12", "text (98,28,185,45) 1,1 12"}},
-        {{97, 0, 98, 100}, {}},    // the line between two columns only
-        {{96, 26, 99, 29}, {"text (10,10,97,27) 0,0 12", "text (98,10,185,27) 0,1 12",
-                            "text (10,28,97,45) 1,0 12", "text (98,28,185,45) 1,1 12"}},
-        {{0, 63, 300, 100}, {}},   // below the table
+        {{97, 0, 98, 100}, {}},  // the line between two columns only
+        {{96, 26, 99, 29},
+         {"text (10,10,97,27) 0,0 12", "text (98,10,185,27) 0,1 12", "text (10,28,97,45) 1,0 12",
+          "text (98,28,185,45) 1,1 12"}},
+        {{0, 63, 300, 100}, {}},  // below the table
         {{150, 40, 151, 41}, {"text (98,28,185,45) 1,1 12"}},
     };
     for (const Case& c : cases)
@@ -107,9 +108,8 @@ TEST_F(TableViewPaintTest, AModelSmallerThanTheGridPaintsWithoutError)
     CTestGridView empty;
     CRecordingCanvas canvas({0, 0, 50, 50});
     empty.OnDraw(canvas);
-    EXPECT_EQ(canvas.m_calls,
-              (std::vector<std::string>{"font Arial -12 400", "fill (0,0,50,50)", "line 0,9 9,9",
-                                        "line 9,0 9,9"}));
+    EXPECT_EQ(canvas.m_calls, (std::vector<std::string>{"font Arial -12 400", "fill (0,0,50,50)",
+                                                        "line 0,9 9,9", "line 9,0 9,9"}));
 }
 
 TEST_F(TableViewPaintTest, TheMouseFeedbackIsPaintedLast)

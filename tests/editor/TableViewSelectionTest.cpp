@@ -24,7 +24,7 @@ protected:
 };
 
 constexpr std::nullopt_t kNone = std::nullopt;
-} // namespace
+}  // namespace
 
 TEST_F(TableViewSelectionTest, PointsOnAGridLineBelongToTheCellAboveAndLeft)
 {
@@ -33,18 +33,18 @@ TEST_F(TableViewSelectionTest, PointsOnAGridLineBelongToTheCellAboveAndLeft)
         std::optional<CGridCell> cell;
     };
     const Case cases[] = {
-        {{0, 0}, CGridCell{-1, -1}},     // the corner
-        {{9, 9}, CGridCell{-1, -1}},     // on the first lines: still the margins
+        {{0, 0}, CGridCell{-1, -1}},  // the corner
+        {{9, 9}, CGridCell{-1, -1}},  // on the first lines: still the margins
         {{10, 10}, CGridCell{0, 0}},
-        {{97, 27}, CGridCell{0, 0}},     // on the lines of cell (0, 0)'s right and bottom
+        {{97, 27}, CGridCell{0, 0}},  // on the lines of cell (0, 0)'s right and bottom
         {{98, 28}, CGridCell{1, 1}},
-        {{5, 30}, CGridCell{1, -1}},     // the row margin
+        {{5, 30}, CGridCell{1, -1}},  // the row margin
         {{9, 63}, CGridCell{2, -1}},
-        {{100, 5}, CGridCell{-1, 1}},    // the column margin
+        {{100, 5}, CGridCell{-1, 1}},  // the column margin
         {{361, 0}, CGridCell{-1, 3}},
-        {{361, 63}, CGridCell{2, 3}},    // the last cell's corner
-        {{362, 63}, kNone},              // right of the table
-        {{361, 64}, kNone},              // below it
+        {{361, 63}, CGridCell{2, 3}},  // the last cell's corner
+        {{362, 63}, kNone},            // right of the table
+        {{361, 64}, kNone},            // below it
         {{-1, 5}, kNone},
         {{5, -1}, kNone},
     };
@@ -72,23 +72,23 @@ TEST_F(TableViewSelectionTest, BordersLieWithinTwoPixelsOfALineColumnsFirst)
         std::optional<CGridBorder> border;
     };
     const Case cases[] = {
-        {{7, 30}, kNone},                  // left of the row margin's end: no border
+        {{7, 30}, kNone},  // left of the row margin's end: no border
         {{9, 30}, CGridBorder{-1, 0}},
         {{11, 30}, CGridBorder{-1, 0}},
-        {{12, 36}, kNone},                 // three pixels off every line
+        {{12, 36}, kNone},  // three pixels off every line
         {{95, 36}, CGridBorder{-1, 1}},
         {{99, 36}, CGridBorder{-1, 1}},
         {{100, 36}, kNone},
-        {{99, 29}, CGridBorder{-1, 1}},    // near a row line too: the column wins
+        {{99, 29}, CGridBorder{-1, 1}},  // near a row line too: the column wins
         {{50, 25}, CGridBorder{1, -1}},
         {{50, 29}, CGridBorder{1, -1}},
         {{50, 30}, kNone},
         {{50, 9}, CGridBorder{0, -1}},
-        {{50, 8}, kNone},                  // in the column margin above the first line
+        {{50, 8}, kNone},  // in the column margin above the first line
         {{50, 63}, CGridBorder{3, -1}},
-        {{50, 65}, kNone},                 // below the table
+        {{50, 65}, kNone},  // below the table
         {{361, 30}, CGridBorder{-1, 4}},
-        {{363, 30}, kNone},                // right of the table
+        {{363, 30}, kNone},  // right of the table
     };
     for (const Case& c : cases)
         EXPECT_EQ(m_view.HitTestBorder(c.point), c.border) << c.point.x << "," << c.point.y;
@@ -112,23 +112,63 @@ TEST_F(TableViewSelectionTest, SelectionsCoverTheirSpans)
         CPixelRect rect;
     };
     const Case cases[] = {
-        {"block", 1, 1, 1, 2, {{1, 1}, {2, 3}, {1, 2}}, {{0, 1}, {1, 0}, {1, -1}},
-         {1, 1, 3, 2}, {98, 28, 361, 63}},
-        {"block drawn backwards", 2, 3, -1, -2, {{1, 1}, {2, 3}}, {{0, 1}, {1, 0}},
-         {1, 1, 3, 2}, {98, 28, 361, 63}},
-        {"one cell", 0, 0, 0, 0, {{0, 0}}, {{0, 1}, {1, 0}, {-1, -1}},
-         {0, 0, 0, 0}, {10, 10, 97, 27}},
-        {"whole rows", 2, -1, -1, 0, {{1, 0}, {2, 3}, {1, -1}}, {{0, 0}, {-1, 1}},
-         {0, 1, 3, 2}, {0, 28, 361, 63}},
-        {"whole columns", -1, 1, 0, 2, {{0, 1}, {2, 3}, {-1, 2}}, {{0, 0}, {1, -1}},
-         {1, 0, 3, 2}, {98, 0, 361, 63}},
-        {"everything", -1, -1, 0, 0, {{0, 0}, {2, 3}, {-1, -1}}, {},
-         {0, 0, 3, 2}, {0, 0, 361, 63}},
+        {"block",
+         1,
+         1,
+         1,
+         2,
+         {{1, 1}, {2, 3}, {1, 2}},
+         {{0, 1}, {1, 0}, {1, -1}},
+         {1, 1, 3, 2},
+         {98, 28, 361, 63}},
+        {"block drawn backwards",
+         2,
+         3,
+         -1,
+         -2,
+         {{1, 1}, {2, 3}},
+         {{0, 1}, {1, 0}},
+         {1, 1, 3, 2},
+         {98, 28, 361, 63}},
+        {"one cell",
+         0,
+         0,
+         0,
+         0,
+         {{0, 0}},
+         {{0, 1}, {1, 0}, {-1, -1}},
+         {0, 0, 0, 0},
+         {10, 10, 97, 27}},
+        {"whole rows",
+         2,
+         -1,
+         -1,
+         0,
+         {{1, 0}, {2, 3}, {1, -1}},
+         {{0, 0}, {-1, 1}},
+         {0, 1, 3, 2},
+         {0, 28, 361, 63}},
+        {"whole columns",
+         -1,
+         1,
+         0,
+         2,
+         {{0, 1}, {2, 3}, {-1, 2}},
+         {{0, 0}, {1, -1}},
+         {1, 0, 3, 2},
+         {98, 0, 361, 63}},
+        {"everything", -1, -1, 0, 0, {{0, 0}, {2, 3}, {-1, -1}}, {}, {0, 0, 3, 2}, {0, 0, 361, 63}},
         // The rectangle stays inside the table when the selection reaches beyond it.
-        {"beyond the table", 2, 3, 5, 5, {{2, 3}}, {{1, 3}},
-         {3, 2, 8, 7}, {274, 46, 361, 63}},
-        {"rows beyond the table", 1, -1, 7, 0, {{1, 0}, {8, 0}}, {{0, 0}},
-         {0, 1, 3, 8}, {0, 28, 361, 63}},
+        {"beyond the table", 2, 3, 5, 5, {{2, 3}}, {{1, 3}}, {3, 2, 8, 7}, {274, 46, 361, 63}},
+        {"rows beyond the table",
+         1,
+         -1,
+         7,
+         0,
+         {{1, 0}, {8, 0}},
+         {{0, 0}},
+         {0, 1, 3, 8},
+         {0, 28, 361, 63}},
     };
     for (const Case& c : cases) {
         SelectSpan(m_view, c.anchorRow, c.anchorColumn, c.rowExtent, c.columnExtent);

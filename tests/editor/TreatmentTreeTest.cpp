@@ -36,8 +36,8 @@ protected:
 TEST_F(TreatmentTree, ShowsTheTreatmentInTheFixedShape)
 {
     Open(kTreeFixture);
-    EXPECT_EQ(Children(nullptr), (std::vector<std::string>{"Background", "First =|= (30)",
-                                                           "Second =|= (30)"}));
+    EXPECT_EQ(Children(nullptr),
+              (std::vector<std::string>{"Background", "First =|= (30)", "Second =|= (30)"}));
     const CTreeNode* background = m_tree->GetRootItem();
     const std::vector<std::string> below = Children(background);
     ASSERT_GE(below.size(), 4u);
@@ -158,8 +158,8 @@ TEST_F(TreatmentTree, NewCommandsGoToTheirPlaceOrBeep)
         EXPECT_EQ(m_beeps.m_beeps, beeps) << label;
         CTreeNode* inserted = m_tree->GetSelectedItem();
         ASSERT_NE(inserted, nullptr) << label;
-        EXPECT_TRUE(LabelIs(inserted->GetParent() ? inserted->GetParent()->GetLabel() : "",
-                            c.parent))
+        EXPECT_TRUE(
+            LabelIs(inserted->GetParent() ? inserted->GetParent()->GetLabel() : "", c.parent))
             << label << " went below " << Where(inserted->GetParent());
         EXPECT_EQ(m_tree->IndexOf(inserted), c.index) << label;
         ASSERT_FALSE(m_host.m_calls.empty());
@@ -198,7 +198,8 @@ TEST_F(TreatmentTree, TheStageLimitIsTwoHundredFiftySeven)
     m_tree->OnNewElement(cmdNewStage);
     EXPECT_EQ(m_tree->GetRootCount(), 258);
     EXPECT_EQ(m_beeps.m_beeps, 1);
-    EXPECT_EQ(m_ui.m_shown, std::vector<std::string>{"A treatment can contain at most 257 stages."});
+    EXPECT_EQ(m_ui.m_shown,
+              std::vector<std::string>{"A treatment can contain at most 257 stages."});
 
     // A pasted stage at the limit inserts nothing.
     m_tree->SelectItem(m_tree->GetRoot(5));
@@ -331,8 +332,7 @@ TEST_F(TreatmentTree, DropsAreDecidedByThePlacementRules)
         }
         EXPECT_EQ(m_tree->GetSelectedItem(), dragged) << label;
         EXPECT_EQ(dragged->GetElement(), element) << label;
-        EXPECT_TRUE(LabelIs(dragged->GetParent() ? dragged->GetParent()->GetLabel() : "",
-                            c.parent))
+        EXPECT_TRUE(LabelIs(dragged->GetParent() ? dragged->GetParent()->GetLabel() : "", c.parent))
             << label << " went below " << Where(dragged->GetParent());
         EXPECT_EQ(m_tree->IndexOf(dragged), c.index) << label;
     }
@@ -516,10 +516,14 @@ TEST(FindInfo, MatchesWithCaseAndWordRules)
         bool match;
     };
     const Case cases[] = {
-        {"Profit", 0, 0, "TotalProfit", true},  {"Profit", 0, 1, "TotalProfit", false},
-        {"profit", 0, 1, "Total profit: OUT( Sum )", true}, {"profit", 1, 0, "Profit", false},
-        {"Profit", 1, 1, "(Profit)", true},     {"Profit", 0, 1, "Profit_2", false},
-        {"", 0, 0, "anything", false},          {"long text", 0, 0, "long", false},
+        {"Profit", 0, 0, "TotalProfit", true},
+        {"Profit", 0, 1, "TotalProfit", false},
+        {"profit", 0, 1, "Total profit: OUT( Sum )", true},
+        {"profit", 1, 0, "Profit", false},
+        {"Profit", 1, 1, "(Profit)", true},
+        {"Profit", 0, 1, "Profit_2", false},
+        {"", 0, 0, "anything", false},
+        {"long text", 0, 0, "long", false},
     };
     for (const Case& c : cases) {
         CFindInfo find;

@@ -97,8 +97,7 @@ TEST_F(TreeRenameTable, RenamesTheDeclarationAndEveryReferenceAndRebuildsTheTree
     EXPECT_NE(text.find("table offers{"), std::string::npos) << text;
     EXPECT_NE(text.find("table = offers;"), std::string::npos) << text;
     EXPECT_NE(text.find("y = offers.sum(a) + offers.maximum(b);"), std::string::npos) << text;
-    EXPECT_NE(text.find("v = offers.find(a == 1, b) + Market.sum(c);"), std::string::npos)
-        << text;
+    EXPECT_NE(text.find("v = offers.find(a == 1, b) + Market.sum(c);"), std::string::npos) << text;
     EXPECT_NE(text.find("w = offers.sum(a);"), std::string::npos) << text;
     EXPECT_EQ(text.find("market"), std::string::npos) << text;
     // The tree shows the renamed treatment, the renamed declaration selected.
@@ -123,8 +122,8 @@ TEST_F(TreeRenameTable, RenamesTheDeclarationAndEveryReferenceAndRebuildsTheTree
 TEST_F(TreeRenameTable, RefusedOrCancelledNamesChangeNothing)
 {
     struct CCase {
-        const char* answer;  // null: Cancel
-        std::string message; // empty: none
+        const char* answer;   // null: Cancel
+        std::string message;  // empty: none
     };
     const CCase cases[] = {
         {nullptr, ""},
@@ -178,4 +177,4 @@ TEST_F(TreeRenameTable, IsEnabledOnlyOnTheDeclarationOfATableThatIsNotStandard)
     EXPECT_TRUE(m_ui.m_asked.empty());
 }
 
-} // namespace
+}  // namespace

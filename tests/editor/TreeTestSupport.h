@@ -29,10 +29,10 @@
 
 // One call of the host as the dialog saw it.
 struct CEditCall {
-    std::string label;            // the element's description
+    std::string label;  // the element's description
     bool isNew = false;
     int pathSize = 0;
-    std::string innermostTable;   // the innermost context level of the variables table
+    std::string innermostTable;  // the innermost context level of the variables table
     bool hasDeclarations = false;
 };
 
@@ -149,7 +149,8 @@ protected:
         m_document = std::make_unique<CServerDoc>();
         const std::string path = m_dir.Path("treatment.txt");
         CTempDir::WriteBytes(path, text);
-        ASSERT_TRUE(m_document->ImportTextFile(path)) << (m_ui.m_shown.empty() ? "" : m_ui.m_shown.back());
+        ASSERT_TRUE(m_document->ImportTextFile(path))
+            << (m_ui.m_shown.empty() ? "" : m_ui.m_shown.back());
         m_document->SetModifiedFlag(false);
         m_tree = std::make_unique<CTreatmentTree>(*m_document);
     }

@@ -36,7 +36,7 @@ std::string ReadStringFrom(const Bytes& b)
     CArchive ar(&stream, CArchive::load);
     return ar.ReadString();
 }
-} // namespace
+}  // namespace
 
 TEST(Archive, PrimitivesAreLittleEndianWithoutPadding)
 {
@@ -48,9 +48,9 @@ TEST(Archive, PrimitivesAreLittleEndianWithoutPadding)
         ar.WriteFloat(1.0f);
         ar.WriteDouble(-2.5);
     });
-    Bytes expected = {0xAB, 0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 0x08, 0x07, 0x06, 0x05,
-                      0x04, 0x03, 0x02, 0x01, 0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00,
-                      0x00, 0x00, 0x00, 0x04, 0xC0};
+    Bytes expected = {0xAB, 0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 0x08, 0x07,
+                      0x06, 0x05, 0x04, 0x03, 0x02, 0x01, 0x00, 0x00, 0x80,
+                      0x3F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0xC0};
     EXPECT_EQ(b, expected);
 
     CMemoryStream stream(b);
@@ -187,10 +187,16 @@ TEST(Archive, BuffersAcrossManyBlocks)
 TEST(Archive, DestructorFlushesUnlessAskedNotTo)
 {
     CMemoryStream a;
-    { CArchive ar(&a, CArchive::store); ar.WriteByte(7); }
+    {
+        CArchive ar(&a, CArchive::store);
+        ar.WriteByte(7);
+    }
     EXPECT_EQ(a.Data(), Bytes{7});
     CMemoryStream b;
-    { CArchive ar(&b, CArchive::store | CArchive::bNoFlushOnDelete); ar.WriteByte(7); }
+    {
+        CArchive ar(&b, CArchive::store | CArchive::bNoFlushOnDelete);
+        ar.WriteByte(7);
+    }
     EXPECT_TRUE(b.Data().empty());
 }
 
@@ -200,8 +206,8 @@ TEST(Encoding, Cp1252AndUtf8RoundTrip)
     const std::string utf8 = Cp1252ToUtf8(cp);
     EXPECT_EQ(utf8, "A\xC3\xA4\xE2\x82\xAC\xC5\xB8\xC3\xBF");
     EXPECT_EQ(Utf8ToCp1252(utf8), cp);
-    EXPECT_EQ(Utf8ToCp1252("\xE4\xB8\xAD"), "?");   // no Windows-1252 form
-    EXPECT_EQ(Utf8ToCp1252("a\xC3"), "a?");          // truncated sequence
+    EXPECT_EQ(Utf8ToCp1252("\xE4\xB8\xAD"), "?");  // no Windows-1252 form
+    EXPECT_EQ(Utf8ToCp1252("a\xC3"), "a?");        // truncated sequence
 }
 
 TEST(Format, IgnoresTheProcessLocale)

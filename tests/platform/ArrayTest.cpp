@@ -6,7 +6,7 @@
 
 namespace {
 std::vector<int> Elements(const CArray<int>& a) { return {a.begin(), a.end()}; }
-} // namespace
+}  // namespace
 
 TEST(Array, AutomaticGrowthDoublesWithAtLeastFourSlots)
 {

@@ -18,13 +18,16 @@ struct CNamedTarget : CLoopTarget {
     std::string m_name;
 };
 
-} // namespace
+}  // namespace
 
 TEST(EventLoop, ManualLoopRunsPostedJobsInOrderIncludingJobsPostedByJobs)
 {
     CManualEventLoop loop;
     std::vector<int> ran;
-    loop.Post([&] { ran.push_back(1); loop.Post([&] { ran.push_back(3); }); });
+    loop.Post([&] {
+        ran.push_back(1);
+        loop.Post([&] { ran.push_back(3); });
+    });
     loop.Post([&] { ran.push_back(2); });
     EXPECT_TRUE(ran.empty());  // nothing runs before the loop is asked to
     EXPECT_EQ(loop.RunPending(), 3u);
@@ -113,7 +116,10 @@ TEST(EventLoop, ManualTimerRunsJobsPostedByATickBeforeTheNextTick)
 
     // A tick that kills the timer ends the ticking at once.
     int ticks = 0;
-    loop.SetTimer(10, [&] { ++ticks; loop.KillTimer(); });
+    loop.SetTimer(10, [&] {
+        ++ticks;
+        loop.KillTimer();
+    });
     loop.AdvanceClock(100);
     EXPECT_EQ(ticks, 1);
 }
@@ -234,8 +240,7 @@ TEST(EventLoop, UrgentJobsRunBeforeTheQueuedJobsAndTakeTurnsWithThem)
         };
         loop.PostUrgent(accept);
         run();
-        EXPECT_EQ(order,
-                  (std::vector<std::string>{"urgent", "job0", "urgent", "job1", "job2"}));
+        EXPECT_EQ(order, (std::vector<std::string>{"urgent", "job0", "urgent", "job1", "job2"}));
     };
     CManualEventLoop manual;
     check(manual, [&] { manual.RunPending(); });
@@ -284,8 +289,8 @@ TEST(EventLoop, DeferredWorkRunsAtTheEndOfTheTurn)
         loop.Post([&] { order.push_back("b"); });
         run();
         EXPECT_FALSE(loop.IsInTurn());
-        EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "end", "end2", "next turn",
-                                                   "next end"}));
+        EXPECT_EQ(order,
+                  (std::vector<std::string>{"a", "b", "end", "end2", "next turn", "next end"}));
     };
     CManualEventLoop manual;
     check(manual, [&] { manual.RunPending(); });
@@ -352,8 +357,7 @@ TEST(EventLoop, PlainTurnEndsWhenItsTimeIsUp)
     loop.Run();
     loop.Post([&] { loop.Quit(); });
     loop.Run();
-    EXPECT_EQ(order,
-              (std::vector<std::string>{"slow", "end", "left over", "posted at the end"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"slow", "end", "left over", "posted at the end"}));
 }
 
 // A plain loop on a clock of its own, and jobs that take some of it: the first job of a turn
@@ -394,8 +398,8 @@ TEST(EventLoop, PlainTurnAfterALongEndRunsLonger)
     const auto post = [&](char name, int64_t ms, int64_t endMs) {
         loop.Post(turns.Job(name, ms, endMs));
     };
-    post('A', 10, 3);   // its end takes 3 ms: the next turn has 24
-    post('B', 10, 0);   // 10, 20, then C's 30 end the turn; its end takes nothing: 10 again
+    post('A', 10, 3);  // its end takes 3 ms: the next turn has 24
+    post('B', 10, 0);  // 10, 20, then C's 30 end the turn; its end takes nothing: 10 again
     post('C', 10, 0);
     post('D', 10, 0);
     post('E', 10, 50);  // an end of 50 ms: 400, kept to 100

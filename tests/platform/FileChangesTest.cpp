@@ -76,7 +76,7 @@ std::vector<std::string> LogLines(const std::string& path)
     return lines;
 }
 
-} // namespace
+}  // namespace
 
 TEST(FileChanges, TheHookLogsEveryChangeInsideItsFolder)
 {
@@ -84,17 +84,15 @@ TEST(FileChanges, TheHookLogsEveryChangeInsideItsFolder)
     CTempDir other;
     const std::string log = other.File("changes.txt");
     {
-        const CHookEnvironment hook({{"VX_FILE_CHANGES_LOG", log},
-                                     {"VX_CRASH_FOLDER", folder.Path()}});
+        const CHookEnvironment hook(
+            {{"VX_FILE_CHANGES_LOG", log}, {"VX_CRASH_FOLDER", folder.Path()}});
         ChangeFiles(folder.Path(), other.File("outside.txt"));
     }
     const std::string f = folder.Path();
     const std::vector<std::string> expected = {
-        "1\tcreate\t" + f + "/a.txt",  "2\twrite\t" + f + "/a.txt",
-        "3\twrite\t" + f + "/a.txt",   "4\tsync\t" + f + "/a.txt",
-        "5\trename\t" + f + "/b.txt",  "6\tlink\t" + f + "/c.txt",
-        "7\ttruncate\t" + f + "/c.txt", "8\tsync\t" + f + "/.",
-        "9\tunlink\t" + f + "/b.txt"};
+        "1\tcreate\t" + f + "/a.txt",   "2\twrite\t" + f + "/a.txt",  "3\twrite\t" + f + "/a.txt",
+        "4\tsync\t" + f + "/a.txt",     "5\trename\t" + f + "/b.txt", "6\tlink\t" + f + "/c.txt",
+        "7\ttruncate\t" + f + "/c.txt", "8\tsync\t" + f + "/.",       "9\tunlink\t" + f + "/b.txt"};
     EXPECT_EQ(LogLines(log), expected);
 }
 
@@ -103,10 +101,10 @@ TEST(FileChanges, TheHookKillsAtTheChangeItNames)
     struct Case {
         const char* at;
         const char* when;
-        const char* content;   // of the file that remains, "-" for none
-        const char* name;      // its name
+        const char* content;  // of the file that remains, "-" for none
+        const char* name;     // its name
     } cases[] = {
-        {"2", "before", "", "a.txt"},             // the first write never came
+        {"2", "before", "", "a.txt"},  // the first write never came
         {"2", "after", "one", "a.txt"},
         {"write:/a.txt:2", "before", "one", "a.txt"},
         {"sync:/a.txt:1", "after", "onetwo", "a.txt"},
@@ -180,8 +178,8 @@ size_t CachedPages(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY);
     const off_t length = fd >= 0 ? ::lseek(fd, 0, SEEK_END) : 0;
-    void* map = length > 0 ? ::mmap(nullptr, size_t(length), PROT_READ, MAP_SHARED, fd, 0)
-                           : MAP_FAILED;
+    void* map =
+        length > 0 ? ::mmap(nullptr, size_t(length), PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
     size_t cached = 0;
     if (map != MAP_FAILED) {
         const size_t page = size_t(::sysconf(_SC_PAGESIZE));
@@ -195,7 +193,7 @@ size_t CachedPages(const std::string& path)
         ::close(fd);
     return cached;
 }
-} // namespace
+}  // namespace
 
 // A session's log and data file grow by gigabytes and are not read back: what Sync has put on
 // the disk leaves the system's cache, but for the last page, which is not full yet.

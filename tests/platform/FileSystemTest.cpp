@@ -17,10 +17,18 @@ TEST(FileSystem, JoinPath)
         const char* name;
         const char* expected;
     } cases[] = {
-        {"/a", "b", "/a/b"},     {"/a/", "b", "/a/b"},   {"/", "b", "/b"},
-        {"/a", "b/c", "/a/b/c"}, {"/a", "/b", "/a/b"},   {"/a", "//b", "/a/b"},
-        {"", "b", "b"},          {"", "/b", "b"},        {"/a", "", "/a"},
-        {"/a", "/", "/a"},       {"", "/", ""},          {"rel", "b", "rel/b"},
+        {"/a", "b", "/a/b"},
+        {"/a/", "b", "/a/b"},
+        {"/", "b", "/b"},
+        {"/a", "b/c", "/a/b/c"},
+        {"/a", "/b", "/a/b"},
+        {"/a", "//b", "/a/b"},
+        {"", "b", "b"},
+        {"", "/b", "b"},
+        {"/a", "", "/a"},
+        {"/a", "/", "/a"},
+        {"", "/", ""},
+        {"rel", "b", "rel/b"},
         {"/a b", "c d", "/a b/c d"},
     };
     for (const Case& c : cases)
@@ -43,12 +51,22 @@ TEST(FileSystem, ResolvePathInsideRefusesNamesThatLeaveTheDirectory)
         const char* name;
         const char* expected;  // null: refused
     } cases[] = {
-        {"a.txt", "/d/a.txt"},   {"sub/a.txt", "/d/sub/a.txt"}, {"./a", "/d/./a"},
-        {"..a", "/d/..a"},       {"a..", "/d/a.."},             {"a/..b/c", "/d/a/..b/c"},
-        {"", "/d"},              {"C:\\x", "/d/C:\\x"},
-        {"/etc/passwd", nullptr}, {"..", nullptr},               {"../a", nullptr},
-        {"a/../b", nullptr},     {"a/..", nullptr},             {"a\\..\\b", nullptr},
-        {"..\\a", nullptr},     {"a/../../b", nullptr},
+        {"a.txt", "/d/a.txt"},
+        {"sub/a.txt", "/d/sub/a.txt"},
+        {"./a", "/d/./a"},
+        {"..a", "/d/..a"},
+        {"a..", "/d/a.."},
+        {"a/..b/c", "/d/a/..b/c"},
+        {"", "/d"},
+        {"C:\\x", "/d/C:\\x"},
+        {"/etc/passwd", nullptr},
+        {"..", nullptr},
+        {"../a", nullptr},
+        {"a/../b", nullptr},
+        {"a/..", nullptr},
+        {"a\\..\\b", nullptr},
+        {"..\\a", nullptr},
+        {"a/../../b", nullptr},
     };
     for (const Case& c : cases) {
         std::string path = "untouched";
@@ -73,9 +91,12 @@ TEST(FileSystem, ExistsAndIsDirectory)
         std::string path;
         bool exists, isDirectory;
     } cases[] = {
-        {dir.Path(), true, true},          {dir.File("file"), true, false},
-        {dir.File("missing"), false, false}, {dir.File("dangling"), true, false},
-        {dir.File("dirlink"), true, true}, {dir.File("file/below"), false, false},
+        {dir.Path(), true, true},
+        {dir.File("file"), true, false},
+        {dir.File("missing"), false, false},
+        {dir.File("dangling"), true, false},
+        {dir.File("dirlink"), true, true},
+        {dir.File("file/below"), false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PathExists(c.path), c.exists) << c.path;
@@ -158,9 +179,9 @@ TEST(FileSystem, SyncDirectoryOfSyncsTheDirectoryThatHoldsThePath)
         int error;  // 0: synced
     } cases[] = {
         {dir.File("file"), 0},
-        {dir.File("not-yet-there"), 0},     // only its directory must exist
-        {"relative-name", 0},               // the current directory
-        {"/etc", 0},                        // the root directory
+        {dir.File("not-yet-there"), 0},  // only its directory must exist
+        {"relative-name", 0},            // the current directory
+        {"/etc", 0},                     // the root directory
         {dir.File("missing/x"), ENOENT},
         {dir.File("file/x"), ENOTDIR},
     };

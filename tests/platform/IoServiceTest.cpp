@@ -76,7 +76,7 @@ struct CSocketPair {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(IoService, HandlersRunOnTheIoThreadWhenTheirDescriptorIsReadyOrTheyAreWoken)
 {

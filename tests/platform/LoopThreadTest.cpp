@@ -16,7 +16,7 @@ bool OnLoopThreadElsewhere()
     other.join();
     return onLoopThread;
 }
-} // namespace
+}  // namespace
 
 TEST(LoopThread, WithoutALoopTheClockIsMonotonicAndEveryThreadPasses)
 {

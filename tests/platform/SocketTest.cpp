@@ -27,7 +27,7 @@ struct CLoopbackPair {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(Socket, ArchivesRunOverALoopbackConnectionBothWays)
 {

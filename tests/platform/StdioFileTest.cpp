@@ -14,15 +14,15 @@ std::string ReadAll(CStdioFile& file, size_t chunk)
         result.append(buffer, 0, n);
     return result;
 }
-} // namespace
+}  // namespace
 
 TEST(StdioFile, TextModeWritesLineFeedsAsCrLfAndReadsThemBack)
 {
     CTempDir dir;
     const std::string path = dir.Path("t.txt");
     {
-        CStdioFile file(path, CStdioFile::modeCreate | CStdioFile::modeReadWrite |
-                                  CStdioFile::shareDenyWrite);
+        CStdioFile file(
+            path, CStdioFile::modeCreate | CStdioFile::modeReadWrite | CStdioFile::shareDenyWrite);
         file.WriteString("a\nb\r\nc\r");
         file.WriteString("\n");
         file.Close();
@@ -87,20 +87,20 @@ TEST(StdioFile, CreateTruncatesAndFailuresThrow)
     EXPECT_EQ(CTempDir::ReadBytes(path), "new");
     // modeNoTruncate keeps what is there and writes at the end; a missing file is created.
     for (int i = 0; i < 2; ++i) {
-        CStdioFile file(path, CStdioFile::modeCreate | CStdioFile::modeNoTruncate |
-                                  CStdioFile::modeWrite);
+        CStdioFile file(
+            path, CStdioFile::modeCreate | CStdioFile::modeNoTruncate | CStdioFile::modeWrite);
         file.WriteString("\nmore");
     }
     EXPECT_EQ(CTempDir::ReadBytes(path), "new\r\nmore\r\nmore");
     {
-        CStdioFile file(dir.Path("new.txt"), CStdioFile::modeCreate |
-                                                 CStdioFile::modeNoTruncate |
+        CStdioFile file(dir.Path("new.txt"), CStdioFile::modeCreate | CStdioFile::modeNoTruncate |
                                                  CStdioFile::modeWrite);
         file.WriteString("x");
     }
     EXPECT_EQ(CTempDir::ReadBytes(dir.Path("new.txt")), "x");
-    EXPECT_THROW(CStdioFile(dir.Path("missing/t.txt"), CStdioFile::modeCreate | CStdioFile::modeWrite),
-                 CFileException);
+    EXPECT_THROW(
+        CStdioFile(dir.Path("missing/t.txt"), CStdioFile::modeCreate | CStdioFile::modeWrite),
+        CFileException);
     EXPECT_THROW(CStdioFile(dir.Path("absent.txt"), CStdioFile::modeRead), CFileException);
 }
 

@@ -36,7 +36,7 @@ public:
     bool RunFileListDialog(CFileListDialog&) override { return true; }
 };
 
-} // namespace
+}  // namespace
 
 TEST(ProcessState, ResetGivesBackTheStateOfANewProcess)
 {
@@ -92,10 +92,10 @@ TEST(ProcessState, RegisterAllClassesRegistersTheClassesOfEveryLibrary)
 {
     ResetProcessState();
     RegisterAllClasses();
-    for (const char* name : {"EEXObArray", "CDouble2DArray", "CValueReal", "CVarTable",
-                             "EEXDBModificationArray", "CMultiVarTable", "CCalcProgram",
-                             "CStatementLATER", "EEXStage", "EEXInfoItem", "CGameEvent",
-                             "CGEMS_PGX_DBModify", "CGOrQHandler"})
+    for (const char* name :
+         {"EEXObArray", "CDouble2DArray", "CValueReal", "CVarTable", "EEXDBModificationArray",
+          "CMultiVarTable", "CCalcProgram", "CStatementLATER", "EEXStage", "EEXInfoItem",
+          "CGameEvent", "CGEMS_PGX_DBModify", "CGOrQHandler"})
         EXPECT_NE(ClassRegistry().Lookup(name), nullptr) << name;
     ResetProcessState();
 }
@@ -106,6 +106,7 @@ TEST(ProcessState, RegisterAllClassesRegistersTheClassesOfEveryLibrary)
 TEST(ProcessState, StartUpRegistersEveryListedClassName)
 {
     const char* const listed[] = {
+        // clang-format off
         "CCalcArrayVar", "CCalcBoolFun0", "CCalcBoolFun1", "CCalcBoolFun1R", "CCalcBoolFun2",
         "CCalcColorFunction0", "CCalcColorFunction3", "CCalcExpression", "CCalcFun0", "CCalcFun1",
         "CCalcFun2", "CCalcFun3", "CCalcFunCmp", "CCalcFunOptionSwitch", "CCalcGFun", "CCalcIF",
@@ -161,6 +162,7 @@ TEST(ProcessState, StartUpRegistersEveryListedClassName)
         CMemoryStream stream(bytes);
         CVersionArchive ar(&stream, CArchive::load, 0);
         return LoadObject(ar);
+        // clang-format on
     };
     for (const char* name : withoutCreation) {
         ASSERT_NE(ClassRegistry().Lookup(name), nullptr) << name;

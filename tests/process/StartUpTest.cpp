@@ -9,7 +9,7 @@
 
 namespace {
 constexpr int64_t kUnconvertible = std::numeric_limits<int64_t>::max();
-} // namespace
+}  // namespace
 
 TEST(StartUp, StampsOfATimeThatConverts)
 {

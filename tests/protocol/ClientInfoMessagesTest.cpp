@@ -7,7 +7,7 @@
 namespace {
 using ClientInfoMessages = MessageTest;
 
-} // namespace
+}  // namespace
 
 TEST_F(ClientInfoMessages, StoredForms)
 {
@@ -112,10 +112,10 @@ TEST_F(ClientInfoMessages, DumpLines)
     info.m_name = "pc1";
     info.m_IPAddress = "10.0.0.5";
     info.m_version = "1.0";
-    EXPECT_EQ(OwnDumpLines(info), (std::vector<std::string>{
-                                      "7\tCGESMClientInfo\tm_name\tpc1",
-                                      "7\tCGESMClientInfo\tm_IPAddress\t10.0.0.5",
-                                      "7\tCGESMClientInfo\tm_version\t1.0"}));
+    EXPECT_EQ(OwnDumpLines(info),
+              (std::vector<std::string>{"7\tCGESMClientInfo\tm_name\tpc1",
+                                        "7\tCGESMClientInfo\tm_IPAddress\t10.0.0.5",
+                                        "7\tCGESMClientInfo\tm_version\t1.0"}));
 
     CGESMTimeLog log;
     log.m_clientText = "1\tsecret";
@@ -126,10 +126,9 @@ TEST_F(ClientInfoMessages, DumpLines)
     CGESM_Logging logging;
     logging.m_period = 3;
     logging.m_errorCode = -4;
-    EXPECT_EQ(OwnDumpLines(logging), (std::vector<std::string>{
-                                         "7\tCGESM_Logging\tm_period\t3",
-                                         "7\tCGESM_Logging\tm_errorCode\t-4",
-                                         "7\tCGESM_Logging\tm_errorParams"}));
+    EXPECT_EQ(OwnDumpLines(logging), (std::vector<std::string>{"7\tCGESM_Logging\tm_period\t3",
+                                                               "7\tCGESM_Logging\tm_errorCode\t-4",
+                                                               "7\tCGESM_Logging\tm_errorParams"}));
     logging.m_errorParams = Numbers({5, 7});
     EXPECT_EQ(OwnDumpLines(logging).back(), "7\tCGESM_Logging\tm_errorParams\t5\t7");
 

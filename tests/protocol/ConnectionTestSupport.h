@@ -245,8 +245,8 @@ protected:
     {
         CSocket server;
         ConnectRaw(client.GetSocket(), server);
-        auto connection = std::make_unique<CTestConnection>(m_loop, std::move(server),
-                                                            std::move(rules));
+        auto connection =
+            std::make_unique<CTestConnection>(m_loop, std::move(server), std::move(rules));
         connection->Start();
         return connection;
     }

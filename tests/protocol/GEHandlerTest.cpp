@@ -67,14 +67,14 @@ TEST_F(HandlerTest, EventsPostedWhileHandlingWaitTheirTurn)
         m_handler.PostEvent(Make(2, -1));
         m_handler.PostEvent(Make(3, 0, 5));
         m_handler.PostEvent(Make(4, 1));
-        m_handler.PostEvent(Make(5, 0, 5));  // replaces 3
-        m_handler.PostEvent(Make(6, 0, -1)); // replaces 5
+        m_handler.PostEvent(Make(5, 0, 5));   // replaces 3
+        m_handler.PostEvent(Make(6, 0, -1));  // replaces 5
         EXPECT_TRUE(m_deleted.count(3));
         EXPECT_FALSE(m_deleted.count(1));
     };
     m_handler.PostEvent(Make(1, -1, 5));
-    EXPECT_EQ(m_log, (std::vector<std::string>{"begin 1", "end 1", "begin 4", "end 4",
-                                               "begin 6", "end 6", "begin 2", "end 2"}));
+    EXPECT_EQ(m_log, (std::vector<std::string>{"begin 1", "end 1", "begin 4", "end 4", "begin 6",
+                                               "end 6", "begin 2", "end 2"}));
     EXPECT_EQ(m_deleted, (std::set<int>{1, 2, 3, 4, 5, 6}));
     EXPECT_FALSE(m_handler.m_queue->HasEvents());
 }
@@ -118,4 +118,4 @@ TEST_F(HandlerTest, DestroyingTheHandlerDeletesWaitingEvents)
     }
     EXPECT_EQ(m_deleted, (std::set<int>{1, 2}));
 }
-} // namespace
+}  // namespace

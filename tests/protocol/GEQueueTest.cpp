@@ -38,7 +38,7 @@ TEST_F(QueueTest, InsertGoesBehindEqualOrHigherPriorityButNeverBeforeTheHead)
         const char* what;
         std::vector<int> queued;  // priorities, the head first
         int inserted;
-        std::vector<int> order;   // tags afterwards; the inserted event has the next tag
+        std::vector<int> order;  // tags afterwards; the inserted event has the next tag
     } cases[] = {
         {"priority 1 behind the head", {0, 0, 0, -1}, 1, {0, 4, 1, 2, 3}},
         {"priority 0 between the last 0 and -1", {0, 0, 0, -1}, 0, {0, 1, 2, 4, 3}},
@@ -65,11 +65,8 @@ TEST_F(QueueTest, OwnerReplacementDeletesMatchingWaitingEventsButNotTheHead)
         std::vector<int> remaining;  // tags; the new event has tag 6
     } cases[] = {
         // queued owners by tag: 0:3 (head), 1:3, 2:-1, 3:-2, 4:5, 5:-7
-        {3, {0, 2, 3, 4, 5, 6}},
-        {-1, {0, 3, 5, 6}},
-        {-2, {0, 1, 2, 3, 4, 5, 6}},
-        {-5, {0, 1, 2, 3, 4, 5, 6}},
-        {9, {0, 1, 2, 3, 4, 5, 6}},
+        {3, {0, 2, 3, 4, 5, 6}},     {-1, {0, 3, 5, 6}},         {-2, {0, 1, 2, 3, 4, 5, 6}},
+        {-5, {0, 1, 2, 3, 4, 5, 6}}, {9, {0, 1, 2, 3, 4, 5, 6}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.newOwner);
@@ -177,4 +174,4 @@ TEST(GEQueueThreads, ProducersAndConsumerShareTheQueue)
     EXPECT_EQ(taken, kProducers * kPerProducer);
     EXPECT_FALSE(queue.HasEvents());
 }
-} // namespace
+}  // namespace

@@ -65,7 +65,7 @@ std::unique_ptr<CGEMS_PGX_DBModify> ProfitChanges(int64_t time, int32_t first, i
     return message;
 }
 
-} // namespace
+}  // namespace
 
 VX_IMPLEMENT_CLASS(CGEMSTestUnwritable, CGameEvent)
 
@@ -87,10 +87,10 @@ TEST_F(GESocketTest, EventsTravelBothWaysInOrder)
     server.SendEvent(std::move(both));
     client.SendEvent(std::make_unique<CGEXXTestBoth>());
 
-    ASSERT_TRUE(RunUntil([&] { return server.m_received.size() == 4 && client.m_received.size() == 2; }));
-    EXPECT_EQ(server.m_received,
-              (std::vector<std::string>{"CGESMTestInput", "CGESMTestInput", "CGESMTestInput",
-                                        "CGEXXTestBoth"}));
+    ASSERT_TRUE(
+        RunUntil([&] { return server.m_received.size() == 4 && client.m_received.size() == 2; }));
+    EXPECT_EQ(server.m_received, (std::vector<std::string>{"CGESMTestInput", "CGESMTestInput",
+                                                           "CGESMTestInput", "CGEXXTestBoth"}));
     EXPECT_EQ(server.m_values, (std::vector<int32_t>{5, -1, 7}));
     EXPECT_EQ(client.m_received, (std::vector<std::string>{"CGEMSTestOutput", "CGEXXTestBoth"}));
     EXPECT_EQ(client.m_targets, (std::vector<int32_t>{-1, 3}));
@@ -108,9 +108,10 @@ TEST_F(GESocketTest, EachRecordIsOnTheWireAtOnceInTheNetworkForm)
     first->treatmentNumber = 1;
     first->owner = -1;
     // The network form has no version in front of the first record.
-    const Bytes expected = {0, 15, 'C', 'G', 'E', 'M', 'S', 'T', 'e', 's', 't', 'O', 'u', 't',
-                            'p', 'u', 't', 0x0A, 0x00, 0x00, 0x80, 0x04, 0x03, 0x02, 0x01, 0,
-                            0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+    const Bytes expected = {0,    15,   'C',  'G', 'E',  'M',  'S',  'T',  'e',  's',  't',
+                            'O',  'u',  't',  'p', 'u',  't',  0x0A, 0x00, 0x00, 0x80, 0x04,
+                            0x03, 0x02, 0x01, 0,   0,    0,    0,    2,    0,    0,    0,
+                            1,    0,    0,    0,   0xFF, 0xFF, 0xFF, 0xFF};
     ASSERT_EQ(Record(first.get()), expected);
     connection->SendEvent(std::move(first));
     // Only this record is waiting: it arrives without more data behind it.
@@ -131,9 +132,10 @@ TEST_F(GESocketTest, APreparedRecordGoesOutAsTheEventsRecordWithEachConnectionsT
     const auto record = std::make_shared<const CPreparedRecord>(event);
     // The record of the fixture above, with the target of each connection.
     const auto expected = [](uint8_t target) {
-        return Bytes{0, 15, 'C', 'G', 'E', 'M', 'S', 'T', 'e', 's', 't', 'O', 'u', 't', 'p',
-                     'u', 't', 0x0A, 0x00, 0x00, 0x80, 0x04, 0x03, 0x02, 0x01, 0, 0, 0, 0,
-                     target, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+        return Bytes{0,    15,   'C',  'G', 'E',  'M',  'S',  'T',    'e',  's',  't',
+                     'O',  'u',  't',  'p', 'u',  't',  0x0A, 0x00,   0x00, 0x80, 0x04,
+                     0x03, 0x02, 0x01, 0,   0,    0,    0,    target, 0,    0,    0,
+                     1,    0,    0,    0,   0xFF, 0xFF, 0xFF, 0xFF};
     };
     EXPECT_EQ(record->GetSize(), expected(2).size());
     CSocket first, second;
@@ -189,11 +191,12 @@ TEST_F(GESocketTest, TableChangesOfATurnGoOutJoined)
     auto names = [](const std::vector<std::unique_ptr<CGameEvent>>& messages) {
         std::vector<std::string> result;
         for (const auto& message : messages)
-            result.push_back(dynamic_cast<const CPreparedEntry*>(message.get())
-                                 ? "changes x" + std::to_string(dynamic_cast<const CPreparedEntry*>(
-                                                                    message.get())
-                                                                    ->m_records.size())
-                                 : message->GetRuntimeClass()->m_lpszClassName);
+            result.push_back(
+                dynamic_cast<const CPreparedEntry*>(message.get())
+                    ? "changes x" +
+                          std::to_string(
+                              dynamic_cast<const CPreparedEntry*>(message.get())->m_records.size())
+                    : message->GetRuntimeClass()->m_lpszClassName);
         return result;
     };
 
@@ -209,7 +212,8 @@ TEST_F(GESocketTest, TableChangesOfATurnGoOutJoined)
     // The joined message: the second one's time and period, the first one's entries and then
     // the second one's, the connection's target.
     auto expected = changes(12, 0, {1, 2});
-    expected->AddModification(0, DBChangeRecord, "subjects", second->m_modifications[0]->m_recordIndices,
+    expected->AddModification(0, DBChangeRecord, "subjects",
+                              second->m_modifications[0]->m_recordIndices,
                               second->m_modifications[0]->m_values);
     expected->target = 4;
     Bytes bytes;
@@ -223,9 +227,9 @@ TEST_F(GESocketTest, TableChangesOfATurnGoOutJoined)
     turn.push_back(event(std::make_unique<CGEXXTestBoth>()));
     turn.push_back(held(*second));
     turn.push_back(held(*other));
-    EXPECT_EQ(names(JoinTableChanges(turn)),
-              (std::vector<std::string>{"changes x1", "CGEXXTestBoth", "changes x1",
-                                        "changes x1"}));
+    EXPECT_EQ(
+        names(JoinTableChanges(turn)),
+        (std::vector<std::string>{"changes x1", "CGEXXTestBoth", "changes x1", "changes x1"}));
 }
 
 // The table changes that a turn sends to all clients share one run: each connection sends the
@@ -309,8 +313,8 @@ TEST_F(GESocketTest, ManySharedRunsBetweenOwnEventsGoOutInOrderWhateverTheSocket
     for (int32_t i = 0; i < 300; ++i) {
         const int32_t count = i % 7 == 0 ? 20000 : 1 + i % 5;
         auto shared = run(i * 10000, count);
-        auto entry = std::make_unique<CPreparedEntry>(
-            std::shared_ptr<const CPreparedRun>(shared), 5, 0, shared->GetRecordCount());
+        auto entry = std::make_unique<CPreparedEntry>(std::shared_ptr<const CPreparedRun>(shared),
+                                                      5, 0, shared->GetRecordCount());
         entry->AppendTo(wanted);
         connection->SendEvent(std::move(entry));
         if (i % 3 == 0) {
@@ -346,15 +350,13 @@ TEST_F(GESocketTest, TablesSharedByAllClientsGoOutAsEachClientsOwnRecord)
         replace->target = target;
         return replace;
     };
-    const auto record =
-        CPreparedRecord::WithOwnField(*replaceFor(0, -1), 0, *replaceFor(1, -1), 1);
+    const auto record = CPreparedRecord::WithOwnField(*replaceFor(0, -1), 0, *replaceFor(1, -1), 1);
     ASSERT_NE(record, nullptr);
     // Records that differ in more than the field share nothing.
     auto otherPeriod = replaceFor(1, -1);
     otherPeriod->m_period = 3;
     EXPECT_EQ(CPreparedRecord::WithOwnField(*replaceFor(0, -1), 0, *otherPeriod, 1), nullptr);
-    EXPECT_EQ(CPreparedRecord::WithOwnField(*replaceFor(0, -1), 0, *replaceFor(0, -1), 0),
-              nullptr);
+    EXPECT_EQ(CPreparedRecord::WithOwnField(*replaceFor(0, -1), 0, *replaceFor(0, -1), 0), nullptr);
 
     CSocket clientEnd;
     auto connection = Serve(clientEnd);
@@ -535,8 +537,7 @@ TEST_F(GESocketTest, SendingOffTheLoopsThreadEndsTheProcessInDebugBuilds)
     EXPECT_DEATH(
         {
             const CLoopThreadScope loopThread(m_loop);
-            std::thread other(
-                [&] { connection->SendEvent(std::make_unique<CGEMSTestOutput>()); });
+            std::thread other([&] { connection->SendEvent(std::make_unique<CGEMSTestOutput>()); });
             other.join();
         },
         "CGESocket::SendEvent called off the event loop's thread");
@@ -588,7 +589,9 @@ TEST_F(GESocketTest, DamagedOrRefusedInputClosesOnlyThatConnection)
     };
     const std::vector<Case> cases = {
         {"unknown tag", {7}, false, true},
-        {"unknown class", {0, 11, 'C', 'G', 'E', 'S', 'M', 'N', 'o', 'S', 'u', 'c', 'h'}, false,
+        {"unknown class",
+         {0, 11, 'C', 'G', 'E', 'S', 'M', 'N', 'o', 'S', 'u', 'c', 'h'},
+         false,
          true},
         {"server-internal class from a client", Record(&internal), false, true},
         {"server-to-client class from a client", Record(&output), false, true},
@@ -810,7 +813,9 @@ TEST_F(GESocketTest, RecordsAreDeliveredWholeWhateverPiecesTheyArriveIn)
         longRecord.m_payload[i] = char('a' + i % 26);
     middleRecord.m_payload.assign(20000, 'M');
     Bytes stream;
-    auto add = [&](const Bytes& record) { stream.insert(stream.end(), record.begin(), record.end()); };
+    auto add = [&](const Bytes& record) {
+        stream.insert(stream.end(), record.begin(), record.end());
+    };
     for (int32_t v : {1, 2}) {
         add(Record(Input(v).get()));
         add(Record(v == 1 ? &longRecord : &middleRecord));
@@ -918,7 +923,8 @@ TEST_F(GESocketTest, AnEventThatCannotBeWrittenEndsOnlyItsConnectionAfterTheReco
     };
     const std::vector<Case> cases = {
         {"damaged event", false, {}},
-        {"no memory", true,
+        {"no memory",
+         true,
          {"A client connection was refused or closed: the system has no memory left for it."}},
     };
     for (const Case& c : cases) {
@@ -987,10 +993,11 @@ TEST_F(GESocketTest, AConnectionThatCannotBeServedClosesAndTheExperimenterIsTold
             refused[i] = std::make_unique<CTestConnection>(m_loop, std::move(servers[i]));
             refused[i]->Start();
         }
-        told = StrFormat("A client connection was refused or closed: the server has reached its "
-                         "limit of open files (%ld). Raise the limit for sessions of this size "
-                         "(see the README).",
-                         limit.GetLimit());
+        told = StrFormat(
+            "A client connection was refused or closed: the server has reached its "
+            "limit of open files (%ld). Raise the limit for sessions of this size "
+            "(see the README).",
+            limit.GetLimit());
     }
     ASSERT_TRUE(RunUntil([&] { return refused[0]->m_closed + refused[1]->m_closed == 2; }));
     m_loop.RunPending();

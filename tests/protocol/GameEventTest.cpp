@@ -28,10 +28,7 @@ Bytes Concat(std::initializer_list<Bytes> parts)
     return out;
 }
 
-Bytes Text(const std::string& s)
-{
-    return Bytes(s.begin(), s.end());
-}
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // The record header: tag 0 and the class name as a short archive string.
 Bytes Header(const std::string& name)
@@ -40,9 +37,8 @@ Bytes Header(const std::string& name)
 }
 
 // Marker, time 0, target -1, treatment -1, owner -2.
-const Bytes kDefaultBase = {0x0A, 0x00, 0x00, 0x80, 0, 0, 0, 0, 0, 0, 0, 0,
-                            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                            0xFE, 0xFF, 0xFF, 0xFF};
+const Bytes kDefaultBase = {0x0A, 0x00, 0x00, 0x80, 0,    0,    0,    0,    0,    0,    0,    0,
+                            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF};
 
 Bytes Store(const std::vector<const CGameEvent*>& events, int32_t version = 0)
 {
@@ -89,10 +85,10 @@ TEST_F(GameEventTest, StoredRecordMatchesTheWireForm)
     in.treatmentNumber = 2;
     in.owner = -1;
     in.m_value = 0x11223344;
-    Bytes expected = Concat({Header("CGESMTestInput"),
-                             {0x0A, 0x00, 0x00, 0x80, 0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02,
-                              0x01, 7, 0, 0, 0, 2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF,
-                              0x44, 0x33, 0x22, 0x11}});
+    Bytes expected =
+        Concat({Header("CGESMTestInput"),
+                {0x0A, 0x00, 0x00, 0x80, 0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01, 7,   0, 0,
+                 0,    2,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0x44, 0x33, 0x22, 0x11}});
     EXPECT_EQ(Store({&in}), expected);
     // A file of records starts with its version.
     EXPECT_EQ(Store({&e}, 46), Concat({{46, 0, 0, 0}, Header("CGameEvent"), kDefaultBase}));
@@ -107,8 +103,8 @@ TEST_F(GameEventTest, ReadsTheMarkerFormAndTheOldTimeForm)
     } cases[] = {
         {"marker", kDefaultBase, 0},
         {"marker, 64-bit time",
-         {0x0A, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x80, 0x01, 0x00, 0x00, 0x00, 5, 0, 0, 0,
-          6, 0, 0, 0, 3, 0, 0, 0},
+         {0x0A, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x80, 0x01, 0x00, 0x00, 0x00,
+          5,    0,    0,    0,    6,    0,    0,    0,    3,    0,    0,    0},
          int64_t(0x180000000)},
         // No marker: the first four bytes are the time itself, 8 bytes fewer in all.
         {"old form", {0x10, 0x32, 0x54, 0x76, 5, 0, 0, 0, 6, 0, 0, 0, 3, 0, 0, 0}, 0x76543210},
@@ -250,9 +246,8 @@ TEST_F(GameEventTest, DamagedRecordsEndInAnArchiveError)
             SCOPED_TRACE(checked);
             CMemoryStream stream(c.bytes);
             CVersionArchive ar(&stream, CArchive::load, 0);
-            EXPECT_THROW(
-                (void)(checked ? ReadGameEvent(ar, *AnyClassRules()) : ReadGameEvent(ar)),
-                CArchiveException);
+            EXPECT_THROW((void)(checked ? ReadGameEvent(ar, *AnyClassRules()) : ReadGameEvent(ar)),
+                         CArchiveException);
         }
     }
 }
@@ -347,8 +342,8 @@ TEST_F(GameEventTest, NestedRecordsAreHeldToTheRulesAndTheFilterIsTakenAwayAfter
         EXPECT_EQ(ar.GetClassFilter(), nullptr);
     }
     // Refused nested: a class the rules accept only as a message, and one they do not name.
-    for (EEXObject* carried : std::initializer_list<EEXObject*>{new CGESMTestCarrier,
-                                                                 new CGEXXTestBoth}) {
+    for (EEXObject* carried :
+         std::initializer_list<EEXObject*>{new CGESMTestCarrier, new CGEXXTestBoth}) {
         CMemoryStream stream(carrying(carried));
         CVersionArchive ar(&stream, CArchive::load, 0);
         try {
@@ -425,4 +420,4 @@ TEST_F(GameEventTextTest, TimeBeyondTheCalendarFailsBeforeWriting)
     }
     EXPECT_EQ(CTempDir::ReadBytes(path), "");
 }
-} // namespace
+}  // namespace

@@ -77,10 +77,12 @@ Bytes NestedArrays(int depth)
 Bytes ClientInfoWithNameOfLength(uint32_t length, size_t bytesSent)
 {
     return Concat({::Record("CGESMClientInfo", BaseFields(0, -1, -1, -2)),
-                   {0xFF, 0xFF, 0xFF}, I32(int32_t(length)), Bytes(bytesSent, 'a')});
+                   {0xFF, 0xFF, 0xFF},
+                   I32(int32_t(length)),
+                   Bytes(bytesSent, 'a')});
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(HostileClientTest, EachHostileStreamEndsOnlyItsOwnConnection)
 {

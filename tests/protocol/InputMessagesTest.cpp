@@ -19,8 +19,13 @@ EEXDBModificationArray OneEntry()
     list.Add(new EEXDBModification("t", "v", 0, std::make_unique<CValueString>("abc")));
     return list;
 }
-const Bytes kOneEntry = Concat({{2, 0}, Str("t"), Str("v"), I32(1), I32(0),
-                                Record("CValueString", Concat({I32(3), Str("abc")})), I32(0),
+const Bytes kOneEntry = Concat({{2, 0},
+                                Str("t"),
+                                Str("v"),
+                                I32(1),
+                                I32(0),
+                                Record("CValueString", Concat({I32(3), Str("abc")})),
+                                I32(0),
                                 I32(1)});
 const Bytes kNoEntries = Concat({{0, 0}, I32(0)});
 
@@ -33,9 +38,14 @@ CVarTable PriceTable()
     table.SetValue(0, 0, CValueInt(12));
     return table;
 }
-const Bytes kPriceTable = Concat({{1, 0}, Str("price"), I32(0), I32(1),
-                                  Record("CValueInt", Concat({I32(2), I32(0)})), Str("rec"),
-                                  I32(1), I32(12)});
+const Bytes kPriceTable = Concat({{1, 0},
+                                  Str("price"),
+                                  I32(0),
+                                  I32(1),
+                                  Record("CValueInt", Concat({I32(2), I32(0)})),
+                                  Str("rec"),
+                                  I32(1),
+                                  I32(12)});
 
 EEXPlotObjectInput* PlotObject(int32_t id)
 {
@@ -47,8 +57,9 @@ EEXPlotObjectInput* PlotObject(int32_t id)
 }
 Bytes PlotObjectRecord(int32_t id)
 {
-    return Record("EEXPlotObjectInput", Concat({I32(id), {2, 0}, Str("globals"), Str("subjects"),
-                                                I32(2), I32(0), I32(3)}));
+    return Record(
+        "EEXPlotObjectInput",
+        Concat({I32(id), {2, 0}, Str("globals"), Str("subjects"), I32(2), I32(0), I32(3)}));
 }
 
 CGESM_PGX_StageDone* FullStageDone()
@@ -61,8 +72,8 @@ CGESM_PGX_StageDone* FullStageDone()
     e->m_modifications = OneEntry();
     return e;
 }
-const Bytes kFullStageDoneFields = Concat({kBase, I32(2), I32(4), I32(6), I32(2), I32(15), I32(8),
-                                           I32(9), I32(1), kOneEntry});
+const Bytes kFullStageDoneFields =
+    Concat({kBase, I32(2), I32(4), I32(6), I32(2), I32(15), I32(8), I32(9), I32(1), kOneEntry});
 
 // A document stream of the version holding the fields as a stage-done record.
 std::unique_ptr<CGESM_PGX_StageDone> LoadStageDoneOfVersion(int32_t version, const Bytes& fields)
@@ -71,7 +82,7 @@ std::unique_ptr<CGESM_PGX_StageDone> LoadStageDoneOfVersion(int32_t version, con
     CVersionArchive ar(&stream, CArchive::load, CVersionArchive::kCurrentVersion);
     return LoadObjectAs<CGESM_PGX_StageDone>(ar);
 }
-} // namespace
+}  // namespace
 
 TEST_F(InputMessages, StoredForms)
 {
@@ -193,15 +204,16 @@ TEST_F(InputMessages, ReadFields)
     LoadFields(target, Concat({kBase, I32(0), I32(0), I32(13), kNoEntries, I32(0), I32(0)}));
     EXPECT_TRUE(target.m_plotObjects.empty());
     // A null entry in the list is no plot object.
-    EXPECT_EQ(CauseOfLoading(target, Concat({kBase, I32(0), I32(0), I32(13), kNoEntries, I32(1),
-                                             {1}, I32(0)})),
-              CArchiveException::badClass);
+    EXPECT_EQ(
+        CauseOfLoading(target,
+                       Concat({kBase, I32(0), I32(0), I32(13), kNoEntries, I32(1), {1}, I32(0)})),
+        CArchiveException::badClass);
 }
 
 TEST_F(InputMessages, StageDoneReadsTheUnlockFlagFromVersion40On)
 {
-    const Bytes withoutFlag = Concat({kBase, I32(2), I32(4), I32(6), I32(2), I32(15), I32(8),
-                                      I32(9), kOneEntry});
+    const Bytes withoutFlag =
+        Concat({kBase, I32(2), I32(4), I32(6), I32(2), I32(15), I32(8), I32(9), kOneEntry});
     std::unique_ptr<CGESM_PGX_StageDone> old = LoadStageDoneOfVersion(39, withoutFlag);
     EXPECT_EQ(old->m_doUnlockD, 0);
     ASSERT_EQ(old->m_modifications.GetSize(), 1);
@@ -235,9 +247,10 @@ TEST_F(InputMessages, ContractAndPlotObjectCopyFrom)
     other.CopyFrom(*object);
     other.CopyFrom(other);
     object.reset();
-    EXPECT_EQ(StoreRecord(other), Record("EEXPlotObjectInput",
-                                         Concat({I32(9), {2, 0}, Str("globals"), Str("subjects"),
-                                                 I32(2), I32(0), I32(3)})));
+    EXPECT_EQ(
+        StoreRecord(other),
+        Record("EEXPlotObjectInput",
+               Concat({I32(9), {2, 0}, Str("globals"), Str("subjects"), I32(2), I32(0), I32(3)})));
     std::unique_ptr<EEXObject> noChildren(other.CloneWithoutChildren());
     EXPECT_NE(dynamic_cast<EEXPlotObjectInput*>(noChildren.get()), nullptr);
 }
@@ -246,12 +259,11 @@ TEST_F(InputMessages, DumpLines)
 {
     std::unique_ptr<CGESM_PGX_StageDone> done(FullStageDone());
     EXPECT_EQ(OwnDumpLines(*done),
-              (std::vector<std::string>{"7\tCGESM_PGX_StageDone\tm_IDsOfAcceptedCheckers\t4\t6",
-                                        "7\tCGESM_PGX_StageDone\tm_period\t2",
-                                        "7\tCGESM_PGX_StageDone\tm_state\tStage2",
-                                        "7\tCGESM_PGX_StageDone\tm_windowID\t8",
-                                        "7\tCGESM_PGX_StageDone\tm_buttonID\t9",
-                                        "7\tCGESM_PGX_StageDone\tm_doUnlockD\t1"}));
+              (std::vector<std::string>{
+                  "7\tCGESM_PGX_StageDone\tm_IDsOfAcceptedCheckers\t4\t6",
+                  "7\tCGESM_PGX_StageDone\tm_period\t2", "7\tCGESM_PGX_StageDone\tm_state\tStage2",
+                  "7\tCGESM_PGX_StageDone\tm_windowID\t8", "7\tCGESM_PGX_StageDone\tm_buttonID\t9",
+                  "7\tCGESM_PGX_StageDone\tm_doUnlockD\t1"}));
     // No accepted checkers: the field name and the line end.
     EXPECT_EQ(OwnDumpLines(CGESM_PGX_StageDone(1, 0, 1))[0],
               "7\tCGESM_PGX_StageDone\tm_IDsOfAcceptedCheckers");
@@ -308,8 +320,8 @@ TEST_F(InputMessages, DumpLines)
     const TimeCase times[] = {{-2.5, "-2"}, {-0.5, "0"}, {3e9, "3000000000"}, {7, "7"}};
     for (const TimeCase& t : times) {
         contract.m_eventTime = t.time;
-        EXPECT_EQ(OwnDumpLines(contract)[4], std::string("7\tCGESM_PGX_Contract\tm_eventTime\t") +
-                                                 t.text);
+        EXPECT_EQ(OwnDumpLines(contract)[4],
+                  std::string("7\tCGESM_PGX_Contract\tm_eventTime\t") + t.text);
     }
     contract.m_eventTime = std::numeric_limits<double>::quiet_NaN();
     EXPECT_EQ(OwnDumpLines(contract).size(), expected.size());

@@ -28,17 +28,34 @@ std::vector<EventCase> Cases()
         {"CGEMMSchedule", [] { return new CGEMMSchedule; }, true, -1, -2, false, "OnSchedule", {}},
         {"CGEMMStateReached", [] { return new CGEMMStateReached(nullptr, 9, 2, 14, 5); }, true, 1,
          5, false, "OnStateReached", Concat({I32(2), I32(14)})},
-        {"CGEMMTreatTimer", [] { return new CGEMMTreatTimer; }, true, 0, -2, true, "OnTreatTimer",
+        {"CGEMMTreatTimer",
+         [] { return new CGEMMTreatTimer; },
+         true,
+         0,
+         -2,
+         true,
+         "OnTreatTimer",
          {}},
-        {"CGEMMUpdateToDo", [] { return new CGEMMUpdateToDo; }, true, -1, -2, false,
-         "OnUpdateToDo", {}},
+        {"CGEMMUpdateToDo",
+         [] { return new CGEMMUpdateToDo; },
+         true,
+         -1,
+         -2,
+         false,
+         "OnUpdateToDo",
+         {}},
         {"CGEMMStartGameOrQuester",
          [] { return new CGEMMStartGameOrQuester(reinterpret_cast<CGOrQHandler*>(0x10)); },
-         false, 0, -2, true, "OnStartGameOrQuester", {}},
+         false,
+         0,
+         -2,
+         true,
+         "OnStartGameOrQuester",
+         {}},
         {"CGEMMEndReplay", [] { return new CGEMMEndReplay; }, false, 0, -2, true, nullptr, {}},
     };
 }
-} // namespace
+}  // namespace
 
 TEST_F(InternalEvents, FieldsPrioritiesOwnersAndStoredForms)
 {

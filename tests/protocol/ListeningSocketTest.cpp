@@ -30,8 +30,8 @@ protected:
     void OnAccept(CSocket&& connection, const std::string& peerAddress) override
     {
         m_peers.push_back(peerAddress);
-        m_connections.push_back(std::make_unique<CTestConnection>(GetEventLoop(),
-                                                                  std::move(connection)));
+        m_connections.push_back(
+            std::make_unique<CTestConnection>(GetEventLoop(), std::move(connection)));
         m_connections.back()->Start();
     }
 };
@@ -60,7 +60,7 @@ int SystemMaxBacklog()
     return value;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(ListeningSocketTest, ABurstOfClientsConnectingAtOnceIsAcceptedWhole)
 {
@@ -105,7 +105,8 @@ TEST_F(ListeningSocketTest, RequestsBeyondTheOpenFileLimitAreRefusedAndTheServer
     ASSERT_TRUE(first.Connect("127.0.0.1", m_serverPort));
     SendRaw(first, Record(std::unique_ptr<CGESMTestInput>(Input(1)).get()));
     ASSERT_TRUE(RunUntil([&] {
-        return m_server.m_connections.size() == 1 && m_server.m_connections[0]->m_values.size() == 1;
+        return m_server.m_connections.size() == 1 &&
+               m_server.m_connections[0]->m_values.size() == 1;
     }));
 
     constexpr int kClients = 4;
@@ -124,10 +125,11 @@ TEST_F(ListeningSocketTest, RequestsBeyondTheOpenFileLimitAreRefusedAndTheServer
     {
         // One descriptor is left: the first request gets it, the others are refused.
         CScopedFileLimit limit(1);
-        told = StrFormat("A client connection was refused or closed: the server has reached its "
-                         "limit of open files (%ld). Raise the limit for sessions of this size "
-                         "(see the README).",
-                         limit.GetLimit());
+        told = StrFormat(
+            "A client connection was refused or closed: the server has reached its "
+            "limit of open files (%ld). Raise the limit for sessions of this size "
+            "(see the README).",
+            limit.GetLimit());
         m_loop.RunPending();
     }
     EXPECT_EQ(collected.GetMessages(), told);  // told once for three refusals

@@ -109,7 +109,8 @@ std::map<std::string, std::function<CGameEvent*()>> Samples()
          [] {
              auto* e = new CGESM_PGX_StageDone(1, 2, 13);
              e->m_doUnlockD = 1;
-             e->m_modifications.Add(new EEXDBModification("t", "v", 0, std::make_unique<CValueInt>(4)));
+             e->m_modifications.Add(
+                 new EEXDBModification("t", "v", 0, std::make_unique<CValueInt>(4)));
              return e;
          }},
         {"CGESM_PGX_Contract",
@@ -182,7 +183,7 @@ public:
     std::vector<std::string> calls;
     int32_t period = -1;
 };
-} // namespace
+}  // namespace
 
 TEST_F(MessageSet, EveryMessageReadsBackFromANetworkAndADocumentArchive)
 {
@@ -222,13 +223,20 @@ TEST_F(MessageSet, EveryMessageReadsBackFromANetworkAndADocumentArchive)
 TEST_F(MessageSet, DispatchReachesTheOperationOfTheClass)
 {
     const std::map<std::string, std::string> operations = {
-        {"CGESMClientInfo", "OnClientInfo"},     {"CGESMTimeLog", "OnTimeLog"},
-        {"CGESM_Logging", "OnLogging"},           {"CGESM_PGX_StageDone", "OnStageDone"},
-        {"CGESM_PGX_Contract", "OnContract"},     {"CGESM_PGX_PlotInput", "OnPlotInput"},
-        {"CGESM_PGX_Chat", "OnChat"},             {"CGESMQuesterDone", "OnQuesterDone"},
-        {"CGESMAdressDone", "OnAdressDone"},      {"CGESMAnswerBancrupt", "OnAnswerBancrupt"},
-        {"CGEXXChangeState", "OnChangeState"},    {"CGEMMAutoChangeState", "OnAutoChangeState"},
-        {"CGEMMNextPeriod", "OnNextPeriod"},      {"CGEMMTreatTimer", "OnTreatTimer"},
+        {"CGESMClientInfo", "OnClientInfo"},
+        {"CGESMTimeLog", "OnTimeLog"},
+        {"CGESM_Logging", "OnLogging"},
+        {"CGESM_PGX_StageDone", "OnStageDone"},
+        {"CGESM_PGX_Contract", "OnContract"},
+        {"CGESM_PGX_PlotInput", "OnPlotInput"},
+        {"CGESM_PGX_Chat", "OnChat"},
+        {"CGESMQuesterDone", "OnQuesterDone"},
+        {"CGESMAdressDone", "OnAdressDone"},
+        {"CGESMAnswerBancrupt", "OnAnswerBancrupt"},
+        {"CGEXXChangeState", "OnChangeState"},
+        {"CGEMMAutoChangeState", "OnAutoChangeState"},
+        {"CGEMMNextPeriod", "OnNextPeriod"},
+        {"CGEMMTreatTimer", "OnTreatTimer"},
         {"CGEMMStartGameOrQuester", "OnStartGameOrQuester"},
     };
     CPlayer* const sender = reinterpret_cast<CPlayer*>(this);
@@ -260,9 +268,9 @@ TEST_F(MessageSet, ReplayHandsTheSessionLogsRecordsToTheirOperations)
         CRecordingReplay replay;
         replay.ReplayEvent(event.get());
         if (name == "CGEMS_PGX_DBModify" || name == "CGEMS_PGX_DBReplace") {
-            EXPECT_EQ(replay.calls, (std::vector<std::string>{name == "CGEMS_PGX_DBModify"
-                                                                  ? "ApplyModifications"
-                                                                  : "MergeDatabase"}));
+            EXPECT_EQ(replay.calls,
+                      (std::vector<std::string>{name == "CGEMS_PGX_DBModify" ? "ApplyModifications"
+                                                                             : "MergeDatabase"}));
             EXPECT_EQ(replay.period, 2);
         } else {
             EXPECT_TRUE(replay.calls.empty());

@@ -85,8 +85,8 @@ protected:
         CTempDir dir;
         const std::string path = dir.File("dump.txt");
         {
-            CStdioFile file(path, CStdioFile::modeCreate | CStdioFile::modeWrite |
-                                      CStdioFile::typeBinary);
+            CStdioFile file(
+                path, CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::typeBinary);
             event.WriteText(file, prefix);
             file.Close();
         }
@@ -141,11 +141,11 @@ public:
     std::vector<std::string> calls;
     CPlayer* lastSender = nullptr;
 
-#define VX_RECORD(op, cls)                                                                   \
-    void op(CPlayer* sender, cls*) override                                                  \
-    {                                                                                        \
-        calls.push_back(#op);                                                                \
-        lastSender = sender;                                                                 \
+#define VX_RECORD(op, cls)                  \
+    void op(CPlayer* sender, cls*) override \
+    {                                       \
+        calls.push_back(#op);               \
+        lastSender = sender;                \
     }
     VX_RECORD(OnChangeState, CGEXXChangeState)
     VX_RECORD(OnAutoChangeState, CGEMMAutoChangeState)

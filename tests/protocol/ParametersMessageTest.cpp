@@ -24,15 +24,15 @@ Bytes EmptyScreenBody() { return Concat({I16(1), I16(0), I16(0), I32(0), I32(0)}
 // list.
 Bytes OneStageBackgroundBody(const Bytes& stageRecord)
 {
-    const Bytes rules = Concat({Str(kOwnRules[0]), Str(kOwnRules[1]), Str(kOwnRules[2]), I16(0),
-                                Str(kOwnRules[3]), Str(kOwnRules[4]), Str(kOwnRules[5]), I16(0),
-                                Str(kOwnRules[6])});
-    return Concat({Str("Background"), I32(4), I32(2), I32(1), I32(3), F64(1.1), F64(2.5),
-                   F64(0.3), Str("StartTime"), I32(1), I32(0), rules,
-                   I32(0), I32(0), I32(0),  // declarations, programs, connectors
+    const Bytes rules =
+        Concat({Str(kOwnRules[0]), Str(kOwnRules[1]), Str(kOwnRules[2]), I16(0), Str(kOwnRules[3]),
+                Str(kOwnRules[4]), Str(kOwnRules[5]), I16(0), Str(kOwnRules[6])});
+    return Concat({Str("Background"), I32(4), I32(2), I32(1), I32(3), F64(1.1), F64(2.5), F64(0.3),
+                   Str("StartTime"), I32(1), I32(0), rules, I32(0), I32(0),
+                   I32(0),  // declarations, programs, connectors
                    EmptyScreenBody(), EmptyScreenBody(), I32(1), stageRecord});
 }
-} // namespace
+}  // namespace
 
 TEST_F(ParametersMessage, CarriesTheGeneralParametersAsANestedRecord)
 {
@@ -55,9 +55,8 @@ TEST_F(ParametersMessage, CarriesTheGeneralParametersAsANestedRecord)
 
     // Without parameters: the null record.
     const Bytes empty = Record("CGEMSParameters", Concat({BaseFields(1000, -1, 6, -2), {1}}));
-    ExpectStoredForm(std::unique_ptr<CGameEvent>(
-                         WithBase(new CGEMSParameters(6, nullptr), 1000, -1, 6)),
-                     empty);
+    ExpectStoredForm(
+        std::unique_ptr<CGameEvent>(WithBase(new CGEMSParameters(6, nullptr), 1000, -1, 6)), empty);
     EXPECT_EQ(LoadRecord<CGEMSParameters>(empty)->m_genParam, nullptr);
 }
 

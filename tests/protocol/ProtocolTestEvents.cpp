@@ -38,6 +38,6 @@ std::shared_ptr<const CWireRules> TestRulesFromClients()
 
 std::shared_ptr<const CWireRules> TestRulesFromServer()
 {
-    return CWireRules::FromServer()->With({"CGEMSTestOutput", "CGEMSTestBulk", "CGEXXTestBoth",
-                                           "CGEMSTestUnwritable"});
+    return CWireRules::FromServer()->With(
+        {"CGEMSTestOutput", "CGEMSTestBulk", "CGEXXTestBoth", "CGEMSTestUnwritable"});
 }

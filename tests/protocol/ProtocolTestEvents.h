@@ -44,8 +44,7 @@ class CGEMMTestInternal : public CGameEvent {
     VX_DECLARE_CLASS(CGEMMTestInternal)
 public:
     CGEMMTestInternal() { m_transient = 1; }
-    CGEMMTestInternal(int priority, int32_t ownerKey, int tag)
-        : m_priority(priority), m_tag(tag)
+    CGEMMTestInternal(int priority, int32_t ownerKey, int tag) : m_priority(priority), m_tag(tag)
     {
         m_transient = 1;
         owner = ownerKey;

@@ -36,7 +36,7 @@ const Bytes kBase = BaseFields(1000, -1, 7, -2);
 // ExampleAddress in its stored form.
 const Bytes kAddress = Concat({Str("Ann"), Str("Lee"), Str("Main St 1"), Str("8000"), Str("Town"),
                                Str("123"), Str("a@b.c"), I32(0)});
-} // namespace
+}  // namespace
 
 VX_IMPLEMENT_CLASS(CTestQuesterScreen, EEXStageTreeItem)
 
@@ -55,7 +55,8 @@ TEST_F(QuestionnaireMessages, StoredForms)
              return WithBase(new CGEMSDoQuester(2, &screen), 1000, -1, 7);
          },
          Concat({I32(2), Record("CTestQuesterScreen", Str("Q1"))})},
-        {"CGEMSDoQuester", [] { return WithBase(new CGEMSDoQuester(0, nullptr), 1000, -1, 7); },
+        {"CGEMSDoQuester",
+         [] { return WithBase(new CGEMSDoQuester(0, nullptr), 1000, -1, 7); },
          {0, 0, 0, 0, 1}},
         {"CGESMQuesterDone",
          [] {
@@ -105,8 +106,8 @@ TEST_F(QuestionnaireMessages, DoQuesterCarriesACopyOfTheScreen)
     const Bytes value = Record("CValueInt", Concat({I32(2), I32(0)}));
     EXPECT_EQ(CauseOfLoading(message, Concat({kBase, I32(1), value})), CArchiveException::badClass);
 
-    auto loaded = LoadRecord<CGESMAdressDone>(
-        Record("CGESMAdressDone", Concat({kBase, I32(3), kAddress})));
+    auto loaded =
+        LoadRecord<CGESMAdressDone>(Record("CGESMAdressDone", Concat({kBase, I32(3), kAddress})));
     EXPECT_EQ(loaded->m_index, 3);
     EXPECT_EQ(loaded->m_subjectInfo.FormatLine(), ExampleAddress().FormatLine());
 }
@@ -132,23 +133,19 @@ TEST_F(QuestionnaireMessages, DumpLines)
     // Empty lists still end their lines.
     CGESMQuesterDone empty;
     EXPECT_EQ(OwnDumpLines(empty),
-              (std::vector<std::string>{"7\tCGESMQuesterDone\tm_index\t0",
-                                        "7\tCGESMQuesterDone\tm_questerName\t",
-                                        "7\tCGESMQuesterDone\tm_questions",
-                                        "7\tCGESMQuesterDone\tm_answers"}));
+              (std::vector<std::string>{
+                  "7\tCGESMQuesterDone\tm_index\t0", "7\tCGESMQuesterDone\tm_questerName\t",
+                  "7\tCGESMQuesterDone\tm_questions", "7\tCGESMQuesterDone\tm_answers"}));
 
     // The index without a field name, then the address record with the line prefix.
     CGESMAdressDone address;
     address.m_index = 3;
     address.m_subjectInfo = ExampleAddress();
     EXPECT_EQ(OwnDumpLines(address),
-              (std::vector<std::string>{"7\tCGESMAdressDone\t\t3",
-                                        "7\tCGESMAdressDone\tfirstName\tAnn",
-                                        "7\tCGESMAdressDone\tlastName\tLee",
-                                        "7\tCGESMAdressDone\tadress\tMain St 1",
-                                        "7\tCGESMAdressDone\tzipCode\t8000",
-                                        "7\tCGESMAdressDone\tlocation\tTown",
-                                        "7\tCGESMAdressDone\ttelNumber\t123",
-                                        "7\tCGESMAdressDone\temailAddress\ta@b.c",
-                                        "7\tCGESMAdressDone\tmoreExperiments\tno"}));
+              (std::vector<std::string>{
+                  "7\tCGESMAdressDone\t\t3", "7\tCGESMAdressDone\tfirstName\tAnn",
+                  "7\tCGESMAdressDone\tlastName\tLee", "7\tCGESMAdressDone\tadress\tMain St 1",
+                  "7\tCGESMAdressDone\tzipCode\t8000", "7\tCGESMAdressDone\tlocation\tTown",
+                  "7\tCGESMAdressDone\ttelNumber\t123", "7\tCGESMAdressDone\temailAddress\ta@b.c",
+                  "7\tCGESMAdressDone\tmoreExperiments\tno"}));
 }

@@ -5,7 +5,7 @@
 
 namespace {
 using SessionMessages = MessageTest;
-} // namespace
+}  // namespace
 
 TEST_F(SessionMessages, StoredFormsReadBackAndClone)
 {
@@ -54,10 +54,10 @@ TEST_F(SessionMessages, IdInfoIsTheBaseFieldsOnly)
 {
     CGEMSIDInfo info;
     info.time = 0;
-    const Bytes expected = {0x00, 0x0B, 'C', 'G', 'E', 'M', 'S', 'I', 'D', 'I', 'n', 'f', 'o',
-                            0x0A, 0x00, 0x00, 0x80, 0, 0, 0, 0, 0, 0, 0, 0,
-                            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                            0xFE, 0xFF, 0xFF, 0xFF};
+    const Bytes expected = {0x00, 0x0B, 'C',  'G',  'E',  'M',  'S',  'I',  'D',  'I',
+                            'n',  'f',  'o',  0x0A, 0x00, 0x00, 0x80, 0,    0,    0,
+                            0,    0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                            0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF};
     EXPECT_EQ(StoreRecord(info), expected);
 }
 

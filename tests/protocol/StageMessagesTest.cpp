@@ -19,11 +19,17 @@ CGESM_PGX_StageDone* Input()
 }
 Bytes InputRecord()
 {
-    return Record("CGESM_PGX_StageDone",
-                  Concat({BaseFields(500, -1, 5, -2), I32(0), I32(2), I32(13), I32(8), I32(9),
-                          I32(0), {0, 0}, I32(0)}));
+    return Record("CGESM_PGX_StageDone", Concat({BaseFields(500, -1, 5, -2),
+                                                 I32(0),
+                                                 I32(2),
+                                                 I32(13),
+                                                 I32(8),
+                                                 I32(9),
+                                                 I32(0),
+                                                 {0, 0},
+                                                 I32(0)}));
 }
-} // namespace
+}  // namespace
 
 TEST_F(StageMessages, StoredForms)
 {
@@ -53,8 +59,8 @@ TEST_F(StageMessages, StoredForms)
          Concat({I32(2), I32(13), I32(-1), InputRecord()})},
         {"CGEMS_PGX_StartExtProgram",
          [] {
-             return WithBase(
-                 new CGEMS_PGX_StartExtProgram(5, 1, 14, 31, "calc.exe /x", "C:\\lab"), 1000, 3, 5);
+             return WithBase(new CGEMS_PGX_StartExtProgram(5, 1, 14, 31, "calc.exe /x", "C:\\lab"),
+                             1000, 3, 5);
          },
          Concat({I32(1), I32(14), I32(31), Str("calc.exe /x"), Str("C:\\lab")})},
         // Empty texts are two empty strings.
@@ -95,9 +101,9 @@ TEST_F(StageMessages, CheckerMessageHoldsACopyOfTheInputOfItsOwn)
 
     // A nested record of a class that is no input is refused.
     const Bytes unlock = Record("CGEMS_PGX_Unlock", BaseFields(0, -1, 1, -2));
-    EXPECT_EQ(CauseOfLoading(target, Concat({BaseFields(0, -1, 1, -2), I32(0), I32(0), I32(0),
-                                             unlock})),
-              CArchiveException::badClass);
+    EXPECT_EQ(
+        CauseOfLoading(target, Concat({BaseFields(0, -1, 1, -2), I32(0), I32(0), I32(0), unlock})),
+        CArchiveException::badClass);
 }
 
 TEST_F(StageMessages, DumpLines)

@@ -6,7 +6,7 @@ using SubjectInfo = MessageTest;
 
 std::vector<std::string> Fields(const CSubjectInfo& i)
 {
-    return {i.firstName, i.lastName, i.adress,       i.zipCode,
+    return {i.firstName, i.lastName,  i.adress,       i.zipCode,
             i.location,  i.telNumber, i.emailAddress, std::to_string(i.moreExperiments)};
 }
 
@@ -21,7 +21,7 @@ std::string WrittenBy(const std::function<void(CStdioFile&)>& write)
     }
     return dir.Read("f.txt");
 }
-} // namespace
+}  // namespace
 
 TEST_F(SubjectInfo, StoredFormAndCopies)
 {
@@ -29,9 +29,9 @@ TEST_F(SubjectInfo, StoredFormAndCopies)
     EXPECT_EQ(Fields(fresh), (std::vector<std::string>{"", "", "", "", "", "", "", "1"}));
 
     const CSubjectInfo info = ExampleAddress();
-    const Bytes record = Record("CSubjectInfo",
-                                Concat({Str("Ann"), Str("Lee"), Str("Main St 1"), Str("8000"),
-                                        Str("Town"), Str("123"), Str("a@b.c"), I32(0)}));
+    const Bytes record =
+        Record("CSubjectInfo", Concat({Str("Ann"), Str("Lee"), Str("Main St 1"), Str("8000"),
+                                       Str("Town"), Str("123"), Str("a@b.c"), I32(0)}));
     EXPECT_EQ(StoreRecord(info), record);
     EXPECT_EQ(Fields(*LoadRecord<CSubjectInfo>(record)), Fields(info));
     EXPECT_EQ(Fields(*std::unique_ptr<CSubjectInfo>(info.Clone())), Fields(info));
@@ -57,8 +57,8 @@ TEST_F(SubjectInfo, Merge)
     other.lastName = "Kim";
     other.moreExperiments = 1;
     target.Merge(other);
-    EXPECT_EQ(Fields(target), (std::vector<std::string>{"Ann", "Kim", "Main St 1", "8000",
-                                                        "Town", "123", "a@b.c", "1"}));
+    EXPECT_EQ(Fields(target), (std::vector<std::string>{"Ann", "Kim", "Main St 1", "8000", "Town",
+                                                        "123", "a@b.c", "1"}));
 }
 
 TEST_F(SubjectInfo, LineForms)

@@ -32,14 +32,23 @@ CVarTable AllTypesTable()
 // The modification form of AllTypesTable at the records 0 and 3.
 Bytes AllTypesEntry()
 {
-    return Concat({Str("t"), I32(DBChangeRecord), I32(2), I32(0), I32(3),
-                   Str("REAL"), {2, 0}, Str("r1"), Str("r2"),
-                   F64(1.5), F64(-2), F64(0), F64(0.25),
-                   Str("INT"), {1, 0}, Str("i"), I32(0), I32(7),
-                   Str("STRING"), {1, 0}, Str("s"), Str("x"), Str(""),
-                   Str("BOOLEAN"), {1, 0}, Str("b"), I32(1), I32(0),
-                   Str("COLOR"), {1, 0}, Str("c"), I32(0x00FF00), I32(5),
-                   Str("NO MORE VARIABLES")});
+    return Concat({Str("t"),      I32(DBChangeRecord),
+                   I32(2),        I32(0),
+                   I32(3),        Str("REAL"),
+                   {2, 0},        Str("r1"),
+                   Str("r2"),     F64(1.5),
+                   F64(-2),       F64(0),
+                   F64(0.25),     Str("INT"),
+                   {1, 0},        Str("i"),
+                   I32(0),        I32(7),
+                   Str("STRING"), {1, 0},
+                   Str("s"),      Str("x"),
+                   Str(""),       Str("BOOLEAN"),
+                   {1, 0},        Str("b"),
+                   I32(1),        I32(0),
+                   Str("COLOR"),  {1, 0},
+                   Str("c"),      I32(0x00FF00),
+                   I32(5),        Str("NO MORE VARIABLES")});
 }
 
 std::string ValueText(const CVarTable& table, const std::string& name, int record)
@@ -56,7 +65,7 @@ Bytes SerializedFields(EEXObject& object)
     ar.Close();
     return stream.Data();
 }
-} // namespace
+}  // namespace
 
 TEST_F(TableMessages, ModifyStoresEachEntryInTheModificationForm)
 {
@@ -108,15 +117,35 @@ TEST_F(TableMessages, ModifyEdgeForms)
     message.AddModification(9, DBAddRecord, "u", Numbers({4}), strings);
     message.AddModification(9, DBChangeRecord, "a", Numbers({0}), arrays);
     message.time = 0;
-    const Bytes record = Record(
-        "CGEMS_PGX_DBModify",
-        Concat({BaseFields(0, -1, 1, -2), I32(5), I32(3),
-                Str("t"), I32(DBChangeTable), I32(0), Str("NO MORE VARIABLES"),
-                Str("u"), I32(DBAddRecord), I32(1), I32(4),
-                Str("STRING"), {1, 0}, Str("name"), Str("ab"), Str("NO MORE VARIABLES"),
-                Str("a"), I32(DBChangeRecord), I32(1), I32(0),
-                Str("INT"), {3, 0}, Str("x[1]"), Str("x[2]"), Str("x[3]"),
-                I32(0), I32(0), I32(0), Str("NO MORE VARIABLES")}));
+    const Bytes record = Record("CGEMS_PGX_DBModify", Concat({BaseFields(0, -1, 1, -2),
+                                                              I32(5),
+                                                              I32(3),
+                                                              Str("t"),
+                                                              I32(DBChangeTable),
+                                                              I32(0),
+                                                              Str("NO MORE VARIABLES"),
+                                                              Str("u"),
+                                                              I32(DBAddRecord),
+                                                              I32(1),
+                                                              I32(4),
+                                                              Str("STRING"),
+                                                              {1, 0},
+                                                              Str("name"),
+                                                              Str("ab"),
+                                                              Str("NO MORE VARIABLES"),
+                                                              Str("a"),
+                                                              I32(DBChangeRecord),
+                                                              I32(1),
+                                                              I32(0),
+                                                              Str("INT"),
+                                                              {3, 0},
+                                                              Str("x[1]"),
+                                                              Str("x[2]"),
+                                                              Str("x[3]"),
+                                                              I32(0),
+                                                              I32(0),
+                                                              I32(0),
+                                                              Str("NO MORE VARIABLES")}));
     EXPECT_EQ(StoreRecord(message), record);
 
     auto loaded = LoadRecord<CGEMS_PGX_DBModify>(record);
@@ -143,8 +172,8 @@ TEST_F(TableMessages, ModifyRefusesAnEntryWhoseTableDoesNotMatchItsRecordList)
 
 TEST_F(TableMessages, ModifyCloneIsDeep)
 {
-    auto message = std::make_unique<CGEMS_PGX_DBModify>(6, 4, DBChangeRecord, "t",
-                                                        Numbers({0, 3}), AllTypesTable());
+    auto message = std::make_unique<CGEMS_PGX_DBModify>(6, 4, DBChangeRecord, "t", Numbers({0, 3}),
+                                                        AllTypesTable());
     message->owner = 3;
     message->m_transient = 1;
     std::unique_ptr<CGEMS_PGX_DBModify> clone(message->Clone());
@@ -206,12 +235,12 @@ TEST_F(TableMessages, ModifyDump)
     message.AddModification(1, DBChangeTable, "t", CLongArray(), table);
     const std::string p = "7\tCGEMS_PGX_DBModify\t";
     EXPECT_EQ(OwnDumpLines(message),
-              (std::vector<std::string>{
-                  p + "m_period\t1", p + "m_operation\tDBChangeRecord", p + "m_DB\tt",
-                  p + "t\tOneBasedIndex\tv", p + "t\t1\t5", p + "t\t4\t6",
-                  p + "m_period\t1", p + "m_DB\tw", p + "w\tOneBasedIndex",
-                  p + "m_period\t1", p + "m_operation\tDBChangeTable", p + "m_DB\tt",
-                  p + "t\tOneBasedIndex\tv", p + "t\t1\t5", p + "t\t2\t6"}));
+              (std::vector<std::string>{p + "m_period\t1", p + "m_operation\tDBChangeRecord",
+                                        p + "m_DB\tt", p + "t\tOneBasedIndex\tv", p + "t\t1\t5",
+                                        p + "t\t4\t6", p + "m_period\t1", p + "m_DB\tw",
+                                        p + "w\tOneBasedIndex", p + "m_period\t1",
+                                        p + "m_operation\tDBChangeTable", p + "m_DB\tt",
+                                        p + "t\tOneBasedIndex\tv", p + "t\t1\t5", p + "t\t2\t6"}));
 }
 
 TEST_F(TableMessages, ReplaceCarriesItsOwnCopyOfTheSet)
@@ -224,9 +253,9 @@ TEST_F(TableMessages, ReplaceCarriesItsOwnCopyOfTheSet)
     auto message = std::make_unique<CGEMS_PGX_DBReplace>(4, 2, tables);
     message->time = 1;
     EXPECT_NE(message->m_database.get(), &tables);
-    const Bytes record = Record(
-        "CGEMS_PGX_DBReplace",
-        Concat({BaseFields(1, -1, 4, -2), I32(2), SerializedFields(tables)}));
+    const Bytes record =
+        Record("CGEMS_PGX_DBReplace",
+               Concat({BaseFields(1, -1, 4, -2), I32(2), SerializedFields(tables)}));
     EXPECT_EQ(StoreRecord(*message), record);
 
     auto loaded = LoadRecord<CGEMS_PGX_DBReplace>(record);
@@ -287,10 +316,18 @@ TEST_F(TableMessages, DamagedRecordsEndInAnArchiveError)
     ExpectTruncationsFail(StoreRecord(CGEMS_PGX_DBReplace(1, 0, tables)));
 
     // A value group of a type name none of the five, and an absurd record count.
-    const Bytes unknownType = Record(
-        "CGEMS_PGX_DBModify",
-        Concat({BaseFields(0, -1, 1, -2), I32(0), I32(1), Str("t"), I32(1), I32(1), I32(0),
-                Str("REALS"), {1, 0}, Str("r"), F64(1), Str("NO MORE VARIABLES")}));
+    const Bytes unknownType = Record("CGEMS_PGX_DBModify", Concat({BaseFields(0, -1, 1, -2),
+                                                                   I32(0),
+                                                                   I32(1),
+                                                                   Str("t"),
+                                                                   I32(1),
+                                                                   I32(1),
+                                                                   I32(0),
+                                                                   Str("REALS"),
+                                                                   {1, 0},
+                                                                   Str("r"),
+                                                                   F64(1),
+                                                                   Str("NO MORE VARIABLES")}));
     EXPECT_THROW(LoadRecord<CGEMS_PGX_DBModify>(unknownType), CArchiveException);
     const Bytes hugeList = Record(
         "CGEMS_PGX_DBModify",

@@ -103,8 +103,8 @@ public:
     {
         const Clock::time_point deadline = Clock::now() + timeout;
         for (;;) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                              Clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             std::unique_ptr<CGameEvent> event =
                 Receive(std::max(left, std::chrono::milliseconds(0)));
             if (!event)

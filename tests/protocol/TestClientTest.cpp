@@ -13,7 +13,7 @@
 
 namespace {
 using TestClientTest = ConnectionTest;
-} // namespace
+}  // namespace
 
 TEST_F(TestClientTest, WaitsForAnEventOfAClassAndKeepsWhatCameBefore)
 {

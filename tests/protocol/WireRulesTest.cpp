@@ -43,20 +43,17 @@ std::string ReadWith(const CWireRules& rules, const Bytes& record,
 }
 
 const std::vector<std::string> kFromClients = {
-    "CGESMAdressDone",   "CGESMAnswerBancrupt", "CGESMClientInfo",     "CGESMQuesterDone",
-    "CGESMTimeLog",      "CGESM_Logging",       "CGESM_PGX_Chat",      "CGESM_PGX_Contract",
+    "CGESMAdressDone",     "CGESMAnswerBancrupt", "CGESMClientInfo", "CGESMQuesterDone",
+    "CGESMTimeLog",        "CGESM_Logging",       "CGESM_PGX_Chat",  "CGESM_PGX_Contract",
     "CGESM_PGX_PlotInput", "CGESM_PGX_StageDone", "CGEXXChangeState"};
 
 const std::vector<std::string> kFromServer = {
-    "CGEMSDoQuester",          "CGEMSFirstInfoToClient",     "CGEMSIDInfo",
-    "CGEMSParameters",
-    "CGEMSSelectGame",         "CGEMSTime",                  "CGEMSUnBancrupt",
-    "CGEMS_PGX_CheckerMessage", "CGEMS_PGX_DBModify",        "CGEMS_PGX_DBReplace",
-    "CGEMS_PGX_GoStage",       "CGEMS_PGX_PeriodParameters", "CGEMS_PGX_StartExtProgram",
-    "CGEMS_PGX_Unlock",        "CGESM_PGX_StageDone",        "CGEXXChangeState",
+    "CGEMSDoQuester", "CGEMSFirstInfoToClient", "CGEMSIDInfo", "CGEMSParameters", "CGEMSSelectGame",
+    "CGEMSTime", "CGEMSUnBancrupt", "CGEMS_PGX_CheckerMessage", "CGEMS_PGX_DBModify",
+    "CGEMS_PGX_DBReplace", "CGEMS_PGX_GoStage", "CGEMS_PGX_PeriodParameters",
+    "CGEMS_PGX_StartExtProgram", "CGEMS_PGX_Unlock", "CGESM_PGX_StageDone", "CGEXXChangeState",
     // The copies of a client's inputs that the server sends back.
-    "CGESM_PGX_Contract",      "CGESM_PGX_PlotInput",        "CGESM_PGX_Chat",
-    "CGESMAnswerBancrupt"};
+    "CGESM_PGX_Contract", "CGESM_PGX_PlotInput", "CGESM_PGX_Chat", "CGESMAnswerBancrupt"};
 
 // The object record of any object, in the network form.
 Bytes ObjectRecord(const EEXObject& object)
@@ -71,10 +68,21 @@ Bytes ObjectRecord(const EEXObject& object)
 // A stage-done message whose one entered value is given as a record.
 Bytes StageDoneWithValue(const Bytes& value)
 {
-    return Record("CGESM_PGX_StageDone",
-                  Concat({BaseFields(0, -1, 1, -2), I32(0), I32(0), I32(13), I32(-1), I32(-1),
-                          I32(0), {2, 0}, Str("t"), Str("v"), I32(1), I32(0), value, I32(0),
-                          I32(1)}));
+    return Record("CGESM_PGX_StageDone", Concat({BaseFields(0, -1, 1, -2),
+                                                 I32(0),
+                                                 I32(0),
+                                                 I32(13),
+                                                 I32(-1),
+                                                 I32(-1),
+                                                 I32(0),
+                                                 {2, 0},
+                                                 Str("t"),
+                                                 Str("v"),
+                                                 I32(1),
+                                                 I32(0),
+                                                 value,
+                                                 I32(0),
+                                                 I32(1)}));
 }
 
 // A plot input whose object list holds the given records.
@@ -83,18 +91,29 @@ Bytes PlotInputWithObjects(std::initializer_list<Bytes> objects)
     Bytes list = I32(int32_t(objects.size()));
     for (const Bytes& object : objects)
         list = Concat({list, object});
-    return Record("CGESM_PGX_PlotInput", Concat({BaseFields(0, -1, 1, -2), I32(0), I32(0), I32(13),
-                                                 {0, 0}, I32(0), list, I32(0)}));
+    return Record(
+        "CGESM_PGX_PlotInput",
+        Concat({BaseFields(0, -1, 1, -2), I32(0), I32(0), I32(13), {0, 0}, I32(0), list, I32(0)}));
 }
 
 // A chat message with a one-column table "x" whose prototype and arrays list are given.
 Bytes ChatWithTable(const Bytes& arrays, const Bytes& prototype)
 {
-    return Record("CGESM_PGX_Chat",
-                  Concat({BaseFields(0, -1, 1, -2), I32(0), I32(0), I32(13), I32(0), I32(5),
-                          {1, 0}, Str("x"), arrays, I32(1), prototype, Str("chat"), I32(0)}));
+    return Record("CGESM_PGX_Chat", Concat({BaseFields(0, -1, 1, -2),
+                                            I32(0),
+                                            I32(0),
+                                            I32(13),
+                                            I32(0),
+                                            I32(5),
+                                            {1, 0},
+                                            Str("x"),
+                                            arrays,
+                                            I32(1),
+                                            prototype,
+                                            Str("chat"),
+                                            I32(0)}));
 }
-} // namespace
+}  // namespace
 
 // Every registered event class, as the server reads a client and as a client reads the server:
 // only the closed lists pass, whatever the class names look like.
@@ -139,8 +158,8 @@ TEST_F(WireRules, NestedRecordsOfAClientAreValuesArrayDefinitionsAndPlotObjects)
     const Case cases[] = {
         {"string value", StageDoneWithValue(ObjectRecord(CValueString("a"))), "", true},
         {"colour value", StageDoneWithValue(ObjectRecord(CValueColor(3))), "", true},
-        {"value of no type", StageDoneWithValue(ObjectRecord(CValue())),
-         "class not accepted here", true},
+        {"value of no type", StageDoneWithValue(ObjectRecord(CValue())), "class not accepted here",
+         true},
         {"two-dimensional value", StageDoneWithValue(ObjectRecord(CValue2DArray())),
          "class not accepted here", false},
         {"message as a value", StageDoneWithValue(ObjectRecord(CGEXXChangeState(1))),
@@ -349,7 +368,7 @@ TEST_F(WireRules, AClientsMessageReplacesNoQueuedEvent)
 
     auto orderAfter = [](std::unique_ptr<CGameEvent> last) {
         CGEQueue queue;
-        queue.Insert(std::make_unique<CGEMMTreatTimer>());   // the event being handled
+        queue.Insert(std::make_unique<CGEMMTreatTimer>());      // the event being handled
         queue.Insert(std::make_unique<CGEMMNextPeriod>(1, 2));  // owner -1
         // Client 3's state.
         queue.Insert(std::make_unique<CGEMMStateReached>(nullptr, 1, 0, 13, 3));

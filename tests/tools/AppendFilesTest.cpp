@@ -72,11 +72,7 @@ TEST(AppendFilesTest, RowsLineUpUnderTheUnionOfTheColumnNames)
          {"a.xls", "b.xls"},
          "x\ty\t\r\n1\t2\t\r\n9\t\t\r\n",
          {"Line too long. GFile \"a.xls\", line 3."}},
-        {"same path twice",
-         {{"a.xls", "x\n1\n"}},
-         {"a.xls", "a.xls"},
-         "x\t\r\n1\t\r\n1\t\r\n",
-         {}},
+        {"same path twice", {{"a.xls", "x\n1\n"}}, {"a.xls", "a.xls"}, "x\t\r\n1\t\r\n1\t\r\n", {}},
         {"input without header",
          {{"a.xls", "x\r\n1\r\n"}, {"b.xls", "***** only\r\n"}},
          {"a.xls", "b.xls"},
@@ -148,8 +144,8 @@ TEST(AppendFilesTest, FileListDialogRules)
     dialog.OnAdd();
     EXPECT_EQ(files.m_filters, (std::vector<std::string>{"", "", ""}));
     // Several chosen at once come sorted; later additions go to the end.
-    EXPECT_EQ(inputs, (std::vector<std::string>{dir.File("a.xls"), dir.File("b.xls"),
-                                                dir.File("c.xls")}));
+    EXPECT_EQ(inputs,
+              (std::vector<std::string>{dir.File("a.xls"), dir.File("b.xls"), dir.File("c.xls")}));
     dialog.OnRemove(1);
     dialog.OnRemove(5);
     dialog.OnRemove(-1);
@@ -200,4 +196,4 @@ TEST(AppendFilesTest, MenuCommandRunsTheDialogAndEndsOnCancel)
     EXPECT_EQ(dir.Read("out.xls"), "x\ty\t\r\n1\t\t\r\n\t2\t\r\n");
 }
 
-} // namespace
+}  // namespace

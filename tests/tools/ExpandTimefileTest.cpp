@@ -35,20 +35,16 @@ std::string Lines(const std::vector<std::string>& lines, const std::string& end)
 // A session data file of treatment 1 with two periods and two subjects.
 std::string DataFile(const std::string& end)
 {
-    return Lines({"260101_1000\t-1\tsessionglobals\tx\t",
-                  "260101_1000\t-1\tsessionglobals\t1\t",
-                  "260101_1000\t1\tglobals\tPeriod\tNumPeriods\tg\t",
-                  "260101_1000\t1\tglobals\t1\t2\t7\t",
-                  "260101_1000\t1\tsubjects\tPeriod\tSubject\tGroup\tProfit\t",
-                  "260101_1000\t1\tsubjects\t1\t1\t1\t10\t",
-                  "260101_1000\t1\tsubjects\t1\t2\t1\t20\t",
-                  "260101_1000\t1\tglobals\tPeriod\tNumPeriods\tg\t",
-                  "260101_1000\t1\tglobals\t2\t2\t8\t",
-                  "260101_1000\t1\tsubjects\tPeriod\tSubject\tGroup\tProfit\t",
-                  "260101_1000\t1\tsubjects\t2\t1\t1\t11\t",
-                  "260101_1000\t1\tsubjects\t2\t2\t1\t21\t",
-                  "260101_1000\t1\t<<  end"},
-                 end);
+    return Lines(
+        {"260101_1000\t-1\tsessionglobals\tx\t", "260101_1000\t-1\tsessionglobals\t1\t",
+         "260101_1000\t1\tglobals\tPeriod\tNumPeriods\tg\t", "260101_1000\t1\tglobals\t1\t2\t7\t",
+         "260101_1000\t1\tsubjects\tPeriod\tSubject\tGroup\tProfit\t",
+         "260101_1000\t1\tsubjects\t1\t1\t1\t10\t", "260101_1000\t1\tsubjects\t1\t2\t1\t20\t",
+         "260101_1000\t1\tglobals\tPeriod\tNumPeriods\tg\t", "260101_1000\t1\tglobals\t2\t2\t8\t",
+         "260101_1000\t1\tsubjects\tPeriod\tSubject\tGroup\tProfit\t",
+         "260101_1000\t1\tsubjects\t2\t1\t1\t11\t", "260101_1000\t1\tsubjects\t2\t2\t1\t21\t",
+         "260101_1000\t1\t<<  end"},
+        end);
 }
 
 struct Fixture {
@@ -89,23 +85,31 @@ std::vector<std::string> TriggerLines()
 }
 
 const std::string kExpectedTriggerOutput =
-    "260101_1000\t" + kHeader + "\tOffset\tTC\tCTC\tNumPeriods\tg\tGroup\tProfit\t\r\n"
-    "260101_1000\t" + TimeLine("1", "1", "1", "10", "00", "00.000", "triggercount", "1") +
+    "260101_1000\t" + kHeader +
+    "\tOffset\tTC\tCTC\tNumPeriods\tg\tGroup\tProfit\t\r\n"
+    "260101_1000\t" +
+    TimeLine("1", "1", "1", "10", "00", "00.000", "triggercount", "1") +
     "\t0.000\t\t\t2\t7\t1\t10\t\r\n"
-    "260101_1000\t" + TimeLine("1", "1", "1", "10", "00", "01.250", "click", "a") +
+    "260101_1000\t" +
+    TimeLine("1", "1", "1", "10", "00", "01.250", "click", "a") +
     "\t1.250\t\t1.6472\t2\t7\t1\t10\t\r\n"
-    "260101_1000\t" + TimeLine("1", "1", "1", "10", "00", "02.000", "triggercount", "2") +
+    "260101_1000\t" +
+    TimeLine("1", "1", "1", "10", "00", "02.000", "triggercount", "2") +
     "\t2.000\t2\t2.0153\t2\t7\t1\t10\t\r\n"
-    "260101_1000\t" + TimeLine("1", "1", "1", "10", "00", "04.000", "triggercount", "3") +
+    "260101_1000\t" +
+    TimeLine("1", "1", "1", "10", "00", "04.000", "triggercount", "3") +
     "\t4.000\t3\t2.9969\t2\t7\t1\t10\t\r\n"
-    "260101_1000\t" + TimeLine("1", "1", "1", "10", "00", "05.500", "triggercount", "4") +
+    "260101_1000\t" +
+    TimeLine("1", "1", "1", "10", "00", "05.500", "triggercount", "4") +
     "\t5.500\t\t3.7331\t2\t7\t1\t10\t\r\n"
-    "260101_1000\t" + TimeLine("1", "1", "1", "10", "00", "10.000", "triggercount", "5") +
+    "260101_1000\t" +
+    TimeLine("1", "1", "1", "10", "00", "10.000", "triggercount", "5") +
     "\t10.000\t6\t5.9417\t2\t7\t1\t10\t\r\n"
-    "260101_1000\t" + TimeLine("1", "1", "2", "10", "00", "12.250", "triggercount", "6") +
+    "260101_1000\t" +
+    TimeLine("1", "1", "2", "10", "00", "12.250", "triggercount", "6") +
     "\t12.250\t7\t7.0461\t2\t8\t1\t11\t\r\n";
 
-} // namespace
+}  // namespace
 
 TEST(ExpandTimefileTest, TriggersOffsetsFitAndDataValuesCrLfAndLfOnly)
 {
@@ -114,8 +118,9 @@ TEST(ExpandTimefileTest, TriggersOffsetsFitAndDataValuesCrLfAndLfOnly)
         Fixture f(Lines(TriggerLines(), end), DataFile(end));
         ASSERT_TRUE(ExpandTimefile(f.fields));
         EXPECT_EQ(f.dir.Read("260101_1000_1_1_xtime.xls"), kExpectedTriggerOutput);
-        EXPECT_EQ(f.ui.m_shown, (std::vector<std::string>{
-                                    "Triggers skipped (Parameters): 4.\nTriggers missed (TC): 4, 5.\n"}));
+        EXPECT_EQ(f.ui.m_shown,
+                  (std::vector<std::string>{
+                      "Triggers skipped (Parameters): 4.\nTriggers missed (TC): 4, 5.\n"}));
     }
 }
 
@@ -124,8 +129,7 @@ TEST(ExpandTimefileTest, TriggersCountedBeforeTheSubjectsFirstEvent)
     // The start trigger and one more come from another subject before subject 1's first event:
     // TC counts on from 2. A trigger line of the start treatment after the start matches again
     // and moves the start.
-    Fixture f(Lines({kHeader,
-                     TimeLine("3", "9", "1", "09", "59", "00", "triggercount", "1"),
+    Fixture f(Lines({kHeader, TimeLine("3", "9", "1", "09", "59", "00", "triggercount", "1"),
                      TimeLine("3", "9", "1", "09", "59", "58", "triggercount", "1"),
                      TimeLine("3", "9", "1", "10", "00", "00", "triggercount", "2"),
                      TimeLine("1", "1", "1", "10", "00", "00", "triggercount", "x"),
@@ -139,8 +143,7 @@ TEST(ExpandTimefileTest, TriggersCountedBeforeTheSubjectsFirstEvent)
     // One accepted trigger: the fit is not determined, so there is no "CTC" column.
     EXPECT_EQ(f.dir.Read("260101_1000_1_1_xtime.xls"),
               "260101_1000\t" + kHeader + "\tOffset\tTC\tNumPeriods\tg\tGroup\tProfit\t\r\n" +
-                  "260101_1000\t" +
-                  TimeLine("1", "1", "1", "10", "00", "00", "triggercount", "x") +
+                  "260101_1000\t" + TimeLine("1", "1", "1", "10", "00", "00", "triggercount", "x") +
                   "\t2.000\t5\t2\t7\t1\t10\t\r\n");
     EXPECT_TRUE(f.ui.m_shown.empty());
 }
@@ -149,8 +152,7 @@ TEST(ExpandTimefileTest, WithoutStepOffsetsOnlyFromMidnightAndPastMidnight)
 {
     // No start trigger found: offsets count from 00:00:00. An empty step: no "TC", no "CTC".
     // The hour after midnight gets 24 added once.
-    Fixture f(Lines({kHeader,
-                     TimeLine("1", "1", "1", "23", "59", "59.5", "triggercount", "1"),
+    Fixture f(Lines({kHeader, TimeLine("1", "1", "1", "23", "59", "59.5", "triggercount", "1"),
                      TimeLine("1", "1", "1", "00", "00", "00.25", "click", "a"),
                      TimeLine("1", "1", "1", "00", "00", "01", "triggercount", "2")},
                     "\n"),
@@ -160,7 +162,8 @@ TEST(ExpandTimefileTest, WithoutStepOffsetsOnlyFromMidnightAndPastMidnight)
     ASSERT_TRUE(ExpandTimefile(f.fields));
     EXPECT_EQ(f.dir.Read("260101_1000_1_1_xtime.xls"),
               "260101_1000\t" + kHeader + "\tOffset\tNumPeriods\tg\tGroup\tProfit\t\r\n" +
-                  "260101_1000\t" + TimeLine("1", "1", "1", "23", "59", "59.5", "triggercount", "1") +
+                  "260101_1000\t" +
+                  TimeLine("1", "1", "1", "23", "59", "59.5", "triggercount", "1") +
                   "\t86399.500\t2\t7\t1\t10\t\r\n" + "260101_1000\t" +
                   TimeLine("1", "1", "1", "00", "00", "00.25", "click", "a") +
                   "\t86400.250\t2\t7\t1\t10\t\r\n" + "260101_1000\t" +
@@ -177,8 +180,7 @@ TEST(ExpandTimefileTest, ShortLinesNegativeOffsetsAndTitleWithoutTab)
     // directory.
     std::string data = DataFile("\r\n");
     data.replace(0, data.find("\r\n"), "a/b");
-    Fixture f(Lines({kHeader + "\tExtra",
-                     TimeLine("1", "1", "1", "10", "00", "00", "click", ""),
+    Fixture f(Lines({kHeader + "\tExtra", TimeLine("1", "1", "1", "10", "00", "00", "click", ""),
                      TimeLine("1", "1", "1", "10", "00", "00.5004", "triggercount", "1")},
                     "\r\n"),
               data);
@@ -186,9 +188,9 @@ TEST(ExpandTimefileTest, ShortLinesNegativeOffsetsAndTitleWithoutTab)
     const std::string click = TimeLine("1", "1", "1", "10", "00", "00", "click", "");
     const std::string start = TimeLine("1", "1", "1", "10", "00", "00.5004", "triggercount", "1");
     EXPECT_EQ(f.dir.Read("a_b_1_1_xtime.xls"),
-              "a/b\t" + kHeader + "\tExtra\tOffset\tNumPeriods\tg\tGroup\tProfit\t\r\n" +
-                  "a/b\t" + click.substr(0, click.size() - 1) + "\t\t\t-0.500\t2\t7\t1\t10\t\r\n" +
-                  "a/b\t" + start + "\t\t0.000\t2\t7\t1\t10\t\r\n");
+              "a/b\t" + kHeader + "\tExtra\tOffset\tNumPeriods\tg\tGroup\tProfit\t\r\n" + "a/b\t" +
+                  click.substr(0, click.size() - 1) + "\t\t\t-0.500\t2\t7\t1\t10\t\r\n" + "a/b\t" +
+                  start + "\t\t0.000\t2\t7\t1\t10\t\r\n");
 }
 
 TEST(ExpandTimefileTest, RoundingAndTabFields)
@@ -222,11 +224,11 @@ TEST(ExpandTimefileTest, DataFileLookupReadsForwardAndCaches)
 {
     CTempDir dir;
     // A globals header whose next line is not the row: the search goes on after that line.
-    dir.Write("d.xls", Lines({"s\t1\tglobals\tPeriod\tA\t", "s\t1\tglobals\t9\t0\t",
-                              "s\t1\tglobals\tPeriod\tA\t", "s\t1\tglobals\t2\t5\t",
-                              "s\t1\tsubjects\tPeriod\tSubject\tB\tC",
-                              "s\t1\tsubjects\t2\t3\tb\tc"},
-                             "\r\n"));
+    dir.Write("d.xls",
+              Lines({"s\t1\tglobals\tPeriod\tA\t", "s\t1\tglobals\t9\t0\t",
+                     "s\t1\tglobals\tPeriod\tA\t", "s\t1\tglobals\t2\t5\t",
+                     "s\t1\tsubjects\tPeriod\tSubject\tB\tC", "s\t1\tsubjects\t2\t3\tb\tc"},
+                    "\r\n"));
     CExpandTimefileDatafile file;
     file.Open(dir.File("d.xls"), CStdioFile::modeRead);
     std::vector<std::string> names, values;
@@ -279,8 +281,8 @@ TEST(ExpandTimefileTest, DialogChecksInOrder)
         dialog.m_triggerCount = c.triggerCount;
         dialog.m_triggerStep = c.step;
         EXPECT_EQ(dialog.OnOK(), c.message == nullptr) << c.treatment << "/" << c.subject;
-        EXPECT_EQ(ui.m_shown, c.message ? std::vector<std::string>{c.message}
-                                        : std::vector<std::string>{});
+        EXPECT_EQ(ui.m_shown,
+                  c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
     }
 }
 
@@ -310,12 +312,14 @@ TEST(ExpandTimefileTest, FailuresEndTheToolWithTheirMessage)
         {"time file header of too many columns", Lines({std::string(30000, '\t') + "x"}, "\r\n"),
          DataFile("\r\n"), "2", false, "Error: Could not read timefile."},
         {"data file header of too many variables", good,
-         "s\t1\tglobals\tPeriod\t" + [] {
-             std::string names;
-             for (int i = 0; i < 10001; ++i)
-                 names += "v" + std::to_string(i) + "\t";
-             return names;
-         }() + "\r\ns\t1\tglobals\t1\t" + std::string(10001, '\t') +
+         "s\t1\tglobals\tPeriod\t" +
+             [] {
+                 std::string names;
+                 for (int i = 0; i < 10001; ++i)
+                     names += "v" + std::to_string(i) + "\t";
+                 return names;
+             }() +
+             "\r\ns\t1\tglobals\t1\t" + std::string(10001, '\t') +
              "\r\ns\t1\tsubjects\tPeriod\tSubject\t\r\ns\t1\tsubjects\t1\t1\t\r\n",
          "2", false, "Error: Could not read datafile."},
         {"step far too small", good, DataFile("\r\n"), "0.0001", false,
@@ -347,7 +351,8 @@ TEST(ExpandTimefileTest, FailuresEndTheToolWithTheirMessage)
         CToolExpandTimefileDialog fields;
         fields.m_timeFile = dir.File("260101_1000_1_1_xtime.xls");
         fields.m_dataFile = dir.File("s.xls");
-        fields.m_treatment = fields.m_subject = fields.m_startTreatment = fields.m_triggerCount = "1";
+        fields.m_treatment = fields.m_subject = fields.m_startTreatment = fields.m_triggerCount =
+            "1";
         EXPECT_FALSE(ExpandTimefile(fields));
         EXPECT_EQ(ui.m_shown,
                   std::vector<std::string>{"Error: Could not create expanded timefile."});

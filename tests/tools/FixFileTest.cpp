@@ -13,7 +13,7 @@ TEST(FixFileTest, NameOfTheCopy)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"/d/s.xls", "/d/s_.xls"}, {"/d/s.tx", "/d/s.tx-"}, {"/d/s", "/d/s-"},
-        {".xls", "_.xls"},         {"xls", "xls-"},          {"/d.x/sxls", "/d.x/sxls-"},
+        {".xls", "_.xls"},         {"xls", "xls-"},         {"/d.x/sxls", "/d.x/sxls-"},
     };
     for (const auto& [path, fixed] : cases) {
         std::string name = path;
@@ -37,12 +37,12 @@ TEST(FixFileTest, CopyFusesTheFirstTwoFieldsAndResultNamesFilesWithSeveralKeys)
         {"LF-only lines", "s\t1\tx\ns\t1\ty\n", "s-1\tx\r\ns-1\ty\r\n", false},
         {"two treatments", "s\t1\tx\r\ns\t2\tx\r\n", "s-1\tx\r\ns-2\tx\r\n", true},
         {"two sessions", "s\t1\tx\r\nt\t1\tx\r\n", "s-1\tx\r\nt-1\tx\r\n", true},
-        {"keys back and forth", "a\t1\r\nb\t1\r\na\t1\r\nb\t1\r\n",
-         "a-1\r\nb-1\r\na-1\r\nb-1\r\n", true},
+        {"keys back and forth", "a\t1\r\nb\t1\r\na\t1\r\nb\t1\r\n", "a-1\r\nb-1\r\na-1\r\nb-1\r\n",
+         true},
         {"a line without tab does not end a key run", "a\t1\r\nx\r\na\t1\tz\r\n",
          "a-1\r\nx\r\na-1\tz\r\n", false},
-        {"keys compared across a line without tab", "a\t1\r\nx\r\na\t2\r\n",
-         "a-1\r\nx\r\na-2\r\n", true},
+        {"keys compared across a line without tab", "a\t1\r\nx\r\na\t2\r\n", "a-1\r\nx\r\na-2\r\n",
+         true},
         {"empty fields", "\t\r\n\t\tc\r\n", "-\r\n-\tc\r\n", false},
         {"empty file", "", "", false},
     };
@@ -110,7 +110,7 @@ public:
     std::vector<std::string> m_saves;  // initial name and extension of each save dialog
     std::string m_savePath;            // empty: the save dialog is cancelled
 };
-} // namespace
+}  // namespace
 
 TEST(FixFileTest, ReportListsFilesAndIsSavedOnRequest)
 {
@@ -119,8 +119,8 @@ TEST(FixFileTest, ReportListsFilesAndIsSavedOnRequest)
     dir.Write("bad.xls", "s\t1\tx\r\ns\t2\tx\r\n");
     const std::string good = dir.File("good.xls"), bad = dir.File("bad.xls");
     const std::string none1 = dir.File("n1"), none2 = dir.File("n2");
-    const std::string list = bad + "\n" + "could not open input file " + none1 +
-                              "could not open input file " + none2;
+    const std::string list =
+        bad + "\n" + "could not open input file " + none1 + "could not open input file " + none2;
 
     {
         CRecordingMessageUi ui;
@@ -156,10 +156,10 @@ TEST(FixFileTest, ReportListsFilesAndIsSavedOnRequest)
         chooser.path = dir.File("no/dir.txt");
         FixFiles({bad}, chooser.Fn());
         const std::string shown = "There were files with lines to delete: " + bad + "\n";
-        EXPECT_EQ(ui.m_shown, (std::vector<std::string>{
-                                  shown, shown, shown, "Could not create file " + chooser.path}));
+        EXPECT_EQ(ui.m_shown, (std::vector<std::string>{shown, shown, shown,
+                                                        "Could not create file " + chooser.path}));
         EXPECT_EQ(dir.Entries(), (std::set<std::string>{"good.xls", "good_.xls", "bad.xls",
-                                                         "bad_.xls", "errors.txt"}));
+                                                        "bad_.xls", "errors.txt"}));
     }
 }
 

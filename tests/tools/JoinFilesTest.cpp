@@ -59,42 +59,27 @@ TEST(JoinFilesTest, JoinsEveryDataRowWithTheKeyRowOfItsKey)
     };
     const std::vector<Case> cases = {
         // CR LF data, LF-only key, banner lines before both headers, a short data row padded.
-        {"one key column",
-         "***** banner\r\nid\tv\r\n1\ta\r\n2\r\n",
-         "***** x\nk\tid\t\nB\t2\nA\t1\n",
-         Choices("id", "id"),
+        {"one key column", "***** banner\r\nid\tv\r\n1\ta\r\n2\r\n",
+         "***** x\nk\tid\t\nB\t2\nA\t1\n", Choices("id", "id"),
          "id\tv\tk\tid\r\n1\ta\tA\t1\r\n2\t\tB\t2\r\n"},
         // Two names per list: the order of the names decides, not the names; a list typed
         // over several lines.
-        {"two key columns",
-         "s\tp\tx\r\n1\t2\tx1\r\n2\t1\tx2\r\n",
-         "P\tS\ty\r\n1\t2\ty1\r\n2\t1\ty2\r\n",
-         Choices("p,\r\n s", "P ,\r\nS"),
+        {"two key columns", "s\tp\tx\r\n1\t2\tx1\r\n2\t1\tx2\r\n",
+         "P\tS\ty\r\n1\t2\ty1\r\n2\t1\ty2\r\n", Choices("p,\r\n s", "P ,\r\nS"),
          "s\tp\tx\tP\tS\ty\r\n1\t2\tx1\t2\t1\ty2\r\n2\t1\tx2\t1\t2\ty1\r\n"},
         // Leading zeros: 007 meets 7, zeros only meet an empty value.
-        {"leading zeros",
-         "id\tv\r\n007\ta\r\n000\tb\r\n",
-         "id\tk\r\n7\tA\r\n\tE\r\n",
-         Choices("id", "id", true),
-         "id\tv\tid\tk\r\n007\ta\t7\tA\r\n000\tb\t\tE\r\n"},
+        {"leading zeros", "id\tv\r\n007\ta\r\n000\tb\r\n", "id\tk\r\n7\tA\r\n\tE\r\n",
+         Choices("id", "id", true), "id\tv\tid\tk\r\n007\ta\t7\tA\r\n000\tb\t\tE\r\n"},
         // White space: a value with blanks meets the same value without them; the rows keep
         // their text.
-        {"white space",
-         "id\tv\r\n1 2\ta\r\n",
-         "id\tk\r\n 12\tA\r\n",
-         Choices("id", "id", false, true),
-         "id\tv\tid\tk\r\n1 2\ta\t 12\tA\r\n"},
+        {"white space", "id\tv\r\n1 2\ta\r\n", "id\tk\r\n 12\tA\r\n",
+         Choices("id", "id", false, true), "id\tv\tid\tk\r\n1 2\ta\t 12\tA\r\n"},
         // Two key rows with one key: the later one wins.
-        {"later key row",
-         "id\tv\r\n1\ta\r\n",
-         "id\tk\r\n1\tfirst\r\n1\tsecond\r\n",
-         Choices("id", "id"),
-         "id\tv\tid\tk\r\n1\ta\t1\tsecond\r\n"},
+        {"later key row", "id\tv\r\n1\ta\r\n", "id\tk\r\n1\tfirst\r\n1\tsecond\r\n",
+         Choices("id", "id"), "id\tv\tid\tk\r\n1\ta\t1\tsecond\r\n"},
         // Keys compare as composed: without the option 07 does not meet 7. A row stored
         // without key gets a tab and then one tab per column of the key file.
-        {"stored without key",
-         "id\tv\r\n07\ta\r\n1\tb\r\n",
-         "id\tk\tz\r\n7\tA\tZ\r\n1\tB\tY\r\n",
+        {"stored without key", "id\tv\r\n07\ta\r\n1\tb\r\n", "id\tk\tz\r\n7\tA\tZ\r\n1\tB\tY\r\n",
          Choices("id", "id", false, false, true),
          "id\tv\tid\tk\tz\r\n07\ta\t\t\t\t\r\n1\tb\t1\tB\tY\r\n"},
     };
@@ -104,8 +89,8 @@ TEST(JoinFilesTest, JoinsEveryDataRowWithTheKeyRowOfItsKey)
         EXPECT_EQ(run.output, c.output);
         EXPECT_TRUE(run.asked.empty());
         if (c.choices.m_storeLinesWithoutKey)
-            EXPECT_EQ(run.shown, std::vector<std::string>{
-                                     "Error in data file on 1 line(s): key not found"});
+            EXPECT_EQ(run.shown,
+                      std::vector<std::string>{"Error in data file on 1 line(s): key not found"});
         else
             EXPECT_TRUE(run.shown.empty());
     }
@@ -119,8 +104,8 @@ TEST(JoinFilesTest, LeadingZerosGoOnlyInFrontOfTheFirstValue)
     EXPECT_EQ(AdjustJoinKey("0 7,", true, true), "7,");
     EXPECT_EQ(AdjustJoinKey("007,", false, false), "007,");
 
-    const JoinRun run = RunJoin("a\tb\r\n07\t05\r\n", "a\tb\r\n7\t5\r\n",
-                                Choices("a,b", "a,b", true), {true});
+    const JoinRun run =
+        RunJoin("a\tb\r\n07\t05\r\n", "a\tb\r\n7\t5\r\n", Choices("a,b", "a,b", true), {true});
     EXPECT_EQ(run.output, "a\tb\ta\tb\r\n");
     EXPECT_EQ(run.asked, std::vector<std::string>{"Error in data file on line 2: key not found"});
 }
@@ -167,14 +152,26 @@ TEST(JoinFilesTest, InputsThatDoNotServeAreReportedByTheDialogAndTheTool)
         std::vector<std::string> messages;
     };
     const std::vector<Case> cases = {
-        {"none.xls", "key.xls", "id", "id",
+        {"none.xls",
+         "key.xls",
+         "id",
+         "id",
          {"Error: Could not open file " + dir.File("none.xls"), "cannot open data file"}},
-        {"banner.xls", "key.xls", "id", "id",
+        {"banner.xls",
+         "key.xls",
+         "id",
+         "id",
          {"Could not read header line", "cannot find variables in data file"}},
         {"data.xls", "key.xls", "id,x", "id", {"cannot find variables in data file"}},
-        {"data.xls", "none.xls", "id", "id",
+        {"data.xls",
+         "none.xls",
+         "id",
+         "id",
          {"Error: Could not open file " + dir.File("none.xls"), "cannot open key file"}},
-        {"data.xls", "banner.xls", "id", "id",
+        {"data.xls",
+         "banner.xls",
+         "id",
+         "id",
          {"Could not read header line", "cannot find variables in key file"}},
         {"data.xls", "key.xls", "id", "v", {"cannot find variables in key file"}},
         {"data.xls", "key.xls", "id", "id", {}},
@@ -294,4 +291,4 @@ TEST(JoinFilesTest, MenuCommandRunsTheDialogAndEndsOnCancel)
     EXPECT_EQ(dir.Read("out.xls"), "id\tv\tid\tk\r\n1\ta\t1\tA\r\n");
 }
 
-} // namespace
+}  // namespace

@@ -108,27 +108,38 @@ TEST(JoinQuestionnairesFileTest, JoinedFileNames)
 TEST(JoinQuestionnairesFileTest, FilesThatCannotBeJoined)
 {
     struct Case {
-        const char* data;  // null: no data file
+        const char* data;            // null: no data file
         const char* questionnaires;  // null: no questionnaires file
-        Texts shown;  // "@" stands for the data file's path, "#" for the directory
+        Texts shown;                 // "@" stands for the data file's path, "#" for the directory
         bool outputExists;
         const char* output;
     };
     const std::vector<Case> cases = {
         {nullptr, kQuestionnaires, {"Error: Could not open file: @"}, false, ""},
         {"", kQuestionnaires, {"Error: Questionnaire File is empty: @"}, false, ""},
-        {"ClientNumber\r\n", kQuestionnaires,
-         {"Error: Questinnaire File is has no content: @"}, false, ""},
-        {"ClientNumber\r\nsess\r\n", nullptr,
-         {"Error: Could not open questionnaire file: #sess_questionnaires.xls"}, false, ""},
+        {"ClientNumber\r\n",
+         kQuestionnaires,
+         {"Error: Questinnaire File is has no content: @"},
+         false,
+         ""},
+        {"ClientNumber\r\nsess\r\n",
+         nullptr,
+         {"Error: Could not open questionnaire file: #sess_questionnaires.xls"},
+         false,
+         ""},
         // A data header without "ClientNumber": an empty output, no message.
         {"A\tB\r\nsess\t1\r\n", kQuestionnaires, {}, true, ""},
         // "ClientNumber" first has the position 1; LF-only lines.
-        {"ClientNumber\n2\n", kQuestionnaires, {}, true,
+        {"ClientNumber\n2\n",
+         kQuestionnaires,
+         {},
+         true,
          "ClientNumber\tsess\tClientNumber\tq1\t\r\n2\tsess\t2\tb\t\r\n"},
         // A row wider than the header ends the joining of the file.
-        {"X\tClientNumber\r\nsess\t1\t\r\nsess\t2\tz\r\nsess\t3\r\n", kQuestionnaires,
-         {"Line with too many columns in file @"}, true,
+        {"X\tClientNumber\r\nsess\t1\t\r\nsess\t2\tz\r\nsess\t3\r\n",
+         kQuestionnaires,
+         {"Line with too many columns in file @"},
+         true,
          "X\tClientNumber\tsess\tClientNumber\tq1\t\r\nsess\t1\tsess\t1\ta\t\r\n"},
     };
     for (const Case& c : cases) {
@@ -170,15 +181,22 @@ TEST(JoinQuestionnairesFileTest, UnusableQuestionnairesFiles)
     const char* const data = "ClientNumber\tLastClientNumber\r\n1\t1\r\n2\t2\r\n";
     const std::vector<Case> cases = {
         // No header line: every row without answers.
-        {"***** banner\r\n", {"Could not read header line"}, "ClientNumber\tLastClientNumber\t\r\n", 2},
+        {"***** banner\r\n",
+         {"Could not read header line"},
+         "ClientNumber\tLastClientNumber\t\r\n",
+         2},
         // A header without "ClientNumber".
         {"sess\tId\tq\r\nsess\t1\tx\r\n", {}, "ClientNumber\tLastClientNumber\t\r\n", 2},
         // An empty client number ends the answers.
-        {"***** banner\r\nsess\tClientNumber\tq\r\nsess\t\tx\r\nsess\t1\ty\r\n", {},
-         "ClientNumber\tLastClientNumber\tsess\tClientNumber\tq\r\n", 2},
+        {"***** banner\r\nsess\tClientNumber\tq\r\nsess\t\tx\r\nsess\t1\ty\r\n",
+         {},
+         "ClientNumber\tLastClientNumber\tsess\tClientNumber\tq\r\n",
+         2},
         // A later line of a client replaces the earlier one.
-        {"sess\tClientNumber\tq\r\nsess\t2\tx\r\nsess\t2\ty\r\n", {},
-         "ClientNumber\tLastClientNumber\tsess\tClientNumber\tq\r\n2\t2\tsess\t2\ty\r\n", 1},
+        {"sess\tClientNumber\tq\r\nsess\t2\tx\r\nsess\t2\ty\r\n",
+         {},
+         "ClientNumber\tLastClientNumber\tsess\tClientNumber\tq\r\n2\t2\tsess\t2\ty\r\n",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.questionnaires);

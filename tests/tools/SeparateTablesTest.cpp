@@ -20,7 +20,10 @@ struct SeparateFixture {
     CRecordingMessageUi ui;
     CScopedMessageUi scope{ui};
     SeparateFixture() { std::filesystem::create_directory(out); }
-    std::string Read(const std::string& name) const { return CTempDir::ReadBytes(out + "/" + name); }
+    std::string Read(const std::string& name) const
+    {
+        return CTempDir::ReadBytes(out + "/" + name);
+    }
     Names Outputs() const
     {
         Names names;
@@ -113,7 +116,8 @@ TEST(SeparateTablesTest, RecordOrderCases)
          {"s_1_t.xls", "s_questionnaires.xls"},
          {{"s_1_t.xls", "SessionID\tTreatmentNumber\tTable\ta\r\n"}}},
         // A table name without column part.
-        {"s\t1\tt\r\ns\t1\tt\r\ns\t1\tt\tz\r\n", {"s_1_t.xls", "s_questionnaires.xls"},
+        {"s\t1\tt\r\ns\t1\tt\r\ns\t1\tt\tz\r\n",
+         {"s_1_t.xls", "s_questionnaires.xls"},
          {{"s_1_t.xls", "SessionID\tTreatmentNumber\tTable\t\r\ns\t1\tt\tz\r\n"}}},
     };
     for (const Case& c : cases) {
@@ -195,7 +199,8 @@ TEST(SeparateTablesTest, FailuresThatEndTheTool)
         f.dir.Write("a.xls", std::string("s\t1\tQ.q\tClientNumber\tv\r\n") + answer);
         f.dir.Write("b.xls", "b\t1\tt\tx\r\n");
         SeparateTables({f.dir.File("a.xls"), f.dir.File("b.xls")}, f.out);
-        EXPECT_EQ(f.ui.m_shown, (Texts{"Error: Invalid questionnaire line in file " + f.dir.File("a.xls")}));
+        EXPECT_EQ(f.ui.m_shown,
+                  (Texts{"Error: Invalid questionnaire line in file " + f.dir.File("a.xls")}));
         EXPECT_EQ(f.Outputs(), (Names{"s_1_Q.q.xls"}));
     }
 }
@@ -247,15 +252,16 @@ TEST(SeparateTablesTest, MenuCommandWritesBesideTheFirstChosenFile)
     } dialog;
     CScopedFileDialogUi dialogScope(dialog);
     SeparateFixture f;
-    f.dir.Write("out/s.xls", "s1\t1\tglobals\tPeriod\tA\t\r\n"
-                             "s1\t1\tglobals\t1\t5\t\r\n"
-                             "s1\t2\tQ.quest\tClientNumber\tq1\t\r\n"
-                             "s1\t2\tQ.quest\t1\ta\t\r\n");
+    f.dir.Write("out/s.xls",
+                "s1\t1\tglobals\tPeriod\tA\t\r\n"
+                "s1\t1\tglobals\t1\t5\t\r\n"
+                "s1\t2\tQ.quest\tClientNumber\tq1\t\r\n"
+                "s1\t2\tQ.quest\t1\ta\t\r\n");
     SeparateTables();  // cancelled: nothing written
     EXPECT_EQ(f.Outputs(), Names{"s.xls"});
     dialog.m_paths = {f.out + "/s.xls"};
     SeparateTables();
     EXPECT_TRUE(f.ui.m_shown.empty());
-    EXPECT_EQ(f.Outputs(), (Names{"s.xls", "s1_1_globals.xls", "s1_2_Q.quest.xls",
-                                  "s1_questionnaires.xls"}));
+    EXPECT_EQ(f.Outputs(),
+              (Names{"s.xls", "s1_1_globals.xls", "s1_2_Q.quest.xls", "s1_questionnaires.xls"}));
 }

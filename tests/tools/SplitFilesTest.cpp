@@ -63,18 +63,21 @@ TEST(SplitFilesTest, ColumnGroupsStayLineAligned)
     };
     const std::string wide = Columns(1, 251);
     const std::vector<Case> cases = {
-        {"one group, LF-only input", "a\tb\nc\n",
-         {{"t_1_1.xls", "a\tb\r\nc\r\n"}}},
-        {"exactly 250 columns", Columns(1, 250) + "\r\n",
+        {"one group, LF-only input", "a\tb\nc\n", {{"t_1_1.xls", "a\tb\r\nc\r\n"}}},
+        {"exactly 250 columns",
+         Columns(1, 250) + "\r\n",
          {{"t_1_1.xls", Columns(1, 250) + "\r\n"}}},
         // Column 251 alone in the second group; a short line writes an empty line there.
-        {"251 columns", wide + "\r\na\tb\r\n\r\n" + wide + "\r\n",
+        {"251 columns",
+         wide + "\r\na\tb\r\n\r\n" + wide + "\r\n",
          {{"t_1_1.xls", Columns(1, 250) + "\r\na\tb\r\n\r\n" + Columns(1, 250) + "\r\n"},
           {"t_1_2.xls", "c251\r\n\r\n\r\nc251\r\n"}}},
         // A tab ending the line completes the first group; the second piece is empty.
-        {"trailing tab completes a group", Columns(1, 250) + "\t\r\n",
+        {"trailing tab completes a group",
+         Columns(1, 250) + "\t\r\n",
          {{"t_1_1.xls", Columns(1, 250) + "\r\n"}, {"t_1_2.xls", "\r\n"}}},
-        {"three groups", Columns(1, 501) + "\r\n",
+        {"three groups",
+         Columns(1, 501) + "\r\n",
          {{"t_1_1.xls", Columns(1, 250) + "\r\n"},
           {"t_1_2.xls", Columns(251, 500) + "\r\n"},
           {"t_1_3.xls", "c501\r\n"}}},
@@ -134,8 +137,7 @@ TEST(SplitFilesTest, InputsAndOutputsThatCannotBeOpened)
     const std::vector<std::string> shown =
         SplitAndReport({dir.File("none.xls"), dir.File("a.xls"), dir.File("b.xls")});
     EXPECT_EQ(shown, (std::vector<std::string>{"Error: Could not open file.",
-                                               "could not create file " +
-                                                   dir.File("a_1_2.xls")}));
+                                               "could not create file " + dir.File("a_1_2.xls")}));
     EXPECT_EQ(dir.Read("a_1_1.xls"), Columns(1, 250) + "\r\n");
     EXPECT_EQ(dir.Read("b_1_1.xls"), "x\r\n");
 }
@@ -170,4 +172,4 @@ TEST(SplitFilesTest, MenuCommandSplitsTheChosenFiles)
     EXPECT_EQ(dir.Read("b_1_1.txt"), "2\r\n");
 }
 
-} // namespace
+}  // namespace

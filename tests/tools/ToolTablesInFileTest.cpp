@@ -9,7 +9,7 @@
 namespace {
 
 struct RowCase {
-    const char* content;   // file bytes
+    const char* content;  // file bytes
     const char* variables;
     bool headerOk;
     int columnCount;
@@ -23,14 +23,24 @@ TEST(ToolTablesInFileTest, HeaderColumnsKeysAndPadding)
     const std::vector<RowCase> cases = {
         // Key in the first of two columns: a short line is padded, a long one is not valid,
         // an empty line becomes two tabs with the key ",".
-        {"***** banner\r\nid\tx\r\n7\r\n1\t2\t3\r\n\r\n5\t6\t\r\n", "id", true, 2, "id\tx",
-         {{"7\t", "7,", true}, {"1\t2\t3", "1,", false}, {"\t\t", ",", true},
+        {"***** banner\r\nid\tx\r\n7\r\n1\t2\t3\r\n\r\n5\t6\t\r\n",
+         "id",
+         true,
+         2,
+         "id\tx",
+         {{"7\t", "7,", true},
+          {"1\t2\t3", "1,", false},
+          {"\t\t", ",", true},
           {"5\t6", "5,", true}}},
         // Trailing tab after the second name: two columns. LF-only lines.
         {"a\tb\t\n1\t2\n", " b , a", true, 2, "a\tb", {{"1\t2", "2,1,", true}}},
         // Two tabs in a row: three columns, the middle one empty; blank items and double commas
         // are dropped; a name twice in the header takes the later column.
-        {"a\t\tb\ta\r\n1\t2\t3\t4\r\n", "a,, ,b", true, 4, "a\t\tb\ta",
+        {"a\t\tb\ta\r\n1\t2\t3\t4\r\n",
+         "a,, ,b",
+         true,
+         4,
+         "a\t\tb\ta",
          {{"1\t2\t3\t4", "4,3,", true}}},
         // A variable missing from the header.
         {"a\tb\r\n1\t2\r\n", "a,c", false, 2, "a\tb", {{"1\t2", "1,,", true}}},
@@ -80,9 +90,9 @@ TEST(ToolTablesInFileTest, OpenAndHeaderFailuresAreReported)
         std::string header;
         EXPECT_FALSE(file.ReadVariables("a", header));
     }
-    EXPECT_EQ(ui.m_shown, (std::vector<std::string>{
-                              "Error: Could not open file " + dir.File("missing.xls"),
-                              "Could not read header line"}));
+    EXPECT_EQ(ui.m_shown,
+              (std::vector<std::string>{"Error: Could not open file " + dir.File("missing.xls"),
+                                        "Could not read header line"}));
 }
 
 TEST(ToolFilesTest, SafeFileNamesStayInTheDirectory)

@@ -54,7 +54,7 @@ inline void ExpectAltKeys(QWidget& dialog)
             const QChar letter = character.toLower();
             EXPECT_TRUE(!character.isLetterOrNumber() || owners.count(letter) ||
                         letter == QLatin1Char('o') || letter == QLatin1Char('c'))
-                << "no Alt key, though " << QString(character).toStdString() << " is free: "
-                << text.toStdString();
+                << "no Alt key, though " << QString(character).toStdString()
+                << " is free: " << text.toStdString();
         }
 }

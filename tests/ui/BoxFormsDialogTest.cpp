@@ -53,7 +53,10 @@ struct CBoxAndItemElements {
     EEXSlide m_slide;
     EEXSlideSequence m_sequence;
 
-    CElementEditContext Context() { return {&m_path, &m_edit.m_genParam.m_tables, &m_edit.m_tables}; }
+    CElementEditContext Context()
+    {
+        return {&m_path, &m_edit.m_genParam.m_tables, &m_edit.m_tables};
+    }
 };
 
 // An item of the variable "x" in the tables of a new treatment.
@@ -63,7 +66,10 @@ struct CItemOfX {
         m_item.variable = "x";
         m_item.format = format;
     }
-    CElementEditContext Context() { return {&m_path, &m_edit.m_genParam.m_tables, &m_edit.m_tables}; }
+    CElementEditContext Context()
+    {
+        return {&m_path, &m_edit.m_genParam.m_tables, &m_edit.m_tables};
+    }
 
     CEditTables m_edit;
     EEXStageTreeItemPath m_path;
@@ -78,8 +84,8 @@ TEST(BoxFormsDialog, EveryFormOpensWithItsControls)
     for (EEXStageTreeItem* element : std::initializer_list<EEXStageTreeItem*>{
              &all.m_container, &all.m_calculator, &all.m_standard, &all.m_grid, &all.m_header,
              &all.m_help, &all.m_history, &all.m_message, &all.m_chat, &all.m_maker, &all.m_list,
-             &all.m_table, &all.m_show, &all.m_multimedia, &all.m_item, &all.m_button,
-             &all.m_slide, &all.m_sequence})
+             &all.m_table, &all.m_show, &all.m_multimedia, &all.m_item, &all.m_button, &all.m_slide,
+             &all.m_sequence})
         forms.push_back(CDialogHost::CreateElementForm(*element, all.Context()));
     const std::vector<int32_t> resources = ExpectEveryFormShown(forms);
     EXPECT_EQ(resources, (std::vector<int32_t>{169, 169, 166, 181, 167, 165, 215, 186, 229, 184,

@@ -69,4 +69,4 @@ TEST_F(ConnectionMonitorTest, ShowsTwoScriptedClientsAsTheyConnect)
     EXPECT_EQ(Column(0), (std::vector<std::string>{"3 clients", "1", "2", "3"}));
 }
 
-} // namespace
+}  // namespace

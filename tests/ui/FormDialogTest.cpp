@@ -57,11 +57,12 @@ struct CAllForms {
     {
         const CElementEditContext context{nullptr, &m_edit.m_genParam.m_tables, &m_edit.m_tables};
         std::vector<std::unique_ptr<CForm>> forms;
-        for (EEXStageTreeItem* element :
-             std::initializer_list<EEXStageTreeItem*>{&m_stage, &m_screen, &m_table, &m_checker, &m_inlet,
-                                                      &m_outlet, &m_program, &m_loader, &m_dumper})
+        for (EEXStageTreeItem* element : std::initializer_list<EEXStageTreeItem*>{
+                 &m_stage, &m_screen, &m_table, &m_checker, &m_inlet, &m_outlet, &m_program,
+                 &m_loader, &m_dumper})
             forms.push_back(CDialogHost::CreateElementForm(*element, context));
-        for (EEXStageTreeItem* element : std::initializer_list<EEXStageTreeItem*>{&m_connector, &m_trigger})
+        for (EEXStageTreeItem* element :
+             std::initializer_list<EEXStageTreeItem*>{&m_connector, &m_trigger})
             forms.push_back(CDialogHost::CreateConnectorForm(*element, nullptr, m_edit.m_tables));
         CGenParam& g = m_edit.m_genParam;
         forms.push_back(CDialogHost::CreateParamForm(g, g, nullptr, nullptr));

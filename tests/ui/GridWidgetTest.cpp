@@ -13,10 +13,7 @@
 namespace {
 
 // Default geometry: rows 18 high from y = 9, columns 88 wide from x = 9.
-QPoint CellCentre(int row, int column)
-{
-    return {9 + 88 * column + 44, 9 + 18 * row + 9};
-}
+QPoint CellCentre(int row, int column) { return {9 + 88 * column + 44, 9 + 18 * row + 9}; }
 
 class GridWidgetTest : public testing::Test {
 protected:
@@ -99,16 +96,14 @@ TEST_F(GridWidgetTest, DraggingAColumnBorderResizesTheColumnWithTheResizeCursor)
 TEST_F(GridWidgetTest, ADoubleClickReachesTheViewWithItsCell)
 {
     QTest::mouseDClick(Viewport(), Qt::LeftButton, {}, CellCentre(4, 3));
-    EXPECT_EQ(StartingWith(m_view.m_hooks, "double"),
-              std::vector<std::string>{"double 1 4,3"});
+    EXPECT_EQ(StartingWith(m_view.m_hooks, "double"), std::vector<std::string>{"double 1 4,3"});
 }
 
 TEST_F(GridWidgetTest, TheScrollBarsFollowTheTableAndShiftTheHitTests)
 {
     m_view.SetRowCount(100);
     // Bottom line 9 + 1800, + 3.
-    EXPECT_EQ(m_widget->verticalScrollBar()->maximum(),
-              9 + 1800 + 3 - Viewport()->height());
+    EXPECT_EQ(m_widget->verticalScrollBar()->maximum(), 9 + 1800 + 3 - Viewport()->height());
     m_widget->verticalScrollBar()->setValue(180);
     QTest::mouseClick(Viewport(), Qt::LeftButton, {}, CellCentre(0, 0));
     EXPECT_EQ(m_view.GetAnchor(), (CGridCell{10, 0}));
@@ -126,4 +121,4 @@ TEST_F(GridWidgetTest, ADetachedViewIsNeitherPaintedNorClicked)
     EXPECT_EQ(image.pixelColor(QPoint(9, 50)), QColor(Qt::white));
 }
 
-} // namespace
+}  // namespace

@@ -55,7 +55,7 @@ protected:
     CScopedFileDialogUi m_scopedFiles{m_files};
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(MainFrameDesktopTest, TheBarsStartHiddenAndTheStatusBarKeepsThePortWhateverAMenuShows)
 {
@@ -70,8 +70,8 @@ TEST_F(MainFrameDesktopTest, TheBarsStartHiddenAndTheStatusBarKeepsThePortWhatev
     EXPECT_TRUE(m_frame->statusBar()->isVisible());
     EXPECT_TRUE(ToolBar()->isVisible());
     EXPECT_TRUE(m_frame->FindActions(cmdViewStatusBar)[0]->isChecked());
-    const QString session = ToQString(
-        StrFormat("Session %s. Listening for clients on port %d", kSession, int(Port())));
+    const QString session =
+        ToQString(StrFormat("Session %s. Listening for clients on port %d", kSession, int(Port())));
     ASSERT_NE(SessionText(), nullptr);
     EXPECT_EQ(SessionText()->text(), session);
     EXPECT_TRUE(SessionText()->isVisible());
@@ -223,7 +223,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(WindowedStartTest, TheTreatmentOfTheCommandLineIsOpenedAndStarted)
 {

@@ -58,9 +58,7 @@ void ExpectMenuMatches(const QMenu& menu, const CMenuItem& table, const std::str
         QAction* action = actions[i];
         const std::string where = path + " > " + item.text;
         switch (item.kind) {
-        case CMenuItem::itemSeparator:
-            EXPECT_TRUE(action->isSeparator()) << where;
-            break;
+        case CMenuItem::itemSeparator: EXPECT_TRUE(action->isSeparator()) << where; break;
         case CMenuItem::itemSubmenu:
             ASSERT_NE(action->menu(), nullptr) << where;
             EXPECT_EQ(action->text(), ToQString(item.text)) << where;
@@ -69,9 +67,8 @@ void ExpectMenuMatches(const QMenu& menu, const CMenuItem& table, const std::str
         case CMenuItem::itemCommand:
             EXPECT_EQ(action->data().toInt(), item.id) << where;
             EXPECT_EQ(action->text(), ToQString(item.GetLabel())) << where;
-            EXPECT_EQ(action->shortcut(),
-                      QKeySequence(QString::fromLatin1(item.GetKey().c_str()),
-                                   QKeySequence::PortableText))
+            EXPECT_EQ(action->shortcut(), QKeySequence(QString::fromLatin1(item.GetKey().c_str()),
+                                                       QKeySequence::PortableText))
                 << where;
             break;
         }
@@ -105,7 +102,7 @@ protected:
     bool m_quit = false;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(MainFrameTest, MenusFollowTheActiveWindowAndMatchTheCommandTable)
 {
@@ -231,8 +228,7 @@ TEST_F(MainFrameTest, AFailingCommandIsShownAndTheFrameGoesOn)
 
 TEST(QtDialogs, FileFiltersBecomeQtNameFilters)
 {
-    EXPECT_EQ(ConvertFileFilter("(*.vxt;*.vxq)|*.vxt; *.vxq||"),
-              "(*.vxt;*.vxq) (*.vxt *.vxq)");
+    EXPECT_EQ(ConvertFileFilter("(*.vxt;*.vxq)|*.vxt; *.vxq||"), "(*.vxt;*.vxq) (*.vxt *.vxq)");
     EXPECT_EQ(ConvertFileFilter("Tables|*.xls|All|*.*||"), "Tables (*.xls);;All (*.*)");
     EXPECT_EQ(ConvertFileFilter(""), "");
 }
@@ -240,7 +236,10 @@ TEST(QtDialogs, FileFiltersBecomeQtNameFilters)
 TEST(QtText, TextsAreWindows1252AndPathsStayBytes)
 {
     EXPECT_EQ(ToQString("Espa\xF1ol \x80"), QString::fromUtf8("Espa\xC3\xB1ol \xE2\x82\xAC"));
-    EXPECT_EQ(FromQString(QString::fromUtf8("T\xC3\xBCrk\xC3\xA7" "e")), "T\xFCrk\xE7" "e");
+    EXPECT_EQ(FromQString(QString::fromUtf8("T\xC3\xBCrk\xC3\xA7"
+                                            "e")),
+              "T\xFCrk\xE7"
+              "e");
     const std::string utf8Path = "/tmp/caf\xC3\xA9.vxt";
     EXPECT_EQ(PathFromQString(PathToQString(utf8Path)), utf8Path);
 }
@@ -260,8 +259,7 @@ TEST_F(MainFrameTest, EveryFileDialogHasItsTitleAndFileTypes)
         {cmdFileOpen, 0, "open (*.vxt;*.vxq)|*.vxt; *.vxq||",
          std::string("Open|") + CAppCommands::kOpenFileTypes},
         {cmdImport, 0, "one .txt *.txt", std::string("Import|") + CAppCommands::kTextFileTypes},
-        {cmdFileSaveAs, cmdNewTreatment, "save .vxt Treatment1.vxt",
-         "Save As|Treatments|*.vxt||"},
+        {cmdFileSaveAs, cmdNewTreatment, "save .vxt Treatment1.vxt", "Save As|Treatments|*.vxt||"},
         {cmdFileSaveAs, cmdNewQuestionnaire, "save .vxq Questionnaire1.vxq",
          "Save As|Questionnaires|*.vxq||"},
         {cmdExportTreatment, cmdNewTreatment, "save .txt export.txt", "Export Treatment|" + texts},
@@ -367,7 +365,7 @@ CShownFileDialog RunFileDialog(const std::function<void()>& open, const QString&
     return shown;
 }
 
-} // namespace
+}  // namespace
 
 TEST(QtDialogs, FileDialogsShowTheirLookAndStartInTheLastFolder)
 {
@@ -405,10 +403,11 @@ TEST(QtDialogs, FileDialogsShowTheirLookAndStartInTheLastFolder)
         shown = RunFileDialog([&] { EXPECT_FALSE(ui.ChooseFilesToOpen("", paths)); }, {});
     }
     EXPECT_EQ(shown.title, QStringLiteral("Open"));
-    EXPECT_EQ(shown.filters, (QStringList{QStringLiteral("Treatments and questionnaires (*.vxt *.vxq)"),
-                                          QStringLiteral("Treatments (*.vxt)"),
-                                          QStringLiteral("Questionnaires (*.vxq)"),
-                                          QStringLiteral("All files (*)")}));
+    EXPECT_EQ(
+        shown.filters,
+        (QStringList{QStringLiteral("Treatments and questionnaires (*.vxt *.vxq)"),
+                     QStringLiteral("Treatments (*.vxt)"), QStringLiteral("Questionnaires (*.vxq)"),
+                     QStringLiteral("All files (*)")}));
     EXPECT_EQ(QDir(shown.folder), QDir(folder));
 
     // Before any dialog of its run has ended in a folder, Open starts in the first folder given

@@ -112,7 +112,10 @@ protected:
         m_window->GetWidget()->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window->GetWidget()));
     }
-    CSubjectParam& Cell(int r, int c) { return *m_doc.GetTreatment().GetParamTable().GetCell(r, c); }
+    CSubjectParam& Cell(int r, int c)
+    {
+        return *m_doc.GetTreatment().GetParamTable().GetCell(r, c);
+    }
 
     CRecordingMessageUi m_ui;
     CScopedMessageUi m_scopedUi{m_ui};
@@ -159,4 +162,4 @@ TEST_F(ParamTableFormsWindow, TypedPerfectStrangerKeepsItsDialogOpenUntilTheEntr
     EXPECT_TRUE(m_doc.IsModified());
 }
 
-} // namespace
+}  // namespace

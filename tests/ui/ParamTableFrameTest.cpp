@@ -78,7 +78,8 @@ TEST_F(ParamTableFrameTest, ParameterTableOpensOncePerTreatmentAndStageTreeComes
     EXPECT_EQ(m_frame->GetShownMenu(), menuParameterTable);
     EXPECT_EQ(table->windowTitle(), QStringLiteral("Treatment1/Table[*]"));
     EXPECT_EQ(table->GetDocument(), &document);
-    EXPECT_EQ(WindowEntries(*m_frame), (std::vector<std::string>{"Treatment1", "Treatment1/Table"}));
+    EXPECT_EQ(WindowEntries(*m_frame),
+              (std::vector<std::string>{"Treatment1", "Treatment1/Table"}));
     // The table's grid shows the treatment: a row per period and a column per subject, plus one.
     auto* contents = dynamic_cast<CParamTableFrameWidget*>(table->widget());
     ASSERT_NE(contents, nullptr);
@@ -140,8 +141,8 @@ TEST_F(ParamTableFrameTest, NewWindowsOpenInsideTheMainWindow)
     ASSERT_EQ(m_frame->GetChildWindows().size(), 3u);
     for (EEXWEMDIChildWindow* child : m_frame->GetChildWindows())
         EXPECT_TRUE(room.contains(child->geometry()))
-            << FromQString(child->windowTitle()) << " at " << child->x() << "," << child->y()
-            << " " << child->width() << "x" << child->height() << " in " << room.width() << "x"
+            << FromQString(child->windowTitle()) << " at " << child->x() << "," << child->y() << " "
+            << child->width() << "x" << child->height() << " in " << room.width() << "x"
             << room.height();
 }
 
@@ -233,7 +234,8 @@ TEST_F(ParamTableFrameTest, MakeStageNamesUniqueRenamesTheStagesInTheTree)
     EXPECT_TRUE(document.GetTreatment()->IsModified());
     ASSERT_EQ(tree.GetRootCount(), 3);
     EXPECT_NE(tree.GetRoot(1)->GetLabel().find("A"), std::string::npos);
-    EXPECT_NE(tree.GetRoot(2)->GetLabel().find("A 1"), std::string::npos) << tree.GetRoot(2)->GetLabel();
+    EXPECT_NE(tree.GetRoot(2)->GetLabel().find("A 1"), std::string::npos)
+        << tree.GetRoot(2)->GetLabel();
     const CGenParam& background = document.GetTreatment()->GetTreatment().GetGenParam();
     ASSERT_EQ(background.m_stages.GetSize(), 2);
     EXPECT_EQ(static_cast<const EEXStage*>(background.m_stages.GetItem(1))->m_name, "A 1");
@@ -280,4 +282,4 @@ TEST_F(ParamTableFrameTest, ImportVariableTableAppendsTheFileToTheSubjectsProgra
     EXPECT_FALSE(treatment.IsModified());
 }
 
-} // namespace
+}  // namespace

@@ -51,12 +51,14 @@ TEST(ParamTableProgress, CancelEndsALongSearchWhilePostedJobsKeepRunning)
     matrix.SetAt(0, 0, 7);
     CMatchingSearchLimits limits;
     limits.m_maxSteps = int64_t(1) << 62;
-    const EMatchingSearchResult result = RunMatchingSearch(
-        matrix,
-        [](CLong2DArray& m, const CMatchingSearchLimits& bounds) {
-            return MatchPerfectStranger(m, 8, 32, 8, bounds);
-        },
-        limits).m_result;
+    const EMatchingSearchResult result =
+        RunMatchingSearch(
+            matrix,
+            [](CLong2DArray& m, const CMatchingSearchLimits& bounds) {
+                return MatchPerfectStranger(m, 8, 32, 8, bounds);
+            },
+            limits)
+            .m_result;
     watch.stop();
     EXPECT_EQ(result, matchingCancelled);
     EXPECT_EQ(jobsRun, 2);

@@ -17,10 +17,7 @@
 namespace {
 
 // Rows 30 high from y = 9, columns 90 wide from x = 9.
-QPoint CellCentre(int row, int column)
-{
-    return {9 + 90 * column + 45, 9 + 30 * row + 15};
-}
+QPoint CellCentre(int row, int column) { return {9 + 90 * column + 45, 9 + 30 * row + 15}; }
 
 class CConfirmingEditor : public IParamCellEditor {
 public:
@@ -56,7 +53,10 @@ protected:
         m_window->GetWidget()->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window->GetWidget()));
     }
-    CSubjectParam& Cell(int r, int c) { return *m_doc.GetTreatment().GetParamTable().GetCell(r, c); }
+    CSubjectParam& Cell(int r, int c)
+    {
+        return *m_doc.GetTreatment().GetParamTable().GetCell(r, c);
+    }
     QWidget* Viewport() { return m_window->GetWidget()->viewport(); }
 
     CRecordingMessageUi m_ui;
@@ -121,4 +121,4 @@ TEST_F(ParamTableWindowTest, TheKeptLayoutIsTakenWhenItsCountsMatch)
     EXPECT_EQ(third.GetRowHeight(1), 30);
 }
 
-} // namespace
+}  // namespace

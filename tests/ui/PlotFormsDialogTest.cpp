@@ -49,8 +49,7 @@ struct CPlotElements {
     {
         std::vector<std::unique_ptr<CForm>> forms;
         for (EEXStageTreeItem* element : std::initializer_list<EEXStageTreeItem*>{
-                 &m_box, &m_axis, &m_graph, &m_input, &m_line, &m_pie, &m_point, &m_rect,
-                 &m_text})
+                 &m_box, &m_axis, &m_graph, &m_input, &m_line, &m_pie, &m_point, &m_rect, &m_text})
             forms.push_back(CDialogHost::CreateElementForm(*element, Context()));
         return forms;
     }

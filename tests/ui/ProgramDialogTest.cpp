@@ -108,8 +108,8 @@ TEST_F(ProgramDialogTest, AResizeMovesAndStretchesByTheAnchors)
 {
     const auto dialog = Open();
     QWidget* program = Control(*dialog, "c1149");
-    const QStringList names = {"c1191", "c1192", "c1022", "c1149", "c1", "c2",
-                               "l1191", "l1192", "l1022", "l1149"};
+    const QStringList names = {"c1191", "c1192", "c1022", "c1149", "c1",
+                               "c2",    "l1191", "l1192", "l1022", "l1149"};
     std::map<QString, QRect> before;
     for (const QString& name : names)
         before[name] = Control(*dialog, name)->geometry();
@@ -148,11 +148,13 @@ TEST_F(ProgramDialogTest, AReopenedEditorHasItsLastGeometryAndAWrongValueIsIgnor
     {
         const auto dialog = Open();
         first = dialog->geometry();
-        dialog->setGeometry(first.x() + 30, first.y() + 20, first.width() + 140, first.height() + 60);
+        dialog->setGeometry(first.x() + 30, first.y() + 20, first.width() + 140,
+                            first.height() + 60);
         ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->width() == first.width() + 140; }));
         dialog->reject();
     }
-    const QByteArray stored = QSettings().value(QLatin1String(kProgramDialogGeometryKey)).toByteArray();
+    const QByteArray stored =
+        QSettings().value(QLatin1String(kProgramDialogGeometryKey)).toByteArray();
     EXPECT_FALSE(stored.isEmpty()) << "closing stores the geometry";
     {
         const auto dialog = Open();
@@ -253,7 +255,9 @@ TEST(ProgramFont, TheSystemsFixedFontOnlyWhenItIsOfFixedPitch)
         QString chosen;
     };
     const CCase cases[] = {
-        {"the system's fixed font is fixed", {"Monospace Alias", "Mono B"}, {"Mono B"},
+        {"the system's fixed font is fixed",
+         {"Monospace Alias", "Mono B"},
+         {"Mono B"},
          "Monospace Alias"},
         {"the first fixed family", {"Mono B", "Mono C"}, {"Sans A", "Mono B", "Mono C"}, "Mono B"},
         {"none is fixed", {}, {"Sans A", "Serif A"}, "Monospace Alias"},

@@ -74,9 +74,9 @@ TEST(QtEventLoop, AJobPostedDuringAModalDialogRunsMeanwhile)
     loop.Post([&] { ran.push_back("after"); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() == 7; }, 30000));
     // The dialog's loop runs the jobs in their order: the one posted before the dialog's first.
-    EXPECT_EQ(ran, (std::vector<std::string>{
-                       "dialog opens", "deferred before the dialog", "after", "during the dialog",
-                       "deferred by the dialog's job", "dialog closed", "deferred after the dialog"}));
+    EXPECT_EQ(ran, (std::vector<std::string>{"dialog opens", "deferred before the dialog", "after",
+                                             "during the dialog", "deferred by the dialog's job",
+                                             "dialog closed", "deferred after the dialog"}));
 }
 
 TEST(QtEventLoop, AFailingJobIsReportedAndTheLoopGoesOn)
@@ -89,8 +89,9 @@ TEST(QtEventLoop, AFailingJobIsReportedAndTheLoopGoesOn)
     loop.Post([] { throw std::runtime_error("table missing"); });
     loop.Post([&] { next = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return next; }, 30000));
-    EXPECT_EQ(ui.m_shown, std::vector<std::string>{
-                              "\"Work of the session\" failed: table missing\nThe server goes on."});
+    EXPECT_EQ(ui.m_shown,
+              std::vector<std::string>{
+                  "\"Work of the session\" failed: table missing\nThe server goes on."});
     loop.SetTimer(5, [&] {
         if (++ticks == 2)
             throw std::runtime_error("tick");

@@ -62,18 +62,17 @@ TEST(QuesterFormsDialog, EveryDialogOpensWithItsControlsAndLabels)
     CQuesterQuestionnaireForm questionnaireForm(questionnaire,
                                                 {nullptr, nullptr, elements.m_tables.get()});
     FormDialog questionnaireDialog(questionnaireForm);
-    EXPECT_EQ(
-        Control<QPlainTextEdit>(questionnaireDialog, CQuesterQuestionnaireForm::idProgram)
-            ->toPlainText(),
-        QStringLiteral("a = 1;\nb = 2;"));
+    EXPECT_EQ(Control<QPlainTextEdit>(questionnaireDialog, CQuesterQuestionnaireForm::idProgram)
+                  ->toPlainText(),
+              QStringLiteral("a = 1;\nb = 2;"));
 }
 
 TEST(QuesterFormsDialog, QuestionFieldsAppearAndVanishPerTypeAsTheLayoutSays)
 {
     using Q = CQuesterItemForm;
-    const int32_t typeButtons[] = {Q::idNumber, Q::idText,     Q::idRadio,
-                                   Q::idRadioLine, Q::idButtons, Q::idCheckbox,
-                                   Q::idSlider, Q::idScrollbar, Q::idRadioLineHeader};
+    const int32_t typeButtons[] = {Q::idNumber,    Q::idText,      Q::idRadio,
+                                   Q::idRadioLine, Q::idButtons,   Q::idCheckbox,
+                                   Q::idSlider,    Q::idScrollbar, Q::idRadioLineHeader};
     std::unique_ptr<CMultiVarTable> tables = CQuesterTree::BuildVariableTable(nullptr);
     EEXQuesterItem item;  // text, input, not wide
     CQuesterItemForm form(item, {nullptr, nullptr, tables.get()});
@@ -112,8 +111,8 @@ TEST(QuesterFormsDialog, QuestionFieldsAppearAndVanishPerTypeAsTheLayoutSays)
             ASSERT_EQ(input->isChecked(), inputOn);
             ASSERT_EQ(wide->isChecked(), wideOn);
             for (int32_t type = questTypeNumber; type <= questTypeRadioLineHeader; ++type) {
-                SCOPED_TRACE("type " + std::to_string(type) + " input " +
-                             std::to_string(inputOn) + " wide " + std::to_string(wideOn));
+                SCOPED_TRACE("type " + std::to_string(type) + " input " + std::to_string(inputOn) +
+                             " wide " + std::to_string(wideOn));
                 Click(Control<QRadioButton>(dialog, typeButtons[type]));
                 ASSERT_TRUE(Control<QRadioButton>(dialog, typeButtons[type])->isChecked());
                 expectLayout(type, inputOn, wideOn);

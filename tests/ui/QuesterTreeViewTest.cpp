@@ -94,13 +94,17 @@ protected:
             const QModelIndex form = model.index(i, 0, {});
             text += FromQString(model.data(form, Qt::DisplayRole).toString()) + "\n";
             for (int j = 0; j < model.rowCount(form); ++j)
-                text += "  " +
-                        FromQString(model.data(model.index(j, 0, form), Qt::DisplayRole).toString()) +
-                        "\n";
+                text +=
+                    "  " +
+                    FromQString(model.data(model.index(j, 0, form), Qt::DisplayRole).toString()) +
+                    "\n";
         }
         return text;
     }
-    QPoint Center(const CTreeNode* node) { return Window().visualRect(Window().IndexOf(node)).center(); }
+    QPoint Center(const CTreeNode* node)
+    {
+        return Window().visualRect(Window().IndexOf(node)).center();
+    }
     void Select(const CTreeNode* node) { Window().setCurrentIndex(Window().IndexOf(node)); }
     // A key of the menu bar, sent to the active main window.
     void Key(Qt::Key key, Qt::KeyboardModifiers modifiers)
@@ -286,7 +290,7 @@ TEST_F(QuesterWindowTest, TheDocumentsCommandsWorkOnTheTreeAfterADrag)
     Select(Tree().GetRoot(2));
     Key(Qt::Key_K, Qt::ControlModifier);
     EXPECT_EQ(m_ui.m_shown, (Texts{"syntax error: line 1 (or above)",
-                                "In questionnaire \"b\", error in expression \"1 +\"."}));
+                                   "In questionnaire \"b\", error in expression \"1 +\"."}));
     const CTreeNode* faulty = Tree().GetRoot(0)->GetChild(0);
     EXPECT_EQ(Tree().GetSelectedItem(), faulty);
     EXPECT_EQ(Window().currentIndex(), Window().IndexOf(faulty));
@@ -310,11 +314,11 @@ TEST_F(QuesterWindowTest, TheDocumentsCommandsWorkOnTheTreeAfterADrag)
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, Center(faulty));
     EXPECT_EQ(m_host.m_edited, Texts{"Shown: OUT( 1 + )"});
     EXPECT_FALSE(m_host.m_newFlags[0]);
-    EXPECT_EQ(Shown(), std::string("b: B\n  Shown: OUT( MoneyEarned )\n  OK\n") + kFormA +
-                           kLastForms);
+    EXPECT_EQ(Shown(),
+              std::string("b: B\n  Shown: OUT( MoneyEarned )\n  OK\n") + kFormA + kLastForms);
     m_ui.m_shown.clear();
     m_frame->ExecuteCommand(cmdStartTreatment);
     EXPECT_EQ(m_ui.m_shown, Texts{"You have to start a treatment first.\n\n"});
 }
 
-} // namespace
+}  // namespace

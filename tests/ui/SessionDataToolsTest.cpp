@@ -65,11 +65,10 @@ TEST_F(SessionDataToolsTest, ALaunchedSessionsDataFileIsSeparatedThenJoinedWithI
     const std::string lab = Wd("lab");
     int channel = 0;
     // Headless, although this test program chose a Qt platform for its own windows.
-    const std::unique_ptr<CServerProcess> server =
-        StartServer(lab,
-                    {"--headless", "/treatmentdir", VX_SOURCE_DIR "/examples", "/treatment",
-                     "launcher.txt"},
-                    channel);
+    const std::unique_ptr<CServerProcess> server = StartServer(
+        lab,
+        {"--headless", "/treatmentdir", VX_SOURCE_DIR "/examples", "/treatment", "launcher.txt"},
+        channel);
     ASSERT_NE(server, nullptr);
     ASSERT_TRUE(server->WaitForOutput(kReady)) << server->Output() << server->Errors();
     const std::string session = SessionOf(server->Output());
@@ -129,11 +128,11 @@ TEST_F(SessionDataToolsTest, ALaunchedSessionsDataFileIsSeparatedThenJoinedWithI
     };
     EXPECT_EQ(joined[0], withoutTab(table[0]) + "\t" + answers[0]);
     const Texts header = FieldsOf(table[0]);
-    const size_t client = size_t(std::find(header.begin(), header.end(), "ClientNumber") -
-                                 header.begin());
+    const size_t client =
+        size_t(std::find(header.begin(), header.end(), "ClientNumber") - header.begin());
     ASSERT_LT(client, header.size());
     for (size_t i = 1; i < table.size(); ++i)
         EXPECT_EQ(joined[i], withoutTab(table[i]) + "\t" + answerOf[FieldsOf(table[i])[client]]);
 }
 
-} // namespace
+}  // namespace

@@ -148,8 +148,7 @@ TEST_F(SessionWindowsLiveTest, TheMonitorAndASubjectsWindowFollowTwoClientsThrou
     EXPECT_EQ(SubjectsWindow()->GetDocument().GetCurrentTable(), nullptr);
     EXPECT_EQ(FromQString(SubjectsWindow()->windowTitle()), "1 subjects table");
     // It says that its treatment ended, in place of an empty area.
-    EXPECT_EQ(SubjectsWindow()->GetDocument().GetNoTableText(),
-              CTableDataDoc::kTreatmentEndedText);
+    EXPECT_EQ(SubjectsWindow()->GetDocument().GetNoTableText(), CTableDataDoc::kTreatmentEndedText);
     EXPECT_TRUE(ShowsText(*SubjectsWindow()));
     for (const CLauncherSubject& subject : m_subjects)
         EXPECT_EQ(subject.Inputs(), 3);
@@ -158,4 +157,4 @@ TEST_F(SessionWindowsLiveTest, TheMonitorAndASubjectsWindowFollowTwoClientsThrou
     EXPECT_FALSE(SubjectsWindow()->GetGrid().viewport()->grab().isNull());
 }
 
-} // namespace
+}  // namespace

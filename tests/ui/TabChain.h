@@ -39,4 +39,3 @@ inline void ExpectTabChain(QWidget& window, const std::vector<QWidget*>& expecte
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(NameOf(QApplication::focusWidget()), NameOf(expected.back()));
 }
-

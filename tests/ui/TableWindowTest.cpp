@@ -92,8 +92,10 @@ TEST_F(TableWindowTest, RunTableCommandsOpenTheirWindowsOnce)
     struct CCase {
         int command;
         std::string title;
-    } cases[] = {{cmdSubjectsTable, "1 subjects table"}, {cmdClientsTable, "clients table"},
-                 {cmdTreatmentsTable, "treatments table"}, {cmdGlobalsTable, "globals table"}};
+    } cases[] = {{cmdSubjectsTable, "1 subjects table"},
+                 {cmdClientsTable, "clients table"},
+                 {cmdTreatmentsTable, "treatments table"},
+                 {cmdGlobalsTable, "globals table"}};
     for (const CCase& c : cases) {
         ASSERT_TRUE(m_frame->GetCommandState(c.command).enabled) << c.title;
         m_frame->ExecuteCommand(c.command);
@@ -131,7 +133,7 @@ TEST_F(TableWindowTest, MousePressesSelectDragAndResizeAColumn)
     ASSERT_EQ(view.GetRowCount(), 4);
     ASSERT_EQ(view.GetColumnCount(), 3);
     const int width = view.GetColumnWidth(0);
-    const int x0 = 9 + width / 2;               // inside column 0
+    const int x0 = 9 + width / 2;                            // inside column 0
     const int x2 = 9 + width + view.GetColumnWidth(1) + 10;  // inside column 2
 
     // A cell.
@@ -216,4 +218,4 @@ TEST_F(TableWindowTest, AHandlerThatEndsWhileItsWindowIsOpenLeavesAnEmptyWindow)
     EXPECT_TRUE(m_frame->GetSessionWindows().GetTableWindows().GetDocuments().empty());
 }
 
-} // namespace
+}  // namespace

@@ -267,8 +267,8 @@ TEST_F(ToolDialogsTest, TabGoesThroughEveryToolDialogInTheOrderOfItsLayout)
     EXPECT_EQ(Control<QListWidget>(someListForm, 1273)->currentRow(), 0);
     CToolExpandTimefileDialog expand;
     CQtToolExpandTimefileDialog expandForm(expand);
-    ExpectTabChain(expandForm, chainOf(expandForm, {1022, 1356, 1023, 1282, 1024, 1066, 1026,
-                                                    1027, 1028, 1, 2}));
+    ExpectTabChain(expandForm, chainOf(expandForm, {1022, 1356, 1023, 1282, 1024, 1066, 1026, 1027,
+                                                    1028, 1, 2}));
 }
 
 TEST_F(ToolDialogsTest, EachFormOpensWithTheFocusOnItsFirstControl)
@@ -304,8 +304,8 @@ TEST_F(ToolDialogsTest, DialogsOfTheirOwnGiveAltKeys)
     CFindInfo find;
     CQtFindDialog findForm(find);
     CBancruptContinuationDialog bankruptcy("Subject 3", 0, 0.0);
-    for (QDialog* dialog : std::initializer_list<QDialog*>{&joinForm, &expandForm, &findForm,
-                                                            &bankruptcy}) {
+    for (QDialog* dialog :
+         std::initializer_list<QDialog*>{&joinForm, &expandForm, &findForm, &bankruptcy}) {
         SCOPED_TRACE(dialog->windowTitle().toStdString());
         ExpectAltKeys(*dialog);
     }
@@ -388,7 +388,8 @@ TEST_F(ToolsMenuTest, FixFileOffersItsReportThroughTheSaveDialog)
     m_files.m_open = {Wd("two.xls")};
     m_files.m_save = Wd("report.txt");
     m_frame->ExecuteCommand(cmdFixFile);
-    EXPECT_EQ(m_ui.m_shown, Texts{"There were files with lines to delete: " + Wd("two.xls") + "\n"});
+    EXPECT_EQ(m_ui.m_shown,
+              Texts{"There were files with lines to delete: " + Wd("two.xls") + "\n"});
     EXPECT_EQ(m_files.m_asked.back(), "save .txt errors.txt");
     EXPECT_EQ(m_dir.Read("report.txt"), Wd("two.xls") + "\r\n");
     EXPECT_EQ(m_dir.Read("two_.xls"), "s-1\tx\r\ns-2\tx\r\n");
@@ -419,18 +420,19 @@ TEST_F(ToolsMenuTest, AToolFailingInsideIsOneMessageAndTheWindowStays)
 TEST_F(ToolsMenuTest, SeparatedTablesAreJoinedWithTheirQuestionnaires)
 {
     MakeDir("data");
-    m_dir.Write("data/" + std::string(kSession) + ".xls",
-                std::string(kSession) + "\t1\tsubjects\tPeriod\tSubject\tClientNumber\tProfit\t\r\n" +
-                    kSession + "\t1\tsubjects\t1\t1\t2\t5\t\r\n" + kSession +
-                    "\t1\tsubjects\t1\t2\t1\t7\t\r\n" + kSession + "\t1\t<<  end\t\r\n" +
-                    kSession + "\t2\tQ.quest\tClientNumber\tage\t\r\n" + kSession +
-                    "\t2\tQ.quest\t1\t33\t\r\n" + kSession + "\t2\tQ.quest\t2\t44\t\r\n" +
-                    kSession + "\t2\t<<  end\t\r\n");
+    m_dir.Write(
+        "data/" + std::string(kSession) + ".xls",
+        std::string(kSession) + "\t1\tsubjects\tPeriod\tSubject\tClientNumber\tProfit\t\r\n" +
+            kSession + "\t1\tsubjects\t1\t1\t2\t5\t\r\n" + kSession +
+            "\t1\tsubjects\t1\t2\t1\t7\t\r\n" + kSession + "\t1\t<<  end\t\r\n" + kSession +
+            "\t2\tQ.quest\tClientNumber\tage\t\r\n" + kSession + "\t2\tQ.quest\t1\t33\t\r\n" +
+            kSession + "\t2\tQ.quest\t2\t44\t\r\n" + kSession + "\t2\t<<  end\t\r\n");
     m_files.m_open = {Wd("data/" + std::string(kSession) + ".xls")};
     m_frame->ExecuteCommand(cmdSeparateTables);
     const std::string subjects = Wd("data/" + std::string(kSession) + "_1_subjects.xls");
     ASSERT_TRUE(std::filesystem::exists(subjects));
-    ASSERT_TRUE(std::filesystem::exists(Wd("data/" + std::string(kSession) + "_questionnaires.xls")));
+    ASSERT_TRUE(
+        std::filesystem::exists(Wd("data/" + std::string(kSession) + "_questionnaires.xls")));
 
     m_files.m_open = {subjects};
     m_frame->ExecuteCommand(cmdJoinQuestionnairesFile);
@@ -439,8 +441,8 @@ TEST_F(ToolsMenuTest, SeparatedTablesAreJoinedWithTheirQuestionnaires)
     const std::string s = kSession;
     EXPECT_EQ(m_dir.Read("data/" + s + "_1_subjects+Q.xls"),
               "SessionID\tTreatmentNumber\tTable\tPeriod\tSubject\tClientNumber\tProfit\t" + s +
-                  "\tClientNumber\tage\t\r\n" + s + "\t1\tsubjects\t1\t1\t2\t5\t" + s + "\t2\t44\t\r\n" + s +
-                  "\t1\tsubjects\t1\t2\t1\t7\t" + s + "\t1\t33\t\r\n");
+                  "\tClientNumber\tage\t\r\n" + s + "\t1\tsubjects\t1\t1\t2\t5\t" + s +
+                  "\t2\t44\t\r\n" + s + "\t1\tsubjects\t1\t2\t1\t7\t" + s + "\t1\t33\t\r\n");
 }
 
-} // namespace
+}  // namespace

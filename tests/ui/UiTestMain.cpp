@@ -24,7 +24,8 @@ int main(int argc, char** argv)
     char settings[] = "/tmp/vx-ui-settings-XXXXXX";
     if (!mkdtemp(settings))
         return 1;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(settings));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QString::fromLatin1(settings));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(settings));
     RegisterAllClasses();
     const int result = RUN_ALL_TESTS();

@@ -91,7 +91,7 @@ void RaiseOpenFiles(long clients)
                      static_cast<unsigned long>(limit.rlim_cur));
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -206,11 +206,10 @@ int main(int argc, char** argv)
             break;
         int wait = 1000;
         if (!due.empty())
-            wait = int(std::clamp<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                               due.top().due - now)
-                                                   .count() +
-                                               1,
-                                           0, 1000));
+            wait = int(std::clamp<int64_t>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(due.top().due - now).count() +
+                    1,
+                0, 1000));
         const int ready = ::epoll_wait(epoll, events.data(), int(events.size()), wait);
         for (int e = 0; e < ready; ++e) {
             const size_t i = size_t(events[size_t(e)].data.u64);
@@ -225,8 +224,8 @@ int main(int argc, char** argv)
                 if (pause.count() == 0)
                     send(i, *answer);
                 else
-                    due.push({Clock::now() + pause, i,
-                              std::shared_ptr<CGameEvent>(std::move(answer))});
+                    due.push(
+                        {Clock::now() + pause, i, std::shared_ptr<CGameEvent>(std::move(answer))});
             }
             if (walker.subject.IsFinished() || walker.connection->IsEnded() ||
                 walker.connection->IsDamaged())

@@ -91,8 +91,8 @@ void CCalcExpression::CollectVariables(CMultiVarTable&, CMultiVarTable&) const {
 // The Default wrappers: a node without a typed form of its own runs through the tree
 // interpreter, when its type in this context is the wanted one.
 
-std::unique_ptr<CPrecompiledRealExpression>
-CCalcExpression::CompileReal(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledRealExpression> CCalcExpression::CompileReal(
+    CMultiVarTable& tables) const
 {
     const int32_t type = GetType(tables);
     return type == kTypeReal || type == kTypeInt
@@ -100,24 +100,24 @@ CCalcExpression::CompileReal(CMultiVarTable& tables) const
                : nullptr;
 }
 
-std::unique_ptr<CPrecompiledStringExpression>
-CCalcExpression::CompileString(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledStringExpression> CCalcExpression::CompileString(
+    CMultiVarTable& tables) const
 {
     return GetType(tables) == kTypeString
                ? std::make_unique<CPrecompiledStringExpressionDefault>(*this)
                : nullptr;
 }
 
-std::unique_ptr<CPrecompiledColorExpression>
-CCalcExpression::CompileColor(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledColorExpression> CCalcExpression::CompileColor(
+    CMultiVarTable& tables) const
 {
     return GetType(tables) == kTypeColor
                ? std::make_unique<CPrecompiledColorExpressionDefault>(*this)
                : nullptr;
 }
 
-std::unique_ptr<CPrecompiledBooleanExpression>
-CCalcExpression::CompileBoolean(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledBooleanExpression> CCalcExpression::CompileBoolean(
+    CMultiVarTable& tables) const
 {
     return GetType(tables) == kTypeBoolean
                ? std::make_unique<CPrecompiledBooleanExpressionDefault>(*this)

@@ -47,11 +47,11 @@ public:
     virtual void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const;
     // New compiled forms of the wanted type, or null.
     virtual std::unique_ptr<CPrecompiledRealExpression> CompileReal(CMultiVarTable& tables) const;
-    virtual std::unique_ptr<CPrecompiledStringExpression>
-    CompileString(CMultiVarTable& tables) const;
+    virtual std::unique_ptr<CPrecompiledStringExpression> CompileString(
+        CMultiVarTable& tables) const;
     virtual std::unique_ptr<CPrecompiledColorExpression> CompileColor(CMultiVarTable& tables) const;
-    virtual std::unique_ptr<CPrecompiledBooleanExpression>
-    CompileBoolean(CMultiVarTable& tables) const;
+    virtual std::unique_ptr<CPrecompiledBooleanExpression> CompileBoolean(
+        CMultiVarTable& tables) const;
     // Binding level for printing: 0 atoms and calls, 1 "*" "/", 2 "+" "-", 3 comparisons,
     // 4 "&" "|". An operand is put in parentheses where the grammar would read it otherwise.
     virtual int32_t GetPrecedence() const;

@@ -39,18 +39,19 @@ int32_t OperandBinding(const CCalcExpression& expression)
     const auto* arithmetic = dynamic_cast<const CCalcFun2*>(&expression);
     switch (expression.GetPrecedence()) {
     case 0: return kBindAtom;
-    case 1: return arithmetic && arithmetic->GetCode() == CCalcFun2::kDivide ? kBindDivide
-                                                                               : kBindMultiply;
+    case 1:
+        return arithmetic && arithmetic->GetCode() == CCalcFun2::kDivide ? kBindDivide
+                                                                         : kBindMultiply;
     // Anything else on this level (a negative number) begins with a minus sign.
-    case 2: return arithmetic && arithmetic->GetCode() == CCalcFun2::kAdd ? kBindAdd
-                                                                            : kBindSubtract;
+    case 2:
+        return arithmetic && arithmetic->GetCode() == CCalcFun2::kAdd ? kBindAdd : kBindSubtract;
     case 3: return kBindComparison;
     default: return kBindLogic;
     }
 }
 
-std::string OperandText(const CCalcExpression* operand, int32_t ownBinding,
-                        EInfixGrouping grouping, bool rightOperand)
+std::string OperandText(const CCalcExpression* operand, int32_t ownBinding, EInfixGrouping grouping,
+                        bool rightOperand)
 {
     if (!operand)
         return std::string();

@@ -40,8 +40,8 @@ int32_t OperandBinding(const CCalcExpression& expression);
 
 // The text of an operand of an infix operator that binds with ownBinding: in parentheses
 // wherever the grammar would otherwise read the text as a different tree.
-std::string OperandText(const CCalcExpression* operand, int32_t ownBinding,
-                        EInfixGrouping grouping, bool rightOperand);
+std::string OperandText(const CCalcExpression* operand, int32_t ownBinding, EInfixGrouping grouping,
+                        bool rightOperand);
 
 // The text of a code in a catalogue of texts indexed by code; "unknown" outside it.
 template <size_t N>

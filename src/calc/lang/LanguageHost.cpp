@@ -15,7 +15,7 @@ public:
 
 CNullLanguageHost g_nullHost;
 ILanguageHost* g_host = &g_nullHost;
-} // namespace
+}  // namespace
 
 ILanguageHost& GetLanguageHost()
 {

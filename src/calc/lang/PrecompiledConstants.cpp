@@ -8,10 +8,7 @@ VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledBooleanExpressionFalse, CPrecompiledBool
 
 double CPrecompiledRealExpressionNumber::Evaluate(CMultiVarTable&) const { return m_value; }
 
-std::string CPrecompiledStringExpressionString::Evaluate(CMultiVarTable&) const
-{
-    return m_value;
-}
+std::string CPrecompiledStringExpressionString::Evaluate(CMultiVarTable&) const { return m_value; }
 
 int32_t CPrecompiledColorExpressionValue::Evaluate(CMultiVarTable&) const { return m_value; }
 

@@ -2,8 +2,8 @@
 // Compiled expressions: typed evaluators that a tree node builds once for the table set and the
 // context stack in which it will run. They return a double, a text, a truth value (int 0/1) or
 // a packed colour (int32 0x00BBGGRR) directly; their variables are bound to a table, a context
-// index and a column (calc/tables/PrecompiledBinding.h), so evaluating needs no name lookup and, outside the
-// Default forms, no CValue.
+// index and a column (calc/tables/PrecompiledBinding.h), so evaluating needs no name lookup and,
+// outside the Default forms, no CValue.
 //
 // Ownership: a compiled node owns its compiled children and deletes them with itself; it never
 // owns a table. Compiled forms are never stored and never copied (Serialize stores nothing).

@@ -134,7 +134,8 @@ class CPrecompiledBinary : public TBase {
 public:
     CPrecompiledBinary(std::unique_ptr<TLeft> left, std::unique_ptr<TRight> right)
         : m_left(std::move(left)), m_right(std::move(right))
-    {}
+    {
+    }
     const TLeft* GetLeft() const { return m_left.get(); }
     const TRight* GetRight() const { return m_right.get(); }
     bool HasOperands() const { return m_left && m_right; }
@@ -165,10 +166,10 @@ protected:
 
 // Declares an operation class Name: the holder's constructor and Evaluate with the result type
 // Result (defined in the family's source file).
-#define VX_PRECOMPILED_OPERATION(Name, Holder, Result)                                             \
-    class Name final : public Holder {                                                             \
-        VX_DECLARE_CLASS(Name)                                                                     \
-    public:                                                                                        \
-        using Holder::Holder;                                                                      \
-        Result Evaluate(CMultiVarTable& tables) const override;                                    \
+#define VX_PRECOMPILED_OPERATION(Name, Holder, Result)          \
+    class Name final : public Holder {                          \
+        VX_DECLARE_CLASS(Name)                                  \
+    public:                                                     \
+        using Holder::Holder;                                   \
+        Result Evaluate(CMultiVarTable& tables) const override; \
     };

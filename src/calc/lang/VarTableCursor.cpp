@@ -27,12 +27,14 @@ std::string TrimStart(const std::string& text)
     const size_t start = text.find_first_not_of(kBlanks);
     return start == std::string::npos ? std::string() : text.substr(start);
 }
-} // namespace
+}  // namespace
 
 CVarTableCursor::CVarTableCursor(const std::string& tableName, const std::string& conditionText,
                                  const std::string& sortListText)
-    : m_tableName(tableName), m_conditionText(conditionText),
-      m_sortFlag(sortListText.empty() ? 0 : 1), m_sortListText(sortListText)
+    : m_tableName(tableName),
+      m_conditionText(conditionText),
+      m_sortFlag(sortListText.empty() ? 0 : 1),
+      m_sortListText(sortListText)
 {
 }
 

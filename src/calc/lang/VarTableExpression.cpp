@@ -26,7 +26,10 @@ CVarTableExpression::CVarTableExpression(int32_t line)
 
 CVarTableExpression::CVarTableExpression(const std::string& tableName, int32_t line,
                                          int32_t firstColumn, int32_t lastColumn)
-    : m_kind(kNamedTable), m_name(tableName), m_line(line), m_firstColumn(firstColumn),
+    : m_kind(kNamedTable),
+      m_name(tableName),
+      m_line(line),
+      m_firstColumn(firstColumn),
       m_lastColumn(lastColumn)
 {
 }
@@ -52,8 +55,7 @@ CVarTableExpression::CVarTableExpression(const LoopVariable& variable, CCalcExpr
 }
 
 CVarTableExpression::CVarTableExpression(const LoopVariable& variable, CCalcExpression* from,
-                                         CCalcExpression* to, CCalcExpression* step,
-                                         int32_t line)
+                                         CCalcExpression* to, CCalcExpression* step, int32_t line)
     : CVarTableExpression(line)
 {
     m_name = variable.name;
@@ -80,8 +82,7 @@ CVarTableExpression::CVarTableExpression(CCalcVar* variable, CCalcExpression* fr
 }
 
 CVarTableExpression::CVarTableExpression(CCalcVar* variable, CCalcExpression* from,
-                                         CCalcExpression* to, CCalcExpression* step,
-                                         int32_t line)
+                                         CCalcExpression* to, CCalcExpression* step, int32_t line)
     : CVarTableExpression(line)
 {
     TakeVariable(variable);
@@ -105,10 +106,15 @@ void CVarTableExpression::TakeVariable(CCalcVar* variable)
 }
 
 CVarTableExpression::CVarTableExpression(const CVarTableExpression& source)
-    : EEXObject(source), m_kind(source.m_kind), m_name(source.m_name),
-      m_from(CloneOwned(source.m_from)), m_to(CloneOwned(source.m_to)),
-      m_step(CloneOwned(source.m_step)), m_variable(CloneOwned(source.m_variable)),
-      m_line(source.m_line), m_firstColumn(source.m_firstColumn),
+    : EEXObject(source),
+      m_kind(source.m_kind),
+      m_name(source.m_name),
+      m_from(CloneOwned(source.m_from)),
+      m_to(CloneOwned(source.m_to)),
+      m_step(CloneOwned(source.m_step)),
+      m_variable(CloneOwned(source.m_variable)),
+      m_line(source.m_line),
+      m_firstColumn(source.m_firstColumn),
       m_lastColumn(source.m_lastColumn)
 {
 }
@@ -197,8 +203,9 @@ bool CheckNotIterator(const CVarTableExpression& designation)
     if (!designation.IsIterator())
         return true;
     CurrentSourceLine() = designation.GetLine();
-    ShowMessage("In this version, iterators are not supported. Please use for( i, ... ) { "
-                "statements } instead.");
+    ShowMessage(
+        "In this version, iterators are not supported. Please use for( i, ... ) { "
+        "statements } instead.");
     return false;
 }
 
@@ -295,8 +302,9 @@ void FillIteratorTable(CMultiVarTable& tables, CVarTable& table,
         return;
     const double count = std::floor((limit - from) / step) + 1;
     if (count > kMaxIteratorRecords) {
-        ShowIteratorError(designation, "Iterator \"%s\" would make %s records; it may make at "
-                                       "most 1048576.",
+        ShowIteratorError(designation,
+                          "Iterator \"%s\" would make %s records; it may make at "
+                          "most 1048576.",
                           NumberToString(count));
         return;
     }
@@ -307,7 +315,7 @@ void FillIteratorTable(CMultiVarTable& tables, CVarTable& table,
         table.SetValue(0, table.AddRecord(), CValueReal(x));
     }
 }
-} // namespace
+}  // namespace
 
 void BeginIteration(CMultiVarTable& tables, const CVarTableExpression& designation)
 {

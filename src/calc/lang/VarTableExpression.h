@@ -24,7 +24,6 @@ class CPrecompiledRealExpressionVariable;
 class CVarTableExpression : public EEXObject, public CContextLevelKinds {
     VX_DECLARE_CLASS(CVarTableExpression)
 public:
-
     // First int32 of the stored form. Negative, so that it can never be mistaken for what
     // follows a designation record written without fields (a program's statement count, a
     // record tag byte 0 or 1).

@@ -125,8 +125,7 @@ public:
         // The usual case of a program that writes its variables in every record: variable and
         // record are listed already (so the record is not new) and the lists are to be built
         // anew already. Nothing changes.
-        if (m_slots[size_t(slot)].listed && !m_listsValid &&
-            m_changedRecords.ContainsAsBit(record))
+        if (m_slots[size_t(slot)].listed && !m_listsValid && m_changedRecords.ContainsAsBit(record))
             return;
         MarkChangedInFull(record, slot, value);
     }

@@ -63,7 +63,7 @@ namespace {
             return false;
     return true;
 }
-} // namespace
+}  // namespace
 
 int CColumnNames::Find(std::string_view name) const
 {

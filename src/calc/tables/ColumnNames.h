@@ -55,7 +55,7 @@ private:
     // Maps the column's name to the column (an equal name's column is replaced).
     void Index(int column);
 
-    std::string m_chars;            // the names one after another
-    std::vector<uint32_t> m_ends;   // per column: the end of its name in m_chars
-    std::vector<Slot> m_slots;      // a power of two of them, or none
+    std::string m_chars;           // the names one after another
+    std::vector<uint32_t> m_ends;  // per column: the end of its name in m_chars
+    std::vector<Slot> m_slots;     // a power of two of them, or none
 };

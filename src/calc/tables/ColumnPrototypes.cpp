@@ -9,8 +9,7 @@ CColumnPrototypes::CColumnPrototypes(const CColumnPrototypes& other)
     m_owners.reserve(other.m_owners.size());
     for (const Owner& owner : other.m_owners)
         m_owners.push_back(
-            {std::unique_ptr<CValue>(owner.value ? owner.value->Clone() : nullptr),
-             owner.columns});
+            {std::unique_ptr<CValue>(owner.value ? owner.value->Clone() : nullptr), owner.columns});
 }
 
 CColumnPrototypes& CColumnPrototypes::operator=(const CColumnPrototypes& other)

@@ -28,10 +28,7 @@ public:
 
     int GetSize() const { return int(m_columnOwners.size()); }
     // The prototype of the column (0 <= column < GetSize(), unchecked).
-    const CValue& Get(int column) const
-    {
-        return *m_owners[m_columnOwners[size_t(column)]].value;
-    }
+    const CValue& Get(int column) const { return *m_owners[m_columnOwners[size_t(column)]].value; }
 
     // Room for columns columns (so many, not so many more).
     void Reserve(size_t columns);

@@ -93,22 +93,28 @@ void StoreName(const std::vector<std::string>& names, int32_t index, std::string
         throw CArchiveException(CArchiveException::badIndex, "bad name index");
     name = names[size_t(index)];
 }
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // EEXDBModification
 
 EEXDBModification::EEXDBModification(std::string tableName, std::string variableText,
                                      int32_t record, std::unique_ptr<CValue> value)
-    : m_tableName(std::move(tableName)), m_variableText(std::move(variableText)),
-      m_record(record), m_value(std::move(value))
+    : m_tableName(std::move(tableName)),
+      m_variableText(std::move(variableText)),
+      m_record(record),
+      m_value(std::move(value))
 {
 }
 
 EEXDBModification::EEXDBModification(const EEXDBModification& other)
-    : EEXObject(other), m_tableName(other.m_tableName), m_variableText(other.m_variableText),
-      m_record(other.m_record), m_tableNameIndex(other.m_tableNameIndex),
-      m_variableNameIndex(other.m_variableNameIndex), m_value(CloneAs(other.m_value.get()))
+    : EEXObject(other),
+      m_tableName(other.m_tableName),
+      m_variableText(other.m_variableText),
+      m_record(other.m_record),
+      m_tableNameIndex(other.m_tableNameIndex),
+      m_variableNameIndex(other.m_variableNameIndex),
+      m_value(CloneAs(other.m_value.get()))
 {
 }
 
@@ -131,8 +137,7 @@ void EEXDBModification::IndexNames(std::vector<std::string>& names)
     m_variableNameIndex = GetNameIndex(names, m_variableText);
 }
 
-void EEXDBModification::SerializeIndexed(const std::vector<std::string>& names,
-                                         CVersionArchive& ar)
+void EEXDBModification::SerializeIndexed(const std::vector<std::string>& names, CVersionArchive& ar)
 {
     if (ar.IsStoring()) {
         ar.WriteInt32(m_record);

@@ -43,8 +43,8 @@ const std::vector<ReadOnlyVariables>& ReadOnlyStandardVariables()
         {&g_tableLogfile, {&g_varPeriod}},
         {&g_tableTreatments,
          {&g_varFileName, &g_varStartMethod, &g_varBackupFileName, &g_varTreatmentID,
-          &g_varBaseTreatment, &g_varTreatmentNumber, &g_varNumberOfSubjects,
-          &g_varStartTimeString, &g_varEndTimeString}},
+          &g_varBaseTreatment, &g_varTreatmentNumber, &g_varNumberOfSubjects, &g_varStartTimeString,
+          &g_varEndTimeString}},
         {&g_tableParticipations,
          {&g_varParticipationID, &g_varClientNumber, &g_varSubject, &g_varTreatmentNumber,
           &g_varStartInPeriod, &g_varFinishedPeriod}},
@@ -74,7 +74,7 @@ void ReplaceElements(EEXObArray& target, EEXObArray& source)
         target.Add(element);
     source.RemoveAll();
 }
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Construction and copying
@@ -293,8 +293,7 @@ std::unique_ptr<CVarTable> CMultiVarTable::RemoveUncompiledTable(const std::stri
     return TakeTable(name, false);
 }
 
-std::unique_ptr<CVarTable> CMultiVarTable::TakeTable(const std::string& name,
-                                                     bool renewGeneration)
+std::unique_ptr<CVarTable> CMultiVarTable::TakeTable(const std::string& name, bool renewGeneration)
 {
     CVarTable* table = FindExactTable(name);
     if (!table)
@@ -355,8 +354,7 @@ void CMultiVarTable::AddTablesFrom(const CMultiVarTable& source)
     }
 }
 
-void CMultiVarTable::MergeTables(const CMultiVarTable& structureSet,
-                                 const CMultiVarTable& valueSet)
+void CMultiVarTable::MergeTables(const CMultiVarTable& structureSet, const CMultiVarTable& valueSet)
 {
     m_numSubjects = valueSet.m_numSubjects;
     m_autoscope = valueSet.m_autoscope;
@@ -417,8 +415,7 @@ bool CMultiVarTable::IsUserTableName(const std::string& name)
            name != g_tableClients && name != g_tableTreatments;
 }
 
-bool CMultiVarTable::IsAssignableStandardVariable(const std::string& variableName,
-                                                  int level) const
+bool CMultiVarTable::IsAssignableStandardVariable(const std::string& variableName, int level) const
 {
     CVarTable* table = nullptr;
     int record = -1;

@@ -192,10 +192,9 @@ public:
     // Clear the stack and push the levels, the first pair outermost. A level whose table is
     // named again at its place stays and only moves to the record (ReplaceContexts).
     void SetContext1(const std::string& name, int record);
-    void SetContext2(const std::string& name1, int record1, const std::string& name2,
-                     int record2);
-    void SetContext3(const std::string& name1, int record1, const std::string& name2,
-                     int record2, const std::string& name3, int record3);
+    void SetContext2(const std::string& name1, int record1, const std::string& name2, int record2);
+    void SetContext3(const std::string& name1, int record1, const std::string& name2, int record2,
+                     const std::string& name3, int record3);
     // Clears the stack and pushes one level per name, entry 0 outermost (records must have at
     // least as many entries); levels named again stay, as with SetContext1.
     void SetContexts(const std::vector<std::string>& names, const CLongArray& records);
@@ -632,7 +631,8 @@ private:
 class CVarTableContextSaver {
 public:
     explicit CVarTableContextSaver(CMultiVarTable& tables)
-        : m_tables(tables), m_depth(tables.GetContextCount()),
+        : m_tables(tables),
+          m_depth(tables.GetContextCount()),
           m_complete(m_tables.GetContexts(m_names, m_records))
     {
     }

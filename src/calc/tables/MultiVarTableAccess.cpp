@@ -36,7 +36,7 @@ void ShowNoSuchRecord(const std::string& name, const CVarTable& table, int recor
 {
     ShowMessage(StrFormat(kNoSuchRecord, name.c_str(), table.GetName().c_str(), record));
 }
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Trial items
@@ -51,11 +51,10 @@ CValue* CMultiVarTable::FindTrialValue(const CVarTable* table, int column, int r
     return nullptr;
 }
 
-void CMultiVarTable::AddTrialItem(CVarTable* table, const std::string& name, int column,
-                                  int record, const CValue& value)
+void CMultiVarTable::AddTrialItem(CVarTable* table, const std::string& name, int column, int record,
+                                  const CValue& value)
 {
-    m_trialItems.push_back(
-        std::make_unique<CVarListTrialItem>(table, name, column, record, value));
+    m_trialItems.push_back(std::make_unique<CVarListTrialItem>(table, name, column, record, value));
 }
 
 void CMultiVarTable::BeginTrial() { m_trial = 1; }
@@ -179,8 +178,7 @@ bool CMultiVarTable::GetVariable(const std::string& name, CValue& out, int level
     return true;
 }
 
-int32_t CMultiVarTable::GetVariableType(const std::string& name, int level,
-                                        CNameBinding* binding)
+int32_t CMultiVarTable::GetVariableType(const std::string& name, int level, CNameBinding* binding)
 {
     CVarTable* table = nullptr;
     int column = -1, record = -1;
@@ -363,8 +361,8 @@ std::string CMultiVarTable::ApplyModification(const EEXDBModification& modificat
         return modification.Refusal("there is no such variable.");
     // Nothing writes into a table other than the one the modification names.
     if (table != named)
-        return modification.Refusal(StrFormat("the variable belongs to table \"%s\".",
-                                              table->GetName().c_str()));
+        return modification.Refusal(
+            StrFormat("the variable belongs to table \"%s\".", table->GetName().c_str()));
     const int record = BoundRecord(contextIndex);
     if (record < 0 || record > table->GetRecordCount())
         return modification.Refusal(
@@ -432,11 +430,9 @@ void CMultiVarTable::SetVariablesFromRecord(const CVarTable& source, int sourceR
     RecordChange(*table, record, "*");
 }
 
-const CVarTable* CMultiVarTable::FindCollectSource(int level, const CMultiVarTable& source,
-                                                   bool (*defines)(const CVarTable&,
-                                                                   const std::string&),
-                                                   const std::string& name,
-                                                   std::string& contextName, int& record) const
+const CVarTable* CMultiVarTable::FindCollectSource(
+    int level, const CMultiVarTable& source, bool (*defines)(const CVarTable&, const std::string&),
+    const std::string& name, std::string& contextName, int& record) const
 {
     // From the level outward (for -1: the outermost level, then from level 0 outward).
     for (int l = level; ContextIndexOf(l) >= 0; l = l == -1 ? 0 : l + 1) {

@@ -16,7 +16,7 @@ namespace {
 const char* const kStaleCompiledCode =
     "Compiled code no longer fits the tables it was compiled for (a table was replaced or "
     "changed its variables): it is not run.";
-} // namespace
+}  // namespace
 
 CPrecompiledBinding CMultiVarTable::BindTable(CVarTable* table, int contextIndex) const
 {

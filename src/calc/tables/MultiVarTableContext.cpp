@@ -152,9 +152,8 @@ bool CMultiVarTable::IsSameNamedLevel(int contextIndex, const std::string& name)
 {
     const CVarTableDescriptor& descriptor = DescriptorAt(contextIndex);
     // The table the level found is still the one its name gives (not renamed since).
-    return descriptor.GetKind() == CVarTableDescriptor::kNamedTable &&
-           !descriptor.GetSelection() && descriptor.GetTableName() == name &&
-           descriptor.CachedTableKeepsName();
+    return descriptor.GetKind() == CVarTableDescriptor::kNamedTable && !descriptor.GetSelection() &&
+           descriptor.GetTableName() == name && descriptor.CachedTableKeepsName();
 }
 
 void CMultiVarTable::SetLevel(int contextIndex, const std::string& name, int record)
@@ -173,8 +172,7 @@ void CMultiVarTable::SetLevel(int contextIndex, const std::string& name, int rec
     m_contextRecords[contextIndex] = record;
 }
 
-void CMultiVarTable::ReplaceContexts(const std::string* const* names, const int* records,
-                                     int count)
+void CMultiVarTable::ReplaceContexts(const std::string* const* names, const int* records, int count)
 {
     EndBoundRun();
     // Levels that have lost their stamps (after a failure) are built anew.
@@ -322,10 +320,9 @@ bool ResolveOfType(const CMultiVarTable& tables, const std::string& name, int le
                    CVarTable*& table, int& contextIndex, int& column, Accept accept)
 {
     int type = 0;
-    return tables.ResolveVariable(name, level, table, contextIndex, column, type) &&
-           accept(type);
+    return tables.ResolveVariable(name, level, table, contextIndex, column, type) && accept(type);
 }
-} // namespace
+}  // namespace
 
 bool CMultiVarTable::ResolveRealVariable(const std::string& name, int level, CVarTable*& table,
                                          int& contextIndex, int& column) const
@@ -348,9 +345,8 @@ bool CMultiVarTable::ResolveColorVariable(const std::string& name, int level, CV
                          [](int type) { return type == kTypeColor; });
 }
 
-bool CMultiVarTable::ResolveBooleanVariable(const std::string& name, int level,
-                                            CVarTable*& table, int& contextIndex,
-                                            int& column) const
+bool CMultiVarTable::ResolveBooleanVariable(const std::string& name, int level, CVarTable*& table,
+                                            int& contextIndex, int& column) const
 {
     return ResolveOfType(*this, name, level, table, contextIndex, column,
                          [](int type) { return type == kTypeBoolean; });

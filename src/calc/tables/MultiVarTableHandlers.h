@@ -94,9 +94,8 @@ class CMultiVarTableChangeHandlerList
 public:
     void NotifyValueChanged(int table, int record, int column, int hint)
     {
-        ForEach([&](CMultiVarTableChangeHandler& h) {
-            h.OnValueChanged(table, record, column, hint);
-        });
+        ForEach(
+            [&](CMultiVarTableChangeHandler& h) { h.OnValueChanged(table, record, column, hint); });
     }
     void NotifyUpdate()
     {

@@ -22,7 +22,7 @@ bool IsIteratorTableName(const std::string& name)
 {
     return !name.empty() && name.front() == kIteratorTableOpen;
 }
-} // namespace
+}  // namespace
 
 std::string CMultiVarTable::MakeIteratorTableName(const std::string& variableName) const
 {

@@ -6,7 +6,7 @@ namespace binding_epoch_detail {
 std::atomic<uint64_t> g_epoch{1};
 std::atomic<uint64_t> g_boundRunKey{kNoBoundRun};
 int g_perStoreChecks = 0;
-} // namespace binding_epoch_detail
+}  // namespace binding_epoch_detail
 
 uint64_t NextTableStructureGeneration()
 {

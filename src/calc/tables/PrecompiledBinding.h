@@ -44,7 +44,7 @@ struct CPrecompiledCellCache {
     // record is one of the table's. 0: none (keys are never 0).
     uint64_t m_runKey = 0;
     const void* m_runSet = nullptr;  // compared only
-    uint64_t m_epoch = 0;  // 0: nothing found yet (the epoch never is 0)
+    uint64_t m_epoch = 0;            // 0: nothing found yet (the epoch never is 0)
     uint64_t m_levelStamp = 0;
     int32_t m_records = 0;
     // The cells of a real or of an int column (both null for a column of another kind).
@@ -78,7 +78,7 @@ uint64_t NextLevelStamp();
 namespace binding_epoch_detail {
 extern std::atomic<uint64_t> g_epoch;
 extern std::atomic<uint64_t> g_boundRunKey;
-}
+}  // namespace binding_epoch_detail
 inline uint64_t CurrentBindingEpoch()
 {
     return binding_epoch_detail::g_epoch.load(std::memory_order_relaxed);
@@ -153,7 +153,7 @@ struct CPrecompiledRunBinding {
     // Levels beyond these are not taken into the run (their cells are checked as usual).
     static constexpr int kMaxLevels = 4;
 
-    uint64_t m_key = 0;  // 0: never begun
+    uint64_t m_key = 0;           // 0: never begun
     const void* m_set = nullptr;  // the table set, not owned; compared only
     uint64_t m_setGeneration = 0;
     uint64_t m_epoch = 0;

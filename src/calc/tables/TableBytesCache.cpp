@@ -38,7 +38,7 @@ void AppendCells(std::vector<uint8_t>& bytes, const CVarTable& table, int column
     bytes = std::move(stream.Data());
 }
 
-} // namespace
+}  // namespace
 
 void CTableBytesCache::Refresh(Column& kept, const CVarTable& table, int column, int records)
 {

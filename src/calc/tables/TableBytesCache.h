@@ -36,7 +36,7 @@ private:
 
     CKeptTableIdentity m_identity;
     std::vector<Column> m_columns;
-    std::vector<int> m_written;     // the records written since the bytes were made
+    std::vector<int> m_written;      // the records written since the bytes were made
     std::vector<uint8_t> m_scratch;  // the cells of those records, one after the other
 };
 

@@ -47,7 +47,7 @@ bool TakeInteger(std::string_view& text, int& value)
     text.remove_prefix(size_t(stop - text.data()));
     return true;
 }
-} // namespace
+}  // namespace
 
 bool ParseStringLiteral(std::string_view text, std::string& out)
 {
@@ -61,10 +61,22 @@ bool ParseStringLiteral(std::string_view text, std::string& out)
         char c = text[i];
         if (c == '\\' && i + 1 < text.size()) {
             switch (text[i + 1]) {
-            case '\\': c = '\\'; ++i; break;
-            case 't': c = '\t'; ++i; break;
-            case 'n': c = '\n'; ++i; break;
-            case '"': c = '"'; ++i; break;
+            case '\\':
+                c = '\\';
+                ++i;
+                break;
+            case 't':
+                c = '\t';
+                ++i;
+                break;
+            case 'n':
+                c = '\n';
+                ++i;
+                break;
+            case '"':
+                c = '"';
+                ++i;
+                break;
             default: break;
             }
         }
@@ -167,7 +179,7 @@ void WriteTableLines(const CVarTable& table, const std::string& lineStart,
     WriteTableLines(table, lineStart, indexList, file, withTypes, line,
                     CellByCell(table, appendCell));
 }
-} // namespace
+}  // namespace
 
 namespace {
 // The text that begins each line of the table: the prefix and a tab, when there is one, and
@@ -176,11 +188,10 @@ std::string TableLineStart(const CVarTable& table, const std::string& prefix)
 {
     return prefix.empty() ? table.GetName() : prefix + '\t' + table.GetName();
 }
-} // namespace
+}  // namespace
 
-void WriteTableWithCellTexts(const CVarTable& table, const std::string& prefix,
-                             CStdioFile& file, const std::vector<CColumnTexts>& columns,
-                             std::string& buffer)
+void WriteTableWithCellTexts(const CVarTable& table, const std::string& prefix, CStdioFile& file,
+                             const std::vector<CColumnTexts>& columns, std::string& buffer)
 {
     if (columns.size() != size_t(table.GetColumnCount()))
         throw CInvalidArgException();
@@ -198,9 +209,8 @@ void WriteTableWithCellTexts(const CVarTable& table, const std::string& prefix,
                     CellByCell(table, appendCell));
 }
 
-void WriteTableWithRecordTexts(const CVarTable& table, const std::string& prefix,
-                               CStdioFile& file, const CColumnTexts& records,
-                               std::string& buffer)
+void WriteTableWithRecordTexts(const CVarTable& table, const std::string& prefix, CStdioFile& file,
+                               const CColumnTexts& records, std::string& buffer)
 {
     if (!records.text)
         throw CInvalidArgException();
@@ -239,8 +249,7 @@ void CMultiVarTable::Dump(CStdioFile& file, const std::string& prefix) const
     }
 }
 
-void CMultiVarTable::WriteTables(CStdioFile& file, const std::string& prefix,
-                                 bool withTypes) const
+void CMultiVarTable::WriteTables(CStdioFile& file, const std::string& prefix, bool withTypes) const
 {
     for (int i = 0; i < GetTableCount(); ++i)
         GetTable(i)->WriteTable(prefix, file, withTypes);
@@ -373,7 +382,7 @@ private:
     CStdioFile& m_file;
     const size_t m_nameField;
     std::string m_blockName;
-    std::string m_header;  // the block's header line
+    std::string m_header;                      // the block's header line
     std::vector<std::string> m_headerSession;  // its session and treatment number fields
     int64_t m_lineStart = 0;
     std::string m_line;
@@ -443,8 +452,7 @@ int CTableTextReader::AddRecordAsContext(const std::string& name)
 }
 
 int CTableTextReader::ReadBlock(bool keepOld, bool filterByNumber, bool clearExisting,
-                                bool useExisting, bool typed, int& number,
-                                std::string& tableName)
+                                bool useExisting, bool typed, int& number, std::string& tableName)
 {
     tableName.clear();
     if (!ReadLine())
@@ -463,8 +471,8 @@ int CTableTextReader::ReadBlock(bool keepOld, bool filterByNumber, bool clearExi
 
     std::string errorText;
     bool errorMark = false;
-    CVarTable* target = name.empty() ? nullptr
-                                     : PrepareTarget(name, keepOld, clearExisting, useExisting);
+    CVarTable* target =
+        name.empty() ? nullptr : PrepareTarget(name, keepOld, clearExisting, useExisting);
     if (name.empty() || (typed && !target)) {
         errorText = StrFormat(kNoTable, name.c_str());
         PassOverBlock(name);
@@ -541,8 +549,7 @@ bool CTableTextReader::ReadUntypedBlock(const std::string& name)
 }
 
 bool CTableTextReader::StoreUntyped(const CUntypedColumn& column,
-                                    std::map<std::string, CArraySpan>& arrays,
-                                    const CValue& value)
+                                    std::map<std::string, CArraySpan>& arrays, const CValue& value)
 {
     // A value that its variable cannot take counts as a reading error of the block (one
     // message for the block instead of one per cell).
@@ -644,13 +651,12 @@ bool CTableTextReader::StoreTyped(const CTypedColumn& column, int record, std::s
         m_tables.SetColor(table, column.contextIndex, column.column, color);
         break;
     }
-    default:
-        return true;
+    default: return true;
     }
     m_tables.MarkChanged(table->GetName(), record, column.name, column.column);
     return true;
 }
-} // namespace
+}  // namespace
 
 int CMultiVarTable::ReadTables(CStdioFile& reader, bool keepOld, bool filterByNumber,
                                bool withSessionColumns, bool clearExisting, bool useExisting,

@@ -35,12 +35,10 @@ struct CColumnTexts {
 // What table.WriteTable(prefix, file, false) writes, with the texts of the cells taken from
 // columns (one for each column of the table, each the text the cell itself would give). The
 // lines are made in buffer, which keeps its memory for the next table.
-void WriteTableWithCellTexts(const CVarTable& table, const std::string& prefix,
-                             CStdioFile& file, const std::vector<CColumnTexts>& columns,
-                             std::string& buffer);
+void WriteTableWithCellTexts(const CVarTable& table, const std::string& prefix, CStdioFile& file,
+                             const std::vector<CColumnTexts>& columns, std::string& buffer);
 // The same with the text of each record after its line start taken from records (one after
 // the other as in CColumnTexts, each a tab and a cell's text for every column, without the
 // line end).
-void WriteTableWithRecordTexts(const CVarTable& table, const std::string& prefix,
-                               CStdioFile& file, const CColumnTexts& records,
-                               std::string& buffer);
+void WriteTableWithRecordTexts(const CVarTable& table, const std::string& prefix, CStdioFile& file,
+                               const CColumnTexts& records, std::string& buffer);

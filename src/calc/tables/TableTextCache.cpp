@@ -96,10 +96,9 @@ private:
     size_t m_runBegin = 0;
     size_t m_runEnd = 0;
 };
-} // namespace
+}  // namespace
 
-void CTableTextCache::Remake(Column& kept, const CVarColumn& cells,
-                            const std::vector<int>& records)
+void CTableTextCache::Remake(Column& kept, const CVarColumn& cells, const std::vector<int>& records)
 {
     const bool numeric = IsNumeric(cells);
     Column& fresh = m_scratch;
@@ -143,8 +142,8 @@ void CTableTextCache::Refresh(Column& kept, const CVarTable& table, int column, 
     if (kept.made && kept.version == version && kept.kind == cells.GetKind() &&
         kept.ends.size() == size_t(records))
         return;
-    const bool reuse = kept.made && kept.kind == cells.GetKind() &&
-                       cells.GetKind() != CVarColumn::Kind::kObject;
+    const bool reuse =
+        kept.made && kept.kind == cells.GetKind() && cells.GetKind() != CVarColumn::Kind::kObject;
     const size_t keptCount = reuse ? kept.ends.size() : 0;
     const bool numeric = IsNumeric(cells);
     // The kept records written since, when the table still knows them.

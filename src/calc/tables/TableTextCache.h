@@ -48,12 +48,12 @@ private:
     std::vector<Column> m_columns;
     // Where the texts of a column are made before they replace the kept ones.
     Column m_scratch;
-    std::vector<int> m_written;  // the records written since the texts were made
+    std::vector<int> m_written;         // the records written since the texts were made
     std::vector<CColumnTexts> m_texts;  // of the columns, for the writing
     // The records' texts after their line starts, as the columns' (ends: where each record's
     // ends); made: they are those of the table's records at the last writing.
     Column m_records;
     // Nonzero for a record of which a cell's text was made at this writing.
     std::vector<uint8_t> m_madeRecords;
-    std::string m_lines;                // where the lines are made, kept for the next writing
+    std::string m_lines;  // where the lines are made, kept for the next writing
 };

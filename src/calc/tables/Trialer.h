@@ -18,8 +18,11 @@ public:
     // Takes a copy of value.
     CVarListTrialItem(CVarTable* table, std::string variableName, int column, int record,
                       const CValue& value)
-        : m_table(table), m_variableName(std::move(variableName)), m_column(column),
-          m_record(record), m_value(value.Clone())
+        : m_table(table),
+          m_variableName(std::move(variableName)),
+          m_column(column),
+          m_record(record),
+          m_value(value.Clone())
     {
     }
     CVarListTrialItem(const CVarListTrialItem&) = delete;

@@ -92,7 +92,7 @@ bool SplitArrayReference(const std::string& text, std::string& baseName, std::st
     const size_t first = text.find_first_not_of(' ');
     const size_t last = open == 0 ? std::string::npos : text.find_last_not_of(' ', open - 1);
     baseName = first < open && last != std::string::npos ? text.substr(first, last - first + 1)
-                                                          : std::string();
+                                                         : std::string();
     indexText = text.substr(open + 1, close - open - 1);
     return true;
 }

@@ -18,8 +18,11 @@ public:
     CVarArrayInfo() = default;
     CVarArrayInfo(std::string baseName, double minIndex, double maxIndex, double step,
                   int32_t firstColumn)
-        : m_baseName(std::move(baseName)), m_minIndex(minIndex), m_maxIndex(maxIndex),
-          m_step(step), m_firstColumn(firstColumn)
+        : m_baseName(std::move(baseName)),
+          m_minIndex(minIndex),
+          m_maxIndex(maxIndex),
+          m_step(step),
+          m_firstColumn(firstColumn)
     {
     }
 

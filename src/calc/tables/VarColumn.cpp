@@ -26,10 +26,9 @@ const CValue* CValueView::Get() const
     if (!m_column)
         return m_object;
     if (!m_local) {
-        static_assert(sizeof(CValueReal) <= sizeof(m_storage) &&
-                      sizeof(CValueInt) <= sizeof(m_storage) &&
-                      sizeof(CValueBoolean) <= sizeof(m_storage) &&
-                      sizeof(CValueColor) <= sizeof(m_storage));
+        static_assert(
+            sizeof(CValueReal) <= sizeof(m_storage) && sizeof(CValueInt) <= sizeof(m_storage) &&
+            sizeof(CValueBoolean) <= sizeof(m_storage) && sizeof(CValueColor) <= sizeof(m_storage));
         const size_t r = size_t(m_record);
         switch (m_column->GetKind()) {
         case CVarColumn::Kind::kReal:
@@ -216,10 +215,7 @@ CVarColumn::CVarColumn(const CVarColumn& other) : m_kind(other.m_kind)
     }
 }
 
-CVarColumn::CVarColumn(CVarColumn&& other) noexcept : m_kind(other.m_kind)
-{
-    TakeStorage(other);
-}
+CVarColumn::CVarColumn(CVarColumn&& other) noexcept : m_kind(other.m_kind) { TakeStorage(other); }
 
 CVarColumn& CVarColumn::operator=(CVarColumn&& other) noexcept
 {
@@ -255,8 +251,8 @@ void CVarColumn::ReservePlain(int cells)
     const int capacity = PlainCapacity();
     if (cells <= capacity)
         return;
-    const int grown = int(std::min<int64_t>(std::max<int64_t>(cells, 2 * int64_t(capacity)),
-                                            INT_MAX / CellWidth()));
+    const int grown = int(
+        std::min<int64_t>(std::max<int64_t>(cells, 2 * int64_t(capacity)), INT_MAX / CellWidth()));
     if (cells > grown)
         throw std::bad_alloc();
     auto* bytes = static_cast<uint8_t*>(::operator new(size_t(grown) * size_t(CellWidth())));
@@ -517,7 +513,7 @@ const T& AsPayload(const CValue& cell, std::unique_ptr<CValue>& holder)
     holder->Assign(cell);
     return static_cast<const T&>(*holder);
 }
-} // namespace
+}  // namespace
 
 void CVarColumn::WritePayload(CArchive& ar, int record, int32_t typeCode) const
 {

@@ -210,14 +210,14 @@ private:
     // Plain kinds: the cells are in m_heap, not in m_small. While they are in m_small, all of
     // its bytes are set (copies take it whole).
     bool m_onHeap = false;
-    int32_t m_size = 0;     // plain kinds: the cells in use
+    int32_t m_size = 0;  // plain kinds: the cells in use
     union {
         alignas(8) uint8_t m_small[kSmallBytes];
         struct {
             uint8_t* bytes;
             int32_t capacity;  // cells
         } m_heap;
-        std::vector<std::string> m_strings;                // kString
+        std::vector<std::string> m_strings;              // kString
         std::vector<std::unique_ptr<CValue>> m_objects;  // kObject
     };
 };

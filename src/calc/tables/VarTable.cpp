@@ -21,8 +21,7 @@ const char* const kTypeMismatchFormat =
     "Type mismatch: variable \"%s\" of type %s is already defined as %s.";
 const char* const kArrayDefinedTwice =
     " cannot define an array variable\ttwice with different parameters";
-const char* const kArrayStepNotPositive =
-    "Increments in array variables must be strictly positive";
+const char* const kArrayStepNotPositive = "Increments in array variables must be strictly positive";
 
 // A stored table reads nothing for a column whose prototype has no payload type; its cells are
 // copies of the prototype. As they cost no bytes of the stream, a damaged record count could
@@ -49,7 +48,7 @@ std::unique_ptr<CValue> ReadPayload(CArchive& ar, int32_t typeCode)
 {
     throw CArchiveException(cause, "damaged table");
 }
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Construction and copying
@@ -170,8 +169,7 @@ int CVarTable::AddVariable(const std::string& name, const CValue& value)
 }
 
 template <class NameAt, class PrototypeAt>
-void CVarTable::AppendColumns(int count, size_t nameChars, NameAt nameAt,
-                              PrototypeAt prototypeAt)
+void CVarTable::AppendColumns(int count, size_t nameChars, NameAt nameAt, PrototypeAt prototypeAt)
 {
     if (count <= 0)
         return;
@@ -322,10 +320,7 @@ void CVarTable::GetVariablesOfType(int32_t typeCode, std::vector<std::string>& l
             list.emplace_back(m_names.Get(column));
 }
 
-void CVarTable::ResetPrototypes()
-{
-    m_prototypes.ResetAll();
-}
+void CVarTable::ResetPrototypes() { m_prototypes.ResetAll(); }
 
 void CVarTable::Clear()
 {
@@ -503,8 +498,8 @@ template <class PrototypeAt>
 int CVarTable::AppendArray(const std::string& baseName, double minIndex, double maxIndex,
                            double step, PrototypeAt prototypeAt)
 {
-    auto info = std::make_unique<CVarArrayInfo>(baseName, minIndex, maxIndex, step,
-                                                GetColumnCount());
+    auto info =
+        std::make_unique<CVarArrayInfo>(baseName, minIndex, maxIndex, step, GetColumnCount());
     const int count = info->GetElementCount();
     if (count > CVarArrayInfo::kMaxElementCount) {
         ShowMessage(StrFormat("Array variable %s would have more than %d elements.",
@@ -581,10 +576,9 @@ void CVarTable::CopyArrayDefinition(const std::string& baseName, const CVarTable
         return;
     const CVarArrayInfo& d = other.GetArrayInfo(index);
     // The element prototypes are those of the other's element columns.
-    AppendArray(d.m_baseName, d.m_minIndex, d.m_maxIndex, d.m_step,
-                [&](int k) -> const CValue& {
-                    return *other.GetColumnPrototype(d.m_firstColumn + k);
-                });
+    AppendArray(d.m_baseName, d.m_minIndex, d.m_maxIndex, d.m_step, [&](int k) -> const CValue& {
+        return *other.GetColumnPrototype(d.m_firstColumn + k);
+    });
 }
 
 void CVarTable::CopyArrayDefinitions(const CVarTable& other)
@@ -610,9 +604,8 @@ int CVarTable::EnsureArrayLike(const CVarArrayInfo& d, const CVarTable& source)
     return index;
 }
 
-void CVarTable::CopyArrayElements(int destRecord, const CVarArrayInfo& e,
-                                  const CVarTable& source, const CVarArrayInfo& d,
-                                  int sourceRecord)
+void CVarTable::CopyArrayElements(int destRecord, const CVarArrayInfo& e, const CVarTable& source,
+                                  const CVarArrayInfo& d, int sourceRecord)
 {
     // Both definitions normally have the same bounds; when they differ, only the elements
     // that both have are copied, so that no other column is written.
@@ -715,8 +708,7 @@ int CVarTable::CopyListedVariables(int destRecord, const CVarTable& nameTable,
                     continue;
                 const int index = EnsureArrayLike(d, source);
                 if (index >= 0)
-                    CopyArrayElements(destRecord, GetArrayInfo(index), source, d,
-                                      sourceRecord);
+                    CopyArrayElements(destRecord, GetArrayInfo(index), source, d, sourceRecord);
             }
             continue;
         }
@@ -725,8 +717,7 @@ int CVarTable::CopyListedVariables(int destRecord, const CVarTable& nameTable,
             continue;
         // A cached column is only trusted while it still holds a variable of that name.
         int column = cachedColumn;
-        if (column < 0 || column >= source.GetColumnCount() ||
-            source.m_names.Get(column) != name)
+        if (column < 0 || column >= source.GetColumnCount() || source.m_names.Get(column) != name)
             column = source.FindColumn(name);
         if (column >= 0)
             SetValueOrAdd(name, destRecord, *source.GetValueCell(column, sourceRecord),
@@ -871,9 +862,8 @@ void CVarTable::Serialize(CVersionArchive& ar)
         for (int column = 0; column < columns; ++column) {
             const auto* prototype = static_cast<const CValue*>(prototypes[column]);
             const int32_t type = prototype->GetType();
-            CVarColumn& read = cells.emplace_back(HasPayloadType(type)
-                                                      ? CVarColumn::KindFor(*prototype)
-                                                      : CVarColumn::Kind::kObject);
+            CVarColumn& read = cells.emplace_back(
+                HasPayloadType(type) ? CVarColumn::KindFor(*prototype) : CVarColumn::Kind::kObject);
             for (int32_t record = 0; record < records; ++record) {
                 if (read.IsTyped())
                     read.AppendPayload(ar);

@@ -190,8 +190,7 @@ public:
     // is no such element.
     bool SetArrayElement(const std::string& baseName, double index, int record,
                          const CValue& value);
-    bool GetArrayElement(const std::string& baseName, double index, int record,
-                         CValue& out) const;
+    bool GetArrayElement(const std::string& baseName, double index, int record, CValue& out) const;
     CValueView GetArrayElementCell(const std::string& baseName, double index, int record) const;
     // Defines the array baseName[minIndex..maxIndex] with its element columns, each with a
     // clone of the prototype. Defining it again with the same numbers does nothing; with other
@@ -211,14 +210,13 @@ public:
     // array definitions. Nothing if source has no records.
     void CopyRecordFrom(int destRecord, const CVarTable& source, int sourceRecord);
     // Copies the variables and arrays that nameTable, source and this table share.
-    void CopyMatchingVariables(int destRecord, const CVarTable& nameTable,
-                               const CVarTable& source, int sourceRecord);
+    void CopyMatchingVariables(int destRecord, const CVarTable& nameTable, const CVarTable& source,
+                               int sourceRecord);
     // Copies the listed variables ("*" for all shared ones, "name[...]" for a whole array);
     // each entry's value is a cached column of source, -1 to look the name up. Returns 0 when
     // source has no records or the list is empty, else 1.
-    int CopyListedVariables(int destRecord, const CVarTable& nameTable,
-                            const CSortedNameList& list, const CVarTable& source,
-                            int sourceRecord);
+    int CopyListedVariables(int destRecord, const CVarTable& nameTable, const CSortedNameList& list,
+                            const CVarTable& source, int sourceRecord);
     // Adds every variable of other that this table lacks, with the default of its type.
     void AddVariablesFrom(const CVarTable& other);
     // Fills this (new) table with the variables and arrays of structure that values also has,
@@ -322,8 +320,8 @@ private:
                            const CVarArrayInfo& d, int sourceRecord);
 
     std::string m_name;
-    CColumnNames m_names;  // one per column
-    EEXObArray m_arrays;  // CVarArrayInfo
+    CColumnNames m_names;                             // one per column
+    EEXObArray m_arrays;                              // CVarArrayInfo
     std::unordered_map<std::string, int> m_arrayMap;  // base name -> first definition
     int m_recordCount = 0;
     std::vector<CVarColumn> m_columns;  // m_recordCount cells each

@@ -16,11 +16,11 @@ class CVarTable;
 // of the language that open them (CVarTableExpression derives from this).
 struct CContextLevelKinds {
     enum Kind : int32_t {
-        kCurrentTable = 0,      // the enclosing level's table
+        kCurrentTable = 0,  // the enclosing level's table
         kNamedTable = 1,
-        kCursorTable = 2,       // a cursor's selection of the named table's records
-        kSubjectIterator = 3,   // loop variable over 1 .. number of subjects
-        kRangeIterator = 4,     // loop variable from .. to with a step
+        kCursorTable = 2,      // a cursor's selection of the named table's records
+        kSubjectIterator = 3,  // loop variable over 1 .. number of subjects
+        kRangeIterator = 4,    // loop variable from .. to with a step
     };
 };
 
@@ -34,7 +34,6 @@ struct CRecordSelection {
 class CVarTableDescriptor : public EEXObject, public CContextLevelKinds {
     VX_DECLARE_CLASS(CVarTableDescriptor)
 public:
-
     CVarTableDescriptor() = default;
     CVarTableDescriptor(int32_t kind, std::string tableName)
         : m_kind(kind), m_tableName(std::move(tableName))
@@ -42,10 +41,7 @@ public:
     }
 
     int32_t GetKind() const { return m_kind; }
-    bool IsIterator() const
-    {
-        return m_kind == kSubjectIterator || m_kind == kRangeIterator;
-    }
+    bool IsIterator() const { return m_kind == kSubjectIterator || m_kind == kRangeIterator; }
     const std::string& GetTableName() const { return m_tableName; }
 
     // The selection of a cursor level (not owned; null when none was given).

@@ -39,7 +39,7 @@ double HueChannel(double p, double q, double t)
         return p + (q - p) * (2.0 / 3 - t) * 6;
     return p;
 }
-} // namespace
+}  // namespace
 
 int32_t UnitToByte(double x)
 {
@@ -76,8 +76,7 @@ int32_t HslToRgb(double hue, double saturation, double lightness)
     const double q = lightness < 0.5 ? lightness * (1 + saturation)
                                      : lightness + saturation - lightness * saturation;
     const double p = 2 * lightness - q;
-    return PackColor(UnitToByte(HueChannel(p, q, hue + 1.0 / 3)),
-                     UnitToByte(HueChannel(p, q, hue)),
+    return PackColor(UnitToByte(HueChannel(p, q, hue + 1.0 / 3)), UnitToByte(HueChannel(p, q, hue)),
                      UnitToByte(HueChannel(p, q, hue - 1.0 / 3)));
 }
 

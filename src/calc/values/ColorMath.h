@@ -65,11 +65,19 @@ int32_t GetColorComplexity(int32_t color);
 
 // What the get functions of the language take out of a colour, in the order of their codes.
 enum class EColorComponent : int32_t {
-    red, green, blue,                        // the channel / 255.0
-    hue, saturation, lightness,              // the HSL components 0..1
-    red255, green255, blue255,               // the channel byte
-    hue255, saturation255, lightness255,     // the HSL components x 255, rounded
-    packed,                                  // the packed value as an unsigned number
-    complexity                               // GetColorComplexity
+    red,
+    green,
+    blue,  // the channel / 255.0
+    hue,
+    saturation,
+    lightness,  // the HSL components 0..1
+    red255,
+    green255,
+    blue255,  // the channel byte
+    hue255,
+    saturation255,
+    lightness255,  // the HSL components x 255, rounded
+    packed,        // the packed value as an unsigned number
+    complexity     // GetColorComplexity
 };
 double GetColorComponent(EColorComponent component, int32_t color);

@@ -6,10 +6,10 @@
 
 namespace {
 constexpr int32_t kMultiplier = 16807;
-constexpr int32_t kModulus = 2147483647;  // 2^31 - 1
-constexpr int32_t kQuotient = 127773;     // kModulus / kMultiplier
-constexpr int32_t kRemainder = 2836;      // kModulus % kMultiplier
-constexpr int32_t kTableDivisor = 67108864;  // 1 + (kModulus - 1) / table size
+constexpr int32_t kModulus = 2147483647;          // 2^31 - 1
+constexpr int32_t kQuotient = 127773;             // kModulus / kMultiplier
+constexpr int32_t kRemainder = 2836;              // kModulus % kMultiplier
+constexpr int32_t kTableDivisor = 67108864;       // 1 + (kModulus - 1) / table size
 constexpr double kScale = 4.656612875245797e-10;  // 1 / kModulus
 constexpr double kLargestOutput = 0.99999988;     // 1 - 1.2e-7
 constexpr double kPi = 3.141592653589793;
@@ -25,7 +25,7 @@ int32_t NextValue(int32_t s)
         s += kModulus;
     return s;
 }
-} // namespace
+}  // namespace
 
 void CRandomGenerator::Seed(int32_t seed)
 {
@@ -148,7 +148,7 @@ double LogGamma(double x)
     double w = y + 5.5;
     w = (y + 0.5) * std::log(w) - w;
     const double s = 1.0 + 76.18009173 / (y + 1.0) - 86.50532033 / (y + 2.0) +
-                     24.01409822 / (y + 3.0) - 1.231739516 / (y + 4.0) +
-                     0.00120858003 / (y + 5.0) - 0.00000536382 / (y + 6.0);
+                     24.01409822 / (y + 3.0) - 1.231739516 / (y + 4.0) + 0.00120858003 / (y + 5.0) -
+                     0.00000536382 / (y + 6.0);
     return w + std::log(2.50662827465 * s);
 }

@@ -50,7 +50,7 @@ bool IsCloserNumber(const CValue& x, const CValue& a, const CValue& b)
         return false;
     return std::fabs(da - dx) > std::fabs(db - dx);
 }
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // CValue
@@ -121,7 +121,7 @@ void SerializePayload(CArchive& ar, bool& value)
     else
         value = ar.ReadBool();
 }
-} // namespace
+}  // namespace
 
 template <class TDerived, class TPayload, int32_t TCode>
 void CTypedValue<TDerived, TPayload, TCode>::Serialize(CVersionArchive& ar)
@@ -352,10 +352,7 @@ const std::string& CValueColor::GetText() const
     return m_strText;
 }
 
-bool CValueColor::CanAssignFrom(const CValue& other) const
-{
-    return other.GetType() == kTypeColor;
-}
+bool CValueColor::CanAssignFrom(const CValue& other) const { return other.GetType() == kTypeColor; }
 
 // ---------------------------------------------------------------------------------------------
 // Type codes and names
@@ -384,7 +381,7 @@ bool IsAssignableType(int32_t wanted, int32_t given)
 namespace {
 const std::string kTypeNames[] = {"", "real", "int", "string", "boolean", "color"};
 const std::string kTypeNamesUpper[] = {"", "REAL", "INT", "STRING", "BOOLEAN", "COLOR"};
-} // namespace
+}  // namespace
 
 const std::string& GetTypeName(int32_t typeCode)
 {

@@ -97,8 +97,7 @@ template <class TDerived, class TPayload, int32_t TCode>
 class CTypedValue : public CValue {
 public:
     static constexpr int32_t kType = TCode;
-    using ValueRef =
-        std::conditional_t<std::is_arithmetic_v<TPayload>, TPayload, const TPayload&>;
+    using ValueRef = std::conditional_t<std::is_arithmetic_v<TPayload>, TPayload, const TPayload&>;
 
     ValueRef GetValue() const { return m_value; }
     void SetValue(TPayload value)
@@ -129,8 +128,7 @@ public:
 
 protected:
     CTypedValue() noexcept : CValue(TCode, TCode) {}
-    explicit CTypedValue(TPayload value) noexcept
-        : CValue(TCode, TCode), m_value(std::move(value))
+    explicit CTypedValue(TPayload value) noexcept : CValue(TCode, TCode), m_value(std::move(value))
     {
     }
     CTypedValue(const CTypedValue&) = default;

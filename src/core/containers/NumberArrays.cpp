@@ -41,7 +41,7 @@ void AppendNumbers(std::string& text, const A& array)
         text += NumberToString(element);
     }
 }
-} // namespace
+}  // namespace
 
 void CLongArray::WriteIndexLabels(std::string& text) const { AppendIndexLabels(text, GetSize()); }
 

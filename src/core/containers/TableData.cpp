@@ -22,7 +22,7 @@ void WriteText(CByteStream& file, const std::string& text)
     file.Write(out.data(), out.size());
 }
 
-} // namespace
+}  // namespace
 
 // ---- CColumnData ----
 
@@ -145,8 +145,8 @@ CTableData* CTableDataList::GetTable(const std::string& name)
     return table;
 }
 
-void CTableDataList::SetValue(const std::string& tableName, const std::string& columnName,
-                              int row, const std::string& value)
+void CTableDataList::SetValue(const std::string& tableName, const std::string& columnName, int row,
+                              const std::string& value)
 {
     GetTable(tableName)->SetValue(columnName, row, value);
 }

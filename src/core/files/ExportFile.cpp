@@ -59,20 +59,11 @@ void EEXExportFile::WriteQuotedWord(const std::string& text)
     m_atLineStart = false;
 }
 
-void EEXExportFile::WriteIntegerWord(int value)
-{
-    WriteWord(std::to_string(value));
-}
+void EEXExportFile::WriteIntegerWord(int value) { WriteWord(std::to_string(value)); }
 
-void EEXExportFile::WriteDocumentTitle()
-{
-    WriteQuotedWord(m_documentTitle);
-}
+void EEXExportFile::WriteDocumentTitle() { WriteQuotedWord(m_documentTitle); }
 
-void EEXExportFile::WriteScreenName()
-{
-    WriteWord(m_screenName);
-}
+void EEXExportFile::WriteScreenName() { WriteWord(m_screenName); }
 
 void EEXExportFile::WriteSemicolon()
 {

@@ -39,8 +39,8 @@ public:
     void WriteBoolean(const std::string& name, bool value);
     void WriteInteger(const std::string& name, int value);
     void WriteReal(const std::string& name, double value);
-    void WriteString(const std::string& name, const std::string& text);  // one line, escaped
-    void WriteText(const std::string& name, const std::string& text);    // may span lines
+    void WriteString(const std::string& name, const std::string& text);      // one line, escaped
+    void WriteText(const std::string& name, const std::string& text);        // may span lines
     void WriteExpression(const std::string& name, const std::string& text);  // none if empty
     void WriteUnquoted(const std::string& name, const std::string& text);
 
@@ -112,6 +112,6 @@ private:
     std::string m_indentation;
     bool m_atLineStart = true;
     std::string m_screenName;
-    std::string m_waiting;  // written and not yet handed to the file
+    std::string m_waiting;   // written and not yet handed to the file
     bool m_keeping = false;  // within WriteKept: the waiting text stays
 };

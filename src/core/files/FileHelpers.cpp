@@ -39,10 +39,7 @@ bool MakeAbsolutePath(const std::string& base, const std::string& path, std::str
     return true;
 }
 
-bool DirectoryExists(const std::string& path)
-{
-    return IsDirectory(path);
-}
+bool DirectoryExists(const std::string& path) { return IsDirectory(path); }
 
 bool IsDirectoryWritable(const std::string& path)
 {
@@ -70,10 +67,7 @@ void AddSortedString(std::vector<std::string>& array, const std::string& text)
     array.insert(std::upper_bound(array.begin(), array.end(), text), text);
 }
 
-void RemoveFileQuietly(const std::string& path)
-{
-    RemoveFile(path);
-}
+void RemoveFileQuietly(const std::string& path) { RemoveFile(path); }
 
 void RenameFileQuietly(const std::string& oldPath, const std::string& newPath)
 {

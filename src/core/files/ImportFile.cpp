@@ -9,15 +9,9 @@
 #include <cstring>
 
 namespace {
-bool IsBlank(char c)
-{
-    return c == '\t' || c == '\n' || c == '\r' || c == ' ';
-}
+bool IsBlank(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
 
-bool IsWhiteSpace(char c)
-{
-    return IsBlank(c) || c == '\v' || c == '\f';
-}
+bool IsWhiteSpace(char c) { return IsBlank(c) || c == '\v' || c == '\f'; }
 
 // The block of a program as the exporter writes it at indentation k: a line feed right after
 // the opening brace, every line of the code led by k + 1 tabs, and the closing brace on a line
@@ -50,10 +44,10 @@ bool ReadExportedProgram(const std::string& text, std::string& code)
 
 bool IsWordChar(char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '.' || c == '-' || c == '"' || c == '%';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '.' || c == '-' || c == '"' || c == '%';
 }
-} // namespace
+}  // namespace
 
 EEXImportFile::EEXImportFile(const std::string& fileName, unsigned openFlags)
     : CStdioFile(fileName, openFlags), m_buffer(new char[kBufferCapacity])
@@ -109,8 +103,7 @@ bool EEXImportFile::Buffer(size_t count)
     // What is left moves to the front, and the buffer grows when the text is longer.
     if (count > size_t(m_bufferCapacity)) {
         std::unique_ptr<char[]> larger(new char[count]);
-        std::copy(m_buffer.get() + m_readPosition, m_buffer.get() + m_bytesInBuffer,
-                  larger.get());
+        std::copy(m_buffer.get() + m_readPosition, m_buffer.get() + m_bytesInBuffer, larger.get());
         m_buffer = std::move(larger);
         m_bufferCapacity = static_cast<int>(count);
     } else {
@@ -528,20 +521,11 @@ bool EEXImportFile::ReadSingleChar(char expected)
     return false;
 }
 
-bool EEXImportFile::ReadOpenBrace()
-{
-    return ReadSingleChar('{');
-}
+bool EEXImportFile::ReadOpenBrace() { return ReadSingleChar('{'); }
 
-bool EEXImportFile::ReadCloseBrace()
-{
-    return ReadSingleChar('}');
-}
+bool EEXImportFile::ReadCloseBrace() { return ReadSingleChar('}'); }
 
-bool EEXImportFile::SkipSemicolon()
-{
-    return ReadSingleChar(';');
-}
+bool EEXImportFile::SkipSemicolon() { return ReadSingleChar(';'); }
 
 void EEXImportFile::ReportError(const std::string& message)
 {
@@ -606,18 +590,16 @@ bool EEXImportFile::ReadBoolean(const std::string& name, bool& value)
 
 bool EEXImportFile::ReadInteger(const std::string& name, int& value)
 {
-    return ReadWordValue(name, false, [&](const std::string& word) {
-        return ReadIntegerField(word, value, "");
-    });
+    return ReadWordValue(
+        name, false, [&](const std::string& word) { return ReadIntegerField(word, value, ""); });
 }
 
 bool EEXImportFile::ReadReal(const std::string& name, double& value)
 {
     // A real's word also takes "+", so that the exponent of a large number ("1e+20", as
     // NumberToString writes it) is read with the number.
-    return ReadWordValue(name, true, [&](const std::string& word) {
-        return ReadRealField(word, value, "");
-    });
+    return ReadWordValue(name, true,
+                         [&](const std::string& word) { return ReadRealField(word, value, ""); });
 }
 
 bool EEXImportFile::ReadWordItem(const std::string& name, std::string& word)

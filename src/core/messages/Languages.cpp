@@ -30,16 +30,15 @@ constexpr const char* kDanish[] = {"DK", "DANSK", "DANISH", nullptr};
 constexpr const char* kSlovak[] = {"SV", "SLOVENSKY", "SLOVAK", nullptr};
 constexpr const char* kCzech[] = {"CZ", "CESKY", "CZECH", nullptr};
 // "中文" in code page 936, then in UTF-8.
-constexpr const char* kChinese[] = {"CN", "\xD6\xD0\xCE\xC4", "CHINESE",
-                                    "\xE4\xB8\xAD\xE6\x96\x87", nullptr};
+constexpr const char* kChinese[] = {"CN", "\xD6\xD0\xCE\xC4", "CHINESE", "\xE4\xB8\xAD\xE6\x96\x87",
+                                    nullptr};
 // "Ελληνικά" in code page 1253, then in UTF-8.
 constexpr const char* kGreek[] = {
     "GR", "\xC5\xEB\xEB\xE7\xED\xE9\xEA\xDC", "GREEK",
     "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC", nullptr};
 // "Монгол" in code page 1251, then in UTF-8.
 constexpr const char* kMongolian[] = {"MNG", "\xCC\xEE\xED\xE3\xEE\xEB", "MONGOLIAN",
-                                      "\xD0\x9C\xD0\xBE\xD0\xBD\xD0\xB3\xD0\xBE\xD0\xBB",
-                                      nullptr};
+                                      "\xD0\x9C\xD0\xBE\xD0\xBD\xD0\xB3\xD0\xBE\xD0\xBB", nullptr};
 constexpr const char* kHungarian[] = {"HU", "MAGYAR", "HUNGARIAN", nullptr};
 constexpr const char* kVietnamese[] = {"VI", "VIETNAMESE", nullptr};
 constexpr const char* kMalay[] = {"MS", "MELAYU", "MALAY", nullptr};
@@ -50,7 +49,9 @@ constexpr const char* kSerbian[] = {"RS", "SERBIAN", "SRPSKI", nullptr};
 constexpr CLanguageInfo kLanguages[kLanguageCount] = {
     {"English", 32867, kEnglish, 1252},
     {"Deutsch", 32868, kGerman, 1252},
-    {"Fran\xE7" "ais", 32884, kFrench, 1252},
+    {"Fran\xE7"
+     "ais",
+     32884, kFrench, 1252},
     {"Italiano", 32875, kItalian, 1252},
     {"Espa\xF1ol", 32886, kSpanish, 1252},
     {"Nederlands", 32907, kDutch, 1252},
@@ -59,7 +60,9 @@ constexpr CLanguageInfo kLanguages[kLanguageCount] = {
     {"Svenska", 32912, kSwedish, 1252},
     {"Portugu\xEAs (Portugal)", 32913, kPortuguese, 1252},
     {"Portugu\xEAs (Brasil)", 32914, kBrazilian, 1252},
-    {"T\xFCrk\xE7" "e", 32915, kTurkish, 1254},
+    {"T\xFCrk\xE7"
+     "e",
+     32915, kTurkish, 1254},
     {"Catal\xE0", 32916, kCatalan, 1252},
     {"Polski", 32917, kPolish, 1250},
     {"Suomi", 32919, kFinnish, 1252},
@@ -92,7 +95,7 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b)
             return false;
     return true;
 }
-} // namespace
+}  // namespace
 
 const CLanguageInfo* GetLanguageInfo(int language)
 {

@@ -22,7 +22,7 @@ bool Pop(std::deque<T>& queue, T& out)
     queue.pop_front();
     return true;
 }
-} // namespace
+}  // namespace
 
 void CStdErrMessageUi::ShowMessageBox(const std::string& text)
 {
@@ -175,8 +175,7 @@ bool CMessageCollector::AskCollectedQuestion()
     return g_ui->AskQuestionBox(m_question, m_firstCaption, m_secondCaption);
 }
 
-CMessageBoxLayout ComputeMessageBoxLayout(int tableFontSize, double dpiScale, int width,
-                                          int height)
+CMessageBoxLayout ComputeMessageBoxLayout(int tableFontSize, double dpiScale, int width, int height)
 {
     if (dpiScale < 1.0)
         dpiScale = 1.0;

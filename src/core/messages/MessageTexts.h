@@ -15,9 +15,9 @@
 // The message numbers that the program uses by name.
 enum EMessageId : int {
     msgEmpty = 0,
-    msgFieldEmpty = 1,        // named field: no entry yet ("%s" the field)
-    msgFieldNotANumber = 2,   // named field: a number must be entered
-    msgFieldComma = 3,        // named field: a comma instead of a decimal point
+    msgFieldEmpty = 1,       // named field: no entry yet ("%s" the field)
+    msgFieldNotANumber = 2,  // named field: a number must be entered
+    msgFieldComma = 3,       // named field: a comma instead of a decimal point
     msgYes = 10,
     msgNo = 11,
     msgMarkedFieldEmpty = 101,

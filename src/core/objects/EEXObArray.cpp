@@ -2,7 +2,6 @@
 
 #include "core/objects/VersionArchive.h"
 
-
 VX_IMPLEMENT_CLASS(EEXObArray, EEXObject)
 
 EEXObArray::EEXObArray(const EEXObArray& source) : EEXObject(source), CArray<EEXObject*>()

@@ -28,12 +28,9 @@ CVersionArchive::CVersionArchive(CByteStream* stream, unsigned mode, int32_t ver
 namespace {
 // Streams of earlier versions name some classes by their former names.
 constexpr const char* kOldNames[][2] = {
-    {"CPGXGame", "CGame"},
-    {"CPGXPeriodParam", "CPeriodParam"},
-    {"CPGXRole", "CRole"},
-    {"CPGXSubjectParam", "CSubjectParam"},
-    {"CPGXGameParam", "CGameParam"},
-    {"CPGXGenParam", "CGenParam"},
+    {"CPGXGame", "CGame"},           {"CPGXPeriodParam", "CPeriodParam"},
+    {"CPGXRole", "CRole"},           {"CPGXSubjectParam", "CSubjectParam"},
+    {"CPGXGameParam", "CGameParam"}, {"CPGXGenParam", "CGenParam"},
 };
 
 // Creates a new object of the class registered under name.
@@ -62,7 +59,7 @@ struct DepthGuard {
     ~DepthGuard() { --m_depth; }
     int& m_depth;
 };
-} // namespace
+}  // namespace
 
 CTreeNestingGuard::CTreeNestingGuard(CVersionArchive& ar, int levels)
     : m_depth(ar.TreeDepth()), m_levels(levels)

@@ -44,8 +44,7 @@ public:
     // With a version above 0, a storing archive writes it and a loading archive reads it and
     // refuses a newer one (cause 7, "unreadable version"); with 0 nothing is written or read and
     // the archive reports kNetworkVersion.
-    CVersionArchive(CByteStream* stream, unsigned mode, int32_t version,
-                    size_t bufferSize = 4096);
+    CVersionArchive(CByteStream* stream, unsigned mode, int32_t version, size_t bufferSize = 4096);
 
     int32_t GetVersion() const { return m_version; }
 

@@ -34,7 +34,7 @@ std::string FillPlaceholders(const std::string& format,
     }
     return text;
 }
-} // namespace
+}  // namespace
 
 void EEXApp::GetMessage(std::string& text, int id) const
 {
@@ -71,8 +71,8 @@ void EEXApp::FormatMessage2(std::string& text, int id, const std::string& a,
     text = FillPlaceholders(GetMessage(id), {&a, &b});
 }
 
-void EEXApp::FormatMessage3(std::string& text, int id, const std::string& a,
-                            const std::string& b, const std::string& c) const
+void EEXApp::FormatMessage3(std::string& text, int id, const std::string& a, const std::string& b,
+                            const std::string& c) const
 {
     text = FillPlaceholders(GetMessage(id), {&a, &b, &c});
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The application services that the model asks for: the language of the texts that subjects see
 // and the built-in message texts in it (MessageTexts.h), the table font size, the screen scale
-// and the session's data folder. The server application derives from EEXApp and installs itself; until then a plain one
-// answers, with the language every new application starts with (Deutsch, index 1).
+// and the session's data folder. The server application derives from EEXApp and installs itself;
+// until then a plain one answers, with the language every new application starts with (Deutsch,
+// index 1).
 //
 // Own texts are an optional table of texts by message number that takes precedence over the
 // built-in ones; while it exists, changing the language asks whether to forget it.

@@ -7,32 +7,20 @@
 namespace {
 IFileDialogUi* g_fileDialogUi = nullptr;
 CFileDialogLook g_fileDialogLook;
-} // namespace
+}  // namespace
 
 CFileDialogLookScope::CFileDialogLookScope(CFileDialogLook look)
     : m_previous(std::exchange(g_fileDialogLook, std::move(look)))
 {
 }
 
-CFileDialogLookScope::~CFileDialogLookScope()
-{
-    g_fileDialogLook = std::move(m_previous);
-}
+CFileDialogLookScope::~CFileDialogLookScope() { g_fileDialogLook = std::move(m_previous); }
 
-const CFileDialogLook& GetFileDialogLook()
-{
-    return g_fileDialogLook;
-}
+const CFileDialogLook& GetFileDialogLook() { return g_fileDialogLook; }
 
-IFileDialogUi* GetFileDialogUi()
-{
-    return g_fileDialogUi;
-}
+IFileDialogUi* GetFileDialogUi() { return g_fileDialogUi; }
 
-void SetFileDialogUi(IFileDialogUi* ui)
-{
-    g_fileDialogUi = ui;
-}
+void SetFileDialogUi(IFileDialogUi* ui) { g_fileDialogUi = ui; }
 
 bool SelectFilesToOpen(const std::string& filter, std::vector<std::string>& paths)
 {

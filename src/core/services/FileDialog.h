@@ -1,6 +1,6 @@
 #pragma once
-// Choosing files to open and to save. The window layer installs the dialog; without one (no display) every
-// choice ends as if cancelled.
+// Choosing files to open and to save. The window layer installs the dialog; without one (no
+// display) every choice ends as if cancelled.
 
 #include <string>
 #include <vector>

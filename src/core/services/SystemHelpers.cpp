@@ -62,7 +62,7 @@ CProgramStartLog& ProgramStartLog()
     static CProgramStartLog log;
     return log;
 }
-} // namespace
+}  // namespace
 
 void SetProgramStartLog(CProgramStartLog log) { ProgramStartLog() = std::move(log); }
 
@@ -72,7 +72,7 @@ int& HeldBackDepth()
     static int depth = 0;
     return depth;
 }
-} // namespace
+}  // namespace
 
 CHeldBackProgramStarts::CHeldBackProgramStarts() { ++HeldBackDepth(); }
 

@@ -2,17 +2,11 @@
 
 namespace {
 IUserFeedbackUi* g_userFeedbackUi = nullptr;
-} // namespace
+}  // namespace
 
-IUserFeedbackUi* GetUserFeedbackUi()
-{
-    return g_userFeedbackUi;
-}
+IUserFeedbackUi* GetUserFeedbackUi() { return g_userFeedbackUi; }
 
-void SetUserFeedbackUi(IUserFeedbackUi* ui)
-{
-    g_userFeedbackUi = ui;
-}
+void SetUserFeedbackUi(IUserFeedbackUi* ui) { g_userFeedbackUi = ui; }
 
 CWaitCursor::CWaitCursor() : m_ui(g_userFeedbackUi)
 {

@@ -93,7 +93,7 @@ inline const std::string g_fieldMoreExperiments = "moreExperiments";
 // Texts, separators and markers.
 inline const std::string g_textYes = "yes";
 inline const std::string g_textNo = "no";
-inline const std::string g_tab = "\t";  // field separator of every table text
+inline const std::string g_tab = "\t";      // field separator of every table text
 inline const std::string g_newline = "\n";  // line end of table texts and text dumps
 // Field name that selects the "marked field" forms of the input error messages.
 inline const std::string g_markedFieldName = "__";

@@ -6,7 +6,7 @@
 
 namespace {
 int Signed(char c) { return static_cast<signed char>(c); }
-} // namespace
+}  // namespace
 
 void CLetterSet::SetLetters(const std::string& pattern)
 {

@@ -21,7 +21,7 @@ void ReportFieldError(FieldError error, const std::string& fieldName)
         GetApp().FormatMessage1(text, error, fieldName);
     ShowMessage(text);
 }
-} // namespace
+}  // namespace
 
 bool ReadIntegerField(const std::string& text, int& value, const std::string& fieldName)
 {

@@ -37,11 +37,19 @@ void FormatRealWithStep(std::string& text, double value, double step)
 
 namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-} // namespace
+}  // namespace
 
 bool StringToReal(std::string_view text, double& value)
 {
-    enum State { start, afterSign, integerDigits, fraction, afterE, afterExponentSign, exponentDigits };
+    enum State {
+        start,
+        afterSign,
+        integerDigits,
+        fraction,
+        afterE,
+        afterExponentSign,
+        exponentDigits
+    };
     State state = start;
     bool negative = false;
     bool negativeExponent = false;
@@ -153,8 +161,8 @@ bool ReadLeadingInteger(std::string_view text, int& value)
     if (i >= text.size() || !IsDigit(text[i]))
         return false;
     long long number = 0;
-    const long long limit = negative ? -(long long)std::numeric_limits<int>::min()
-                                     : std::numeric_limits<int>::max();
+    const long long limit =
+        negative ? -(long long)std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
     for (; i < text.size() && IsDigit(text[i]); ++i) {
         number = number * 10 + (text[i] - '0');
         if (number > limit)

@@ -38,9 +38,8 @@ std::string UnescapeFromExport(const std::string& text)
     std::string result;
     result.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
-        const char escaped = i + 1 < text.size() && text[i] == '\\'
-                                 ? ExportEscapeCharacter(text[i + 1])
-                                 : 0;
+        const char escaped =
+            i + 1 < text.size() && text[i] == '\\' ? ExportEscapeCharacter(text[i + 1]) : 0;
         if (escaped) {
             result += escaped;
             ++i;

@@ -3,16 +3,16 @@
 namespace {
 // Replacements of the codes 192 to 255; null where the character stands for itself.
 constexpr const char* kUpperHalf[64] = {
-    "A",  "A",  "A", "A", "Ae", "A", "AE", "C",  // 192-199
-    "E",  "E",  "E", "E", "I",  "I", "I",  "I",  // 200-207
-    "D",  "N",  "O", "O", "O",  "O", "Oe", nullptr,  // 208-215
-    "O",  "U",  "U", "U", "Ue", "Y", "p",  "ss",  // 216-223
-    "a",  "a",  "a", "a", "ae", "a", "ae", "c",  // 224-231
-    "e",  "e",  "e", "e", "i",  "i", "i",  "i",  // 232-239
-    "e",  "n",  "o", "o", "o",  "o", "oe", nullptr,  // 240-247
-    "o",  "u",  "u", "u", "ue", "y", "p",  "y",  // 248-255
+    "A", "A", "A", "A", "Ae", "A", "AE", "C",      // 192-199
+    "E", "E", "E", "E", "I",  "I", "I",  "I",      // 200-207
+    "D", "N", "O", "O", "O",  "O", "Oe", nullptr,  // 208-215
+    "O", "U", "U", "U", "Ue", "Y", "p",  "ss",     // 216-223
+    "a", "a", "a", "a", "ae", "a", "ae", "c",      // 224-231
+    "e", "e", "e", "e", "i",  "i", "i",  "i",      // 232-239
+    "e", "n", "o", "o", "o",  "o", "oe", nullptr,  // 240-247
+    "o", "u", "u", "u", "ue", "y", "p",  "y",      // 248-255
 };
-} // namespace
+}  // namespace
 
 std::string TransliterateChar(char c)
 {

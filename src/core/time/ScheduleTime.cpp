@@ -8,7 +8,7 @@
 
 namespace {
 std::int64_t Now() { return std::int64_t(std::time(nullptr)); }
-} // namespace
+}  // namespace
 
 bool ParseScheduleTime(const std::string& text, std::int64_t& time)
 {

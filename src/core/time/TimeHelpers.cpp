@@ -20,7 +20,7 @@ CLocalTime StampFields(int64_t time, bool* converted)
     }
     return local;
 }
-} // namespace
+}  // namespace
 
 void GetLocalTimeIso8601(std::string& text)
 {
@@ -48,16 +48,10 @@ std::string FormatDateStamp(int64_t time, bool* converted)
 std::string FormatTimeStamp(int64_t time, bool* converted)
 {
     CLocalTime local = StampFields(time, converted);
-    return StrFormat("%02d%02d%02d_%02d%02d", local.year % 100, local.month, local.day,
-                     local.hour, local.minute);
+    return StrFormat("%02d%02d%02d_%02d%02d", local.year % 100, local.month, local.day, local.hour,
+                     local.minute);
 }
 
-void SetStartUpFinished(bool finished)
-{
-    g_startUpFinished = finished;
-}
+void SetStartUpFinished(bool finished) { g_startUpFinished = finished; }
 
-bool IsStartUpFinished()
-{
-    return g_startUpFinished;
-}
+bool IsStartUpFinished() { return g_startUpFinished; }

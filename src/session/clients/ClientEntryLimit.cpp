@@ -15,8 +15,9 @@ int CClientEntryLimit::CountItems(const CGameEvent& event)
     if (const auto* stageDone = dynamic_cast<const CGESM_PGX_StageDone*>(&event))
         return std::max(1, stageDone->m_modifications.GetSize());
     if (const auto* plot = dynamic_cast<const CGESM_PGX_PlotInput*>(&event))
-        return std::max<int>(1, plot->m_modifications.GetSize() +
-                                    int(std::min<size_t>(plot->m_plotObjects.size(), INT32_MAX / 2)));
+        return std::max<int>(1,
+                             plot->m_modifications.GetSize() +
+                                 int(std::min<size_t>(plot->m_plotObjects.size(), INT32_MAX / 2)));
     return 1;
 }
 
@@ -41,8 +42,9 @@ std::string CClientEntryLimit::Take(const CGameEvent& event, int64_t arrivalMs)
     }
     m_items += records ? std::max(1, records->GetRecordCount()) : CountItems(event);
     if (m_items > kMaxItemsPerSecond)
-        return StrFormat("more than %d items (messages, entry records, entered values and plot "
-                         "objects) within a second",
-                         kMaxItemsPerSecond);
+        return StrFormat(
+            "more than %d items (messages, entry records, entered values and plot "
+            "objects) within a second",
+            kMaxItemsPerSecond);
     return {};
 }

@@ -19,7 +19,7 @@ const char kOtherClientNames[] =
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-} // namespace
+}  // namespace
 
 int CountTrailingDigits(const std::string& name)
 {
@@ -196,8 +196,8 @@ void CClientMatcher::SortClients()
         const std::string& name = connection->GetName();
         const int own = CountTrailingDigits(name);
         const size_t stem = name.size() - size_t(own);
-        connection->m_sortKey = name.substr(0, stem) + std::string(size_t(digits - own), '0') +
-                                name.substr(stem);
+        connection->m_sortKey =
+            name.substr(0, stem) + std::string(size_t(digits - own), '0') + name.substr(stem);
     }
     const int count = GetConnectionCount();
     for (int i = 0; i < count; ++i) {
@@ -420,10 +420,7 @@ uint8_t& CClientMatcher::SelectionByte(int index)
     return m_selection[size_t(index)];
 }
 
-void CClientMatcher::ResizeSelectionToRows()
-{
-    m_selection.resize(size_t(GetRowCount()), 0);
-}
+void CClientMatcher::ResizeSelectionToRows() { m_selection.resize(size_t(GetRowCount()), 0); }
 
 bool CClientMatcher::IsSelected(int row) const
 {
@@ -491,7 +488,7 @@ void CClientMatcher::CreatePlayersForClients(CLongArray& clientIndices)
         CGEServerSocket* connection = connections[size_t(k)];
         if (!connection || FindPlayerOfConnection(connection))
             continue;
-        clientIndices.SetAt(k, MakePlayerOfConnection(connection, connection->GetName())
-                                   ->GetClientIndex());
+        clientIndices.SetAt(
+            k, MakePlayerOfConnection(connection, connection->GetName())->GetClientIndex());
     }
 }

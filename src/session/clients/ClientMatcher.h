@@ -111,8 +111,7 @@ public:
 
     CClientSearchResult FindClientByName(const std::string& name) const;
     // Player and connection of a row; both none when the row does not exist.
-    void GetPlayerAndConnectionOfRow(int row, CPlayer*& player,
-                                     CGEServerSocket*& connection) const;
+    void GetPlayerAndConnectionOfRow(int row, CPlayer*& player, CGEServerSocket*& connection) const;
     // Treatment number of the row's player, -1 when the row has no player.
     int32_t GetTreatmentOfRow(int row) const;
     CPlayer* FindPlayerOfConnection(const CGEServerSocket* connection) const;

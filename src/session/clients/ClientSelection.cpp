@@ -23,8 +23,7 @@ const char kMoreConnectedQuestion[] =
 const char kYesStart[] = "YES, start";
 const char kNoCancel[] = "NO, cancel";
 const char kTooFewSelected[] = "The treatment runs with %d subject, but only %d are selected.\n\n";
-const char kTooManySelected[] =
-    "The treatment runs with only %d subject, but %d are selected.\n\n";
+const char kTooManySelected[] = "The treatment runs with only %d subject, but %d are selected.\n\n";
 const char kNoPlayer[] = "You have to start a treatment first.\n\n";
 const char kCannotStart[] = "Subject(s) selected that cannot start.";
 const char kTreatmentFirst[] = "A treatment has to run first.";
@@ -33,7 +32,8 @@ const char kNotAllReady[] = "Not all clients ready to start. Please select the c
 const char kRequiresReady[] = "The treatment requires %d subjects but %d are ready.";
 const char kRequiresSelected[] = "The treatment requires %d subjects but %d are selected.";
 const char kNoSubjectReady[] = "No subject ready.";
-const char kNotMultipleOfGroupSize[] = "The number of subjects must be a multiple of the groupsize.";
+const char kNotMultipleOfGroupSize[] =
+    "The number of subjects must be a multiple of the groupsize.";
 
 // The message for a number of subjects n that differs from the number of clients given.
 void ShowSubjectCountMismatch(int n, int given)

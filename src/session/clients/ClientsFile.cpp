@@ -48,7 +48,7 @@ bool ReadIntField(std::string& line, int32_t& value)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::string CClientMatcher::GetClientsFileName() const
 {
@@ -105,18 +105,17 @@ void AppendNumber(std::string& out, int32_t value)
 // The seven texts of an address record in field order.
 std::array<const std::string*, 7> AddressTexts(const CSubjectInfo& info)
 {
-    return {&info.firstName, &info.lastName,  &info.adress,       &info.zipCode,
+    return {&info.firstName, &info.lastName,  &info.adress,      &info.zipCode,
             &info.location,  &info.telNumber, &info.emailAddress};
 }
 
-} // namespace
+}  // namespace
 
-bool CClientMatcher::CPlayerLine::Matches(const CPlayer& player,
-                                          const std::string& newAddress,
+bool CClientMatcher::CPlayerLine::Matches(const CPlayer& player, const std::string& newAddress,
                                           const std::array<int32_t, 10>& newNumbers) const
 {
-    if (!made || numbers != newNumbers || name != player.GetClientName() ||
-        address != newAddress || stateText != player.GetStateText())
+    if (!made || numbers != newNumbers || name != player.GetClientName() || address != newAddress ||
+        stateText != player.GetStateText())
         return false;
     const CSubjectInfo& info = player.GetSubjectInfo();
     const auto texts = AddressTexts(info);
@@ -166,11 +165,10 @@ void CClientMatcher::MakeClientsFileText()
         static const std::string kNoAddress;
         const std::string& address = connection ? connection->GetIPAddress() : kNoAddress;
         const std::array<int32_t, 10> numbers = {
-            player.GetClientIndex(),  player.GetTreatmentNumber(),
-            player.GetSubjectIndex(), player.GetPeriod(),
-            player.GetParticipationRow(), player.GetState(),
-            player.GetMoneySetUp(),   player.GetQuestionnaireScreen(),
-            player.GetStopAfterPeriod(), player.GetHasAddress()};
+            player.GetClientIndex(), player.GetTreatmentNumber(),     player.GetSubjectIndex(),
+            player.GetPeriod(),      player.GetParticipationRow(),    player.GetState(),
+            player.GetMoneySetUp(),  player.GetQuestionnaireScreen(), player.GetStopAfterPeriod(),
+            player.GetHasAddress()};
         CPlayerLine& cached = m_playerLines[size_t(j)];
         if (!cached.Matches(player, address, numbers)) {
             const CSubjectInfo& info = player.GetSubjectInfo();
@@ -218,10 +216,10 @@ int CClientMatcher::ReadClientsFile(const std::string& sessionName, const CResto
     const std::string chosen = point.RewrittenFile(path, kClientsCommitKey);
     CStdioFile file;
     try {
-        file.Open(chosen != path ? chosen
-                                 : ChooseCompleteTextFile(path, ClientsFilePath(
-                                                                    sessionName,
-                                                                    kPreviousClientsFileSuffix)),
+        file.Open(chosen != path
+                      ? chosen
+                      : ChooseCompleteTextFile(
+                            path, ClientsFilePath(sessionName, kPreviousClientsFileSuffix)),
                   CStdioFile::modeRead | CStdioFile::shareDenyWrite);
     } catch (const CFileException&) {
         ShowMessage(StrFormat(kNoClientsFile, path.c_str()));

@@ -94,7 +94,7 @@ std::string ExtraValues(const CMultiVarTable& sessionTables, int clientIndex,
 
 std::string EmptyFields(size_t count) { return std::string(count, '\t'); }
 
-} // namespace
+}  // namespace
 
 double RoundPaymentUp(double x, double step)
 {
@@ -140,9 +140,9 @@ void CPlayerArray::WritePaymentFile(CStdioFile& file, const std::string& payment
         const double amount = GetPaymentAmount(tables, index);
         sum += amount;
         file.WriteString(StrFormat("%d", index + 1) + g_tab + CleanName(*player) + g_tab +
-                         (info.moreExperiments != 0 ? "OK" : "no") + g_tab + NameKey(info) +
-                         g_tab + FormatAmount(amount) + g_tab +
-                         ExtraValues(tables, index, extraColumns) + g_newline);
+                         (info.moreExperiments != 0 ? "OK" : "no") + g_tab + NameKey(info) + g_tab +
+                         FormatAmount(amount) + g_tab + ExtraValues(tables, index, extraColumns) +
+                         g_newline);
     }
     file.WriteString("Experiment \t\t\t" + paymentFileName + g_tab + FormatAmount(sum) + g_tab +
                      EmptyFields(extraColumns.size()) + g_newline);

@@ -57,7 +57,7 @@ void CPlayer::SendRun(const std::shared_ptr<CPreparedRun>& run)
 
 namespace {
 uint64_t g_playersRoutingStamp = 1;
-} // namespace
+}  // namespace
 
 uint64_t GetPlayersRoutingStamp() { return g_playersRoutingStamp; }
 
@@ -134,7 +134,7 @@ void MovePlayer(std::unordered_map<Key, std::vector<CPlayer*>>& lists, CPlayer& 
         list.insert(std::upper_bound(list.begin(), list.end(), &player, before), &player);
     }
 }
-} // namespace
+}  // namespace
 
 void CPlayerArray::MoveTreatment(CPlayer& player, int32_t from, int32_t to)
 {

@@ -123,8 +123,7 @@ class CPlayerArray : public CObject {
     VX_DECLARE_CLASS(CPlayerArray)
 public:
     // New players get the default handler as their current handler.
-    explicit CPlayerArray(CGOrQHandler* defaultHandler = nullptr)
-        : m_defaultHandler(defaultHandler)
+    explicit CPlayerArray(CGOrQHandler* defaultHandler = nullptr) : m_defaultHandler(defaultHandler)
     {
     }
     CPlayerArray(const CPlayerArray&) = delete;

@@ -14,8 +14,7 @@
 
 #include <cstdio>
 
-const char CGEServerSocket::kVersionMessage[] =
-    "Client with  version %s connecting. My version %s";
+const char CGEServerSocket::kVersionMessage[] = "Client with  version %s connecting. My version %s";
 const char CGEServerSocket::kNoVersionMessage[] =
     "Client \"%s\" at %s connecting without a version: its hello names none. My version %s";
 
@@ -36,10 +35,7 @@ void CGEServerSocket::SetClientIdentity(const std::string& name, const std::stri
     m_clientVersion = version;
 }
 
-bool CGEServerSocket::Holds()
-{
-    return !m_held.empty() || GetSessionServices().HoldSendsOf(*this);
-}
+bool CGEServerSocket::Holds() { return !m_held.empty() || GetSessionServices().HoldSendsOf(*this); }
 
 CGEServerSocket::COpenRun CGEServerSocket::CloseRunBefore(const CGameEvent* message)
 {
@@ -59,8 +55,7 @@ void CGEServerSocket::HoldRunOpen(COpenRun open)
 {
     if (!open.run)
         return;
-    m_held.push_back(
-        CHeldSend{nullptr, nullptr, open.target, std::move(open.run), 0, open.begin});
+    m_held.push_back(CHeldSend{nullptr, nullptr, open.target, std::move(open.run), 0, open.begin});
     m_openRunAt = m_held.size() - 1;
     m_holdsOpenRun = true;
 }

@@ -18,8 +18,8 @@
 // and closes the connection (the event reaches nobody).
 //
 // What the session sends during a turn of the event loop waits here until the turn's end, when
-// the session has made safe what the messages tell (session/handlers/TurnCommit.h): then the messages
-// go to the connection in their order, table changes joined (JoinTableChanges).
+// the session has made safe what the messages tell (session/handlers/TurnCommit.h): then the
+// messages go to the connection in their order, table changes joined (JoinTableChanges).
 //
 // A client that stops reading is given up once kMaxUnsentEvents events wait for it; a client
 // that has not named itself when its hello deadline comes (the listener sets it) is closed; a
@@ -135,8 +135,8 @@ private:
     void HoldRunOpen(COpenRun open);
 
     std::vector<CHeldSend> m_held;  // messages of this turn, in order
-    size_t m_openRunAt = 0;  // where in m_held the run that may still grow stands
+    size_t m_openRunAt = 0;         // where in m_held the run that may still grow stands
     bool m_holdsOpenRun = false;
-    CGEHandler* m_handler;       // not owned
+    CGEHandler* m_handler;      // not owned
     CClientMatcher* m_matcher;  // not owned
 };

@@ -41,14 +41,14 @@ EPerfectStrangerOutcome RunPerfectStranger(CGameParam& treatment, const char* qu
                                            const CMatchingSearchLimits& limits)
 {
     CLong2DArray groups = CopyGroups(treatment);
-    const EPerfectStrangerOutcome outcome = RunPerfectStrangerCommand(
-        groups, {question, kFillQuestion}, canSearch, search, limits);
+    const EPerfectStrangerOutcome outcome =
+        RunPerfectStrangerCommand(groups, {question, kFillQuestion}, canSearch, search, limits);
     if (outcome == perfectStrangerWritten)
         PasteGroups(treatment, groups);
     return outcome;
 }
 
-} // namespace
+}  // namespace
 
 CLong2DArray CopyGroups(const CGameParam& treatment)
 {
@@ -113,8 +113,8 @@ EPerfectStrangerOutcome MatchPerfectStrangerCommand(CGameParam& treatment,
         treatment, kPerfectStrangerQuestion,
         [&] { return CheckPerfectStrangerGroups(subjects, groupCount); },
         [groupCount](CLong2DArray& groups, const CMatchingSearchLimits& bounds) {
-            return MatchPerfectStranger(groups, groups.m_rows, groups.GetColumnCount(),
-                                        groupCount, bounds);
+            return MatchPerfectStranger(groups, groups.m_rows, groups.GetColumnCount(), groupCount,
+                                        bounds);
         },
         limits);
 }

@@ -52,9 +52,9 @@ EPerfectStrangerOutcome MatchPerfectStrangerCommand(CGameParam& treatment,
                                                     const CMatchingSearchLimits& limits = {});
 // The same with the type sizes of the group-type dialog (their sum must be the group size,
 // else kTypeSizesSumMessage) and kTypedPerfectStrangerQuestion.
-EPerfectStrangerOutcome MatchTypedPerfectStrangerCommand(
-    CGameParam& treatment, const std::vector<int32_t>& typeSizes,
-    const CMatchingSearchLimits& limits = {});
+EPerfectStrangerOutcome MatchTypedPerfectStrangerCommand(CGameParam& treatment,
+                                                         const std::vector<int32_t>& typeSizes,
+                                                         const CMatchingSearchLimits& limits = {});
 // TransformMatching of the groups with the dialog's choice (EMatchingTransformation).
 void TransformMatchingCommand(CGameParam& treatment, int kind, int32_t value);
 

@@ -47,8 +47,7 @@ void TransformMatching(CLong2DArray& matrix, int kind, int32_t value)
                 matrix.SetAt(r, permutation[size_t(c)], old.GetAt(r, c));
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -176,12 +175,9 @@ public:
 CWaitingProgressUi g_waitingProgressUi;
 IMatchingProgressUi* g_progressUi = &g_waitingProgressUi;
 
-} // namespace
+}  // namespace
 
-IMatchingProgressUi& GetMatchingProgressUi()
-{
-    return *g_progressUi;
-}
+IMatchingProgressUi& GetMatchingProgressUi() { return *g_progressUi; }
 
 void SetMatchingProgressUi(IMatchingProgressUi* ui)
 {
@@ -258,12 +254,9 @@ EPerfectStrangerOutcome RunPerfectStrangerCommand(CLong2DArray& groups,
     CLong2DArray found(groups);
     const CMatchingSearchOutcome outcome = RunMatchingSearch(found, search, limits);
     switch (outcome.m_result) {
-    case matchingFound:
-        break;
-    case matchingRefused:
-        return perfectStrangerRefused;
-    case matchingCancelled:
-        return perfectStrangerCancelled;
+    case matchingFound: break;
+    case matchingRefused: return perfectStrangerRefused;
+    case matchingCancelled: return perfectStrangerCancelled;
     case matchingImpossible:
         if (!AskQuestion(questions.m_fillQuestion, kFill, kKeepOldMatching))
             return perfectStrangerDeclined;

@@ -42,14 +42,14 @@ struct CMatchingSearchLimits {
 
 // How a search ended.
 enum EMatchingSearchResult {
-    matchingFound,       // every period has a perfect stranger matching
+    matchingFound,  // every period has a perfect stranger matching
     // No matching of that many periods exists: the search ran to its end, or the periods are
     // more than a subject has new partners for (then also when the limit of steps stopped
     // the search for the first periods)
     matchingImpossible,
-    matchingStopped,     // the limit of steps was reached before the search decided
-    matchingCancelled,   // the cancel question said stop
-    matchingRefused,     // the group size allows no search (after its message); matrix untouched
+    matchingStopped,    // the limit of steps was reached before the search decided
+    matchingCancelled,  // the cancel question said stop
+    matchingRefused,    // the group size allows no search (after its message); matrix untouched
 };
 
 // What a search ended with: how, and the number of periods of the best matching it found (the
@@ -69,8 +69,7 @@ inline constexpr const char* kTypedGroupsTooSmallMessage =
 // matrix. The search ends early, as impossible, at the most periods in which every subject can
 // still meet new partners ((subjects - 1) / (group size - 1)).
 CMatchingSearchOutcome MatchPerfectStranger(CLong2DArray& matrix, int periods, int subjects,
-                                            int groups,
-                                            const CMatchingSearchLimits& limits = {});
+                                            int groups, const CMatchingSearchLimits& limits = {});
 // The same with subject types: typeSizes[k] subjects of type k in every group; the subjects
 // are typed in blocks (the first typeSizes[0] x (subjects / sum) columns type 0, and so on).
 // With one type the early end is that of MatchPerfectStranger, with several it is the number of
@@ -156,7 +155,8 @@ IMatchingProgressUi& GetMatchingProgressUi();
 void SetMatchingProgressUi(IMatchingProgressUi* ui);
 class CScopedMatchingProgressUi {
 public:
-    explicit CScopedMatchingProgressUi(IMatchingProgressUi& ui) : m_previous(&GetMatchingProgressUi())
+    explicit CScopedMatchingProgressUi(IMatchingProgressUi& ui)
+        : m_previous(&GetMatchingProgressUi())
     {
         SetMatchingProgressUi(&ui);
     }

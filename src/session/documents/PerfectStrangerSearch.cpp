@@ -44,23 +44,28 @@ struct CSearchShape {
     int m_subjects = 0;
     int m_groupCount = 0;
     int m_groupSize = 0;
-    std::vector<int> m_types;            // per subject; empty without types
-    std::vector<int32_t> m_typeSizes;    // per type: the members of that type in every group
+    std::vector<int> m_types;          // per subject; empty without types
+    std::vector<int32_t> m_typeSizes;  // per type: the members of that type in every group
     int m_earlyEnd = 0;
-    bool m_everyPairMeets = false;       // the periods aimed at make every pair meet once
+    bool m_everyPairMeets = false;  // the periods aimed at make every pair meet once
 };
 
 class CPerfectStrangerSearch {
 public:
     CPerfectStrangerSearch(CLong2DArray& matrix, CSearchShape shape,
                            const CMatchingSearchLimits& limits)
-        : m_matrix(matrix), m_shape(std::move(shape)), m_limits(limits),
-          m_periods(m_shape.m_periods), m_subjects(m_shape.m_subjects),
+        : m_matrix(matrix),
+          m_shape(std::move(shape)),
+          m_limits(limits),
+          m_periods(m_shape.m_periods),
+          m_subjects(m_shape.m_subjects),
           m_groupSize(m_shape.m_groupSize),
           m_work(size_t(m_periods) * size_t(m_subjects), 0),
           m_possible(size_t(m_periods) * size_t(m_subjects), 0),
-          m_groupsPlaced(size_t(m_periods), 0), m_subjectsPlaced(size_t(m_periods), 0),
-          m_smallestPartner(size_t(m_periods), -1), m_unmetByFirst(size_t(m_periods), 0),
+          m_groupsPlaced(size_t(m_periods), 0),
+          m_subjectsPlaced(size_t(m_periods), 0),
+          m_smallestPartner(size_t(m_periods), -1),
+          m_unmetByFirst(size_t(m_periods), 0),
           m_group(size_t(m_groupSize), 0),
           m_nextCancel(CMatchingSearchLimits::kCancelInterval)
     {
@@ -179,8 +184,7 @@ private:
         // More periods than the count allows (m_earlyEnd) are not possible, whenever the
         // search stops: it only looked for the first periods to fill.
         case endStopped:
-            return {m_periods > m_shape.m_earlyEnd ? matchingImpossible : matchingStopped,
-                    m_best};
+            return {m_periods > m_shape.m_earlyEnd ? matchingImpossible : matchingStopped, m_best};
         case endCancelled: return {matchingCancelled, m_best};
         default: return {matchingImpossible, m_best};
         }
@@ -466,7 +470,7 @@ private:
     EEnd m_end = endNone;
 };
 
-} // namespace
+}  // namespace
 
 namespace {
 // Groups of groupSize without types: the search ends as impossible once no subject can meet new
@@ -477,10 +481,9 @@ void SetUntypedEnd(CSearchShape& shape)
     shape.m_earlyEnd = (shape.m_subjects - 1) / (size - 1);
     shape.m_everyPairMeets =
         shape.m_subjects == shape.m_groupCount * size &&
-        int64_t(std::min(shape.m_periods, shape.m_earlyEnd)) * (size - 1) ==
-            shape.m_subjects - 1;
+        int64_t(std::min(shape.m_periods, shape.m_earlyEnd)) * (size - 1) == shape.m_subjects - 1;
 }
-} // namespace
+}  // namespace
 
 CMatchingSearchOutcome MatchPerfectStranger(CLong2DArray& matrix, int periods, int subjects,
                                             int groups, const CMatchingSearchLimits& limits)

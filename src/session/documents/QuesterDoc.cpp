@@ -25,7 +25,7 @@ long long FileSize(const std::string& path)
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 ? static_cast<long long>(status.st_size) : -1;
 }
-} // namespace
+}  // namespace
 
 EEXQuesterDoc::EEXQuesterDoc() = default;
 

@@ -29,7 +29,7 @@ std::string BaseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-} // namespace
+}  // namespace
 
 CServerDoc::CServerDoc(IDocumentHost* host) : m_host(host)
 {
@@ -39,10 +39,7 @@ CServerDoc::CServerDoc(IDocumentHost* host) : m_host(host)
     }
 }
 
-CServerDoc::~CServerDoc()
-{
-    OnCloseDocument();
-}
+CServerDoc::~CServerDoc() { OnCloseDocument(); }
 
 void CServerDoc::OnCloseDocument()
 {
@@ -52,20 +49,11 @@ void CServerDoc::OnCloseDocument()
     }
 }
 
-CGameParam& CServerDoc::GetTreatment()
-{
-    return m_game->GetParam();
-}
+CGameParam& CServerDoc::GetTreatment() { return m_game->GetParam(); }
 
-void CServerDoc::DeleteContents()
-{
-    m_game.reset();
-}
+void CServerDoc::DeleteContents() { m_game.reset(); }
 
-void CServerDoc::NewGame()
-{
-    m_game = std::make_unique<CGame>(this);
-}
+void CServerDoc::NewGame() { m_game = std::make_unique<CGame>(this); }
 
 bool CServerDoc::OnNewDocument()
 {
@@ -75,10 +63,7 @@ bool CServerDoc::OnNewDocument()
     return true;
 }
 
-bool CServerDoc::ImportText(EEXImportFile& file)
-{
-    return m_game->GetParam().ImportText(file);
-}
+bool CServerDoc::ImportText(EEXImportFile& file) { return m_game->GetParam().ImportText(file); }
 
 bool CServerDoc::ImportTextFile(const std::string& path)
 {
@@ -321,10 +306,7 @@ bool CServerDoc::CanCloseFrame()
 
 // ---- Views ----
 
-void CServerDoc::AddView(IServerDocView& view)
-{
-    m_views.push_back(&view);
-}
+void CServerDoc::AddView(IServerDocView& view) { m_views.push_back(&view); }
 
 void CServerDoc::RemoveView(IServerDocView& view)
 {

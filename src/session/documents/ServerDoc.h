@@ -193,5 +193,3 @@ private:
     std::string m_title;
     std::vector<IServerDocView*> m_views;  // not owned
 };
-
-

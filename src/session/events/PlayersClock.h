@@ -25,11 +25,11 @@ class CPlayersTimeInfo {
 public:
     explicit CPlayersTimeInfo(CPlayer* player) : m_player(player) {}
 
-    CPlayer* m_player;                   // not owned
-    int32_t m_active = 0;                // 1 while the timer runs
-    int32_t m_honoursAuctionStop = 0;    // 1 when "AuctionNoStop" may hold the expiry
-    int32_t m_secondsLeft = 0;           // may go below 0
-    int32_t m_targetState = 0;           // 0: none, or the expiry is done
+    CPlayer* m_player;                 // not owned
+    int32_t m_active = 0;              // 1 while the timer runs
+    int32_t m_honoursAuctionStop = 0;  // 1 when "AuctionNoStop" may hold the expiry
+    int32_t m_secondsLeft = 0;         // may go below 0
+    int32_t m_targetState = 0;         // 0: none, or the expiry is done
 };
 
 class CPlayersClock {

@@ -48,10 +48,7 @@ CSrvrGEHandler::~CSrvrGEHandler()
     m_defaultHandler.Cleanup();
 }
 
-int64_t CSrvrGEHandler::Now() const
-{
-    return m_loop.GetMilliseconds();
-}
+int64_t CSrvrGEHandler::Now() const { return m_loop.GetMilliseconds(); }
 
 // ---- Forwarding ----
 
@@ -152,20 +149,11 @@ void CSrvrGEHandler::OnAutoChangeState(CPlayer*, CGEMMAutoChangeState* event)
         AutoChangeStateOf(*players.GetAt(i), event->oldState, event->newState);
 }
 
-void CSrvrGEHandler::OnUpdateToDo(CPlayer*, CGEMMUpdateToDo*)
-{
-    m_host->ProcessUpdateToDo();
-}
+void CSrvrGEHandler::OnUpdateToDo(CPlayer*, CGEMMUpdateToDo*) { m_host->ProcessUpdateToDo(); }
 
-void CSrvrGEHandler::OnSchedule(CPlayer*, CGEMMSchedule*)
-{
-    m_host->TickScheduler();
-}
+void CSrvrGEHandler::OnSchedule(CPlayer*, CGEMMSchedule*) { m_host->TickScheduler(); }
 
-void CSrvrGEHandler::OnTimeLog(CPlayer*, CGESMTimeLog* event)
-{
-    m_host->WriteTimeFileLine(*event);
-}
+void CSrvrGEHandler::OnTimeLog(CPlayer*, CGESMTimeLog* event) { m_host->WriteTimeFileLine(*event); }
 
 void CSrvrGEHandler::OnClientInfo(CPlayer* sender, CGESMClientInfo* event)
 {
@@ -236,10 +224,7 @@ void CSrvrGEHandler::UpdateAllHandlerViews()
             m_handlers[i]->UpdateViews();
 }
 
-CGame* CSrvrGEHandler::FindGame(int32_t id)
-{
-    return dynamic_cast<CGame*>(&FindHandler(id));
-}
+CGame* CSrvrGEHandler::FindGame(int32_t id) { return dynamic_cast<CGame*>(&FindHandler(id)); }
 
 void CSrvrGEHandler::ToggleStopAfterThisPeriod(int row)
 {
@@ -284,10 +269,7 @@ void CSrvrGEHandler::DeleteAdoptedHandlers()
     }
 }
 
-bool CSrvrGEHandler::ShouldPauseHandling() const
-{
-    return m_loop.IsInterruptWaiting();
-}
+bool CSrvrGEHandler::ShouldPauseHandling() const { return m_loop.IsInterruptWaiting(); }
 
 void CSrvrGEHandler::ScheduleResume()
 {
@@ -348,8 +330,8 @@ void CSrvrGEHandler::RunDueLaterEvent(int64_t now)
     // An interval of 0 or less (or none at all) ends a repeating event.
     if (!(seconds > 0.0))
         return;
-    const double ms = std::clamp(seconds * 1000.0, double(kMinRepeatIntervalMs),
-                                 double(kMaxRepeatIntervalMs));
+    const double ms =
+        std::clamp(seconds * 1000.0, double(kMinRepeatIntervalMs), double(kMaxRepeatIntervalMs));
     const int64_t interval = std::max<int64_t>(int64_t(ms), kMinRepeatIntervalMs);
     // The next due time on the event's own grid: one interval after its due time, or, when it
     // ran later than that, the first point of the grid after now (missed runs are not made up).

@@ -198,9 +198,9 @@ private:
     void StartClock();
 
     CEventLoop& m_loop;
-    CLoopTarget m_resumeTarget;  // names this handler in the job that resumes its events
-    CClientMatcher* m_matcher;  // not owned
-    ISrvrEventHost* m_host;     // not owned
+    CLoopTarget m_resumeTarget;             // names this handler in the job that resumes its events
+    CClientMatcher* m_matcher;              // not owned
+    ISrvrEventHost* m_host;                 // not owned
     std::vector<CGOrQHandler*> m_handlers;  // not owned
     std::vector<std::unique_ptr<CGOrQHandler>> m_adoptedHandlers;
     std::vector<std::unique_ptr<CGOrQHandler>> m_endedHandlers;  // deleted after the event

@@ -48,8 +48,7 @@ bool WriteCommitMarker(const std::string& path, const CCommitMarker& marker)
     const int fd = OpenFileDescriptor(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0)
         return false;
-    const bool written = WriteAllTo(fd, text.data(), text.size(), path) &&
-                         SyncDescriptor(fd, path);
+    const bool written = WriteAllTo(fd, text.data(), text.size(), path) && SyncDescriptor(fd, path);
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || !SyncDirectoryOf(path)) {
         RemoveFile(path);
@@ -103,7 +102,7 @@ int64_t LengthOf(const std::string& path)
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? int64_t(st.st_size) : -1;
 }
-} // namespace
+}  // namespace
 
 CRestorePoint CRestorePoint::Of(const std::string& gsfDir, const std::string& xlsDir,
                                 const std::string& earlierSessionName)

@@ -27,7 +27,7 @@ bool InspectEnd(const std::string& path, std::streamoff& size, bool& endsWithLin
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::string StagingPathOf(const std::string& path) { return path + ".new"; }
 
@@ -62,8 +62,7 @@ bool InstallRewrittenFile(const std::string& path, const std::string& previousPa
 }
 
 bool RewriteFileKeepingPrevious(const std::string& path, const std::string& previousPath,
-                                const std::function<void(CStdioFile&)>& write,
-                                unsigned openFlags)
+                                const std::function<void(CStdioFile&)>& write, unsigned openFlags)
 {
     return StageRewrittenFile(path, write, openFlags) && InstallRewrittenFile(path, previousPath);
 }

@@ -129,7 +129,7 @@ private:
     std::unique_ptr<CVersionArchive> m_archive;
     bool m_cutInVersion = false;
 };
-} // namespace
+}  // namespace
 
 CGameSafe::CGameSafe()
     : m_keptTables(std::make_unique<CKeptTableBytes>(std::vector<std::string>{
@@ -253,8 +253,8 @@ bool CGameSafe::WriteEvent(const CGameEvent& event)
 
 bool CGameSafe::WriteTableSet(int32_t treatmentNumber, int32_t period, CMultiVarTable& tables)
 {
-    return WriteEvent(CGEMS_PGX_DBReplace::Borrowing(treatmentNumber, period, tables,
-                                                     m_keptTables.get()));
+    return WriteEvent(
+        CGEMS_PGX_DBReplace::Borrowing(treatmentNumber, period, tables, m_keptTables.get()));
 }
 
 bool CGameSafe::DefersNextRecord()
@@ -308,9 +308,8 @@ void CGameSafe::RestartFrom(const std::string& earlierSessionName, int64_t limit
                             const std::string& earlierDirectory)
 {
     VX_ASSERT_LOOP_THREAD("CGameSafe::RestartFrom");
-    const std::string earlierPath =
-        JoinPath(earlierDirectory.empty() ? m_directory : earlierDirectory,
-                 earlierSessionName + kExtension);
+    const std::string earlierPath = JoinPath(
+        earlierDirectory.empty() ? m_directory : earlierDirectory, earlierSessionName + kExtension);
     // Opened before the current log is touched; stays readable even when it is the same file.
     CGameSafeInput input(earlierPath);
     m_pending.clear();  // the log starts anew

@@ -166,11 +166,11 @@ enum EGameSafeEnd {
 };
 
 struct CGameSafeReadResult {
-    int m_records = 0;           // complete records handed over
+    int m_records = 0;  // complete records handed over
     EGameSafeEnd m_end = gameSafeComplete;
-    int64_t m_endOffset = 0;     // byte offset at which reading stopped (the end of the last
-                                 // complete record handed over, when complete)
-    std::string m_message;       // the text for the experimenter; empty when complete
+    int64_t m_endOffset = 0;  // byte offset at which reading stopped (the end of the last
+                              // complete record handed over, when complete)
+    std::string m_message;    // the text for the experimenter; empty when complete
 };
 
 // "%s" path, "%d" record number counted from 0, "%lld" byte offset, "%d" complete records.

@@ -44,14 +44,13 @@ std::unique_ptr<CVarTable> ReadTreatmentsFile(const std::string& path)
         return nullptr;
     return table;
 }
-} // namespace
+}  // namespace
 
 CTreatmentsTable::CTreatmentsTable(CMultiVarTable& sessionTables) : m_sessionTables(sessionTables)
 {
 }
 
-std::string CTreatmentsTable::FilePath(const std::string& directory,
-                                       const std::string& sessionName)
+std::string CTreatmentsTable::FilePath(const std::string& directory, const std::string& sessionName)
 {
     return JoinPath(directory, sessionName + kFileSuffix);
 }
@@ -68,10 +67,7 @@ void CTreatmentsTable::SetFileNames(const std::string& directory, const std::str
     m_previousPath = PreviousFilePath(directory, sessionName);
 }
 
-CVarTable* CTreatmentsTable::GetTable()
-{
-    return m_sessionTables.FindTable(g_tableTreatments);
-}
+CVarTable* CTreatmentsTable::GetTable() { return m_sessionTables.FindTable(g_tableTreatments); }
 
 int CTreatmentsTable::GetRowCount()
 {
@@ -140,10 +136,9 @@ std::vector<uint64_t> CTreatmentsTable::Fingerprint()
     const CVarTable* table = GetTable();
     if (!table)
         return {};
-    std::vector<uint64_t> fingerprint{reinterpret_cast<uintptr_t>(table),
-                                      table->GetStructureGeneration(),
-                                      uint64_t(table->GetRecordCount()),
-                                      uint64_t(table->GetColumnCount())};
+    std::vector<uint64_t> fingerprint{
+        reinterpret_cast<uintptr_t>(table), table->GetStructureGeneration(),
+        uint64_t(table->GetRecordCount()), uint64_t(table->GetColumnCount())};
     for (int column = 0; column < table->GetColumnCount(); ++column)
         fingerprint.push_back(table->GetColumnVersion(column));
     return fingerprint;
@@ -239,8 +234,7 @@ bool CTreatmentsTable::Stage()
         ar.Close();
     }
     const bool written = StageRewrittenFile(
-        m_path,
-        [&](CStdioFile& file) { file.Write(content.Data().data(), content.Data().size()); },
+        m_path, [&](CStdioFile& file) { file.Write(content.Data().data(), content.Data().size()); },
         CStdioFile::typeBinary);
     if (!written)
         throw CFileException(CFileException::genericException, m_path);
@@ -249,10 +243,7 @@ bool CTreatmentsTable::Stage()
     return true;
 }
 
-bool CTreatmentsTable::Install()
-{
-    return InstallRewrittenFile(m_path, m_previousPath);
-}
+bool CTreatmentsTable::Install() { return InstallRewrittenFile(m_path, m_previousPath); }
 
 void CTreatmentsTable::SaveIfModified()
 {
@@ -267,9 +258,8 @@ bool CTreatmentsTable::Load(const std::string& directory, const std::string& ear
     if (!table)
         return false;
     const std::string mainPath = FilePath(directory, earlierSessionName);
-    for (const std::string& path :
-         {point ? point->RewrittenFile(mainPath, kCommitKey) : mainPath,
-          PreviousFilePath(directory, earlierSessionName)}) {
+    for (const std::string& path : {point ? point->RewrittenFile(mainPath, kCommitKey) : mainPath,
+                                    PreviousFilePath(directory, earlierSessionName)}) {
         std::unique_ptr<CVarTable> read = ReadTreatmentsFile(path);
         if (!read)
             continue;

@@ -30,7 +30,7 @@ namespace {
 // Documents before this version hold the old run records after the treatment.
 constexpr int32_t kFirstVersionWithoutRunRecords = 14;
 
-} // namespace
+}  // namespace
 
 CGame::CGame() { Construct(); }
 
@@ -41,8 +41,11 @@ CGame::CGame(IHandlerDocument* document)
 }
 
 CGame::CGame(const CGame& other)
-    : CGOrQHandler(other), m_stopAfterThisPeriod(other.m_stopAfterThisPeriod),
-      m_repetition(other.m_repetition), m_period(other.m_period), m_param(other.m_param),
+    : CGOrQHandler(other),
+      m_stopAfterThisPeriod(other.m_stopAfterThisPeriod),
+      m_repetition(other.m_repetition),
+      m_period(other.m_period),
+      m_param(other.m_param),
       m_stageEntryCounts(other.m_stageEntryCounts),
       m_database(std::make_unique<CMultiVarTable>(1))
 {

@@ -344,8 +344,7 @@ private:
     bool PassesGate(const CPlayer& player, int32_t state, int32_t period) const;
     // What the screen of the input's state lets the client write; null when the input fails
     // the gate. Worked out once per stage (the treatment does not change while it runs).
-    const CScreenInputs* ScreenOfInput(const CPlayer& player, int32_t state,
-                                       int32_t period) const;
+    const CScreenInputs* ScreenOfInput(const CPlayer& player, int32_t state, int32_t period) const;
     // The input refused by the rules of the screen: logged, nothing applied.
     void RefuseInput(const CPlayer& player, const char* kind, const std::string& reason) const;
     // The copy of the input back to the client.
@@ -375,8 +374,7 @@ private:
     // gives null), then the checkers; the first objecting checker or null. "__" is out of the
     // set again afterwards.
     const EEXChecker* CheckOnACopy(CPlayer& player, const CVarTable& records,
-                                   const std::string& target,
-                                   const EEXStageTreeItemArray* checkers,
+                                   const std::string& target, const EEXStageTreeItemArray* checkers,
                                    const CLongArray& accepted, const CScreenInputs* bounds,
                                    std::string& refusal);
     // The records of a contract entry or chat line as the screen enters them into the target:

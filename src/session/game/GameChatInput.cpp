@@ -36,8 +36,7 @@ void CGame::OnChat(CPlayer* player, CGESM_PGX_Chat* event)
 
     Echo(*player, *event);
     if (objecting) {
-        const bool withInput =
-            !objecting->yesButtonStr.empty() && !objecting->noButtonStr.empty();
+        const bool withInput = !objecting->yesButtonStr.empty() && !objecting->noButtonStr.empty();
         SendCheckerMessage(*player, state, objecting->GetId(), withInput ? event : nullptr);
         return;
     }

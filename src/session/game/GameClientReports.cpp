@@ -65,7 +65,7 @@ std::string SocketErrorText(int32_t error)
     return StrFormat("Unknown error %d", error);
 }
 
-} // namespace
+}  // namespace
 
 std::string CGame::ClientErrorMessage(int32_t code, const CLongArray& params) const
 {
@@ -76,42 +76,40 @@ std::string CGame::ClientErrorMessage(int32_t code, const CLongArray& params) co
         const EEXStageTreeItem* element = GetGenParam().GetElementIndex().FindElement(p(i));
         return element ? element->GetDescription() : std::string();
     };
-    auto slideName = [&](int i) {
-        return p(i) < 0 ? std::string("end of slide show") : name(i);
-    };
+    auto slideName = [&](int i) { return p(i) < 0 ? std::string("end of slide show") : name(i); };
     // A report with fewer parameters than its code uses gets an empty message.
     switch (EClientErrorCode(code)) {
     case EClientErrorCode::slideResourceMissing:
-        return count < 1 ? std::string()
-                         : StrFormat("Graphics resource not available; Slide show: %s.",
-                                     name(0).c_str());
-    case EClientErrorCode::slideVsyncMissing:
         return count < 1
                    ? std::string()
-                   : StrFormat("Vsync not supported; Slide show: %s.", name(0).c_str());
+                   : StrFormat("Graphics resource not available; Slide show: %s.", name(0).c_str());
+    case EClientErrorCode::slideVsyncMissing:
+        return count < 1 ? std::string()
+                         : StrFormat("Vsync not supported; Slide show: %s.", name(0).c_str());
     case EClientErrorCode::slideDelayed:
         return count < 4 ? std::string()
                          : StrFormat("Delayed slide; Slide show: %s; Slide: %s (%d); Delay: %d.",
                                      name(0).c_str(), slideName(1).c_str(), p(2) + 1, p(3));
     case EClientErrorCode::slideSkipped:
     case EClientErrorCode::slideNotPresented:
-        return count < 3 ? std::string()
-                         : StrFormat("Slide %s; Slide show: %s; Slide: %s (%d).",
-                                     code == int32_t(EClientErrorCode::slideSkipped)
-                                         ? "skipped"
-                                         : "not presented",
-                                     name(0).c_str(), slideName(1).c_str(), p(2) + 1);
+        return count < 3
+                   ? std::string()
+                   : StrFormat("Slide %s; Slide show: %s; Slide: %s (%d).",
+                               code == int32_t(EClientErrorCode::slideSkipped) ? "skipped"
+                                                                               : "not presented",
+                               name(0).c_str(), slideName(1).c_str(), p(2) + 1);
     case EClientErrorCode::connectorSocketError:
         return count < 2 ? std::string()
-                         : StrFormat("Socket error %d; Connector: %s; Error description: %s.",
-                                     p(1), name(0).c_str(), SocketErrorText(p(1)).c_str());
+                         : StrFormat("Socket error %d; Connector: %s; Error description: %s.", p(1),
+                                     name(0).c_str(), SocketErrorText(p(1)).c_str());
     case EClientErrorCode::connectorRetry:
         if (count < 2)
             return {};
         if (p(1) == 0)
-            return StrFormat("Socket connectin retry failed; Connector: %s; Error description: "
-                             "Socket thread was still active.",
-                             name(0).c_str());
+            return StrFormat(
+                "Socket connectin retry failed; Connector: %s; Error description: "
+                "Socket thread was still active.",
+                name(0).c_str());
         return StrFormat(
             "Socket connection retry disabled %d; Connector: %s; Error description: %s.", p(1),
             name(0).c_str(), SocketErrorText(p(1)).c_str());
@@ -131,9 +129,8 @@ void CGame::OnLogging(CPlayer* player, CGESM_Logging* event)
     const int record = tables.AddRecord(g_tableLogfile);
     tables.SetContext1(g_tableLogfile, record);
     tables.SetVariable(g_varTreatmentNumber, CValueReal(GetId()), 0);
-    tables.SetVariable(g_varPeriod,
-                       CValueReal(double(event->m_period) - GetGenParam().numpracticeperiods + 1),
-                       0);
+    tables.SetVariable(
+        g_varPeriod, CValueReal(double(event->m_period) - GetGenParam().numpracticeperiods + 1), 0);
     tables.SetVariable(g_varSubject, CValueReal(player->GetSubjectIndex() + 1), 0);
     tables.SetVariable(g_varErrorCode, CValueReal(event->m_errorCode), 0);
     tables.SetVariable(g_varErrorMessage,

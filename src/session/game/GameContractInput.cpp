@@ -34,20 +34,11 @@ void CGame::OnContract(CPlayer* player, CGESM_PGX_Contract* event)
         return;
     UnlockGuard unlock(GetId(), player, true);
     switch (event->m_action) {
-    case ContractMake:
-        OnContractMake(player, event);
-        break;
-    case ContractNoMake:
-        OnContractNoMake(player, event);
-        break;
-    case ContractSelecte:
-        OnContractSelect(player, event);
-        break;
-    case ContractNoSelect:
-        OnContractNoSelect(player, event);
-        break;
-    default:
-        break;
+    case ContractMake: OnContractMake(player, event); break;
+    case ContractNoMake: OnContractNoMake(player, event); break;
+    case ContractSelecte: OnContractSelect(player, event); break;
+    case ContractNoSelect: OnContractNoSelect(player, event); break;
+    default: break;
     }
 }
 
@@ -157,9 +148,9 @@ void CGame::OnContractSelect(CPlayer* player, CGESM_PGX_Contract* event)
         return RefuseInput(*player, "contract", "the selection names no record");
     const int rec = event->m_recordIDs.GetAt(0);
     if (!table || rec < 0 || rec >= table->GetRecordCount())
-        return RefuseInput(*player, "contract",
-                           StrFormat("the selection names record %d, which the table does not have",
-                                     rec));
+        return RefuseInput(
+            *player, "contract",
+            StrFormat("the selection names record %d, which the table does not have", rec));
     std::unique_ptr<CVarTable> kept;
     const CVarTable& entry =
         EnteredColumns(*player, "contract", *screen, event->m_record, box->table, nullptr, kept);
@@ -190,9 +181,8 @@ void CGame::OnContractSelect(CPlayer* player, CGESM_PGX_Contract* event)
         enterRecord();
         return CheckerHolds(checker, tables);
     };
-    const EEXChecker* objecting =
-        FirstObjectingChecker(button ? &button->m_checkers : nullptr,
-                              event->m_IDsOfAcceptedCheckers, holds);
+    const EEXChecker* objecting = FirstObjectingChecker(button ? &button->m_checkers : nullptr,
+                                                        event->m_IDsOfAcceptedCheckers, holds);
     if (!objecting)
         objecting = FirstObjectingChecker(item ? &item->m_checkers : nullptr,
                                           event->m_IDsOfAcceptedCheckers, holds);
@@ -225,7 +215,8 @@ void CGame::OnContractNoSelect(CPlayer* player, CGESM_PGX_Contract* event)
     const CScreenInputs* screen = ScreenOfInput(*player, state, event->m_period);
     if (!screen)
         return;
-    auto* button = GetGenParam().GetElementIndex().FindElement<EEXContractButton>(event->m_buttonID);
+    auto* button =
+        GetGenParam().GetElementIndex().FindElement<EEXContractButton>(event->m_buttonID);
     const EEXStage* stage = StageAt(state);
     if (!stage || !screen->HasElement(button))
         return RefuseInput(*player, "contract", "no contract button of the screen");

@@ -33,15 +33,13 @@ std::unique_ptr<CCalcExpression> ParseBound(const std::string& text)
 }
 
 // A real value passes a bound only by what its text could not say exactly.
-double BoundTolerance(double bound)
-{
-    return 1e-9 * std::max(1.0, std::fabs(bound));
-}
+double BoundTolerance(double bound) { return 1e-9 * std::max(1.0, std::fabs(bound)); }
 
-} // namespace
+}  // namespace
 
 CEntryBounds::CEntryBounds(const EEXInfoItem& item)
-    : m_emptyAllowed(item.emptyallowed != 0), m_minimum(ParseBound(item.min)),
+    : m_emptyAllowed(item.emptyallowed != 0),
+      m_minimum(ParseBound(item.min)),
       m_maximum(ParseBound(item.max))
 {
     if (item.layoutKind == layoutKindString || item.layoutValueType == kTypeString) {
@@ -96,7 +94,7 @@ std::string CEntryBounds::Check(const CValue& value, CMultiVarTable& tables) con
         return CheckNumber(boolean->GetValue() ? 1.0 : 0.0, tables);
     if (const auto* text = value.As<CValueString>(); text && m_numeric)
         return text->GetValue().empty() && m_emptyAllowed ? std::string()
-                                                           : "a text is no number here";
+                                                          : "a text is no number here";
     return {};
 }
 
@@ -135,8 +133,8 @@ std::string CEntryBounds::CheckText(const std::string& text, CMultiVarTable& tab
 // ---- The screen's bounds ----
 
 std::string CScreenInputs::CheckEnteredValue(const std::string& table,
-                                             const std::string& variableText,
-                                             const CValue& value, CMultiVarTable& tables) const
+                                             const std::string& variableText, const CValue& value,
+                                             CMultiVarTable& tables) const
 {
     const auto inTable = m_bounds.find(table);
     if (inTable == m_bounds.end())
@@ -182,9 +180,8 @@ std::string CScreenInputs::CheckEnteredRecord(const CVarTable& records, int reco
     if (record < 0 || record >= records.GetRecordCount())
         return {};
     for (int column = 0; column < records.GetColumnCount(); ++column)
-        if (std::string refusal =
-                CheckEnteredValue(target, records.GetVariableName(column),
-                                  *records.GetValueCell(column, record), tables);
+        if (std::string refusal = CheckEnteredValue(target, records.GetVariableName(column),
+                                                    *records.GetValueCell(column, record), tables);
             !refusal.empty())
             return refusal;
     return {};

@@ -47,7 +47,7 @@ std::vector<const std::string*> PlotInputVariables(const EEXPlotInput& input)
             &input.dragsnapy,  &input.dragsnapxcorrected, &input.dragsnapycorrected};
 }
 
-} // namespace
+}  // namespace
 
 std::string CScreenInputs::BaseName(const std::string& variableText)
 {
@@ -55,8 +55,8 @@ std::string CScreenInputs::BaseName(const std::string& variableText)
     if (start == std::string::npos)
         return {};
     const size_t bracket = variableText.find('[', start);
-    return variableText.substr(start, bracket == std::string::npos ? std::string::npos
-                                                                   : bracket - start);
+    return variableText.substr(start,
+                               bracket == std::string::npos ? std::string::npos : bracket - start);
 }
 
 CScreenInputs::CScreenInputs(const CGenParam& background, const EEXStage* stage)
@@ -100,8 +100,10 @@ CScreenInputs::~CScreenInputs() = default;
 void CScreenInputs::AddScreen(const EEXScreen& screen)
 {
     m_elements.insert(&screen);
-    ForEach(screen.m_boxes, [&](const EEXStageTreeItem& box) { AddElements(box, g_tableSubjects); });
-    ForEach(screen.m_checkers, [&](const EEXStageTreeItem& checker) { m_elements.insert(&checker); });
+    ForEach(screen.m_boxes,
+            [&](const EEXStageTreeItem& box) { AddElements(box, g_tableSubjects); });
+    ForEach(screen.m_checkers,
+            [&](const EEXStageTreeItem& checker) { m_elements.insert(&checker); });
 }
 
 void CScreenInputs::AddInlets(const EEXStageTreeItemArray& connectors)
@@ -150,7 +152,8 @@ void CScreenInputs::AddElements(const EEXStageTreeItem& element, const std::stri
         AddVariable(table, inlet->eventtime);
         // The message's fields.
         ForEach(inlet->m_items, [&](const EEXStageTreeItem& field) {
-            if (const auto* item = dynamic_cast<const EEXInfoItem*>(&field); item && item->HasVariable())
+            if (const auto* item = dynamic_cast<const EEXInfoItem*>(&field);
+                item && item->HasVariable())
                 AddVariable(table, item->variable);
         });
         return;
@@ -284,8 +287,8 @@ std::string CScreenInputs::CheckModifications(const EEXDBModificationArray& modi
         } else if (list && table == currentTable) {
             // An edit of a record the list box shows.
             if (!Shows(*list, tables, subject, modification->m_record))
-                return modification->Refusal(StrFormat("record %d is not shown to the subject.",
-                                                       modification->m_record));
+                return modification->Refusal(
+                    StrFormat("record %d is not shown to the subject.", modification->m_record));
             if (list->variables.count(BaseName(modification->m_variableText)) == 0)
                 return modification->Refusal("the box does not ask for this variable.");
             continue;
@@ -304,10 +307,9 @@ std::string CScreenInputs::CheckModifications(const EEXDBModificationArray& modi
     return {};
 }
 
-std::unique_ptr<CVarTable> CScreenInputs::KeepEnteredColumns(const CVarTable& records,
-                                                             const std::string& target,
-                                                             const EEXPlotInput* plotInput,
-                                                             std::vector<std::string>& dropped) const
+std::unique_ptr<CVarTable> CScreenInputs::KeepEnteredColumns(
+    const CVarTable& records, const std::string& target, const EEXPlotInput* plotInput,
+    std::vector<std::string>& dropped) const
 {
     const auto entered = [&](const std::string& name) {
         return plotInput ? PlotInputAllows(*plotInput, name) : Allows(target, name);
@@ -356,8 +358,8 @@ std::string CScreenInputs::CheckPlotObject(const EEXPlotObjectInput& object,
                           : table == g_tableSubjects ? record == subject
                                                      : true;
         if (!found || !fits || record < 0 || record >= found->GetRecordCount())
-            return StrFormat("the plot object's context names record %d of table \"%s\"",
-                             record, ForLog(table).c_str());
+            return StrFormat("the plot object's context names record %d of table \"%s\"", record,
+                             ForLog(table).c_str());
     }
     for (int i = 0; i < modifications.GetSize(); ++i) {
         const EEXDBModification* modification = modifications.GetModification(i);

@@ -80,9 +80,9 @@ private:
     std::string CheckText(const std::string& text, CMultiVarTable& tables) const;
 
     EKind m_kind = EKind::number;
-    bool m_numeric = false;     // the layout is decoded as one of numbers: a text is no entry
+    bool m_numeric = false;  // the layout is decoded as one of numbers: a text is no entry
     bool m_emptyAllowed = false;
-    double m_step = 0.0;        // of a number layout; 0: none
+    double m_step = 0.0;  // of a number layout; 0: none
     std::unique_ptr<CCalcExpression> m_minimum;
     std::unique_ptr<CCalcExpression> m_maximum;
 };
@@ -125,8 +125,8 @@ public:
     // The refusal of a record of a record table (a contract entry, a chat line) whose values
     // leave the bounds of the items that enter them in the target table, evaluated in the
     // tables' current context. Empty when all fit.
-    std::string CheckEnteredRecord(const CVarTable& records, int record,
-                                   const std::string& target, CMultiVarTable& tables) const;
+    std::string CheckEnteredRecord(const CVarTable& records, int record, const std::string& target,
+                                   CMultiVarTable& tables) const;
 
     // A record table whose columns go into the target table (a contract entry, a chat line)
     // keeps the columns the screen enters in the target, or, with a plot input, its variables.

@@ -62,7 +62,7 @@ private:
     std::unique_ptr<CVarTable> m_setAside;
 };
 
-} // namespace
+}  // namespace
 
 // ---- The steps every input shares ----
 
@@ -72,8 +72,8 @@ CGame::UnlockGuard::~UnlockGuard()
         return;
     // The unlock tells the client that its input is safe: it goes out once the clients' states
     // the input led to and its log records are on the disk.
-    GetSessionServices().SendAnswerToClient(
-        *m_player, std::make_unique<CGEMS_PGX_Unlock>(m_treatmentNumber));
+    GetSessionServices().SendAnswerToClient(*m_player,
+                                            std::make_unique<CGEMS_PGX_Unlock>(m_treatmentNumber));
 }
 
 bool CGame::PassesGate(const CPlayer& player, int32_t state, int32_t period) const
@@ -107,9 +107,8 @@ void CGame::Echo(CPlayer& player, const CGameEvent& input)
 void CGame::SendCheckerMessage(CPlayer& player, int32_t state, int32_t checkerId,
                                const CGESM_PGX_ButtonPressed* input)
 {
-    GetSessionServices().SendEventToClient(
-        player, std::make_unique<CGEMS_PGX_CheckerMessage>(GetId(), m_period, state, checkerId,
-                                                           input));
+    GetSessionServices().SendEventToClient(player, std::make_unique<CGEMS_PGX_CheckerMessage>(
+                                                       GetId(), m_period, state, checkerId, input));
 }
 
 void CGame::EndStageOfInput(CPlayer& player, int32_t inputState, bool leave)

@@ -21,7 +21,6 @@
 
 #include <memory>
 
-
 void CGame::UpdateTotalProfit(CPlayer& player, int periodIndex)
 {
     if (player.GetHandler() != this)
@@ -84,10 +83,9 @@ bool CGame::CheckBankruptcy(CPlayer& player)
             available += showUpFee / divisor;
         withShowUpFee = (moneyAdded + finalProfit + showUpFee) / divisor;
     }
-    const double total =
-        m_period >= 0
-            ? CellReal(tables, g_tableSubjects, player.GetSubjectIndex(), g_varTotalProfit)
-            : 0.0;
+    const double total = m_period >= 0 ? CellReal(tables, g_tableSubjects, player.GetSubjectIndex(),
+                                                  g_varTotalProfit)
+                                       : 0.0;
     if (total + available >= 0.0)
         return false;
 
@@ -127,8 +125,7 @@ void CGame::OnAnswerBancrupt(CPlayer* player, CGESMAnswerBancrupt* event)
         return;
     const bool showUpFeeQuestion = event->m_showupfeeQuestion != 0;
     // Only the question the client was asked is answered; any other answer changes nothing.
-    if (player->GetState() !=
-        (showUpFeeQuestion ? stateBancruptShowupAsk : stateBancruptMoreAsk))
+    if (player->GetState() != (showUpFeeQuestion ? stateBancruptShowupAsk : stateBancruptMoreAsk))
         return;
     GetSessionServices().SendEventCopyToClient(*player, *event);
     int32_t state;
@@ -161,8 +158,7 @@ void CGame::ComputePayment()
             tables.SetVariable(g_varMoneyEarned, CValueReal(earned), 0);
             tables.SetVariable(
                 g_varMoneyToPay,
-                CValueReal(earned + CellReal(tables, g_tableClients, client, g_varMoneyAdded)),
-                0);
+                CValueReal(earned + CellReal(tables, g_tableClients, client, g_varMoneyAdded)), 0);
         }
     }
     GetSessionServices().RefreshTableWindowRows(GetId(), g_tableClients, tables);

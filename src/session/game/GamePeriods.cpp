@@ -42,7 +42,7 @@ double ReadReal(CMultiVarTable& tables, const std::string& name, double fallback
     return tables.GetVariable(name, value, 0) ? value.GetValue() : fallback;
 }
 
-} // namespace
+}  // namespace
 
 void CGame::StartRepetition()
 {
@@ -64,8 +64,7 @@ void CGame::StartRepetition()
             tables.SetVariable(g_varClientNumber, CValueReal(player->GetClientIndex() + 1), 0);
             tables.SetVariable(g_varSubject, CValueReal(player->GetSubjectIndex() + 1), 0);
             tables.SetVariable(g_varTreatmentNumber, CValueReal(GetId()), 0);
-            tables.SetVariable(g_varStartInPeriod,
-                               CValueReal(1 - genParam.numpracticeperiods), 0);
+            tables.SetVariable(g_varStartInPeriod, CValueReal(1 - genParam.numpracticeperiods), 0);
             tables.SetVariable(g_varFinishedPeriod, CValueReal(-genParam.numpracticeperiods), 0);
         }
     }
@@ -76,10 +75,9 @@ void CGame::StartRepetition()
     }
     ISessionServices& services = GetSessionServices();
     for (CPlayer* player : players)
-        services.SendEventToClient(
-            *player, std::make_unique<CGEMSSelectGame>(GetGameName(), player->GetSubjectIndex(),
-                                                       genParam.numpracticeperiods >= 0 ? 1 : 0,
-                                                       GetId()));
+        services.SendEventToClient(*player, std::make_unique<CGEMSSelectGame>(
+                                                GetGameName(), player->GetSubjectIndex(),
+                                                genParam.numpracticeperiods >= 0 ? 1 : 0, GetId()));
     // The parameters are the same for all: written once, not copied for each client.
     services.SendEventToPlayers(players, std::make_unique<CGEMSParameters>(GetId(), &genParam));
     m_stopAfterThisPeriod = 0;
@@ -180,8 +178,7 @@ void CGame::StartPeriod(int period)
                 tables.SetContext1(g_tableSubjects, record);
                 tables.SetVariable(g_varPeriod, CValueReal(PeriodNumber(period)), 0);
                 tables.SetVariable(g_varSubject, CValueReal(i + 1), 0);
-                tables.SetVariable(g_varClientNumber, CValueReal(client < 0 ? -1 : client + 1),
-                                   0);
+                tables.SetVariable(g_varClientNumber, CValueReal(client < 0 ? -1 : client + 1), 0);
                 tables.SetVariable(g_varLastClientNumber,
                                    CValueReal(client < 0 ? lastClient : client + 1), 0);
                 tables.SetVariable(g_varGroup, CValueReal(0), 0);
@@ -283,8 +280,8 @@ void CGame::EndTreatment()
                 continue;
             tables.SetContext1(g_tableClients, client);
             const double before = ReadReal(tables, g_varFinalProfit, 0.0);
-            tables.SetVariable(g_varFinalProfit,
-                               CValueReal(total * genParam.exchangerate + before), 0);
+            tables.SetVariable(g_varFinalProfit, CValueReal(total * genParam.exchangerate + before),
+                               0);
         }
     }
     ComputePayment();

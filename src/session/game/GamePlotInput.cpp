@@ -33,8 +33,8 @@ void CGame::OnPlotInput(CPlayer* player, CGESM_PGX_PlotInput* event)
         if (!object)
             return RefuseInput(*player, "plot input", "a plot object is missing");
         auto* input = index.FindElement<EEXPlotInput>(object->m_elementID);
-        if (std::string refusal = screen->CheckPlotObject(*object, input, event->m_modifications,
-                                                         tables, subject);
+        if (std::string refusal =
+                screen->CheckPlotObject(*object, input, event->m_modifications, tables, subject);
             !refusal.empty())
             return RefuseInput(*player, "plot input", refusal);
         inputs.push_back(input);

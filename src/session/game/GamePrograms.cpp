@@ -88,7 +88,7 @@ bool ReadInnermost(CMultiVarTable& tables, const std::string& name, double& valu
     value = std::trunc(read.GetValue());
     return true;
 }
-} // namespace
+}  // namespace
 
 // ---- The five occasions ----
 
@@ -211,9 +211,8 @@ void CGame::SendExternalProgram(EEXAnyProgram& element, CPlayer& player, int32_t
     if (!external->ExpandCommandLine(commandLine, directory, *m_database, error))
         return;
     GetSessionServices().SendEventToClient(
-        player, std::make_unique<CGEMS_PGX_StartExtProgram>(GetId(), m_period, state,
-                                                            external->GetId(), commandLine,
-                                                            directory));
+        player, std::make_unique<CGEMS_PGX_StartExtProgram>(
+                    GetId(), m_period, state, external->GetId(), commandLine, directory));
 }
 
 void CGame::RunProgramElement(EEXProgram& program, const SProgramRun& run)
@@ -272,8 +271,8 @@ void CGame::RunProgramElement(EEXProgram& program, const SProgramRun& run)
                     if (!ReadInnermost(tables, program.ownervariable, owner) || owner < 1.0 ||
                         owner > clients)
                         owner = 1.0;
-                    tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, int(owner) - 1,
-                                       table, r);
+                    tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, int(owner) - 1, table,
+                                       r);
                 }
                 handle();
             }
@@ -297,8 +296,8 @@ void CGame::RunProgramElement(EEXProgram& program, const SProgramRun& run)
             if (!ReadInnermost(tables, program.ownervariable, owner) || owner < 1.0 ||
                 owner > RecordCount(tables, g_tableSubjects))
                 return;
-            tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, int(owner) - 1,
-                               g_tableSubjects, s);
+            tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, int(owner) - 1, g_tableSubjects,
+                               s);
             handle();
         } else if (table == g_tableClients) {
             tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, s, g_tableClients, c);
@@ -316,8 +315,8 @@ void CGame::RunProgramElement(EEXProgram& program, const SProgramRun& run)
             }
         } else {
             const int32_t rule = ExecutionRule(GetGenParam(), table);
-            const bool runs = (rule == executeWithFirst && run.first) ||
-                              rule == executeWithEach || (rule == executeWithLast && run.last);
+            const bool runs = (rule == executeWithFirst && run.first) || rule == executeWithEach ||
+                              (rule == executeWithLast && run.last);
             if (!runs)
                 return;
             tables.SetContext1(g_tableGlobals, 0);
@@ -350,8 +349,7 @@ void CGame::RunProgramElement(EEXProgram& program, const SProgramRun& run)
             }
         } else if (run.occasion == EProgramOccasion::button) {
             if (table == run.currentTable) {
-                tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, s, table,
-                                   run.currentRecord);
+                tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, s, table, run.currentRecord);
                 handle();
             } else {
                 tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
@@ -412,9 +410,7 @@ void CGame::RunOtherElement(EEXAnyProgram& element, const SProgramRun& run)
             RunHere(element, false, nullptr, state);
         }
         return;
-    case EProgramOccasion::button:
-        RunHere(element, false, player, state);
-        return;
+    case EProgramOccasion::button: RunHere(element, false, player, state); return;
     case EProgramOccasion::recordList: {
         const std::string& innermost = InnermostName(run.savedNames);
         if (!hasCondition) {

@@ -28,7 +28,7 @@
 
 namespace {
 constexpr const char* kOldPrefix = "OLD";
-} // namespace
+}  // namespace
 
 void CGame::MergeDatabase(const CGEMS_PGX_DBReplace& replaceEvent)
 {

@@ -32,7 +32,7 @@ constexpr const char* kLeaveStageQuestion =
 constexpr const char* kLeaveStageYes = "OK, leave";
 constexpr const char* kLeaveStageNo = "Cancel, not leave";
 
-} // namespace
+}  // namespace
 
 // ---- Helpers ----
 
@@ -47,7 +47,6 @@ bool CGame::HeadsChain(const EEXStage* stage) const
 {
     return stage && stage->singleentry && !stage->singleentrycontinuation;
 }
-
 
 bool CGame::ReadSubjectVariable(CPlayer& player, const std::string& name, double& value)
 {
@@ -144,7 +143,7 @@ void PostNextPeriodOf(const CGame& game)
     GetSessionServices().PostEvent(
         std::make_unique<CGEMMNextPeriod>(game.GetId(), game.GetPeriod() + 1));
 }
-} // namespace
+}  // namespace
 
 // ---- Reactions to states ----
 

@@ -28,7 +28,7 @@ constexpr const char* kSessionTableRunningMessage =
 constexpr const char* kTableIsSessionTableMessage =
     "Table %s is already in the database with lifetime session.";
 
-} // namespace
+}  // namespace
 
 bool CGame::CheckSessionTables(CMultiVarTable& sessionTables)
 {
@@ -108,8 +108,7 @@ void CGame::InitTables()
             session.SetContext1(g_tableClients, i);
             session.SetVariable(g_varClientNumber, CValueReal(i + 1), 0);
             session.SetVariable(g_varClientName, CValueString(player->GetClientName()), 0);
-            session.SetVariable(g_varTreatmentNumber, CValueReal(player->GetTreatmentNumber()),
-                                0);
+            session.SetVariable(g_varTreatmentNumber, CValueReal(player->GetTreatmentNumber()), 0);
             session.SetVariable(g_varSubject, CValueReal(player->GetSubjectIndex() + 1), 0);
         }
     }
@@ -199,8 +198,8 @@ void CGame::DumpDatabase()
     RenameFileQuietly(current, previous);
     // The dump is for inspection only: a file that cannot be written is passed over.
     try {
-        CStdioFile file(current, CStdioFile::modeCreate | CStdioFile::modeWrite |
-                                    CStdioFile::shareExclusive);
+        CStdioFile file(
+            current, CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::shareExclusive);
         file.WriteString(services.GetSessionDataFilePath() + "\n");
         const CGenParam& genParam = GetGenParam();
         ForEachDeclaration(genParam, [&](const EEXDatabaseInfo& info) {

@@ -50,7 +50,7 @@ bool AddChangedRecords(const EEXDBChangeInfo& change, int32_t period, const CVar
 using MakeEntries = bool (*)(const EEXDBChangeInfo&, int32_t, const CMultiVarTable&,
                              const CMultiVarTable&, CGEMS_PGX_DBModify&);
 
-} // namespace
+}  // namespace
 
 bool AddChangesForClients(const EEXDBChangeInfo& change, int32_t period,
                           const CMultiVarTable& clientTables, const CMultiVarTable& valueSet,
@@ -98,10 +98,9 @@ bool AddChangesForGamesafe(const EEXDBChangeInfo& change, int32_t period,
     if (change.GetNewRecords().GetSize() > 0) {
         CLongArray indices;
         CVarTable added;
-        CopyListedRecords(change.GetNewRecords(), *values, name, indices, added,
-                          [&](int into, int record) {
-                              added.CopyRecordFrom(into, *values, record);
-                          });
+        CopyListedRecords(
+            change.GetNewRecords(), *values, name, indices, added,
+            [&](int into, int record) { added.CopyRecordFrom(into, *values, record); });
         message.AddModification(period, DBAddRecord, name, indices, added);
         result = true;
     }
@@ -112,9 +111,8 @@ bool AddChangesForGamesafe(const EEXDBChangeInfo& change, int32_t period,
 
 namespace {
 
-std::unique_ptr<CGEMS_PGX_DBModify> MakeChanges(const CMultiVarTable& valueSet,
-                                                int32_t treatmentId, int32_t period,
-                                                const CMultiVarTable& clientTables,
+std::unique_ptr<CGEMS_PGX_DBModify> MakeChanges(const CMultiVarTable& valueSet, int32_t treatmentId,
+                                                int32_t period, const CMultiVarTable& clientTables,
                                                 MakeEntries makeEntries)
 {
     auto message = std::make_unique<CGEMS_PGX_DBModify>(treatmentId, period);
@@ -127,7 +125,7 @@ std::unique_ptr<CGEMS_PGX_DBModify> MakeChanges(const CMultiVarTable& valueSet,
     return message;
 }
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<CGEMS_PGX_DBModify> MakeChangesForClients(const CMultiVarTable& valueSet,
                                                           int32_t treatmentId, int32_t period,

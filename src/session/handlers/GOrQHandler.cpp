@@ -23,11 +23,14 @@ namespace {
 // allocate without bound.
 constexpr int kMaxReplayRecord = 1 << 20;
 
-} // namespace
+}  // namespace
 
 CGOrQHandler::CGOrQHandler(const CGOrQHandler& other)
-    : EEXObject(other), m_id(other.m_id), m_treatmentRow(other.m_treatmentRow),
-      m_subjects(other.m_subjects), m_document(other.m_document)
+    : EEXObject(other),
+      m_id(other.m_id),
+      m_treatmentRow(other.m_treatmentRow),
+      m_subjects(other.m_subjects),
+      m_document(other.m_document)
 {
 }
 
@@ -54,10 +57,7 @@ void CGOrQHandler::UpdateTitle()
 
 bool CGOrQHandler::IsRunning() const { return GetId() >= 0; }
 
-void CGOrQHandler::SetSubjectCount(int n)
-{
-    m_subjects.resize(size_t(n > 0 ? n : 0), 0);
-}
+void CGOrQHandler::SetSubjectCount(int n) { m_subjects.resize(size_t(n > 0 ? n : 0), 0); }
 
 void CGOrQHandler::SetSubjectEntry(int index, int32_t value)
 {

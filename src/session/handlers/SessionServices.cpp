@@ -27,7 +27,7 @@ CNullSessionServices& NullServices()
 
 ISessionServices* g_services = nullptr;
 
-} // namespace
+}  // namespace
 
 void ISessionServices::SendEventCopyToClient(CPlayer& player, const CGameEvent& event)
 {
@@ -71,16 +71,10 @@ void ISessionServices::SendAnswerToClient(CPlayer& player, std::unique_ptr<CGame
 
 void ISessionServices::ReportIgnoredClientInput(const CPlayer& player, const std::string& what)
 {
-    std::fprintf(stderr, "varnex: ignored from client \"%s\": %s\n",
-                 player.GetClientName().c_str(), what.c_str());
+    std::fprintf(stderr, "varnex: ignored from client \"%s\": %s\n", player.GetClientName().c_str(),
+                 what.c_str());
 }
 
-ISessionServices& GetSessionServices()
-{
-    return g_services ? *g_services : NullServices();
-}
+ISessionServices& GetSessionServices() { return g_services ? *g_services : NullServices(); }
 
-void SetSessionServices(ISessionServices* services)
-{
-    g_services = services;
-}
+void SetSessionServices(ISessionServices* services) { g_services = services; }

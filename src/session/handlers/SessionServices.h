@@ -43,8 +43,7 @@ public:
     // suspended (the replay of a restore).
     virtual void SendEventToClient(CPlayer& player, std::unique_ptr<CGameEvent> event) = 0;
     // A clone of the event to every client whose treatment number is treatmentId.
-    virtual void SendEventToAllClients(int32_t treatmentId,
-                                       std::unique_ptr<CGameEvent> event) = 0;
+    virtual void SendEventToAllClients(int32_t treatmentId, std::unique_ptr<CGameEvent> event) = 0;
     // The event to each of these clients, in their order, as SendEventToClient sends it to
     // one (each with its own index as target). Here a clone to each.
     virtual void SendEventToPlayers(const std::vector<CPlayer*>& players,
@@ -172,8 +171,7 @@ void SetSessionServices(ISessionServices* services);
 // Installs services for the lifetime of the scope (tests).
 class CScopedSessionServices {
 public:
-    explicit CScopedSessionServices(ISessionServices& services)
-        : m_previous(&GetSessionServices())
+    explicit CScopedSessionServices(ISessionServices& services) : m_previous(&GetSessionServices())
     {
         SetSessionServices(&services);
     }

@@ -68,9 +68,8 @@ bool CTurnCommit::Defer()
         m_arranged = true;
         return true;
     }
-    if (!m_loop.DeferToTurnEnd(m_loop.BindToTarget(m_target.GetTargetId(), [this](CLoopTarget&) {
-            CommitNow();
-        })))
+    if (!m_loop.DeferToTurnEnd(
+            m_loop.BindToTarget(m_target.GetTargetId(), [this](CLoopTarget&) { CommitNow(); })))
         return false;
     m_arranged = true;
     return true;
@@ -151,8 +150,8 @@ void CTurnCommit::CommitFiles(const std::vector<ICommittedFile*>& changed)
         markerPath = CommitMarkerPath(m_log.GetDirectory(), m_log.GetSessionName());
         if (!WriteCommitMarker(markerPath, marker)) {
             if (!m_markerFailureShown)
-                ShowMessage(StrFormat(kMarkerFailedMessage, markerPath.c_str(),
-                                      std::strerror(errno)));
+                ShowMessage(
+                    StrFormat(kMarkerFailedMessage, markerPath.c_str(), std::strerror(errno)));
             m_markerFailureShown = true;
             markerPath.clear();
         } else {

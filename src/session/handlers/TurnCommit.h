@@ -93,7 +93,7 @@ private:
     CClientMatcher& m_matcher;
     CGameSafe& m_log;
     std::vector<ICommittedFile*> m_files;  // the clients file first, then those added
-    bool m_arranged = false;       // the commit waits for the end of this turn (or scope)
+    bool m_arranged = false;               // the commit waits for the end of this turn (or scope)
     int m_scopes = 0;
     bool m_syncBeforeSends = false;
     bool m_markerFailureShown = false;

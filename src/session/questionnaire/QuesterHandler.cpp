@@ -37,9 +37,9 @@ EEXQuester* EEXQuester::Clone() const { return new EEXQuester(*this); }
 
 void EEXQuester::Serialize(CVersionArchive& ar)
 {
-    SerializeElementList(ar, m_screens,
-                         {VX_RUNTIME_CLASS(EEXQuesterQuestionnaire),
-                          VX_RUNTIME_CLASS(EEXQuesterAdress)});
+    SerializeElementList(
+        ar, m_screens,
+        {VX_RUNTIME_CLASS(EEXQuesterQuestionnaire), VX_RUNTIME_CLASS(EEXQuesterAdress)});
     m_expansionStates.Serialize(ar);
 }
 
@@ -152,9 +152,8 @@ bool EEXQuester::ImportText(EEXImportFile& file)
 bool EEXQuester::RenameTable(const std::string& oldName, const std::string& newName)
 {
     bool changed = false;
-    auto rename = [&](std::string& text, std::string (*how)(const std::string&,
-                                                             const std::string&,
-                                                             const std::string&)) {
+    auto rename = [&](std::string& text, std::string (*how)(const std::string&, const std::string&,
+                                                            const std::string&)) {
         std::string renamed = how(text, oldName, newName);
         if (renamed != text) {
             text = std::move(renamed);

@@ -38,7 +38,8 @@ void SetCell(const std::string& tableName, int record, const std::string& variab
 {
     CMultiVarTable& tables = Services().GetSessionTables();
     const CVarTable* table = tables.FindTable(tableName);
-    if (!table || record < 0 || record >= table->GetRecordCount() || table->FindColumn(variable) < 0)
+    if (!table || record < 0 || record >= table->GetRecordCount() ||
+        table->FindColumn(variable) < 0)
         return;
     CVarTableContextSaver saver(tables);
     tables.SetContext1(tableName, record);
@@ -64,7 +65,7 @@ std::string AnswerField(const std::string& answer)
     }
     return field;
 }
-} // namespace
+}  // namespace
 
 CMultiVarTable& EEXQuester::GetDatabase() { return Services().GetSessionTables(); }
 
@@ -202,7 +203,7 @@ std::vector<CPaymentColumn> PaymentColumns(const EEXQuesterAdress& adress)
             columns.push_back({item->label, item->variable, item->inc});
     return columns;
 }
-} // namespace
+}  // namespace
 
 void EEXQuester::ShowScreen(CPlayer& player, int start)
 {
@@ -270,8 +271,8 @@ void EEXQuester::ShowLastScreen(CPlayer& player)
 {
     const int count = m_screens.GetSize();
     if (count > 0)
-        Services().SendEventToClient(player,
-                                     std::make_unique<CGEMSDoQuester>(count - 1, GetScreen(count - 1)));
+        Services().SendEventToClient(
+            player, std::make_unique<CGEMSDoQuester>(count - 1, GetScreen(count - 1)));
     SetCell(g_tableClients, player.GetClientIndex(), g_varTreatmentNumber, CValueReal(-1));
     UpdateViews();
     if (CClientMatcher* matcher = Matcher())
@@ -389,9 +390,8 @@ void EEXQuester::WriteAnswers(int form, int clientIndex, int subject)
     const EEXQuesterScreen* screen = GetScreen(form);
     if (!screen)
         return;
-    const std::string prefix =
-        StrFormat("%s\t%d\tQ.%s", Services().GetSessionName().c_str(), int(GetId()),
-                  screen->name.c_str());
+    const std::string prefix = StrFormat("%s\t%d\tQ.%s", Services().GetSessionName().c_str(),
+                                         int(GetId()), screen->name.c_str());
     const CTableData& answers = *m_answers.GetTable(screen->name);
     std::string text = prefix + "\tClientNumber\tSubject";
     for (int c = 0; c < answers.GetColumnCount(); ++c) {
@@ -455,9 +455,8 @@ void EEXQuester::SendTablesToClients()
         const std::vector<CPlayer*> clients = GetClients();
         if (!contexts) {
             // One set for all: its record is written once and shared by every client's message.
-            Services().SendEventToPlayers(
-                clients,
-                std::make_unique<CGEMS_PGX_DBReplace>(GetId(), 0, std::move(clientTables)));
+            Services().SendEventToPlayers(clients, std::make_unique<CGEMS_PGX_DBReplace>(
+                                                       GetId(), 0, std::move(clientTables)));
         } else {
             for (size_t i = 0; i < clients.size(); ++i) {
                 CPlayer& player = *clients[i];

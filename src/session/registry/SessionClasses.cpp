@@ -14,7 +14,7 @@ namespace {
 VX_NAMED_CLASS(kSrvrGEHandlerClass, CSrvrGEHandler, VX_RUNTIME_CLASS(CGEHandler))
 VX_NAMED_CLASS(kServerDocClass, CServerDoc, &CObject::classCObject)
 VX_NAMED_CLASS(kQuesterDocClass, EEXQuesterDoc, &CObject::classCObject)
-} // namespace
+}  // namespace
 
 void RegisterSessionClasses()
 {

@@ -180,7 +180,7 @@ int32_t UsualContextSubject(const CMultiVarTable& tables)
     return records[1];
 }
 
-} // namespace
+}  // namespace
 
 void CSession::SendTablesToPlayers(
     const std::vector<CPlayer*>& players, int32_t treatmentId, int32_t period,
@@ -207,8 +207,8 @@ void CSession::SendTablesToPlayers(
                 setContext(tables, *players[firstUsual]);
                 CGEMS_PGX_DBReplace first(treatmentId, period, tables);
                 first.time = second.time = GetCurrentTimeSeconds();
-                record = CPreparedRecord::WithOwnField(first, subjects[firstUsual], second,
-                                                       subjects[i]);
+                record =
+                    CPreparedRecord::WithOwnField(first, subjects[firstUsual], second, subjects[i]);
             } catch (const std::exception&) {
                 record = nullptr;  // each gets a message of its own, which fails as it would
             }
@@ -266,9 +266,8 @@ void CSession::ChangeClientState(CPlayer& player, int32_t, int32_t state)
         tables.SetContext1(g_tableClients, player.GetClientIndex());
         tables.SetVariable(g_varStateString, CValueString(player.GetStateText()), 0);
     }
-    PostEvent(std::make_unique<CGEMMStateReached>(&player, player.GetTreatmentNumber(),
-                                                  player.GetPeriod(), state,
-                                                  player.GetClientIndex()));
+    PostEvent(std::make_unique<CGEMMStateReached>(
+        &player, player.GetTreatmentNumber(), player.GetPeriod(), state, player.GetClientIndex()));
     // Written once for the burst of events this change belongs to (every client changes state
     // at a stage's end); the session log holds what a restore needs of the subjects' input.
     m_clientMatcher->MarkClientsFileChanged();
@@ -361,10 +360,7 @@ void CSession::OnClientsChanged()
     RedrawConnectionMonitor();
 }
 
-void CSession::OnHandlerEnded(CGOrQHandler& handler)
-{
-    m_scheduler->OnHandlerEnded(handler);
-}
+void CSession::OnHandlerEnded(CGOrQHandler& handler) { m_scheduler->OnHandlerEnded(handler); }
 
 void CSession::RegisterHandler(CGOrQHandler& handler, const CLongArray& clients)
 {
@@ -396,8 +392,7 @@ void CSession::RegisterHandler(CGOrQHandler& handler, const CLongArray& clients)
     m_sessionTables.SetVariable(g_varErrorString, CValueString(""), 0);
 }
 
-void CSession::RegisterHandler(CGOrQHandler& handler, const CLongArray& clients,
-                               int32_t number)
+void CSession::RegisterHandler(CGOrQHandler& handler, const CLongArray& clients, int32_t number)
 {
     if (number > m_lastTreatmentNumber)
         m_lastTreatmentNumber = number - 1;
@@ -480,8 +475,7 @@ void CSession::ContinueAfterBankruptcy(CPlayer& player)
     SetCellReal(tables, g_tableSubjects, subject, g_varTotalProfit, 0.0);
 }
 
-bool CSession::ContinueBankruptClient(CPlayer& player, EBankruptcyContinuation how,
-                                      double amount)
+bool CSession::ContinueBankruptClient(CPlayer& player, EBankruptcyContinuation how, double amount)
 {
     if (!IsBancruptAnswerState(player.GetState()))
         return false;

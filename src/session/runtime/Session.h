@@ -208,8 +208,8 @@ public:
     bool WriteSessionFileEndLine(int32_t treatmentNumber) override;
     bool WriteSessionFileText(const std::string& text) override;
     std::string GetSessionDataFilePath() override;
-    void WriteTableToFile(CStdioFile& file, const CMultiVarTable& tables,
-                          int32_t treatmentNumber, const std::string& tableName) override;
+    void WriteTableToFile(CStdioFile& file, const CMultiVarTable& tables, int32_t treatmentNumber,
+                          const std::string& tableName) override;
     std::string GetTempDirectory() const override { return m_host.GetTempDirectory(); }
     void WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& extraColumns) override;
     void MarkPaymentFilesChanged(const std::vector<CPaymentColumn>& extraColumns) override;

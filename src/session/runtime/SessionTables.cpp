@@ -21,7 +21,7 @@ void AddTableWithVariables(CMultiVarTable& tables, const std::string& name,
     for (const auto& [variable, prototype] : variables)
         table->AddVariable(*variable, *prototype);
 }
-} // namespace
+}  // namespace
 
 void CSession::CreateSessionTables()
 {

@@ -54,7 +54,7 @@ bool ReadsOutsideTables(const std::string& word)
     return word.find("random") != std::string::npos || word.find("gettime") != std::string::npos;
 }
 
-} // namespace
+}  // namespace
 
 void CLaunchRetest::Forget()
 {
@@ -87,9 +87,7 @@ bool CLaunchRetest::Collect(const CStatementTreatmentLaunch& launch, int answere
                 AddWords(argument->GetText(), m_words, m_unnamedCall);
             break;
         case CLaunchSpecification::kAfterStart:
-        case CLaunchSpecification::kAfterEnd:
-            m_treatmentsWhole = true;
-            break;
+        case CLaunchSpecification::kAfterEnd: m_treatmentsWhole = true; break;
         case CLaunchSpecification::kAtTime:
         case CLaunchSpecification::kPreselectionProgram:
             // The time, or a program that runs at every test.
@@ -116,8 +114,7 @@ bool CLaunchRetest::IsWord(const std::string& name) const
     return std::binary_search(m_words.begin(), m_words.end(), lower);
 }
 
-const CLaunchRetest::CTableReads& CLaunchRetest::ReadsOf(const CMultiVarTable& session,
-                                                         int index)
+const CLaunchRetest::CTableReads& CLaunchRetest::ReadsOf(const CMultiVarTable& session, int index)
 {
     if (m_tables.size() <= size_t(index))
         m_tables.resize(size_t(index) + 1);

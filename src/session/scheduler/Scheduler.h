@@ -26,8 +26,9 @@
 // - A tick tests only rows that have a launch and have not started, in row order; a row that
 //   cannot start loses its launch once. A row whose last test said wait is tested again only
 //   when something that test read may have changed; the launches start in the same order, at
-//   the same ticks, as if every row were tested at every tick. A start within a tick that asks for a tick gets one
-//   more pass of the running tick, never a nested one, so no start can relaunch in a loop.
+//   the same ticks, as if every row were tested at every tick. A start within a tick that asks for
+//   a tick gets one more pass of the running tick, never a nested one, so no start can relaunch in
+//   a loop.
 // - A welcome takes only clients whose connection is still open and that no instance has
 //   taken; a dropout instance only the client its treatment has just let go.
 //
@@ -66,8 +67,7 @@ public:
     virtual CServerDoc* FindOpenDocument(const std::string&) { return nullptr; }
     // Registers the handler with the clients (which sets the start of its row) and posts its
     // start; the application keeps the handler from now on.
-    virtual void StartHandler(std::unique_ptr<CGOrQHandler> handler,
-                              const CLongArray& clients) = 0;
+    virtual void StartHandler(std::unique_ptr<CGOrQHandler> handler, const CLongArray& clients) = 0;
     virtual CClientMatcher& GetClientMatcher() = 0;
     // A tick of the scheduler after the delay (milliseconds).
     virtual void AddSchedulerWakeUp(int64_t delayMilliseconds) = 0;

@@ -23,8 +23,8 @@ bool CScheduler::InstantiateLaunch(int templateRow, std::unique_ptr<CGOrQHandler
         return false;
     std::unique_ptr<CGOrQHandler> copy(static_cast<CGOrQHandler*>(prototype->Clone()));
     CTreatmentsTable& treatments = GetTreatmentsTable();
-    const int row = AddRow(templateRow, treatments.GetString(templateRow, g_varFileName),
-                           kStartMethodAuto);
+    const int row =
+        AddRow(templateRow, treatments.GetString(templateRow, g_varFileName), kStartMethodAuto);
     if (row < 0)
         return false;
     // The copy of a whenever() launch does not repeat: the journal gets it so, in one record.
@@ -88,7 +88,7 @@ bool IsWaitingConnection(const CClientMatcher& matcher, const CGEServerSocket* c
     return connection && !connection->GetName().empty() && connection->IsConnected() &&
            !matcher.FindPlayerOfConnection(connection);
 }
-} // namespace
+}  // namespace
 
 void CScheduler::FailInstance(int row, const char* reason)
 {

@@ -54,10 +54,7 @@ void CSchedulerJournal::SetFileName(const std::string& directory, const std::str
     m_path = FilePath(directory, sessionName);
 }
 
-bool CSchedulerJournal::IsOpen() const
-{
-    return m_file != nullptr;
-}
+bool CSchedulerJournal::IsOpen() const { return m_file != nullptr; }
 
 void CSchedulerJournal::Open()
 {
@@ -144,8 +141,8 @@ void CSchedulerJournal::FinishCommitChange()
         m_failureShown = false;
     } catch (const std::exception& e) {
         if (!m_failureShown)
-            ShowMessage(StrFormat(CSchedulerState::kJournalNotWrittenMessage, m_path.c_str(),
-                                  e.what()));
+            ShowMessage(
+                StrFormat(CSchedulerState::kJournalNotWrittenMessage, m_path.c_str(), e.what()));
         m_failureShown = true;
     }
 }
@@ -163,8 +160,7 @@ void CSchedulerJournal::Write(EJournalKeyword keyword, int32_t first, int32_t se
     });
 }
 
-void CSchedulerJournal::WriteObject(EJournalKeyword keyword, int32_t index,
-                                    const EEXObject* object)
+void CSchedulerJournal::WriteObject(EJournalKeyword keyword, int32_t index, const EEXObject* object)
 {
     WriteRecord(keyword, [&](CVersionArchive& ar) {
         ar.WriteInt32(index);
@@ -216,7 +212,7 @@ void GrowTo(std::vector<T>& list, int index)
     if (static_cast<int>(list.size()) <= index)
         list.resize(size_t(index) + 1);
 }
-} // namespace
+}  // namespace
 
 int CSchedulerState::AddTreatmentRow(int baseRow, const std::string& fileName,
                                      const std::string& startMethod)
@@ -408,7 +404,7 @@ int32_t ReadRowOrNone(CArchive& ar)
         throw CArchiveException(CArchiveException::badIndex);
     return row;
 }
-} // namespace
+}  // namespace
 
 CJournalReplayResult CSchedulerState::ReplayJournal(const std::string& earlierSessionName,
                                                     int64_t limit, const std::string& gsfDir)
@@ -467,38 +463,28 @@ CJournalReplayResult CSchedulerState::ReplayJournal(const std::string& earlierSe
                 ApplyPrototype(row, std::move(handler));
                 break;
             }
-            case journalClearPrototype:
-                ApplyPrototype(ReadIndex(*ar), nullptr);
-                break;
+            case journalClearPrototype: ApplyPrototype(ReadIndex(*ar), nullptr); break;
             case journalSetWakeup: {
                 const int32_t index = ReadIndex(*ar);
                 auto entry = LoadObjectAs<CScheduleInfo>(*ar);
                 ApplyWakeup(index, std::move(entry));
                 break;
             }
-            case journalRemoveWakeup:
-                ApplyRemoveWakeup(ReadIndex(*ar));
-                break;
+            case journalRemoveWakeup: ApplyRemoveWakeup(ReadIndex(*ar)); break;
             case journalSetLaunch: {
                 const int32_t row = ReadIndex(*ar);
                 auto launch = LoadObjectAs<CStatementTreatmentLaunch>(*ar);
                 ApplyLaunch(row, std::move(launch));
                 break;
             }
-            case journalClearLaunch:
-                ApplyLaunch(ReadIndex(*ar), nullptr);
-                break;
-            case journalWelcomeLaunch:
-                m_welcomeLaunch = ReadRowOrNone(*ar);
-                break;
+            case journalClearLaunch: ApplyLaunch(ReadIndex(*ar), nullptr); break;
+            case journalWelcomeLaunch: m_welcomeLaunch = ReadRowOrNone(*ar); break;
             case journalDropoutLaunch: {
                 const int32_t row = ReadIndex(*ar);
                 ApplyDropoutLaunch(row, ReadRowOrNone(*ar));
                 break;
             }
-            case journalDefaultDropoutLaunch:
-                m_defaultDropoutLaunch = ReadRowOrNone(*ar);
-                break;
+            case journalDefaultDropoutLaunch: m_defaultDropoutLaunch = ReadRowOrNone(*ar); break;
             default:
                 result.m_end = journalUnknownKeyword;
                 result.m_endOffset = start;

@@ -136,9 +136,9 @@ enum EJournalReplayEnd {
 struct CJournalReplayResult {
     bool m_success = false;
     EJournalReplayEnd m_end = journalComplete;
-    int m_records = 0;         // complete records replayed
-    int64_t m_endOffset = 0;   // byte offset where the replay stopped
-    std::string m_message;     // what was shown; empty when the journal was complete
+    int m_records = 0;        // complete records replayed
+    int64_t m_endOffset = 0;  // byte offset where the replay stopped
+    std::string m_message;    // what was shown; empty when the journal was complete
 };
 
 class CSchedulerState {
@@ -220,8 +220,8 @@ public:
     // limit: only the first limit bytes of the earlier journal are read (a restore that leaves
     // out a turn the earlier session never completed); -1 all.
     // gsfDir: the earlier session's log folder (empty: this session's).
-    CJournalReplayResult ReplayJournal(const std::string& earlierSessionName,
-                                       int64_t limit = -1, const std::string& gsfDir = {});
+    CJournalReplayResult ReplayJournal(const std::string& earlierSessionName, int64_t limit = -1,
+                                       const std::string& gsfDir = {});
     // Reads the earlier session's treatments file (or its previous copy) into "treatments";
     // point says which copy a restore reads.
     // tempDir: the earlier session's temporary folder (empty: this session's).

@@ -50,8 +50,7 @@ int32_t ZeroBasedNumber(const CLaunchSpecification& option, CMultiVarTable& tabl
 bool HasExtension(const std::string& path, const char* extension)
 {
     const size_t length = std::char_traits<char>::length(extension);
-    return path.size() >= length &&
-           strcasecmp(path.c_str() + path.size() - length, extension) == 0;
+    return path.size() >= length && strcasecmp(path.c_str() + path.size() - length, extension) == 0;
 }
 
 // What compile() makes, or null when it fails: the tree then evaluates the expression.
@@ -64,7 +63,7 @@ auto CompiledOrNone(Compile compile) -> decltype(compile())
         return nullptr;
     }
 }
-} // namespace
+}  // namespace
 
 CScheduler::CScheduler(CMultiVarTable& sessionTables, ISchedulerHost& host)
     : CSchedulerState(sessionTables), m_sessionTables(sessionTables), m_host(host)
@@ -96,8 +95,7 @@ void CScheduler::MarkReplacedIfUnused(int oldRow)
 
 int CScheduler::TemplateRowOf(int row)
 {
-    const double base =
-        std::trunc(GetTreatmentsTable().GetNumber(row, g_varBaseTreatment) - 1);
+    const double base = std::trunc(GetTreatmentsTable().GetNumber(row, g_varBaseTreatment) - 1);
     return base >= 0 && base < GetRowCount() ? int(base) : row;
 }
 
@@ -113,16 +111,16 @@ uint64_t CheckContextOf(const CGOrQHandler& handler, const CMultiVarTable& sessi
                          uint64_t(clients->GetColumnCount()) + 1
                    : 1;
 }
-} // namespace
+}  // namespace
 
 bool CScheduler::CheckLaunchHandler(int row, CGOrQHandler& handler, CTreePosition& position)
 {
     const int source = row >= 0 && size_t(row) < m_rowFiles.size() && m_rowFiles[size_t(row)]
                            ? row
                            : TemplateRowOf(row);
-    CLaunchFileVersion* version =
-        source >= 0 && size_t(source) < m_rowFiles.size() ? m_rowFiles[size_t(source)].get()
-                                                          : nullptr;
+    CLaunchFileVersion* version = source >= 0 && size_t(source) < m_rowFiles.size()
+                                      ? m_rowFiles[size_t(source)].get()
+                                      : nullptr;
     const uint64_t context = CheckContextOf(handler, SessionTables());
     if (!version || !version->checked || version->checkContext != context) {
         CMessageCollector collector;
@@ -228,9 +226,8 @@ int CScheduler::AddRow(int baseRow, const std::string& fileName, const std::stri
 {
     int row = -1;
     const bool saved = RunReported(m_treatmentsFailureShown, kTreatmentsNotWrittenMessage,
-                                   GetTreatmentsTable().GetPath(), [&] {
-                                       row = AddTreatmentRow(baseRow, fileName, startMethod);
-                                   });
+                                   GetTreatmentsTable().GetPath(),
+                                   [&] { row = AddTreatmentRow(baseRow, fileName, startMethod); });
     // A treatments file that cannot be written leaves the row standing (the save is the last
     // step of adding it); only the file is behind.
     if (!saved && row < 0 && GetRowCount() > 0 &&
@@ -241,8 +238,7 @@ int CScheduler::AddRow(int baseRow, const std::string& fileName, const std::stri
 
 // ---- Registering a launch ----
 
-void CScheduler::ScheduleLaunch(const CStatementTreatmentLaunch& statement,
-                                CMultiVarTable& tables)
+void CScheduler::ScheduleLaunch(const CStatementTreatmentLaunch& statement, CMultiVarTable& tables)
 {
     std::unique_ptr<CStatementTreatmentLaunch> copy(statement.Clone());
     const std::string fileName = copy->EvaluateFileName(tables);
@@ -355,15 +351,12 @@ void CScheduler::ProcessLaunchOptions(int row, CStatementTreatmentLaunch& launch
             option.SetTime(time);
             break;
         }
-        case CLaunchSpecification::kWhenever:
-            launch.SetRepeating(1);
-            break;
+        case CLaunchSpecification::kWhenever: launch.SetRepeating(1); break;
         case CLaunchSpecification::kAfterStart:
         case CLaunchSpecification::kAfterEnd:
             option.SetNumber(ZeroBasedNumber(option, tables));
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }
@@ -394,8 +387,7 @@ void CScheduler::CancelLaunchOptions(const CStatementTreatmentLaunch& statement,
                 MarkReplacedIfUnused(old);
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }
@@ -490,9 +482,7 @@ int CScheduler::TestLaunch(CStatementTreatmentLaunch& launch, int row)
     int answeredBy = -1;
     const int32_t answer = launch.TestLaunchConditions(session, status, &answeredBy);
     switch (answer) {
-    case 0:
-        treatments.SetMessageString(row, "");
-        return 1;
+    case 0: treatments.SetMessageString(row, ""); return 1;
     case 2:
         treatments.SetErrorString(row, kCouldNotStart + status);
         DropLaunch(row);
@@ -730,9 +720,8 @@ bool CScheduler::MakeHandlerFromFile(const std::string& path,
             return false;
         }
         if (!collector.GetMessages().empty() || !collector.GetQuestion().empty()) {
-            errorText = kErrorInFile +
-                        (collector.GetMessages().empty() ? collector.GetQuestion()
-                                                         : collector.GetMessages());
+            errorText = kErrorInFile + (collector.GetMessages().empty() ? collector.GetQuestion()
+                                                                        : collector.GetMessages());
             return false;
         }
     }
@@ -753,9 +742,9 @@ bool CScheduler::MakeHandlerFromFile(const std::string& path,
         const std::string name =
             document.GetPathName().empty() ? document.GetTitle() : document.GetPathName();
         if (backupName)
-            backup = m_host.MakeBackupCopy(
-                name, CServerDoc::kExtension,
-                [&](const std::string& copy) { document.WriteCopy(copy); });
+            backup =
+                m_host.MakeBackupCopy(name, CServerDoc::kExtension,
+                                      [&](const std::string& copy) { document.WriteCopy(copy); });
         handler = std::make_unique<CGame>(*document.GetGame());
     }
     handler->SetDocument(nullptr);

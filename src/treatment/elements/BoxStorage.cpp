@@ -120,7 +120,7 @@ void SerializeValueList(CVersionArchive& ar, EEXObArray& values)
         values.Add(value.release());
     }
 }
-} // namespace
+}  // namespace
 
 // ---- The box part -------------------------------------------------------------------------------
 
@@ -153,8 +153,8 @@ void EEXHeaderWindow::Serialize(CVersionArchive& ar)
     EEXWindow::Serialize(ar);
     SerializeInt16(ar, showPeriods);
     SerializeInt16(ar, showNumPeriods);
-    SerializeStrings(ar, {&periodtext, &periodoftext, &practiceperiodprefix, &timestr,
-                        &pleasedecidetext});
+    SerializeStrings(
+        ar, {&periodtext, &periodoftext, &practiceperiodprefix, &timestr, &pleasedecidetext});
     if (StoredSince(ar, 4))
         SerializeInt16(ar, showtime);
     else
@@ -235,8 +235,7 @@ void EEXGridWindow::Serialize(CVersionArchive& ar)
     SerializeReal(ar, firstcolumnwidth);
     SerializeReal(ar, firstrowheight);
     for (int32_t* flag : {&fieldsinrows, &infieldlabeisallowed, &firstrowislabel,
-                          &firstcolumnislabel, &labelseparators, &rowseparators,
-                          &columnseparators})
+                          &firstcolumnislabel, &labelseparators, &rowseparators, &columnseparators})
         SerializeInt16(ar, *flag);
     if (ar.IsLoading() && ar.GetVersion() >= 5 && ar.GetVersion() <= 7)
         AddNamedButton(m_buttons, ar.ReadString());
@@ -249,8 +248,8 @@ void EEXChatterbox::Serialize(CVersionArchive& ar)
     if (ar.IsLoading())
         DeleteCursor();
     EEXWindow::Serialize(ar);
-    SerializeStrings(ar, {&table, &inputvariable, &inputlength, &inputnumlines, &condition,
-                        &outputtext});
+    SerializeStrings(
+        ar, {&table, &inputvariable, &inputlength, &inputnumlines, &condition, &outputtext});
     SerializeInt32(ar, outputtextwrap);
     if (StoredSince(ar, 32))
         SerializeInt32(ar, outputtextcentered);

@@ -10,10 +10,7 @@ EEXChatterbox::EEXChatterbox()
     CreateCursor();
 }
 
-EEXChatterbox::EEXChatterbox(const EEXChatterbox& other) : EEXWindow()
-{
-    CopyFrom(other, false);
-}
+EEXChatterbox::EEXChatterbox(const EEXChatterbox& other) : EEXWindow() { CopyFrom(other, false); }
 
 EEXChatterbox& EEXChatterbox::operator=(const EEXChatterbox& other)
 {

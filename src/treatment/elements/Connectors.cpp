@@ -14,10 +14,7 @@ EEXConnector::EEXConnector(const EEXConnector& other) : EEXStageTreeItem()
 
 EEXConnector::~EEXConnector() = default;
 
-EEXConnector* EEXConnector::CloneWithoutChildren() const
-{
-    return CloneWithCopyBody(*this, true);
-}
+EEXConnector* EEXConnector::CloneWithoutChildren() const { return CloneWithCopyBody(*this, true); }
 
 void EEXConnector::InitDefaults()
 {

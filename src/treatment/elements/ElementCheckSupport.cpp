@@ -33,8 +33,7 @@ bool CElementChildLevel::Check(EEXStageTreeItem& child, int at, CMultiVarTable& 
 
 void CElementChildLevel::Leave() { m_position.Pop(); }
 
-CPushedContext::CPushedContext(CMultiVarTable& tables, const std::string& table)
-    : m_tables(tables)
+CPushedContext::CPushedContext(CMultiVarTable& tables, const std::string& table) : m_tables(tables)
 {
     m_tables.PushContext(table, 0);
 }

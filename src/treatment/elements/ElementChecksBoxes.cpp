@@ -88,12 +88,9 @@ bool EEXWindow::Check(EEXStageTreeItemPath*, CMultiVarTable& tables, CTreePositi
         const std::string& text;
         const char* message;
     } geometry[] = {
-        {height, "Error in height."},
-        {width, "Error in width."},
-        {top, "Error in distance from top."},
-        {bottom, "Error in distance from bottom."},
-        {left, "Error in distance from left."},
-        {right, "Error in distance from right."},
+        {height, "Error in height."},           {width, "Error in width."},
+        {top, "Error in distance from top."},   {bottom, "Error in distance from bottom."},
+        {left, "Error in distance from left."}, {right, "Error in distance from right."},
     };
     for (const auto& g : geometry) {
         if (g.text.empty())
@@ -251,9 +248,10 @@ bool EEXMakeContractWindow::Check(EEXStageTreeItemPath* path, CMultiVarTable& ta
                 hasOkButton = true;
         }
         if (!hasOkButton) {
-            ShowError("If there is input to enter, an OK button is required (button without "
-                      "\"No record created or selected\").",
-                      *this);
+            ShowError(
+                "If there is input to enter, an OK button is required (button without "
+                "\"No record created or selected\").",
+                *this);
             return false;
         }
     }
@@ -269,9 +267,10 @@ bool EEXMakeContractWindow::Check(EEXStageTreeItemPath* path, CMultiVarTable& ta
     if (stage->timeouttype != timeoutAlways)
         return true;
     if (m_numrecords != "1") {
-        ShowError("In auctions (stages with automatic timeout), you can only make ONE offer at a "
-                  "time.",
-                  *this);
+        ShowError(
+            "In auctions (stages with automatic timeout), you can only make ONE offer at a "
+            "time.",
+            *this);
         return false;
     }
     if (m_buttons.HasNoRecordButton()) {
@@ -351,8 +350,7 @@ bool EEXSlideShowWindow::Check(EEXStageTreeItemPath* path, CMultiVarTable& table
 
 // ---- Items, buttons, checkers, triggers ---------------------------------------------------------
 
-bool EEXInfoItem::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
-                        CTreePosition& position)
+bool EEXInfoItem::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables, CTreePosition& position)
 {
     if (!CheckInsertText(label, "Error in label: ", tables))
         return false;
@@ -375,9 +373,10 @@ bool EEXInfoItem::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
         } else if (label.compare(0, 2, "<>") == 0) {
             for (int i = 0; i < path->GetSize(); ++i) {
                 if (dynamic_cast<const EEXContractWorkWindow*>(path->GetItem(i))) {
-                    ShowError("In contract boxes, labels cannot contain variables.\n"
-                              "(The record of the variable is not defined.)",
-                              *this);
+                    ShowError(
+                        "In contract boxes, labels cannot contain variables.\n"
+                        "(The record of the variable is not defined.)",
+                        *this);
                     return false;
                 }
             }
@@ -429,9 +428,10 @@ bool EEXInfoItem::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
                 return false;
             }
             if (layoutKind == layoutKindString && minimum.GetValue() < 0.5 && !emptyallowed) {
-                ShowError("Empty allowed must be set to true if a minimum of zero characters "
-                          "are allowed",
-                          *this);
+                ShowError(
+                    "Empty allowed must be set to true if a minimum of zero characters "
+                    "are allowed",
+                    *this);
                 return false;
             }
             if (!EvaluatesAsNumber(max, tables)) {

@@ -57,12 +57,11 @@ bool CheckFileName(const std::string& text, const char* what, CMultiVarTable& ta
 {
     return CheckInsertText(text, StrFormat("Error in %s filename: ", what), tables);
 }
-} // namespace
+}  // namespace
 
 // ---- Screens and stages -------------------------------------------------------------------------
 
-bool EEXScreen::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
-                      CTreePosition& position)
+bool EEXScreen::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables, CTreePosition& position)
 {
     CPushedContext subjects(tables, g_tableSubjects);
     {
@@ -134,8 +133,7 @@ bool EEXProgram::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables, CTree
     return true;
 }
 
-bool EEXExternalProgram::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
-                               CTreePosition&)
+bool EEXExternalProgram::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables, CTreePosition&)
 {
     CVarTableContextSaver saved(tables);
     CCheckModeScope checkMode(tables);
@@ -224,7 +222,7 @@ bool EnterMessageContext(const std::string& condition, const std::string& table,
         tables.PushContext(table, 0);
     return true;
 }
-} // namespace
+}  // namespace
 
 bool EEXConnectorIn::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
                            CTreePosition& position)

@@ -20,8 +20,8 @@ void CDefaultTrueCondition::CopyFrom(const CDefaultTrueCondition& other)
         Set(other.m_text);
 }
 
-std::unique_ptr<CPrecompiledBooleanExpression> CompileConditionOrTrue(
-    const CCalcExpression* parsed, CMultiVarTable& tables)
+std::unique_ptr<CPrecompiledBooleanExpression> CompileConditionOrTrue(const CCalcExpression* parsed,
+                                                                      CMultiVarTable& tables)
 {
     if (!parsed)
         return std::make_unique<CPrecompiledBooleanExpressionTrue>();

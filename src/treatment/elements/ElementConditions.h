@@ -35,5 +35,5 @@ private:
 
 // The compiled form of a condition in the table set: parsed compiled as a truth value, or the
 // constant true when there is no parsed form (null when the parsed form has no truth value).
-std::unique_ptr<CPrecompiledBooleanExpression> CompileConditionOrTrue(
-    const CCalcExpression* parsed, CMultiVarTable& tables);
+std::unique_ptr<CPrecompiledBooleanExpression> CompileConditionOrTrue(const CCalcExpression* parsed,
+                                                                      CMultiVarTable& tables);

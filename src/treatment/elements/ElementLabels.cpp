@@ -53,7 +53,7 @@ std::string ConnectorEndDescription(const std::string& messageid, const std::str
     }
     return text + ": " + table;
 }
-} // namespace
+}  // namespace
 
 void EEXStageTreeItemArray::GetDescription(std::string& text) const
 {
@@ -116,10 +116,7 @@ std::string EEXWindow::GetLabel() const { return Quoted("box", m_name); }
 
 std::string EEXWindow::GetDescription() const { return m_name; }
 
-std::string EEXHelpWindow::GetDescription() const
-{
-    return m_name + ": " + label + ". " + help;
-}
+std::string EEXHelpWindow::GetDescription() const { return m_name + ": " + label + ". " + help; }
 
 std::string EEXChatterbox::GetDescription() const
 {

@@ -70,7 +70,7 @@ void SerializeProgramCondition(CVersionArchive& ar, EEXAnyProgram& program)
     SerializeParsedText(ar, program.GetCondition(),
                         [&](const std::string& condition) { program.SetCondition(condition); });
 }
-} // namespace
+}  // namespace
 
 // ---- Stages -------------------------------------------------------------------------------------
 

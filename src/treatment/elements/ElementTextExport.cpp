@@ -290,10 +290,7 @@ void EEXHelpWindow::ExportOptions(EEXExportFile& file) const
     file.WriteText("help", help);
 }
 
-void EEXMessageWindow::ExportKeyword(EEXExportFile& file) const
-{
-    file.WriteKeyword("messagebox");
-}
+void EEXMessageWindow::ExportKeyword(EEXExportFile& file) const { file.WriteKeyword("messagebox"); }
 
 void EEXMessageWindow::ExportOptions(EEXExportFile& file) const
 {
@@ -346,10 +343,7 @@ void EEXItemButtonWindow::ExportChildren(EEXExportFile& file) const
     m_buttons.ExportText(file);
 }
 
-void EEXDialogWindow::ExportKeyword(EEXExportFile& file) const
-{
-    file.WriteKeyword("standardbox");
-}
+void EEXDialogWindow::ExportKeyword(EEXExportFile& file) const { file.WriteKeyword("standardbox"); }
 
 void EEXGridWindow::ExportKeyword(EEXExportFile& file) const { file.WriteKeyword("gridbox"); }
 

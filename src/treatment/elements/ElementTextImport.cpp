@@ -154,8 +154,7 @@ bool EEXExternalProgram::ImportOption(EEXImportFile& file, const std::string& id
 {
     COptionReader r(file, identifier);
     return r.Flag("runonclient", runonclient) || r.Flag("startnewprogram", startnewprogram) ||
-           r.String("commandline", commandline) ||
-           r.String("currentdirectory", currentdirectory) ||
+           r.String("commandline", commandline) || r.String("currentdirectory", currentdirectory) ||
            EEXAnyProgram::ImportOption(file, identifier);
 }
 
@@ -212,8 +211,7 @@ bool EEXContractButton::ImportOption(EEXImportFile& file, const std::string& ide
            r.Integer("buttoncolor", buttoncolor) || r.Expression("eventtime", eventtime);
 }
 
-EEXStageTreeItem* EEXContractButton::ImportChild(EEXImportFile& file,
-                                                 const std::string& identifier)
+EEXStageTreeItem* EEXContractButton::ImportChild(EEXImportFile& file, const std::string& identifier)
 {
     if (EEXStageTreeItem* program = ImportAnyProgram(file, identifier, m_programs))
         return program;
@@ -242,8 +240,7 @@ bool EEXOnOffTrigger::ImportOption(EEXImportFile& file, const std::string& ident
 {
     COptionReader r(file, identifier);
     return r.Keyword("what", what, ParseTriggerAction) ||
-           r.QuietExpression("condition",
-                             [&](const std::string& text) { SetCondition(text); }) ||
+           r.QuietExpression("condition", [&](const std::string& text) { SetCondition(text); }) ||
            r.Expression("eventtime", eventtime);
 }
 
@@ -308,18 +305,14 @@ bool EEXConnectorOut::ImportOption(EEXImportFile& file, const std::string& ident
            r.QuietExpression("condition", [&](const std::string& text) { SetCondition(text); });
 }
 
-EEXStageTreeItem* EEXConnectorOut::ImportChild(EEXImportFile& file,
-                                               const std::string& identifier)
+EEXStageTreeItem* EEXConnectorOut::ImportChild(EEXImportFile& file, const std::string& identifier)
 {
     return identifier == "item" ? ImportNewChild<EEXInfoItem>(file, m_items) : nullptr;
 }
 
 // ---- Slides -------------------------------------------------------------------------------------
 
-bool EEXSlideSequence::ImportHeader(EEXImportFile& file)
-{
-    return ImportNamedHeader(file, m_name);
-}
+bool EEXSlideSequence::ImportHeader(EEXImportFile& file) { return ImportNamedHeader(file, m_name); }
 
 bool EEXSlideSequence::ImportOption(EEXImportFile& file, const std::string& identifier)
 {
@@ -329,8 +322,7 @@ bool EEXSlideSequence::ImportOption(EEXImportFile& file, const std::string& iden
            r.Expression("repetition", repetition);
 }
 
-EEXStageTreeItem* EEXSlideSequence::ImportChild(EEXImportFile& file,
-                                                const std::string& identifier)
+EEXStageTreeItem* EEXSlideSequence::ImportChild(EEXImportFile& file, const std::string& identifier)
 {
     if (identifier == "slidesequence")
         return ImportNewChild<EEXSlideSequence>(file, m_members);
@@ -344,8 +336,7 @@ bool EEXSlide::ImportHeader(EEXImportFile& file) { return ImportNamedHeader(file
 bool EEXSlide::ImportOption(EEXImportFile& file, const std::string& identifier)
 {
     COptionReader r(file, identifier);
-    return r.Expression("displaycondition", displaycondition) ||
-           r.Expression("duration", duration);
+    return r.Expression("displaycondition", displaycondition) || r.Expression("duration", duration);
 }
 
 // ---- Boxes --------------------------------------------------------------------------------------
@@ -392,8 +383,8 @@ bool EEXHeaderWindow::ImportOption(EEXImportFile& file, const std::string& ident
     return EEXWindow::ImportOption(file, identifier) || r.Flag("showPeriods", showPeriods) ||
            r.Flag("showNumPeriods", showNumPeriods) || r.Flag("showtime", showtime) ||
            r.String("periodtext", periodtext) || r.String("periodoftext", periodoftext) ||
-           r.String("practiceperiodprefix", practiceperiodprefix) ||
-           r.String("timestr", timestr) || r.String("pleasedecidetext", pleasedecidetext);
+           r.String("practiceperiodprefix", practiceperiodprefix) || r.String("timestr", timestr) ||
+           r.String("pleasedecidetext", pleasedecidetext);
 }
 
 bool EEXHelpWindow::ImportOption(EEXImportFile& file, const std::string& identifier)
@@ -406,8 +397,7 @@ bool EEXHelpWindow::ImportOption(EEXImportFile& file, const std::string& identif
 bool EEXMessageWindow::ImportOption(EEXImportFile& file, const std::string& identifier)
 {
     COptionReader r(file, identifier);
-    return EEXWindow::ImportOption(file, identifier) ||
-           r.String("initialmessage", initialmessage);
+    return EEXWindow::ImportOption(file, identifier) || r.String("initialmessage", initialmessage);
 }
 
 EEXStageTreeItem* EEXInfoItemGroupWindow::ImportChild(EEXImportFile& file,
@@ -454,15 +444,14 @@ EEXStageTreeItem* EEXItemButtonWindow::ImportChild(EEXImportFile& file,
 bool EEXGridWindow::ImportOption(EEXImportFile& file, const std::string& identifier)
 {
     COptionReader r(file, identifier);
-    return EEXItemButtonWindow::ImportOption(file, identifier) ||
-           r.Integer("numrows", numrows) || r.Integer("numcolumns", numcolumns) ||
-           r.Real("firstcolumnwidth", firstcolumnwidth) ||
+    return EEXItemButtonWindow::ImportOption(file, identifier) || r.Integer("numrows", numrows) ||
+           r.Integer("numcolumns", numcolumns) || r.Real("firstcolumnwidth", firstcolumnwidth) ||
            r.Real("firstrowheight", firstrowheight) || r.Flag("fieldsinrows", fieldsinrows) ||
            r.Flag("infieldlabeisallowed", infieldlabeisallowed) ||
            r.Flag("firstrowislabel", firstrowislabel) ||
            r.Flag("firstcolumnislabel", firstcolumnislabel) ||
-           r.Flag("labelseparators", labelseparators) ||
-           r.Flag("rowseparators", rowseparators) || r.Flag("columnseparators", columnseparators);
+           r.Flag("labelseparators", labelseparators) || r.Flag("rowseparators", rowseparators) ||
+           r.Flag("columnseparators", columnseparators);
 }
 
 bool EEXContractWorkWindow::ImportOption(EEXImportFile& file, const std::string& identifier)
@@ -493,8 +482,7 @@ bool EEXMakeContractWindow::ImportOption(EEXImportFile& file, const std::string&
     // The number of records is an expression: it is read up to the ";", so that one of more
     // than a word and the empty one read back.
     return EEXContractWorkWindow::ImportOption(file, identifier) ||
-           r.QuietExpression("numrecords",
-                             [&](const std::string& text) { SetNumRecords(text); }) ||
+           r.QuietExpression("numrecords", [&](const std::string& text) { SetNumRecords(text); }) ||
            r.Keyword("tablelayout", tablelayout, ParseTableLayout);
 }
 
@@ -539,9 +527,8 @@ bool EEXChatterbox::ImportOption(EEXImportFile& file, const std::string& identif
     COptionReader r(file, identifier);
     return EEXWindow::ImportOption(file, identifier) || r.Word("table", table) ||
            r.Word("inputvariable", inputvariable) || r.Expression("inputlength", inputlength) ||
-           r.Expression("inputnumlines", inputnumlines) ||
-           r.Expression("condition", condition) || r.String("outputtext", outputtext) ||
-           r.Flag("outputtextwrap", outputtextwrap) ||
+           r.Expression("inputnumlines", inputnumlines) || r.Expression("condition", condition) ||
+           r.String("outputtext", outputtext) || r.Flag("outputtextwrap", outputtextwrap) ||
            r.Flag("outputtextcentered", outputtextcentered);
 }
 

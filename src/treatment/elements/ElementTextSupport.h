@@ -69,8 +69,7 @@ void ExportInThreeParts(EEXExportFile& file, const T& element, const std::string
 // The two screens of a stage or of the background: "screen action" and "screen wait".
 void ExportScreens(EEXExportFile& file, const EEXScreen& active, const EEXScreen& waiting);
 // The keyword and the quoted name of a named element, and its block opened.
-inline void OpenNamedBlock(EEXExportFile& file, const std::string& keyword,
-                           const std::string& name)
+inline void OpenNamedBlock(EEXExportFile& file, const std::string& keyword, const std::string& name)
 {
     file.WriteKeyword(keyword);
     file.WriteQuotedWord(name);

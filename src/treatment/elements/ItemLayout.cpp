@@ -32,7 +32,7 @@ constexpr CLayoutKindRule kLayoutKindRules[] = {
 };
 
 constexpr const char* kUnknownLayoutOption = "Unknown option in layout.";
-} // namespace
+}  // namespace
 
 std::string EEXInfoItem::ParseLayout(CMultiVarTable& tables)
 {
@@ -43,9 +43,9 @@ std::string EEXInfoItem::ParseLayout(CMultiVarTable& tables)
     std::string displayText;
     CStringParser parser(format);
     // The third layout number is the layout's step.
-    parser.ParseItemLayout(error, tables, layoutValue.get(), variable, input != 0,
-                           layoutValueType, kindWord, layoutReals[2], displayText, optionValues,
-                           optionValueTexts, optionLabels);
+    parser.ParseItemLayout(error, tables, layoutValue.get(), variable, input != 0, layoutValueType,
+                           kindWord, layoutReals[2], displayText, optionValues, optionValueTexts,
+                           optionLabels);
     if (!error.empty())
         return error;
     for (const CLayoutKindRule& rule : kLayoutKindRules) {

@@ -18,28 +18,50 @@ constexpr int kOwner = kContextOwnerRecord;
 // RunProgramsOverRecords: a run for every qualifying record.
 const SContextRule kRunOverRecordsRules[] = {
     {M::tableName, &g_tableGlobals, A::setLevels, L::once, 1, {{T::globals, 0}}},
-    {M::tableName, &g_tableSummary, A::setLevels, L::once, 2,
-     {{T::globals, 0}, {T::summary, -1}}},
-    {M::tableName, &g_tableTreatments, A::setLevels, L::treatmentRecords, 2,
+    {M::tableName, &g_tableSummary, A::setLevels, L::once, 2, {{T::globals, 0}, {T::summary, -1}}},
+    {M::tableName,
+     &g_tableTreatments,
+     A::setLevels,
+     L::treatmentRecords,
+     2,
      {{T::globals, 0}, {T::treatments, kLoop}}},
-    {M::tableName, &g_tableClients, A::setLevels, L::clientRecords, 3,
+    {M::tableName,
+     &g_tableClients,
+     A::setLevels,
+     L::clientRecords,
+     3,
      {{T::globals, 0}, {T::subjects, kOwner}, {T::clients, kLoop}}},
     {M::missingTable, nullptr, A::reportMissing, L::once, 0, {}},
-    {M::ownerVariable, nullptr, A::setLevels, L::tableRecords, 3,
+    {M::ownerVariable,
+     nullptr,
+     A::setLevels,
+     L::tableRecords,
+     3,
      {{T::globals, 0}, {T::subjects, kOwner}, {T::program, kLoop}}},
-    {M::anyTable, nullptr, A::setLevels, L::tableRecords, 2,
+    {M::anyTable,
+     nullptr,
+     A::setLevels,
+     L::tableRecords,
+     2,
      {{T::globals, 0}, {T::program, kLoop}}},
 };
 
 // ApplyToProgramsInTableContext: once, on the last record of the program's table.
 const SContextRule kTableContextRules[] = {
     {M::tableName, &g_tableGlobals, A::setLevels, L::once, 1, {{T::globals, 0}}},
-    {M::tableName, &g_tableSummary, A::setLevels, L::once, 2,
-     {{T::globals, 0}, {T::summary, -1}}},
-    {M::tableName, &g_tableClients, A::setLevels, L::once, 3,
+    {M::tableName, &g_tableSummary, A::setLevels, L::once, 2, {{T::globals, 0}, {T::summary, -1}}},
+    {M::tableName,
+     &g_tableClients,
+     A::setLevels,
+     L::once,
+     3,
      {{T::globals, 0}, {T::subjects, -1}, {T::clients, -1}}},
     {M::missingTable, nullptr, A::reportMissing, L::once, 0, {}},
-    {M::ownerVariable, nullptr, A::setLevels, L::once, 3,
+    {M::ownerVariable,
+     nullptr,
+     A::setLevels,
+     L::once,
+     3,
      {{T::globals, 0}, {T::subjects, -1}, {T::program, -1}}},
     {M::anyTable, nullptr, A::setLevels, L::once, 2, {{T::globals, 0}, {T::program, -1}}},
 };
@@ -47,27 +69,44 @@ const SContextRule kTableContextRules[] = {
 // ApplyToProgramsInCurrentContext: once, in the caller's context for its own table.
 const SContextRule kCurrentContextRules[] = {
     {M::tableName, &g_tableGlobals, A::setLevels, L::once, 1, {{T::globals, 0}}},
-    {M::tableName, &g_tableSummary, A::setLevels, L::once, 2,
-     {{T::globals, 0}, {T::summary, -1}}},
-    {M::tableName, &g_tableClients, A::setLevels, L::once, 3,
+    {M::tableName, &g_tableSummary, A::setLevels, L::once, 2, {{T::globals, 0}, {T::summary, -1}}},
+    {M::tableName,
+     &g_tableClients,
+     A::setLevels,
+     L::once,
+     3,
      {{T::globals, 0}, {T::subjects, -1}, {T::clients, -1}}},
-    {M::tableName, &g_tableSubjects, A::setLevels, L::once, 2,
+    {M::tableName,
+     &g_tableSubjects,
+     A::setLevels,
+     L::once,
+     2,
      {{T::globals, 0}, {T::subjects, -1}}},
     {M::currentTable, nullptr, A::keepContext, L::once, 0, {}},
-    {M::anyTable, nullptr, A::setLevels, L::once, 3,
+    {M::anyTable,
+     nullptr,
+     A::setLevels,
+     L::once,
+     3,
      {{T::globals, 0}, {T::subjects, -1}, {T::program, -1}}},
 };
 
 // The contexts of the declaration pass and the checks, record 0 on every level.
 const SContextRule kDeclarationContextRules[] = {
     {M::tableName, &g_tableGlobals, A::setLevels, L::once, 1, {{T::globals, 0}}},
-    {M::tableName, &g_tableSubjects, A::setLevels, L::once, 2,
-     {{T::globals, 0}, {T::subjects, 0}}},
-    {M::tableName, &g_tableClients, A::setLevels, L::once, 3,
+    {M::tableName, &g_tableSubjects, A::setLevels, L::once, 2, {{T::globals, 0}, {T::subjects, 0}}},
+    {M::tableName,
+     &g_tableClients,
+     A::setLevels,
+     L::once,
+     3,
      {{T::globals, 0}, {T::subjects, 0}, {T::clients, 0}}},
-    {M::tableName, &g_tableSummary, A::setLevels, L::once, 2,
-     {{T::globals, 0}, {T::summary, 0}}},
-    {M::ownerVariable, nullptr, A::setLevels, L::once, 3,
+    {M::tableName, &g_tableSummary, A::setLevels, L::once, 2, {{T::globals, 0}, {T::summary, 0}}},
+    {M::ownerVariable,
+     nullptr,
+     A::setLevels,
+     L::once,
+     3,
      {{T::globals, 0}, {T::subjects, 0}, {T::program, 0}}},
     {M::elementPath, nullptr, A::walkPath, L::once, 0, {}},
     {M::anyTable, nullptr, A::setLevels, L::once, 2, {{T::globals, 0}, {T::program, 0}}},
@@ -76,15 +115,22 @@ const SContextRule kDeclarationContextRules[] = {
 // The contexts of the check run, record 0 on every level.
 const SContextRule kCheckRunContextRules[] = {
     {M::tableName, &g_tableGlobals, A::setLevels, L::once, 1, {{T::globals, 0}}},
-    {M::tableName, &g_tableClients, A::setLevels, L::once, 3,
+    {M::tableName,
+     &g_tableClients,
+     A::setLevels,
+     L::once,
+     3,
      {{T::globals, 0}, {T::subjects, 0}, {T::clients, 0}}},
-    {M::tableName, &g_tableSummary, A::setLevels, L::once, 2,
-     {{T::globals, 0}, {T::summary, 0}}},
-    {M::ownerVariable, nullptr, A::setLevels, L::once, 3,
+    {M::tableName, &g_tableSummary, A::setLevels, L::once, 2, {{T::globals, 0}, {T::summary, 0}}},
+    {M::ownerVariable,
+     nullptr,
+     A::setLevels,
+     L::once,
+     3,
      {{T::globals, 0}, {T::subjects, 0}, {T::program, 0}}},
     {M::anyTable, nullptr, A::setLevels, L::once, 2, {{T::globals, 0}, {T::program, 0}}},
 };
-} // namespace
+}  // namespace
 
 CContextRules RunOverRecordsRules() { return kRunOverRecordsRules; }
 CContextRules TableContextRules() { return kTableContextRules; }
@@ -121,8 +167,7 @@ const SContextRule& SelectContextRule(CContextRules rules, const CMultiVarTable&
             if (hasPath)
                 return rule;
             break;
-        case EContextMatch::anyTable:
-            return rule;
+        case EContextMatch::anyTable: return rule;
         }
     }
     // Every rule set ends with an anyTable rule.
@@ -151,7 +196,7 @@ int ContextRecord(int record, int loopRecord, int ownerRecord)
         return ownerRecord;
     return record;
 }
-} // namespace
+}  // namespace
 
 void EnterContext(CMultiVarTable& tables, const SContextRule& rule, const EEXProgram& program,
                   int loopRecord, int ownerRecord)
@@ -167,9 +212,7 @@ void EnterContext(CMultiVarTable& tables, const SContextRule& rule, const EEXPro
     switch (rule.levelCount) {
     case 1: tables.SetContext1(name(0), record(0)); break;
     case 2: tables.SetContext2(name(0), record(0), name(1), record(1)); break;
-    case 3:
-        tables.SetContext3(name(0), record(0), name(1), record(1), name(2), record(2));
-        break;
+    case 3: tables.SetContext3(name(0), record(0), name(1), record(1), name(2), record(2)); break;
     default: tables.ClearContexts(); break;
     }
 }
@@ -178,4 +221,3 @@ std::string MissingTableMessage(const std::string& tableName)
 {
     return "Table \"" + tableName + "\" does not exist.";
 }
-

@@ -38,12 +38,12 @@ struct SContextLevel {
 
 // What a program must match for a rule to apply.
 enum class EContextMatch : uint8_t {
-    tableName,     // its table is the rule's table name
-    currentTable,  // its table is the table of the innermost level now
-    missingTable,  // the set has no table of its name
-    ownerVariable, // it has an owner variable
-    elementPath,   // the caller walks an element path
-    anyTable,      // always
+    tableName,      // its table is the rule's table name
+    currentTable,   // its table is the table of the innermost level now
+    missingTable,   // the set has no table of its name
+    ownerVariable,  // it has an owner variable
+    elementPath,    // the caller walks an element path
+    anyTable,       // always
 };
 
 // What a rule does.

@@ -158,10 +158,10 @@ private:
             const bool hasSubject = ReadTruncated(clients, g_varSubject, record, subject);
             const int subjects = RecordCount(g_tableSubjects);
             if (!hasSubject || !(subject >= 1.0 && subject <= double(subjects))) {
-                ShowMessage(StrFormat("The program of the table \"%s\" does not run for client "
-                                      "record %d: its %s is not a subject from 1 to %d.",
-                                      g_tableClients.c_str(), record + 1,
-                                      g_varSubject.c_str(), subjects));
+                ShowMessage(
+                    StrFormat("The program of the table \"%s\" does not run for client "
+                              "record %d: its %s is not a subject from 1 to %d.",
+                              g_tableClients.c_str(), record + 1, g_varSubject.c_str(), subjects));
                 continue;
             }
             if (!CallAt(record, int(subject) - 1, [this] { return ConditionHolds(); }))
@@ -178,8 +178,8 @@ private:
         for (int record = 0; record < table.RecordCount(); ++record) {
             int owner = 0;
             if (!m_program.ownervariable.empty())
-                owner = OwnerSubjectRecord(subjects.Get(), *table.Get(),
-                                           m_program.ownervariable, record);
+                owner = OwnerSubjectRecord(subjects.Get(), *table.Get(), m_program.ownervariable,
+                                           record);
             if (!CallAt(record, owner, [this] { return CheckModeOrConditionHolds(); }))
                 return false;
         }
@@ -234,7 +234,7 @@ const SContextRule* SelectOrReport(CContextRules rules, CMultiVarTable& tables,
     ShowMessage(MissingTableMessage(program.table));
     return nullptr;
 }
-} // namespace
+}  // namespace
 
 // ---- Runners ------------------------------------------------------------------------------------
 

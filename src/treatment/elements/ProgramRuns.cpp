@@ -54,8 +54,7 @@ void EEXProgram::RunPrecompiled(CMultiVarTable& tables)
 
 // ---- External programs --------------------------------------------------------------------------
 
-bool EEXExternalProgram::ExpandCommandLine(std::string& commandLine,
-                                           std::string& workingDirectory,
+bool EEXExternalProgram::ExpandCommandLine(std::string& commandLine, std::string& workingDirectory,
                                            CMultiVarTable& tables, std::string& error) const
 {
     CStringParser(commandline).Evaluate(error, tables, commandLine, std::string());

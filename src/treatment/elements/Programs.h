@@ -118,11 +118,11 @@ public:
     void Run(CMultiVarTable& tables) override;
     void RunPrecompiled(CMultiVarTable& tables) override;
     // Sets the set's context stack for the program's table (plots/ProgramTableContexts.cpp),
-    // record 0 on every level, as the declaration pass and the checks see it: "globals": globals; "subjects": globals,
-    // subjects; "clients": globals, subjects, clients; "summary": globals, summary; any other
-    // table with an owner variable: globals, subjects, table; without one and without an
-    // element path: globals, table; with a path: globals and subjects, then the tables that
-    // the contract boxes, plot graphs, inlets and outlets on the path push (a plot input that
+    // record 0 on every level, as the declaration pass and the checks see it: "globals": globals;
+    // "subjects": globals, subjects; "clients": globals, subjects, clients; "summary": globals,
+    // summary; any other table with an owner variable: globals, subjects, table; without one and
+    // without an element path: globals, table; with a path: globals and subjects, then the tables
+    // that the contract boxes, plot graphs, inlets and outlets on the path push (a plot input that
     // makes or drags records sets globals, subjects, table), and finally globals (subjects
     // when a screen was passed) and the table unless the last pushed table is the program's.
     void SetTableContext(const EEXStageTreeItemPath* path, CMultiVarTable& tables) const;

@@ -59,7 +59,7 @@ void PrecompileInScreenContext(CMultiVarTable& tables, int32_t mode, const std::
         tables.SetContext2(g_tableGlobals, -1, g_tableSubjects, -1);
     (lists.Precompile(tables, mode), ...);
 }
-} // namespace
+}  // namespace
 
 // ---- Background and stages ----------------------------------------------------------------------
 
@@ -116,10 +116,7 @@ void EEXInfoItemGroupWindow::Precompile(CMultiVarTable& tables, int32_t mode)
 
 bool EEXInfoItemGroupWindow::HasInput() const { return m_items.HasInput(); }
 bool EEXInfoItemGroupWindow::HasEndingButton() const { return m_items.HasEndingButton(); }
-int32_t EEXInfoItemGroupWindow::CountEndingButtons() const
-{
-    return m_items.CountEndingButtons();
-}
+int32_t EEXInfoItemGroupWindow::CountEndingButtons() const { return m_items.CountEndingButtons(); }
 bool EEXInfoItemGroupWindow::HasNoRecordButton() const { return m_items.HasNoRecordButton(); }
 
 void EEXItemButtonWindow::Precompile(CMultiVarTable& tables, int32_t mode)

@@ -24,10 +24,7 @@ bool EEXStageTreeItem::IsSameClass(const EEXObject& other) const
 
 void EEXStageTreeItem::DeclareVariables(CMultiVarTable&, EEXStageTreeItemPath*) {}
 
-void EEXStageTreeItem::CollectVariables(CMultiVarTable&, CMultiVarTable&,
-                                        EEXStageTreeItemPath*)
-{
-}
+void EEXStageTreeItem::CollectVariables(CMultiVarTable&, CMultiVarTable&, EEXStageTreeItemPath*) {}
 
 void EEXStageTreeItem::CollectInputVariables(CMultiVarTable&, CMultiVarTable&,
                                              EEXStageTreeItemPath*)
@@ -81,10 +78,9 @@ void ForEachMember(TList& list, TVisit visit)
         if (EEXStageTreeItem* member = list.GetItem(i))
             visit(*member);
 }
-} // namespace
+}  // namespace
 
-void EEXStageTreeItemArray::DeclareVariables(CMultiVarTable& tables,
-                                             EEXStageTreeItemPath* path)
+void EEXStageTreeItemArray::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path)
 {
     ForEachMember(*this, [&](EEXStageTreeItem& m) { m.DeclareVariables(tables, path); });
 }

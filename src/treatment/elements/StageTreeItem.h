@@ -116,8 +116,7 @@ public:
     // The consistency checks of the element and its children in the check's table set, which
     // leave the place of the first error in the position (ElementChecks*.cpp). The base
     // passes; only table declarations check their declared types.
-    virtual bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
-                       CTreePosition& position);
+    virtual bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables, CTreePosition& position);
     virtual bool CheckDeclaredTypes(CMultiVarTable& tables, CTreePosition& position);
 
 protected:
@@ -277,8 +276,7 @@ private:
 // every way out (an exception included); with no path it does nothing.
 class EEXStageTreeItemPathScope {
 public:
-    EEXStageTreeItemPathScope(EEXStageTreeItemPath* path, EEXStageTreeItem& element)
-        : m_path(path)
+    EEXStageTreeItemPathScope(EEXStageTreeItemPath* path, EEXStageTreeItem& element) : m_path(path)
     {
         if (m_path)
             m_path->m_elements.push_back(&element);

@@ -46,7 +46,7 @@ void EEXTableDumper::Run(CMultiVarTable& tables)
         file.Close();
     } catch (const CFileException& e) {
         // A dump that could not be written whole is not passed over in silence.
-        ShowMessage(StrFormat("The table dump \"%s\" could not be written: %s", path.c_str(),
-                              e.what()));
+        ShowMessage(
+            StrFormat("The table dump \"%s\" could not be written: %s", path.c_str(), e.what()));
     }
 }

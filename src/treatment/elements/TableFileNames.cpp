@@ -18,8 +18,9 @@ bool ResolveTableFilePath(const std::string& name, std::string& path)
 {
     if (ResolvePathInside(GetApp().GetDataFolder(), name, path))
         return true;
-    ShowMessage(StrFormat("The file name \"%s\" is refused: table files stay inside the "
-                          "session's data folder (no absolute name, no \"..\").",
-                          name.c_str()));
+    ShowMessage(
+        StrFormat("The file name \"%s\" is refused: table files stay inside the "
+                  "session's data folder (no absolute name, no \"..\").",
+                  name.c_str()));
     return false;
 }

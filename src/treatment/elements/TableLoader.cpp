@@ -40,7 +40,7 @@ void LoadTableFile(CMultiVarTable& tables, const std::string& name, bool append,
     while (tables.ReadTables(file, false, false, false, true, append, true, number, tableName)) {
     }
 }
-} // namespace
+}  // namespace
 
 void EEXTableLoader::Run(CMultiVarTable& tables)
 {

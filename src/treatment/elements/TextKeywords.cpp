@@ -26,7 +26,7 @@ const char* const kPlotEvents[] = {"LEFTCLICK", "RIGHTCLICK", "KEYPRESSED", "MOU
 const char* const kPlotActions[] = {"NEW", "SELECT", "DRAG"};
 const char* const kHorizontalAlignments[] = {"LEFT", "CENTER", "RIGHT"};
 const char* const kVerticalAlignments[] = {"TOP", "FIRSTLINE", "CENTER", "BOTTOM"};
-} // namespace
+}  // namespace
 
 bool ParseButtonPosition(const std::string& word, int32_t& value)
 {
@@ -50,16 +50,14 @@ bool ParseTimeoutType(const std::string& word, int32_t& value)
 
 const char* LifetimeWord(int32_t lifetime)
 {
-    return TableLifetimeName(lifetime == lifetimePeriod || lifetime == lifetimeTreatment
-                                 ? lifetime
-                                 : lifetimeSession);
+    return TableLifetimeName(
+        lifetime == lifetimePeriod || lifetime == lifetimeTreatment ? lifetime : lifetimeSession);
 }
 
 const char* ExecuteWord(int32_t execute)
 {
-    return TableExecuteName(execute == executeWithFirst || execute == executeWithEach
-                                ? execute
-                                : executeWithLast);
+    return TableExecuteName(
+        execute == executeWithFirst || execute == executeWithEach ? execute : executeWithLast);
 }
 
 bool ParseTableLifetime(const std::string& word, int32_t& value)
@@ -97,8 +95,7 @@ const char* PlotInputActionName(int32_t action) { return WordAt(kPlotActions, ac
 
 bool ParsePlotInputAction(const std::string& word, int32_t& value)
 {
-    return ParseByName(word, 0, int32_t(std::size(kPlotActions)) - 1, PlotInputActionName,
-                       value);
+    return ParseByName(word, 0, int32_t(std::size(kPlotActions)) - 1, PlotInputActionName, value);
 }
 
 const char* HorizontalAlignmentName(int32_t alignment)
@@ -119,6 +116,6 @@ const char* VerticalAlignmentName(int32_t alignment)
 
 bool ParseVerticalAlignment(const std::string& word, int32_t& value)
 {
-    return ParseByName(word, 0, int32_t(std::size(kVerticalAlignments)) - 1,
-                       VerticalAlignmentName, value);
+    return ParseByName(word, 0, int32_t(std::size(kVerticalAlignments)) - 1, VerticalAlignmentName,
+                       value);
 }

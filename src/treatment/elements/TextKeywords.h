@@ -1,9 +1,9 @@
 #pragma once
 // The words of the treatment text for the numbered settings of the elements, both ways (the
-// box keywords are the plots' BoxTextImport.h, since one of them makes a plot box). Each table has one place: the writer's word of a value (the ...Name
-// functions, some of them next to their element class) and the reader, which compares a word
-// exactly (case-sensitive) with the words of the table and gives its value; a word outside the
-// table is false with the value unchanged.
+// box keywords are the plots' BoxTextImport.h, since one of them makes a plot box). Each table has
+// one place: the writer's word of a value (the ...Name functions, some of them next to their
+// element class) and the reader, which compares a word exactly (case-sensitive) with the words of
+// the table and gives its value; a word outside the table is false with the value unchanged.
 //
 // The writer's words of values outside a table: "buttonposition", "tablelayout",
 // "timeouttype" and the plot enumerations write the empty word; "buttonsequence" writes

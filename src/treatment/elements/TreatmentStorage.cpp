@@ -12,7 +12,7 @@ namespace {
 {
     throw CArchiveException(CArchiveException::badSchema, what);
 }
-} // namespace
+}  // namespace
 
 std::unique_ptr<EEXObject> LoadTreatmentObject(CVersionArchive& ar, const CRuntimeClass* expected)
 {

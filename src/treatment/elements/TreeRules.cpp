@@ -67,7 +67,7 @@ bool IsSlideOrSequence(const EEXStageTreeItem* element)
 {
     return Is<EEXSlide>(element) || Is<EEXSlideSequence>(element);
 }
-} // namespace
+}  // namespace
 
 // ---- Stages and screens -------------------------------------------------------------------------
 
@@ -213,8 +213,7 @@ bool EEXInfoItem::CanContain(const EEXStageTreeItem& child) const
     return CanContainCheckersThenPrograms(child);
 }
 
-bool EEXInfoItem::CanInsertBetween(const EEXStageTreeItem& child,
-                                   const EEXStageTreeItem* previous,
+bool EEXInfoItem::CanInsertBetween(const EEXStageTreeItem& child, const EEXStageTreeItem* previous,
                                    const EEXStageTreeItem* next) const
 {
     return CanInsertCheckersThenPrograms(child, previous, next);
@@ -251,8 +250,7 @@ bool EEXConnector::CanContain(const EEXStageTreeItem& child) const
     return Is<EEXConnectorIn>(child) || Is<EEXConnectorOut>(child);
 }
 
-bool EEXConnector::CanInsertBetween(const EEXStageTreeItem& child,
-                                    const EEXStageTreeItem* previous,
+bool EEXConnector::CanInsertBetween(const EEXStageTreeItem& child, const EEXStageTreeItem* previous,
                                     const EEXStageTreeItem* next) const
 {
     if (Is<EEXConnectorIn>(child))

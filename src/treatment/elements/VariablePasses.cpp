@@ -57,7 +57,7 @@ bool DefineReferencedArray(const std::string& reference, CMultiVarTable& tables,
         tables.DefineArray(baseName, index, index, 1.0, initial);
     return true;
 }
-} // namespace
+}  // namespace
 
 void DeclareRealVariable(const std::string& reference, CMultiVarTable& tables)
 {
@@ -71,8 +71,7 @@ void DefineArrayForReference(const std::string& reference, CMultiVarTable& table
         DefineReferencedArray(reference, tables, CValueReal(0.0));
 }
 
-void CollectTextVariables(const std::string& text, CMultiVarTable& target,
-                          CMultiVarTable& source)
+void CollectTextVariables(const std::string& text, CMultiVarTable& target, CMultiVarTable& source)
 {
     CStringParser(text).CollectVariables(target, source);
 }
@@ -142,8 +141,8 @@ void CollectCursor(const std::string& table, const std::string& condition,
 
 // What inlets and outlets share: their condition collected under globals and subjects, then
 // their table pushed unless it is "subjects" (the caller puts the stack back).
-void EnterPort(const CCalcExpression* condition, const std::string& table,
-               CMultiVarTable& target, CMultiVarTable& source)
+void EnterPort(const CCalcExpression* condition, const std::string& table, CMultiVarTable& target,
+               CMultiVarTable& source)
 {
     target.SetContext2(g_tableGlobals, 0, g_tableSubjects, 0);
     CollectParsed(condition, target, source);
@@ -168,8 +167,8 @@ void DeclareEventTime(CMultiVarTable& tables, const std::string& eventTime)
 }
 
 // The buttons of one item and button box or contract box.
-void DeclareButtonTimes(CMultiVarTable& tables, const std::string& stageName,
-                        const EEXWindow& box, const EEXStageTreeItemArray& buttons)
+void DeclareButtonTimes(CMultiVarTable& tables, const std::string& stageName, const EEXWindow& box,
+                        const EEXStageTreeItemArray& buttons)
 {
     const auto* contractBox = dynamic_cast<const EEXContractWorkWindow*>(&box);
     const auto* listBox = dynamic_cast<const EEXShowContractWindow*>(&box);
@@ -198,7 +197,7 @@ void DeclareButtonTimes(CMultiVarTable& tables, const std::string& stageName,
         tables.SetVariable(name, CValueReal(0.0), 0);
     }
 }
-} // namespace
+}  // namespace
 
 void DeclareButtonTimeVariables(CMultiVarTable& tables, const std::string& stageName,
                                 const EEXWindow& box)
@@ -313,8 +312,7 @@ void EEXContainerWindow::CollectInputVariables(CMultiVarTable& target, CMultiVar
     CollectInputIn(*this, target, source, path, m_boxes);
 }
 
-void EEXInfoItemGroupWindow::DeclareVariables(CMultiVarTable& tables,
-                                              EEXStageTreeItemPath* path)
+void EEXInfoItemGroupWindow::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path)
 {
     EEXWindow::DeclareVariables(tables, path);
     DeclareIn(*this, tables, path, m_items);
@@ -327,8 +325,7 @@ void EEXInfoItemGroupWindow::CollectVariables(CMultiVarTable& target, CMultiVarT
     CollectIn(*this, target, source, path, m_items);
 }
 
-void EEXInfoItemGroupWindow::CollectInputVariables(CMultiVarTable& target,
-                                                   CMultiVarTable& source,
+void EEXInfoItemGroupWindow::CollectInputVariables(CMultiVarTable& target, CMultiVarTable& source,
                                                    EEXStageTreeItemPath* path)
 {
     CollectInputIn(*this, target, source, path, m_items);
@@ -551,8 +548,8 @@ void EEXInfoItem::CollectFormatVariables(CMultiVarTable& target, CMultiVarTable&
     } else if (format.starts_with("!")) {
         const size_t colon = format.find(':');
         if (colon != std::string::npos)
-            CollectTextVariables("<><" + variable + "|!text:" + format.substr(colon + 1) + ">", target,
-                           source);
+            CollectTextVariables("<><" + variable + "|!text:" + format.substr(colon + 1) + ">",
+                                 target, source);
     } else {
         CollectReferenceVariables(format, target, source);
     }

@@ -51,8 +51,7 @@ void DefineArrayForReference(const std::string& reference, CMultiVarTable& table
 
 // Collect the variables of a text with "<>" inserts, of a variable reference and of a program
 // text into target, with their declarations from source, as seen from target's context.
-void CollectTextVariables(const std::string& text, CMultiVarTable& target,
-                          CMultiVarTable& source);
+void CollectTextVariables(const std::string& text, CMultiVarTable& target, CMultiVarTable& source);
 void CollectReferenceVariables(const std::string& reference, CMultiVarTable& target,
                                CMultiVarTable& source);
 void CollectProgramVariables(const std::string& program, CMultiVarTable& target,

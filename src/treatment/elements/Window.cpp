@@ -7,9 +7,9 @@ VX_IMPLEMENT_CLASS(EEXWindow, EEXStageTreeItem)
 
 const char* ButtonPositionName(int32_t position)
 {
-    static const char* const kNames[] = {"TOPLEFT",      "TOPMIDDLE",    "TOPRIGHT",
-                                         "MIDDLELEFT",   "MIDDLEMIDDLE", "MIDDLERIGHT",
-                                         "BOTTOMLEFT",   "BOTTOMMIDDLE", "BOTTOMRIGHT"};
+    static const char* const kNames[] = {"TOPLEFT",    "TOPMIDDLE",    "TOPRIGHT",
+                                         "MIDDLELEFT", "MIDDLEMIDDLE", "MIDDLERIGHT",
+                                         "BOTTOMLEFT", "BOTTOMMIDDLE", "BOTTOMRIGHT"};
     return position >= buttonTopLeft && position <= buttonBottomRight ? kNames[position] : "";
 }
 

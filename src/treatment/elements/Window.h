@@ -120,8 +120,8 @@ public:
     // (EvaluateGeometryValue with the axis's extent); a text that does not is treated as not
     // given. All three given are proportions of the extent.
     virtual void PlaceBox(int32_t nearEdge, int32_t farEdge, const std::string& nearText,
-                          const std::string& sizeText, const std::string& farText,
-                          int32_t& start, int32_t& end, CMultiVarTable& tables) const;
+                          const std::string& sizeText, const std::string& farText, int32_t& start,
+                          int32_t& end, CMultiVarTable& tables) const;
     // The box's rectangle inside the remaining free rectangle of the screen; the cut flags
     // then shrink the remaining rectangle (left, right, top, bottom in this order).
     virtual CPixelRect CutRemainingRect(CPixelRect& remaining, CMultiVarTable& tables) const;

@@ -23,20 +23,19 @@ CPixelPoint Offset(const CPixelPoint& point, double dx, double dy)
 {
     return {OffsetPixel(point.x, dx), OffsetPixel(point.y, dy)};
 }
-} // namespace
+}  // namespace
 
 int32_t MapPlotX(const PlotMapping& mapping, double x)
 {
-    return OffsetPixel(mapping.xPixelStart,
-                       AxisOffset(x, mapping.xStart, mapping.xUnitsPerPixel,
-                                  mapping.xLogarithmic != 0));
+    return OffsetPixel(mapping.xPixelStart, AxisOffset(x, mapping.xStart, mapping.xUnitsPerPixel,
+                                                       mapping.xLogarithmic != 0));
 }
 
 int32_t MapPlotY(const PlotMapping& mapping, double y)
 {
     // Rows grow downward: the truncated distance is subtracted.
-    const double offset = std::trunc(AxisOffset(y, mapping.yStart, mapping.yUnitsPerPixel,
-                                                mapping.yLogarithmic != 0));
+    const double offset = std::trunc(
+        AxisOffset(y, mapping.yStart, mapping.yUnitsPerPixel, mapping.yLogarithmic != 0));
     return OffsetPixel(mapping.yPixelStart, -offset);
 }
 
@@ -51,8 +50,8 @@ int32_t PlotPixelLength(double length, double unitsPerPixel)
 }
 
 void ComputePlotLineShape(const PlotMapping& mapping, double x1, double y1, double x2, double y2,
-                          bool arrow1Given, double arrowSize1, bool arrow2Given,
-                          double arrowSize2, double arrowWidth, CPlotLineGeometry& line)
+                          bool arrow1Given, double arrowSize1, bool arrow2Given, double arrowSize2,
+                          double arrowWidth, CPlotLineGeometry& line)
 {
     line.p1 = MapPlotPoint(mapping, x1, y1);
     line.p2 = MapPlotPoint(mapping, x2, y2);
@@ -81,8 +80,7 @@ void ComputePlotPointCorners(double numEdges, double startAt, double size, bool 
 {
     xOffsets.clear();
     yOffsets.clear();
-    const int32_t edges =
-        std::min(TruncToPixel(numEdges + 0.5), kMaxPlotPointCorners);
+    const int32_t edges = std::min(TruncToPixel(numEdges + 0.5), kMaxPlotPointCorners);
     if (std::isnan(numEdges) || edges < 1)
         return;
     // A polygon closes by repeating its first corner.

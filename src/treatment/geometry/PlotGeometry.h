@@ -67,8 +67,8 @@ struct CPlotLineGeometry {
 // B1 = P1 + (trunc(E·c + h·d), trunc(E·d − h·c)); with F the second size:
 // A2 = P2 − (trunc(F·c − h·d), trunc(F·d + h·c)), B2 = P2 − (trunc(F·c + h·d), trunc(F·d − h·c)).
 void ComputePlotLineShape(const PlotMapping& mapping, double x1, double y1, double x2, double y2,
-                          bool arrow1Given, double arrowSize1, bool arrow2Given,
-                          double arrowSize2, double arrowWidth, CPlotLineGeometry& line);
+                          bool arrow1Given, double arrowSize1, bool arrow2Given, double arrowSize2,
+                          double arrowWidth, CPlotLineGeometry& line);
 
 // The most corners a point shape has: more are not told apart from a circle.
 constexpr int32_t kMaxPlotPointCorners = 1000;

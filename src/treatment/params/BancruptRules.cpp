@@ -47,15 +47,18 @@ bool EEXBancruptRules::Check() const
     if (showupfeeawayyestext.empty() && showupfeeawaynotext.empty())
         problem = "Bankruptcy rule, showupfee question: One of the two answers must be non empty.";
     else if (moneyawayyestext.empty() && moneyawaynotext.empty())
-        problem = "Bankruptcy rule,  \"continue\"-question: One of the two answers must be non "
-                  "empty.";
+        problem =
+            "Bankruptcy rule,  \"continue\"-question: One of the two answers must be non "
+            "empty.";
     else if (showupfeeawaytext.empty() && !showupfeeawayyestext.empty() &&
              !showupfeeawaynotext.empty())
-        problem = "Bankruptcy rule, showupfee question: If the question is empty then only one "
-                  "answer may be non empty.";
+        problem =
+            "Bankruptcy rule, showupfee question: If the question is empty then only one "
+            "answer may be non empty.";
     else if (moneyawaytext.empty() && !moneyawayyestext.empty() && !moneyawaynotext.empty())
-        problem = "Bankruptcy rule,  \"continue\"-question: If the question is empty then only "
-                  "one answer may be non empty.";
+        problem =
+            "Bankruptcy rule,  \"continue\"-question: If the question is empty then only "
+            "one answer may be non empty.";
     if (!problem)
         return true;
     ShowMessage(problem);

@@ -32,7 +32,7 @@ void SetStandardVariables(CMultiVarTable& tables, std::initializer_list<SStandar
     for (const SStandardVariable& variable : list)
         tables.SetVariable(variable.name, variable.value, 0);
 }
-} // namespace
+}  // namespace
 
 void EEXDatabaseInfo::CreateTable(CMultiVarTable& tables, const CGenParam& background)
 {

@@ -19,17 +19,21 @@ std::unique_ptr<T> CloneOrNew(const T* source)
 {
     return std::unique_ptr<T>(source ? source->Clone() : new T);
 }
-} // namespace
+}  // namespace
 
 // ---- Construction and copies --------------------------------------------------------------------
 
 CGameParam::CGameParam() { AdjustParamTable(); }
 
 CGameParam::CGameParam(const CGameParam& other)
-    : EEXObject(other), m_numSubjects(other.m_numSubjects),
+    : EEXObject(other),
+      m_numSubjects(other.m_numSubjects),
       m_numPracticePeriods(other.m_numPracticePeriods),
-      m_numActualPeriods(other.m_numActualPeriods), m_genParam(other.m_genParam),
-      m_periods(other.m_periods), m_roles(other.m_roles), m_paramTable(other.m_paramTable)
+      m_numActualPeriods(other.m_numActualPeriods),
+      m_genParam(other.m_genParam),
+      m_periods(other.m_periods),
+      m_roles(other.m_roles),
+      m_paramTable(other.m_paramTable)
 {
 }
 
@@ -59,8 +63,8 @@ std::unique_ptr<CSubjectParam> CGameParam::CopyOfCell(int row, int column) const
 void CGameParam::FillRow(int row, int source)
 {
     for (int c = 0; c < m_paramTable.GetColumns(); ++c)
-        m_paramTable.SetCell(row, c, source >= 0 ? CopyOfCell(source, c)
-                                                 : std::make_unique<CSubjectParam>());
+        m_paramTable.SetCell(
+            row, c, source >= 0 ? CopyOfCell(source, c) : std::make_unique<CSubjectParam>());
 }
 
 void CGameParam::CheckCounts(int64_t subjects, int64_t practicePeriods, int64_t actualPeriods)
@@ -106,8 +110,8 @@ int64_t CGameParam::EstimateAdjustmentBytes() const
                 cellText = std::max(cellText, cell->GetName().size());
     size_t periodText = 0;
     for (int i = 0; i < m_periods.GetSize(); ++i)
-        periodText = std::max(periodText, m_periods.GetAt(i)->GetName().size() +
-                                              m_periods.GetAt(i)->m_prompt.size());
+        periodText = std::max(
+            periodText, m_periods.GetAt(i)->GetName().size() + m_periods.GetAt(i)->m_prompt.size());
 
     // The steps of AdjustParamTable on the counts alone.
     int64_t columns = GetNumColumns();
@@ -159,8 +163,9 @@ void CGameParam::SetNumSubjects(int32_t count)
             role->SetName(StrFormat("S %d", k + 1));
             m_roles.InsertAt(k, std::move(role));
             for (int r = 0; r < m_paramTable.GetRows(); ++r)
-                m_paramTable.SetCell(r, k, oldColumns > 0 ? CopyOfCell(r, oldColumns - 1)
-                                                          : std::make_unique<CSubjectParam>());
+                m_paramTable.SetCell(r, k,
+                                     oldColumns > 0 ? CopyOfCell(r, oldColumns - 1)
+                                                    : std::make_unique<CSubjectParam>());
         }
     } else if (newColumns < oldColumns) {
         m_paramTable.RemoveColumns(newColumns, oldColumns - newColumns);
@@ -276,9 +281,9 @@ void CGameParam::InsertSubjects(int32_t start, int32_t n)
     if (n <= 0 || start < 0 || start > m_numSubjects)
         return;
     CheckCounts(int64_t(m_numSubjects) + n, m_numPracticePeriods, m_numActualPeriods);
-    const CRole* source =
-        m_roles.IsEmpty() ? nullptr
-                          : m_roles.GetAt(start < m_numSubjects ? start : m_numSubjects - 1);
+    const CRole* source = m_roles.IsEmpty()
+                              ? nullptr
+                              : m_roles.GetAt(start < m_numSubjects ? start : m_numSubjects - 1);
     const std::unique_ptr<CRole> proto = CloneOrNew(source);
     m_paramTable.InsertColumns(start, n);
     for (int r = 0; r < m_paramTable.GetRows(); ++r)
@@ -338,11 +343,12 @@ int64_t CGameParam::CountStoredTextBytes() const
     int64_t bytes = 0;
     for (int i = 0; i < m_periods.GetSize(); ++i) {
         const CPeriodParam& period = *m_periods.GetAt(i);
-        bytes += int64_t(period.GetName().size() + period.m_prompt.size() +
-                         period.GetProgram().size());
+        bytes +=
+            int64_t(period.GetName().size() + period.m_prompt.size() + period.GetProgram().size());
     }
     for (int i = 0; i < m_roles.GetSize(); ++i)
-        bytes += int64_t(m_roles.GetAt(i)->GetName().size() + m_roles.GetAt(i)->GetProgram().size());
+        bytes +=
+            int64_t(m_roles.GetAt(i)->GetName().size() + m_roles.GetAt(i)->GetProgram().size());
     for (int r = 0; r < m_paramTable.GetRows(); ++r)
         for (int c = 0; c < m_paramTable.GetColumns(); ++c)
             if (const CSubjectParam* cell = m_paramTable.GetCell(r, c))
@@ -411,7 +417,6 @@ void CGameParam::Load(CVersionArchive& ar)
 
 bool CGameParam::IsConsistent() const
 {
-    return m_paramTable.GetRows() == GetNumRows() &&
-           m_paramTable.GetColumns() == GetNumColumns() &&
+    return m_paramTable.GetRows() == GetNumRows() && m_paramTable.GetColumns() == GetNumColumns() &&
            m_periods.GetSize() == GetNumRows() && m_roles.GetSize() == GetNumColumns();
 }

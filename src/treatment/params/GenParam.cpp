@@ -22,7 +22,7 @@ namespace {
 {
     throw CArchiveException(CArchiveException::badSchema, "damaged treatment parameters");
 }
-} // namespace
+}  // namespace
 
 bool IsValidParamTableShape(int64_t subjects, int64_t practicePeriods, int64_t actualPeriods)
 {
@@ -38,10 +38,9 @@ bool IsValidParamTableShape(int64_t subjects, int64_t practicePeriods, int64_t a
 
 CGenParam::CGenParam()
 {
-    for (const std::string* name : {&g_tableGlobals, &g_tableSubjects, &g_tableSummary,
-                                    &g_tableContracts, &g_tableClients, &g_tableTreatments,
-                                    &g_tableLogfile, &g_tableSessionGlobals,
-                                    &g_tableParticipations})
+    for (const std::string* name :
+         {&g_tableGlobals, &g_tableSubjects, &g_tableSummary, &g_tableContracts, &g_tableClients,
+          &g_tableTreatments, &g_tableLogfile, &g_tableSessionGlobals, &g_tableParticipations})
         m_tables.Add(std::make_unique<EEXDatabaseInfo>(*name));
     m_activeScreen.m_isActiveScreen = 1;
     m_activeScreen.MakeDefaultHeaderScreen();

@@ -83,9 +83,8 @@ const CCalcProgram* CProgramParam::GetParsedProgram() const { return m_program->
 
 void CProgramParam::SetProgram(const std::string& program)
 {
-    m_program = CParamProgram::Of(program, [](std::string_view text) {
-        return ParseElementProgram(text);
-    });
+    m_program =
+        CParamProgram::Of(program, [](std::string_view text) { return ParseElementProgram(text); });
 }
 
 void CProgramParam::ShareProgramIfSame(const CProgramParam& other)
@@ -100,7 +99,7 @@ namespace {
 thread_local std::unordered_map<std::string_view, std::shared_ptr<const CParamProgram>>
     t_programsRead;
 thread_local int t_sharedReads = 0;  // the scopes open on this thread
-} // namespace
+}  // namespace
 
 CProgramParam::CSharedProgramReads::CSharedProgramReads() { ++t_sharedReads; }
 
@@ -121,9 +120,8 @@ void CProgramParam::SerializeProgram(CVersionArchive& ar)
         m_program = known->second;
         return;
     }
-    m_program = CParamProgram::Of(std::move(text), [](std::string_view program) {
-        return ParseStoredProgram(program);
-    });
+    m_program = CParamProgram::Of(
+        std::move(text), [](std::string_view program) { return ParseStoredProgram(program); });
     if (t_sharedReads > 0 && !m_program->m_text.empty())
         t_programsRead.emplace(m_program->m_text, m_program);
 }
@@ -253,7 +251,7 @@ void LoadMembers(CVersionArchive& ar, CParamList<T>& list, TMakeNull makeNull)
         throw;
     }
 }
-} // namespace
+}  // namespace
 
 void CPeriodParamArray::Serialize(CVersionArchive& ar)
 {

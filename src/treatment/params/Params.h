@@ -70,7 +70,10 @@ public:
     const CCalcProgram* GetParsedProgram() const;
     // True when both hold the same program object (a copy holds its source's until either is
     // set anew).
-    bool SharesProgramWith(const CProgramParam& other) const { return m_program == other.m_program; }
+    bool SharesProgramWith(const CProgramParam& other) const
+    {
+        return m_program == other.m_program;
+    }
     // Takes over other's program object when its text is the same as this one's: what a reader
     // does for parameters that repeat a program, so that they hold one parse between them.
     void ShareProgramIfSame(const CProgramParam& other);

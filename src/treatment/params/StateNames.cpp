@@ -5,13 +5,21 @@
 #include <iterator>
 
 namespace {
-constexpr const char* kFixedNames[] = {
-    "NOSTATE",         "Ready",           "Selected",          "Questionnaire",
-    "Wait",            "BancruptShowupAsk", "BancruptShowupYes", "BancruptShowupNo",
-    "BancruptMoreAsk", "BancruptMoreYes", "BancruptMoreNo",    "OutState",
-    "BeforeStage1"};
+constexpr const char* kFixedNames[] = {"NOSTATE",
+                                       "Ready",
+                                       "Selected",
+                                       "Questionnaire",
+                                       "Wait",
+                                       "BancruptShowupAsk",
+                                       "BancruptShowupYes",
+                                       "BancruptShowupNo",
+                                       "BancruptMoreAsk",
+                                       "BancruptMoreYes",
+                                       "BancruptMoreNo",
+                                       "OutState",
+                                       "BeforeStage1"};
 static_assert(std::size(kFixedNames) == stateBeforeStage1 + 1);
-} // namespace
+}  // namespace
 
 std::string GetStateName(int32_t state)
 {

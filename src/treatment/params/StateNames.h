@@ -22,8 +22,8 @@ enum ESubjectState : int32_t {
     stateBancruptMoreNo = 10,
     stateOutState = 11,
     stateBeforeStage1 = 12,
-    stateFirstStage = 13,   // the active state of the first stage
-    stateLastStage = 526,   // the waiting state of the last possible stage
+    stateFirstStage = 13,  // the active state of the first stage
+    stateLastStage = 526,  // the waiting state of the last possible stage
     stateMaxBaseState = 527,
 };
 
@@ -35,8 +35,7 @@ constexpr int32_t StageDoneState(int32_t stage) { return stateFirstStage + 1 + 2
 // The stage (from 0) of a stage state, or -1 for any other number.
 constexpr int32_t StageOfState(int32_t state)
 {
-    return state >= stateFirstStage && state <= stateLastStage ? (state - stateFirstStage) / 2
-                                                               : -1;
+    return state >= stateFirstStage && state <= stateLastStage ? (state - stateFirstStage) / 2 : -1;
 }
 // True for the states in which a stage's active screen is shown.
 constexpr bool IsStageActiveState(int32_t state)

@@ -19,7 +19,6 @@
 #include "treatment/elements/Stage.h"
 #include "treatment/params/StateNames.h"
 
-
 namespace {
 // "do" with the program of a period, role or cell.
 bool ImportParamProgram(EEXImportFile& file, CProgramParam& param)
@@ -51,9 +50,10 @@ bool IsBlankChar(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r
 
 const std::string kTooManyStages =
     StrFormat("A treatment can contain at most %d stages.", kMaxStages);
-} // namespace
+}  // namespace
 
-// ---- Cell blocks that repeat ---------------------------------------------------------------------
+// ---- Cell blocks that repeat
+// ---------------------------------------------------------------------
 
 // The last cell block that was read character by character, kept for the blocks after it. The
 // export writes a table of equal cells as blocks that differ only in the subject's number. A
@@ -164,7 +164,7 @@ private:
     }
 
     bool m_kept = false;
-    std::string m_head;   // blanks, "subject", blanks: what came before the number
+    std::string m_head;  // blanks, "subject", blanks: what came before the number
     bool m_headWhole = false;
     std::string m_block;  // the block, from its opening brace to its closing one
     int m_subject = 0;
@@ -446,8 +446,7 @@ bool CGameParam::ImportText(EEXImportFile& file)
         while (file.ReadWord(word)) {
             if (word == "background") {
                 m_genParam.ImportText(file);
-                if (!IsValidParamTableShape(m_genParam.numsubjects,
-                                            m_genParam.numpracticeperiods,
+                if (!IsValidParamTableShape(m_genParam.numsubjects, m_genParam.numpracticeperiods,
                                             m_genParam.numactualperiods)) {
                     file.ReportError("value cannot be read: numpracticeperiods");
                     break;

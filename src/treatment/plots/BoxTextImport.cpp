@@ -25,8 +25,7 @@ std::unique_ptr<EEXWindow> CreateBoxByKeyword(const std::string& keyword)
         {"calculatorbox", [] { return std::unique_ptr<EEXWindow>(new EEXButtonWindow); }},
         {"calulatorbox", [] { return std::unique_ptr<EEXWindow>(new EEXButtonWindow); }},
         {"messagebox", [] { return std::unique_ptr<EEXWindow>(new EEXMessageWindow); }},
-        {"makecontractbox",
-         [] { return std::unique_ptr<EEXWindow>(new EEXMakeContractWindow); }},
+        {"makecontractbox", [] { return std::unique_ptr<EEXWindow>(new EEXMakeContractWindow); }},
         {"plotbox", [] { return std::unique_ptr<EEXWindow>(new EEXPlotWindow); }},
         {"selectcontractbox",
          [] { return std::unique_ptr<EEXWindow>(new EEXShowContractWindow(tableLayoutList)); }},
@@ -52,7 +51,7 @@ EEXStageTreeItem* ImportBox(EEXImportFile& file, const std::string& keyword,
     std::unique_ptr<EEXWindow> box = CreateBoxByKeyword(keyword);
     return box ? ImportNewChild(file, boxes, std::move(box)) : nullptr;
 }
-} // namespace
+}  // namespace
 
 // ---- The lists that take boxes ------------------------------------------------------------------
 

@@ -50,14 +50,12 @@ std::unique_ptr<Form> CompileSetting(const std::string& text, CMultiVarTable& ta
 std::unique_ptr<CPrecompiledRealExpression> CompileReal(const std::string& text,
                                                         CMultiVarTable& tables)
 {
-    return CompileSetting<CPrecompiledRealExpression>(text, tables,
-                                                      &CCalcExpression::CompileReal);
+    return CompileSetting<CPrecompiledRealExpression>(text, tables, &CCalcExpression::CompileReal);
 }
 
 // The constant fallback for the empty text.
 std::unique_ptr<CPrecompiledRealExpression> CompileRealOr(const std::string& text,
-                                                          CMultiVarTable& tables,
-                                                          double fallback)
+                                                          CMultiVarTable& tables, double fallback)
 {
     if (text.empty())
         return std::make_unique<CPrecompiledRealExpressionNumber>(fallback);
@@ -101,7 +99,7 @@ void LeaveEnclosingGraph(CMultiVarTable& tables, EEXStageTreeItemPath* path)
     if (path && dynamic_cast<EEXPlotGraph*>(path->GetParent()) && tables.GetContextCount() > 0)
         tables.PopContext();
 }
-} // namespace
+}  // namespace
 
 // ---- The plain item and its helpers -------------------------------------------------------------
 
@@ -124,10 +122,7 @@ void EEXPlotItem::CollectInputVariables(CMultiVarTable& target, CMultiVarTable& 
         CollectChildInputVariables(target, source, path);
 }
 
-bool EEXPlotItem::IsPlainItem() const
-{
-    return GetRuntimeClass() == VX_RUNTIME_CLASS(EEXPlotItem);
-}
+bool EEXPlotItem::IsPlainItem() const { return GetRuntimeClass() == VX_RUNTIME_CLASS(EEXPlotItem); }
 
 void EEXPlotItem::DeclareChildVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path)
 {
@@ -184,8 +179,8 @@ bool EEXPlotItem::IsDisplayed(CMultiVarTable& tables) const
 void EEXPlotAxis::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                                    EEXStageTreeItemPath* path)
 {
-    CollectExpressions({&displaycondition, &position, &from, &to, &tickdistance, &gridfrom,
-                        &gridto, &gridincrement, &datalabeldistance},
+    CollectExpressions({&displaycondition, &position, &from, &to, &tickdistance, &gridfrom, &gridto,
+                        &gridincrement, &datalabeldistance},
                        target, source);
     // A label format is a text with inserts or an option list, or else an expression.
     if (datalabelformat.starts_with("!") || datalabelformat.starts_with("<>"))
@@ -266,9 +261,8 @@ void EEXPlotInput::DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath
                 if (!reference->empty() && !ReadsAsNumber(*reference))
                     DeclareRealVariable(*reference, tables);
         } else if (action == plotInputDrag) {
-            for (const std::string* reference :
-                 {&dragsnapx0, &dragsnapy0, &dragsnapx, &dragsnapy, &dragsnapxcorrected,
-                  &dragsnapycorrected})
+            for (const std::string* reference : {&dragsnapx0, &dragsnapy0, &dragsnapx, &dragsnapy,
+                                                 &dragsnapxcorrected, &dragsnapycorrected})
                 if (!ReadsAsNumber(*reference))
                     DeclareRealVariable(*reference, tables);
         }
@@ -296,9 +290,8 @@ void EEXPlotInput::CollectVariables(CMultiVarTable& target, CMultiVarTable& sour
             CollectReferenceVariables(xvariable, target, source);
             CollectReferenceVariables(yvariable, target, source);
         } else if (action == plotInputDrag) {
-            for (const std::string* reference :
-                 {&dragsnapx0, &dragsnapy0, &dragsnapx, &dragsnapy, &dragsnapxcorrected,
-                  &dragsnapycorrected})
+            for (const std::string* reference : {&dragsnapx0, &dragsnapy0, &dragsnapx, &dragsnapy,
+                                                 &dragsnapxcorrected, &dragsnapycorrected})
                 CollectReferenceVariables(*reference, target, source);
             CollectProgramVariables(dragsnapprogram, target, source);
         }
@@ -322,9 +315,8 @@ void EEXPlotInput::CollectInputVariables(CMultiVarTable& target, CMultiVarTable&
             DefineArrayForReference(xvariable, target);
             DefineArrayForReference(yvariable, target);
         } else if (action == plotInputDrag) {
-            for (const std::string* reference :
-                 {&dragsnapx0, &dragsnapy0, &dragsnapx, &dragsnapy, &dragsnapxcorrected,
-                  &dragsnapycorrected})
+            for (const std::string* reference : {&dragsnapx0, &dragsnapy0, &dragsnapx, &dragsnapy,
+                                                 &dragsnapxcorrected, &dragsnapycorrected})
                 DefineArrayForReference(*reference, target);
         }
     }
@@ -368,8 +360,8 @@ void EEXPlotLine::PrecompileSettings(CMultiVarTable& tables, int32_t mode)
 void EEXPlotPie::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                                   EEXStageTreeItemPath* path)
 {
-    CollectExpressions({&displaycondition, &x, &y, &xradius, &yradius, &anglestart,
-                        &anglesize, &linecolor, &linewidth, &fillcolor},
+    CollectExpressions({&displaycondition, &x, &y, &xradius, &yradius, &anglestart, &anglesize,
+                        &linecolor, &linewidth, &fillcolor},
                        target, source);
     CollectChildVariables(target, source, path);
 }
@@ -392,9 +384,9 @@ void EEXPlotPie::PrecompileSettings(CMultiVarTable& tables, int32_t mode)
 void EEXPlotPoint::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                                     EEXStageTreeItemPath* path)
 {
-    CollectExpressions({&displaycondition, &x, &y, &size, &numedges, &startat, &linecolor,
-                        &linewidth, &fillcolor},
-                       target, source);
+    CollectExpressions(
+        {&displaycondition, &x, &y, &size, &numedges, &startat, &linecolor, &linewidth, &fillcolor},
+        target, source);
     CollectChildVariables(target, source, path);
 }
 
@@ -414,8 +406,8 @@ void EEXPlotPoint::PrecompileSettings(CMultiVarTable& tables, int32_t mode)
 void EEXPlotRect::CollectVariables(CMultiVarTable& target, CMultiVarTable& source,
                                    EEXStageTreeItemPath* path)
 {
-    CollectExpressions({&displaycondition, &x, &y, &width, &height, &left, &right, &top,
-                        &bottom, &linecolor, &linewidth, &fillcolor},
+    CollectExpressions({&displaycondition, &x, &y, &width, &height, &left, &right, &top, &bottom,
+                        &linecolor, &linewidth, &fillcolor},
                        target, source);
     CollectTextVariables(picture, target, source);
     CollectChildVariables(target, source, path);
@@ -445,8 +437,8 @@ void EEXPlotText::CollectVariables(CMultiVarTable& target, CMultiVarTable& sourc
     // Only a text with inserts reads variables; the font name is no expression.
     if (text.starts_with("<>"))
         CollectTextVariables(text, target, source);
-    CollectExpressions({&orientation, &textcolor, &fontsize, &bold, &italic, &underline},
-                       target, source);
+    CollectExpressions({&orientation, &textcolor, &fontsize, &bold, &italic, &underline}, target,
+                       source);
     CollectChildVariables(target, source, path);
 }
 
@@ -457,9 +449,8 @@ void EEXPlotText::PrecompileSettings(CMultiVarTable& tables, int32_t mode)
     m_compiled.width = CompileRealOr(width, tables, 0.0);
     m_compiled.orientation = CompileRealOr(orientation, tables, 0.0);
     m_compiled.fontsize = CompileRealOr(fontsize, tables, 0.0);
-    m_compiled.textcolor =
-        textcolor.empty() ? std::make_unique<CPrecompiledColorExpressionValue>(0)
-                          : CompileColor(textcolor, tables);
+    m_compiled.textcolor = textcolor.empty() ? std::make_unique<CPrecompiledColorExpressionValue>(0)
+                                             : CompileColor(textcolor, tables);
     m_compiled.bold = CompileBooleanOrFalse(bold, tables);
     m_compiled.italic = CompileBooleanOrFalse(italic, tables);
     m_compiled.underline = CompileBooleanOrFalse(underline, tables);

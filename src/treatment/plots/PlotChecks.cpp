@@ -63,12 +63,11 @@ bool TwoOfFourSet(const std::string& a, const std::string& b, const std::string&
 {
     return int(!a.empty()) + int(!b.empty()) + int(!c.empty()) + int(!d.empty()) == 2;
 }
-} // namespace
+}  // namespace
 
 // ---- The common rule and the plain plot element -------------------------------------------------
 
-bool EEXPlotItem::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
-                        CTreePosition& position)
+bool EEXPlotItem::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables, CTreePosition& position)
 {
     return CheckDisplayCondition(tables) && CheckPlotChildren(*this, path, tables, position);
 }
@@ -85,20 +84,19 @@ bool EEXPlotAxis::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
 {
     if (!CheckDisplayCondition(tables))
         return false;
-    if (!CheckPlotOptions(*this,
-                          {
-                              {CPlotAxisSettings::position, kOptional, kTypeReal,
-                               "Error in position"},
-                              {from, kOptional, kTypeReal, "Error in from"},
-                              {to, kOptional, kTypeReal, "Error in to"},
-                              {tickdistance, kOptional, kTypeReal, "Error in tick distance"},
-                              {gridfrom, kOptional, kTypeReal, "Error in grid from"},
-                              {gridto, kOptional, kTypeReal, "Error in grid to"},
-                              {gridincrement, kOptional, kTypeReal, "Error in grid increment"},
-                              {datalabeldistance, kOptional, kTypeReal,
-                               "Error in data label distance"},
-                          },
-                          tables))
+    if (!CheckPlotOptions(
+            *this,
+            {
+                {CPlotAxisSettings::position, kOptional, kTypeReal, "Error in position"},
+                {from, kOptional, kTypeReal, "Error in from"},
+                {to, kOptional, kTypeReal, "Error in to"},
+                {tickdistance, kOptional, kTypeReal, "Error in tick distance"},
+                {gridfrom, kOptional, kTypeReal, "Error in grid from"},
+                {gridto, kOptional, kTypeReal, "Error in grid to"},
+                {gridincrement, kOptional, kTypeReal, "Error in grid increment"},
+                {datalabeldistance, kOptional, kTypeReal, "Error in data label distance"},
+            },
+            tables))
         return false;
     // A format that is set must show a number; a new axis has none and shows its labels as
     // they come.
@@ -124,8 +122,7 @@ bool EEXPlotGraph::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
         return false;
     if (!CheckPlotOptions(*this,
                           {
-                              {connectioncolor, kOptional, kTypeColor,
-                               "Error in connection color"},
+                              {connectioncolor, kOptional, kTypeColor, "Error in connection color"},
                               {connectionwidth, kOptional, kTypeReal, "Error in connection width"},
                               {fillcolor, kOptional, kTypeColor, "Error in fill color"},
                           },
@@ -137,8 +134,7 @@ bool EEXPlotGraph::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
     return CheckPlotChildren(*this, path, tables, position);
 }
 
-bool EEXPlotLine::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
-                        CTreePosition& position)
+bool EEXPlotLine::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables, CTreePosition& position)
 {
     return CheckDisplayCondition(tables) &&
            CheckPlotOptions(*this,
@@ -157,8 +153,7 @@ bool EEXPlotLine::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
            CheckPlotChildren(*this, path, tables, position);
 }
 
-bool EEXPlotPie::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
-                       CTreePosition& position)
+bool EEXPlotPie::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables, CTreePosition& position)
 {
     return CheckDisplayCondition(tables) &&
            CheckPlotOptions(*this,
@@ -196,8 +191,7 @@ bool EEXPlotPoint::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
            CheckPlotChildren(*this, path, tables, position);
 }
 
-bool EEXPlotRect::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
-                        CTreePosition& position)
+bool EEXPlotRect::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables, CTreePosition& position)
 {
     if (!CheckDisplayCondition(tables) ||
         !CheckPlotOptions(*this,
@@ -217,13 +211,15 @@ bool EEXPlotRect::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
                           tables))
         return false;
     if (!TwoOfFourSet(x, width, left, right)) {
-        ShowMessage("Error. Exactly two entries of x, width, left and right have to be "
-                    "specified.");
+        ShowMessage(
+            "Error. Exactly two entries of x, width, left and right have to be "
+            "specified.");
         return false;
     }
     if (!TwoOfFourSet(y, height, top, bottom)) {
-        ShowMessage("Error. Exactly two entries of y, height, top and bottom have to be "
-                    "specified.");
+        ShowMessage(
+            "Error. Exactly two entries of y, height, top and bottom have to be "
+            "specified.");
         return false;
     }
     if (!CheckInsertText(picture, "Error in picture: ", tables))
@@ -231,8 +227,7 @@ bool EEXPlotRect::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
     return CheckPlotChildren(*this, path, tables, position);
 }
 
-bool EEXPlotText::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
-                        CTreePosition& position)
+bool EEXPlotText::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables, CTreePosition& position)
 {
     if (!CheckDisplayCondition(tables) ||
         !CheckPlotOptions(*this,
@@ -280,7 +275,7 @@ bool DeclarePlotVariable(const EEXStageTreeItem& element, const std::string& tex
     tables.SetVariable(text, CValueReal(), 0);
     return true;
 }
-} // namespace
+}  // namespace
 
 bool EEXPlotInput::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
                          CTreePosition& position)
@@ -364,8 +359,8 @@ bool EEXPlotInput::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
     CElementChildLevel children(*this, path, position);
     const int programs = m_checkers.GetSize();
     const int elements = programs + m_programs.GetSize();
-    if (!children.Check(m_children, elements, tables) ||
-        !children.Check(m_checkers, 0, tables) || !children.Check(m_programs, programs, tables))
+    if (!children.Check(m_children, elements, tables) || !children.Check(m_checkers, 0, tables) ||
+        !children.Check(m_programs, programs, tables))
         return false;
     children.Leave();
     return true;
@@ -377,21 +372,20 @@ bool EEXPlotWindow::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
                           CTreePosition& position)
 {
     if (!EEXWindow::Check(path, tables, position) ||
-        !CheckPlotOptions(*this,
-                          {
-                              {bgcolor, kOptional, kTypeColor, "Error in backgroud color"},
-                              {xborderdist, kOptional, kTypeReal, "Error in horizontal margin"},
-                              {yborderdist, kOptional, kTypeReal, "Error in vertical margin"},
-                              {xleft, kOptional, kTypeReal, "Error in left"},
-                              {xright, kOptional, kTypeReal, "Error in right"},
-                              {ybottom, kOptional, kTypeReal, "Error in bottom"},
-                              {ytop, kOptional, kTypeReal, "Error in top"},
-                              {movepointertox, kOptional, kTypeReal,
-                               "Error in pointer x-coordinate"},
-                              {movepointertoy, kOptional, kTypeReal,
-                               "Error in pointer y-coordinate"},
-                          },
-                          tables))
+        !CheckPlotOptions(
+            *this,
+            {
+                {bgcolor, kOptional, kTypeColor, "Error in backgroud color"},
+                {xborderdist, kOptional, kTypeReal, "Error in horizontal margin"},
+                {yborderdist, kOptional, kTypeReal, "Error in vertical margin"},
+                {xleft, kOptional, kTypeReal, "Error in left"},
+                {xright, kOptional, kTypeReal, "Error in right"},
+                {ybottom, kOptional, kTypeReal, "Error in bottom"},
+                {ytop, kOptional, kTypeReal, "Error in top"},
+                {movepointertox, kOptional, kTypeReal, "Error in pointer x-coordinate"},
+                {movepointertoy, kOptional, kTypeReal, "Error in pointer y-coordinate"},
+            },
+            tables))
         return false;
     CElementChildLevel children(*this, path, position);
     if (!children.Check(m_plotItems, m_triggers.GetSize(), tables))

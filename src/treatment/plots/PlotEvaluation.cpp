@@ -43,12 +43,11 @@ bool OptionalColorOf(const std::unique_ptr<CPrecompiledColorExpression>& form,
     return true;
 }
 
-bool BooleanOf(const std::unique_ptr<CPrecompiledBooleanExpression>& form,
-               CMultiVarTable& tables)
+bool BooleanOf(const std::unique_ptr<CPrecompiledBooleanExpression>& form, CMultiVarTable& tables)
 {
     return form && form->Evaluate(tables) != 0;
 }
-} // namespace
+}  // namespace
 
 // ---- Graph --------------------------------------------------------------------------------------
 
@@ -107,8 +106,8 @@ void EEXPlotPie::ComputeScreenGeometry(CMultiVarTable& tables, const PlotMapping
                                        CPixelPoint& centre, int32_t& xRadius,
                                        int32_t& yRadius) const
 {
-    centre = MapPlotPoint(mapping, RealOr(m_compiled.x, tables, 0.0),
-                          RealOr(m_compiled.y, tables, 0.0));
+    centre =
+        MapPlotPoint(mapping, RealOr(m_compiled.x, tables, 0.0), RealOr(m_compiled.y, tables, 0.0));
     xRadius = PlotPixelLength(RealOr(m_compiled.xradius, tables, 0.0), mapping.xUnitsPerPixel);
     yRadius = PlotPixelLength(RealOr(m_compiled.yradius, tables, 0.0), mapping.yUnitsPerPixel);
 }
@@ -213,8 +212,8 @@ bool EEXPlotRect::ComputeScreenRect(CMultiVarTable& tables, const PlotMapping& m
     const CCompiled& c = m_compiled;
     double leftEdge = 0, rightEdge = 0, bottomEdge = 0, topEdge = 0;
     if (!ComputePlotRectSpan(OptionalReal(c.x, tables), OptionalReal(c.width, tables),
-                             OptionalReal(c.left, tables), OptionalReal(c.right, tables),
-                             leftEdge, rightEdge) ||
+                             OptionalReal(c.left, tables), OptionalReal(c.right, tables), leftEdge,
+                             rightEdge) ||
         !ComputePlotRectSpan(OptionalReal(c.y, tables), OptionalReal(c.height, tables),
                              OptionalReal(c.bottom, tables), OptionalReal(c.top, tables),
                              bottomEdge, topEdge))
@@ -271,7 +270,10 @@ int32_t EEXPlotText::GetFontSize(CMultiVarTable& tables) const
     return TruncToPixel(RealOr(m_compiled.fontsize, tables, 0.0));
 }
 
-bool EEXPlotText::IsBold(CMultiVarTable& tables) const { return BooleanOf(m_compiled.bold, tables); }
+bool EEXPlotText::IsBold(CMultiVarTable& tables) const
+{
+    return BooleanOf(m_compiled.bold, tables);
+}
 
 bool EEXPlotText::IsItalic(CMultiVarTable& tables) const
 {

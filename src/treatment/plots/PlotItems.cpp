@@ -142,7 +142,7 @@ std::unique_ptr<EEXPlotItem> MakePlotItem()
 {
     return std::make_unique<T>();
 }
-} // namespace
+}  // namespace
 
 std::unique_ptr<EEXPlotItem> CreatePlotItemByKeyword(const std::string& keyword)
 {

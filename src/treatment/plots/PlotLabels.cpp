@@ -37,9 +37,7 @@ std::string EEXPlotInput::GetDescription() const
 {
     std::string text = NamePrefix(m_name) + ConditionPart(displaycondition);
     switch (action) {
-    case plotInputNew:
-        text += "new " + table + " ( " + xvariable + " , " + yvariable + " )";
-        break;
+    case plotInputNew: text += "new " + table + " ( " + xvariable + " , " + yvariable + " )"; break;
     case plotInputSelect:
         text += "select";
         if (!xvariable.empty() && !yvariable.empty())

@@ -37,14 +37,14 @@ void EEXPlotAxis::Serialize(CVersionArchive& ar)
     EEXPlotItem::Serialize(ar);
     SerializeInt16(ar, axis);
     SerializeStrings(ar, {&position, &from, &to, &tickdistance, &gridfrom, &gridto, &gridincrement,
-                        &datalabeldistance, &datalabelformat, &caption, &linecolor, &linewidth});
+                          &datalabeldistance, &datalabelformat, &caption, &linecolor, &linewidth});
 }
 
 void EEXPlotGraph::Serialize(CVersionArchive& ar)
 {
     EEXPlotItem::Serialize(ar);
-    SerializeStrings(ar, {&table, &condition, &sorting, &connectioncolor, &connectionwidth,
-                        &fillcolor});
+    SerializeStrings(
+        ar, {&table, &condition, &sorting, &connectioncolor, &connectionwidth, &fillcolor});
     SerializeInt16(ar, filltoxaxis);
     if (StoredSince(ar, 20))
         SerializeInt16(ar, connecttopreviouspoint);
@@ -108,7 +108,7 @@ void EEXPlotPie::Serialize(CVersionArchive& ar)
 {
     EEXPlotItem::Serialize(ar);
     SerializeStrings(ar, {&x, &y, &xradius, &yradius, &anglestart, &anglesize, &linecolor,
-                        &linewidth, &fillcolor});
+                          &linewidth, &fillcolor});
     if (StoredSince(ar, 34))
         SerializeInt16(ar, nocenterlines);
     else
@@ -127,7 +127,7 @@ void EEXPlotRect::Serialize(CVersionArchive& ar)
 {
     EEXPlotItem::Serialize(ar);
     SerializeStrings(ar, {&x, &y, &width, &height, &left, &right, &top, &bottom, &linecolor,
-                        &linewidth, &fillcolor});
+                          &linewidth, &fillcolor});
     if (StoredSince(ar, 36)) {
         SerializeString(ar, picture);
         SerializeInt32(ar, resizetofit);

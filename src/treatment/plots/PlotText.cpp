@@ -34,7 +34,7 @@ EEXStageTreeItem* ImportPlotItem(EEXImportFile& file, const std::string& keyword
     std::unique_ptr<EEXPlotItem> item = CreatePlotItemByKeyword(keyword);
     return item ? ImportNewChild(file, list, std::move(item)) : nullptr;
 }
-} // namespace
+}  // namespace
 
 // ---- The plot box -------------------------------------------------------------------------------
 
@@ -86,10 +86,7 @@ EEXStageTreeItem* EEXPlotWindow::ImportChild(EEXImportFile& file, const std::str
 
 // ---- Every plot item ----------------------------------------------------------------------------
 
-void EEXPlotItem::ExportText(EEXExportFile& file) const
-{
-    ExportInThreeParts(file, *this, m_name);
-}
+void EEXPlotItem::ExportText(EEXExportFile& file) const { ExportInThreeParts(file, *this, m_name); }
 
 void EEXPlotItem::ExportKeyword(EEXExportFile& file) const { file.WriteKeyword("plotitem"); }
 
@@ -380,12 +377,12 @@ bool EEXPlotRect::ImportOption(EEXImportFile& file, const std::string& identifie
 {
     COptionReader r(file, identifier);
     return EEXPlotItem::ImportOption(file, identifier) || r.Expression("x", x) ||
-           r.Expression("y", y) || r.Expression("width", width) ||
-           r.Expression("height", height) || r.Expression("top", top) ||
-           r.Expression("left", left) || r.Expression("bottom", bottom) ||
-           r.Expression("right", right) || r.Expression("linecolor", linecolor) ||
-           r.Expression("linewidth", linewidth) || r.Expression("fillcolor", fillcolor) ||
-           r.String("picture", picture) || r.Flag("resizetofit", resizetofit) ||
+           r.Expression("y", y) || r.Expression("width", width) || r.Expression("height", height) ||
+           r.Expression("top", top) || r.Expression("left", left) ||
+           r.Expression("bottom", bottom) || r.Expression("right", right) ||
+           r.Expression("linecolor", linecolor) || r.Expression("linewidth", linewidth) ||
+           r.Expression("fillcolor", fillcolor) || r.String("picture", picture) ||
+           r.Flag("resizetofit", resizetofit) ||
            r.Flag("maintainaspectratio", maintainaspectratio) || r.Flag("centered", centered);
 }
 

@@ -26,10 +26,7 @@ bool EEXPlotWindow::CanInsertBetween(const EEXStageTreeItem& child,
 
 // ---- Slides -------------------------------------------------------------------------------------
 
-bool EEXSlide::CanContain(const EEXStageTreeItem& child) const
-{
-    return Is<EEXPlotWindow>(child);
-}
+bool EEXSlide::CanContain(const EEXStageTreeItem& child) const { return Is<EEXPlotWindow>(child); }
 
 bool EEXSlide::CanInsertBetween(const EEXStageTreeItem& child, const EEXStageTreeItem* previous,
                                 const EEXStageTreeItem*) const
@@ -54,8 +51,7 @@ bool EEXPlotInput::CanContain(const EEXStageTreeItem& child) const
     return CanContainCheckersThenPrograms(child);
 }
 
-bool EEXPlotInput::CanInsertBetween(const EEXStageTreeItem& child,
-                                    const EEXStageTreeItem* previous,
+bool EEXPlotInput::CanInsertBetween(const EEXStageTreeItem& child, const EEXStageTreeItem* previous,
                                     const EEXStageTreeItem* next) const
 {
     return CanInsertCheckersThenPrograms(child, previous, next);

@@ -49,10 +49,7 @@ public:
 
     EEXPlotWindow* Clone() const override { return CloneWithCopyBody(*this, false); }
     // The box part and the settings; no triggers, no plot items.
-    EEXPlotWindow* CloneWithoutChildren() const override
-    {
-        return CloneWithCopyBody(*this, true);
-    }
+    EEXPlotWindow* CloneWithoutChildren() const override { return CloneWithCopyBody(*this, true); }
     void Accept(EEXWindow_visitor& visitor) override { visitor.Visit(*this); }
 
     bool CanContain(const EEXStageTreeItem& child) const override;

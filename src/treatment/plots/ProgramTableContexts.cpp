@@ -26,7 +26,7 @@ const std::string* PushedTable(const EEXStageTreeItem& element)
         return &outlet->table;
     return nullptr;
 }
-} // namespace
+}  // namespace
 
 void EEXProgram::SetTableContext(const EEXStageTreeItemPath* path, CMultiVarTable& tables) const
 {
@@ -58,4 +58,3 @@ void EEXProgram::SetTableContext(const EEXStageTreeItemPath* path, CMultiVarTabl
     else
         tables.SetContext2(g_tableGlobals, 0, table, 0);
 }
-

@@ -24,9 +24,9 @@ VX_IMPLEMENT_CLASS(EEXQuesterRuler, EEXStageTreeItem)
 VX_IMPLEMENT_CLASS(EEXQuesterButton, EEXStageTreeItem)
 
 namespace {
-constexpr const char* kItemTypeNames[] = {"number",   "text",   "radio",
-                                          "radioline", "button", "checkbox",
-                                          "slider",   "scrollbar", "radiolineheader"};
+constexpr const char* kItemTypeNames[] = {"number",    "text",      "radio",
+                                          "radioline", "button",    "checkbox",
+                                          "slider",    "scrollbar", "radiolineheader"};
 constexpr int32_t kItemTypeCount = 9;
 
 // The archive versions from which the fields are stored.
@@ -53,7 +53,7 @@ void SerializeRange(CVersionArchive& ar, double& value)
     else
         SerializeDouble(ar, value);
 }
-} // namespace
+}  // namespace
 
 const char* ItemTypeName(int32_t type)
 {
@@ -83,8 +83,8 @@ bool ResolveRulerSize(const std::string& text, int32_t width, int32_t& pixels)
     if (unit == '%' || unit == 'p') {
         if (!StringToReal(std::string_view(text).substr(0, text.size() - 1), number))
             return false;
-        result = unit == '%' ? std::trunc(double(width) * number / 100.0)
-                             : std::floor(number + 0.5);
+        result =
+            unit == '%' ? std::trunc(double(width) * number / 100.0) : std::floor(number + 0.5);
     } else if (!StringToReal(text, number) || number != 0) {
         return false;
     }
@@ -444,9 +444,8 @@ bool EEXQuesterRuler::ResolveSizes(int32_t width)
     else {
         // What the borders leave, computed wide so that no size text can make it overflow.
         const int64_t inner = int64_t(width) - right - left;
-        const int32_t innerWidth = static_cast<int32_t>(
-            std::clamp<int64_t>(inner, std::numeric_limits<int32_t>::min(),
-                                std::numeric_limits<int32_t>::max()));
+        const int32_t innerWidth = static_cast<int32_t>(std::clamp<int64_t>(
+            inner, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
         if (!ResolveRulerSize(space, innerWidth, between))
             failed = "space";
         else if (!ResolveRulerSize(labelsize, innerWidth, label))

@@ -109,7 +109,6 @@ public:
     void CopyFrom(const EEXQuesterQuestionnaire& other, bool withoutChildren);
 
 private:
-
     std::string m_programText;
     std::unique_ptr<CCalcProgram> m_parsedProgram;
 };

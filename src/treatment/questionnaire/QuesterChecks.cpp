@@ -13,14 +13,15 @@
 #include <set>
 
 namespace {
-constexpr const char* kNotInputMessage = "Only numbers and radiolineheaders can be non input items.";
+constexpr const char* kNotInputMessage =
+    "Only numbers and radiolineheaders can be non input items.";
 
 bool Fail(const std::string& message)
 {
     ShowMessage(message);
     return false;
 }
-} // namespace
+}  // namespace
 
 // ---- Checks -------------------------------------------------------------------------------------
 
@@ -59,9 +60,10 @@ bool EEXQuesterRuler::Check(EEXStageTreeItemPath*, CMultiVarTable&, CTreePositio
 
 bool EEXQuesterAdress::Check(EEXStageTreeItemPath*, CMultiVarTable&, CTreePosition& position)
 {
-    static const std::string kFurther = "If you want to ask whether the subject wants to "
-                                        "participate in further experiments, you have to "
-                                        "provide a text for the answer ";
+    static const std::string kFurther =
+        "If you want to ask whether the subject wants to "
+        "participate in further experiments, you have to "
+        "provide a text for the answer ";
     if (!furtherexpquestiontext.empty()) {
         if (furtherexpyestext.empty())
             return Fail(kFurther + "\"yes\".");
@@ -75,17 +77,21 @@ bool EEXQuesterAdress::Check(EEXStageTreeItemPath*, CMultiVarTable&, CTreePositi
         position.SetTop(i);
         const auto* item = dynamic_cast<const EEXQuesterItem*>(children.GetItem(i));
         if (!item)
-            return Fail("Only items are allowed in address screens. (Items are used for "
-                        "paymentfile.)");
+            return Fail(
+                "Only items are allowed in address screens. (Items are used for "
+                "paymentfile.)");
         if (item->type != questTypeNumber)
-            return Fail("Only numbers are allowed in address screens. (Items are used for "
-                        "paymentfile.)");
+            return Fail(
+                "Only numbers are allowed in address screens. (Items are used for "
+                "paymentfile.)");
         if (item->variable.empty())
-            return Fail("Item in address screens must have a variable name. (Items are used "
-                        "for paymentfile.)");
+            return Fail(
+                "Item in address screens must have a variable name. (Items are used "
+                "for paymentfile.)");
         if (item->input != 0)
-            return Fail("Only output items are allowed in address screens. (Items are used "
-                        "for paymentfile.)");
+            return Fail(
+                "Only output items are allowed in address screens. (Items are used "
+                "for paymentfile.)");
     }
     position.Pop();
     return true;
@@ -108,12 +114,12 @@ bool EEXQuesterQuestionnaire::Check(EEXStageTreeItemPath*, CMultiVarTable& table
             continue;
         if (item->input != 0) {
             if (!item->variable.empty() && !inputVariables.insert(item->variable).second)
-                return Fail(StrFormat(
-                    "In questionnaire \"%s\", the name of variable \"%s\" is not unique.",
-                    name.c_str(), item->variable.c_str()));
+                return Fail(
+                    StrFormat("In questionnaire \"%s\", the name of variable \"%s\" is not unique.",
+                              name.c_str(), item->variable.c_str()));
         } else if (!item->variable.empty() && !ParsesAndChecks(item->variable, tables)) {
             return Fail(StrFormat("In questionnaire \"%s\", error in expression \"%s\".",
-                                     name.c_str(), item->variable.c_str()));
+                                  name.c_str(), item->variable.c_str()));
         }
     }
     position.Pop();

@@ -83,8 +83,7 @@ bool EEXQuesterAdress::ImportOption(EEXImportFile& file, const std::string& iden
     });
 }
 
-EEXStageTreeItem* EEXQuesterAdress::ImportChild(EEXImportFile& file,
-                                                const std::string& identifier)
+EEXStageTreeItem* EEXQuesterAdress::ImportChild(EEXImportFile& file, const std::string& identifier)
 {
     return identifier == "item" ? ImportNewChild<EEXQuesterItem>(file, children) : nullptr;
 }
@@ -142,7 +141,7 @@ void ImportOptionTexts(EEXImportFile& file, std::string& optionsText,
         }
     }
 }
-} // namespace
+}  // namespace
 
 bool EEXQuesterItem::ImportOption(EEXImportFile& file, const std::string& identifier)
 {

@@ -9,8 +9,7 @@
 #include <vector>
 
 namespace {
-std::string Rename(const std::string& text, const std::string& oldName,
-                   const std::string& newName)
+std::string Rename(const std::string& text, const std::string& oldName, const std::string& newName)
 {
     std::string result = text;
     const std::vector<CTableReference> places = FindTableReferences(text, oldName);
@@ -19,7 +18,7 @@ std::string Rename(const std::string& text, const std::string& oldName,
         result.replace(place->offset, place->length, newName);
     return result;
 }
-} // namespace
+}  // namespace
 
 std::string RenameTableInProgramText(const std::string& code, const std::string& oldName,
                                      const std::string& newName)
@@ -52,8 +51,8 @@ std::string RenameTableInInsertText(const std::string& text, const std::string& 
         if (bar == std::string::npos)
             break;
         result += text.substr(position, open + 1 - position);
-        result += RenameTableInExpressionText(text.substr(open + 1, bar - open - 1), oldName,
-                                              newName);
+        result +=
+            RenameTableInExpressionText(text.substr(open + 1, bar - open - 1), oldName, newName);
         position = bar;
     }
     result += text.substr(position);

@@ -345,13 +345,12 @@ void RenameDeclaration(CGameParam& treatment, EEXDatabaseInfo& declaration,
 }
 
 const std::string* const kStandardTables[] = {
-    &g_tableGlobals,       &g_tableSubjects,        &g_tableSummary,
-    &g_tableContracts,     &g_tableLogfile,         &g_tableClients,
-    &g_tableTreatments,    &g_tableSessionGlobals,  &g_tableParticipations,
-    &g_tableSession,
+    &g_tableGlobals,        &g_tableSubjects, &g_tableSummary,    &g_tableContracts,
+    &g_tableLogfile,        &g_tableClients,  &g_tableTreatments, &g_tableSessionGlobals,
+    &g_tableParticipations, &g_tableSession,
 };
 
-} // namespace
+}  // namespace
 
 bool RenameTable(CGameParam& treatment, const std::string& oldName, const std::string& newName)
 {

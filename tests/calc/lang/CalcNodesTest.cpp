@@ -122,8 +122,7 @@ std::vector<StoredCase> StoredCases()
         {[] { return Prefixed(":", new CCalcVar(2, "x")); },
          Record("CCalcVar", Concat({I32(2), I32(1), Str("x")}))},
         {[] { return Prefixed("\\", new CCalcArrayVar(2, "x", Num(1.0, 2))); },
-         Record("CCalcArrayVar",
-                Concat({I32(2), I32(-1), Str("x"), NumberRecord(2, kDouble1)}))},
+         Record("CCalcArrayVar", Concat({I32(2), I32(-1), Str("x"), NumberRecord(2, kDouble1)}))},
         {[] { return new CCalcFun0(4, 2); }, Record("CCalcFun0", Concat({I32(4), I32(2)}))},
         {[] { return new CCalcFun1(1, 8, Var("x")); },
          Record("CCalcFun1", Concat({I32(1), I32(8), VarRecord("x")}))},
@@ -132,23 +131,23 @@ std::vector<StoredCase> StoredCases()
          Record("CCalcFun2", Concat({I32(1), I32(12), StringRecord("7"), kNull}))},
         // a leading minus: 0 - y
         {[] { return new CCalcFun2(6, 1, Num(0, 6), Var("y", 6)); },
-         Record("CCalcFun2", Concat({I32(6), I32(1), NumberRecord(6, kDouble0), VarRecord("y", 6)}))},
+         Record("CCalcFun2",
+                Concat({I32(6), I32(1), NumberRecord(6, kDouble0), VarRecord("y", 6)}))},
         // chains of operators, each left operand in the record of its operator (the
         // records are written and read in a loop): (x - y) + z, and (x + y) * z
         {[] {
              return new CCalcFun2(1, 0, new CCalcFun2(2, 1, Var("x", 2), Var("y", 2)), Var("z"));
          },
-         Record("CCalcFun2",
-                Concat({I32(1), I32(0),
-                        Record("CCalcFun2", Concat({I32(2), I32(1), VarRecord("x", 2),
-                                                    VarRecord("y", 2)})),
-                        VarRecord("z")}))},
+         Record("CCalcFun2", Concat({I32(1), I32(0),
+                                     Record("CCalcFun2", Concat({I32(2), I32(1), VarRecord("x", 2),
+                                                                 VarRecord("y", 2)})),
+                                     VarRecord("z")}))},
         {[] { return new CCalcFun2(1, 2, new CCalcFun2(1, 0, Var("x"), Var("y")), Var("z")); },
-         Record("CCalcFun2",
-                Concat({I32(1), I32(2),
-                        Record("CCalcFun2",
-                               Concat({I32(1), I32(0), VarRecord("x"), VarRecord("y")})),
-                        VarRecord("z")}))},
+         Record(
+             "CCalcFun2",
+             Concat({I32(1), I32(2),
+                     Record("CCalcFun2", Concat({I32(1), I32(0), VarRecord("x"), VarRecord("y")})),
+                     VarRecord("z")}))},
         {[] { return new CCalcFun3(1, 1, Text("abc"), Text("c"), Num(1)); },
          Record("CCalcFun3", Concat({I32(1), I32(1), StringRecord("abc"), StringRecord("c"),
                                      NumberRecord(1, kDouble1)}))},
@@ -167,13 +166,14 @@ std::vector<StoredCase> StoredCases()
                         Record("CCalcBoolFun2",
                                Concat({I32(2), I32(0), VarRecord("y"), VarRecord("z")}))}))},
         {[] { return Cmp(2, Var("x"), Num(1)); },
-         Record("CCalcFunCmp", Concat({I32(1), I32(2), VarRecord("x"), NumberRecord(1, kDouble1)}))},
+         Record("CCalcFunCmp",
+                Concat({I32(1), I32(2), VarRecord("x"), NumberRecord(1, kDouble1)}))},
         {[] { return new CCalcIF(1, Bool(0), Num(1), Num(0)); },
          Record("CCalcIF", Concat({I32(1), CodeRecord("CCalcBoolFun0", 0),
                                    NumberRecord(1, kDouble1), NumberRecord(1, kDouble0)}))},
         {[] {
-             return new CCalcFunOptionSwitch(
-                 1, Var("x"), Pairs({{Num(1), Text("one")}, {Num(2), Text("two")}}));
+             return new CCalcFunOptionSwitch(1, Var("x"),
+                                             Pairs({{Num(1), Text("one")}, {Num(2), Text("two")}}));
          },
          Record("CCalcFunOptionSwitch",
                 Concat({I32(1), VarRecord("x"),
@@ -217,7 +217,7 @@ protected:
         return -1;
     }
 };
-} // namespace
+}  // namespace
 
 TEST_F(CalcNodeRecords, EveryNodeClassStoresAndReadsItsRecord)
 {
@@ -239,11 +239,26 @@ TEST_F(CalcNodeRecords, EveryNodeClassStoresAndReadsItsRecord)
 TEST_F(CalcNodeRecords, DefaultNodesHaveLineZeroAndRoundTrip)
 {
     const char* const classes[] = {
-        "CCalcExpression", "CCalcNumber",   "CCalcString",          "CCalcVar",
-        "CCalcArrayVar",   "CCalcFun0",     "CCalcFun1",            "CCalcFun2",
-        "CCalcFun3",       "CCalcBoolFun0", "CCalcBoolFun1",        "CCalcBoolFun1R",
-        "CCalcBoolFun2",   "CCalcFunCmp",   "CCalcIF",              "CCalcFunOptionSwitch", "CCalcGFun",
-        "CCalcColorFunction0", "CCalcColorFunction3", "CCalcValueOfColor",
+        "CCalcExpression",
+        "CCalcNumber",
+        "CCalcString",
+        "CCalcVar",
+        "CCalcArrayVar",
+        "CCalcFun0",
+        "CCalcFun1",
+        "CCalcFun2",
+        "CCalcFun3",
+        "CCalcBoolFun0",
+        "CCalcBoolFun1",
+        "CCalcBoolFun1R",
+        "CCalcBoolFun2",
+        "CCalcFunCmp",
+        "CCalcIF",
+        "CCalcFunOptionSwitch",
+        "CCalcGFun",
+        "CCalcColorFunction0",
+        "CCalcColorFunction3",
+        "CCalcValueOfColor",
     };
     for (const char* cls : classes) {
         SCOPED_TRACE(cls);
@@ -268,8 +283,8 @@ TEST_F(CalcNodeRecords, DamagedRecordsAreRefused)
     };
     const Bytes valueInt = Record("CValueInt", Concat({I32(2), I32(5)}));
     const Case cases[] = {
-        {"argument of another class",
-         Record("CCalcFun1", Concat({I32(1), I32(0), valueInt})), CArchiveException::badClass},
+        {"argument of another class", Record("CCalcFun1", Concat({I32(1), I32(0), valueInt})),
+         CArchiveException::badClass},
         {"index of another class",
          Record("CCalcArrayVar", Concat({I32(1), I32(0), Str("x"), valueInt})),
          CArchiveException::badClass},
@@ -281,9 +296,9 @@ TEST_F(CalcNodeRecords, DamagedRecordsAreRefused)
         {"more options than values",
          Record("CCalcFunOptionSwitch",
                 Concat({I32(1), kNull,
-                        Record("COptionValueList", Concat({I32(2), NumberRecord(1, kDouble1),
-                                                           NumberRecord(1, kDouble2), I32(1),
-                                                           StringRecord("one")}))})),
+                        Record("COptionValueList",
+                               Concat({I32(2), NumberRecord(1, kDouble1), NumberRecord(1, kDouble2),
+                                       I32(1), StringRecord("one")}))})),
          CArchiveException::badSchema},
         {"option that is not an expression",
          Record("CCalcFunOptionSwitch",
@@ -296,8 +311,7 @@ TEST_F(CalcNodeRecords, DamagedRecordsAreRefused)
                 Concat({I32(1), kNull,
                         Record("COptionValueList", Concat({I32(1), kNull, I32(1), kNull}))})),
          CArchiveException::badSchema},
-        {"list of another class",
-         Record("CCalcFunOptionSwitch", Concat({I32(1), kNull, valueInt})),
+        {"list of another class", Record("CCalcFunOptionSwitch", Concat({I32(1), kNull, valueInt})),
          CArchiveException::badClass},
         {"cached result type that is no type",
          Record("CCalcGFun", Concat({I32(1), I32(0), kNull, kNull, kNull, kNull, I32(6)})),
@@ -363,9 +377,8 @@ TEST_F(CalcNodeRecords, ClonesAreDeepAndOutliveNothing)
     EXPECT_EQ(element.GetText(), ":x[1+1]");
 
     // The cached result type is stored, but a copy computes it again.
-    const Bytes cached =
-        Record("CCalcGFun", Concat({I32(1), I32(8), NamedTableRecord("t"), kNull, VarRecord("s"),
-                                    kNull, I32(kTypeString)}));
+    const Bytes cached = Record("CCalcGFun", Concat({I32(1), I32(8), NamedTableRecord("t"), kNull,
+                                                     VarRecord("s"), kNull, I32(kTypeString)}));
     std::unique_ptr<CCalcExpression> find = Load(cached);
     EXPECT_EQ(StoreRecord(*find), cached);
     std::unique_ptr<EEXObject> findCopy(find->Clone());
@@ -538,10 +551,9 @@ TEST(CalcNodeText, Calls)
         {Node(new CCalcBoolFun2(1, 2, Var("a"), Var("b"))), "?CCalcBoolFun2?"},
         {Node(Cmp(6, Var("a"), Var("b"))), "?CCalcFunCmp?"},
         {Node(new CCalcIF(1, Var("c"), Num(1), Text("a"))), "if(c, 1, \"a\")"},
-        {Node(new CCalcFunOptionSwitch(1, Num(2.4),
-                                       Pairs({{Num(1), Text("one")},
-                                              {Num(2), Text("two")},
-                                              {Num(3), Text("three")}}))),
+        {Node(new CCalcFunOptionSwitch(
+             1, Num(2.4),
+             Pairs({{Num(1), Text("one")}, {Num(2), Text("two")}, {Num(3), Text("three")}}))),
          "optionswitch(2.4, 1, \"one\", 2, \"two\", 3, \"three\")"},
         // table functions: the expressions that are present, condition first, after the table
         {Node(TableCall(0, nullptr, nullptr)), "count()"},
@@ -620,7 +632,7 @@ public:
     void Visit(CCalcBoolFun1&) override { m_called += "CCalcBoolFun1"; }
     void Visit(CCalcBoolFun0&) override { m_called += "CCalcBoolFun0"; }
 };
-} // namespace
+}  // namespace
 
 TEST(CalcNodeVisitors, AcceptCallsTheOverloadOfTheNodesClassOnly)
 {
@@ -655,7 +667,7 @@ TEST(CalcTerminals, LiteralsEvaluateToTheirValueConvertedByTheReceiver)
     EXPECT_EQ(number.EvaluateString(tables), "2.5");  // a string receiver takes the display text
     EXPECT_TRUE(number.EvaluateBoolean(tables));
     EXPECT_EQ(text.EvaluateString(tables), "7");
-    EXPECT_EQ(text.EvaluateReal(tables), 0.0);        // a string never converts to a real
+    EXPECT_EQ(text.EvaluateReal(tables), 0.0);  // a string never converts to a real
 
     CValue receiver;  // learns the type of the result
     number.Evaluate(tables, receiver);

@@ -213,7 +213,7 @@ protected:
 
     CMultiVarTable tables;
 };
-} // namespace
+}  // namespace
 
 // ---- Agreement -------------------------------------------------------------------------------
 
@@ -360,8 +360,7 @@ TEST_F(CompiledDifferential, LogicComparisonsAndConditionalsAgree)
          "CPrecompiledBooleanOptionValuesExpression"},
         {"optionswitch(tint, red(), 1, blue(), 2, green(), 3)",
          "CPrecompiledRealOptionValuesExpression"},
-        {"optionswitch(1, 1, random(), 2, random() * 2)",
-         "CPrecompiledRealOptionValuesExpression"},
+        {"optionswitch(1, 1, random(), 2, random() * 2)", "CPrecompiledRealOptionValuesExpression"},
         {"ok", "CPrecompiledBooleanExpressionVariable"},
     });
 }
@@ -497,10 +496,14 @@ TEST_F(CompiledDifferential, AggregatesOverNoRecordAndOneRecord)
         const char* text;
         double expected;
     } cases[] = {
-        {"nothing.average(v)", 0.0},  {"nothing.stddev(v)", 0.0},
-        {"nothing.sum(v)", 0.0},      {"nothing.product(v)", 1.0},
-        {"nothing.minimum(v)", 1.7e308}, {"nothing.maximum(v)", -1.7e308},
-        {"nothing.count()", 0.0},     {"regressionslope(Subject == 2, Subject, Profit)", 0.0},
+        {"nothing.average(v)", 0.0},
+        {"nothing.stddev(v)", 0.0},
+        {"nothing.sum(v)", 0.0},
+        {"nothing.product(v)", 1.0},
+        {"nothing.minimum(v)", 1.7e308},
+        {"nothing.maximum(v)", -1.7e308},
+        {"nothing.count()", 0.0},
+        {"regressionslope(Subject == 2, Subject, Profit)", 0.0},
         {"stddev(Group == 2, 0.1 * Subject)", 0.1},
     };
     for (const auto& c : cases) {
@@ -623,8 +626,8 @@ TEST_F(CompiledDifferential, DifferenceRealsAndIntsCompareAsNumbersAndColoursAre
         const char* text;
         const char* compiled;
     } cases[] = {
-        {"red() < blue()", "TRUE"},   {"blue() <= green()", "FALSE"}, {"green() > red()", "TRUE"},
-        {"red() >= red()", "TRUE"},   {"tint > paint", "TRUE"},      {"white() > cyan()", "TRUE"},
+        {"red() < blue()", "TRUE"}, {"blue() <= green()", "FALSE"}, {"green() > red()", "TRUE"},
+        {"red() >= red()", "TRUE"}, {"tint > paint", "TRUE"},       {"white() > cyan()", "TRUE"},
     };
     for (const auto& c : cases) {
         std::string tree;
@@ -658,8 +661,7 @@ TEST_F(CompiledDifferential, DifferenceCountWithoutConditionReadsTheTableBoundWh
     // A count with a condition iterates as the tree does.
     const Tree withCondition = Parse("OLDsubjects.count(TRUE)");
     ASSERT_NE(withCondition, nullptr);
-    const std::unique_ptr<CPrecompiledRealExpression> iterating(
-        withCondition->CompileReal(tables));
+    const std::unique_ptr<CPrecompiledRealExpression> iterating(withCondition->CompileReal(tables));
     ASSERT_NE(iterating, nullptr);
     EXPECT_EQ(iterating->Evaluate(tables), 1);
     EXPECT_EQ(withCondition->EvaluateReal(tables), 1);
@@ -790,10 +792,20 @@ TEST_F(CompiledDifferential, CompiledFormsOfUncheckedTreesAgreeWithTheTree)
     // Operands of the wrong type have no compiled form: their nodes are left to the tree
     // evaluation, so the compiled forms give what the tree gives.
     const char* const texts[] = {
-        R"(cos("a"))", R"(len(1))", R"("a" & TRUE)", R"(mid(1, "a", "b"))",
-        R"(rgb("a", 1, 2))", "getred(1)", R"(sum("a"))", R"(if(1, 2, 3))",
-        R"(optionswitch("a", 1, 2))", "count(Profit)", "Period == 1",
-        R"(optionswitch(1, "a", 2, 3, 4))", R"(not("a"))", R"(find(TRUE, "a" + 1))",
+        R"(cos("a"))",
+        R"(len(1))",
+        R"("a" & TRUE)",
+        R"(mid(1, "a", "b"))",
+        R"(rgb("a", 1, 2))",
+        "getred(1)",
+        R"(sum("a"))",
+        R"(if(1, 2, 3))",
+        R"(optionswitch("a", 1, 2))",
+        "count(Profit)",
+        "Period == 1",
+        R"(optionswitch(1, "a", 2, 3, 4))",
+        R"(not("a"))",
+        R"(find(TRUE, "a" + 1))",
     };
     for (const char* text : texts) {
         const Tree tree = Parse(text);
@@ -817,15 +829,15 @@ std::string TablesText(const CMultiVarTable& set)
         for (int record = 0; record < table.GetRecordCount(); ++record) {
             text += " [";
             for (const std::string& name : table.GetVariableNames())
-                text += " " + name + "=" +
-                        tableset_test::Cell(set, set.GetTableName(t), name, record);
+                text +=
+                    " " + name + "=" + tableset_test::Cell(set, set.GetTableName(t), name, record);
             text += " ]";
         }
         text += "\n";
     }
     return text;
 }
-} // namespace
+}  // namespace
 
 TEST_F(CompiledDifferential, ProgramsAgree)
 {
@@ -925,9 +937,9 @@ public:
 
     std::string Real(int depth)
     {
-        static const char* const kAtoms[] = {"x",      "Profit", "Group", "Subject", ":Subject",
-                                             "\\x",    "Period", "offer[2]", "0",    "1",
-                                             "2.5",    "(-3)",   "0.1",   "1000000"};
+        static const char* const kAtoms[] = {"x",   "Profit", "Group",    "Subject", ":Subject",
+                                             "\\x", "Period", "offer[2]", "0",       "1",
+                                             "2.5", "(-3)",   "0.1",      "1000000"};
         if (depth <= 0 || Pick(4) == 0)
             return kAtoms[Pick(std::size(kAtoms))];
         switch (Pick(14)) {
@@ -942,8 +954,7 @@ public:
         case 8: return Call("power", {Real(depth - 1), Pick(2) ? "2" : "0.5"});
         case 9: return Call("if", {Boolean(depth - 1), Real(depth - 1), Real(depth - 1)});
         case 10: return "offer[" + Real(depth - 1) + "]";
-        case 11:
-            return "subjects." + Call(TableFunction(), {Boolean(depth - 1), Real(depth - 1)});
+        case 11: return "subjects." + Call(TableFunction(), {Boolean(depth - 1), Real(depth - 1)});
         case 12: return Call("len", {String(depth - 1)});
         default: return Call("sum", {"same(Group)", Real(depth - 1)});
         }
@@ -955,8 +966,7 @@ public:
         if (depth <= 0 || Pick(5) == 0)
             return Pick(3) == 0 ? (Pick(2) ? "TRUE" : "ok") : "flag";
         switch (Pick(5)) {
-        case 0:
-            return Real(depth - 1) + kComparisons[Pick(6)] + Real(depth - 1);
+        case 0: return Real(depth - 1) + kComparisons[Pick(6)] + Real(depth - 1);
         case 1: return "(" + Boolean(depth - 1) + ") & (" + Boolean(depth - 1) + ")";
         case 2: return "(" + Boolean(depth - 1) + ") | (" + Boolean(depth - 1) + ")";
         case 3: return Call("not", {Boolean(depth - 1)});
@@ -980,8 +990,8 @@ private:
     size_t Pick(size_t n) { return size_t(m_random() % n); }
     const char* TableFunction()
     {
-        static const char* const kNames[] = {"sum", "minimum", "maximum", "average", "product",
-                                             "count", "stddev", "median"};
+        static const char* const kNames[] = {"sum",     "minimum", "maximum", "average",
+                                             "product", "count",   "stddev",  "median"};
         return kNames[Pick(std::size(kNames))];
     }
     static std::string Call(const std::string& name, std::initializer_list<std::string> args)
@@ -999,7 +1009,7 @@ private:
 
     std::mt19937 m_random;
 };
-} // namespace
+}  // namespace
 
 TEST_F(CompiledDifferential, RandomExpressionsThatPassTheirCheckAgree)
 {

@@ -116,8 +116,7 @@ struct ProgramRun {
     CMultiVarTable set;
     std::unique_ptr<CCalcProgram> program;
 
-    ProgramRun(const std::string& text, bool compiled,
-               void (*beforeRun)(CMultiVarTable&) = nullptr)
+    ProgramRun(const std::string& text, bool compiled, void (*beforeRun)(CMultiVarTable&) = nullptr)
         : program(ParseProgramText(text))
     {
         MakeSet(set);
@@ -147,7 +146,7 @@ struct BreakKeyScope {
     BreakKeyScope() { ClearBreakKey(); }
     ~BreakKeyScope() { ClearBreakKey(); }
 };
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Reading variables and array elements
@@ -161,22 +160,16 @@ TEST(CompiledEvaluators, VariablesCompileToTheirTypeOnly)
         char kind;
         const char* result;
     } cases[] = {
-        {"x", 'r', "20"},            // the inner level's x, not the outer one's 100
-        {":x", 'r', "100"},          // one level out
-        {"\\x", 'r', "100"},         // the outermost level
-        {"Period", 'r', "2"},        // an int variable reads as a number
-        {"only", 's', "s2"},
-        {"flag", 'b', "1"},
-        {"c", 'c', "1122867"},       // 0x00112233
-        {"x", 's', "<null>"},        // no conversions: another type does not compile
-        {"only", 'r', "<null>"},
-        {"Period", 'b', "<null>"},
-        {"flag", 'r', "<null>"},
+        {"x", 'r', "20"},      // the inner level's x, not the outer one's 100
+        {":x", 'r', "100"},    // one level out
+        {"\\x", 'r', "100"},   // the outermost level
+        {"Period", 'r', "2"},  // an int variable reads as a number
+        {"only", 's', "s2"},        {"flag", 'b', "1"},        {"c", 'c', "1122867"},  // 0x00112233
+        {"x", 's', "<null>"},  // no conversions: another type does not compile
+        {"only", 'r', "<null>"},    {"Period", 'b', "<null>"}, {"flag", 'r', "<null>"},
         {"missing", 'r', "<null>"},  // a name that does not resolve
         {"5.5", 'r', "5.5"},         // constants
-        {"\"text\"", 's', "text"},
-        {"5.5", 's', "<null>"},
-        {"\"text\"", 'r', "<null>"},
+        {"\"text\"", 's', "text"},  {"5.5", 's', "<null>"},    {"\"text\"", 'r', "<null>"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Compiled(c.text, c.kind, set), c.result) << c.text << " as " << c.kind;
@@ -219,13 +212,13 @@ TEST(CompiledEvaluators, ArrayElementsTakeTheTablesElementRule)
         const char* text;
         const char* result;
     } cases[] = {
-        {"offer[1]", "1"},     {"offer[3]", "3"},
-        {"offer[5]", "3"},     // beyond the maximum: the last element
-        {"offer[-2]", "1"},    // below the minimum: the first element
-        {"offer[2.4]", "2"},   {"offer[2.5]", "3"},  // the nearest element, halfway goes up
-        {"offer[x / 10]", "2"},                      // an index read from the table
-        {"offer[ln(-1)]", "0"},                      // not a number: no element
-        {":offer[2]", "<null>"},                     // "globals" has no such array
+        {"offer[1]", "1"},       {"offer[3]", "3"},
+        {"offer[5]", "3"},                             // beyond the maximum: the last element
+        {"offer[-2]", "1"},                            // below the minimum: the first element
+        {"offer[2.4]", "2"},     {"offer[2.5]", "3"},  // the nearest element, halfway goes up
+        {"offer[x / 10]", "2"},                        // an index read from the table
+        {"offer[ln(-1)]", "0"},                        // not a number: no element
+        {":offer[2]", "<null>"},                       // "globals" has no such array
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Compiled(c.text, 'r', set), c.result) << c.text;
@@ -325,10 +318,10 @@ TEST(CompiledEvaluators, AssignmentsChooseTheirFormByTheExpressionsType)
         {"x = TRUE;", kBoolean, "x", "1"},
         {"c = rgb(1, 0, 0);", kColor, "c", "rgb255(255,0,0)"},
         {"offer[2] = 9;", kReal, "offer[2]", "9"},
-        {"offer[7] = 9;", kReal, "offer[3]", "9"},    // beyond the maximum: the last element
-        {"offer[-1] = 9;", kReal, "offer[1]", "9"},   // below the minimum: the first element
-        {"x = Period;", kDefault, "x", "2"},          // an int expression
-        {"fresh = 5;", kDefault, "fresh", "5"},       // a variable that does not exist yet
+        {"offer[7] = 9;", kReal, "offer[3]", "9"},   // beyond the maximum: the last element
+        {"offer[-1] = 9;", kReal, "offer[1]", "9"},  // below the minimum: the first element
+        {"x = Period;", kDefault, "x", "2"},         // an int expression
+        {"fresh = 5;", kDefault, "fresh", "5"},      // a variable that does not exist yet
     };
     for (const auto& c : cases) {
         CMultiVarTable set;
@@ -412,9 +405,10 @@ TEST(CompiledEvaluators, AStoreIntoARecordTheTableLacksIsReportedNotMade)
     set.FindTable(g_tableSubjects)->AddRecord();  // record 1 is gone
     ShownMessages shown;
     program->ExecuteCompiled(set);
-    EXPECT_EQ(shown.ui.m_shown,
-              std::vector<std::string>{
-                  "Variable \"x\" of table \"subjects\" cannot be set: the table has no record 1."});
+    EXPECT_EQ(
+        shown.ui.m_shown,
+        std::vector<std::string>{
+            "Variable \"x\" of table \"subjects\" cannot be set: the table has no record 1."});
     EXPECT_EQ(Changes(set), "");
 }
 
@@ -643,12 +637,13 @@ const StaleCase kStaleCases[] = {
          set.FindTable("other")->AddRecords(2);
          set.SetContext2(g_tableGlobals, 0, "other", 1);
      }},
-    {"the set loaded from its copy", [](CMultiVarTable& set) {
+    {"the set loaded from its copy",
+     [](CMultiVarTable& set) {
          const std::unique_ptr<CMultiVarTable> copy(set.Clone());
          set.Copy(*copy);
      }},
 };
-} // namespace
+}  // namespace
 
 TEST(CompiledEvaluators, BoundFormsRefuseWhatNoLongerFits)
 {
@@ -729,7 +724,7 @@ void RunOverRecords(const CCalcProgram& program, CMultiVarTable& set)
         program.ExecuteCompiled(set);
     }
 }
-} // namespace
+}  // namespace
 
 TEST(CompiledEvaluators, RunsOverRecordsRefuseWhatNoLongerFits)
 {
@@ -809,7 +804,7 @@ const char* const kProgramsThatMoveThings[] = {
     // a loop over the program's own table pushes and moves a level of it
     "subjects.do { Profit = Profit + x; } :g = :g + Profit; x = x + 1;",
 };
-} // namespace
+}  // namespace
 
 TEST(CompiledEvaluators, RunsOverRecordsFollowStatementsThatMoveWhatTheyAreBoundTo)
 {
@@ -884,8 +879,8 @@ TEST(CompiledEvaluators, ChangeRecordsOfARunAreThoseOfMarkingEveryStore)
          [](CMultiVarTable& set, const CCalcProgram& p) {
              set.ClearChangeInfo();
              for (int record = 0; record < 4; ++record) {
-                 set.SetContext3(g_tableGlobals, 0, g_tableSubjects, 3 - record,
-                                 g_tableSubjects, record);
+                 set.SetContext3(g_tableGlobals, 0, g_tableSubjects, 3 - record, g_tableSubjects,
+                                 record);
                  p.ExecuteCompiled(set);
              }
          }},
@@ -1005,8 +1000,8 @@ TEST(CompiledEvaluators, CodeBoundToAnIteratorLevelUsesTheLevelsCurrentTable)
     MakeSet(set);
     const std::unique_ptr<CCalcProgram> program = ParseProgramText("Profit = x;");
     program->Compile(set);
-    const CVarTableExpression range(CVarTableExpression::LoopVariable{"i"},
-                                    new CCalcNumber(0, 1), new CCalcNumber(0, 3), 0);
+    const CVarTableExpression range(CVarTableExpression::LoopVariable{"i"}, new CCalcNumber(0, 1),
+                                    new CCalcNumber(0, 3), 0);
     BeginIteration(set, range);
     const CPrecompiledRealPtr i = CompileReal("i", set);
     const CPrecompiledRealPtr x = CompileReal("x", set);

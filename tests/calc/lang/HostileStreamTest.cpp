@@ -99,7 +99,7 @@ protected:
         return records;
     }
 };
-} // namespace
+}  // namespace
 
 TEST_F(HostileStream, EveryCutOfASoundRecordEndsInAnError)
 {

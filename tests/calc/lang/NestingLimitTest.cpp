@@ -198,11 +198,11 @@ const Nesting kNestings[] = {
     {"while", "while (b) { ", "x = 1;", " }", true, (kLimit - 4) / 2},
     {"do", "t.do { ", "x = 1;", " }", true, (kLimit - 4) / 2},
     {"for", "for (i, 1, 2) { ", "x = 1;", " }", true, (kLimit - 4) / 2},
-    {"launch programs", "q = treatment(\"f.vxt\") { donowintreatment { ", "x = 1;", " } }",
-     true, (kLimit - 4) / 3},
+    {"launch programs", "q = treatment(\"f.vxt\") { donowintreatment { ", "x = 1;", " } }", true,
+     (kLimit - 4) / 3},
 };
 
-} // namespace
+}  // namespace
 
 class NestingLimitRecords : public CalcRecordTest {};
 
@@ -246,8 +246,8 @@ TEST(NestingLimit, TextsDeeperThanTheParserStacksGetTheSameMessage)
 
 TEST_F(NestingLimitRecords, StoredTreesDeeperThanTheLimitAreRefused)
 {
-    const std::string refused = std::to_string(CArchiveException::badSchema) +
-                                " program is nested too deeply";
+    const std::string refused =
+        std::to_string(CArchiveException::badSchema) + " program is nested too deeply";
     // Calls built by hand: at the limit they load, one more is refused.
     std::unique_ptr<CCalcExpression> calls(new CCalcVar(1, "x"));
     for (int level = 1; level < kLimit; ++level)

@@ -77,7 +77,7 @@ std::vector<int32_t> InterpretedSelection(CVarTableCursor& cursor, CMultiVarTabl
     return records;
 }
 
-} // namespace
+}  // namespace
 
 TEST(VarTableCursor, SortListSplitsIntoKeysWithDirections)
 {
@@ -174,8 +174,8 @@ TEST(VarTableCursor, PrepareParsesTheConditionAndTheSortKeys)
 
     CRecordingMessageUi ui;
     CScopedMessageUi scope(ui);
-    for (const auto& [condition, sortList] : {std::pair{"price >", ""}, std::pair{"TRUE", "a;;b"},
-                                               std::pair{"TRUE", "a; b +"}}) {
+    for (const auto& [condition, sortList] :
+         {std::pair{"price >", ""}, std::pair{"TRUE", "a;;b"}, std::pair{"TRUE", "a; b +"}}) {
         CVarTableCursor bad("contracts", condition, sortList);
         EXPECT_FALSE(bad.Prepare()) << condition << sortList;
         EXPECT_FALSE(bad.IsPrepared());
@@ -224,7 +224,6 @@ TEST(VarTableCursor, CheckLooksAtTheFirstRecordOfItsTable)
     EXPECT_GE(collector.FindTable("contracts")->FindColumn("price"), 0);
     EXPECT_EQ(collector.GetContextCount(), 0);
 }
-
 
 TEST(VarTableCursor, SelectionFollowsTheConditionAndTheSortKeys)
 {
@@ -311,7 +310,7 @@ TEST(VarTableCursor, ACursorThatCannotSelectSelectsNothing)
         const char* condition;
         const char* sortList;
     } cases[] = {
-        {"prices", "", ""},               // no such table
+        {"prices", "", ""},                // no such table
         {"contracts", "Price >", ""},      // a condition that does not parse is not "all"
         {"contracts", "TRUE", "Price;;"},  // nor is a sort list that does not parse
         {"contracts", "Price", ""},        // a condition that is no truth value

@@ -21,7 +21,7 @@ std::string TextOf(const CCalcExpression* e) { return e ? e->GetText() : "-"; }
 int32_t LineOf(const CCalcExpression* e) { return e ? e->GetLine() : -99; }
 
 class VarTableExpressionRecords : public StatementRecordTest {};
-} // namespace
+}  // namespace
 
 TEST(VarTableExpression, ConstructorsGiveKindNameBoundsAndSourceLocation)
 {
@@ -37,31 +37,32 @@ TEST(VarTableExpression, ConstructorsGiveKindNameBoundsAndSourceLocation)
         {"default", [] { return new CVarTableExpression; }, 0, "", "-", "-", "-", -1, -1, -1},
         {"current table", [] { return new CVarTableExpression(7); }, 0, "", "-", "-", "-", 7, -1,
          -1},
-        {"standard table by name", [] { return new CVarTableExpression("globals"); }, 1,
-         "globals", "-", "-", "-", -1, -1, -1},
+        {"standard table by name", [] { return new CVarTableExpression("globals"); }, 1, "globals",
+         "-", "-", "-", -1, -1, -1},
         {"table name as parsed", [] { return new CVarTableExpression("prices", 3, 5, 10); }, 1,
          "prices", "-", "-", "-", 3, 5, 10},
         {"array over the subjects", [] { return new CVarTableExpression(Loop{"a"}, 2); }, 3, "a",
          "-", "-", "-", 2, -1, -1},
-        {"array with upper bound", [] { return new CVarTableExpression(Loop{"a"}, Num(9), 2); },
-         4, "a", "1", "9", "1", 2, -1, -1},
+        {"array with upper bound", [] { return new CVarTableExpression(Loop{"a"}, Num(9), 2); }, 4,
+         "a", "1", "9", "1", 2, -1, -1},
         {"array with both bounds",
          [] { return new CVarTableExpression(Loop{"a"}, Num(0), Num(9), 2); }, 4, "a", "0", "9",
          "1", 2, -1, -1},
         {"array with bounds and step",
-         [] { return new CVarTableExpression(Loop{"a"}, Num(0), Num(9), Num(3), 2); }, 4, "a",
-         "0", "9", "3", 2, -1, -1},
-        {"loop over the subjects",
-         [] { return new CVarTableExpression(new CCalcVar(4, "i"), 4); }, 3, "i", "-", "-", "-",
-         4, -1, -1},
+         [] { return new CVarTableExpression(Loop{"a"}, Num(0), Num(9), Num(3), 2); }, 4, "a", "0",
+         "9", "3", 2, -1, -1},
+        {"loop over the subjects", [] { return new CVarTableExpression(new CCalcVar(4, "i"), 4); },
+         3, "i", "-", "-", "-", 4, -1, -1},
         {"loop with upper bound",
-         [] { return new CVarTableExpression(new CCalcVar(4, "i"), Num(5), 4); }, 4, "i", "1",
-         "5", "1", 4, -1, -1},
+         [] { return new CVarTableExpression(new CCalcVar(4, "i"), Num(5), 4); }, 4, "i", "1", "5",
+         "1", 4, -1, -1},
         {"loop with both bounds",
          [] { return new CVarTableExpression(new CCalcVar(4, "i"), Num(5), Num(1), 4); }, 4, "i",
          "5", "1", "1", 4, -1, -1},
         {"loop with bounds and step",
-         [] { return new CVarTableExpression(new CCalcVar(4, "i", 2), Num(5), Num(1), Num(-1), 4); },
+         [] {
+             return new CVarTableExpression(new CCalcVar(4, "i", 2), Num(5), Num(1), Num(-1), 4);
+         },
          4, "i", "5", "1", "-1", 4, -1, -1},
     };
     for (const Case& c : cases) {
@@ -119,29 +120,41 @@ TEST(VarTableExpression, CheckFindsTheTableAndNumberBounds)
     const Case cases[] = {
         {"current table", [] { return new CVarTableExpression(5); }, {}, -1},
         {"a table of the set", [] { return new CVarTableExpression("prices", 5, 1, 6); }, {}, -1},
-        {"iterator over the subjects", [] { return new CVarTableExpression(Loop{"i"}, 5); }, {}, -1},
+        {"iterator over the subjects",
+         [] { return new CVarTableExpression(Loop{"i"}, 5); },
+         {},
+         -1},
         {"iterator with number bounds",
-         [] { return new CVarTableExpression(Loop{"i"}, Num(1), Num(5), Num(2), 5); }, {}, -1},
-        {"a missing table", [] { return new CVarTableExpression("costs", 5, 1, 5); },
-         {"No DB \"costs\" available."}, 5},
+         [] { return new CVarTableExpression(Loop{"i"}, Num(1), Num(5), Num(2), 5); },
+         {},
+         -1},
+        {"a missing table",
+         [] { return new CVarTableExpression("costs", 5, 1, 5); },
+         {"No DB \"costs\" available."},
+         5},
         {"a previous period's table outside the check",
          [] { return new CVarTableExpression("OLDprices", 5, 1, 9); },
-         {"No DB \"OLDprices\" available."}, 5},
+         {"No DB \"OLDprices\" available."},
+         5},
         {"text as minimum",
          [&] { return new CVarTableExpression(Loop{"i"}, text(1), Num(5), Num(1), 5); },
-         {"Iterator minimum has wrong type"}, 5},
-        {"text as maximum", [&] { return new CVarTableExpression(Loop{"i"}, text(1), 5); },
-         {"Iterator maximum has wrong type"}, 5},
+         {"Iterator minimum has wrong type"},
+         5},
+        {"text as maximum",
+         [&] { return new CVarTableExpression(Loop{"i"}, text(1), 5); },
+         {"Iterator maximum has wrong type"},
+         5},
         {"text as increment",
          [&] { return new CVarTableExpression(Loop{"i"}, Num(1), Num(5), text(1), 5); },
-         {"Iterator increment has wrong type"}, 5},
+         {"Iterator increment has wrong type"},
+         5},
         {"a bound that fails its own check",
          [] {
-             return new CVarTableExpression(
-                 Loop{"i"}, new CCalcValueOfColor(2, 0, Num(1)), Num(5), new CCalcString(1, "t"),
-                 5);
+             return new CVarTableExpression(Loop{"i"}, new CCalcValueOfColor(2, 0, Num(1)), Num(5),
+                                            new CCalcString(1, "t"), 5);
          },
-         {"Argument of getred(c) has wrong type"}, 2},
+         {"Argument of getred(c) has wrong type"},
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -172,16 +185,17 @@ TEST(VarTableExpression, IteratorsAreRefusedWhereATableIsExpected)
     CurrentSourceLine() = -1;
     EXPECT_FALSE(CheckNotIterator(CVarTableExpression(Loop{"i"}, Num(4), 3)));
     EXPECT_FALSE(CheckNotIterator(CVarTableExpression(Loop{"j"}, 3)));
-    const std::string refusal = "In this version, iterators are not supported. Please use for( "
-                                "i, ... ) { statements } instead.";
+    const std::string refusal =
+        "In this version, iterators are not supported. Please use for( "
+        "i, ... ) { statements } instead.";
     EXPECT_EQ(ui.m_shown, (std::vector<std::string>{refusal, refusal}));
     EXPECT_EQ(CurrentSourceLine(), 3);
 }
 
 TEST_F(VarTableExpressionRecords, CloneIsDeepAndKeepsTheSourceLocation)
 {
-    auto original = std::make_unique<CVarTableExpression>(new CCalcVar(2, "i"), Num(1), Num(3),
-                                                          Num(2), 2);
+    auto original =
+        std::make_unique<CVarTableExpression>(new CCalcVar(2, "i"), Num(1), Num(3), Num(2), 2);
     const Bytes before = StoreRecord(*original);
     Designation clone(original->Clone());
     EXPECT_NE(clone->GetFrom(), original->GetFrom());
@@ -211,8 +225,7 @@ TEST_F(VarTableExpressionRecords, StoredFormOfEachKind)
     const Case cases[] = {
         {"current table", [] { return new CVarTableExpression(5); },
          DesignationRecord(0, "", kNullRecord, kNullRecord, kNullRecord, kNullRecord, 5)},
-        {"named table with its location",
-         [] { return new CVarTableExpression("prices", 2, 1, 6); },
+        {"named table with its location", [] { return new CVarTableExpression("prices", 2, 1, 6); },
          DesignationRecord(1, "prices", kNullRecord, kNullRecord, kNullRecord, kNullRecord, 2, 1,
                            6)},
         {"array over the subjects", [] { return new CVarTableExpression(Loop{"n"}, 3); },
@@ -235,8 +248,8 @@ TEST_F(VarTableExpressionRecords, StoredFormOfEachKind)
 
 TEST_F(VarTableExpressionRecords, DamagedRecordsAreRefused)
 {
-    const Bytes good = DesignationRecord(4, "i", NumberRecord(1), NumberRecord(3),
-                                         NumberRecord(1), VarRecord("i"), 1);
+    const Bytes good = DesignationRecord(4, "i", NumberRecord(1), NumberRecord(3), NumberRecord(1),
+                                         VarRecord("i"), 1);
     // Every cut of the record ends in an archive error.
     for (size_t n = 0; n < good.size(); ++n) {
         const Bytes cut(good.begin(), good.begin() + std::ptrdiff_t(n));
@@ -251,15 +264,16 @@ TEST_F(VarTableExpressionRecords, DamagedRecordsAreRefused)
     const Case cases[] = {
         // a designation record without fields: what follows is a program's statement count
         {"no stored form", Concat({Record("CVarTableExpression", I32(0)), I32(0)}), 7},
-        {"kind 5", DesignationRecord(5, "x", kNullRecord, kNullRecord, kNullRecord, kNullRecord,
-                                     1), 7},
-        {"kind -1", DesignationRecord(-1, "x", kNullRecord, kNullRecord, kNullRecord,
-                                      kNullRecord, 1), 7},
+        {"kind 5", DesignationRecord(5, "x", kNullRecord, kNullRecord, kNullRecord, kNullRecord, 1),
+         7},
+        {"kind -1",
+         DesignationRecord(-1, "x", kNullRecord, kNullRecord, kNullRecord, kNullRecord, 1), 7},
         {"loop variable that is a number",
          DesignationRecord(3, "i", kNullRecord, kNullRecord, kNullRecord, NumberRecord(1), 1), 6},
         {"bound that is no expression",
-         DesignationRecord(4, "i", Record("EEXObject", {}), kNullRecord, kNullRecord,
-                           kNullRecord, 1), 6},
+         DesignationRecord(4, "i", Record("EEXObject", {}), kNullRecord, kNullRecord, kNullRecord,
+                           1),
+         6},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LoadErrorCause<CVarTableExpression>(c.record), c.cause) << c.what;

@@ -25,7 +25,7 @@ std::vector<std::pair<std::string, int32_t>> Variables(const EEXDBChangeInfo& en
 
 using Numbers = std::vector<uint32_t>;
 using Vars = std::vector<std::pair<std::string, int32_t>>;
-} // namespace
+}  // namespace
 
 TEST(ChangeInfo, NewRecordsAreNotListedAsChanged)
 {

@@ -15,7 +15,7 @@ CColumnNames Names(const Texts& texts)
         names.Append(text);
     return names;
 }
-} // namespace
+}  // namespace
 
 TEST(ColumnNames, EachNameFindsItsLastColumn)
 {
@@ -27,7 +27,7 @@ TEST(ColumnNames, EachNameFindsItsLastColumn)
         int column;
     };
     const Case cases[] = {
-        {"a", 3},         {"", 1},         {"b", 6},  {"abcdefgh", 4}, {"abcdefghi", 5},
+        {"a", 3},          {"", 1},         {"b", 6},  {"abcdefgh", 4}, {"abcdefghi", 5},
         {"abcdefghj", -1}, {"abcdefg", -1}, {"A", -1}, {"a ", -1},      {"c", -1},
     };
     for (const Case& c : cases)

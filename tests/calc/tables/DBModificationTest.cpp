@@ -25,13 +25,23 @@ void FillExample(EEXDBModificationArray& list)
 
 Bytes ExampleFields()
 {
-    return Concat({{3, 0}, Str("prices"), Str("p"), Str("q"), I32(2),
-                   I32(0), RealValue(1.5), I32(0), I32(1),
-                   I32(2), IntValue(7), I32(0), I32(2)});
+    return Concat({{3, 0},
+                   Str("prices"),
+                   Str("p"),
+                   Str("q"),
+                   I32(2),
+                   I32(0),
+                   RealValue(1.5),
+                   I32(0),
+                   I32(1),
+                   I32(2),
+                   IntValue(7),
+                   I32(0),
+                   I32(2)});
 }
 
 using DBModificationRecords = CalcRecordTest;
-} // namespace
+}  // namespace
 
 TEST_F(DBModificationRecords, ListStoresOneSharedNameList)
 {
@@ -58,9 +68,11 @@ TEST_F(DBModificationRecords, ListStoresOneSharedNameList)
         Bytes nameList;
     };
     const Case cases[] = {
-        {"one table and variable", {{"t", "v"}, {"t", "v"}, {"t", "v"}},
+        {"one table and variable",
+         {{"t", "v"}, {"t", "v"}, {"t", "v"}},
          Concat({{2, 0}, Str("t"), Str("v")})},
-        {"a variable named like its table", {{"x", "x"}, {"y", "x"}},
+        {"a variable named like its table",
+         {{"x", "x"}, {"y", "x"}},
          Concat({{2, 0}, Str("x"), Str("y")})},
         {"no modification", {}, {0, 0}},
     };
@@ -69,8 +81,8 @@ TEST_F(DBModificationRecords, ListStoresOneSharedNameList)
         for (const auto& [table, variable] : c.names)
             l.Add(new EEXDBModification(table, variable, 0, nullptr));
         const Bytes stored = StoreRecord(l);
-        const Bytes head = Record("EEXDBModificationArray",
-                                  Concat({c.nameList, I32(int32_t(c.names.size()))}));
+        const Bytes head =
+            Record("EEXDBModificationArray", Concat({c.nameList, I32(int32_t(c.names.size()))}));
         ASSERT_GE(stored.size(), head.size()) << c.what;
         EXPECT_EQ(Bytes(stored.begin(), stored.begin() + std::ptrdiff_t(head.size())), head)
             << c.what;
@@ -80,8 +92,8 @@ TEST_F(DBModificationRecords, ListStoresOneSharedNameList)
 TEST_F(DBModificationRecords, AModificationStoredAlone)
 {
     const EEXDBModification m("prices", ":x[2]", -3, std::make_unique<CValueString>("a"));
-    const Bytes fields = Concat({Str("prices"), Str(":x[2]"), I32(-3),
-                                 Record("CValueString", Concat({I32(3), Str("a")}))});
+    const Bytes fields = Concat(
+        {Str("prices"), Str(":x[2]"), I32(-3), Record("CValueString", Concat({I32(3), Str("a")}))});
     EXPECT_EQ(StoreRecord(m), Record("EEXDBModification", fields));
     auto loaded = LoadRecord<EEXDBModification>(Record("EEXDBModification", fields));
     EXPECT_EQ(loaded->m_variableText, ":x[2]");
@@ -123,11 +135,9 @@ TEST_F(DBModificationRecords, DamagedStreamsEndInArchiveErrors)
     };
     const Bytes names = Concat({{2, 0}, Str("t"), Str("v")});
     const Case cases[] = {
-        {"a name index past the list",
-         Concat({names, I32(1), I32(0), IntValue(1), I32(0), I32(2)}),
+        {"a name index past the list", Concat({names, I32(1), I32(0), IntValue(1), I32(0), I32(2)}),
          CArchiveException::badIndex},
-        {"a negative name index",
-         Concat({names, I32(1), I32(0), IntValue(1), I32(-1), I32(1)}),
+        {"a negative name index", Concat({names, I32(1), I32(0), IntValue(1), I32(-1), I32(1)}),
          CArchiveException::badIndex},
         {"an index into an empty list", Concat({{0, 0}, I32(1), I32(0), {0x01}, I32(0), I32(0)}),
          CArchiveException::badIndex},
@@ -148,8 +158,9 @@ TEST_F(DBModificationRecords, DamagedStreamsEndInArchiveErrors)
     const Bytes fields = ExampleFields();
     for (size_t size = 0; size < fields.size(); ++size) {
         EEXDBModificationArray list;
-        EXPECT_EQ(CauseOfLoading(list, Bytes(fields.begin(), fields.begin() + std::ptrdiff_t(size))),
-                  CArchiveException::endOfFile)
+        EXPECT_EQ(
+            CauseOfLoading(list, Bytes(fields.begin(), fields.begin() + std::ptrdiff_t(size))),
+            CArchiveException::endOfFile)
             << size;
         EXPECT_EQ(list.GetSize(), 0) << size;
     }
@@ -191,20 +202,19 @@ TEST(DBModification, CheckBeforeApplyRefusesWhatCannotBeApplied)
     for (const auto& c : cases) {
         const EEXDBModification m("prices", c.variable, c.record,
                                   std::unique_ptr<CValue>(c.value ? c.value->Clone() : nullptr));
-        const std::string expected =
-            c.refusal.empty()
-                ? ""
-                : "Modification of \"" + c.variable + "\" in table \"prices\" refused: " +
-                      c.refusal;
+        const std::string expected = c.refusal.empty()
+                                         ? ""
+                                         : "Modification of \"" + c.variable +
+                                               "\" in table \"prices\" refused: " + c.refusal;
         EXPECT_EQ(m.CheckBeforeApply(3), expected) << c.variable << " " << c.record;
     }
 
     // Texts from outside appear on one line and shortened.
     const EEXDBModification odd(std::string(100, 't'), "a\nb\tc", 0,
                                 std::make_unique<CValueInt>(1));
-    EXPECT_EQ(odd.CheckBeforeApply(1),
-              "Modification of \"a b  c\" in table \"" + std::string(80, 't') +
-                  "...\" refused: it is not a variable name.");
+    EXPECT_EQ(odd.CheckBeforeApply(1), "Modification of \"a b  c\" in table \"" +
+                                           std::string(80, 't') +
+                                           "...\" refused: it is not a variable name.");
 }
 
 TEST(DBModification, DumpWritesOneLinePerModification)

@@ -33,7 +33,7 @@ protected:
     CScopedMessageUi m_scope{m_ui};
     CMultiVarTable m_set{1};
 };
-} // namespace
+}  // namespace
 
 TEST_F(MultiVarTableAccess, WritesByNameRecordTheRecordWritten)
 {
@@ -50,8 +50,9 @@ TEST_F(MultiVarTableAccess, WritesByNameRecordTheRecordWritten)
     EXPECT_TRUE(m_set.SetArrayElement("offer", 2, CValueReal(4), 0));
     EXPECT_EQ(Cell(m_set, "subjects", "offer[2]", 1), "4");
     EXPECT_FALSE(m_set.SetArrayElement("nothing", 2, CValueReal(4), 0));
-    EXPECT_EQ(Changes(m_set), "subjects new[] changed[1] vars[Profit,offer[2]]; "
-                              "globals new[] changed[0] vars[x]");
+    EXPECT_EQ(Changes(m_set),
+              "subjects new[] changed[1] vars[Profit,offer[2]]; "
+              "globals new[] changed[0] vars[x]");
     EXPECT_TRUE(m_ui.m_shown.empty());
 }
 
@@ -74,9 +75,9 @@ TEST_F(MultiVarTableAccess, ReadsByNameFollowTheLevels)
         const char* text;
     };
     const Case cases[] = {
-        {"x", 0, true, "20"},        {"x", 1, true, "100"},        {"x", -1, true, "100"},
-        {"Period", 0, true, "2"},    {"Period", 0, false, "<none>"},
-        {"Profit", -1, true, "<none>"}, {"only", 0, true, "s2"},
+        {"x", 0, true, "20"},     {"x", 1, true, "100"},          {"x", -1, true, "100"},
+        {"Period", 0, true, "2"}, {"Period", 0, false, "<none>"}, {"Profit", -1, true, "<none>"},
+        {"only", 0, true, "s2"},
     };
     for (const Case& c : cases) {
         m_set.SetAutoscope(c.autoscope);
@@ -221,12 +222,11 @@ TEST_F(MultiVarTableAccess, BoundAccessUsesTheRecordOfTheContextIndex)
 // A client's input
 
 namespace {
-EEXDBModification* Mod(const std::string& table, const std::string& text, int record,
-                       CValue* value)
+EEXDBModification* Mod(const std::string& table, const std::string& text, int record, CValue* value)
 {
     return new EEXDBModification(table, text, record, std::unique_ptr<CValue>(value));
 }
-} // namespace
+}  // namespace
 
 TEST_F(MultiVarTableAccess, ClientInputBecomesTrialValuesAndListsTheElementName)
 {
@@ -247,8 +247,9 @@ TEST_F(MultiVarTableAccess, ClientInputBecomesTrialValuesAndListsTheElementName)
     EXPECT_EQ(Cell(m_set, "subjects", "Profit", 1), "7");
     EXPECT_EQ(Cell(m_set, "subjects", "offer[2]", 1), "3");
     EXPECT_EQ(Cell(m_set, "globals", "x", 0), "1");
-    EXPECT_EQ(Changes(m_set), "subjects new[] changed[1] vars[Profit,offer[2]]; "
-                              "globals new[] changed[0] vars[x]");
+    EXPECT_EQ(Changes(m_set),
+              "subjects new[] changed[1] vars[Profit,offer[2]]; "
+              "globals new[] changed[0] vars[x]");
     EXPECT_TRUE(m_ui.m_shown.empty());
 }
 
@@ -268,8 +269,7 @@ TEST_F(MultiVarTableAccess, ClientInputIsCheckedBeforeItIsApplied)
         {"an int into a real", Mod("subjects", "x", 0, new CValueInt(4)), "",
          "subjects new[] changed[0] vars[x]"},
         {"record beyond the next", Mod("subjects", "Profit", 4, new CValueReal(1)),
-         "Modification of \"Profit\" in table \"subjects\" refused: record 4 is outside 0..3.",
-         ""},
+         "Modification of \"Profit\" in table \"subjects\" refused: record 4 is outside 0..3.", ""},
         {"negative record", Mod("subjects", "Profit", -1, new CValueReal(1)),
          "Modification of \"Profit\" in table \"subjects\" refused: record -1 is outside 0..3.",
          ""},

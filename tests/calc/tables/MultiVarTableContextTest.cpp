@@ -28,7 +28,7 @@ std::string Levels(const CMultiVarTable& set)
         text += (i ? " " : "") + names[i] + ":" + std::to_string(records[int(i)]);
     return text;
 }
-} // namespace
+}  // namespace
 
 TEST(MultiVarTableContext, LevelsCountFromTheInnermostOutward)
 {
@@ -44,8 +44,11 @@ TEST(MultiVarTableContext, LevelsCountFromTheInnermostOutward)
         const char* table;
         int record;
     };
-    for (const Case& c : {Case{0, "subjects", 1}, {1, "globals", 0}, {-1, "globals", 0},
-                          {2, "", -1}, {-2, "", -1}}) {
+    for (const Case& c : {Case{0, "subjects", 1},
+                          {1, "globals", 0},
+                          {-1, "globals", 0},
+                          {2, "", -1},
+                          {-2, "", -1}}) {
         CVarTable* table = nullptr;
         int record = 7;
         set.GetContext(c.level, table, record);
@@ -355,10 +358,23 @@ TEST(MultiVarTableContext, StrVarIsArrayAndValidNames)
         const char* text;
         bool valid;
     };
-    for (const NameCase& c :
-         {NameCase{"a_1", true}, {"_a", true}, {"Profit", true}, {"x[2]", true}, {"_", false},
-          {"", false}, {"1a", false}, {"a b", false}, {"a-b", false}, {"~a", true},
-          {"\x7f" "a", true}, {"\x80" "a", false}, {"a\xe4", false}}) {
+    for (const NameCase& c : {NameCase{"a_1", true},
+                              {"_a", true},
+                              {"Profit", true},
+                              {"x[2]", true},
+                              {"_", false},
+                              {"", false},
+                              {"1a", false},
+                              {"a b", false},
+                              {"a-b", false},
+                              {"~a", true},
+                              {"\x7f"
+                               "a",
+                               true},
+                              {"\x80"
+                               "a",
+                               false},
+                              {"a\xe4", false}}) {
         CMultiVarTable set(1);
         EXPECT_EQ(IsValidVariableName(set, c.text), c.valid) << c.text;
     }

@@ -47,7 +47,7 @@ std::string Visit(CMultiVarTable& set, const CVarTableExpression& designation,
     EXPECT_EQ(set.GetTableCount(), tables);
     return text;
 }
-} // namespace
+}  // namespace
 
 TEST(MultiVarTableIteration, DesignationsVisitTheirRecords)
 {
@@ -58,23 +58,22 @@ TEST(MultiVarTableIteration, DesignationsVisitTheirRecords)
         const char* values;
     };
     std::vector<Case> cases;
-    cases.push_back({"named table", std::make_unique<CVarTableExpression>("subjects"), "Subject",
-                     "1 2 3"});
-    cases.push_back({"current table", std::make_unique<CVarTableExpression>(1), "Subject",
-                     "1 2 3"});
-    cases.push_back({"OLD falls back to the table", std::make_unique<CVarTableExpression>(
-                                                        "OLDsubjects"),
-                     "Subject", "1 2 3"});
-    cases.push_back({"missing table", std::make_unique<CVarTableExpression>("missing"), "x",
-                     ""});
+    cases.push_back(
+        {"named table", std::make_unique<CVarTableExpression>("subjects"), "Subject", "1 2 3"});
+    cases.push_back(
+        {"current table", std::make_unique<CVarTableExpression>(1), "Subject", "1 2 3"});
+    cases.push_back({"OLD falls back to the table",
+                     std::make_unique<CVarTableExpression>("OLDsubjects"), "Subject", "1 2 3"});
+    cases.push_back({"missing table", std::make_unique<CVarTableExpression>("missing"), "x", ""});
     cases.push_back({"1 to 3", Range("i", 1, 3, 1), "i", "1 2 3"});
     cases.push_back({"1 to 2 by 0.5", Range("i", 1, 2, 0.5), "i", "1 1.5 2"});
     cases.push_back({"0 to 1 by 0.1 without drift", Range("i", 0, 1, 0.1), "i",
                      "0 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 0.9 1"});
     cases.push_back({"from above to", Range("i", 3, 1, 1), "i", ""});
-    cases.push_back({"subjects", std::make_unique<CVarTableExpression>(
-                                     CVarTableExpression::LoopVariable{"s"}, 1),
-                     "s", "1 2 3"});
+    cases.push_back(
+        {"subjects",
+         std::make_unique<CVarTableExpression>(CVarTableExpression::LoopVariable{"s"}, 1), "s",
+         "1 2 3"});
     // The iterator's own variable hides the outer levels' variable of that name.
     cases.push_back({"named like a variable", Range("x", 5, 6, 1), "x", "5 6"});
     for (const Case& c : cases) {
@@ -112,8 +111,7 @@ TEST(MultiVarTableIteration, CheckModeGivesIteratorsOneRecordWithZero)
     MakeSubjectInput(set);
     CCheckModeScope check(set);
     EXPECT_EQ(Visit(set, *Range("i", 1, 3, 1), "i"), "0");
-    EXPECT_EQ(Visit(set, CVarTableExpression(CVarTableExpression::LoopVariable{"s"}, 1), "s"),
-              "0");
+    EXPECT_EQ(Visit(set, CVarTableExpression(CVarTableExpression::LoopVariable{"s"}, 1), "s"), "0");
 }
 
 TEST(MultiVarTableIteration, AnIteratorNeverTakesAUserTable)

@@ -31,7 +31,7 @@ std::string Found(const CMultiVarTable& set, const std::string& name)
     const CVarTable* table = set.FindTable(name);
     return table ? table->GetName() : "-";
 }
-} // namespace
+}  // namespace
 
 TEST(MultiVarTable, FindTableIsExactAndFallsBackFromOldOnlyInCheckMode)
 {
@@ -136,17 +136,17 @@ TEST(MultiVarTable, DestructionTellsTheHandlersThenDeletesThoseStillRegistered)
         EXPECT_EQ(removedHandler.get(), removed);
         EXPECT_EQ(set.RemoveStructureChangeHandler(removed), nullptr);
     }
-    EXPECT_EQ(log, (Texts{"s structure", "c structure", "s destroyed", "c destroyed",
-                          "s deleted", "c deleted"}));
+    EXPECT_EQ(log, (Texts{"s structure", "c structure", "s destroyed", "c destroyed", "s deleted",
+                          "c deleted"}));
 }
 
 TEST(MultiVarTable, RecordsAreListedAsNewAndCheckModeKeepsOneRecord)
 {
     struct Case {
         const char* what;
-        int existing;     // records of "x" before the call (-1: no table)
+        int existing;  // records of "x" before the call (-1: no table)
         bool checkMode;
-        bool ensure;      // EnsureRecord(x, target) instead of AddRecord(x)
+        bool ensure;  // EnsureRecord(x, target) instead of AddRecord(x)
         int target;
         int result;
         int recordsAfter;
@@ -185,11 +185,18 @@ TEST(MultiVarTable, StandardTablesAndReadOnlyStandardVariables)
         const char* name;
         bool user;
     };
-    for (const NameCase& c : {NameCase{"globals", false}, {"subjects", false},
-                              {"summary", false}, {"clients", false}, {"treatments", false},
-                              {"contracts", true}, {"session", true}, {"logfile", true},
-                              {"sessionglobals", true}, {"participations", true},
-                              {"Globals", true}, {"prices", true}})
+    for (const NameCase& c : {NameCase{"globals", false},
+                              {"subjects", false},
+                              {"summary", false},
+                              {"clients", false},
+                              {"treatments", false},
+                              {"contracts", true},
+                              {"session", true},
+                              {"logfile", true},
+                              {"sessionglobals", true},
+                              {"participations", true},
+                              {"Globals", true},
+                              {"prices", true}})
         EXPECT_EQ(CMultiVarTable::IsUserTableName(c.name), c.user) << c.name;
 
     struct VarCase {
@@ -198,22 +205,14 @@ TEST(MultiVarTable, StandardTablesAndReadOnlyStandardVariables)
         bool assignable;
     };
     const VarCase cases[] = {
-        {"globals", "Period", false},
-        {"globals", "TreatmentNumber", false},
-        {"globals", "RepeatTreatment", true},
-        {"globals", "AuctionStop", true},
-        {"subjects", "TotalProfit", false},
-        {"subjects", "Profit", true},
-        {"subjects", "Group", true},
-        {"contracts", "Period", false},
-        {"summary", "Period", false},
-        {"prices", "Period", true},
-        {"clients", "MoneyToPay", false},
-        {"logfile", "ErrorCode", true},
-        {"logfile", "Period", false},
-        {"treatments", "StartMethod", false},
-        {"treatments", "ErrorString", true},
-        {"participations", "FinishedPeriod", false},
+        {"globals", "Period", false},         {"globals", "TreatmentNumber", false},
+        {"globals", "RepeatTreatment", true}, {"globals", "AuctionStop", true},
+        {"subjects", "TotalProfit", false},   {"subjects", "Profit", true},
+        {"subjects", "Group", true},          {"contracts", "Period", false},
+        {"summary", "Period", false},         {"prices", "Period", true},
+        {"clients", "MoneyToPay", false},     {"logfile", "ErrorCode", true},
+        {"logfile", "Period", false},         {"treatments", "StartMethod", false},
+        {"treatments", "ErrorString", true},  {"participations", "FinishedPeriod", false},
         {"participations", "Period", true},
     };
     for (const VarCase& c : cases) {
@@ -361,9 +360,14 @@ protected:
     static Bytes StoredSetFields()
     {
         const Bytes globals =
-            Record("CVarTable", Concat({{1, 0}, Str("Period"), I32(0), I32(1),
+            Record("CVarTable", Concat({{1, 0},
+                                        Str("Period"),
+                                        I32(0),
+                                        I32(1),
                                         Record("CValueInt", Concat({I32(2), I32(0)})),
-                                        Str("globals"), I32(1), I32(3)}));
+                                        Str("globals"),
+                                        I32(1),
+                                        I32(3)}));
         return Concat({I32(2), I32(0), I32(1), globals, I32(1), I32(0), I32(1),
                        Record("CVarTableDescriptor", Concat({I32(1), Str("globals")}))});
     }
@@ -389,7 +393,7 @@ protected:
         return stream.Data();
     }
 };
-} // namespace
+}  // namespace
 
 TEST_F(MultiVarTableRecords, StoredLayout)
 {
@@ -428,8 +432,8 @@ TEST_F(MultiVarTableRecords, VersionElevenRenamesTheLoadedTables)
 {
     // Before version 12 a name list follows the tables; entry i renames table i.
     const Bytes table = Record("CVarTable", Concat({{0, 0}, I32(0), I32(0), Str("a"), I32(0)}));
-    const Bytes stream = Concat({I32(11), I32(1), I32(1), I32(2), table, table,
-                                 {1, 0}, Str("renamed"), I32(0), I32(0)});
+    const Bytes stream = Concat(
+        {I32(11), I32(1), I32(1), I32(2), table, table, {1, 0}, Str("renamed"), I32(0), I32(0)});
     CMemoryStream in(stream);
     CVersionArchive ar(&in, CArchive::load, CVersionArchive::kCurrentVersion);
     CMultiVarTable set(1);
@@ -453,8 +457,8 @@ TEST_F(MultiVarTableRecords, DamagedStreamsLeaveTheSetAsItWas)
          CArchiveException::badClass},
         {"a null table", Concat({I32(1), I32(1), I32(1), {1}, I32(0), I32(0)}),
          CArchiveException::badClass},
-        {"more records than descriptors", Concat({I32(1), I32(1), I32(1), table, I32(2), I32(0),
-                                                  I32(0), I32(1), descriptor}),
+        {"more records than descriptors",
+         Concat({I32(1), I32(1), I32(1), table, I32(2), I32(0), I32(0), I32(1), descriptor}),
          CArchiveException::badSchema},
         {"a descriptor of an unknown kind",
          Concat({I32(1), I32(1), I32(0), I32(1), I32(0), I32(1),

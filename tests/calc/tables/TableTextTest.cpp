@@ -91,7 +91,7 @@ std::string Context(const CMultiVarTable& set)
     }
     return text;
 }
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Writing
@@ -224,7 +224,9 @@ void WalkTableChanges(Check check)
             for (int k = 0, n = 1 + pick(pick(4) == 0 ? 14 : 4); records > 0 && k < n; ++k) {
                 const int r = pick(records);
                 switch (pick(5)) {
-                case 0: table->SetValue(0, r, CValueReal(pick(3) == 0 ? -0.0 : pick(5) * 0.25)); break;
+                case 0:
+                    table->SetValue(0, r, CValueReal(pick(3) == 0 ? -0.0 : pick(5) * 0.25));
+                    break;
                 case 1: table->SetValue(1, r, CValueInt(pick(4) - 2)); break;
                 case 2: table->SetValue(2, r, CValueString(texts[pick(std::size(texts))])); break;
                 case 3: table->SetValue(3, r, CValueBoolean(pick(2) == 1)); break;
@@ -357,14 +359,14 @@ TEST(TableText, StringLiterals)
 
 TEST(TableText, BooleanAndColourTexts)
 {
-    for (const auto& [text, ok, value] : std::vector<std::tuple<std::string, bool, bool>>{
-             {"TRUE", true, true},
-             {"FALSE", true, false},
-             {" TRUE  ", true, true},
-             {"True", false, false},
-             {"true", false, false},
-             {"1", false, false},
-             {"", false, false}}) {
+    for (const auto& [text, ok, value] :
+         std::vector<std::tuple<std::string, bool, bool>>{{"TRUE", true, true},
+                                                          {"FALSE", true, false},
+                                                          {" TRUE  ", true, true},
+                                                          {"True", false, false},
+                                                          {"true", false, false},
+                                                          {"1", false, false},
+                                                          {"", false, false}}) {
         bool out = !value;
         EXPECT_EQ(ParseBooleanText(text, out), ok) << text;
         if (ok) {
@@ -413,8 +415,8 @@ protected:
     {
         const std::string path = m_dir.Path("in" + std::to_string(++m_files) + ".txt");
         CTempDir::WriteBytes(path, bytes);
-        m_file = std::make_unique<CStdioFile>(path, CStdioFile::modeRead |
-                                                        CStdioFile::shareDenyWrite);
+        m_file =
+            std::make_unique<CStdioFile>(path, CStdioFile::modeRead | CStdioFile::shareDenyWrite);
         return *m_file;
     }
     // ReadTables until it returns 0: the table names the calls gave.
@@ -462,13 +464,13 @@ void AddEveryType(CMultiVarTable& set, const std::string& name, const Texts& str
         t.SetValue(4, r, CValueInt(int32_t(k) + 40));
     }
 }
-} // namespace
+}  // namespace
 
 TEST_F(TableTextRead, TheDumpersTextComesBackInBothModes)
 {
-    const Texts strings = {"a\tb",       "say \"hi\"", "back\\slash", "line\nfeed",
-                           "ends with \\", "\\\"",      "\\t is no tab", "",
-                           " padded ",   "\"",         "\\n\\\\\t\n",  "\r inside"};
+    const Texts strings = {"a\tb",         "say \"hi\"", "back\\slash",   "line\nfeed",
+                           "ends with \\", "\\\"",       "\\t is no tab", "",
+                           " padded ",     "\"",         "\\n\\\\\t\n",   "\r inside"};
     CMultiVarTable source(1);
     AddEveryType(source, "t", strings);
     CStdioFile out(m_dir.Path("dump.txt"), CStdioFile::modeCreate | CStdioFile::modeWrite);
@@ -505,13 +507,14 @@ TEST_F(TableTextRead, BlocksEndAtTheNextTableAnEmptyLineOrTheEnd)
     const std::vector<Case> cases = {
         {"adjacent blocks", "a\tx\r\na\t1\r\na\t2\r\nb\ty\r\nb\t3\r\n", {"a", "b"}},
         {"line feeds only", "a\tx\na\t1\na\t2\nb\ty\nb\t3", {"a", "b"}},
-        {"empty lines after blocks", "a\tx\r\na\t1\r\na\t2\r\n\r\nb\ty\r\nb\t3\r\n\r\n",
+        {"empty lines after blocks",
+         "a\tx\r\na\t1\r\na\t2\r\n\r\nb\ty\r\nb\t3\r\n\r\n",
          {"a", "b"}},
-        {"an empty line ends the file", "a\tx\r\na\t1\r\na\t2\r\n\r\n\r\nb\ty\r\nb\t3\r\n",
-         {"a"}},
+        {"an empty line ends the file", "a\tx\r\na\t1\r\na\t2\r\n\r\n\r\nb\ty\r\nb\t3\r\n", {"a"}},
         // The table written twice in a row: the second header starts a block (which replaces
         // the first one's table here).
-        {"a table written twice", "a\tx\r\na\t9\r\na\tx\r\na\t1\r\na\t2\r\nb\ty\r\nb\t3\r\n",
+        {"a table written twice",
+         "a\tx\r\na\t9\r\na\tx\r\na\t1\r\na\t2\r\nb\ty\r\nb\t3\r\n",
          {"a", "a", "b"}},
         {"empty file", "", {}},
     };
@@ -520,8 +523,7 @@ TEST_F(TableTextRead, BlocksEndAtTheNextTableAnEmptyLineOrTheEnd)
         EXPECT_EQ(ReadAll(set, c.bytes, kUntyped), c.names) << c.what;
         EXPECT_EQ(ColumnTexts(set, "a", "x"), c.names.empty() ? Texts{} : Texts({"1", "2"}))
             << c.what;
-        EXPECT_EQ(ColumnTexts(set, "b", "y"), c.names.size() > 1 ? Texts{"3"} : Texts{})
-            << c.what;
+        EXPECT_EQ(ColumnTexts(set, "b", "y"), c.names.size() > 1 ? Texts{"3"} : Texts{}) << c.what;
     }
     // Records of a table without columns are lines like its header.
     CMultiVarTable set(1);
@@ -540,19 +542,32 @@ TEST_F(TableTextRead, TypedBlocksReportTheirFaultsInOneMessage)
     };
     const std::string e = "Error(s) reading table \"prices\":";
     const std::vector<Case> cases = {
-        {"undefined variable", "prices\tp\tq\r\nprices\t2.5\t7\r\n",
-         e + "Variable(s) not defined: q", {"2.5"}, {""}},
-        {"decimal comma", "prices\tp\r\nprices\t1\r\nprices\t1,5\r\n",
-         e + "Errors readign variable(s): p(2) ", {"1", "0"}, {"", ""}},
-        {"undefined names win over value errors", "prices\tq\tp\tr\r\nprices\t1\tx\t2\r\n",
-         e + "Variable(s) not defined: q, r", {"0"}, {""}},
+        {"undefined variable",
+         "prices\tp\tq\r\nprices\t2.5\t7\r\n",
+         e + "Variable(s) not defined: q",
+         {"2.5"},
+         {""}},
+        {"decimal comma",
+         "prices\tp\r\nprices\t1\r\nprices\t1,5\r\n",
+         e + "Errors readign variable(s): p(2) ",
+         {"1", "0"},
+         {"", ""}},
+        {"undefined names win over value errors",
+         "prices\tq\tp\tr\r\nprices\t1\tx\t2\r\n",
+         e + "Variable(s) not defined: q, r",
+         {"0"},
+         {""}},
         {"every type's faults",
          "prices\ts\tb\tc\tp\r\nprices\tabc\ttrue\trgb255(1,2)\t\"1\"\r\n",
-         e + "Errors readign variable(s): s(1) b(1) c(1) p(1) ", {"0"}, {""}},
-        {"quote after backslash", "prices\ts\r\nprices\t\"a\\\"b\"\r\n", "", {"0"}, {"a\"b"}},
-        {"empty field ends the line", "prices\tp\ts\tb\r\nprices\t3\t\tTRUE\r\n", "", {"3"},
+         e + "Errors readign variable(s): s(1) b(1) c(1) p(1) ",
+         {"0"},
          {""}},
-        {"int columns are not read", "prices\ti\tp\r\nprices\tnot a number\t4\r\n", "", {"4"},
+        {"quote after backslash", "prices\ts\r\nprices\t\"a\\\"b\"\r\n", "", {"0"}, {"a\"b"}},
+        {"empty field ends the line", "prices\tp\ts\tb\r\nprices\t3\t\tTRUE\r\n", "", {"3"}, {""}},
+        {"int columns are not read",
+         "prices\ti\tp\r\nprices\tnot a number\t4\r\n",
+         "",
+         {"4"},
          {""}},
         {"more fields than columns", "prices\tp\r\nprices\t4\t5\t6\r\n", "", {"4"}, {""}},
     };
@@ -824,8 +839,9 @@ TEST_F(TableTextRead, RandomTextNeverBreaksATable)
 {
     // Lines made of the pieces that matter to the readers, in every mode: each call must take
     // at least one line, and every table must keep a cell of its column's type everywhere.
-    const Texts pieces = {"\t", "\t", "\n", "\r\n", "\"", "\\", "t", "u", "x", "v[1]", "v[3]",
-                          "v[2", "1", "-2.5e3", "rgb255(1,2,3)", "TRUE", ",", " ", "OLD", "7"};
+    const Texts pieces = {
+        "\t",  "\t", "\n",     "\r\n",          "\"",   "\\", "t", "u",   "x", "v[1]", "v[3]",
+        "v[2", "1",  "-2.5e3", "rgb255(1,2,3)", "TRUE", ",",  " ", "OLD", "7"};
     std::mt19937 random(12345);
     for (int round = 0; round < 300; ++round) {
         std::string bytes = "t\tx\tv[1]\n";
@@ -833,8 +849,8 @@ TEST_F(TableTextRead, RandomTextNeverBreaksATable)
         for (int k = 0; k < length; ++k)
             bytes += pieces[random() % pieces.size()];
         const unsigned mode = random() % 64;
-        ReadFlags flags{(mode & 1) != 0,  (mode & 2) != 0,  (mode & 4) != 0,
-                        (mode & 8) != 0,  (mode & 16) != 0, (mode & 32) != 0};
+        ReadFlags flags{(mode & 1) != 0, (mode & 2) != 0,  (mode & 4) != 0,
+                        (mode & 8) != 0, (mode & 16) != 0, (mode & 32) != 0};
         CMultiVarTable set(1);
         MakeSubjectInput(set);
         AddPrices(set);
@@ -846,8 +862,7 @@ TEST_F(TableTextRead, RandomTextNeverBreaksATable)
             const CVarTable& t = *set.GetTable(i);
             for (int c = 0; c < t.GetColumnCount(); ++c)
                 for (int r = 0; r < t.GetRecordCount(); ++r)
-                    ASSERT_EQ(t.GetValueCell(c, r)->GetType(),
-                              t.GetColumnPrototype(c)->GetType())
+                    ASSERT_EQ(t.GetValueCell(c, r)->GetType(), t.GetColumnPrototype(c)->GetType())
                         << "round " << round;
         }
     }

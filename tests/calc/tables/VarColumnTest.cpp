@@ -69,7 +69,7 @@ CVarColumn MakeColumn(const KindCase& kind, int size)
 // The sizes around the end of the small buffer of every kind (4 reals, 8 ints or colours,
 // 32 booleans) and well beyond it.
 const int kSizes[] = {0, 1, 3, 4, 5, 8, 9, 31, 32, 33, 100};
-} // namespace
+}  // namespace
 
 TEST(VarColumn, CellsKeepTheirValuesWhileTheColumnGrows)
 {

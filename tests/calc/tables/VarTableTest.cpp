@@ -73,16 +73,27 @@ protected:
 
     static Bytes StoredTableFields()
     {
-        return Concat({{3, 0}, Str("x[1]"), Str("x[2]"), Str("s"),
+        return Concat({{3, 0},
+                       Str("x[1]"),
+                       Str("x[2]"),
+                       Str("s"),
                        I32(1),
                        Record("CVarArrayInfo", Concat({Str("x"), F64(1), F64(2), F64(1), I32(0)})),
-                       I32(3), IntValue(0), IntValue(0),
+                       I32(3),
+                       IntValue(0),
+                       IntValue(0),
                        Record("CValueString", Concat({I32(3), Str("")})),
-                       Str("t"), I32(2),
-                       I32(1), I32(2), I32(3), I32(4), Str("a"), Str("bc")});
+                       Str("t"),
+                       I32(2),
+                       I32(1),
+                       I32(2),
+                       I32(3),
+                       I32(4),
+                       Str("a"),
+                       Str("bc")});
     }
 };
-} // namespace
+}  // namespace
 
 TEST(VarTable, RecordsTakeClonesOfThePrototypes)
 {
@@ -212,6 +223,7 @@ TEST(VarTable, SetValueConvertsIntoTheCellsTypeOrShowsTheMismatch)
         const char* message;  // null when assigned
     };
     const Case cases[] = {
+        // clang-format off
         {V<CValueReal>(1.5), V<CValueInt>(3), "3", nullptr},
         {V<CValueReal>(1.5), V<CValueBoolean>(true), "1", nullptr},
         {V<CValueReal>(1.5), V<CValueString>("x"), "1.5",
@@ -230,6 +242,7 @@ TEST(VarTable, SetValueConvertsIntoTheCellsTypeOrShowsTheMismatch)
          "Type mismatch: variable \"v\" of type real is already defined as color."},
         {V<CValueReal>(1.0), V<CValue>(0), "1",
          "Type mismatch: variable \"v\" of type  is already defined as real."},
+        // clang-format on
     };
     for (const auto& c : cases) {
         CRecordingMessageUi ui;
@@ -279,6 +292,7 @@ TEST(VarTable, ArraysAreRunsOfElementColumns)
         Texts names;
     };
     const Case cases[] = {
+        // clang-format off
         {1, 10, 1, {"x[1]", "x[2]", "x[3]", "x[4]", "x[5]", "x[6]", "x[7]", "x[8]", "x[9]",
                     "x[10]"}},
         {1, 2, 0.3, {"x[1]", "x[1.3]", "x[1.6]", "x[1.9]"}},
@@ -288,6 +302,7 @@ TEST(VarTable, ArraysAreRunsOfElementColumns)
                      "x[0.7]", "x[0.8]", "x[0.9]", "x[1]"}},
         // A maximum below the minimum leaves the array without elements.
         {3, 1, 1, {}},
+        // clang-format on
     };
     for (const auto& c : cases) {
         CVarTable t;
@@ -335,8 +350,7 @@ TEST(VarTable, ALargeArrayIsBuiltWhole)
     const auto expectCells = [&t](double value) {
         for (int column = 1; column <= kElements; ++column) {
             const CVarColumn& cells = t.GetColumn(column);
-            if (cells.GetKind() != CVarColumn::Kind::kReal ||
-                cells.GetSize() != t.GetRecordCount())
+            if (cells.GetKind() != CVarColumn::Kind::kReal || cells.GetSize() != t.GetRecordCount())
                 return ::testing::AssertionFailure() << "column " << column;
             for (int record = 0; record < t.GetRecordCount(); ++record)
                 if (cells.Reals()[record] != value)
@@ -379,11 +393,13 @@ TEST(VarTable, AnIndexAddressesTheNearestElement)
         const char* element;  // "" for none
     };
     const Case cases[] = {
+        // clang-format off
         {"x", 0, "x[1]"},       {"x", 1, "x[1]"},          {"x", 10.4, "x[10]"},
         {"x", 10.6, "x[10]"},   {"x", 3.5, "x[4]"},        {"x", 3.49, "x[3]"},
         {"x", -1e300, "x[1]"},  {"x", kInf, "x[10]"},      {"x", -kInf, "x[1]"},
         {"x", std::nan(""), ""}, {"w", 0.25, "w[0.5]"},    {"w", 0.24, "w[0]"},
         {"w", 1.75, "w[2]"},    {"w", 5, "w[2]"},          {"y", 1, ""},
+        // clang-format on
     };
     for (const auto& c : cases) {
         const int column = t.GetArrayElementColumn(c.base, c.index);
@@ -418,9 +434,10 @@ TEST(VarTable, ElementCountOfADefinition)
         int count;
     };
     const Case cases[] = {
-        {1, 10, 1, 10},  {1, 2, 0.3, 4},        {0, 1, 0.1, 11},        {1, 1, 1, 1},
-        {5, 1, 1, 0},    {1, 0.6, 1, 1},        {1, 2, 0, 0},           {1, 2, -1, 0},
-        {std::nan(""), 2, 1, 0},                {1, kInf, 1, INT_MAX},  {1, 2, kInf, 0},
+        {1, 10, 1, 10},        {1, 2, 0.3, 4},  {0, 1, 0.1, 11},
+        {1, 1, 1, 1},          {5, 1, 1, 0},    {1, 0.6, 1, 1},
+        {1, 2, 0, 0},          {1, 2, -1, 0},   {std::nan(""), 2, 1, 0},
+        {1, kInf, 1, INT_MAX}, {1, 2, kInf, 0},
     };
     for (const auto& c : cases) {
         const CVarArrayInfo info("x", c.min, c.max, c.step, 0);
@@ -736,12 +753,11 @@ TEST(VarTable, CopyMatchingAndListedVariables)
     CVarTable listed;
     listed.AddRecord();
     EXPECT_EQ(listed.CopyListedVariables(0, names, list, source, 0), 0);
-    list.Add("a", 7);     // a cached column outside the source: looked up
-    list.Add("c", -1);    // not a variable of the name table
+    list.Add("a", 7);      // a cached column outside the source: looked up
+    list.Add("c", -1);     // not a variable of the name table
     list.Add("x[2]", -1);  // the whole array
     EXPECT_EQ(listed.CopyListedVariables(0, names, list, source, 0), 1);
-    EXPECT_EQ(listed.GetVariableNames(),
-              (Texts{"a", "x[1]", "x[2]", "x[3]", "x[4]", "x[5]"}));
+    EXPECT_EQ(listed.GetVariableNames(), (Texts{"a", "x[1]", "x[2]", "x[3]", "x[4]", "x[5]"}));
     EXPECT_EQ(Text(listed, "a", 0), "1");
     EXPECT_EQ(Text(listed, "x[5]", 0), "50");
 
@@ -879,12 +895,20 @@ TEST_F(VarTableRecords, StoredFormIsByteExact)
     u.SetValue(0, 0, CValueReal(2.5));
     u.SetValue(1, 0, CValueBoolean(true));
     u.SetValue(2, 0, CValueColor(0xFF));
-    const Bytes uFields =
-        Concat({{3, 0}, Str("p"), Str("f"), Str("c"), I32(0), I32(3),
-                Record("CValueReal", Concat({I32(1), F64(0)})),
-                Record("CValueBoolean", Concat({I32(4), I32(0)})),
-                Record("CValueColor", Concat({I32(5), I32(0)})), Str("u"), I32(1), F64(2.5),
-                I32(1), I32(255)});
+    const Bytes uFields = Concat({{3, 0},
+                                  Str("p"),
+                                  Str("f"),
+                                  Str("c"),
+                                  I32(0),
+                                  I32(3),
+                                  Record("CValueReal", Concat({I32(1), F64(0)})),
+                                  Record("CValueBoolean", Concat({I32(4), I32(0)})),
+                                  Record("CValueColor", Concat({I32(5), I32(0)})),
+                                  Str("u"),
+                                  I32(1),
+                                  F64(2.5),
+                                  I32(1),
+                                  I32(255)});
     EXPECT_EQ(StoreRecord(u), Record("CVarTable", uFields));
     loaded = LoadRecord<CVarTable>(Record("CVarTable", uFields));
     EXPECT_EQ(Text(*loaded, "f", 0), "TRUE");
@@ -921,9 +945,17 @@ TEST_F(VarTableRecords, ColumnsOfOneTypeAreWrittenOnly)
 
 TEST_F(VarTableRecords, AColumnWithoutPayloadTypeReadsNothingAndKeepsItsCells)
 {
-    const Bytes fields = Concat({{2, 0}, Str("v"), Str("n"), I32(0), I32(2),
-                                 Record("CValue", I32(0)), IntValue(0), Str("t"), I32(2),
-                                 I32(8), I32(9)});
+    const Bytes fields = Concat({{2, 0},
+                                 Str("v"),
+                                 Str("n"),
+                                 I32(0),
+                                 I32(2),
+                                 Record("CValue", I32(0)),
+                                 IntValue(0),
+                                 Str("t"),
+                                 I32(2),
+                                 I32(8),
+                                 I32(9)});
     CVarTable t;
     LoadFields(t, fields);
     ASSERT_EQ(t.GetRecordCount(), 2);
@@ -938,8 +970,13 @@ TEST_F(VarTableRecords, APlainPrototypeOfAPayloadTypeKeepsItsCellsAsTheyAre)
     // A stored prototype that only carries the type code of a real: the cells read are reals,
     // a new record copies the prototype (no payload: an empty text, stored as 0).
     const auto fields = [](const std::vector<double>& cells) {
-        Bytes stored = Concat({{1, 0}, Str("r"), I32(0), I32(1), Record("CValue", I32(1)),
-                               Str("t"), I32(int32_t(cells.size()))});
+        Bytes stored = Concat({{1, 0},
+                               Str("r"),
+                               I32(0),
+                               I32(1),
+                               Record("CValue", I32(1)),
+                               Str("t"),
+                               I32(int32_t(cells.size()))});
         for (double cell : cells)
             stored = Concat({stored, F64(cell)});
         return stored;
@@ -958,10 +995,16 @@ TEST_F(VarTableRecords, APlainPrototypeOfAPayloadTypeKeepsItsCellsAsTheyAre)
     // the column that kept reals as numbers keeps the cell without payload as it is, and new
     // records copy the prototype without payload.
     CVarTable source;
-    LoadFields(source, Concat({{1, 0}, Str("x[1]"), I32(1),
-                               Record("CVarArrayInfo",
-                                      Concat({Str("x"), F64(1), F64(1), F64(1), I32(0)})),
-                               I32(1), Record("CValue", I32(1)), Str("a"), I32(1), F64(4.5)}));
+    LoadFields(source,
+               Concat({{1, 0},
+                       Str("x[1]"),
+                       I32(1),
+                       Record("CVarArrayInfo", Concat({Str("x"), F64(1), F64(1), F64(1), I32(0)})),
+                       I32(1),
+                       Record("CValue", I32(1)),
+                       Str("a"),
+                       I32(1),
+                       F64(4.5)}));
     source.AddRecord();
     CVarTable reals("u");
     reals.DefineArray("x", 1, 1, 1, CValueReal(0));
@@ -975,13 +1018,20 @@ TEST_F(VarTableRecords, APlainPrototypeOfAPayloadTypeKeepsItsCellsAsTheyAre)
     EXPECT_EQ(Column(reals, "x[1]"), (Texts{"", "4.5", ""}));
     const CVarTable copy(reals);
     EXPECT_EQ(Column(copy, "x[1]"), (Texts{"", "4.5", ""}));
-    EXPECT_EQ(StoreRecord(copy),
-              Record("CVarTable",
-                     Concat({{1, 0}, Str("x[1]"), I32(1),
-                             Record("CVarArrayInfo",
-                                    Concat({Str("x"), F64(1), F64(1), F64(1), I32(0)})),
-                             I32(1), Record("CValue", I32(1)), Str("u"), I32(3), F64(0), F64(4.5),
-                             F64(0)})));
+    EXPECT_EQ(
+        StoreRecord(copy),
+        Record("CVarTable",
+               Concat({{1, 0},
+                       Str("x[1]"),
+                       I32(1),
+                       Record("CVarArrayInfo", Concat({Str("x"), F64(1), F64(1), F64(1), I32(0)})),
+                       I32(1),
+                       Record("CValue", I32(1)),
+                       Str("u"),
+                       I32(3),
+                       F64(0),
+                       F64(4.5),
+                       F64(0)})));
 }
 
 TEST_F(VarTableRecords, DamagedStreamsEndInArchiveErrors)
@@ -997,8 +1047,7 @@ TEST_F(VarTableRecords, DamagedStreamsEndInArchiveErrors)
          Concat({{2, 0}, Str("a"), Str("b"), I32(0), oneInt, Str("t"), I32(0)}),
          CArchiveException::badSchema},
         {"an array definition that is no definition",
-         Concat({{1, 0}, Str("a"), oneInt, oneInt, Str("t"), I32(0)}),
-         CArchiveException::badClass},
+         Concat({{1, 0}, Str("a"), oneInt, oneInt, Str("t"), I32(0)}), CArchiveException::badClass},
         {"a null array definition",
          Concat({{1, 0}, Str("a"), I32(1), {0x01}, oneInt, Str("t"), I32(0)}),
          CArchiveException::badClass},
@@ -1008,23 +1057,43 @@ TEST_F(VarTableRecords, DamagedStreamsEndInArchiveErrors)
          Concat({{1, 0}, Str("a"), I32(0), I32(1), Record("EEXObject", {}), Str("t"), I32(0)}),
          CArchiveException::badClass},
         {"elements beyond the columns",
-         Concat({{1, 0}, Str("x[1]"), I32(1),
+         Concat({{1, 0},
+                 Str("x[1]"),
+                 I32(1),
                  Record("CVarArrayInfo", Concat({Str("x"), F64(1), F64(2), F64(1), I32(0)})),
-                 oneInt, Str("t"), I32(0)}),
+                 oneInt,
+                 Str("t"),
+                 I32(0)}),
          CArchiveException::badSchema},
         {"elements before the first column",
-         Concat({{1, 0}, Str("x[1]"), I32(1),
+         Concat({{1, 0},
+                 Str("x[1]"),
+                 I32(1),
                  Record("CVarArrayInfo", Concat({Str("x"), F64(1), F64(1), F64(1), I32(-1)})),
-                 oneInt, Str("t"), I32(0)}),
+                 oneInt,
+                 Str("t"),
+                 I32(0)}),
          CArchiveException::badSchema},
         {"a negative record count", Concat({{1, 0}, Str("a"), I32(0), oneInt, Str("t"), I32(-1)}),
          CArchiveException::genericException},
         {"more cells than any table has",
-         Concat({{2, 0}, Str("a"), Str("b"), I32(0), I32(2), IntValue(0), IntValue(0), Str("t"),
+         Concat({{2, 0},
+                 Str("a"),
+                 Str("b"),
+                 I32(0),
+                 I32(2),
+                 IntValue(0),
+                 IntValue(0),
+                 Str("t"),
                  I32(40'000'000)}),
          CArchiveException::genericException},
         {"records without payload beyond the limit",
-         Concat({{1, 0}, Str("v"), I32(0), I32(1), Record("CValue", I32(0)), Str("t"),
+         Concat({{1, 0},
+                 Str("v"),
+                 I32(0),
+                 I32(1),
+                 Record("CValue", I32(0)),
+                 Str("t"),
                  I32(2'000'000)}),
          CArchiveException::genericException},
         {"records of a table without columns beyond the limit",
@@ -1034,8 +1103,13 @@ TEST_F(VarTableRecords, DamagedStreamsEndInArchiveErrors)
          Concat({{1, 0}, Str("a"), I32(0), oneInt, Str("t"), I32(1'000'000), I32(5)}),
          CArchiveException::endOfFile},
         {"a prototype of a type its class does not have",
-         Concat({{1, 0}, Str("a"), I32(0), I32(1), Record("CValueInt", Concat({I32(3), I32(0)})),
-                 Str("t"), I32(0)}),
+         Concat({{1, 0},
+                 Str("a"),
+                 I32(0),
+                 I32(1),
+                 Record("CValueInt", Concat({I32(3), I32(0)})),
+                 Str("t"),
+                 I32(0)}),
          CArchiveException::badSchema},
     };
     auto expectEmptied = [](const CVarTable& t, const std::string& what) {

@@ -37,7 +37,7 @@ protected:
 
     CRandomGenerator& generator = GetRandomGenerator();
 };
-} // namespace
+}  // namespace
 
 TEST_F(Random, TheStreamDependsOnlyOnTheSeed)
 {
@@ -100,7 +100,8 @@ TEST_F(Random, GaussDrawsAPairAndReturnsItsSecondDeviateFromTheCache)
     EXPECT_NEAR(RandomUniform(), kStreamOfSeed1[2], 5e-12);
 
     double mean, variance;
-    Moments(20000, [] { return RandomGauss(); }, mean, variance);
+    Moments(
+        20000, [] { return RandomGauss(); }, mean, variance);
     EXPECT_NEAR(mean, 0.0, 0.03);
     EXPECT_NEAR(variance, 1.0, 0.05);
 }
@@ -121,7 +122,8 @@ TEST_F(Random, PoissonDeviatesBelowTwelveMultiplyUniformNumbers)
     EXPECT_EQ(RandomUniform(), next);
 
     double mean, variance;
-    Moments(20000, [] { return RandomPoisson(4); }, mean, variance);
+    Moments(
+        20000, [] { return RandomPoisson(4); }, mean, variance);
     EXPECT_NEAR(mean, 4, 0.1);
     EXPECT_NEAR(variance, 4, 0.2);
 }
@@ -130,7 +132,8 @@ TEST_F(Random, PoissonDeviatesFromTwelveOnAreDrawnByRejection)
 {
     for (double m : {12.0, 100.0}) {
         double mean, variance;
-        Moments(20000, [m] { return RandomPoisson(m); }, mean, variance);
+        Moments(
+            20000, [m] { return RandomPoisson(m); }, mean, variance);
         EXPECT_NEAR(mean, m, 0.03 * m) << m;
         EXPECT_NEAR(variance, m, 0.1 * m) << m;
     }

@@ -31,7 +31,7 @@ void Fill(CValue2DArray& m, int rows, int columns, int first = 1)
 }
 
 using Value2DArrayRecords = CalcRecordTest;
-} // namespace
+}  // namespace
 
 TEST(Value2DArray, CellsAreRowMajorByFlatIndex)
 {
@@ -105,8 +105,7 @@ TEST(Value2DArray, RemoveRowsTakesCellsOut)
 {
     CValue2DArray m;
     Fill(m, 4, 2);
-    std::unique_ptr<CValue> a(m.GetAt(1, 0)), b(m.GetAt(1, 1)), c(m.GetAt(2, 0)),
-        d(m.GetAt(2, 1));
+    std::unique_ptr<CValue> a(m.GetAt(1, 0)), b(m.GetAt(1, 1)), c(m.GetAt(2, 0)), d(m.GetAt(2, 1));
     m.RemoveRows(1, 2);
     EXPECT_EQ(m.m_rows, 2);
     EXPECT_EQ(Cells(m), (std::vector<std::string>{"1", "2", "7", "8"}));
@@ -207,19 +206,20 @@ TEST_F(Value2DArrayRecords, DamagedStreamsEndInArchiveErrors)
         {"cut in a cell",
          Concat({{1, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0}, IntRecord(1), {0x00, 9, 'C', 'V'}}),
          CArchiveException::endOfFile},
-        {"fewer cells than counted",
-         Concat({{1, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0}, IntRecord(1)}),
+        {"fewer cells than counted", Concat({{1, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0}, IntRecord(1)}),
          CArchiveException::endOfFile},
         {"a cell that is no value",
          Concat({{1, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0}, IntRecord(1), Record("EEXObject", {})}),
          CArchiveException::badClass},
-        {"negative rows", {0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0},
+        {"negative rows",
+         {0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0},
          CArchiveException::genericException},
         {"absurd size", {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0}, CArchiveException::genericException},
-        {"absurd count", {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F},
+        {"absurd count",
+         {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F},
          CArchiveException::genericException},
-        {"a cell with an illegal tag",
-         Concat({{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, {0x02}}), CArchiveException::badSchema},
+        {"a cell with an illegal tag", Concat({{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, {0x02}}),
+         CArchiveException::badSchema},
     };
     for (const auto& c : cases) {
         CValue2DArray m;

@@ -50,7 +50,7 @@ protected:
         return -1;
     }
 };
-} // namespace
+}  // namespace
 
 TEST(Value, AssignConvertsByTheTypesOfReceiverAndSource)
 {
@@ -172,10 +172,8 @@ TEST(Value, CanAssignFromFollowsTheReceiverTable)
     const V all[] = {R(0), I(0), S(""), B(false), C(0)};
     // Rows: receiver real, int, string, boolean, colour; columns: source in the same order.
     const bool accepts[5][5] = {
-        {true, true, false, true, false},
-        {false, true, false, true, false},
-        {true, true, true, true, false},
-        {false, true, false, true, false},
+        {true, true, false, true, false},   {false, true, false, true, false},
+        {true, true, true, true, false},    {false, true, false, true, false},
         {false, false, false, false, true},
     };
     for (int r = 0; r < 5; ++r)
@@ -243,14 +241,22 @@ TEST(Value, IsSameNeedsTypeAndPayload)
         bool same;
     };
     const Case cases[] = {
-        {R(1.0), R(1.0), true},       {R(1.0), I(1), false},
-        {R(-0.0), R(0.0), true},      {R(kNaN), R(kNaN), false},
-        {I(7), I(7), true},           {I(7), I(8), false},
-        {S("a"), S("a"), true},       {S("a"), S("A"), false},
-        {S("a"), S(std::string("a\0", 2)), false}, {B(true), B(true), true},
-        {B(true), I(1), false},       {C(5), C(5), true},
-        {C(5), I(5), false},          {Plain(kTypeInt), Plain(kTypeInt), true},
-        {Plain(kTypeInt), I(2), true}, {I(2), Plain(kTypeInt), false},
+        {R(1.0), R(1.0), true},
+        {R(1.0), I(1), false},
+        {R(-0.0), R(0.0), true},
+        {R(kNaN), R(kNaN), false},
+        {I(7), I(7), true},
+        {I(7), I(8), false},
+        {S("a"), S("a"), true},
+        {S("a"), S("A"), false},
+        {S("a"), S(std::string("a\0", 2)), false},
+        {B(true), B(true), true},
+        {B(true), I(1), false},
+        {C(5), C(5), true},
+        {C(5), I(5), false},
+        {Plain(kTypeInt), Plain(kTypeInt), true},
+        {Plain(kTypeInt), I(2), true},
+        {I(2), Plain(kTypeInt), false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.left->IsSame(*c.right), c.same)
@@ -394,10 +400,9 @@ TEST(Value, CreateValueAndTypeNames)
         int32_t upper;
     };
     const NameCase names[] = {
-        {"real", 1, 0},  {"int", 2, 0},    {"string", 3, 0}, {"boolean", 4, 0},
-        {"color", 5, 0}, {"REAL", 0, 1},   {"INT", 0, 2},    {"STRING", 0, 3},
-        {"BOOLEAN", 0, 4}, {"COLOR", 0, 5}, {"Real", 0, 0},  {"colour", 0, 0},
-        {"", 0, 0},      {"real ", 0, 0},  {"bool", 0, 0},
+        {"real", 1, 0}, {"int", 2, 0},    {"string", 3, 0}, {"boolean", 4, 0}, {"color", 5, 0},
+        {"REAL", 0, 1}, {"INT", 0, 2},    {"STRING", 0, 3}, {"BOOLEAN", 0, 4}, {"COLOR", 0, 5},
+        {"Real", 0, 0}, {"colour", 0, 0}, {"", 0, 0},       {"real ", 0, 0},   {"bool", 0, 0},
     };
     for (const auto& n : names) {
         EXPECT_EQ(ParseTypeName(n.text), n.lower) << n.text;
@@ -517,9 +522,9 @@ TEST_F(ValueRecords, DamagedStreamsEndInArchiveErrors)
               CArchiveException::endOfFile);
     EXPECT_EQ(CauseOf(Record("CValueColor", {5, 0, 0, 0})), CArchiveException::endOfFile);
     // A string length far beyond any document.
-    EXPECT_EQ(CauseOf(Record("CValueString", {3, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                              0x7F})),
-              CArchiveException::genericException);
+    EXPECT_EQ(
+        CauseOf(Record("CValueString", {3, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F})),
+        CArchiveException::genericException);
 
     // A payload class with another class's type code: refused, not read as that type.
     const Bytes wrongCodes[] = {

@@ -39,9 +39,9 @@ M Filled(int rows, int columns)
     return m;
 }
 
-const Bytes kLong2x3 = {0x02, 0, 0, 0, 0x03, 0, 0, 0, 0x06, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0,
-                        3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0};
-} // namespace
+const Bytes kLong2x3 = {0x02, 0, 0, 0, 0x03, 0, 0, 0, 0x06, 0, 0, 0, 1, 0, 0, 0, 2, 0,
+                        0,    0, 3, 0, 0,    0, 4, 0, 0,    0, 5, 0, 0, 0, 6, 0, 0, 0};
+}  // namespace
 
 TEST(Matrices, StoredLayouts)
 {
@@ -81,9 +81,9 @@ TEST(Matrices, RegisteredAndCreatedByName)
 TEST(Matrices, DamagedStreamsEndInArchiveErrors)
 {
     const Bytes cases[] = {
-        {0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0, 0, 0, 0, 0, 0, 0},  // negative rows
-        {0x01, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0},  // negative columns
-        {0x00, 0x40, 0, 0, 0x00, 0x40, 0, 0, 0, 0, 0, 0},     // absurd rows x columns
+        {0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0, 0, 0, 0, 0, 0, 0},     // negative rows
+        {0x01, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0},     // negative columns
+        {0x00, 0x40, 0, 0, 0x00, 0x40, 0, 0, 0, 0, 0, 0},        // absurd rows x columns
         {0x01, 0, 0, 0, 0x01, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF},  // negative count
     };
     for (const Bytes& b : cases) {

@@ -54,7 +54,7 @@ A Make(std::initializer_list<typename A::Element> values)
         a.Add(v);
     return a;
 }
-} // namespace
+}  // namespace
 
 TEST(NumberArrays, StoredLayouts)
 {
@@ -110,9 +110,9 @@ TEST(NumberArrays, SortedSetsUseUnsignedOrder)
         bool found;
         int position;
     };
-    const Case cases[] = {{0, false, 0}, {2, true, 0},  {3, false, 1}, {4, true, 1},
-                          {9, false, 3}, {10, true, 3}, {0x80000000u, false, 4},
-                          {0xFFFFFFFFu, true, 4}};
+    const Case cases[] = {
+        {0, false, 0}, {2, true, 0},  {3, false, 1},           {4, true, 1},
+        {9, false, 3}, {10, true, 3}, {0x80000000u, false, 4}, {0xFFFFFFFFu, true, 4}};
     CItemIDArray ids = Make<CItemIDArray>({2, 4, 6, 10, 0xFFFFFFFFu});
     ids.SetAt(2, 6);
     for (const Case& c : cases) {

@@ -19,7 +19,7 @@ std::vector<std::pair<std::string, int32_t>> Entries(const CSortedNameList& list
     }
     return entries;
 }
-} // namespace
+}  // namespace
 
 TEST(SortedNameList, ByteOrderCaseSensitiveWithoutDuplicates)
 {
@@ -28,8 +28,8 @@ TEST(SortedNameList, ByteOrderCaseSensitiveWithoutDuplicates)
     list.Add("a", 2);
     list.Add("B", 3);
     list.Add("a", 9);  // present: keeps its value
-    EXPECT_EQ(Entries(list), (std::vector<std::pair<std::string, int32_t>>{
-                                 {"B", 3}, {"a", 2}, {"b", 1}}));
+    EXPECT_EQ(Entries(list),
+              (std::vector<std::pair<std::string, int32_t>>{{"B", 3}, {"a", 2}, {"b", 1}}));
 
     // Bytes compare unsigned: a name with a byte above 0x7F sorts after ASCII; a prefix first.
     CSortedNameList bytes;

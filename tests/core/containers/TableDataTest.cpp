@@ -46,7 +46,7 @@ std::string Written(const CTableData& table, const std::string& title, bool byCo
     return std::string(stream.Data().begin(), stream.Data().end());
 }
 
-} // namespace
+}  // namespace
 
 TEST(TableData, EmptyTable)
 {
@@ -70,23 +70,30 @@ TEST(TableData, SetValue)
         {"one cell", {{"a", 0, "x"}}, 1, 1, {"a", "x"}},
         {"row 5 of a new column: cells 0 to 4 empty, other columns '-' where never set",
          {{"a", 0, "x"}, {"b", 5, "y"}},
-         2, 6,
+         2,
+         6,
          {"a|b", "x|", "-|", "-|", "-|", "-|", "-|y"}},
         {"columns in the order first set; a later cell grows only its column",
          {{"b", 1, "1"}, {"a", 0, "2"}, {"b", 0, "3"}},
-         2, 2,
+         2,
+         2,
          {"b|a", "3|2", "1|-"}},
         {"a cell set again is replaced", {{"a", 0, "old"}, {"a", 0, "new"}}, 1, 1, {"a", "new"}},
         {"names compare exactly: case and blanks make other columns",
          {{"a", 0, "1"}, {"A", 0, "2"}, {"a ", 0, "3"}, {"a", 1, "4"}},
-         3, 2,
+         3,
+         2,
          {"a|A|a ", "1|2|3", "4|-|-"}},
         {"a negative row only creates the column", {{"a", -1, "x"}}, 1, 0, {"a"}},
         {"a negative row does not lower the row count nor touch the cells",
          {{"a", 2, "x"}, {"a", -1, "y"}, {"b", -5, "z"}},
-         2, 3,
+         2,
+         3,
          {"a|b", "|-", "|-", "x|-"}},
-        {"an empty column name is a name like any other", {{"", 0, "x"}, {"", 1, "y"}}, 1, 2,
+        {"an empty column name is a name like any other",
+         {{"", 0, "x"}, {"", 1, "y"}},
+         1,
+         2,
          {"", "x", "y"}},
     };
     for (const Case& c : cases) {
@@ -108,14 +115,14 @@ TEST(TableData, GetCell)
         const char* expected;
     };
     const Case cases[] = {
-        {0, -1, "name"}, {1, -1, "age"},   // row -1: the column name
-        {0, 0, "Ann"},   {1, 2, "40"},     // cells
-        {1, 0, ""},      {1, 1, ""},       // skipped over inside the column: empty
-        {0, 1, "-"},     {0, 2, "-"},      // past the column's cells
-        {0, 3, "-"},     {1, 3, "-"},      // at the row count
-        {0, -2, "-"},    {0, INT_MIN, "-"},
-        {2, -1, "-"},    {2, 0, "-"},      // column at the column count
-        {-1, -1, "-"},   {-1, 0, "-"},     {INT_MAX, 0, "-"},
+        {0, -1, "name"}, {1, -1, "age"},  // row -1: the column name
+        {0, 0, "Ann"},   {1, 2, "40"},    // cells
+        {1, 0, ""},      {1, 1, ""},      // skipped over inside the column: empty
+        {0, 1, "-"},     {0, 2, "-"},     // past the column's cells
+        {0, 3, "-"},     {1, 3, "-"},     // at the row count
+        {0, -2, "-"},    {0, INT_MIN, "-"}, {2, -1, "-"},
+        {2, 0, "-"},  // column at the column count
+        {-1, -1, "-"},   {-1, 0, "-"},      {INT_MAX, 0, "-"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(table.GetCell(c.column, c.row), c.expected)
@@ -127,8 +134,8 @@ TEST(TableData, ColumnGetAt)
     CColumnData column("c");
     column.SetAt(2, "z");
     EXPECT_EQ(column.GetName(), "c");
-    const std::pair<int, const char*> cases[] = {
-        {0, ""}, {1, ""}, {2, "z"}, {3, "-"}, {-1, "-"}, {INT_MAX, "-"}};
+    const std::pair<int, const char*> cases[] = {{0, ""},  {1, ""},   {2, "z"},
+                                                 {3, "-"}, {-1, "-"}, {INT_MAX, "-"}};
     for (const auto& [row, expected] : cases)
         EXPECT_EQ(column.GetAt(row), expected) << "row " << row;
 }
@@ -160,8 +167,7 @@ TEST(TableData, CopyIsDeep)
     source.SetValue("d", 7, "new");
     EXPECT_EQ(copy.GetRowCount(), 4);
     EXPECT_EQ(copy.GetColumnCount(), 3);
-    EXPECT_EQ(Rows(copy),
-              (std::vector<std::string>{"a|b|c", "1||-", "-||-", "-||-", "-|2|-"}));
+    EXPECT_EQ(Rows(copy), (std::vector<std::string>{"a|b|c", "1||-", "-||-", "-||-", "-|2|-"}));
 }
 
 TEST(TableData, WriteToFile)
@@ -172,8 +178,8 @@ TEST(TableData, WriteToFile)
         bool byColumns;
         std::string expected;
     };
-    const std::vector<Cell> sample = {{"Period", 0, "1"}, {"Profit", 0, "2.5"},
-                                      {"Period", 1, "2"}, {"Extra", 2, "e"}};
+    const std::vector<Cell> sample = {
+        {"Period", 0, "1"}, {"Profit", 0, "2.5"}, {"Period", 1, "2"}, {"Extra", 2, "e"}};
     const Case cases[] = {
         {"by rows: every line begins with the title and ends with TAB CR LF", sample, false,
          "T\tPeriod\tProfit\tExtra\t\r\n"
@@ -185,13 +191,19 @@ TEST(TableData, WriteToFile)
          "Profit\t2.5\t-\t-\r\n"
          "Extra\t\t\te\r\n"},
         {"two columns without rows, by rows: the header line only",
-         {{"a", -1, ""}, {"b", -1, ""}}, false, "T\ta\tb\t\r\n"},
-        {"two columns without rows, by columns: the names", {{"a", -1, ""}, {"b", -1, ""}}, true,
+         {{"a", -1, ""}, {"b", -1, ""}},
+         false,
+         "T\ta\tb\t\r\n"},
+        {"two columns without rows, by columns: the names",
+         {{"a", -1, ""}, {"b", -1, ""}},
+         true,
          "a\r\nb\r\n"},
         {"empty table by rows: the title line", {}, false, "T\t\r\n"},
         {"empty table by columns: nothing", {}, true, ""},
         {"line feeds in a cell are written as CR LF too; other bytes unchanged",
-         {{"q", 0, "one\ntwo\r\xE4"}}, false, "T\tq\t\r\nT\tone\r\ntwo\r\xE4\t\r\n"},
+         {{"q", 0, "one\ntwo\r\xE4"}},
+         false,
+         "T\tq\t\r\nT\tone\r\ntwo\r\xE4\t\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -217,8 +229,7 @@ TEST(TableData, WriteToFileFlushesAndLeavesTheFileOpen)
         file.Close();
     }
     std::ifstream in(path, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
-              "S\ta\t\r\nS\t1\t\r\na\t1\r\n");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "S\ta\t\r\nS\t1\t\r\na\t1\r\n");
     std::remove(path.c_str());
 }
 

@@ -21,7 +21,7 @@ std::string Export(const std::function<void(EEXExportFile&)>& write,
     }
     return CTempDir::ReadBytes(path);
 }
-} // namespace
+}  // namespace
 
 TEST(ExportFile, DocumentStructureBytes)
 {

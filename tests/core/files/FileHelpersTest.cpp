@@ -21,9 +21,9 @@ TEST(FileHelpers, MakeAbsolutePath)
         {"/exp", "/data", true, "/data"},
         {"/exp", "/a/../b", true, "/a/../b"},  // absolute paths are taken as they are
         {"/a/b", "../../c", true, "/c"},
-        {"/a/b", "../../../c", false, ""},     // the third ".." finds nothing left
-        {"/a", "x//y", true, "/a/x//y"},       // the empty part adds one "/"
-        {"/a", "x/", true, "/a/x"},            // a "/" at the end gives no part
+        {"/a/b", "../../../c", false, ""},  // the third ".." finds nothing left
+        {"/a", "x//y", true, "/a/x//y"},    // the empty part adds one "/"
+        {"/a", "x/", true, "/a/x"},         // a "/" at the end gives no part
         {"/a", "./x/.", true, "/a/x"},
         {"/a", "...", true, "/a/..."},
         {"/a", "..", true, "/"},
@@ -86,8 +86,8 @@ TEST(FileHelpers, AddSortedString)
     } cases[] = {
         {{}, {}},
         {{"b", "a", "c"}, {"a", "b", "c"}},
-        {{"a", "B", "b", "A"}, {"A", "B", "a", "b"}},                  // case-sensitive
-        {{"\xe4", "z", "a"}, {"a", "z", "\xe4"}},                      // bytes are unsigned
+        {{"a", "B", "b", "A"}, {"A", "B", "a", "b"}},  // case-sensitive
+        {{"\xe4", "z", "a"}, {"a", "z", "\xe4"}},      // bytes are unsigned
         {{"ab", "a", "", "abc", "a"}, {"", "a", "a", "ab", "abc"}},
         {{"dir/b.txt", "dir/a.txt"}, {"dir/a.txt", "dir/b.txt"}},
     };

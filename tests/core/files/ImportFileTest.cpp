@@ -41,7 +41,7 @@ protected:
     CScopedMessageUi m_scope{m_ui};
     int m_files = 0;
 };
-} // namespace
+}  // namespace
 
 TEST_F(ImportFileTest, OptionLinesReadAlikeTightOrSpread)
 {
@@ -197,7 +197,11 @@ TEST_F(ImportFileTest, Words)
         {"%val-1.5_x;", {"%val-1.5_x"}, ""},
         {"\"quoted\" \"\" \"", {"quoted"}, " \""},  // a word of two quotes is empty
         {"a,b;", {"a"}, ",b"},
-        {"ab\xE4" "cd;", {"ab"}, "\xE4" "cd"},
+        {"ab\xE4"
+         "cd;",
+         {"ab"},
+         "\xE4"
+         "cd"},
         {"k=v;", {"k"}, "=v"},
         {"x{y}", {"x"}, "{y}"},
     };
@@ -493,10 +497,11 @@ TEST_F(ImportFileTest, RoundTrip)
 
 TEST_F(ImportFileTest, EmptyWordsAndSemicolonsInStringLiterals)
 {
-    auto in = Open("w = ;\nv = \"\";\n"
-                   "e = s == \"a;b\" | t == \"\\\";\";\n"
-                   "f = x;\n"
-                   "g = \"open\n;");
+    auto in = Open(
+        "w = ;\nv = \"\";\n"
+        "e = s == \"a;b\" | t == \"\\\";\";\n"
+        "f = x;\n"
+        "g = \"open\n;");
     std::string name, w = "x", v = "x", e, f, g;
     ASSERT_TRUE(in->ReadWord(name) && in->ReadWordItem(name, w));
     ASSERT_TRUE(in->ReadWord(name) && in->ReadWordItem(name, v));

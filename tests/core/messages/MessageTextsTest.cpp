@@ -30,8 +30,7 @@ struct CEnglishGerman {
     const char* german;
 };
 const CEnglishGerman kEnglishGerman[] = {
-    {0, "",
-     ""},
+    {0, "", ""},
     {1, "You have not yet made an entry into field \"%s\"",
      "Sie m\xFCssen noch das Feld \"%s\" ausf\xFCllen."},
     {2, "In field \"%s\" you must enter a NUMBER.",
@@ -41,7 +40,8 @@ const CEnglishGerman kEnglishGerman[] = {
     {4, "In field \"%s\" the lowest possible entry is %s.",
      "Sie m\xFCssen in das Feld \"%s\" mindestens %s eingeben."},
     {5, "In field \"%s\" the highest possible entry is %s.",
-     "Sie k\xF6nnen in das Feld \"%s\" h\xF6" "chstens %s eingeben."},
+     "Sie k\xF6nnen in das Feld \"%s\" h\xF6"
+     "chstens %s eingeben."},
     {6, "In field \"%s\" only integer numbers are allowed.",
      "Sie k\xF6nnen im Feld \"%s\" nur ganzzahlige Werte eingeben."},
     {7, "In field \"%s\" you have to enter a multiple of %s.",
@@ -50,18 +50,15 @@ const CEnglishGerman kEnglishGerman[] = {
      "In das Feld \"%s\" k\xF6nnen nur bestimmte Werte eingegeben werden."},
     {9, "You have not yet  made an entry in ALL fields.",
      "Sie m\xFCssen jeweils ALLE Felder ausf\xFCllen."},
-    {10, "Yes",
-     "Ja"},
-    {11, "No",
-     "Nein"},
-    {12, "You have to make an entry.",
-     "Sie m\xFCssen eine Eingabe machen !"},
-    {13, "You have to select a line.",
-     "Sie m\xFCssen eine Zeile markieren!"},
+    {10, "Yes", "Ja"},
+    {11, "No", "Nein"},
+    {12, "You have to make an entry.", "Sie m\xFCssen eine Eingabe machen !"},
+    {13, "You have to select a line.", "Sie m\xFCssen eine Zeile markieren!"},
     {14, "You have to enter at least %s characters into field \"%s\".",
      "Sie m\xFCssen in das Feld \"%s\" mindestens %s Zeichen eingeben."},
     {15, "You cannot enter more than %s characters into field \"%s\".",
-     "Sie k\xF6nnen in das Feld \"%s\" h\xF6" "chstens %s Zeichen eingeben."},
+     "Sie k\xF6nnen in das Feld \"%s\" h\xF6"
+     "chstens %s Zeichen eingeben."},
     {101, "You have not yet made an entry into the marked field.",
      "Sie m\xFCssen noch das markierte Feld ausf\xFCllen."},
     {102, "In the marked field you must enter a NUMBER.",
@@ -71,63 +68,49 @@ const CEnglishGerman kEnglishGerman[] = {
     {104, "In the marked field the lowest possible entry is %s.",
      "Sie m\xFCssen in das markierte Feld mindestens %s eingeben."},
     {105, "In the marked field the highest possible entry is %s.",
-     "Sie k\xF6nnen in das markierte Feld h\xF6" "chstens %s eingeben."},
+     "Sie k\xF6nnen in das markierte Feld h\xF6"
+     "chstens %s eingeben."},
     {106, "In the marked field only integer round numbers are allowed.",
      "Sie k\xF6nnen im Feld markierten Feld nur ganzzahlige Werte eingeben."},
     {107, "In the marked field you have to enter a multiple of %s.",
      "Sie k\xF6nnen im markierten Feld nur Vielfache von %s eingeben."},
     {108, "In the marked field only the predefined values are allowed.",
      "In das markierte Feld k\xF6nnen nur bestimmte Werte eingegeben werden."},
-    {2000, "Period",
-     "Periode"},
-    {2001, "of",
-     "von"},
-    {2002, "Trial ",
-     "Probe "},
-    {2003, "Remaining time [sec]:",
-     "Verbleibende Zeit [sec]:"},
-    {2004, "Please reach a decision.",
-     "Bitte entscheiden Sie sich jetzt!"},
+    {2000, "Period", "Periode"},
+    {2001, "of", "von"},
+    {2002, "Trial ", "Probe "},
+    {2003, "Remaining time [sec]:", "Verbleibende Zeit [sec]:"},
+    {2004, "Please reach a decision.", "Bitte entscheiden Sie sich jetzt!"},
     {2005, "Please wait until the experiment continues.",
      "Bitte warten Sie, bis das Experiment weitergeht."},
-    {2006, " Help ",
-     " Hilfe "},
+    {2006, " Help ", " Hilfe "},
     {2007, "Press \"OK\" to continue.",
-     "Dr\xFC" "cken Sie \"OK\", um weiterzufahren."},
+     "Dr\xFC"
+     "cken Sie \"OK\", um weiterzufahren."},
     {2008, "You are making losses. Do you want to invest the showupfee in order to continue?",
      "Sie haben Verlust gemacht. Wollen Sie das Startgeld einsetzen, um diesen Verlust zu decken?"},
     {2009, "You are  making losses. Do you want to continue?",
      "Sie haben Verlust gemacht. Wollen Sie weiterfahren?"},
     {2010, "Please wait until the experimenter unlocks your PC.",
      "Bitte warten Sie bis Ihr Computer wieder freigegeben wird."},
-    {2011, "Address",
-     "Adresse"},
-    {2012, "Address",
-     "Adresse"},
-    {2013, "First Name",
-     "Vorname"},
-    {2014, "Surname",
-     "Nachname"},
-    {2015, "Street",
-     "Adresse"},
-    {2016, "Postal code",
-     "Postleitzahl"},
-    {2017, "Town",
-     "Ort"},
-    {2018, "Telephone",
-     "Telefon"},
-    {2019, "Email",
-     "E-Mail"},
+    {2011, "Address", "Adresse"},
+    {2012, "Address", "Adresse"},
+    {2013, "First Name", "Vorname"},
+    {2014, "Surname", "Nachname"},
+    {2015, "Street", "Adresse"},
+    {2016, "Postal code", "Postleitzahl"},
+    {2017, "Town", "Ort"},
+    {2018, "Telephone", "Telefon"},
+    {2019, "Email", "E-Mail"},
     {2020, "Would you like to participate in further experiments?",
-     "M\xF6" "chten Sie an weiteren Experimenten teilnehmen?"},
-    {2021, "continue",
-     "weiter"},
-    {2022, "Help",
-     "Hilfe"},
+     "M\xF6"
+     "chten Sie an weiteren Experimenten teilnehmen?"},
+    {2021, "continue", "weiter"},
+    {2022, "Help", "Hilfe"},
     {2023, "Please enter your name and adress.\v\n\rYour entries are confidential.\n\n",
      "Bitte geben Sie Namen und Adresse ein.\v\n\rIhre Angaben werden vertraulich behandelt.\n\n"},
 };
-} // namespace
+}  // namespace
 
 TEST(MessageTexts, EnglishAndGermanAreTheFixedTexts)
 {
@@ -273,7 +256,7 @@ std::vector<CSourceText> ReadSource()
     }
     return texts;
 }
-} // namespace
+}  // namespace
 
 // The table is generated from the UTF-8 source: every text there is the table's text in the
 // language's code page.
@@ -286,8 +269,7 @@ TEST(MessageTexts, TheTableIsItsSourceInTheLanguagesCodePages)
         EXPECT_TRUE(seen.insert({text.language, text.id}).second);
         const char* table = GetBuiltInMessage(text.language, text.id);
         ASSERT_NE(table, nullptr) << text.language << " " << text.id;
-        EXPECT_EQ(text.converted, table) << "language " << text.language << ", message "
-                                         << text.id;
+        EXPECT_EQ(text.converted, table) << "language " << text.language << ", message " << text.id;
         const CLanguageInfo* info = GetLanguageInfo(text.language);
         ASSERT_NE(info, nullptr);
     }
@@ -299,7 +281,9 @@ TEST(Languages, TheTableRows)
     ASSERT_NE(english, nullptr);
     EXPECT_STREQ(english->menuEntry, "English");
     EXPECT_EQ(english->commandId, 32867);
-    EXPECT_STREQ(GetLanguageInfo(languageFrench)->menuEntry, "Fran\xE7" "ais");
+    EXPECT_STREQ(GetLanguageInfo(languageFrench)->menuEntry,
+                 "Fran\xE7"
+                 "ais");
     EXPECT_STREQ(GetLanguageInfo(languageNorwegian)->menuEntry, "Norsk (bokm\xE5l)");
     EXPECT_STREQ(GetLanguageInfo(languageHaldiGerman)->menuEntry, "Haldi-T\xFC\xFCtsch");
     EXPECT_EQ(GetLanguageInfo(languageHaldiGerman)->commandId, 32918);
@@ -331,11 +315,11 @@ TEST(Languages, KeywordsSelectWithoutRegardToCase)
         {"NyNo", languageNynorsk},
         {"haldengerman", languageHaldiGerman},
         {"RS", languageSerbian},
-        {"\xD6\xD0\xCE\xC4", languageChinese},                      // code page 936
-        {"\xE4\xB8\xAD\xE6\x96\x87", languageChinese},              // UTF-8
-        {"\xC5\xEB\xEB\xE7\xED\xE9\xEA\xDC", languageGreek},        // code page 1253
-        {"\xCC\xEE\xED\xE3\xEE\xEB", languageMongolian},            // code page 1251
-        {"\xEC\xEE\xED\xE3\xEE\xEB", languageMongolian},            // the same, lower case
+        {"\xD6\xD0\xCE\xC4", languageChinese},                // code page 936
+        {"\xE4\xB8\xAD\xE6\x96\x87", languageChinese},        // UTF-8
+        {"\xC5\xEB\xEB\xE7\xED\xE9\xEA\xDC", languageGreek},  // code page 1253
+        {"\xCC\xEE\xED\xE3\xEE\xEB", languageMongolian},      // code page 1251
+        {"\xEC\xEE\xED\xE3\xEE\xEB", languageMongolian},      // the same, lower case
         {"\xD0\x9C\xD0\xBE\xD0\xBD\xD0\xB3\xD0\xBE\xD0\xBB", languageMongolian},  // UTF-8
         {"", -1},
         {"XX", -1},

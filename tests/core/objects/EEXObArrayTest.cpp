@@ -94,7 +94,7 @@ protected:
         return -1;
     }
 };
-} // namespace
+}  // namespace
 
 TEST_F(ObArray, StoredLayoutWithNullEntry)
 {

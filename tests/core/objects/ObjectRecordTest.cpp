@@ -95,7 +95,7 @@ Bytes NameRecord(const std::string& name)
     b.insert(b.end(), name.begin(), name.end());
     return b;
 }
-} // namespace
+}  // namespace
 
 TEST_F(ObjectRecord, NullAndPlainObjectLayouts)
 {
@@ -285,10 +285,13 @@ TEST_F(ObjectRecord, RecordsBuiltInKeptMemoryAreTheBytesOfAFreshStream)
     };
     EXPECT_EQ(kept(1, 5000), fresh(1, 5000));
     EXPECT_EQ(kept(7, 3), fresh(7, 3));
-    EXPECT_THROW(StoreInKeptMemory([](CVersionArchive& ar) {
-        ar.WriteInt32(1);
-        throw CFileException(CFileException::diskFull, "x");
-    }, [](const std::vector<uint8_t>&) {}), CFileException);
+    EXPECT_THROW(StoreInKeptMemory(
+                     [](CVersionArchive& ar) {
+                         ar.WriteInt32(1);
+                         throw CFileException(CFileException::diskFull, "x");
+                     },
+                     [](const std::vector<uint8_t>&) {}),
+                 CFileException);
     EXPECT_EQ(kept(9, 2), fresh(9, 2));
 
     std::vector<uint8_t> outer;

@@ -30,7 +30,7 @@ void Apply(CTreePosition& position, const std::string& operations)
     }
 }
 
-} // namespace
+}  // namespace
 
 TEST(TreePosition, Walks)
 {
@@ -39,16 +39,14 @@ TEST(TreePosition, Walks)
         std::vector<int32_t> path;
     };
     const Case cases[] = {
-        {"", {}},
-        {"P", {-1}},                 // a level just entered: before its first child
-        {"PN", {0}},                 // the first child is 0
-        {"PNNPN", {1, 0}},           // first child of the second child
-        {"PNNPNNNO", {1}},           // back in the root level after the children
-        {"PNNPNNNON", {2}},          // then on to the next sibling
-        {"PNPNPNOO", {0}},
-        {"PNOPN", {0}},              // leaving the last level empties the path
-        {"P7", {7}},                 // SetTop
-        {"PNP3N", {0, 4}},           // SetTop changes only the current level
+        {"", {}},           {"P", {-1}},     // a level just entered: before its first child
+        {"PN", {0}},                         // the first child is 0
+        {"PNNPN", {1, 0}},                   // first child of the second child
+        {"PNNPNNNO", {1}},                   // back in the root level after the children
+        {"PNNPNNNON", {2}},                  // then on to the next sibling
+        {"PNPNPNOO", {0}},  {"PNOPN", {0}},  // leaving the last level empties the path
+        {"P7", {7}},                         // SetTop
+        {"PNP3N", {0, 4}},                   // SetTop changes only the current level
     };
     for (const Case& c : cases) {
         CTreePosition position;

@@ -18,7 +18,7 @@ public:
     std::vector<std::string> m_paths;
     std::vector<std::string> m_filters;
 };
-} // namespace
+}  // namespace
 
 TEST(FileDialog, CancelLeavesTheListAlone)
 {

@@ -15,11 +15,20 @@ TEST(SystemHelpers, FormatProgramVersion)
         const char* version;
         const char* expected;  // null: refused
     } cases[] = {
-        {"0.1.0", "0.1.0.0"},   {"1.2.3.4", "1.2.3.4"}, {"7", "7.0.0.0"},
-        {"65535.0.0.65535", "65535.0.0.65535"},         {"007.1", "7.1.0.0"},
-        {"", nullptr},          {"1.2.3.4.5", nullptr}, {"65536", nullptr},
-        {"1..2", nullptr},      {"1.2.", nullptr},      {".1", nullptr},
-        {"1.-2", nullptr},      {"1.2a", nullptr},      {"1.2 ", nullptr},
+        {"0.1.0", "0.1.0.0"},
+        {"1.2.3.4", "1.2.3.4"},
+        {"7", "7.0.0.0"},
+        {"65535.0.0.65535", "65535.0.0.65535"},
+        {"007.1", "7.1.0.0"},
+        {"", nullptr},
+        {"1.2.3.4.5", nullptr},
+        {"65536", nullptr},
+        {"1..2", nullptr},
+        {"1.2.", nullptr},
+        {".1", nullptr},
+        {"1.-2", nullptr},
+        {"1.2a", nullptr},
+        {"1.2 ", nullptr},
         {"99999999999999999999", nullptr},
     };
     for (const Case& c : cases) {
@@ -77,9 +86,10 @@ TEST(SystemHelpers, StartProgramPassesWordsAndNeverUsesAShell)
     CRecordedRun run;
     ASSERT_TRUE(WaitForRecord(dir, run));
     EXPECT_EQ(run.directory, dir.Path());
-    std::vector<std::string> expected = {"plain", "two  words", ";", "touch", pwned + "1",
-                                         "$(touch " + pwned + "2)", "`touch", pwned + "3`",
-                                         "|", "tee", pwned + "4", "&&", "x;y", "", "end"};
+    std::vector<std::string> expected = {
+        "plain",  "two  words", ";",  "touch", pwned + "1", "$(touch " + pwned + "2)",
+        "`touch", pwned + "3`", "|",  "tee",   pwned + "4", "&&",
+        "x;y",    "",           "end"};
     EXPECT_EQ(run.arguments, expected);
     for (const char* n : {"1", "2", "3", "4"})
         EXPECT_FALSE(PathExists(pwned + n)) << n;

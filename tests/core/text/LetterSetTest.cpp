@@ -22,7 +22,7 @@ std::string Span(char from, char to)
         s += char(c);
     return s;
 }
-} // namespace
+}  // namespace
 
 TEST(LetterSet, Patterns)
 {
@@ -60,16 +60,28 @@ TEST(LetterSet, RangesStaySortedAndDisjointInSignedOrder)
     set.AddRange('m', 'p');
     set.AddRange('a', 'c');
     set.AddRange('\xF0', '\x80');  // negative: orders before every ASCII character
-    EXPECT_EQ(set.GetRangeStarts(), "\x80" "am");
-    EXPECT_EQ(set.GetRangeEnds(), "\xF0" "cp");
+    EXPECT_EQ(set.GetRangeStarts(),
+              "\x80"
+              "am");
+    EXPECT_EQ(set.GetRangeEnds(),
+              "\xF0"
+              "cp");
 
     set.AddRange('n', 'o');  // inside: unchanged
-    EXPECT_EQ(set.GetRangeStarts(), "\x80" "am");
+    EXPECT_EQ(set.GetRangeStarts(),
+              "\x80"
+              "am");
     set.AddRange('d', 'l');  // touches both neighbours
-    EXPECT_EQ(set.GetRangeStarts(), "\x80" "a");
-    EXPECT_EQ(set.GetRangeEnds(), "\xF0" "p");
+    EXPECT_EQ(set.GetRangeStarts(),
+              "\x80"
+              "a");
+    EXPECT_EQ(set.GetRangeEnds(),
+              "\xF0"
+              "p");
     set.AddRange('\x7F', 'q');
-    EXPECT_EQ(set.GetRangeStarts(), "\x80" "a");
+    EXPECT_EQ(set.GetRangeStarts(),
+              "\x80"
+              "a");
     EXPECT_EQ(set.GetRangeEnds(), "\xF0\x7F");
 
     struct Case {

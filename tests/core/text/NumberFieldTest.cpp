@@ -10,11 +10,12 @@
 namespace {
 const char* const kMarkedEmpty = "You have not yet made an entry into the marked field.";
 const char* const kMarkedNumber = "In the marked field you must enter a NUMBER.";
-const char* const kMarkedComma = "In the marked field you entered a comma instead of a decimal POINT.";
+const char* const kMarkedComma =
+    "In the marked field you entered a comma instead of a decimal POINT.";
 const char* const kNamedEmpty = "You have not yet made an entry into field \"Price\"";
 const char* const kNamedNumber = "In field \"Price\" you must enter a NUMBER.";
 const char* const kNamedComma = "Field \"Price\": You entered a comma instead of a decimal POINT.";
-} // namespace
+}  // namespace
 
 TEST(NumberField, ReadIntegerField)
 {

@@ -10,7 +10,7 @@
 
 namespace {
 const double kInf = std::numeric_limits<double>::infinity();
-} // namespace
+}  // namespace
 
 TEST(NumberText, NumberToString)
 {
@@ -47,7 +47,8 @@ TEST(NumberText, NumberToString)
         for (const double v : {x, -x, x - 1, x + 1, x / 2}) {
             char expected[kNumberTextSize];
             char* end = std::to_chars(expected, expected + sizeof expected, v,
-                                            std::chars_format::general, 15).ptr;
+                                      std::chars_format::general, 15)
+                            .ptr;
             EXPECT_EQ(NumberToString(v), std::string(expected, size_t(end - expected))) << v;
         }
 }
@@ -133,8 +134,8 @@ TEST(NumberText, StringToRealAcceptsTheStrictForm)
 TEST(NumberText, StringToRealRejectsEverythingElse)
 {
     const std::string cases[] = {
-        "1.2.3", "1e2e3", "1,5", " 1", "1 ", "1e2.5", "--1", "1-", "+-1", "e5", "-e5",
-        "1e+-2", "abc", "0x10", "inf", "nan", "1d", std::string("1\0", 2),
+        "1.2.3", "1e2e3", "1,5",   " 1",  "1 ",   "1e2.5", "--1", "1-", "+-1",
+        "e5",    "-e5",   "1e+-2", "abc", "0x10", "inf",   "nan", "1d", std::string("1\0", 2),
     };
     for (const auto& text : cases) {
         double value = 99;
@@ -151,12 +152,22 @@ TEST(NumberText, ReadLeadingIntegerAsPercentD)
         int value;
     };
     const Case cases[] = {
-        {"42", true, 42},         {"  7", true, 7},     {"\t\n5", true, 5},
-        {"12abc", true, 12},      {"3,5", true, 3},     {"-8", true, -8},
-        {"+9", true, 9},          {"0", true, 0},       {"2147483647", true, 2147483647},
-        {"-2147483648", true, -2147483647 - 1},         {"2147483648", false, 0},
-        {"99999999999999999999", false, 0},             {"", false, 0},
-        {" ", false, 0},          {"abc", false, 0},    {"- 5", false, 0},
+        {"42", true, 42},
+        {"  7", true, 7},
+        {"\t\n5", true, 5},
+        {"12abc", true, 12},
+        {"3,5", true, 3},
+        {"-8", true, -8},
+        {"+9", true, 9},
+        {"0", true, 0},
+        {"2147483647", true, 2147483647},
+        {"-2147483648", true, -2147483647 - 1},
+        {"2147483648", false, 0},
+        {"99999999999999999999", false, 0},
+        {"", false, 0},
+        {" ", false, 0},
+        {"abc", false, 0},
+        {"- 5", false, 0},
         {"+", false, 0},
     };
     for (const auto& c : cases) {

@@ -40,13 +40,10 @@ TEST(TextUtil, ReplaceRange)
         const char* result;
     };
     const Case cases[] = {
-        {"abcdef", 1, 2, "XY", "aXYdef"},
-        {"abcdef", 2, -1, "Z", "abZ"},
-        {"abcdef", 0, 5, "", ""},
+        {"abcdef", 1, 2, "XY", "aXYdef"}, {"abcdef", 2, -1, "Z", "abZ"}, {"abcdef", 0, 5, "", ""},
         {"abcdef", 3, 2, "-", "abc-def"},  // an empty range inserts
         {"abc", 1, 10, "X", "aX"},         // a last index past the end means the end
-        {"abc", 5, 7, "X", "abcX"},
-        {"abc", -3, 0, "X", "Xbc"},
+        {"abc", 5, 7, "X", "abcX"},       {"abc", -3, 0, "X", "Xbc"},
     };
     for (const auto& c : cases) {
         std::string text = c.text;

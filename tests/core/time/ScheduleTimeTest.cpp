@@ -19,7 +19,7 @@ std::int64_t LocalTime(int year, int month, int day, int hour, int minute, int s
 }
 
 const std::int64_t kUnset = -123456789;
-} // namespace
+}  // namespace
 
 TEST(ScheduleTime, AcceptedForms)
 {
@@ -54,10 +54,26 @@ TEST(ScheduleTime, RefusedForms)
 {
     const std::int64_t now = LocalTime(2024, 3, 7, 10, 20, 30);
     const char* const cases[] = {
-        "",          "1969-12-31T23:59", "2024-13-01T0", "2024-0-01T0", "2024-03-00T1", "2024-03-32T1",
-        "2024-03-07T", "24:00",          "12:60",        "12:00:60",    "1:2:3:4",      "1-2-3-4T5",
-        "-1:00",     "x",                "12::30",       "+",           "+1:2:3:4:5",   "+a",
-        "+1::2",     "T",
+        "",
+        "1969-12-31T23:59",
+        "2024-13-01T0",
+        "2024-0-01T0",
+        "2024-03-00T1",
+        "2024-03-32T1",
+        "2024-03-07T",
+        "24:00",
+        "12:60",
+        "12:00:60",
+        "1:2:3:4",
+        "1-2-3-4T5",
+        "-1:00",
+        "x",
+        "12::30",
+        "+",
+        "+1:2:3:4:5",
+        "+a",
+        "+1::2",
+        "T",
     };
     for (const char* text : cases) {
         std::int64_t time = kUnset;

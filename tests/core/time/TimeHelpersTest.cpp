@@ -19,7 +19,7 @@ public:
     CStartUpFinishedScope() { SetStartUpFinished(true); }
     ~CStartUpFinishedScope() { SetStartUpFinished(false); }
 };
-} // namespace
+}  // namespace
 
 TEST(TimeHelpers, FormatIso8601)
 {
@@ -46,8 +46,8 @@ TEST(TimeHelpers, GetLocalTimeIso8601)
     CScopedTimeZone zone("IST-5:30");
     std::string text;
     GetLocalTimeIso8601(text);
-    EXPECT_TRUE(std::regex_match(
-        text, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d\d\d\+05:30)")))
+    EXPECT_TRUE(
+        std::regex_match(text, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d\d\d\+05:30)")))
         << text;
 }
 

@@ -115,7 +115,8 @@ TEST_F(ClientMatcher, MatchingTakeoverSortingAndShuffling)
              t.Matcher().RemoveConnection(t.Connection("B"));
              t.Matcher().TakeOverByName(t.AddNamedConnection("B"));
          },
-         "A B C", "A/A B/B C/C"},
+         "A B C",
+         "A/A B/B C/C"},
         {"a client that reconnects while its old connection is open replaces it",
          {"A", "B", "C", "+x"},
          [](ClientMatcher& t) {
@@ -126,7 +127,8 @@ TEST_F(ClientMatcher, MatchingTakeoverSortingAndShuffling)
                        t.Matcher().GetPlayers().GetAt(1));
              EXPECT_NE(t.Connection("B"), old);
          },
-         "A B C x", "A/A B/B C/C -/x"},
+         "A B C x",
+         "A/A B/B C/C -/x"},
         {"a reconnection that comes in front of the old connection takes its place",
          {"A", "B", "+x"},
          [](ClientMatcher& t) {
@@ -134,26 +136,31 @@ TEST_F(ClientMatcher, MatchingTakeoverSortingAndShuffling)
              t.Matcher().MoveConnection(fresh, 0);
              t.Matcher().TakeOverByName(fresh);
          },
-         "A B x", "A/A B/B -/x"},
+         "A B x",
+         "A/A B/B -/x"},
         {"names differing in case are different clients",
          {"A", "B"},
          [](ClientMatcher& t) { t.Matcher().TakeOverByName(t.AddNamedConnection("b")); },
-         "A B b", "A/A B/B -/b"},
+         "A B b",
+         "A/A B/B -/b"},
         {"a second free connection of a name replaces the first",
          {"A", "+x", "+y"},
          [](ClientMatcher& t) { t.Matcher().TakeOverByName(t.AddNamedConnection("x")); },
-         "A y x", "A/A -/y -/x"},
+         "A y x",
+         "A/A -/y -/x"},
         {"an unknown name stays a free connection",
          {"A-", "+x"},
          [](ClientMatcher& t) { t.Matcher().TakeOverByName(t.AddNamedConnection("q")); },
-         "x q", "A/- -/x -/q"},
+         "x q",
+         "A/- -/x -/q"},
         {"a player's name coming back after the players before it",
          {"A-", "B", "C-", "D", "+x"},
          [](ClientMatcher& t) {
              t.Matcher().TakeOverByName(t.AddNamedConnection("C"));
              t.Matcher().TakeOverByName(t.AddNamedConnection("A"));
          },
-         "A B C D x", "A/A B/B C/C D/D -/x"},
+         "A B C D x",
+         "A/A B/B C/C D/D -/x"},
         {"a connection dropped onto a player moves to the front",
          {"A", "B-", "+x", "+y"},
          [](ClientMatcher& t) {
@@ -161,23 +168,28 @@ TEST_F(ClientMatcher, MatchingTakeoverSortingAndShuffling)
              EXPECT_EQ(t.Matcher().ConnectPlayer(b, t.Connection("y")), 1);
              EXPECT_EQ(t.Matcher().GetPlayers().GetAt(1)->GetClientName(), "y");
          },
-         "y A x", "A/A y/y -/x"},
+         "y A x",
+         "A/A y/y -/x"},
         {"sorting: trailing numbers as numbers, players' connections stay",
          {"P", "+b", "+a10", "+12", "+a9"},
          [](ClientMatcher& t) { t.Matcher().SortClients(); },
-         "P 12 a9 a10 b", "P/P -/12 -/a9 -/a10 -/b"},
+         "P 12 a9 a10 b",
+         "P/P -/12 -/a9 -/a10 -/b"},
         {"free connections mapped to players without connection, in order",
          {"A", "B-", "C-", "+x", "+y", "+z"},
          [](ClientMatcher& t) { EXPECT_EQ(t.Matcher().MapFreeConnections(), 1); },
-         "A x y z", "A/A x/x y/y -/z"},
+         "A x y z",
+         "A/A x/x y/y -/z"},
         {"no mapping while a client has not named itself",
          {"A-", "+x", "+"},
          [](ClientMatcher& t) { EXPECT_EQ(t.Matcher().MapFreeConnections(), 0); },
-         "x ?", "A/- -/x -/?"},
+         "x ?",
+         "A/- -/x -/?"},
         {"no mapping with fewer connections than players",
          {"A-", "B-", "+x"},
          [](ClientMatcher& t) { EXPECT_EQ(t.Matcher().MapFreeConnections(), 0); },
-         "x", "A/- B/- -/x"},
+         "x",
+         "A/- B/- -/x"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -384,9 +396,9 @@ TEST_F(ClientMatcher, AStartingGameSetsUpTheClientsRowsOfItsPlayersMoneyOnlyOnce
     const auto Row = [this](int record) {
         const CVarTable& clients = *m_services.m_tables.FindTable("clients");
         std::string text;
-        for (const char* name : {"ClientNumber", "ClientName", "Subject", "ShowUpFee",
-                                 "FinalProfit", "ShowUpFeeInvested", "MoneyAdded", "MoneyToPay",
-                                 "MoneyEarned"}) {
+        for (const char* name :
+             {"ClientNumber", "ClientName", "Subject", "ShowUpFee", "FinalProfit",
+              "ShowUpFeeInvested", "MoneyAdded", "MoneyToPay", "MoneyEarned"}) {
             const CValueView value = clients.GetValueCellByName(name, record);
             text += (text.empty() ? "" : " ") + (value ? value->GetText() : std::string("-"));
         }
@@ -527,4 +539,4 @@ TEST_F(ClientMatcher, AStateTextComesFromTheHandlerOrTheBaseNames)
     player.SendEvent(std::make_unique<CGameEvent>());
 }
 
-} // namespace
+}  // namespace

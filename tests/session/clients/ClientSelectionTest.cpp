@@ -51,15 +51,16 @@ TEST_F(ClientSelection, CasesWithTheirMessages)
         std::vector<std::string> clients;
         std::vector<int> selectedRows;
         ECall call;
-        int required;                // treatment: subjects; launch: the handler's subjects
+        int required;                 // treatment: subjects; launch: the handler's subjects
         std::vector<int> launchList;  // launch: the prepared list
         int requireTreatment;
-        int answer;                  // -1: no question expected; 1 "YES, start"; 0 "NO, cancel"
+        int answer;  // -1: no question expected; 1 "YES, start"; 0 "NO, cancel"
         int result;
-        std::string message;         // the one message shown, empty for none
+        std::string message;  // the one message shown, empty for none
         std::string list;
         std::string players;
     } cases[] = {
+        // clang-format off
         {"four free clients for four subjects", {"+X0", "+X1", "+X2", "+X3"}, {},
          callTreatment, 4, {}, 0, -1, 1, "", "0 1 2 3", "X0:2:0 X1:2:1 X2:2:2 X3:2:3"},
         {"six free clients, the experimenter cancels", {"+X0", "+X1", "+X2", "+X3", "+X4", "+X5"},
@@ -117,6 +118,7 @@ TEST_F(ClientSelection, CasesWithTheirMessages)
          0, "A treatment has to run first.", "", "A:1:-1 B:0:-1"},
         {"launch in list order", {"A:1", "B:0"}, {}, callLaunch, 2, {1, 0}, 0, -1, 1, "", "1 0",
          "A:2:1 B:2:0"},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -133,9 +135,7 @@ TEST_F(ClientSelection, CasesWithTheirMessages)
         case callTreatment:
             result = Matcher().SelectClientsForTreatment(c.required, 0, list);
             break;
-        case callQuestionnaire:
-            result = Matcher().SelectClientsForQuestionnaire(list);
-            break;
+        case callQuestionnaire: result = Matcher().SelectClientsForQuestionnaire(list); break;
         case callLaunch: {
             CSizedHandler handler(c.required);
             for (int index : c.launchList)
@@ -147,9 +147,8 @@ TEST_F(ClientSelection, CasesWithTheirMessages)
         }
         }
         EXPECT_EQ(result, c.result);
-        EXPECT_EQ(m_ui.m_shown,
-                  c.message.empty() ? std::vector<std::string>{}
-                                    : std::vector<std::string>{c.message});
+        EXPECT_EQ(m_ui.m_shown, c.message.empty() ? std::vector<std::string>{}
+                                                  : std::vector<std::string>{c.message});
         EXPECT_EQ(m_ui.m_asked, c.answer >= 0 ? std::vector<std::string>{kMoreConnected}
                                               : std::vector<std::string>{});
         EXPECT_EQ(ListText(list), c.list);

@@ -59,10 +59,10 @@ public:
         for (int i = 0; i < players->GetSize(); ++i) {
             const CPlayer& p = *players->GetAt(i);
             lines.push_back(
-                p.GetClientName() + StrFormat(" %d %d %d %d %d %d ", p.GetClientIndex(),
-                                              p.GetTreatmentNumber(), p.GetSubjectIndex(),
-                                              p.GetPeriod(), p.GetParticipationRow(),
-                                              p.GetState()) +
+                p.GetClientName() +
+                StrFormat(" %d %d %d %d %d %d ", p.GetClientIndex(), p.GetTreatmentNumber(),
+                          p.GetSubjectIndex(), p.GetPeriod(), p.GetParticipationRow(),
+                          p.GetState()) +
                 p.GetStateText() +
                 StrFormat(" %d %d %d %d ", p.GetMoneySetUp(), p.GetQuestionnaireScreen(),
                           p.GetStopAfterPeriod(), p.GetHasAddress()) +
@@ -107,8 +107,9 @@ TEST_F(ClientsFile, MarkedChangesAreWrittenOnceByAJobBehindThoseWaiting)
     Matcher().SetClientsFileLoop(&m_loop);
     m_loop.RunPending();
     bool writtenBeforeTheWaitingJob = true;
-    m_loop.Post([&] { writtenBeforeTheWaitingJob =
-                    std::filesystem::exists(m_dir.File("s1_clients_prev.txt")); });
+    m_loop.Post([&] {
+        writtenBeforeTheWaitingJob = std::filesystem::exists(m_dir.File("s1_clients_prev.txt"));
+    });
     Matcher().GetPlayers().GetAt(0)->SetState(stateSelected);
     Matcher().MarkClientsFileChanged();
     Matcher().OnConnectionsChanged(nullptr);
@@ -120,8 +121,9 @@ TEST_F(ClientsFile, MarkedChangesAreWrittenOnceByAJobBehindThoseWaiting)
     // One rewrite for the three changes: the previous copy is the file from before them.
     EXPECT_EQ(ClientsFileBytes("s1_clients_prev.txt"), kSessionFile);
     const std::string selected = ClientsFileBytes();
-    EXPECT_EQ(selected.substr(0, selected.find('\n') + 1),
-              "pc1\t10.0.0.5\tx\t0\t-1\t-1\t-1\t-1\t2\tSelected\t0\t-1\t0\t0\t\t\t\t\t\t\t\tyes\r\n");
+    EXPECT_EQ(
+        selected.substr(0, selected.find('\n') + 1),
+        "pc1\t10.0.0.5\tx\t0\t-1\t-1\t-1\t-1\t2\tSelected\t0\t-1\t0\t0\t\t\t\t\t\t\t\tyes\r\n");
 
     // A write posted for a matcher that is gone does nothing; a change waiting when the loop is
     // taken away is written then.
@@ -165,10 +167,9 @@ TEST_F(ClientsFile, ReadingStopsAtAnUnknownMarkerAndAMissingFileIsReported)
     EXPECT_EQ(Matcher().ReadClientsFile("old"), 0);
     EXPECT_EQ(Matcher().GetPlayerCount(), 1);
     EXPECT_EQ(Matcher().ReadClientsFile("none"), 0);
-    EXPECT_EQ(m_ui.m_shown,
-              (Lines{"Error in client info file line 1, unknown client identifier.",
-                     "Could not find client info file at " + m_dir.File("none_clients.txt") +
-                         "."}));
+    EXPECT_EQ(m_ui.m_shown, (Lines{"Error in client info file line 1, unknown client identifier.",
+                                   "Could not find client info file at " +
+                                       m_dir.File("none_clients.txt") + "."}));
 }
 
 TEST_F(ClientsFile, FieldsThatAreNoNumbersLeaveTheirValues)
@@ -230,4 +231,4 @@ TEST_F(ClientsFile, TheClientOrderIsACopyWhoseNamesAreReadUpToTheFirstEmptyOne)
     EXPECT_TRUE(names.empty());
 }
 
-} // namespace
+}  // namespace

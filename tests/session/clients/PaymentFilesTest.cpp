@@ -53,10 +53,12 @@ TEST_F(PaymentFiles, AmountsAreRoundedUpToTenCentsThroughTheNoiseOfBinaryFractio
     const struct {
         double amount;
         const char* paid;
-    } cases[] = {{12.31, "12.40"}, {0.1 + 0.1 + 0.1, "0.30"}, {12.3, "12.30"},
-                 {12.4, "12.40"},  {12.41, "12.50"},          {0.7 + 0.1 + 0.1 + 0.1, "1.00"},
-                 {1.005, "1.10"},  {0.0, "0.00"},             {-1.25, "-1.20"},
-                 {-0.05, "0.00"},  {1e6 + 0.01, "1000000.10"}};
+    } cases[] = {{12.31, "12.40"},          {0.1 + 0.1 + 0.1, "0.30"},
+                 {12.3, "12.30"},           {12.4, "12.40"},
+                 {12.41, "12.50"},          {0.7 + 0.1 + 0.1 + 0.1, "1.00"},
+                 {1.005, "1.10"},           {0.0, "0.00"},
+                 {-1.25, "-1.20"},          {-0.05, "0.00"},
+                 {1e6 + 0.01, "1000000.10"}};
     for (const auto& c : cases)
         EXPECT_EQ(StrFormat("%.02f", RoundPaymentUp(c.amount, kPaymentStep) + 0.0), c.paid)
             << c.amount;
@@ -72,10 +74,9 @@ TEST_F(PaymentFiles, AddressBlockHasAHeaderAndOneLinePerPlayer)
         "/adr/s1.adr\t2\tJ\xfcrg\tAdler\t\t\t\t\t\tno\r\n"
         "/adr/s1.adr\t3\tAnna\tMeier\t\t\t\t\t\tyes\r\n"
         "/adr/s1.adr\t4\t\t\t\t\t\t\t\tyes\r\n";
-    EXPECT_EQ(Written([&](CStdioFile& file) {
-                  Matcher().GetPlayers().WriteText(file, "/adr/s1.adr");
-              }),
-              block);
+    EXPECT_EQ(
+        Written([&](CStdioFile& file) { Matcher().GetPlayers().WriteText(file, "/adr/s1.adr"); }),
+        block);
 }
 
 TEST_F(PaymentFiles, PaymentFileListsEveryPlayerInClientOrderWithTheSum)
@@ -135,9 +136,7 @@ TEST_F(PaymentFiles, ClientTextsNeverBreakALineOrAColumn)
               "Subject\tComputer\tInterested\tName\tProfit\tSignature\r\n"
               "1\tp c 5\tOK\tL ang, E va\t12.40\t\r\n"
               "Experiment \t\t\tp.pay\t12.40\t\r\n");
-    EXPECT_EQ(Written([&](CStdioFile& file) {
-                  players.WriteComboPaymentFile(file, "c.pay", {});
-              }),
+    EXPECT_EQ(Written([&](CStdioFile& file) { players.WriteComboPaymentFile(file, "c.pay", {}); }),
               "firstName\tlastName\tadress\tzipCode\tlocation\ttelNumber\temailAddress"
               "\tmoreExperiments\tName\tPayment_DE\tPayment\r\n"
               "E va\tL ang\t\t\t\t\tx \tyes\tE va L ang\t12,40\t12.40\r\n"
@@ -158,4 +157,4 @@ TEST_F(PaymentFiles, EqualNamesKeepClientOrder)
     EXPECT_EQ(order, (std::vector<int>{1, 0, 2}));
 }
 
-} // namespace
+}  // namespace

@@ -76,8 +76,8 @@ public:
     // A connected scripted client whose waits keep the server's loop going.
     std::unique_ptr<CTestClient> Connect()
     {
-        auto client = std::make_unique<CTestClient>(
-            [this](int64_t ms) { m_loop.WaitAndRunPending(ms); });
+        auto client =
+            std::make_unique<CTestClient>([this](int64_t ms) { m_loop.WaitAndRunPending(ms); });
         EXPECT_TRUE(client->Connect(m_port));
         return client;
     }
@@ -91,8 +91,7 @@ public:
         return client;
     }
 
-    static void HelloWith(CTestClient& client, const std::string& name,
-                          const std::string& version)
+    static void HelloWith(CTestClient& client, const std::string& name, const std::string& version)
     {
         CGESMClientInfo info;
         info.m_name = name;
@@ -148,7 +147,7 @@ public:
 
 using Names = std::vector<std::string>;
 
-} // namespace
+}  // namespace
 
 TEST_F(ServerConnection, TheHelloIsAnsweredWithTheExactFirstInfoRecord)
 {
@@ -165,8 +164,8 @@ TEST_F(ServerConnection, TheHelloIsAnsweredWithTheExactFirstInfoRecord)
     const Bytes bytes = ReadRaw(*client, expected(0).size());
     ASSERT_EQ(bytes.size(), expected(0).size());
     // The time is the eight bytes after the marker, behind the record header.
-    const size_t timeAt = expected(0).size() - Concat({BaseFields(0, -1, -1, -2), Str("s1"),
-                                                      I32(1)}).size() + 4;
+    const size_t timeAt =
+        expected(0).size() - Concat({BaseFields(0, -1, -1, -2), Str("s1"), I32(1)}).size() + 4;
     int64_t time = 0;
     for (int i = 7; i >= 0; --i)
         time = (time << 8) | bytes[timeAt + size_t(i)];
@@ -199,8 +198,8 @@ TEST_F(ServerConnection, AnotherVersionIsToldToTheClientAndToTheExperimenter)
     EXPECT_EQ(answer->m_versioOK, 0);
     EXPECT_EQ(answer->m_sessionName, "s1");
     ASSERT_TRUE(RunUntil([&] { return !m_ui.m_shown.empty(); }));
-    EXPECT_EQ(m_ui.m_shown, Names{"Client with  version " + other + " connecting. My version " +
-                                  m_version});
+    EXPECT_EQ(m_ui.m_shown,
+              Names{"Client with  version " + other + " connecting. My version " + m_version});
     // The connection stays and works on.
     EXPECT_EQ(Matcher().GetConnectionAt(0)->GetName(), "pc1");
     ASSERT_TRUE(client->Send(CGEXXChangeState(1)));
@@ -353,9 +352,8 @@ TEST_F(ServerConnection, ClientsThatNeverNameThemselvesOrStopReadingAreClosed)
     Matcher().TakeOverByName(Matcher().GetConnectionAt(0));
     ASSERT_EQ(player->GetConnection(), Matcher().GetConnectionAt(0));
     const std::string bulk(64 * 1024, 'b');
-    for (size_t i = 0; i < 100000 && player->GetConnection() &&
-                       player->GetConnection()->IsConnected();
-         ++i) {
+    for (size_t i = 0;
+         i < 100000 && player->GetConnection() && player->GetConnection()->IsConnected(); ++i) {
         EXPECT_LE(player->GetConnection()->GetUnsentCount(), CGEServerSocket::kMaxUnsentEvents);
         player->SendEvent(std::make_unique<CGEMSFirstInfoToClient>(bulk, 1));
     }
@@ -410,8 +408,12 @@ TEST_F(ServerConnection, MessagesKeepTheirBoundsOrCloseTheirConnection)
         {"entries of the most records", {{0, kChat, kRecords}, {0, kContract, kRecords}}, 2, false},
         {"a device at 250 readings a second", device, device.size(), false},
         {"a chat line of too many records",
-         {{0, kChat, 1}, {0, kChat, kRecords + 1}, {0, kChat, 1}}, 1, true},
-        {"a contract of too many records", {{0, kContract, kRecords + 1}, {0, kContract, 1}}, 0,
+         {{0, kChat, 1}, {0, kChat, kRecords + 1}, {0, kChat, 1}},
+         1,
+         true},
+        {"a contract of too many records",
+         {{0, kContract, kRecords + 1}, {0, kContract, 1}},
+         0,
          true},
         {"the most entries in each of two seconds", join(run(kPerSecond, kChat, 1), nextSecond),
          size_t(2 * kPerSecond), false},
@@ -458,8 +460,8 @@ TEST_F(ServerConnection, MessagesKeepTheirBoundsOrCloseTheirConnection)
                 contract.m_record.SetValueByName("Price", contract.m_record.AddRecord(),
                                                  CValueReal(r));
                 if (entry.kind == kStageDone)
-                    done.m_modifications.Add(
-                        new EEXDBModification("subjects", "Bid", 0, std::make_unique<CValueReal>(r)));
+                    done.m_modifications.Add(new EEXDBModification(
+                        "subjects", "Bid", 0, std::make_unique<CValueReal>(r)));
             }
             const CGameEvent* message = &line;
             if (entry.kind == kContract)

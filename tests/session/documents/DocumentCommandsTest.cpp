@@ -101,12 +101,8 @@ TEST_F(DocumentCommands, PartnerNumbersTheSubjectsInBlocks)
         int subjects, groups, periods;
         const char* row;  // every period; null: refused, table unchanged
     } cases[] = {
-        {6, 2, 3, "1 1 1 2 2 2"},
-        {8, 4, 2, "1 1 2 2 3 3 4 4"},
-        {6, 6, 1, "1 2 3 4 5 6"},
-        {6, 1, 2, "1 1 1 1 1 1"},
-        {6, 4, 2, nullptr},
-        {5, 2, 1, nullptr},
+        {6, 2, 3, "1 1 1 2 2 2"}, {8, 4, 2, "1 1 2 2 3 3 4 4"}, {6, 6, 1, "1 2 3 4 5 6"},
+        {6, 1, 2, "1 1 1 1 1 1"}, {6, 4, 2, nullptr},           {5, 2, 1, nullptr},
     };
     for (const auto& c : cases) {
         m_ui.m_shown.clear();
@@ -171,9 +167,9 @@ TEST_F(DocumentCommands, PerfectStrangerAsksAndWritesWhatItFound)
         auto t = Treatment(8, 4, 7);
         m_ui.QueueAnswer(true);
         EXPECT_EQ(MatchPerfectStrangerCommand(*t), perfectStrangerWritten);
-        EXPECT_EQ(m_ui.m_asked, std::vector<std::string>{
-                                    "Warning: This operation can take some time.\n\nDo you "
-                                    "want to continue?"});
+        EXPECT_EQ(m_ui.m_asked,
+                  std::vector<std::string>{"Warning: This operation can take some time.\n\nDo you "
+                                           "want to continue?"});
         EXPECT_EQ(Row(*t, 0), "1 1 2 2 3 3 4 4");
         EXPECT_TRUE(IsPerfectStranger(CopyGroups(*t), 7, 4));
     }
@@ -192,8 +188,8 @@ TEST_F(DocumentCommands, PerfectStrangerAsksAndWritesWhatItFound)
         EXPECT_EQ(Row(*t, 7), "1 1 1 1 1 1 1 1");
     }
     // "No, keep old matching" and "NO, cancel" leave the table as it was.
-    for (const std::vector<bool>& answers : {std::vector<bool>{true, false},
-                                             std::vector<bool>{false}}) {
+    for (const std::vector<bool>& answers :
+         {std::vector<bool>{true, false}, std::vector<bool>{false}}) {
         auto t = Treatment(8, 4, 8);
         for (bool answer : answers)
             m_ui.QueueAnswer(answer);
@@ -256,8 +252,8 @@ TEST(PerfectStrangerSearch, FindsTheKnownDesignsWithinItsBound)
     // with room left; each within the default limit of steps.
     const struct {
         int subjects, groups, periods;
-    } cases[] = {{15, 5, 7}, {16, 4, 5}, {25, 5, 6}, {9, 3, 4}, {8, 4, 7}, {16, 8, 15},
-                 {20, 5, 5}, {12, 4, 4}, {21, 7, 5}};
+    } cases[] = {{15, 5, 7},  {16, 4, 5}, {25, 5, 6}, {9, 3, 4}, {8, 4, 7},
+                 {16, 8, 15}, {20, 5, 5}, {12, 4, 4}, {21, 7, 5}};
     for (const auto& c : cases)
         ExpectSearchEnds(c.subjects, c.groups, c.periods, matchingFound, c.periods);
 }
@@ -269,8 +265,8 @@ TEST(PerfectStrangerSearch, EndsAsImpossibleOnlyWhenItRanToItsEnd)
     // four cannot either, and no 12 subjects in triples have a fifth period.
     const struct {
         int subjects, groups, periods, found;
-    } cases[] = {{8, 4, 8, 7}, {9, 3, 5, 4}, {15, 5, 9, 7}, {6, 2, 2, 1}, {8, 2, 3, 1},
-                 {12, 4, 5, 4}};
+    } cases[] = {{8, 4, 8, 7}, {9, 3, 5, 4}, {15, 5, 9, 7},
+                 {6, 2, 2, 1}, {8, 2, 3, 1}, {12, 4, 5, 4}};
     for (const auto& c : cases)
         ExpectSearchEnds(c.subjects, c.groups, c.periods, matchingImpossible, c.found);
     // Typed: two of each of two types in groups of 4 meet nobody new in a second period; one
@@ -515,24 +511,34 @@ TEST_F(DocumentCommands, ImportVariableTableAppendsAStatementPerField)
 {
     const struct {
         const char* name;
-        const char* file;                     // the file's bytes
-        std::vector<std::string> programs;    // subject programs of periods 0 and 1, 3 each
+        const char* file;                   // the file's bytes
+        std::vector<std::string> programs;  // subject programs of periods 0 and 1, 3 each
         std::vector<std::string> messages;
     } cases[] = {
-        {"a field per subject, one left empty", "1\t\t3\r\n",
-         {"x = 1;", "", "x = 3;", "", "", ""}, {}},
-        {"two periods, LF only", "1\t2\t3\n4\t5\t6\n",
-         {"x = 1;", "x = 2;", "x = 3;", "x = 4;", "x = 5;", "x = 6;"}, {}},
-        {"fields beyond the subjects are ignored", "1\t2\t3\t4\t5\r\n",
-         {"x = 1;", "x = 2;", "x = 3;", "", "", ""}, {}},
+        {"a field per subject, one left empty",
+         "1\t\t3\r\n",
+         {"x = 1;", "", "x = 3;", "", "", ""},
+         {}},
+        {"two periods, LF only",
+         "1\t2\t3\n4\t5\t6\n",
+         {"x = 1;", "x = 2;", "x = 3;", "x = 4;", "x = 5;", "x = 6;"},
+         {}},
+        {"fields beyond the subjects are ignored",
+         "1\t2\t3\t4\t5\r\n",
+         {"x = 1;", "x = 2;", "x = 3;", "", "", ""},
+         {}},
         {"a shorter line leaves the rest", "7\r\n", {"x = 7;", "", "", "", "", ""}, {}},
         {"an empty line ends the import", "\r\n1\t2\t3\r\n", {"", "", "", "", "", ""}, {}},
-        {"an empty line in the middle ends it there", "1\r\n\r\n3\r\n",
-         {"x = 1;", "", "", "", "", ""}, {}},
+        {"an empty line in the middle ends it there",
+         "1\r\n\r\n3\r\n",
+         {"x = 1;", "", "", "", "", ""},
+         {}},
         {"a line of a carriage return ends it", "\r\r\n1\r\n", {"", "", "", "", "", ""}, {}},
         {"more lines than periods", "1\r\n2\r\n3\r\n", {"x = 1;", "", "", "x = 2;", "", ""}, {}},
-        {"a field that does not parse", ")\t2\r\n",
-         {"", "x = 2;", "", "", "", ""}, {"Error in period 0; subject 0"}},
+        {"a field that does not parse",
+         ")\t2\r\n",
+         {"", "x = 2;", "", "", "", ""},
+         {"Error in period 0; subject 0"}},
         {"an empty file", "", {"", "", "", "", "", ""}, {}},
     };
     for (const auto& c : cases) {
@@ -578,4 +584,4 @@ TEST_F(DocumentCommands, ExportWritesTheTreatmentText)
     EXPECT_EQ(m_dir.Read("again.txt"), m_dir.Read("export.txt"));
 }
 
-} // namespace
+}  // namespace

@@ -62,8 +62,7 @@ TEST_F(GrowingTreatment, DocumentsAndJournalPrototypesBeyondTheBoundAreRefused)
             EXPECT_TRUE(m_ui.m_shown.empty()) << c.name;
         } else {
             EXPECT_EQ(doc.GetGame(), nullptr) << c.name;
-            EXPECT_EQ(m_ui.m_shown, std::vector<std::string>{"Failed to open document."})
-                << c.name;
+            EXPECT_EQ(m_ui.m_shown, std::vector<std::string>{"Failed to open document."}) << c.name;
         }
 
         // The restore replays the journal of the earlier session into a new one.
@@ -94,4 +93,4 @@ TEST_F(GrowingTreatment, DocumentsAndJournalPrototypesBeyondTheBoundAreRefused)
     }
 }
 
-} // namespace
+}  // namespace

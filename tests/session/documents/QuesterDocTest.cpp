@@ -35,8 +35,8 @@ std::string AsString(const Bytes& bytes) { return std::string(bytes.begin(), byt
 // 120 in steps of 1, one text line, no options.
 Bytes AgeItemBody()
 {
-    return Concat({Str("Age"), I32(0), Str("age"), I16(1), I16(0), I16(0), F64(0), F64(120),
-                   F64(1), I32(1), I32(0), Str(""), I16(0), Str("")});
+    return Concat({Str("Age"), I32(0), Str("age"), I16(1), I16(0), I16(0), F64(0), F64(120), F64(1),
+                   I32(1), I32(0), Str(""), I16(0), Str("")});
 }
 
 // A program text, stored as the form's third field.
@@ -45,8 +45,7 @@ Bytes FormBody(const std::string& program)
     return Concat({Str("Q1"), Str("About you"), Str(program), I32(3),
                    Record("EEXQuesterRuler", Concat({Str("5p"), I32(5), Str("5p"), I32(5),
                                                      Str("7p"), I32(7), Str("61%"), I32(0)})),
-                   Record("EEXQuesterItem", AgeItemBody()),
-                   Record("EEXQuesterButton", Str("OK"))});
+                   Record("EEXQuesterItem", AgeItemBody()), Record("EEXQuesterButton", Str("OK"))});
 }
 
 // The address form "A" with the texts t1 .. t14 and one output item of "FinalProfit".
@@ -55,9 +54,9 @@ Bytes AdressBody()
     Bytes body = Str("A");
     for (int i = 1; i <= 14; ++i)
         body = Concat({body, Str("t" + std::to_string(i))});
-    const Bytes item = Concat({Str("Profit"), I32(0), Str("FinalProfit"), I16(0), I16(0), I16(0),
-                               F64(0), F64(1), F64(0.01), I32(1), I32(0), Str(""), I16(0),
-                               Str("")});
+    const Bytes item =
+        Concat({Str("Profit"), I32(0), Str("FinalProfit"), I16(0), I16(0), I16(0), F64(0), F64(1),
+                F64(0.01), I32(1), I32(0), Str(""), I16(0), Str("")});
     return Concat({body, I32(1), Record("EEXQuesterItem", item)});
 }
 
@@ -88,13 +87,20 @@ std::unique_ptr<EEXQuester> MakeQuestionnaire()
 
     auto adress = std::make_unique<EEXQuesterAdress>();
     adress->name = "A";
-    std::string* texts[] = {&adress->title,         &adress->firstnametext,
-                            &adress->lastnametext,  &adress->streettext,
-                            &adress->zipcodetext,   &adress->locationtext,
-                            &adress->teltext,       &adress->emailtext,
-                            &adress->furtherexpquestiontext, &adress->furtherexpyestext,
-                            &adress->furtherexpnotext, &adress->buttontext,
-                            &adress->helplabel,     &adress->helptext};
+    std::string* texts[] = {&adress->title,
+                            &adress->firstnametext,
+                            &adress->lastnametext,
+                            &adress->streettext,
+                            &adress->zipcodetext,
+                            &adress->locationtext,
+                            &adress->teltext,
+                            &adress->emailtext,
+                            &adress->furtherexpquestiontext,
+                            &adress->furtherexpyestext,
+                            &adress->furtherexpnotext,
+                            &adress->buttontext,
+                            &adress->helplabel,
+                            &adress->helptext};
     for (int i = 0; i < 14; ++i)
         *texts[i] = "t" + std::to_string(i + 1);
     auto output = std::make_unique<EEXQuesterItem>();
@@ -163,7 +169,7 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(QuesterDocTest, SavesTheLayoutAndLoadsByteForByte)
 {
@@ -216,14 +222,16 @@ TEST_F(QuesterDocTest, OldFilesHaveTheirSessionTableRenamed)
 {
     // Version 45: the program, a question's label inserts and an output question's expression
     // refer to "session"; a string literal, a variable and another table keep their texts.
-    const std::string program = "x = session.sum(Profit);\r\nsession.do { y = 1; }\r\n"
-                                "s = \"session.sum(a)\"; session = 2; z = subjects.count();";
+    const std::string program =
+        "x = session.sum(Profit);\r\nsession.do { y = 1; }\r\n"
+        "s = \"session.sum(a)\"; session = 2; z = subjects.count();";
     Bytes file = QuestionnaireFile(45, program);
     EEXQuesterDoc plain;
     WriteFile("old.vxq", file);
     ASSERT_TRUE(plain.OnOpenDocument(FilePath("old.vxq")));
     EXPECT_TRUE(plain.IsModified());
-    ASSERT_EQ(m_ui.m_shown, std::vector<std::string>{"Session table has been renamed into clients."});
+    ASSERT_EQ(m_ui.m_shown,
+              std::vector<std::string>{"Session table has been renamed into clients."});
     const auto* form =
         dynamic_cast<const EEXQuesterQuestionnaire*>(plain.GetQuester()->GetScreen(0));
     ASSERT_NE(form, nullptr);
@@ -286,9 +294,8 @@ TEST_F(QuesterDocTest, RefusedFilesLeaveTheDocumentAsItWas)
         document.SetTitle("kept");
         EXPECT_FALSE(document.OnOpenDocument(FilePath(c.name))) << c.name;
         ASSERT_EQ(m_ui.m_shown.size(), 1u) << c.name;
-        EXPECT_EQ(m_ui.m_shown[0].rfind("Failed to open document \"" + FilePath(c.name) + "\": " +
-                                            c.reason,
-                                        0),
+        EXPECT_EQ(m_ui.m_shown[0].rfind(
+                      "Failed to open document \"" + FilePath(c.name) + "\": " + c.reason, 0),
                   0u)
             << m_ui.m_shown[0];
         EXPECT_EQ(document.GetQuester()->GetScreenCount(), 0) << c.name;
@@ -389,8 +396,8 @@ TEST_F(QuesterDocTest, CheckMessagesAndPositions)
         return a;
     };
     const Case cases[] = {
-        {"no screens", [](EEXStageTreeItemArray&) {},
-         "There must be at least one question form.", ""},
+        {"no screens", [](EEXStageTreeItemArray&) {}, "There must be at least one question form.",
+         ""},
         {"one form without button", [&](EEXStageTreeItemArray& s) { s.Add(form("Q1", 0)); }, "",
          ""},
         {"first without button",

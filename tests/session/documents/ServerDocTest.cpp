@@ -62,10 +62,10 @@ Bytes OldGameBody(int version, const std::vector<std::string>& tableNames)
     for (const std::string& n : tableNames)
         names = Concat({names, Str(n)});
     const Bytes screen = version >= 3 ? Concat({I16(1), I32(0), I32(0)}) : Concat({I16(1), I32(0)});
-    const Bytes background = Concat({Str("Old"), I32(1), I32(1), I32(0), I32(1), F32(1.0f),
-                                     F32(0.0f), F32(0.0f), I32(1), I32(2), Str("old"), I32(3),
-                                     I16(1), I16(2), I16(3), I16(4), I16(5), names, I32(0), screen,
-                                     screen, I32(0)});
+    const Bytes background =
+        Concat({Str("Old"), I32(1), I32(1),     I32(0), I32(1), F32(1.0f), F32(0.0f), F32(0.0f),
+                I32(1),     I32(2), Str("old"), I32(3), I16(1), I16(2),    I16(3),    I16(4),
+                I16(5),     names,  I32(0),     screen, screen, I32(0)});
     const Bytes subjectEntry =
         version <= 3 ? Concat({Str("old subject"), Str("x"), I32(5), Str("")}) : Bytes{};
     return Concat({I32(1), I32(0), I32(1), subjectEntry, background, I32(1),
@@ -171,9 +171,9 @@ protected:
     CTestDocumentHost m_host;
 };
 
-const std::vector<std::string> kStandardTables = {
-    "globals", "subjects", "summary", "contracts", "clients", "treatments",
-    "logfile", "sessionglobals", "participations"};
+const std::vector<std::string> kStandardTables = {"globals",   "subjects",       "summary",
+                                                  "contracts", "clients",        "treatments",
+                                                  "logfile",   "sessionglobals", "participations"};
 
 TEST_F(ServerDoc, ANewTreatmentIsStoredInItsEnvelope)
 {
@@ -190,9 +190,8 @@ TEST_F(ServerDoc, ANewTreatmentIsStoredInItsEnvelope)
     ASSERT_TRUE(doc.OnSaveDocument(File("t.vxt")));
 
     CGameParam fresh;
-    EXPECT_EQ(FileBytes("t.vxt"),
-              Concat({I32(46), Record("CGame", TreatmentBody(fresh)), I16(1), Longs({20, 30}),
-                      Longs({50}), Longs({1})}));
+    EXPECT_EQ(FileBytes("t.vxt"), Concat({I32(46), Record("CGame", TreatmentBody(fresh)), I16(1),
+                                          Longs({20, 30}), Longs({50}), Longs({1})}));
     EXPECT_EQ(tree.m_updates, 1);
     EXPECT_EQ(tree.m_handBacks, 1);
     EXPECT_FALSE(doc.IsModified());
@@ -207,9 +206,9 @@ TEST_F(ServerDoc, OlderVersionsAreReadByTheirBranches)
     const struct {
         const char* name;
         Bytes file;
-        bool renamed;        // the rename message was shown
-        bool modified;       // after opening
-        bool layoutRead;     // the three arrays were read
+        bool renamed;     // the rename message was shown
+        bool modified;    // after opening
+        bool layoutRead;  // the three arrays were read
     } cases[] = {
         {"46", Document(46, nullptr, 1, layout), false, false, true},
         {"45", Document(45, nullptr, 1, layout), true, true, true},
@@ -231,9 +230,10 @@ TEST_F(ServerDoc, OlderVersionsAreReadByTheirBranches)
         EXPECT_EQ(doc.GetGame()->GetDocument(), &doc) << c.name;
         EXPECT_EQ(doc.IsModified(), c.modified) << c.name;
         EXPECT_EQ(doc.IsCompiled(), 1) << c.name;
-        EXPECT_EQ(m_ui.m_shown, c.renamed ? std::vector<std::string>{
-                                                "Session table has been renamed into clients."}
-                                          : std::vector<std::string>{})
+        EXPECT_EQ(m_ui.m_shown,
+                  c.renamed
+                      ? std::vector<std::string>{"Session table has been renamed into clients."}
+                      : std::vector<std::string>{})
             << c.name;
         EXPECT_EQ(doc.m_rowHeights.GetSize(), c.layoutRead ? 1 : 0) << c.name;
         EXPECT_EQ(doc.m_columnWidths.GetSize(), c.layoutRead ? 2 : 0) << c.name;
@@ -313,19 +313,21 @@ TEST_F(ServerDoc, MissingSessionTablesAreAppendedOnOpening)
         EXPECT_EQ(doc.IsModified(), c.modified) << c.missing.size();
         const std::vector<std::string> names = DeclarationNames(doc);
         ASSERT_GE(names.size(), c.tail.size());
-        EXPECT_EQ(std::vector<std::string>(names.end() - std::ptrdiff_t(c.tail.size()), names.end()),
-                  c.tail);
+        EXPECT_EQ(
+            std::vector<std::string>(names.end() - std::ptrdiff_t(c.tail.size()), names.end()),
+            c.tail);
         EXPECT_EQ(names.size(), kStandardTables.size());
     }
     // A table "Session" of an older document becomes "clients"; an earlier "clients" keeps its
     // declaration as "clients_orig".
-    WriteFile("t.vxt", Document(45,
-                                [](CGameParam& t) {
-                                    t.GetGenParam().m_tables.Add(
-                                        std::make_unique<EEXDatabaseInfo>("Session"));
-                                    t.GetGenParam().AssignIds();
-                                },
-                                0));
+    WriteFile("t.vxt",
+              Document(
+                  45,
+                  [](CGameParam& t) {
+                      t.GetGenParam().m_tables.Add(std::make_unique<EEXDatabaseInfo>("Session"));
+                      t.GetGenParam().AssignIds();
+                  },
+                  0));
     CServerDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(File("t.vxt")));
     const std::vector<std::string> names = DeclarationNames(doc);
@@ -482,4 +484,4 @@ TEST_F(ServerDoc, TheExamplesOpenFromTheirTextSaveAndOpenToTheSameBytes)
     }
 }
 
-} // namespace
+}  // namespace

@@ -67,7 +67,8 @@ public:
     {
         CLongArray list;
         for (int32_t state : states) {
-            CPlayer* player = Matcher().GetPlayers().AddPlayer(StrFormat("pc%d", int(list.GetSize())));
+            CPlayer* player =
+                Matcher().GetPlayers().AddPlayer(StrFormat("pc%d", int(list.GetSize())));
             list.Add(player->GetClientIndex());
             player->SetState(state);
         }
@@ -126,17 +127,17 @@ TEST_F(SrvrGEHandler, StageClockCountsDownAndThenChangesTheState)
     EXPECT_EQ(m_events->GetClientTimeText(0), "0");  // the value just sent
 
     m_loop.AdvanceClock(1000);
-    EXPECT_EQ(Sent(0), (std::vector<std::string>{"time 3", "time 2", "time 1", "time 0",
-                                                 "time -1", "state 14"}));
+    EXPECT_EQ(Sent(0), (std::vector<std::string>{"time 3", "time 2", "time 1", "time 0", "time -1",
+                                                 "state 14"}));
     EXPECT_EQ(Player(0).GetState(), StageDoneState(0));
     EXPECT_EQ(RemainingSeconds(0), -1.0);
 
     // The timer goes on below zero; past -2 the client is told the deadline is past; the state
     // changes only once.
     m_loop.AdvanceClock(3000);
-    EXPECT_EQ(Sent(0), (std::vector<std::string>{"time 3", "time 2", "time 1", "time 0",
-                                                 "time -1", "state 14", "time -2",
-                                                 "time -3 past", "time -4 past"}));
+    EXPECT_EQ(Sent(0),
+              (std::vector<std::string>{"time 3", "time 2", "time 1", "time 0", "time -1",
+                                        "state 14", "time -2", "time -3 past", "time -4 past"}));
     EXPECT_TRUE(Sent(1).empty());
     EXPECT_EQ(m_services.m_states, (std::vector<std::pair<int, int32_t>>{{0, 14}}));
 }
@@ -156,8 +157,8 @@ TEST_F(SrvrGEHandler, AuctionNoStopHoldsTheExpiry)
     m_loop.AdvanceClock(4000);
     EXPECT_EQ(Sent(0), (std::vector<std::string>{"time 1", "time 0", "time -1", "time -2"}));
     EXPECT_EQ(Player(0).GetState(), StageActiveState(1));
-    EXPECT_EQ(Sent(1), (std::vector<std::string>{"time 1", "time 0", "time -1", "state 16",
-                                                 "time -2"}));
+    EXPECT_EQ(Sent(1),
+              (std::vector<std::string>{"time 1", "time 0", "time -1", "state 16", "time -2"}));
 
     tables.SetContext1("globals", 0);
     tables.SetVariable(g_varAuctionNoStop, CValueReal(0.0), 0);
@@ -212,8 +213,8 @@ TEST_F(SrvrGEHandler, LaterEventsRunInDueOrderEqualTimesInInsertionOrder)
 
     m_loop.AdvanceClock(5000);
     ASSERT_EQ(m_game.m_runs.size(), 4u);
-    const std::vector<std::pair<int32_t, int64_t>> expected{{2, 1000}, {4, 2000}, {1, 3000},
-                                                            {3, 3000}};
+    const std::vector<std::pair<int32_t, int64_t>> expected{
+        {2, 1000}, {4, 2000}, {1, 3000}, {3, 3000}};
     for (size_t k = 0; k < expected.size(); ++k) {
         EXPECT_EQ(m_game.m_runs[k].record, expected[k].first) << k;
         EXPECT_EQ(m_game.m_runs[k].at, expected[k].second) << k;

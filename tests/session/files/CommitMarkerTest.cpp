@@ -25,7 +25,7 @@ CCommitMarker SomeMarker()
     return marker;
 }
 
-} // namespace
+}  // namespace
 
 TEST(CommitMarker, AWholeMarkerReadsBackAndACutOneReadsAsNone)
 {

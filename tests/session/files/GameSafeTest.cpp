@@ -36,10 +36,7 @@ std::unique_ptr<CGEMS_PGX_DBModify> Modify(int64_t time, int32_t treatment, int3
 }
 
 // The version number and two records, written from the file format.
-Bytes TwoRecordLog()
-{
-    return Concat({I32(46), ModifyRecord(9, 1, 2), ModifyRecord(10, 3, -1)});
-}
+Bytes TwoRecordLog() { return Concat({I32(46), ModifyRecord(9, 1, 2), ModifyRecord(10, 3, -1)}); }
 
 struct ReadBack {
     std::vector<std::pair<int32_t, int32_t>> records;  // treatment number, period
@@ -120,7 +117,7 @@ TEST_F(GameSafe, SyncToDiskKeepsTheRecordsAsWrittenAndNeedsAnOpenLog)
     CGameSafe log;
     EXPECT_FALSE(log.SyncToDisk());  // no log yet
     log.Open(m_dir.Path(), "s1");
-    EXPECT_TRUE(log.SyncToDisk());   // the version number and the new file's directory entry
+    EXPECT_TRUE(log.SyncToDisk());  // the version number and the new file's directory entry
     EXPECT_TRUE(log.WriteEvent(*Modify(9, 1, 2)));
     EXPECT_TRUE(log.WriteEvent(*Modify(10, 3, -1)));
     EXPECT_TRUE(log.SyncToDisk());
@@ -174,8 +171,8 @@ TEST_F(GameSafe, ReaderAndExportTakeTheRecordsOfALogFile)
 
     const std::string textPath = m_dir.File("old.txt");
     {
-        CStdioFile text(textPath, CStdioFile::modeCreate | CStdioFile::modeWrite |
-                                      CStdioFile::typeBinary);
+        CStdioFile text(textPath,
+                        CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::typeBinary);
         EXPECT_TRUE(ExportGameSafe(LogPath("old"), text));
         text.Close();
     }
@@ -300,8 +297,8 @@ TEST_F(GameSafe, ADamagedRecordEndsReadingAfterTheRecordsBeforeIt)
     }
 
     WriteLog("bad", Concat({I32(46), first, Bytes{7, 0, 0}, ModifyRecord(10, 3, -1)}));
-    const std::string message = "The session log " + LogPath("bad") + " is damaged at record 1 (byte " +
-                                std::to_string(offset) +
+    const std::string message = "The session log " + LogPath("bad") +
+                                " is damaged at record 1 (byte " + std::to_string(offset) +
                                 "): archive error 7: illegal tag. The 1 records before it were "
                                 "read; the rest of the file cannot be read.";
     EXPECT_EQ(ReadLog(LogPath("bad")).result.m_message, message);
@@ -319,8 +316,8 @@ TEST_F(GameSafe, ADamagedRecordEndsReadingAfterTheRecordsBeforeIt)
 
     // The export writes the records before the damage and shows it.
     {
-        CStdioFile text(m_dir.File("bad.txt"), CStdioFile::modeCreate | CStdioFile::modeWrite |
-                                                   CStdioFile::typeBinary);
+        CStdioFile text(m_dir.File("bad.txt"),
+                        CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::typeBinary);
         EXPECT_FALSE(ExportGameSafe(LogPath("bad"), text));
         text.Close();
     }
@@ -406,7 +403,7 @@ TEST_F(GameSafe, ARecordThatCannotBeStoredInATurnLeavesTheWaitingOnes)
     EXPECT_EQ(LogBytes("s"), TwoRecordLog());
 }
 
-} // namespace
+}  // namespace
 
 #ifndef NDEBUG
 using GameSafeDeathTest = GameSafe;

@@ -22,7 +22,8 @@ namespace {
 // The background: the tables "chat" and "offers" (one offer of price 10 in every period), a
 // connector with the inlet "tick" into "contracts", and an active screen with a standard box
 // (an input item "Bid" and an item "Go" in the button layout), a chat box, a contract list box
-// with the button "Take" (that names the buyer), and a plot box with the plot input "Click" that writes "X" and "Y".
+// with the button "Take" (that names the buyer), and a plot box with the plot input "Click" that
+// writes "X" and "Y".
 const char* kBackgroundScreen =
     "\t\ttable chat{\n\t\t}\n"
     "\t\ttable offers{\n\t\t}\n"
@@ -58,8 +59,9 @@ const char* kBackgroundScreen =
 // One stage with an empty active screen that uses the background or not.
 std::string StageOverBackground(bool usesBackground)
 {
-    return std::string("\tstage \"Market\"{\n\t\ttimeout = 30;\n\t\tscreen action{\n"
-                       "\t\t\tusesbg = ") +
+    return std::string(
+               "\tstage \"Market\"{\n\t\ttimeout = 30;\n\t\tscreen action{\n"
+               "\t\t\tusesbg = ") +
            (usesBackground ? "TRUE" : "FALSE") + ";\n\t\t}\n\t}\n";
 }
 
@@ -75,7 +77,8 @@ public:
             [&](const EEXConnectorIn& i) { return i.messageid == messageId; });
     }
     // A table of one record of the variables and values.
-    static void OneRecord(CVarTable& table, const std::vector<std::pair<std::string, CValue*>>& cells)
+    static void OneRecord(CVarTable& table,
+                          const std::vector<std::pair<std::string, CValue*>>& cells)
     {
         const int r = table.AddRecord();
         for (const auto& [name, value] : cells) {
@@ -124,14 +127,20 @@ TEST_F(GameInputScreenTest, TheBackgroundsScreenTakesInputWhileTheStageUsesIt)
              t.m_game->OnStageDone(&t.Player(0), input.get());
              return t.Cell("subjects", "Bid", 0) + " " + std::to_string(t.Player(0).GetState());
          },
-         {"echo", "checker Go", "done 13", "changes", "unlock"}, "12 14", {"unlock"}, "0 13",
+         {"echo", "checker Go", "done 13", "changes", "unlock"},
+         "12 14",
+         {"unlock"},
+         "0 13",
          "c1: stage done: the box is not on the screen"},
         {"a chat line",
          [](GameInputScreenTest& t) {
              t.m_game->OnChat(&t.Player(0), t.Chat("Talk", "hi").get());
              return std::to_string(t.Records("chat")) + " " + t.Cell("chat", "Line", 0);
          },
-         {"echo", "changes", "checker -1"}, "1 hi", {}, "0 (none)",
+         {"echo", "changes", "checker -1"},
+         "1 hi",
+         {},
+         "0 (none)",
          "c1: chat: no chat box of the screen"},
         {"a contract selected in a list box",
          [](GameInputScreenTest& t) {
@@ -141,7 +150,10 @@ TEST_F(GameInputScreenTest, TheBackgroundsScreenTakesInputWhileTheStageUsesIt)
              return std::to_string(t.Player(0).GetState()) + " " + t.Cell("offers", "Buyer", 0);
          },
          // The buyer is no variable that a client shows: no changes go out.
-         {"echo", "checker Take", "done 13", "unlock"}, "14 1", {"unlock"}, "13 0",
+         {"echo", "checker Take", "done 13", "unlock"},
+         "14 1",
+         {"unlock"},
+         "13 0",
          "c1: contract: no contract list box of the screen"},
         {"a plot input",
          [](GameInputScreenTest& t) {
@@ -159,7 +171,10 @@ TEST_F(GameInputScreenTest, TheBackgroundsScreenTakesInputWhileTheStageUsesIt)
              t.m_game->OnPlotInput(&t.Player(0), &input);
              return t.Cell("subjects", "X", 0);
          },
-         {"echo", "checker -1", "changes", "unlock"}, "3", {"unlock"}, "0",
+         {"echo", "checker -1", "changes", "unlock"},
+         "3",
+         {"unlock"},
+         "0",
          "c1: plot input: element "},
     };
     for (const bool uses : {true, false}) {
@@ -230,32 +245,68 @@ TEST_F(GameInputScreenTest, AListBoxEditsOnlyTheRecordsItShowsAndTheVariablesItE
         std::string variable;
         int record;
         double value;
-        Names sent;            // "checker Save" / "checker At most 50": their ids
-        std::string prices;    // of both records afterwards
-        std::string refusal;   // the line on standard error
+        Names sent;               // "checker Save" / "checker At most 50": their ids
+        std::string prices;       // of both records afterwards
+        std::string refusal;      // the line on standard error
         double subjectPrice = 0;  // "Price" of the subject's own record
     };
     const std::string refused = "c1: stage done: Modification of ";
     const std::vector<SCase> cases = {
-        {"an edit of its own offer", "Price", 0, 30,
-         {"echo", "checker Save", "done 13", "changes", "unlock"}, "30 20", ""},
+        {"an edit of its own offer",
+         "Price",
+         0,
+         30,
+         {"echo", "checker Save", "done 13", "changes", "unlock"},
+         "30 20",
+         ""},
         // The button's checker reads the subject's "Price", not the edited record's: an edit
         // above 50 passes while the subject's own is at most 50, one below is refused while it
         // is not.
-        {"an edit above the checker's bound", "Price", 0, 60,
-         {"echo", "checker Save", "done 13", "changes", "unlock"}, "60 20", ""},
-        {"the subject's own price above it", "Price", 0, 30, {"checker At most 50", "unlock"},
-         "10 20", "", 70},
-        {"another subject's offer", "Price", 1, 30, {"unlock"}, "10 20",
+        {"an edit above the checker's bound",
+         "Price",
+         0,
+         60,
+         {"echo", "checker Save", "done 13", "changes", "unlock"},
+         "60 20",
+         ""},
+        {"the subject's own price above it",
+         "Price",
+         0,
+         30,
+         {"checker At most 50", "unlock"},
+         "10 20",
+         "",
+         70},
+        {"another subject's offer",
+         "Price",
+         1,
+         30,
+         {"unlock"},
+         "10 20",
          refused + "\"Price\" in table \"contracts\" refused: record 1 is not shown to the "
                    "subject."},
-        {"a record the table does not have", "Price", 2, 30, {"unlock"}, "10 20",
+        {"a record the table does not have",
+         "Price",
+         2,
+         30,
+         {"unlock"},
+         "10 20",
          refused + "\"Price\" in table \"contracts\" refused: record 2 is not shown to the "
                    "subject."},
-        {"a variable the box only shows", "Owner", 0, 2, {"unlock"}, "10 20",
+        {"a variable the box only shows",
+         "Owner",
+         0,
+         2,
+         {"unlock"},
+         "10 20",
          refused + "\"Owner\" in table \"contracts\" refused: the box does not ask for this "
                    "variable."},
-        {"a price beyond the item's maximum", "Price", 0, 150, {"unlock"}, "10 20",
+        {"a price beyond the item's maximum",
+         "Price",
+         0,
+         150,
+         {"unlock"},
+         "10 20",
          "c1: stage done: the value of \"Price\" in table \"contracts\" is refused: 150 is "
          "above the maximum 100"},
     };
@@ -267,7 +318,8 @@ TEST_F(GameInputScreenTest, AListBoxEditsOnlyTheRecordsItShowsAndTheVariablesItE
             subjects.AddVariable("Price", CValueReal(0));
         subjects.SetValueByName("Price", 0, CValueReal(c.subjectPrice));
         auto input = StageDone("Mine", Button("Save"));
-        input->m_modifications.Add(Modification("contracts", c.variable, c.record, c.value).release());
+        input->m_modifications.Add(
+            Modification("contracts", c.variable, c.record, c.value).release());
         m_game->OnStageDone(&Player(0), input.get());
         EXPECT_EQ(Sent(), WithIds(c.sent, {{"Save", Button("Save")},
                                            {"At most 50", Checker("At most 50")}}));
@@ -355,7 +407,7 @@ TEST_F(GameInputScreenTest, EveryEnteredValueKeepsItsItemsBounds)
         const char* name;
         int client;
         std::string variable;
-        CValue* value;  // owned by the case's run
+        CValue* value;        // owned by the case's run
         std::string refusal;  // empty: accepted
     };
     const std::vector<SCase> cases = {
@@ -426,7 +478,7 @@ TEST_F(GameInputScreenTest, ABoundSeesTheValuesEnteredWithIt)
     struct SCase {
         const char* name;
         double amount;
-        double spend;  // < 0: not entered
+        double spend;         // < 0: not entered
         std::string refusal;  // empty: accepted
     };
     const std::vector<SCase> cases = {
@@ -444,15 +496,14 @@ TEST_F(GameInputScreenTest, ABoundSeesTheValuesEnteredWithIt)
         input->m_modifications.Add(
             new EEXDBModification("subjects", "Amount", 0, std::make_unique<CValueReal>(c.amount)));
         if (c.spend >= 0)
-            input->m_modifications.Add(
-                new EEXDBModification("subjects", "Spend", 0, std::make_unique<CValueReal>(c.spend)));
+            input->m_modifications.Add(new EEXDBModification(
+                "subjects", "Spend", 0, std::make_unique<CValueReal>(c.spend)));
         m_game->OnStageDone(&Player(0), input.get());
         if (c.refusal.empty()) {
             EXPECT_TRUE(m_services.m_ignored.empty()) << m_services.m_ignored[0];
             EXPECT_EQ(Cell("subjects", "Amount", 0), CValueReal(c.amount).GetText());
         } else {
-            EXPECT_EQ(m_services.m_ignored,
-                      Names{"c1: stage done: the value of " + c.refusal});
+            EXPECT_EQ(m_services.m_ignored, Names{"c1: stage done: the value of " + c.refusal});
             EXPECT_EQ(Sent(0), Names{"unlock"});
             // Nothing of the refused input stays in the tables.
             EXPECT_EQ(Cell("subjects", "Amount", 0), amountBefore);
@@ -467,18 +518,24 @@ TEST_F(GameInputScreenTest, ContractEntriesAndChatLinesKeepTheirBoundsWhole)
         const char* name;
         std::vector<double> prices;  // a contract of these records; none: a chat line
         std::string line;
-        std::string refusal;         // empty: accepted
+        std::string refusal;  // empty: accepted
     };
     const std::vector<SCase> cases = {
         {"two prices", {5, 100}, "", ""},
-        {"one price of two beyond the maximum", {5, 500}, "",
+        {"one price of two beyond the maximum",
+         {5, 500},
+         "",
          "c1: contract: the value of \"Price\" in table \"contracts\" is refused: 500 is above "
          "the maximum 100"},
-        {"a price below the minimum", {0}, "",
+        {"a price below the minimum",
+         {0},
+         "",
          "c1: contract: the value of \"Price\" in table \"contracts\" is refused: 0 is below the "
          "minimum 1"},
         {"a line of ten characters", {}, "0123456789", ""},
-        {"a line of eleven", {}, "0123456789A",
+        {"a line of eleven",
+         {},
+         "0123456789A",
          "c1: chat: the value of \"Line\" in table \"chat\" is refused: the text's length 11 is "
          "above the maximum 10"},
     };
@@ -505,4 +562,4 @@ TEST_F(GameInputScreenTest, ContractEntriesAndChatLinesKeepTheirBoundsWhole)
     }
 }
 
-} // namespace
+}  // namespace

@@ -65,7 +65,8 @@ TEST_F(GameInputTest, ErrorReportsOfSlideShowsAndConnectorsGetTheirTexts)
         {4001, Params({waiting, 7}),
          "Socket error 7; Connector: Waitingscreen; Error description: Unknown error 7."},
         {4002, Params({active, 0}),
-         "Socket connectin retry failed; Connector: Active screen; Error description: Socket thread "
+         "Socket connectin retry failed; Connector: Active screen; Error description: Socket "
+         "thread "
          "was still active."},
         {4002, Params({active, 10060}),
          "Socket connection retry disabled 10060; Connector: Active screen; Error description: The "
@@ -100,8 +101,9 @@ TEST_F(GameInputTest, AnErrorReportBecomesARecordOfLogfile)
     EXPECT_EQ(Cell("logfile", "Period", r), "2");
     EXPECT_EQ(Cell("logfile", "Subject", r), "2");
     EXPECT_EQ(Cell("logfile", "ErrorCode", r), "3011");
-    EXPECT_EQ(Cell("logfile", "ErrorMessage", r),
-              "Delayed slide; Slide show: Active screen; Slide: end of slide show (3); Delay: 350.");
+    EXPECT_EQ(
+        Cell("logfile", "ErrorMessage", r),
+        "Delayed slide; Slide show: Active screen; Slide: end of slide show (3); Delay: 350.");
     EXPECT_EQ(Cell("logfile", "ErrorParam0", r), std::to_string(active));
     EXPECT_EQ(Cell("logfile", "ErrorParam1", r), "-1");
     EXPECT_EQ(Cell("logfile", "ErrorParam2", r), "2");
@@ -122,4 +124,4 @@ TEST_F(GameInputTest, AnErrorReportBecomesARecordOfLogfile)
     EXPECT_EQ(Cell("logfile", "ErrorMessage", last), "");
 }
 
-} // namespace
+}  // namespace

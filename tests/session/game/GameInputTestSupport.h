@@ -27,8 +27,8 @@
 #include <vector>
 
 inline std::unique_ptr<EEXDBModification> Modification(const std::string& table,
-                                                const std::string& variable, int record,
-                                                double value)
+                                                       const std::string& variable, int record,
+                                                       double value)
 {
     return std::make_unique<EEXDBModification>(table, variable, record,
                                                std::make_unique<CValueReal>(value));
@@ -40,8 +40,7 @@ public:
     // of the background's lines and the stages (two periods).
     // A game that ran before goes first, with its players and event handler. With check set
     // the treatment passes its check first, which decodes the items' layouts as a start does.
-    void RunTreatment(const std::string& background, const std::string& stages,
-                      bool check = false)
+    void RunTreatment(const std::string& background, const std::string& stages, bool check = false)
     {
         if (m_game) {
             m_game.reset();
@@ -80,7 +79,8 @@ public:
     }
     int32_t Button(const std::string& caption)
     {
-        return Id<EEXContractButton>([&](const EEXContractButton& b) { return b.m_name == caption; });
+        return Id<EEXContractButton>(
+            [&](const EEXContractButton& b) { return b.m_name == caption; });
     }
     int32_t Box(const std::string& name)
     {

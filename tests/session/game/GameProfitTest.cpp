@@ -128,8 +128,8 @@ struct CBankruptcyCase {
     // Which of showupfeeawaytext, showupfeeawayyestext, moneyawaytext, moneyawayyestext are set.
     const char* texts;
     bool bankrupt;
-    int32_t state;                      // the client's state afterwards (12 unchanged)
-    std::vector<int32_t> statesSent;    // CGEXXChangeState messages
+    int32_t state;                    // the client's state afterwards (12 unchanged)
+    std::vector<int32_t> statesSent;  // CGEXXChangeState messages
     const char* investedAfter;
 };
 
@@ -138,8 +138,18 @@ TEST_F(GameProfitTest, BankruptcyAsksOrDecidesByTheTextsOfTheRules)
     const std::vector<CBankruptcyCase> cases = {
         {"show-up fee would cover", 2, 10, 0, 4, 0, -6, "S...", true, 5, {5}, "0"},
         {"show-up fee invested already", 2, 10, 0, 4, 1, -6, "S...", false, 12, {}, "1"},
-        {"show-up fee taken without question", 2, 10, 0, 4, 0, -6, ".Y..", true, kLastState,
-         {kLastState}, "1"},
+        {"show-up fee taken without question",
+         2,
+         10,
+         0,
+         4,
+         0,
+         -6,
+         ".Y..",
+         true,
+         kLastState,
+         {kLastState},
+         "1"},
         {"show-up fee refused without question", 2, 10, 0, 4, 0, -6, "..M.", true, 7, {7}, "0"},
         {"rate 0: every loss is bankrupt", 0, 100, 50, 4, 1, -1, "S.M.", true, 8, {8}, "1"},
         {"rate 0: no loss", 0, 0, 0, 0, 0, 0, "SYMY", false, 12, {}, "0"},
@@ -204,10 +214,9 @@ TEST_F(GameProfitTest, AnAnswerCountsOnlyForTheQuestionTheClientWasAsked)
         {"fee: no", stateBancruptShowupAsk, 1, 0, stateBancruptShowupNo, "0"},
         {"more: yes", stateBancruptMoreAsk, 0, 1, stateBancruptMoreYes, "0"},
         {"more: no", stateBancruptMoreAsk, 0, 0, stateBancruptMoreNo, "0"},
-        {"fee answer to the money question", stateBancruptMoreAsk, 1, 1, stateBancruptMoreAsk,
+        {"fee answer to the money question", stateBancruptMoreAsk, 1, 1, stateBancruptMoreAsk, "0"},
+        {"money answer to the fee question", stateBancruptShowupAsk, 0, 1, stateBancruptShowupAsk,
          "0"},
-        {"money answer to the fee question", stateBancruptShowupAsk, 0, 1,
-         stateBancruptShowupAsk, "0"},
         {"answer while nobody asked", 13, 1, 1, 13, "0"},
         {"answer after the decision", stateBancruptMoreNo, 0, 1, stateBancruptMoreNo, "0"},
     };
@@ -293,8 +302,7 @@ TEST_F(GameProfitTest, EachPeriodChangeRewritesTheDumpAndKeepsThePreviousOne)
             EXPECT_EQ(dump->find(table), std::string::npos) << table;
     }
     // The summary has a record per period begun: two in the later dump, one in the earlier.
-    EXPECT_NE(current.find("\ns1\t1\tsummary\t1\r\ns1\t1\tsummary\t2\r\n"),
-              std::string::npos)
+    EXPECT_NE(current.find("\ns1\t1\tsummary\t1\r\ns1\t1\tsummary\t2\r\n"), std::string::npos)
         << current;
     EXPECT_NE(previous.find("\ns1\t1\tsummary\t1\r\ns1\t1\tclients\t"), std::string::npos)
         << previous;
@@ -314,4 +322,4 @@ TEST_F(GameProfitTest, ADumpThatCannotBeWrittenIsPassedOver)
     EXPECT_EQ(m_game->GetPeriod(), 1);
 }
 
-} // namespace
+}  // namespace

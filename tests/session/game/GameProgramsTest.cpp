@@ -36,14 +36,15 @@ public:
     void Run(const std::string& program, const std::string& execute)
     {
         const std::string background =
-            "\t\ttable t{\n\t\t\tlifetime = TREATMENT;\n\t\t\texecute = " + execute +
-            ";\n\t\t}\n" + Program("\t\t\ttable = t;\n\t\t\tcondition = FALSE;\n") +
+            "\t\ttable t{\n\t\t\tlifetime = TREATMENT;\n\t\t\texecute = " + execute + ";\n\t\t}\n" +
+            Program("\t\t\ttable = t;\n\t\t\tcondition = FALSE;\n") +
             Program("\t\t\ttable = subjects;\n\t\t\tcondition = FALSE;\n") +
             Program("\t\t\ttable = globals;\n\t\t\tcondition = FALSE;\n") +
             Program("\t\t\ttable = summary;\n\t\t\tcondition = FALSE;\n");
         StartGameOf(TreatmentText(3, 0, 1, background,
                                   "\tstage \"A\"{\n\t\tstartwaitforall = FALSE;\n\t\ttimeout = "
-                                  "-1;\n" + program + "\t}\n"),
+                                  "-1;\n" +
+                                      program + "\t}\n"),
                     3);
         m_game->StartRepetition();
         CMultiVarTable& tables = m_game->GetDatabase();
@@ -86,43 +87,62 @@ TEST_F(GameProgramsTest, ProgramsSeeTheRecordsOfTheirTableAndOccasion)
         {"globals: not with the second", globals, EOccasion::second, "globals", {"0"}},
         {"summary: once when all enter", summary, EOccasion::all, "summary", {"1"}},
         {"summary: not before the last subject", summary, EOccasion::second, "summary", {"0"}},
-        {"subjects: every record when all enter", subjects, EOccasion::all, "subjects",
+        {"subjects: every record when all enter",
+         subjects,
+         EOccasion::all,
+         "subjects",
          {"1", "1", "1"}},
-        {"subjects: the entering subject's record", subjects, EOccasion::second, "subjects",
+        {"subjects: the entering subject's record",
+         subjects,
+         EOccasion::second,
+         "subjects",
          {"0", "1", "0"}},
-        {"subjects: button without condition, the presser", subjects, EOccasion::button,
-         "subjects", {"0", "0", "1"}},
-        {"subjects: button with condition, every subject it holds for", subjects + chosen,
-         EOccasion::button, "subjects", {"1", "0", "1"}},
-        {"clients: each client of the game when all enter", "\t\t\ttable = clients;\n",
-         EOccasion::all, "clients", {"1", "1", "1"}},
-        {"clients: the entering subject's client", "\t\t\ttable = clients;\n",
-         EOccasion::second, "clients", {"0", "1", "0"}},
-        {"user table WITHEACH: every record at each entry", t, EOccasion::second, "t",
-         {"2", "2", "2"}},
-        {"user table with owner: only the entering subject's records", t + owner,
-         EOccasion::second, "t", {"0", "1", "0"}},
-        {"user table, all enter: every record", t + owner, EOccasion::all, "t",
+        {"subjects: button without condition, the presser",
+         subjects,
+         EOccasion::button,
+         "subjects",
+         {"0", "0", "1"}},
+        {"subjects: button with condition, every subject it holds for",
+         subjects + chosen,
+         EOccasion::button,
+         "subjects",
+         {"1", "0", "1"}},
+        {"clients: each client of the game when all enter",
+         "\t\t\ttable = clients;\n",
+         EOccasion::all,
+         "clients",
          {"1", "1", "1"}},
+        {"clients: the entering subject's client",
+         "\t\t\ttable = clients;\n",
+         EOccasion::second,
+         "clients",
+         {"0", "1", "0"}},
+        {"user table WITHEACH: every record at each entry",
+         t,
+         EOccasion::second,
+         "t",
+         {"2", "2", "2"}},
+        {"user table with owner: only the entering subject's records",
+         t + owner,
+         EOccasion::second,
+         "t",
+         {"0", "1", "0"}},
+        {"user table, all enter: every record", t + owner, EOccasion::all, "t", {"1", "1", "1"}},
     };
     for (const CContextCase& c : cases) {
         SCOPED_TRACE(c.name);
         Run(Program(c.program), "WITHEACH");
         switch (c.occasion) {
-        case EOccasion::all:
-            m_game->EnterStageAll(13);
-            break;
-        case EOccasion::first:
-            m_game->EnterStage(13, Player(0));
-            break;
+        case EOccasion::all: m_game->EnterStageAll(13); break;
+        case EOccasion::first: m_game->EnterStage(13, Player(0)); break;
         case EOccasion::second:
             m_game->EnterStage(13, Player(0));
             m_game->GetDatabase().ClearChangeInfo();
             // Only the second entry is looked at: reset the hits of the first.
             for (const char* table : {"globals", "subjects", "summary", "t", "clients"}) {
                 CMultiVarTable& tables = m_game->GetDatabase();
-                for (int r = 0; tables.FindTable(table) &&
-                                r < tables.FindTable(table)->GetRecordCount();
+                for (int r = 0;
+                     tables.FindTable(table) && r < tables.FindTable(table)->GetRecordCount();
                      ++r) {
                     tables.SetContext1(table, r);
                     tables.SetVariable("Hit", CValueReal(0), 0);
@@ -161,12 +181,15 @@ TEST_F(GameProgramsTest, RecordListsAndPlotInputsRunInTheirSavedContext)
     };
     const Case cases[] = {
         {"record list, own table: the records concerned", t, false, {"1", "0", "1"}},
-        {"record list, with condition: every record it holds for", t + odd, false,
-         {"1", "0", "1"}},
-        {"record list, with condition false for them", t + "\t\t\tcondition = Owner == 2;\n",
-         false, {"0", "1", "0"}},
+        {"record list, with condition: every record it holds for", t + odd, false, {"1", "0", "1"}},
+        {"record list, with condition false for them",
+         t + "\t\t\tcondition = Owner == 2;\n",
+         false,
+         {"0", "1", "0"}},
         {"plot input, own table: the saved record", t, true, {"0", "1", "0"}},
-        {"plot input, own table with a condition: the saved record, directly", t + odd, true,
+        {"plot input, own table with a condition: the saved record, directly",
+         t + odd,
+         true,
          {"0", "1", "0"}},
     };
     for (const Case& c : cases) {
@@ -213,20 +236,21 @@ TEST_F(GameProgramsTest, ExternalProgramsOnTheClientAreSentAndOnTheServerLogged)
     const std::string marker = m_dir.File("started");
     Run("\t\texternalprogram{\n\t\t\trunonclient = TRUE;\n\t\t\tcommandline = \"<>show "
         "<Subject|1>.txt\";\n\t\t}\n"
-        "\t\texternalprogram{\n\t\t\tcommandline = \"touch " + marker + "\";\n\t\t}\n",
+        "\t\texternalprogram{\n\t\t\tcommandline = \"touch " +
+            marker + "\";\n\t\t}\n",
         "WITHEACH");
     m_services.m_sent.clear();
     m_game->EnterStageAll(13);
     std::vector<std::string> commands;
     for (const CSentEvent& sent : m_services.m_sent)
         if (const auto* start = dynamic_cast<const CGEMS_PGX_StartExtProgram*>(sent.event.get()))
-            commands.push_back(std::to_string(sent.clientIndex) + " " + start->m_commandLine +
-                               " " + std::to_string(start->m_state));
-    EXPECT_EQ(commands, (std::vector<std::string>{"0 show 1.txt 13", "1 show 2.txt 13",
-                                                  "2 show 3.txt 13"}));
+            commands.push_back(std::to_string(sent.clientIndex) + " " + start->m_commandLine + " " +
+                               std::to_string(start->m_state));
+    EXPECT_EQ(commands,
+              (std::vector<std::string>{"0 show 1.txt 13", "1 show 2.txt 13", "2 show 3.txt 13"}));
     // The server's program started once, its command line logged; the client's never here.
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0], "External program \"touch\" \"" + marker + "\" started");
 }
 
-} // namespace
+}  // namespace

@@ -32,7 +32,7 @@ public:
     }
     // A replace message of the period holding one table: the name, "V" = value in record 0.
     static std::unique_ptr<CGEMS_PGX_DBReplace> ReplaceOf(int32_t period, const std::string& name,
-                                                         double value)
+                                                          double value)
     {
         CMultiVarTable set(1);
         set.AddTable(name);
@@ -234,8 +234,7 @@ TEST_F(GameLaterTest, ALaterProgramMovesSubjectsOutOfTheirStage)
     EXPECT_EQ(Player(0).GetState(), 13);
     // The scheduler ticks after the program.
     ASSERT_FALSE(m_services.m_posted.empty());
-    EXPECT_STREQ(m_services.m_posted.back()->GetRuntimeClass()->m_lpszClassName,
-                 "CGEMMSchedule");
+    EXPECT_STREQ(m_services.m_posted.back()->GetRuntimeClass()->m_lpszClassName, "CGEMMSchedule");
 }
 
 TEST_F(GameLaterTest, TheServersTimerRunsTheGamesLaterProgramsUntilItsEnd)
@@ -247,8 +246,8 @@ TEST_F(GameLaterTest, TheServersTimerRunsTheGamesLaterProgramsUntilItsEnd)
     records.Add(0);
     auto seconds = ParseExpression("2");
     auto program = ParseProgram("Count = Count + 1;");
-    m_eventHandler->AddLaterEvent(1, m_loop.GetMilliseconds() + 1000, {"globals"}, records, laterRepeat,
-                                  seconds.get(), program.get());
+    m_eventHandler->AddLaterEvent(1, m_loop.GetMilliseconds() + 1000, {"globals"}, records,
+                                  laterRepeat, seconds.get(), program.get());
     for (int i = 0; i < 5; ++i)
         m_loop.AdvanceClock(1000);
     // Due at 1 s, then every 2 s: 1, 3 and 5.
@@ -258,4 +257,4 @@ TEST_F(GameLaterTest, TheServersTimerRunsTheGamesLaterProgramsUntilItsEnd)
     EXPECT_TRUE(m_eventHandler->GetLaterEvents().IsEmpty());
 }
 
-} // namespace
+}  // namespace

@@ -104,18 +104,34 @@ TEST_F(GameStageDoneTest, AButtonInputIsCheckedAnsweredAndEndsTheStage)
     };
     const std::vector<SCase> cases = {
         // A checker without acceptance objects: no input with its message, nothing kept.
-        {"objection without acceptance", 60, {}, {"checker " + std::to_string(tooHigh), "unlock"},
-         "0", 13},
+        {"objection without acceptance",
+         60,
+         {},
+         {"checker " + std::to_string(tooHigh), "unlock"},
+         "0",
+         13},
         // Accepted, it passes although its message offers no acceptance: the next one objects.
-        {"accepted without acceptance offered", 60, {tooHigh},
-         {"checker " + std::to_string(sure) + "+input", "unlock"}, "0", 13},
+        {"accepted without acceptance offered",
+         60,
+         {tooHigh},
+         {"checker " + std::to_string(sure) + "+input", "unlock"},
+         "0",
+         13},
         // A checker that offers acceptance sends the input with its message.
-        {"objection with acceptance", 45, {}, {"checker " + std::to_string(sure) + "+input", "unlock"},
-         "0", 13},
+        {"objection with acceptance",
+         45,
+         {},
+         {"checker " + std::to_string(sure) + "+input", "unlock"},
+         "0",
+         13},
         // Sent again with that checker accepted, the input passes: echo, the button's checker
         // message, the stage end, the changes, the unlock.
-        {"accepted", 45, {sure}, {"echo", "checker " + std::to_string(ok), "done 13", "changes", "unlock"},
-         "45", 14},
+        {"accepted",
+         45,
+         {sure},
+         {"echo", "checker " + std::to_string(ok), "done 13", "changes", "unlock"},
+         "45",
+         14},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,7 +165,8 @@ TEST_F(GameStageDoneTest, AnAcceptedCheckerPassesThoughItsMessageOffersNoAccepta
         std::string before, after;
     };
     const std::vector<SCase> cases = {
-        {"stage done", {"Too high", "Sure?"},
+        {"stage done",
+         {"Too high", "Sure?"},
          [&]() -> std::unique_ptr<CGESM_PGX_ButtonPressed> {
              auto input = StageDone("Offer", Button("OK"));
              input->m_modifications.Add(Modification("subjects", "Offer", 0, 60).release());
@@ -158,8 +175,11 @@ TEST_F(GameStageDoneTest, AnAcceptedCheckerPassesThoughItsMessageOffersNoAccepta
          [&](CGESM_PGX_ButtonPressed& input) {
              m_game->OnStageDone(&Player(0), &static_cast<CGESM_PGX_StageDone&>(input));
          },
-         [&] { return Cell("subjects", "Offer", 0); }, "0", "60"},
-        {"contract made", {"Positive"},
+         [&] { return Cell("subjects", "Offer", 0); },
+         "0",
+         "60"},
+        {"contract made",
+         {"Positive"},
          [&]() -> std::unique_ptr<CGESM_PGX_ButtonPressed> {
              auto input = Contract(ContractMake, "Market", Button("Sell"));
              Records(input->m_record, "Price", {-5});
@@ -168,13 +188,18 @@ TEST_F(GameStageDoneTest, AnAcceptedCheckerPassesThoughItsMessageOffersNoAccepta
          [&](CGESM_PGX_ButtonPressed& input) {
              m_game->OnContract(&Player(0), &static_cast<CGESM_PGX_Contract&>(input));
          },
-         [&] { return std::to_string(Records("contracts")); }, "0", "1"},
-        {"chat line", {"Not that"},
+         [&] { return std::to_string(Records("contracts")); },
+         "0",
+         "1"},
+        {"chat line",
+         {"Not that"},
          [&]() -> std::unique_ptr<CGESM_PGX_ButtonPressed> { return Chat("bad"); },
          [&](CGESM_PGX_ButtonPressed& input) {
              m_game->OnChat(&Player(0), &static_cast<CGESM_PGX_Chat&>(input));
          },
-         [&] { return std::to_string(Records("chat")); }, "0", "1"},
+         [&] { return std::to_string(Records("chat")); },
+         "0",
+         "1"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,11 +228,16 @@ TEST_F(GameStageDoneTest, WhatEndsTheStageAndWhatRuns)
         int32_t state;
     };
     const std::vector<SCase> cases = {
-        {"no button: values kept, nothing runs, the stage goes on", "none", {"changes", "unlock"}, 13},
+        {"no button: values kept, nothing runs, the stage goes on",
+         "none",
+         {"changes", "unlock"},
+         13},
         {"a button that keeps the stage", "Stay", {"checker Stay", "changes", "unlock"}, 13},
         {"an item of another layout", "item Go", {"checker item", "changes", "unlock"}, 13},
-        {"an item with the button layout", "item Go button",
-         {"echo", "checker item", "done 13", "changes", "unlock"}, 14},
+        {"an item with the button layout",
+         "item Go button",
+         {"echo", "checker item", "done 13", "changes", "unlock"},
+         14},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,8 +247,10 @@ TEST_F(GameStageDoneTest, WhatEndsTheStageAndWhatRuns)
         if (c.element.starts_with("item")) {
             element = Item("Go");
             if (c.element.ends_with("button"))
-                m_game->GetGenParam().GetElementIndex().FindElement<EEXInfoItem>(element)->layoutKind =
-                    layoutKindButton;
+                m_game->GetGenParam()
+                    .GetElementIndex()
+                    .FindElement<EEXInfoItem>(element)
+                    ->layoutKind = layoutKindButton;
         } else if (c.element != "none") {
             element = Button(c.element);
         }
@@ -364,8 +396,8 @@ TEST_F(GameStageDoneTest, ContractsAreMadeSelectedAndDeclined)
     auto select = Contract(ContractSelecte, "List", buy);
     select->m_recordIDs.Add(0);
     m_game->OnContract(&Player(1), select.get());
-    EXPECT_EQ(Sent(1), (Names{"echo", "checker " + std::to_string(buy), "done 13", "changes",
-                              "unlock"}));
+    EXPECT_EQ(Sent(1),
+              (Names{"echo", "checker " + std::to_string(buy), "done 13", "changes", "unlock"}));
     EXPECT_EQ(Cell("contracts", "Buyer", 0), "2");
     EXPECT_EQ(Player(1).GetState(), 14);
 }
@@ -397,15 +429,40 @@ TEST_F(GameStageDoneTest, HostileContractsChangeNothing)
         std::string logged;
     };
     const std::vector<SCase> cases = {
-        {"a button where a box is expected", ContractMake, "Offer", sell, "Price", {},
+        {"a button where a box is expected",
+         ContractMake,
+         "Offer",
+         sell,
+         "Price",
+         {},
          "c1: contract: no contract box and button of the screen"},
-        {"a box id where a button is expected", ContractMake, "Market", -5, "Price", {},
+        {"a box id where a button is expected",
+         ContractMake,
+         "Market",
+         -5,
+         "Price",
+         {},
          "c1: contract: no contract box and button of the screen"},
-        {"a selection without record", ContractSelecte, "List", Button("Buy"), "Price", {},
+        {"a selection without record",
+         ContractSelecte,
+         "List",
+         Button("Buy"),
+         "Price",
+         {},
          "c1: contract: the selection names no record"},
-        {"a selection beyond the table", ContractSelecte, "List", Button("Buy"), "Price", {7},
+        {"a selection beyond the table",
+         ContractSelecte,
+         "List",
+         Button("Buy"),
+         "Price",
+         {7},
          "c1: contract: the selection names record 7, which the table does not have"},
-        {"a decline with an item", ContractNoSelect, "", Item("Offer"), "Price", {},
+        {"a decline with an item",
+         ContractNoSelect,
+         "",
+         Item("Offer"),
+         "Price",
+         {},
          "c1: contract: no contract button of the screen"},
     };
     for (const SCase& c : cases) {
@@ -440,7 +497,6 @@ TEST_F(GameStageDoneTest, AChatLineIsAppendedWhenItsCheckersPass)
     m_game->OnChat(&Player(1), chat.get());
     EXPECT_EQ(Sent(1), (Names{"echo", "checker " + std::to_string(Checker("Not that"))}));
     EXPECT_EQ(Records("chat"), 1);
-
 }
 
 TEST_F(GameStageDoneTest, APlotInputWithoutPlotObjectsAppliesNothing)
@@ -467,4 +523,4 @@ TEST_F(GameStageDoneTest, APlotInputWithoutPlotObjectsAppliesNothing)
     EXPECT_EQ(Cell("subjects", "Offer", 0), "0");
 }
 
-} // namespace
+}  // namespace

@@ -80,8 +80,8 @@ TEST_F(GameStagesTest, TimeoutsDecideTheScreenAndTheClock)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.timeout);
-        Run(Stage("A", std::string("\t\tstartwaitforall = FALSE;\n\t\ttimeout = ") + c.timeout +
-                           ";\n"),
+        Run(Stage("A",
+                  std::string("\t\tstartwaitforall = FALSE;\n\t\ttimeout = ") + c.timeout + ";\n"),
             2);
         m_game->TryAdvance(12, &Player(0));
         EXPECT_EQ(GoStages(0), c.goStages);
@@ -110,8 +110,9 @@ TEST_F(GameStagesTest, ASubjectThatDoesNotParticipateRestsInTheWaitingState)
 
 TEST_F(GameStagesTest, AStartConditionHoldsTheSubjectUntilItIsTrue)
 {
-    Run(Stage("A", "\t\tstartwaitforall = FALSE;\n\t\tstartConditionStr = \"Go == 1\";\n"
-                   "\t\ttimeout = 30;\n"),
+    Run(Stage("A",
+              "\t\tstartwaitforall = FALSE;\n\t\tstartConditionStr = \"Go == 1\";\n"
+              "\t\ttimeout = 30;\n"),
         2, "\t\tprogram{\n\t\t\ttable = subjects;\n\t\t\tdo{\n\t\t\t\tGo = 0;\n\t\t\t}\n\t\t}\n");
     m_game->TryAdvance(12, &Player(0));
     EXPECT_EQ(Player(0).GetState(), 12);
@@ -126,8 +127,9 @@ TEST_F(GameStagesTest, SingleEntryLetsOneSubjectOfAGroupIntoTheChainAtATime)
 {
     // A heads the chain, B continues it; every subject is in group 1.
     Run(Stage("A", "\t\tstartwaitforall = FALSE;\n\t\tsingleentry = TRUE;\n\t\ttimeout = -1;\n") +
-            Stage("B", "\t\tstartwaitforall = FALSE;\n\t\tsingleentry = TRUE;\n"
-                       "\t\tsingleentrycontinuation = TRUE;\n\t\ttimeout = -1;\n"),
+            Stage("B",
+                  "\t\tstartwaitforall = FALSE;\n\t\tsingleentry = TRUE;\n"
+                  "\t\tsingleentrycontinuation = TRUE;\n\t\ttimeout = -1;\n"),
         2,
         "\t\tprogram{\n\t\t\ttable = subjects;\n\t\t\tdo{\n\t\t\t\tPriority = 3 - Subject;"
         "\n\t\t\t}\n\t\t}\n");
@@ -197,4 +199,4 @@ TEST_F(GameStagesTest, StateTextsNameTheStages)
     EXPECT_EQ(m_game->TextToState("nothing"), 0);
 }
 
-} // namespace
+}  // namespace

@@ -156,10 +156,10 @@ TEST_F(GameTest, SessionTablesThatConflictRefuseTheStart)
     struct Case {
         const char* name;
         std::string declarations;
-        bool sessionHasPool;   // the session's set has "pool"
-        bool sessionHasOwn;    // the session's set has "own"
-        bool runningHasPool;   // a running treatment (id 4) holds "pool"
-        std::string message;   // empty: the start goes on
+        bool sessionHasPool;  // the session's set has "pool"
+        bool sessionHasOwn;   // the session's set has "own"
+        bool runningHasPool;  // a running treatment (id 4) holds "pool"
+        std::string message;  // empty: the start goes on
     };
     const Case cases[] = {
         {"session table held by a running treatment", pool, false, false, true,
@@ -186,7 +186,7 @@ TEST_F(GameTest, SessionTablesThatConflictRefuseTheStart)
         m_eventHandler->AddHandler(&running);
         EXPECT_EQ(game->CheckSessionTables(session), c.message.empty());
         EXPECT_EQ(m_ui.m_shown, c.message.empty() ? std::vector<std::string>{}
-                                                   : std::vector<std::string>{c.message});
+                                                  : std::vector<std::string>{c.message});
         m_eventHandler->RemoveHandler(&running);
     }
 }
@@ -204,9 +204,9 @@ TEST_F(GameTest, AnOpenNumberOfSubjectsIsFixedOnceAndOnlyThen)
 
 TEST_F(GameTest, InitTablesSharesTheSessionTablesAndCleanupGivesThemBack)
 {
-    StartGameOf(TreatmentText(2, 0, 1, "\t\ttable pool{\n\t\t\tlifetime = SESSION;\n\t\t}\n",
-                              kTwoStages),
-                2);
+    StartGameOf(
+        TreatmentText(2, 0, 1, "\t\ttable pool{\n\t\t\tlifetime = SESSION;\n\t\t}\n", kTwoStages),
+        2);
     CMultiVarTable& session = m_services.GetSessionTables();
     m_game->InitTables();
     CMultiVarTable& tables = m_game->GetDatabase();
@@ -232,7 +232,7 @@ TEST_F(GameTest, InitTablesSharesTheSessionTablesAndCleanupGivesThemBack)
     EXPECT_EQ(session.FindTable("clients")->GetRecordCount(), 2);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -279,8 +279,7 @@ TEST_F(GameTest, TwoPracticeAndThreeActualPeriodsCountFromMinusOneAndRotateTheOl
     EXPECT_EQ(Player(1).GetPeriod(), 4);
     // The period tables of every period but the last so far went to the session data file.
     int globalsWritten = 0;
-    for (size_t at = m_services.m_sessionFile.find("table 1 globals\n");
-         at != std::string::npos;
+    for (size_t at = m_services.m_sessionFile.find("table 1 globals\n"); at != std::string::npos;
          at = m_services.m_sessionFile.find("table 1 globals\n", at + 1))
         ++globalsWritten;
     EXPECT_EQ(globalsWritten, 4);
@@ -338,7 +337,8 @@ TEST_F(GameTest, ARepetitionCountsThePeriodsOnWithoutPracticePeriods)
     // numactualperiods of a repetition: n + r x n with n = 2 periods per pass.
     EXPECT_EQ(Cell("globals", "NumPeriods"), "4");
     // No clear history in a repetition.
-    const auto* select = dynamic_cast<const CGEMSSelectGame*>(m_services.m_sent.front().event.get());
+    const auto* select =
+        dynamic_cast<const CGEMSSelectGame*>(m_services.m_sent.front().event.get());
     ASSERT_NE(select, nullptr);
     EXPECT_EQ(select->m_clearHistory, 0);
     CGEMMNextPeriod next(1, 1);
@@ -346,7 +346,7 @@ TEST_F(GameTest, ARepetitionCountsThePeriodsOnWithoutPracticePeriods)
     EXPECT_EQ(Cell("globals", "Period"), "4");
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -430,4 +430,4 @@ TEST_F(GameTest, AHandlerThatEndsDuringItsEventIsDeletedAfterIt)
     EXPECT_EQ(trace, std::vector<std::string>{"deleted"});
 }
 
-} // namespace
+}  // namespace

@@ -24,8 +24,8 @@ inline std::string TreatmentText(int subjects, int practice, int actual,
 {
     return "treatment \"T\"{\n\tbackground{\n\t\tnumsubjects = " + std::to_string(subjects) +
            ";\n\t\tnumgroups = 1;\n\t\tnumpracticeperiods = " + std::to_string(practice) +
-           ";\n\t\tnumactualperiods = " + std::to_string(actual) + ";\n" + background +
-           "\t}\n" + body + "}\n";
+           ";\n\t\tnumactualperiods = " + std::to_string(actual) + ";\n" + background + "\t}\n" +
+           body + "}\n";
 }
 
 class GameTest : public SessionTest {

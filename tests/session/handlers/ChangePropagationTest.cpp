@@ -241,4 +241,4 @@ TEST_F(ChangePropagation, WithoutALogNothingIsWrittenAndTheClientsAreStillTold)
     EXPECT_EQ(m_services.m_sentToAll[0].clientIndex, 4);
 }
 
-} // namespace
+}  // namespace

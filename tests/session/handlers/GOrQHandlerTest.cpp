@@ -83,12 +83,24 @@ TEST_F(GOrQHandler, StateTextsOfTheBase)
     const struct {
         int32_t state;
         const char* text;
-    } cases[] = {{0, "NOSTATE"},      {1, "Ready"},           {2, "Selected"},
-                 {3, "Questionnaire"}, {4, "Wait"},           {5, "BancruptShowupAsk"},
-                 {6, "BancruptShowupYes"}, {7, "BancruptShowupNo"}, {8, "BancruptMoreAsk"},
-                 {9, "BancruptMoreYes"}, {10, "BancruptMoreNo"}, {11, "OutState"},
-                 {12, "BeforeStage1"}, {13, "----"},          {14, "----"},
-                 {526, "----"},       {527, "MAXBASESTATE"},  {528, "----"},
+    } cases[] = {{0, "NOSTATE"},
+                 {1, "Ready"},
+                 {2, "Selected"},
+                 {3, "Questionnaire"},
+                 {4, "Wait"},
+                 {5, "BancruptShowupAsk"},
+                 {6, "BancruptShowupYes"},
+                 {7, "BancruptShowupNo"},
+                 {8, "BancruptMoreAsk"},
+                 {9, "BancruptMoreYes"},
+                 {10, "BancruptMoreNo"},
+                 {11, "OutState"},
+                 {12, "BeforeStage1"},
+                 {13, "----"},
+                 {14, "----"},
+                 {526, "----"},
+                 {527, "MAXBASESTATE"},
+                 {528, "----"},
                  {-1, "----"}};
     CGOrQHandler handler;
     for (const auto& c : cases)
@@ -189,8 +201,7 @@ TEST_F(GOrQHandler, UpdateViewsLogsTheSessionTablesAndClearsTheirChanges)
     });
     EXPECT_EQ(records, (std::vector<std::pair<int32_t, int>>{{2, 1}}));
     EXPECT_EQ(m_services.m_tables.GetChangeInfo().GetSize(), 0);
-    EXPECT_EQ(m_services.m_windowUpdates,
-              (std::vector<CGOrQHandler*>{&handler, &handler}));
+    EXPECT_EQ(m_services.m_windowUpdates, (std::vector<CGOrQHandler*>{&handler, &handler}));
     // The base handler's clients are told nothing.
     EXPECT_TRUE(m_services.m_sentToAll.empty());
 }
@@ -247,8 +258,8 @@ TEST_F(GOrQHandler, ReplayAppliesChangeListsAndWholeTableSets)
 
     CLongArray changed;
     changed.Add(1);
-    changed.Add(9);        // no such record: passed over
-    changed.Add(-5);       // no record at all
+    changed.Add(9);   // no such record: passed over
+    changed.Add(-5);  // no record at all
     CGEMS_PGX_DBModify change(1, 0, DBChangeRecord, "t", changed,
                               ValuesTable({{7, "g"}, {8, "h"}, {9, "i"}}));
     handler.ApplyModifications(change);
@@ -278,4 +289,4 @@ TEST_F(GOrQHandler, ReplayAppliesChangeListsAndWholeTableSets)
     EXPECT_EQ(tables.FindTable("other"), nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -97,8 +97,7 @@ public:
     {
         m_tableChanges.push_back(std::to_string(number) + " " + name);
     }
-    void RefreshTableWindowRows(int32_t number, const std::string& name,
-                                CMultiVarTable&) override
+    void RefreshTableWindowRows(int32_t number, const std::string& name, CMultiVarTable&) override
     {
         m_tableChanges.push_back("rows " + std::to_string(number) + " " + name);
     }
@@ -164,7 +163,7 @@ public:
     std::function<void(int32_t, const CGameEvent&)> m_onSendToAll;
 
     std::vector<CSentEvent> m_sent;
-    std::vector<CSentEvent> m_sentToAll;  // clientIndex holds the treatment id
+    std::vector<CSentEvent> m_sentToAll;            // clientIndex holds the treatment id
     std::vector<std::pair<int, int32_t>> m_states;  // client index, state
     std::vector<int> m_resent;
     std::vector<std::unique_ptr<CGameEvent>> m_posted;

@@ -57,14 +57,13 @@ TEST_F(TurnDrop, ABrokenTurnLeavesNothingInTheLogNorForTheClients)
     EXPECT_EQ(connection->GetUnsentCount(), 2u);
     log.Close();
     std::vector<int32_t> states;
-    const CGameSafeReadResult read =
-        ReadGameSafe(JoinPath(m_dir.Path(), std::string("s") + CGameSafe::kExtension),
-                     [&](CGameEvent& event) {
-                         if (auto* change = dynamic_cast<CGEXXChangeState*>(&event))
-                             states.push_back(change->newState);
-                     });
+    const CGameSafeReadResult read = ReadGameSafe(
+        JoinPath(m_dir.Path(), std::string("s") + CGameSafe::kExtension), [&](CGameEvent& event) {
+            if (auto* change = dynamic_cast<CGEXXChangeState*>(&event))
+                states.push_back(change->newState);
+        });
     EXPECT_EQ(read.m_end, gameSafeComplete) << read.m_message;
     EXPECT_EQ(states, (std::vector<int32_t>{1, 3}));
 }
 
-} // namespace
+}  // namespace

@@ -37,9 +37,9 @@ public:
         clients->AddVariable(g_varStateString, CValueString(""));
         tables.AddTable(g_tableParticipations);
         CVarTable* participations = tables.FindTable(g_tableParticipations);
-        for (const std::string* name : {&g_varParticipationID, &g_varClientNumber, &g_varSubject,
-                                        &g_varTreatmentNumber, &g_varStartInPeriod,
-                                        &g_varFinishedPeriod})
+        for (const std::string* name :
+             {&g_varParticipationID, &g_varClientNumber, &g_varSubject, &g_varTreatmentNumber,
+              &g_varStartInPeriod, &g_varFinishedPeriod})
             participations->AddVariable(*name, CValueReal(0));
     }
 
@@ -98,7 +98,7 @@ public:
     EEXQuester m_quester;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(QuesterRun, TwoClientsAnswerAFormAndTheAddressForm)
 {
@@ -153,8 +153,7 @@ TEST_F(QuesterRun, TwoClientsAnswerAFormAndTheAddressForm)
     EXPECT_EQ(m_services.m_paymentWrites[0][0].step, 0.01);
     EXPECT_EQ(Player(0).GetSubjectInfo().firstName, "Ann");
     EXPECT_EQ(ScreensSentTo(0), (std::vector<int>{0, 1, 2}));
-    EXPECT_EQ(m_services.m_sessionFile,
-              "s1\t3\tQ.A\tClientNumber\tSubject\ns1\t3\tQ.A\t1\t1\n");
+    EXPECT_EQ(m_services.m_sessionFile, "s1\t3\tQ.A\tClientNumber\tSubject\ns1\t3\tQ.A\t1\t1\n");
     EXPECT_EQ(Player(0).GetState(), stateReady);
     EXPECT_EQ(Player(0).GetHandler(), &m_defaultHandler);
     EXPECT_EQ(Cell(g_tableClients, 0, g_varTreatmentNumber), -1);
@@ -194,7 +193,10 @@ TEST_F(QuesterRun, ForgedAnswersChangeNothing)
         std::string ignored;
     };
     const Case cases[] = {
-        {"foreign variable", [&] { Answer(0, 0, {"age", "FinalProfit"}, {"1", "1000"}); },
+        {"foreign variable",
+         [&] {
+             Answer(0, 0, {"age", "FinalProfit"}, {"1", "1000"});
+         },
          "A: answers: \"FinalProfit\" is no question of the form"},
         {"wrong screen", [&] { Answer(0, 1, {"age"}, {"1"}); },
          "A: answers: screen 1 is not the client's screen"},

@@ -38,9 +38,8 @@ inline std::unique_ptr<EEXQuesterAdress> AddressForm(const std::string& name, bo
     auto adress = std::make_unique<EEXQuesterAdress>();
     adress->name = name;
     if (!fields)
-        adress->firstnametext = adress->lastnametext = adress->streettext =
-            adress->zipcodetext = adress->locationtext = adress->teltext = adress->emailtext =
-                "";
+        adress->firstnametext = adress->lastnametext = adress->streettext = adress->zipcodetext =
+            adress->locationtext = adress->teltext = adress->emailtext = "";
     auto output = std::make_unique<EEXQuesterItem>();
     output->label = "Profit";
     output->type = questTypeNumber;

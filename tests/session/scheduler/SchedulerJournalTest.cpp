@@ -30,10 +30,10 @@ Bytes StringValue(const std::string& s) { return Record("CValueString", Concat({
 
 // The variables of "treatments", in their order, with their defaults.
 const std::vector<std::pair<std::string, bool>> kColumns = {
-    {"TreatmentID", true},      {"BaseTreatment", true},   {"StartMethod", false},
-    {"FileName", false},        {"BackupFileName", false}, {"NumberOfSubjects", true},
-    {"TreatmentNumber", true},  {"StartTimeString", false}, {"EndTimeString", false},
-    {"ErrorString", false},     {"MessageString", false},  {"EmptyString", false}};
+    {"TreatmentID", true},     {"BaseTreatment", true},    {"StartMethod", false},
+    {"FileName", false},       {"BackupFileName", false},  {"NumberOfSubjects", true},
+    {"TreatmentNumber", true}, {"StartTimeString", false}, {"EndTimeString", false},
+    {"ErrorString", false},    {"MessageString", false},   {"EmptyString", false}};
 
 void AddTreatmentsTable(CMultiVarTable& tables)
 {
@@ -149,8 +149,8 @@ TEST_F(SchedulerJournal, TheFirstRowWritesTheJournalAndTheTreatmentsFile)
     EXPECT_EQ(JournalBytes("s1"),
               Concat({I32(46), Keyword(1, 0), Keyword(5, 0), Keyword(7, 0), I32(-1)}));
     EXPECT_EQ(AsBytes(m_dir.Read("s1_treatments.gsft")),
-              TreatmentsFile({{"1", "1", "when(x == 1);", "pd.vxt", "", "-1", "-1", "", "", "",
-                               "", ""}}));
+              TreatmentsFile(
+                  {{"1", "1", "when(x == 1);", "pd.vxt", "", "-1", "-1", "", "", "", "", ""}}));
     EXPECT_FALSE(PathExists(m_dir.File("s1_treatments_prev.gsft")));
     EXPECT_TRUE(state->GetTreatmentsTable().IsModified());
 
@@ -159,10 +159,10 @@ TEST_F(SchedulerJournal, TheFirstRowWritesTheJournalAndTheTreatmentsFile)
     const Bytes first = AsBytes(m_dir.Read("s1_treatments.gsft"));
     EXPECT_EQ(state->AddTreatmentRow(0, "pd.vxt", "auto"), 1);
     EXPECT_EQ(AsBytes(m_dir.Read("s1_treatments_prev.gsft")), first);
-    EXPECT_EQ(AsBytes(m_dir.Read("s1_treatments.gsft")),
-              TreatmentsFile({{"1", "1", "when(x == 1);", "pd.vxt", "", "-1", "-1", "", "", "",
-                               "", ""},
-                              {"2", "1", "auto", "pd.vxt", "", "-1", "-1", "", "", "", "", ""}}));
+    EXPECT_EQ(
+        AsBytes(m_dir.Read("s1_treatments.gsft")),
+        TreatmentsFile({{"1", "1", "when(x == 1);", "pd.vxt", "", "-1", "-1", "", "", "", "", ""},
+                        {"2", "1", "auto", "pd.vxt", "", "-1", "-1", "", "", "", "", ""}}));
     EXPECT_EQ(m_dir.Entries().size(), 3u);
     EXPECT_EQ(Describe(*state), "p:-- l:-- w: welcome:-1 dropout:-1,-1, default:-1");
 }
@@ -253,14 +253,15 @@ TEST_F(SchedulerJournal, ACutJournalReplaysItsCompleteRecords)
         EXPECT_EQ(result.m_records, c.records) << c.length;
         EXPECT_EQ(result.m_endOffset, c.offset) << c.length;
         EXPECT_EQ(Describe(*state), c.lists) << c.length;
-        const std::string message =
-            StrFormat("The scheduler journal %s ends inside record %d (byte %lld), probably cut "
-                      "off by a crash. The %d complete records before it were replayed.",
-                      m_dir.File("old_scheduler.gsfs").c_str(), c.records, c.offset, c.records);
+        const std::string message = StrFormat(
+            "The scheduler journal %s ends inside record %d (byte %lld), probably cut "
+            "off by a crash. The %d complete records before it were replayed.",
+            m_dir.File("old_scheduler.gsfs").c_str(), c.records, c.offset, c.records);
         EXPECT_EQ(result.m_message, message);
         EXPECT_EQ(m_ui.m_shown, std::vector<std::string>{message}) << c.length;
         // Only complete records reach the current journal: it stays readable.
-        const Bytes copied = c.offset < 4 ? I32(46) : Bytes(whole.begin(), whole.begin() + c.offset);
+        const Bytes copied =
+            c.offset < 4 ? I32(46) : Bytes(whole.begin(), whole.begin() + c.offset);
         EXPECT_EQ(JournalBytes("new"), copied) << c.length;
     }
     // The whole journal replays completely.
@@ -314,12 +315,11 @@ TEST_F(SchedulerJournal, FaultyJournals)
 
 TEST_F(SchedulerJournal, TheTreatmentsTableIsReadFromTheLatestWholeCopy)
 {
-    const Bytes one = TreatmentsFile({{"1", "1", "menu", "a.vxt", "", "3", "1", "t0", "", "",
-                                       "", ""}});
-    const Bytes two = TreatmentsFile({{"1", "1", "menu", "a.vxt", "", "3", "1", "t0", "t1", "",
-                                       "", ""},
-                                      {"2", "2", "auto", "b.vxt", "", "-1", "-1", "", "", "e",
-                                       "", ""}});
+    const Bytes one =
+        TreatmentsFile({{"1", "1", "menu", "a.vxt", "", "3", "1", "t0", "", "", "", ""}});
+    const Bytes two =
+        TreatmentsFile({{"1", "1", "menu", "a.vxt", "", "3", "1", "t0", "t1", "", "", ""},
+                        {"2", "2", "auto", "b.vxt", "", "-1", "-1", "", "", "e", "", ""}});
     const struct {
         const char* name;
         Bytes file;      // empty: missing
@@ -332,8 +332,8 @@ TEST_F(SchedulerJournal, TheTreatmentsTableIsReadFromTheLatestWholeCopy)
         {"file cut off", Bytes(two.begin(), two.end() - 1), one, 1},
         {"file empty", Bytes{}, one, 1},
         {"file damaged", Concat({I32(46), I16(1), Str("x"), I32(-5)}), one, 1},
-        {"file garbage", Concat({Bytes(two.begin(), two.begin() + 4),
-                                  Record("CValueReal", {})}), one, 1},
+        {"file garbage", Concat({Bytes(two.begin(), two.begin() + 4), Record("CValueReal", {})}),
+         one, 1},
         {"newer version", Concat({I32(47), Bytes(two.begin() + 4, two.end())}), one, 1},
         {"neither", {}, {}, -1},
         {"both cut", Bytes(two.begin(), two.begin() + 40), Bytes(one.begin(), one.end() - 3), -1},
@@ -384,10 +384,10 @@ TEST_F(SchedulerJournal, SettersWriteTheRowAndMarkTheTable)
     // A row the table does not have changes nothing.
     table.SetErrorString(1, "x");
     table.SaveIfModified();
-    EXPECT_EQ(AsBytes(m_dir.Read("s1_treatments.gsft")),
-              TreatmentsFile({{"1", "1", "menu", "a.vxt", "a_backup.vxt", "4", "2",
-                               "2026-12-14T10:00:00", "2026-12-14T11:00:00", "replaced",
-                               "waiting", ""}}));
+    EXPECT_EQ(
+        AsBytes(m_dir.Read("s1_treatments.gsft")),
+        TreatmentsFile({{"1", "1", "menu", "a.vxt", "a_backup.vxt", "4", "2", "2026-12-14T10:00:00",
+                         "2026-12-14T11:00:00", "replaced", "waiting", ""}}));
     // The row is left as the single context level of the session tables.
     std::string name;
     int record = -1;
@@ -409,4 +409,4 @@ TEST_F(SchedulerJournal, AFailedSaveLeavesTheFilesAsTheyWere)
     EXPECT_FALSE(PathExists(m_dir.File("s1_treatments_prev.gsft")));
 }
 
-} // namespace
+}  // namespace

@@ -42,7 +42,7 @@ protected:
     CRecordingMessageUi m_ui;
     CScopedMessageUi m_scopedUi{m_ui};
 };
-} // namespace
+}  // namespace
 
 TEST(PixelGeometry, ConversionsTruncateAndSaturate)
 {
@@ -66,10 +66,9 @@ TEST_F(BoxGeometryTest, GeometryTextsSplitIntoExpressionAndUnit)
         const char* unit;
     };
     const Case cases[] = {
-        {"0p", true, "p"},     {"0", true, ""},       {"10", false, "0"},
-        {"", false, ""},       {"   ", false, ""},    {" 25 % ", true, "%"},
-        {"w %", true, "%"},    {"12.5p", true, "p"},  {"10x", false, "x"},
-        {"(1+p", false, "p"},  {"\t0\t", true, ""},
+        {"0p", true, "p"},   {"0", true, ""},       {"10", false, "0"},  {"", false, ""},
+        {"   ", false, ""},  {" 25 % ", true, "%"}, {"w %", true, "%"},  {"12.5p", true, "p"},
+        {"10x", false, "x"}, {"(1+p", false, "p"},  {"\t0\t", true, ""},
     };
     for (const Case& c : cases) {
         CRecordingMessageUi quiet;
@@ -90,27 +89,26 @@ TEST_F(BoxGeometryTest, GeometryTextsEvaluateToPixels)
         int32_t pixels;  // untouched (77) when not evaluated
     };
     const Case cases[] = {
-        {55, "10%", true, 5},          // 5.5 truncated
-        {55, "-10%", true, -5},        // toward zero
-        {400, "w %", true, 200},       // an expression with a blank before the unit
-        {100, "12.5p", true, 13},      // halves go up
+        {55, "10%", true, 5},      // 5.5 truncated
+        {55, "-10%", true, -5},    // toward zero
+        {400, "w %", true, 200},   // an expression with a blank before the unit
+        {100, "12.5p", true, 13},  // halves go up
         {100, "12.4p", true, 12},
-        {100, "-2.5p", true, -2},      // floor of -2.0
+        {100, "-2.5p", true, -2},  // floor of -2.0
         {100, "0p", true, 0},
         {100, "0", true, 0},
-        {100, "10", false, 77},        // no unit
+        {100, "10", false, 77},  // no unit
         {100, "", false, 77},
-        {100, "2-2", false, 77},       // "2-" is no expression, "2" no unit
+        {100, "2-2", false, 77},  // "2-" is no expression, "2" no unit
         {100, "huge p", true, kIntMax},
         {100, "-huge p", true, kIntMin},
-        {100, "inf p", false, 77},     // not a finite number: not computed
+        {100, "inf p", false, 77},  // not a finite number: not computed
         {100, "nan %", false, 77},
         {100, "nan p", false, 77},
     };
     for (const Case& c : cases) {
         int32_t pixels = 77;
-        EXPECT_EQ(EEXWindow::EvaluateGeometryValue(c.extent, c.text, pixels, m_tables),
-                  c.evaluated)
+        EXPECT_EQ(EEXWindow::EvaluateGeometryValue(c.extent, c.text, pixels, m_tables), c.evaluated)
             << c.text;
         EXPECT_EQ(pixels, c.pixels) << c.text;
     }
@@ -137,8 +135,8 @@ TEST_F(BoxGeometryTest, BoxesArePlacedOnAnAxisByTheGivenTexts)
         // All three are proportions: q = 100 / 3 = 33.
         {0, 100, "1p", "1p", "1p", 33, 67},
         {0, 100, "1p", "8p", "1p", 10, 90},
-        {0, 100, "0", "0", "0", 0, 100},  // a sum below 1 keeps the whole range
-        {0, 101, "", "50p", "", 25, 76},  // (101 - 50) / 2 = 25
+        {0, 100, "0", "0", "0", 0, 100},     // a sum below 1 keeps the whole range
+        {0, 101, "", "50p", "", 25, 76},     // (101 - 50) / 2 = 25
         {0, 100, "", "151p", "", -25, 125},  // (100 - 151) / 2 = -25, toward zero
         // A text that does not evaluate counts as not given.
         {100, 1100, "abc", "200p", "", 500, 700},
@@ -182,12 +180,9 @@ TEST_F(BoxGeometryTest, CutFlagsShrinkTheFreeRectangleInOrder)
     };
     // The box: 100 pixels from the left, 200 wide; 50 from the top, 100 high.
     const Case cases[] = {
-        {0, 0, 0, 0, {0, 0, 1000, 800}},
-        {1, 0, 0, 0, {300, 0, 1000, 800}},
-        {0, 1, 0, 0, {0, 0, 100, 800}},
-        {0, 0, 1, 0, {0, 150, 1000, 800}},
-        {0, 0, 0, 1, {0, 0, 1000, 50}},
-        {1, 1, 1, 1, {300, 150, 100, 50}},
+        {0, 0, 0, 0, {0, 0, 1000, 800}}, {1, 0, 0, 0, {300, 0, 1000, 800}},
+        {0, 1, 0, 0, {0, 0, 100, 800}},  {0, 0, 1, 0, {0, 150, 1000, 800}},
+        {0, 0, 0, 1, {0, 0, 1000, 50}},  {1, 1, 1, 1, {300, 150, 100, 50}},
     };
     for (const Case& c : cases) {
         EEXWindow box;
@@ -201,8 +196,7 @@ TEST_F(BoxGeometryTest, CutFlagsShrinkTheFreeRectangleInOrder)
         box.cutbottom = c.cutbottom;
         CPixelRect remaining{0, 0, 1000, 800};
         EXPECT_EQ(box.CutRemainingRect(remaining, m_tables), (CPixelRect{100, 50, 300, 150}));
-        EXPECT_EQ(remaining, c.remaining)
-            << c.cutleft << c.cutright << c.cuttop << c.cutbottom;
+        EXPECT_EQ(remaining, c.remaining) << c.cutleft << c.cutright << c.cuttop << c.cutbottom;
     }
 }
 
@@ -229,13 +223,11 @@ TEST_F(BoxGeometryTest, LayoutKindWordsClassifyTheItem)
         {"!button: 1=\"OK\";", 1, "", layoutKindButton, 1},
         {"!checkbox: 1=\"agreed\";", 1, "", layoutKindCheckbox, 1},
         {"!radioline: 0=\"left\"; 10=\"right\";", 1,
-         "Usage: !radioline: <leftoption> = <text1> ; <rightoption> = <text2> ;\t<number>", 99,
-         2},
+         "Usage: !radioline: <leftoption> = <text1> ; <rightoption> = <text2> ;\t<number>", 99, 2},
         {"!slider: 0=\"left\";", 1,
          "Usage: !slider: <leftoption> = <text1> ; <rightoption> = <text2> ;\t<number>", 99, 1},
         {"!scrollbar: 0=\"a\"; 1=\"b\"; 2=\"c\"; 3=\"d\";", 1,
-         "Usage: !scrollbar: <leftoption> = <text1> ; <rightoption> = <text2> ;\t<number>", 99,
-         4},
+         "Usage: !scrollbar: <leftoption> = <text1> ; <rightoption> = <text2> ;\t<number>", 99, 4},
         {"!checkbox: 1=\"a\"; 2=\"b\";", 1, "Usage: !checkbox: 1= text", 99, 2},
         {"!dropdown: 1=\"a\";", 1, "Unknown option in layout.", 99, 1},
         // The layout parser's own messages come back unchanged.

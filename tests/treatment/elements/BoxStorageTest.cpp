@@ -65,8 +65,8 @@ std::unique_ptr<EEXInfoItem> StoredItem()
 
 Bytes StoredItemRecord()
 {
-    CItemBytes item{"Price", "Price", 1, 1, 1, "0", "100", "!radio: 1=\"low\"; 2=\"high\";", "1",
-                    "TimePrice"};
+    CItemBytes item{"Price", "Price",    1, 1, 1, "0", "100", "!radio: 1=\"low\"; 2=\"high\";",
+                    "1",     "TimePrice"};
     item.layoutValue = Record("CValueReal", Concat({I32(1), F64(0.0)}));
     item.layoutText = "low";
     item.reals[2] = 0.5;
@@ -98,8 +98,8 @@ std::unique_ptr<EEXContractButton> FullButton()
 
 Bytes FullButtonRecord()
 {
-    return CButtonBytes{1,  "Buy", List({kCheckerRecord}), List({kProgramRecord}), 1, 1, 0, 1,
-                        0x00FF8000, "TimeBuy"}
+    return CButtonBytes{
+        1, "Buy", List({kCheckerRecord}), List({kProgramRecord}), 1, 1, 0, 1, 0x00FF8000, "TimeBuy"}
         .Record();
 }
 
@@ -179,55 +179,52 @@ std::vector<CBoxCase> NewestBoxCases()
     const Bytes itemsAndButtons =
         Concat({List({StoredItemRecord()}), List({FullButtonRecord()}), I32(3), I32(1)});
     std::vector<CBoxCase> cases;
-    cases.push_back({"plain box",
-                     [] {
-                         auto box = Box<EEXWindow>("Plain");
-                         box->hasframe = 0;
-                         box->cutleft = 1;
-                         box->cuttop = 1;
-                         box->left = "10p";
-                         box->width = "50%";
-                         box->bottom = "5 p";
-                         box->SetDisplayCondition("Period > 1");
-                         box->m_triggers.Add(Trigger());
-                         return box;
-                     },
-                     Record("EEXWindow",
-                            CBoxPartBytes{"Plain", 0, 1, 0, 1, 0, "10p", "", "50%", "", "5 p", "",
-                                          "Period > 1", List({kTriggerRecord})}
-                                .Get())});
-    cases.push_back({"header box (its defaults)",
-                     [] { return std::make_unique<EEXHeaderWindow>(); },
-                     Record("EEXHeaderWindow",
-                            Concat({CBoxPartBytes{"Header", 1, 0, 0, 1, 0, "", "", "", "0p", "",
-                                                  "10%"}
-                                        .Get(),
-                                    I16(1), I16(1),
-                                    Strs({"Period", "of", "Trial ", "Remaining time [sec]:",
-                                          "Please reach a decision."}),
-                                    I16(1)}))});
-    cases.push_back({"help box (its defaults)", [] { return std::make_unique<EEXHelpWindow>(); },
-                     Record("EEXHelpWindow",
-                            Concat({CBoxPartBytes{"Help", 1, 0, 0, 0, 1, "", "", "", "", "0p",
-                                                  "25 %"}
-                                        .Get(),
-                                    Strs({" Help ", "Press \"OK\" to continue."})}))});
-    cases.push_back({"message box",
-                     [] {
-                         auto box = Box<EEXMessageWindow>("Message");
-                         box->initialmessage = "Hello";
-                         return box;
-                     },
-                     Record("EEXMessageWindow",
-                            Concat({CBoxPartBytes{"Message"}.Get(), Str("Hello")}))});
-    cases.push_back({"calculator box",
-                     [] {
-                         auto box = Box<EEXButtonWindow>("Calculator");
-                         box->m_calculatorSetting = -7;
-                         return box;
-                     },
-                     Record("EEXButtonWindow",
-                            Concat({CBoxPartBytes{"Calculator"}.Get(), I32(-7)}))});
+    cases.push_back(
+        {"plain box",
+         [] {
+             auto box = Box<EEXWindow>("Plain");
+             box->hasframe = 0;
+             box->cutleft = 1;
+             box->cuttop = 1;
+             box->left = "10p";
+             box->width = "50%";
+             box->bottom = "5 p";
+             box->SetDisplayCondition("Period > 1");
+             box->m_triggers.Add(Trigger());
+             return box;
+         },
+         Record("EEXWindow", CBoxPartBytes{"Plain", 0, 1, 0, 1, 0, "10p", "", "50%", "", "5 p", "",
+                                           "Period > 1", List({kTriggerRecord})}
+                                 .Get())});
+    cases.push_back(
+        {"header box (its defaults)", [] { return std::make_unique<EEXHeaderWindow>(); },
+         Record("EEXHeaderWindow",
+                Concat({CBoxPartBytes{"Header", 1, 0, 0, 1, 0, "", "", "", "0p", "", "10%"}.Get(),
+                        I16(1), I16(1),
+                        Strs({"Period", "of", "Trial ",
+                              "Remaining time [sec]:", "Please reach a decision."}),
+                        I16(1)}))});
+    cases.push_back(
+        {"help box (its defaults)", [] { return std::make_unique<EEXHelpWindow>(); },
+         Record("EEXHelpWindow",
+                Concat({CBoxPartBytes{"Help", 1, 0, 0, 0, 1, "", "", "", "", "0p", "25 %"}.Get(),
+                        Strs({" Help ", "Press \"OK\" to continue."})}))});
+    cases.push_back(
+        {"message box",
+         [] {
+             auto box = Box<EEXMessageWindow>("Message");
+             box->initialmessage = "Hello";
+             return box;
+         },
+         Record("EEXMessageWindow", Concat({CBoxPartBytes{"Message"}.Get(), Str("Hello")}))});
+    cases.push_back(
+        {"calculator box",
+         [] {
+             auto box = Box<EEXButtonWindow>("Calculator");
+             box->m_calculatorSetting = -7;
+             return box;
+         },
+         Record("EEXButtonWindow", Concat({CBoxPartBytes{"Calculator"}.Get(), I32(-7)}))});
     cases.push_back({"container box",
                      [] {
                          auto box = Box<EEXContainerWindow>("Container");
@@ -245,8 +242,8 @@ std::vector<CBoxCase> NewestBoxCases()
                          box->m_items.Add(StoredItem());
                          return box;
                      },
-                     Record("EEXInfoItemGroupWindow", Concat({CBoxPartBytes{"content"}.Get(),
-                                                              List({StoredItemRecord()})}))});
+                     Record("EEXInfoItemGroupWindow",
+                            Concat({CBoxPartBytes{"content"}.Get(), List({StoredItemRecord()})}))});
     cases.push_back({"history box",
                      [] {
                          auto box = Box<EEXHistoryWindow>("History");
@@ -256,72 +253,72 @@ std::vector<CBoxCase> NewestBoxCases()
                      },
                      Record("EEXHistoryWindow", Concat({CBoxPartBytes{"History"}.Get(),
                                                         List({StoredItemRecord()}), I16(0)}))});
-    cases.push_back({"item and button box",
-                     [] {
-                         auto box = Box<EEXItemButtonWindow>("ib");
-                         FillItemsAndButtons(*box);
-                         return box;
-                     },
-                     Record("EEXItemButtonWindow",
-                            Concat({CBoxPartBytes{"ib"}.Get(), itemsAndButtons}))});
-    cases.push_back({"standard box",
-                     [] {
-                         auto box = Box<EEXDialogWindow>("Standard");
-                         FillItemsAndButtons(*box);
-                         return box;
-                     },
-                     Record("EEXDialogWindow",
-                            Concat({CBoxPartBytes{"Standard"}.Get(), itemsAndButtons}))});
-    cases.push_back({"grid box",
-                     [] {
-                         auto box = Box<EEXGridWindow>("Grid");
-                         FillItemsAndButtons(*box);
-                         box->numrows = 3;
-                         box->numcolumns = 2;
-                         box->firstcolumnwidth = 12.5;
-                         box->firstrowheight = 20.0;
-                         box->fieldsinrows = 1;
-                         box->firstrowislabel = 1;
-                         box->labelseparators = 1;
-                         box->columnseparators = 1;
-                         return box;
-                     },
-                     Record("EEXGridWindow",
-                            Concat({CBoxPartBytes{"Grid"}.Get(), itemsAndButtons, I32(3), I32(2),
-                                    F64(12.5), F64(20.0), I16(1), I16(0), I16(1), I16(0), I16(1),
-                                    I16(0), I16(1)}))});
-    cases.push_back({"chat box",
-                     [] {
-                         auto box = Box<EEXChatterbox>("Chat");
-                         box->table = "chat";
-                         box->inputvariable = "Msg";
-                         box->inputlength = "80";
-                         box->inputnumlines = "2";
-                         box->condition = "Group == 1";
-                         box->outputtext = "<Msg|-1>";
-                         box->outputtextwrap = 1;
-                         box->outputtextcentered = 1;
-                         box->m_checkers.Add(Checker());
-                         box->m_programs.Add(Program());
-                         box->CreateCursor();
-                         return box;
-                     },
-                     Record("EEXChatterbox",
-                            Concat({CBoxPartBytes{"Chat"}.Get(),
-                                    Strs({"chat", "Msg", "80", "2", "Group == 1", "<Msg|-1>"}),
-                                    I32(1), I32(1), List({kCheckerRecord}),
-                                    List({kProgramRecord})}))});
-    cases.push_back({"slide show",
-                     [] {
-                         auto box = Box<EEXSlideShowWindow>("Show");
-                         box->vsync = 1;
-                         box->m_slides.Add(std::make_unique<EEXSlide>());
-                         return box;
-                     },
-                     Record("EEXSlideShowWindow",
-                            Concat({CBoxPartBytes{"Show"}.Get(), I32(1), I32(0),
-                                    List({Record("EEXSlide",
-                                                 Concat({Strs({"Slide", "", ""}), List()}))})}))});
+    cases.push_back(
+        {"item and button box",
+         [] {
+             auto box = Box<EEXItemButtonWindow>("ib");
+             FillItemsAndButtons(*box);
+             return box;
+         },
+         Record("EEXItemButtonWindow", Concat({CBoxPartBytes{"ib"}.Get(), itemsAndButtons}))});
+    cases.push_back(
+        {"standard box",
+         [] {
+             auto box = Box<EEXDialogWindow>("Standard");
+             FillItemsAndButtons(*box);
+             return box;
+         },
+         Record("EEXDialogWindow", Concat({CBoxPartBytes{"Standard"}.Get(), itemsAndButtons}))});
+    cases.push_back(
+        {"grid box",
+         [] {
+             auto box = Box<EEXGridWindow>("Grid");
+             FillItemsAndButtons(*box);
+             box->numrows = 3;
+             box->numcolumns = 2;
+             box->firstcolumnwidth = 12.5;
+             box->firstrowheight = 20.0;
+             box->fieldsinrows = 1;
+             box->firstrowislabel = 1;
+             box->labelseparators = 1;
+             box->columnseparators = 1;
+             return box;
+         },
+         Record("EEXGridWindow",
+                Concat({CBoxPartBytes{"Grid"}.Get(), itemsAndButtons, I32(3), I32(2), F64(12.5),
+                        F64(20.0), I16(1), I16(0), I16(1), I16(0), I16(1), I16(0), I16(1)}))});
+    cases.push_back(
+        {"chat box",
+         [] {
+             auto box = Box<EEXChatterbox>("Chat");
+             box->table = "chat";
+             box->inputvariable = "Msg";
+             box->inputlength = "80";
+             box->inputnumlines = "2";
+             box->condition = "Group == 1";
+             box->outputtext = "<Msg|-1>";
+             box->outputtextwrap = 1;
+             box->outputtextcentered = 1;
+             box->m_checkers.Add(Checker());
+             box->m_programs.Add(Program());
+             box->CreateCursor();
+             return box;
+         },
+         Record("EEXChatterbox",
+                Concat({CBoxPartBytes{"Chat"}.Get(),
+                        Strs({"chat", "Msg", "80", "2", "Group == 1", "<Msg|-1>"}), I32(1), I32(1),
+                        List({kCheckerRecord}), List({kProgramRecord})}))});
+    cases.push_back(
+        {"slide show",
+         [] {
+             auto box = Box<EEXSlideShowWindow>("Show");
+             box->vsync = 1;
+             box->m_slides.Add(std::make_unique<EEXSlide>());
+             return box;
+         },
+         Record("EEXSlideShowWindow",
+                Concat({CBoxPartBytes{"Show"}.Get(), I32(1), I32(0),
+                        List({Record("EEXSlide", Concat({Strs({"Slide", "", ""}), List()}))})}))});
     cases.push_back(
         {"multimedia box with a URL",
          [] {
@@ -340,18 +337,18 @@ std::vector<CBoxCase> NewestBoxCases()
          Record("EEXMultimediaWindow",
                 Concat({CBoxPartBytes{"Movie"}.Get(), Strs({"\"movie.avi\"", "2", "50"}), I16(1),
                         I16(1), I16(0), I16(1), I16(0), I16(1)}))});
-    cases.push_back({"multimedia box with a content description",
-                     [] {
-                         auto box = Box<EEXMultimediaWindow>("Media");
-                         box->m_content = std::make_unique<EEXMultimediaContent>();
-                         box->enlargetofit = 1;
-                         box->allowusercontrol = 1;
-                         return box;
-                     },
-                     Record("EEXMultimediaWindow",
-                            Concat({CBoxPartBytes{"Media"}.Get(), Str(""),
-                                    Record("EEXMultimediaContent", {}), Strs({"", ""}), I16(0),
-                                    I16(0), I16(1), I16(0), I16(1), I16(0)}))});
+    cases.push_back(
+        {"multimedia box with a content description",
+         [] {
+             auto box = Box<EEXMultimediaWindow>("Media");
+             box->m_content = std::make_unique<EEXMultimediaContent>();
+             box->enlargetofit = 1;
+             box->allowusercontrol = 1;
+             return box;
+         },
+         Record("EEXMultimediaWindow",
+                Concat({CBoxPartBytes{"Media"}.Get(), Str(""), Record("EEXMultimediaContent", {}),
+                        Strs({"", ""}), I16(0), I16(0), I16(1), I16(0), I16(1), I16(0)}))});
     cases.push_back({"multimedia box without either",
                      [] { return Box<EEXMultimediaWindow>("Media"); },
                      Record("EEXMultimediaWindow",
@@ -408,7 +405,7 @@ std::vector<CBoxCase> NewestBoxCases()
                      CItemBytes{"Hi"}.Record()});
     return cases;
 }
-} // namespace
+}  // namespace
 
 TEST_F(BoxStorage, BoxesButtonsAndItemsStoreTheirNewestLayoutAndReadItBack)
 {
@@ -443,9 +440,9 @@ TEST_F(BoxStorage, BoxesBeforeVersion4KeepTheirPlacementInNumbers)
         {0, 0, 1, 0, 1, 0, 0, 0.0f, 33.5f, "", "0 p", "", "0 p", "0 p", "34 p", 0, 0, 0, 1},
     };
     for (const Case& c : cases) {
-        const Bytes record = Record(
-            "EEXWindow", Concat({Str("Old"), I16(c.a), I16(c.b), I16(c.c), I16(c.d),
-                                 I16(c.frame), I16(c.e), I16(c.f), F32(c.w), F32(c.h)}));
+        const Bytes record =
+            Record("EEXWindow", Concat({Str("Old"), I16(c.a), I16(c.b), I16(c.c), I16(c.d),
+                                        I16(c.frame), I16(c.e), I16(c.f), F32(c.w), F32(c.h)}));
         const auto box = LoadRecordDocument<EEXWindow>(Document(3, record));
         EXPECT_EQ(box->m_name, "Old");
         EXPECT_EQ(box->hasframe, c.frame);
@@ -467,8 +464,8 @@ TEST_F(BoxStorage, BoxesBeforeVersion4KeepTheirPlacementInNumbers)
 
 TEST_F(BoxStorage, BoxesOfEarlierVersionsLackTheLaterFields)
 {
-    const Bytes placement = Concat({I16(1), I16(0), I16(0), I16(0), I16(1), Strs({"", "", "", "",
-                                                                              "0 p", "10%"})});
+    const Bytes placement =
+        Concat({I16(1), I16(0), I16(0), I16(0), I16(1), Strs({"", "", "", "", "0 p", "10%"})});
     // Before version 18 no display condition, before version 40 no triggers.
     const auto v17 = LoadRecordDocument<EEXWindow>(
         Document(17, Record("EEXWindow", Concat({Str("A"), placement}))));
@@ -481,13 +478,12 @@ TEST_F(BoxStorage, BoxesOfEarlierVersionsLackTheLaterFields)
     EXPECT_EQ(v39->m_triggers.GetSize(), 0);
 
     // The header box of version 3 shows the time when it has a time text.
-    const Bytes oldPlacement = Concat({I16(1), I16(1), I16(1), I16(0), I16(1), I16(1), I16(0),
-                                       F32(1.0f), F32(40.0f)});
+    const Bytes oldPlacement =
+        Concat({I16(1), I16(1), I16(1), I16(0), I16(1), I16(1), I16(0), F32(1.0f), F32(40.0f)});
     for (const char* timestr : {"", "Time"}) {
         const auto header = LoadRecordDocument<EEXHeaderWindow>(Document(
-            3, Record("EEXHeaderWindow",
-                      Concat({Str("H"), oldPlacement, I16(0), I16(1),
-                              Strs({"P", "of", "T", timestr, "Decide"})}))));
+            3, Record("EEXHeaderWindow", Concat({Str("H"), oldPlacement, I16(0), I16(1),
+                                                 Strs({"P", "of", "T", timestr, "Decide"})}))));
         EXPECT_EQ(header->showtime, *timestr ? 1 : 0) << timestr;
         EXPECT_EQ(header->showPeriods, 0);
         EXPECT_EQ(header->pleasedecidetext, "Decide");
@@ -517,8 +513,8 @@ TEST_F(BoxStorage, BoxesOfEarlierVersionsLackTheLaterFields)
 
 TEST_F(BoxStorage, MultimediaBoxesOfEarlierVersions)
 {
-    const Bytes placement = Concat({I16(1), I16(0), I16(0), I16(0), I16(0), Strs({"", "", "", "",
-                                                                              "", ""})});
+    const Bytes placement =
+        Concat({I16(1), I16(0), I16(0), I16(0), I16(0), Strs({"", "", "", "", "", ""})});
     const Bytes part = Concat({Str("M"), placement, Str("")});  // version 18 and later
     const Bytes flags = Concat({I16(1), I16(1), I16(1), I16(1)});
     struct Case {
@@ -555,13 +551,13 @@ TEST_F(BoxStorage, MultimediaBoxesOfEarlierVersions)
 
 TEST_F(BoxStorage, StandardAndGridBoxesBeforeVersion8NameTheirButton)
 {
-    const Bytes placement = Concat({I16(1), I16(0), I16(0), I16(0), I16(0), Strs({"", "", "", "",
-                                                                              "", ""})});
+    const Bytes placement =
+        Concat({I16(1), I16(0), I16(0), I16(0), I16(0), Strs({"", "", "", "", "", ""})});
     // A standard box of version 6: a box part, the items and the button's name.
     for (const char* name : {"", "Continue"}) {
-        const auto box = LoadRecordDocument<EEXDialogWindow>(
-            Document(6, Record("EEXDialogWindow", Concat({Str("S"), placement,
-                                                          List({OldItemRecord(6)}), Str(name)}))));
+        const auto box = LoadRecordDocument<EEXDialogWindow>(Document(
+            6, Record("EEXDialogWindow",
+                      Concat({Str("S"), placement, List({OldItemRecord(6)}), Str(name)}))));
         ASSERT_EQ(box->m_items.GetSize(), 1);
         EXPECT_EQ(dynamic_cast<EEXInfoItem&>(*box->m_items.GetItem(0)).label, "L");
         ASSERT_EQ(box->m_buttons.GetSize(), *name ? 1 : 0) << name;
@@ -572,8 +568,8 @@ TEST_F(BoxStorage, StandardAndGridBoxesBeforeVersion8NameTheirButton)
     }
     // Grid boxes: the grid fields (single precision before version 22) follow the items; from
     // version 5 to 7 a button name follows them.
-    const Bytes gridFields = Concat({I32(2), I32(3), F32(12.3f), F32(0.1f), I16(1), I16(0),
-                                     I16(0), I16(0), I16(0), I16(0), I16(1)});
+    const Bytes gridFields = Concat({I32(2), I32(3), F32(12.3f), F32(0.1f), I16(1), I16(0), I16(0),
+                                     I16(0), I16(0), I16(0), I16(1)});
     const std::pair<int, Bytes> grids[] = {
         {4, Concat({Str("G"), placement, List({OldItemRecord(4)}), gridFields})},
         {7, Concat({Str("G"), placement, List({OldItemRecord(7)}), gridFields, Str("Go")})},
@@ -592,11 +588,10 @@ TEST_F(BoxStorage, StandardAndGridBoxesBeforeVersion8NameTheirButton)
         EXPECT_EQ(grid->columnseparators, 1);
     }
     // From version 8 the grid box is an item and button box.
-    const auto grid = LoadRecordDocument<EEXGridWindow>(Document(
-        21, Record("EEXGridWindow", Concat({Str("G"), placement, Str(""),
-                                            List({OldItemRecord(21)}),
-                                            List({OldButtonRecord(21)}), I32(0), I32(1),
-                                            gridFields}))));
+    const auto grid = LoadRecordDocument<EEXGridWindow>(
+        Document(21, Record("EEXGridWindow",
+                            Concat({Str("G"), placement, Str(""), List({OldItemRecord(21)}),
+                                    List({OldButtonRecord(21)}), I32(0), I32(1), gridFields}))));
     EXPECT_EQ(grid->m_buttons.GetSize(), 1);
     EXPECT_EQ(grid->buttonsequence, 1);
     EXPECT_EQ(grid->firstrowheight, RoundFloatToDouble(0.1f));
@@ -604,12 +599,12 @@ TEST_F(BoxStorage, StandardAndGridBoxesBeforeVersion8NameTheirButton)
 
 TEST_F(BoxStorage, ContractBoxesBeforeVersion7NameTheirButtons)
 {
-    const Bytes placement = Concat({I16(1), I16(0), I16(0), I16(0), I16(0), Strs({"", "", "", "",
-                                                                              "", ""})});
+    const Bytes placement =
+        Concat({I16(1), I16(0), I16(0), I16(0), I16(0), Strs({"", "", "", "", "", ""})});
     // The box part, the items and the lists of the box's one button of version 6.
     const auto head = [&](const Bytes& checkers) {
-        return Concat({Str("C"), placement, List({OldItemRecord(6)}), checkers, List(),
-                       Str("offers")});
+        return Concat(
+            {Str("C"), placement, List({OldItemRecord(6)}), checkers, List(), Str("offers")});
     };
     const auto captions = [](const EEXContractWorkWindow& box) {
         Texts texts;
@@ -632,12 +627,11 @@ TEST_F(BoxStorage, ContractBoxesBeforeVersion7NameTheirButtons)
     // A button with checkers is kept, and the OK caption renames it.
     const auto withChecker = LoadRecordDocument<EEXMakeContractWindow>(Document(
         6, Record("EEXMakeContractWindow", Concat({head(List({kOldCheckerRecord})), Str("1"),
-                                                   I16(0),
-                                                   I16(0), Strs({"Sell", ""})}))));
+                                                   I16(0), I16(0), Strs({"Sell", ""})}))));
     EXPECT_EQ(captions(*withChecker), (Texts{"Sell"}));
-    EXPECT_EQ(dynamic_cast<EEXContractButton&>(*withChecker->m_buttons.GetItem(0))
-                  .m_checkers.GetSize(),
-              1);
+    EXPECT_EQ(
+        dynamic_cast<EEXContractButton&>(*withChecker->m_buttons.GetItem(0)).m_checkers.GetSize(),
+        1);
 
     // The list box names its buttons by its layout.
     const std::tuple<int, Texts> lists[] = {
@@ -647,8 +641,8 @@ TEST_F(BoxStorage, ContractBoxesBeforeVersion7NameTheirButtons)
     for (const auto& [layout, expected] : lists) {
         const auto list = LoadRecordDocument<EEXShowContractWindow>(Document(
             6, Record("EEXShowContractWindow",
-                      Concat({head(List()), Strs({"Seller", "TRUE", "Price"}), I16(0),
-                              I16(layout), Strs({"Pick", "Take", "Skip"}), I16(1), I16(0)}))));
+                      Concat({head(List()), Strs({"Seller", "TRUE", "Price"}), I16(0), I16(layout),
+                              Strs({"Pick", "Take", "Skip"}), I16(1), I16(0)}))));
         EXPECT_EQ(captions(*list), expected) << layout;
         EXPECT_EQ(list->scrollatstart, 1);
         EXPECT_EQ(list->scrollatEnd, 0);
@@ -659,8 +653,8 @@ TEST_F(BoxStorage, ContractBoxesBeforeVersion7NameTheirButtons)
     }
 
     // Version 7 has the buttons but no flags for empty entries; version 8 the first.
-    const Bytes v7 = Concat({Str("C"), placement, List(), Str("t"), List({OldButtonRecord(7)}),
-                             I32(4), I32(1)});
+    const Bytes v7 =
+        Concat({Str("C"), placement, List(), Str("t"), List({OldButtonRecord(7)}), I32(4), I32(1)});
     EEXContractWorkWindow box;
     box.emptyallowed = 1;
     box.allemptyallowed = 1;
@@ -690,8 +684,8 @@ TEST_F(BoxStorage, ButtonsOfEarlierVersionsReadTheShorterForms)
     EXPECT_EQ(v12.donotterminatestage, 0);
     EEXContractButton v38;
     v38.eventtime = "kept";
-    LoadDocument(v38, Document(38, Concat({head(0, kCheckerRecord), I16(0), I16(1), I16(0),
-                                           I16(1), I32(255), I32(77), Str("dropped")})));
+    LoadDocument(v38, Document(38, Concat({head(0, kCheckerRecord), I16(0), I16(1), I16(0), I16(1),
+                                           I32(255), I32(77), Str("dropped")})));
     EXPECT_EQ(v38.terminatestage, 1);
     EXPECT_EQ(v38.donotterminatestage, 0);
     EXPECT_EQ(v38.specialbuttoncolor, 1);
@@ -754,28 +748,22 @@ TEST_F(BoxStorage, ItemsBeforeVersion25TakeTheirLayoutKindFromTheFormat)
         int readKind;
     };
     const Case cases[] = {
-        {24, "!slider: 0 100", 3, 7},
-        {24, "!  radioline  : 1=\"a\";", 5, 4},
-        {24, "!radiosequence:", 8, 3},
-        {24, "!button:", 3, 5},
-        {24, "!checkbox:", 3, 6},
-        {24, "!scrollbar:", 3, 8},
-        {24, "!slider: 0 100", 2, 2},
-        {24, "!Slider: 0 100", 3, 3},
-        {24, "!knob: 0 100", 4, 4},
-        {24, "!slider", 3, 3},
-        {24, "slider: 0 100", 3, 3},
-        {25, "!slider: 0 100", 3, 3},
+        {24, "!slider: 0 100", 3, 7},  {24, "!  radioline  : 1=\"a\";", 5, 4},
+        {24, "!radiosequence:", 8, 3}, {24, "!button:", 3, 5},
+        {24, "!checkbox:", 3, 6},      {24, "!scrollbar:", 3, 8},
+        {24, "!slider: 0 100", 2, 2},  {24, "!Slider: 0 100", 3, 3},
+        {24, "!knob: 0 100", 4, 4},    {24, "!slider", 3, 3},
+        {24, "slider: 0 100", 3, 3},   {25, "!slider: 0 100", 3, 3},
     };
     for (const Case& c : cases) {
         // The item of version 24 or 25: the fields up to the option labels (no event time),
         // the layout value and the options as numbers.
         const Bytes fields =
-            Concat({Strs({"", ""}), I16(0), I16(0), I16(0), Strs({"", "", c.format, ""}),
-                    I32(-1), I32(-1), I32(-1), I32(-1), F64(0.0), Str(""), F64(0.0), F64(0.0),
-                    F64(0.0), F64(0.0), I32(c.storedKind), I32(0), TextList({}), TextList({})});
-        const Bytes record = Record(
-            "EEXInfoItem", c.version >= 25 ? Concat({fields, List(), List()}) : fields);
+            Concat({Strs({"", ""}), I16(0), I16(0), I16(0), Strs({"", "", c.format, ""}), I32(-1),
+                    I32(-1), I32(-1), I32(-1), F64(0.0), Str(""), F64(0.0), F64(0.0), F64(0.0),
+                    F64(0.0), I32(c.storedKind), I32(0), TextList({}), TextList({})});
+        const Bytes record =
+            Record("EEXInfoItem", c.version >= 25 ? Concat({fields, List(), List()}) : fields);
         EXPECT_EQ(LoadRecordDocument<EEXInfoItem>(Document(c.version, record))->layoutKind,
                   c.readKind)
             << c.format << " " << c.storedKind;
@@ -794,9 +782,9 @@ TEST_F(BoxStorage, DamagedBoxesAreRefused)
     };
     const std::pair<const char*, Bytes> cases[] = {
         {"a checker among a box's triggers",
-         Record("EEXWindow", CBoxPartBytes{"", 1, 0, 0, 0, 0, "", "", "", "", "", "", "",
-                                           List({checker})}
-                                 .Get())},
+         Record(
+             "EEXWindow",
+             CBoxPartBytes{"", 1, 0, 0, 0, 0, "", "", "", "", "", "", "", List({checker})}.Get())},
         {"an item among a container's boxes",
          Record("EEXContainerWindow", Concat({CBoxPartBytes{}.Get(), List({item}), List()}))},
         {"a button among a box's items",
@@ -805,8 +793,8 @@ TEST_F(BoxStorage, DamagedBoxesAreRefused)
         {"an item among a box's buttons",
          Record("EEXDialogWindow",
                 Concat({CBoxPartBytes{}.Get(), List(), List({item}), I32(0), I32(0)}))},
-        {"a null item", Record("EEXHistoryWindow",
-                               Concat({CBoxPartBytes{}.Get(), List({Null()}), I16(1)}))},
+        {"a null item",
+         Record("EEXHistoryWindow", Concat({CBoxPartBytes{}.Get(), List({Null()}), I16(1)}))},
         {"a slide sequence's record as a slide show member",
          Record("EEXSlideShowWindow",
                 Concat({CBoxPartBytes{}.Get(), I32(0), I32(0), List({checker})}))},
@@ -823,6 +811,5 @@ TEST_F(BoxStorage, DamagedBoxesAreRefused)
          itemWith(Record("CValueReal", Concat({I32(2), F64(1.0)})), List())},
     };
     for (const auto& [name, record] : cases)
-        EXPECT_EQ(CauseOfLoadingRecord(Document(46, record)), CArchiveException::badSchema)
-            << name;
+        EXPECT_EQ(CauseOfLoadingRecord(Document(46, record)), CArchiveException::badSchema) << name;
 }

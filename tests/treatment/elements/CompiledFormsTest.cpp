@@ -57,8 +57,7 @@ std::unique_ptr<EEXProgram> CompiledProgram(CMultiVarTable& set, std::vector<EEX
     return program;
 }
 
-std::unique_ptr<EEXOnOffTrigger> CompiledTrigger(CMultiVarTable& set,
-                                                 std::vector<EEXProgram*>& all)
+std::unique_ptr<EEXOnOffTrigger> CompiledTrigger(CMultiVarTable& set, std::vector<EEXProgram*>& all)
 {
     auto trigger = std::make_unique<EEXOnOffTrigger>();
     trigger->SetCondition("x > 5");
@@ -115,7 +114,7 @@ std::unique_ptr<EEXStage> CompiledStage(CMultiVarTable& set, std::vector<EEXProg
     stage->m_waitingScreen.AddBox(std::move(show));
     return stage;
 }
-} // namespace
+}  // namespace
 
 TEST(CompiledForms, CopiesHoldNoCompiledForm)
 {

@@ -19,7 +19,7 @@ void Fill(EEXScreen& screen)
     screen.AddBox(std::make_unique<EEXContainerWindow>());
     screen.m_checkers.Add(std::make_unique<EEXChecker>());
 }
-} // namespace
+}  // namespace
 
 TEST(DefaultScreens, HeaderScreenReplacesTheBoxesAndKeepsTheCheckers)
 {

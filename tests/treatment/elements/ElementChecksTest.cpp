@@ -158,7 +158,7 @@ protected:
     std::unique_ptr<CTreePosition> m_position;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ElementChecksTest, TheBaseTreatmentPasses)
 {
@@ -232,7 +232,7 @@ EEXPlotInput& PlotInput(EEXStageTreeItemArray& list, int32_t action)
 EEXSlideShowWindow& SlideShow(CGameParam& t) { return NamedBox<EEXSlideShowWindow>(t, "ss"); }
 const std::string kItem = "item \"x: IN( v )\"";
 const std::string kUndefined = "<><nope|1>";
-} // namespace
+}  // namespace
 
 TEST_F(ElementChecksTest, FaultyTreatmentsEndWithTheirMessageAtTheirPlace)
 {
@@ -692,7 +692,7 @@ PlotOptionCase BadInput(const char* message, int32_t action,
                 return input;
             }};
 }
-} // namespace
+}  // namespace
 
 TEST_F(ElementChecksTest, PlotOptionsAreCheckedForTheirTypes)
 {
@@ -942,7 +942,7 @@ std::unique_ptr<CGameParam> RichTreatment()
     hidden.m_name = "_";
     return treatment;
 }
-} // namespace
+}  // namespace
 
 TEST_F(ElementChecksTest, ARichTreatmentPassesAndTheExamplesToo)
 {

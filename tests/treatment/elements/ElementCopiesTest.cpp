@@ -46,7 +46,7 @@ std::unique_ptr<EEXStage> FullStage()
     stage->m_waitingScreen.MakeDefaultWaitingScreen();
     return stage;
 }
-} // namespace
+}  // namespace
 
 TEST(ElementCopies, CloneHoldsEverythingOfItsSource)
 {
@@ -123,7 +123,8 @@ TEST(ElementCopies, CopiesShareNothingWithTheirSource)
     const CElementFields before = DescribeElement(*stage);
     auto stageCopy = CloneElement(*stage);
     EXPECT_NE(stageCopy->GetParsedTimeout(), stage->GetParsedTimeout());
-    EXPECT_NE(stageCopy->m_activeScreen.m_boxes.GetItem(0), stage->m_activeScreen.m_boxes.GetItem(0));
+    EXPECT_NE(stageCopy->m_activeScreen.m_boxes.GetItem(0),
+              stage->m_activeScreen.m_boxes.GetItem(0));
     stage.reset();
     EXPECT_EQ(DescribeElement(*stageCopy), before);
 }
@@ -567,7 +568,7 @@ CElementFields WithoutChildren(CElementFields fields)
     }
     return fields;
 }
-} // namespace
+}  // namespace
 
 TEST(ElementCopies, EveryBoxAndElementClonesWholeAndAssignsToItselfUnchanged)
 {
@@ -652,9 +653,8 @@ TEST(ElementCopies, TheCopyRulesOfTheBoxesAndElementsOfThisGroup)
     EEXConnectorIn inlet;
     EEXConnectorOut outlet;
     EEXOnOffTrigger trigger;
-    for (const EEXStageTreeItem* element :
-         std::initializer_list<const EEXStageTreeItem*>{&plot, &connector, &inlet, &outlet,
-                                                        &trigger}) {
+    for (const EEXStageTreeItem* element : std::initializer_list<const EEXStageTreeItem*>{
+             &plot, &connector, &inlet, &outlet, &trigger}) {
         const CElementFields copy = DescribeElement(*CloneElement(*element));
         const std::string condition = copy.count("condition") ? "condition" : "displaycondition";
         const std::string parsed =

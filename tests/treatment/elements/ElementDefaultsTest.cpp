@@ -68,20 +68,23 @@ CElementFields Box(const char* className, const CFieldList& fields)
 
 CElementFields ItemButtonBox(const char* className, const CFieldList& fields)
 {
-    return Merge(Box(className, {{"items", "0"},
-                                 {"buttons", "0"},
-                                 {"buttonposition", "8"},
-                                 {"buttonsequence", "0"}}),
-                 fields);
+    return Merge(
+        Box(className,
+            {{"items", "0"}, {"buttons", "0"}, {"buttonposition", "8"}, {"buttonsequence", "0"}}),
+        fields);
 }
 
 CElementFields Screen(const std::string& prefix, int active)
 {
-    return {{prefix + "class", "EEXScreen"},    {prefix + "id", "-1"},
-            {prefix + "precompiled", "0"},      {prefix + "usesbg", "1"},
+    return {{prefix + "class", "EEXScreen"},
+            {prefix + "id", "-1"},
+            {prefix + "precompiled", "0"},
+            {prefix + "usesbg", "1"},
             {prefix + "m_isActiveScreen", std::to_string(active)},
-            {prefix + "withalertscreen", "0"},  {prefix + "noalertscreen", "0"},
-            {prefix + "boxes", "0"},            {prefix + "checkers", "0"}};
+            {prefix + "withalertscreen", "0"},
+            {prefix + "noalertscreen", "0"},
+            {prefix + "boxes", "0"},
+            {prefix + "checkers", "0"}};
 }
 
 CElementFields AnyProgram(const char* className, const CFieldList& fields)
@@ -203,7 +206,8 @@ std::vector<CDefaultsCase> DefaultsCases()
                                            {"currentdirectory", ""}}),
          {}},
         {Make<EEXTableDumper>(),
-         AnyProgram("EEXTableDumper", {{"outputfilename", ""}, {"tabledescriptions", ""}}), {}},
+         AnyProgram("EEXTableDumper", {{"outputfilename", ""}, {"tabledescriptions", ""}}),
+         {}},
         {Make<EEXTableLoader>(),
          AnyProgram("EEXTableLoader", {{"inputreplacefilename", ""},
                                        {"inputappendfilename", ""},
@@ -213,26 +217,24 @@ std::vector<CDefaultsCase> DefaultsCases()
         {Make<EEXDatabaseInfo>(), Table("table", "0", "1", "0", "1"), {}},
         {Make<EEXDatabaseInfo>(std::string("table")), Table("table", "0", "1", "0", "1"), {}},
         {Make<EEXDatabaseInfo>(std::string("prices")), Table("prices", "0", "1", "0", "1"), {}},
-        {Make<EEXDatabaseInfo>(std::string("globals")), Table("globals", "0", "0", "1", "0"),
-         {}},
-        {Make<EEXDatabaseInfo>(std::string("subjects")), Table("subjects", "0", "1", "1", "0"),
-         {}},
-        {Make<EEXDatabaseInfo>(std::string("summary")), Table("summary", "1", "2", "1", "1"),
-         {}},
+        {Make<EEXDatabaseInfo>(std::string("globals")), Table("globals", "0", "0", "1", "0"), {}},
+        {Make<EEXDatabaseInfo>(std::string("subjects")), Table("subjects", "0", "1", "1", "0"), {}},
+        {Make<EEXDatabaseInfo>(std::string("summary")), Table("summary", "1", "2", "1", "1"), {}},
         {Make<EEXDatabaseInfo>(std::string("contracts")),
-         Table("contracts", "0", "0", "1", "1"), {}},
-        {Make<EEXDatabaseInfo>(std::string("clients")), Table("clients", "2", "1", "1", "0"),
+         Table("contracts", "0", "0", "1", "1"),
          {}},
+        {Make<EEXDatabaseInfo>(std::string("clients")), Table("clients", "2", "1", "1", "0"), {}},
         {Make<EEXDatabaseInfo>(std::string("treatments")),
-         Table("treatments", "2", "1", "1", "1"), {}},
-        {Make<EEXDatabaseInfo>(std::string("logfile")), Table("logfile", "0", "1", "1", "1"),
+         Table("treatments", "2", "1", "1", "1"),
          {}},
+        {Make<EEXDatabaseInfo>(std::string("logfile")), Table("logfile", "0", "1", "1", "1"), {}},
         {Make<EEXDatabaseInfo>(std::string("sessionglobals")),
-         Table("sessionglobals", "2", "1", "1", "1"), {}},
-        {Make<EEXDatabaseInfo>(std::string("participations")),
-         Table("participations", "2", "1", "1", "0"), {}},
-        {Make<EEXDatabaseInfo>(std::string("Subjects")), Table("Subjects", "0", "1", "0", "1"),
+         Table("sessionglobals", "2", "1", "1", "1"),
          {}},
+        {Make<EEXDatabaseInfo>(std::string("participations")),
+         Table("participations", "2", "1", "1", "0"),
+         {}},
+        {Make<EEXDatabaseInfo>(std::string("Subjects")), Table("Subjects", "0", "1", "0", "1"), {}},
         {Make<EEXWindow>(), Box("EEXWindow", {}), {}},
         {Make<EEXHeaderWindow>(),
          Box("EEXHeaderWindow", {{"m_name", "Header"},
@@ -251,7 +253,9 @@ std::vector<CDefaultsCase> DefaultsCases()
          Box("EEXHelpWindow",
              {{"m_name", "Help"}, {"bottom", "0p"}, {"height", "25 %"}, {"cutbottom", "1"}}),
          {{"label", " Help ", " Hilfe "},
-          {"help", "Press \"OK\" to continue.", "Dr\xFC" "cken Sie \"OK\", um weiterzufahren."}}},
+          {"help", "Press \"OK\" to continue.",
+           "Dr\xFC"
+           "cken Sie \"OK\", um weiterzufahren."}}},
         {Make<EEXMessageWindow>(),
          Box("EEXMessageWindow", {{"m_name", "Message"},
                                   {"bottom", "0p"},
@@ -263,9 +267,11 @@ std::vector<CDefaultsCase> DefaultsCases()
          Box("EEXContainerWindow", {{"m_name", "Container"}, {"boxes", "0"}, {"checkers", "0"}}),
          {}},
         {Make<EEXButtonWindow>(),
-         Box("EEXButtonWindow", {{"m_name", "Calculator"}, {"m_calculatorSetting", "0"}}), {}},
+         Box("EEXButtonWindow", {{"m_name", "Calculator"}, {"m_calculatorSetting", "0"}}),
+         {}},
         {Make<EEXInfoItemGroupWindow>(),
-         Box("EEXInfoItemGroupWindow", {{"m_name", "content"}, {"items", "0"}}), {}},
+         Box("EEXInfoItemGroupWindow", {{"m_name", "content"}, {"items", "0"}}),
+         {}},
         {Make<EEXHistoryWindow>(),
          Box("EEXHistoryWindow", {{"m_name", "History"},
                                   {"bottom", "0p"},
@@ -275,8 +281,7 @@ std::vector<CDefaultsCase> DefaultsCases()
                                   {"showcurrentperiod", "1"}}),
          {}},
         {Make<EEXItemButtonWindow>(), ItemButtonBox("EEXItemButtonWindow", {}), {}},
-        {Make<EEXDialogWindow>(), ItemButtonBox("EEXDialogWindow", {{"m_name", "Standard"}}),
-         {}},
+        {Make<EEXDialogWindow>(), ItemButtonBox("EEXDialogWindow", {{"m_name", "Standard"}}), {}},
         {Make<EEXGridWindow>(),
          ItemButtonBox("EEXGridWindow", {{"m_name", "Grid"},
                                          {"numrows", "1"},
@@ -367,10 +372,8 @@ std::vector<CDefaultsCase> DefaultsCases()
                                       {"repetition", ""}}),
          {}},
         {Make<EEXSlide>(),
-         Element("EEXSlide", {{"boxes", "0"},
-                              {"m_name", "Slide"},
-                              {"displaycondition", ""},
-                              {"duration", ""}}),
+         Element("EEXSlide",
+                 {{"boxes", "0"}, {"m_name", "Slide"}, {"displaycondition", ""}, {"duration", ""}}),
          {}},
         {Make<EEXConnector>(),
          Element("EEXConnector", {{"m_name", "Connector"},
@@ -541,7 +544,7 @@ std::vector<CDefaultsCase> DefaultsCases()
          {}},
     };
 }
-} // namespace
+}  // namespace
 
 TEST(ElementDefaults, EveryClassInEnglishAndGerman)
 {

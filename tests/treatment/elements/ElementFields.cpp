@@ -56,8 +56,7 @@ private:
             joined += (joined.empty() ? "" : "|") + text;
         Set(prefix, name, joined);
     }
-    void List(const std::string& prefix, const std::string& name,
-              const EEXStageTreeItemArray& list)
+    void List(const std::string& prefix, const std::string& name, const EEXStageTreeItemArray& list)
     {
         Set(prefix, name, list.GetSize());
         for (int i = 0; i < list.GetSize(); ++i)
@@ -220,9 +219,9 @@ void CDescriber::Element(const std::string& p, const EEXObject& object)
         Set(p, "defaultvalue", info->defaultvalue);
         Set(p, "eventtime", info->eventtime);
         Set(p, "layoutValue",
-            info->layoutValue ? std::to_string(info->layoutValue->GetType()) + ":" +
-                                    info->layoutValue->GetText()
-                              : "<null>");
+            info->layoutValue
+                ? std::to_string(info->layoutValue->GetType()) + ":" + info->layoutValue->GetText()
+                : "<null>");
         Set(p, "layoutText", info->layoutText);
         std::vector<std::string> reals;
         for (double real : info->layoutReals)
@@ -291,8 +290,8 @@ void CDescriber::Element(const std::string& p, const EEXObject& object)
     }
     if (const auto* media = dynamic_cast<const EEXMultimediaWindow*>(item)) {
         Set(p, "URL", media->URL);
-        Set(p, "content", media->m_content ? media->m_content->GetRuntimeClass()->m_lpszClassName
-                                            : "<null>");
+        Set(p, "content",
+            media->m_content ? media->m_content->GetRuntimeClass()->m_lpszClassName : "<null>");
         Set(p, "startafter", media->startafter);
         Set(p, "volumestr", media->volumestr);
         Set(p, "dorepeat", media->dorepeat);
@@ -509,7 +508,7 @@ void CDescriber::PlotElement(const std::string& p, const EEXStageTreeItem& eleme
         Set(p, "underline", text->underline);
     }
 }
-} // namespace
+}  // namespace
 
 CElementFields DescribeElement(const EEXObject& element)
 {

@@ -54,7 +54,7 @@ std::unique_ptr<EEXStageTreeItem> MakeProgram(const std::string& text, const std
     program->SetCondition(condition);
     return program;
 }
-} // namespace
+}  // namespace
 
 TEST(ElementLabels, EveryElementClassHasItsLabelAndDescription)
 {
@@ -104,9 +104,8 @@ TEST(ElementLabels, EveryElementClassHasItsLabelAndDescription)
         {"waiting screen",
          [] { return Make<EEXScreen>([](EEXScreen& s) { s.m_isActiveScreen = 0; }); },
          "waiting screen", "Waitingscreen"},
-        {"table declaration",
-         [] { return std::make_unique<EEXDatabaseInfo>("market"); }, "table \"market\"",
-         "market"},
+        {"table declaration", [] { return std::make_unique<EEXDatabaseInfo>("market"); },
+         "table \"market\"", "market"},
         {"standard box", [] { return Make<EEXDialogWindow>(); }, "box \"Standard\"", "Standard"},
         {"grid box", [] { return Make<EEXGridWindow>(); }, "box \"Grid\"", "Grid"},
         {"header box", [] { return Make<EEXHeaderWindow>(); }, "box \"Header\"", "Header"},
@@ -179,11 +178,9 @@ TEST(ElementLabels, EveryElementClassHasItsLabelAndDescription)
              return Make<EEXShowContractWindow>([](EEXShowContractWindow& b) { b.m_name = "l"; });
          },
          "box \"l\"", "l: contracts( TRUE )"},
-        {"plot box",
-         [] { return Make<EEXPlotWindow>([](EEXPlotWindow& b) { b.m_name = "p"; }); },
+        {"plot box", [] { return Make<EEXPlotWindow>([](EEXPlotWindow& b) { b.m_name = "p"; }); },
          "box \"p\"", "p [-100,100]x[-100,100]"},
-        {"checker",
-         [] { return Make<EEXChecker>([](EEXChecker& c) { c.SetCondition("a > 1"); }); },
+        {"checker", [] { return Make<EEXChecker>([](EEXChecker& c) { c.SetCondition("a > 1"); }); },
          "checker \"a > 1\"", "a > 1"},
         {"button",
          [] { return Make<EEXContractButton>([](EEXContractButton& b) { b.m_name = "Go"; }); },
@@ -218,8 +215,8 @@ TEST(ElementLabels, EveryElementClassHasItsLabelAndDescription)
          },
          "t: ( c ) OFF", "t: ( c ) OFF"},
         {"unnamed trigger",
-         [] { return Make<EEXOnOffTrigger>([](EEXOnOffTrigger& t) { t.m_name.clear(); }); },
-         "ON", "ON"},
+         [] { return Make<EEXOnOffTrigger>([](EEXOnOffTrigger& t) { t.m_name.clear(); }); }, "ON",
+         "ON"},
         {"connector on localhost",
          [] { return Make<EEXConnector>([](EEXConnector& c) { c.SetCondition("c"); }); },
          "Connector: ( c ) localhost:7890", "Connector: ( c ) localhost:7890"},
@@ -246,15 +243,14 @@ TEST(ElementLabels, EveryElementClassHasItsLabelAndDescription)
              });
          },
          "m ( c ) : offers", "m ( c ) : offers"},
-        {"program on two lines", [] { return MakeProgram("a = 1;\r\nb = 2;", "", ""); },
-         "programm", "subjects.do { a = 1; ... }"},
+        {"program on two lines", [] { return MakeProgram("a = 1;\r\nb = 2;", "", ""); }, "programm",
+         "subjects.do { a = 1; ... }"},
         {"program of one line", [] { return MakeProgram("a = 1;", "o", ""); }, "programm",
          "subjects(o).do { a = 1; }"},
         {"program with LF line ends", [] { return MakeProgram("a = 1;\nb = 2;", "", "c"); },
          "programm", "subjects(c).do { a = 1; ... }"},
         {"program whose text starts with a line feed",
-         [] { return MakeProgram("\na = 1;", "o", "c"); }, "programm",
-         "subjects(o, c).do {  }"},
+         [] { return MakeProgram("\na = 1;", "o", "c"); }, "programm", "subjects(o, c).do {  }"},
         {"program whose text ends at the first line feed",
          [] { return MakeProgram("a = 1;\r\n", "", ""); }, "programm", "subjects.do { a = 1; }"},
         {"external program",
@@ -266,8 +262,8 @@ TEST(ElementLabels, EveryElementClassHasItsLabelAndDescription)
              });
          },
          "external programm", "external (c) CLIENT RUN NEW(\\tool.exe -x)"},
-        {"external program without command",
-         [] { return Make<EEXExternalProgram>(); }, "external programm", "external"},
+        {"external program without command", [] { return Make<EEXExternalProgram>(); },
+         "external programm", "external"},
         {"external program started in place",
          [] {
              return Make<EEXExternalProgram>([](EEXExternalProgram& e) {
@@ -314,10 +310,7 @@ TEST(ElementLabels, EveryElementClassHasItsLabelAndDescription)
              });
          },
          "plotaxis \"a: y(0)\"", "a: y(0)"},
-        {"plot graph",
-         [] {
-             return Make<EEXPlotGraph>([](EEXPlotGraph& g) { g.sorting = "x"; });
-         },
+        {"plot graph", [] { return Make<EEXPlotGraph>([](EEXPlotGraph& g) { g.sorting = "x"; }); },
          "plot \"graph: contracts( TRUE ), sorted by: x\"",
          "graph: contracts( TRUE ), sorted by: x"},
         {"plot input making records",
@@ -464,7 +457,9 @@ TEST(ElementLabels, DefaultTextsFromTheLanguageShowInTheDescriptions)
     const Case cases[] = {
         {languageEnglish, "Help:  Help . Press \"OK\" to continue.",
          "Please wait until the experiment continues."},
-        {languageGerman, "Help:  Hilfe . Dr\xFC" "cken Sie \"OK\", um weiterzufahren.",
+        {languageGerman,
+         "Help:  Hilfe . Dr\xFC"
+         "cken Sie \"OK\", um weiterzufahren.",
          "Bitte warten Sie, bis das Experiment weitergeht."},
     };
     for (const Case& c : cases) {

@@ -53,7 +53,7 @@ std::vector<std::string> ClassesById(const EEXStageTreeItemRefArray& index)
     }
     return classes;
 }
-} // namespace
+}  // namespace
 
 TEST(ElementNumbering, TheBackgroundExampleGivesItsIds)
 {
@@ -150,19 +150,19 @@ TEST(ElementNumbering, EveryClassNumbersItsChildrenInItsOwnOrder)
     bg.Number();
     EXPECT_EQ(ClassesById(bg.index),
               (std::vector<std::string>{
-                  "EEXTableDumper", "EEXConnector", "EEXConnectorIn", "EEXInfoItem",
-                  "EEXProgram", "EEXConnectorOut", "EEXInfoItem", "EEXScreen", "EEXScreen",
-                  "EEXStage", "EEXConnector", "EEXProgram", "EEXScreen",
+                  "EEXTableDumper", "EEXConnector", "EEXConnectorIn", "EEXInfoItem", "EEXProgram",
+                  "EEXConnectorOut", "EEXInfoItem", "EEXScreen", "EEXScreen", "EEXStage",
+                  "EEXConnector", "EEXProgram", "EEXScreen",
                   // container: triggers (with their checkers and programs), boxes, checkers
                   "EEXContainerWindow", "EEXOnOffTrigger", "EEXChecker", "EEXProgram",
                   "EEXHistoryWindow", "EEXChecker",
                   // contract list: trigger, item (its checker and program unnumbered), button
                   // (checkers before programs)
-                  "EEXShowContractWindow", "EEXOnOffTrigger", "EEXInfoItem",
-                  "EEXContractButton", "EEXChecker", "EEXExternalProgram",
+                  "EEXShowContractWindow", "EEXOnOffTrigger", "EEXInfoItem", "EEXContractButton",
+                  "EEXChecker", "EEXExternalProgram",
                   // chat box: checkers, programs
-                  "EEXChatterbox", "EEXChecker", "EEXProgram",
-                  "EEXSlideShowWindow", "EEXSlideSequence", "EEXSlide", "EEXPlotWindow",
+                  "EEXChatterbox", "EEXChecker", "EEXProgram", "EEXSlideShowWindow",
+                  "EEXSlideSequence", "EEXSlide", "EEXPlotWindow",
                   // the screen's checker, then the waiting screen
                   "EEXChecker", "EEXScreen"}));
     const auto* listBox = dynamic_cast<const EEXShowContractWindow*>(
@@ -189,11 +189,11 @@ TEST(ElementNumbering, PlotElementsNumberTheirChildrenThenCheckersThenPrograms)
     plot->m_triggers.Add(std::make_unique<EEXOnOffTrigger>());
     bg.activeScreen.AddBox(std::move(plot));
     bg.Number();
-    EXPECT_EQ(ClassesById(bg.index),
-              (std::vector<std::string>{"EEXScreen", "EEXPlotWindow", "EEXOnOffTrigger",
-                                        "EEXPlotGraph", "EEXPlotPoint", "EEXPlotInput",
-                                        "EEXPlotText", "EEXChecker", "EEXProgram", "EEXPlotAxis",
-                                        "EEXScreen"}));
+    EXPECT_EQ(
+        ClassesById(bg.index),
+        (std::vector<std::string>{"EEXScreen", "EEXPlotWindow", "EEXOnOffTrigger", "EEXPlotGraph",
+                                  "EEXPlotPoint", "EEXPlotInput", "EEXPlotText", "EEXChecker",
+                                  "EEXProgram", "EEXPlotAxis", "EEXScreen"}));
 }
 
 // After the tree has lost elements, the list names only the elements of the new numbering:

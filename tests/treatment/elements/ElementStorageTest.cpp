@@ -74,17 +74,10 @@ std::vector<CElementCase> NewestElementCases()
              stage->m_waitingScreen.noalertscreen = 1;
              return stage;
          },
-         CStageBytes{"Offer",
-                     List({ProgramRecord("subjects", "", "Period > 1", "Price = 5;")}),
-                     List({ConnectorRecord(Concat({Strs({"Connector", "", "", "7890", ""}),
-                                                   I32(0), List(), List()}))}),
-                     "60",
-                     0,
-                     "Period > 2",
-                     1,
-                     1,
-                     2,
-                     ScreenBody(List(), List({kCheckerRecord})),
+         CStageBytes{"Offer", List({ProgramRecord("subjects", "", "Period > 1", "Price = 5;")}),
+                     List({ConnectorRecord(Concat(
+                         {Strs({"Connector", "", "", "7890", ""}), I32(0), List(), List()}))}),
+                     "60", 0, "Period > 2", 1, 1, 2, ScreenBody(List(), List({kCheckerRecord})),
                      ScreenBody(List(), List(), 0, 1, 1)}
              .Record()});
     cases.push_back({"table declaration",
@@ -163,25 +156,25 @@ std::vector<CElementCase> NewestElementCases()
                            Concat({Strs({"bid", "", "bids", "TimeBid"}),
                                    List({CItemBytes{"Price", "Price"}.Record()}),
                                    List({ProgramRecord("subjects", "", "", "n = n + 1;")})}))}),
-              List({Record("EEXConnectorOut", Concat({Strs({"ask", "Period > 1", "contracts",
-                                                             "Price > 0"}),
-                                                       List()}))})}))});
+              List({Record(
+                  "EEXConnectorOut",
+                  Concat({Strs({"ask", "Period > 1", "contracts", "Price > 0"}), List()}))})}))});
     cases.push_back({"checker", [] { return Checker(); }, kCheckerRecord});
-    cases.push_back({"on/off trigger",
-                     [] {
-                         auto trigger = std::make_unique<EEXOnOffTrigger>();
-                         trigger->m_name = "Show";
-                         trigger->SetCondition("Period > 1");
-                         trigger->eventtime = "TimeShow";
-                         trigger->what = triggerOff;
-                         trigger->m_checkers.Add(Checker());
-                         trigger->m_programs.Add(Program("", "y = 1;"));
-                         return trigger;
-                     },
-                     Record("EEXOnOffTrigger",
-                            Concat({Strs({"Show", "Period > 1", "TimeShow"}), I32(1),
-                                    List({kCheckerRecord}),
-                                    List({ProgramRecord("subjects", "", "", "y = 1;")})}))});
+    cases.push_back(
+        {"on/off trigger",
+         [] {
+             auto trigger = std::make_unique<EEXOnOffTrigger>();
+             trigger->m_name = "Show";
+             trigger->SetCondition("Period > 1");
+             trigger->eventtime = "TimeShow";
+             trigger->what = triggerOff;
+             trigger->m_checkers.Add(Checker());
+             trigger->m_programs.Add(Program("", "y = 1;"));
+             return trigger;
+         },
+         Record("EEXOnOffTrigger",
+                Concat({Strs({"Show", "Period > 1", "TimeShow"}), I32(1), List({kCheckerRecord}),
+                        List({ProgramRecord("subjects", "", "", "y = 1;")})}))});
     cases.push_back(
         {"slide sequence",
          [] {
@@ -206,7 +199,7 @@ std::vector<CElementCase> NewestElementCases()
                                              List()}))})}))});
     return cases;
 }
-} // namespace
+}  // namespace
 
 TEST_F(ElementStorage, ElementsStoreTheirNewestLayoutAndReadItBack)
 {
@@ -262,8 +255,8 @@ TEST_F(ElementStorage, StagesBeforeVersion17ReadTheirStageKind)
 
     // From version 17 the options are stored; from version 42 the connectors.
     const Bytes screen = Concat({I16(1), I16(0), I16(0), List(), List()});
-    const Bytes options = Concat({Str("30"), I16(0), Str("x > 1"), I16(1), I16(0), I32(2),
-                                  screen, screen});
+    const Bytes options =
+        Concat({Str("30"), I16(0), Str("x > 1"), I16(1), I16(0), I32(2), screen, screen});
     EEXStage v41;
     LoadDocument(v41, Document(41, Concat({Str("New"), List(), options})));
     EXPECT_EQ(v41.GetStartCondition(), "x > 1");
@@ -391,8 +384,8 @@ TEST_F(ElementStorage, CheckersBeforeVersion16HaveTheDefaultCaptions)
     EEXChecker checker;
     checker.yesButtonStr = "Y";
     checker.noButtonStr = "N";
-    LoadDocument(checker, Document(15, Concat({Str("dropped"), Str("x > 1"), I32(7),
-                                               Str("Too low")})));
+    LoadDocument(checker,
+                 Document(15, Concat({Str("dropped"), Str("x > 1"), I32(7), Str("Too low")})));
     EXPECT_EQ(checker.GetCondition(), "x > 1");
     ASSERT_NE(checker.GetParsedCondition(), nullptr);
     EXPECT_EQ(checker.m_reservedFlag, 7);
@@ -408,8 +401,8 @@ TEST_F(ElementStorage, TextsThatDoNotParseAreReadWithoutMessage)
 {
     CRecordingMessageUi ui;
     CScopedMessageUi scope(ui);
-    const auto program = LoadRecordDocument<EEXProgram>(
-        Document(46, ProgramRecord("subjects", "", "x >", "x = ;")));
+    const auto program =
+        LoadRecordDocument<EEXProgram>(Document(46, ProgramRecord("subjects", "", "x >", "x = ;")));
     EXPECT_FALSE(program->HasCondition());
     ASSERT_NE(program->GetParsedProgram(), nullptr);
     EXPECT_EQ(program->GetParsedProgram()->GetSize(), 0);
@@ -419,8 +412,8 @@ TEST_F(ElementStorage, TextsThatDoNotParseAreReadWithoutMessage)
 
     // A checker parses its condition, also an empty one (which has no parsed form).
     for (const char* condition : {"", "x >"}) {
-        const auto checker = LoadRecordDocument<EEXChecker>(
-            Document(46, CheckerRecord(condition, 1, "", "", "OK")));
+        const auto checker =
+            LoadRecordDocument<EEXChecker>(Document(46, CheckerRecord(condition, 1, "", "", "OK")));
         EXPECT_EQ(checker->GetParsedCondition(), nullptr) << condition;
     }
     // The conditions of connectors, inlets, outlets and triggers hold when they are empty.
@@ -428,22 +421,21 @@ TEST_F(ElementStorage, TextsThatDoNotParseAreReadWithoutMessage)
     for (const char* condition : {"", "x >"}) {
         const std::string expected = *condition ? "<null>" : "TRUE";
         const auto connector = LoadRecordDocument<EEXConnector>(Document(
-            46, ConnectorRecord(Concat({Strs({"C", condition, "", "1", ""}), I32(0),
-                                        List({Record("EEXConnectorIn",
-                                                     Concat({Strs({"", condition, "", ""}),
-                                                             List(), List()}))}),
-                                        List({Record("EEXConnectorOut",
-                                                     Concat({Strs({"", condition, "", ""}),
-                                                             List()}))})}))));
+            46, ConnectorRecord(
+                    Concat({Strs({"C", condition, "", "1", ""}), I32(0),
+                            List({Record("EEXConnectorIn",
+                                         Concat({Strs({"", condition, "", ""}), List(), List()}))}),
+                            List({Record("EEXConnectorOut",
+                                         Concat({Strs({"", condition, "", ""}), List()}))})}))));
         EXPECT_EQ(parsed(connector->GetParsedCondition()), expected);
         const auto* inlet = dynamic_cast<EEXConnectorIn*>(connector->m_inlets.GetItem(0));
         const auto* outlet = dynamic_cast<EEXConnectorOut*>(connector->m_outlets.GetItem(0));
         ASSERT_TRUE(inlet && outlet);
         EXPECT_EQ(parsed(inlet->GetParsedCondition()), expected);
         EXPECT_EQ(parsed(outlet->GetParsedCondition()), expected);
-        const auto trigger = LoadRecordDocument<EEXOnOffTrigger>(Document(
-            46, Record("EEXOnOffTrigger",
-                       Concat({Strs({"T", condition, ""}), I32(0), List(), List()}))));
+        const auto trigger = LoadRecordDocument<EEXOnOffTrigger>(
+            Document(46, Record("EEXOnOffTrigger",
+                                Concat({Strs({"T", condition, ""}), I32(0), List(), List()}))));
         EXPECT_EQ(parsed(trigger->GetParsedCondition()), expected);
     }
     CStageBytes stage;
@@ -469,19 +461,17 @@ TEST_F(ElementStorage, ListsWithAMemberOfAnotherKindAreRefused)
         return ConnectorRecord(Concat({Strs({"C", "", "", "1", ""}), I32(0), inlets, outlets}));
     };
     const auto triggerWith = [](const Bytes& checkers, const Bytes& programs) {
-        return Record("EEXOnOffTrigger", Concat({Strs({"T", "", ""}), I32(0), checkers,
-                                                 programs}));
+        return Record("EEXOnOffTrigger", Concat({Strs({"T", "", ""}), I32(0), checkers, programs}));
     };
     const std::pair<const char*, Bytes> cases[] = {
         {"a checker among the programs", stageWith(List({program, checker}), List())},
         {"a null program", stageWith(List({Null()}), List())},
         {"an unknown class", stageWith(List({Record("EEXNoSuchProgram", {})}), List())},
-        {"a program that is no element", stageWith(List({Record("CRole", Strs({"S", ""}))}),
-                                                   List())},
+        {"a program that is no element",
+         stageWith(List({Record("CRole", Strs({"S", ""}))}), List())},
         {"a stage among the connectors", stageWith(List(), List({CStageBytes{}.Record()}))},
         {"an outlet among the inlets",
-         connectorWith(List({Record("EEXConnectorOut", Concat({Strs({"", "", "", ""}),
-                                                               List()}))}),
+         connectorWith(List({Record("EEXConnectorOut", Concat({Strs({"", "", "", ""}), List()}))}),
                        List())},
         {"a checker among an inlet's items",
          connectorWith(List({Record("EEXConnectorIn",
@@ -494,10 +484,8 @@ TEST_F(ElementStorage, ListsWithAMemberOfAnotherKindAreRefused)
         {"a plain box in a slide", Record("EEXSlide", Concat({Strs({"", "", ""}), List({box})}))},
     };
     for (const auto& [name, record] : cases)
-        EXPECT_EQ(CauseOfLoadingRecord(Document(46, record)), CArchiveException::badSchema)
-            << name;
+        EXPECT_EQ(CauseOfLoadingRecord(Document(46, record)), CArchiveException::badSchema) << name;
     // Counts that cannot be are refused too.
     for (const int32_t count : {-1, int32_t(0x80000000), 0x7FFFFFFF})
-        EXPECT_NE(CauseOfLoadingRecord(Document(46, stageWith(I32(count), List()))), -1)
-            << count;
+        EXPECT_NE(CauseOfLoadingRecord(Document(46, stageWith(I32(count), List()))), -1) << count;
 }

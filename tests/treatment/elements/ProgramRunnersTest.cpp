@@ -99,8 +99,8 @@ void ExpectProgramCases(void (*runner)(const EEXStageTreeItemArray&, CMultiVarTa
                         const std::vector<SProgramCase>& cases, bool checkMode)
 {
     for (const SProgramCase& c : cases) {
-        SCOPED_TRACE(std::string(c.table) + " owner '" + c.owner + "' condition '" +
-                     c.condition + "'");
+        SCOPED_TRACE(std::string(c.table) + " owner '" + c.owner + "' condition '" + c.condition +
+                     "'");
         CMultiVarTable set;
         MakeRunTables(set);
         std::unique_ptr<CCheckModeScope> check;
@@ -113,12 +113,13 @@ void ExpectProgramCases(void (*runner)(const EEXStageTreeItemArray&, CMultiVarTa
         EXPECT_EQ(run.messages, c.messages);
     }
 }
-} // namespace
+}  // namespace
 
 TEST(ProgramRunners, RunOverRecordsByTable)
 {
-    const std::string clientMessage = "The program of the table \"clients\" does not run for "
-                                      "client record 4: its Subject is not a subject from 1 to 3.";
+    const std::string clientMessage =
+        "The program of the table \"clients\" does not run for "
+        "client record 4: its Subject is not a subject from 1 to 3.";
     ExpectProgramCases(
         RunProgramsOverRecords,
         {
@@ -127,23 +128,35 @@ TEST(ProgramRunners, RunOverRecordsByTable)
             {"summary", "", "", {"globals:0 summary:1"}, {}},
             // The current treatment's record, or those that a condition selects.
             {"treatments", "", "", {"globals:0 treatments:1"}, {}},
-            {"treatments", "", "TreatmentNumber > 6",
-             {"globals:0 treatments:1", "globals:0 treatments:2"}, {}},
+            {"treatments",
+             "",
+             "TreatmentNumber > 6",
+             {"globals:0 treatments:1", "globals:0 treatments:2"},
+             {}},
             // The clients of treatment 7 under their subjects; a client whose subject does not
             // exist is passed over with a message.
-            {"clients", "", "",
+            {"clients",
+             "",
+             "",
              {"globals:0 subjects:1 clients:0", "globals:0 subjects:0 clients:1"},
              {clientMessage}},
             {"clients", "", "Subject == 1", {"globals:0 subjects:0 clients:1"}, {clientMessage}},
-            {"subjects", "", "", {"globals:0 subjects:0", "globals:0 subjects:1",
-                                  "globals:0 subjects:2"}, {}},
+            {"subjects",
+             "",
+             "",
+             {"globals:0 subjects:0", "globals:0 subjects:1", "globals:0 subjects:2"},
+             {}},
             {"subjects", "", "x > 10", {"globals:0 subjects:1", "globals:0 subjects:2"}, {}},
             // Owner 2.9 is subject 2; 0 and 7 fall back to subject 1, as does a missing owner.
-            {"offers", "Owner", "",
+            {"offers",
+             "Owner",
+             "",
              {"globals:0 subjects:1 offers:0", "globals:0 subjects:0 offers:1",
               "globals:0 subjects:0 offers:2"},
              {}},
-            {"offers", "Missing", "",
+            {"offers",
+             "Missing",
+             "",
              {"globals:0 subjects:0 offers:0", "globals:0 subjects:0 offers:1",
               "globals:0 subjects:0 offers:2"},
              {}},
@@ -166,11 +179,17 @@ TEST(ProgramRunners, RunOverRecordsInCheckMode)
             {"summary", "", "FALSE", {"globals:0 summary:1"}, {}},
             {"treatments", "", "FALSE", {"globals:0 treatments:0"}, {}},
             {"clients", "", "FALSE", {"globals:0 subjects:0 clients:0"}, {}},
-            {"subjects", "", "FALSE", {"globals:0 subjects:0", "globals:0 subjects:1",
-                                       "globals:0 subjects:2"}, {}},
+            {"subjects",
+             "",
+             "FALSE",
+             {"globals:0 subjects:0", "globals:0 subjects:1", "globals:0 subjects:2"},
+             {}},
             {"empty", "", "", {}, {}},
-            {"OLDoffers", "", "", {"globals:0 OLDoffers:0", "globals:0 OLDoffers:1",
-                                   "globals:0 OLDoffers:2"}, {}},
+            {"OLDoffers",
+             "",
+             "",
+             {"globals:0 OLDoffers:0", "globals:0 OLDoffers:1", "globals:0 OLDoffers:2"},
+             {}},
         },
         true);
 }
@@ -215,19 +234,18 @@ TEST(ProgramRunners, OtherElementsRunInGlobalsWhenTheirConditionHolds)
 
 TEST(ProgramRunners, TableContextByTable)
 {
-    ExpectProgramCases(
-        ApplyToProgramsInTableContext,
-        {
-            {"globals", "", "FALSE", {"globals:0"}, {}},
-            {"summary", "", "", {"globals:0 summary:1"}, {}},
-            {"clients", "", "", {"globals:0 subjects:2 clients:3"}, {}},
-            {"treatments", "", "", {"globals:0 treatments:2"}, {}},
-            {"subjects", "", "", {"globals:0 subjects:2"}, {}},
-            {"offers", "Owner", "", {"globals:0 subjects:2 offers:2"}, {}},
-            {"offers", "", "", {"globals:0 offers:2"}, {}},
-            {"nothere", "Owner", "", {}, {"Table \"nothere\" does not exist."}},
-        },
-        false);
+    ExpectProgramCases(ApplyToProgramsInTableContext,
+                       {
+                           {"globals", "", "FALSE", {"globals:0"}, {}},
+                           {"summary", "", "", {"globals:0 summary:1"}, {}},
+                           {"clients", "", "", {"globals:0 subjects:2 clients:3"}, {}},
+                           {"treatments", "", "", {"globals:0 treatments:2"}, {}},
+                           {"subjects", "", "", {"globals:0 subjects:2"}, {}},
+                           {"offers", "Owner", "", {"globals:0 subjects:2 offers:2"}, {}},
+                           {"offers", "", "", {"globals:0 offers:2"}, {}},
+                           {"nothere", "Owner", "", {}, {"Table \"nothere\" does not exist."}},
+                       },
+                       false);
 }
 
 TEST(ProgramRunners, CurrentContextByTable)
@@ -265,9 +283,9 @@ TEST(ProgramRunners, CurrentContextStartsEveryElementFromTheCallersStack)
     list.Add(Program("globals", ""));
     list.Add(std::make_unique<EEXTableDumper>());
     list.Add(Program("offers", ""));
-    EXPECT_EQ(RunList(ApplyToProgramsInCurrentContext, list, set).calls,
-              std::vector<std::string>(
-                  {"globals:0", "globals:0", "globals:0 subjects:1 offers:0"}));
+    EXPECT_EQ(
+        RunList(ApplyToProgramsInCurrentContext, list, set).calls,
+        std::vector<std::string>({"globals:0", "globals:0", "globals:0 subjects:1 offers:0"}));
 }
 
 TEST(ProgramRunners, MissingTablesAreReportedAndTheOthersStillRun)
@@ -284,8 +302,8 @@ TEST(ProgramRunners, MissingTablesAreReportedAndTheOthersStillRun)
 
 TEST(ProgramRunners, AnOperationThatThrowsEndsTheRunAndTheStackIsRestored)
 {
-    for (auto runner : {RunProgramsOverRecords, ApplyToProgramsInTableContext,
-                        ApplyToProgramsInCurrentContext}) {
+    for (auto runner :
+         {RunProgramsOverRecords, ApplyToProgramsInTableContext, ApplyToProgramsInCurrentContext}) {
         CMultiVarTable set;
         MakeRunTables(set);
         EEXStageTreeItemArray list;
@@ -333,7 +351,8 @@ TEST(ProgramRunners, TheRunOfAProgramRunsItsProgramInEachRecord)
     EXPECT_EQ(run_test::Records(set, "offers"), "[2.9 20][0 10][7 10]");
 }
 
-// ---- Compiled runs over records ------------------------------------------------------------------
+// ---- Compiled runs over records
+// ------------------------------------------------------------------
 
 namespace {
 // MakeRunTables with y and z in "subjects" (and Partner 2, 3, 1), Price in "offers", and the
@@ -363,7 +382,7 @@ std::string RunTables(const CMultiVarTable& set)
 {
     return run_test::Records(set, "subjects") + " " + run_test::Records(set, "offers");
 }
-} // namespace
+}  // namespace
 
 TEST(ProgramRunners, CompiledRunsOverRecordsComputeWhatTheInterpreterComputes)
 {
@@ -383,8 +402,9 @@ TEST(ProgramRunners, CompiledRunsOverRecordsComputeWhatTheInterpreterComputes)
         RunProgramsOverRecords(perStoreList, perStore, CallRunPrecompiled);
     }
     // Subjects 2, 1, 1 own the offers; each subject's partner is 2, 3, 1.
-    EXPECT_EQ(RunTables(compiled), "[1 10 51 31 2][2 20 61 50 3][3 30 31 40 1] "
-                                   "[2.9 40][0 20][7 20]");
+    EXPECT_EQ(RunTables(compiled),
+              "[1 10 51 31 2][2 20 61 50 3][3 30 31 40 1] "
+              "[2.9 40][0 20][7 20]");
     EXPECT_EQ(RunTables(compiled), RunTables(interpreted));
     EXPECT_EQ(RunTables(compiled), RunTables(perStore));
     // What the clients are sent: the change records of marking every store.
@@ -455,7 +475,7 @@ std::string DeclarationContext(const EEXProgram& program,
         scopes.pop_back();
     return ContextText(set);
 }
-} // namespace
+}  // namespace
 
 namespace {
 // A program's table and owner variable, and the context it is given.
@@ -464,7 +484,7 @@ struct SContextCase {
     const char* owner;
     const char* context;
 };
-} // namespace
+}  // namespace
 
 TEST(ProgramRunners, DeclarationContextByTable)
 {

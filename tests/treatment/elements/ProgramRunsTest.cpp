@@ -61,8 +61,9 @@ void AddPrograms(EEXStageTreeItemArray& list)
     list.Add(Program("summary", "Best = subjects.maximum(Profit);"));
     list.Add(Program("treatments", "Seen = Seen + 1;"));
     list.Add(Program("clients", "Client = Subject * 100 + Contribution;", "", "Subject != 1"));
-    list.Add(Program("globals", "Total = subjects.sum(Profit); if (Total > Limit) { Over = 1; } "
-                                "else { Over = 0; }"));
+    list.Add(Program("globals",
+                     "Total = subjects.sum(Profit); if (Total > Limit) { Over = 1; } "
+                     "else { Over = 0; }"));
 }
 
 std::string AllTables(const CMultiVarTable& set)
@@ -74,7 +75,7 @@ std::string AllTables(const CMultiVarTable& set)
     }
     return text;
 }
-} // namespace
+}  // namespace
 
 TEST(ProgramRuns, CompiledRunsGiveWhatTheInterpreterGives)
 {
@@ -95,10 +96,9 @@ TEST(ProgramRuns, CompiledRunsGiveWhatTheInterpreterGives)
 
     CMessageCollector messages;
     RunProgramsOverRecords(programs, tree, CallRun);
-    ApplyToProgramsInTableContext(programs, compiled, [](EEXAnyProgram& program,
-                                                         CMultiVarTable& tables) {
-        program.Precompile(tables, 0);
-    });
+    ApplyToProgramsInTableContext(
+        programs, compiled,
+        [](EEXAnyProgram& program, CMultiVarTable& tables) { program.Precompile(tables, 0); });
     RunProgramsOverRecords(programs, compiled, CallRunPrecompiled);
     EXPECT_EQ(messages.GetMessages(), "");
 
@@ -162,7 +162,7 @@ bool HasUnreapedChild()
     int status = 0;
     return ::waitpid(-1, &status, WNOHANG) > 0;
 }
-} // namespace
+}  // namespace
 
 TEST(ProgramRuns, AnExternalProgramExpandsItsTextsAndStartsWithoutAShell)
 {

@@ -67,4 +67,4 @@ inline std::unique_ptr<CGenParam> SmallTreatment()
     return background;
 }
 
-} // namespace run_test
+}  // namespace run_test

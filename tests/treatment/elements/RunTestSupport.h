@@ -88,4 +88,4 @@ inline std::string Value(const CMultiVarTable& tables, const std::string& table,
     return value->GetText();
 }
 
-} // namespace run_test
+}  // namespace run_test

@@ -102,7 +102,7 @@ CMultiVarTable& TablesOf(CGenParam& background, CMultiVarTable& set)
     set.FindTable(g_tableContracts)->AddRecords(1);
     return set;
 }
-} // namespace
+}  // namespace
 
 TEST(RuntimeHooks, EveryProgramIsCompiledInTheContextItRunsIn)
 {
@@ -291,7 +291,7 @@ std::vector<std::unique_ptr<EEXContractButton>> Buttons(T... buttons)
 }
 
 std::unique_ptr<EEXDialogWindow> Standard() { return std::make_unique<EEXDialogWindow>(); }
-} // namespace
+}  // namespace
 
 TEST(RuntimeHooks, InputAndEndingButtonsOfAStage)
 {
@@ -302,25 +302,32 @@ TEST(RuntimeHooks, InputAndEndingButtonsOfAStage)
     };
     std::vector<SCase> cases;
     cases.push_back({"empty screen", nullptr, {false, false, 0, false, true}});
-    cases.push_back({"output item", With(Standard(), Items(Item(0)), Buttons()),
+    cases.push_back({"output item",
+                     With(Standard(), Items(Item(0)), Buttons()),
                      {false, false, 0, false, true}});
-    cases.push_back({"input item", With(Standard(), Items(Item(1)), Buttons()),
+    cases.push_back({"input item",
+                     With(Standard(), Items(Item(1)), Buttons()),
                      {true, false, 0, false, false}});
     // One ending button is no choice; two are.
-    cases.push_back({"one button", With(Standard(), Items(), Buttons(Button("OK"))),
+    cases.push_back({"one button",
+                     With(Standard(), Items(), Buttons(Button("OK"))),
                      {false, true, 1, false, true}});
-    cases.push_back({"two buttons", With(Standard(), Items(), Buttons(Button("A"), Button("B"))),
+    cases.push_back({"two buttons",
+                     With(Standard(), Items(), Buttons(Button("A"), Button("B"))),
                      {true, true, 2, false, false}});
     // "_" ends the stage without counting.
-    cases.push_back({"button _", With(Standard(), Items(), Buttons(Button("_"), Button("B"))),
+    cases.push_back({"button _",
+                     With(Standard(), Items(), Buttons(Button("_"), Button("B"))),
                      {false, true, 1, false, true}});
     cases.push_back({"button that does not end",
                      With(Standard(), Items(), Buttons(Button("A", 1), Button("B", 1))),
                      {false, false, 0, false, true}});
-    cases.push_back({"no-record button", With(Standard(), Items(), Buttons(Button("A", 0, 1))),
+    cases.push_back({"no-record button",
+                     With(Standard(), Items(), Buttons(Button("A", 0, 1))),
                      {false, true, 1, true, true}});
     // An input item in the button layout ends the stage but is not counted.
-    cases.push_back({"button item", With(Standard(), Items(Item(1, layoutKindButton)), Buttons()),
+    cases.push_back({"button item",
+                     With(Standard(), Items(Item(1, layoutKindButton)), Buttons()),
                      {true, true, 0, false, false}});
     cases.push_back({"list box with a button",
                      With(std::make_unique<EEXShowContractWindow>(tableLayoutList), Items(),
@@ -362,8 +369,10 @@ TEST(RuntimeHooks, TimeoutTypes)
         bool ends;
         bool always;
     } cases[] = {
-        {timeoutIfNoInput, false, true, false}, {timeoutIfNoInput, true, false, false},
-        {timeoutAlways, true, true, true},      {timeoutNever, false, false, false},
+        {timeoutIfNoInput, false, true, false},
+        {timeoutIfNoInput, true, false, false},
+        {timeoutAlways, true, true, true},
+        {timeoutNever, false, false, false},
         {7, true, true, false},
     };
     for (const auto& c : cases) {
@@ -391,8 +400,8 @@ TEST(RuntimeHooks, StagesOfStates)
         EEXStage* stage;
         bool active;
     } cases[] = {
-        {0, nullptr, false},  {12, nullptr, false}, {13, first, true},    {14, first, false},
-        {15, second, true},   {16, second, false},  {17, nullptr, true},  {18, nullptr, false},
+        {0, nullptr, false},  {12, nullptr, false}, {13, first, true},       {14, first, false},
+        {15, second, true},   {16, second, false},  {17, nullptr, true},     {18, nullptr, false},
         {-1, nullptr, false}, {527, nullptr, true}, {100001, nullptr, true},
     };
     for (const auto& c : cases) {

@@ -50,7 +50,7 @@ struct CThreeLevels {
     CWalkingElement* middle;
     CWalkingElement* leaf;
 };
-} // namespace
+}  // namespace
 
 TEST(ElementPath, AWalkPushesEachParentAndLeavesThePathAsItWas)
 {

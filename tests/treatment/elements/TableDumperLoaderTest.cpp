@@ -114,7 +114,7 @@ protected:
     CRecordingMessageUi m_ui;
     CScopedMessageUi m_scopedUi{m_ui};
 };
-} // namespace
+}  // namespace
 
 TEST_F(TableDumperLoaderTest, DumperWritesTheListedTablesInListOrder)
 {
@@ -254,7 +254,7 @@ TEST_F(TableDumperLoaderTest, NamesOutsideTheDataFolderAreRefused)
 {
     const std::string outside = m_root.File("outside.txt");
     const std::string names[] = {
-        "../outside.txt", outside, "sub/../../outside.txt", "..", "..\\outside.txt",
+        "../outside.txt",  outside, "sub/../../outside.txt", "..", "..\\outside.txt",
         "<>../<Period|1>",  // what the name shows is checked, not what is written
     };
     const std::string shownNames[] = {
@@ -264,9 +264,9 @@ TEST_F(TableDumperLoaderTest, NamesOutsideTheDataFolderAreRefused)
         m_ui.m_shown.clear();
         Dump(names[i], "globals");
         Load(names[i], names[i]);
-        EXPECT_EQ(m_ui.m_shown, (std::vector<std::string>{Refusal(shownNames[i]),
-                                                          Refusal(shownNames[i]),
-                                                          Refusal(shownNames[i])}))
+        EXPECT_EQ(m_ui.m_shown,
+                  (std::vector<std::string>{Refusal(shownNames[i]), Refusal(shownNames[i]),
+                                            Refusal(shownNames[i])}))
             << names[i];
     }
     EXPECT_EQ(m_root.Read("outside.txt"), "keep");

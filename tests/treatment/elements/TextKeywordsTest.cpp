@@ -28,7 +28,9 @@ TEST(TextKeywords, EveryWordReadsBackToItsValue)
         int32_t first;
     };
     const Table tables[] = {
-        {"buttonposition", ButtonPositionName, ParseButtonPosition,
+        {"buttonposition",
+         ButtonPositionName,
+         ParseButtonPosition,
          {"TOPLEFT", "TOPMIDDLE", "TOPRIGHT", "MIDDLELEFT", "MIDDLEMIDDLE", "MIDDLERIGHT",
           "BOTTOMLEFT", "BOTTOMMIDDLE", "BOTTOMRIGHT"},
          0},
@@ -39,13 +41,22 @@ TEST(TextKeywords, EveryWordReadsBackToItsValue)
         {"execute", ExecuteWord, ParseTableExecute, {"WITHFIRST", "WITHEACH", "WITHLAST"}, 0},
         {"what", TriggerActionName, ParseTriggerAction, {"ON", "OFF"}, 0},
         {"xaxistype", PlotScaleName, ParsePlotScale, {"CATEGORICAL", "LINEAR", "LOGARITHMIC"}, 0},
-        {"event", PlotInputEventName, ParsePlotInputEvent,
-         {"LEFTCLICK", "RIGHTCLICK", "KEYPRESSED", "MOUSEENTER", "MOUSELEAVE"}, 0},
+        {"event",
+         PlotInputEventName,
+         ParsePlotInputEvent,
+         {"LEFTCLICK", "RIGHTCLICK", "KEYPRESSED", "MOUSEENTER", "MOUSELEAVE"},
+         0},
         {"action", PlotInputActionName, ParsePlotInputAction, {"NEW", "SELECT", "DRAG"}, 0},
-        {"horizontalalignment", HorizontalAlignmentName, ParseHorizontalAlignment,
-         {"LEFT", "CENTER", "RIGHT"}, 0},
-        {"verticalalignment", VerticalAlignmentName, ParseVerticalAlignment,
-         {"TOP", "FIRSTLINE", "CENTER", "BOTTOM"}, 0},
+        {"horizontalalignment",
+         HorizontalAlignmentName,
+         ParseHorizontalAlignment,
+         {"LEFT", "CENTER", "RIGHT"},
+         0},
+        {"verticalalignment",
+         VerticalAlignmentName,
+         ParseVerticalAlignment,
+         {"TOP", "FIRSTLINE", "CENTER", "BOTTOM"},
+         0},
     };
     for (const Table& t : tables) {
         SCOPED_TRACE(t.option);
@@ -90,15 +101,23 @@ TEST(TextKeywords, BoxKeywordsMakeTheirBoxes)
         const char* className;
     };
     const Case cases[] = {
-        {"headerbox", "EEXHeaderWindow"},       {"headerzone", "EEXHeaderWindow"},
-        {"standardbox", "EEXDialogWindow"},     {"historybox", "EEXHistoryWindow"},
-        {"helpbox", "EEXHelpWindow"},           {"containerbox", "EEXContainerWindow"},
-        {"gridbox", "EEXGridWindow"},           {"calculatorbox", "EEXButtonWindow"},
-        {"calulatorbox", "EEXButtonWindow"},    {"messagebox", "EEXMessageWindow"},
-        {"makecontractbox", "EEXMakeContractWindow"}, {"plotbox", "EEXPlotWindow"},
+        {"headerbox", "EEXHeaderWindow"},
+        {"headerzone", "EEXHeaderWindow"},
+        {"standardbox", "EEXDialogWindow"},
+        {"historybox", "EEXHistoryWindow"},
+        {"helpbox", "EEXHelpWindow"},
+        {"containerbox", "EEXContainerWindow"},
+        {"gridbox", "EEXGridWindow"},
+        {"calculatorbox", "EEXButtonWindow"},
+        {"calulatorbox", "EEXButtonWindow"},
+        {"messagebox", "EEXMessageWindow"},
+        {"makecontractbox", "EEXMakeContractWindow"},
+        {"plotbox", "EEXPlotWindow"},
         {"selectcontractbox", "EEXShowContractWindow"},
-        {"editcontractbox", "EEXShowContractWindow"}, {"slideshow", "EEXSlideShowWindow"},
-        {"multimediabox", "EEXMultimediaWindow"}, {"chatterbox", "EEXChatterbox"},
+        {"editcontractbox", "EEXShowContractWindow"},
+        {"slideshow", "EEXSlideShowWindow"},
+        {"multimediabox", "EEXMultimediaWindow"},
+        {"chatterbox", "EEXChatterbox"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keyword);

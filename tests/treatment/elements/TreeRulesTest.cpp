@@ -93,13 +93,12 @@ CKinds operator+(CKinds a, const CKinds& b)
     return a;
 }
 
-const CKinds kPrograms = {"anyprogram", "program", "externalprogram", "tabledumper",
-                          "tableloader"};
-const CKinds kBoxes = {"box",          "headerbox",     "helpbox",       "messagebox",
-                       "containerbox", "calculatorbox", "itemgroupbox",  "historybox",
-                       "itembuttonbox", "standardbox",  "gridbox",       "contractbox",
-                       "makecontractbox", "contractlist", "chatbox",     "multimediabox",
-                       "slideshow",    "plotbox"};
+const CKinds kPrograms = {"anyprogram", "program", "externalprogram", "tabledumper", "tableloader"};
+const CKinds kBoxes = {
+    "box",           "headerbox",    "helpbox",         "messagebox",    "containerbox",
+    "calculatorbox", "itemgroupbox", "historybox",      "itembuttonbox", "standardbox",
+    "gridbox",       "contractbox",  "makecontractbox", "contractlist",  "chatbox",
+    "multimediabox", "slideshow",    "plotbox"};
 const CKinds kPlotItems = {"plotitem", "plotaxis",  "plotgraph", "plotinput", "plotline",
                            "plotpie",  "plotpoint", "plotrect",  "plottext"};
 const CKinds kTrigger = {"trigger"};
@@ -153,7 +152,7 @@ const std::map<std::string, CKinds> kAccepted = {
     {"plotrect", {"plotinput"}},
     {"plottext", {"plotinput"}},
 };
-} // namespace
+}  // namespace
 
 TEST(TreeRules, EveryParentKindAcceptsExactlyItsChildKinds)
 {
@@ -290,7 +289,7 @@ const CInsertionCase kInsertions[] = {
     {"checker", "checker", "", "", false},
     {"table", "program", "", "", false},
 };
-} // namespace
+}  // namespace
 
 TEST(TreeRules, ChildrenGoOnlyWhereTheirGroupStands)
 {
@@ -312,8 +311,8 @@ TEST(TreeRules, ChildrenGoOnlyWhereTheirGroupStands)
         const auto previous = make(c.previous);
         const auto next = make(c.next);
         EXPECT_EQ(parent->CanInsertBetween(*child, previous.get(), next.get()), c.allowed)
-            << c.parent << ": " << c.child << " between \"" << c.previous << "\" and \""
-            << c.next << "\"";
+            << c.parent << ": " << c.child << " between \"" << c.previous << "\" and \"" << c.next
+            << "\"";
     }
     EXPECT_EQ(quiet.GetMessages(), "");
 }

@@ -39,7 +39,7 @@ std::unique_ptr<EEXChatterbox> ChatBox(const std::string& inputVariable)
     chat->inputvariable = inputVariable;
     return chat;
 }
-} // namespace
+}  // namespace
 
 TEST(VariablePasses, ChatInputIsAStringOrAnArrayOfOneElementInTheChatTable)
 {
@@ -99,8 +99,8 @@ TEST(VariablePasses, ButtonTimeVariablesByBoxAndButton)
     cases.push_back({standard("OK", 0), "subjects", "TimeOKStageOK"});
     cases.push_back({standard("OK", 1), "subjects", "TimeOKStageCancel"});
     // Umlauts are spelled out, blanks dropped.
-    cases.push_back({standard("Best\xe4tigen jetzt", 0), "subjects",
-                     "TimeBestaetigenJetztStageOK"});
+    cases.push_back(
+        {standard("Best\xe4tigen jetzt", 0), "subjects", "TimeBestaetigenJetztStageOK"});
     auto grid = std::make_unique<EEXGridWindow>();
     grid->m_buttons.Add(button("Go", 0));
     cases.push_back({std::move(grid), "subjects", "TimeGoStageOK"});
@@ -141,9 +141,9 @@ TEST(VariablePasses, ButtonTimeVariablesByBoxAndButton)
 TEST(VariablePasses, TheStageDeclaresTheTimesOfItsActiveScreen)
 {
     const auto background = PreparedWith(run_test::StandardBox(), "Decision 1");
-    EXPECT_NE(Structure(*background->GetDeclarationTables(), "subjects")
-                  .find("TimeOKDecision1OK:real"),
-              std::string::npos);
+    EXPECT_NE(
+        Structure(*background->GetDeclarationTables(), "subjects").find("TimeOKDecision1OK:real"),
+        std::string::npos);
 }
 
 TEST(VariablePasses, AnOutputItemIsCollectedButNotDeclared)
@@ -258,8 +258,7 @@ TEST(VariablePasses, CollectFormatVariablesByLayout)
         item.format = c.format;
         CMessageCollector quiet;
         item.CollectFormatVariables(target, source);
-        EXPECT_EQ(Structure(target, g_tableSubjects), c.collected)
-            << c.variable << " " << c.format;
+        EXPECT_EQ(Structure(target, g_tableSubjects), c.collected) << c.variable << " " << c.format;
     }
 }
 

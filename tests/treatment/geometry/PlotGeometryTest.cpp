@@ -50,7 +50,7 @@ Offsets Corners(double numEdges, double startAt, double size, bool isStar)
         corners.emplace_back(xs[i], ys[i]);
     return corners;
 }
-} // namespace
+}  // namespace
 
 TEST(PlotGeometry, WorldCoordinatesMapToPixels)
 {
@@ -119,19 +119,73 @@ TEST(PlotGeometry, LinesHaveArrowheadsAtTheirEnds)
     const CPixelPoint untouched{-7, -7};
     const Case cases[] = {
         // Along x: (c, d) = (1, 0); half width 2.5.
-        {"to the right", 0, 0, 100, 0, true, 10, true, 10, 5,
+        {"to the right",
+         0,
+         0,
+         100,
+         0,
+         true,
+         10,
+         true,
+         10,
+         5,
          {{0, 0}, {100, 0}, true, {10, 2}, {10, -2}, true, {90, -2}, {90, 2}}},
         // Up in the world, up on the screen: (c, d) = (0, -1).
-        {"upward", 0, 0, 0, 100, true, 10, true, 20, 5,
+        {"upward",
+         0,
+         0,
+         0,
+         100,
+         true,
+         10,
+         true,
+         20,
+         5,
          {{0, 0}, {0, -100}, true, {2, -10}, {-2, -10}, true, {-2, -80}, {2, -80}}},
         // No direction: (1, 0).
-        {"a point", 5, 5, 5, 5, true, 4, false, 0, 6,
+        {"a point",
+         5,
+         5,
+         5,
+         5,
+         true,
+         4,
+         false,
+         0,
+         6,
          {{5, -5}, {5, -5}, true, {9, -2}, {9, -8}, false, untouched, untouched}},
-        {"no width, no arrowheads", 0, 0, 100, 0, true, 10, true, 10, 0,
+        {"no width, no arrowheads",
+         0,
+         0,
+         100,
+         0,
+         true,
+         10,
+         true,
+         10,
+         0,
          {{0, 0}, {100, 0}, false, untouched, untouched, false, untouched, untouched}},
-        {"sizes not given", 0, 0, 100, 0, false, 10, false, 10, 5,
+        {"sizes not given",
+         0,
+         0,
+         100,
+         0,
+         false,
+         10,
+         false,
+         10,
+         5,
          {{0, 0}, {100, 0}, false, untouched, untouched, false, untouched, untouched}},
-        {"a width that is not a number", 0, 0, 100, 0, true, 10, true, 10, kNan,
+        {"a width that is not a number",
+         0,
+         0,
+         100,
+         0,
+         true,
+         10,
+         true,
+         10,
+         kNan,
          {{0, 0}, {100, 0}, false, untouched, untouched, false, untouched, untouched}},
     };
     for (const Case& c : cases) {
@@ -186,9 +240,8 @@ TEST(PlotGeometry, PointCornerCountsAreClampedAndNeverDivideByZero)
         size_t starCorners;
     };
     const Case cases[] = {
-        {0, 0, 0},       {0.4, 0, 0},     {0.5, 2, 1},   {-3, 0, 0},
-        {kNan, 0, 0},    {-kInf, 0, 0},   {1, 2, 1},     {999.6, 1001, 1000},
-        {1e9, 1001, 1000}, {kInf, 1001, 1000},
+        {0, 0, 0},     {0.4, 0, 0}, {0.5, 2, 1},         {-3, 0, 0},        {kNan, 0, 0},
+        {-kInf, 0, 0}, {1, 2, 1},   {999.6, 1001, 1000}, {1e9, 1001, 1000}, {kInf, 1001, 1000},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Corners(c.numEdges, 0, 5, false).size(), c.polygonCorners) << c.numEdges;

@@ -14,10 +14,11 @@ using run_test::Records;
 using run_test::Structure;
 
 namespace {
-const char* const kSubjectVariables = "Period:real Subject:real ClientNumber:real "
-                                      "LastClientNumber:real Group:real Profit:real "
-                                      "TotalProfit:real Participate:real";
-} // namespace
+const char* const kSubjectVariables =
+    "Period:real Subject:real ClientNumber:real "
+    "LastClientNumber:real Group:real Profit:real "
+    "TotalProfit:real Participate:real";
+}  // namespace
 
 TEST(DeclaredTables, CreateTableGivesEachTableItsStandardVariables)
 {
@@ -114,8 +115,8 @@ TEST(DeclaredTables, PrepareVariableTablesBuildsTheThreeSets)
     EXPECT_EQ(quiet.GetMessages(), "");
 
     const std::vector<std::string> tableNames = {
-        "globals", "subjects", "summary",        "contracts",      "clients", "treatments",
-        "logfile", "sessionglobals", "participations", "offers",   "pool"};
+        "globals", "subjects",       "summary",        "contracts", "clients", "treatments",
+        "logfile", "sessionglobals", "participations", "offers",    "pool"};
     for (const CMultiVarTable* set : {&declared, &declaration, &client}) {
         ASSERT_EQ(set->GetTableCount(), int(tableNames.size()));
         for (int i = 0; i < set->GetTableCount(); ++i) {
@@ -218,14 +219,15 @@ TEST(DeclaredTables, DumpWritesTheNumbersAsTabSeparatedLines)
         background.Dump(file, ">");
         file.Close();
     }
-    EXPECT_EQ(dir.Read("dump.txt"), ">\r\n\tnumSubjects\t4\r\n"
-                                    ">\tnumGroups\t2\r\n"
-                                    ">\tnumPracticePeriods\t1\r\n"
-                                    ">\tnumActualPeriods\t10\r\n"
-                                    ">\texchangeRate\t0.500000\r\n"
-                                    ">\tstartEndowment\t0.000000\r\n"
-                                    ">\tshowUpFee\t5.000000\r\n"
-                                    ">\tstartofperiodtime\tStart\r\n"
-                                    ">\tnoAutoscope\tyes\r\n"
-                                    ">\tfirstBoxesOnTop\tno\r\n");
+    EXPECT_EQ(dir.Read("dump.txt"),
+              ">\r\n\tnumSubjects\t4\r\n"
+              ">\tnumGroups\t2\r\n"
+              ">\tnumPracticePeriods\t1\r\n"
+              ">\tnumActualPeriods\t10\r\n"
+              ">\texchangeRate\t0.500000\r\n"
+              ">\tstartEndowment\t0.000000\r\n"
+              ">\tshowUpFee\t5.000000\r\n"
+              ">\tstartofperiodtime\tStart\r\n"
+              ">\tnoAutoscope\tyes\r\n"
+              ">\tfirstBoxesOnTop\tno\r\n");
 }

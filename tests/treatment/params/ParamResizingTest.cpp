@@ -46,6 +46,7 @@ TEST(ParamResizing, PeriodsAndSubjectsFollowTheRules)
         Texts prompts = {};  // empty: not compared
     };
     const Case cases[] = {
+        // clang-format off
         {"more practice periods copy the last practice row", 1, 2, 3,
          [](CGameParam& t) { t.SetNumPracticePeriods(4); }, 1, 4, 3,
          {"Trial 1", "Trial 2", "Trial 3", "Trial 4", "1", "2", "3"},
@@ -128,6 +129,7 @@ TEST(ParamResizing, PeriodsAndSubjectsFollowTheRules)
          {"1", "2"}, {"13", "23"}},
         {"subjects are not inserted into an open number", -1, 0, 1,
          [](CGameParam& t) { t.InsertSubjects(0, 1); }, -1, 0, 1, {"1"}, {"11"}},
+        // clang-format on
     };
     for (const Case& c : cases) {
         CGameParam treatment = TreatmentWith(c.subjects, c.practice, c.actual);
@@ -137,8 +139,7 @@ TEST(ParamResizing, PeriodsAndSubjectsFollowTheRules)
         EXPECT_EQ(treatment.GetNumTableActualPeriods(), c.wantActual) << c.name;
         EXPECT_EQ(PeriodNames(treatment), c.periods) << c.name;
         EXPECT_EQ(Groups(treatment.GetParamTable()), c.groups) << c.name;
-        EXPECT_EQ(treatment.GetRoles().GetSize(), treatment.GetParamTable().GetColumns())
-            << c.name;
+        EXPECT_EQ(treatment.GetRoles().GetSize(), treatment.GetParamTable().GetColumns()) << c.name;
         if (!c.prompts.empty()) {
             Texts prompts;
             for (int i = 0; i < treatment.GetPeriodParams().GetSize(); ++i)
@@ -228,7 +229,8 @@ TEST(ParamResizing, CopiesOfATreatmentShareNothing)
         EXPECT_NE(c->GetPeriodParams().GetAt(0), treatment.GetPeriodParams().GetAt(0));
         EXPECT_EQ(c->GetRoles().GetAt(1)->GetProgram(), "x = 2;");
         EXPECT_NE(&c->GetGenParam().m_tables, &treatment.GetGenParam().m_tables);
-        EXPECT_NE(c->GetGenParam().m_tables.GetItem(0), treatment.GetGenParam().m_tables.GetItem(0));
+        EXPECT_NE(c->GetGenParam().m_tables.GetItem(0),
+                  treatment.GetGenParam().m_tables.GetItem(0));
     }
     // The programs are shared until one is set anew.
     assigned.GetRoles().GetAt(1)->SetProgram("x = 3;");

@@ -50,8 +50,7 @@ Bytes BackgroundBody(int version, const Bytes& declarations, int word1 = 5, int 
     if (version >= 11)
         b = Concat({b, RulesBody(kOwnRules, word1, word2)});
     else
-        b = Concat({b, I32(1), I32(2), Str("old"), I32(3), I16(1), I16(2), I16(3), I16(4),
-                    I16(5)});
+        b = Concat({b, I32(1), I32(2), Str("old"), I32(3), I16(1), I16(2), I16(3), I16(4), I16(5)});
     b = Concat({b, declarations, List()});
     if (version >= 42)
         b = Concat({b, List()});
@@ -61,7 +60,7 @@ Bytes BackgroundBody(int version, const Bytes& declarations, int word1 = 5, int 
 Texts RulesTexts(const EEXBancruptRules& r)
 {
     return {r.showupfeeawaytext, r.showupfeeawayyestext, r.showupfeeawaynotext, r.moneyawaytext,
-            r.moneyawayyestext, r.moneyawaynotext, r.bancruptwaittext};
+            r.moneyawayyestext,  r.moneyawaynotext,      r.bancruptwaittext};
 }
 
 Texts TableNames(const CGenParam& background)
@@ -80,9 +79,9 @@ Bytes CellRecord(const std::string& name, int group, const std::string& program)
 // The background of the stored treatment: the defaults with no declarations and empty screens.
 Bytes PlainBackgroundBody(int subjects, int practice, int actual)
 {
-    return Concat({Str(""), I32(subjects), I32(1), I32(practice), I32(actual), F64(1.0),
-                   F64(0.0), F64(0.0), Str(""), I32(0), I32(0), RulesBody(kEnglishRules), List(),
-                   List(), List(), EmptyScreenBody(46), EmptyScreenBody(46), List()});
+    return Concat({Str(""), I32(subjects), I32(1), I32(practice), I32(actual), F64(1.0), F64(0.0),
+                   F64(0.0), Str(""), I32(0), I32(0), RulesBody(kEnglishRules), List(), List(),
+                   List(), EmptyScreenBody(46), EmptyScreenBody(46), List()});
 }
 
 // The pieces of the stored treatment of StoredTreatment(), to be put together again, possibly
@@ -90,10 +89,9 @@ Bytes PlainBackgroundBody(int subjects, int practice, int actual)
 struct TreatmentPieces {
     Bytes counts = Concat({I32(2), I32(1), I32(1)});
     Bytes background = PlainBackgroundBody(2, 1, 1);
-    Bytes periods = Concat({I32(2),
-                            Record("CPeriodParam", Concat({Str("Trial 1"), Str("Think"),
-                                                           Str("a = 1;")})),
-                            Record("CPeriodParam", Concat({Str("1"), Str(""), Str("")}))});
+    Bytes periods = Concat(
+        {I32(2), Record("CPeriodParam", Concat({Str("Trial 1"), Str("Think"), Str("a = 1;")})),
+         Record("CPeriodParam", Concat({Str("1"), Str(""), Str("")}))});
     Bytes roles = Concat({I32(2), Record("CRole", Concat({Str("S 1"), Str("")})),
                           Record("CRole", Concat({Str("S 2"), Str("x = 2;")}))});
     Bytes table = Concat({I32(2), I32(2), I32(4), CellRecord("", 1, ""), CellRecord("", 1, ""),
@@ -142,7 +140,7 @@ protected:
         EXPECT_EQ(StoreNetwork(treatment), StoreNetwork(*std::make_unique<CGameParam>())) << name;
     }
 };
-} // namespace
+}  // namespace
 
 TEST_F(ParamStorage, ParameterRecordsFollowTheirLayouts)
 {
@@ -208,7 +206,7 @@ TEST_F(ParamStorage, RolesOfEarlierVersionsCarryFieldsThatAreDropped)
     const Bytes newest = Concat({Str("S 1"), Str("r = 1;")});
     const Bytes before41 = Concat({Str("S 1"), I32(7), Str("old"), Str("r = 1;")});
     const Bytes before16 = Concat({Str("S 1"), I32(7), Str("old"), Str("older"), Str("r = 1;")});
-    const std::pair<int, Bytes> cases[] = {{46, newest}, {41, newest},  {40, before41},
+    const std::pair<int, Bytes> cases[] = {{46, newest},   {41, newest},   {40, before41},
                                            {16, before41}, {15, before16}, {2, before16}};
     for (const auto& [version, body] : cases) {
         CRole role;
@@ -225,11 +223,10 @@ TEST_F(ParamStorage, ProgramsThatDoNotParseAreReadWithoutMessage)
     CRecordingMessageUi ui;
     CScopedMessageUi scope(ui);
     for (const char* className : {"CPeriodParam", "CRole", "CSubjectParam"}) {
-        const Bytes fields = std::string(className) == "CPeriodParam"
-                                 ? Concat({Str("n"), Str(""), Str("x = ;")})
-                             : std::string(className) == "CRole"
-                                 ? Concat({Str("n"), Str("x = ;")})
-                                 : Concat({Str("n"), I32(1), Str("x = ;")});
+        const Bytes fields =
+            std::string(className) == "CPeriodParam" ? Concat({Str("n"), Str(""), Str("x = ;")})
+            : std::string(className) == "CRole"      ? Concat({Str("n"), Str("x = ;")})
+                                                     : Concat({Str("n"), I32(1), Str("x = ;")});
         const auto param = LoadRecord<CProgramParam>(Record(className, fields));
         EXPECT_EQ(param->GetProgram(), "x = ;") << className;
         EXPECT_EQ(param->GetParsedProgram(), nullptr) << className;
@@ -259,8 +256,13 @@ TEST_F(ParamStorage, ParamTableStoresItsCellsRowByRow)
     cell.SetName("x");
     table.SetCell(1, 0, cell);
     table.SetCell(1, 1, cell);
-    const Bytes body = Concat({I32(2), I32(2), I32(4), CellRecord("", 3, ""), {0x01},
-                               CellRecord("x", 4, ""), CellRecord("x", 4, "")});
+    const Bytes body = Concat({I32(2),
+                               I32(2),
+                               I32(4),
+                               CellRecord("", 3, ""),
+                               {0x01},
+                               CellRecord("x", 4, ""),
+                               CellRecord("x", 4, "")});
     EXPECT_EQ(StoreNetwork(table), body);
     EXPECT_EQ(StoreDocument(table), Document(46, body));
 
@@ -329,8 +331,8 @@ TEST_F(ParamStorage, BackgroundsOfEarlierVersionsGiveTheirValues)
 {
     const Bytes noDeclarations = List();
     const Bytes names = TextList({"globals", "subject", "prices"});
-    for (int version : {46, 44, 42, 41, 40, 39, 38, 35, 34, 31, 30, 22, 21, 18, 17, 15, 14, 11,
-                        10, 5, 3, 1}) {
+    for (int version :
+         {46, 44, 42, 41, 40, 39, 38, 35, 34, 31, 30, 22, 21, 18, 17, 15, 14, 11, 10, 5, 3, 1}) {
         const Bytes declarations = version >= 15 ? noDeclarations : names;
         CGenParam background;
         LoadDocument(background, Document(version, BackgroundBody(version, declarations)));
@@ -351,8 +353,7 @@ TEST_F(ParamStorage, BackgroundsOfEarlierVersionsGiveTheirValues)
         EXPECT_EQ(background.startofperiodtime, version >= 39 ? "StartTime" : "") << version;
         EXPECT_EQ(background.noAutoscope, version >= 31 ? 1 : 0) << version;
         EXPECT_EQ(background.firstBoxesOnTop, version >= 18 && version <= 34 ? 1 : 0) << version;
-        EXPECT_EQ(RulesTexts(background.m_bancruptRules),
-                  version >= 11 ? kOwnRules : kEnglishRules)
+        EXPECT_EQ(RulesTexts(background.m_bancruptRules), version >= 11 ? kOwnRules : kEnglishRules)
             << version;
         const Texts tables = version >= 15  ? Texts{}
                              : version >= 5 ? Texts{"globals", "subject", "prices"}
@@ -426,14 +427,23 @@ TEST_F(ParamStorage, TreatmentStoresItsCountsBackgroundPeriodsRolesAndTable)
 TEST_F(ParamStorage, TreatmentOfVersionThreeReadsEveryOldForm)
 {
     const Bytes body = Concat({
-        I32(1), I32(0), I32(1),
+        I32(1),
+        I32(0),
+        I32(1),
         // The old subject entry.
-        Str("old subject"), Str("x"), I32(5), Str("p = 1;"),
+        Str("old subject"),
+        Str("x"),
+        I32(5),
+        Str("p = 1;"),
         BackgroundBody(3, TextList({"globals", "subject"})),
-        I32(1), Record("CPGXPeriodParam", Concat({Str("1"), Str("go"), Str("")})),
-        I32(1), Record("CPGXRole", Concat({Str("S 1"), I32(7), Str("old"), Str("older"),
-                                          Str("r = 1;")})),
-        I32(1), I32(1), I32(1), Record("CPGXSubjectParam", Concat({Str(""), I32(3), Str("")})),
+        I32(1),
+        Record("CPGXPeriodParam", Concat({Str("1"), Str("go"), Str("")})),
+        I32(1),
+        Record("CPGXRole", Concat({Str("S 1"), I32(7), Str("old"), Str("older"), Str("r = 1;")})),
+        I32(1),
+        I32(1),
+        I32(1),
+        Record("CPGXSubjectParam", Concat({Str(""), I32(3), Str("")})),
     });
     CGameParam treatment;
     LoadDocument(treatment, Document(3, body));
@@ -594,9 +604,8 @@ TEST_F(ParamStorage, GrownCellsShareTheirProgramAndStillStoreAndEditOneByOne)
         EXPECT_EQ(table.GetCell(0, c)->GetProgram(), "") << c;
 
     // Stored, every cell carries its program, as cells that each hold a parse of their own do.
-    const Bytes cellsAsStored =
-        Concat({I32(4), I32(3), I32(12), CellRecord("", 1, ""), CellRecord("", 1, ""),
-                CellRecord("", 1, "")});
+    const Bytes cellsAsStored = Concat({I32(4), I32(3), I32(12), CellRecord("", 1, ""),
+                                        CellRecord("", 1, ""), CellRecord("", 1, "")});
     Bytes expectedTable = cellsAsStored;
     for (int i = 0; i < 9; ++i)
         expectedTable = Concat({expectedTable, CellRecord("", 1, kGrowingCellProgram)});
@@ -664,10 +673,9 @@ TEST_F(ParamStorage, OldClassNamesReadAsTheCurrentClasses)
 TEST_F(ParamStorage, NullPeriodsAndCellsBecomeDefaults)
 {
     TreatmentPieces pieces;
-    pieces.periods = Concat({I32(2), {0x01},
-                             Record("CPeriodParam", Concat({Str("x"), Str("p"), Str("")}))});
-    pieces.table = Concat({I32(2), I32(2), I32(4), {0x01}, {0x01}, CellRecord("", 7, ""),
-                           {0x01}});
+    pieces.periods =
+        Concat({I32(2), {0x01}, Record("CPeriodParam", Concat({Str("x"), Str("p"), Str("")}))});
+    pieces.table = Concat({I32(2), I32(2), I32(4), {0x01}, {0x01}, CellRecord("", 7, ""), {0x01}});
     CGameParam loaded;
     LoadDocument(loaded, Document(46, pieces.Body()));
     // Names are read as they are stored; the default period has none.
@@ -688,8 +696,8 @@ TEST_F(ParamStorage, DamagedTreatmentsFailAndLeaveANewTreatment)
     // The background with one of its lists replaced.
     const auto withBackgroundList = [](int index, const Bytes& list) {
         // The lists after the rules: declarations, programs, connectors, the screens, stages.
-        const Bytes lists[] = {List(), List(), List(), EmptyScreenBody(46),
-                               EmptyScreenBody(46), List()};
+        const Bytes lists[] = {List(), List(), List(), EmptyScreenBody(46), EmptyScreenBody(46),
+                               List()};
         Bytes b = Concat({Str(""), I32(2), I32(1), I32(1), I32(1), F64(1.0), F64(0.0), F64(0.0),
                           Str(""), I32(0), I32(0), RulesBody(kEnglishRules)});
         for (int i = 0; i < 6; ++i)
@@ -762,8 +770,7 @@ TEST_F(ParamStorage, DamagedTreatmentsFailAndLeaveANewTreatment)
     p.roles = Concat({I32(0x7FFFFFFF)});
     add("a huge role count", p, -1);
     add("a null stage", withBackgroundList(5, Concat({I32(1), {0x01}})), badSchema);
-    add("a period as a stage", withBackgroundList(5, Concat({I32(1), programRecord})),
-        badSchema);
+    add("a period as a stage", withBackgroundList(5, Concat({I32(1), programRecord})), badSchema);
     add("an unknown stage class", withBackgroundList(5, Concat({I32(1), Record("EEXNoStage", {})})),
         badSchema);
     add("a negative stage count", withBackgroundList(5, I32(-1)), -1);
@@ -774,12 +781,10 @@ TEST_F(ParamStorage, DamagedTreatmentsFailAndLeaveANewTreatment)
         withBackgroundList(0, Concat({I32(1), CellRecord("", 1, "")})), badSchema);
     add("a null table declaration", withBackgroundList(0, Concat({I32(1), {0x01}})), badSchema);
     add("a stored connector", withBackgroundList(2, Concat({I32(1), programRecord})), badSchema);
-    add("a null box", withBackgroundList(3, Concat({I16(1), I16(0), I16(0), I32(1), {0x01},
-                                                    List()})),
-        badSchema);
+    add("a null box",
+        withBackgroundList(3, Concat({I16(1), I16(0), I16(0), I32(1), {0x01}, List()})), badSchema);
     add("a period as a checker",
-        withBackgroundList(4, Concat({I16(1), I16(0), I16(0), List(), I32(1),
-                                      programRecord})),
+        withBackgroundList(4, Concat({I16(1), I16(0), I16(0), List(), I32(1), programRecord})),
         badSchema);
 
     const Bytes fresh = StoreNetwork(*std::make_unique<CGameParam>());
@@ -799,8 +804,8 @@ TEST_F(ParamStorage, EveryTruncationAndEveryDamagedByteEndsInAnArchiveErrorOrARe
     const Bytes document = Document(46, TreatmentPieces().Body());
     for (size_t n = 0; n < document.size(); ++n) {
         CGameParam treatment;
-        EXPECT_EQ(CauseOfLoadingDocument(treatment, Bytes(document.begin(),
-                                                          document.begin() + std::ptrdiff_t(n))),
+        EXPECT_EQ(CauseOfLoadingDocument(
+                      treatment, Bytes(document.begin(), document.begin() + std::ptrdiff_t(n))),
                   CArchiveException::endOfFile)
             << "length " << n;
     }
@@ -818,11 +823,9 @@ TEST_F(ParamStorage, EveryTruncationAndEveryDamagedByteEndsInAnArchiveErrorOrARe
                 continue;
             }
             // Read: the treatment keeps its invariants.
-            EXPECT_EQ(treatment.GetParamTable().GetRows(),
-                      treatment.GetPeriodParams().GetSize())
+            EXPECT_EQ(treatment.GetParamTable().GetRows(), treatment.GetPeriodParams().GetSize())
                 << i;
-            EXPECT_EQ(treatment.GetParamTable().GetColumns(), treatment.GetRoles().GetSize())
-                << i;
+            EXPECT_EQ(treatment.GetParamTable().GetColumns(), treatment.GetRoles().GetSize()) << i;
         }
     }
 }

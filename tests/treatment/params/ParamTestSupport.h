@@ -69,13 +69,17 @@ inline CGameParam TreatmentWith(int subjects, int practice, int actual)
 
 // The bankruptcy texts of a new background in English, in the order of the rules' fields.
 inline const std::vector<std::string> kEnglishRules = {
-    "You are making losses. Do you want to invest the showupfee in order to continue?", "Yes",
-    "No", "You are  making losses. Do you want to continue?", "Yes", "No",
+    "You are making losses. Do you want to invest the showupfee in order to continue?",
+    "Yes",
+    "No",
+    "You are  making losses. Do you want to continue?",
+    "Yes",
+    "No",
     "Please wait until the experimenter unlocks your PC."};
 
 // Bankruptcy texts of a background's own, in the order of the rules' fields.
-inline const std::vector<std::string> kOwnRules = {"Invest?", "Y", "N", "More?", "Yes!", "No!",
-                                                   "Wait"};
+inline const std::vector<std::string> kOwnRules = {"Invest?", "Y",   "N",   "More?",
+                                                   "Yes!",    "No!", "Wait"};
 
 // The background "Background" with 4 subjects, 2 groups, 1 practice and 3 actual periods, the
 // amounts 1.1, 2.5 and 0.3, the start-of-period time "StartTime", noAutoscope set,

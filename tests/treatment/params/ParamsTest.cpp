@@ -46,16 +46,16 @@ CParamTable NumberedTable()
             table.SetCell(r, c, Cell(10 * r + c + 11));
     return table;
 }
-} // namespace
+}  // namespace
 
 TEST(Params, NewParametersHaveEmptyTextsAndAnEmptyProgram)
 {
     CPeriodParam period;
     CRole role;
     CSubjectParam cell;
-    for (const CProgramParam* param : {static_cast<CProgramParam*>(&period),
-                                       static_cast<CProgramParam*>(&role),
-                                       static_cast<CProgramParam*>(&cell)}) {
+    for (const CProgramParam* param :
+         {static_cast<CProgramParam*>(&period), static_cast<CProgramParam*>(&role),
+          static_cast<CProgramParam*>(&cell)}) {
         EXPECT_EQ(param->GetName(), "");
         EXPECT_EQ(param->GetProgram(), "");
         ASSERT_NE(param->GetParsedProgram(), nullptr);
@@ -151,14 +151,16 @@ TEST(Params, BancruptRulesTakeTheTextsOfTheCurrentLanguage)
     for (int language : {0, 1}) {
         CScopedLanguage scope(language);
         const EEXBancruptRules rules;
-        const std::string expected[] = {
-            GetApp().GetMessage(msgInvestShowupFee), GetApp().GetMessage(msgYes),
-            GetApp().GetMessage(msgNo), GetApp().GetMessage(msgContinueWithLosses),
-            GetApp().GetMessage(msgYes), GetApp().GetMessage(msgNo),
-            GetApp().GetMessage(msgWaitForUnlock)};
-        const std::string actual[] = {rules.showupfeeawaytext, rules.showupfeeawayyestext,
+        const std::string expected[] = {GetApp().GetMessage(msgInvestShowupFee),
+                                        GetApp().GetMessage(msgYes),
+                                        GetApp().GetMessage(msgNo),
+                                        GetApp().GetMessage(msgContinueWithLosses),
+                                        GetApp().GetMessage(msgYes),
+                                        GetApp().GetMessage(msgNo),
+                                        GetApp().GetMessage(msgWaitForUnlock)};
+        const std::string actual[] = {rules.showupfeeawaytext,   rules.showupfeeawayyestext,
                                       rules.showupfeeawaynotext, rules.moneyawaytext,
-                                      rules.moneyawayyestext, rules.moneyawaynotext,
+                                      rules.moneyawayyestext,    rules.moneyawaynotext,
                                       rules.bancruptwaittext};
         for (int i = 0; i < 7; ++i)
             EXPECT_EQ(actual[i], expected[i]) << "language " << language << " text " << i;
@@ -180,9 +182,15 @@ TEST(Params, BancruptRulesCheckReportsTheFirstProblem)
     };
     const Case cases[] = {
         {[](EEXBancruptRules&) {}, nullptr},
-        {[](EEXBancruptRules& r) { r.showupfeeawayyestext.clear(); r.showupfeeawaynotext.clear(); },
+        {[](EEXBancruptRules& r) {
+             r.showupfeeawayyestext.clear();
+             r.showupfeeawaynotext.clear();
+         },
          "Bankruptcy rule, showupfee question: One of the two answers must be non empty."},
-        {[](EEXBancruptRules& r) { r.moneyawayyestext.clear(); r.moneyawaynotext.clear(); },
+        {[](EEXBancruptRules& r) {
+             r.moneyawayyestext.clear();
+             r.moneyawaynotext.clear();
+         },
          "Bankruptcy rule,  \"continue\"-question: One of the two answers must be non empty."},
         {[](EEXBancruptRules& r) { r.showupfeeawaytext.clear(); },
          "Bankruptcy rule, showupfee question: If the question is empty then only one answer "
@@ -191,7 +199,11 @@ TEST(Params, BancruptRulesCheckReportsTheFirstProblem)
          "Bankruptcy rule,  \"continue\"-question: If the question is empty then only one "
          "answer may be non empty."},
         // An empty question with one answer passes.
-        {[](EEXBancruptRules& r) { r.moneyawaytext.clear(); r.moneyawaynotext.clear(); }, nullptr},
+        {[](EEXBancruptRules& r) {
+             r.moneyawaytext.clear();
+             r.moneyawaynotext.clear();
+         },
+         nullptr},
         // Only the first problem is reported.
         {[](EEXBancruptRules& r) {
              r.showupfeeawaytext.clear();
@@ -351,24 +363,38 @@ TEST(ParamTable, CellOperationsMoveCellsWithTheirRowsAndColumns)
     const Case cases[] = {
         {"AddRows", [](CParamTable& t) { t.AddRows(1); }, {"11 12 13", "21 22 23", "- - -"}},
         {"AddColumns", [](CParamTable& t) { t.AddColumns(2); }, {"11 12 13 - -", "21 22 23 - -"}},
-        {"InsertRows at 0", [](CParamTable& t) { t.InsertRows(0, 1); },
+        {"InsertRows at 0",
+         [](CParamTable& t) { t.InsertRows(0, 1); },
          {"- - -", "11 12 13", "21 22 23"}},
-        {"InsertRows in the middle", [](CParamTable& t) { t.InsertRows(1, 2); },
+        {"InsertRows in the middle",
+         [](CParamTable& t) { t.InsertRows(1, 2); },
          {"11 12 13", "- - -", "- - -", "21 22 23"}},
-        {"InsertColumns at 1", [](CParamTable& t) { t.InsertColumns(1, 1); },
+        {"InsertColumns at 1",
+         [](CParamTable& t) { t.InsertColumns(1, 1); },
          {"11 - 12 13", "21 - 22 23"}},
         {"RemoveColumns", [](CParamTable& t) { t.RemoveColumns(0, 2); }, {"13", "23"}},
-        {"RemoveColumns in the middle", [](CParamTable& t) { t.RemoveColumns(1, 1); },
+        {"RemoveColumns in the middle",
+         [](CParamTable& t) { t.RemoveColumns(1, 1); },
          {"11 13", "21 23"}},
         {"RemoveRows", [](CParamTable& t) { t.RemoveRows(0, 1); }, {"21 22 23"}},
-        {"nothing added", [](CParamTable& t) { t.AddRows(0); t.InsertColumns(3, 0); },
+        {"nothing added",
+         [](CParamTable& t) {
+             t.AddRows(0);
+             t.InsertColumns(3, 0);
+         },
          {"11 12 13", "21 22 23"}},
         {"CopyCell", [](CParamTable& t) { t.CopyCell(0, 0, 1, 2); }, {"11 12 13", "21 22 11"}},
         {"CopyCell from an empty position",
-         [](CParamTable& t) { t.AddRows(1); t.CopyCell(2, 0, 0, 0); },
+         [](CParamTable& t) {
+             t.AddRows(1);
+             t.CopyCell(2, 0, 0, 0);
+         },
          {"11 12 13", "21 22 23", "- - -"}},
         {"CopyCell to an empty position",
-         [](CParamTable& t) { t.AddRows(1); t.CopyCell(0, 0, 2, 0); },
+         [](CParamTable& t) {
+             t.AddRows(1);
+             t.CopyCell(0, 0, 2, 0);
+         },
          {"11 12 13", "21 22 23", "- - -"}},
         {"SetCell", [](CParamTable& t) { t.SetCell(1, 1, *Cell(7)); }, {"11 12 13", "21 7 23"}},
         {"RemoveAll", [](CParamTable& t) { t.RemoveAll(); }, {}},

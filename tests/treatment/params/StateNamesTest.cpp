@@ -7,15 +7,29 @@
 
 TEST(StateNames, NamesOfStateNumbers)
 {
-    const std::pair<int32_t, const char*> cases[] = {
-        {0, "NOSTATE"},          {1, "Ready"},           {2, "Selected"},
-        {3, "Questionnaire"},    {4, "Wait"},            {5, "BancruptShowupAsk"},
-        {6, "BancruptShowupYes"}, {7, "BancruptShowupNo"}, {8, "BancruptMoreAsk"},
-        {9, "BancruptMoreYes"},  {10, "BancruptMoreNo"}, {11, "OutState"},
-        {12, "BeforeStage1"},    {13, "Stage1"},         {14, "DoneStage1"},
-        {15, "Stage2"},          {525, "Stage257"},      {526, "DoneStage257"},
-        {527, "MAXBASESTATE"},   {528, "----"},          {-1, "----"},
-        {INT32_MIN, "----"},     {INT32_MAX, "----"}};
+    const std::pair<int32_t, const char*> cases[] = {{0, "NOSTATE"},
+                                                     {1, "Ready"},
+                                                     {2, "Selected"},
+                                                     {3, "Questionnaire"},
+                                                     {4, "Wait"},
+                                                     {5, "BancruptShowupAsk"},
+                                                     {6, "BancruptShowupYes"},
+                                                     {7, "BancruptShowupNo"},
+                                                     {8, "BancruptMoreAsk"},
+                                                     {9, "BancruptMoreYes"},
+                                                     {10, "BancruptMoreNo"},
+                                                     {11, "OutState"},
+                                                     {12, "BeforeStage1"},
+                                                     {13, "Stage1"},
+                                                     {14, "DoneStage1"},
+                                                     {15, "Stage2"},
+                                                     {525, "Stage257"},
+                                                     {526, "DoneStage257"},
+                                                     {527, "MAXBASESTATE"},
+                                                     {528, "----"},
+                                                     {-1, "----"},
+                                                     {INT32_MIN, "----"},
+                                                     {INT32_MAX, "----"}};
     for (const auto& [state, name] : cases)
         EXPECT_EQ(GetStateName(state), name) << state;
 }
@@ -28,8 +42,8 @@ TEST(StateNames, FixedStatesParseBack)
         EXPECT_EQ(parsed, state);
     }
     // Only the thirteen fixed names, compared exactly.
-    for (const char* text : {"Stage1", "DoneStage1", "MAXBASESTATE", "ready", "READY", "",
-                             "----", "NOSTATE "}) {
+    for (const char* text :
+         {"Stage1", "DoneStage1", "MAXBASESTATE", "ready", "READY", "", "----", "NOSTATE "}) {
         int32_t parsed = -5;
         EXPECT_FALSE(ParseStateName(text, parsed)) << text;
         EXPECT_EQ(parsed, stateNoState) << text;

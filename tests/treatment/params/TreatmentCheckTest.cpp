@@ -119,7 +119,7 @@ protected:
     CScopedMessageUi m_scope{m_ui};
     std::unique_ptr<CTreePosition> m_position;
 };
-} // namespace
+}  // namespace
 
 TEST_F(TreatmentCheckTest, FaultyTreatmentsGiveTheirMessageAndPlace)
 {
@@ -136,7 +136,8 @@ TEST_F(TreatmentCheckTest, FaultyTreatmentsGiveTheirMessageAndPlace)
              t.AdjustParamTable();
              AddStage(t, "a");
          },
-         "Treatment with zero subjects cannot have stages.", {}},
+         "Treatment with zero subjects cannot have stages.",
+         {}},
         {"bankruptcy rules",
          [](CGameParam& t) {
              t.GetGenParam().m_bancruptRules.moneyawayyestext.clear();
@@ -150,39 +151,54 @@ TEST_F(TreatmentCheckTest, FaultyTreatmentsGiveTheirMessageAndPlace)
              t.GetGenParam().m_programs.Add(std::make_unique<EEXProgram>());
              t.GetGenParam().m_programs.Add(std::make_unique<CFailingProgram>());
          },
-         "Error in program.", {0, 10}},
+         "Error in program.",
+         {0, 10}},
         {"the third stage",
          [](CGameParam& t) {
              AddStage(t, "a");
              AddStage(t, "b");
              AddStage(t, "c", std::make_unique<CFailingStage>());
          },
-         "Error in timeout.", {3}},
+         "Error in timeout.",
+         {3}},
         {"two stages of one name",
          [](CGameParam& t) {
              AddStage(t, "a");
              AddStage(t, "b");
              AddStage(t, "a");
          },
-         "Stages with identical names.", {3}},
-        {"no groups", [](CGameParam& t) { t.GetGenParam().numgroups = 0; },
-         "The number of groups must be at least 1.", {}},
+         "Stages with identical names.",
+         {3}},
+        {"no groups",
+         [](CGameParam& t) { t.GetGenParam().numgroups = 0; },
+         "The number of groups must be at least 1.",
+         {}},
         {"too many stages",
          [](CGameParam& t) {
              for (int i = 0; i <= 257; ++i)
                  AddStage(t, "s" + std::to_string(i));
          },
-         "A treatment can contain at most 257 stages.", {}},
+         "A treatment can contain at most 257 stages.",
+         {}},
         // With 2 practice periods the periods are numbered -1, 0, 1, ...
         {"group too high in the first practice period",
-         [](CGameParam& t) { SetGroups(t, 0, {1, 3}); }, "Group ID too high: Period -1, subject 2",
+         [](CGameParam& t) {
+             SetGroups(t, 0, {1, 3});
+         },
+         "Group ID too high: Period -1, subject 2",
          {}},
         {"group too high in the second practice period",
-         [](CGameParam& t) { SetGroups(t, 1, {3, 1}); }, "Group ID too high: Period 0, subject 1",
+         [](CGameParam& t) {
+             SetGroups(t, 1, {3, 1});
+         },
+         "Group ID too high: Period 0, subject 1",
          {}},
         {"group below zero in the first actual period",
-         [](CGameParam& t) { SetGroups(t, 2, {1, -1}); },
-         "Group ID below zero: Period 1, subject 2", {}},
+         [](CGameParam& t) {
+             SetGroups(t, 2, {1, -1});
+         },
+         "Group ID below zero: Period 1, subject 2",
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -211,9 +227,13 @@ TEST_F(TreatmentCheckTest, GroupsWithoutSubjectsAreAskedAbout)
         {"groups 0 and 1 of 2", 2, {{0, 1, 1, 0}}, {}},
         {"groups 1 and 3 of 3", 3, {{1, 3, 3, 1}}, {"Group without subjects: Period 1, group 2."}},
         {"group 0 and 2 of 2", 2, {{0, 2, 2, 0}}, {"Group without subjects: Period 1, group 1."}},
-        {"every period on its own", 2, {{1, 2, 1, 2}, {1, 1, 1, 1}},
+        {"every period on its own",
+         2,
+         {{1, 2, 1, 2}, {1, 1, 1, 1}},
          {"Group without subjects: Period 2, group 2."}},
-        {"two gaps", 4, {{1, 1, 4, 4}},
+        {"two gaps",
+         4,
+         {{1, 1, 4, 4}},
          {"Group without subjects: Period 1, group 2.",
           "Group without subjects: Period 1, group 3."}},
     };

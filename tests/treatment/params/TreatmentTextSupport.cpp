@@ -88,7 +88,8 @@ CElementFields DescribeTreatment(const CGameParam& treatment)
     set("P", std::to_string(treatment.GetNumTablePracticePeriods()));
     set("A", std::to_string(treatment.GetNumTableActualPeriods()));
     set("name", g.GetName());
-    for (auto [name, value] : {std::pair{"numsubjects", g.numsubjects}, {"numgroups", g.numgroups},
+    for (auto [name, value] : {std::pair{"numsubjects", g.numsubjects},
+                               {"numgroups", g.numgroups},
                                {"numpracticeperiods", g.numpracticeperiods},
                                {"numactualperiods", g.numactualperiods},
                                {"noAutoscope", g.noAutoscope},
@@ -509,7 +510,7 @@ void FillFirstStage(EEXStage& stage)
     stage.m_waitingScreen.MakeDefaultWaitingScreen();
     stage.m_waitingScreen.noalertscreen = 1;
 }
-} // namespace
+}  // namespace
 
 std::unique_ptr<CGameParam> MakeRichTreatment()
 {

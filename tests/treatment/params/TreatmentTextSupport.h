@@ -25,7 +25,6 @@ std::string ExportElementBytes(const EEXStageTreeItem& element);
 // The text of one element's block, with LF line ends.
 std::string ExportElementText(const EEXStageTreeItem& element);
 
-
 // The result of importing bytes into a new treatment.
 struct CImportResult {
     std::unique_ptr<CGameParam> treatment;

@@ -80,7 +80,7 @@ std::unique_ptr<CGameParam> ImportOk(const std::string& text)
     EXPECT_TRUE(result.messages.empty()) << (result.messages.empty() ? "" : result.messages[0]);
     return std::move(result.treatment);
 }
-} // namespace
+}  // namespace
 
 // ---- The export as bytes ------------------------------------------------------------------------
 
@@ -206,10 +206,10 @@ TEST_F(TreatmentTextTest, WhatTheExportWritesTheImportReads)
     const std::unique_ptr<CGameParam> original = MakeRichTreatment();
     const std::string text = ExportTreatmentText(*original);
     // Empty options whose new element has a default are written as empty lines.
-    for (const char* line : {"\t\ttimeout = ;\n", "\t\t\ttable = ;\n", "\t\t\t\tnumrecords = ;\n",
-                             "\t\t\t\tcondition = ;\n", "\t\t\t\toutputtext = \"\";\n",
-                             "\t\t\t\txleft = ;\n", "\t\t\t\t\t\t\tsize = ;\n",
-                             "\t\t\t\t\t\t\t\ttextcolor = ;\n"})
+    for (const char* line :
+         {"\t\ttimeout = ;\n", "\t\t\ttable = ;\n", "\t\t\t\tnumrecords = ;\n",
+          "\t\t\t\tcondition = ;\n", "\t\t\t\toutputtext = \"\";\n", "\t\t\t\txleft = ;\n",
+          "\t\t\t\t\t\t\tsize = ;\n", "\t\t\t\t\t\t\t\ttextcolor = ;\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
     for (const char* line :
          {"numrecords = NumOffers + 1;", "startendowment = 1e+15;", "showupfee = 2.5e+20;",
@@ -225,10 +225,9 @@ TEST_F(TreatmentTextTest, WhatTheExportWritesTheImportReads)
     EXPECT_EQ(static_cast<const EEXProgram*>(stage.m_programs.GetItem(0))->table, "");
     EXPECT_EQ(static_cast<const EEXProgram*>(stage.m_programs.GetItem(0))->GetProgramText(),
               "Offer = 0;\n");
-    EXPECT_EQ(
-        static_cast<const EEXProgram*>(imported->GetGenParam().m_programs.GetItem(0))
-            ->GetProgramText(),
-        "Price = 10;\nNumOffers = 0;");
+    EXPECT_EQ(static_cast<const EEXProgram*>(imported->GetGenParam().m_programs.GetItem(0))
+                  ->GetProgramText(),
+              "Price = 10;\nNumOffers = 0;");
     EXPECT_EQ(imported->GetGenParam().startendowment, 1e15);
     EXPECT_EQ(imported->GetRoles().GetAt(1)->GetName(), "Seller \"B\"");
     EXPECT_EQ(imported->GetParamTable().GetCell(0, 0)->GetGroup(), 0);
@@ -285,7 +284,8 @@ TEST_F(TreatmentTextTest, BrokenTextsReportTheirFirstErrorWithItsLine)
         {"too many cells", InBackground("\t\tnumsubjects = 1000;\n\t\tnumactualperiods = 2000;"),
          "ERROR on line 4: value cannot be read: numactualperiods"},
         // Within the shape, but the table would grow by more than a stored treatment may.
-        {"a table too large to grow to", InBackground("\t\tnumsubjects = 16;\n\t\tnumactualperiods = 65536;"),
+        {"a table too large to grow to",
+         InBackground("\t\tnumsubjects = 16;\n\t\tnumactualperiods = 65536;"),
          "ERROR on line 4: parameter table too large"},
         {"no groups", InBackground("\t\tnumgroups = 0;"),
          "ERROR on line 3: value cannot be read: numgroups"},
@@ -413,8 +413,9 @@ TEST_F(TreatmentTextTest, TextsWithoutContentsLeaveTheDefaultTreatment)
 
 TEST_F(TreatmentTextTest, PeriodNamesAddressTheirRows)
 {
-    const std::string background = "\t\tnumsubjects = 2;\n\t\tnumpracticeperiods = 2;\n"
-                                   "\t\tnumactualperiods = 3;";
+    const std::string background =
+        "\t\tnumsubjects = 2;\n\t\tnumpracticeperiods = 2;\n"
+        "\t\tnumactualperiods = 3;";
     const std::unique_ptr<CGameParam> treatment =
         ImportOk("treatment {\n\tbackground{\n" + background +
                  "\n\t}\n"
@@ -436,9 +437,8 @@ TEST_F(TreatmentTextTest, PeriodNamesAddressTheirRows)
 
 TEST_F(TreatmentTextTest, RolesAreTakenInOrderWithTheirNames)
 {
-    const std::unique_ptr<CGameParam> treatment =
-        ImportOk(InBackground("\t\tnumsubjects = 3;",
-                              "roles{ role \"Seller\"{ do{ a = 1; } } role \"S 1\"{} }"));
+    const std::unique_ptr<CGameParam> treatment = ImportOk(InBackground(
+        "\t\tnumsubjects = 3;", "roles{ role \"Seller\"{ do{ a = 1; } } role \"S 1\"{} }"));
     EXPECT_EQ(treatment->GetRoles().GetAt(0)->GetName(), "Seller");
     EXPECT_EQ(treatment->GetRoles().GetAt(0)->GetProgram(), "a = 1; ");
     EXPECT_EQ(treatment->GetRoles().GetAt(1)->GetName(), "S 1");
@@ -502,11 +502,11 @@ TEST_F(TreatmentTextTest, ProgramTableAndDbAreOneOption)
 
 TEST_F(TreatmentTextTest, KeyModifiersAddUp)
 {
-    const std::unique_ptr<CGameParam> treatment = ImportOk(StageWithBoxes(
-        "plotbox \"p\"{\n"
-        "plotinput \"a\"{ event = KEYPRESSED; keymodifier = SHIFT; key = \"k\"; "
-        "keymodifier = CTRL; action = SELECT; }\n"
-        "plotinput \"b\"{ keymodifier = SHIFT; keymodifier = SHIFT; }\n}"));
+    const std::unique_ptr<CGameParam> treatment = ImportOk(
+        StageWithBoxes("plotbox \"p\"{\n"
+                       "plotinput \"a\"{ event = KEYPRESSED; keymodifier = SHIFT; key = \"k\"; "
+                       "keymodifier = CTRL; action = SELECT; }\n"
+                       "plotinput \"b\"{ keymodifier = SHIFT; keymodifier = SHIFT; }\n}"));
     const auto& plot = FirstBox<EEXPlotWindow>(*treatment);
     const auto& a = *static_cast<const EEXPlotInput*>(plot.m_plotItems.GetItem(0));
     const auto& b = *static_cast<const EEXPlotInput*>(plot.m_plotItems.GetItem(1));
@@ -519,16 +519,16 @@ TEST_F(TreatmentTextTest, KeyModifiersAddUp)
 
 TEST_F(TreatmentTextTest, AutomaticExitOptionsAreReadAndDropped)
 {
-    const std::unique_ptr<CGameParam> treatment = ImportOk(InBackground(
-        "\t\tshowupfeeawayautoout = TRUE;\n\t\tmoneyawayautoout = FALSE;\n"
-        "\t\tmoneyawayyestext = \"Go on\";"));
+    const std::unique_ptr<CGameParam> treatment =
+        ImportOk(InBackground("\t\tshowupfeeawayautoout = TRUE;\n\t\tmoneyawayautoout = FALSE;\n"
+                              "\t\tmoneyawayyestext = \"Go on\";"));
     EXPECT_EQ(treatment->GetGenParam().m_bancruptRules.moneyawayyestext, "Go on");
 }
 
 TEST_F(TreatmentTextTest, ConditionsThatHoldWhenEmptyParseWithoutAReport)
 {
-    const std::unique_ptr<CGameParam> treatment = ImportOk(
-        "treatment{ stage \"s\"{ connector \"c\"{ condition = a >; } } }");
+    const std::unique_ptr<CGameParam> treatment =
+        ImportOk("treatment{ stage \"s\"{ connector \"c\"{ condition = a >; } } }");
     const auto& connector =
         *static_cast<const EEXConnector*>(StageAt(*treatment, 0).m_connectors.GetItem(0));
     EXPECT_EQ(connector.GetCondition(), "a >");
@@ -579,8 +579,7 @@ TEST_F(TreatmentTextTest, ElementsWriteTheirOptionsInOrder)
              return box;
          },
          "\ncontainerbox \"Container\"{\n\thasframe = TRUE;\n\twidth = 50%;\n}"},
-        {"contract list",
-         [] { return std::make_unique<EEXShowContractWindow>(tableLayoutList); },
+        {"contract list", [] { return std::make_unique<EEXShowContractWindow>(tableLayoutList); },
          "\nselectcontractbox \"Contract list\"{\n\thasframe = TRUE;\n\ttable = contracts;\n"
          "\tbuttonposition = BOTTOMRIGHT;\n\tbuttonsequence = HORIZONTAL;\n"
          "\temptyallowed = FALSE;\n\tallemptyallowed = FALSE;\n\tcondition = TRUE;\n"
@@ -761,11 +760,12 @@ namespace {
 // (alternating), or without. The text ends with an error, whose line is reported.
 std::string CellBlocksText(const std::string& block, bool alternating)
 {
-    std::string text = "treatment \"T\"{\n\tbackground{\n\t\tnumsubjects = 3;\n"
-                       "\t\tnumactualperiods = 2;\n\t}\n\tperiod \"1\"{\n"
-                       "\t\tsubject 1{ name = \"p1\"; group = 4; do { x = 1; } }\n"
-                       "\t\tsubject 2{ name = \"p2\"; group = 5; }\n"
-                       "\t\tsubject 3{ group = 6; do { y = 2; } }\n\t}\n";
+    std::string text =
+        "treatment \"T\"{\n\tbackground{\n\t\tnumsubjects = 3;\n"
+        "\t\tnumactualperiods = 2;\n\t}\n\tperiod \"1\"{\n"
+        "\t\tsubject 1{ name = \"p1\"; group = 4; do { x = 1; } }\n"
+        "\t\tsubject 2{ name = \"p2\"; group = 5; }\n"
+        "\t\tsubject 3{ group = 6; do { y = 2; } }\n\t}\n";
     for (const char* period : {"1", "2"}) {
         text += "\tperiod \"" + std::string(period) + "\"{\n\t\tprompt = \"\";";
         for (int subject = 1; subject <= 3; ++subject)
@@ -775,7 +775,7 @@ std::string CellBlocksText(const std::string& block, bool alternating)
     }
     return text + "\tperiod \"2\"{\n\t\tsubject 4{\n\t\t}\n\t}\n}\n";
 }
-} // namespace
+}  // namespace
 
 // Cell blocks that repeat the one before them (as the export writes a table of equal cells) are
 // taken whole and given the first one's effect: the table, the messages and the line of the
@@ -806,8 +806,7 @@ TEST_F(TreatmentTextTest, RepeatedCellBlocksReadAsEachBlockAlone)
         EXPECT_EQ(DescribeTreatment(*repeated.treatment), DescribeTreatment(*alone.treatment));
     }
     // The blocks after the first were taken whole: their cells share its program's parse.
-    const CImportResult repeated =
-        ImportTreatmentBytes(CellBlocksText("{ do { w = 1; } }", false));
+    const CImportResult repeated = ImportTreatmentBytes(CellBlocksText("{ do { w = 1; } }", false));
     const CParamTable& table = repeated.treatment->GetParamTable();
     EXPECT_FALSE(table.GetCell(1, 2)->GetProgram().empty());
     EXPECT_TRUE(table.GetCell(1, 2)->SharesProgramWith(*table.GetCell(0, 0)));

@@ -107,7 +107,7 @@ T* AddItem(EEXPlotWindow& box)
 {
     return box.m_plotItems.Add(std::make_unique<T>());
 }
-} // namespace
+}  // namespace
 
 // ---- The variable passes ------------------------------------------------------------------------
 
@@ -263,16 +263,14 @@ TEST_F(PlotBindingTest, CollectingTakesWhatTheSettingsRead)
          [](EEXPlotWindow& b) { AddItem<EEXPlotText>(b)->text = "<>value <q|1>"; }, "globals",
          true},
         {"text without inserts",
-         [](EEXPlotWindow& b) { AddItem<EEXPlotText>(b)->text = "value <q|1>"; }, "globals",
-         false},
+         [](EEXPlotWindow& b) { AddItem<EEXPlotText>(b)->text = "value <q|1>"; }, "globals", false},
         {"font is no expression", [](EEXPlotWindow& b) { AddItem<EEXPlotText>(b)->font = "q"; },
          "globals", false},
         {"axis label format expression",
-         [](EEXPlotWindow& b) { AddItem<EEXPlotAxis>(b)->datalabelformat = "q"; }, "globals",
-         true},
+         [](EEXPlotWindow& b) { AddItem<EEXPlotAxis>(b)->datalabelformat = "q"; }, "globals", true},
         {"axis label format with inserts",
-         [](EEXPlotWindow& b) { AddItem<EEXPlotAxis>(b)->datalabelformat = "<>x<q|1>"; },
-         "globals", true},
+         [](EEXPlotWindow& b) { AddItem<EEXPlotAxis>(b)->datalabelformat = "<>x<q|1>"; }, "globals",
+         true},
         {"axis label format handed to the text parser",
          [](EEXPlotWindow& b) { AddItem<EEXPlotAxis>(b)->datalabelformat = "!q"; }, "globals",
          false},
@@ -287,8 +285,8 @@ TEST_F(PlotBindingTest, CollectingTakesWhatTheSettingsRead)
          [](EEXPlotWindow& b) { AddChild<EEXPlotPoint>(*AddItem<EEXPlotGraph>(b))->y = "cy"; },
          "contracts", true, "cy"},
         {"new input reference in its table",
-         [](EEXPlotWindow& b) { AddItem<EEXPlotInput>(b)->xvariable = "cx"; }, "contracts",
-         true, "cx"},
+         [](EEXPlotWindow& b) { AddItem<EEXPlotInput>(b)->xvariable = "cx"; }, "contracts", true,
+         "cx"},
         {"drag program",
          [](EEXPlotWindow& b) {
              auto* input = AddItem<EEXPlotInput>(b);
@@ -614,7 +612,9 @@ TEST_F(PlotBindingTest, DisplayConditionsDecideWhatIsShown)
         bool displayed;
     };
     const Case cases[] = {
-        {"", true, true},          {"sv > 10", true, false}, {"sv > 1", true, true},
+        {"", true, true},
+        {"sv > 10", true, false},
+        {"sv > 1", true, true},
         {"sv > 10", false, true},  // not compiled: no condition
     };
     for (const Case& c : cases) {

@@ -12,10 +12,9 @@
 TEST(PlotElements, ItemsAreMadeByTheirExactKeyword)
 {
     const std::pair<const char*, const char*> kinds[] = {
-        {"plotaxis", "EEXPlotAxis"},   {"plotgraph", "EEXPlotGraph"},
-        {"plotinput", "EEXPlotInput"}, {"plotline", "EEXPlotLine"},
-        {"plotpie", "EEXPlotPie"},     {"plotpoint", "EEXPlotPoint"},
-        {"plotrect", "EEXPlotRect"},   {"plottext", "EEXPlotText"},
+        {"plotaxis", "EEXPlotAxis"}, {"plotgraph", "EEXPlotGraph"}, {"plotinput", "EEXPlotInput"},
+        {"plotline", "EEXPlotLine"}, {"plotpie", "EEXPlotPie"},     {"plotpoint", "EEXPlotPoint"},
+        {"plotrect", "EEXPlotRect"}, {"plottext", "EEXPlotText"},
     };
     for (const auto& [keyword, className] : kinds) {
         const std::unique_ptr<EEXPlotItem> item = CreatePlotItemByKeyword(keyword);

@@ -57,8 +57,8 @@ std::unique_ptr<EEXPlotWindow> PlotBox(int v)
                                               "gi",      "dld", "<>%d", "cap", "lc", "lw"};
 
     auto* graph = AddItem<EEXPlotGraph>(box->m_plotItems, "g", "show", v);
-    static_cast<CPlotGraphSettings&>(*graph) = {"prices", "Price > 0", "-Price", "red", "2",
-                                                "blue",   1,           v >= 20 ? 1 : 0};
+    static_cast<CPlotGraphSettings&>(*graph) = {"prices", "Price > 0", "-Price", "red",
+                                                "2",      "blue",      1,        v >= 20 ? 1 : 0};
     auto* point = AddItem<EEXPlotPoint>(graph->m_children, "pt", "", v);
     static_cast<CPlotPointSettings&>(*point) = {"Price", "Qty", "3", "5", "0", 1, "c", "2", "f"};
     auto* select = AddItem<EEXPlotInput>(point->m_children, "sel", "", v);
@@ -106,13 +106,25 @@ std::unique_ptr<EEXPlotWindow> PlotBox(int v)
     static_cast<CPlotPieSettings&>(*pie) = {"x",  "y",  "xr", "yr", "as",
                                             "sz", "lc", "lw", "fc", v >= 34 ? 1 : 0};
     auto* rect = AddItem<EEXPlotRect>(box->m_plotItems, "r", "", v);
-    static_cast<CPlotRectSettings&>(*rect) = {
-        "x", "y", "w", "h", "l", "r", "t", "b", "lc", "lw", "fc", v >= 36 ? "<>pic" : "",
-        v >= 36 ? 1 : 0, v >= 36 ? 1 : 0, v >= 36 ? 1 : 0};
+    static_cast<CPlotRectSettings&>(*rect) = {"x",
+                                              "y",
+                                              "w",
+                                              "h",
+                                              "l",
+                                              "r",
+                                              "t",
+                                              "b",
+                                              "lc",
+                                              "lw",
+                                              "fc",
+                                              v >= 36 ? "<>pic" : "",
+                                              v >= 36 ? 1 : 0,
+                                              v >= 36 ? 1 : 0,
+                                              v >= 36 ? 1 : 0};
     auto* text = AddItem<EEXPlotText>(box->m_plotItems, "txt", "", v);
-    static_cast<CPlotTextSettings&>(*text) = {"1",  "2",  "100",   "<>hi", alignRight, alignBottom,
-                                              "90", "tc", "Arial", "12",   "TRUE",     "FALSE",
-                                              "u"};
+    static_cast<CPlotTextSettings&>(*text) = {"1",         "2",     "100", "<>hi",  alignRight,
+                                              alignBottom, "90",    "tc",  "Arial", "12",
+                                              "TRUE",      "FALSE", "u"};
     AddItem<EEXPlotItem>(box->m_plotItems, "plain", "", v);
     return box;
 }
@@ -175,22 +187,22 @@ Bytes PlotBoxRecord(int v)
     Bytes window = Concat({Str("Plot"), I16(1), I16(0), I16(0), I16(1), I16(0),
                            Strs({"", "", "", "0p", "", "50%"}), Str("Period > 0")});
     if (v >= 40)
-        window = Concat({window, List({Record("EEXOnOffTrigger", Concat({Strs({"T", "", ""}),
-                                                                         I32(0), List(),
-                                                                         List()}))})});
+        window =
+            Concat({window, List({Record("EEXOnOffTrigger",
+                                         Concat({Strs({"T", "", ""}), I32(0), List(), List()}))})});
 
     const Bytes axis = Record(
-        "EEXPlotAxis", Concat({ItemPart(v, "xaxis", "TRUE", List()), I16(0),
-                               Strs({"p", "f", "t", "td", "gf", "gt", "gi", "dld", "<>%d", "cap",
-                                     "lc", "lw"})}));
+        "EEXPlotAxis",
+        Concat({ItemPart(v, "xaxis", "TRUE", List()), I16(0),
+                Strs({"p", "f", "t", "td", "gf", "gt", "gi", "dld", "<>%d", "cap", "lc", "lw"})}));
 
     CInputBytes select;
     select.name = "sel";
     select.action = 1;
-    const Bytes point = Record(
-        "EEXPlotPoint",
-        Concat({ItemPart(v, "pt", "", List({select.Record(v)})),
-                Strs({"Price", "Qty", "3", "5", "0"}), I16(1), Strs({"c", "2", "f"})}));
+    const Bytes point =
+        Record("EEXPlotPoint",
+               Concat({ItemPart(v, "pt", "", List({select.Record(v)})),
+                       Strs({"Price", "Qty", "3", "5", "0"}), I16(1), Strs({"c", "2", "f"})}));
     Bytes graph = Concat({ItemPart(v, "g", "show", List({point})),
                           Strs({"prices", "Price > 0", "-Price", "red", "2", "blue"}), I16(1)});
     if (v >= 20)
@@ -218,10 +230,9 @@ Bytes PlotBoxRecord(int v)
     input.checkers = List({CheckerRecord("TRUE", 1, "No", "", "OK")});
     input.programs = List({ProgramRecord("subjects", "", "", "n = 1;")});
 
-    const Bytes line = Record(
-        "EEXPlotLine", Concat({ItemPart(v, "l", "", List()), Strs({"1", "2", "3", "4", "5", "6",
-                                                                  "7"}),
-                               I16(1), Strs({"lc", "lw"})}));
+    const Bytes line = Record("EEXPlotLine", Concat({ItemPart(v, "l", "", List()),
+                                                     Strs({"1", "2", "3", "4", "5", "6", "7"}),
+                                                     I16(1), Strs({"lc", "lw"})}));
     Bytes pie = Concat({ItemPart(v, "pie", "", List()),
                         Strs({"x", "y", "xr", "yr", "as", "sz", "lc", "lw", "fc"})});
     if (v >= 34)
@@ -230,24 +241,24 @@ Bytes PlotBoxRecord(int v)
                          Strs({"x", "y", "w", "h", "l", "r", "t", "b", "lc", "lw", "fc"})});
     if (v >= 36)
         rect = Concat({rect, Str("<>pic"), I32(1), I32(1), I32(1)});
-    const Bytes text = Record(
-        "EEXPlotText", Concat({ItemPart(v, "txt", "", List()), Strs({"1", "2", "100", "<>hi"}),
-                               I32(2), I32(3),
-                               Strs({"90", "tc", "Arial", "12", "TRUE", "FALSE", "u"})}));
+    const Bytes text =
+        Record("EEXPlotText",
+               Concat({ItemPart(v, "txt", "", List()), Strs({"1", "2", "100", "<>hi"}), I32(2),
+                       I32(3), Strs({"90", "tc", "Arial", "12", "TRUE", "FALSE", "u"})}));
     const Bytes plain = Record("EEXPlotItem", ItemPart(v, "plain", "", List()));
 
-    Bytes settings = Concat({Strs({"rgb(1,2,3)", "10", "12"}), I16(1), I32(0), I32(2),
-                             Strs({"0", "10", "-5", "5"})});
+    Bytes settings = Concat(
+        {Strs({"rgb(1,2,3)", "10", "12"}), I16(1), I32(0), I32(2), Strs({"0", "10", "-5", "5"})});
     if (v >= 26)
         settings = Concat({settings, Strs({"mx", "my"})});
-    return Record("EEXPlotWindow",
-                  Concat({window,
-                          List({axis, Record("EEXPlotGraph", graph), input.Record(v),
-                                line, Record("EEXPlotPie", pie), Record("EEXPlotRect", rect), text,
-                                plain}),
-                          settings}));
+    return Record(
+        "EEXPlotWindow",
+        Concat({window,
+                List({axis, Record("EEXPlotGraph", graph), input.Record(v), line,
+                      Record("EEXPlotPie", pie), Record("EEXPlotRect", rect), text, plain}),
+                settings}));
 }
-} // namespace
+}  // namespace
 
 TEST_F(PlotStorage, APlotBoxWithEveryKindOfItemStoresItsNewestLayout)
 {
@@ -319,8 +330,8 @@ TEST_F(PlotStorage, PlotListsHoldOnlyPlotItems)
 {
     const Bytes checker = CheckerRecord("TRUE", 1, "", "", "OK");
     const Bytes empty = Concat({Strs({"", ""}), List()});
-    const Bytes settings = Concat({Strs({"", "", ""}), I16(0), I32(1), I32(1),
-                                   Strs({"", "", "", "", "", ""})});
+    const Bytes settings =
+        Concat({Strs({"", "", ""}), I16(0), I32(1), I32(1), Strs({"", "", "", "", "", ""})});
     const std::pair<const char*, Bytes> cases[] = {
         {"a checker among a box's plot items",
          Record("EEXPlotWindow", Concat({CBoxPartBytes{}.Get(), List({checker}), settings}))},
@@ -336,6 +347,5 @@ TEST_F(PlotStorage, PlotListsHoldOnlyPlotItems)
          }()},
     };
     for (const auto& [name, record] : cases)
-        EXPECT_EQ(CauseOfLoadingRecord(Document(46, record)), CArchiveException::badSchema)
-            << name;
+        EXPECT_EQ(CauseOfLoadingRecord(Document(46, record)), CArchiveException::badSchema) << name;
 }

@@ -37,7 +37,7 @@ EEXQuesterItem AgeItem()
     item.inc = 0.5;
     return item;
 }
-} // namespace
+}  // namespace
 
 TEST_F(QuesterElementsTest, ItemStoresDoublesAndReadsOldFloats)
 {
@@ -100,9 +100,9 @@ TEST_F(QuesterElementsTest, ResolveRulerSize)
         int32_t width;
         bool ok;
         int32_t pixels;
-    } cases[] = {{"0", 100, true, 0},       {"12", 100, false, 0},   {"0.0", 100, true, 0},
-                 {"50%", 801, true, 400},    {"7.5p", 100, true, 8},  {"", 100, false, 0},
-                 {"x%", 100, false, 0},      {"-10%", 55, true, -5},  {"1e300p", 100, false, 0},
+    } cases[] = {{"0", 100, true, 0},      {"12", 100, false, 0},  {"0.0", 100, true, 0},
+                 {"50%", 801, true, 400},  {"7.5p", 100, true, 8}, {"", 100, false, 0},
+                 {"x%", 100, false, 0},    {"-10%", 55, true, -5}, {"1e300p", 100, false, 0},
                  {"1e300%", 100, false, 0}};
     for (const Case& c : cases) {
         int32_t pixels = -1;
@@ -155,8 +155,9 @@ TEST_F(QuesterElementsTest, ElementChecksAndTheirMessages)
         it->variable = "v";
         return it;
     };
-    const std::string further = "If you want to ask whether the subject wants to participate in "
-                                "further experiments, you have to provide a text for the answer ";
+    const std::string further =
+        "If you want to ask whether the subject wants to participate in "
+        "further experiments, you have to provide a text for the answer ";
     const Case cases[] = {
         {[&] { return item(questTypeText, false, ""); },
          "Only numbers and radiolineheaders can be non input items."},

@@ -97,7 +97,7 @@ std::unique_ptr<EEXQuesterAdress> RichAdress()
     adress->children.Add(std::move(item));
     return adress;
 }
-} // namespace
+}  // namespace
 
 TEST_F(QuesterTextTest, ExportOfEachElement)
 {
@@ -118,9 +118,10 @@ TEST_F(QuesterTextTest, ExportOfEachElement)
               "\t}\n"
               "}");
     // A new item: no variable, no distance, no texts.
-    EXPECT_EQ(ExportElementText(EEXQuesterItem()),
-              "\nitem{\n\tlabel = \"\";\n\ttype = text;\n\tinput = TRUE;\n\tlongformat = FALSE;\n"
-              "\temptyallowed = FALSE;\n\tmin = 0;\n\tmax = 1;\n\tinc = 1;\n\tnumtextlines = 1;\n}");
+    EXPECT_EQ(
+        ExportElementText(EEXQuesterItem()),
+        "\nitem{\n\tlabel = \"\";\n\ttype = text;\n\tinput = TRUE;\n\tlongformat = FALSE;\n"
+        "\temptyallowed = FALSE;\n\tmin = 0;\n\tmax = 1;\n\tinc = 1;\n\tnumtextlines = 1;\n}");
     EXPECT_EQ(ExportElementText(EEXQuesterRuler()),
               "\nruler{\n\tleftborder = 5p;\n\trightborder = 5p;\n\tspace = 7p;\n"
               "\tlabelsize = 61%;\n}");
@@ -138,11 +139,20 @@ TEST_F(QuesterTextTest, AddressFormExportsItsFourteenTexts)
     const std::string text = ExportElementText(*RichAdress());
     EXPECT_EQ(text.substr(0, text.find("\ttitle")), "\nadress \"Address\"{\n");
     // In the order of the stored form, the two long texts as texts that may span lines.
-    const char* keywords[] = {"title",          "firstnametext",     "lastnametext",
-                              "streettext",     "zipcodetext",       "locationtext",
-                              "teltext",        "emailtext",         "furtherexpquestiontext",
-                              "furtherexpyestext", "furtherexpnotext", "buttontext",
-                              "helplabel",      "helptext"};
+    const char* keywords[] = {"title",
+                              "firstnametext",
+                              "lastnametext",
+                              "streettext",
+                              "zipcodetext",
+                              "locationtext",
+                              "teltext",
+                              "emailtext",
+                              "furtherexpquestiontext",
+                              "furtherexpyestext",
+                              "furtherexpnotext",
+                              "buttontext",
+                              "helplabel",
+                              "helptext"};
     size_t last = 0;
     for (const char* keyword : keywords) {
         const size_t at = text.find(std::string("\n\t") + keyword + " = ");
@@ -244,7 +254,8 @@ TEST_F(QuesterTextTest, BrokenTextsAndTheirMessages)
         {"questionnaire", "questionnaire \"Q\" {\n adress \"A\" { }\n}",
          "ERROR on line 1: Unknown identifier: adress"},
         {"adress", "adress \"A\" {\n ruler { }\n}", "ERROR on line 1: Unknown identifier: ruler"},
-        {"adress", "adress \"A\" {\n title = T;\n}", "ERROR on line 2: value cannot be read: title"},
+        {"adress", "adress \"A\" {\n title = T;\n}",
+         "ERROR on line 2: value cannot be read: title"},
         {"ruler", "ruler {\n width = 5p;\n}", "ERROR on line 1: Unknown identifier: width"},
         {"button", "button {\n label = \"x\";\n}", "ERROR on line 1: Unknown identifier: label"},
     };
@@ -267,4 +278,3 @@ TEST_F(QuesterTextTest, BrokenTextsAndTheirMessages)
         EXPECT_EQ(imported.messages.back(), c.message) << c.text;
     }
 }
-

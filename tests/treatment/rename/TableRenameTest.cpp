@@ -106,18 +106,17 @@ TEST_F(TableRename, EveryReferenceToTheDeclarationIsRenamedAndNothingElse)
     // The declaration is found whatever its case; the references are those spelled like it.
     EXPECT_TRUE(RenameTable(*treatment, "MARKET", "offers"));
     const std::string expected = Replaced(
-        before, {
-                    {"table market{", "table offers{"},
-                    {"table = market;", "table = offers;"},
-                    {"market.do { x = 1; }", "offers.do { x = 1; }"},
-                    {"y = market.sum(a) + market.maximum(b);",
-                     "y = offers.sum(a) + offers.maximum(b);"},
-                    {"<>dump<market.count()|1>.xls", "<>dump<offers.count()|1>.xls"},
-                    {"v = market.find(a == 1, b)", "v = offers.find(a == 1, b)"},
-                    {"<>Your profit is <market.sum(Profit)|1>",
-                     "<>Your profit is <offers.sum(Profit)|1>"},
-                    {"w = market.sum(a);", "w = offers.sum(a);"},
-                });
+        before,
+        {
+            {"table market{", "table offers{"},
+            {"table = market;", "table = offers;"},
+            {"market.do { x = 1; }", "offers.do { x = 1; }"},
+            {"y = market.sum(a) + market.maximum(b);", "y = offers.sum(a) + offers.maximum(b);"},
+            {"<>dump<market.count()|1>.xls", "<>dump<offers.count()|1>.xls"},
+            {"v = market.find(a == 1, b)", "v = offers.find(a == 1, b)"},
+            {"<>Your profit is <market.sum(Profit)|1>", "<>Your profit is <offers.sum(Profit)|1>"},
+            {"w = market.sum(a);", "w = offers.sum(a);"},
+        });
     EXPECT_EQ(ExportTreatmentText(*treatment), expected);
     // Kept: "Market", the string literal, the dumper's table list, the label without "<>", the
     // stage's timeout.
@@ -134,20 +133,19 @@ TEST_F(TableRename, ADeclarationOfTheNewNameMovesAsideFirst)
     const std::string before = ExportTreatmentText(*treatment);
     EXPECT_TRUE(RenameTable(*treatment, "market", "offers"));
     const std::string expected = Replaced(
-        before, {
-                    {"table market{", "table offers{"},
-                    {"table offers{", "table offers_orig_orig{"},
-                    {"table = market;", "table = offers;"},
-                    {"market.do { x = 1; }", "offers.do { x = 1; }"},
-                    {"y = market.sum(a) + market.maximum(b);",
-                     "y = offers.sum(a) + offers.maximum(b);"},
-                    {"<>dump<market.count()|1>.xls", "<>dump<offers.count()|1>.xls"},
-                    {"v = market.find(a == 1, b) + offers.sum(c);",
-                     "v = offers.find(a == 1, b) + offers_orig_orig.sum(c);"},
-                    {"<>Your profit is <market.sum(Profit)|1>",
-                     "<>Your profit is <offers.sum(Profit)|1>"},
-                    {"w = market.sum(a);", "w = offers.sum(a);"},
-                });
+        before,
+        {
+            {"table market{", "table offers{"},
+            {"table offers{", "table offers_orig_orig{"},
+            {"table = market;", "table = offers;"},
+            {"market.do { x = 1; }", "offers.do { x = 1; }"},
+            {"y = market.sum(a) + market.maximum(b);", "y = offers.sum(a) + offers.maximum(b);"},
+            {"<>dump<market.count()|1>.xls", "<>dump<offers.count()|1>.xls"},
+            {"v = market.find(a == 1, b) + offers.sum(c);",
+             "v = offers.find(a == 1, b) + offers_orig_orig.sum(c);"},
+            {"<>Your profit is <market.sum(Profit)|1>", "<>Your profit is <offers.sum(Profit)|1>"},
+            {"w = market.sum(a);", "w = offers.sum(a);"},
+        });
     EXPECT_EQ(ExportTreatmentText(*treatment), expected);
     // A table that is not declared renames nothing.
     const std::string after = ExportTreatmentText(*treatment);
@@ -192,4 +190,4 @@ TEST_F(TableRename, TheCommandAcceptsOnlyAValidNewName)
     }
 }
 
-} // namespace
+}  // namespace

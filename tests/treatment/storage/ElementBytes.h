@@ -93,12 +93,28 @@ struct CItemBytes {
 
     Bytes Get() const
     {
-        return Concat({Strs({label, variable}), I16(input), I16(showdefault), I16(emptyallowed),
-                       Strs({min, max, format, defaultvalue, eventtime}), I32(-1), I32(-1),
-                       I32(-1), I32(-1), layoutValue, Str(layoutText), F64(reals[0]),
-                       F64(reals[1]), F64(reals[2]), F64(reals[3]), I32(layoutKind),
-                       I32(layoutValueType), optionValues, TextList(optionValueTexts),
-                       TextList(optionLabels), checkers, programs});
+        return Concat({Strs({label, variable}),
+                       I16(input),
+                       I16(showdefault),
+                       I16(emptyallowed),
+                       Strs({min, max, format, defaultvalue, eventtime}),
+                       I32(-1),
+                       I32(-1),
+                       I32(-1),
+                       I32(-1),
+                       layoutValue,
+                       Str(layoutText),
+                       F64(reals[0]),
+                       F64(reals[1]),
+                       F64(reals[2]),
+                       F64(reals[3]),
+                       I32(layoutKind),
+                       I32(layoutValueType),
+                       optionValues,
+                       TextList(optionValueTexts),
+                       TextList(optionLabels),
+                       checkers,
+                       programs});
     }
     Bytes Record() const { return ::Record("EEXInfoItem", Get()); }
 };
@@ -118,11 +134,11 @@ struct CButtonBytes {
 
     Bytes Record() const
     {
-        return ::Record("EEXContractButton",
-                        Concat({I32(norecordmadeorselected), Str(name), checkers, programs,
-                                I16(clearinputafterok), I16(terminatestage),
-                                I16(donotterminatestage), I16(specialbuttoncolor),
-                                I32(buttoncolor), I32(0), Str(""), Str(eventtime)}));
+        return ::Record(
+            "EEXContractButton",
+            Concat({I32(norecordmadeorselected), Str(name), checkers, programs,
+                    I16(clearinputafterok), I16(terminatestage), I16(donotterminatestage),
+                    I16(specialbuttoncolor), I32(buttoncolor), I32(0), Str(""), Str(eventtime)}));
     }
 };
 
@@ -138,8 +154,8 @@ inline Bytes ProgramRecord(const std::string& table, const std::string& ownervar
 inline Bytes CheckerRecord(const std::string& condition, int flag, const std::string& message,
                            const std::string& yes, const std::string& no)
 {
-    return Record("EEXChecker", Concat({Str(""), Str(condition), I32(flag), Strs({message, yes,
-                                                                                   no})}));
+    return Record("EEXChecker",
+                  Concat({Str(""), Str(condition), I32(flag), Strs({message, yes, no})}));
 }
 
 // A table declaration record.
@@ -174,9 +190,8 @@ struct CStageBytes {
     Bytes Record() const
     {
         return ::Record("EEXStage",
-                        Concat({Str(name), programs, connectors, Str(timeout),
-                                I16(startwaitforall), Str(startcondition), I16(singleentry),
-                                I16(singleentrycontinuation), I32(timeouttype), activeScreen,
-                                waitingScreen}));
+                        Concat({Str(name), programs, connectors, Str(timeout), I16(startwaitforall),
+                                Str(startcondition), I16(singleentry), I16(singleentrycontinuation),
+                                I32(timeouttype), activeScreen, waitingScreen}));
     }
 };

@@ -74,8 +74,8 @@ CElementFields DescribeTreatment(const CGameParam& treatment)
     fields["elementIndex"] = std::to_string(background.GetElementIndex().GetSize());
     for (int i = 0; i < treatment.GetPeriodParams().GetSize(); ++i) {
         const CPeriodParam& period = *treatment.GetPeriodParams().GetAt(i);
-        fields["period" + std::to_string(i)] = period.GetName() + "|" + period.m_prompt + "|" +
-                                              period.GetProgram();
+        fields["period" + std::to_string(i)] =
+            period.GetName() + "|" + period.m_prompt + "|" + period.GetProgram();
     }
     for (int i = 0; i < treatment.GetRoles().GetSize(); ++i) {
         const CRole& role = *treatment.GetRoles().GetAt(i);
@@ -108,9 +108,8 @@ struct CTreatmentBytes {
     Bytes counts = Concat({I32(1), I32(0), I32(1)});
     // The background's name, numbers, amounts, start-of-period time, the two flags and the
     // bankruptcy rules.
-    Bytes backgroundHead = Concat(
-        {Str(""), I32(1), I32(1), I32(0), I32(1), F64(1.0), F64(0.0), F64(0.0), Str(""), I32(0),
-         I32(0), RulesBody(kEnglishRules)});
+    Bytes backgroundHead = Concat({Str(""), I32(1), I32(1), I32(0), I32(1), F64(1.0), F64(0.0),
+                                   F64(0.0), Str(""), I32(0), I32(0), RulesBody(kEnglishRules)});
     // The nine standard tables with their fixed properties.
     Bytes declarations = List({DeclarationRecord("globals", 0, 0, "", 1, 0),
                                DeclarationRecord("subjects", 0, 1, "", 1, 0),
@@ -126,38 +125,30 @@ struct CTreatmentBytes {
     // The default header screen and the default waiting screen.
     Bytes activeScreen = ScreenBody(List({Record(
         "EEXHeaderWindow",
-        Concat({CBoxPartBytes{"Header", 1, 0, 0, 1, 0, "", "", "", "0p", "", "10%"}.Get(), I16(1),
-                I16(1),
-                Strs({"Period", "of", "Trial ", "Remaining time [sec]:",
-                      "Please reach a decision."}),
-                I16(1)}))}));
+        Concat(
+            {CBoxPartBytes{"Header", 1, 0, 0, 1, 0, "", "", "", "0p", "", "10%"}.Get(), I16(1),
+             I16(1),
+             Strs({"Period", "of", "Trial ", "Remaining time [sec]:", "Please reach a decision."}),
+             I16(1)}))}));
     Bytes waitingScreen = ScreenBody(List({StandardBox(
         "Text", List({CItemBytes{"Please wait until the experiment continues."}.Record()}),
         List())}));
     Bytes stages = List({CStageBytes{
-        "Offer",
-        List({ProgramRecord("subjects", "", "", "Price = 5;")}),
-        List(),
-        "30",
-        1,
-        "",
+        "Offer", List({ProgramRecord("subjects", "", "", "Price = 5;")}), List(), "30", 1, "", 0, 0,
         0,
-        0,
-        0,
-        ScreenBody(List({Record("EEXHelpWindow",
-                                Concat({CBoxPartBytes{"Help", 1, 0, 0, 0, 1, "", "", "", "",
-                                                      "0p", "25 %"}
-                                            .Get(),
-                                        Strs({" Help ", "help text"})})),
-                         StandardBox("Standard",
-                                     List({CItemBytes{"Your price", "Price", 1}.Record()}),
-                                     List({CButtonBytes{}.Record()}))})),
+        ScreenBody(List(
+            {Record(
+                 "EEXHelpWindow",
+                 Concat({CBoxPartBytes{"Help", 1, 0, 0, 0, 1, "", "", "", "", "0p", "25 %"}.Get(),
+                         Strs({" Help ", "help text"})})),
+             StandardBox("Standard", List({CItemBytes{"Your price", "Price", 1}.Record()}),
+                         List({CButtonBytes{}.Record()}))})),
         waitingScreen}
                              .Record()});
     Bytes periods = Concat({I32(1), Record("CPeriodParam", Strs({"1", "", ""}))});
     Bytes roles = Concat({I32(1), Record("CRole", Strs({"S 1", ""}))});
-    Bytes table = Concat({I32(1), I32(1), I32(1),
-                          Record("CSubjectParam", Concat({Str(""), I32(1), Str("")}))});
+    Bytes table = Concat(
+        {I32(1), I32(1), I32(1), Record("CSubjectParam", Concat({Str(""), I32(1), Str("")}))});
 
     Bytes Background() const
     {
@@ -213,11 +204,11 @@ Bytes NestedPlotItems(int count)
     Bytes inner = List();
     for (int i = 0; i < count; ++i)
         inner = List({Record("EEXPlotItem", Concat({Strs({"", ""}), inner}))});
-    return List({Record("EEXPlotWindow",
-                        Concat({CBoxPartBytes{}.Get(), inner, Strs({"", "", ""}), I16(0), I32(1),
-                                I32(1), Strs({"", "", "", "", "", ""})}))});
+    return List(
+        {Record("EEXPlotWindow", Concat({CBoxPartBytes{}.Get(), inner, Strs({"", "", ""}), I16(0),
+                                         I32(1), I32(1), Strs({"", "", "", "", "", ""})}))});
 }
-} // namespace
+}  // namespace
 
 TEST_F(TreatmentDocument, AOneStageTreatmentStoresToItsDocumentAndReadsBack)
 {
@@ -269,16 +260,23 @@ TEST_F(TreatmentDocument, DamagedDocumentsFailWithAnArchiveError)
     };
     const int badSchema = CArchiveException::badSchema;
     const Case cases[] = {
-        {"a checker among the stages", [&](auto& b) { b.stages = List({stage, checker}); },
+        {"a checker among the stages",
+         [&](auto& b) {
+             b.stages = List({stage, checker});
+         },
          badSchema},
-        {"a null stage", [&](auto& b) { b.stages = List({stage, Null()}); }, badSchema},
-        {"a stage among the boxes",
-         [&](auto& b) { b.activeScreen = ScreenBody(List({stage})); }, badSchema},
+        {"a null stage",
+         [&](auto& b) {
+             b.stages = List({stage, Null()});
+         },
+         badSchema},
+        {"a stage among the boxes", [&](auto& b) { b.activeScreen = ScreenBody(List({stage})); },
+         badSchema},
         {"a box among the background programs",
          [&](auto& b) { b.programs = List({Record("EEXWindow", CBoxPartBytes{}.Get())}); },
          badSchema},
-        {"a stage among the declarations",
-         [&](auto& b) { b.declarations = List({stage}); }, badSchema},
+        {"a stage among the declarations", [&](auto& b) { b.declarations = List({stage}); },
+         badSchema},
         {"a checker among a stage's programs",
          [&](auto& b) {
              CStageBytes s;
@@ -301,7 +299,10 @@ TEST_F(TreatmentDocument, DamagedDocumentsFailWithAnArchiveError)
         {"a huge stage count", [&](auto& b) { b.stages = I32(0x7FFFFFFF); }, -1},
         {"a huge checker count",
          [&](auto& b) { b.activeScreen = ScreenBody(List(), I32(0x40000000)); }, -1},
-        {"a negative subject count", [&](auto& b) { b.counts = Concat({I32(-7), I32(0), I32(1)}); },
+        {"a negative subject count",
+         [&](auto& b) {
+             b.counts = Concat({I32(-7), I32(0), I32(1)});
+         },
          badSchema},
         {"plot items nested too deeply",
          [&](auto& b) { b.activeScreen = ScreenBody(NestedPlotItems(2100)); }, -1},
@@ -336,9 +337,8 @@ TEST_F(TreatmentDocument, EveryTruncationOfTheDocumentFailsWithAnArchiveError)
     const Bytes document = CTreatmentBytes().Document();
     for (size_t n = 0; n < document.size(); ++n) {
         CGameParam treatment;
-        EXPECT_EQ(CauseOfLoadingTreatment(treatment,
-                                          Bytes(document.begin(),
-                                                document.begin() + std::ptrdiff_t(n))),
+        EXPECT_EQ(CauseOfLoadingTreatment(
+                      treatment, Bytes(document.begin(), document.begin() + std::ptrdiff_t(n))),
                   CArchiveException::endOfFile)
             << "length " << n;
     }
@@ -375,33 +375,31 @@ TEST_F(TreatmentDocument, ATreatmentOfVersionThreeReadsEveryOldForm)
     };
     // An item of version 3.
     const Bytes item = Record(
-        "EEXInfoItem", Concat({Strs({"Your price", "Price"}), I16(1), I16(0),
-                               Strs({"0", "10", ""}), I32(-1), I32(-1), I32(-1), I32(-1),
-                               F32(0.0f), Str(""), F32(0.0f), F32(0.0f), F32(1.0f), I32(0),
-                               I32(0), TextList({}), TextList({})}));
+        "EEXInfoItem", Concat({Strs({"Your price", "Price"}), I16(1), I16(0), Strs({"0", "10", ""}),
+                               I32(-1), I32(-1), I32(-1), I32(-1), F32(0.0f), Str(""), F32(0.0f),
+                               F32(0.0f), F32(1.0f), I32(0), I32(0), TextList({}), TextList({})}));
     const Bytes screen = Concat(
         {I16(1),
-         List({Record("EEXDialogWindow",
-                      Concat({oldPlacement("Input"), List({item}), Str("OK")}))}),
+         List(
+             {Record("EEXDialogWindow", Concat({oldPlacement("Input"), List({item}), Str("OK")}))}),
          List({Record("EEXChecker", Concat({Str(""), Str("Price > 0"), I32(1), Str("No")}))})});
     const Bytes waiting = Concat({I16(0), List(), List()});
     const Bytes stage = Record(
-        "EEXStage", Concat({Str("Offer"),
-                            List({Record("EEXProgram",
-                                         Strs({"subject", "", "x = subject.sum(Profit);"}))}),
-                            Str("t = 20;"), I32(2), I16(0), screen, waiting}));
-    const Bytes background = Concat(
-        {Str("Old"), I32(1), I32(1), I32(0), I32(1), F32(2.0f), F32(0.0f), F32(5.0f),
-         // The bankruptcy fields of the first versions.
-         I32(1), I32(2), Str("old"), I32(3), I16(1), I16(2), I16(3), I16(4), I16(5),
-         TextList({"globals", "subject"}), List(), waiting, waiting, List({stage})});
+        "EEXStage",
+        Concat({Str("Offer"),
+                List({Record("EEXProgram", Strs({"subject", "", "x = subject.sum(Profit);"}))}),
+                Str("t = 20;"), I32(2), I16(0), screen, waiting}));
+    const Bytes background =
+        Concat({Str("Old"), I32(1), I32(1), I32(0), I32(1), F32(2.0f), F32(0.0f), F32(5.0f),
+                // The bankruptcy fields of the first versions.
+                I32(1), I32(2), Str("old"), I32(3), I16(1), I16(2), I16(3), I16(4), I16(5),
+                TextList({"globals", "subject"}), List(), waiting, waiting, List({stage})});
     const Bytes body = Concat(
         {I32(1), I32(0), I32(1),
          // The old subject entry, dropped.
-         Str("old subject"), Str("x"), I32(5), Str("p = 1;"), background,
-         I32(1), Record("CPGXPeriodParam", Strs({"1", "", ""})),
-         I32(1), Record("CPGXRole", Concat({Str("S 1"), I32(7), Str("old"), Str("older"),
-                                           Str("")})),
+         Str("old subject"), Str("x"), I32(5), Str("p = 1;"), background, I32(1),
+         Record("CPGXPeriodParam", Strs({"1", "", ""})), I32(1),
+         Record("CPGXRole", Concat({Str("S 1"), I32(7), Str("old"), Str("older"), Str("")})),
          I32(1), I32(1), I32(1), Record("CPGXSubjectParam", Concat({Str(""), I32(1), Str("")}))});
     CGameParam treatment;
     LoadTreatmentDocument(treatment, Concat({I32(3), Record("CGame", body)}));
@@ -410,8 +408,7 @@ TEST_F(TreatmentDocument, ATreatmentOfVersionThreeReadsEveryOldForm)
     EXPECT_EQ(read.exchangerate, 2.0);
     EXPECT_EQ(read.showupfee, 5.0);
     ASSERT_EQ(read.m_tables.GetSize(), 4);
-    EXPECT_EQ(dynamic_cast<const EEXDatabaseInfo&>(*read.m_tables.GetItem(1)).m_name,
-              "subjects");
+    EXPECT_EQ(dynamic_cast<const EEXDatabaseInfo&>(*read.m_tables.GetItem(1)).m_name, "subjects");
     ASSERT_EQ(read.m_stages.GetSize(), 1);
     const auto& offer = dynamic_cast<const EEXStage&>(*read.m_stages.GetItem(0));
     EXPECT_EQ(offer.GetTimeout(), " 20");

@@ -60,7 +60,10 @@ protected:
     }
 
     // The body of a document of version v: int32 v, then the body.
-    static Bytes Document(int32_t version, const Bytes& body) { return Concat({I32(version), body}); }
+    static Bytes Document(int32_t version, const Bytes& body)
+    {
+        return Concat({I32(version), body});
+    }
 
     // The cause of the archive error that loading the document into obj raises; -1 when none.
     // Any other exception fails the test.

@@ -9,7 +9,6 @@
 #include "core/messages/Message.h"
 #include "core/objects/VersionArchive.h"
 
-
 VX_IMPLEMENT_CLASS(CCalcColorFunction0, CCalcExpression)
 VX_IMPLEMENT_CLASS(CCalcColorFunction3, CCalcExpression)
 VX_IMPLEMENT_CLASS(CCalcValueOfColor, CCalcExpression)
@@ -19,15 +18,15 @@ const char* const kColor0Usage[] = {"white()", "black()",  "red()",  "green()",
                                     "blue()",  "yellow()", "cyan()", "magenta()"};
 
 const char* const kColor3Usage[] = {
-    "rgb(r1,r2,r3)",     "rgb255(r1,r2,r3)",   "hsl(r1,r2,r3)",     "hsl255(r1,r2,r3)",
-    "mix(c1,c2,r)",      "linearmix(c1,c2,r)", "outcolor(c1,c2,r)",
+    "rgb(r1,r2,r3)", "rgb255(r1,r2,r3)",   "hsl(r1,r2,r3)",     "hsl255(r1,r2,r3)",
+    "mix(c1,c2,r)",  "linearmix(c1,c2,r)", "outcolor(c1,c2,r)",
 };
 
 const char* const kValueOfColorUsage[] = {
-    "getred(c)",         "getgreen(c)",        "getblue(c)",          "gethue(c)",
-    "getsaturation(c)",  "getlightness(c)",    "getred255(c)",        "getgreen255(c)",
-    "getblue255(c)",     "gethue255(c)",       "getsaturation255(c)", "getlightness255(c)",
-    "getint(c)",         "getcolorcomplexity(c)",
+    "getred(c)",        "getgreen(c)",           "getblue(c)",          "gethue(c)",
+    "getsaturation(c)", "getlightness(c)",       "getred255(c)",        "getgreen255(c)",
+    "getblue255(c)",    "gethue255(c)",          "getsaturation255(c)", "getlightness255(c)",
+    "getint(c)",        "getcolorcomplexity(c)",
 };
 
 const int32_t kNamedColors[] = {kColorWhite, kColorBlack,  kColorRed,  kColorGreen,
@@ -44,7 +43,7 @@ bool FailCheck(int32_t line, const std::string& message)
     ShowMessage(message);
     return false;
 }
-} // namespace
+}  // namespace
 
 // ---- CCalcColorFunction0 ---------------------------------------------------------------------
 
@@ -71,7 +70,7 @@ EEXObject* CCalcColorFunction0::Clone() const { return new CCalcColorFunction0(*
 int32_t CCalcColorFunction0::ComputeColor() const
 {
     return m_code >= 0 && size_t(m_code) < std::size(kNamedColors) ? kNamedColors[m_code]
-                                                                    : kColorBlack;
+                                                                   : kColorBlack;
 }
 
 void CCalcColorFunction0::Evaluate(CMultiVarTable&, CValue& out) const
@@ -176,14 +175,13 @@ bool CCalcColorFunction3::Check(CMultiVarTable& tables) const
     for (int i = 0; i < 3; ++i) {
         // An absent argument (only a damaged record has one) has no type.
         if (!arguments[i] || !IsAssignableType(wanted[i], arguments[i]->GetType(tables)))
-            return FailCheck(m_line, "Argument " + std::to_string(i + 1) + " of " +
-                                         GetUsageText() + " has wrong type");
+            return FailCheck(m_line, "Argument " + std::to_string(i + 1) + " of " + GetUsageText() +
+                                         " has wrong type");
     }
     return true;
 }
 
-void CCalcColorFunction3::CollectVariables(CMultiVarTable& collector,
-                                           CMultiVarTable& source) const
+void CCalcColorFunction3::CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const
 {
     for (const CCalcExpression* child : {m_first.get(), m_second.get(), m_third.get()})
         CollectOf(child, collector, source);
@@ -254,8 +252,7 @@ bool CCalcValueOfColor::Check(CMultiVarTable& tables) const
     return true;
 }
 
-void CCalcValueOfColor::CollectVariables(CMultiVarTable& collector,
-                                         CMultiVarTable& source) const
+void CCalcValueOfColor::CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const
 {
     CollectOf(m_argument.get(), collector, source);
 }

@@ -29,8 +29,8 @@ public:
     void Evaluate(CMultiVarTable& tables, CValue& out) const override;
     int32_t GetType(CMultiVarTable& tables) const override;
     // The compiled colour constant.
-    std::unique_ptr<CPrecompiledColorExpression>
-    CompileColor(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledColorExpression> CompileColor(
+        CMultiVarTable& tables) const override;
 
     // The usage text.
     std::string GetText() const override;
@@ -51,8 +51,8 @@ public:
     CCalcColorFunction3();
     // Takes ownership of the arguments. Without a third argument (mix, mixlinear and outcolor
     // written with two), the third is the number 0.5 on the call's line.
-    CCalcColorFunction3(int32_t line, int32_t code, CCalcExpression* first,
-                        CCalcExpression* second, CCalcExpression* third = nullptr);
+    CCalcColorFunction3(int32_t line, int32_t code, CCalcExpression* first, CCalcExpression* second,
+                        CCalcExpression* third = nullptr);
     ~CCalcColorFunction3() override;
 
     int32_t GetCode() const { return m_code; }
@@ -80,8 +80,8 @@ public:
     void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
     // The compiled colour function (hsl and hsl255 both as HSL), the arguments compiled as
     // numbers or colours as the function takes them.
-    std::unique_ptr<CPrecompiledColorExpression>
-    CompileColor(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledColorExpression> CompileColor(
+        CMultiVarTable& tables) const override;
 
     // "name(x, y, z)" with the name the scanner reads (code 5 prints as "mixlinear"); a
     // defaulted third argument prints as 0.5.

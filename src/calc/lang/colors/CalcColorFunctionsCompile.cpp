@@ -36,16 +36,16 @@ const ColorValueFactory kColorValueFactories[] = {
     MakeColorValue<CPrecompiledRealExpressionValueInt>,
     MakeColorValue<CPrecompiledRealExpressionValueColorComplexity>,
 };
-} // namespace
+}  // namespace
 
-std::unique_ptr<CPrecompiledColorExpression>
-CCalcColorFunction0::CompileColor(CMultiVarTable&) const
+std::unique_ptr<CPrecompiledColorExpression> CCalcColorFunction0::CompileColor(
+    CMultiVarTable&) const
 {
     return std::make_unique<CPrecompiledColorExpressionValue>(ComputeColor());
 }
 
-std::unique_ptr<CPrecompiledColorExpression>
-CCalcColorFunction3::CompileColor(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledColorExpression> CCalcColorFunction3::CompileColor(
+    CMultiVarTable& tables) const
 {
     if (m_code < kRgb || m_code > kOutColor)
         return CCalcExpression::CompileColor(tables);
@@ -80,8 +80,8 @@ CCalcColorFunction3::CompileColor(CMultiVarTable& tables) const
     }
 }
 
-std::unique_ptr<CPrecompiledRealExpression>
-CCalcValueOfColor::CompileReal(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledRealExpression> CCalcValueOfColor::CompileReal(
+    CMultiVarTable& tables) const
 {
     if (m_code < 0 || size_t(m_code) >= std::size(kColorValueFactories))
         return CCalcExpression::CompileReal(tables);

@@ -34,7 +34,7 @@ void RunParser(std::string_view text, CCalcParserResult& holder)
     CurrentSourceLine() = 1;
 }
 
-} // namespace
+}  // namespace
 
 CCalcParserResult::CCalcParserResult() = default;
 
@@ -116,10 +116,10 @@ std::unique_ptr<CCalcVar> ParseVariableReference(std::string_view text, int32_t 
         RunParser(programText, holder);
         const std::unique_ptr<CCalcProgram> program = holder.TakeProgram();
         if (program && program->GetSize() == 1) {
-            const auto* assignment = dynamic_cast<const CStatementAssignment*>(
-                program->GetStatement(0));
-            if (assignment && assignment->GetRuntimeClass() ==
-                                  VX_RUNTIME_CLASS(CStatementAssignment))
+            const auto* assignment =
+                dynamic_cast<const CStatementAssignment*>(program->GetStatement(0));
+            if (assignment &&
+                assignment->GetRuntimeClass() == VX_RUNTIME_CLASS(CStatementAssignment))
                 reference = CloneAs(assignment->GetLeftSide());
         }
     }

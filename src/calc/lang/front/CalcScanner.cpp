@@ -157,7 +157,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsOctalDigit(char c) { return c >= '0' && c <= '7'; }
 bool IsWordByte(char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
 
-} // namespace
+}  // namespace
 
 bool ReadsAsIdentifier(std::string_view text)
 {
@@ -214,8 +214,7 @@ int CCalcScanner::Lex(VXCALCSTYPE* value, VXCALCLTYPE* location)
         const char next = At(m_position + 1);
         int token = -1;
         switch (c) {
-        case '\0':
-            return EndOfInput();
+        case '\0': return EndOfInput();
         case ' ':
         case '\t':
             while (At(m_position) == ' ' || At(m_position) == '\t')

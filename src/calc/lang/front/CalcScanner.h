@@ -1,8 +1,8 @@
 #pragma once
 // The scanner of the language: turns a program or expression text into the tokens of the
-// grammar (calc/lang/front/CalcGrammar.y). It reads bytes, case-sensitively, always the longest match, a
-// keyword before an identifier of the same length. Only a carriage return followed by a line
-// feed ends a line. Errors are reported to the parse's holder and end the input there, as the
+// grammar (calc/lang/front/CalcGrammar.y). It reads bytes, case-sensitively, always the longest
+// match, a keyword before an identifier of the same length. Only a carriage return followed by a
+// line feed ends a line. Errors are reported to the parse's holder and end the input there, as the
 // end of the text would. Every token is read by a loop over the bytes: nothing recurses, and
 // the only buffer that grows is a string literal's, bounded by kMaxStringLiteral.
 

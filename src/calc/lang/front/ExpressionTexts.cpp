@@ -21,8 +21,7 @@ bool CheckExpressionText(std::string_view text, int32_t wantedType, CMultiVarTab
     return tree->Check(tables) && IsAssignableType(wantedType, tree->GetType(tables));
 }
 
-bool CheckOptionalExpressionText(std::string_view text, int32_t wantedType,
-                                 CMultiVarTable& tables)
+bool CheckOptionalExpressionText(std::string_view text, int32_t wantedType, CMultiVarTable& tables)
 {
     return text.empty() || CheckExpressionText(text, wantedType, tables);
 }
@@ -75,8 +74,7 @@ int32_t GetExpressionType(CMultiVarTable& tables, const std::string& text)
     return tree ? tree->GetType(tables) : kTypeNone;
 }
 
-std::string SetVariableByText(CMultiVarTable& tables, const std::string& text,
-                              const CValue& value)
+std::string SetVariableByText(CMultiVarTable& tables, const std::string& text, const CValue& value)
 {
     // Only a value of a type can be written; a reference is read for one of the five types.
     if (GetTypeName(value.GetType()).empty())
@@ -122,7 +120,7 @@ bool EvaluateIndexText(CMultiVarTable& tables, const std::string& indexText, dou
 }
 
 bool IsLowercaseLetter(unsigned char c) { return c >= 'a' && c <= 'z'; }
-} // namespace
+}  // namespace
 
 bool StrVarIsArray(CMultiVarTable& tables, const std::string& text, std::string& baseName,
                    double& index)
@@ -140,8 +138,8 @@ bool StrVarIsArray(CMultiVarTable& tables, const std::string& text, std::string&
 bool StrVarIsArray(CMultiVarTable& tables, const std::string& text, std::string& baseName,
                    double& index, int& level)
 {
-    return StrVarIsArray(tables, std::string(DropLevelPrefix(TrimBlanks(text), level)),
-                         baseName, index);
+    return StrVarIsArray(tables, std::string(DropLevelPrefix(TrimBlanks(text), level)), baseName,
+                         index);
 }
 
 bool IsValidVariableName(CMultiVarTable& tables, const std::string& text)
@@ -157,8 +155,7 @@ bool IsValidVariableName(CMultiVarTable& tables, const std::string& text)
         return false;
     for (size_t i = 1; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (!IsLowercaseLetter(c) && !(c >= 'A' && c <= 'Z') && !(c >= '0' && c <= '9') &&
-            c != '_')
+        if (!IsLowercaseLetter(c) && !(c >= 'A' && c <= 'Z') && !(c >= '0' && c <= '9') && c != '_')
             return false;
     }
     return true;

@@ -17,8 +17,7 @@ class CValue;
 // (IsAssignableType).
 bool CheckExpressionText(std::string_view text, int32_t wantedType, CMultiVarTable& tables);
 // True for the empty text, otherwise CheckExpressionText.
-bool CheckOptionalExpressionText(std::string_view text, int32_t wantedType,
-                                 CMultiVarTable& tables);
+bool CheckOptionalExpressionText(std::string_view text, int32_t wantedType, CMultiVarTable& tables);
 // Declares the variables of the expression in collector, with their types from source; nothing
 // for the empty text or a text that does not parse.
 void CollectExpressionVariables(std::string_view text, CMultiVarTable& collector,
@@ -41,8 +40,7 @@ bool EvaluateText(CMultiVarTable& tables, const std::string& text, CValue& value
 int32_t GetExpressionType(CMultiVarTable& tables, const std::string& text);
 // Parses the text as a variable reference and stores the value through it: the empty text
 // when stored, otherwise the text unchanged.
-std::string SetVariableByText(CMultiVarTable& tables, const std::string& text,
-                              const CValue& value);
+std::string SetVariableByText(CMultiVarTable& tables, const std::string& text, const CValue& value);
 
 // Whether the text is an array reference "base[index expression]": base trimmed of blanks,
 // index the value of the expression, evaluated without context levels. False without message

@@ -200,20 +200,11 @@ bool ReadInsertLabel(CStringParser& parser, CInsertEvaluation& state, const CVal
             std::unique_ptr<CValue> own;
             switch (tree->GetType(state.context)) {
             case kTypeReal:
-            case kTypeInt:
-                own = std::make_unique<CValueReal>();
-                break;
-            case kTypeString:
-                own = std::make_unique<CValueString>();
-                break;
-            case kTypeBoolean:
-                own = std::make_unique<CValueBoolean>();
-                break;
-            case kTypeColor:
-                own = std::make_unique<CValueColor>();
-                break;
-            default:
-                return false;
+            case kTypeInt: own = std::make_unique<CValueReal>(); break;
+            case kTypeString: own = std::make_unique<CValueString>(); break;
+            case kTypeBoolean: own = std::make_unique<CValueBoolean>(); break;
+            case kTypeColor: own = std::make_unique<CValueColor>(); break;
+            default: return false;
             }
             tree->Evaluate(state.context, *own);
             if (!FormatValue(parser, state, *own, label))
@@ -480,7 +471,7 @@ bool ReadQuotedLabel(CStringParser& parser, int quote, std::string& label)
         label += char(c);
     }
 }
-} // namespace
+}  // namespace
 
 CStringParser::CStringParser(std::string text) : m_text(std::move(text)), m_position(0) {}
 
@@ -522,8 +513,8 @@ bool CStringParser::ReadUpTo(char stop, std::string& part)
     return true;
 }
 
-void CStringParser::Evaluate(std::string& error, CMultiVarTable& context,
-                             std::string& displayText, const std::string& defaultExpression)
+void CStringParser::Evaluate(std::string& error, CMultiVarTable& context, std::string& displayText,
+                             const std::string& defaultExpression)
 {
     error.clear();
     displayText.clear();
@@ -577,9 +568,8 @@ void CStringParser::CollectVariables(CMultiVarTable& collector, CMultiVarTable& 
 }
 
 void CStringParser::ParseItemLayout(std::string& error, CMultiVarTable& context,
-                                    const CValue* referenceValue,
-                                    const std::string& variableText, bool bInput,
-                                    int32_t& typeCode, std::string& kind, double& step,
+                                    const CValue* referenceValue, const std::string& variableText,
+                                    bool bInput, int32_t& typeCode, std::string& kind, double& step,
                                     std::string& displayText, EEXObArray& optionValues,
                                     std::vector<std::string>& optionValueTexts,
                                     std::vector<std::string>& optionLabels)
@@ -728,8 +718,7 @@ void CStringParser::ParseItemLayout(std::string& error, CMultiVarTable& context,
     for (int i = 1; i < count; ++i) {
         if (valueAt(i)->GetType() != valueAt(0)->GetType()) {
             error = StrFormat("Option values with diffent types; %s and %s",
-                              optionValueTexts[0].c_str(),
-                              optionValueTexts[size_t(i)].c_str());
+                              optionValueTexts[0].c_str(), optionValueTexts[size_t(i)].c_str());
             return;
         }
     }

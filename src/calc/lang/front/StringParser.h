@@ -52,11 +52,10 @@ public:
     // written, their labels), typeCode being the options' type and displayText the label of the
     // option nearest to referenceValue when that is given. Outputs a case does not name are left
     // as they are.
-    void ParseItemLayout(std::string& error, CMultiVarTable& context,
-                         const CValue* referenceValue, const std::string& variableText,
-                         bool bInput, int32_t& typeCode, std::string& kind, double& step,
-                         std::string& displayText, EEXObArray& optionValues,
-                         std::vector<std::string>& optionValueTexts,
+    void ParseItemLayout(std::string& error, CMultiVarTable& context, const CValue* referenceValue,
+                         const std::string& variableText, bool bInput, int32_t& typeCode,
+                         std::string& kind, double& step, std::string& displayText,
+                         EEXObArray& optionValues, std::vector<std::string>& optionValueTexts,
                          std::vector<std::string>& optionLabels);
 
     // ---- Reading the text forward -----------------------------------------------------------

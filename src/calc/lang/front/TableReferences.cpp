@@ -19,7 +19,7 @@ size_t OffsetOf(std::string_view text, int32_t line, int32_t column)
     }
     return start + size_t(column - 1);
 }
-} // namespace
+}  // namespace
 
 std::vector<CTableReference> FindTableReferences(std::string_view text, const std::string& name)
 {

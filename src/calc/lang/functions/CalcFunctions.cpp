@@ -20,9 +20,9 @@ namespace {
 const char* const kFun0Texts[] = {"pi()", "gettime()", "random()", "randomgauss()"};
 
 const char* const kFun1Usage[] = {
-    "abs(x)",  "atan(x)",  "cos(x)",    "exp(x)",     "ln(x)",     "log(x)",    "randompoisson(x)",
-    "sin(x)",  "sqrt(x)",  "len(str)",  "upper(str)", "lower(str)", "trim(str)", "code(str)",
-    "char(str)",
+    "abs(x)",     "atan(x)",          "cos(x)",    "exp(x)",    "ln(x)",
+    "log(x)",     "randompoisson(x)", "sin(x)",    "sqrt(x)",   "len(str)",
+    "upper(str)", "lower(str)",       "trim(str)", "code(str)", "char(str)",
 };
 
 const char* const kFun2Usage[] = {
@@ -66,7 +66,7 @@ bool WrongArgument(const CCalcExpression& node, const char* which, const char* u
     ShowCheckMessage(node, std::string(which) + " argument of " + usage + " has wrong type");
     return false;
 }
-} // namespace
+}  // namespace
 
 // ---- CCalcFun0 -------------------------------------------------------------------------------
 
@@ -654,7 +654,7 @@ bool ThirdIsString(int32_t code)
 {
     return code >= CCalcFun3::kCountWithNonSeparators && code <= CCalcFun3::kStringInsert;
 }
-} // namespace
+}  // namespace
 
 void CCalcFun3::Evaluate(CMultiVarTable& tables, CValue& out) const
 {

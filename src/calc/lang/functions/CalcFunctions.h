@@ -50,8 +50,21 @@ class CCalcFun1 : public CCalcExpression {
     VX_DECLARE_CLASS(CCalcFun1)
 public:
     enum : int32_t {
-        kAbs = 0, kAtan = 1, kCos = 2, kExp = 3, kLn = 4, kLog = 5, kRandomPoisson = 6, kSin = 7,
-        kSqrt = 8, kLen = 9, kUpper = 10, kLower = 11, kTrim = 12, kCode = 13, kChar = 14
+        kAbs = 0,
+        kAtan = 1,
+        kCos = 2,
+        kExp = 3,
+        kLn = 4,
+        kLog = 5,
+        kRandomPoisson = 6,
+        kSin = 7,
+        kSqrt = 8,
+        kLen = 9,
+        kUpper = 10,
+        kLower = 11,
+        kTrim = 12,
+        kCode = 13,
+        kChar = 14
     };
 
     CCalcFun1();
@@ -79,8 +92,8 @@ public:
     // The compiled function of the code's result type, its arguments compiled in the types
     // the function takes; null for another result type.
     std::unique_ptr<CPrecompiledRealExpression> CompileReal(CMultiVarTable& tables) const override;
-    std::unique_ptr<CPrecompiledStringExpression>
-    CompileString(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledStringExpression> CompileString(
+        CMultiVarTable& tables) const override;
 
     // "name(argument)".
     std::string GetText() const override;
@@ -107,9 +120,21 @@ class CCalcFun2 : public CCalcExpression {
     VX_DECLARE_CLASS(CCalcFun2)
 public:
     enum : int32_t {
-        kAdd = 0, kSubtract = 1, kMultiply = 2, kDivide = 3, kMax = 4, kMin = 5, kMod = 6,
-        kPower = 7, kRound = 8, kRoundDown = 9, kRoundUp = 10, kFormat = 11,
-        kStringToNumber = 12, kCountStringSubstrings = 13, kCountStringSubwords = 14,
+        kAdd = 0,
+        kSubtract = 1,
+        kMultiply = 2,
+        kDivide = 3,
+        kMax = 4,
+        kMin = 5,
+        kMod = 6,
+        kPower = 7,
+        kRound = 8,
+        kRoundDown = 9,
+        kRoundUp = 10,
+        kFormat = 11,
+        kStringToNumber = 12,
+        kCountStringSubstrings = 13,
+        kCountStringSubwords = 14,
         kCountStringLetters = 15
     };
 
@@ -145,8 +170,8 @@ public:
     // The compiled function of the code's result type, its arguments compiled in the types
     // the function takes; null for another result type.
     std::unique_ptr<CPrecompiledRealExpression> CompileReal(CMultiVarTable& tables) const override;
-    std::unique_ptr<CPrecompiledStringExpression>
-    CompileString(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledStringExpression> CompileString(
+        CMultiVarTable& tables) const override;
 
     // 2 for "+" and "-", 1 for "*" and "/", 0 for the functions.
     int32_t GetPrecedence() const override;
@@ -193,8 +218,13 @@ class CCalcFun3 : public CCalcExpression {
     VX_DECLARE_CLASS(CCalcFun3)
 public:
     enum : int32_t {
-        kMid = 0, kPos = 1, kCountWithNonSeparators = 2, kCountWithSeparators = 3,
-        kReplaceAll = 4, kStringInsert = 5, kStringDelete = 6
+        kMid = 0,
+        kPos = 1,
+        kCountWithNonSeparators = 2,
+        kCountWithSeparators = 3,
+        kReplaceAll = 4,
+        kStringInsert = 5,
+        kStringDelete = 6
     };
 
     CCalcFun3();
@@ -225,8 +255,8 @@ public:
     // The compiled function of the code's result type, its arguments compiled in the types
     // the function takes; null for another result type.
     std::unique_ptr<CPrecompiledRealExpression> CompileReal(CMultiVarTable& tables) const override;
-    std::unique_ptr<CPrecompiledStringExpression>
-    CompileString(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledStringExpression> CompileString(
+        CMultiVarTable& tables) const override;
 
     // "name(x, y, z)".
     std::string GetText() const override;

@@ -147,8 +147,8 @@ double CPrecompiledRealExpressionCountstringsubstringwithnonseparators::Evaluate
     return CountStringSubstringWithNonSeparators(s, t, m_letters);
 }
 
-double
-CPrecompiledRealExpressionCountstringsubstringwithseparators::Evaluate(CMultiVarTable& tables) const
+double CPrecompiledRealExpressionCountstringsubstringwithseparators::Evaluate(
+    CMultiVarTable& tables) const
 {
     const std::string s = CompiledString(m_first, tables);
     const std::string t = CompiledString(m_second, tables);

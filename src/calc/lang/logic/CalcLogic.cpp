@@ -51,8 +51,8 @@ bool CompareValues(int32_t code, const CValue& left, const CValue& right)
 // The index of the pair that the option to find selects: the option to find and every option
 // are evaluated (in their common type) by evaluate, and select picks the index.
 template <class Evaluate, class Select>
-int SelectOption(const CCalcExpression* find, const COptionValueList& list,
-                 CMultiVarTable& tables, Evaluate evaluate, Select select)
+int SelectOption(const CCalcExpression* find, const COptionValueList& list, CMultiVarTable& tables,
+                 Evaluate evaluate, Select select)
 {
     using Option = decltype(evaluate(find, tables));
     const Option wanted = evaluate(find, tables);
@@ -74,7 +74,7 @@ int32_t CommonType(const EEXObArray& expressions, CMultiVarTable& tables)
             return kTypeNone;
     return first;
 }
-} // namespace
+}  // namespace
 
 // ---- CCalcBoolFun0 ---------------------------------------------------------------------------
 
@@ -249,8 +249,7 @@ CCalcBoolFun2::CCalcBoolFun2(WithoutRight, const CCalcBoolFun2& source)
 {
 }
 
-CCalcBoolFun2::CCalcBoolFun2(const CCalcBoolFun2& source)
-    : CCalcBoolFun2(WithoutRight{}, source)
+CCalcBoolFun2::CCalcBoolFun2(const CCalcBoolFun2& source) : CCalcBoolFun2(WithoutRight{}, source)
 {
     // Along the chain in a loop: each copy gets the copy of the next as its right operand.
     CCalcBoolFun2* target = this;
@@ -439,8 +438,7 @@ void CCalcBoolFun2::Accept(CCalcExpression_visitor& visitor) { visitor.Visit(*th
 
 CCalcFunCmp::CCalcFunCmp() : m_code(kCompareLess) {}
 
-CCalcFunCmp::CCalcFunCmp(int32_t line, int32_t code, CCalcExpression* left,
-                         CCalcExpression* right)
+CCalcFunCmp::CCalcFunCmp(int32_t line, int32_t code, CCalcExpression* left, CCalcExpression* right)
     : m_code(code), m_left(left), m_right(right)
 {
     m_line = line;
@@ -581,8 +579,8 @@ void CCalcIF::CollectVariables(CMultiVarTable& collector, CMultiVarTable& source
 std::string CCalcIF::GetText() const
 {
     // The three parts are always written, so that an absent one cannot shift the others.
-    return "if(" + TextOf(m_condition.get()) + ", " + TextOf(m_x.get()) + ", " +
-           TextOf(m_y.get()) + ")";
+    return "if(" + TextOf(m_condition.get()) + ", " + TextOf(m_x.get()) + ", " + TextOf(m_y.get()) +
+           ")";
 }
 
 void CCalcIF::Accept(CCalcExpression_visitor& visitor) { visitor.Visit(*this); }
@@ -763,8 +761,7 @@ bool CCalcFunOptionSwitch::Check(CMultiVarTable& tables) const
     return m_list->Check(tables, TypeOf(m_optionToFind.get(), tables));
 }
 
-void CCalcFunOptionSwitch::CollectVariables(CMultiVarTable& collector,
-                                            CMultiVarTable& source) const
+void CCalcFunOptionSwitch::CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const
 {
     CollectOf(m_optionToFind.get(), collector, source);
     if (m_list)

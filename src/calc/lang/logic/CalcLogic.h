@@ -30,8 +30,8 @@ public:
     // Boolean.
     int32_t GetType(CMultiVarTable& tables) const override;
     // The compiled constant.
-    std::unique_ptr<CPrecompiledBooleanExpression>
-    CompileBoolean(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledBooleanExpression> CompileBoolean(
+        CMultiVarTable& tables) const override;
 
     // "TRUE" or "FALSE"; "?CCalcBoolFun0?" for another kind.
     std::string GetText() const override;
@@ -70,8 +70,8 @@ public:
     bool Check(CMultiVarTable& tables) const override;
     void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
     // The compiled negation of the argument compiled as a boolean.
-    std::unique_ptr<CPrecompiledBooleanExpression>
-    CompileBoolean(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledBooleanExpression> CompileBoolean(
+        CMultiVarTable& tables) const override;
 
     // "not(x)"; "?CCalcBoolFun1?" for another kind.
     std::string GetText() const override;
@@ -117,8 +117,8 @@ public:
     // For a variable reference: the compiled "==" of the argument with the argument compiled
     // with the innermost level set aside (in the argument's type). The Default form for any
     // other argument and when either side cannot be compiled.
-    std::unique_ptr<CPrecompiledBooleanExpression>
-    CompileBoolean(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledBooleanExpression> CompileBoolean(
+        CMultiVarTable& tables) const override;
 
     // "same(x)"; "?CCalcBoolFun1R?" for another kind.
     std::string GetText() const override;
@@ -166,8 +166,8 @@ public:
     bool Check(CMultiVarTable& tables) const override;
     void CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const override;
     // The compiled and / or of both operands compiled as booleans.
-    std::unique_ptr<CPrecompiledBooleanExpression>
-    CompileBoolean(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledBooleanExpression> CompileBoolean(
+        CMultiVarTable& tables) const override;
 
     // 4.
     int32_t GetPrecedence() const override;
@@ -225,8 +225,8 @@ public:
     // The compiled comparison of the left operand's type (reals and ints both as numbers), the
     // right operand compiled in that type; the Default form when either operand cannot be
     // compiled in it (or for a code outside 0-5).
-    std::unique_ptr<CPrecompiledBooleanExpression>
-    CompileBoolean(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledBooleanExpression> CompileBoolean(
+        CMultiVarTable& tables) const override;
 
     // 3.
     int32_t GetPrecedence() const override;
@@ -272,12 +272,12 @@ public:
     // The compiled conditional of the requested type, when it is the node's type (real takes
     // int); null otherwise.
     std::unique_ptr<CPrecompiledRealExpression> CompileReal(CMultiVarTable& tables) const override;
-    std::unique_ptr<CPrecompiledStringExpression>
-    CompileString(CMultiVarTable& tables) const override;
-    std::unique_ptr<CPrecompiledColorExpression>
-    CompileColor(CMultiVarTable& tables) const override;
-    std::unique_ptr<CPrecompiledBooleanExpression>
-    CompileBoolean(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledStringExpression> CompileString(
+        CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledColorExpression> CompileColor(
+        CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledBooleanExpression> CompileBoolean(
+        CMultiVarTable& tables) const override;
 
     // "if(c, x, y)".
     std::string GetText() const override;
@@ -363,12 +363,12 @@ public:
     // to find and the options compiled in the option type, the values in the requested type.
     // Options of type int, or of no common type, give the Default form; another type null.
     std::unique_ptr<CPrecompiledRealExpression> CompileReal(CMultiVarTable& tables) const override;
-    std::unique_ptr<CPrecompiledStringExpression>
-    CompileString(CMultiVarTable& tables) const override;
-    std::unique_ptr<CPrecompiledColorExpression>
-    CompileColor(CMultiVarTable& tables) const override;
-    std::unique_ptr<CPrecompiledBooleanExpression>
-    CompileBoolean(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledStringExpression> CompileString(
+        CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledColorExpression> CompileColor(
+        CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledBooleanExpression> CompileBoolean(
+        CMultiVarTable& tables) const override;
     // "optionswitch( optiontofind, option1, value1,...)".
     static const char* GetUsageText();
 

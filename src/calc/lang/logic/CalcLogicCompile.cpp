@@ -139,12 +139,12 @@ bool CompileOptionList(const CCalcExpression* optionToFind, const COptionValueLi
         return false;
     }
 }
-} // namespace
+}  // namespace
 
 // ---- CCalcBoolFun0, CCalcBoolFun1, CCalcBoolFun1R, CCalcBoolFun2 -----------------------------
 
-std::unique_ptr<CPrecompiledBooleanExpression>
-CCalcBoolFun0::CompileBoolean(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledBooleanExpression> CCalcBoolFun0::CompileBoolean(
+    CMultiVarTable& tables) const
 {
     switch (m_kind) {
     case kTrue: return std::make_unique<CPrecompiledBooleanExpressionTrue>();
@@ -153,8 +153,8 @@ CCalcBoolFun0::CompileBoolean(CMultiVarTable& tables) const
     }
 }
 
-std::unique_ptr<CPrecompiledBooleanExpression>
-CCalcBoolFun1::CompileBoolean(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledBooleanExpression> CCalcBoolFun1::CompileBoolean(
+    CMultiVarTable& tables) const
 {
     if (m_kind != kNot)
         return CCalcExpression::CompileBoolean(tables);
@@ -163,8 +163,8 @@ CCalcBoolFun1::CompileBoolean(CMultiVarTable& tables) const
                              [&] { return CCalcExpression::CompileBoolean(tables); });
 }
 
-std::unique_ptr<CPrecompiledBooleanExpression>
-CCalcBoolFun1R::CompileBoolean(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledBooleanExpression> CCalcBoolFun1R::CompileBoolean(
+    CMultiVarTable& tables) const
 {
     // Only a variable reference is compiled one level out: code that opens levels of its own
     // (a table function) would, compiled with the innermost level set aside, be bound one level
@@ -178,8 +178,8 @@ CCalcBoolFun1R::CompileBoolean(CMultiVarTable& tables) const
     return CCalcExpression::CompileBoolean(tables);
 }
 
-std::unique_ptr<CPrecompiledBooleanExpression>
-CCalcBoolFun2::CompileBoolean(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledBooleanExpression> CCalcBoolFun2::CompileBoolean(
+    CMultiVarTable& tables) const
 {
     const CChainCompileScope chain(ChainLinksAfter(CChainCompileScope::kMaxCompiledOperators));
     if (!IsValid() || chain.TooDeep())
@@ -199,8 +199,8 @@ CCalcBoolFun2::CompileBoolean(CMultiVarTable& tables) const
 
 // ---- CCalcFunCmp -----------------------------------------------------------------------------
 
-std::unique_ptr<CPrecompiledBooleanExpression>
-CCalcFunCmp::CompileBoolean(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledBooleanExpression> CCalcFunCmp::CompileBoolean(
+    CMultiVarTable& tables) const
 {
     if (CPrecompiledBooleanPtr comparison =
             CompileComparison(m_code, m_left.get(), m_right.get(), tables, false))
@@ -272,10 +272,10 @@ std::unique_ptr<TValues> CompileSwitch(const CCalcExpression* optionToFind,
         return nullptr;
     return switchForm;
 }
-} // namespace
+}  // namespace
 
-std::unique_ptr<CPrecompiledRealExpression>
-CCalcFunOptionSwitch::CompileReal(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledRealExpression> CCalcFunOptionSwitch::CompileReal(
+    CMultiVarTable& tables) const
 {
     if (!IsAssignableType(kTypeReal, GetType(tables)))
         return nullptr;
@@ -285,8 +285,8 @@ CCalcFunOptionSwitch::CompileReal(CMultiVarTable& tables) const
     return CCalcExpression::CompileReal(tables);
 }
 
-std::unique_ptr<CPrecompiledStringExpression>
-CCalcFunOptionSwitch::CompileString(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledStringExpression> CCalcFunOptionSwitch::CompileString(
+    CMultiVarTable& tables) const
 {
     if (GetType(tables) != kTypeString)
         return nullptr;
@@ -296,8 +296,8 @@ CCalcFunOptionSwitch::CompileString(CMultiVarTable& tables) const
     return CCalcExpression::CompileString(tables);
 }
 
-std::unique_ptr<CPrecompiledColorExpression>
-CCalcFunOptionSwitch::CompileColor(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledColorExpression> CCalcFunOptionSwitch::CompileColor(
+    CMultiVarTable& tables) const
 {
     if (GetType(tables) != kTypeColor)
         return nullptr;
@@ -307,8 +307,8 @@ CCalcFunOptionSwitch::CompileColor(CMultiVarTable& tables) const
     return CCalcExpression::CompileColor(tables);
 }
 
-std::unique_ptr<CPrecompiledBooleanExpression>
-CCalcFunOptionSwitch::CompileBoolean(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledBooleanExpression> CCalcFunOptionSwitch::CompileBoolean(
+    CMultiVarTable& tables) const
 {
     if (GetType(tables) != kTypeBoolean)
         return nullptr;

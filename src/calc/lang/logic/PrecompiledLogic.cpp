@@ -76,14 +76,14 @@ int CompareOperands(int32_t code, const TOperand& left, const TOperand& right,
 
 // The same for numbers, with the comparison of the code compiled in.
 template <int32_t TCode>
-int CompareNumberOperands(const CPrecompiledRealOperand& left,
-                          const CPrecompiledRealOperand& right, CMultiVarTable& tables)
+int CompareNumberOperands(const CPrecompiledRealOperand& left, const CPrecompiledRealOperand& right,
+                          CMultiVarTable& tables)
 {
     const double a = CompiledReal(left, tables);
     const double b = CompiledReal(right, tables);
     return CComparisonOfCode<TCode>()(a, b) ? 1 : 0;
 }
-} // namespace
+}  // namespace
 
 int CPrecompiledBooleanExpressionCmpSTReal::Evaluate(CMultiVarTable& tables) const
 {
@@ -219,7 +219,7 @@ bool MatchComparison(const CPrecompiledBooleanExpression& node, int32_t thisCode
     right = comparison->GetRight();
     return true;
 }
-} // namespace
+}  // namespace
 
 bool GetRealComparison(const CPrecompiledBooleanExpression& node, int32_t& code,
                        const CPrecompiledRealExpression*& left,
@@ -227,10 +227,10 @@ bool GetRealComparison(const CPrecompiledBooleanExpression& node, int32_t& code,
 {
     return MatchComparison<CPrecompiledBooleanExpressionCmpSTReal>(node, kCompareLess, code, left,
                                                                    right) ||
-           MatchComparison<CPrecompiledBooleanExpressionCmpSEReal>(node, kCompareLessOrEqual,
-                                                                   code, left, right) ||
-           MatchComparison<CPrecompiledBooleanExpressionCmpEQReal>(node, kCompareEqual, code,
+           MatchComparison<CPrecompiledBooleanExpressionCmpSEReal>(node, kCompareLessOrEqual, code,
                                                                    left, right) ||
+           MatchComparison<CPrecompiledBooleanExpressionCmpEQReal>(node, kCompareEqual, code, left,
+                                                                   right) ||
            MatchComparison<CPrecompiledBooleanExpressionCmpNEReal>(node, kCompareNotEqual, code,
                                                                    left, right) ||
            MatchComparison<CPrecompiledBooleanExpressionCmpGEReal>(node, kCompareGreaterOrEqual,

@@ -35,7 +35,7 @@ int FindEqual(const std::vector<std::unique_ptr<TOption>>& options, size_t first
             found = int(i);
     return found < 0 ? 0 : found;
 }
-} // namespace
+}  // namespace
 
 // ---- Option lists ------------------------------------------------------------------------------
 
@@ -72,8 +72,8 @@ int CPrecompiledOptionColorExpression::FindOption(const CPrecompiledExpression& 
 // ---- Option values -----------------------------------------------------------------------------
 
 template <class TBase>
-const std::unique_ptr<TBase>&
-CPrecompiledOptionValues<TBase>::ChooseValue(CMultiVarTable& tables) const
+const std::unique_ptr<TBase>& CPrecompiledOptionValues<TBase>::ChooseValue(
+    CMultiVarTable& tables) const
 {
     const int index = m_toFind && m_list ? m_list->FindOption(*m_toFind, tables) : 0;
     if (index < 0 || size_t(index) >= m_values.size())

@@ -36,13 +36,13 @@ protected:
 // - String, Boolean: every option in order; the index of the first equal one, 0 when none is.
 // - Color: the options from the second on (the first one is never evaluated); the index of the
 //   first equal one among them, 0 when none is.
-#define VX_PRECOMPILED_OPTION_LIST(Name, Option)                                                   \
-    class Name final : public CPrecompiledOptionList<Option> {                                     \
-        VX_DECLARE_CLASS(Name)                                                                     \
-    public:                                                                                        \
-        using CPrecompiledOptionList<Option>::CPrecompiledOptionList;                              \
-        int FindOption(const CPrecompiledExpression& toFind,                                       \
-                       CMultiVarTable& tables) const override;                                     \
+#define VX_PRECOMPILED_OPTION_LIST(Name, Option)                      \
+    class Name final : public CPrecompiledOptionList<Option> {        \
+        VX_DECLARE_CLASS(Name)                                        \
+    public:                                                           \
+        using CPrecompiledOptionList<Option>::CPrecompiledOptionList; \
+        int FindOption(const CPrecompiledExpression& toFind,          \
+                       CMultiVarTable& tables) const override;        \
     };
 
 VX_PRECOMPILED_OPTION_LIST(CPrecompiledOptionRealExpression, CPrecompiledRealExpression)

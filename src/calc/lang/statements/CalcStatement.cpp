@@ -44,7 +44,8 @@ CStatementAssignment::CStatementAssignment(CCalcVar* target, CCalcExpression* ex
 }
 
 CStatementAssignment::CStatementAssignment(const CStatementAssignment& source)
-    : CCalcStatement(source), m_target(CloneOwned(source.m_target)),
+    : CCalcStatement(source),
+      m_target(CloneOwned(source.m_target)),
       m_expression(CloneOwned(source.m_expression))
 {
 }
@@ -121,8 +122,7 @@ void CStatementAssignment::ExecuteCompiled(CMultiVarTable& tables) const
         Execute(tables);
 }
 
-void CStatementAssignment::CollectVariables(CMultiVarTable& collector,
-                                            CMultiVarTable& source) const
+void CStatementAssignment::CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const
 {
     if (!m_target || !m_expression)
         return;
@@ -164,7 +164,7 @@ std::unique_ptr<CPrecompiledStatement> CompileAssignment(std::unique_ptr<CPrecom
     }
     return nullptr;
 }
-} // namespace
+}  // namespace
 
 void CStatementAssignment::Compile(CMultiVarTable& tables)
 {

@@ -29,8 +29,7 @@ public:
 class CPrecompiledStatementDefault : public CPrecompiledStatement {
 public:
     // statement is not owned: it is the tree statement that holds this compiled form.
-    explicit CPrecompiledStatementDefault(const CCalcStatement* statement)
-        : m_statement(statement)
+    explicit CPrecompiledStatementDefault(const CCalcStatement* statement) : m_statement(statement)
     {
     }
 

@@ -65,7 +65,7 @@ void CollectLoop(const CCalcExpression* condition, const CCalcProgram& program,
         condition->CollectVariables(collector, source);
     program.CollectVariables(collector, source);
 }
-} // namespace
+}  // namespace
 
 VX_IMPLEMENT_CLASS(CStatementIF, CCalcStatement)
 
@@ -78,8 +78,10 @@ CStatementIF::CStatementIF(CCalcExpression* condition, CCalcProgram* program,
 }
 
 CStatementIF::CStatementIF(const CStatementIF& source)
-    : CCalcStatement(source), m_condition(CloneOwned(source.m_condition)),
-      m_program(CloneOwned(source.m_program)), m_elsePart(CloneOwned(source.m_elsePart))
+    : CCalcStatement(source),
+      m_condition(CloneOwned(source.m_condition)),
+      m_program(CloneOwned(source.m_program)),
+      m_elsePart(CloneOwned(source.m_elsePart))
 {
 }
 
@@ -189,7 +191,8 @@ CStatementWHILE::CStatementWHILE(CCalcExpression* condition, CCalcProgram* progr
 }
 
 CStatementWHILE::CStatementWHILE(const CStatementWHILE& source)
-    : CCalcStatement(source), m_condition(CloneOwned(source.m_condition)),
+    : CCalcStatement(source),
+      m_condition(CloneOwned(source.m_condition)),
       m_program(CloneOwned(source.m_program))
 {
 }
@@ -271,7 +274,8 @@ CStatementREPEAT::CStatementREPEAT(CCalcProgram* program, CCalcExpression* condi
 }
 
 CStatementREPEAT::CStatementREPEAT(const CStatementREPEAT& source)
-    : CCalcStatement(source), m_program(CloneOwned(source.m_program)),
+    : CCalcStatement(source),
+      m_program(CloneOwned(source.m_program)),
       m_condition(CloneOwned(source.m_condition))
 {
 }
@@ -312,9 +316,11 @@ void CStatementREPEAT::Execute(CMultiVarTable& tables) const
 
 void CStatementREPEAT::ExecuteCompiled(CMultiVarTable& tables) const
 {
-    RepeatWhile([&] { m_program->ExecuteCompiled(tables); }, [&] {
-        return EvaluateCompiledCondition(m_compiledCondition.get(), m_condition.get(), tables);
-    });
+    RepeatWhile([&] { m_program->ExecuteCompiled(tables); },
+                [&] {
+                    return EvaluateCompiledCondition(m_compiledCondition.get(), m_condition.get(),
+                                                     tables);
+                });
 }
 
 void CStatementREPEAT::CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const
@@ -349,7 +355,8 @@ CStatementFOR::CStatementFOR(CVarTableExpression* range, CCalcProgram* program)
 }
 
 CStatementFOR::CStatementFOR(const CStatementFOR& source)
-    : CCalcStatement(source), m_range(CloneOwned(source.m_range)),
+    : CCalcStatement(source),
+      m_range(CloneOwned(source.m_range)),
       m_program(CloneOwned(source.m_program))
 {
 }
@@ -412,8 +419,7 @@ const CPrecompiledRealExpression* CompiledBound(const CVarTableExpression& range
 // runBody runs the program.
 template <class BoundAt, class SetCounter, class GetCounter, class RunBody>
 void RunCountingLoop(const CVarTableExpression& range, double from, double to, double step,
-                     BoundAt bound, SetCounter setCounter, GetCounter getCounter,
-                     RunBody runBody)
+                     BoundAt bound, SetCounter setCounter, GetCounter getCounter, RunBody runBody)
 {
     // A step of 0 would never end, a negative step counting away from the end never start:
     // neither runs, and the program is told. A positive step over an empty range (say from 1
@@ -442,7 +448,7 @@ void RunCountingLoop(const CVarTableExpression& range, double from, double to, d
         x += step;
     }
 }
-} // namespace
+}  // namespace
 
 bool CStatementFOR::Check(CMultiVarTable& tables) const
 {
@@ -483,8 +489,7 @@ void CStatementFOR::Execute(CMultiVarTable& tables) const
                           : bound(Bound::kTo, 1.0);
     const double step = bound(Bound::kStep, 1.0);
     RunCountingLoop(
-        range, from, to, step, bound,
-        [&](double x) { variable->SetValue(tables, CValueReal(x)); },
+        range, from, to, step, bound, [&](double x) { variable->SetValue(tables, CValueReal(x)); },
         [&] { return variable->EvaluateReal(tables); }, [&] { m_program->Execute(tables); });
 }
 

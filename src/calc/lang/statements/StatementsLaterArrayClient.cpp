@@ -38,7 +38,7 @@ int64_t DueMilliseconds(double seconds)
         return INT64_MAX;
     return now + offset;
 }
-} // namespace
+}  // namespace
 
 VX_IMPLEMENT_CLASS(CStatementLATER, CCalcStatement)
 
@@ -50,7 +50,9 @@ CStatementLATER::CStatementLATER(int32_t kind, CCalcExpression* seconds, CCalcPr
 }
 
 CStatementLATER::CStatementLATER(const CStatementLATER& source)
-    : CCalcStatement(source), m_kind(source.m_kind), m_seconds(CloneOwned(source.m_seconds)),
+    : CCalcStatement(source),
+      m_kind(source.m_kind),
+      m_seconds(CloneOwned(source.m_seconds)),
       m_program(CloneOwned(source.m_program))
 {
 }
@@ -129,7 +131,8 @@ CStatementArray::CStatementArray(int32_t typeCode, CVarTableExpression* designat
 }
 
 CStatementArray::CStatementArray(const CStatementArray& source)
-    : CCalcStatement(source), m_typeCode(source.m_typeCode),
+    : CCalcStatement(source),
+      m_typeCode(source.m_typeCode),
       m_designation(CloneOwned(source.m_designation))
 {
 }
@@ -249,25 +252,22 @@ void CStatementClientDropout::Serialize(CVersionArchive& ar)
 bool CStatementClientDropout::Check(CMultiVarTable& tables) const
 {
     switch (m_kind) {
-    case kRelease:
-        ShowMessage("clientrelease not yet implemented");
-        return false;
-    case kReplace:
-        ShowMessage("clientreplace not yet implemented");
-        return false;
-    default:
-        break;
+    case kRelease: ShowMessage("clientrelease not yet implemented"); return false;
+    case kReplace: ShowMessage("clientreplace not yet implemented"); return false;
+    default: break;
     }
     const std::string current = tables.GetCurrentTableName();
     if (tables.FindTable(g_tableSubjects)) {
         if (current != g_tableSubjects && current != g_tableClients) {
-            ShowMessage("In treatments, dropout commands (clientrelease,...) have to run in the "
-                        "subjects or in the clients table");
+            ShowMessage(
+                "In treatments, dropout commands (clientrelease,...) have to run in the "
+                "subjects or in the clients table");
             return false;
         }
     } else if (current != g_tableClients) {
-        ShowMessage("In questionnaires, dropout commands (clientrelease,...) have to run in the "
-                    "clients table");
+        ShowMessage(
+            "In questionnaires, dropout commands (clientrelease,...) have to run in the "
+            "clients table");
         return false;
     }
     return true;
@@ -291,8 +291,8 @@ void CStatementClientDropout::Execute(CMultiVarTable& tables) const
         clientIndex = int(index);
     } else if (current == g_tableClients) {
         CValueReal treatment;
-        if (!tables.GetVariable(g_varTreatmentNumber, treatment, 0) ||
-            treatment.GetValue() == -1 || record < 0)
+        if (!tables.GetVariable(g_varTreatmentNumber, treatment, 0) || treatment.GetValue() == -1 ||
+            record < 0)
             return;
         clientIndex = record;
     } else {

@@ -22,7 +22,8 @@ CTableStatement::CTableStatement(CVarTableExpression* designation, CCalcProgram*
 }
 
 CTableStatement::CTableStatement(const CTableStatement& source)
-    : CCalcStatement(source), m_designation(CloneOwned(source.m_designation)),
+    : CCalcStatement(source),
+      m_designation(CloneOwned(source.m_designation)),
       m_program(CloneOwned(source.m_program))
 {
 }
@@ -99,7 +100,7 @@ void CollectInTable(const CVarTableExpression& designation, const CCalcProgram& 
     CVarTableContextGuard level(collector);
     program.CollectVariables(collector, source);
 }
-} // namespace
+}  // namespace
 
 VX_IMPLEMENT_CLASS(CStatementDO, CCalcStatement)
 
@@ -144,8 +145,7 @@ void RunInEveryRecord(const CVarTableExpression& designation, CMultiVarTable& ta
 
 // Adds a record to the designated table and runs the program in it.
 template <class RunBody>
-void RunInNewRecord(const CVarTableExpression& designation, CMultiVarTable& tables,
-                    RunBody runBody)
+void RunInNewRecord(const CVarTableExpression& designation, CMultiVarTable& tables, RunBody runBody)
 {
     if (!CanDesignate(designation, tables))
         return;
@@ -157,7 +157,7 @@ void RunInNewRecord(const CVarTableExpression& designation, CMultiVarTable& tabl
     SetPeriodOfNewRecord(tables, name);
     runBody();
 }
-} // namespace
+}  // namespace
 
 void CStatementDO::Execute(CMultiVarTable& tables) const
 {

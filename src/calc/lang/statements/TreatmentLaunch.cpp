@@ -27,8 +27,11 @@ CLaunchSpecification::CLaunchSpecification(int32_t kind, CCalcExpression* argume
 }
 
 CLaunchSpecification::CLaunchSpecification(const CLaunchSpecification& source)
-    : EEXObject(source), m_kind(source.m_kind), m_argument(CloneOwned(source.m_argument)),
-      m_order(CloneOwned(source.m_order)), m_program(CloneOwned(source.m_program))
+    : EEXObject(source),
+      m_kind(source.m_kind),
+      m_argument(CloneOwned(source.m_argument)),
+      m_order(CloneOwned(source.m_order)),
+      m_program(CloneOwned(source.m_program))
 {
 }
 
@@ -82,29 +85,20 @@ std::string CLaunchSpecification::GetText(CMultiVarTable& tables) const
     const long long shown = static_cast<long long>(m_number) + 1;
     const std::string argumentText = m_argument ? m_argument->GetText() : std::string();
     switch (m_kind) {
-    case kWelcome:
-        return "welcome();";
+    case kWelcome: return "welcome();";
     case kDropout:
         return m_number == -1 ? std::string("dropout();") : StrFormat("dropout( %lld );", shown);
-    case kAtTime:
-        return "attime( \"" + EvaluateText(tables) + "\" );";
-    case kIf:
-        return "if(" + argumentText + ");";
-    case kWhen:
-        return "when(" + argumentText + ");";
-    case kWhenever:
-        return "whenever(" + argumentText + ");";
-    case kAfterStart:
-        return StrFormat("afterstart( %lld );", shown);
-    case kAfterEnd:
-        return StrFormat("afterend( %lld );", shown);
-    default:
-        return {};
+    case kAtTime: return "attime( \"" + EvaluateText(tables) + "\" );";
+    case kIf: return "if(" + argumentText + ");";
+    case kWhen: return "when(" + argumentText + ");";
+    case kWhenever: return "whenever(" + argumentText + ");";
+    case kAfterStart: return StrFormat("afterstart( %lld );", shown);
+    case kAfterEnd: return StrFormat("afterend( %lld );", shown);
+    default: return {};
     }
 }
 
-void CLaunchSpecification::CollectVariables(CMultiVarTable& collector,
-                                            CMultiVarTable& source) const
+void CLaunchSpecification::CollectVariables(CMultiVarTable& collector, CMultiVarTable& source) const
 {
     if (m_argument)
         m_argument->CollectVariables(collector, source);
@@ -120,7 +114,7 @@ bool Fail(const char* message)
     ShowMessage(message);
     return false;
 }
-} // namespace
+}  // namespace
 
 bool CLaunchSpecification::Check(CMultiVarTable& tables) const
 {
@@ -181,8 +175,7 @@ bool CLaunchSpecification::Check(CMultiVarTable& tables) const
         if (m_program && !m_program->Check(tables))
             return Fail("error in preselectionprogram");
         return true;
-    default:
-        return true;
+    default: return true;
     }
 }
 
@@ -204,7 +197,7 @@ bool SomeRowOfLaunchHas(const CMultiVarTable& tables, int32_t number, const std:
             return true;
     return false;
 }
-} // namespace
+}  // namespace
 
 // What the last test compiled: the shape of the tables it was compiled in, and the argument's
 // form (a program keeps its compiled form itself).
@@ -236,7 +229,7 @@ void ShapeOf(const CMultiVarTable& tables, std::vector<uint64_t>& out)
         out.push_back(reinterpret_cast<uintptr_t>(table));
     }
 }
-} // namespace
+}  // namespace
 
 bool CLaunchSpecification::IsCompiledFor(CMultiVarTable& tables) const
 {
@@ -304,19 +297,18 @@ int32_t CLaunchSpecification::Test(CMultiVarTable& tables, std::string& statusTe
         // A failing if() ends the launch for good; when() and whenever() wait.
         const bool final = m_kind == kIf;
         const std::string argumentText = m_argument ? m_argument->GetText() : std::string();
-        statusText = StrFormat(final ? "if( %s ) failed" : "when( %s ) failed",
-                               argumentText.c_str());
+        statusText =
+            StrFormat(final ? "if( %s ) failed" : "when( %s ) failed", argumentText.c_str());
         return final ? 2 : 1;
     }
     case kAfterStart:
     case kAfterEnd: {
         const bool start = m_kind == kAfterStart;
-        if (SomeRowOfLaunchHas(tables, m_number,
-                               start ? g_varStartTimeString : g_varEndTimeString))
+        if (SomeRowOfLaunchHas(tables, m_number, start ? g_varStartTimeString : g_varEndTimeString))
             return 0;
-        statusText = StrFormat(start ? "afterstart( %lld ); not yet started"
-                                     : "afterend( %lld ); not yet started",
-                               static_cast<long long>(m_number) + 1);
+        statusText = StrFormat(
+            start ? "afterstart( %lld ); not yet started" : "afterend( %lld ); not yet started",
+            static_cast<long long>(m_number) + 1);
         return 1;
     }
     case kPreselectionProgram:
@@ -350,8 +342,8 @@ CStatementTreatmentLaunch::CStatementTreatmentLaunch(CCalcVar* target,
         switch (option->m_kind) {
         case CLaunchSpecification::kWelcome:
         case CLaunchSpecification::kDropout:
-            m_startMode = option->m_kind == CLaunchSpecification::kWelcome ? kWelcomeLaunch
-                                                                           : kDropoutLaunch;
+            m_startMode =
+                option->m_kind == CLaunchSpecification::kWelcome ? kWelcomeLaunch : kDropoutLaunch;
             [[fallthrough]];
         case CLaunchSpecification::kAtTime:
         case CLaunchSpecification::kIf:
@@ -375,15 +367,16 @@ CStatementTreatmentLaunch::CStatementTreatmentLaunch(CCalcVar* target,
             if (option->m_program)
                 m_doNowPrograms.Add(option->m_program.release());
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }
 
 CStatementTreatmentLaunch::CStatementTreatmentLaunch(const CStatementTreatmentLaunch& source)
-    : CCalcStatement(source), m_startMode(source.m_startMode),
-      m_target(CloneOwned(source.m_target)), m_file(CloneOwned(source.m_file)),
+    : CCalcStatement(source),
+      m_startMode(source.m_startMode),
+      m_target(CloneOwned(source.m_target)),
+      m_file(CloneOwned(source.m_file)),
       m_conditions(source.m_conditions),
       m_selectionCondition(CloneOwned(source.m_selectionCondition)),
       m_selectionOrder(CloneOwned(source.m_selectionOrder)),
@@ -432,7 +425,7 @@ void LoadConditions(CVersionArchive& ar, EEXObArray& list)
         delete entry;
     }
 }
-} // namespace
+}  // namespace
 
 void CStatementTreatmentLaunch::Serialize(CVersionArchive& ar)
 {
@@ -577,10 +570,8 @@ bool CStatementTreatmentLaunch::Check(CMultiVarTable& tables) const
                 return Fail("Welcome cannot be combined with other options");
             other = true;
             break;
-        case CLaunchSpecification::kPreselectionProgram:
-            break;
-        default:
-            return Fail("Error in option");
+        case CLaunchSpecification::kPreselectionProgram: break;
+        default: return Fail("Error in option");
         }
     }
 

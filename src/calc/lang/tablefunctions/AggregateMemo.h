@@ -46,9 +46,9 @@ private:
     // A part of the function read over one table: the function itself, or a table function
     // inside it.
     struct Part {
-        int parent = -1;          // the part it lies in; -1 for the function itself
-        bool currentTable = true; // over the table of the enclosing level
-        std::string table;        // otherwise over this named table
+        int parent = -1;                 // the part it lies in; -1 for the function itself
+        bool currentTable = true;        // over the table of the enclosing level
+        std::string table;               // otherwise over this named table
         std::vector<std::string> names;  // the variables it reads (unique)
         // The columns of names, for the table, generation and column count they were found in.
         const CVarTable* foundIn = nullptr;

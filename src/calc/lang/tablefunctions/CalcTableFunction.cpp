@@ -18,10 +18,18 @@ VX_IMPLEMENT_CLASS(CCalcGFun, CCalcExpression)
 
 namespace {
 const char* const kTableFunctionUsage[] = {
-    "count([b])",        "average([b,]r)",   "stddev([b,]r)",
-    "sum([b,]r)",        "product([b,]r)",   "minimum([b,]r)",
-    "maximum([b,]r)",    "median([b,]r)",    "find([b,]r)",
-    "regressionslope([b,]r1,r2)", "pearsoncorr([b,]r1,r2)", "spearmancorr([b,]r1,r2)",
+    "count([b])",
+    "average([b,]r)",
+    "stddev([b,]r)",
+    "sum([b,]r)",
+    "product([b,]r)",
+    "minimum([b,]r)",
+    "maximum([b,]r)",
+    "median([b,]r)",
+    "find([b,]r)",
+    "regressionslope([b,]r1,r2)",
+    "pearsoncorr([b,]r1,r2)",
+    "spearmancorr([b,]r1,r2)",
 };
 
 bool IsKnownCode(int32_t code)
@@ -38,7 +46,7 @@ double ArgumentReal(const std::unique_ptr<CCalcExpression>& argument, CMultiVarT
 {
     return argument ? argument->EvaluateReal(tables) : 0.0;
 }
-} // namespace
+}  // namespace
 
 CCalcGFun::CCalcGFun() : m_code(0), m_resultType(kTypeNone) {}
 

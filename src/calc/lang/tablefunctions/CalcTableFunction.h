@@ -85,12 +85,12 @@ public:
     // result type). count also binds the table the level stands on. median, pearsoncorr and
     // spearmancorr give the Default form; find of another type null.
     std::unique_ptr<CPrecompiledRealExpression> CompileReal(CMultiVarTable& tables) const override;
-    std::unique_ptr<CPrecompiledStringExpression>
-    CompileString(CMultiVarTable& tables) const override;
-    std::unique_ptr<CPrecompiledColorExpression>
-    CompileColor(CMultiVarTable& tables) const override;
-    std::unique_ptr<CPrecompiledBooleanExpression>
-    CompileBoolean(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledStringExpression> CompileString(
+        CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledColorExpression> CompileColor(
+        CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledBooleanExpression> CompileBoolean(
+        CMultiVarTable& tables) const override;
 
     // The call with the expressions that are present, condition first ("sum(same(Group),
     // Profit)"), after "name." when the call names its table.

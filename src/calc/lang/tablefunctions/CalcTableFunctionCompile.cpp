@@ -65,7 +65,7 @@ std::unique_ptr<TFind> CompileFind(std::unique_ptr<CVarTableExpression> designat
     compiled->MakePlan(tables.GetContextCount() - 1);
     return compiled;
 }
-} // namespace
+}  // namespace
 
 std::unique_ptr<CPrecompiledRealExpression> CCalcGFun::CompileReal(CMultiVarTable& tables) const
 {
@@ -146,8 +146,8 @@ std::unique_ptr<CPrecompiledColorExpression> CCalcGFun::CompileColor(CMultiVarTa
         [&] { return CCalcExpression::CompileColor(tables); });
 }
 
-std::unique_ptr<CPrecompiledBooleanExpression>
-CCalcGFun::CompileBoolean(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledBooleanExpression> CCalcGFun::CompileBoolean(
+    CMultiVarTable& tables) const
 {
     if (m_code != kFind || GetType(tables) != kTypeBoolean)
         return CCalcExpression::CompileBoolean(tables);

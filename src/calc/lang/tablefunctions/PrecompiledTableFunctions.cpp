@@ -71,12 +71,12 @@ double Aggregate(const std::unique_ptr<CVarTableExpression>& designation,
     }
     return aggregate.GetResult();
 }
-} // namespace
+}  // namespace
 
-#define VX_PRECOMPILED_AGGREGATE(Name, TAggregate)                                                 \
-    double Name::Evaluate(CMultiVarTable& tables) const                                            \
-    {                                                                                              \
-        return Aggregate<TAggregate>(m_designation, m_condition, m_value, m_plan, tables);         \
+#define VX_PRECOMPILED_AGGREGATE(Name, TAggregate)                                         \
+    double Name::Evaluate(CMultiVarTable& tables) const                                    \
+    {                                                                                      \
+        return Aggregate<TAggregate>(m_designation, m_condition, m_value, m_plan, tables); \
     }
 
 VX_PRECOMPILED_AGGREGATE(CPrecompiledRealExpressionAverage, CAverageAggregate)

@@ -32,7 +32,8 @@ class CPrecompiledTableFunction : public TBase {
 public:
     CPrecompiledTableFunction(std::unique_ptr<CVarTableExpression> designation,
                               CPrecompiledBooleanPtr condition, std::unique_ptr<TValue> value)
-        : m_designation(std::move(designation)), m_condition(std::move(condition)),
+        : m_designation(std::move(designation)),
+          m_condition(std::move(condition)),
           m_value(std::move(value))
     {
     }

@@ -29,15 +29,14 @@ int32_t MirroredCode(int32_t code)
 // The variable's binding when it reads a column of the table at the level (not an iterator's
 // table); null otherwise.
 const CPrecompiledRealExpressionVariable* ColumnAt(const CPrecompiledRealExpression* node,
-                                                  int level)
+                                                   int level)
 {
     const auto* variable = dynamic_cast<const CPrecompiledRealExpressionVariable*>(node);
     if (!variable)
         return nullptr;
     const CPrecompiledBinding& binding = variable->GetCell().m_binding;
-    return binding.m_contextIndex == level && !binding.m_iteratorLevel && binding.m_table
-               ? variable
-               : nullptr;
+    return binding.m_contextIndex == level && !binding.m_iteratorLevel && binding.m_table ? variable
+                                                                                          : nullptr;
 }
 
 // Whether the node reads nothing of the level and does nothing but compute: a number, a
@@ -83,7 +82,7 @@ bool FitsTable(const CPrecompiledBinding& binding, const CVarTable& table,
            binding.m_setGeneration == tables.GetStructureGeneration() &&
            binding.m_tableGeneration == table.GetStructureGeneration();
 }
-} // namespace
+}  // namespace
 
 // ---- NumberGroups ------------------------------------------------------------------------------
 
@@ -251,8 +250,8 @@ CVarTable* CColumnConditionPlan::FindTable(const CVarTableExpression& designatio
 }
 
 template <class TAggregate>
-bool CColumnConditionPlan::Evaluate(const CVarTableExpression& designation,
-                                    CMultiVarTable& tables, double& result) const
+bool CColumnConditionPlan::Evaluate(const CVarTableExpression& designation, CMultiVarTable& tables,
+                                    double& result) const
 {
     const CVarTable* table = FindTable(designation, tables);
     if (!table)
@@ -265,8 +264,8 @@ bool CColumnConditionPlan::Evaluate(const CVarTableExpression& designation,
     const double key = m_other.Evaluate(tables);
     const bool indexed = m_code == kCompareEqual && m_other.m_expression &&
                          m_valueKind != ValueKind::kInvariant && m_more.empty();
-    result = indexed ? Indexed<TAggregate>(*table, key, tables)
-                     : Scan<TAggregate>(*table, key, tables);
+    result =
+        indexed ? Indexed<TAggregate>(*table, key, tables) : Scan<TAggregate>(*table, key, tables);
     return true;
 }
 
@@ -293,9 +292,8 @@ template <class TKey>
 int SelectBlockByCode(int32_t code, const TKey* keys, int begin, int end, double key,
                       int32_t* selected)
 {
-    return WithComparisonOfCode(code, [&](auto compare) {
-        return SelectBlock(compare, keys, begin, end, key, selected);
-    });
+    return WithComparisonOfCode(
+        code, [&](auto compare) { return SelectBlock(compare, keys, begin, end, key, selected); });
 }
 
 // SelectBlockByCode on the numbers of any column (the cells of other types are 0).
@@ -361,8 +359,7 @@ void AddCells(TAggregate& aggregate, const TCell* cells, const int32_t* selected
 }
 
 template <class TAggregate>
-void AddColumn(TAggregate& aggregate, const CVarColumn& values, const int32_t* selected,
-               int count)
+void AddColumn(TAggregate& aggregate, const CVarColumn& values, const int32_t* selected, int count)
 {
     switch (values.GetKind()) {
     case CVarColumn::Kind::kReal: AddCells(aggregate, values.Reals(), selected, count); break;
@@ -373,7 +370,7 @@ void AddColumn(TAggregate& aggregate, const CVarColumn& values, const int32_t* s
         break;
     }
 }
-} // namespace
+}  // namespace
 
 template <class TAggregate>
 double CColumnConditionPlan::Scan(const CVarTable& table, double key, CMultiVarTable& tables) const

@@ -85,10 +85,7 @@ void CCalcString::Serialize(CVersionArchive& ar)
 
 EEXObject* CCalcString::Clone() const { return new CCalcString(*this); }
 
-void CCalcString::Evaluate(CMultiVarTable&, CValue& out) const
-{
-    out.Assign(CValueString(m_text));
-}
+void CCalcString::Evaluate(CMultiVarTable&, CValue& out) const { out.Assign(CValueString(m_text)); }
 
 int32_t CCalcString::GetType(CMultiVarTable&) const { return kTypeString; }
 
@@ -198,8 +195,7 @@ void CCalcVar::Accept(CCalcExpression_visitor& visitor) { visitor.Visit(*this); 
 
 CCalcArrayVar::CCalcArrayVar() = default;
 
-CCalcArrayVar::CCalcArrayVar(int32_t line, std::string name, CCalcExpression* index,
-                             int32_t level)
+CCalcArrayVar::CCalcArrayVar(int32_t line, std::string name, CCalcExpression* index, int32_t level)
     : CCalcVar(line, std::move(name), level), m_index(index)
 {
 }

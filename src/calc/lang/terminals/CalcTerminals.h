@@ -58,8 +58,8 @@ public:
     void Evaluate(CMultiVarTable& tables, CValue& out) const override;
     int32_t GetType(CMultiVarTable& tables) const override;
     // The constant.
-    std::unique_ptr<CPrecompiledStringExpression>
-    CompileString(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledStringExpression> CompileString(
+        CMultiVarTable& tables) const override;
     // The text in double quotes, with escapes where the literal would otherwise not read back:
     // \" for a double quote, \\ for a backslash, \n, \r and \t, \0 for a zero byte.
     std::string GetText() const override;
@@ -123,12 +123,12 @@ public:
     // The variable form bound to the variable found from the reference's level outward; null
     // when the name does not resolve to a variable of the wanted type (real takes int).
     std::unique_ptr<CPrecompiledRealExpression> CompileReal(CMultiVarTable& tables) const override;
-    std::unique_ptr<CPrecompiledStringExpression>
-    CompileString(CMultiVarTable& tables) const override;
-    std::unique_ptr<CPrecompiledColorExpression>
-    CompileColor(CMultiVarTable& tables) const override;
-    std::unique_ptr<CPrecompiledBooleanExpression>
-    CompileBoolean(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledStringExpression> CompileString(
+        CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledColorExpression> CompileColor(
+        CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledBooleanExpression> CompileBoolean(
+        CMultiVarTable& tables) const override;
 
     // "\" for the outermost level, otherwise ":" repeated level times, then the name.
     std::string GetText() const override;
@@ -181,12 +181,12 @@ public:
     // The array variable form (CompileArrayElement) when the element's type
     // is the wanted one, otherwise the Default wrapper of the base.
     std::unique_ptr<CPrecompiledRealExpression> CompileReal(CMultiVarTable& tables) const override;
-    std::unique_ptr<CPrecompiledStringExpression>
-    CompileString(CMultiVarTable& tables) const override;
-    std::unique_ptr<CPrecompiledColorExpression>
-    CompileColor(CMultiVarTable& tables) const override;
-    std::unique_ptr<CPrecompiledBooleanExpression>
-    CompileBoolean(CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledStringExpression> CompileString(
+        CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledColorExpression> CompileColor(
+        CMultiVarTable& tables) const override;
+    std::unique_ptr<CPrecompiledBooleanExpression> CompileBoolean(
+        CMultiVarTable& tables) const override;
 
     // The reference with its index: "x[i+1]".
     std::string GetText() const override;

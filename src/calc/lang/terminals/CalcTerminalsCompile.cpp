@@ -22,8 +22,7 @@ std::unique_ptr<CPrecompiledStringExpression> CCalcString::CompileString(CMultiV
 }
 
 namespace {
-using Resolver = bool (CMultiVarTable::*)(const std::string&, int, CVarTable*&, int&,
-                                          int&) const;
+using Resolver = bool (CMultiVarTable::*)(const std::string&, int, CVarTable*&, int&, int&) const;
 
 // The variable form of the wanted kind for the variable the reference finds, or null.
 template <class Form>
@@ -51,7 +50,7 @@ std::unique_ptr<Form> CompileArrayVariable(const CCalcArrayVar& reference, CMult
         return nullptr;
     return std::make_unique<Form>(std::move(info));
 }
-} // namespace
+}  // namespace
 
 std::unique_ptr<CPrecompiledRealExpression> CCalcVar::CompileReal(CMultiVarTable& tables) const
 {
@@ -71,8 +70,8 @@ std::unique_ptr<CPrecompiledColorExpression> CCalcVar::CompileColor(CMultiVarTab
         *this, tables, &CMultiVarTable::ResolveColorVariable);
 }
 
-std::unique_ptr<CPrecompiledBooleanExpression>
-CCalcVar::CompileBoolean(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledBooleanExpression> CCalcVar::CompileBoolean(
+    CMultiVarTable& tables) const
 {
     return CompileVariable<CPrecompiledBooleanExpressionVariable>(
         *this, tables, &CMultiVarTable::ResolveBooleanVariable);
@@ -86,8 +85,8 @@ std::unique_ptr<CPrecompiledRealExpression> CCalcArrayVar::CompileReal(CMultiVar
     return CCalcExpression::CompileReal(tables);
 }
 
-std::unique_ptr<CPrecompiledStringExpression>
-CCalcArrayVar::CompileString(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledStringExpression> CCalcArrayVar::CompileString(
+    CMultiVarTable& tables) const
 {
     if (auto form = CompileArrayVariable<CPrecompiledStringExpressionArrayVariable>(*this, tables,
                                                                                     kTypeString))
@@ -95,8 +94,8 @@ CCalcArrayVar::CompileString(CMultiVarTable& tables) const
     return CCalcExpression::CompileString(tables);
 }
 
-std::unique_ptr<CPrecompiledColorExpression>
-CCalcArrayVar::CompileColor(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledColorExpression> CCalcArrayVar::CompileColor(
+    CMultiVarTable& tables) const
 {
     if (auto form = CompileArrayVariable<CPrecompiledColorExpressionArrayVariable>(*this, tables,
                                                                                    kTypeColor))
@@ -104,8 +103,8 @@ CCalcArrayVar::CompileColor(CMultiVarTable& tables) const
     return CCalcExpression::CompileColor(tables);
 }
 
-std::unique_ptr<CPrecompiledBooleanExpression>
-CCalcArrayVar::CompileBoolean(CMultiVarTable& tables) const
+std::unique_ptr<CPrecompiledBooleanExpression> CCalcArrayVar::CompileBoolean(
+    CMultiVarTable& tables) const
 {
     if (auto form = CompileArrayVariable<CPrecompiledBooleanExpressionArrayVariable>(*this, tables,
                                                                                      kTypeBoolean))

@@ -10,8 +10,11 @@ CPrecompiledArrayInfo::CPrecompiledArrayInfo(std::string baseName,
                                              CPrecompiledRealPtr index, double minIndex,
                                              double maxIndex, double step, int32_t firstColumn,
                                              int32_t lastColumn, int32_t elementType)
-    : m_bounds(std::move(baseName), minIndex, maxIndex, step, firstColumn), m_binding(binding),
-      m_index(std::move(index)), m_firstColumn(firstColumn), m_lastColumn(lastColumn),
+    : m_bounds(std::move(baseName), minIndex, maxIndex, step, firstColumn),
+      m_binding(binding),
+      m_index(std::move(index)),
+      m_firstColumn(firstColumn),
+      m_lastColumn(lastColumn),
       m_elementType(elementType)
 {
 }
@@ -103,8 +106,7 @@ int CPrecompiledArrayInfo::GetBoolean(CMultiVarTable& tables) const
 
 std::unique_ptr<CPrecompiledArrayInfo> CompileArrayElement(CMultiVarTable& tables,
                                                            const std::string& arrayName,
-                                                           const CCalcExpression* index,
-                                                           int level)
+                                                           const CCalcExpression* index, int level)
 {
     CVarTable* table = nullptr;
     int contextIndex = -1;

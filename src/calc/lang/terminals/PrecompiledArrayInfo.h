@@ -21,9 +21,8 @@ public:
     // step the array's bounds; firstColumn and lastColumn the element columns of the minimum
     // and the maximum index; elementType the type of the first element.
     CPrecompiledArrayInfo(std::string baseName, const CPrecompiledBinding& binding,
-                          CPrecompiledRealPtr index, double minIndex, double maxIndex,
-                          double step, int32_t firstColumn, int32_t lastColumn,
-                          int32_t elementType);
+                          CPrecompiledRealPtr index, double minIndex, double maxIndex, double step,
+                          int32_t firstColumn, int32_t lastColumn, int32_t elementType);
     CPrecompiledArrayInfo(const CPrecompiledArrayInfo&) = delete;
     CPrecompiledArrayInfo& operator=(const CPrecompiledArrayInfo&) = delete;
     virtual ~CPrecompiledArrayInfo();
@@ -80,5 +79,4 @@ private:
 // does not compile to a real.
 std::unique_ptr<CPrecompiledArrayInfo> CompileArrayElement(CMultiVarTable& tables,
                                                            const std::string& arrayName,
-                                                           const CCalcExpression* index,
-                                                           int level);
+                                                           const CCalcExpression* index, int level);

@@ -9,12 +9,10 @@ VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledStringExpressionVariable, CPrecompiledSt
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledBooleanExpressionVariable, CPrecompiledBooleanExpression)
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledColorExpressionVariable, CPrecompiledColorExpression)
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledRealExpressionArrayVariable, CPrecompiledRealExpression)
-VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledStringExpressionArrayVariable,
-                            CPrecompiledStringExpression)
+VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledStringExpressionArrayVariable, CPrecompiledStringExpression)
 VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledBooleanExpressionArrayVariable,
                             CPrecompiledBooleanExpression)
-VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledColorExpressionArrayVariable,
-                            CPrecompiledColorExpression)
+VX_IMPLEMENT_CLASS_NOCREATE(CPrecompiledColorExpressionArrayVariable, CPrecompiledColorExpression)
 
 double CPrecompiledRealExpressionVariable::Evaluate(CMultiVarTable& tables) const
 {
@@ -31,9 +29,8 @@ std::string CPrecompiledStringExpressionVariable::Evaluate(CMultiVarTable& table
 int CPrecompiledBooleanExpressionVariable::Evaluate(CMultiVarTable& tables) const
 {
     CVarTable* table = tables.GetBoundTable(m_cell.m_binding);
-    return table && tables.GetBoolean(table, m_cell.m_binding.m_contextIndex, m_cell.m_column)
-               ? 1
-               : 0;
+    return table && tables.GetBoolean(table, m_cell.m_binding.m_contextIndex, m_cell.m_column) ? 1
+                                                                                               : 0;
 }
 
 int32_t CPrecompiledColorExpressionVariable::Evaluate(CMultiVarTable& tables) const
@@ -71,8 +68,7 @@ CPrecompiledBooleanExpressionArrayVariable::CPrecompiledBooleanExpressionArrayVa
     : m_info(std::move(info))
 {
 }
-CPrecompiledBooleanExpressionArrayVariable::~CPrecompiledBooleanExpressionArrayVariable() =
-    default;
+CPrecompiledBooleanExpressionArrayVariable::~CPrecompiledBooleanExpressionArrayVariable() = default;
 int CPrecompiledBooleanExpressionArrayVariable::Evaluate(CMultiVarTable& tables) const
 {
     return m_info->GetBoolean(tables);

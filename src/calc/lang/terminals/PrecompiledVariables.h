@@ -75,8 +75,7 @@ private:
 class CPrecompiledStringExpressionArrayVariable : public CPrecompiledStringExpression {
     VX_DECLARE_CLASS(CPrecompiledStringExpressionArrayVariable)
 public:
-    explicit CPrecompiledStringExpressionArrayVariable(
-        std::unique_ptr<CPrecompiledArrayInfo> info);
+    explicit CPrecompiledStringExpressionArrayVariable(std::unique_ptr<CPrecompiledArrayInfo> info);
     ~CPrecompiledStringExpressionArrayVariable() override;
     std::string Evaluate(CMultiVarTable& tables) const override;
 
@@ -99,8 +98,7 @@ private:
 class CPrecompiledColorExpressionArrayVariable : public CPrecompiledColorExpression {
     VX_DECLARE_CLASS(CPrecompiledColorExpressionArrayVariable)
 public:
-    explicit CPrecompiledColorExpressionArrayVariable(
-        std::unique_ptr<CPrecompiledArrayInfo> info);
+    explicit CPrecompiledColorExpressionArrayVariable(std::unique_ptr<CPrecompiledArrayInfo> info);
     ~CPrecompiledColorExpressionArrayVariable() override;
     int32_t Evaluate(CMultiVarTable& tables) const override;
 

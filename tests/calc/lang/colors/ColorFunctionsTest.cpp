@@ -20,7 +20,7 @@
 namespace {
 struct Case {
     const char* text;
-    const char* value; // the display text of the value
+    const char* value;  // the display text of the value
 };
 
 // The display text of the expression's value, evaluated into a value of its type.
@@ -42,7 +42,7 @@ void ExpectValues(const std::vector<Case>& cases)
     for (const auto& c : cases)
         EXPECT_EQ(Show(c.text), c.value) << c.text;
 }
-} // namespace
+}  // namespace
 
 TEST(ColorFunctions, NamedColorsAndConstructors)
 {

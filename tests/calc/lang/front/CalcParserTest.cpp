@@ -68,10 +68,10 @@ std::string Bounds(const CVarTableExpression& d)
 
 std::string LaunchText(const CStatementTreatmentLaunch& s)
 {
-    static const char* const names[] = {"welcome", "dropout",  "attime",   "if",
+    static const char* const names[] = {"welcome", "dropout",  "attime",     "if",
                                         "when",    "whenever", "afterstart", "afterend"};
-    std::string text = s.GetTarget()->GetText() + " = treatment(" +
-                       Tree(s.GetFileExpression()) + ") {";
+    std::string text =
+        s.GetTarget()->GetText() + " = treatment(" + Tree(s.GetFileExpression()) + ") {";
     for (int i = 0; i < s.GetConditionCount(); ++i) {
         const CLaunchSpecification& o = *s.GetCondition(i);
         if (o.GetKind() == CLaunchSpecification::kPreselectionProgram)
@@ -120,8 +120,7 @@ std::string StatementText(const CCalcStatement& statement)
     }
     if (const auto* s = dynamic_cast<const CStatementLATER*>(&statement))
         return "later (" + Tree(s->GetSeconds()) + ") " +
-               (s->GetKind() == CStatementLATER::kOnce ? "do " : "repeat ") +
-               Body(s->GetProgram());
+               (s->GetKind() == CStatementLATER::kOnce ? "do " : "repeat ") + Body(s->GetProgram());
     if (const auto* s = dynamic_cast<const CStatementDO*>(&statement))
         return Prefix(*s->GetDesignation()) + "do " + Body(s->GetProgram());
     if (const auto* s = dynamic_cast<const CStatementNEW*>(&statement))
@@ -214,7 +213,7 @@ void CheckPrograms(const std::vector<Case>& cases)
     }
 }
 
-} // namespace
+}  // namespace
 
 TEST(CalcParser, PrecedenceAndAssociativity)
 {
@@ -317,9 +316,9 @@ TEST(CalcParser, TerminalsAndVariables)
         {"0", "0", ""},
         {"120", "120", ""},
         {"1.5E-3", "<null>", kSyntaxError},  // 1.5, E, -, 3
-        {"1e5", "<null>", kSyntaxError},      // 1, e5
-        {"1.5e05", "<null>", kSyntaxError},   // 1.5e0, 5
-        {"007", "<null>", kSyntaxError},      // 0, 0, 7
+        {"1e5", "<null>", kSyntaxError},     // 1, e5
+        {"1.5e05", "<null>", kSyntaxError},  // 1.5e0, 5
+        {"007", "<null>", kSyntaxError},     // 0, 0, 7
         {"x", "x", ""},
         {"_x1", "_x1", ""},
         {"true", "true", ""},
@@ -349,8 +348,11 @@ TEST(CalcParser, NumbersAreConvertedExactly)
         const char* text;
         double value;
     } cases[] = {
-        {"1.5e-3", 1.5e-3}, {"0.1", 0.1}, {"123456789012345678", 123456789012345678.0},
-        {"2.2250738585072014e-308", 2.2250738585072014e-308}, {"0.30000000000000004", 0.30000000000000004},
+        {"1.5e-3", 1.5e-3},
+        {"0.1", 0.1},
+        {"123456789012345678", 123456789012345678.0},
+        {"2.2250738585072014e-308", 2.2250738585072014e-308},
+        {"0.30000000000000004", 0.30000000000000004},
     };
     for (const auto& c : cases) {
         const std::unique_ptr<CCalcExpression> e(ParseExpression(c.text));
@@ -451,15 +453,37 @@ TEST(CalcParser, EveryBuiltIn)
         {"optionswitch(x, 1)", "<null>", kSyntaxError},
         {"if(a, b)", "<null>", kSyntaxError},
     };
-    for (const char* name : {"abs", "atan", "cos", "exp", "ln", "log", "randompoisson", "sin",
-                             "sqrt", "len", "upper", "lower", "trim", "code", "char", "getred",
-                             "getgreen", "getblue", "gethue", "getsaturation", "getlightness",
-                             "getred255", "getgreen255", "getblue255", "gethue255",
-                             "getsaturation255", "getlightness255", "getint",
+    for (const char* name : {"abs",
+                             "atan",
+                             "cos",
+                             "exp",
+                             "ln",
+                             "log",
+                             "randompoisson",
+                             "sin",
+                             "sqrt",
+                             "len",
+                             "upper",
+                             "lower",
+                             "trim",
+                             "code",
+                             "char",
+                             "getred",
+                             "getgreen",
+                             "getblue",
+                             "gethue",
+                             "getsaturation",
+                             "getlightness",
+                             "getred255",
+                             "getgreen255",
+                             "getblue255",
+                             "gethue255",
+                             "getsaturation255",
+                             "getlightness255",
+                             "getint",
                              "getcolorcomplexity"})
         cases.push_back({std::string(name) + "(x)", std::string(name) + "(x)", ""});
-    for (const char* name :
-         {"white", "black", "red", "green", "blue", "yellow", "cyan", "magenta"})
+    for (const char* name : {"white", "black", "red", "green", "blue", "yellow", "cyan", "magenta"})
         cases.push_back({std::string(name) + "()", std::string(name) + "()", ""});
     CheckExpressions(cases);
 }
@@ -562,8 +586,7 @@ TEST(CalcParser, EveryStatementForm)
         {"clientremove();", "clientremove();", ""},
         {"clientreplace();", "clientreplace();", ""},
         {"t = treatment(\"a.vxt\") { }", "t = treatment(\"a.vxt\") { }", ""},
-        {"t = treatment(f) { welcome(); }; x = 1;",
-         "t = treatment(f) { welcome(); } x = 1;", ""},
+        {"t = treatment(f) { welcome(); }; x = 1;", "t = treatment(f) { welcome(); } x = 1;", ""},
         {"t = treatment(f) { dropout(); dropout(2); attime(\"12:00\"); if(a); when(b); "
          "whenever(c); afterstart(1); afterend(2); preselectionprogram { x = 1; } "
          "select(d) sortedby(e); posttreatmentprogram { y = 1; } donowintreatment { } }",
@@ -641,7 +664,8 @@ TEST(CalcParser, LineNumbers)
     ASSERT_NE(p, nullptr);
     ASSERT_EQ(p->GetSize(), 3);
     const auto line = [&](int i) {
-        return static_cast<const CStatementAssignment*>(p->GetStatement(i))->GetExpression()
+        return static_cast<const CStatementAssignment*>(p->GetStatement(i))
+            ->GetExpression()
             ->GetLine();
     };
     EXPECT_EQ(line(0), 1);

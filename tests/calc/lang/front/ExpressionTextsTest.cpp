@@ -16,14 +16,35 @@ TEST(ExpressionTexts, IsValidIdentifierAcceptsWhatReadsBackAsAName)
         std::string text;
         bool valid;
     } cases[] = {
-        {"x", true},          {"Profit", true},     {"_a1", true},     {"a_B_9", true},
-        {"true", true},       {"Do", true},         {"int", true},     {"sum", true},
-        {"abs", true},        {"optionswitch", true},
-        {"", false},          {"1x", false},        {"x y", false},    {"x-y", false},
-        {"[x", false},        {"^x", false},        {"`x", false},     {"{x", false},
-        {"~x", false},        {"\x7f", false},      {"\xe4x", false},  {"x\xe4", false},
-        {"do", false},        {"select", false},    {"clientreplace", false},
-        {"real", false},      {"string", false},    {"TRUE", false},   {"FALSE", false},
+        {"x", true},
+        {"Profit", true},
+        {"_a1", true},
+        {"a_B_9", true},
+        {"true", true},
+        {"Do", true},
+        {"int", true},
+        {"sum", true},
+        {"abs", true},
+        {"optionswitch", true},
+        {"", false},
+        {"1x", false},
+        {"x y", false},
+        {"x-y", false},
+        {"[x", false},
+        {"^x", false},
+        {"`x", false},
+        {"{x", false},
+        {"~x", false},
+        {"\x7f", false},
+        {"\xe4x", false},
+        {"x\xe4", false},
+        {"do", false},
+        {"select", false},
+        {"clientreplace", false},
+        {"real", false},
+        {"string", false},
+        {"TRUE", false},
+        {"FALSE", false},
         {std::string("x\0y", 3), false},
     };
     for (const auto& c : cases)
@@ -61,7 +82,7 @@ TEST(ExpressionTexts, CheckExpressionTextParsesChecksAndComparesTheType)
         {"\"a\"", kTypeString, true, true, ""},
         {"1.5", kTypeInt, false, false, ""},  // a wanted int takes only an int
         {"\"a\"", kTypeReal, false, false, ""},
-        {"", kTypeReal, false, true, ""},     // no expression, but an optional one may be empty
+        {"", kTypeReal, false, true, ""},  // no expression, but an optional one may be empty
         {"x = 1;", kTypeReal, false, false, ""},
         {"1 +", kTypeReal, false, false, "syntax error: line 1 (or above)"},
     };

@@ -41,12 +41,13 @@ std::string Mutate(std::string text, std::mt19937& random)
     }
     return text;
 }
-} // namespace
+}  // namespace
 
 TEST(HostileText, DamagedExpressionsParseOrReportAndPrintBackSoundly)
 {
-    const std::string sound = "-a * (b - (c + 1.5e-3)) / mod(x[i + 1], 3) < :\\y & "
-                              "not(same(z)) | if(TRUE, \"a\\\"b\", mid(s, 1, 2)) == \"q\"";
+    const std::string sound =
+        "-a * (b - (c + 1.5e-3)) / mod(x[i + 1], 3) < :\\y & "
+        "not(same(z)) | if(TRUE, \"a\\\"b\", mid(s, 1, 2)) == \"q\"";
     std::mt19937 random(1213);
     for (int round = 0; round < 400; ++round) {
         std::string text = Mutate(sound, random);
@@ -84,7 +85,8 @@ TEST(HostileText, DamagedProgramsParseOrReportAndCheckSafely)
 TEST(HostileText, DamagedInsertTextsNeverCrash)
 {
     std::mt19937 random(1215);
-    const std::string sound = "<>a <x|0.01> b <<c <mid(\"xy\",1,1)|-1> <y|!text: 1=\"one\"; 2=\"two\";>";
+    const std::string sound =
+        "<>a <x|0.01> b <<c <mid(\"xy\",1,1)|-1> <y|!text: 1=\"one\"; 2=\"two\";>";
     for (int round = 0; round < 400; ++round) {
         std::string text = Mutate(sound, random);
         CMessageCollector quiet;

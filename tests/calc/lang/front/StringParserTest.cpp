@@ -64,8 +64,7 @@ struct Layout {
 };
 
 Layout ParseLayout(CMultiVarTable& tables, const std::string& layoutText,
-                   const std::string& variable, bool bInput,
-                   const CValue* reference = nullptr)
+                   const std::string& variable, bool bInput, const CValue* reference = nullptr)
 {
     CMessageCollector collector;
     Layout layout;
@@ -73,10 +72,10 @@ Layout ParseLayout(CMultiVarTable& tables, const std::string& layoutText,
     values.Add(new CValueReal(99));  // emptied by the option rows
     layout.texts = {"old"};
     layout.labels = {"old"};
-    CStringParser(layoutText).ParseItemLayout(layout.error, tables, reference, variable, bInput,
-                                              layout.type, layout.kind, layout.step,
-                                              layout.display, values, layout.texts,
-                                              layout.labels);
+    CStringParser(layoutText)
+        .ParseItemLayout(layout.error, tables, reference, variable, bInput, layout.type,
+                         layout.kind, layout.step, layout.display, values, layout.texts,
+                         layout.labels);
     for (EEXObject* object : values) {
         const auto* value = static_cast<const CValue*>(object);
         layout.values.push_back(std::to_string(value->GetType()) + ":" + value->GetText());
@@ -87,69 +86,78 @@ Layout ParseLayout(CMultiVarTable& tables, const std::string& layoutText,
 
 using Texts = std::vector<std::string>;
 
-} // namespace
+}  // namespace
 
 // ---- Texts with inserts ---------------------------------------------------------------------
 
 TEST(StringParser, TextsWithoutTheMarkAreShownUnchanged)
 {
     CMultiVarTable tables;
-    ExpectEvaluations(tables, {
-        {"", "", "", ""},
-        {"Profit <1|1> and | and >", "Profit <1|1> and | and >", "", ""},
-        {" <><1|1>", " <><1|1>", "", ""},  // the mark must stand at the very start
-        {"<", "<", "", ""},
-        {"<>", "", "", ""},
-        {"<>plain", "plain", "", ""},
-        {"<>a<<b", "a<b", "", ""},
-        {"<><<<<", "<<", "", ""},
-        {"<>a > b | c", "a > b | c", "", ""},
-        {"<>\t line\r\n", "\t line\r\n", "", ""},
-        // The byte 255 (a letter in the code page) is an ordinary character.
-        {"<>K\xffn <7|1>", "K\xffn 7", "", ""},
-        {"K\xffn", "K\xffn", "", ""},
-    });
+    ExpectEvaluations(
+        tables, {
+                    {"", "", "", ""},
+                    {"Profit <1|1> and | and >", "Profit <1|1> and | and >", "", ""},
+                    {" <><1|1>", " <><1|1>", "", ""},  // the mark must stand at the very start
+                    {"<", "<", "", ""},
+                    {"<>", "", "", ""},
+                    {"<>plain", "plain", "", ""},
+                    {"<>a<<b", "a<b", "", ""},
+                    {"<><<<<", "<<", "", ""},
+                    {"<>a > b | c", "a > b | c", "", ""},
+                    {"<>\t line\r\n", "\t line\r\n", "", ""},
+                    // The byte 255 (a letter in the code page) is an ordinary character.
+                    {"<>K\xffn <7|1>", "K\xffn 7", "", ""},
+                    {"K\xffn", "K\xffn", "", ""},
+                });
 }
 
 TEST(StringParser, NumberFormatsOfLiterals)
 {
     CMultiVarTable tables;
-    ExpectEvaluations(tables, {
-        {"<>Pay: <1.234|0.01> EUR", "Pay: 1.23 EUR", "", ""},
-        {"<><  3.14159  |  0.001  >", "3.142", "", ""},
-        {"<><7|1>", "7", "", ""},
-        {"<><7|0.5>", "7.0", "", ""},
-        {"<><1234.6|100>", "1235", "", ""},
-        {"<><2.5|(0.01)>", "2.50", "", ""},  // a real expression gives the step
-        {"<><1|1><2|1><<<3|1>", "12<3", "", ""},
-        // Strings: the step is the maximum length; -1 or a step not below the length shows all.
-        {"<><\"abcdef\"|-1>", "abcdef", "", ""},
-        {"<><\"abcdef\"|3>", "abc", "", ""},
-        {"<><\"abcdef\"|3.9>", "abc", "", ""},
-        {"<><\"abcdef\"|6>", "abcdef", "", ""},
-        {"<><\"abcdef\"|100>", "abcdef", "", ""},
-        {"<><\"abcdef\"|0>", "", "", ""},
-        {"<><\"abcdef\"|-2>", "", "", ""},
-        // Booleans show their own text whatever the step.
-        {"<><TRUE|0.01>", "TRUE", "", ""},
-    });
+    ExpectEvaluations(
+        tables,
+        {
+            {"<>Pay: <1.234|0.01> EUR", "Pay: 1.23 EUR", "", ""},
+            {"<><  3.14159  |  0.001  >", "3.142", "", ""},
+            {"<><7|1>", "7", "", ""},
+            {"<><7|0.5>", "7.0", "", ""},
+            {"<><1234.6|100>", "1235", "", ""},
+            {"<><2.5|(0.01)>", "2.50", "", ""},  // a real expression gives the step
+            {"<><1|1><2|1><<<3|1>", "12<3", "", ""},
+            // Strings: the step is the maximum length; -1 or a step not below the length shows all.
+            {"<><\"abcdef\"|-1>", "abcdef", "", ""},
+            {"<><\"abcdef\"|3>", "abc", "", ""},
+            {"<><\"abcdef\"|3.9>", "abc", "", ""},
+            {"<><\"abcdef\"|6>", "abcdef", "", ""},
+            {"<><\"abcdef\"|100>", "abcdef", "", ""},
+            {"<><\"abcdef\"|0>", "", "", ""},
+            {"<><\"abcdef\"|-2>", "", "", ""},
+            // Booleans show their own text whatever the step.
+            {"<><TRUE|0.01>", "TRUE", "", ""},
+        });
 }
 
 TEST(StringParser, InsertsWithoutExpressionTakeTheDefault)
 {
     CMultiVarTable tables;
     ExpectEvaluations(tables, {
-        {"<>[<|1>]", "[]", "", ""},  // no expression at all: an untyped value shows nothing
-        {"<>[< |0.01>]", "[]", "", ""},
-    });
-    ExpectEvaluations(tables, {
-        {"<>[<|0.5>]", "[7.0]", "", ""},
-        {"<>[<8|1>]", "[8]", "", ""},
-    }, "7");
-    ExpectEvaluations(tables, {
-        {"<>a<|1>b", "a", "Illegal variable name", kSyntax},
-        {"<>a<2|1>b", "a2b", "", ""},  // the default is only parsed when it is needed
-    }, "7 +");
+                                  {"<>[<|1>]", "[]", "",
+                                   ""},  // no expression at all: an untyped value shows nothing
+                                  {"<>[< |0.01>]", "[]", "", ""},
+                              });
+    ExpectEvaluations(tables,
+                      {
+                          {"<>[<|0.5>]", "[7.0]", "", ""},
+                          {"<>[<8|1>]", "[8]", "", ""},
+                      },
+                      "7");
+    ExpectEvaluations(
+        tables,
+        {
+            {"<>a<|1>b", "a", "Illegal variable name", kSyntax},
+            {"<>a<2|1>b", "a2b", "", ""},  // the default is only parsed when it is needed
+        },
+        "7 +");
 }
 
 TEST(StringParser, BrokenInsertsEndTheEvaluation)
@@ -157,66 +165,70 @@ TEST(StringParser, BrokenInsertsEndTheEvaluation)
     CMultiVarTable tables;
     const char* const included = "Error while interpreting included variable";
     const char* const format = "Format not recognized";
-    ExpectEvaluations(tables, {
-        {"<>a<", "a", included, ""},
-        {"<>a<1", "a", included, ""},
-        {"<>a<1>b", "a", included, ""},
-        {"<>a<1 +|1>b", "a", included, kSyntax},
-        {"<>a<1|1", "a", format, ""},          // missing ">"
-        {"<>a<1|>b", "a", format, ""},         // empty format
-        {"<>a<1|1,5>b", "a", format, kSyntax},  // a decimal comma is no number
-        {"<>a<1|\"x\">b", "a", format, ""},    // a string format must begin with "!"
-        {"<>a<1|TRUE>b", "a", format, ""},     // neither real nor string
-        {"<>a<1|1>b<2|1 +>c<3|1>", "a1b", format, kSyntax},
-        {"<>a<1|1>b<2|!text>c", "a1b", format, ""},
-    });
+    ExpectEvaluations(
+        tables, {
+                    {"<>a<", "a", included, ""},
+                    {"<>a<1", "a", included, ""},
+                    {"<>a<1>b", "a", included, ""},
+                    {"<>a<1 +|1>b", "a", included, kSyntax},
+                    {"<>a<1|1", "a", format, ""},           // missing ">"
+                    {"<>a<1|>b", "a", format, ""},          // empty format
+                    {"<>a<1|1,5>b", "a", format, kSyntax},  // a decimal comma is no number
+                    {"<>a<1|\"x\">b", "a", format, ""},     // a string format must begin with "!"
+                    {"<>a<1|TRUE>b", "a", format, ""},      // neither real nor string
+                    {"<>a<1|1>b<2|1 +>c<3|1>", "a1b", format, kSyntax},
+                    {"<>a<1|1>b<2|!text>c", "a1b", format, ""},
+                });
 }
 
 TEST(StringParser, OptionFormatsShowTheNearestLabel)
 {
     CMultiVarTable tables;
-    ExpectEvaluations(tables, {
-        {"<><1.6|!text:1=\"one\";2=\"two\">", "two", "", ""},
-        {"<><1.5|!text:1=\"one\";2=\"two\">", "one", "", ""},  // equal distance: the earlier
-        {"<><-5|!radio:1=\"one\";2=\"two\">", "one", "", ""},
-        {"<>[<2| ! radiosequence : 1 = 'one' ; 2 = 'two' ; > ]", "[two ]", "", ""},
-        {"<><1|!button:1=\"one\"2=\"two\">", "one", "", ""},   // the ";" may be left out
-        {"<><1|!text:>", "", "", ""},
-        {"<><TRUE|!text:0=\"no\";1=\"yes\">", "yes", "", ""},
-        // Labels: doubled quotes, "<<", the other quote character and ">" are plain text.
-        {"<><1|!text:1=\"say \"\"hi\"\"\">", "say \"hi\"", "", ""},
-        {"<><1|!text:1='it''s'>", "it's", "", ""},
-        {"<><1|!text:1=\"a<<b > 'c'\">", "a<b > 'c'", "", ""},
-        // Inserts in labels: an empty expression shows the value itself.
-        {"<><2|!text:1=\"one\";2=\"<|1> units\">!", "2 units!", "", ""},
-        {"<><2|!text:2='<\"abcdef\"|2>'>", "ab", "", ""},
-        {"<><2|!text:2=\"<5|0.1>\">", "5.0", "", ""},
-        {"<><2|!text:2=\"<|!text:2='deep'>\">", "deep", "", ""},
-        {"<><2|!text:2=\"<TRUE|1>\">", "TRUE", "", ""},
-        // A string format expression that gives an option format.
-        {"<><2|\"!text:1='one';2='two'\">", "two", "", ""},
-        {"<><2|\"  !text:1='one';2='two'\">", "two", "", ""},
-    });
+    ExpectEvaluations(
+        tables,
+        {
+            {"<><1.6|!text:1=\"one\";2=\"two\">", "two", "", ""},
+            {"<><1.5|!text:1=\"one\";2=\"two\">", "one", "", ""},  // equal distance: the earlier
+            {"<><-5|!radio:1=\"one\";2=\"two\">", "one", "", ""},
+            {"<>[<2| ! radiosequence : 1 = 'one' ; 2 = 'two' ; > ]", "[two ]", "", ""},
+            {"<><1|!button:1=\"one\"2=\"two\">", "one", "", ""},  // the ";" may be left out
+            {"<><1|!text:>", "", "", ""},
+            {"<><TRUE|!text:0=\"no\";1=\"yes\">", "yes", "", ""},
+            // Labels: doubled quotes, "<<", the other quote character and ">" are plain text.
+            {"<><1|!text:1=\"say \"\"hi\"\"\">", "say \"hi\"", "", ""},
+            {"<><1|!text:1='it''s'>", "it's", "", ""},
+            {"<><1|!text:1=\"a<<b > 'c'\">", "a<b > 'c'", "", ""},
+            // Inserts in labels: an empty expression shows the value itself.
+            {"<><2|!text:1=\"one\";2=\"<|1> units\">!", "2 units!", "", ""},
+            {"<><2|!text:2='<\"abcdef\"|2>'>", "ab", "", ""},
+            {"<><2|!text:2=\"<5|0.1>\">", "5.0", "", ""},
+            {"<><2|!text:2=\"<|!text:2='deep'>\">", "deep", "", ""},
+            {"<><2|!text:2=\"<TRUE|1>\">", "TRUE", "", ""},
+            // A string format expression that gives an option format.
+            {"<><2|\"!text:1='one';2='two'\">", "two", "", ""},
+            {"<><2|\"  !text:1='one';2='two'\">", "two", "", ""},
+        });
 }
 
 TEST(StringParser, BrokenOptionFormats)
 {
     CMultiVarTable tables;
     const char* const format = "Format not recognized";
-    ExpectEvaluations(tables, {
-        {"<>a<1|!list:1=\"one\">", "a", format, ""},        // unknown kind
-        {"<>a<1|!text 1=\"one\">", "a", format, ""},        // no ":"
-        {"<>a<\"s\"|!text:1=\"one\">", "a", format, ""},    // a string is no number
-        {"<>a<|!text:1=\"one\">", "a", format, ""},         // nor is the untyped value
-        {"<>a<1|!text:\"x\"=\"one\">", "a", format, ""},    // option values are numbers
-        {"<>a<1|!text:1 +=\"one\">", "a", format, kSyntax},
-        {"<>a<1|!text:1=one>", "a", format, ""},            // labels are quoted here
-        {"<>a<1|!text:1=\"one>", "a", format, ""},          // the label ends with the text
-        {"<>a<1|!text:1=\"one\"", "a", format, ""},         // the list ends with the text
-        {"<>a<1|!text:1=\"<x\">", "a", format, ""},         // a nested insert without "|"
-        {"<>a<1|!text:1=\"<|zz>\">", "a", format, ""},
-        {"<>a<1|\"text:1='one'\">", "a", format, ""},
-    });
+    ExpectEvaluations(
+        tables, {
+                    {"<>a<1|!list:1=\"one\">", "a", format, ""},      // unknown kind
+                    {"<>a<1|!text 1=\"one\">", "a", format, ""},      // no ":"
+                    {"<>a<\"s\"|!text:1=\"one\">", "a", format, ""},  // a string is no number
+                    {"<>a<|!text:1=\"one\">", "a", format, ""},       // nor is the untyped value
+                    {"<>a<1|!text:\"x\"=\"one\">", "a", format, ""},  // option values are numbers
+                    {"<>a<1|!text:1 +=\"one\">", "a", format, kSyntax},
+                    {"<>a<1|!text:1=one>", "a", format, ""},     // labels are quoted here
+                    {"<>a<1|!text:1=\"one>", "a", format, ""},   // the label ends with the text
+                    {"<>a<1|!text:1=\"one\"", "a", format, ""},  // the list ends with the text
+                    {"<>a<1|!text:1=\"<x\">", "a", format, ""},  // a nested insert without "|"
+                    {"<>a<1|!text:1=\"<|zz>\">", "a", format, ""},
+                    {"<>a<1|\"text:1='one'\">", "a", format, ""},
+                });
 }
 
 TEST(StringParser, DeepAndHostileTextsEndInAnError)
@@ -313,8 +325,7 @@ TEST(StringParser, LayoutErrors)
         {"!radio", "Illegal expression in Layout. Colon (:) not found", ""},
         {"\"!radio\"", "Illegal expression in Layout. Colon (:) not found", ""},
         {"!radio:1=\"a\";2=\"b\";3", "error in option value starting at 3", ""},
-        {"!radio:1=\"a\"; 2 ;3=\"c\"", "error in option value starting at 2 ;3=\"c\"",
-         kSyntax},
+        {"!radio:1=\"a\"; 2 ;3=\"c\"", "error in option value starting at 2 ;3=\"c\"", kSyntax},
         {"!radio:1 +=\"a\"", "error in option value starting at 1 +=\"a\"", kSyntax},
         {"!radio:1=\"a\";2= \"b", "error in option label starting at \"b", ""},
         {"!radio:1=a\"b\"", "error in option value starting at \"b\"", ""},  // ends the label
@@ -347,13 +358,12 @@ TEST(StringParser, LayoutsWithOptions)
 
     // Ties keep the earlier option; without a reference the display text stays.
     const CValueReal middle(0.5);
-    EXPECT_EQ(ParseLayout(tables, "!radio:1=\"yes\";0=\"no\"", "1", true, &middle).display,
-              "yes");
+    EXPECT_EQ(ParseLayout(tables, "!radio:1=\"yes\";0=\"no\"", "1", true, &middle).display, "yes");
     EXPECT_EQ(ParseLayout(tables, "!radio:1=\"yes\";0=\"no\"", "1", true).display, "-");
 
     // Blanks, both quotes, doubled quotes, unquoted labels and a trailing ";".
-    l = ParseLayout(tables, " ! checkbox :  0 = 'it''s'; (1) = \"a \"\"b\"\" <c>\" ;2=plain",
-                    "1", true);
+    l = ParseLayout(tables, " ! checkbox :  0 = 'it''s'; (1) = \"a \"\"b\"\" <c>\" ;2=plain", "1",
+                    true);
     EXPECT_EQ(l.error, "");
     EXPECT_EQ(l.kind, "checkbox");
     EXPECT_EQ(l.texts, (Texts{"0", "(1)", "2"}));
@@ -478,45 +488,47 @@ protected:
     CMultiVarTable m_tables;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(StringParserVariables, InsertsOfVariables)
 {
     const char* const format = "Format not recognized";
-    ExpectEvaluations(m_tables, {
-        {"<>Profit: <price|0.01> EUR", "Profit: 12.35 EUR", "", ""},
-        {"<><price|1>", "12", "", ""},
-        {"<><price|stepvar>", "12.35", "", ""},
-        // Ints: zero-padded to the decimals of the step, plain for a step of 1 or more or one
-        // that is not positive.
-        {"<><count|1>", "7", "", ""},
-        {"<><count|0.01>", "07", "", ""},
-        {"<><count|0.001>", "007", "", ""},
-        {"<><neg|0.01>", "-03", "", ""},
-        {"<><zero|1>", "0", "", ""},
-        {"<><zero|0.1>", "0", "", ""},
-        {"<><count|0>", "7", "", ""},
-        {"<><count|-1>", "7", "", ""},
-        {"<><count|100>", "7", "", ""},
-        {"<><name|-1>", "Alexander", "", ""},
-        {"<><name|3>", "Ale", "", ""},
-        {"<><flag|0.01>", "TRUE", "", ""},
-        {"<><choice|fmt>", "two", "", ""},
-        {"<><flag|!text:0='no';1='yes'>", "yes", "", ""},
-        {"<><count|!text:count='seven';2='two'>", "seven", "", ""},
-        {"<><choice|!text:1=\"one\";2=\"<|0.1> is two\">", "1.6 is two", "", ""},
-        // Inserts in labels show ints like reals.
-        {"<><1|!text:1=\"<count|0.1>\">", "7.0", "", ""},
-        {"<><1|!text:1='<name|4>'>", "Alex", "", ""},
-        {"<>a<price|1>b<price|istep>c<price|1>", "a12b", format, ""},
-        {"<>a<nothing|1>", "a", "error in expression", "Unknown variable: nothing"},
-        {"<>a<1|!text:1='<nothing|1>'>", "a", format, "Unknown variable: nothing"},
-        {"<>a<1|!text:nothing='x'>", "a", format, "Unknown variable: nothing"},
-        {"<>a<1|nothing>", "a", format, ""},
-    });
+    ExpectEvaluations(
+        m_tables, {
+                      {"<>Profit: <price|0.01> EUR", "Profit: 12.35 EUR", "", ""},
+                      {"<><price|1>", "12", "", ""},
+                      {"<><price|stepvar>", "12.35", "", ""},
+                      // Ints: zero-padded to the decimals of the step, plain for a step of 1 or
+                      // more or one that is not positive.
+                      {"<><count|1>", "7", "", ""},
+                      {"<><count|0.01>", "07", "", ""},
+                      {"<><count|0.001>", "007", "", ""},
+                      {"<><neg|0.01>", "-03", "", ""},
+                      {"<><zero|1>", "0", "", ""},
+                      {"<><zero|0.1>", "0", "", ""},
+                      {"<><count|0>", "7", "", ""},
+                      {"<><count|-1>", "7", "", ""},
+                      {"<><count|100>", "7", "", ""},
+                      {"<><name|-1>", "Alexander", "", ""},
+                      {"<><name|3>", "Ale", "", ""},
+                      {"<><flag|0.01>", "TRUE", "", ""},
+                      {"<><choice|fmt>", "two", "", ""},
+                      {"<><flag|!text:0='no';1='yes'>", "yes", "", ""},
+                      {"<><count|!text:count='seven';2='two'>", "seven", "", ""},
+                      {"<><choice|!text:1=\"one\";2=\"<|0.1> is two\">", "1.6 is two", "", ""},
+                      // Inserts in labels show ints like reals.
+                      {"<><1|!text:1=\"<count|0.1>\">", "7.0", "", ""},
+                      {"<><1|!text:1='<name|4>'>", "Alex", "", ""},
+                      {"<>a<price|1>b<price|istep>c<price|1>", "a12b", format, ""},
+                      {"<>a<nothing|1>", "a", "error in expression", "Unknown variable: nothing"},
+                      {"<>a<1|!text:1='<nothing|1>'>", "a", format, "Unknown variable: nothing"},
+                      {"<>a<1|!text:nothing='x'>", "a", format, "Unknown variable: nothing"},
+                      {"<>a<1|nothing>", "a", format, ""},
+                  });
     ExpectEvaluations(m_tables, {{"<>[<|0.01>]", "[12.35]", "", ""}}, "price");
-    ExpectEvaluations(m_tables, {{"<>[<|0.01>]", "[", "error in expression",
-                                  "Unknown variable: nothing"}}, "nothing");
+    ExpectEvaluations(m_tables,
+                      {{"<>[<|0.01>]", "[", "error in expression", "Unknown variable: nothing"}},
+                      "nothing");
 }
 
 TEST_F(StringParserVariables, FormatsThatShowThemselvesEndInAnError)

@@ -34,64 +34,66 @@ protected:
 
     CMultiVarTable tables;
 };
-} // namespace
+}  // namespace
 
 TEST_F(BuiltinFunctions, NumericFunctionsGiveTheCataloguedResults)
 {
-    ExpectResults(tables, {
-        {"abs(-3)", "3"},
-        {"abs(0)", "0"},
-        {"abs(2.5)", "2.5"},
-        {"pi()", "3.14159265358979"},
-        {"atan(1)", "0.785398163397448"},
-        {"cos(0)", "1"},
-        {"sin(0)", "0"},
-        {"exp(1)", "2.71828182845905"},
-        {"ln(1)", "0"},
-        {"ln(0)", "-inf"},
-        {"log(1000)", "3"},
-        {"sqrt(2)", "1.4142135623731"},
-        {"randompoisson(0)", "0"},
-        // the operators
-        {"2 + 3", "5"},
-        {"-4", "-4"},
-        {"2.5 * 4", "10"},
-        {"1 / 4", "0.25"},
-        {"1 / 0", "inf"},
-        {"-1 / 0", "-inf"},
-        {"max(2, 3)", "3"},
-        {"min(2, 3)", "2"},
-        {"mod(-7, 3)", "-1"},
-        {"mod(7, 2.5)", "2"},
-        // round, rounddown and roundup: halves away from zero, toward zero, away from zero
-        {"round(2.5, 1)", "3"},
-        {"round(-2.5, 1)", "-3"},
-        {"round(17, 5)", "15"},
-        {"round(0.125, 0.01)", "0.13"},
-        {"rounddown(-2.5, 1)", "-3"},
-        {"rounddown(2.5, 1)", "2"},
-        {"roundup(-2.5, 1)", "-2"},
-        {"roundup(11, 5)", "15"},
-        {"round(7.3, 0)", "7.3"},
-        {"rounddown(7.3, 0)", "7.3"},
-        {"roundup(7.3, 0)", "7.3"},
-        // power: 0 to any power is 0; negative bases keep their sign for odd exponents and
-        // odd roots
-        {"power(0, 0)", "0"},
-        {"power(2, 3)", "8"},
-        {"rounddown(power(2, 3), 1)", "8"},
-        {"power(-2, 3)", "-8"},
-        {"power(-8, 1/3)", "-2"},
-        {"power(-2, 2)", "4"},
-        {"power(-2, -3)", "-0.125"},
-        {"power(-4, 0.5)", "2"},
-        {"power(-4, 0)", "1"},
-        {"power(10, -2)", "0.01"},
-        // variables of int and real type
-        {"Period * 2", "4"},
-        {"x + :x", "120"},
-        {"Period + TreatmentNumber", "9"},
-    });
+    ExpectResults(
+        tables,
+        {
+            {"abs(-3)", "3"},
+            {"abs(0)", "0"},
+            {"abs(2.5)", "2.5"},
+            {"pi()", "3.14159265358979"},
+            {"atan(1)", "0.785398163397448"},
+            {"cos(0)", "1"},
+            {"sin(0)", "0"},
+            {"exp(1)", "2.71828182845905"},
+            {"ln(1)", "0"},
+            {"ln(0)", "-inf"},
+            {"log(1000)", "3"},
+            {"sqrt(2)", "1.4142135623731"},
+            {"randompoisson(0)", "0"},
+            // the operators
+            {"2 + 3", "5"},
+            {"-4", "-4"},
+            {"2.5 * 4", "10"},
+            {"1 / 4", "0.25"},
+            {"1 / 0", "inf"},
+            {"-1 / 0", "-inf"},
+            {"max(2, 3)", "3"},
+            {"min(2, 3)", "2"},
+            {"mod(-7, 3)", "-1"},
+            {"mod(7, 2.5)", "2"},
+            // round, rounddown and roundup: halves away from zero, toward zero, away from zero
+            {"round(2.5, 1)", "3"},
+            {"round(-2.5, 1)", "-3"},
+            {"round(17, 5)", "15"},
+            {"round(0.125, 0.01)", "0.13"},
+            {"rounddown(-2.5, 1)", "-3"},
+            {"rounddown(2.5, 1)", "2"},
+            {"roundup(-2.5, 1)", "-2"},
+            {"roundup(11, 5)", "15"},
+            {"round(7.3, 0)", "7.3"},
+            {"rounddown(7.3, 0)", "7.3"},
+            {"roundup(7.3, 0)", "7.3"},
+            // power: 0 to any power is 0; negative bases keep their sign for odd exponents and
+            // odd roots
+            {"power(0, 0)", "0"},
+            {"power(2, 3)", "8"},
+            {"rounddown(power(2, 3), 1)", "8"},
+            {"power(-2, 3)", "-8"},
+            {"power(-8, 1/3)", "-2"},
+            {"power(-2, 2)", "4"},
+            {"power(-2, -3)", "-0.125"},
+            {"power(-4, 0.5)", "2"},
+            {"power(-4, 0)", "1"},
+            {"power(10, -2)", "0.01"},
+            // variables of int and real type
+            {"Period * 2", "4"},
+            {"x + :x", "120"},
+            {"Period + TreatmentNumber", "9"},
+        });
     EXPECT_TRUE(std::isnan(Real("sqrt(-1)")));
     EXPECT_TRUE(std::isnan(Real("0 / 0")));
     EXPECT_TRUE(std::isnan(Real("mod(5, 0)")));
@@ -99,79 +101,80 @@ TEST_F(BuiltinFunctions, NumericFunctionsGiveTheCataloguedResults)
 
 TEST_F(BuiltinFunctions, TextFunctionsGiveTheCataloguedResults)
 {
-    ExpectResults(tables, {
-        {R"(len("abc"))", "3"},
-        {R"(len(""))", "0"},
-        {R"(upper("ab1-z"))", "AB1-Z"},
-        {R"(lower("AB1-Z"))", "ab1-z"},
-        // letters of the code page beyond ASCII: e acute, s caron, y diaeresis; the
-        // multiplication and division signs and sharp s have no partner
-        {"upper(\"\xE9\x9A\xFF\xF7\xDF\")", "\xC9\x8A\x9F\xF7\xDF"},
-        {"lower(\"\xC9\x8A\x9F\xD7\")", "\xE9\x9A\xFF\xD7"},
-        {R"(trim(" \t a b \r\n"))", "a b"},
-        {R"(trim("  "))", ""},
-        {R"(code("A"))", "65"},
-        {R"(code(""))", "-1"},
-        {"code(\"\xE9\")", "-23"},
-        {"char(65.4)", "A"},
-        {"char(0)", ""},
-        {"char(256)", ""},
-        {"char(0.6)", "\x01"},
-        {"char(255)", "\xFF"},
-        // addition of two texts concatenates
-        {R"("ab" + "cd")", "abcd"},
-        {R"(only + "!")", "s2!"},
-        {"format(3.14159, 0.01)", "3.14"},
-        {"format(2, 1)", "2"},
-        {"format(2.26, 0.1)", "2.3"},
-        {R"(stringtonumber("12x", 5))", "5"},
-        {R"(stringtonumber("12x"))", "0"},
-        {R"(stringtonumber("1.5e2", 5))", "150"},
-        {R"(stringtonumber(" 1", 5))", "5"},
-        {R"(countstringsubstrings("aaaa", "aa"))", "2"},
-        {R"(countstringsubstrings("abc", ""))", "0"},
-        {R"(countstringsubwords("a cat, cats", "cat"))", "1"},
-        {R"(countstringsubwords("cat_cat", "cat"))", "2"},
-        {R"(countstringsubwords("x", ""))", "0"},
-        {R"(countstringletters("Hello, World 42", "aazAAZ"))", "10"},
-        {R"(countstringletters("a-b-c", "-"))", "2"},
-        // mid and pos round their positions half up
-        {R"(mid("abcdef", 0, 2))", "ab"},
-        {R"(mid("abcdef", 2.5, 2))", "cd"},
-        {R"(mid("abcdef", 5, 10))", "ef"},
-        {R"(mid("abcdef", 3, -1))", ""},
-        {R"(mid("abc", 5, 1))", ""},
-        {R"(mid("abc", 4, 1))", ""},
-        {R"(pos("abcabc", "c", 4))", "6"},
-        {R"(pos("abcabc", "c", 3.4))", "3"},
-        {R"(pos("abc", "x", 1))", "0"},
-        {R"(pos("abc", "", 2))", "2"},
-        {R"(pos("abc", "a", -3))", "1"},
-        {R"(pos("abc", "", 4))", "4"},
-        {R"(pos("abc", "", 5))", "0"},
-        // occurrences between separators: in "xabx ab", ab stands between two letters and
-        // after a blank at the end
-        {R"(countstringsubstringwithnonseparators("xabx ab", "ab", " ,"))", "1"},
-        {R"(countstringsubstringwithseparators("xabx ab", "ab", " ,"))", "1"},
-        {R"(countstringsubstringwithseparators("ab,ab ab", "ab", " ,"))", "3"},
-        {R"(countstringsubstringwithnonseparators("abab", "ab", " "))", "2"},
-        {R"(countstringsubstringwithseparators("a", "", " "))", "0"},
-        {R"(replaceall("aXbXc", "X", "XX"))", "aXXbXXc"},
-        {R"(replaceall("aaa", "aa", "b"))", "ba"},
-        {R"(replaceall("abc", "", "Z"))", "abc"},
-        // stringinsert and stringdelete truncate their positions
-        {R"(stringinsert("abc", 1, "X"))", "Xabc"},
-        {R"(stringinsert("abc", 9, "X"))", "abcX"},
-        {R"(stringinsert("abc", 2.9, "X"))", "aXbc"},
-        {R"(stringinsert("abc", -5, "X"))", "Xabc"},
-        {R"(stringdelete("abcdef", 2, 2))", "adef"},
-        {R"(stringdelete("abc", 5, 1))", "abc"},
-        {R"(stringdelete("abc", 2, 99))", "a"},
-        {R"(stringdelete("abc", 0, 1))", "bc"},
-        {R"(stringdelete("abc", 1, -1))", "abc"},
-        // an int variable as position
-        {"mid(only, Period, 1)", "2"},
-    });
+    ExpectResults(tables,
+                  {
+                      {R"(len("abc"))", "3"},
+                      {R"(len(""))", "0"},
+                      {R"(upper("ab1-z"))", "AB1-Z"},
+                      {R"(lower("AB1-Z"))", "ab1-z"},
+                      // letters of the code page beyond ASCII: e acute, s caron, y diaeresis; the
+                      // multiplication and division signs and sharp s have no partner
+                      {"upper(\"\xE9\x9A\xFF\xF7\xDF\")", "\xC9\x8A\x9F\xF7\xDF"},
+                      {"lower(\"\xC9\x8A\x9F\xD7\")", "\xE9\x9A\xFF\xD7"},
+                      {R"(trim(" \t a b \r\n"))", "a b"},
+                      {R"(trim("  "))", ""},
+                      {R"(code("A"))", "65"},
+                      {R"(code(""))", "-1"},
+                      {"code(\"\xE9\")", "-23"},
+                      {"char(65.4)", "A"},
+                      {"char(0)", ""},
+                      {"char(256)", ""},
+                      {"char(0.6)", "\x01"},
+                      {"char(255)", "\xFF"},
+                      // addition of two texts concatenates
+                      {R"("ab" + "cd")", "abcd"},
+                      {R"(only + "!")", "s2!"},
+                      {"format(3.14159, 0.01)", "3.14"},
+                      {"format(2, 1)", "2"},
+                      {"format(2.26, 0.1)", "2.3"},
+                      {R"(stringtonumber("12x", 5))", "5"},
+                      {R"(stringtonumber("12x"))", "0"},
+                      {R"(stringtonumber("1.5e2", 5))", "150"},
+                      {R"(stringtonumber(" 1", 5))", "5"},
+                      {R"(countstringsubstrings("aaaa", "aa"))", "2"},
+                      {R"(countstringsubstrings("abc", ""))", "0"},
+                      {R"(countstringsubwords("a cat, cats", "cat"))", "1"},
+                      {R"(countstringsubwords("cat_cat", "cat"))", "2"},
+                      {R"(countstringsubwords("x", ""))", "0"},
+                      {R"(countstringletters("Hello, World 42", "aazAAZ"))", "10"},
+                      {R"(countstringletters("a-b-c", "-"))", "2"},
+                      // mid and pos round their positions half up
+                      {R"(mid("abcdef", 0, 2))", "ab"},
+                      {R"(mid("abcdef", 2.5, 2))", "cd"},
+                      {R"(mid("abcdef", 5, 10))", "ef"},
+                      {R"(mid("abcdef", 3, -1))", ""},
+                      {R"(mid("abc", 5, 1))", ""},
+                      {R"(mid("abc", 4, 1))", ""},
+                      {R"(pos("abcabc", "c", 4))", "6"},
+                      {R"(pos("abcabc", "c", 3.4))", "3"},
+                      {R"(pos("abc", "x", 1))", "0"},
+                      {R"(pos("abc", "", 2))", "2"},
+                      {R"(pos("abc", "a", -3))", "1"},
+                      {R"(pos("abc", "", 4))", "4"},
+                      {R"(pos("abc", "", 5))", "0"},
+                      // occurrences between separators: in "xabx ab", ab stands between two letters
+                      // and after a blank at the end
+                      {R"(countstringsubstringwithnonseparators("xabx ab", "ab", " ,"))", "1"},
+                      {R"(countstringsubstringwithseparators("xabx ab", "ab", " ,"))", "1"},
+                      {R"(countstringsubstringwithseparators("ab,ab ab", "ab", " ,"))", "3"},
+                      {R"(countstringsubstringwithnonseparators("abab", "ab", " "))", "2"},
+                      {R"(countstringsubstringwithseparators("a", "", " "))", "0"},
+                      {R"(replaceall("aXbXc", "X", "XX"))", "aXXbXXc"},
+                      {R"(replaceall("aaa", "aa", "b"))", "ba"},
+                      {R"(replaceall("abc", "", "Z"))", "abc"},
+                      // stringinsert and stringdelete truncate their positions
+                      {R"(stringinsert("abc", 1, "X"))", "Xabc"},
+                      {R"(stringinsert("abc", 9, "X"))", "abcX"},
+                      {R"(stringinsert("abc", 2.9, "X"))", "aXbc"},
+                      {R"(stringinsert("abc", -5, "X"))", "Xabc"},
+                      {R"(stringdelete("abcdef", 2, 2))", "adef"},
+                      {R"(stringdelete("abc", 5, 1))", "abc"},
+                      {R"(stringdelete("abc", 2, 99))", "a"},
+                      {R"(stringdelete("abc", 0, 1))", "bc"},
+                      {R"(stringdelete("abc", 1, -1))", "abc"},
+                      // an int variable as position
+                      {"mid(only, Period, 1)", "2"},
+                  });
     EXPECT_EQ(StringTrim("\v\fa\v\f"), "a");
 }
 
@@ -221,11 +224,11 @@ TEST_F(BuiltinFunctions, ResultTypes)
         EXPECT_EQ(TypeOfText(c.text, tables), c.type) << c.text;
 
     // Codes outside the catalogue have no type and evaluate to a value without type.
-    const Tree unknown[] = {Tree(new CCalcFun0(1, 4)),
-                            Tree(new CCalcFun1(1, 15, new CCalcNumber(1, 1))),
-                            Tree(new CCalcFun2(1, 16, new CCalcNumber(1, 1), new CCalcNumber(1, 1))),
-                            Tree(new CCalcFun3(1, 7, new CCalcString(1, "a"), new CCalcNumber(1, 1),
-                                               new CCalcNumber(1, 1)))};
+    const Tree unknown[] = {
+        Tree(new CCalcFun0(1, 4)), Tree(new CCalcFun1(1, 15, new CCalcNumber(1, 1))),
+        Tree(new CCalcFun2(1, 16, new CCalcNumber(1, 1), new CCalcNumber(1, 1))),
+        Tree(new CCalcFun3(1, 7, new CCalcString(1, "a"), new CCalcNumber(1, 1),
+                           new CCalcNumber(1, 1)))};
     for (const Tree& tree : unknown) {
         EXPECT_EQ(tree->GetType(tables), kTypeNone) << tree->GetText();
         CValue receiver(kTypeReal);
@@ -265,10 +268,12 @@ TEST_F(BuiltinFunctions, ChecksNameTheFunctionAndTheArgument)
         {R"(countstringsubstringwithnonseparators("a", "b", 1))",
          "Third argument of countstringsubstringwithnonseparators(str, substr, separator) has "
          "wrong type"},
-        {R"(replaceall("a", "b", 1))", "Third argument of replaceall(str, strfrom, strto) has wrong type"},
+        {R"(replaceall("a", "b", 1))",
+         "Third argument of replaceall(str, strfrom, strto) has wrong type"},
         {R"(stringinsert("a", 1, 2))",
          "Third argument of stringinsert(str, at, strtoinsert) has wrong type"},
-        {R"(stringdelete("a", 1, "2"))", "Third argument of stringdelete(str, at, len) has wrong type"},
+        {R"(stringdelete("a", 1, "2"))",
+         "Third argument of stringdelete(str, at, len) has wrong type"},
         {"stringinsert(only, Period, only)", "ok"},
         // an argument's own failure stops the check with its message only
         {R"("ab" + nosuch)", "Unknown variable: nosuch"},
@@ -280,8 +285,8 @@ TEST_F(BuiltinFunctions, ChecksNameTheFunctionAndTheArgument)
     // named.
     const Tree missingArgument(new CCalcFun1(1, CCalcFun1::kAbs, nullptr));
     const Tree missingSecond(new CCalcFun2(1, CCalcFun2::kMax, new CCalcNumber(1, 1), nullptr));
-    const Tree missingThird(new CCalcFun3(1, CCalcFun3::kMid, new CCalcString(1, "a"),
-                                          new CCalcNumber(1, 1), nullptr));
+    const Tree missingThird(
+        new CCalcFun3(1, CCalcFun3::kMid, new CCalcString(1, "a"), new CCalcNumber(1, 1), nullptr));
     EXPECT_EQ(CheckText(*missingArgument, tables), "Argument of abs(x) has wrong type");
     EXPECT_EQ(CheckText(*missingSecond, tables), "Missing second argument of max(x, y)");
     EXPECT_EQ(CheckText(*missingThird, tables),
@@ -300,15 +305,15 @@ TEST_F(BuiltinFunctions, CheckModeAvoidsDomainErrors)
 {
     CCheckModeScope checkMode(tables);
     ExpectResults(tables, {
-        {"5 / 0", "5"},
-        {"0 / 0", "0"},
-        {"5 / 2", "2.5"},
-        {"mod(5.5, 0)", "0.5"},
-        {"mod(7, 4)", "3"},
-        {"ln(0)", "0"},
-        {"log(0)", "0"},
-        {"log(100)", "2"},
-    });
+                              {"5 / 0", "5"},
+                              {"0 / 0", "0"},
+                              {"5 / 2", "2.5"},
+                              {"mod(5.5, 0)", "0.5"},
+                              {"mod(7, 4)", "3"},
+                              {"ln(0)", "0"},
+                              {"log(0)", "0"},
+                              {"log(100)", "2"},
+                          });
 }
 
 TEST_F(BuiltinFunctions, MissingArgumentsOfAnUncheckedTreeEvaluateToDefaults)

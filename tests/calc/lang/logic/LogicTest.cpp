@@ -55,24 +55,24 @@ protected:
 
     CMultiVarTable tables;
 };
-} // namespace
+}  // namespace
 
 TEST_F(Logic, BooleanOperatorsAndTheirShortCircuit)
 {
     ExpectResults(tables, {
-        {"TRUE", "TRUE"},
-        {"FALSE", "FALSE"},
-        {"not(TRUE)", "FALSE"},
-        {"not(flag)", "FALSE"},
-        {"TRUE & FALSE", "FALSE"},
-        {"and(TRUE, flag)", "TRUE"},
-        {"FALSE | TRUE", "TRUE"},
-        {"or(FALSE, FALSE)", "FALSE"},
-        {"FALSE & 1 / 0 > 0", "FALSE"},
-        {"TRUE | FALSE", "TRUE"},
-        {"FALSE & FALSE | TRUE", "FALSE"},  // read as FALSE & (FALSE | TRUE)
-        {"(FALSE & FALSE) | TRUE", "TRUE"},
-    });
+                              {"TRUE", "TRUE"},
+                              {"FALSE", "FALSE"},
+                              {"not(TRUE)", "FALSE"},
+                              {"not(flag)", "FALSE"},
+                              {"TRUE & FALSE", "FALSE"},
+                              {"and(TRUE, flag)", "TRUE"},
+                              {"FALSE | TRUE", "TRUE"},
+                              {"or(FALSE, FALSE)", "FALSE"},
+                              {"FALSE & 1 / 0 > 0", "FALSE"},
+                              {"TRUE | FALSE", "TRUE"},
+                              {"FALSE & FALSE | TRUE", "FALSE"},  // read as FALSE & (FALSE | TRUE)
+                              {"(FALSE & FALSE) | TRUE", "TRUE"},
+                          });
     EXPECT_FALSE(Draws("FALSE & random() > 0"));
     EXPECT_FALSE(Draws("TRUE | random() > 0"));
     EXPECT_TRUE(Draws("TRUE & random() > 0"));
@@ -105,7 +105,8 @@ TEST_F(Logic, ComparisonsOfEachType)
     };
     for (const auto& row : rows) {
         for (int code = 0; code < 6; ++code) {
-            const std::string text = std::string(row.left) + " " + operators[code] + " " + row.right;
+            const std::string text =
+                std::string(row.left) + " " + operators[code] + " " + row.right;
             EXPECT_EQ(ResultText(text, tables), row.results[code] == 'T' ? "TRUE" : "FALSE")
                 << text;
         }
@@ -118,31 +119,33 @@ TEST_F(Logic, ComparisonsOfEachType)
 TEST_F(Logic, ConditionalEvaluatesOneBranch)
 {
     ExpectResults(tables, {
-        {"if(TRUE, 1, 2)", "1"},
-        {R"(if(FALSE, "a", "b"))", "b"},
-        {"if(Period < 5, Period, 0)", "2"},
-        {"if(flag, red, blue)", "rgb255(255,0,0)"},
-    });
+                              {"if(TRUE, 1, 2)", "1"},
+                              {R"(if(FALSE, "a", "b"))", "b"},
+                              {"if(Period < 5, Period, 0)", "2"},
+                              {"if(flag, red, blue)", "rgb255(255,0,0)"},
+                          });
     EXPECT_FALSE(Draws("if(TRUE, 1, random())"));
     EXPECT_TRUE(Draws("if(FALSE, 1, random())"));
 }
 
 TEST_F(Logic, OptionSwitchPicksTheMatchingPair)
 {
-    ExpectResults(tables, {
-        {R"(optionswitch(2.4, 1, "one", 2, "two", 3, "three"))", "two"},  // the nearest
-        {R"(optionswitch(2.5, 1, "one", 2, "two", 3, "three"))", "two"},  // the first nearest
-        {R"(optionswitch(2.6, 1, "one", 2, "two", 3, "three"))", "three"},
-        {R"(optionswitch(-40, 1, "one", 2, "two", 3, "three"))", "one"},
-        {R"(optionswitch(1.0e9, 1, "one", 2, "two", 3, "three"))", "three"},
-        {R"(optionswitch("x", "a", 10, "b", 20))", "10"},  // none equal: the first pair
-        {R"(optionswitch("b", "a", 10, "b", 20))", "20"},
-        {R"(optionswitch("B", "a", 10, "b", 20))", "10"},
-        {R"(optionswitch(flag, FALSE, "n", TRUE, "y"))", "y"},
-        {R"(optionswitch(blue, red, "r", blue, "b"))", "b"},
-        // int options are numbers too
-        {R"(optionswitch(Period, TreatmentNumber, "seven", Period, "two"))", "two"},
-    });
+    ExpectResults(
+        tables,
+        {
+            {R"(optionswitch(2.4, 1, "one", 2, "two", 3, "three"))", "two"},  // the nearest
+            {R"(optionswitch(2.5, 1, "one", 2, "two", 3, "three"))", "two"},  // the first nearest
+            {R"(optionswitch(2.6, 1, "one", 2, "two", 3, "three"))", "three"},
+            {R"(optionswitch(-40, 1, "one", 2, "two", 3, "three"))", "one"},
+            {R"(optionswitch(1.0e9, 1, "one", 2, "two", 3, "three"))", "three"},
+            {R"(optionswitch("x", "a", 10, "b", 20))", "10"},  // none equal: the first pair
+            {R"(optionswitch("b", "a", 10, "b", 20))", "20"},
+            {R"(optionswitch("B", "a", 10, "b", 20))", "10"},
+            {R"(optionswitch(flag, FALSE, "n", TRUE, "y"))", "y"},
+            {R"(optionswitch(blue, red, "r", blue, "b"))", "b"},
+            // int options are numbers too
+            {R"(optionswitch(Period, TreatmentNumber, "seven", Period, "two"))", "two"},
+        });
 }
 
 TEST_F(Logic, ResultTypes)

@@ -62,7 +62,10 @@ struct ProgramRun {
         program->Execute(set);
         messages = collector.GetMessages();
     }
-    std::string Subject(const std::string& name) const { return Cell(set, g_tableSubjects, name, 1); }
+    std::string Subject(const std::string& name) const
+    {
+        return Cell(set, g_tableSubjects, name, 1);
+    }
 };
 
 // A program and the messages of its check in check mode; it passes when there are none.
@@ -72,8 +75,7 @@ struct CheckCase {
 };
 
 // Checks each program in a fresh treatment (prepared further by prepare, when given).
-void ExpectChecks(const std::vector<CheckCase>& cases,
-                  void (*prepare)(CMultiVarTable&) = nullptr)
+void ExpectChecks(const std::vector<CheckCase>& cases, void (*prepare)(CMultiVarTable&) = nullptr)
 {
     for (const CheckCase& c : cases) {
         CMultiVarTable set;
@@ -92,7 +94,7 @@ struct BreakKeyScope {
     BreakKeyScope() { ClearBreakKey(); }
     ~BreakKeyScope() { ClearBreakKey(); }
 };
-} // namespace
+}  // namespace
 
 TEST(StatementExecution, ForCountsAndReadsItsCounterBack)
 {
@@ -143,9 +145,9 @@ TEST(StatementExecution, ForWithAStepThatCannotRunRunsNoPassAndSaysSo)
 
     // A positive step over an empty range (for example no subjects) is an ordinary loop that
     // runs no pass, silently.
-    for (const char* text : {"n = 0; for (i, 0) { n = n + 1; }",
-                             "n = 0; for (i, 5, 1) { n = n + 1; }",
-                             "n = 0; for (i, 3, 1, 1) { n = n + 1; }"}) {
+    for (const char* text :
+         {"n = 0; for (i, 0) { n = n + 1; }", "n = 0; for (i, 5, 1) { n = n + 1; }",
+          "n = 0; for (i, 3, 1, 1) { n = n + 1; }"}) {
         ProgramRun run(text);
         EXPECT_EQ(run.Subject("n"), "0") << text;
         EXPECT_EQ(run.messages, "") << text;
@@ -288,8 +290,9 @@ TEST(StatementExecution, AssignmentChecksTypesAndReadOnlyStandardVariables)
 
 TEST(StatementExecution, ArrayDeclarations)
 {
-    ProgramRun run("array y[]; string array names[0, 4, 2]; y[2] = 5; names[2] = \"two\";"
-            "names[3] = \"three\";");
+    ProgramRun run(
+        "array y[]; string array names[0, 4, 2]; y[2] = 5; names[2] = \"two\";"
+        "names[3] = \"three\";");
     // array y[] runs from 1 to the number of subjects.
     for (const char* name : {"y[1]", "y[2]", "y[3]"})
         EXPECT_NE(run.Subject(name), "<none>") << name;
@@ -371,7 +374,8 @@ TEST(StatementExecution, DoRunsTheProgramInEveryRecord)
 {
     ProgramRun run("subjects.do { Profit = x * 2 + \\x; }");
     for (int s = 0; s < 3; ++s)
-        EXPECT_EQ(Cell(run.set, g_tableSubjects, g_varProfit, s), std::to_string(20 * (s + 1) + 100));
+        EXPECT_EQ(Cell(run.set, g_tableSubjects, g_varProfit, s),
+                  std::to_string(20 * (s + 1) + 100));
 
     // do without a table name works on the current table.
     ProgramRun current("do { Profit = 1; }");
@@ -405,8 +409,9 @@ TEST(StatementExecution, DoChecksItsBodyInEveryRecordAndRefusesIterators)
     CMessageCollector collector;
     CStatementDO loop(new CVarTableExpression(CVarTableExpression::LoopVariable{"i"}, 4), nullptr);
     EXPECT_FALSE(loop.Check(set));
-    EXPECT_EQ(collector.GetMessages(), "In this version, iterators are not supported. Please use "
-                                       "for( i, ... ) { statements } instead.");
+    EXPECT_EQ(collector.GetMessages(),
+              "In this version, iterators are not supported. Please use "
+              "for( i, ... ) { statements } instead.");
 }
 
 TEST(StatementExecution, LaterQueuesItsProgramWithTheContexts)

@@ -49,18 +49,21 @@ std::vector<StatementCase> StatementCases()
         {"x = 1;", [] { return Assign("x", 1); },
          Record("CStatementAssignment", Concat({VarRecord("x"), NumberRecord(1)})), "Assignment"},
         {"a[2] = \"s\";",
-         [] { return new CStatementAssignment(new CCalcArrayVar(1, "a", Num(2)), new CCalcString(1, "s")); },
-         Record("CStatementAssignment",
-                Concat({Record("CCalcArrayVar", Concat({I32(1), I32(0), Str("a"), NumberRecord(2)})),
-                        StringRecord("s")})),
+         [] {
+             return new CStatementAssignment(new CCalcArrayVar(1, "a", Num(2)),
+                                             new CCalcString(1, "s"));
+         },
+         Record(
+             "CStatementAssignment",
+             Concat({Record("CCalcArrayVar", Concat({I32(1), I32(0), Str("a"), NumberRecord(2)})),
+                     StringRecord("s")})),
          "Assignment"},
         {"if (c) { y = 2; } elsif (d) { } else { z = 3; }",
          [] {
-             return new CStatementIF(Var("c"), Program({Assign("y", 2)}),
-                                     new CStatementIF(Var("d"), nullptr,
-                                                      new CStatementIF(nullptr,
-                                                                       Program({Assign("z", 3)}),
-                                                                       nullptr)));
+             return new CStatementIF(
+                 Var("c"), Program({Assign("y", 2)}),
+                 new CStatementIF(Var("d"), nullptr,
+                                  new CStatementIF(nullptr, Program({Assign("z", 3)}), nullptr)));
          },
          Record("CStatementIF",
                 Concat({VarRecord("c"), ProgramBody({AssignmentRecord("y", 2)}),
@@ -83,26 +86,23 @@ std::vector<StatementCase> StatementCases()
          [] {
              return new CStatementFOR(new CVarTableExpression(Var("i"), Num(3), 1), Program({}));
          },
-         Record("CStatementFOR",
-                Concat({DesignationRecord(4, "i", NumberRecord(1), NumberRecord(3),
-                                          NumberRecord(1), VarRecord("i"), 1),
-                        ProgramBody({})})),
+         Record("CStatementFOR", Concat({DesignationRecord(4, "i", NumberRecord(1), NumberRecord(3),
+                                                           NumberRecord(1), VarRecord("i"), 1),
+                                         ProgramBody({})})),
          "FOR"},
         {"prices.do { x = 1; }",
          [] {
              return new CStatementDO(new CVarTableExpression("prices", 1, 1, 6),
                                      Program({Assign("x", 1)}));
          },
-         Record("CStatementDO",
-                Concat({DesignationRecord(1, "prices", kNullRecord, kNullRecord, kNullRecord,
-                                          kNullRecord, 1, 1, 6),
-                        ProgramBody({AssignmentRecord("x", 1)})})),
+         Record("CStatementDO", Concat({DesignationRecord(1, "prices", kNullRecord, kNullRecord,
+                                                          kNullRecord, kNullRecord, 1, 1, 6),
+                                        ProgramBody({AssignmentRecord("x", 1)})})),
          "DO"},
         {"new { }", [] { return new CStatementNEW(new CVarTableExpression(1), Program({})); },
-         Record("CStatementNEW",
-                Concat({DesignationRecord(0, "", kNullRecord, kNullRecord, kNullRecord,
-                                          kNullRecord, 1),
-                        ProgramBody({})})),
+         Record("CStatementNEW", Concat({DesignationRecord(0, "", kNullRecord, kNullRecord,
+                                                           kNullRecord, kNullRecord, 1),
+                                         ProgramBody({})})),
          "NEW"},
         {"later (5) repeat { x = 1; }",
          [] { return new CStatementLATER(1, Num(5), Program({Assign("x", 1)})); },
@@ -111,14 +111,14 @@ std::vector<StatementCase> StatementCases()
          "LATER"},
         {"string array names[2, 4];",
          [] {
-             return new CStatementArray(3, new CVarTableExpression(Loop{"names"}, Num(2), Num(4), 1));
+             return new CStatementArray(3,
+                                        new CVarTableExpression(Loop{"names"}, Num(2), Num(4), 1));
          },
          Record("CStatementArray",
                 Concat({I32(3), DesignationRecord(4, "names", NumberRecord(2), NumberRecord(4),
                                                   NumberRecord(1), kNullRecord, 1)})),
          "Array"},
-        {"array x[];",
-         [] { return new CStatementArray(1, new CVarTableExpression(Loop{"x"}, 1)); },
+        {"array x[];", [] { return new CStatementArray(1, new CVarTableExpression(Loop{"x"}, 1)); },
          Record("CStatementArray",
                 Concat({I32(1), DesignationRecord(3, "x", kNullRecord, kNullRecord, kNullRecord,
                                                   kNullRecord, 1)})),
@@ -164,7 +164,7 @@ private:
     std::string& m_log;
     bool m_passes;
 };
-} // namespace
+}  // namespace
 
 TEST_F(StatementRecords, EachStatementStoresItsLayoutAndReadsBack)
 {
@@ -204,10 +204,10 @@ TEST_F(StatementRecords, EveryCutOfAStoredStatementEndsInAnArchiveError)
 
 TEST_F(StatementRecords, RecordsThatCannotBeRunAreRefused)
 {
-    const Bytes named = DesignationRecord(1, "prices", kNullRecord, kNullRecord, kNullRecord,
-                                          kNullRecord, 1);
-    const Bytes byName = DesignationRecord(3, "i", kNullRecord, kNullRecord, kNullRecord,
-                                           kNullRecord, 1);
+    const Bytes named =
+        DesignationRecord(1, "prices", kNullRecord, kNullRecord, kNullRecord, kNullRecord, 1);
+    const Bytes byName =
+        DesignationRecord(3, "i", kNullRecord, kNullRecord, kNullRecord, kNullRecord, 1);
     struct Case {
         const char* what;
         Bytes record;
@@ -221,7 +221,8 @@ TEST_F(StatementRecords, RecordsThatCannotBeRunAreRefused)
         {"assignment without expression",
          Record("CStatementAssignment", Concat({VarRecord("x"), kNullRecord})), 6},
         {"else part that is no if",
-         Record("CStatementIF", Concat({VarRecord("c"), ProgramBody({}), AssignmentRecord("x", 1)})),
+         Record("CStatementIF",
+                Concat({VarRecord("c"), ProgramBody({}), AssignmentRecord("x", 1)})),
          6},
         {"while without condition",
          Record("CStatementWHILE", Concat({kNullRecord, ProgramBody({})})), 6},
@@ -233,10 +234,10 @@ TEST_F(StatementRecords, RecordsThatCannotBeRunAreRefused)
         {"for without loop variable reference",
          Record("CStatementFOR", Concat({byName, ProgramBody({})})), 7},
         {"do over an iterator", Record("CStatementDO", Concat({byName, ProgramBody({})})), 7},
-        {"new without designation",
-         Record("CStatementNEW", Concat({kNullRecord, ProgramBody({})})), 6},
-        {"later of kind 2", Record("CStatementLATER", Concat({I32(2), NumberRecord(1), ProgramBody({})})),
-         7},
+        {"new without designation", Record("CStatementNEW", Concat({kNullRecord, ProgramBody({})})),
+         6},
+        {"later of kind 2",
+         Record("CStatementLATER", Concat({I32(2), NumberRecord(1), ProgramBody({})})), 7},
         {"array of type 6", Record("CStatementArray", Concat({I32(6), byName})), 7},
         {"array of type 0", Record("CStatementArray", Concat({I32(0), byName})), 7},
         {"array over a named table", Record("CStatementArray", Concat({I32(1), named})), 7},
@@ -304,9 +305,9 @@ TEST_F(StatementRecords, ProgramStoresItsStatementsAsRecordsAndIsNotCompiledWhen
 {
     std::unique_ptr<CCalcProgram> program(
         Program({Assign("x", 1), new CStatementClientDropout(1)}));
-    const Bytes record = Record(
-        "CCalcProgram",
-        ProgramBody({AssignmentRecord("x", 1), Record("CStatementClientDropout", I32(1))}));
+    const Bytes record =
+        Record("CCalcProgram",
+               ProgramBody({AssignmentRecord("x", 1), Record("CStatementClientDropout", I32(1))}));
     EXPECT_EQ(StoreRecord(*program), record);
 
     auto loaded = LoadExactly<CCalcProgram>(record);
@@ -317,7 +318,8 @@ TEST_F(StatementRecords, ProgramStoresItsStatementsAsRecordsAndIsNotCompiledWhen
     EXPECT_FALSE(loaded->IsCompiled());
 
     EXPECT_EQ(StoreRecord(CCalcProgram()), Record("CCalcProgram", I32(0)));
-    EXPECT_EQ(LoadErrorCause<CCalcProgram>(Record("CCalcProgram", ProgramBody({NumberRecord(1)}))), 6);
+    EXPECT_EQ(LoadErrorCause<CCalcProgram>(Record("CCalcProgram", ProgramBody({NumberRecord(1)}))),
+              6);
     EXPECT_THROW(loaded->GetStatement(2), CInvalidArgException);
 }
 
@@ -337,8 +339,8 @@ TEST_F(StatementRecords, AppendMovesTheStatementsAndLeavesTheOtherEmpty)
     CCalcProgram first;
     first.Add(Assign("a", 1));
     first.Add(Assign("b", 2));
-    auto other = std::unique_ptr<CCalcProgram>(
-        Program({Assign("c", 3), Assign("d", 4), Assign("e", 5)}));
+    auto other =
+        std::unique_ptr<CCalcProgram>(Program({Assign("c", 3), Assign("d", 4), Assign("e", 5)}));
     CCalcStatement* moved = other->GetStatement(0);
 
     first.Append(*other);

@@ -70,7 +70,7 @@ std::string Contexts(const CMultiVarTable& set)
         text += names[i] + ":" + std::to_string(records[int(i)]) + " ";
     return text;
 }
-} // namespace
+}  // namespace
 
 TEST(TreatmentLaunchCheck, OptionsAndProgramsAreCheckedWithTheirMessages)
 {
@@ -163,8 +163,9 @@ TEST(TreatmentLaunchCheck, OptionsTheParserCannotWrite)
          "welcome option has no parameters"},
         {[] { return new Option(Option::kDropout, nullptr, new CCalcNumber(1, 1)); },
          "dropout has one parameters"},
-        {[] { return new Option(Option::kAtTime, new CCalcString(1, "1"), nullptr,
-                                new CCalcProgram); },
+        {[] {
+             return new Option(Option::kAtTime, new CCalcString(1, "1"), nullptr, new CCalcProgram);
+         },
          "attime has one parameters"},
         {[] { return new Option(Option::kIf, new CCalcVar(1, "x"), new CCalcNumber(1, 1)); },
          "\"if\" has one parameters"},

@@ -85,7 +85,7 @@ Bytes LaunchRecord(int32_t startMode, const Bytes& conditions, int32_t repeat,
 }
 
 class TreatmentLaunchRecords : public StatementRecordTest {};
-} // namespace
+}  // namespace
 
 TEST(TreatmentLaunch, ParserOptionsBecomeModeConditionsSelectionAndPrograms)
 {
@@ -100,27 +100,42 @@ TEST(TreatmentLaunch, ParserOptionsBecomeModeConditionsSelectionAndPrograms)
     const Case cases[] = {
         {"no options", [] { return nullptr; }, 2, {}, "-", "-", 0, 0},
         {"empty list", [] { return Options({}); }, 2, {}, "-", "-", 0, 0},
-        {"welcome", [] { return Options({new Option(Option::kWelcome)}); }, 0, {0}, "-", "-", 0,
-         0},
+        {"welcome", [] { return Options({new Option(Option::kWelcome)}); }, 0, {0}, "-", "-", 0, 0},
         {"dropout after welcome: the last one wins",
-         [] { return Options({new Option(Option::kWelcome), new Option(Option::kDropout, Num(3))}); },
-         1, {0, 1}, "-", "-", 0, 0},
+         [] {
+             return Options({new Option(Option::kWelcome), new Option(Option::kDropout, Num(3))});
+         },
+         1,
+         {0, 1},
+         "-",
+         "-",
+         0,
+         0},
         {"conditions in program order",
          [] {
-             return Options({new Option(Option::kWhenever, Var("go")),
-                             new Option(Option::kAtTime, new CCalcString(1, "12:00")),
-                             new Option(Option::kAfterEnd, Num(1)),
-                             new Option(Option::kWhen, Var("w")),
-                             new Option(Option::kPreselectionProgram, nullptr, nullptr,
-                                        new CCalcProgram)});
+             return Options(
+                 {new Option(Option::kWhenever, Var("go")),
+                  new Option(Option::kAtTime, new CCalcString(1, "12:00")),
+                  new Option(Option::kAfterEnd, Num(1)), new Option(Option::kWhen, Var("w")),
+                  new Option(Option::kPreselectionProgram, nullptr, nullptr, new CCalcProgram)});
          },
-         2, {5, 2, 7, 4, 8}, "-", "-", 0, 0},
+         2,
+         {5, 2, 7, 4, 8},
+         "-",
+         "-",
+         0,
+         0},
         {"a later select replaces condition and order",
          [] {
              return Options({new Option(Option::kSelect, Var("first"), Var("rank")),
                              new Option(Option::kSelect, Var("second"))});
          },
-         2, {}, "second", "-", 0, 0},
+         2,
+         {},
+         "second",
+         "-",
+         0,
+         0},
         {"programs go to their lists",
          [] {
              return Options({new Option(Option::kDoNowInTreatment, nullptr, nullptr,
@@ -130,7 +145,12 @@ TEST(TreatmentLaunch, ParserOptionsBecomeModeConditionsSelectionAndPrograms)
                              new Option(Option::kDoNowInTreatment, nullptr, nullptr,
                                         AssignmentProgram("c", 1))});
          },
-         2, {}, "-", "-", 1, 2},
+         2,
+         {},
+         "-",
+         "-",
+         1,
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -153,7 +173,9 @@ TEST(TreatmentLaunch, ProgramListsKeepTheirOrder)
         new Option(Option::kDoNowInTreatment, nullptr, nullptr, AssignmentProgram("second", 1)),
     }));
     auto nameIn = [](const CCalcProgram* p) {
-        return static_cast<const CStatementAssignment*>(p->GetStatement(0))->GetLeftSide()->GetName();
+        return static_cast<const CStatementAssignment*>(p->GetStatement(0))
+            ->GetLeftSide()
+            ->GetName();
     };
     EXPECT_EQ(nameIn(launch->GetDoNowProgram(0)), "first");
     EXPECT_EQ(nameIn(launch->GetDoNowProgram(1)), "second");
@@ -190,9 +212,9 @@ TEST_F(TreatmentLaunchRecords, StoredFormKeepsTheOptions)
 TEST_F(TreatmentLaunchRecords, OptionsWithoutStoredFieldsReadAsOptionsWithoutKind)
 {
     // Earlier writers stored each option as a plain object record without fields.
-    const Bytes record = LaunchRecord(
-        0, Concat({I32(2), Record("EEXObject", {}), Record("EEXObject", {})}), 0, kNullRecord,
-        kNullRecord, I32(0), I32(0));
+    const Bytes record =
+        LaunchRecord(0, Concat({I32(2), Record("EEXObject", {}), Record("EEXObject", {})}), 0,
+                     kNullRecord, kNullRecord, I32(0), I32(0));
     Launch loaded = LoadExactly<CStatementTreatmentLaunch>(record);
     ASSERT_TRUE(loaded);
     EXPECT_TRUE(loaded->IsWelcome());
@@ -214,9 +236,8 @@ TEST_F(TreatmentLaunchRecords, OptionsWithoutStoredFieldsReadAsOptionsWithoutKin
     }
     // Stored again, they carry their (missing) kind.
     const Bytes option = OptionRecord(-1, kNullRecord, kNullRecord, kNullRecord, -1, 0);
-    EXPECT_EQ(StoreRecord(*loaded),
-              LaunchRecord(0, Concat({I32(2), option, option}), 0, kNullRecord, kNullRecord,
-                           I32(0), I32(0)));
+    EXPECT_EQ(StoreRecord(*loaded), LaunchRecord(0, Concat({I32(2), option, option}), 0,
+                                                 kNullRecord, kNullRecord, I32(0), I32(0)));
 }
 
 TEST_F(TreatmentLaunchRecords, DamagedLaunchRecordsAreRefused)
@@ -238,9 +259,9 @@ TEST_F(TreatmentLaunchRecords, DamagedLaunchRecordsAreRefused)
                       noPrograms),
          6},
         {"option of kind 12",
-         LaunchRecord(2, Concat({I32(1), OptionRecord(12, kNullRecord, kNullRecord, kNullRecord,
-                                                      -1, 0)}),
-                      0, kNullRecord, kNullRecord, noPrograms, noPrograms),
+         LaunchRecord(
+             2, Concat({I32(1), OptionRecord(12, kNullRecord, kNullRecord, kNullRecord, -1, 0)}), 0,
+             kNullRecord, kNullRecord, noPrograms, noPrograms),
          7},
         {"a statement among the post-treatment programs",
          LaunchRecord(2, Concat({I32(1), goodOption}), 0, kNullRecord, kNullRecord,
@@ -320,14 +341,18 @@ TEST(TreatmentLaunch, OptionsPrintAsProgramText)
         {[] { return new Option(Option::kDropout, Num(3)); }, 2, "dropout( 3 );"},
         {[] { return new Option(Option::kAtTime, new CCalcString(1, "T12:30")); }, -1,
          "attime( \"T12:30\" );"},
-        {[] { return new Option(Option::kIf, new CCalcFunCmp(1, kCompareEqual, Var("x"), Num(1))); }, -1,
-         "if(x==1);"},
+        {[] {
+             return new Option(Option::kIf, new CCalcFunCmp(1, kCompareEqual, Var("x"), Num(1)));
+         },
+         -1, "if(x==1);"},
         {[] { return new Option(Option::kWhen, Var("ready")); }, -1, "when(ready);"},
         {[] { return new Option(Option::kWhenever, Var("ready")); }, -1, "whenever(ready);"},
         {[] { return new Option(Option::kAfterStart, Num(2)); }, 1, "afterstart( 2 );"},
         {[] { return new Option(Option::kAfterEnd, Num(1)); }, 0, "afterend( 1 );"},
         {[] { return new Option(Option::kAfterEnd, Num(1)); }, INT_MAX, "afterend( 2147483648 );"},
-        {[] { return new Option(Option::kPreselectionProgram, nullptr, nullptr, new CCalcProgram); },
+        {[] {
+             return new Option(Option::kPreselectionProgram, nullptr, nullptr, new CCalcProgram);
+         },
          -1, ""},
         {[] { return new Option(Option::kSelect, Var("a"), Var("b")); }, -1, ""},
         {[] { return new Option; }, -1, ""},

@@ -97,7 +97,7 @@ protected:
     CMultiVarTable tables;
     const CVarTableExpression subjectsDesignation{g_tableSubjects};
 };
-} // namespace
+}  // namespace
 
 TEST_F(TableFunctionPlan, EveryFastFormGivesThePlainResultAtEveryRecord)
 {

@@ -188,7 +188,7 @@ void ExpectValues(const std::vector<EvaluationCase>& cases)
 }
 
 const std::string kContracts = g_tableContracts;
-} // namespace
+}  // namespace
 
 TEST(TableFunctions, CountSumAverageProductOverTheSelectedRecords)
 {

@@ -50,7 +50,7 @@ protected:
 
     CMultiVarTable tables;
 };
-} // namespace
+}  // namespace
 
 TEST_F(VariableReference, ValuesAndTypesAreFoundFromTheLevelOutward)
 {
