@@ -10,9 +10,10 @@ set -euo pipefail
 # the widget tests run on draws text with fontconfig's fonts. The fonts of a Debian desktop are
 # installed together (with fonts-noto-mono the system's fixed font is not of fixed pitch), so
 # that the tests always meet the fonts a lab machine has. gdb writes the stacks of a test that
-# hangs (scripts/stacks-on-timeout.sh).
+# hangs (scripts/stacks-on-timeout.sh). clang-format checks the sources' layout (scripts/format.sh).
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev bison
-          locales qt6-base-dev fonts-dejavu-core fonts-noto-mono fonts-liberation gdb)
+          locales qt6-base-dev fonts-dejavu-core fonts-noto-mono fonts-liberation gdb
+          clang-format)
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-dev)
 fi
