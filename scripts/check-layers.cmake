@@ -26,12 +26,12 @@ set(VX_LAYERS
     treatment/storage
     treatment/rename
     protocol
-    # The session's files; the clients and the handler base (a player knows its handler, a
+    # The session's files; the clients, the handler base and the turn (a player knows its handler, a
     # handler its players); the event handler and the running treatment (each calls the other);
     # the running questionnaire, the documents, the scheduler, the running session (what owns
     # them all while a session runs) and the class registry.
     session/files
-    "session/clients|session/handlers"
+    "session/clients|session/handlers|session/turns"
     "session/events|session/game"
     session/questionnaire
     session/documents

@@ -14,7 +14,7 @@
 #include "session/clients/Player.h"
 #include "session/scheduler/SchedulerJournal.h"
 #include "session/clients/ServerListeningSocket.h"
-#include "session/handlers/TurnCommit.h"
+#include "session/turns/TurnCommit.h"
 #include "treatment/params/GameParam.h"
 
 #include <cerrno>

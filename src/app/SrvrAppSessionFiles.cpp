@@ -16,7 +16,7 @@
 #include "session/game/Game.h"
 #include "session/files/FileRewrite.h"
 #include "session/files/GameSafe.h"
-#include "session/handlers/TurnCommit.h"
+#include "session/turns/TurnCommit.h"
 #include "session/clients/Player.h"
 #include "session/events/SrvrGEHandler.h"
 #include "session/scheduler/SchedulerJournal.h"

@@ -8,7 +8,7 @@
 #include "core/files/ImportFile.h"
 #include "core/messages/Message.h"
 #include "core/objects/VersionArchive.h"
-#include "session/handlers/TurnCommit.h"
+#include "session/turns/TurnCommit.h"
 #include "platform/BreakKey.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"

@@ -9,7 +9,7 @@
 #include "editor/ElementEditHost.h"
 #include "process/StartUp.h"
 #include "session/documents/ServerDoc.h"
-#include "session/handlers/TurnCommit.h"
+#include "session/turns/TurnCommit.h"
 #include "ui/FormDialog.h"
 #include "ui/MainFrame.h"
 #include "ui/ParamTableProgress.h"

@@ -18,7 +18,7 @@
 // and closes the connection (the event reaches nobody).
 //
 // What the session sends during a turn of the event loop waits here until the turn's end, when
-// the session has made safe what the messages tell (session/handlers/TurnCommit.h): then the
+// the session has made safe what the messages tell (session/turns/TurnCommit.h): then the
 // messages go to the connection in their order, table changes joined (JoinTableChanges).
 //
 // A client that stops reading is given up once kMaxUnsentEvents events wait for it; a client

@@ -15,7 +15,7 @@
 #include "session/events/SrvrGEHandler.h"
 #include "session/files/GameSafe.h"
 #include "session/game/GameTables.h"
-#include "session/handlers/ChangePropagation.h"
+#include "session/turns/ChangePropagation.h"
 #include "session/handlers/SessionServices.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include "protocol/InternalEvents.h"
 #include "protocol/SessionMessages.h"
 #include "protocol/TableMessages.h"
-#include "session/handlers/ChangePropagation.h"
+#include "session/turns/ChangePropagation.h"
 #include "session/clients/Player.h"
 #include "session/handlers/SessionServices.h"
 #include "treatment/params/StateNames.h"

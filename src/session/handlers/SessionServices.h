@@ -110,7 +110,7 @@ public:
     // SendEventToClient with a clone of the event; the caller keeps its event.
     void SendEventCopyToClient(CPlayer& player, const CGameEvent& event);
 
-    // ---- The end of a turn of the event loop (session/handlers/TurnCommit.h) ----
+    // ---- The end of a turn of the event loop (session/turns/TurnCommit.h) ----
     // The connection's messages wait for the end of the current turn: true when they do (the
     // connection holds them until it is told to release them). Never here.
     virtual bool HoldSendsOf(CGEServerSocket&) { return false; }

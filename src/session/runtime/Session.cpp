@@ -22,7 +22,7 @@
 #include "session/clients/Player.h"
 #include "session/questionnaire/QuesterHandler.h"
 #include "session/clients/ServerSocket.h"
-#include "session/handlers/TurnCommit.h"
+#include "session/turns/TurnCommit.h"
 #include "session/scheduler/Scheduler.h"
 #include "platform/EventLoop.h"
 #include "treatment/params/StateNames.h"

@@ -165,7 +165,7 @@ public:
         const std::function<void(CMultiVarTable&, const CPlayer&)>& setContext) override;
     void SetClientState(CPlayer& player, int32_t state) override;
     // During a turn of the event loop the connections' messages and the answers to inputs
-    // wait for the turn's end (session/handlers/TurnCommit.h); outside a turn they go at once.
+    // wait for the turn's end (session/turns/TurnCommit.h); outside a turn they go at once.
     bool HoldSendsOf(CGEServerSocket& connection) override;
     void SendAnswerToClient(CPlayer& player, std::unique_ptr<CGameEvent> answer) override;
     // The state and its text, "StateString" in the "clients" table of the client's handler (or

@@ -17,7 +17,7 @@
 #include "protocol/StageMessages.h"
 #include "protocol/WireRules.h"
 #include "protocol/TableMessages.h"
-#include "session/handlers/ChangePropagation.h"
+#include "session/turns/ChangePropagation.h"
 #include "session/clients/ClientEntryLimit.h"
 #include "session/clients/ServerListeningSocket.h"
 

@@ -1,4 +1,4 @@
-#include "session/handlers/ChangePropagation.h"
+#include "session/turns/ChangePropagation.h"
 
 #include "calc/tables/ChangeInfo.h"
 #include "calc/tables/MultiVarTable.h"

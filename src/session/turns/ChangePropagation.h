@@ -12,7 +12,7 @@
 //
 // What a client is told is logged first: LogAndSendChanges hands the session log its record
 // before the clients' message is handed to the connections, and within a turn the log's records
-// reach the disk before any message of the turn is released (session/handlers/TurnCommit.h), so
+// reach the disk before any message of the turn is released (session/turns/TurnCommit.h), so
 // a client never sees a change that a restore of the session would not bring back.
 
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "SessionTestSupport.h"
+#include "session/handlers/SessionTestSupport.h"
 
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
 #include "protocol/TableMessages.h"
-#include "session/handlers/ChangePropagation.h"
+#include "session/turns/ChangePropagation.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "session/handlers/TurnCommit.h"
+#include "session/turns/TurnCommit.h"
 
 #include "core/messages/Message.h"
 #include "platform/FileSystem.h"

@@ -8,7 +8,7 @@
 #include "protocol/StageMessages.h"
 #include "session/clients/ServerSocket.h"
 #include "session/files/GameSafe.h"
-#include "session/handlers/TurnCommit.h"
+#include "session/turns/TurnCommit.h"
 
 #include <gtest/gtest.h>
 
