@@ -12,12 +12,12 @@
 
 namespace {
 
-class ClientMatcher : public SessionTest {
+class ClientMatcher : public RunningSessionTest {
 public:
     void TearDown() override
     {
         GetRandomGenerator().Reset();
-        SessionTest::TearDown();
+        RunningSessionTest::TearDown();
     }
 
     CGEServerSocket* Connection(const std::string& name) const
@@ -193,7 +193,7 @@ TEST_F(ClientMatcher, MatchingTakeoverSortingAndShuffling)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetMatcher();
+        ResetSession();
         Build(c.layout);
         c.action(*this);
         EXPECT_EQ(List(), c.list);
@@ -307,7 +307,7 @@ TEST_F(ClientMatcher, ReleasingAssigningAndListingSubjects)
     players.AssignToHandler(game, list);
     EXPECT_EQ(players.GetAt(2)->GetHandler(), &game);
     EXPECT_EQ(players.GetAt(2)->GetTreatmentNumber(), 5);
-    EXPECT_EQ(players.GetAt(1)->GetHandler(), &m_defaultHandler);
+    EXPECT_EQ(players.GetAt(1)->GetHandler(), &DefaultHandler());
     EXPECT_EQ(game.GetSubjectEntry(2), 2);
     EXPECT_EQ(Matcher().CountPlayersIn(&game), 2);
 
@@ -322,14 +322,18 @@ TEST_F(ClientMatcher, ReleasingAssigningAndListingSubjects)
     EXPECT_EQ(subjects.GetAt(1), 0);
 
     for (int i = 0; i < 3; ++i)
-        m_services.SetClientState(*players.GetAt(i), 4);
+        Session().SetClientState(*players.GetAt(i), 4);
     EXPECT_EQ(Matcher().AllPlayersOfHandlerInState(&game, 4), 1);
     EXPECT_EQ(Matcher().AllPlayersReady(), 0);
-    m_services.m_states.clear();
+    // Each change of a client's state repaints the Connection Monitor.
+    const int redraws = m_windows.m_monitorRedraws;
     Matcher().ReleasePlayer(game, *players.GetAt(1));  // not the game's: nothing
     players.ReleaseAllPlayersOf(game);
-    EXPECT_EQ(m_services.m_states, (std::vector<std::pair<int, int32_t>>{{0, 1}, {2, 1}}));
-    EXPECT_EQ(players.GetAt(0)->GetHandler(), &m_defaultHandler);
+    EXPECT_EQ(m_windows.m_monitorRedraws - redraws, 2);
+    EXPECT_EQ(players.GetAt(0)->GetState(), 1);
+    EXPECT_EQ(players.GetAt(1)->GetState(), 4);
+    EXPECT_EQ(players.GetAt(2)->GetState(), 1);
+    EXPECT_EQ(players.GetAt(0)->GetHandler(), &DefaultHandler());
     EXPECT_EQ(players.GetAt(0)->GetTreatmentNumber(), -1);
     EXPECT_EQ(players.GetAt(0)->GetSubjectIndex(), -1);
     EXPECT_EQ(players.GetAt(0)->GetStateText(), "Ready");
@@ -341,9 +345,9 @@ TEST_F(ClientMatcher, ReleasingAssigningAndListingSubjects)
 // moved and released, each list is what a scan of all players finds, in client order.
 TEST_F(ClientMatcher, ThePlayersOfEachTreatmentAndHandlerAreWhatAScanFinds)
 {
-    CPlayerArray players(&m_defaultHandler);
+    CPlayerArray players(&DefaultHandler());
     CGOrQHandler games[3];
-    std::vector<CGOrQHandler*> handlers{nullptr, &m_defaultHandler};
+    std::vector<CGOrQHandler*> handlers{nullptr, &DefaultHandler()};
     for (int g = 0; g < 3; ++g) {
         games[g].SetId(g + 1);
         handlers.push_back(&games[g]);
@@ -389,12 +393,11 @@ TEST_F(ClientMatcher, AStartingGameSetsUpTheClientsRowsOfItsPlayersMoneyOnlyOnce
 {
     Build({"A", "B", "C"});
     CPlayerArray& players = Matcher().GetPlayers();
-    CGameSafe log;
+    CGameSafe& log = Session().GetSessionLog();
     log.Open(m_dir.Path(), "s1");
-    m_services.m_log = &log;
     // The values of one client as text: number, name, subject, fee, then the five money values.
     const auto Row = [this](int record) {
-        const CVarTable& clients = *m_services.m_tables.FindTable("clients");
+        const CVarTable& clients = *SessionTables().FindTable("clients");
         std::string text;
         for (const char* name :
              {"ClientNumber", "ClientName", "Subject", "ShowUpFee", "FinalProfit",
@@ -414,8 +417,8 @@ TEST_F(ClientMatcher, AStartingGameSetsUpTheClientsRowsOfItsPlayersMoneyOnlyOnce
     players.GetAt(2)->SetSubjectIndex(0);
     players.GetAt(0)->SetSubjectIndex(1);
     players.SetUpClientsRows(first, 5);
-    ASSERT_NE(m_services.m_tables.FindTable("clients"), nullptr);
-    EXPECT_EQ(m_services.m_tables.FindTable("clients")->GetRecordCount(), 3);
+    ASSERT_NE(SessionTables().FindTable("clients"), nullptr);
+    EXPECT_EQ(SessionTables().FindTable("clients")->GetRecordCount(), 3);
     EXPECT_EQ(Row(0), "1 A 2 5 0 0 0 0 0");
     EXPECT_EQ(Row(1), "0  0 0 0 0 0 0 0");
     EXPECT_EQ(Row(2), "3 C 1 5 0 0 0 0 0");
@@ -425,11 +428,11 @@ TEST_F(ClientMatcher, AStartingGameSetsUpTheClientsRowsOfItsPlayersMoneyOnlyOnce
     int records = 0;
     ReadGameSafe(log.GetPath(), [&](CGameEvent&) { ++records; });
     EXPECT_EQ(records, 1);
-    EXPECT_EQ(m_services.m_tables.GetChangeInfo().GetSize(), 0);
+    EXPECT_EQ(SessionTables().GetChangeInfo().GetSize(), 0);
 
     // A later treatment: new number, name and subject; the money stays.
-    m_services.m_tables.SetContext1("clients", 0);
-    m_services.m_tables.SetVariable("MoneyEarned", CValueReal(12), 0);
+    SessionTables().SetContext1("clients", 0);
+    SessionTables().SetVariable("MoneyEarned", CValueReal(12), 0);
     players.ReleaseAllPlayersOf(first);
     CGOrQHandler second;
     second.SetId(2);
@@ -442,7 +445,6 @@ TEST_F(ClientMatcher, AStartingGameSetsUpTheClientsRowsOfItsPlayersMoneyOnlyOnce
     players.SetUpClientsRows(second, 7);
     EXPECT_EQ(Row(0), "1 A 1 5 0 0 0 0 12");
     EXPECT_EQ(Row(1), "2 B 2 7 0 0 0 0 0");
-    m_services.m_log = nullptr;
 }
 
 TEST_F(ClientMatcher, LaunchesAdmitClientsAndMakePlayersOfConnections)
@@ -489,7 +491,7 @@ TEST_F(ClientMatcher, NewPlayersKeepTheRowsRightWhilePlayersAreDisconnected)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rows);
-        ResetMatcher();
+        ResetSession();
         Build(c.clients);
         if (c.admit) {
             EXPECT_EQ(Matcher().AdmitClient(-1, "y"), 2);
@@ -517,7 +519,7 @@ TEST_F(ClientMatcher, AStateTextComesFromTheHandlerOrTheBaseNames)
     CPlayer withoutHandler;
     withoutHandler.SetState(13);
     EXPECT_EQ(withoutHandler.GetStateText(), "Stage1");
-    CPlayer player(&m_defaultHandler);
+    CPlayer player(&DefaultHandler());
     player.SetState(13);
     EXPECT_EQ(player.GetStateText(), "----");
     player.SetQuestionnaireState(4, "Q5");

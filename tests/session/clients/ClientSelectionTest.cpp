@@ -18,7 +18,7 @@ public:
 
 enum ECall { callTreatment, callQuestionnaire, callLaunch };
 
-class ClientSelection : public SessionTest {
+class ClientSelection : public RunningSessionTest {
 public:
     // Per player: name, state and subject index ("X1:2:0").
     std::string Players()
@@ -122,7 +122,7 @@ TEST_F(ClientSelection, CasesWithTheirMessages)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ResetMatcher();
+        ResetSession();
         m_ui = CRecordingMessageUi();
         Build(c.clients);
         for (int row : c.selectedRows)
@@ -165,10 +165,12 @@ TEST_F(ClientSelection, MarkSelectedNumbersInListOrderSkippingBusyClients)
     CLongArray list;
     for (int index : {2, 1, 0})
         list.Add(index);
+    const int redraws = m_windows.m_monitorRedraws;
     Matcher().MarkSelected(list);
     EXPECT_EQ(Players(), "A:2:1 B:13:-1 C:2:0");
-    // Set directly: no state event, no table change.
-    EXPECT_TRUE(m_services.m_states.empty());
+    // Set directly: no state event, no table change (a state change of the session would
+    // repaint the Connection Monitor).
+    EXPECT_EQ(m_windows.m_monitorRedraws, redraws);
 }
 
 TEST_F(ClientSelection, SubjectsMultipleOfGroupSize)

@@ -13,8 +13,22 @@ public:
     int m_updates = 0;
 };
 
-class ClientsFile : public SessionTest {
+class ClientsFile : public RunningSessionTest {
 public:
+    // The tests give the matcher a loop for its writes themselves: until then a marked change
+    // is written at once.
+    void SetUp() override
+    {
+        RunningSessionTest::SetUp();
+        Matcher().SetClientsFileLoop(nullptr);
+    }
+    // A new session, its matcher without players or connections.
+    void ResetMatcher()
+    {
+        ResetSession();
+        Matcher().SetClientsFileLoop(nullptr);
+    }
+
     // pc1 connected from 10.0.0.5 and ready; pc2 disconnected, in a treatment, with an address;
     // then a free connection pc3 and one whose client has not named itself.
     void BuildSession()

@@ -7,11 +7,11 @@
 
 namespace {
 
-class PaymentFiles : public SessionTest {
+class PaymentFiles : public RunningSessionTest {
 public:
     void SetUp() override
     {
-        SessionTest::SetUp();
+        RunningSessionTest::SetUp();
         CPlayerArray& players = Matcher().GetPlayers();
         players.AddPlayer("pc1")->GetSubjectInfo() =
             Address("Anna", "Meier", "Weg 1", "8000", "Bern", "031", "a@m.ch");
@@ -19,8 +19,13 @@ public:
             Address("J\xfcrg", "Adler", {}, {}, {}, {}, {}, 0);
         players.AddPlayer("pc3")->GetSubjectInfo() = Address("Anna", "Meier");
         players.AddPlayer("pc4");  // no address, and no record in "clients"
+        FillClientsTable();
+    }
 
-        CMultiVarTable& tables = m_services.m_tables;
+    // The session's "clients" table with the money of the first three clients.
+    void FillClientsTable()
+    {
+        CMultiVarTable& tables = SessionTables();
         tables.AddTable("clients");
         CVarTable& clients = *tables.FindTable("clients");
         clients.AddVariable("MoneyEarned", CValueReal());
@@ -31,6 +36,13 @@ public:
         clients.SetValueByName("MoneyEarned", 2, CValueReal(5));
         clients.SetValueByName("Bonus", 0, CValueReal(1.5));
         clients.SetValueByName("Bonus", 2, CValueReal(0.25));
+    }
+
+    // A session without players, with the same "clients" table.
+    void ResetMatcher()
+    {
+        ResetSession();
+        FillClientsTable();
     }
 
     // The bytes a writer puts into a new text file.

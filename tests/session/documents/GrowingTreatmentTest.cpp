@@ -15,11 +15,11 @@
 
 namespace {
 
-class GrowingTreatment : public SessionTest {
+class GrowingTreatment : public RunningSessionTest {
 protected:
     void SetUp() override
     {
-        SessionTest::SetUp();
+        RunningSessionTest::SetUp();
         RegisterTreatmentClasses();
     }
     void Write(const std::string& name, const std::vector<uint8_t>& bytes) const

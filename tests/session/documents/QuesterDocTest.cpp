@@ -149,7 +149,7 @@ public:
     std::vector<int> m_clients;
 };
 
-class QuesterDocTest : public SessionTest {
+class QuesterDocTest : public RunningSessionTest {
 public:
     std::string FilePath(const std::string& name) { return m_dir.Path(name); }
     void WriteFile(const std::string& name, const Bytes& bytes)
@@ -506,8 +506,8 @@ TEST_F(QuesterDocTest, CheckMessagesAndPositions)
 
 TEST_F(QuesterDocTest, CheckTablesHaveTheSessionClientsVariables)
 {
-    m_services.m_tables.AddTable("clients");
-    CVarTable* clients = m_services.m_tables.FindTable("clients");
+    SessionTables().AddTable("clients");
+    CVarTable* clients = SessionTables().FindTable("clients");
     clients->AddVariable("FinalProfit", CValueReal(0));
     clients->AddRecord();
     clients->AddRecord();
@@ -563,7 +563,7 @@ TEST_F(QuesterDocTest, StartChecksSelectsAndHandsOver)
     EXPECT_EQ(starter.m_document, nullptr);
 
     // Ready players of a treatment: handed over with their client indices.
-    ResetMatcher();
+    ResetSession();
     m_ui.m_shown.clear();
     Build({"A:1", "B:1"});
     EXPECT_TRUE(document.OnStartTreatment(Matcher(), starter));

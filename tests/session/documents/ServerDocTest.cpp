@@ -137,11 +137,11 @@ void MakeFaulty(CGameParam& treatment)
     treatment.GetGenParam().AssignIds();
 }
 
-class ServerDoc : public SessionTest {
+class ServerDoc : public RunningSessionTest {
 protected:
     void SetUp() override
     {
-        SessionTest::SetUp();
+        RunningSessionTest::SetUp();
         RegisterSessionClasses();
     }
     std::string File(const std::string& name) const { return m_dir.File(name); }

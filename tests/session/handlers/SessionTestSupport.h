@@ -1,7 +1,9 @@
 #pragma once
-// Shared by the tests of the session runtime: application services that record what the runtime
-// asks of them (and, when told to, send through the players' connections), and a fixture with a
-// temporary address directory, a recorded message box and a client matcher.
+// Shared by the tests of the session runtime: a fixture on a running session (CSession) whose
+// hosts record what it asks of the application and the windows; and, for the tests not yet
+// moved to it, application services that record what the runtime asks of them (and, when told
+// to, send through the players' connections) with a client matcher of their own. Both have a
+// temporary address directory and a recorded message box.
 
 #include "protocol/MessageTestSupport.h"
 
@@ -18,6 +20,8 @@
 #include "session/clients/ServerSocket.h"
 #include "session/handlers/SessionServices.h"
 #include "session/events/SrvrGEHandler.h"
+#include "session/runtime/Session.h"
+#include "session/scheduler/Scheduler.h"
 
 #include <functional>
 #include <memory>
@@ -46,6 +50,61 @@ inline CSubjectInfo Address(const std::string& first, const std::string& last,
 struct CSentEvent {
     int clientIndex = -1;
     std::unique_ptr<CGameEvent> event;
+};
+
+// What the running session asks of the application, recorded: the session data file's text
+// (one line for each table and end line written), the payment files written, the time-file
+// lines. The session's name is "s1" and its folders are the fixture's directory.
+class CTestSessionHost : public ISessionHost {
+public:
+    std::string GetSessionName() const override { return m_sessionName; }
+    std::string GetAddressDirectory() const override { return m_directory; }
+    std::string GetTempDirectory() const override { return m_directory; }
+    bool WriteTableToSessionFile(const CMultiVarTable&, int32_t treatmentNumber,
+                                 const std::string& tableName) override
+    {
+        m_sessionFile += "table " + std::to_string(treatmentNumber) + " " + tableName + "\n";
+        return true;
+    }
+    bool WriteSessionFileEndLine(int32_t treatmentNumber) override
+    {
+        m_sessionFile += "end " + std::to_string(treatmentNumber) + "\n";
+        return true;
+    }
+    bool WriteSessionFileText(const std::string& text) override
+    {
+        m_sessionFile += text;
+        return true;
+    }
+    std::string GetSessionDataFilePath() override { return m_sessionDataPath; }
+    // The table with the prefix "<session name>\t<id>", as the session data file has it.
+    void WriteTableToFile(CStdioFile& file, const CMultiVarTable& tables, int32_t id,
+                          const std::string& name) override
+    {
+        if (const CVarTable* table = tables.FindTable(name))
+            table->WriteTable(m_sessionName + "\t" + std::to_string(id), file, false);
+    }
+    void WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& columns) override
+    {
+        m_paymentWrites.push_back(columns);
+    }
+    // Written at once here, as WriteAddressAndPaymentFiles writes them.
+    void MarkPaymentFilesChanged(const std::vector<CPaymentColumn>& columns) override
+    {
+        WriteAddressAndPaymentFiles(columns);
+    }
+    bool WriteTimeFileLine(const CGESMTimeLog&) override
+    {
+        ++m_timeLines;
+        return true;
+    }
+
+    std::string m_sessionName = "s1";
+    std::string m_directory = ".";
+    std::string m_sessionDataPath;
+    std::string m_sessionFile;  // what the session data file received
+    std::vector<std::vector<CPaymentColumn>> m_paymentWrites;
+    int m_timeLines = 0;
 };
 
 class CTestSessionServices : public ISessionServices {
@@ -104,25 +163,24 @@ public:
     void OnHandlerEnded(CGOrQHandler& handler) override { m_ended.push_back(&handler); }
     CClientMatcher* GetSessionMatcher() override { return m_matcher; }
     CSrvrGEHandler* GetSessionEventHandler() override { return m_eventHandler; }
+    // What reaches the application's files is recorded as the running session's host records
+    // it.
     bool WriteSessionFileText(const std::string& text) override
     {
-        m_sessionFile += text;
-        return true;
+        return m_host.WriteSessionFileText(text);
     }
-    bool WriteTableToSessionFile(const CMultiVarTable&, int32_t treatmentNumber,
+    bool WriteTableToSessionFile(const CMultiVarTable& tables, int32_t treatmentNumber,
                                  const std::string& tableName) override
     {
-        m_sessionFile += "table " + std::to_string(treatmentNumber) + " " + tableName + "\n";
-        return true;
+        return m_host.WriteTableToSessionFile(tables, treatmentNumber, tableName);
     }
     bool WriteSessionFileEndLine(int32_t treatmentNumber) override
     {
-        m_sessionFile += "end " + std::to_string(treatmentNumber) + "\n";
-        return true;
+        return m_host.WriteSessionFileEndLine(treatmentNumber);
     }
     void WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& columns) override
     {
-        m_paymentWrites.push_back(columns);
+        m_host.WriteAddressAndPaymentFiles(columns);
     }
     void RemoveHandler(CGOrQHandler& handler) override { m_removed.push_back(&handler); }
     void ReportIgnoredClientInput(const CPlayer& player, const std::string& what) override
@@ -130,13 +188,11 @@ public:
         m_ignored.push_back(player.GetClientName() + ": " + what);
     }
     void EndHandler(CGOrQHandler& handler) override { m_endedHandlers.push_back(&handler); }
-    std::string GetSessionDataFilePath() override { return m_sessionDataPath; }
-    // The table with the prefix "<session name>\t<id>", as the session data file has it.
+    std::string GetSessionDataFilePath() override { return m_host.GetSessionDataFilePath(); }
     void WriteTableToFile(CStdioFile& file, const CMultiVarTable& tables, int32_t id,
                           const std::string& name) override
     {
-        if (const CVarTable* table = tables.FindTable(name))
-            table->WriteTable(m_sessionName + "\t" + std::to_string(id), file, false);
+        m_host.WriteTableToFile(file, tables, id, name);
     }
     void ContinueAfterBankruptcy(CPlayer& player) override
     {
@@ -153,10 +209,11 @@ public:
         return names;
     }
 
+    CTestSessionHost m_host;
     CMultiVarTable m_tables;
     CGameSafe* m_log = nullptr;
-    std::string m_sessionName = "s1";
-    std::string m_addressDirectory = ".";
+    std::string& m_sessionName = m_host.m_sessionName;
+    std::string& m_addressDirectory = m_host.m_directory;
     CClientMatcher* m_matcher = nullptr;  // whose players SendEventToAllClients reaches
     CSrvrGEHandler* m_eventHandler = nullptr;
     bool m_deliver = false;
@@ -171,35 +228,22 @@ public:
     // "<number> <table>" for OnTableChanged, "rows <number> <table>" for RefreshTableWindowRows.
     std::vector<std::string> m_tableChanges;
     std::vector<CGOrQHandler*> m_ended;
-    std::string m_sessionFile;  // what the session data file received
-    std::vector<std::vector<CPaymentColumn>> m_paymentWrites;
+    std::string& m_sessionFile = m_host.m_sessionFile;  // what the session data file received
+    std::vector<std::vector<CPaymentColumn>>& m_paymentWrites = m_host.m_paymentWrites;
     std::vector<CGOrQHandler*> m_removed;
     std::vector<std::string> m_ignored;
     std::vector<CGOrQHandler*> m_endedHandlers;
-    std::string m_sessionDataPath;
+    std::string& m_sessionDataPath = m_host.m_sessionDataPath;
     std::vector<int> m_continued;  // client indices
 };
 
-// Public members: the cases of table-driven tests work on the fixture.
-class SessionTest : public MessageTest {
+// What the player layouts of both fixtures below are built with: the session's client matcher and
+// the loop its connections use. Public members: the cases of table-driven tests work on the
+// fixture.
+class SessionFixtureBase : public MessageTest {
 public:
-    void SetUp() override
-    {
-        MessageTest::SetUp();
-        RegisterSessionClasses();
-        m_services.m_addressDirectory = m_dir.Path();
-        ResetMatcher();
-    }
-
-    // A new matcher without players or connections.
-    void ResetMatcher()
-    {
-        m_matcher.reset();
-        m_matcher = std::make_unique<CClientMatcher>(&m_defaultHandler);
-        m_services.m_matcher = m_matcher.get();
-    }
-    CClientMatcher& Matcher() { return *m_matcher; }
-    const CClientMatcher& Matcher() const { return *m_matcher; }
+    virtual CClientMatcher& Matcher() = 0;
+    virtual CEventLoop& Loop() = 0;
 
     // Builds players and connections from a list: "A" a player A connected under its name,
     // "A-" a player A without connection, "A:1" a connected player A in state 1, "+X" a free
@@ -228,13 +272,36 @@ public:
     // A connection without socket whose client has named itself, given to the matcher.
     CGEServerSocket* AddNamedConnection(const std::string& name, const std::string& ip = {})
     {
-        auto connection =
-            std::make_unique<CGEServerSocket>(m_loop, CSocket(), nullptr, m_matcher.get());
+        auto connection = std::make_unique<CGEServerSocket>(Loop(), CSocket(), nullptr, &Matcher());
         connection->SetClientIdentity(name, ip, "1.0");
         CGEServerSocket* added = connection.get();
-        m_matcher->AddConnection(std::move(connection));
+        Matcher().AddConnection(std::move(connection));
         return added;
     }
+};
+
+// The session runtime against recording services (CTestSessionServices) and a client matcher of
+// its own.
+class SessionTest : public SessionFixtureBase {
+public:
+    void SetUp() override
+    {
+        MessageTest::SetUp();
+        RegisterSessionClasses();
+        m_services.m_addressDirectory = m_dir.Path();
+        ResetMatcher();
+    }
+
+    // A new matcher without players or connections.
+    void ResetMatcher()
+    {
+        m_matcher.reset();
+        m_matcher = std::make_unique<CClientMatcher>(&m_defaultHandler);
+        m_services.m_matcher = m_matcher.get();
+    }
+    CClientMatcher& Matcher() override { return *m_matcher; }
+    const CClientMatcher& Matcher() const { return *m_matcher; }
+    CEventLoop& Loop() override { return m_loop; }
 
     CTempDir m_dir;
     CRecordingMessageUi m_ui;
@@ -244,4 +311,113 @@ public:
     CManualEventLoop m_loop;  // before the matcher: its connections need the loop
     CGOrQHandler m_defaultHandler;
     std::unique_ptr<CClientMatcher> m_matcher;
+};
+
+// The windows that follow the session, recorded.
+class CTestSessionWindows : public ISessionWindows {
+public:
+    void UpdateTableWindowsOfHandler(CGOrQHandler* handler) override
+    {
+        m_windowUpdates.push_back(handler);
+    }
+    void UpdateAllTableWindows() override { ++m_allWindowUpdates; }
+    void ProcessUpdateToDo() override {}
+    void OnTableChanged(int32_t number, const std::string& name) override
+    {
+        m_tableChanges.push_back(std::to_string(number) + " " + name);
+    }
+    void RefreshTableWindowRows(int32_t number, const std::string& name, CMultiVarTable&) override
+    {
+        m_tableChanges.push_back("rows " + std::to_string(number) + " " + name);
+    }
+    void OnHandlerRemoved(CGOrQHandler& handler) override { m_removed.push_back(&handler); }
+    void RedrawConnectionMonitor() override { ++m_monitorRedraws; }
+
+    std::vector<CGOrQHandler*> m_windowUpdates;
+    int m_allWindowUpdates = 0;
+    // "<number> <table>" for OnTableChanged, "rows <number> <table>" for RefreshTableWindowRows.
+    std::vector<std::string> m_tableChanges;
+    std::vector<CGOrQHandler*> m_removed;
+    int m_monitorRedraws = 0;
+};
+
+// The scheduler's host: no treatment folder, no backup copies; launched handlers start in the
+// session.
+class CTestSchedulerHost : public ISchedulerHost {
+public:
+    std::string GetTreatmentDirectory() const override { return m_directory; }
+    std::string MakeBackupCopy(const std::string&, const std::string&,
+                               const std::function<void(const std::string&)>&) override
+    {
+        return {};
+    }
+    void StartHandler(std::unique_ptr<CGOrQHandler> handler, const CLongArray& clients) override
+    {
+        m_session->StartAdoptedHandler(std::move(handler), clients);
+    }
+    CClientMatcher& GetClientMatcher() override { return m_session->GetClientMatcher(); }
+    void AddSchedulerWakeUp(int64_t delayMilliseconds) override
+    {
+        m_session->AddSchedulerWakeUp(delayMilliseconds);
+    }
+
+    std::string m_directory = ".";
+    CSession* m_session = nullptr;  // not owned
+};
+
+// The session runtime on a running session (CSession) with recording hosts: what the session
+// asks of the application and of the windows is recorded, everything else is the session's own.
+class RunningSessionTest : public SessionFixtureBase {
+public:
+    void SetUp() override
+    {
+        MessageTest::SetUp();
+        RegisterSessionClasses();
+        m_sessionHost.m_directory = m_dir.Path();
+        m_schedulerHost.m_directory = m_dir.Path();
+        ResetSession();
+    }
+    void TearDown() override
+    {
+        EndSession();
+        MessageTest::TearDown();
+    }
+
+    // A new session without players, connections or tables (the one before ends as the
+    // application ends it).
+    void ResetSession()
+    {
+        EndSession();
+        m_session = std::make_unique<CSession>(m_loop, m_sessionHost, m_schedulerHost);
+        m_session->SetSessionWindows(&m_windows);
+        m_schedulerHost.m_session = m_session.get();
+        m_scopedServices = std::make_unique<CScopedSessionServices>(*m_session);
+    }
+    void EndSession()
+    {
+        if (!m_session)
+            return;
+        m_session->EndTurns();
+        m_session->Close();
+        m_scopedServices.reset();
+        m_session.reset();
+    }
+
+    CSession& Session() { return *m_session; }
+    CClientMatcher& Matcher() override { return m_session->GetClientMatcher(); }
+    const CClientMatcher& Matcher() const { return m_session->GetClientMatcher(); }
+    CEventLoop& Loop() override { return m_loop; }
+    // The handler of clients that no treatment or questionnaire runs.
+    CGOrQHandler& DefaultHandler() { return m_session->GetEventHandler().GetDefaultHandler(); }
+    CMultiVarTable& SessionTables() { return m_session->GetSessionTables(); }
+
+    CTempDir m_dir;
+    CRecordingMessageUi m_ui;
+    CScopedMessageUi m_scopedUi{m_ui};
+    CManualEventLoop m_loop;  // before the session: its connections need the loop
+    CTestSessionHost m_sessionHost;
+    CTestSessionWindows m_windows;
+    CTestSchedulerHost m_schedulerHost;
+    std::unique_ptr<CSession> m_session;
+    std::unique_ptr<CScopedSessionServices> m_scopedServices;
 };

@@ -17,27 +17,15 @@
 
 namespace {
 
-// The services of a session whose connections hold their messages for the turn's end.
-class CHoldingServices : public CTestSessionServices {
-public:
-    bool HoldSendsOf(CGEServerSocket& connection) override
-    {
-        return m_commit && m_commit->HoldSendsOf(connection);
-    }
-    CTurnCommit* m_commit = nullptr;
-};
-
-class TurnDrop : public SessionTest {};
+class TurnDrop : public RunningSessionTest {};
 
 TEST_F(TurnDrop, ABrokenTurnLeavesNothingInTheLogNorForTheClients)
 {
-    CGameSafe log;
+    // The session's connections hold their messages for the end of the session's turn.
+    CGameSafe& log = Session().GetSessionLog();
     log.Open(m_dir.Path(), "s");
-    CTurnCommit commit(m_loop, Matcher(), log);
-    CHoldingServices services;
-    services.m_matcher = &Matcher();
-    services.m_commit = &commit;
-    CScopedSessionServices scope{services};
+    ASSERT_NE(Session().GetTurnCommit(), nullptr);
+    CTurnCommit& commit = *Session().GetTurnCommit();
     CGEServerSocket* connection = AddNamedConnection("pc1");
 
     // Each turn writes a record and sends a message; the second is broken off.
