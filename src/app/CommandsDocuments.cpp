@@ -1,6 +1,7 @@
 #include "app/CommandsDocuments.h"
 
 #include "app/Commands.h"
+#include "app/SrvrApp.h"
 #include "core/services/FileDialog.h"
 #include "core/messages/Message.h"
 #include "core/services/UserFeedback.h"
@@ -8,7 +9,7 @@
 #include "platform/Format.h"
 #include "session/documents/QuesterDoc.h"
 #include "session/documents/ServerDoc.h"
-#include "session/handlers/SessionServices.h"
+#include "session/runtime/Session.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -385,8 +386,9 @@ CDocumentCommands::CDocumentCommands(CDocumentManager& manager, COpenDocument& d
         // its matcher selects.
         if (auto* starter = dynamic_cast<IQuesterDocStarter*>(manager.GetHost()))
             OnCommand(cmdStartTreatment, [questionnaire, starter] {
-                if (CClientMatcher* matcher = GetSessionServices().GetSessionMatcher())
-                    questionnaire->OnStartTreatment(*matcher, *starter);
+                if (HasSrvrApp())
+                    questionnaire->OnStartTreatment(GetSrvrApp().GetSession().GetClientMatcher(),
+                                                    *starter);
             });
         OnCommand(cmdExportQuestionnaire, [questionnaire] {
             std::string path = kExportFileName;

@@ -1,5 +1,6 @@
 #include "editor/QuesterTree.h"
 
+#include "app/SrvrApp.h"
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
@@ -8,7 +9,7 @@
 #include "editor/ElementEditHost.h"
 #include "editor/TreeClipboard.h"
 #include "session/questionnaire/QuesterHandler.h"
-#include "session/handlers/SessionServices.h"
+#include "session/runtime/Session.h"
 #include "treatment/questionnaire/Quester.h"
 
 #include <vector>
@@ -194,7 +195,10 @@ std::unique_ptr<CMultiVarTable> CQuesterTree::BuildVariableTable(const CVarTable
 
 std::unique_ptr<CMultiVarTable> CQuesterTree::BuildVariableTable() const
 {
-    return BuildVariableTable(GetSessionServices().GetSessionTables().FindTable(g_tableClients));
+    // The session's "clients" table while a session runs; without one, no clients.
+    return BuildVariableTable(
+        HasSrvrApp() ? GetSrvrApp().GetSession().GetSessionTables().FindTable(g_tableClients)
+                     : nullptr);
 }
 
 // ---- Model ------------------------------------------------------------------------------------
