@@ -128,6 +128,44 @@ inline void ReadMemory(pid_t pid, long& rssKb, long& peakKb)
     }
 }
 
+// The resident memory of a process now, in kB (0 when it cannot be read).
+inline long ReadRssKb(pid_t pid)
+{
+    long rssKb = 0, peakKb = 0;
+    ReadMemory(pid, rssKb, peakKb);
+    return rssKb;
+}
+
+// Samples the resident memory of a process every 50 ms on a thread of its own, from its
+// construction until Stop, so that a run can tell the memory it holds while it plays from the
+// peak of a moment.
+class CMemorySampler {
+public:
+    explicit CMemorySampler(pid_t pid)
+        : m_thread([this, pid](std::stop_token stop) {
+              while (!stop.stop_requested()) {
+                  const long kb = ReadRssKb(pid);
+                  if (kb > 0)
+                      m_samplesKb.push_back(double(kb));
+                  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+              }
+          })
+    {
+    }
+    // Ends the sampling; the samples in the order taken.
+    const std::vector<double>& Stop()
+    {
+        m_thread.request_stop();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_samplesKb;
+    }
+
+private:
+    std::vector<double> m_samplesKb;
+    std::jthread m_thread;  // last: it starts once the samples exist
+};
+
 // The CPU time a process has used so far (user and system), in milliseconds.
 inline double ReadCpuMs(pid_t pid)
 {

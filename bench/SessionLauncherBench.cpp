@@ -13,6 +13,10 @@
 //   p50_per_rtt     that median over the loopback round trip measured in the same run
 //   inputs_per_s    stage inputs handled per second over the whole session
 //   rss_MB          the server's resident memory at the end (and its peak, peak_MB)
+//   steady_MB       the median of the server's resident memory, sampled every 50 ms from the
+//                   last client's hello until the clients finished: the memory it holds while
+//                   the session plays
+//   peak_ratio      peak_MB over steady_MB (the goal is at most 1.5)
 //   finished        clients that reached the questionnaire's last screen (the n % 4 clients
 //                   beyond the last group of four wait for their group and are not waited for)
 //   sigterm_ms      from SIGTERM at the end to the server's end with its files closed
@@ -88,6 +92,7 @@ struct CRunResult {
     double seconds = 0;
     long rssKb = 0;
     long peakKb = 0;
+    double steadyKb = 0;
     int finished = 0;
     double sigtermMs = -1;   // from SIGTERM to the server's end with its files closed
     double serverCpuMs = 0;  // the server's CPU time over the whole session
@@ -161,6 +166,7 @@ CRunResult RunSession(int n, bool windowed)
         SendRecord(client.fd, CTestClient::RecordOf(&hello));
     }
     const Clock::time_point lastHello = Clock::now();
+    CMemorySampler memory(server->GetPid());
     Clock::time_point lastHeard = lastHello;
     Clock::time_point lastWelcome{}, lastStart{};
     int welcomed = 0, inPublicGoods = 0;
@@ -282,6 +288,7 @@ CRunResult RunSession(int n, bool windowed)
         std::fprintf(stderr, "the session folder is kept in %s\n", kept.c_str());
     }
     result.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    result.steadyKb = Percentile(memory.Stop(), 0.5);
     if (lastWelcome > lastHello)
         result.welcomeMs =
             std::chrono::duration<double, std::milli>(lastWelcome - lastHello).count();
@@ -330,6 +337,9 @@ void PlayLauncherSession(benchmark::State& state, bool windowed)
         result.seconds > 0 ? double(result.unlockUs.size()) / result.seconds : 0;
     state.counters["rss_MB"] = double(result.rssKb) / 1024;
     state.counters["peak_MB"] = double(result.peakKb) / 1024;
+    state.counters["steady_MB"] = result.steadyKb / 1024;
+    state.counters["peak_ratio"] =
+        result.steadyKb > 0 ? double(result.peakKb) / result.steadyKb : 0;
     state.counters["finished"] = result.finished;
     state.counters["sigterm_ms"] = result.sigtermMs;
     state.counters["server_cpu_ms"] = result.serverCpuMs;

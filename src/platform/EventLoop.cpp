@@ -201,11 +201,13 @@ void CPlainEventLoop::RunJob(Job& job)
     job();
 }
 
-bool CPlainEventLoop::RunUrgentJobs(bool& ran)
+bool CPlainEventLoop::RunUrgentJobs(bool& ran, int64_t turnEnds)
 {
     // Those waiting now: an urgent job that posts another (more connections to accept) lets an
     // ordinary job run first. After a Quit the rest wait, in their order, for the next Run.
     for (size_t waiting = m_urgentWaiting.load(); waiting > 0 && !m_quit; --waiting) {
+        if (ran && GetMilliseconds() >= turnEnds)
+            break;  // the rest begin the next turn
         Job job;
         {
             std::lock_guard<std::mutex> guard(m_lock);
@@ -252,7 +254,7 @@ void CPlainEventLoop::Run()
         for (;;) {
             TickIfDue();
             bool urgentRan = false;
-            if (!RunUrgentJobs(urgentRan) || batch.empty())
+            if (!RunUrgentJobs(urgentRan, turnEnds) || batch.empty())
                 break;
             turnEnds = ShortenTurnAfterUrgent(urgentRan, turnEnds, GetMilliseconds());
             if (!first && GetMilliseconds() >= turnEnds)

@@ -170,7 +170,10 @@ private:
 // for the intervals it missed, and the next one is due an interval after it.
 //
 // A turn takes the jobs waiting, and ends when they have run or its time has passed (the jobs
-// not run stay ahead of later ones); then the deferred work of the turn runs. A turn's time is
+// not run stay ahead of later ones); then the deferred work of the turn runs. The time bounds the
+// urgent jobs too (each call runs at least one): the hellos of a lab's clients that start at
+// once take several turns, each of which sends and writes what its own took, instead of one
+// turn that holds the records and messages of every new client until its end. A turn's time is
 // kTurnBudgetMs, or kTurnEndShare times what the deferred work of the turn before took, up to
 // kMaxTurnBudgetMs: a session of thousands of clients, whose turns end with files and messages
 // for all of them, takes more inputs in a turn instead of spending its time on the ends. A pending
@@ -213,9 +216,9 @@ public:
 private:
     // Runs the tick when the timer is due; true when it ran.
     bool TickIfDue();
-    // Runs the urgent jobs waiting now (not those they post), ran set when one ran; false when
-    // Quit came.
-    bool RunUrgentJobs(bool& ran);
+    // Runs the urgent jobs waiting now (not those they post), ran set when one ran, until the
+    // turn's time (turnEnds) is up: at least one; false when Quit came.
+    bool RunUrgentJobs(bool& ran, int64_t turnEnds);
     void RunJob(Job& job);
 
     std::function<int64_t()> m_clock;

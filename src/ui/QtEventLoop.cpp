@@ -142,7 +142,7 @@ void CQtEventLoop::RunTurn()
     m_turnEnd.Begin();
     int64_t turnEnds = GetMilliseconds() + m_turnBudgetMs;
     bool urgentRan = false;
-    for (bool first = true; RunUrgentJobs(urgentRan) && ordinary > 0; first = false) {
+    for (bool first = true; RunUrgentJobs(urgentRan, turnEnds) && ordinary > 0; first = false) {
         turnEnds = CPlainEventLoop::ShortenTurnAfterUrgent(urgentRan, turnEnds, GetMilliseconds());
         urgentRan = false;
         if (!first && GetMilliseconds() >= turnEnds)
@@ -164,7 +164,7 @@ void CQtEventLoop::RunTurn()
                                 CPlainEventLoop::kTurnBudgetMs, CPlainEventLoop::kMaxTurnBudgetMs);
 }
 
-bool CQtEventLoop::RunUrgentJobs(bool& ran)
+bool CQtEventLoop::RunUrgentJobs(bool& ran, int64_t turnEnds)
 {
     size_t waiting = 0;
     {
@@ -173,6 +173,8 @@ bool CQtEventLoop::RunUrgentJobs(bool& ran)
     }
     // Those waiting now: an urgent job that posts another lets an ordinary job run first.
     for (; waiting > 0 && !m_quit; --waiting) {
+        if (ran && GetMilliseconds() >= turnEnds)
+            break;  // the rest begin the next turn
         Job job;
         {
             const std::lock_guard<std::mutex> lock(m_lock);

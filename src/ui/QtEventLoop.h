@@ -72,9 +72,9 @@ private:
     void OnAboutToBlock();
     // The jobs of one turn, then its deferred work.
     void RunTurn();
-    // The urgent jobs waiting now (not those they post), ran set when one ran; false when Quit
-    // came.
-    bool RunUrgentJobs(bool& ran);
+    // The urgent jobs waiting now (not those they post), ran set when one ran, until the turn's
+    // time (turnEnds) is up: at least one; false when Quit came.
+    bool RunUrgentJobs(bool& ran, int64_t turnEnds);
     // Under m_lock: true when jobs wait and no event for RunJobs is on its way (it is then).
     bool NeedsWakeLocked();
     // Posts the event for RunJobs.

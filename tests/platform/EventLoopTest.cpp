@@ -429,3 +429,21 @@ TEST(EventLoop, PlainTurnEndsSoonAfterAnUrgentJob)
     // U runs at 10 ms of the turn, which then ends at 20 (after D and E), not at 100.
     EXPECT_EQ(turns.order, "A|BCUDE|FG|H|");
 }
+
+// A burst of urgent jobs (the hellos of clients that start at once) is bounded by the turn's time
+// as the ordinary jobs are: each turn ends, with its deferred work, once its time is up, and the
+// urgent jobs left begin the next turn, still ahead of the ordinary ones.
+TEST(EventLoop, PlainTurnBoundsABurstOfUrgentJobs)
+{
+    CTimedTurns turns;
+    CPlainEventLoop& loop = turns.loop;
+    loop.Post([&] {
+        for (const char name : std::string("UVWXYZ"))
+            loop.PostUrgent(turns.Job(name, 4, 0));
+    });
+    loop.Post(turns.Job('A', 1, 0));
+    loop.Post([&] { loop.Quit(); });
+    loop.Run();
+    // Turns of 10 ms: U, V and W take 12 of the first, X, Y and Z the next; A waits for them.
+    EXPECT_EQ(turns.order, "UVW|XYZA|");
+}

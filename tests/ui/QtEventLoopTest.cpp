@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <thread>
 
@@ -159,6 +160,36 @@ TEST(QtEventLoop, UrgentJobsRunBeforeTheOrdinaryJobsWaiting)
     ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() == 4; }, 30000));
     EXPECT_TRUE(waitingSeen);
     EXPECT_EQ(ran, (std::vector<std::string>{"urgent", "ordinary 0", "ordinary 1", "ordinary 2"}));
+}
+
+// A burst of urgent jobs (the hellos of clients that start at once) is bounded by the turn's time
+// as without windows: each job here outlasts any turn's time, so each ends a turn of its own.
+TEST(QtEventLoop, ATurnBoundsABurstOfUrgentJobs)
+{
+    CQtEventLoop loop;
+    std::string order;  // the jobs' names, "|" at each turn's end
+    bool endDeferred = false;
+    const auto urgent = [&](char name) {
+        return [&, name] {
+            order += name;
+            const int64_t begin = loop.GetMilliseconds();
+            while (loop.GetMilliseconds() <= begin + CPlainEventLoop::kMaxTurnBudgetMs)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!endDeferred) {
+                endDeferred = true;
+                loop.DeferToTurnEnd([&] {
+                    order += '|';
+                    endDeferred = false;
+                });
+            }
+        };
+    };
+    loop.Post([&] {
+        for (const char name : std::string("UVW"))
+            loop.PostUrgent(urgent(name));
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 6; }, 30000));
+    EXPECT_EQ(order, "U|V|W|");
 }
 
 // A key, click or command of the experimenter's outside a turn is a turn of its own: what its
