@@ -1,7 +1,7 @@
 // What a running treatment's period change leaves in the files, in a session of the
 // application: the session log's record of the whole table set (and a questionnaire's at its
 // start), and the inspection dump "@db.txt" written at the change itself with the tables as
-// they stood then.
+// they stood then (its bytes held to the end of the turn when the change comes in one).
 // The expected bytes are made here the plain way (a record of a copy of the set, each table's
 // own text form), so the application's shortcuts (a record of the set as it stands, the kept
 // texts of the session's tables) are held to them.
@@ -142,6 +142,25 @@ TEST_F(PeriodChangeFilesTest, EachPeriodChangeDumpsTheTablesAsTheyStoodAtOnce)
     EXPECT_EQ(m_dir.Read("@db.txt"), last);
     m_loop.RunPending();
     EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 1);
+}
+
+// In a turn the dumps' bytes wait for its end, and then the files hold what dumps written at
+// once leave: the last change's tables as "@db.txt", those of the change before it as
+// "@prevdb.txt", whichever game made them; the first change's dump never reaches the disk.
+TEST_F(PeriodChangeFilesTest, PeriodChangesOfOneTurnLeaveTheDumpsOfTheLastTwo)
+{
+    StartTwoGames();
+    std::string dumps[3];
+    m_loop.Post([&] {
+        for (int k = 0; k < 3; ++k) {
+            dumps[k] = DumpOf(*m_games[k % 2]);
+            m_games[k % 2]->NextPeriod();
+        }
+    });
+    m_loop.RunPending();
+    EXPECT_EQ(m_dir.Read("@prevdb.txt"), dumps[1]);
+    EXPECT_EQ(m_dir.Read("@db.txt"), dumps[2]);
+    EXPECT_NE(dumps[1], dumps[2]);
 }
 
 // A period start logs one record of the game's whole table set, the session's tables with it:

@@ -25,20 +25,106 @@ size_t CellWidth(CVarColumn::Kind kind, int32_t type)
     }
 }
 
-// Appends the stored cells of the records [first, end) of the column to bytes.
-void AppendCells(std::vector<uint8_t>& bytes, const CVarTable& table, int column, int first,
-                 int end)
+// Appends to bytes the stored cells of the column of the records that forEach hands, as ranges
+// [first, end), to its callback; with ends, also where the cell of each of those records ends.
+// Returns the number of cells.
+template <class ForEach>
+size_t AppendCells(std::vector<uint8_t>& bytes, std::vector<size_t>* ends, const CVarTable& table,
+                   int column, ForEach forEach)
 {
     CMemoryStream stream(std::move(bytes));
+    size_t cells = 0;
     {
         CArchive ar(&stream, CArchive::store);
-        table.StoreColumnCells(ar, column, first, end);
+        forEach([&](int first, int end) {
+            cells += size_t(std::max(end - first, 0));
+            if (!ends) {
+                table.StoreColumnCells(ar, column, first, end);
+                return;
+            }
+            for (int record = first; record < end; ++record) {
+                table.StoreColumnCells(ar, column, record, record + 1);
+                ar.Flush();
+                ends->push_back(stream.Data().size());
+            }
+        });
         ar.Close();
     }
     bytes = std::move(stream.Data());
+    return cells;
 }
 
 }  // namespace
+
+bool CTableBytesCache::Remake(Column& kept, const CVarTable& table, int column)
+{
+    const std::vector<int>& written = m_written;
+    Column& fresh = m_scratch;
+    fresh.bytes.clear();
+    fresh.ends.clear();
+    m_cellsMade += AppendCells(fresh.bytes, &fresh.ends, table, column, [&](auto cells) {
+        for (const int r : written)
+            cells(r, r + 1);
+    });
+    const auto begin = [&](const Column& c, size_t r) {
+        return c.width > 0 ? r * c.width : r == 0 ? 0 : c.ends[r - 1];
+    };
+    const auto end = [&](const Column& c, size_t r) {
+        return c.width > 0 ? (r + 1) * c.width : c.ends[r];
+    };
+    bool sameLengths = true;
+    for (size_t k = 0; k < written.size(); ++k) {
+        const size_t r = size_t(written[k]);
+        const size_t length = fresh.ends[k] - (k == 0 ? 0 : fresh.ends[k - 1]);
+        if (length != end(kept, r) - begin(kept, r)) {
+            if (kept.width > 0)
+                return false;
+            sameLengths = false;
+        }
+    }
+    if (sameLengths) {
+        // Each cell in its place.
+        for (size_t k = 0; k < written.size(); ++k) {
+            const size_t from = k == 0 ? 0 : fresh.ends[k - 1];
+            std::memcpy(kept.bytes.data() + begin(kept, size_t(written[k])),
+                        fresh.bytes.data() + from, fresh.ends[k] - from);
+        }
+        return true;
+    }
+    // The cells spliced in between the runs of kept bytes, then the ends moved by what the
+    // cells up to them grew or shrank.
+    std::vector<uint8_t>& spliced = m_spliced;
+    spliced.clear();
+    spliced.reserve(kept.bytes.size() + fresh.bytes.size());
+    std::vector<int64_t>& growth = m_growth;
+    growth.clear();
+    size_t from = 0;
+    for (size_t k = 0; k < written.size(); ++k) {
+        const size_t r = size_t(written[k]);
+        const size_t cell = k == 0 ? 0 : fresh.ends[k - 1];
+        spliced.insert(spliced.end(), kept.bytes.begin() + ptrdiff_t(from),
+                       kept.bytes.begin() + ptrdiff_t(begin(kept, r)));
+        spliced.insert(spliced.end(), fresh.bytes.begin() + ptrdiff_t(cell),
+                       fresh.bytes.begin() + ptrdiff_t(fresh.ends[k]));
+        growth.push_back(int64_t(fresh.ends[k] - cell) - int64_t(end(kept, r) - begin(kept, r)));
+        from = end(kept, r);
+    }
+    spliced.insert(spliced.end(), kept.bytes.begin() + ptrdiff_t(from), kept.bytes.end());
+    int64_t shift = 0;
+    size_t next = 0;
+    for (size_t k = 0; k < written.size(); ++k) {
+        const size_t r = size_t(written[k]);
+        for (; next < r; ++next)
+            kept.ends[next] = size_t(int64_t(kept.ends[next]) + shift);
+        shift += growth[k];
+        kept.ends[r] = size_t(int64_t(kept.ends[r]) + shift);
+        next = r + 1;
+    }
+    for (; next < kept.ends.size(); ++next)
+        kept.ends[next] = size_t(int64_t(kept.ends[next]) + shift);
+    std::swap(kept.bytes, spliced);
+    return true;
+}
 
 void CTableBytesCache::Refresh(Column& kept, const CVarTable& table, int column, int records)
 {
@@ -49,39 +135,40 @@ void CTableBytesCache::Refresh(Column& kept, const CVarTable& table, int column,
     const bool same = kept.made && kept.kind == cells.GetKind() && kept.type == type;
     if (same && kept.version == version && kept.records == records)
         return;
-    const size_t width = CellWidth(cells.GetKind(), type);
     std::vector<int>& written = m_written;
     written.clear();
-    if (same && width > 0 && kept.records <= records &&
+    if (same && kept.records <= records &&
         table.GetColumnWritesSince(column, kept.writes, written)) {
-        // The records written since: their cells made again in place.
+        // The records written since: their cells made again, then those of the records
+        // appended. Until the bytes are whole again they are not the column's.
         std::erase_if(written, [&](int r) { return r < 0 || r >= kept.records; });
         std::sort(written.begin(), written.end());
         written.erase(std::unique(written.begin(), written.end()), written.end());
-        for (const int r : written) {
-            m_scratch.clear();
-            AppendCells(m_scratch, table, column, r, r + 1);
-            if (m_scratch.size() != width) {
-                kept.made = false;
-                break;
-            }
-            std::memcpy(kept.bytes.data() + size_t(r) * width, m_scratch.data(), width);
-        }
-        if (kept.made) {
-            // Then the cells of the records appended.
-            AppendCells(kept.bytes, table, column, kept.records, records);
-            kept.made = kept.bytes.size() == size_t(records) * width;
+        kept.made = false;
+        if (written.empty() || Remake(kept, table, column)) {
+            m_cellsMade += AppendCells(kept.bytes, kept.width > 0 ? nullptr : &kept.ends, table,
+                                       column, [&](auto cells) { cells(kept.records, records); });
+            kept.made = kept.width == 0 || kept.bytes.size() == size_t(records) * kept.width;
         }
     } else {
-        kept.bytes.clear();
-        AppendCells(kept.bytes, table, column, 0, records);
-        kept.made = true;
+        kept.made = false;
     }
     if (!kept.made) {
-        // Cells not of the width looked for: the column is made whole.
+        // The column made whole.
+        kept.width = CellWidth(cells.GetKind(), type);
         kept.bytes.clear();
-        AppendCells(kept.bytes, table, column, 0, records);
-        kept.made = true;
+        kept.ends.clear();
+        m_cellsMade += AppendCells(kept.bytes, kept.width > 0 ? nullptr : &kept.ends, table, column,
+                                   [&](auto cells) { cells(0, records); });
+        kept.made = kept.width == 0 || kept.bytes.size() == size_t(records) * kept.width;
+        if (!kept.made) {
+            // Cells not of the width looked for: kept with the ends of each.
+            kept.width = 0;
+            kept.bytes.clear();
+            m_cellsMade += AppendCells(kept.bytes, &kept.ends, table, column,
+                                       [&](auto cells) { cells(0, records); });
+            kept.made = true;
+        }
     }
     kept.version = version;
     kept.writes = writes;
@@ -96,6 +183,7 @@ void CTableBytesCache::Store(CVersionArchive& ar, const CVarTable& table)
     const int records = table.GetRecordCount();
     if (!m_identity.Holds(table, m_columns.size()))
         m_columns.assign(size_t(columns), Column());
+    m_cellsMade = 0;
     StoreObjectStart(ar, table);
     table.StoreHead(ar);
     for (int c = 0; c < columns; ++c) {

@@ -2,14 +2,16 @@
 // The stored form of a table (its object record, StoreObject) as the last storing made it,
 // kept column by column, so that a table stored again and again (the session tables, in the
 // session log's record of a table set at every period start) costs a copy of the bytes of the
-// columns that are as they were, and the making of the others only. The bytes are those of
-// StoreObject with the table.
+// columns that are as they were, and the making of the cells that changed only. The bytes are
+// those of StoreObject with the table.
 //
 // The head (names, array definitions, prototypes, name and record count) is made every time;
 // a column whose change version is the one its bytes were made at gives them again as they
-// are; a column of cells of one width (numbers in their own payload form) whose table still
-// knows the records written since (CVarTable::GetColumnWritesSince) makes the bytes of those
-// records and of the appended ones only; any other column that changed is made again whole.
+// are; a column whose table still knows the records written since
+// (CVarTable::GetColumnWritesSince) makes the bytes of those records and of the appended ones
+// only: a cell of the same length is overwritten in place, cells of another length (a string
+// of another length) are spliced in, the bytes between them moved as they are; any other
+// column that changed is made again whole.
 
 #include "calc/tables/KeptColumnStamp.h"
 
@@ -24,20 +26,32 @@ class CTableBytesCache {
 public:
     // StoreObject(ar, &table), from the bytes kept where they still hold.
     void Store(CVersionArchive& ar, const CVarTable& table);
+    // The cells whose bytes the last Store made (the others it copied as they were kept).
+    size_t GetCellsMade() const { return m_cellsMade; }
 
 private:
     struct Column : CKeptColumnStamp {
         int32_t type = 0;
         int records = 0;
+        // Cells of one width (0: of their own lengths, which ends then gives).
+        size_t width = 0;
         std::vector<uint8_t> bytes;
+        std::vector<size_t> ends;  // where each record's cell ends in bytes, when width is 0
     };
     // The bytes of column c of the table as it is now.
     void Refresh(Column& kept, const CVarTable& table, int column, int records);
+    // Makes again the cells of the records m_written (in order, each once, all kept ones);
+    // false when a cell of a column of one width came out of another (nothing changed then).
+    bool Remake(Column& kept, const CVarTable& table, int column);
 
     CKeptTableIdentity m_identity;
     std::vector<Column> m_columns;
-    std::vector<int> m_written;      // the records written since the bytes were made
-    std::vector<uint8_t> m_scratch;  // the cells of those records, one after the other
+    size_t m_cellsMade = 0;
+    std::vector<int> m_written;  // the records written since the bytes were made
+    Column m_scratch;            // the cells of those records, one after the other
+    // Where the bytes are put together when cells change length, and by how much each did.
+    std::vector<uint8_t> m_spliced;
+    std::vector<int64_t> m_growth;
 };
 
 // The kept stored forms of the tables of some names (CTableBytesCache), one table of each

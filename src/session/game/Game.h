@@ -134,12 +134,9 @@ public:
     // The whole client table set, filled with the game's values, to each client of the game,
     // and the game's whole table set (the session's tables in it) to the session log.
     void SendDatabaseToAll();
-    // The dump of the tables in the temporary directory, and the dump of the period before.
-    static constexpr const char* kDumpFileName = "@db.txt";
-    static constexpr const char* kPreviousDumpFileName = "@prevdb.txt";
-    // Rewrites the dump: the session data file's path, the treatment and session tables of the
-    // declarations, then every other table except the period tables and the "OLD" tables. A
-    // dump that cannot be written is passed over.
+    // Rewrites the dump of the session's treatments (CDatabaseDump): the session data file's
+    // path, the treatment and session tables of the declarations, then every other table except
+    // the period tables and the "OLD" tables. A dump that cannot be written is passed over.
     void DumpDatabase() override;
     // The client tables' context of one client: (globals 0, subjects of its subject), none
     // when the set lacks them.

@@ -5,14 +5,13 @@
 
 #include "session/game/Game.h"
 
-#include "core/files/FileHelpers.h"
 #include "core/messages/Message.h"
-#include "platform/FileSystem.h"
 #include "platform/Format.h"
 #include "platform/StdioFile.h"
 #include "session/clients/ClientMatcher.h"
 #include "session/clients/Player.h"
 #include "session/events/SrvrGEHandler.h"
+#include "session/files/DatabaseDump.h"
 #include "session/files/GameSafe.h"
 #include "session/game/GameTables.h"
 #include "session/turns/ChangePropagation.h"
@@ -191,15 +190,7 @@ void CGame::SaveTablesToSessionFile(bool atEnd)
 void CGame::DumpDatabase()
 {
     ISessionServices& services = GetSessionServices();
-    const std::string directory = services.GetTempDirectory();
-    const std::string current = JoinPath(directory, kDumpFileName);
-    const std::string previous = JoinPath(directory, kPreviousDumpFileName);
-    RemoveFileQuietly(previous);
-    RenameFileQuietly(current, previous);
-    // The dump is for inspection only: a file that cannot be written is passed over.
-    try {
-        CStdioFile file(
-            current, CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::shareExclusive);
+    const auto write = [&](CStdioFile& file) {
         file.WriteString(services.GetSessionDataFilePath() + "\n");
         const CGenParam& genParam = GetGenParam();
         ForEachDeclaration(genParam, [&](const EEXDatabaseInfo& info) {
@@ -217,7 +208,10 @@ void CGame::DumpDatabase()
             if (!declared)
                 services.WriteTableToFile(file, *m_database, GetId(), name);
         }
-        file.Close();
-    } catch (const CFileException&) {
+    };
+    if (CDatabaseDump* dump = services.GetDatabaseDump()) {
+        dump->Replace(services.GetTempDirectory(), write);
+        return;
     }
+    CDatabaseDump(nullptr).Replace(services.GetTempDirectory(), write);
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 class CClientMatcher;
+class CDatabaseDump;
 class CGEServerSocket;
 class CGameEvent;
 class CGameSafe;
@@ -96,6 +97,9 @@ public:
     // The directory of the application's temporary files (the dump of a running treatment's
     // tables); the address directory unless the application has one of its own.
     virtual std::string GetTempDirectory() const { return GetAddressDirectory(); }
+    // The dump of the running treatments' tables that holds its bytes to the end of each turn
+    // (session/files/DatabaseDump.h); none here: each dump is written at once.
+    virtual CDatabaseDump* GetDatabaseDump() { return nullptr; }
     // The full path of the session data file; empty while it has not been created.
     virtual std::string GetSessionDataFilePath() { return {}; }
     // Writes the named table of a handler's tables (its id) into the open file in the form of

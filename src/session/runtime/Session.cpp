@@ -53,6 +53,7 @@ void CSession::EndTurns()
     m_turnCommit.reset();
     m_clientMatcher->WriteClientsFileIfChanged();
     m_scheduler->SaveTreatmentsIfModified();
+    m_databaseDump.WritePending();
 }
 
 void CSession::Close()

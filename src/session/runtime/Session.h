@@ -28,6 +28,7 @@
 #include "calc/tables/MultiVarTable.h"
 #include "protocol/ChunkedRecord.h"
 #include "session/events/SrvrGEHandler.h"
+#include "session/files/DatabaseDump.h"
 #include "session/files/GameSafe.h"
 #include "session/handlers/SessionServices.h"
 
@@ -109,7 +110,8 @@ public:
 
     // The first part of the session's end: what waits for the end of a turn is written (and
     // sent) as the session had it, and so is a change still waiting for the clients file and
-    // the treatments file. No turn commit follows (GetTurnCommit gives null).
+    // the treatments file, and the bytes of the tables' dump. No turn commit follows
+    // (GetTurnCommit gives null).
     void EndTurns();
     // The second part: the connections go, the running copies go while the session's tables,
     // which they hold, still stand, and the session log closes.
@@ -211,6 +213,7 @@ public:
     void WriteTableToFile(CStdioFile& file, const CMultiVarTable& tables, int32_t treatmentNumber,
                           const std::string& tableName) override;
     std::string GetTempDirectory() const override { return m_host.GetTempDirectory(); }
+    CDatabaseDump* GetDatabaseDump() override { return &m_databaseDump; }
     void WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& extraColumns) override;
     void MarkPaymentFilesChanged(const std::vector<CPaymentColumn>& extraColumns) override;
 
@@ -291,6 +294,8 @@ private:
     CGameSafe m_gameSafe;
     // After the matcher and the log, whose writes it defers to the end of each turn.
     std::unique_ptr<CTurnCommit> m_turnCommit;
+    // The inspection dump of the treatments' tables, its bytes held to the end of each turn.
+    CDatabaseDump m_databaseDump{&m_loop};
     int32_t m_lastTreatmentNumber = 0;
     CPlayer* m_resendTarget = nullptr;  // not owned
     // Per treatment, the shared run of table changes that this turn's broadcasts have gone into

@@ -168,7 +168,9 @@ void WalkTableChanges(Check check)
 {
     std::mt19937 random(5);
     const auto pick = [&](int n) { return int(random() % uint32_t(n)); };
-    const char* const texts[] = {"", "a", "a\tb", "back\\slash", "line\nend", "\"q\"", "ab"};
+    // Strings of several lengths, one with a longer length prefix in the stored form.
+    const std::string texts[] = {"",          "a",     "a\tb", "back\\slash",
+                                 "line\nend", "\"q\"", "ab",   std::string(300, 'w')};
     auto table = std::make_unique<CVarTable>("clients");
     table->AddVariable("r", CValueReal(0));
     table->AddVariable("i", CValueInt(0));
@@ -275,6 +277,36 @@ TEST(TableText, KeptStoredFormsStoreWhatTheTableStores)
                       StoredBytes([&](CVersionArchive& ar) { StoreObject(ar, stored); }))
                 << "step " << step << " " << stored->GetName();
     });
+}
+
+TEST(TableText, KeptStoredFormsMakeOnlyTheCellsWritten)
+{
+    // A large table stored again after a few writes: the cells written (strings of another
+    // length among them) and those of the records appended are made, every other one copied.
+    CVarTable table("clients");
+    table.AddVariable("r", CValueReal(0));
+    table.AddVariable("s", CValueString(""));
+    table.AddRecords(1000);
+    for (int r = 0; r < 1000; ++r)
+        table.SetValue(1, r, CValueString(std::string(size_t(r % 7), 'n')));
+    CTableBytesCache kept;
+    const auto check = [&](size_t made) {
+        EXPECT_EQ(StoredBytes([&](CVersionArchive& ar) { kept.Store(ar, table); }),
+                  StoredBytes([&](CVersionArchive& ar) { StoreObject(ar, &table); }));
+        EXPECT_EQ(kept.GetCellsMade(), made);
+    };
+    check(2000);
+    check(0);
+    table.SetValue(1, 0, CValueString("longer than before"));
+    table.SetValue(1, 500, CValueString(std::string(300, 'l')));
+    table.SetValue(1, 999, CValueString(""));
+    table.SetValue(1, 998, CValueString("same"));
+    table.SetValue(0, 7, CValueReal(2.5));
+    table.AddRecords(2);
+    table.SetValue(1, 1001, CValueString("new"));
+    check(4 + 1 + 2 * 2);
+    table.SetValue(1, 500, CValueString("short again"));
+    check(1);
 }
 
 TEST(TableText, WriteTableWithIndexLeadsWithTheOneBasedIndex)
