@@ -57,7 +57,7 @@ CSrvrApp::CSrvrApp(const std::string& workingDirectory, CEventLoop* loop)
     g_srvrApp = this;
     SetApp(this);
     SetSessionServices(m_session.get());
-    SetLanguageHost(this);
+    SetLanguageHost(m_session.get());
 }
 
 CSrvrApp::~CSrvrApp()

@@ -25,8 +25,10 @@
 // the client matcher, the event handler, the session log, the turn commit, the session-level
 // tables and the scheduler), installs it as the session runtime's services and is its host
 // (ISessionHost: the folders, the session data file, the time file, the address and payment
-// files), the scheduler's host and the language's host; it owns the listening socket. The
-// session's functions that callers of the application use are forwarded to it.
+// files) and gives a launch what it needs of the application (ILaunchHost: the treatment folder,
+// the backup copies, the open documents); the session is the scheduler's host and the
+// language's. The application owns the listening socket. The session's functions that callers
+// of the application use are forwarded to it.
 // - An application made without an event loop has no network: start-up then skips the
 //   server's address file and the listening socket (tests of start-up).
 //
@@ -92,16 +94,15 @@ enum EStartUpResult {
 
 class CSrvrApp : public EEXApp,
                  public ISessionHost,
-                 public ILanguageHost,
                  public IDocumentHost,
                  public IQuesterDocStarter,
-                 public ISchedulerHost {
+                 public ILaunchHost {
 public:
     // workingDirectory: the absolute path of the process's working directory
     // (GetUsableWorkingDirectory). loop: the user-interface thread's loop, which drives the
     // event handler and the connections; none: a loop of the object's own and no network.
-    // Installs the object as the process's application and as the language's host, and its
-    // session as the session services.
+    // Installs the object as the process's application, and its session as the session
+    // services and the language's host.
     explicit CSrvrApp(const std::string& workingDirectory, CEventLoop* loop = nullptr);
     // Removes the listening socket and the connections, closes the session log; uninstalls the
     // object.
@@ -159,7 +160,7 @@ public:
     // Start-up listens on a free port of the loopback address that the system picks instead of
     // the channel's port (tests that run side by side).
     void ListenOnAnyLoopbackPort() { m_anyLoopbackPort = true; }
-    CClientMatcher& GetClientMatcher() override { return m_session->GetClientMatcher(); }
+    CClientMatcher& GetClientMatcher() { return m_session->GetClientMatcher(); }
     CSrvrGEHandler& GetEventHandler() { return m_session->GetEventHandler(); }
     // The running session.
     CSession& GetSession() { return *m_session; }
@@ -398,7 +399,11 @@ public:
     // Forwards a delayed program to the event handler.
     void AddLaterEvent(int32_t owner, int64_t due, const std::vector<std::string>& contextTables,
                        const CLongArray& contextRecords, int32_t kind,
-                       const CCalcExpression* seconds, const CCalcProgram* program);
+                       const CCalcExpression* seconds, const CCalcProgram* program)
+    {
+        m_session->GetEventHandler().AddLaterEvent(owner, due, contextTables, contextRecords, kind,
+                                                   seconds, program);
+    }
     // The experimenter lets a bankrupt subject go on: in the tables of the client's handler,
     // its "Profit" and "TotalProfit" in "subjects" (and "TotalProfit" in "OLDsubjects"), its
     // "MoneyAdded" and "FinalProfit" in "clients" become 0. Cells that do not exist are passed
@@ -415,30 +420,14 @@ public:
     {
         return m_session->ContinueBankruptClient(player, how, amount);
     }
-    // The language's host: a delayed program goes to the event handler. Launches wait for the
-    // scheduler, and taking a client out of its treatment for the running treatments and
-    // questionnaires: until they come, both do nothing.
-    void AddLaterEvent(int treatmentNumber, int64_t dueMilliseconds,
-                       const std::vector<std::string>& contextNames,
-                       const CLongArray& contextRecords, int32_t kind,
-                       const CCalcExpression& seconds, const CCalcProgram& program) override;
-    // The launch goes to the scheduler; clientremove() takes the client of that index out of
-    // its treatment (with the dropout handling when flag is set).
-    void AddLaunch(const CStatementTreatmentLaunch& launch, CMultiVarTable& tables) override;
-    void RemoveClientFromTreatment(int clientIndex, int flag) override;
+    // The client leaves its running treatment or questionnaire (see
+    // CSession::RemoveClientFromTreatment).
+    void RemoveClientFromTreatment(CPlayer& player, int dropout)
+    {
+        m_session->RemoveClientFromTreatment(player, dropout);
+    }
 
-    // ---- Taking a client out of its treatment (SrvrAppRemoveClient.cpp) ----
-
-    // The client leaves its running treatment or questionnaire (clientremove(), the Connection
-    // Monitor): a treatment settles its money (total profit, final profit, payment,
-    // bankruptcy), forgets its subject and moves on without it; a questionnaire shows it the
-    // last screen. Then, with dropout set, the dropout launch of the treatment's row takes the
-    // client, otherwise the scheduler ticks; the treatments file is saved when it changed.
-    // Nothing for a client outside both, nor after the stage-done message for a client that
-    // has no subject in its treatment.
-    void RemoveClientFromTreatment(CPlayer& player, int dropout);
-
-    // ---- The scheduler's host ----
+    // ---- What a launch needs of the application ----
     std::string GetTreatmentDirectory() const override { return m_dirs.treatmentDir; }
     std::string MakeBackupCopy(const std::string& name, const std::string& extension,
                                const std::function<void(const std::string&)>& save) override
@@ -446,15 +435,6 @@ public:
         return MakeBackupFileName(name, extension, save);
     }
     CServerDoc* FindOpenDocument(const std::string& path) override;
-    void StartHandler(std::unique_ptr<CGOrQHandler> handler, const CLongArray& clients) override
-    {
-        StartAdoptedHandler(std::move(handler), clients);
-    }
-    void AddSchedulerWakeUp(int64_t delayMilliseconds) override
-    {
-        m_session->AddSchedulerWakeUp(delayMilliseconds);
-    }
-    void UpdateSessionTableWindows() override { UpdateTableWindowsOfHandler(nullptr); }
     void TickScheduler() { m_session->TickScheduler(); }
     // ---- Restore Session (SrvrAppRestore.cpp) ----
 

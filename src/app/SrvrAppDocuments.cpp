@@ -1,6 +1,6 @@
 // The application's side of the treatment and questionnaire documents: the list of open
-// treatment documents, the client selection of Start Treatment and the start of a document's
-// running copy.
+// treatment documents (which a launch of an open document's file runs), the client selection of
+// Start Treatment and the start of a document's running copy.
 
 #include "app/SrvrApp.h"
 
@@ -26,6 +26,14 @@ void CSrvrApp::UnregisterDocument(CServerDoc& document)
     }
     m_documents.erase(std::remove(m_documents.begin(), m_documents.end(), &document),
                       m_documents.end());
+}
+
+CServerDoc* CSrvrApp::FindOpenDocument(const std::string& path)
+{
+    for (CServerDoc* document : m_documents)
+        if (!path.empty() && document->GetPathName() == path)
+            return document;
+    return nullptr;
 }
 
 int CSrvrApp::SelectClientsForTreatment(int required, CLongArray& clients)

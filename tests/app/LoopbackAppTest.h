@@ -1,10 +1,12 @@
 #pragma once
 // The application with real connections: a listening socket on a free loopback port, scripted
-// clients that connect to it, all on a manual event loop. With m_runStartUp set before SetUp
-// the application runs its real start-up (InitInstance, session kSession in the fixture's
-// folder, with m_startUpArguments) and listens itself, so the session's files exist.
+// clients that connect to it (session/runtime/LoopbackClients.h), all on a manual event loop. With
+// m_runStartUp set before SetUp the application runs its real start-up (InitInstance, session
+// kSession in the fixture's folder, with m_startUpArguments) and listens itself, so the session's
+// files exist.
 
 #include "AppTestSupport.h"
+#include "session/runtime/LoopbackClients.h"
 
 #include "protocol/TestClient.h"
 #include "session/questionnaire/QuesterTestSupport.h"
@@ -39,7 +41,7 @@
 #include <string>
 #include <vector>
 
-class CLoopbackAppTest : public CAppTest {
+class CLoopbackAppTest : public CAppTest, protected CLoopbackClients {
 protected:
     void SetUp() override
     {
@@ -59,7 +61,7 @@ protected:
                                                               m_app->GetClientMatcher());
         ASSERT_EQ(m_listener->Listen("127.0.0.1", 0), 0);
     }
-    uint16_t Port() const
+    uint16_t Port() const override
     {
         return m_listener ? m_listener->GetLocalPort() : m_app->GetListeningPort();
     }
@@ -70,97 +72,13 @@ protected:
         m_app.reset();
     }
 
-    // A client that connected and said hello (a free connection until it becomes a player).
-    CTestClient& ConnectClient(const std::string& name)
-    {
-        auto client =
-            std::make_unique<CTestClient>([this](int64_t ms) { m_loop.WaitAndRunPending(ms); });
-        EXPECT_TRUE(client->Connect(Port()));
-        CGESMClientInfo hello;
-        hello.m_name = name;
-        hello.m_IPAddress = "10.0.0.1";
-        EXPECT_TRUE(client->Send(hello));
-        EXPECT_NE(client->WaitFor<CGEMSFirstInfoToClient>(), nullptr);
-        m_clients.push_back(std::move(client));
-        return *m_clients.back();
-    }
-
-    // n clients ("pc1", "pc2", ...) that said hello become players 0 .. n-1, in Ready; list:
-    // their indices.
-    void ConnectPlayers(int n, CLongArray& list)
-    {
-        for (int i = 0; i < n; ++i)
-            ConnectClient("pc" + std::to_string(i + 1));
-        ASSERT_NE(Matcher().MakePlayersOfSelection(n, list), 0);
-        ASSERT_EQ(Matcher().GetPlayerCount(), n);
-    }
-    void ConnectTwoPlayers(CLongArray& list) { ConnectPlayers(2, list); }
-    void ConnectTwoPlayers()
-    {
-        CLongArray list;
-        ConnectTwoPlayers(list);
-    }
-
-    // The text of a treatment of two subjects and one stage without time on its screen, so
-    // that the stage clock ends the stage at once; background: more lines of its background.
-    static std::string ClockedTreatmentText(int practicePeriods, int actualPeriods,
-                                            const std::string& background = "")
-    {
-        return "treatment \"T\"{\n\tbackground{\n\t\tnumsubjects = 2;\n\t\tnumgroups = "
-               "1;\n\t\tnumpracticeperiods = " +
-               std::to_string(practicePeriods) +
-               ";\n\t\tnumactualperiods = " + std::to_string(actualPeriods) + ";\n" + background +
-               "\t}\n\tstage \"A\"{\n\t\tstartwaitforall = TRUE;\n\t\ttimeout = "
-               "0;\n\t\tscreen action{\n\t\t\tstandardbox \"B\"{\n\t\t\t\titem{\n"
-               "\t\t\t\t\tlabel = \"<>Period <Period|1>\";\n\t\t\t\t}\n\t\t\t}\n"
-               "\t\t}\n\t}\n}\n";
-    }
-    // That treatment, read from its text.
-    std::unique_ptr<CGame> MakeClockedGame(int practicePeriods, int actualPeriods)
-    {
-        m_dir.Write("clocked.txt", ClockedTreatmentText(practicePeriods, actualPeriods));
-        EEXImportFile file(m_dir.File("clocked.txt"));
-        auto game = std::make_unique<CGame>();
-        EXPECT_TRUE(game->ImportText(file));
-        return game;
-    }
-    // The treatment stored as a document in the treatment directory.
-    void WriteTreatment(const std::string& file, const std::string& text)
-    {
-        m_dir.Write("source.txt", text);
-        CServerDoc document;
-        ASSERT_TRUE(document.ImportTextFile(m_dir.File("source.txt")));
-        ASSERT_TRUE(document.OnSaveDocument(m_dir.File(file)));
-    }
-    // Every client has received a period's tables and entered its stage.
-    void WaitForStageEntries()
-    {
-        for (auto& client : m_clients) {
-            ASSERT_NE(client->WaitFor<CGEMS_PGX_DBReplace>(), nullptr);
-            ASSERT_NE(client->WaitFor<CGEMS_PGX_GoStage>(), nullptr);
-        }
-    }
-    // The stage clock ends the stage (seconds 0 and -1); every client waits after it.
-    void LetTheClockEndTheStage()
-    {
-        m_loop.AdvanceClock(1000);
-        m_loop.AdvanceClock(1000);
-        for (auto& client : m_clients) {
-            auto change = client->WaitFor<CGEXXChangeState>();
-            ASSERT_NE(change, nullptr);
-            EXPECT_EQ(change->newState, 14);
-        }
-    }
-
-    CClientMatcher& Matcher() { return m_app->GetClientMatcher(); }
-    CPlayer& Player(int index) { return *Matcher().GetPlayers().GetAt(index); }
+    CClientMatcher& Matcher() override { return m_app->GetClientMatcher(); }
+    const CTempDir& Folder() const override { return m_dir; }
 
     bool m_runStartUp = false;
     std::vector<std::string> m_startUpArguments;
-    CManualEventLoop m_loop;
     std::unique_ptr<CSrvrApp> m_app;
     std::unique_ptr<CServerListeningSocket> m_listener;
-    std::vector<std::unique_ptr<CTestClient>> m_clients;
 };
 
 // The loopback application in a session that ran its start-up, with the clients' side of a

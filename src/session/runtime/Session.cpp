@@ -30,15 +30,15 @@
 #include <exception>
 #include <utility>
 
-CSession::CSession(CEventLoop& loop, ISessionHost& host, ISchedulerHost& schedulerHost)
-    : m_loop(loop), m_host(host)
+CSession::CSession(CEventLoop& loop, ISessionHost& host, ILaunchHost& launchHost)
+    : m_loop(loop), m_host(host), m_launchHost(launchHost)
 {
     m_eventHandler = std::make_unique<CSrvrGEHandler>(m_loop, nullptr, this);
     m_clientMatcher = std::make_unique<CClientMatcher>(&m_eventHandler->GetDefaultHandler());
     m_eventHandler->SetClientMatcher(m_clientMatcher.get());
     m_clientMatcher->SetClientsFileLoop(&m_loop);
     m_turnCommit = std::make_unique<CTurnCommit>(m_loop, *m_clientMatcher, m_gameSafe);
-    m_scheduler = std::make_unique<CScheduler>(m_sessionTables, schedulerHost);
+    m_scheduler = std::make_unique<CScheduler>(m_sessionTables, *this);
     m_scheduler->SetTreatmentsFileLoop(&m_loop);
     // The files a restore reads go to the disk together at a turn's end.
     m_turnCommit->AddFile(m_scheduler->GetJournal());
@@ -564,6 +564,26 @@ bool CSession::WriteTimeFileLine(const CGESMTimeLog& event)
 void CSession::AddSchedulerWakeUp(int64_t delayMilliseconds)
 {
     m_eventHandler->AddSchedulerWakeUp(m_loop.GetMilliseconds() + delayMilliseconds);
+}
+
+void CSession::StartHandler(std::unique_ptr<CGOrQHandler> handler, const CLongArray& clients)
+{
+    StartAdoptedHandler(std::move(handler), clients);
+}
+
+void CSession::UpdateSessionTableWindows() { UpdateTableWindowsOfHandler(nullptr); }
+
+std::string CSession::GetTreatmentDirectory() const { return m_launchHost.GetTreatmentDirectory(); }
+
+std::string CSession::MakeBackupCopy(const std::string& name, const std::string& extension,
+                                     const std::function<void(const std::string&)>& save)
+{
+    return m_launchHost.MakeBackupCopy(name, extension, save);
+}
+
+CServerDoc* CSession::FindOpenDocument(const std::string& path)
+{
+    return m_launchHost.FindOpenDocument(path);
 }
 
 void CSession::TickScheduler() { m_scheduler->Tick(); }

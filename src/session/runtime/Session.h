@@ -11,8 +11,10 @@
 // What it asks of the application goes through ISessionHost (the session's name before the log
 // is open, the folders, the session data file, the time file, the address and payment files)
 // and through ISessionWindows (the table windows and the Connection Monitor, when the server
-// shows windows). The scheduler's host stays with the application, which has the documents and
-// the treatment folder.
+// shows windows). It is the scheduler's host (ISchedulerHost: the starts, the client matcher,
+// the wake-ups) and the language's (ILanguageHost: launches, delayed programs, clientremove());
+// what a launch needs of the application, which has the documents and the treatment folder,
+// goes through ILaunchHost.
 //
 // Invariants:
 // - Treatment numbers are given from 1 upward and never reused (lastTreatmentNumber only grows).
@@ -25,12 +27,14 @@
 //
 // Everything runs on the user-interface thread.
 
+#include "calc/lang/LanguageHost.h"
 #include "calc/tables/MultiVarTable.h"
 #include "protocol/ChunkedRecord.h"
 #include "session/events/SrvrGEHandler.h"
 #include "session/files/DatabaseDump.h"
 #include "session/files/GameSafe.h"
 #include "session/handlers/SessionServices.h"
+#include "session/scheduler/Scheduler.h"
 
 #include <cstdint>
 #include <functional>
@@ -45,11 +49,8 @@ class CGESMTimeLog;
 class CLongArray;
 class CPreparedRecord;
 class CPreparedRun;
-class CScheduler;
-class CSchedulerState;
 class CStdioFile;
 class CTurnCommit;
-class ISchedulerHost;
 struct CPaymentColumn;
 
 // The windows that follow the session live, when the server shows windows: the run-time table
@@ -97,12 +98,16 @@ public:
     virtual bool WriteTimeFileLine(const CGESMTimeLog& event) = 0;
 };
 
-class CSession : public ISessionServices, public ISrvrEventHost {
+class CSession : public ISessionServices,
+                 public ISrvrEventHost,
+                 public ISchedulerHost,
+                 public ILanguageHost {
 public:
     // loop: the user-interface thread's loop, which drives the event handler, the clients file,
-    // the treatments file and the turns. host and schedulerHost are not owned and outlive the
-    // session. Installs nothing: the owner installs the session as the session services.
-    CSession(CEventLoop& loop, ISessionHost& host, ISchedulerHost& schedulerHost);
+    // the treatments file and the turns. host and launchHost are not owned and outlive the
+    // session. Installs nothing: the owner installs the session as the session services and as
+    // the language's host.
+    CSession(CEventLoop& loop, ISessionHost& host, ILaunchHost& launchHost);
     // The members go in their order (see Close for what must come before).
     ~CSession() override;
     CSession(const CSession&) = delete;
@@ -118,7 +123,7 @@ public:
     void Close();
 
     // ---- What the session owns ----
-    CClientMatcher& GetClientMatcher() { return *m_clientMatcher; }
+    CClientMatcher& GetClientMatcher() override { return *m_clientMatcher; }
     CSrvrGEHandler& GetEventHandler() { return *m_eventHandler; }
     // The session log object, open or not (GetGameSafe gives it only while it is open).
     CGameSafe& GetSessionLog() { return m_gameSafe; }
@@ -243,8 +248,38 @@ public:
     // computed again; without a running treatment it becomes Ready and is told nothing. False,
     // changing nothing, for a client in any other state.
     bool ContinueBankruptClient(CPlayer& player, EBankruptcyContinuation how, double amount);
+
+    // ---- The scheduler's host ----
     // A tick of the scheduler after the delay (milliseconds).
-    void AddSchedulerWakeUp(int64_t delayMilliseconds);
+    void AddSchedulerWakeUp(int64_t delayMilliseconds) override;
+    // StartAdoptedHandler.
+    void StartHandler(std::unique_ptr<CGOrQHandler> handler, const CLongArray& clients) override;
+    // The table windows of the session-level tables.
+    void UpdateSessionTableWindows() override;
+    // The application's.
+    std::string GetTreatmentDirectory() const override;
+    std::string MakeBackupCopy(const std::string& name, const std::string& extension,
+                               const std::function<void(const std::string&)>& save) override;
+    CServerDoc* FindOpenDocument(const std::string& path) override;
+
+    // ---- The language's host (SessionRemoveClient.cpp) ----
+    // The delayed program goes to the event handler, the launch to the scheduler.
+    void AddLaterEvent(int treatmentNumber, int64_t dueMilliseconds,
+                       const std::vector<std::string>& contextNames,
+                       const CLongArray& contextRecords, int32_t kind,
+                       const CCalcExpression& seconds, const CCalcProgram& program) override;
+    void AddLaunch(const CStatementTreatmentLaunch& launch, CMultiVarTable& tables) override;
+    // clientremove(): RemoveClientFromTreatment of the client of that index (with the dropout
+    // handling when flag is set); nothing for an index that names no client.
+    void RemoveClientFromTreatment(int clientIndex, int flag) override;
+    // The client leaves its running treatment or questionnaire (clientremove(), the Connection
+    // Monitor): a treatment settles its money (total profit, final profit, payment,
+    // bankruptcy), forgets its subject and moves on without it; a questionnaire shows it the
+    // last screen. Then, with dropout set, the dropout launch of the treatment's row takes the
+    // client, otherwise the scheduler ticks; the treatments file is saved when it changed.
+    // Nothing for a client outside both, nor after the stage-done message for a client that
+    // has no subject in its treatment.
+    void RemoveClientFromTreatment(CPlayer& player, int dropout);
 
     // ---- The event handler's host ----
     // The start event of a handler: a questionnaire starts; a treatment clears the written
@@ -288,6 +323,7 @@ private:
 
     CEventLoop& m_loop;
     ISessionHost& m_host;
+    ILaunchHost& m_launchHost;
     // Declared before the matcher: its default handler outlives the players.
     std::unique_ptr<CSrvrGEHandler> m_eventHandler;
     std::unique_ptr<CClientMatcher> m_clientMatcher;

@@ -52,10 +52,10 @@ class CLongArray;
 class CServerDoc;
 class CTreePosition;
 
-// What the scheduler asks of the application.
-class ISchedulerHost {
+// What a launch needs of the application, which has the treatment folder and the documents.
+class ILaunchHost {
 public:
-    virtual ~ISchedulerHost() = default;
+    virtual ~ILaunchHost() = default;
     // Where launched files are looked up.
     virtual std::string GetTreatmentDirectory() const = 0;
     // Writes the backup copy of a launched document (name: its path; extension: its type's;
@@ -65,8 +65,15 @@ public:
                                        const std::function<void(const std::string&)>& save) = 0;
     // The open treatment document of that path, none when it is not open.
     virtual CServerDoc* FindOpenDocument(const std::string&) { return nullptr; }
+};
+
+// What the scheduler asks of its host, the running session (session/runtime/Session.h): the
+// starts, the clients and the wake-ups are the session's; what a launch needs of the
+// application (ILaunchHost) the session asks the application for.
+class ISchedulerHost : public ILaunchHost {
+public:
     // Registers the handler with the clients (which sets the start of its row) and posts its
-    // start; the application keeps the handler from now on.
+    // start; the session keeps the handler from now on.
     virtual void StartHandler(std::unique_ptr<CGOrQHandler> handler, const CLongArray& clients) = 0;
     virtual CClientMatcher& GetClientMatcher() = 0;
     // A tick of the scheduler after the delay (milliseconds).

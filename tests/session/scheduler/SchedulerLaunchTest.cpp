@@ -1,4 +1,4 @@
-// Launches registered with the application's scheduler by the language's launch statement: the
+// Launches registered with the session's scheduler by the language's launch statement: the
 // texts a launch row shows when it waits or will never start, the replacement and cancelling
 // of welcome launches, and the journal that a restore replays (the evaluated numbers and times
 // of the options included, also from a journal cut off by a crash).
@@ -20,11 +20,11 @@
 
 namespace {
 
-class SchedulerLaunchTest : public CSchedulerAppTest {
+class SchedulerLaunchTest : public CSchedulerSessionTest {
 protected:
     void SetUp() override
     {
-        CSchedulerAppTest::SetUp();
+        CSchedulerSessionTest::SetUp();
         WriteTreatment("two.vxt", TreatmentText(2, 60));
         WriteTreatment("one.vxt", TreatmentText(1, 60));
         // The text form of a treatment is there, but a launch takes stored documents.
@@ -137,12 +137,12 @@ TEST_F(SchedulerLaunchTest, EachTickConsumesOneWakeUpAndQueuesTheNext)
     EXPECT_EQ(Cell(1, g_varErrorString).rfind("Could not select clients.", 0), 0u);
     ASSERT_EQ(Scheduler().GetWakeupCount(), 1);
     EXPECT_EQ(Scheduler().GetWakeup(0).m_row, 0);
-    EXPECT_EQ(m_app->GetEventHandler().GetLaterEvents().GetSize(), 1);
+    EXPECT_EQ(m_session->GetEventHandler().GetLaterEvents().GetSize(), 1);
     // The wake-up's tick consumes the next entry, whose time lies far ahead.
     m_loop.AdvanceClock(CScheduler::kDueWakeUpDelayMs);
     Pump();
     EXPECT_EQ(Scheduler().GetWakeupCount(), 0);
-    EXPECT_EQ(m_app->GetEventHandler().GetLaterEvents().GetSize(), 1);
+    EXPECT_EQ(m_session->GetEventHandler().GetLaterEvents().GetSize(), 1);
     EXPECT_EQ(Cell(0, g_varMessageString), "attime( 2099-01-01T12:00 ) not yet ready");
 }
 
@@ -367,7 +367,7 @@ TEST_F(SchedulerLaunchTest, ARowThatCannotStartIsDroppedOnce)
 // evaluated again in the session's tables names none.
 TEST_F(SchedulerLaunchTest, ARowWithoutPrototypeLoadsTheFileItNames)
 {
-    CMultiVarTable& session = m_app->GetSessionTables();
+    CMultiVarTable& session = m_session->GetSessionTables();
     session.FindTable(g_tableSessionGlobals)->AddVariable("File", CValueString(""));
     RunInSession("File = \"two.vxt\"; t = treatment( File ) { when( TreatmentID > 0 ); }");
     ASSERT_EQ(Cell(0, g_varFileName), "two.vxt");
@@ -413,7 +413,7 @@ TEST_F(SchedulerLaunchTest, TheTreatmentsFileIsWrittenOncePerBurst)
     }
     EXPECT_FALSE(PathExists(m_dir.File(previous)));
     // A change that the scheduler did not make (a start's registration, a program) is seen too.
-    CMultiVarTable& session = m_app->GetSessionTables();
+    CMultiVarTable& session = m_session->GetSessionTables();
     session.SetContext1(g_tableTreatments, 1);
     session.SetVariable(g_varNumberOfSubjects, CValueReal(7), 0);
     Scheduler().Tick();

@@ -1,8 +1,8 @@
-// The scheduler with scripted clients over loopback: a treatment launched by the program of a
-// running treatment starts when its condition holds, with the clients its selection chooses in
-// its order; the welcome launch takes clients that wait outside every treatment and clients
-// that connect late; clientremove() takes a subject out of its treatment, with and without the
-// dropout launch.
+// The scheduler of the running session with scripted clients over loopback: a treatment launched by
+// the program of a running treatment starts when its condition holds, with the clients its
+// selection chooses in its order; the welcome launch takes clients that wait outside every
+// treatment and clients that connect late; clientremove() takes a subject out of its treatment,
+// with and without the dropout launch.
 
 #include "SchedulerTestSupport.h"
 
@@ -22,7 +22,7 @@
 
 namespace {
 
-class SchedulerRunTest : public CSchedulerAppTest {
+class SchedulerRunTest : public CSchedulerSessionTest {
 protected:
     // Two players in Ready with their rows in "clients".
     void ConnectTwoReadyPlayers(CLongArray& list)
@@ -30,7 +30,7 @@ protected:
         ConnectTwoPlayers(list);
         for (int i = 0; i < 2; ++i) {
             Player(i).SetState(stateReady);
-            m_app->GetSessionTables().AddRecord(g_tableClients);
+            m_session->GetSessionTables().AddRecord(g_tableClients);
         }
     }
     // The treatment file with two ready players for a launch of the session: its "clients".
@@ -39,16 +39,21 @@ protected:
         WriteTreatment(file, text);
         CLongArray list;
         ConnectTwoReadyPlayers(list);
-        return *m_app->GetSessionTables().FindTable(g_tableClients);
+        return *m_session->GetSessionTables().FindTable(g_tableClients);
     }
-    // The treatment file started from the menu with the clients (row "menu").
+    // The treatment file started as Start Treatment starts an open document: a running copy of
+    // its treatment with a row of its own (StartMethod "menu"), with the clients.
     CGame* StartFromMenu(const std::string& file, const CLongArray& list)
     {
-        CServerDoc document(m_app.get());
+        CServerDoc document;
         EXPECT_TRUE(document.OnOpenDocument(m_dir.File(file)));
-        m_app->GetClientMatcher().MarkSelected(list);
-        m_app->StartDocument(document, list);
-        return m_app->GetEventHandler().FindGame(m_app->GetLastTreatmentNumber());
+        auto copy = std::make_unique<CGame>(*document.GetGame());
+        // The document closes when this returns.
+        copy->SetDocument(nullptr);
+        copy->SetTreatmentRow(Scheduler().AddRow(-1, document.GetTitle(), "menu"));
+        m_session->GetClientMatcher().MarkSelected(list);
+        m_session->StartAdoptedHandler(std::move(copy), list);
+        return m_session->GetEventHandler().FindGame(m_session->GetLastTreatmentNumber());
     }
     // Waits until the client enters a stage; its state there.
     int32_t EnteredStage(int client)
@@ -79,7 +84,7 @@ TEST_F(SchedulerRunTest, ALaunchedTreatmentStartsWhenTheFirstEndsWithTheClientsI
     EXPECT_EQ(Cell(1, g_varStartMethod), "afterend( 1 );");
     EXPECT_EQ(Cell(1, g_varMessageString), "afterend( 1 ); not yet started");
     EXPECT_EQ(Cell(1, g_varStartTimeString), "");
-    EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 1);
+    EXPECT_EQ(m_session->GetEventHandler().GetHandlerCount(), 1);
 
     // The stage clock ends the first treatment; the second starts after it.
     m_loop.AdvanceClock(1000);
@@ -92,7 +97,7 @@ TEST_F(SchedulerRunTest, ALaunchedTreatmentStartsWhenTheFirstEndsWithTheClientsI
     EXPECT_EQ(Cell(1, g_varMessageString), "");
     EXPECT_EQ(Number(1, g_varTreatmentNumber), 2);
     EXPECT_EQ(Number(1, g_varNumberOfSubjects), 2);
-    CGame* second = m_app->GetEventHandler().FindGame(2);
+    CGame* second = m_session->GetEventHandler().FindGame(2);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->GetTreatmentRow(), 1);
     // Client 2 first: it is the second treatment's first subject.
@@ -110,7 +115,7 @@ TEST_F(SchedulerRunTest, ALaunchedTreatmentStartsWhenTheFirstEndsWithTheClientsI
 TEST_F(SchedulerRunTest, APreselectionProgramMakesTheVariablesTheSelectionReads)
 {
     CVarTable& clients = ClientsForLaunchOf("pair.vxt", TreatmentText(2, 60));
-    CMultiVarTable& session = m_app->GetSessionTables();
+    CMultiVarTable& session = m_session->GetSessionTables();
     for (int c = 0; c < 2; ++c)
         clients.SetValue(clients.FindColumn(g_varClientNumber), c, CValueReal(c + 1));
     session.FindTable(g_tableSessionGlobals)->AddVariable("Open", CValueReal(0));
@@ -152,7 +157,7 @@ TEST_F(SchedulerRunTest, TheSelectionReadsEveryClientsRecordAndTheLaunchsRow)
     CVarTable& clients = ClientsForLaunchOf("single.vxt", TreatmentText(1, 60));
     clients.AddVariable("Flag", CValueReal(0));
     clients.SetValueByName("Flag", 1, CValueReal(7));
-    m_app->GetSessionTables().FindTable(g_tableTreatments)->AddVariable("Pick", CValueReal(7));
+    m_session->GetSessionTables().FindTable(g_tableTreatments)->AddVariable("Pick", CValueReal(7));
     RunInSession("t = treatment(\"single.vxt\") { select(Flag == :Pick) sortedby(-Flag); }");
     Scheduler().Tick();
     Pump();
@@ -191,7 +196,7 @@ TEST_F(SchedulerRunTest, TheWelcomeLaunchTakesWaitingClientsAndClientsThatComeLa
     EXPECT_EQ(Player(0).GetClientName(), "early");
 
     // Once the session has begun, a client that connects gets its own instance.
-    ASSERT_TRUE(m_app->IsClientOrderFixed());
+    ASSERT_TRUE(m_session->IsClientOrderFixed());
     ConnectClient("late");
     Pump();
     EXPECT_EQ(EnteredStage(1), 13);
@@ -212,7 +217,7 @@ TEST_F(SchedulerRunTest, TheWelcomeLaunchTakesWaitingClientsAndClientsThatComeLa
 TEST_F(SchedulerRunTest, AWelcomeLaunchNamedByAVariableWelcomesLateClients)
 {
     WriteTreatment("welcome.vxt", TreatmentText(1, 60));
-    m_app->GetSessionTables()
+    m_session->GetSessionTables()
         .FindTable(g_tableSessionGlobals)
         ->AddVariable("WelcomeFile", CValueString(""));
     ConnectClient("early");
@@ -250,7 +255,7 @@ TEST_F(SchedulerRunTest, TheWelcomeTakesOnlyClientsThatAreStillConnected)
     EXPECT_EQ(Matcher().GetPlayerCount(), 0);
     Pump();
     EXPECT_EQ(Matcher().GetConnectionCount(), 0);
-    EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 0);
+    EXPECT_EQ(m_session->GetEventHandler().GetHandlerCount(), 0);
 }
 
 TEST_F(SchedulerRunTest, AWelcomeTreatmentForOneDoesNotStartForTwoWaitingClients)
@@ -266,7 +271,7 @@ TEST_F(SchedulerRunTest, AWelcomeTreatmentForOneDoesNotStartForTwoWaitingClients
               "Welcome treatment needs number of subject equal to 1 or -1");
     EXPECT_EQ(Cell(1, g_varStartTimeString), "");
     EXPECT_EQ(Matcher().GetPlayerCount(), 0);
-    EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 0);
+    EXPECT_EQ(m_session->GetEventHandler().GetHandlerCount(), 0);
 }
 
 class ClientRemoveTest : public SchedulerRunTest {
@@ -331,17 +336,17 @@ TEST_F(ClientRemoveTest, WithoutDropoutHandlingTheClientIsReady)
 {
     CGame* game = StartTwoInAStage();
     ASSERT_NE(game, nullptr);
-    m_app->RemoveClientFromTreatment(Player(1), 0);
+    m_session->RemoveClientFromTreatment(Player(1), 0);
     Pump();
     EXPECT_NE(m_clients[1]->WaitFor<CGESM_PGX_StageDone>(), nullptr);
     EXPECT_EQ(Player(1).GetState(), stateReady);
-    EXPECT_EQ(Player(1).GetHandler(), &m_app->GetEventHandler().GetDefaultHandler());
+    EXPECT_EQ(Player(1).GetHandler(), &m_session->GetEventHandler().GetDefaultHandler());
     EXPECT_EQ(GameCell(*game, g_tableClients, 1, g_varSubject), -1);
     EXPECT_EQ(GameCell(*game, g_tableSubjects, 1, g_varClientNumber), -1);
     EXPECT_EQ(Rows(), 1);
 
     // Removing it again does nothing: it belongs to no treatment.
-    m_app->RemoveClientFromTreatment(Player(1), 1);
+    m_session->RemoveClientFromTreatment(Player(1), 1);
     EXPECT_EQ(Rows(), 1);
 }
 
@@ -381,7 +386,7 @@ TEST_P(WaitingLaunchTest, StartsAtTheTickAfterTheChangeThatMakesItsConditionTrue
     WriteTreatment("pair.vxt", TreatmentText(2, 60));
     CLongArray list;
     ConnectTwoReadyPlayers(list);
-    CMultiVarTable& session = m_app->GetSessionTables();
+    CMultiVarTable& session = m_session->GetSessionTables();
     session.FindTable(g_tableClients)->AddVariable("Done", CValueReal(0));
     session.FindTable(g_tableSessionGlobals)->AddVariable("u", CValueReal(0));
     // A name of the launch's own row, until a table nearer to a condition takes it.
@@ -485,9 +490,9 @@ TEST_F(ClientRemoveTest, AWaitingLaunchStartsWhenAClientLeavesItsTreatment)
     }
     ASSERT_EQ(Rows(), 2);
     EXPECT_NE(Cell(1, g_varMessageString), "");
-    EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 1);
+    EXPECT_EQ(m_session->GetEventHandler().GetHandlerCount(), 1);
 
-    m_app->RemoveClientFromTreatment(Player(1), 0);
+    m_session->RemoveClientFromTreatment(Player(1), 0);
     Pump();
     EXPECT_NE(m_clients[1]->WaitFor<CGESM_PGX_StageDone>(), nullptr);
     EXPECT_EQ(EnteredStage(1), 13);
@@ -507,7 +512,7 @@ TEST_F(SchedulerRunTest, AWaitingLaunchStartsWhenAnotherTreatmentsProgramChanges
                    TreatmentText(1, 600, "clients.do { if (ClientNumber == 2) { Done = 1; } }"));
     CLongArray list;
     ConnectTwoReadyPlayers(list);
-    CMultiVarTable& session = m_app->GetSessionTables();
+    CMultiVarTable& session = m_session->GetSessionTables();
     CVarTable& clients = *session.FindTable(g_tableClients);
     clients.AddVariable("Done", CValueReal(0));
     for (int c = 0; c < 2; ++c)

@@ -1,9 +1,9 @@
 #pragma once
-// The application with its scheduler over loopback: treatment files written into the treatment
-// directory, launch statements run in the session-level tables, the rows of "treatments" read
-// back.
+// The running session with its scheduler over loopback: treatment files written into the
+// treatment directory, launch statements run in the session-level tables, the rows of
+// "treatments" read back.
 
-#include "LoopbackAppTest.h"
+#include "session/runtime/LoopbackSessionTest.h"
 
 #include "calc/lang/front/CalcParser.h"
 #include "calc/lang/statements/CalcProgram.h"
@@ -20,21 +20,20 @@
 #include <memory>
 #include <string>
 
-class CSchedulerAppTest : public CLoopbackAppTest {
+class CSchedulerSessionTest : public CLoopbackSessionTest {
 protected:
     static constexpr const char* kSession = "s1";
 
     void SetUp() override
     {
-        RegisterCoreClasses();
-        CLoopbackAppTest::SetUp();
-        m_app->GetScheduler().SetFiles(m_dir.Path(), m_dir.Path(), kSession);
+        CLoopbackSessionTest::SetUp();
+        m_session->GetScheduler().SetFiles(m_dir.Path(), m_dir.Path(), kSession);
         // The launches' variable.
-        CMultiVarTable& session = m_app->GetSessionTables();
+        CMultiVarTable& session = m_session->GetSessionTables();
         session.FindTable(g_tableSessionGlobals)->AddVariable("t", CValueReal(0));
     }
 
-    CScheduler& Scheduler() { return m_app->GetScheduler(); }
+    CScheduler& Scheduler() { return m_session->GetScheduler(); }
 
     // A treatment of one period and one stage whose active screen lasts timeout seconds; the
     // program, if any, runs in "globals" at the start of the period.
@@ -60,16 +59,16 @@ protected:
     {
         std::unique_ptr<CCalcProgram> program(ParseProgram(text));
         ASSERT_NE(program, nullptr) << text;
-        CMultiVarTable& session = m_app->GetSessionTables();
+        CMultiVarTable& session = m_session->GetSessionTables();
         session.SetContext1(g_tableSessionGlobals, 0);
         program->Execute(session);
     }
     double LaunchVariable()
     {
-        return m_app->GetSessionTables()
+        return m_session->GetSessionTables()
             .FindTable(g_tableSessionGlobals)
-            ->GetNumber(m_app->GetSessionTables().FindTable(g_tableSessionGlobals)->FindColumn("t"),
-                        0);
+            ->GetNumber(
+                m_session->GetSessionTables().FindTable(g_tableSessionGlobals)->FindColumn("t"), 0);
     }
 
     std::string Cell(int row, const std::string& column)

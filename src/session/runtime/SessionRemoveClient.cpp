@@ -1,21 +1,20 @@
 // Taking a client out of its running treatment or questionnaire (clientremove() and the
-// Connection Monitor), and the application's side of the scheduler and of the language: the
-// launches, the open documents and the delayed programs.
+// Connection Monitor), and the rest of what the language asks of the session: the launches and
+// the delayed programs.
 
-#include "app/SrvrApp.h"
+#include "session/runtime/Session.h"
 
 #include "core/text/GlobalNames.h"
-#include "platform/EventLoop.h"
 #include "protocol/InputMessages.h"
 #include "session/clients/ClientMatcher.h"
+#include "session/clients/Player.h"
 #include "session/game/Game.h"
 #include "session/game/GameTables.h"
-#include "session/clients/Player.h"
 #include "session/questionnaire/QuesterHandler.h"
 #include "treatment/params/GenParam.h"
 #include "treatment/params/StateNames.h"
 
-void CSrvrApp::RemoveClientFromTreatment(CPlayer& player, int dropout)
+void CSession::RemoveClientFromTreatment(CPlayer& player, int dropout)
 {
     CGOrQHandler* handler = player.GetHandler();
     if (!handler)
@@ -41,8 +40,8 @@ void CSrvrApp::RemoveClientFromTreatment(CPlayer& player, int dropout)
         SetCellReal(tables, g_tableClients, client, g_varTreatmentNumber, -1);
         SetCellReal(tables, g_tableClients, client, g_varSubject, -1);
         SetCellReal(tables, g_tableSubjects, subject, g_varClientNumber, -1);
-        m_session->GetEventHandler().StopClientTimer(&player);
-        m_session->GetClientMatcher().ReleasePlayer(*game, player);
+        m_eventHandler->StopClientTimer(&player);
+        m_clientMatcher->ReleasePlayer(*game, player);
         if (IsBancruptState(kept))
             SetClientState(player, kept);
         // The game may end here (and go once the current event is done): it is not used after.
@@ -54,49 +53,28 @@ void CSrvrApp::RemoveClientFromTreatment(CPlayer& player, int dropout)
         return;
     }
     if (dropout)
-        m_session->GetScheduler().StartDropoutTreatment(row, client);
+        m_scheduler->StartDropoutTreatment(row, client);
     else
-        m_session->GetScheduler().Tick();
-    m_session->GetScheduler().SaveTreatmentsIfModified();
+        m_scheduler->Tick();
+    m_scheduler->SaveTreatmentsIfModified();
 }
 
-void CSrvrApp::RemoveClientFromTreatment(int clientIndex, int flag)
+void CSession::RemoveClientFromTreatment(int clientIndex, int flag)
 {
-    if (CPlayer* player = m_session->GetClientMatcher().GetPlayers().GetAt(clientIndex))
+    if (CPlayer* player = m_clientMatcher->GetPlayers().GetAt(clientIndex))
         RemoveClientFromTreatment(*player, flag);
 }
 
-// ---- The scheduler's host ----
-
-void CSrvrApp::AddLaunch(const CStatementTreatmentLaunch& launch, CMultiVarTable& tables)
+void CSession::AddLaunch(const CStatementTreatmentLaunch& launch, CMultiVarTable& tables)
 {
-    m_session->GetScheduler().ScheduleLaunch(launch, tables);
+    m_scheduler->ScheduleLaunch(launch, tables);
 }
 
-CServerDoc* CSrvrApp::FindOpenDocument(const std::string& path)
-{
-    for (CServerDoc* document : m_documents)
-        if (!path.empty() && document->GetPathName() == path)
-            return document;
-    return nullptr;
-}
-
-// ---- The language's host: a delayed program goes to the event handler ----
-
-void CSrvrApp::AddLaterEvent(int32_t owner, int64_t due,
-                             const std::vector<std::string>& contextTables,
-                             const CLongArray& contextRecords, int32_t kind,
-                             const CCalcExpression* seconds, const CCalcProgram* program)
-{
-    m_session->GetEventHandler().AddLaterEvent(owner, due, contextTables, contextRecords, kind,
-                                               seconds, program);
-}
-
-void CSrvrApp::AddLaterEvent(int treatmentNumber, int64_t dueMilliseconds,
+void CSession::AddLaterEvent(int treatmentNumber, int64_t dueMilliseconds,
                              const std::vector<std::string>& contextNames,
                              const CLongArray& contextRecords, int32_t kind,
                              const CCalcExpression& seconds, const CCalcProgram& program)
 {
-    m_session->GetEventHandler().AddLaterEvent(treatmentNumber, dueMilliseconds, contextNames,
-                                               contextRecords, kind, &seconds, &program);
+    m_eventHandler->AddLaterEvent(treatmentNumber, dueMilliseconds, contextNames, contextRecords,
+                                  kind, &seconds, &program);
 }
