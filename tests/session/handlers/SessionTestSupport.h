@@ -341,9 +341,9 @@ public:
     int m_monitorRedraws = 0;
 };
 
-// The scheduler's host: no treatment folder, no backup copies; launched handlers start in the
-// session.
-class CTestSchedulerHost : public ISchedulerHost {
+// What a launch asks of the application: the fixture's directory as the treatment folder, no
+// backup copies, no open documents.
+class CTestLaunchHost : public ILaunchHost {
 public:
     std::string GetTreatmentDirectory() const override { return m_directory; }
     std::string MakeBackupCopy(const std::string&, const std::string&,
@@ -351,18 +351,8 @@ public:
     {
         return {};
     }
-    void StartHandler(std::unique_ptr<CGOrQHandler> handler, const CLongArray& clients) override
-    {
-        m_session->StartAdoptedHandler(std::move(handler), clients);
-    }
-    CClientMatcher& GetClientMatcher() override { return m_session->GetClientMatcher(); }
-    void AddSchedulerWakeUp(int64_t delayMilliseconds) override
-    {
-        m_session->AddSchedulerWakeUp(delayMilliseconds);
-    }
 
     std::string m_directory = ".";
-    CSession* m_session = nullptr;  // not owned
 };
 
 // The session runtime on a running session (CSession) with recording hosts: what the session
@@ -374,7 +364,7 @@ public:
         MessageTest::SetUp();
         RegisterSessionClasses();
         m_sessionHost.m_directory = m_dir.Path();
-        m_schedulerHost.m_directory = m_dir.Path();
+        m_launchHost.m_directory = m_dir.Path();
         ResetSession();
     }
     void TearDown() override
@@ -388,9 +378,8 @@ public:
     void ResetSession()
     {
         EndSession();
-        m_session = std::make_unique<CSession>(m_loop, m_sessionHost, m_schedulerHost);
+        m_session = std::make_unique<CSession>(m_loop, m_sessionHost, m_launchHost);
         m_session->SetSessionWindows(&m_windows);
-        m_schedulerHost.m_session = m_session.get();
         m_scopedServices = std::make_unique<CScopedSessionServices>(*m_session);
     }
     void EndSession()
@@ -417,7 +406,7 @@ public:
     CManualEventLoop m_loop;  // before the session: its connections need the loop
     CTestSessionHost m_sessionHost;
     CTestSessionWindows m_windows;
-    CTestSchedulerHost m_schedulerHost;
+    CTestLaunchHost m_launchHost;
     std::unique_ptr<CSession> m_session;
     std::unique_ptr<CScopedSessionServices> m_scopedServices;
 };

@@ -32,9 +32,9 @@
 
 // What the application gives the session, in one folder: the session's files are not written
 // (every write succeeds), a backup copy is "@<n>_<name><extension>" there.
-class CTestSessionHost : public ISessionHost, public ILaunchHost {
+class CLoopbackSessionHost : public ISessionHost, public ILaunchHost {
 public:
-    explicit CTestSessionHost(std::string directory) : m_directory(std::move(directory)) {}
+    explicit CLoopbackSessionHost(std::string directory) : m_directory(std::move(directory)) {}
 
     std::string GetSessionName() const override { return "session"; }
     std::string GetAddressDirectory() const override { return m_directory; }
@@ -110,7 +110,7 @@ protected:
     CTempDir m_dir;
     CRecordingMessageUi m_ui;
     CScopedMessageUi m_scopedUi{m_ui};
-    CTestSessionHost m_host{m_dir.Path()};
+    CLoopbackSessionHost m_host{m_dir.Path()};
     std::unique_ptr<CSession> m_session;
     std::unique_ptr<CScopedSessionServices> m_services;
     std::unique_ptr<CScopedLanguageHost> m_languageHost;
