@@ -73,7 +73,7 @@ public:
     // the records added to it reach this client in it; anything else held after it closes that
     // range of it and holds the run open again after itself, so that the records added later
     // reach this client after that message, as one more range of the same run.
-    void SendRun(const std::shared_ptr<CPreparedRun>& run, int32_t target);
+    virtual void SendRun(const std::shared_ptr<CPreparedRun>& run, int32_t target);
     // The held messages go to the connection, table changes joined.
     void ReleaseHeldSends();
     // The held messages go, unsent (the turn that made them was broken off).

@@ -54,11 +54,11 @@ public:
     int m_updates = 0;
 };
 
-class ServerConnection : public SessionTest {
+class ServerConnection : public RunningSessionTest {
 public:
     void SetUp() override
     {
-        SessionTest::SetUp();
+        RunningSessionTest::SetUp();
         m_listener = std::make_unique<CServerListeningSocket>(m_loop, m_handler, Matcher());
         ASSERT_EQ(m_listener->Listen("127.0.0.1", 0), 0);
         m_port = m_listener->GetLocalPort();
@@ -70,7 +70,7 @@ public:
         m_listener.reset();
         Matcher().SetConnectionsDoc(nullptr);
         Matcher().RemoveAllConnections();
-        SessionTest::TearDown();
+        RunningSessionTest::TearDown();
     }
 
     // A connected scripted client whose waits keep the server's loop going.
@@ -551,7 +551,7 @@ TEST_F(ServerConnection, TheListenerTakesThePortOfItsChannel)
     for (const auto& c : cases)
         EXPECT_EQ(CServerListeningSocket::GetChannelPort(c.channel), c.port) << c.channel;
 
-    CServerListeningSocket listener(m_loop, m_handler, *m_matcher);
+    CServerListeningSocket listener(m_loop, m_handler, Matcher());
     EXPECT_EQ(listener.ListenOnChannel(58536), EINVAL);
     // A channel whose port is free here; the clients reach the server on it.
     int channel = 1200;
@@ -567,17 +567,17 @@ TEST_F(ServerConnection, TheListenerTakesThePortOfItsChannel)
 
 TEST_F(ServerConnection, AStepsChangesReachTheClientsOfItsTreatmentAfterTheLog)
 {
-    CGameSafe log;
-    log.Open(m_dir.Path(), "s1");
-    m_services.m_log = &log;
-    m_services.m_deliver = true;
-    // pc1 and pc2 are subjects of treatment 4, pc3 of treatment 5.
+    CGameSafe& log = OpenLog();
+    // pc1 and pc2 are subjects of treatment 4, pc3 of treatment 5; pc4, of treatment 4 too,
+    // is a connection of the server alone that shows when the session hands the step over.
     std::vector<std::unique_ptr<CTestClient>> clients;
     for (int i = 0; i < 3; ++i) {
         const std::string name = "pc" + std::to_string(i + 1);
         Matcher().GetPlayers().AddPlayer(name)->SetTreatmentNumber(i < 2 ? 4 : 5);
         clients.push_back(ConnectNamed(name));
     }
+    Build({"pc4"});
+    Matcher().GetPlayers().GetAt(3)->SetTreatmentNumber(4);
 
     // The treatment's tables and what its clients' screens use.
     CMultiVarTable values, screens;
@@ -600,13 +600,15 @@ TEST_F(ServerConnection, AStepsChangesReachTheClientsOfItsTreatmentAfterTheLog)
     values.SetContext1("logfile", values.AddRecord("logfile"));
     values.SetVariable("Text", CValueString("x"), 0);
     int loggedWhenSent = -1;
-    m_services.m_onSendToAll = [&](int32_t, const CGameEvent&) {
+    m_onSent = [&](const CSentEvent&) {
         loggedWhenSent = 0;
         ReadGameSafe(log.GetPath(), [&](CGameEvent&) { ++loggedWhenSent; });
     };
     LogAndSendChanges(values, 4, 2, screens);
     values.ClearChangeInfo();
+    m_onSent = nullptr;
     EXPECT_EQ(loggedWhenSent, 1);
+    EXPECT_EQ(SentTo(3), Names{"CGEMS_PGX_DBModify"});
 
     // Each client of treatment 4 receives the one message: the rows with what the screens
     // use, and nothing of "logfile".

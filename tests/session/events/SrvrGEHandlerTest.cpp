@@ -43,38 +43,46 @@ public:
     std::vector<CRun> m_runs;
 };
 
-class SrvrGEHandler : public SessionTest {
+class SrvrGEHandler : public RunningSessionTest {
 public:
     void SetUp() override
     {
-        SessionTest::SetUp();
-        m_events = std::make_unique<CSrvrGEHandler>(m_loop);
-        m_matcher = std::make_unique<CClientMatcher>(&m_events->GetDefaultHandler());
-        m_services.m_matcher = m_matcher.get();
-        m_events->SetClientMatcher(m_matcher.get());
+        RunningSessionTest::SetUp();
+        AddGame();
+    }
+
+    // The session's event handler runs the game as treatment 7 (row 0).
+    void AddGame()
+    {
+        m_events = &Session().GetEventHandler();
         m_game.SetIds(7, 0);
         m_events->AddHandler(&m_game);
     }
-    void TearDown() override
-    {
-        m_matcher.reset();
-        m_events.reset();
-        SessionTest::TearDown();
-    }
 
-    // Players of the game with the states, with "clients" records and timer entries.
+    // Connected players of the game with the states, with "clients" records and timer entries.
     void AddPlayers(const std::vector<int32_t>& states)
     {
         CLongArray list;
         for (int32_t state : states) {
-            CPlayer* player =
-                Matcher().GetPlayers().AddPlayer(StrFormat("pc%d", int(list.GetSize())));
+            const std::string name = StrFormat("pc%d", int(list.GetSize()));
+            CPlayer* player = Matcher().GetPlayers().AddPlayer(name);
+            Matcher().TakeOverByName(AddNamedConnection(name));
             list.Add(player->GetClientIndex());
             player->SetState(state);
         }
         Matcher().GetPlayers().AssignToHandler(m_game, list);
         Matcher().GetPlayers().SetUpClientsRows(m_game, 0.0);
         m_events->AddClientTimeInfos();
+        ClearStates();
+    }
+    // A connected player that no treatment runs.
+    CPlayer* AddFreePlayer()
+    {
+        CPlayer* free = Matcher().GetPlayers().AddPlayer("free");
+        Matcher().TakeOverByName(AddNamedConnection("free"));
+        free->SetHandler(&m_events->GetDefaultHandler());
+        ClearStates();
+        return free;
     }
     CPlayer& Player(int index) { return *Matcher().GetPlayers().GetAt(index); }
 
@@ -82,7 +90,7 @@ public:
     std::vector<std::string> Sent(int clientIndex) const
     {
         std::vector<std::string> texts;
-        for (const CSentEvent& sent : m_services.m_sent) {
+        for (const CSentEvent& sent : m_sent) {
             if (sent.clientIndex != clientIndex)
                 continue;
             if (auto* time = dynamic_cast<const CGEMSTime*>(sent.event.get()))
@@ -96,7 +104,7 @@ public:
 
     double RemainingSeconds(int clientIndex)
     {
-        CVarTable* clients = m_services.m_tables.FindTable(g_tableClients);
+        CVarTable* clients = SessionTables().FindTable(g_tableClients);
         CValueReal value;
         clients->GetValue(clients->FindColumn(g_varRemainingSeconds), clientIndex, value);
         return value.GetValue();
@@ -109,7 +117,7 @@ public:
         m_events->AddLaterEvent(owner, due, {"globals"}, records, kind, nullptr, nullptr);
     }
 
-    std::unique_ptr<CSrvrGEHandler> m_events;
+    CSrvrGEHandler* m_events = nullptr;
     CRecordingHandler m_game{m_loop};
 };
 
@@ -139,12 +147,12 @@ TEST_F(SrvrGEHandler, StageClockCountsDownAndThenChangesTheState)
               (std::vector<std::string>{"time 3", "time 2", "time 1", "time 0", "time -1",
                                         "state 14", "time -2", "time -3 past", "time -4 past"}));
     EXPECT_TRUE(Sent(1).empty());
-    EXPECT_EQ(m_services.m_states, (std::vector<std::pair<int, int32_t>>{{0, 14}}));
+    EXPECT_EQ(m_states, (std::vector<std::pair<int, int32_t>>{{0, 14}}));
 }
 
 TEST_F(SrvrGEHandler, AuctionNoStopHoldsTheExpiry)
 {
-    CMultiVarTable& tables = m_services.m_tables;
+    CMultiVarTable& tables = SessionTables();
     tables.AddTable("globals");
     tables.AddRecord("globals");
     tables.SetContext1("globals", 0);
@@ -296,7 +304,7 @@ TEST_F(SrvrGEHandler, SchedulerWakeUpTicksTheScheduler)
         void TickScheduler() override { ++ticks; }
         int ticks = 0;
     } host;
-    CSrvrGEHandler events(m_loop, m_matcher.get(), &host);
+    CSrvrGEHandler events(m_loop, &Matcher(), &host);
     events.AddSchedulerWakeUp(2000);
     m_loop.AdvanceClock(1999);
     EXPECT_EQ(host.ticks, 0);
@@ -308,8 +316,7 @@ TEST_F(SrvrGEHandler, SchedulerWakeUpTicksTheScheduler)
 TEST_F(SrvrGEHandler, ForwardingReachesTheSendersHandlerOrTheNamedOne)
 {
     AddPlayers({stateReady});
-    CPlayer* free = Matcher().GetPlayers().AddPlayer("free");
-    free->SetHandler(&m_events->GetDefaultHandler());
+    CPlayer* free = AddFreePlayer();
 
     const struct {
         const char* what;
@@ -346,8 +353,7 @@ TEST_F(SrvrGEHandler, ForwardingReachesTheSendersHandlerOrTheNamedOne)
 TEST_F(SrvrGEHandler, ClientReportsOnlyStatesItsHandlerHas)
 {
     AddPlayers({stateReady});
-    CPlayer* free = Matcher().GetPlayers().AddPlayer("free");
-    free->SetHandler(&m_events->GetDefaultHandler());
+    CPlayer* free = AddFreePlayer();
     const struct {
         CPlayer* sender;
         int32_t state;
@@ -362,13 +368,13 @@ TEST_F(SrvrGEHandler, ClientReportsOnlyStatesItsHandlerHas)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.state);
-        m_services.m_sent.clear();
-        m_services.m_states.clear();
+        m_sent.clear();
+        ClearStates();
         auto event = std::make_unique<CGEXXChangeState>(c.state);
         event->m_sender = c.sender;
         m_events->PostEvent(std::move(event));
-        EXPECT_EQ(m_services.m_states.size(), c.accepted ? 1u : 0u);
-        EXPECT_EQ(m_services.m_sent.size(), c.accepted ? 1u : 0u);
+        EXPECT_EQ(m_states.size(), c.accepted ? 1u : 0u);
+        EXPECT_EQ(m_sent.size(), c.accepted ? 1u : 0u);
         if (c.accepted) {
             EXPECT_EQ(free->GetState(), c.state);
         }
@@ -392,10 +398,8 @@ TEST_F(SrvrGEHandler, AutomaticStateChange)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        m_matcher.reset();
-        m_matcher = std::make_unique<CClientMatcher>(&m_events->GetDefaultHandler());
-        m_services.m_matcher = m_matcher.get();
-        m_events->SetClientMatcher(m_matcher.get());
+        ResetSession();
+        AddGame();
         for (int32_t state : c.before)
             Matcher().GetPlayers().AddPlayer("p")->SetState(state);
         m_events->PostEvent(

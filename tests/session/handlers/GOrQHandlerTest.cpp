@@ -6,6 +6,7 @@
 #include "protocol/InternalEvents.h"
 #include "protocol/SessionMessages.h"
 #include "protocol/TableMessages.h"
+#include "session/files/TreatmentsTable.h"
 #include "treatment/params/StateNames.h"
 
 namespace {
@@ -23,7 +24,7 @@ public:
     int GetNumberOfSubjects() const override { return 5; }
 };
 
-class GOrQHandler : public SessionTest {};
+class GOrQHandler : public RunningSessionTest {};
 
 TEST_F(GOrQHandler, StartsNotRunningAndClonesItsFields)
 {
@@ -126,9 +127,9 @@ TEST_F(GOrQHandler, AcceptsAnyNumberOfSubjectsUnlessItFixesOne)
 
     CTreePosition position;
     EXPECT_EQ(any.Check(position), 1);
-    EXPECT_EQ(any.CheckForStart(m_services.m_tables, position), 1);
+    EXPECT_EQ(any.CheckForStart(SessionTables(), position), 1);
     EXPECT_EQ(any.GetPeriod(), 0);
-    EXPECT_EQ(&any.GetDatabase(), &m_services.m_tables);
+    EXPECT_EQ(&any.GetDatabase(), &SessionTables());
 }
 
 TEST_F(GOrQHandler, AnswerToABankruptcyQuestionMovesTheClientOn)
@@ -140,15 +141,15 @@ TEST_F(GOrQHandler, AnswerToABankruptcyQuestionMovesTheClientOn)
         bool invested;
     } cases[] = {{0, 1, 9, false}, {0, 0, 10, false}, {1, 0, 7, false}, {1, 1, 9, true}};
     for (const auto& c : cases) {
-        CTestSessionServices services;
-        CScopedSessionServices scoped(services);
-        services.m_tables.AddTable("clients");
-        services.m_tables.AddRecord("clients");
-        services.m_tables.AddRecord("clients");
-        services.m_tables.ClearChangeInfo();
-        CPlayerArray players;
-        players.AddPlayer("pc1");
-        CPlayer* player = players.AddPlayer("pc2");
+        ResetSession();
+        m_sent.clear();
+        CMultiVarTable& tables = SessionTables();
+        tables.AddTable("clients");
+        tables.AddRecord("clients");
+        tables.AddRecord("clients");
+        tables.ClearChangeInfo();
+        Build({"pc1", "pc2"});
+        CPlayer* player = Matcher().GetPlayers().GetAt(1);
 
         CGESMAnswerBancrupt answer;
         answer.m_showupfeeQuestion = c.showupQuestion;
@@ -156,25 +157,26 @@ TEST_F(GOrQHandler, AnswerToABankruptcyQuestionMovesTheClientOn)
         CGOrQHandler handler;
         // The answer to the other question than the one asked changes nothing.
         player->SetState(c.showupQuestion ? stateBancruptMoreAsk : stateBancruptShowupAsk);
+        ClearStates();
         handler.OnAnswerBancrupt(player, &answer);
-        EXPECT_TRUE(services.m_sent.empty());
-        EXPECT_TRUE(services.m_states.empty());
+        EXPECT_TRUE(m_sent.empty());
+        EXPECT_TRUE(m_states.empty());
 
         player->SetState(c.showupQuestion ? stateBancruptShowupAsk : stateBancruptMoreAsk);
+        ClearStates();
         handler.OnAnswerBancrupt(player, &answer);
 
-        ASSERT_EQ(services.SentTo(1),
-                  (std::vector<std::string>{"CGESMAnswerBancrupt", "CGEXXChangeState"}));
-        EXPECT_EQ(static_cast<CGEXXChangeState&>(*services.m_sent[1].event).newState, c.state);
-        EXPECT_EQ(services.m_states, (std::vector<std::pair<int, int32_t>>{{1, c.state}}));
+        ASSERT_EQ(SentTo(1), (std::vector<std::string>{"CGESMAnswerBancrupt", "CGEXXChangeState"}));
+        EXPECT_EQ(static_cast<CGEXXChangeState&>(*m_sent[1].event).newState, c.state);
+        EXPECT_EQ(m_states, (std::vector<std::pair<int, int32_t>>{{1, c.state}}));
         EXPECT_EQ(player->GetState(), c.state);
         const CValueView invested =
-            services.m_tables.FindTable("clients")->GetValueCellByName("ShowUpFeeInvested", 1);
+            tables.FindTable("clients")->GetValueCellByName("ShowUpFeeInvested", 1);
         if (c.invested) {
             ASSERT_TRUE(invested);
             EXPECT_EQ(invested->GetText(), "1");
             // The change is recorded, so that it is logged.
-            EXPECT_EQ(services.m_tables.GetChangeInfo().GetSize(), 1);
+            EXPECT_EQ(tables.GetChangeInfo().GetSize(), 1);
         } else {
             EXPECT_FALSE(invested);
         }
@@ -183,11 +185,12 @@ TEST_F(GOrQHandler, AnswerToABankruptcyQuestionMovesTheClientOn)
 
 TEST_F(GOrQHandler, UpdateViewsLogsTheSessionTablesAndClearsTheirChanges)
 {
-    CGameSafe log;
-    log.Open(m_dir.Path(), "s1");
-    m_services.m_log = &log;
-    m_services.m_tables.AddTable("clients");
-    m_services.m_tables.AddRecord("clients");
+    CGameSafe& log = OpenLog();
+    SessionTables().AddTable("clients");
+    SessionTables().AddRecord("clients");
+    // A client of the handler's number.
+    Build({"pc1"});
+    Matcher().GetPlayers().GetAt(0)->SetTreatmentNumber(2);
 
     CGOrQHandler handler;
     handler.SetId(2);
@@ -200,20 +203,26 @@ TEST_F(GOrQHandler, UpdateViewsLogsTheSessionTablesAndClearsTheirChanges)
         records.emplace_back(modify.treatmentNumber, modify.GetModificationCount());
     });
     EXPECT_EQ(records, (std::vector<std::pair<int32_t, int>>{{2, 1}}));
-    EXPECT_EQ(m_services.m_tables.GetChangeInfo().GetSize(), 0);
-    EXPECT_EQ(m_services.m_windowUpdates, (std::vector<CGOrQHandler*>{&handler, &handler}));
+    EXPECT_EQ(SessionTables().GetChangeInfo().GetSize(), 0);
+    EXPECT_EQ(m_windows.m_windowUpdates, (std::vector<CGOrQHandler*>{&handler, &handler}));
     // The base handler's clients are told nothing.
-    EXPECT_TRUE(m_services.m_sentToAll.empty());
+    EXPECT_TRUE(m_sent.empty());
 }
 
-TEST_F(GOrQHandler, PostScheduleAndOnEndedReachTheApplication)
+TEST_F(GOrQHandler, PostScheduleTicksTheSchedulerAndOnEndedEndsTheTreatmentsRow)
 {
     CGOrQHandler handler;
+    // The scheduler's tick ends with the session-level table windows refreshed.
     handler.PostSchedule();
-    ASSERT_EQ(m_services.m_posted.size(), 1u);
-    EXPECT_NE(dynamic_cast<CGEMMSchedule*>(m_services.m_posted[0].get()), nullptr);
+    EXPECT_EQ(m_windows.m_windowUpdates, std::vector<CGOrQHandler*>{nullptr});
+
+    Session().CreateSessionTables();
+    CTreatmentsTable& treatments = Session().GetScheduler().GetTreatmentsTable();
+    const int row = treatments.AppendRow();
+    handler.SetIds(3, row);
+    EXPECT_TRUE(treatments.GetEndTimeString(row).empty());
     handler.OnEnded();
-    EXPECT_EQ(m_services.m_ended, (std::vector<CGOrQHandler*>{&handler}));
+    EXPECT_FALSE(treatments.GetEndTimeString(row).empty());
 }
 
 // A table "t" with a real "x" and a string "s".
@@ -238,7 +247,7 @@ std::string Cell(const CMultiVarTable& tables, const char* variable, int record)
 
 TEST_F(GOrQHandler, ReplayAppliesChangeListsAndWholeTableSets)
 {
-    CMultiVarTable& tables = m_services.m_tables;
+    CMultiVarTable& tables = SessionTables();
     tables.AddTable("t");
     tables.AddRecord("t");
     CGOrQHandler handler;

@@ -23,7 +23,11 @@
 #include "session/runtime/Session.h"
 #include "session/scheduler/Scheduler.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <functional>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -237,6 +241,73 @@ public:
     std::vector<int> m_continued;  // client indices
 };
 
+// A connection without socket that keeps a copy of each message the session hands it, read
+// back from the bytes its client would get where the message is a prepared record: a shared
+// run of table changes with the records it holds when it is handed over (records that join
+// it later, inside a turn of the loop, are not seen). Then the message goes on as to any
+// connection.
+class CRecordingConnection : public CGEServerSocket {
+public:
+    // Each message is kept in sent, then onSent (when set) is called with it.
+    CRecordingConnection(CEventLoop& loop, CClientMatcher& matcher, std::vector<CSentEvent>& sent,
+                         const std::function<void(const CSentEvent&)>& onSent)
+        : CGEServerSocket(loop, CSocket(), nullptr, &matcher),
+          m_matcher(matcher),
+          m_sent(sent),
+          m_onSent(onSent)
+    {
+    }
+
+    void SendEvent(std::unique_ptr<CGameEvent> event) override
+    {
+        if (event)
+            Record(*event);
+        CGEServerSocket::SendEvent(std::move(event));
+    }
+    void SendRecord(std::shared_ptr<const CPreparedRecord> record, int32_t target) override
+    {
+        Record(CPreparedEntry(record, target));
+        CGEServerSocket::SendRecord(std::move(record), target);
+    }
+    void SendRun(const std::shared_ptr<CPreparedRun>& run, int32_t target) override
+    {
+        Record(CPreparedEntry(std::shared_ptr<const CPreparedRun>(run), target, 0,
+                              run->GetRecordCount()));
+        CGEServerSocket::SendRun(run, target);
+    }
+
+private:
+    // The index of the client whose connection this is; -1 for none.
+    int ClientIndex() const
+    {
+        const CPlayerArray& players = m_matcher.GetPlayers();
+        for (int i = 0; i < players.GetSize(); ++i)
+            if (players.GetAt(i)->GetConnection() == this)
+                return players.GetAt(i)->GetClientIndex();
+        return -1;
+    }
+    void Record(const CGameEvent& event)
+    {
+        std::unique_ptr<CGameEvent> copy;
+        if (const auto* entry = dynamic_cast<const CPreparedEntry*>(&event)) {
+            std::vector<uint8_t> bytes;
+            entry->AppendTo(bytes);
+            CMemoryStream stream(std::move(bytes));
+            CVersionArchive ar(&stream, CArchive::load, 0);
+            copy = ReadGameEvent(ar);
+        } else {
+            copy = CloneAs(&event);
+        }
+        m_sent.push_back({ClientIndex(), std::move(copy)});
+        if (m_onSent)
+            m_onSent(m_sent.back());
+    }
+
+    CClientMatcher& m_matcher;
+    std::vector<CSentEvent>& m_sent;
+    const std::function<void(const CSentEvent&)>& m_onSent;
+};
+
 // What the player layouts of both fixtures below are built with: the session's client matcher and
 // the loop its connections use. Public members: the cases of table-driven tests work on the
 // fixture.
@@ -269,15 +340,32 @@ public:
                 AddNamedConnection(item.substr(1));
     }
 
-    // A connection without socket whose client has named itself, given to the matcher.
+    // A connection without socket whose client has named itself, given to the matcher. It
+    // records what is sent through it in m_sent.
     CGEServerSocket* AddNamedConnection(const std::string& name, const std::string& ip = {})
     {
-        auto connection = std::make_unique<CGEServerSocket>(Loop(), CSocket(), nullptr, &Matcher());
+        auto connection =
+            std::make_unique<CRecordingConnection>(Loop(), Matcher(), m_sent, m_onSent);
         connection->SetClientIdentity(name, ip, "1.0");
         CGEServerSocket* added = connection.get();
         Matcher().AddConnection(std::move(connection));
         return added;
     }
+
+    // The class names of the messages sent to one client, in order.
+    std::vector<std::string> SentTo(int clientIndex) const
+    {
+        std::vector<std::string> names;
+        for (const CSentEvent& sent : m_sent)
+            if (sent.clientIndex == clientIndex)
+                names.push_back(sent.event->GetRuntimeClass()->m_lpszClassName);
+        return names;
+    }
+
+    // What the connections of Build and AddNamedConnection were handed, in order; m_onSent
+    // (when set) sees each message as it is handed over.
+    std::vector<CSentEvent> m_sent;
+    std::function<void(const CSentEvent&)> m_onSent;
 };
 
 // The session runtime against recording services (CTestSessionServices) and a client matcher of
@@ -331,7 +419,16 @@ public:
         m_tableChanges.push_back("rows " + std::to_string(number) + " " + name);
     }
     void OnHandlerRemoved(CGOrQHandler& handler) override { m_removed.push_back(&handler); }
-    void RedrawConnectionMonitor() override { ++m_monitorRedraws; }
+    void RedrawConnectionMonitor() override
+    {
+        ++m_monitorRedraws;
+        if (m_onRedraw)
+            m_onRedraw();
+    }
+
+    // Called at each repaint of the Connection Monitor, which follows every change of a
+    // client's state.
+    std::function<void()> m_onRedraw;
 
     std::vector<CGOrQHandler*> m_windowUpdates;
     int m_allWindowUpdates = 0;
@@ -355,8 +452,62 @@ public:
     std::string m_directory = ".";
 };
 
+// A server event whose handling runs a function: what the function posts to the event handler
+// waits behind it, as behind a client's input.
+class CRunInHandling : public CGameEvent {
+public:
+    explicit CRunInHandling(std::function<void()> work) : m_work(std::move(work)) {}
+    void Dispatch(CGEHandler&) override { m_work(); }
+
+private:
+    std::function<void()> m_work;
+};
+
+// The lines the session writes on standard error for client input that it ignores, as
+// "<client>: <what>"; every other line goes on to standard error.
+class CIgnoredInputLines {
+public:
+    CIgnoredInputLines() { testing::internal::CaptureStderr(); }
+    ~CIgnoredInputLines() { Collect(false); }
+    CIgnoredInputLines(const CIgnoredInputLines&) = delete;
+    CIgnoredInputLines& operator=(const CIgnoredInputLines&) = delete;
+
+    // The lines since the last Clear.
+    std::vector<std::string> Lines()
+    {
+        Collect(true);
+        return m_lines;
+    }
+    void Clear()
+    {
+        Collect(true);
+        m_lines.clear();
+    }
+
+private:
+    void Collect(bool again)
+    {
+        static const std::string prefix = "varnex: ignored from client \"";
+        std::istringstream text(testing::internal::GetCapturedStderr());
+        for (std::string line; std::getline(text, line);) {
+            const size_t nameEnd = line.find("\": ", prefix.size());
+            if (line.rfind(prefix, 0) == 0 && nameEnd != std::string::npos)
+                m_lines.push_back(line.substr(prefix.size(), nameEnd - prefix.size()) + ": " +
+                                  line.substr(nameEnd + 3));
+            else
+                std::fprintf(stderr, "%s\n", line.c_str());
+        }
+        if (again)
+            testing::internal::CaptureStderr();
+    }
+
+    std::vector<std::string> m_lines;
+};
+
 // The session runtime on a running session (CSession) with recording hosts: what the session
 // asks of the application and of the windows is recorded, everything else is the session's own.
+// What the clients are sent is recorded by their connections (m_sent), the states they go
+// through by the Connection Monitor's repaints (m_states).
 class RunningSessionTest : public SessionFixtureBase {
 public:
     void SetUp() override
@@ -365,6 +516,7 @@ public:
         RegisterSessionClasses();
         m_sessionHost.m_directory = m_dir.Path();
         m_launchHost.m_directory = m_dir.Path();
+        m_windows.m_onRedraw = [this] { NoteStates(); };
         ResetSession();
     }
     void TearDown() override
@@ -372,6 +524,43 @@ public:
         EndSession();
         MessageTest::TearDown();
     }
+
+    // Runs the work as the session's event handler runs an event: what it posts is handled
+    // after it, in order, before Handle returns.
+    void Handle(std::function<void()> work)
+    {
+        m_session->PostEvent(std::make_unique<CRunInHandling>(std::move(work)));
+    }
+    // Opens the session's log "s1" in the fixture's directory.
+    CGameSafe& OpenLog()
+    {
+        m_session->GetSessionLog().Open(m_dir.Path(), "s1");
+        return m_session->GetSessionLog();
+    }
+
+    // The states the clients went through since the last ClearStates: (client index, state)
+    // for each change the Connection Monitor was repainted for.
+    void ClearStates()
+    {
+        m_states.clear();
+        m_knownStates.clear();
+        NoteStates();
+        m_states.clear();
+    }
+    void NoteStates()
+    {
+        const CPlayerArray& players = Matcher().GetPlayers();
+        for (int i = 0; i < players.GetSize(); ++i) {
+            const int32_t state = players.GetAt(i)->GetState();
+            if (size_t(i) >= m_knownStates.size())
+                m_knownStates.push_back(state);  // a new player: its state is where it starts
+            else if (m_knownStates[size_t(i)] != state)
+                m_states.emplace_back(i, state);
+            m_knownStates[size_t(i)] = state;
+        }
+    }
+    std::vector<std::pair<int, int32_t>> m_states;
+    std::vector<int32_t> m_knownStates;
 
     // A new session without players, connections or tables (the one before ends as the
     // application ends it).

@@ -1,4 +1,4 @@
-// The running questionnaire with players of the client matcher and recording services: what
+// The running questionnaire in a running session with players of its client matcher: what
 // each client is sent, the "Q." lines of the session data file, the address and payment files,
 // the release to Ready and the end of the run; forged answers change nothing.
 
@@ -24,12 +24,12 @@ namespace {
 
 constexpr int32_t kRun = 3;
 
-class QuesterRun : public SessionTest {
+class QuesterRun : public RunningSessionTest {
 public:
     void SetUp() override
     {
-        SessionTest::SetUp();
-        CMultiVarTable& tables = m_services.m_tables;
+        RunningSessionTest::SetUp();
+        CMultiVarTable& tables = SessionTables();
         tables.AddTable(g_tableClients);
         CVarTable* clients = tables.FindTable(g_tableClients);
         for (const std::string* name : {&g_varTreatmentNumber, &g_varFinalProfit})
@@ -48,7 +48,7 @@ public:
     {
         const std::vector<std::string> names = {"A:1", "B:1", "C:1"};
         Build(std::vector<std::string>(names.begin(), names.begin() + players));
-        CVarTable* clients = m_services.m_tables.FindTable(g_tableClients);
+        CVarTable* clients = SessionTables().FindTable(g_tableClients);
         for (int i = 0; i < players; ++i) {
             clients->AddRecord();
             CPlayer* player = Matcher().GetPlayers().GetAt(i);
@@ -57,6 +57,7 @@ public:
             player->SetSubjectIndex(i);
         }
         m_quester.SetId(kRun);
+        Session().GetEventHandler().AddHandler(&m_quester);
     }
     CPlayer& Player(int i) { return *Matcher().GetPlayers().GetAt(i); }
 
@@ -64,7 +65,7 @@ public:
     std::vector<int> ScreensSentTo(int client)
     {
         std::vector<int> screens;
-        for (const CSentEvent& sent : m_services.m_sent)
+        for (const CSentEvent& sent : m_sent)
             if (sent.clientIndex == client)
                 if (const auto* show = dynamic_cast<const CGEMSDoQuester*>(sent.event.get()))
                     screens.push_back(show->m_index);
@@ -89,13 +90,14 @@ public:
     }
     double Cell(const std::string& table, int record, const std::string& variable)
     {
-        const CVarTable* t = m_services.m_tables.FindTable(table);
+        const CVarTable* t = SessionTables().FindTable(table);
         CValueReal value;
         t->GetValue(t->FindColumn(variable), record, value);
         return value.GetValue();
     }
 
     EEXQuester m_quester;
+    CIgnoredInputLines m_ignored;
 };
 
 }  // namespace
@@ -113,7 +115,7 @@ TEST_F(QuesterRun, TwoClientsAnswerAFormAndTheAddressForm)
     m_quester.StartQuestionnaire();
     for (int client : {0, 1}) {
         // Its row, the tables, then (between the changes of the clients' rows) its screen.
-        const std::vector<std::string> sent = m_services.SentTo(client);
+        const std::vector<std::string> sent = SentTo(client);
         ASSERT_GE(sent.size(), 3u);
         EXPECT_EQ(sent[0], "CGEMS_PGX_DBModify");
         EXPECT_EQ(sent[1], "CGEMS_PGX_DBReplace");
@@ -125,51 +127,53 @@ TEST_F(QuesterRun, TwoClientsAnswerAFormAndTheAddressForm)
         EXPECT_EQ(Cell(g_tableParticipations, client, g_varClientNumber), client + 1);
         EXPECT_EQ(Cell(g_tableParticipations, client, g_varFinishedPeriod), 0);
     }
-    EXPECT_EQ(m_services.m_sessionFile, "");
+    EXPECT_EQ(m_sessionHost.m_sessionFile, "");
 
     // A answers with a quote, a line break and a tab; the form's name is the server's.
     Answer(0, 0, {"age", "name"}, {"30", "Al \"x\"\r\nY\tZ"});
     EXPECT_EQ(ScreensSentTo(0), (std::vector<int>{0, 1}));
-    EXPECT_EQ(m_services.m_sessionFile,
+    EXPECT_EQ(m_sessionHost.m_sessionFile,
               "s1\t3\tQ.Q1\tClientNumber\tSubject\tage\tname\n"
               "s1\t3\tQ.Q1\t1\t1\t30\tAl \\\"x\\\"\\r\\nY\tZ\n");
     // B's line holds the columns of both; A's row is not repeated.
-    m_services.m_sessionFile.clear();
+    m_sessionHost.m_sessionFile.clear();
     Answer(1, 0, {"name"}, {"Bo"});
-    EXPECT_EQ(m_services.m_sessionFile,
+    EXPECT_EQ(m_sessionHost.m_sessionFile,
               "s1\t3\tQ.Q1\tClientNumber\tSubject\tage\tname\n"
               "s1\t3\tQ.Q1\t2\t2\t-\tBo\n");
 
     // The address: the files with the address form's payment column; then the last screen
     // and the release.
-    m_services.m_sessionFile.clear();
+    m_sessionHost.m_sessionFile.clear();
     SendAddress(0, 1);
     // The run's "subjects" window follows the address.
-    EXPECT_EQ(m_services.m_tableChanges, std::vector<std::string>{"3 subjects"});
-    ASSERT_EQ(m_services.m_paymentWrites.size(), 1u);
-    ASSERT_EQ(m_services.m_paymentWrites[0].size(), 1u);
-    EXPECT_EQ(m_services.m_paymentWrites[0][0].title, "Profit");
-    EXPECT_EQ(m_services.m_paymentWrites[0][0].variable, "FinalProfit");
-    EXPECT_EQ(m_services.m_paymentWrites[0][0].step, 0.01);
+    EXPECT_EQ(m_windows.m_tableChanges, std::vector<std::string>{"3 subjects"});
+    ASSERT_EQ(m_sessionHost.m_paymentWrites.size(), 1u);
+    ASSERT_EQ(m_sessionHost.m_paymentWrites[0].size(), 1u);
+    EXPECT_EQ(m_sessionHost.m_paymentWrites[0][0].title, "Profit");
+    EXPECT_EQ(m_sessionHost.m_paymentWrites[0][0].variable, "FinalProfit");
+    EXPECT_EQ(m_sessionHost.m_paymentWrites[0][0].step, 0.01);
     EXPECT_EQ(Player(0).GetSubjectInfo().firstName, "Ann");
     EXPECT_EQ(ScreensSentTo(0), (std::vector<int>{0, 1, 2}));
-    EXPECT_EQ(m_services.m_sessionFile, "s1\t3\tQ.A\tClientNumber\tSubject\ns1\t3\tQ.A\t1\t1\n");
+    EXPECT_EQ(m_sessionHost.m_sessionFile, "s1\t3\tQ.A\tClientNumber\tSubject\ns1\t3\tQ.A\t1\t1\n");
     EXPECT_EQ(Player(0).GetState(), stateReady);
-    EXPECT_EQ(Player(0).GetHandler(), &m_defaultHandler);
+    EXPECT_EQ(Player(0).GetHandler(), &DefaultHandler());
     EXPECT_EQ(Cell(g_tableClients, 0, g_varTreatmentNumber), -1);
     EXPECT_EQ(Cell(g_tableParticipations, 0, g_varFinishedPeriod), 1);
     EXPECT_FALSE(m_quester.HasEnded());
 
     // Every address form sent gets the files written again; B's release ends the run.
     SendAddress(1, 1);
-    EXPECT_EQ(m_services.m_paymentWrites.size(), 2u);
+    EXPECT_EQ(m_sessionHost.m_paymentWrites.size(), 2u);
     EXPECT_EQ(Player(1).GetState(), stateReady);
     EXPECT_TRUE(m_quester.HasEnded());
-    EXPECT_EQ(m_services.m_endedHandlers, std::vector<CGOrQHandler*>{&m_quester});
-    EXPECT_NE(m_services.m_sessionFile.find("table 3 clients\ntable 3 treatments\n"
-                                            "table 3 sessionglobals\nend 3\n"),
+    // The run has left the running handlers, and the windows have let go of its tables.
+    EXPECT_EQ(&Session().GetEventHandler().FindHandler(kRun), &DefaultHandler());
+    EXPECT_EQ(m_windows.m_removed, std::vector<CGOrQHandler*>{&m_quester});
+    EXPECT_NE(m_sessionHost.m_sessionFile.find("table 3 clients\ntable 3 treatments\n"
+                                               "table 3 sessionglobals\nend 3\n"),
               std::string::npos);
-    EXPECT_TRUE(m_services.m_ignored.empty());
+    EXPECT_TRUE(m_ignored.Lines().empty());
     EXPECT_TRUE(m_ui.m_shown.empty());
 }
 
@@ -185,7 +189,7 @@ TEST_F(QuesterRun, ForgedAnswersChangeNothing)
     m_quester.GetScreens().Add(Form("End", false));
     Assign();
     m_quester.StartQuestionnaire();
-    const size_t sent = m_services.m_sent.size();
+    const size_t sent = m_sent.size();
 
     struct Case {
         const char* name;
@@ -215,12 +219,12 @@ TEST_F(QuesterRun, ForgedAnswersChangeNothing)
          "B: answers: the client is not in the questionnaire"},
     };
     for (const Case& c : cases) {
-        m_services.m_ignored.clear();
+        m_ignored.Clear();
         c.send();
-        EXPECT_EQ(m_services.m_ignored, std::vector<std::string>{c.ignored}) << c.name;
-        EXPECT_EQ(m_services.m_sent.size(), sent) << c.name;
-        EXPECT_EQ(m_services.m_sessionFile, "") << c.name;
-        EXPECT_TRUE(m_services.m_paymentWrites.empty()) << c.name;
+        EXPECT_EQ(m_ignored.Lines(), std::vector<std::string>{c.ignored}) << c.name;
+        EXPECT_EQ(m_sent.size(), sent) << c.name;
+        EXPECT_EQ(m_sessionHost.m_sessionFile, "") << c.name;
+        EXPECT_TRUE(m_sessionHost.m_paymentWrites.empty()) << c.name;
         EXPECT_EQ(Player(0).GetQuestionnaireScreen(), 0) << c.name;
         EXPECT_EQ(Player(1).GetQuestionnaireScreen(), 0) << c.name;
         EXPECT_EQ(Player(0).GetSubjectInfo().firstName, "") << c.name;
@@ -228,18 +232,18 @@ TEST_F(QuesterRun, ForgedAnswersChangeNothing)
     EXPECT_EQ(m_quester.GetAnswers().GetSize(), 0);
 
     // Fewer answers than questions: the answers before stay, the client stays.
-    m_services.m_ignored.clear();
+    m_ignored.Clear();
     auto* first = dynamic_cast<EEXQuesterQuestionnaire*>(m_quester.GetScreens().GetItem(0));
     first->children.Add(Question("name"));
     Answer(0, 0, {"age", "name"}, {"31"});
     EXPECT_EQ(Player(0).GetQuestionnaireScreen(), 0);
-    EXPECT_EQ(m_services.m_sessionFile, "");
+    EXPECT_EQ(m_sessionHost.m_sessionFile, "");
     Answer(0, 0, {"name", "age"}, {"Al", "32"});
     EXPECT_EQ(Player(0).GetQuestionnaireScreen(), 1);
-    EXPECT_EQ(m_services.m_sessionFile,
+    EXPECT_EQ(m_sessionHost.m_sessionFile,
               "s1\t3\tQ.Q1\tClientNumber\tSubject\tage\tname\n"
               "s1\t3\tQ.Q1\t1\t1\t32\tAl\n");
-    EXPECT_TRUE(m_services.m_ignored.empty());
+    EXPECT_TRUE(m_ignored.Lines().empty());
 }
 
 TEST_F(QuesterRun, ScreensThatAreSkippedOrEndTheRun)
@@ -254,7 +258,7 @@ TEST_F(QuesterRun, ScreensThatAreSkippedOrEndTheRun)
     EXPECT_EQ(Player(0).GetState(), stateReady);
     EXPECT_EQ(Player(1).GetState(), stateReady);
     EXPECT_TRUE(m_quester.HasEnded());
-    EXPECT_EQ(m_services.m_sessionFile,
+    EXPECT_EQ(m_sessionHost.m_sessionFile,
               "table 3 clients\ntable 3 treatments\ntable 3 sessionglobals\nend 3\n");
 }
 
@@ -270,8 +274,8 @@ TEST_F(QuesterRun, ParticipateSkipsFormsButNotTheLast)
     m_quester.StartQuestionnaire();
     EXPECT_EQ(ScreensSentTo(0), std::vector<int>{2});
     EXPECT_EQ(ScreensSentTo(1), std::vector<int>{2});
-    EXPECT_EQ(m_services.m_paymentWrites.size(), 1u);
-    EXPECT_EQ(m_services.m_sessionFile.substr(0, m_services.m_sessionFile.find("table")),
+    EXPECT_EQ(m_sessionHost.m_paymentWrites.size(), 1u);
+    EXPECT_EQ(m_sessionHost.m_sessionFile.substr(0, m_sessionHost.m_sessionFile.find("table")),
               "s1\t3\tQ.Q1\tClientNumber\tSubject\ns1\t3\tQ.Q1\t1\t1\n"
               "s1\t3\tQ.A\tClientNumber\tSubject\ns1\t3\tQ.A\t1\t1\n"
               "s1\t3\tQ.Q1\tClientNumber\tSubject\ns1\t3\tQ.Q1\t2\t2\n"
@@ -289,8 +293,10 @@ TEST_F(QuesterRun, ReconnectedClientGetsItsRowAndScreen)
     m_quester.StartQuestionnaire();
     CGEServerSocket* connection = Player(0).GetConnection();
     ASSERT_NE(connection, nullptr);
+    m_sent.clear();
     m_quester.ResendScreen(Player(0));
-    // Straight to the connection: the services see nothing more.
+    // Its row in "clients", then its screen, straight to its connection.
+    EXPECT_EQ(SentTo(0), (std::vector<std::string>{"CGEMS_PGX_DBModify", "CGEMSDoQuester"}));
     EXPECT_EQ(ScreensSentTo(0), std::vector<int>{0});
     EXPECT_EQ(m_quester.FindScreen("Q2"), 1);
     EXPECT_EQ(m_quester.TextToState("Q2"), stateQuestionnaire);

@@ -31,11 +31,11 @@ std::vector<std::string> Describe(const CGEMS_PGX_DBModify& message)
     return lines;
 }
 
-class ChangePropagation : public SessionTest {
+class ChangePropagation : public RunningSessionTest {
 public:
     void SetUp() override
     {
-        SessionTest::SetUp();
+        RunningSessionTest::SetUp();
         MakeTables();
     }
 
@@ -189,17 +189,16 @@ TEST_F(ChangePropagation, OnTheWireAWholeTableEntryCarriesNoValuesAndAnUnusedVar
 
 TEST_F(ChangePropagation, EachStepIsLoggedAndFlushedBeforeTheClientsAreTold)
 {
-    CGameSafe log;
-    log.Open(m_dir.Path(), "s1");
-    m_services.m_log = &log;
-    Matcher().GetPlayers().AddPlayer("pc1")->SetTreatmentNumber(4);
-    Matcher().GetPlayers().AddPlayer("pc2")->SetTreatmentNumber(4);
-    Matcher().GetPlayers().AddPlayer("pc3")->SetTreatmentNumber(5);
+    CGameSafe& log = OpenLog();
+    Build({"pc1", "pc2", "pc3"});
+    Matcher().GetPlayers().GetAt(0)->SetTreatmentNumber(4);
+    Matcher().GetPlayers().GetAt(1)->SetTreatmentNumber(4);
+    Matcher().GetPlayers().GetAt(2)->SetTreatmentNumber(5);
 
-    // When the clients' message goes out, a second reader of the open log already finds the
+    // When a client's message goes out, a second reader of the open log already finds the
     // step's record in it.
     std::vector<int> recordsWhenSent;
-    m_services.m_onSendToAll = [&](int32_t, const CGameEvent&) {
+    m_onSent = [&](const CSentEvent&) {
         int records = 0;
         ReadGameSafe(log.GetPath(), [&](CGameEvent&) { ++records; });
         recordsWhenSent.push_back(records);
@@ -213,8 +212,10 @@ TEST_F(ChangePropagation, EachStepIsLoggedAndFlushedBeforeTheClientsAreTold)
     m_values.AddRecord("logfile");
     LogAndSendChanges(m_values, 4, 2, m_clients);
     m_values.ClearChangeInfo();
+    m_onSent = nullptr;
 
-    EXPECT_EQ(recordsWhenSent, (std::vector<int>{1, 2, 3}));
+    // Both clients of treatment 4, at each step.
+    EXPECT_EQ(recordsWhenSent, (std::vector<int>{1, 1, 2, 2, 3, 3}));
     std::vector<std::string> logged;
     const CGameSafeReadResult result = ReadGameSafe(log.GetPath(), [&](CGameEvent& event) {
         const auto& modify = dynamic_cast<CGEMS_PGX_DBModify&>(event);
@@ -227,18 +228,22 @@ TEST_F(ChangePropagation, EachStepIsLoggedAndFlushedBeforeTheClientsAreTold)
                              "subjects change [0] {Profit=102}", "logfile add [0] {}"}));
     // Each client of treatment 4 got each of the three messages, the client of 5 none.
     const Lines three(3, "CGEMS_PGX_DBModify");
-    EXPECT_EQ(m_services.SentTo(0), three);
-    EXPECT_EQ(m_services.SentTo(1), three);
-    EXPECT_TRUE(m_services.SentTo(2).empty());
+    EXPECT_EQ(SentTo(0), three);
+    EXPECT_EQ(SentTo(1), three);
+    EXPECT_TRUE(SentTo(2).empty());
 }
 
 TEST_F(ChangePropagation, WithoutALogNothingIsWrittenAndTheClientsAreStillTold)
 {
+    Build({"pc1", "pc2"});
+    Matcher().GetPlayers().GetAt(1)->SetTreatmentNumber(4);
     Set("subjects", 0, "Profit", CValueReal(1));
     LogChanges(m_values, 4, 2);
     SendChangesToClients(m_values, 4, 2, m_clients);
-    ASSERT_EQ(m_services.m_sentToAll.size(), 1u);
-    EXPECT_EQ(m_services.m_sentToAll[0].clientIndex, 4);
+    EXPECT_FALSE(Session().GetSessionLog().IsOpen());
+    EXPECT_TRUE(SentTo(0).empty());
+    ASSERT_EQ(SentTo(1), Lines{"CGEMS_PGX_DBModify"});
+    EXPECT_EQ(m_sent[0].event->treatmentNumber, 4);
 }
 
 }  // namespace
