@@ -124,7 +124,7 @@ TEST_F(GameInputScreenTest, TheBackgroundsScreenTakesInputWhileTheStageUsesIt)
              auto input = t.StageDone("Bids", t.Item("Go"));
              input->m_modifications.Add(Modification("subjects", "Bid", 0, 12).release());
              input->m_modifications.Add(Modification("subjects", "Go", 0, 1).release());
-             t.m_game->OnStageDone(&t.Player(0), input.get());
+             t.Handle([&] { t.m_game->OnStageDone(&t.Player(0), input.get()); });
              return t.Cell("subjects", "Bid", 0) + " " + std::to_string(t.Player(0).GetState());
          },
          {"echo", "checker Go", "done 13", "changes", "unlock"},
@@ -134,7 +134,7 @@ TEST_F(GameInputScreenTest, TheBackgroundsScreenTakesInputWhileTheStageUsesIt)
          "c1: stage done: the box is not on the screen"},
         {"a chat line",
          [](GameInputScreenTest& t) {
-             t.m_game->OnChat(&t.Player(0), t.Chat("Talk", "hi").get());
+             t.Handle([&] { t.m_game->OnChat(&t.Player(0), t.Chat("Talk", "hi").get()); });
              return std::to_string(t.Records("chat")) + " " + t.Cell("chat", "Line", 0);
          },
          {"echo", "changes", "checker -1"},
@@ -146,7 +146,7 @@ TEST_F(GameInputScreenTest, TheBackgroundsScreenTakesInputWhileTheStageUsesIt)
          [](GameInputScreenTest& t) {
              auto select = t.Contract(ContractSelecte, "Offers", t.Button("Take"));
              select->m_recordIDs.Add(0);
-             t.m_game->OnContract(&t.Player(0), select.get());
+             t.Handle([&] { t.m_game->OnContract(&t.Player(0), select.get()); });
              return std::to_string(t.Player(0).GetState()) + " " + t.Cell("offers", "Buyer", 0);
          },
          // The buyer is no variable that a client shows: no changes go out.
@@ -168,7 +168,7 @@ TEST_F(GameInputScreenTest, TheBackgroundsScreenTakesInputWhileTheStageUsesIt)
              object->m_contextRecords.Add(0);
              input.m_plotObjects.push_back(std::move(object));
              input.m_modifications.Add(Modification("subjects", "X", 0, 3).release());
-             t.m_game->OnPlotInput(&t.Player(0), &input);
+             t.Handle([&] { t.m_game->OnPlotInput(&t.Player(0), &input); });
              return t.Cell("subjects", "X", 0);
          },
          {"echo", "checker -1", "changes", "unlock"},
@@ -185,11 +185,10 @@ TEST_F(GameInputScreenTest, TheBackgroundsScreenTakesInputWhileTheStageUsesIt)
             EXPECT_EQ(Sent(), WithIds(uses ? c.accepted : c.refused,
                                       {{"Go", Item("Go")}, {"Take", Button("Take")}}));
             if (uses) {
-                EXPECT_TRUE(m_services.m_ignored.empty());
+                EXPECT_TRUE(m_ignored.Lines().empty());
             } else {
-                ASSERT_EQ(m_services.m_ignored.size(), 1u);
-                EXPECT_EQ(m_services.m_ignored[0].rfind(c.refusal, 0), 0u)
-                    << m_services.m_ignored[0];
+                ASSERT_EQ(m_ignored.Lines().size(), 1u);
+                EXPECT_EQ(m_ignored.Lines()[0].rfind(c.refusal, 0), 0u) << m_ignored.Lines()[0];
             }
             // The other subject saw nothing of it but the changes.
             for (const std::string& name : Sent(1))
@@ -206,11 +205,11 @@ TEST_F(GameInputScreenTest, TheBackgroundsInletsServeEveryStage)
         RunTreatment(kBackgroundScreen, StageOverBackground(uses), true);
         auto message = Contract(ContractMake, "", Inlet("tick"));
         OneRecord(message->m_record, {{"Tick", new CValueReal(7)}});
-        m_game->OnContract(&Player(1), message.get());
+        Handle([&] { m_game->OnContract(&Player(1), message.get()); });
         EXPECT_EQ(Sent(1), (Names{"echo", "checker -1", "changes", "unlock"}));
         EXPECT_EQ(Records("contracts"), 1);
         EXPECT_EQ(Cell("contracts", "Tick", 0), "7");
-        EXPECT_TRUE(m_services.m_ignored.empty());
+        EXPECT_TRUE(m_ignored.Lines().empty());
         EXPECT_EQ(Player(1).GetState(), 13);
     }
 }
@@ -320,12 +319,12 @@ TEST_F(GameInputScreenTest, AListBoxEditsOnlyTheRecordsItShowsAndTheVariablesItE
         auto input = StageDone("Mine", Button("Save"));
         input->m_modifications.Add(
             Modification("contracts", c.variable, c.record, c.value).release());
-        m_game->OnStageDone(&Player(0), input.get());
+        Handle([&] { m_game->OnStageDone(&Player(0), input.get()); });
         EXPECT_EQ(Sent(), WithIds(c.sent, {{"Save", Button("Save")},
                                            {"At most 50", Checker("At most 50")}}));
         EXPECT_EQ(Cell("contracts", "Price", 0) + " " + Cell("contracts", "Price", 1), c.prices);
         EXPECT_EQ(Cell("contracts", "Owner", 0), "1");
-        EXPECT_EQ(m_services.m_ignored, c.refusal.empty() ? Names{} : Names{c.refusal});
+        EXPECT_EQ(m_ignored.Lines(), c.refusal.empty() ? Names{} : Names{c.refusal});
     }
 }
 
@@ -374,7 +373,7 @@ TEST_F(GameInputScreenTest, ColumnsTheScreenDoesNotEnterAreLeftOutAndToldOnce)
     for (int line = 0; line < 2; ++line) {
         auto chat = Chat("Talk", "hi " + std::to_string(line));
         chat->m_entry.SetValueByName("Owner", 0, CValueReal(3));
-        m_game->OnChat(&Player(1), chat.get());
+        Handle([&] { m_game->OnChat(&Player(1), chat.get()); });
     }
     EXPECT_EQ(Sent(1), (Names{"echo", "changes", "checker -1", "echo", "changes", "checker -1"}));
     EXPECT_EQ(Records("chat"), 2);
@@ -385,13 +384,13 @@ TEST_F(GameInputScreenTest, ColumnsTheScreenDoesNotEnterAreLeftOutAndToldOnce)
     OneRecord(offer->m_record, {{"Price", new CValueReal(40)},
                                 {"Seller", new CValueReal(9)},
                                 {"Note", new CValueString("x")}});
-    m_game->OnContract(&Player(1), offer.get());
+    Handle([&] { m_game->OnContract(&Player(1), offer.get()); });
     EXPECT_EQ(Records("contracts"), 1);
     EXPECT_EQ(Cell("contracts", "Price", 0), "40");
     EXPECT_EQ(Cell("contracts", "Seller", 0), "(none)");
     EXPECT_EQ(Cell("contracts", "Note", 0), "(none)");
     // Each column is told once, whatever the entries that carry it.
-    EXPECT_EQ(m_services.m_ignored,
+    EXPECT_EQ(m_ignored.Lines(),
               (Names{"c2: chat: the columns \"Owner\" are not entered on the screen in table "
                      "\"chat\"; they are left out (told once)",
                      "c2: contract: the columns \"Seller\", \"Note\" are not entered on the "
@@ -447,22 +446,22 @@ TEST_F(GameInputScreenTest, EveryEnteredValueKeepsItsItemsBounds)
         SCOPED_TRACE(c.name);
         std::unique_ptr<CValue> value(c.value);
         const std::string before = Cell("subjects", c.variable, c.client);
-        m_services.m_sent.clear();
-        m_services.m_ignored.clear();
+        m_sent.clear();
+        m_ignored.Clear();
         auto input = StageDone("Entry", Button("Keep"));
         // A value of the right kind beside it: nothing of a refused input is applied.
         input->m_modifications.Add(Modification("subjects", "Offer", c.client, 1).release());
         input->m_modifications.Add(
             new EEXDBModification("subjects", c.variable, c.client, CloneAs(value.get())));
-        m_game->OnStageDone(&Player(c.client), input.get());
+        Handle([&] { m_game->OnStageDone(&Player(c.client), input.get()); });
         const std::string client = c.client == 0 ? "c1: " : "c2: ";
         if (c.refusal.empty()) {
-            EXPECT_TRUE(m_services.m_ignored.empty()) << m_services.m_ignored[0];
+            EXPECT_TRUE(m_ignored.Lines().empty()) << m_ignored.Lines()[0];
             EXPECT_EQ(Sent(c.client),
                       (Names{"checker " + std::to_string(Button("Keep")), "changes", "unlock"}));
             EXPECT_EQ(Cell("subjects", c.variable, c.client), value->GetText());
         } else {
-            EXPECT_EQ(m_services.m_ignored, Names{client + prefix + c.refusal});
+            EXPECT_EQ(m_ignored.Lines(), Names{client + prefix + c.refusal});
             EXPECT_EQ(Sent(c.client), Names{"unlock"});
             EXPECT_EQ(Cell("subjects", c.variable, c.client), before);
         }
@@ -490,20 +489,20 @@ TEST_F(GameInputScreenTest, ABoundSeesTheValuesEnteredWithIt)
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string amountBefore = Cell("subjects", "Amount", 0);
-        m_services.m_sent.clear();
-        m_services.m_ignored.clear();
+        m_sent.clear();
+        m_ignored.Clear();
         auto input = StageDone("Entry", Button("Keep"));
         input->m_modifications.Add(
             new EEXDBModification("subjects", "Amount", 0, std::make_unique<CValueReal>(c.amount)));
         if (c.spend >= 0)
             input->m_modifications.Add(new EEXDBModification(
                 "subjects", "Spend", 0, std::make_unique<CValueReal>(c.spend)));
-        m_game->OnStageDone(&Player(0), input.get());
+        Handle([&] { m_game->OnStageDone(&Player(0), input.get()); });
         if (c.refusal.empty()) {
-            EXPECT_TRUE(m_services.m_ignored.empty()) << m_services.m_ignored[0];
+            EXPECT_TRUE(m_ignored.Lines().empty()) << m_ignored.Lines()[0];
             EXPECT_EQ(Cell("subjects", "Amount", 0), CValueReal(c.amount).GetText());
         } else {
-            EXPECT_EQ(m_services.m_ignored, Names{"c1: stage done: the value of " + c.refusal});
+            EXPECT_EQ(m_ignored.Lines(), Names{"c1: stage done: the value of " + c.refusal});
             EXPECT_EQ(Sent(0), Names{"unlock"});
             // Nothing of the refused input stays in the tables.
             EXPECT_EQ(Cell("subjects", "Amount", 0), amountBefore);
@@ -541,19 +540,19 @@ TEST_F(GameInputScreenTest, ContractEntriesAndChatLinesKeepTheirBoundsWhole)
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
-        m_services.m_sent.clear();
-        m_services.m_ignored.clear();
+        m_sent.clear();
+        m_ignored.Clear();
         const int contracts = Records("contracts");
         const int lines = Records("chat");
         if (c.prices.empty()) {
-            m_game->OnChat(&Player(0), Chat("Talk", c.line).get());
+            Handle([&] { m_game->OnChat(&Player(0), Chat("Talk", c.line).get()); });
         } else {
             auto offer = Contract(ContractMake, "Sell", Button("Offer"));
             Records(offer->m_record, "Price", c.prices);
-            m_game->OnContract(&Player(0), offer.get());
+            Handle([&] { m_game->OnContract(&Player(0), offer.get()); });
         }
         const bool accepted = c.refusal.empty();
-        EXPECT_EQ(m_services.m_ignored, accepted ? Names{} : Names{c.refusal});
+        EXPECT_EQ(m_ignored.Lines(), accepted ? Names{} : Names{c.refusal});
         EXPECT_EQ(Records("contracts"), contracts + (accepted ? int(c.prices.size()) : 0));
         EXPECT_EQ(Records("chat"), lines + (accepted && c.prices.empty() ? 1 : 0));
         if (!accepted) {

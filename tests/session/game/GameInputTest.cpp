@@ -16,7 +16,7 @@ public:
     void Run(int practice, int actual)
     {
         StartGameOf(TreatmentText(2, practice, actual, "", kOneStage), 2);
-        m_game->StartRepetition();
+        Handle([&] { m_game->StartRepetition(); });
     }
     // The id of the first element whose description is the text.
     int32_t ElementId(const std::string& description)
@@ -92,8 +92,8 @@ TEST_F(GameInputTest, AnErrorReportBecomesARecordOfLogfile)
     report.m_period = 3;  // the second actual period
     report.m_errorCode = 3011;
     report.m_errorParams = Params({active, -1, 2, 350});
-    m_services.m_windowUpdates.clear();
-    m_game->OnLogging(&Player(1), &report);
+    m_windows.m_windowUpdates.clear();
+    Handle([&] { m_game->OnLogging(&Player(1), &report); });
     const CVarTable* logfile = m_game->GetDatabase().FindTable("logfile");
     ASSERT_NE(logfile, nullptr);
     const int r = logfile->GetRecordCount() - 1;
@@ -109,14 +109,14 @@ TEST_F(GameInputTest, AnErrorReportBecomesARecordOfLogfile)
     EXPECT_EQ(Cell("logfile", "ErrorParam2", r), "2");
     EXPECT_EQ(Cell("logfile", "ErrorParam3", r), "350");
     EXPECT_EQ(Cell("logfile", "ErrorParam4", r), "(none)");
-    EXPECT_EQ(m_services.m_windowUpdates, std::vector<CGOrQHandler*>{m_game.get()});
+    EXPECT_EQ(m_windows.m_windowUpdates, std::vector<CGOrQHandler*>{m_game.get()});
 
     // A report with a flood of parameters keeps only the first ones as columns.
     CGESM_Logging flood;
     flood.m_errorCode = 7;
     for (int i = 0; i < 100000; ++i)
         flood.m_errorParams.Add(i);
-    m_game->OnLogging(&Player(0), &flood);
+    Handle([&] { m_game->OnLogging(&Player(0), &flood); });
     const int last = logfile->GetRecordCount() - 1;
     EXPECT_EQ(last, r + 1);
     EXPECT_EQ(Cell("logfile", "ErrorParam15", last), "15");

@@ -38,32 +38,25 @@ class GameInputTestBase : public GameTest {
 public:
     // Two subjects in the active state of the first stage of the first period of the treatment
     // of the background's lines and the stages (two periods).
-    // A game that ran before goes first, with its players and event handler. With check set
+    // The session starts the stage once both have reached state 12 before it.
+    // A game that ran before goes first, with its session. With check set
     // the treatment passes its check first, which decodes the items' layouts as a start does.
     void RunTreatment(const std::string& background, const std::string& stages, bool check = false)
     {
-        if (m_game) {
-            m_game.reset();
-            ResetMatcher();
-            m_eventHandler = std::make_unique<CSrvrGEHandler>(m_loop, m_matcher.get());
-            m_services.m_eventHandler = m_eventHandler.get();
-        }
+        if (m_game)
+            ResetGame();
         StartGameOf(TreatmentText(2, 0, 2, background, stages), 2);
         if (check) {
             CTreePosition position;
             ASSERT_EQ(m_game->Check(position), 1)
                 << (m_ui.m_shown.empty() ? "" : m_ui.m_shown.back());
         }
-        m_game->StartRepetition();
-        for (int i = 0; i < 2; ++i) {
-            CGEMMStateReached event(&Player(i), 1, m_game->GetPeriod(), 12, i);
-            m_game->OnStateReached(&Player(i), &event);
-        }
+        Handle([&] { m_game->StartRepetition(); });
         ASSERT_EQ(Player(0).GetState(), 13);
         ASSERT_EQ(Player(1).GetState(), 13);
-        m_services.m_sent.clear();
-        m_services.m_states.clear();
-        m_services.m_ignored.clear();
+        m_sent.clear();
+        ClearStates();
+        m_ignored.Clear();
     }
 
     // The id of the first element of kind T that fits.
@@ -133,7 +126,7 @@ public:
     std::vector<std::string> Sent(int client = 0) const
     {
         std::vector<std::string> names;
-        for (const CSentEvent& sent : m_services.m_sent) {
+        for (const CSentEvent& sent : m_sent) {
             if (sent.clientIndex != client)
                 continue;
             const CGameEvent* event = sent.event.get();

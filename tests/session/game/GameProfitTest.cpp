@@ -27,9 +27,9 @@ public:
     void Run(int practice, int actual, const std::string& background = "")
     {
         StartGameOf(TreatmentText(2, practice, actual, background, kTwoStages), 2);
-        m_game->StartRepetition();
-        m_services.m_sent.clear();
-        m_services.m_states.clear();
+        Handle([&] { m_game->StartRepetition(); });
+        m_sent.clear();
+        ClearStates();
     }
     void Set(const std::string& table, int record, const std::string& variable, double value)
     {
@@ -41,7 +41,7 @@ public:
     void NextPeriod()
     {
         CGEMMNextPeriod event(1, m_game->GetPeriod() + 1);
-        m_game->OnNextPeriod(nullptr, &event);
+        Handle([&] { m_game->OnNextPeriod(nullptr, &event); });
     }
     // Whether the change records list the variable of the record as changed.
     bool Changed(const std::string& table, int record, const std::string& variable)
@@ -69,7 +69,7 @@ public:
     std::vector<int32_t> ChangeStatesSentTo(int client) const
     {
         std::vector<int32_t> states;
-        for (const CSentEvent& sent : m_services.m_sent)
+        for (const CSentEvent& sent : m_sent)
             if (const auto* change = dynamic_cast<const CGEXXChangeState*>(sent.event.get());
                 change && sent.clientIndex == client)
                 states.push_back(change->newState);
@@ -114,7 +114,7 @@ TEST_F(GameProfitTest, TheTotalIsZeroInPracticeAndCarriesOverTheActualPeriods)
     EXPECT_TRUE(Changed("subjects", 0, "TotalProfit"));
 
     // Only the game's own clients.
-    Player(1).SetHandler(&m_defaultHandler);
+    Player(1).SetHandler(&DefaultHandler());
     Set("subjects", 1, "Profit", 6);
     m_game->UpdateTotalProfit(Player(1), m_game->GetPeriod());
     EXPECT_EQ(Cell("subjects", "TotalProfit", 1), "10");
@@ -128,7 +128,7 @@ struct CBankruptcyCase {
     // Which of showupfeeawaytext, showupfeeawayyestext, moneyawaytext, moneyawayyestext are set.
     const char* texts;
     bool bankrupt;
-    int32_t state;                    // the client's state afterwards (12 unchanged)
+    int32_t state;  // the client's state afterwards (13, the first stage's, unchanged)
     std::vector<int32_t> statesSent;  // CGEXXChangeState messages
     const char* investedAfter;
 };
@@ -137,7 +137,7 @@ TEST_F(GameProfitTest, BankruptcyAsksOrDecidesByTheTextsOfTheRules)
 {
     const std::vector<CBankruptcyCase> cases = {
         {"show-up fee would cover", 2, 10, 0, 4, 0, -6, "S...", true, 5, {5}, "0"},
-        {"show-up fee invested already", 2, 10, 0, 4, 1, -6, "S...", false, 12, {}, "1"},
+        {"show-up fee invested already", 2, 10, 0, 4, 1, -6, "S...", false, 13, {}, "1"},
         {"show-up fee taken without question",
          2,
          10,
@@ -152,7 +152,7 @@ TEST_F(GameProfitTest, BankruptcyAsksOrDecidesByTheTextsOfTheRules)
          "1"},
         {"show-up fee refused without question", 2, 10, 0, 4, 0, -6, "..M.", true, 7, {7}, "0"},
         {"rate 0: every loss is bankrupt", 0, 100, 50, 4, 1, -1, "S.M.", true, 8, {8}, "1"},
-        {"rate 0: no loss", 0, 0, 0, 0, 0, 0, "SYMY", false, 12, {}, "0"},
+        {"rate 0: no loss", 0, 0, 0, 0, 0, 0, "SYMY", false, 13, {}, "0"},
         {"more money asked", 2, 0, 0, 4, 0, -6, "SYM.", true, 8, {8}, "0"},
         {"more money decided, client not told", 2, 0, 0, 4, 0, -6, "SY.Y", true, 9, {}, "0"},
         {"no texts: out", 2, 0, 0, 4, 0, -6, "SY..", true, 10, {10}, "0"},
@@ -181,7 +181,8 @@ TEST_F(GameProfitTest, BankruptcyAsksOrDecidesByTheTextsOfTheRules)
                   c.investedAfter != std::string(c.invested != 0 ? "1" : "0"));
         // The other client is not touched.
         EXPECT_TRUE(ChangeStatesSentTo(Player(0).GetClientIndex()).empty());
-        EXPECT_TRUE(m_services.m_continued.empty());
+        // The subject's money stays: no other person continues in its place.
+        EXPECT_EQ(Cell("subjects", "TotalProfit", 1), std::to_string(int(c.total)));
         TearDown();
         SetUp();
     }
@@ -195,7 +196,8 @@ TEST_F(GameProfitTest, ABankruptSubjectHoldsTheNextPeriod)
     NextPeriod();
     EXPECT_EQ(m_game->GetPeriod(), 0);
     EXPECT_EQ(Player(0).GetState(), stateBancruptMoreAsk);
-    EXPECT_EQ(Player(1).GetState(), stateBeforeStage1);
+    // The other subject stays in the first stage.
+    EXPECT_EQ(Player(1).GetState(), 13);
 }
 
 struct CAnswerCase {
@@ -229,12 +231,12 @@ TEST_F(GameProfitTest, AnAnswerCountsOnlyForTheQuestionTheClientWasAsked)
         CGESMAnswerBancrupt answer;
         answer.m_showupfeeQuestion = c.showUpFeeQuestion;
         answer.m_answerYes = c.yes;
-        m_game->OnAnswerBancrupt(&Player(0), &answer);
+        Handle([&] { m_game->OnAnswerBancrupt(&Player(0), &answer); });
         EXPECT_EQ(Player(0).GetState(), c.stateAfter);
         EXPECT_EQ(Cell("clients", "ShowUpFeeInvested", client), c.investedAfter);
         const bool accepted = c.stateAfter != c.stateBefore;
         // Accepted: the answer comes back, then the new state.
-        const std::vector<std::string> sent = m_services.SentTo(client);
+        const std::vector<std::string> sent = SentTo(client);
         if (accepted) {
             ASSERT_GE(sent.size(), 2u);
             EXPECT_EQ(sent[0], "CGESMAnswerBancrupt");
@@ -251,15 +253,24 @@ TEST_F(GameProfitTest, AnAnswerCountsOnlyForTheQuestionTheClientWasAsked)
 TEST_F(GameProfitTest, TheEndOfABankruptcyMovesToTheLastStateAndMayResetTheMoney)
 {
     Run(0, 2);
+    for (int i = 0; i < 2; ++i) {
+        Set("subjects", i, "TotalProfit", 5);
+        Set("clients", Player(i).GetClientIndex(), "MoneyAdded", 3);
+    }
     Player(0).SetState(stateBancruptMoreNo);
-    m_game->EndBankruptcy(Player(0), false);
+    Handle([&] { m_game->EndBankruptcy(Player(0), false); });
     EXPECT_EQ(Player(0).GetState(), kLastState);
     EXPECT_EQ(ChangeStatesSentTo(0), std::vector<int32_t>{kLastState});
-    EXPECT_TRUE(m_services.m_continued.empty());
+    EXPECT_EQ(Cell("subjects", "TotalProfit", 0), "5");
+    EXPECT_EQ(Cell("clients", "MoneyAdded", Player(0).GetClientIndex()), "3");
+    // Another person continues in the place of subject 1: its money is set back to 0. (The
+    // first subject goes back to the stage, so that the period does not end.)
+    Player(0).SetState(13);
     Player(1).SetState(stateBancruptMoreYes);
-    m_game->EndBankruptcy(Player(1), true);
+    Handle([&] { m_game->EndBankruptcy(Player(1), true); });
     EXPECT_EQ(Player(1).GetState(), kLastState);
-    EXPECT_EQ(m_services.m_continued, std::vector<int>{1});
+    EXPECT_EQ(Cell("subjects", "TotalProfit", 1), "0");
+    EXPECT_EQ(Cell("clients", "MoneyAdded", Player(1).GetClientIndex()), "0");
 }
 
 TEST_F(GameProfitTest, ThePaymentIsTheShowUpFeeAndTheProfitsPlusTheMoneyAdded)
@@ -276,14 +287,14 @@ TEST_F(GameProfitTest, ThePaymentIsTheShowUpFeeAndTheProfitsPlusTheMoneyAdded)
     EXPECT_EQ(Cell("clients", "MoneyToPay", 1), "2");
     EXPECT_TRUE(Changed("clients", 0, "MoneyToPay"));
     // The rows of "clients" in the game's windows.
-    ASSERT_FALSE(m_services.m_tableChanges.empty());
-    EXPECT_EQ(m_services.m_tableChanges.back(),
+    ASSERT_FALSE(m_windows.m_tableChanges.empty());
+    EXPECT_EQ(m_windows.m_tableChanges.back(),
               "rows " + std::to_string(m_game->GetId()) + " clients");
 }
 
 TEST_F(GameProfitTest, EachPeriodChangeRewritesTheDumpAndKeepsThePreviousOne)
 {
-    m_services.m_sessionDataPath = "/data/s1.xls";
+    m_sessionHost.m_sessionDataPath = "/data/s1.xls";
     // A table that a program makes without a declaration goes into the dump too.
     Run(0, 3);
     m_game->GetDatabase().AddTable("extra");

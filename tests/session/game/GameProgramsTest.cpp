@@ -33,6 +33,8 @@ std::string Program(const std::string& options)
 class GameProgramsTest : public GameTest {
 public:
     // Three subjects; a user table "t" (3 records: owners 1, 2, 3) with the execution rule.
+    // The events the session posts wait from now on (HoldPostedEvents): the entries into the
+    // stage are driven by hand.
     void Run(const std::string& program, const std::string& execute)
     {
         const std::string background =
@@ -46,6 +48,7 @@ public:
                                   "-1;\n" +
                                       program + "\t}\n"),
                     3);
+        HoldPostedEvents();
         m_game->StartRepetition();
         CMultiVarTable& tables = m_game->GetDatabase();
         for (int i = 0; i < 3; ++i) {
@@ -239,10 +242,10 @@ TEST_F(GameProgramsTest, ExternalProgramsOnTheClientAreSentAndOnTheServerLogged)
         "\t\texternalprogram{\n\t\t\tcommandline = \"touch " +
             marker + "\";\n\t\t}\n",
         "WITHEACH");
-    m_services.m_sent.clear();
+    m_sent.clear();
     m_game->EnterStageAll(13);
     std::vector<std::string> commands;
-    for (const CSentEvent& sent : m_services.m_sent)
+    for (const CSentEvent& sent : m_sent)
         if (const auto* start = dynamic_cast<const CGEMS_PGX_StartExtProgram*>(sent.event.get()))
             commands.push_back(std::to_string(sent.clientIndex) + " " + start->m_commandLine + " " +
                                std::to_string(start->m_state));

@@ -75,7 +75,7 @@ TEST_F(GameRestoreTest, AReplayedTableSetLandsInTheGameTheOldTablesOrTheSession)
         {"unknown", "(none)", "(none)"},
     };
     Restore(2, 0, 3, kPoolTable);
-    CMultiVarTable& session = m_services.GetSessionTables();
+    CMultiVarTable& session = SessionTables();
     session.AddTable("sessiononly");
     session.AddRecord("sessiononly");
     int32_t period = 0;
@@ -114,7 +114,7 @@ TEST_F(GameRestoreTest, TheSecondPassOfARepetitionGoesOnWithItsPeriodNumbers)
     m_game->MergeDatabase(CGEMS_PGX_DBReplace(1, 4, logged));
     m_game->GetDatabase().SetContext1("globals", 0);
     m_game->GetDatabase().SetVariable("Profit", CValueReal(1), 0);  // a change before
-    m_services.m_sent.clear();
+    m_sent.clear();
 
     m_game->ResumeAfterRestore();
     EXPECT_EQ(m_game->GetRepetition(), 1);
@@ -124,7 +124,7 @@ TEST_F(GameRestoreTest, TheSecondPassOfARepetitionGoesOnWithItsPeriodNumbers)
     EXPECT_EQ(Cell("subjects", "Period", 0), "13");
     EXPECT_EQ(Cell("subjects", "Period", 1), "13");
     // The new numbers went out to the clients; the changes are cleared.
-    EXPECT_EQ(m_services.SentTo(0), std::vector<std::string>{"CGEMS_PGX_DBModify"});
+    EXPECT_EQ(SentTo(0), std::vector<std::string>{"CGEMS_PGX_DBModify"});
     EXPECT_EQ(m_game->GetDatabase().GetChangeInfo().GetSize(), 0);
 }
 
@@ -144,12 +144,12 @@ TEST_F(GameRestoreTest, TheFirstPassKeepsItsNumbersAndClearsTheChanges)
         } else {
             tables.RemoveTable("globals");
         }
-        m_services.m_sent.clear();
+        m_sent.clear();
         m_game->ResumeAfterRestore();
         EXPECT_EQ(m_game->GetRepetition(), c.expected);
         EXPECT_EQ(m_game->GetGenParam().numpracticeperiods, 1);
         EXPECT_EQ(tables.GetChangeInfo().GetSize(), 0);
-        EXPECT_TRUE(m_services.m_sent.empty());
+        EXPECT_TRUE(m_sent.empty());
     }
 }
 
@@ -187,11 +187,11 @@ public:
     {
         GameTest::SetUp();
         StartGameOf(TreatmentText(2, 0, 2, "", kTwoStages), 2);
-        m_game->StartRepetition();
+        Handle([&] { m_game->StartRepetition(); });
         // Both in the first stage, where nothing moves them on by itself.
         Player(0).SetState(13);
         Player(1).SetState(13);
-        m_services.m_sent.clear();
+        m_sent.clear();
     }
     // A later event of the game in the context (globals 0, subjects of the subject).
     std::unique_ptr<CLaterEvent> Later(int subject, int32_t kind, const char* seconds,
@@ -217,8 +217,7 @@ TEST_F(GameLaterTest, ARepeatingProgramRunsInItsContextAndReturnsItsSeconds)
     // The seconds are evaluated after the program, in the same context.
     EXPECT_EQ(m_game->OnLaterEvent(*repeat), 5.0);
     // The change went out to the clients at once.
-    EXPECT_EQ(m_services.SentTo(1),
-              (std::vector<std::string>{"CGEMS_PGX_DBModify", "CGEMS_PGX_DBModify"}));
+    EXPECT_EQ(SentTo(1), (std::vector<std::string>{"CGEMS_PGX_DBModify", "CGEMS_PGX_DBModify"}));
 
     auto once = Later(0, laterRunOnce, "2.5", "Profit = 7;");
     EXPECT_EQ(m_game->OnLaterEvent(*once), -1.0);
@@ -228,13 +227,13 @@ TEST_F(GameLaterTest, ARepeatingProgramRunsInItsContextAndReturnsItsSeconds)
 TEST_F(GameLaterTest, ALaterProgramMovesSubjectsOutOfTheirStage)
 {
     auto leave = Later(1, laterRunOnce, "1", "LeaveStage = 1;");
-    m_services.m_posted.clear();
-    m_game->OnLaterEvent(*leave);
+    m_windows.m_windowUpdates.clear();
+    Handle([&] { m_game->OnLaterEvent(*leave); });
     EXPECT_EQ(Player(1).GetState(), 14);
     EXPECT_EQ(Player(0).GetState(), 13);
-    // The scheduler ticks after the program.
-    ASSERT_FALSE(m_services.m_posted.empty());
-    EXPECT_STREQ(m_services.m_posted.back()->GetRuntimeClass()->m_lpszClassName, "CGEMMSchedule");
+    // The scheduler ticks after the program: its tick refreshes the session's table windows.
+    ASSERT_FALSE(m_windows.m_windowUpdates.empty());
+    EXPECT_EQ(m_windows.m_windowUpdates.back(), nullptr);
 }
 
 TEST_F(GameLaterTest, TheServersTimerRunsTheGamesLaterProgramsUntilItsEnd)
@@ -253,7 +252,7 @@ TEST_F(GameLaterTest, TheServersTimerRunsTheGamesLaterProgramsUntilItsEnd)
     // Due at 1 s, then every 2 s: 1, 3 and 5.
     EXPECT_EQ(Cell("globals", "Count"), "3");
     // The next period drops the game's later programs.
-    m_game->NextPeriod();
+    Handle([&] { m_game->NextPeriod(); });
     EXPECT_TRUE(m_eventHandler->GetLaterEvents().IsEmpty());
 }
 

@@ -135,12 +135,12 @@ TEST_F(GameStageDoneTest, AButtonInputIsCheckedAnsweredAndEndsTheStage)
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
-        m_services.m_sent.clear();
+        m_sent.clear();
         auto input = StageDone("Offer", ok);
         input->m_modifications.Add(Modification("subjects", "Offer", 0, c.offer).release());
         for (int32_t id : c.accepted)
             input->m_IDsOfAcceptedCheckers.Add(id);
-        m_game->OnStageDone(&Player(0), input.get());
+        Handle([&] { m_game->OnStageDone(&Player(0), input.get()); });
         EXPECT_EQ(Sent(), c.sent);
         EXPECT_EQ(Cell("subjects", "Offer", 0), c.offerCell);
         EXPECT_EQ(Player(0).GetState(), c.state);
@@ -148,7 +148,7 @@ TEST_F(GameStageDoneTest, AButtonInputIsCheckedAnsweredAndEndsTheStage)
     // The button's program ran once, in the subject's record.
     EXPECT_EQ(Cell("subjects", "Pressed", 0), "45");
     EXPECT_EQ(Cell("subjects", "Pressed", 1), "0");
-    EXPECT_TRUE(m_services.m_ignored.empty());
+    EXPECT_TRUE(m_ignored.Lines().empty());
 }
 
 // A checker the subject accepted passes whatever its message offers, in every kind of input
@@ -173,7 +173,9 @@ TEST_F(GameStageDoneTest, AnAcceptedCheckerPassesThoughItsMessageOffersNoAccepta
              return input;
          },
          [&](CGESM_PGX_ButtonPressed& input) {
-             m_game->OnStageDone(&Player(0), &static_cast<CGESM_PGX_StageDone&>(input));
+             Handle([&] {
+                 m_game->OnStageDone(&Player(0), &static_cast<CGESM_PGX_StageDone&>(input));
+             });
          },
          [&] { return Cell("subjects", "Offer", 0); },
          "0",
@@ -186,7 +188,8 @@ TEST_F(GameStageDoneTest, AnAcceptedCheckerPassesThoughItsMessageOffersNoAccepta
              return input;
          },
          [&](CGESM_PGX_ButtonPressed& input) {
-             m_game->OnContract(&Player(0), &static_cast<CGESM_PGX_Contract&>(input));
+             Handle(
+                 [&] { m_game->OnContract(&Player(0), &static_cast<CGESM_PGX_Contract&>(input)); });
          },
          [&] { return std::to_string(Records("contracts")); },
          "0",
@@ -195,7 +198,7 @@ TEST_F(GameStageDoneTest, AnAcceptedCheckerPassesThoughItsMessageOffersNoAccepta
          {"Not that"},
          [&]() -> std::unique_ptr<CGESM_PGX_ButtonPressed> { return Chat("bad"); },
          [&](CGESM_PGX_ButtonPressed& input) {
-             m_game->OnChat(&Player(0), &static_cast<CGESM_PGX_Chat&>(input));
+             Handle([&] { m_game->OnChat(&Player(0), &static_cast<CGESM_PGX_Chat&>(input)); });
          },
          [&] { return std::to_string(Records("chat")); },
          "0",
@@ -211,11 +214,8 @@ TEST_F(GameStageDoneTest, AnAcceptedCheckerPassesThoughItsMessageOffersNoAccepta
             accepted->m_IDsOfAcceptedCheckers.Add(Checker(checker));
         c.send(*accepted);
         EXPECT_EQ(c.kept(), c.after);
-        EXPECT_TRUE(m_services.m_ignored.empty());
-        m_game.reset();
-        ResetMatcher();
-        m_eventHandler = std::make_unique<CSrvrGEHandler>(m_loop, m_matcher.get());
-        m_services.m_eventHandler = m_eventHandler.get();
+        EXPECT_TRUE(m_ignored.Lines().empty());
+        ResetGame();
     }
 }
 
@@ -256,7 +256,7 @@ TEST_F(GameStageDoneTest, WhatEndsTheStageAndWhatRuns)
         }
         auto input = StageDone("Offer", element);
         input->m_modifications.Add(Modification("subjects", "Go", 1, 7).release());
-        m_game->OnStageDone(&Player(1), input.get());
+        Handle([&] { m_game->OnStageDone(&Player(1), input.get()); });
         Names expected;
         for (const std::string& name : c.sent)
             expected.push_back(name.starts_with("checker ") ? "checker " + std::to_string(element)
@@ -265,10 +265,7 @@ TEST_F(GameStageDoneTest, WhatEndsTheStageAndWhatRuns)
         EXPECT_EQ(Cell("subjects", "Go", 1), "7");
         EXPECT_EQ(Player(1).GetState(), c.state);
         EXPECT_EQ(Cell("subjects", "Pressed", 1), "0");
-        m_game.reset();
-        ResetMatcher();
-        m_eventHandler = std::make_unique<CSrvrGEHandler>(m_loop, m_matcher.get());
-        m_services.m_eventHandler = m_eventHandler.get();
+        ResetGame();
     }
 }
 
@@ -286,21 +283,21 @@ TEST_F(GameStageDoneTest, AnInputOutsideTheGateGetsOnlyItsUnlock)
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
-        m_services.m_sent.clear();
+        m_sent.clear();
         auto input = StageDone("Offer", Button("OK"));
         input->m_state = c.state;
         input->m_period += c.periodOffset;
         input->m_modifications.Add(Modification("subjects", "Offer", 0, 10).release());
-        m_game->OnStageDone(&Player(0), input.get());
+        Handle([&] { m_game->OnStageDone(&Player(0), input.get()); });
         EXPECT_EQ(Sent(), Names{"unlock"});
         EXPECT_EQ(Cell("subjects", "Offer", 0), "0");
     }
     // A waiting state never takes input.
-    m_services.SetClientState(Player(0), 14);
-    m_services.m_sent.clear();
+    Session().SetClientState(Player(0), 14);
+    m_sent.clear();
     auto input = StageDone("Offer", Button("OK"));
     input->m_state = 14;
-    m_game->OnStageDone(&Player(0), input.get());
+    Handle([&] { m_game->OnStageDone(&Player(0), input.get()); });
     EXPECT_EQ(Sent(), Names{"unlock"});
 }
 
@@ -337,16 +334,16 @@ TEST_F(GameStageDoneTest, AHostileInputChangesNothingAndIsLogged)
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
-        m_services.m_sent.clear();
-        m_services.m_ignored.clear();
+        m_sent.clear();
+        m_ignored.Clear();
         auto input = StageDone("Offer", c.button == -2 ? ok : c.button);
         if (c.box != -2)
             input->m_windowID = c.box;
         input->m_modifications.Add(Modification("subjects", "Offer", 0, 10).release());
         input->m_modifications.Add(Modification(c.table, c.variable, c.record, 99).release());
-        m_game->OnStageDone(&Player(0), input.get());
+        Handle([&] { m_game->OnStageDone(&Player(0), input.get()); });
         EXPECT_EQ(Sent(), Names{"unlock"});
-        EXPECT_EQ(m_services.m_ignored, Names{c.logged});
+        EXPECT_EQ(m_ignored.Lines(), Names{c.logged});
         EXPECT_EQ(Cell("subjects", "Offer", 0), "0");
         EXPECT_EQ(Cell("subjects", "Offer", 1), "0");
         EXPECT_EQ(Cell("subjects", "Profit", 0), "0");
@@ -363,7 +360,7 @@ TEST_F(GameStageDoneTest, ContractsAreMadeSelectedAndDeclined)
     // Two records in one entry: both appended, both handed to the button's program.
     auto make = Contract(ContractMake, "Market", sell);
     Records(make->m_record, "Price", {30, 120});
-    m_game->OnContract(&Player(0), make.get());
+    Handle([&] { m_game->OnContract(&Player(0), make.get()); });
     EXPECT_EQ(Sent(), (Names{"echo", "checker " + std::to_string(sell), "checker -1", "done 13",
                              "changes", "unlock"}));
     EXPECT_EQ(Records("contracts"), 2);
@@ -376,30 +373,37 @@ TEST_F(GameStageDoneTest, ContractsAreMadeSelectedAndDeclined)
     EXPECT_EQ(Player(0).GetState(), 14);
 
     // A checker objection appends nothing, and "__" does not stay behind.
-    m_services.m_sent.clear();
+    m_sent.clear();
     auto refused = Contract(ContractMake, "Market", sell);
     Records(refused->m_record, "Price", {10, -5});
-    m_game->OnContract(&Player(1), refused.get());
+    Handle([&] { m_game->OnContract(&Player(1), refused.get()); });
     EXPECT_EQ(Sent(1), (Names{"echo", "checker " + std::to_string(Checker("Positive")), "unlock"}));
     EXPECT_EQ(Records("contracts"), 2);
     EXPECT_EQ(m_game->GetDatabase().FindTable("__"), nullptr);
 
     // A selection: the list box's condition drops record 1 silently; record 0 is taken.
     const int32_t buy = Button("Buy");
-    m_services.m_sent.clear();
+    m_sent.clear();
     auto dropped = Contract(ContractSelecte, "List", buy);
     dropped->m_recordIDs.Add(1);
-    m_game->OnContract(&Player(1), dropped.get());
+    Handle([&] { m_game->OnContract(&Player(1), dropped.get()); });
     EXPECT_EQ(Sent(1), (Names{"echo", "unlock"}));
     EXPECT_EQ(Cell("contracts", "Buyer", 1), "0");
-    m_services.m_sent.clear();
+    m_sent.clear();
     auto select = Contract(ContractSelecte, "List", buy);
     select->m_recordIDs.Add(0);
+    // Both subjects are then done with the stage: what the session posts waits, so that the
+    // period's contracts can be looked at before the next period begins.
+    HoldPostedEvents();
+    const int32_t period = m_game->GetPeriod();
     m_game->OnContract(&Player(1), select.get());
     EXPECT_EQ(Sent(1),
               (Names{"echo", "checker " + std::to_string(buy), "done 13", "changes", "unlock"}));
     EXPECT_EQ(Cell("contracts", "Buyer", 0), "2");
     EXPECT_EQ(Player(1).GetState(), 14);
+    m_loop.RunPending();
+    EXPECT_EQ(m_game->GetPeriod(), period + 1);
+    EXPECT_EQ(Player(1).GetState(), 13);
 }
 
 TEST_F(GameStageDoneTest, ADeclinedContractIsSentAndLoggedBeforeTheUnlock)
@@ -408,7 +412,7 @@ TEST_F(GameStageDoneTest, ADeclinedContractIsSentAndLoggedBeforeTheUnlock)
     auto decline = Contract(ContractNoSelect, "", Button("No deal"));
     decline->m_userTime = 17;
     decline->m_eventTime = 4.5;
-    m_game->OnContract(&Player(0), decline.get());
+    Handle([&] { m_game->OnContract(&Player(0), decline.get()); });
     EXPECT_EQ(Cell("subjects", "TimeFirstOfferCancel", 0), "17");
     EXPECT_EQ(Cell("subjects", "DeclineEvent", 0), "4.5");
     EXPECT_EQ(Sent(), (Names{"echo", "done 13", "changes", "unlock"}));
@@ -467,15 +471,15 @@ TEST_F(GameStageDoneTest, HostileContractsChangeNothing)
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
-        m_services.m_sent.clear();
-        m_services.m_ignored.clear();
+        m_sent.clear();
+        m_ignored.Clear();
         auto input = Contract(c.action, c.box, c.button);
         Records(input->m_record, c.variable, {5});
         for (int32_t id : c.recordIds)
             input->m_recordIDs.Add(id);
-        m_game->OnContract(&Player(0), input.get());
+        Handle([&] { m_game->OnContract(&Player(0), input.get()); });
         EXPECT_EQ(Sent(), Names{"unlock"});
-        EXPECT_EQ(m_services.m_ignored, Names{c.logged});
+        EXPECT_EQ(m_ignored.Lines(), Names{c.logged});
         EXPECT_EQ(Records("contracts"), 0);
         EXPECT_EQ(Player(0).GetState(), 13);
     }
@@ -485,16 +489,16 @@ TEST_F(GameStageDoneTest, AChatLineIsAppendedWhenItsCheckersPass)
 {
     Run();
     auto chat = Chat("hello");
-    m_game->OnChat(&Player(1), chat.get());
+    Handle([&] { m_game->OnChat(&Player(1), chat.get()); });
     // The checker message comes after the changes; a chat line is never unlocked.
     EXPECT_EQ(Sent(1), (Names{"echo", "changes", "checker -1"}));
     EXPECT_EQ(Records("chat"), 1);
     EXPECT_EQ(Cell("chat", "Line", 0), "hello");
     EXPECT_EQ(Player(1).GetState(), 13);
 
-    m_services.m_sent.clear();
+    m_sent.clear();
     chat->m_entry.SetValueByName("Line", 0, CValueString("bad"));
-    m_game->OnChat(&Player(1), chat.get());
+    Handle([&] { m_game->OnChat(&Player(1), chat.get()); });
     EXPECT_EQ(Sent(1), (Names{"echo", "checker " + std::to_string(Checker("Not that"))}));
     EXPECT_EQ(Records("chat"), 1);
 }
@@ -507,19 +511,19 @@ TEST_F(GameStageDoneTest, APlotInputWithoutPlotObjectsAppliesNothing)
     input.m_state = 13;
     input.m_doUnlock = 1;
     input.m_modifications.Add(Modification("subjects", "Offer", 0, 3).release());
-    m_game->OnPlotInput(&Player(0), &input);
+    Handle([&] { m_game->OnPlotInput(&Player(0), &input); });
     EXPECT_EQ(Sent(), (Names{"echo", "checker -1", "unlock"}));
     EXPECT_EQ(Cell("subjects", "Offer", 0), "0");
     EXPECT_EQ(Player(0).GetState(), 13);
 
     // A plot object of an element that is no plot input of the screen is refused.
-    m_services.m_sent.clear();
+    m_sent.clear();
     auto object = std::make_unique<EEXPlotObjectInput>();
     object->m_elementID = Button("OK");
     input.m_plotObjects.push_back(std::move(object));
-    m_game->OnPlotInput(&Player(0), &input);
+    Handle([&] { m_game->OnPlotInput(&Player(0), &input); });
     EXPECT_EQ(Sent(), Names{"unlock"});
-    ASSERT_EQ(m_services.m_ignored.size(), 1u);
+    ASSERT_EQ(m_ignored.Lines().size(), 1u);
     EXPECT_EQ(Cell("subjects", "Offer", 0), "0");
 }
 

@@ -1,6 +1,6 @@
 // The stage machine of a running treatment: start rules, single entry, timeouts, the variables
-// that move subjects and the state texts. The services record the states and messages; the
-// reactions to reached states are driven by hand.
+// that move subjects and the state texts. The connections record the messages; the events the
+// session posts wait in its queue, so the reactions to reached states are driven by hand.
 
 #include "GameTestSupport.h"
 
@@ -19,12 +19,15 @@ std::string Stage(const std::string& name, const std::string& options,
 
 class GameStagesTest : public GameTest {
 public:
-    // Starts the game and its first period: every client in state 12.
+    // Starts the game and its first period: every client in state 12. The events that the
+    // session posts wait from now on (HoldPostedEvents): the reactions to reached states are
+    // driven by hand.
     void Run(const std::string& stages, int players, const std::string& background = "")
     {
         StartGameOf(TreatmentText(players, 0, 2, background, stages), players);
+        HoldPostedEvents();
         m_game->StartRepetition();
-        m_services.m_sent.clear();
+        m_sent.clear();
     }
     void Reached(int player, int32_t state)
     {
@@ -35,7 +38,7 @@ public:
     std::vector<int32_t> GoStages(int client) const
     {
         std::vector<int32_t> states;
-        for (const CSentEvent& sent : m_services.m_sent)
+        for (const CSentEvent& sent : m_sent)
             if (const auto* go = dynamic_cast<const CGEMS_PGX_GoStage*>(sent.event.get());
                 go && sent.clientIndex == client)
                 states.push_back(go->m_state);
@@ -50,10 +53,10 @@ TEST_F(GameStagesTest, AStageThatWaitsForAllStartsOnlyWhenEverybodyWaits)
               "\t\tprogram{\n\t\t\ttable = globals;\n\t\t\tdo{\n\t\t\t\tEntered = Entered + 1;"
               "\n\t\t\t}\n\t\t}\n"),
         2);
-    m_services.SetClientState(Player(1), 0);
+    Session().SetClientState(Player(1), 0);
     Reached(0, 12);
     EXPECT_EQ(States(), (std::vector<int32_t>{12, 0}));
-    m_services.SetClientState(Player(1), 12);
+    Session().SetClientState(Player(1), 12);
     Reached(1, 12);
     EXPECT_EQ(States(), (std::vector<int32_t>{13, 13}));
     EXPECT_EQ(GoStages(0), std::vector<int32_t>{13});
@@ -137,11 +140,11 @@ TEST_F(GameStagesTest, SingleEntryLetsOneSubjectOfAGroupIntoTheChainAtATime)
     // The lower "Priority" enters first: subject 2.
     EXPECT_EQ(States(), (std::vector<int32_t>{12, 13}));
     // Leaving the head for the continuation keeps the place.
-    m_services.SetClientState(Player(1), 14);
+    Session().SetClientState(Player(1), 14);
     m_game->TryAdvance(14, &Player(1));
     EXPECT_EQ(States(), (std::vector<int32_t>{12, 15}));
     // Leaving the last stage of the chain frees it.
-    m_services.SetClientState(Player(1), 16);
+    Session().SetClientState(Player(1), 16);
     m_game->TryAdvance(16, &Player(1));
     EXPECT_EQ(States(), (std::vector<int32_t>{13, 16}));
 }

@@ -207,7 +207,7 @@ TEST_F(GameTest, InitTablesSharesTheSessionTablesAndCleanupGivesThemBack)
     StartGameOf(
         TreatmentText(2, 0, 1, "\t\ttable pool{\n\t\t\tlifetime = SESSION;\n\t\t}\n", kTwoStages),
         2);
-    CMultiVarTable& session = m_services.GetSessionTables();
+    CMultiVarTable& session = SessionTables();
     m_game->InitTables();
     CMultiVarTable& tables = m_game->GetDatabase();
     EXPECT_EQ(tables.GetNumSubjects(), 2);
@@ -247,7 +247,7 @@ struct CPeriodSeen {
 TEST_F(GameTest, TwoPracticeAndThreeActualPeriodsCountFromMinusOneAndRotateTheOldTables)
 {
     StartGameOf(TreatmentText(2, 2, 3, "", kTwoStages), 2);
-    m_game->StartRepetition();
+    Handle([&] { m_game->StartRepetition(); });
     std::vector<CPeriodSeen> seen;
     auto look = [&] {
         seen.push_back({Cell("globals", "Period"), Cell("globals", "NumPeriods"),
@@ -259,10 +259,10 @@ TEST_F(GameTest, TwoPracticeAndThreeActualPeriodsCountFromMinusOneAndRotateTheOl
         EXPECT_EQ(Cell("subjects", "Period", 1), seen.back().globals);
         // A late or repeated request changes nothing.
         CGEMMNextPeriod stale(1, next - 1);
-        m_game->OnNextPeriod(nullptr, &stale);
+        Handle([&] { m_game->OnNextPeriod(nullptr, &stale); });
         EXPECT_EQ(m_game->GetPeriod(), next - 1);
         CGEMMNextPeriod event(1, next);
-        m_game->OnNextPeriod(nullptr, &event);
+        Handle([&] { m_game->OnNextPeriod(nullptr, &event); });
         look();
     }
     const std::vector<std::string> globals = {"-1", "0", "1", "2", "3"};
@@ -274,34 +274,36 @@ TEST_F(GameTest, TwoPracticeAndThreeActualPeriodsCountFromMinusOneAndRotateTheOl
         EXPECT_EQ(seen[i].summary, summary[i]) << i;
         EXPECT_EQ(seen[i].oldSubjects, old[i]) << i;
     }
-    // Every client was told of each period, in state 12 before the first stage.
-    EXPECT_EQ(Player(0).GetState(), 12);
+    // Every client was told of each period and, once all were in state 12, the first stage
+    // began.
+    EXPECT_EQ(Player(0).GetState(), 13);
     EXPECT_EQ(Player(1).GetPeriod(), 4);
     // The period tables of every period but the last so far went to the session data file.
     int globalsWritten = 0;
-    for (size_t at = m_services.m_sessionFile.find("table 1 globals\n"); at != std::string::npos;
-         at = m_services.m_sessionFile.find("table 1 globals\n", at + 1))
+    for (size_t at = m_sessionHost.m_sessionFile.find("table 1 globals\n"); at != std::string::npos;
+         at = m_sessionHost.m_sessionFile.find("table 1 globals\n", at + 1))
         ++globalsWritten;
     EXPECT_EQ(globalsWritten, 4);
     EXPECT_EQ(Cell("participations", "FinishedPeriod", 0), "2");
     EXPECT_EQ(Cell("participations", "StartInPeriod", 1), "-1");
 
     // The end: every declared table, the end line, the clients released, the game ended.
-    m_services.m_sessionFile.clear();
+    m_sessionHost.m_sessionFile.clear();
     CGEMMNextPeriod end(1, 5);
-    m_game->OnNextPeriod(nullptr, &end);
-    EXPECT_NE(m_services.m_sessionFile.find("table 1 summary\n"), std::string::npos);
-    EXPECT_TRUE(m_services.m_sessionFile.ends_with("end 1\n")) << m_services.m_sessionFile;
-    EXPECT_EQ(m_services.m_endedHandlers, std::vector<CGOrQHandler*>{m_game.get()});
+    Handle([&] { m_game->OnNextPeriod(nullptr, &end); });
+    EXPECT_NE(m_sessionHost.m_sessionFile.find("table 1 summary\n"), std::string::npos);
+    EXPECT_TRUE(m_sessionHost.m_sessionFile.ends_with("end 1\n")) << m_sessionHost.m_sessionFile;
+    EXPECT_EQ(m_windows.m_removed, std::vector<CGOrQHandler*>{m_game.get()});
+    EXPECT_EQ(m_eventHandler->GetHandlerCount(), 0);
     EXPECT_EQ(Player(0).GetState(), 1);
-    EXPECT_EQ(Player(0).GetHandler(), &m_defaultHandler);
+    EXPECT_EQ(Player(0).GetHandler(), &DefaultHandler());
     EXPECT_EQ(m_game->GetDatabase().GetTableCount(), 0);
 }
 
 TEST_F(GameTest, StopAfterThisPeriodEndsTheTreatmentAndSkipsTheRepetition)
 {
     StartGameOf(TreatmentText(2, 0, 3, "", kTwoStages), 2);
-    m_game->StartRepetition();
+    Handle([&] { m_game->StartRepetition(); });
     m_eventHandler->ToggleStopAfterThisPeriod(1);
     EXPECT_TRUE(m_game->GetStopAfterThisPeriod());
     EXPECT_EQ(Player(0).GetStopAfterPeriod(), 1);
@@ -309,40 +311,46 @@ TEST_F(GameTest, StopAfterThisPeriodEndsTheTreatmentAndSkipsTheRepetition)
     tables.SetContext1("globals", 0);
     tables.SetVariable("RepeatTreatment", CValueReal(1), 0);
     CGEMMNextPeriod event(1, 1);
-    m_game->OnNextPeriod(nullptr, &event);
-    EXPECT_EQ(m_services.m_endedHandlers.size(), 1u);
+    Handle([&] { m_game->OnNextPeriod(nullptr, &event); });
+    EXPECT_EQ(m_windows.m_removed.size(), 1u);
     EXPECT_EQ(m_game->GetRepetition(), 0);
 }
 
 TEST_F(GameTest, ARepetitionCountsThePeriodsOnWithoutPracticePeriods)
 {
     StartGameOf(TreatmentText(2, 1, 1, "", kTwoStages), 2);
-    m_game->StartRepetition();
+    Handle([&] { m_game->StartRepetition(); });
     CGEMMNextPeriod second(1, 1);
-    m_game->OnNextPeriod(nullptr, &second);
+    Handle([&] { m_game->OnNextPeriod(nullptr, &second); });
     CMultiVarTable& tables = m_game->GetDatabase();
     tables.SetContext1("globals", 0);
     tables.SetVariable("RepeatTreatment", CValueReal(1), 0);
+    m_sent.clear();
+    ClearStates();
     CGEMMNextPeriod end(1, 2);
-    m_game->OnNextPeriod(nullptr, &end);
-    // The game stays, its clients are Ready; the next pass starts when all are.
-    EXPECT_TRUE(m_services.m_endedHandlers.empty());
+    Handle([&] { m_game->OnNextPeriod(nullptr, &end); });
+    // The game stays, its clients become Ready; the next pass starts once all are, here at
+    // once, and its first stage runs.
+    EXPECT_TRUE(m_windows.m_removed.empty());
     EXPECT_EQ(m_game->GetRepetition(), 1);
-    EXPECT_EQ(Player(1).GetState(), 1);
-    m_services.m_sent.clear();
-    CGEMMStateReached ready(&Player(0), 1, m_game->GetPeriod(), 1, 0);
-    m_game->OnStateReached(&Player(0), &ready);
+    for (int client : {0, 1}) {
+        const auto ready = std::find(m_states.begin(), m_states.end(), std::pair(client, 1));
+        EXPECT_NE(ready, m_states.end()) << client;
+        EXPECT_EQ(Player(client).GetState(), 13) << client;
+    }
     EXPECT_EQ(Cell("globals", "Period"), "3");
     EXPECT_EQ(Cell("globals", "Repetition"), "2");
     // numactualperiods of a repetition: n + r x n with n = 2 periods per pass.
     EXPECT_EQ(Cell("globals", "NumPeriods"), "4");
     // No clear history in a repetition.
-    const auto* select =
-        dynamic_cast<const CGEMSSelectGame*>(m_services.m_sent.front().event.get());
+    const CGEMSSelectGame* select = nullptr;
+    for (const CSentEvent& sent : m_sent)
+        if (!select && sent.clientIndex == 0)
+            select = dynamic_cast<const CGEMSSelectGame*>(sent.event.get());
     ASSERT_NE(select, nullptr);
     EXPECT_EQ(select->m_clearHistory, 0);
     CGEMMNextPeriod next(1, 1);
-    m_game->OnNextPeriod(nullptr, &next);
+    Handle([&] { m_game->OnNextPeriod(nullptr, &next); });
     EXPECT_EQ(Cell("globals", "Period"), "4");
 }
 
@@ -352,20 +360,18 @@ namespace {
 
 TEST_F(GameTest, TheFinalMoneyReachesTheSessionLogBeforeTheGameGoes)
 {
-    CGameSafe log;
+    CGameSafe& log = Session().GetSessionLog();
     log.Open(m_dir.Path(), "money");
-    m_services.m_log = &log;
     StartGameOf(TreatmentText(2, 0, 1, "\t\texchangerate = 2;\n\t\tshowupfee = 5;\n", kTwoStages),
                 2);
-    m_game->StartRepetition();
+    Handle([&] { m_game->StartRepetition(); });
     CMultiVarTable& tables = m_game->GetDatabase();
     tables.SetContext1("subjects", 1);
     tables.SetVariable("TotalProfit", CValueReal(7), 0);
     CGEMMNextPeriod end(1, 1);
-    m_game->OnNextPeriod(nullptr, &end);
-    ASSERT_EQ(m_services.m_endedHandlers.size(), 1u);
+    Handle([&] { m_game->OnNextPeriod(nullptr, &end); });
+    ASSERT_EQ(m_windows.m_removed.size(), 1u);
     log.Close();
-    m_services.m_log = nullptr;
 
     // The last values of "clients" record 1 (client 2) that the log holds.
     std::map<std::string, std::string> logged;

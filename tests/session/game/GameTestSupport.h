@@ -1,7 +1,6 @@
 #pragma once
 // Running treatments in the session tests: a game read from a treatment text (the text form's
-// keyword blocks), its players and the server's event handler on a manual loop, with the
-// recording services of the session tests.
+// keyword blocks) running in a session (CSession) on a manual loop, with its players.
 
 #include "session/handlers/SessionTestSupport.h"
 
@@ -28,21 +27,37 @@ inline std::string TreatmentText(int subjects, int practice, int actual,
            body + "}\n";
 }
 
-class GameTest : public SessionTest {
+class GameTest : public RunningSessionTest {
 public:
     void SetUp() override
     {
-        SessionTest::SetUp();
+        RunningSessionTest::SetUp();
         RegisterTreatmentClasses();
-        m_eventHandler = std::make_unique<CSrvrGEHandler>(m_loop, m_matcher.get());
-        m_services.m_eventHandler = m_eventHandler.get();
+        m_eventHandler = &Session().GetEventHandler();
     }
     void TearDown() override
     {
+        EndGameAndSession();
+        RunningSessionTest::TearDown();
+    }
+
+    // A new session without game, players or tables.
+    void ResetGame()
+    {
+        EndGameAndSession();
+        ResetSession();
+        m_eventHandler = &Session().GetEventHandler();
+    }
+    // The game goes while the session's tables, which it holds, still stand, after the end of
+    // the session's turns, which may write the clients file with the game's numbers.
+    void EndGameAndSession()
+    {
+        if (m_session)
+            m_session->EndTurns();
+        if (m_game && m_session)
+            m_eventHandler->RemoveHandler(m_game.get());
         m_game.reset();
-        m_services.m_eventHandler = nullptr;
-        m_eventHandler.reset();
-        SessionTest::TearDown();
+        EndSession();
     }
 
     // A game of the treatment text, not registered.
@@ -55,7 +70,8 @@ public:
         return game;
     }
     // m_game from the text, with one player per subject (connected clients "c1", "c2", ...)
-    // assigned to it and the game registered with id 1 and treatments row 0.
+    // assigned to it, registered with the session (the first treatment of the session gets
+    // number 1) in treatments row 0.
     void StartGameOf(const std::string& text, int players)
     {
         m_game = MakeGame(text);
@@ -66,13 +82,11 @@ public:
         CLongArray clients;
         for (int i = 0; i < players; ++i)
             clients.Add(i);
-        m_game->SetNumberOfSubjects(players);
-        m_game->SetIds(1, 0);
-        m_eventHandler->AddHandler(m_game.get());
-        Matcher().GetPlayers().AssignToHandler(*m_game, clients);
+        m_game->SetIds(-1, 0);
+        Session().RegisterHandler(*m_game, clients);
         for (int i = 0; i < players; ++i)
             Player(i).SetSubjectIndex(i);
-        m_eventHandler->AddClientTimeInfos();
+        ClearStates();
     }
 
     CPlayer& Player(int index) { return *Matcher().GetPlayers().GetAt(index); }
@@ -87,6 +101,7 @@ public:
         return cell ? cell->GetText() : "(none)";
     }
 
-    std::unique_ptr<CSrvrGEHandler> m_eventHandler;
+    CSrvrGEHandler* m_eventHandler = nullptr;  // the session's
     std::unique_ptr<CGame> m_game;
+    CIgnoredInputLines m_ignored;
 };

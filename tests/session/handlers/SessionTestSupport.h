@@ -1,9 +1,8 @@
 #pragma once
 // Shared by the tests of the session runtime: a fixture on a running session (CSession) whose
-// hosts record what it asks of the application and the windows; and, for the tests not yet
-// moved to it, application services that record what the runtime asks of them (and, when told
-// to, send through the players' connections) with a client matcher of their own. Both have a
-// temporary address directory and a recorded message box.
+// hosts record what it asks of the application and the windows, with connections without
+// socket that record what they are sent, a temporary address directory and a recorded message
+// box.
 
 #include "protocol/MessageTestSupport.h"
 
@@ -111,136 +110,6 @@ public:
     int m_timeLines = 0;
 };
 
-class CTestSessionServices : public ISessionServices {
-public:
-    CMultiVarTable& GetSessionTables() override { return m_tables; }
-    CGameSafe* GetGameSafe() override { return m_log; }
-    std::string GetSessionName() const override { return m_sessionName; }
-    std::string GetAddressDirectory() const override { return m_addressDirectory; }
-
-    // Records a clone; with m_deliver the event goes on to the player's connection.
-    void SendEventToClient(CPlayer& player, std::unique_ptr<CGameEvent> event) override
-    {
-        event->target = player.GetClientIndex();
-        m_sent.push_back({player.GetClientIndex(), CloneAs(event.get())});
-        if (m_deliver)
-            player.SendEvent(std::move(event));
-    }
-    void SendEventToAllClients(int32_t treatmentId, std::unique_ptr<CGameEvent> event) override
-    {
-        if (m_onSendToAll)
-            m_onSendToAll(treatmentId, *event);
-        m_sentToAll.push_back({treatmentId, CloneAs(event.get())});
-        if (!m_matcher)
-            return;
-        for (int i = 0; i < m_matcher->GetPlayerCount(); ++i) {
-            CPlayer* player = m_matcher->GetPlayers().GetAt(i);
-            if (player->GetTreatmentNumber() == treatmentId)
-                SendEventToClient(*player, CloneAs(event.get()));
-        }
-    }
-    void SetClientState(CPlayer& player, int32_t state) override
-    {
-        player.SetState(state);
-        m_states.emplace_back(player.GetClientIndex(), state);
-    }
-    void ResendClientState(CPlayer& player) override
-    {
-        m_resent.push_back(player.GetClientIndex());
-    }
-    void PostEvent(std::unique_ptr<CGameEvent> event) override
-    {
-        m_posted.push_back(std::move(event));
-    }
-    void UpdateTableWindowsOfHandler(CGOrQHandler* handler) override
-    {
-        m_windowUpdates.push_back(handler);
-    }
-    void OnTableChanged(int32_t number, const std::string& name) override
-    {
-        m_tableChanges.push_back(std::to_string(number) + " " + name);
-    }
-    void RefreshTableWindowRows(int32_t number, const std::string& name, CMultiVarTable&) override
-    {
-        m_tableChanges.push_back("rows " + std::to_string(number) + " " + name);
-    }
-    void OnHandlerEnded(CGOrQHandler& handler) override { m_ended.push_back(&handler); }
-    CClientMatcher* GetSessionMatcher() override { return m_matcher; }
-    CSrvrGEHandler* GetSessionEventHandler() override { return m_eventHandler; }
-    // What reaches the application's files is recorded as the running session's host records
-    // it.
-    bool WriteSessionFileText(const std::string& text) override
-    {
-        return m_host.WriteSessionFileText(text);
-    }
-    bool WriteTableToSessionFile(const CMultiVarTable& tables, int32_t treatmentNumber,
-                                 const std::string& tableName) override
-    {
-        return m_host.WriteTableToSessionFile(tables, treatmentNumber, tableName);
-    }
-    bool WriteSessionFileEndLine(int32_t treatmentNumber) override
-    {
-        return m_host.WriteSessionFileEndLine(treatmentNumber);
-    }
-    void WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& columns) override
-    {
-        m_host.WriteAddressAndPaymentFiles(columns);
-    }
-    void RemoveHandler(CGOrQHandler& handler) override { m_removed.push_back(&handler); }
-    void ReportIgnoredClientInput(const CPlayer& player, const std::string& what) override
-    {
-        m_ignored.push_back(player.GetClientName() + ": " + what);
-    }
-    void EndHandler(CGOrQHandler& handler) override { m_endedHandlers.push_back(&handler); }
-    std::string GetSessionDataFilePath() override { return m_host.GetSessionDataFilePath(); }
-    void WriteTableToFile(CStdioFile& file, const CMultiVarTable& tables, int32_t id,
-                          const std::string& name) override
-    {
-        m_host.WriteTableToFile(file, tables, id, name);
-    }
-    void ContinueAfterBankruptcy(CPlayer& player) override
-    {
-        m_continued.push_back(player.GetClientIndex());
-    }
-
-    // The class names of the events sent to one client, in order.
-    std::vector<std::string> SentTo(int clientIndex) const
-    {
-        std::vector<std::string> names;
-        for (const CSentEvent& sent : m_sent)
-            if (sent.clientIndex == clientIndex)
-                names.push_back(sent.event->GetRuntimeClass()->m_lpszClassName);
-        return names;
-    }
-
-    CTestSessionHost m_host;
-    CMultiVarTable m_tables;
-    CGameSafe* m_log = nullptr;
-    std::string& m_sessionName = m_host.m_sessionName;
-    std::string& m_addressDirectory = m_host.m_directory;
-    CClientMatcher* m_matcher = nullptr;  // whose players SendEventToAllClients reaches
-    CSrvrGEHandler* m_eventHandler = nullptr;
-    bool m_deliver = false;
-    std::function<void(int32_t, const CGameEvent&)> m_onSendToAll;
-
-    std::vector<CSentEvent> m_sent;
-    std::vector<CSentEvent> m_sentToAll;            // clientIndex holds the treatment id
-    std::vector<std::pair<int, int32_t>> m_states;  // client index, state
-    std::vector<int> m_resent;
-    std::vector<std::unique_ptr<CGameEvent>> m_posted;
-    std::vector<CGOrQHandler*> m_windowUpdates;
-    // "<number> <table>" for OnTableChanged, "rows <number> <table>" for RefreshTableWindowRows.
-    std::vector<std::string> m_tableChanges;
-    std::vector<CGOrQHandler*> m_ended;
-    std::string& m_sessionFile = m_host.m_sessionFile;  // what the session data file received
-    std::vector<std::vector<CPaymentColumn>>& m_paymentWrites = m_host.m_paymentWrites;
-    std::vector<CGOrQHandler*> m_removed;
-    std::vector<std::string> m_ignored;
-    std::vector<CGOrQHandler*> m_endedHandlers;
-    std::string& m_sessionDataPath = m_host.m_sessionDataPath;
-    std::vector<int> m_continued;  // client indices
-};
-
 // A connection without socket that keeps a copy of each message the session hands it, read
 // back from the bytes its client would get where the message is a prepared record: a shared
 // run of table changes with the records it holds when it is handed over (records that join
@@ -308,7 +177,7 @@ private:
     const std::function<void(const CSentEvent&)>& m_onSent;
 };
 
-// What the player layouts of both fixtures below are built with: the session's client matcher and
+// What the player layouts of the fixture below are built with: the session's client matcher and
 // the loop its connections use. Public members: the cases of table-driven tests work on the
 // fixture.
 class SessionFixtureBase : public MessageTest {
@@ -366,39 +235,6 @@ public:
     // (when set) sees each message as it is handed over.
     std::vector<CSentEvent> m_sent;
     std::function<void(const CSentEvent&)> m_onSent;
-};
-
-// The session runtime against recording services (CTestSessionServices) and a client matcher of
-// its own.
-class SessionTest : public SessionFixtureBase {
-public:
-    void SetUp() override
-    {
-        MessageTest::SetUp();
-        RegisterSessionClasses();
-        m_services.m_addressDirectory = m_dir.Path();
-        ResetMatcher();
-    }
-
-    // A new matcher without players or connections.
-    void ResetMatcher()
-    {
-        m_matcher.reset();
-        m_matcher = std::make_unique<CClientMatcher>(&m_defaultHandler);
-        m_services.m_matcher = m_matcher.get();
-    }
-    CClientMatcher& Matcher() override { return *m_matcher; }
-    const CClientMatcher& Matcher() const { return *m_matcher; }
-    CEventLoop& Loop() override { return m_loop; }
-
-    CTempDir m_dir;
-    CRecordingMessageUi m_ui;
-    CScopedMessageUi m_scopedUi{m_ui};
-    CTestSessionServices m_services;
-    CScopedSessionServices m_scopedServices{m_services};
-    CManualEventLoop m_loop;  // before the matcher: its connections need the loop
-    CGOrQHandler m_defaultHandler;
-    std::unique_ptr<CClientMatcher> m_matcher;
 };
 
 // The windows that follow the session, recorded.
@@ -530,6 +366,15 @@ public:
     void Handle(std::function<void()> work)
     {
         m_session->PostEvent(std::make_unique<CRunInHandling>(std::move(work)));
+    }
+    // From now on what is posted to the session's event handler waits in its queue, behind an
+    // event that does nothing, until the loop runs: the handling pauses for an interrupting
+    // job, as it does for a quit. Work the session's reactions would follow at once can so be
+    // looked at step by step.
+    void HoldPostedEvents()
+    {
+        m_loop.PostUrgent([] {}, true);
+        Handle([this] { m_session->PostEvent(std::make_unique<CGameEvent>()); });
     }
     // Opens the session's log "s1" in the fixture's directory.
     CGameSafe& OpenLog()
