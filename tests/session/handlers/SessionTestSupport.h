@@ -300,7 +300,9 @@ private:
 };
 
 // The lines the session writes on standard error for client input that it ignores, as
-// "<client>: <what>"; every other line goes on to standard error.
+// "<client>: <what>"; every other line goes on to standard error when the lines are read and at
+// the end. (While it lives, standard error goes to Google Test's capture file in the temporary
+// folder: the report of a test that crashes is found there.)
 class CIgnoredInputLines {
 public:
     CIgnoredInputLines() { testing::internal::CaptureStderr(); }
