@@ -1,8 +1,8 @@
 #pragma once
 // Shared by the tests of the session runtime: a fixture on a running session (CSession) whose
 // hosts record what it asks of the application and the windows; and, for the tests not yet
-// moved to it, application services that record what the runtime asks of them (and, when told
-// to, send through the players' connections) with a client matcher of their own. Both have a
+// moved to it, a running session that records what the runtime asks of it (and, when told
+// to, sends through the players' connections) with a client matcher of its own. Both have a
 // temporary address directory and a recorded message box.
 
 #include "protocol/MessageTestSupport.h"
@@ -18,8 +18,8 @@
 #include "session/clients/Player.h"
 #include "session/registry/SessionClasses.h"
 #include "session/clients/ServerSocket.h"
-#include "session/handlers/SessionServices.h"
 #include "session/events/SrvrGEHandler.h"
+#include "session/running/RunningSession.h"
 #include "session/runtime/Session.h"
 #include "session/scheduler/Scheduler.h"
 
@@ -107,12 +107,14 @@ public:
     int m_timeLines = 0;
 };
 
-class CTestSessionServices : public ISessionServices {
+// The session's name, its folders and what reaches the application's files are recorded by its
+// host (m_host), as the running session's host records them.
+class CTestSessionServices : public CRunningSession {
 public:
+    CTestSessionServices() : CRunningSession(m_host) {}
+
     CMultiVarTable& GetSessionTables() override { return m_tables; }
     CGameSafe* GetGameSafe() override { return m_log; }
-    std::string GetSessionName() const override { return m_sessionName; }
-    std::string GetAddressDirectory() const override { return m_addressDirectory; }
 
     // Records a clone; with m_deliver the event goes on to the player's connection.
     void SendEventToClient(CPlayer& player, std::unique_ptr<CGameEvent> event) override
@@ -134,6 +136,19 @@ public:
             if (player->GetTreatmentNumber() == treatmentId)
                 SendEventToClient(*player, CloneAs(event.get()));
         }
+    }
+    // A copy to each, recorded as SendEventToClient records it.
+    void SendEventToPlayers(const std::vector<CPlayer*>& players,
+                            std::unique_ptr<CGameEvent> event) override
+    {
+        SendEventCopies(players, std::move(event));
+    }
+    void SendTablesToPlayers(
+        const std::vector<CPlayer*>& players, int32_t treatmentId, int32_t period,
+        CMultiVarTable& tables,
+        const std::function<void(CMultiVarTable&, const CPlayer&)>& setContext) override
+    {
+        SendTablesOneByOne(players, treatmentId, period, tables, setContext);
     }
     void SetClientState(CPlayer& player, int32_t state) override
     {
@@ -163,37 +178,12 @@ public:
     void OnHandlerEnded(CGOrQHandler& handler) override { m_ended.push_back(&handler); }
     CClientMatcher* GetSessionMatcher() override { return m_matcher; }
     CSrvrGEHandler* GetSessionEventHandler() override { return m_eventHandler; }
-    // What reaches the application's files is recorded as the running session's host records
-    // it.
-    bool WriteSessionFileText(const std::string& text) override
-    {
-        return m_host.WriteSessionFileText(text);
-    }
-    bool WriteTableToSessionFile(const CMultiVarTable& tables, int32_t treatmentNumber,
-                                 const std::string& tableName) override
-    {
-        return m_host.WriteTableToSessionFile(tables, treatmentNumber, tableName);
-    }
-    bool WriteSessionFileEndLine(int32_t treatmentNumber) override
-    {
-        return m_host.WriteSessionFileEndLine(treatmentNumber);
-    }
-    void WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& columns) override
-    {
-        m_host.WriteAddressAndPaymentFiles(columns);
-    }
     void RemoveHandler(CGOrQHandler& handler) override { m_removed.push_back(&handler); }
     void ReportIgnoredClientInput(const CPlayer& player, const std::string& what) override
     {
         m_ignored.push_back(player.GetClientName() + ": " + what);
     }
     void EndHandler(CGOrQHandler& handler) override { m_endedHandlers.push_back(&handler); }
-    std::string GetSessionDataFilePath() override { return m_host.GetSessionDataFilePath(); }
-    void WriteTableToFile(CStdioFile& file, const CMultiVarTable& tables, int32_t id,
-                          const std::string& name) override
-    {
-        m_host.WriteTableToFile(file, tables, id, name);
-    }
     void ContinueAfterBankruptcy(CPlayer& player) override
     {
         m_continued.push_back(player.GetClientIndex());
@@ -280,6 +270,9 @@ public:
     }
 };
 
+// Installs the recording session for a scope (the tests that still use it).
+using CScopedSessionServices = CScopedRunningSession;
+
 // The session runtime against recording services (CTestSessionServices) and a client matcher of
 // its own.
 class SessionTest : public SessionFixtureBase {
@@ -307,7 +300,7 @@ public:
     CRecordingMessageUi m_ui;
     CScopedMessageUi m_scopedUi{m_ui};
     CTestSessionServices m_services;
-    CScopedSessionServices m_scopedServices{m_services};
+    CScopedRunningSession m_scopedServices{m_services};
     CManualEventLoop m_loop;  // before the matcher: its connections need the loop
     CGOrQHandler m_defaultHandler;
     std::unique_ptr<CClientMatcher> m_matcher;
@@ -380,7 +373,7 @@ public:
         EndSession();
         m_session = std::make_unique<CSession>(m_loop, m_sessionHost, m_launchHost);
         m_session->SetSessionWindows(&m_windows);
-        m_scopedServices = std::make_unique<CScopedSessionServices>(*m_session);
+        m_scopedServices = std::make_unique<CScopedRunningSession>(*m_session);
     }
     void EndSession()
     {
@@ -408,5 +401,5 @@ public:
     CTestSessionWindows m_windows;
     CTestLaunchHost m_launchHost;
     std::unique_ptr<CSession> m_session;
-    std::unique_ptr<CScopedSessionServices> m_scopedServices;
+    std::unique_ptr<CScopedRunningSession> m_scopedServices;
 };
