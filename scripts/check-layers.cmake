@@ -26,12 +26,15 @@ set(VX_LAYERS
     treatment/storage
     treatment/rename
     protocol
-    # The session's files; the clients, the handler base and the turn (a player knows its handler, a
-    # handler its players); the event handler and the running treatment (each calls the other);
-    # the running questionnaire, the documents, the scheduler, the running session (what owns
-    # them all while a session runs) and the class registry.
+    # The session's files; the clients, the handler base, the turn and the running session (a
+    # player knows its handler, a handler its players, and all of them call the running session,
+    # which sends to the players, changes their states and ends each turn: it is their peer, below
+    # everything that calls it, so that these calls stay direct); the event handler and the
+    # running treatment (each calls the other); the running questionnaire, the documents, the
+    # scheduler, the session runtime (what owns them all while a session runs) and the class
+    # registry.
     session/files
-    "session/clients|session/handlers|session/turns"
+    "session/clients|session/handlers|session/turns|session/running"
     "session/events|session/game"
     session/questionnaire
     session/documents

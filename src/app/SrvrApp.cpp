@@ -56,7 +56,7 @@ CSrvrApp::CSrvrApp(const std::string& workingDirectory, CEventLoop* loop)
     m_paymentFilesWrite.SetLoop(m_loop);
     g_srvrApp = this;
     SetApp(this);
-    SetSessionServices(m_session.get());
+    SetRunningSession(m_session.get());
     SetLanguageHost(m_session.get());
 }
 
@@ -73,7 +73,7 @@ CSrvrApp::~CSrvrApp()
     // The session data file and the time file close with their members.
     m_session->Close();
     SetLanguageHost(nullptr);
-    SetSessionServices(nullptr);
+    SetRunningSession(nullptr);
     SetApp(nullptr);
     g_srvrApp = nullptr;
 }

@@ -45,7 +45,6 @@
 #include "session/documents/QuesterDoc.h"
 #include "session/documents/ServerDoc.h"
 #include "session/scheduler/Scheduler.h"
-#include "session/handlers/SessionServices.h"
 #include "session/events/SrvrGEHandler.h"
 #include "session/runtime/Session.h"
 

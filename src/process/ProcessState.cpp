@@ -17,7 +17,7 @@
 #include "protocol/ConnectionShortage.h"
 #include "protocol/ProtocolClasses.h"
 #include "session/registry/SessionClasses.h"
-#include "session/handlers/SessionServices.h"
+#include "session/running/RunningSession.h"
 #include "treatment/storage/TreatmentClasses.h"
 #include "tools/ToolDialogUi.h"
 
@@ -66,7 +66,7 @@ void ResetProcessState()
     SetFileDialogUi(nullptr);
     SetToolDialogUi(nullptr);
     SetLanguageHost(nullptr);
-    SetSessionServices(nullptr);
+    SetRunningSession(nullptr);
     GetRandomGenerator().Reset();
     SetStartUpFinished(false);
     ResetConnectionShortages();

@@ -34,9 +34,10 @@
 //     tools' dialogs (GetToolDialogUi/SetToolDialogUi, tools/ToolDialogUi.h): installed by the
 //     window layer, none without a display;
 //  6. the language host (GetLanguageHost/SetLanguageHost, calc/lang/LanguageHost.h): installed
-//     by the session runtime, the null host until then; the session services
-//     (GetSessionServices/SetSessionServices, session/handlers/SessionServices.h): installed by
-//     the application, the null services until then;
+//     by the session runtime, the null host until then; the running session
+//     (GetRunningSession/SetRunningSession, session/running/RunningSession.h): installed by
+//     the application with its session, none until then (and none in the editor's and the
+//     tools' tests);
 //  7. the random generator (GetRandomGenerator, calc/values/Random.h): seeded from the clock at
 //     its first draw;
 //  8. the end of start-up (SetStartUpFinished/IsStartUpFinished, core/time/TimeHelpers.h);
@@ -68,7 +69,7 @@ void RegisterAllClasses();
 
 // Back to the state of a new process before start-up: an empty class registry, no break
 // pending, the default application object with its default settings, the standard-error
-// message UI, no file or tool dialogs, the null language host and session services, the random
+// message UI, no file or tool dialogs, the null language host, no running session, the random
 // generator unseeded, start-up not finished, no event loop installed, no connection shortage
 // told, the current source line 1. Only on the user-interface thread, with no scoped installer and
 // no connection alive.

@@ -22,7 +22,7 @@ set(_cases
     "session/game/GamePeriods.cpp|#include \"../../app/SrvrApp.h\"|../../app/SrvrApp.h (app)"
     "protocol/TableMessages.cpp|#include <session/game/Game.h>|session/game/Game.h (session/events|session/game)"
     "core/messages/Message.cpp|#include \"app/SrvrApp.h\"|app/SrvrApp.h (app)"
-    "session/files/GameSafe.cpp|  #  include   \"../clients/Player.h\"|../clients/Player.h (session/clients|session/handlers|session/turns)")
+    "session/files/GameSafe.cpp|  #  include   \"../clients/Player.h\"|../clients/Player.h (session/clients|session/handlers|session/turns|session/running)")
 foreach(_case IN LISTS _cases)
   string(REPLACE "|" ";" _parts "${_case}")
   list(GET _parts 0 _file)

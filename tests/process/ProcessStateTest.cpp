@@ -18,7 +18,9 @@
 #include "platform/RuntimeClass.h"
 #include "platform/Stream.h"
 #include "protocol/ConnectionShortage.h"
-#include "session/handlers/SessionServices.h"
+#include "session/handlers/SessionTestSupport.h"
+#include "session/running/RunningSession.h"
+#include "session/runtime/Session.h"
 #include "tools/ToolDialogUi.h"
 
 #include <cerrno>
@@ -55,8 +57,11 @@ TEST(ProcessState, ResetGivesBackTheStateOfANewProcess)
     CTestToolDialogUi toolDialogUi;
     SetToolDialogUi(&toolDialogUi);
     CRecordingLanguageHost host;  // installs itself
-    CNullSessionServices services;
-    SetSessionServices(&services);
+    CManualEventLoop sessionLoop;
+    CTestSessionHost sessionHost;
+    CTestLaunchHost launchHost;
+    CSession session(sessionLoop, sessionHost, launchHost);
+    SetRunningSession(&session);
     GetRandomGenerator().Seed(5);
     SetStartUpFinished(true);
     CManualEventLoop loop;
@@ -79,13 +84,16 @@ TEST(ProcessState, ResetGivesBackTheStateOfANewProcess)
     EXPECT_EQ(GetFileDialogUi(), nullptr);
     EXPECT_EQ(GetToolDialogUi(), nullptr);
     EXPECT_NE(&GetLanguageHost(), &host);
-    EXPECT_NE(&GetSessionServices(), &services);
+    EXPECT_EQ(GetRunningSession(), nullptr);
     EXPECT_FALSE(GetRandomGenerator().IsSeeded());
     EXPECT_FALSE(IsStartUpFinished());
     EXPECT_LT(GetLoopMilliseconds(), kFarAhead);
     EXPECT_EQ(CurrentSourceLine(), 1);
     ReportConnectionShortage(shortageLoop, EConnectionShortage::memory, ENOMEM);
     EXPECT_EQ(shortageLoop.GetPendingCount(), 2u);  // told again
+    // The session ends as the application ends it.
+    session.EndTurns();
+    session.Close();
 }
 
 TEST(ProcessState, RegisterAllClassesRegistersTheClassesOfEveryLibrary)

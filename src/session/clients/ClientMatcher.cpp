@@ -5,7 +5,7 @@
 #include "core/containers/NumberArrays.h"
 #include "session/clients/Player.h"
 #include "session/clients/ServerSocket.h"
-#include "session/handlers/SessionServices.h"
+#include "session/running/RunningSession.h"
 #include "treatment/params/StateNames.h"
 
 #include <algorithm>
@@ -456,7 +456,8 @@ int CClientMatcher::AdmitClient(int clientIndex, const std::string& name)
     if (!player)
         return -1;
     player->SetSubjectIndex(0);
-    GetSessionServices().SetClientState(*player, stateSelected);
+    if (CRunningSession* session = GetRunningSession())
+        session->SetClientState(*player, stateSelected);
     return player->GetClientIndex();
 }
 

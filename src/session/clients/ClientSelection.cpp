@@ -8,7 +8,7 @@
 #include "session/handlers/GOrQHandler.h"
 #include "session/clients/Player.h"
 #include "session/clients/ServerSocket.h"
-#include "session/handlers/SessionServices.h"
+#include "session/running/RunningSession.h"
 #include "treatment/params/GenParam.h"
 #include "treatment/params/StateNames.h"
 
@@ -202,7 +202,7 @@ int CClientMatcher::SelectClients(int required, int onlyReady, CLongArray& list)
 int CClientMatcher::MakePlayersOfSelection(int required, CLongArray& list, int onlyReady)
 {
     CPlayerArray& players = GetPlayers();
-    ISessionServices& services = GetSessionServices();
+    CRunningSession* session = GetRunningSession();
     list.RemoveAll();
     if (required == 0)
         return 1;
@@ -219,7 +219,8 @@ int CClientMatcher::MakePlayersOfSelection(int required, CLongArray& list, int o
                 list.Add(i);
         while (list.GetSize() < required) {
             CPlayer* player = players.AddPlayer(std::string());
-            services.SetClientState(*player, stateReady);
+            if (session)
+                session->SetClientState(*player, stateReady);
             list.Add(player->GetClientIndex());
         }
         return MapFreeConnections();
@@ -246,7 +247,9 @@ int CClientMatcher::MakePlayersOfSelection(int required, CLongArray& list, int o
         }
         SetSelected(row, false);
         SetSelected(index, true);
-        services.SetClientState(*players.AddPlayer(std::string()), stateReady);
+        CPlayer* player = players.AddPlayer(std::string());
+        if (session)
+            session->SetClientState(*player, stateReady);
     }
     for (int j = 0; j < players.GetSize(); ++j)
         if (IsSelected(j))

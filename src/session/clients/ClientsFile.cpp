@@ -20,7 +20,7 @@
 #include "session/files/FileRewrite.h"
 #include "session/clients/Player.h"
 #include "session/clients/ServerSocket.h"
-#include "session/handlers/SessionServices.h"
+#include "session/running/RunningSession.h"
 
 #include <array>
 #include <charconv>
@@ -33,9 +33,23 @@ const char kClientOrderFileName[] = "@lastclt.txt";
 const char kNoClientsFile[] = "Could not find client info file at %s.";
 const char kUnknownClientMarker[] = "Error in client info file line %d, unknown client identifier.";
 
+// The running session's address directory and name; the working directory and no name
+// without a session (the editor's view of the client order, tests).
+std::string AddressDirectory()
+{
+    const CRunningSession* session = GetRunningSession();
+    return session ? session->GetAddressDirectory() : ".";
+}
+
+std::string SessionName()
+{
+    const CRunningSession* session = GetRunningSession();
+    return session ? session->GetSessionName() : std::string();
+}
+
 std::string ClientsFilePath(const std::string& sessionName, const char* suffix)
 {
-    return JoinPath(GetSessionServices().GetAddressDirectory(), sessionName + suffix);
+    return JoinPath(AddressDirectory(), sessionName + suffix);
 }
 
 // The next field read as "%d" into value; a field that is no number leaves it unchanged.
@@ -52,13 +66,10 @@ bool ReadIntField(std::string& line, int32_t& value)
 
 std::string CClientMatcher::GetClientsFileName() const
 {
-    return ClientsFilePath(GetSessionServices().GetSessionName(), kClientsFileSuffix);
+    return ClientsFilePath(SessionName(), kClientsFileSuffix);
 }
 
-std::string GetClientOrderFileName()
-{
-    return JoinPath(GetSessionServices().GetAddressDirectory(), kClientOrderFileName);
-}
+std::string GetClientOrderFileName() { return JoinPath(AddressDirectory(), kClientOrderFileName); }
 
 void CClientMatcher::SetClientsFileLoop(CEventLoop* loop)
 {
@@ -129,7 +140,7 @@ void CClientMatcher::WriteClientsFile()
 {
     m_clientsFileWrite.Clear();
     MakeClientsFileText();
-    const std::string sessionName = GetSessionServices().GetSessionName();
+    const std::string sessionName = SessionName();
     RewriteFileKeepingPrevious(ClientsFilePath(sessionName, kClientsFileSuffix),
                                ClientsFilePath(sessionName, kPreviousClientsFileSuffix),
                                [&](CStdioFile& file) { file.WriteString(m_clientsFileText); });
@@ -139,7 +150,7 @@ bool CClientMatcher::CClientsCommitFile::StageCommitChange()
 {
     m_matcher.m_clientsFileWrite.Clear();
     m_matcher.MakeClientsFileText();
-    const std::string sessionName = GetSessionServices().GetSessionName();
+    const std::string sessionName = SessionName();
     return StageRewrittenFile(
         ClientsFilePath(sessionName, kClientsFileSuffix),
         [&](CStdioFile& file) { file.WriteString(m_matcher.m_clientsFileText); });
@@ -147,7 +158,7 @@ bool CClientMatcher::CClientsCommitFile::StageCommitChange()
 
 void CClientMatcher::CClientsCommitFile::FinishCommitChange()
 {
-    const std::string sessionName = GetSessionServices().GetSessionName();
+    const std::string sessionName = SessionName();
     InstallRewrittenFile(ClientsFilePath(sessionName, kClientsFileSuffix),
                          ClientsFilePath(sessionName, kPreviousClientsFileSuffix));
 }
@@ -284,7 +295,7 @@ int CClientMatcher::ReadClientsFile(const std::string& sessionName, const CResto
 void CClientMatcher::SaveClientOrder()
 {
     WriteClientsFileIfChanged();
-    const std::string sessionName = GetSessionServices().GetSessionName();
+    const std::string sessionName = SessionName();
     CopyFile(ChooseCompleteTextFile(ClientsFilePath(sessionName, kClientsFileSuffix),
                                     ClientsFilePath(sessionName, kPreviousClientsFileSuffix)),
              GetClientOrderFileName(), true);

@@ -18,7 +18,7 @@
 #include "platform/StdioFile.h"
 #include "protocol/ClientTexts.h"
 #include "session/clients/Player.h"
-#include "session/handlers/SessionServices.h"
+#include "session/running/RunningSession.h"
 
 #include <algorithm>
 #include <cmath>
@@ -130,7 +130,7 @@ void CPlayerArray::WriteText(CStdioFile& file, const std::string& addressFileNam
 void CPlayerArray::WritePaymentFile(CStdioFile& file, const std::string& paymentFileName,
                                     const std::vector<CPaymentColumn>& extraColumns) const
 {
-    const CMultiVarTable& tables = GetSessionServices().GetSessionTables();
+    const CMultiVarTable& tables = RunningSessionTables();
     file.WriteString("Subject\tComputer\tInterested\tName\tProfit\tSignature" +
                      ExtraHeaders(extraColumns) + g_newline);
     double sum = 0.0;
@@ -151,7 +151,7 @@ void CPlayerArray::WritePaymentFile(CStdioFile& file, const std::string& payment
 void CPlayerArray::WriteComboPaymentFile(CStdioFile& file, const std::string&,
                                          const std::vector<CPaymentColumn>& extraColumns) const
 {
-    const CMultiVarTable& tables = GetSessionServices().GetSessionTables();
+    const CMultiVarTable& tables = RunningSessionTables();
     CSubjectInfo empty;
     empty.WriteHeader(file);
     file.WriteString("\tName\tPayment_DE\tPayment" + ExtraHeaders(extraColumns) + g_newline);

@@ -8,7 +8,7 @@
 #include "protocol/GameEvent.h"
 #include "session/handlers/GOrQHandler.h"
 #include "session/clients/ServerSocket.h"
-#include "session/handlers/SessionServices.h"
+#include "session/running/RunningSession.h"
 #include "treatment/params/StateNames.h"
 
 #include <algorithm>
@@ -177,7 +177,8 @@ void CPlayerArray::ReleasePlayer(CGOrQHandler& handler, CPlayer& player)
     player.SetParticipationRow(-1);
     player.SetTreatmentNumber(-1);
     player.SetSubjectIndex(-1);
-    GetSessionServices().SetClientState(player, stateReady);
+    if (CRunningSession* session = GetRunningSession())
+        session->SetClientState(player, stateReady);
 }
 
 void CPlayerArray::ReleaseAllPlayersOf(CGOrQHandler& handler)
@@ -208,7 +209,7 @@ void CPlayerArray::SetPeriodOfGame(const CGOrQHandler& game)
 
 void CPlayerArray::SetUpClientsRows(CGOrQHandler& game, double showUpFee)
 {
-    CMultiVarTable& tables = GetSessionServices().GetSessionTables();
+    CMultiVarTable& tables = RunningSessionTables();
     if (!tables.FindTable(g_tableClients))
         tables.AddTable(g_tableClients);
     while (tables.FindTable(g_tableClients)->GetRecordCount() < GetSize())

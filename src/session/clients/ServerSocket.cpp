@@ -10,7 +10,7 @@
 #include "protocol/SessionMessages.h"
 #include "session/clients/ClientMatcher.h"
 #include "session/clients/Player.h"
-#include "session/handlers/SessionServices.h"
+#include "session/running/RunningSession.h"
 
 #include <cstdio>
 
@@ -35,7 +35,11 @@ void CGEServerSocket::SetClientIdentity(const std::string& name, const std::stri
     m_clientVersion = version;
 }
 
-bool CGEServerSocket::Holds() { return !m_held.empty() || GetSessionServices().HoldSendsOf(*this); }
+bool CGEServerSocket::Holds()
+{
+    CRunningSession* session = GetRunningSession();
+    return !m_held.empty() || (session && session->HoldSendsOf(*this));
+}
 
 CGEServerSocket::COpenRun CGEServerSocket::CloseRunBefore(const CGameEvent* message)
 {
@@ -179,8 +183,9 @@ bool CGEServerSocket::OnClientInfo(CGESMClientInfo& info)
     std::string serverVersion;
     GetProgramVersion(serverVersion);
     const bool agree = m_clientVersion == serverVersion;
-    SendEvent(std::make_unique<CGEMSFirstInfoToClient>(GetSessionServices().GetSessionName(),
-                                                       agree ? 1 : 0));
+    CRunningSession* session = GetRunningSession();
+    SendEvent(std::make_unique<CGEMSFirstInfoToClient>(
+        session ? session->GetSessionName() : std::string(), agree ? 1 : 0));
     if (!agree) {
         // Told after this job: a message box must not hold up the clients' events.
         const std::string address = !m_peerAddress.empty()       ? m_peerAddress

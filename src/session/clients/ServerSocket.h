@@ -65,7 +65,7 @@ public:
     void SetPeerAddress(const std::string& address) { m_peerAddress = address; }
 
     // Held while the session holds the connection's messages of this turn
-    // (ISessionServices::HoldSendsOf), else queued at once.
+    // (CRunningSession::HoldSendsOf), else queued at once.
     void SendEvent(std::unique_ptr<CGameEvent> event) override;
     void SendRecord(std::shared_ptr<const CPreparedRecord> record, int32_t target) override;
     // Held with the connection's other messages of the turn, else sealed and queued at once.

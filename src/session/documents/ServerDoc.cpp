@@ -12,7 +12,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Stream.h"
 #include "session/game/Game.h"
-#include "session/handlers/SessionServices.h"
+#include "session/running/RunningSession.h"
 #include "treatment/elements/DatabaseInfo.h"
 #include "treatment/params/GameParam.h"
 #include "treatment/rename/TableRename.h"
@@ -279,7 +279,7 @@ bool CServerDoc::StartTreatment()
     CTreePosition position;
     if (!Compile(position))
         return false;
-    CMultiVarTable& sessionTables = GetSessionServices().GetSessionTables();
+    CMultiVarTable& sessionTables = RunningSessionTables();
     if (!m_game->CheckForStart(sessionTables, position))
         return false;
     if (!m_game->CheckSessionTables(sessionTables))

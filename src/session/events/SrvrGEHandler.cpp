@@ -13,7 +13,7 @@
 #include "session/clients/ClientMatcher.h"
 #include "session/game/Game.h"
 #include "session/clients/Player.h"
-#include "session/handlers/SessionServices.h"
+#include "session/running/RunningSession.h"
 #include "treatment/params/StateNames.h"
 
 #include <algorithm>
@@ -123,7 +123,8 @@ void CSrvrGEHandler::OnChangeState(CPlayer* sender, CGEXXChangeState* event)
     if (!IsValidClientState(handler, event->newState))
         return;
     SendCopyToPlayer(*sender, *event);
-    GetSessionServices().SetClientState(*sender, event->newState);
+    if (CRunningSession* session = GetRunningSession())
+        session->SetClientState(*sender, event->newState);
 }
 
 void CSrvrGEHandler::AutoChangeStateOf(CPlayer& player, int32_t oldState, int32_t newState)
@@ -133,7 +134,8 @@ void CSrvrGEHandler::AutoChangeStateOf(CPlayer& player, int32_t oldState, int32_
     if (!applies)
         return;
     SendEventToPlayer(player, std::make_unique<CGEXXChangeState>(newState));
-    GetSessionServices().SetClientState(player, newState);
+    if (CRunningSession* session = GetRunningSession())
+        session->SetClientState(player, newState);
 }
 
 void CSrvrGEHandler::OnAutoChangeState(CPlayer*, CGEMMAutoChangeState* event)
@@ -159,10 +161,12 @@ void CSrvrGEHandler::OnClientInfo(CPlayer* sender, CGESMClientInfo* event)
 {
     if (!m_host->IsClientOrderFixed())
         return;
-    if (sender)
-        GetSessionServices().ResendClientState(*sender);
-    else
+    if (sender) {
+        if (CRunningSession* session = GetRunningSession())
+            session->ResendClientState(*sender);
+    } else {
         m_host->StartWelcomeForClient(event->m_name);
+    }
 }
 
 void CSrvrGEHandler::OnStartGameOrQuester(CPlayer*, CGEMMStartGameOrQuester* event)
@@ -175,17 +179,20 @@ void CSrvrGEHandler::OnStartGameOrQuester(CPlayer*, CGEMMStartGameOrQuester* eve
 
 void CSrvrGEHandler::SendEventToPlayer(CPlayer& player, std::unique_ptr<CGameEvent> event)
 {
-    GetSessionServices().SendEventToClient(player, std::move(event));
+    if (CRunningSession* session = GetRunningSession())
+        session->SendEventToClient(player, std::move(event));
 }
 
 void CSrvrGEHandler::SendCopyToPlayer(CPlayer& player, const CGameEvent& event)
 {
-    GetSessionServices().SendEventCopyToClient(player, event);
+    if (CRunningSession* session = GetRunningSession())
+        session->SendEventCopyToClient(player, event);
 }
 
 void CSrvrGEHandler::SendModifyToGame(int32_t id, std::unique_ptr<CGameEvent> modifyEvent)
 {
-    GetSessionServices().SendEventToAllClients(id, std::move(modifyEvent));
+    if (CRunningSession* session = GetRunningSession())
+        session->SendEventToAllClients(id, std::move(modifyEvent));
 }
 
 // ---- Running handlers ----
@@ -431,8 +438,8 @@ void CSrvrGEHandler::ClockTick()
     m_nextClockSecond += 1000;
     if (m_clock.IsStopped())
         return;
-    ISessionServices& services = GetSessionServices();
-    CMultiVarTable& tables = services.GetSessionTables();
+    // The session's tables (the default handler's).
+    CMultiVarTable& tables = m_defaultHandler.GetDatabase();
     const CVarTable* clients = tables.FindTable(g_tableClients);
     for (int i = 0; i < m_clock.GetSize(); ++i) {
         CPlayersTimeInfo* entry = m_clock.GetAt(i);

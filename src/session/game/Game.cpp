@@ -18,7 +18,7 @@
 #include "protocol/SessionMessages.h"
 #include "session/clients/ClientMatcher.h"
 #include "session/clients/Player.h"
-#include "session/handlers/SessionServices.h"
+#include "session/running/RunningSession.h"
 #include "session/events/SrvrGEHandler.h"
 #include "treatment/elements/DatabaseInfo.h"
 
@@ -116,9 +116,17 @@ bool CGame::ImportText(EEXImportFile& file) { return m_param.ImportText(file); }
 
 // ---- The application's parts ----
 
-CClientMatcher* CGame::Matcher() { return GetSessionServices().GetSessionMatcher(); }
+CClientMatcher* CGame::Matcher()
+{
+    CRunningSession* session = GetRunningSession();
+    return session ? session->GetSessionMatcher() : nullptr;
+}
 
-CSrvrGEHandler* CGame::EventHandler() { return GetSessionServices().GetSessionEventHandler(); }
+CSrvrGEHandler* CGame::EventHandler()
+{
+    CRunningSession* session = GetRunningSession();
+    return session ? session->GetSessionEventHandler() : nullptr;
+}
 
 std::vector<CPlayer*> CGame::GetPlayersOfGame() const
 {
@@ -145,11 +153,13 @@ bool CGame::AllInState(int32_t state) const
 
 void CGame::SetState(CPlayer& player, int32_t state)
 {
-    GetSessionServices().SetClientState(player, state);
+    if (CRunningSession* session = GetRunningSession())
+        session->SetClientState(player, state);
 }
 
 void CGame::SendAndSetState(CPlayer& player, int32_t state)
 {
-    GetSessionServices().SendEventToClient(player, std::make_unique<CGEXXChangeState>(state));
+    if (CRunningSession* session = GetRunningSession())
+        session->SendEventToClient(player, std::make_unique<CGEXXChangeState>(state));
     SetState(player, state);
 }

@@ -9,7 +9,7 @@
 #include "platform/Format.h"
 #include "protocol/ClientInfoMessages.h"
 #include "session/clients/Player.h"
-#include "session/handlers/SessionServices.h"
+#include "session/running/RunningSession.h"
 #include "treatment/elements/StageTreeItem.h"
 
 #include <algorithm>
@@ -142,5 +142,6 @@ void CGame::OnLogging(CPlayer* player, CGESM_Logging* event)
     for (int i = 0; i < stored; ++i)
         tables.SetVariable(StrFormat(g_varErrorParamFormat.c_str(), i),
                            CValueReal(event->m_errorParams.GetAt(i)), 0);
-    GetSessionServices().UpdateTableWindowsOfHandler(this);
+    if (CRunningSession* session = GetRunningSession())
+        session->UpdateTableWindowsOfHandler(this);
 }

@@ -19,7 +19,7 @@
 #include "session/files/GameSafe.h"
 #include "session/game/GameTables.h"
 #include "session/clients/Player.h"
-#include "session/handlers/SessionServices.h"
+#include "session/running/RunningSession.h"
 #include "treatment/elements/Chatterbox.h"
 #include "treatment/elements/Checker.h"
 #include "treatment/elements/Connectors.h"
@@ -72,8 +72,9 @@ CGame::UnlockGuard::~UnlockGuard()
         return;
     // The unlock tells the client that its input is safe: it goes out once the clients' states
     // the input led to and its log records are on the disk.
-    GetSessionServices().SendAnswerToClient(*m_player,
-                                            std::make_unique<CGEMS_PGX_Unlock>(m_treatmentNumber));
+    if (CRunningSession* session = GetRunningSession())
+        session->SendAnswerToClient(*m_player,
+                                    std::make_unique<CGEMS_PGX_Unlock>(m_treatmentNumber));
 }
 
 bool CGame::PassesGate(const CPlayer& player, int32_t state, int32_t period) const
@@ -96,27 +97,31 @@ const CScreenInputs* CGame::ScreenOfInput(const CPlayer& player, int32_t state,
 
 void CGame::RefuseInput(const CPlayer& player, const char* kind, const std::string& reason) const
 {
-    GetSessionServices().ReportIgnoredClientInput(player, std::string(kind) + ": " + reason);
+    if (CRunningSession* session = GetRunningSession())
+        session->ReportIgnoredClientInput(player, std::string(kind) + ": " + reason);
 }
 
 void CGame::Echo(CPlayer& player, const CGameEvent& input)
 {
-    GetSessionServices().SendEventCopyToClient(player, input);
+    if (CRunningSession* session = GetRunningSession())
+        session->SendEventCopyToClient(player, input);
 }
 
 void CGame::SendCheckerMessage(CPlayer& player, int32_t state, int32_t checkerId,
                                const CGESM_PGX_ButtonPressed* input)
 {
-    GetSessionServices().SendEventToClient(player, std::make_unique<CGEMS_PGX_CheckerMessage>(
-                                                       GetId(), m_period, state, checkerId, input));
+    if (CRunningSession* session = GetRunningSession())
+        session->SendEventToClient(player, std::make_unique<CGEMS_PGX_CheckerMessage>(
+                                               GetId(), m_period, state, checkerId, input));
 }
 
 void CGame::EndStageOfInput(CPlayer& player, int32_t inputState, bool leave)
 {
     if (!leave || player.GetState() != inputState)
         return;
-    GetSessionServices().SendEventToClient(
-        player, std::make_unique<CGESM_PGX_StageDone>(GetId(), m_period, inputState));
+    if (CRunningSession* session = GetRunningSession())
+        session->SendEventToClient(
+            player, std::make_unique<CGESM_PGX_StageDone>(GetId(), m_period, inputState));
     SetState(player, inputState + 1);
 }
 

@@ -15,7 +15,7 @@
 #include "protocol/SessionMessages.h"
 #include "session/clients/ClientMatcher.h"
 #include "session/clients/Player.h"
-#include "session/handlers/SessionServices.h"
+#include "session/running/RunningSession.h"
 #include "treatment/elements/DatabaseInfo.h"
 #include "treatment/params/StateNames.h"
 
@@ -115,7 +115,8 @@ void CGame::EndBankruptcy(CPlayer& player, bool goOn)
     // The money is set back first: reaching the last state may end the period or the whole
     // treatment at once, and its bankruptcy check and payment must see the money as decided.
     if (goOn)
-        GetSessionServices().ContinueAfterBankruptcy(player);
+        if (CRunningSession* session = GetRunningSession())
+            session->ContinueAfterBankruptcy(player);
     SendAndSetState(player, GetGenParam().GetLastState());
 }
 
@@ -127,7 +128,8 @@ void CGame::OnAnswerBancrupt(CPlayer* player, CGESMAnswerBancrupt* event)
     // Only the question the client was asked is answered; any other answer changes nothing.
     if (player->GetState() != (showUpFeeQuestion ? stateBancruptShowupAsk : stateBancruptMoreAsk))
         return;
-    GetSessionServices().SendEventCopyToClient(*player, *event);
+    if (CRunningSession* session = GetRunningSession())
+        session->SendEventCopyToClient(*player, *event);
     int32_t state;
     if (!showUpFeeQuestion) {
         state = event->m_answerYes ? stateBancruptMoreYes : stateBancruptMoreNo;
@@ -161,5 +163,6 @@ void CGame::ComputePayment()
                 CValueReal(earned + CellReal(tables, g_tableClients, client, g_varMoneyAdded)), 0);
         }
     }
-    GetSessionServices().RefreshTableWindowRows(GetId(), g_tableClients, tables);
+    if (CRunningSession* session = GetRunningSession())
+        session->RefreshTableWindowRows(GetId(), g_tableClients, tables);
 }

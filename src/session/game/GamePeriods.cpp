@@ -18,7 +18,7 @@
 #include "session/clients/ClientMatcher.h"
 #include "session/files/GameSafe.h"
 #include "session/clients/Player.h"
-#include "session/handlers/SessionServices.h"
+#include "session/running/RunningSession.h"
 #include "session/events/SrvrGEHandler.h"
 #include "treatment/elements/DatabaseInfo.h"
 #include "treatment/params/StateNames.h"
@@ -73,15 +73,18 @@ void CGame::StartRepetition()
         matcher->ClearSelection();
         matcher->GetPlayers().SetUpClientsRows(*this, genParam.showupfee);
     }
-    ISessionServices& services = GetSessionServices();
-    for (CPlayer* player : players)
-        services.SendEventToClient(*player, std::make_unique<CGEMSSelectGame>(
-                                                GetGameName(), player->GetSubjectIndex(),
-                                                genParam.numpracticeperiods >= 0 ? 1 : 0, GetId()));
-    // The parameters are the same for all: written once, not copied for each client.
-    services.SendEventToPlayers(players, std::make_unique<CGEMSParameters>(GetId(), &genParam));
+    if (CRunningSession* session = GetRunningSession()) {
+        for (CPlayer* player : players)
+            session->SendEventToClient(
+                *player, std::make_unique<CGEMSSelectGame>(GetGameName(), player->GetSubjectIndex(),
+                                                           genParam.numpracticeperiods >= 0 ? 1 : 0,
+                                                           GetId()));
+        // The parameters are the same for all: written once, not copied for each client.
+        session->SendEventToPlayers(players, std::make_unique<CGEMSParameters>(GetId(), &genParam));
+    }
     m_stopAfterThisPeriod = 0;
-    services.UpdateTableWindowsOfHandler(this);
+    if (CRunningSession* session = GetRunningSession())
+        session->UpdateTableWindowsOfHandler(this);
     NextPeriod();
 }
 
@@ -116,11 +119,12 @@ void CGame::NextPeriod()
         return;
     }
 
-    ISessionServices& services = GetSessionServices();
+    CRunningSession* session = GetRunningSession();
     if (m_period >= 0)
         SaveTablesToSessionFile(false);
     StartPeriod(next);
-    services.RebuildTablesMenu();
+    if (session)
+        session->RebuildTablesMenu();
     m_period = next;
     if (CClientMatcher* matcher = Matcher())
         matcher->GetPlayers().SetPeriodOfGame(*this);
@@ -130,8 +134,10 @@ void CGame::NextPeriod()
     m_stageEntryCounts.assign(size_t(genParam.m_stages.GetSize()), 0);
     for (CPlayer* player : players)
         SetState(*player, stateBeforeStage1);
-    for (CPlayer* player : players)
-        services.SendEventToClient(*player, std::make_unique<CGEMS_PGX_PeriodParameters>(GetId()));
+    if (session)
+        for (CPlayer* player : players)
+            session->SendEventToClient(*player,
+                                       std::make_unique<CGEMS_PGX_PeriodParameters>(GetId()));
     SendDatabaseToAll();
     if (players.empty()) {
         // A game without clients ends with the period it was in.
@@ -247,7 +253,7 @@ void CGame::EndTreatment()
 {
     CMultiVarTable& tables = *m_database;
     CGenParam& genParam = GetGenParam();
-    ISessionServices& services = GetSessionServices();
+    CRunningSession* running = GetRunningSession();
     bool repeat = false;
     if (m_stopAfterThisPeriod == 0 && HasRecord(tables, g_tableGlobals, 0)) {
         CVarTableContextSaver saver(tables);
@@ -286,13 +292,14 @@ void CGame::EndTreatment()
     }
     ComputePayment();
     SaveTablesToSessionFile(true);
-    services.WriteSessionFileEndLine(GetId());
+    if (running)
+        running->WriteSessionFileEndLine(GetId());
     // The final money is in the game's change record: it reaches the session log (and the
     // clients) before the game's tables and changes go.
     UpdateViews();
 
     CClientMatcher* matcher = Matcher();
-    CMultiVarTable& session = services.GetSessionTables();
+    CMultiVarTable& session = RunningSessionTables();
     if (matcher && HasRecord(session, g_tableClients, 0)) {
         CVarTableContextSaver saver(session);
         const int clients = session.FindTable(g_tableClients)->GetRecordCount();
@@ -306,8 +313,10 @@ void CGame::EndTreatment()
         }
     }
     Cleanup();
-    services.UpdateTableWindowsOfHandler(this);
-    services.RebuildTablesMenu();
+    if (running) {
+        running->UpdateTableWindowsOfHandler(this);
+        running->RebuildTablesMenu();
+    }
     genParam.ReleasePrecompiled();
     SetStopAfterThisPeriod(false);
     if (matcher)
@@ -316,7 +325,8 @@ void CGame::EndTreatment()
         handler->GetDefaultHandler().UpdateViews();
     PostSchedule();
     // The last step: the game may be gone after it (once the current event is handled).
-    services.EndHandler(*this);
+    if (running)
+        running->EndHandler(*this);
 }
 
 void CGame::Start()
@@ -326,7 +336,8 @@ void CGame::Start()
     InitTables();
     m_period = 0;
     StartPeriod(0);
-    GetSessionServices().UpdateTableWindowsOfHandler(this);
+    if (CRunningSession* session = GetRunningSession())
+        session->UpdateTableWindowsOfHandler(this);
 }
 
 void CGame::SetStopAfterThisPeriod(bool stop)

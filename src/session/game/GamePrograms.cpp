@@ -20,7 +20,7 @@
 #include "session/clients/ClientMatcher.h"
 #include "session/clients/Player.h"
 #include "session/events/LaterEvents.h"
-#include "session/handlers/SessionServices.h"
+#include "session/running/RunningSession.h"
 #include "treatment/elements/DatabaseInfo.h"
 #include "treatment/elements/Programs.h"
 
@@ -210,9 +210,10 @@ void CGame::SendExternalProgram(EEXAnyProgram& element, CPlayer& player, int32_t
     std::string error;
     if (!external->ExpandCommandLine(commandLine, directory, *m_database, error))
         return;
-    GetSessionServices().SendEventToClient(
-        player, std::make_unique<CGEMS_PGX_StartExtProgram>(
-                    GetId(), m_period, state, external->GetId(), commandLine, directory));
+    if (CRunningSession* session = GetRunningSession())
+        session->SendEventToClient(
+            player, std::make_unique<CGEMS_PGX_StartExtProgram>(
+                        GetId(), m_period, state, external->GetId(), commandLine, directory));
 }
 
 void CGame::RunProgramElement(EEXProgram& program, const SProgramRun& run)

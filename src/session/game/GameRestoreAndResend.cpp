@@ -16,7 +16,7 @@
 #include "protocol/TableMessages.h"
 #include "session/events/LaterEvents.h"
 #include "session/clients/Player.h"
-#include "session/handlers/SessionServices.h"
+#include "session/running/RunningSession.h"
 #include "session/events/SrvrGEHandler.h"
 #include "treatment/params/GenParam.h"
 #include "treatment/elements/Stage.h"
@@ -37,7 +37,7 @@ void CGame::MergeDatabase(const CGEMS_PGX_DBReplace& replaceEvent)
     if (!replaceEvent.m_database)
         return;
     const CMultiVarTable& source = *replaceEvent.m_database;
-    CMultiVarTable& session = GetSessionServices().GetSessionTables();
+    CMultiVarTable& session = RunningSessionTables();
     for (int i = 0; i < source.GetTableCount(); ++i) {
         const CVarTable& table = *source.GetTable(i);
         const std::string& name = table.GetName();
@@ -114,7 +114,7 @@ void CGame::ResumeAfterRestore()
 void CGame::ContinueAfterRestore()
 {
     CSrvrGEHandler* handler = EventHandler();
-    const CMultiVarTable& session = GetSessionServices().GetSessionTables();
+    const CMultiVarTable& session = RunningSessionTables();
     const std::vector<CPlayer*> players = GetPlayersOfGame();
     bool clockHonoursAuctionStop = false;
     const int32_t stages = GetGenParam().m_stages.GetSize();

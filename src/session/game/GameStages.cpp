@@ -15,7 +15,7 @@
 #include "protocol/InternalEvents.h"
 #include "protocol/StageMessages.h"
 #include "session/clients/Player.h"
-#include "session/handlers/SessionServices.h"
+#include "session/running/RunningSession.h"
 #include "session/events/SrvrGEHandler.h"
 #include "treatment/params/ParamTable.h"
 #include "treatment/elements/Stage.h"
@@ -133,15 +133,16 @@ int32_t CGame::StageTimeout(const EEXStage& stage)
 
 void CGame::SendGoStage(CPlayer& player, int32_t state)
 {
-    GetSessionServices().SendEventToClient(
-        player, std::make_unique<CGEMS_PGX_GoStage>(GetId(), m_period, state));
+    if (CRunningSession* session = GetRunningSession())
+        session->SendEventToClient(player,
+                                   std::make_unique<CGEMS_PGX_GoStage>(GetId(), m_period, state));
 }
 
 namespace {
 void PostNextPeriodOf(const CGame& game)
 {
-    GetSessionServices().PostEvent(
-        std::make_unique<CGEMMNextPeriod>(game.GetId(), game.GetPeriod() + 1));
+    if (CRunningSession* session = GetRunningSession())
+        session->PostEvent(std::make_unique<CGEMMNextPeriod>(game.GetId(), game.GetPeriod() + 1));
 }
 }  // namespace
 

@@ -15,7 +15,7 @@
 #include "session/files/GameSafe.h"
 #include "session/game/GameTables.h"
 #include "session/turns/ChangePropagation.h"
-#include "session/handlers/SessionServices.h"
+#include "session/running/RunningSession.h"
 
 #include <algorithm>
 #include <memory>
@@ -91,8 +91,7 @@ void CGame::ReleaseSessionTables()
 void CGame::InitTables()
 {
     m_database->SetNumSubjects(m_param.GetNumTableSubjects());
-    ISessionServices& services = GetSessionServices();
-    CMultiVarTable& session = services.GetSessionTables();
+    CMultiVarTable& session = RunningSessionTables();
     session.AddTable(g_tableClients);
     if (CClientMatcher* matcher = Matcher()) {
         CPlayerArray& players = matcher->GetPlayers();
@@ -150,52 +149,62 @@ void CGame::SetClientContext(CMultiVarTable& clientTables, const CPlayer& player
 
 void CGame::UpdateViews()
 {
-    ISessionServices& services = GetSessionServices();
     const CMultiVarTable* clientTables = GetGenParam().GetClientTables();
     if (Matcher() && clientTables)
         LogAndSendChanges(*m_database, GetId(), m_period, *clientTables);
     else
         LogChanges(*m_database, GetId(), m_period);
-    services.UpdateTableWindowsOfHandler(this);
+    if (CRunningSession* session = GetRunningSession())
+        session->UpdateTableWindowsOfHandler(this);
     m_database->ClearChangeInfo();
 }
 
 void CGame::SendDatabaseToAll()
 {
-    ISessionServices& services = GetSessionServices();
+    CRunningSession* session = GetRunningSession();
+    if (!session) {
+        m_database->ClearChangeInfo();
+        return;
+    }
     // The log first: no client sees tables that a restore would not bring back. The record
     // holds the whole set, the session's tables with it, as they stand: a restore takes them
     // from it, so the changes waiting in the set need no records of their own.
-    if (CGameSafe* log = services.GetGameSafe())
+    if (CGameSafe* log = session->GetGameSafe())
         log->WriteTableSet(GetId(), m_period, *m_database);
     if (const CMultiVarTable* clientTables = GetGenParam().GetClientTables()) {
         CMultiVarTable merged(1);
         merged.MergeTables(*clientTables, *m_database);
-        services.SendTablesToPlayers(GetPlayersOfGame(), GetId(), m_period, merged,
+        session->SendTablesToPlayers(GetPlayersOfGame(), GetId(), m_period, merged,
                                      &CGame::SetClientContext);
     }
-    services.UpdateTableWindowsOfHandler(this);
+    session->UpdateTableWindowsOfHandler(this);
     m_database->ClearChangeInfo();
 }
 
 void CGame::SaveTablesToSessionFile(bool atEnd)
 {
-    ISessionServices& services = GetSessionServices();
+    CRunningSession* session = GetRunningSession();
+    if (!session)
+        return;
     ForEachDeclaration(GetGenParam(), [&](const EEXDatabaseInfo& info) {
         if (info.lifetime == lifetimePeriod || atEnd)
-            services.WriteTableToSessionFile(*m_database, GetId(), info.m_name);
+            session->WriteTableToSessionFile(*m_database, GetId(), info.m_name);
     });
 }
 
 void CGame::DumpDatabase()
 {
-    ISessionServices& services = GetSessionServices();
+    // Without a session (tests of a treatment) the dump holds no tables, in the working
+    // directory.
+    CRunningSession* session = GetRunningSession();
     const auto write = [&](CStdioFile& file) {
-        file.WriteString(services.GetSessionDataFilePath() + "\n");
+        file.WriteString((session ? session->GetSessionDataFilePath() : std::string()) + "\n");
+        if (!session)
+            return;
         const CGenParam& genParam = GetGenParam();
         ForEachDeclaration(genParam, [&](const EEXDatabaseInfo& info) {
             if (info.lifetime == lifetimeTreatment || info.lifetime == lifetimeSession)
-                services.WriteTableToFile(file, *m_database, GetId(), info.m_name);
+                session->WriteTableToFile(file, *m_database, GetId(), info.m_name);
         });
         for (int i = 0; i < m_database->GetTableCount(); ++i) {
             const std::string& name = m_database->GetTable(i)->GetName();
@@ -206,12 +215,12 @@ void CGame::DumpDatabase()
                 declared = declared || info.m_name == name;
             });
             if (!declared)
-                services.WriteTableToFile(file, *m_database, GetId(), name);
+                session->WriteTableToFile(file, *m_database, GetId(), name);
         }
     };
-    if (CDatabaseDump* dump = services.GetDatabaseDump()) {
-        dump->Replace(services.GetTempDirectory(), write);
+    if (CDatabaseDump* dump = session ? session->GetDatabaseDump() : nullptr) {
+        dump->Replace(session->GetTempDirectory(), write);
         return;
     }
-    CDatabaseDump(nullptr).Replace(services.GetTempDirectory(), write);
+    CDatabaseDump(nullptr).Replace(session ? session->GetTempDirectory() : ".", write);
 }

@@ -10,7 +10,7 @@
 #include "protocol/TableMessages.h"
 #include "session/turns/ChangePropagation.h"
 #include "session/clients/Player.h"
-#include "session/handlers/SessionServices.h"
+#include "session/running/RunningSession.h"
 #include "treatment/params/StateNames.h"
 
 #include <string>
@@ -73,7 +73,7 @@ int32_t CGOrQHandler::GetSubjectEntry(int index) const
     return m_subjects[size_t(index)];
 }
 
-CMultiVarTable& CGOrQHandler::GetDatabase() { return GetSessionServices().GetSessionTables(); }
+CMultiVarTable& CGOrQHandler::GetDatabase() { return RunningSessionTables(); }
 
 int CGOrQHandler::GetNumberOfSubjects() const { return -1; }
 
@@ -103,8 +103,9 @@ void CGOrQHandler::OnAnswerBancrupt(CPlayer* player, CGESMAnswerBancrupt* event)
     if (player->GetState() !=
         (event->m_showupfeeQuestion != 0 ? stateBancruptShowupAsk : stateBancruptMoreAsk))
         return;
-    ISessionServices& services = GetSessionServices();
-    services.SendEventCopyToClient(*player, *event);
+    CRunningSession* session = GetRunningSession();
+    if (session)
+        session->SendEventCopyToClient(*player, *event);
     int32_t state;
     if (event->m_showupfeeQuestion == 0) {
         state = event->m_answerYes ? stateBancruptMoreYes : stateBancruptMoreNo;
@@ -121,8 +122,10 @@ void CGOrQHandler::OnAnswerBancrupt(CPlayer* player, CGESMAnswerBancrupt* event)
             tables.SetVariable(g_varShowUpFeeInvested, CValueReal(1.0), 0);
         }
     }
-    services.SendEventToClient(*player, std::make_unique<CGEXXChangeState>(state));
-    services.SetClientState(*player, state);
+    if (!session)
+        return;
+    session->SendEventToClient(*player, std::make_unique<CGEXXChangeState>(state));
+    session->SetClientState(*player, state);
 }
 
 void CGOrQHandler::OnStageDone(CPlayer*, CGESM_PGX_StageDone*) {}
@@ -220,20 +223,25 @@ int32_t CGOrQHandler::TextToState(const std::string& text) const
 
 void CGOrQHandler::Cleanup() {}
 
-void CGOrQHandler::OnEnded() { GetSessionServices().OnHandlerEnded(*this); }
+void CGOrQHandler::OnEnded()
+{
+    if (CRunningSession* session = GetRunningSession())
+        session->OnHandlerEnded(*this);
+}
 
 void CGOrQHandler::Start() {}
 
 void CGOrQHandler::UpdateViews()
 {
-    ISessionServices& services = GetSessionServices();
-    CMultiVarTable& tables = services.GetSessionTables();
+    CMultiVarTable& tables = RunningSessionTables();
     LogChanges(tables, GetId(), GetPeriod());
-    services.UpdateTableWindowsOfHandler(this);
+    if (CRunningSession* session = GetRunningSession())
+        session->UpdateTableWindowsOfHandler(this);
     tables.ClearChangeInfo();
 }
 
 void CGOrQHandler::PostSchedule()
 {
-    GetSessionServices().PostEvent(std::make_unique<CGEMMSchedule>());
+    if (CRunningSession* session = GetRunningSession())
+        session->PostEvent(std::make_unique<CGEMMSchedule>());
 }

@@ -11,7 +11,7 @@
 #include "core/objects/TreePosition.h"
 #include "core/objects/VersionArchive.h"
 #include "platform/Format.h"
-#include "session/handlers/SessionServices.h"
+#include "session/running/RunningSession.h"
 #include "treatment/questionnaire/Quester.h"
 #include "treatment/rename/TableRename.h"
 #include "treatment/elements/TreatmentStorage.h"
@@ -64,8 +64,7 @@ int EEXQuester::Check(CTreePosition& errors)
 {
     m_checkTables = std::make_unique<CMultiVarTable>();
     std::unique_ptr<CVarTable> clients = std::make_unique<CVarTable>();
-    if (const CVarTable* sessionClients =
-            GetSessionServices().GetSessionTables().FindTable(g_tableClients))
+    if (const CVarTable* sessionClients = RunningSessionTables().FindTable(g_tableClients))
         clients->CopyStructure(*sessionClients);
     clients->AddRecord();
     m_checkTables->InsertTable(g_tableClients, clients);

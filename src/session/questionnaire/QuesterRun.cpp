@@ -20,23 +20,25 @@
 #include "session/clients/ClientMatcher.h"
 #include "session/files/GameSafe.h"
 #include "session/clients/Player.h"
-#include "session/handlers/SessionServices.h"
+#include "session/running/RunningSession.h"
 #include "treatment/questionnaire/Quester.h"
 #include "treatment/params/StateNames.h"
 
 #include <vector>
 
 namespace {
-ISessionServices& Services() { return GetSessionServices(); }
-
-CClientMatcher* Matcher() { return Services().GetSessionMatcher(); }
+CClientMatcher* Matcher()
+{
+    CRunningSession* session = GetRunningSession();
+    return session ? session->GetSessionMatcher() : nullptr;
+}
 
 // Writes a value into a record of a session table (recorded as a change); nothing when the
 // table, the record or the variable is not there.
 void SetCell(const std::string& tableName, int record, const std::string& variable,
              const CValue& value)
 {
-    CMultiVarTable& tables = Services().GetSessionTables();
+    CMultiVarTable& tables = RunningSessionTables();
     const CVarTable* table = tables.FindTable(tableName);
     if (!table || record < 0 || record >= table->GetRecordCount() ||
         table->FindColumn(variable) < 0)
@@ -67,7 +69,7 @@ std::string AnswerField(const std::string& answer)
 }
 }  // namespace
 
-CMultiVarTable& EEXQuester::GetDatabase() { return Services().GetSessionTables(); }
+CMultiVarTable& EEXQuester::GetDatabase() { return RunningSessionTables(); }
 
 int EEXQuester::GetNumberOfSubjects() const
 {
@@ -104,7 +106,8 @@ void EEXQuester::Start()
 {
     GetDatabase();
     InitTables();
-    Services().UpdateTableWindowsOfHandler(nullptr);
+    if (CRunningSession* session = GetRunningSession())
+        session->UpdateTableWindowsOfHandler(nullptr);
     UpdateViews();
 }
 
@@ -186,7 +189,8 @@ void EEXQuester::StartQuestionnaire()
         if (m_ended || player->GetHandler() != this)
             continue;
         player->SetQuestionnaireState(-1, "");
-        Services().SetClientState(*player, stateQuestionnaire);
+        if (CRunningSession* session = GetRunningSession())
+            session->SetClientState(*player, stateQuestionnaire);
         ShowScreen(*player, 0);
     }
     if (clients.empty())
@@ -237,13 +241,15 @@ void EEXQuester::ShowScreen(CPlayer& player, int start)
             // An address form without fields asks nothing: the first client that passes it
             // has the files written.
             if (!applies && i + 1 < m_clientsPerScreen.GetSize() && m_clientsPerScreen[i + 1] == 0)
-                Services().MarkPaymentFilesChanged(PaymentColumns(*adress));
+                if (CRunningSession* session = GetRunningSession())
+                    session->MarkPaymentFilesChanged(PaymentColumns(*adress));
         }
         if (applies && screen) {
             SetCell(g_tableClients, row, g_varStateString, CValueString(screen->name));
             UpdateViews();
             player.SetQuestionnaireState(i, screen->name);
-            Services().SendEventToClient(player, std::make_unique<CGEMSDoQuester>(i, screen));
+            if (CRunningSession* session = GetRunningSession())
+                session->SendEventToClient(player, std::make_unique<CGEMSDoQuester>(i, screen));
             if (CClientMatcher* matcher = Matcher())
                 matcher->MarkClientsFileChanged();
             shown = true;
@@ -271,8 +277,9 @@ void EEXQuester::ShowLastScreen(CPlayer& player)
 {
     const int count = m_screens.GetSize();
     if (count > 0)
-        Services().SendEventToClient(
-            player, std::make_unique<CGEMSDoQuester>(count - 1, GetScreen(count - 1)));
+        if (CRunningSession* session = GetRunningSession())
+            session->SendEventToClient(
+                player, std::make_unique<CGEMSDoQuester>(count - 1, GetScreen(count - 1)));
     SetCell(g_tableClients, player.GetClientIndex(), g_varTreatmentNumber, CValueReal(-1));
     UpdateViews();
     if (CClientMatcher* matcher = Matcher())
@@ -304,13 +311,17 @@ void EEXQuester::End()
     m_ended = true;
     OnEnded();
     PostSchedule();
-    ISessionServices& services = Services();
+    CRunningSession* session = GetRunningSession();
     const CMultiVarTable& tables = GetDatabase();
-    for (const std::string* name : {&g_tableClients, &g_tableTreatments, &g_tableSessionGlobals})
-        services.WriteTableToSessionFile(tables, GetId(), *name);
-    services.WriteSessionFileEndLine(GetId());
+    if (session) {
+        for (const std::string* name :
+             {&g_tableClients, &g_tableTreatments, &g_tableSessionGlobals})
+            session->WriteTableToSessionFile(tables, GetId(), *name);
+        session->WriteSessionFileEndLine(GetId());
+    }
     Cleanup();
-    services.EndHandler(*this);
+    if (session)
+        session->EndHandler(*this);
 }
 
 // ---- Answers ------------------------------------------------------------------------------------
@@ -330,7 +341,8 @@ bool EEXQuester::IsValidAnswer(const CPlayer* player, int32_t index, const char*
         screen = GetScreen(index);
     if (refusal.empty())
         return true;
-    Services().ReportIgnoredClientInput(*player, std::string(kind) + ": " + refusal);
+    if (CRunningSession* session = GetRunningSession())
+        session->ReportIgnoredClientInput(*player, std::string(kind) + ": " + refusal);
     return false;
 }
 
@@ -341,7 +353,8 @@ void EEXQuester::OnQuesterDone(CPlayer* player, CGESMQuesterDone* event)
         return;
     const auto* form = dynamic_cast<const EEXQuesterQuestionnaire*>(screen);
     if (!form) {
-        Services().ReportIgnoredClientInput(*player, "answers: the screen is no question form");
+        if (CRunningSession* session = GetRunningSession())
+            session->ReportIgnoredClientInput(*player, "answers: the screen is no question form");
         return;
     }
     // The variables the form asks for; the client names nothing else.
@@ -352,8 +365,9 @@ void EEXQuester::OnQuesterDone(CPlayer* player, CGESMQuesterDone* event)
             inputs.push_back(item->variable);
     for (const std::string& question : event->m_questions)
         if (std::find(inputs.begin(), inputs.end(), question) == inputs.end()) {
-            Services().ReportIgnoredClientInput(
-                *player, "answers: \"" + question + "\" is no question of the form");
+            if (CRunningSession* session = GetRunningSession())
+                session->ReportIgnoredClientInput(
+                    *player, "answers: \"" + question + "\" is no question of the form");
             return;
         }
     const int subject = player->GetSubjectIndex();
@@ -373,15 +387,18 @@ void EEXQuester::OnAdressDone(CPlayer* player, CGESMAdressDone* event)
         return;
     const auto* adress = dynamic_cast<const EEXQuesterAdress*>(screen);
     if (!adress) {
-        Services().ReportIgnoredClientInput(*player, "address: the screen is no address form");
+        if (CRunningSession* session = GetRunningSession())
+            session->ReportIgnoredClientInput(*player, "address: the screen is no address form");
         return;
     }
     player->SetSubjectInfo(event->m_subjectInfo);
     // The form's answer on more experiments counts as given: taking over only a "yes" would
     // keep the record's "yes" for a subject who answered "no".
     player->GetSubjectInfo().moreExperiments = event->m_subjectInfo.moreExperiments != 0 ? 1 : 0;
-    Services().OnTableChanged(GetId(), g_tableSubjects);
-    Services().MarkPaymentFilesChanged(PaymentColumns(*adress));
+    if (CRunningSession* session = GetRunningSession())
+        session->OnTableChanged(GetId(), g_tableSubjects);
+    if (CRunningSession* session = GetRunningSession())
+        session->MarkPaymentFilesChanged(PaymentColumns(*adress));
     ShowScreen(*player, event->m_index + 1);
 }
 
@@ -390,7 +407,10 @@ void EEXQuester::WriteAnswers(int form, int clientIndex, int subject)
     const EEXQuesterScreen* screen = GetScreen(form);
     if (!screen)
         return;
-    const std::string prefix = StrFormat("%s\t%d\tQ.%s", Services().GetSessionName().c_str(),
+    CRunningSession* session = GetRunningSession();
+    if (!session)
+        return;
+    const std::string prefix = StrFormat("%s\t%d\tQ.%s", session->GetSessionName().c_str(),
                                          int(GetId()), screen->name.c_str());
     const CTableData& answers = *m_answers.GetTable(screen->name);
     std::string text = prefix + "\tClientNumber\tSubject";
@@ -406,7 +426,7 @@ void EEXQuester::WriteAnswers(int form, int clientIndex, int subject)
         text += AnswerField(answers.GetCell(c, subject));
     }
     text += '\n';
-    Services().WriteSessionFileText(text);
+    session->WriteSessionFileText(text);
 }
 
 // ---- Tables to the clients ----------------------------------------------------------------------
@@ -417,8 +437,10 @@ void EEXQuester::SendClientRow(CPlayer& player)
     const int row = player.GetClientIndex();
     if (!clients || row < 0 || row >= clients->GetRecordCount())
         return;
-    Services().SendEventToClient(player, MakeClientRowMessage(*clients, row));
-    Services().UpdateTableWindowsOfHandler(this);
+    if (CRunningSession* session = GetRunningSession())
+        session->SendEventToClient(player, MakeClientRowMessage(*clients, row));
+    if (CRunningSession* session = GetRunningSession())
+        session->UpdateTableWindowsOfHandler(this);
 }
 
 std::unique_ptr<CGEMS_PGX_DBModify> EEXQuester::MakeClientRowMessage(const CVarTable& clients,
@@ -437,10 +459,15 @@ std::unique_ptr<CGEMS_PGX_DBModify> EEXQuester::MakeClientRowMessage(const CVarT
 void EEXQuester::SendTablesToClients()
 {
     CMultiVarTable& tables = GetDatabase();
+    CRunningSession* session = GetRunningSession();
+    if (!session) {
+        tables.ClearChangeInfo();
+        return;
+    }
     // The log first: no client sees tables that a restore would not bring back. The record
     // holds the whole set as it stands, so the changes waiting in it need no records of their
     // own.
-    if (CGameSafe* log = Services().GetGameSafe())
+    if (CGameSafe* log = session->GetGameSafe())
         log->WriteTableSet(GetId(), 0, tables);
     if (m_checkTables) {
         // The contexts of a client's set: "globals" and its "subjects" record, where the set
@@ -455,8 +482,8 @@ void EEXQuester::SendTablesToClients()
         const std::vector<CPlayer*> clients = GetClients();
         if (!contexts) {
             // One set for all: its record is written once and shared by every client's message.
-            Services().SendEventToPlayers(clients, std::make_unique<CGEMS_PGX_DBReplace>(
-                                                       GetId(), 0, std::move(clientTables)));
+            session->SendEventToPlayers(clients, std::make_unique<CGEMS_PGX_DBReplace>(
+                                                     GetId(), 0, std::move(clientTables)));
         } else {
             for (size_t i = 0; i < clients.size(); ++i) {
                 CPlayer& player = *clients[i];
@@ -464,7 +491,7 @@ void EEXQuester::SendTablesToClients()
                                           player.GetSubjectIndex());
                 // The last client's message takes the set (a questionnaire's set holds the
                 // session's "clients" table: a copy costs as much as the set).
-                Services().SendEventToClient(
+                session->SendEventToClient(
                     player, i + 1 < clients.size()
                                 ? std::make_unique<CGEMS_PGX_DBReplace>(GetId(), 0, *clientTables)
                                 : std::make_unique<CGEMS_PGX_DBReplace>(GetId(), 0,
@@ -472,7 +499,7 @@ void EEXQuester::SendTablesToClients()
             }
         }
     }
-    Services().UpdateTableWindowsOfHandler(this);
+    session->UpdateTableWindowsOfHandler(this);
     tables.ClearChangeInfo();
 }
 
@@ -481,7 +508,8 @@ bool EEXQuester::MarkPaymentFilesOfRestore()
     for (int i = 0; i < GetScreenCount(); ++i)
         if (const auto* adress = dynamic_cast<const EEXQuesterAdress*>(GetScreen(i));
             adress && adress->HasFields()) {
-            Services().MarkPaymentFilesChanged(PaymentColumns(*adress));
+            if (CRunningSession* session = GetRunningSession())
+                session->MarkPaymentFilesChanged(PaymentColumns(*adress));
             return true;
         }
     return false;

@@ -1,44 +1,35 @@
 #pragma once
-// The running session: what a session needs while it runs, owned in one place. It owns the
-// server's event handler, the client matcher, the session log (CGameSafe), the end of each turn
-// (CTurnCommit), the session-level tables ("treatments", "clients", "sessionglobals",
-// "participations") and the scheduler of launched treatments; it sends to the clients, changes
-// their states, registers and numbers the running treatments and questionnaires and writes the
-// log. It is the session services (ISessionServices) that the runtime reaches, and the event
-// handler's host (ISrvrEventHost), so that one input stays in session/ from the connection to
-// the end of its turn.
+// The running session with everything it runs: the running session of session/running (the
+// session tables, the log, the client matcher, the turn commit, the sends and the clients'
+// states, which the lower folders of session/ call directly) and, here, the server's event
+// handler, the scheduler of launched treatments and the language's host; it registers and
+// numbers the running treatments and questionnaires, starts them, ends and removes them, and
+// answers the hooks of CRunningSession that only it can (the scheduler, the running handlers,
+// the resend of a screen). It is the event handler's host (ISrvrEventHost), so that one input
+// stays in session/ from the connection to the end of its turn.
 //
-// What it asks of the application goes through ISessionHost (the session's name before the log
-// is open, the folders, the session data file, the time file, the address and payment files)
-// and through ISessionWindows (the table windows and the Connection Monitor, when the server
-// shows windows). It is the scheduler's host (ISchedulerHost: the starts, the client matcher,
-// the wake-ups) and the language's (ILanguageHost: launches, delayed programs, clientremove());
-// what a launch needs of the application, which has the documents and the treatment folder,
-// goes through ILaunchHost.
+// What it asks of the application goes through ISessionHost and ISessionWindows
+// (session/running/RunningSession.h). It is the scheduler's host (ISchedulerHost: the starts, the
+// client matcher, the wake-ups) and the language's (ILanguageHost: launches, delayed programs,
+// clientremove()); what a launch needs of the application, which has the documents and the
+// treatment folder, goes through ILaunchHost.
 //
 // Invariants:
 // - Treatment numbers are given from 1 upward and never reused (lastTreatmentNumber only grows).
-// - Nothing is sent while sending is suspended (the replay of a restore), nor to the client that
-//   is being brought up to date (resendTarget) except what the resend sends itself.
 // - The client order, once fixed, stays fixed.
-// - The members go in the order they must: the scheduler before the session tables it refers
-//   to, the turn commit before the log and the matcher whose writes it defers, the matcher
-//   before the event handler whose default handler outlives the players.
+// - The scheduler goes before the session tables it refers to (the running session's members,
+//   and with them the event handler it owns, go after this object's).
 //
 // Everything runs on the user-interface thread.
 
 #include "calc/lang/LanguageHost.h"
 #include "calc/tables/MultiVarTable.h"
-#include "protocol/ChunkedRecord.h"
 #include "session/events/SrvrGEHandler.h"
-#include "session/files/DatabaseDump.h"
-#include "session/files/GameSafe.h"
-#include "session/handlers/SessionServices.h"
+#include "session/running/RunningSession.h"
 #include "session/scheduler/Scheduler.h"
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,65 +38,15 @@ class CClientMatcher;
 class CEventLoop;
 class CGESMTimeLog;
 class CLongArray;
-class CPreparedRecord;
-class CPreparedRun;
-class CStdioFile;
-class CTurnCommit;
-struct CPaymentColumn;
 
-// The windows that follow the session live, when the server shows windows: the run-time table
-// windows and the Connection Monitor. Without them the session refreshes nothing.
-class ISessionWindows {
-public:
-    virtual ~ISessionWindows() = default;
-    // The table windows of the handler's tables (the session-level ones for none) are queued.
-    virtual void UpdateTableWindowsOfHandler(CGOrQHandler* handler) = 0;
-    // A treatment or questionnaire started: every table window is queued.
-    virtual void UpdateAllTableWindows() = 0;
-    // One CGEMMUpdateToDo.
-    virtual void ProcessUpdateToDo() = 0;
-    // The open window of (number, name) is queued; a table named "time" is updated at once.
-    virtual void OnTableChanged(int32_t treatmentNumber, const std::string& tableName) = 0;
-    // The named table of the set changed in its records: as OnTableChanged when the set has it.
-    virtual void RefreshTableWindowRows(int32_t treatmentNumber, const std::string& tableName,
-                                        CMultiVarTable& tables) = 0;
-    // The handler leaves the running handlers (it may be deleted after this): windows showing
-    // its tables let go of them.
-    virtual void OnHandlerRemoved(CGOrQHandler& handler) = 0;
-    // The clients changed: the Connection Monitor is repainted, if it is open.
-    virtual void RedrawConnectionMonitor() = 0;
-};
-
-// What the running session asks of the application: the session's name and folders and the
-// files the application keeps (the session data file, the time file, the address and payment
-// files). Each means what the function of that name of ISessionServices means.
-class ISessionHost {
-public:
-    virtual ~ISessionHost() = default;
-    virtual std::string GetSessionName() const = 0;
-    virtual std::string GetAddressDirectory() const = 0;
-    virtual std::string GetTempDirectory() const = 0;
-    virtual bool WriteTableToSessionFile(const CMultiVarTable& tables, int32_t treatmentNumber,
-                                         const std::string& tableName) = 0;
-    virtual bool WriteSessionFileEndLine(int32_t treatmentNumber) = 0;
-    virtual bool WriteSessionFileText(const std::string& text) = 0;
-    virtual std::string GetSessionDataFilePath() = 0;
-    virtual void WriteTableToFile(CStdioFile& file, const CMultiVarTable& tables,
-                                  int32_t treatmentNumber, const std::string& tableName) = 0;
-    virtual void WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& extraColumns) = 0;
-    virtual void MarkPaymentFilesChanged(const std::vector<CPaymentColumn>& extraColumns) = 0;
-    // Appends a client's time-log line to the time file; true when it was written.
-    virtual bool WriteTimeFileLine(const CGESMTimeLog& event) = 0;
-};
-
-class CSession : public ISessionServices,
+class CSession : public CRunningSession,
                  public ISrvrEventHost,
                  public ISchedulerHost,
                  public ILanguageHost {
 public:
     // loop: the user-interface thread's loop, which drives the event handler, the clients file,
     // the treatments file and the turns. host and launchHost are not owned and outlive the
-    // session. Installs nothing: the owner installs the session as the session services and as
+    // session. Installs nothing: the owner installs the session as the running session and as
     // the language's host.
     CSession(CEventLoop& loop, ISessionHost& host, ILaunchHost& launchHost);
     // The members go in their order (see Close for what must come before).
@@ -123,81 +64,18 @@ public:
     void Close();
 
     // ---- What the session owns ----
-    CClientMatcher& GetClientMatcher() override { return *m_clientMatcher; }
+    CClientMatcher& GetClientMatcher() override { return CRunningSession::GetClientMatcher(); }
     CSrvrGEHandler& GetEventHandler() { return *m_eventHandler; }
-    // The session log object, open or not (GetGameSafe gives it only while it is open).
-    CGameSafe& GetSessionLog() { return m_gameSafe; }
-    // The session's turn commit, for a commit scope around work outside the loop's turns; null
-    // after EndTurns.
-    CTurnCommit* GetTurnCommit() { return m_turnCommit.get(); }
     // The scheduler of launched treatments with its lists, journal and treatments table.
     CScheduler& GetScheduler() { return *m_scheduler; }
     CSchedulerState& GetSchedulerState();
     int32_t GetLastTreatmentNumber() const { return m_lastTreatmentNumber; }
-    // Adds the four session-level tables ("treatments", "clients", "sessionglobals",
-    // "participations") with their variables; "sessionglobals" gets its one record. A table
-    // that exists already is left as it is.
-    void CreateSessionTables();
 
-    // ---- The session services ----
-    CMultiVarTable& GetSessionTables() override { return m_sessionTables; }
-    // The session log, null while it is not open.
-    CGameSafe* GetGameSafe() override { return m_gameSafe.IsOpen() ? &m_gameSafe : nullptr; }
-    // The log's name once it is open, the application's before.
-    std::string GetSessionName() const override;
-    std::string GetAddressDirectory() const override { return m_host.GetAddressDirectory(); }
-    // Stamps the event (time now, the client's index as target) and hands it to the client's
-    // connection; nothing while sending is suspended or to the resend target. A send that
-    // throws removes the client's connection; the caller sees no error.
-    void SendEventToClient(CPlayer& player, std::unique_ptr<CGameEvent> event) override;
-    // To every client whose treatment number is treatmentId (the number of clients read once):
-    // the event's record is written once and its bytes go to each with the client's index as
-    // target (a copy of the event to each when the record cannot be written so); then the
-    // event goes. Nothing while sending is suspended or to the resend target.
-    void SendEventToAllClients(int32_t treatmentId, std::unique_ptr<CGameEvent> event) override;
-    // The event's record is written once and its bytes go to each of the clients with its
-    // index as target (a copy to each when the record cannot be written so): a large message
-    // to all clients of a treatment costs one encoding, not one copy and encoding per client.
-    // Nothing while sending is suspended or to the resend target.
-    void SendEventToPlayers(const std::vector<CPlayer*>& players,
-                            std::unique_ptr<CGameEvent> event) override;
-    // The tables' record is written once (twice, to find where the client's own subject stands
-    // in its context) and every client's message shares its bytes but its target and that
-    // subject: a period's tables to N clients cost one encoding and N small heads, not N copies
-    // of the tables. A client whose context is not the usual one (the "globals" record and its
-    // "subjects" record) gets a message made for it.
-    void SendTablesToPlayers(
-        const std::vector<CPlayer*>& players, int32_t treatmentId, int32_t period,
-        CMultiVarTable& tables,
-        const std::function<void(CMultiVarTable&, const CPlayer&)>& setContext) override;
-    void SetClientState(CPlayer& player, int32_t state) override;
-    // During a turn of the event loop the connections' messages and the answers to inputs
-    // wait for the turn's end (session/turns/TurnCommit.h); outside a turn they go at once.
-    bool HoldSendsOf(CGEServerSocket& connection) override;
-    void SendAnswerToClient(CPlayer& player, std::unique_ptr<CGameEvent> answer) override;
-    // The state and its text, "StateString" in the "clients" table of the client's handler (or
-    // the session's), the state-reached event, the clients file marked changed (written once
-    // for the burst of events, CClientMatcher::MarkClientsFileChanged). previous changes
-    // nothing.
-    void ChangeClientState(CPlayer& player, int32_t previous, int32_t state);
-    // ChangeClientState for every client of the handler (all clients for null).
-    void SetStateOfAllClients(const CGOrQHandler* handler, int32_t state);
+    // ---- The running session's hooks ----
     // The client's number (a CGEMSIDInfo) sent directly, while nothing else reaches it through
     // SendEventToClient; the clients file marked changed first.
     void ResendClientState(CPlayer& player) override;
-    // To the server event handler's queue.
-    void PostEvent(std::unique_ptr<CGameEvent> event) override;
-    // A CGEMMAutoChangeState (client index, -1 for none) with the client as sender.
-    void PostAutoChangeState(CPlayer* player, int32_t oldState, int32_t newState);
-    // A CGEMMNextPeriod without sender.
-    void PostNextPeriod(int32_t treatmentNumber, int32_t period);
-    void UpdateTableWindowsOfHandler(CGOrQHandler* handler) override;
-    void OnTableChanged(int32_t treatmentNumber, const std::string& tableName) override;
-    void RefreshTableWindowRows(int32_t treatmentNumber, const std::string& tableName,
-                                CMultiVarTable& tables) override;
     void OnHandlerEnded(CGOrQHandler& handler) override;
-    CClientMatcher* GetSessionMatcher() override { return m_clientMatcher.get(); }
-    CSrvrGEHandler* GetSessionEventHandler() override { return m_eventHandler.get(); }
     // The handler's table windows, out of the running handlers, the clients file and the
     // Connection Monitor; the event handler deletes it after the event (when it keeps it).
     void EndHandler(CGOrQHandler& handler) override;
@@ -209,18 +87,6 @@ public:
     // "MoneyAdded" and "FinalProfit" in "clients" become 0. Cells that do not exist are passed
     // over.
     void ContinueAfterBankruptcy(CPlayer& player) override;
-    // The session data file, the address and payment files: the application's.
-    bool WriteTableToSessionFile(const CMultiVarTable& tables, int32_t treatmentNumber,
-                                 const std::string& tableName) override;
-    bool WriteSessionFileEndLine(int32_t treatmentNumber) override;
-    bool WriteSessionFileText(const std::string& text) override;
-    std::string GetSessionDataFilePath() override;
-    void WriteTableToFile(CStdioFile& file, const CMultiVarTable& tables, int32_t treatmentNumber,
-                          const std::string& tableName) override;
-    std::string GetTempDirectory() const override { return m_host.GetTempDirectory(); }
-    CDatabaseDump* GetDatabaseDump() override { return &m_databaseDump; }
-    void WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& extraColumns) override;
-    void MarkPaymentFilesChanged(const std::vector<CPaymentColumn>& extraColumns) override;
 
     // ---- Running treatments and questionnaires ----
     // Numbers the handler (lastTreatmentNumber + 1), adds it to the running handlers, gives it
@@ -290,7 +156,7 @@ public:
     bool IsClientOrderFixed() const override { return m_clientOrderFixed; }
     bool WriteTimeFileLine(const CGESMTimeLog& event) override;
     void ProcessUpdateToDo() override;
-    void RedrawConnectionMonitor() override;
+    void RedrawConnectionMonitor() override { CRunningSession::RedrawConnectionMonitor(); }
     // The scheduler's tick and its welcome launch.
     void TickScheduler() override;
     void StartWelcomeForClient(const std::string& name) override;
@@ -298,9 +164,7 @@ public:
     // ---- Session state ----
     // Restore Session: nothing is sent from SuspendSending to ResumeSending, which fixes the
     // client order.
-    void SuspendSending() { m_sendingSuspended = true; }
     void ResumeSending();
-    bool IsSendingSuspended() const { return m_sendingSuspended; }
     // Marks the client order fixed (the first start of a treatment).
     void FixClientOrder() { m_clientOrderFixed = true; }
     // Run > Stop Clock and Restart Clock.
@@ -309,50 +173,16 @@ public:
     // The payment files were written since the last start of a treatment.
     bool IsPaymentWritten() const { return m_paymentWritten; }
     void SetPaymentWritten(bool written) { m_paymentWritten = written; }
-    // The windows that follow the session (not owned; none without windows).
-    void SetSessionWindows(ISessionWindows* windows) { m_sessionWindows = windows; }
-    ISessionWindows* GetSessionWindows() const { return m_sessionWindows; }
-    // Run > Sort Clients and the like: the clients file is rewritten and the Connection
-    // Monitor repainted.
-    void OnClientsChanged();
 
 private:
-    // The event stamped with the time now and written once, for sending its bytes to many
-    // clients (each with its own target); null when it cannot be written so.
-    std::shared_ptr<const CPreparedRecord> PrepareForAll(CGameEvent& event);
-
     CEventLoop& m_loop;
-    ISessionHost& m_host;
     ILaunchHost& m_launchHost;
-    // Declared before the matcher: its default handler outlives the players.
-    std::unique_ptr<CSrvrGEHandler> m_eventHandler;
-    std::unique_ptr<CClientMatcher> m_clientMatcher;
-    CGameSafe m_gameSafe;
-    // After the matcher and the log, whose writes it defers to the end of each turn.
-    std::unique_ptr<CTurnCommit> m_turnCommit;
-    // The inspection dump of the treatments' tables, its bytes held to the end of each turn.
-    CDatabaseDump m_databaseDump{&m_loop};
+    // Owned by the running session, which keeps it after the matcher and the log.
+    CSrvrGEHandler* m_eventHandler = nullptr;
     int32_t m_lastTreatmentNumber = 0;
-    CPlayer* m_resendTarget = nullptr;  // not owned
-    // Per treatment, the shared run of table changes that this turn's broadcasts have gone into
-    // (SendEventToAllClients), with what its players were when it was handed out: a later
-    // change joins it only while they stay the same.
-    struct COpenRun {
-        std::weak_ptr<CPreparedRun> run;  // held by the connections, not here
-        uint64_t routingStamp = 0;
-        const CPlayer* resendTarget = nullptr;
-        int playerCount = 0;
-    };
-    std::map<int32_t, COpenRun> m_openRuns;
-    // The pieces of the large records sent to several clients (SendEventToPlayers): the
-    // records of one questionnaire after another share what stayed the same.
-    CChunkPool m_chunkPool;
-    bool m_sendingSuspended = false;
     bool m_clientOrderFixed = false;
     bool m_clockStopped = false;
     bool m_paymentWritten = false;
-    ISessionWindows* m_sessionWindows = nullptr;  // not owned
-    CMultiVarTable m_sessionTables{1};
-    // After the session-level tables, which it refers to.
+    // Goes before the running session's tables, which it refers to.
     std::unique_ptr<CScheduler> m_scheduler;
 };

@@ -41,7 +41,7 @@ void CSession::RemoveClientFromTreatment(CPlayer& player, int dropout)
         SetCellReal(tables, g_tableClients, client, g_varSubject, -1);
         SetCellReal(tables, g_tableSubjects, subject, g_varClientNumber, -1);
         m_eventHandler->StopClientTimer(&player);
-        m_clientMatcher->ReleasePlayer(*game, player);
+        GetClientMatcher().ReleasePlayer(*game, player);
         if (IsBancruptState(kept))
             SetClientState(player, kept);
         // The game may end here (and go once the current event is done): it is not used after.
@@ -61,7 +61,7 @@ void CSession::RemoveClientFromTreatment(CPlayer& player, int dropout)
 
 void CSession::RemoveClientFromTreatment(int clientIndex, int flag)
 {
-    if (CPlayer* player = m_clientMatcher->GetPlayers().GetAt(clientIndex))
+    if (CPlayer* player = GetClientMatcher().GetPlayers().GetAt(clientIndex))
         RemoveClientFromTreatment(*player, flag);
 }
 

@@ -8,7 +8,7 @@
 #include "protocol/TableMessages.h"
 #include "session/clients/ClientMatcher.h"
 #include "session/files/GameSafe.h"
-#include "session/handlers/SessionServices.h"
+#include "session/running/RunningSession.h"
 
 namespace {
 
@@ -147,13 +147,15 @@ std::unique_ptr<CGEMS_PGX_DBModify> MakeChangesForGamesafe(const CMultiVarTable&
 void SendChangesToClients(const CMultiVarTable& valueSet, int32_t treatmentId, int32_t period,
                           const CMultiVarTable& clientTables)
 {
-    if (auto message = MakeChangesForClients(valueSet, treatmentId, period, clientTables))
-        GetSessionServices().SendEventToAllClients(treatmentId, std::move(message));
+    auto message = MakeChangesForClients(valueSet, treatmentId, period, clientTables);
+    if (CRunningSession* session = GetRunningSession(); message && session)
+        session->SendEventToAllClients(treatmentId, std::move(message));
 }
 
 void LogChanges(const CMultiVarTable& valueSet, int32_t treatmentId, int32_t period)
 {
-    CGameSafe* log = GetSessionServices().GetGameSafe();
+    CRunningSession* session = GetRunningSession();
+    CGameSafe* log = session ? session->GetGameSafe() : nullptr;
     if (!log)
         return;
     if (auto message = MakeChangesForGamesafe(valueSet, treatmentId, period)) {
@@ -161,7 +163,7 @@ void LogChanges(const CMultiVarTable& valueSet, int32_t treatmentId, int32_t per
         // them: the states a record was made in reach the file before the record (a record
         // that waits for the end of the turn is written after the clients file there).
         if (!log->DefersNextRecord())
-            if (CClientMatcher* matcher = GetSessionServices().GetSessionMatcher())
+            if (CClientMatcher* matcher = session->GetSessionMatcher())
                 matcher->WriteClientsFileIfChanged();
         log->WriteEvent(*message);
     }

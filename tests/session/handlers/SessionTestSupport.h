@@ -17,7 +17,7 @@
 #include "session/clients/Player.h"
 #include "session/registry/SessionClasses.h"
 #include "session/clients/ServerSocket.h"
-#include "session/handlers/SessionServices.h"
+#include "session/running/RunningSession.h"
 #include "session/events/SrvrGEHandler.h"
 #include "session/runtime/Session.h"
 #include "session/scheduler/Scheduler.h"
@@ -416,7 +416,7 @@ public:
         EndSession();
         m_session = std::make_unique<CSession>(m_loop, m_sessionHost, m_launchHost);
         m_session->SetSessionWindows(&m_windows);
-        m_scopedServices = std::make_unique<CScopedSessionServices>(*m_session);
+        m_scopedServices = std::make_unique<CScopedRunningSession>(*m_session);
     }
     void EndSession()
     {
@@ -444,5 +444,5 @@ public:
     CTestSessionWindows m_windows;
     CTestLaunchHost m_launchHost;
     std::unique_ptr<CSession> m_session;
-    std::unique_ptr<CScopedSessionServices> m_scopedServices;
+    std::unique_ptr<CScopedRunningSession> m_scopedServices;
 };

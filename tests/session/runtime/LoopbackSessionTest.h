@@ -16,7 +16,6 @@
 #include "protocol/ProtocolClasses.h"
 #include "session/clients/ServerListeningSocket.h"
 #include "session/events/SrvrGEHandler.h"
-#include "session/handlers/SessionServices.h"
 #include "session/registry/SessionClasses.h"
 #include "session/runtime/Session.h"
 #include "session/scheduler/Scheduler.h"
@@ -79,7 +78,7 @@ protected:
         RegisterProtocolClasses();
         RegisterSessionClasses();
         m_session = std::make_unique<CSession>(m_loop, m_host, m_host);
-        m_services = std::make_unique<CScopedSessionServices>(*m_session);
+        m_services = std::make_unique<CScopedRunningSession>(*m_session);
         m_languageHost = std::make_unique<CScopedLanguageHost>(*m_session);
         m_session->CreateSessionTables();
         m_listener = std::make_unique<CServerListeningSocket>(m_loop, m_session->GetEventHandler(),
@@ -112,7 +111,7 @@ protected:
     CScopedMessageUi m_scopedUi{m_ui};
     CLoopbackSessionHost m_host{m_dir.Path()};
     std::unique_ptr<CSession> m_session;
-    std::unique_ptr<CScopedSessionServices> m_services;
+    std::unique_ptr<CScopedRunningSession> m_services;
     std::unique_ptr<CScopedLanguageHost> m_languageHost;
     std::unique_ptr<CServerListeningSocket> m_listener;
 };

@@ -1,7 +1,7 @@
 // The tables of the whole session: the treatments launched, the clients, the variables that all
 // treatments share and the participations.
 
-#include "session/runtime/Session.h"
+#include "session/running/RunningSession.h"
 
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
@@ -23,7 +23,7 @@ void AddTableWithVariables(CMultiVarTable& tables, const std::string& name,
 }
 }  // namespace
 
-void CSession::CreateSessionTables()
+void CRunningSession::CreateSessionTables()
 {
     CMultiVarTable& tables = m_sessionTables;
     // An existing table stays as it is.
