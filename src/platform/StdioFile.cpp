@@ -9,7 +9,26 @@
 
 namespace {
 constexpr size_t kReadAhead = 4096;
+
+// Copies the text [p, end) to out with each line feed made CR LF; out has room for twice the
+// text. Returns the end of what it wrote.
+char* CopyWithLineEnds(const char* p, const char* end, char* out)
+{
+    while (p < end) {
+        const void* found = std::memchr(p, '\n', static_cast<size_t>(end - p));
+        const char* lf = found ? static_cast<const char*>(found) : end;
+        std::memcpy(out, p, static_cast<size_t>(lf - p));
+        out += lf - p;
+        p = lf;
+        if (found) {
+            *out++ = '\r';
+            *out++ = '\n';
+            ++p;
+        }
+    }
+    return out;
 }
+}  // namespace
 
 CStdioFile::~CStdioFile()
 {
@@ -148,19 +167,27 @@ void CStdioFile::Write(const void* buffer, size_t count)
     piece.resize(2 * std::min(count, kPiece));
     while (p < end) {
         const char* stop = p + std::min(static_cast<size_t>(end - p), kPiece);
-        uint8_t* out = piece.data();
-        while (p < stop) {
-            const void* found = std::memchr(p, '\n', static_cast<size_t>(stop - p));
-            const char* lf = found ? static_cast<const char*>(found) : stop;
-            std::memcpy(out, p, static_cast<size_t>(lf - p));
-            out += lf - p;
-            p = lf;
-            if (found) {
-                *out++ = '\r';
-                *out++ = '\n';
-                ++p;
-            }
-        }
-        m_stream.Write(piece.data(), static_cast<size_t>(out - piece.data()));
+        char* begin = reinterpret_cast<char*>(piece.data());
+        const char* out = CopyWithLineEnds(p, stop, begin);
+        p = stop;
+        m_stream.Write(begin, static_cast<size_t>(out - begin));
     }
+}
+
+void CStdioFile::WriteShared(const std::shared_ptr<const CSharedFileBytes>& piece)
+{
+    if (m_rawLen != 0)
+        Seek(GetPosition());
+    m_stream.WriteShared(piece);
+}
+
+void CStdioFile::AppendTextAsWritten(const char* text, size_t count, std::string& out)
+{
+    if (!std::memchr(text, '\n', count)) {
+        out.append(text, count);
+        return;
+    }
+    const size_t at = out.size();
+    out.resize(at + 2 * count);
+    out.resize(size_t(CopyWithLineEnds(text, text + count, out.data() + at) - out.data()));
 }

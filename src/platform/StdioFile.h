@@ -10,6 +10,7 @@
 #include "platform/Stream.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,13 @@ public:
     // Writes all bytes, in text mode each line feed as CR LF; throws CFileException on failure.
     void Write(const void* buffer, size_t count);
     void WriteString(const std::string& text) { Write(text.data(), text.size()); }
+    // Writes the bytes of piece as they are (in text mode already in the form that
+    // AppendTextAsWritten gives): while the stream holds its writes it keeps the piece itself,
+    // which must then stay as it is (platform/Stream.h).
+    void WriteShared(const std::shared_ptr<const CSharedFileBytes>& piece);
+    bool IsTextMode() const { return m_textMode; }
+    // Appends the text to out in the form a text-mode file holds it (each line feed CR LF).
+    static void AppendTextAsWritten(const char* text, size_t count, std::string& out);
     // Hands what was written so far to the system; throws CFileException when it cannot be
     // written.
     void Flush() { m_stream.Flush(); }

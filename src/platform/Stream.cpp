@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/FileChanges.h"
+#include "platform/ThreadBuffer.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -122,11 +123,13 @@ void CFileStream::Close()
 void CFileStream::Gather(const char* bytes, size_t count)
 {
     while (count > 0) {
-        if (m_gathered.empty() || m_gathered.back().size() == m_gathered.back().capacity()) {
+        if (m_gathered.empty() || m_gathered.back().shared ||
+            m_gathered.back().own.size() == m_gathered.back().own.capacity()) {
             m_gathered.emplace_back();
-            m_gathered.back().reserve(m_holding ? kHeldBlockSize : std::max(kBufferSize, count));
+            m_gathered.back().own.reserve(m_holding ? kHeldBlockSize
+                                                    : std::max(kBufferSize, count));
         }
-        std::vector<char>& block = m_gathered.back();
+        std::vector<char>& block = m_gathered.back().own;
         const size_t n = std::min(count, block.capacity() - block.size());
         block.insert(block.end(), bytes, bytes + n);
         bytes += n;
@@ -138,9 +141,10 @@ void CFileStream::Gather(const char* bytes, size_t count)
 void CFileStream::ClearGathered()
 {
     // One block of the ordinary size stays for the next writes; a hold's blocks go.
-    if (!m_gathered.empty() && m_gathered.front().capacity() <= 4 * kBufferSize) {
+    if (!m_gathered.empty() && !m_gathered.front().shared &&
+        m_gathered.front().own.capacity() <= 4 * kBufferSize) {
         m_gathered.resize(1);
-        m_gathered.front().clear();
+        m_gathered.front().own.clear();
     } else {
         m_gathered.clear();
     }
@@ -151,15 +155,36 @@ void CFileStream::WriteGathered()
 {
     if (m_gatheredSize == 0 || m_holding || m_fd < 0)
         return;
-    for (const std::vector<char>& block : m_gathered) {
-        if (block.empty() || WriteAllTo(m_fd, block.data(), block.size(), m_path))
-            continue;
+    // Shared pieces are joined into runs of about a held block, one write each, in memory that
+    // the thread keeps.
+    CThreadBuffer buffer;
+    std::vector<uint8_t>& joined = buffer.Bytes();
+    const auto write = [&](const void* bytes, size_t count) {
+        if (count == 0 || WriteAllTo(m_fd, bytes, count, m_path))
+            return;
         int err = errno;
         // What the system took is not handed over twice: the rest is lost with the failure,
         // as a failed write of the C library loses it.
         ClearGathered();
         throw WriteError(m_path, err);
+    };
+    const auto writeJoined = [&] {
+        write(joined.data(), joined.size());
+        joined.clear();
+    };
+    for (const Gathered& block : m_gathered) {
+        if (!block.shared) {
+            writeJoined();
+            write(block.own.data(), block.own.size());
+            continue;
+        }
+        if (joined.capacity() == 0)
+            joined.reserve(kHeldBlockSize);
+        block.shared->AppendTo(joined);
+        if (joined.size() >= kHeldBlockSize)
+            writeJoined();
     }
+    writeJoined();
     ClearGathered();
 }
 
@@ -230,6 +255,24 @@ void CFileStream::Write(const void* buffer, size_t count)
     Gather(bytes, count);
     if (m_gatheredSize >= kBufferSize)
         WriteGathered();
+}
+
+void CFileStream::WriteShared(const std::shared_ptr<const CSharedFileBytes>& piece)
+{
+    if (m_fd < 0)
+        throw CFileException(CFileException::genericException, m_path);
+    if (piece->GetSize() == 0)
+        return;
+    if (!m_holding) {
+        CThreadBuffer buffer;
+        std::vector<uint8_t>& bytes = buffer.Bytes();
+        piece->AppendTo(bytes);
+        Write(bytes.data(), bytes.size());
+        return;
+    }
+    DropReadAhead();
+    m_gathered.push_back(Gathered{{}, piece});
+    m_gatheredSize += piece->GetSize();
 }
 
 void CFileStream::Flush() { WriteGathered(); }

@@ -4,8 +4,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
+
+// Bytes that stay as they are while they are shared, given by parts that are joined only when
+// they are needed (a file that holds its writes keeps them so, not a copy).
+class CSharedFileBytes {
+public:
+    virtual ~CSharedFileBytes() = default;
+    virtual size_t GetSize() const = 0;
+    // Appends the bytes to out.
+    virtual void AppendTo(std::vector<uint8_t>& out) const = 0;
+};
 
 class CByteStream {
 public:
@@ -69,6 +80,9 @@ public:
 
     size_t Read(void* buffer, size_t count) override;
     void Write(const void* buffer, size_t count) override;
+    // Writes the bytes of piece, which stay as they are while it is shared: a hold keeps the
+    // piece itself, not a copy, until its bytes go out; otherwise as Write.
+    void WriteShared(const std::shared_ptr<const CSharedFileBytes>& piece);
     void Flush() override;
     // Flushes (held writes too), then waits until the file's data is on the disk (fdatasync), so
     // that it survives a crash of the computer, not only of the program. Throws CFileException
@@ -125,8 +139,13 @@ private:
     std::vector<char> m_buffer;
     size_t m_readPos = 0;  // next byte read ahead to hand out
     size_t m_readLen = 0;  // bytes read ahead in m_buffer
-    // Written and not yet handed over, in blocks each filled to its capacity before the next.
-    std::vector<std::vector<char>> m_gathered;
+    // Written and not yet handed over, in order: blocks of their own, each filled to its
+    // capacity before the next, and the shared pieces of a hold (WriteShared).
+    struct Gathered {
+        std::vector<char> own;
+        std::shared_ptr<const CSharedFileBytes> shared;  // when set, the bytes instead of own
+    };
+    std::vector<Gathered> m_gathered;
     size_t m_gatheredSize = 0;
     int64_t m_cachedFrom = 0;  // where the pages that Sync has not dropped from the cache begin
 };

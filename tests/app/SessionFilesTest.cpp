@@ -3,6 +3,7 @@
 #include "protocol/MessageTestSupport.h"
 
 #include "app/SessionFiles.h"
+#include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
 #include "platform/FileSystem.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -86,6 +88,71 @@ TEST_F(SessionFilesTest, SessionDataFileHoldsTableDumpsAndEndLinesAsWritten)
     EXPECT_TRUE(file.WriteTables(tables, -1));
     EXPECT_EQ(m_dir.Read("s1.xls"), afterTreatment + GlobalsLines("-1") + SubjectsLines("-1"));
     EXPECT_TRUE(m_ui.m_shown.empty());
+}
+
+// The session's "clients" table, written into the data file from its kept texts again and again
+// (by treatments of other numbers, in turns that hold the lines to their end, with writes
+// between and after), leaves the bytes of the table written plainly at each write.
+TEST_F(SessionFilesTest, SessionTablesFromKeptTextsAreTheTablesWrittenPlainly)
+{
+    CMultiVarTable tables(1);
+    tables.AddTable(g_tableClients);
+    CVarTable& clients = *tables.FindTable(g_tableClients);
+    clients.AddVariable("Subject", CValueReal(0));
+    clients.AddVariable("Name", CValueString(""));
+    clients.AddVariable("Profit", CValueReal(0));
+    const auto fill = [&](int from) {
+        for (int r = from; r < clients.GetRecordCount(); ++r) {
+            clients.SetValue(0, r, CValueReal(r + 1));
+            clients.SetValue(1, r, CValueString("pc" + std::to_string(r)));
+        }
+    };
+    clients.AddRecords(150);  // more records than a block of kept lines holds
+    fill(0);
+
+    CSessionDataFile file(m_dir.Path(), "s1");
+    bool inTurn = false;
+    file.SetCommitDeferral([&] { return inTurn; });
+    CStdioFile plain(Xls("plain.xls"), CStdioFile::modeCreate | CStdioFile::modeWrite);
+    const auto write = [&](int32_t treatment) {
+        EXPECT_TRUE(file.WriteTable(tables, treatment, g_tableClients));
+        WriteTableToFile(plain, "s1", tables, treatment, g_tableClients);
+    };
+    // Steps of a session: each may change the table, then writes it.
+    const std::vector<std::function<void()>> steps = {
+        [] {},
+        [&] { clients.SetValue(2, 3, CValueReal(1.25)); },
+        [&] { clients.SetValue(1, 50, CValueString("a much longer name\twith a tab")); },
+        [&] { clients.SetValue(1, 50, CValueString("")); },  // shorter again
+        [&] {
+            const int from = clients.GetRecordCount();
+            clients.AddRecords(40);
+            fill(from);
+        },
+        [&] {
+            for (int r = 0; r < clients.GetRecordCount(); ++r)  // a column written whole
+                clients.SetValue(2, r, CValueReal(r % 3 ? 0.5 : 2));
+        },
+        [&] {
+            clients.DeleteAllRecords();
+            clients.AddRecords(65);
+            fill(0);
+        },
+        [&] { clients.SetValue(1, 64, CValueString("line\nend")); },
+    };
+    int32_t treatment = 1;
+    for (size_t turn = 0; turn < 3; ++turn) {
+        inTurn = turn != 1;  // the middle pass writes at once
+        for (const auto& step : steps) {
+            step();
+            write(turn == 2 ? -1 : treatment++);
+        }
+        // After the last write of the turn its table changes again: the held lines stay.
+        clients.SetValue(1, 0, CValueString("after the write " + std::to_string(turn)));
+        file.FinishCommitChange();
+        plain.Flush();
+        ASSERT_EQ(m_dir.Read("s1.xls"), m_dir.Read("plain.xls")) << "after turn " << turn;
+    }
 }
 
 TEST_F(SessionFilesTest, TimeFileHasItsHeaderAndOneLinePerTimeLog)

@@ -116,6 +116,23 @@ bool ParseColorText(std::string_view text, int32_t& out)
 // ---------------------------------------------------------------------------------------------
 // Writing
 
+void AppendTableHeaderLine(const CVarTable& table, const std::string& lineStart, bool withIndex,
+                           bool withTypes, std::string& line)
+{
+    line += lineStart;
+    if (withIndex)
+        line += "\tOneBasedIndex";
+    for (int c = 0; c < table.GetColumnCount(); ++c) {
+        line += '\t';
+        if (withTypes) {
+            line += GetTypeName(table.GetColumnPrototype(c)->GetType());
+            line += ' ';
+        }
+        line += table.GetVariableName(c);
+    }
+    line += '\n';
+}
+
 namespace {
 // The lines of a table, each beginning with lineStart, made in line; with an index list, a
 // column "OneBasedIndex" comes first. appendRecord(record, line) appends what follows the line
@@ -125,19 +142,8 @@ void WriteTableLines(const CVarTable& table, const std::string& lineStart,
                      const CLongArray* indexList, CStdioFile& file, bool withTypes,
                      std::string& line, const AppendRecord& appendRecord)
 {
-    const int columns = table.GetColumnCount();
-    line = lineStart;
-    if (indexList)
-        line += "\tOneBasedIndex";
-    for (int c = 0; c < columns; ++c) {
-        line += '\t';
-        if (withTypes) {
-            line += GetTypeName(table.GetColumnPrototype(c)->GetType());
-            line += ' ';
-        }
-        line += table.GetVariableName(c);
-    }
-    line += '\n';
+    line.clear();
+    AppendTableHeaderLine(table, lineStart, indexList != nullptr, withTypes, line);
     // The records go out in pieces of about this size: one write for many lines, from a
     // buffer small enough to be taken again from the free memory of the last one.
     constexpr size_t kPiece = size_t(64) << 10;
@@ -181,14 +187,10 @@ void WriteTableLines(const CVarTable& table, const std::string& lineStart,
 }
 }  // namespace
 
-namespace {
-// The text that begins each line of the table: the prefix and a tab, when there is one, and
-// the table's name.
 std::string TableLineStart(const CVarTable& table, const std::string& prefix)
 {
     return prefix.empty() ? table.GetName() : prefix + '\t' + table.GetName();
 }
-}  // namespace
 
 void WriteTableWithCellTexts(const CVarTable& table, const std::string& prefix, CStdioFile& file,
                              const std::vector<CColumnTexts>& columns, std::string& buffer)
@@ -207,18 +209,6 @@ void WriteTableWithCellTexts(const CVarTable& table, const std::string& prefix, 
     };
     WriteTableLines(table, TableLineStart(table, prefix), nullptr, file, false, buffer,
                     CellByCell(table, appendCell));
-}
-
-void WriteTableWithRecordTexts(const CVarTable& table, const std::string& prefix, CStdioFile& file,
-                               const CColumnTexts& records, std::string& buffer)
-{
-    if (!records.text)
-        throw CInvalidArgException();
-    WriteTableLines(table, TableLineStart(table, prefix), nullptr, file, false, buffer,
-                    [&records](int r, std::string& line) {
-                        const uint32_t begin = r == 0 ? 0 : records.ends[r - 1];
-                        line.append(records.text + begin, records.ends[r] - begin);
-                    });
 }
 
 void CVarTable::WriteTable(const std::string& prefix, CStdioFile& file, bool withTypes) const

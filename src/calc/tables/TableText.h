@@ -37,8 +37,12 @@ struct CColumnTexts {
 // lines are made in buffer, which keeps its memory for the next table.
 void WriteTableWithCellTexts(const CVarTable& table, const std::string& prefix, CStdioFile& file,
                              const std::vector<CColumnTexts>& columns, std::string& buffer);
-// The same with the text of each record after its line start taken from records (one after
-// the other as in CColumnTexts, each a tab and a cell's text for every column, without the
-// line end).
-void WriteTableWithRecordTexts(const CVarTable& table, const std::string& prefix, CStdioFile& file,
-                               const CColumnTexts& records, std::string& buffer);
+
+// The text that begins each line of the table in its text: the prefix and a tab, when there
+// is one, and the table's name.
+std::string TableLineStart(const CVarTable& table, const std::string& prefix);
+// Appends the table's header line (with its line feed) as its text has it: lineStart, then
+// "OneBasedIndex" when withIndex, and each column's name (after its type when withTypes), each
+// after a tab.
+void AppendTableHeaderLine(const CVarTable& table, const std::string& lineStart, bool withIndex,
+                           bool withTypes, std::string& line);

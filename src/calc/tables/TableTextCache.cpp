@@ -3,10 +3,13 @@
 #include "calc/tables/TableText.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
+#include "platform/StdioFile.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -96,7 +99,55 @@ private:
     size_t m_runBegin = 0;
     size_t m_runEnd = 0;
 };
+
+// The lines of a table as the file holds them: the header line, then for each record its line
+// start, its text from a kept block and the line end. The blocks are shared, never changed.
+class CTableLines : public CSharedFileBytes {
+public:
+    using Blocks = std::vector<std::shared_ptr<const CTableTextCache::RecordBlock>>;
+    CTableLines(const CVarTable& table, const std::string& prefix, const Blocks& blocks)
+        : m_blocks(blocks)
+    {
+        const std::string lineStart = TableLineStart(table, prefix);
+        std::string header;
+        AppendTableHeaderLine(table, lineStart, false, false, header);
+        CStdioFile::AppendTextAsWritten(header.data(), header.size(), m_header);
+        CStdioFile::AppendTextAsWritten(lineStart.data(), lineStart.size(), m_lineStart);
+        m_size = m_header.size();
+        for (const auto& block : m_blocks)
+            m_size += block->text.size() + block->ends.size() * (m_lineStart.size() + 2);
+    }
+    size_t GetSize() const override { return m_size; }
+    void AppendTo(std::vector<uint8_t>& out) const override
+    {
+        const auto append = [&out](const char* bytes, size_t count) {
+            const auto* from = reinterpret_cast<const uint8_t*>(bytes);
+            out.insert(out.end(), from, from + count);
+        };
+        if (out.capacity() < out.size() + m_size)
+            out.reserve(std::max(out.size() + m_size, 2 * out.capacity()));
+        append(m_header.data(), m_header.size());
+        for (const auto& block : m_blocks) {
+            const char* text = block->text.data();
+            uint32_t begin = 0;
+            for (const uint32_t end : block->ends) {
+                append(m_lineStart.data(), m_lineStart.size());
+                append(text + begin, end - begin);
+                append("\r\n", 2);
+                begin = end;
+            }
+        }
+    }
+
+private:
+    std::string m_header;
+    std::string m_lineStart;
+    Blocks m_blocks;
+    size_t m_size = 0;
+};
 }  // namespace
+
+CTableTextCache::CTableTextCache(int blockRecords) : m_blockRecords(std::max(blockRecords, 1)) {}
 
 void CTableTextCache::Remake(Column& kept, const CVarColumn& cells, const std::vector<int>& records)
 {
@@ -205,32 +256,50 @@ void CTableTextCache::Refresh(Column& kept, const CVarTable& table, int column, 
     std::swap(kept, fresh);
 }
 
-void CTableTextCache::RefreshRecords(int records)
+void CTableTextCache::AppendRecordText(int r, std::string& out)
 {
-    Column& kept = m_records;
-    const size_t keptCount = kept.made ? kept.ends.size() : 0;
-    Column& fresh = m_scratch;
-    fresh.text.clear();
-    fresh.ends.clear();
-    fresh.text.reserve(kept.text.size());
-    fresh.ends.reserve(size_t(records));
-    CTextRuns runs(kept.text, fresh.text, fresh.ends);
-    for (int r = 0; r < records; ++r) {
-        if (size_t(r) < keptCount && !m_madeRecords[size_t(r)]) {
-            runs.Keep(r == 0 ? 0 : kept.ends[size_t(r) - 1], kept.ends[size_t(r)]);
-            continue;
-        }
-        std::string& line = runs.Make();
-        for (const CColumnTexts& column : m_texts) {
-            const uint32_t begin = r == 0 ? 0 : column.ends[r - 1];
-            line += '\t';
-            line.append(column.text + begin, column.ends[r] - begin);
-        }
-        runs.Made();
+    m_line.clear();
+    for (const CColumnTexts& column : m_texts) {
+        const uint32_t begin = r == 0 ? 0 : column.ends[r - 1];
+        m_line += '\t';
+        m_line.append(column.text + begin, column.ends[r] - begin);
     }
-    runs.Finish();
-    fresh.made = fresh.text.size() < UINT32_MAX;
-    std::swap(kept, fresh);
+    CStdioFile::AppendTextAsWritten(m_line.data(), m_line.size(), out);
+}
+
+void CTableTextCache::RefreshBlocks(int records)
+{
+    const size_t perBlock = size_t(m_blockRecords);
+    const size_t count = (size_t(records) + perBlock - 1) / perBlock;
+    m_blocks.resize(count);
+    for (size_t b = 0; b < count; ++b) {
+        const size_t first = b * perBlock;
+        const size_t last = std::min(size_t(records), first + perBlock);
+        std::shared_ptr<const RecordBlock>& kept = m_blocks[b];
+        const size_t keptCount = kept ? kept->ends.size() : 0;
+        bool remake = keptCount != last - first;
+        for (size_t r = first; r < last && !remake; ++r)
+            remake = m_madeRecords[r] != 0;
+        if (!remake)
+            continue;
+        // The block in use stays as it is for whoever holds it: its successor is a new one.
+        auto fresh = std::make_shared<RecordBlock>();
+        fresh->text.reserve(kept ? kept->text.size() + 64 : 0);
+        fresh->ends.reserve(last - first);
+        for (size_t r = first; r < last; ++r) {
+            const size_t k = r - first;
+            if (k < keptCount && !m_madeRecords[r]) {
+                const uint32_t begin = k == 0 ? 0 : kept->ends[k - 1];
+                fresh->text.append(kept->text, begin, kept->ends[k] - begin);
+            } else {
+                AppendRecordText(int(r), fresh->text);
+            }
+            if (fresh->text.size() >= UINT32_MAX)
+                throw std::length_error("record texts of 4 GB");
+            fresh->ends.push_back(uint32_t(fresh->text.size()));
+        }
+        kept = std::move(fresh);
+    }
 }
 
 bool CKeptTableIdentity::Holds(const CVarTable& table, size_t keptColumns)
@@ -250,7 +319,7 @@ void CTableTextCache::WriteTable(const CVarTable& table, const std::string& pref
     const int records = table.GetRecordCount();
     if (!m_identity.Holds(table, m_columns.size())) {
         m_columns.assign(size_t(columns), Column());
-        m_records = Column();
+        m_blocks.clear();
     }
     m_texts.assign(size_t(columns), CColumnTexts());
     m_madeRecords.assign(size_t(records), 0);
@@ -263,16 +332,15 @@ void CTableTextCache::WriteTable(const CVarTable& table, const std::string& pref
         else
             allMade = false;
     }
-    if (allMade) {
-        RefreshRecords(records);
-        if (m_records.made) {
-            WriteTableWithRecordTexts(table, prefix, file,
-                                      CColumnTexts{m_records.text.data(), m_records.ends.data()},
-                                      m_lines);
+    if (allMade && file.IsTextMode()) {
+        try {
+            RefreshBlocks(records);
+            file.WriteShared(std::make_shared<const CTableLines>(table, prefix, m_blocks));
             return;
+        } catch (const std::length_error&) {
+            // A block of 4 GB cannot be indexed: the table is written from its cells.
         }
-    } else {
-        m_records = Column();
     }
+    m_blocks.clear();
     WriteTableWithCellTexts(table, prefix, file, m_texts, m_lines);
 }

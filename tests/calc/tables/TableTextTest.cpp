@@ -243,13 +243,33 @@ void WalkTableChanges(Check check)
 
 TEST(TableText, KeptCellTextsWriteWhatTheTableWrites)
 {
-    CTableTextCache kept;
-    WalkTableChanges([&](int step, const CVarTable& table) {
-        const std::string prefix = "260101_0930\t" + std::to_string(step % 3);
-        ASSERT_EQ(WrittenBytes([&](CStdioFile& f) { kept.WriteTable(table, prefix, f); }),
-                  WrittenBytes([&](CStdioFile& f) { table.WriteTable(prefix, f, false); }))
-            << "step " << step;
-    });
+    // Blocks of kept lines of one record, of a few and of the size in use.
+    for (const int blockRecords : {1, 3, CTableTextCache::kBlockRecords}) {
+        CTableTextCache kept(blockRecords);
+        // A file that holds its writes for several steps, as the dump and the session data file
+        // hold them to a turn's end: the table changes after it took the lines.
+        CTableTextCache held(blockRecords);
+        CTempDir dir;
+        CStdioFile heldFile(dir.Path("held.txt"), CStdioFile::modeCreate | CStdioFile::modeWrite);
+        std::string heldExpected;
+        WalkTableChanges([&](int step, const CVarTable& table) {
+            const std::string prefix = "260101_0930\t" + std::to_string(step % 3);
+            const std::string plain =
+                WrittenBytes([&](CStdioFile& f) { table.WriteTable(prefix, f, false); });
+            ASSERT_EQ(WrittenBytes([&](CStdioFile& f) { kept.WriteTable(table, prefix, f); }),
+                      plain)
+                << "step " << step << ", blocks of " << blockRecords;
+            if (step % 5 == 0)
+                heldFile.GetStream().HoldWrites();
+            held.WriteTable(table, prefix, heldFile);
+            heldExpected += plain;
+            if (step % 5 == 4)
+                heldFile.GetStream().ReleaseWrites();
+        });
+        heldFile.Close();
+        EXPECT_EQ(CTempDir::ReadBytes(dir.Path("held.txt")), heldExpected)
+            << "blocks of " << blockRecords;
+    }
 }
 
 // The stored form of an object record (StoreObject, or what store writes in its place).

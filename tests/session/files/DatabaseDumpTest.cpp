@@ -1,8 +1,12 @@
 // The tables' dump that holds its bytes to the end of a turn: after every turn its two files
-// are those that a dump written at once at each period change leaves.
+// are those that a dump written at once at each period change leaves, also where a session
+// table's lines are held as shared kept texts and the table changes after the dump.
 
 #include "session/files/DatabaseDump.h"
 
+#include "calc/tables/TableTextCache.h"
+#include "calc/tables/VarTable.h"
+#include "calc/values/Value.h"
 #include "platform/EventLoop.h"
 #include "platform/FileSystem.h"
 #include "platform/StdioFile.h"
@@ -53,6 +57,12 @@ TEST_P(DatabaseDumpTest, TheFilesAfterEachTurnAreThoseOfDumpsWrittenAtOnce)
     CManualEventLoop loop;
     CDatabaseDump heldDump(&loop);
     CDatabaseDump plainDump(nullptr);
+    // A session table that the held dumps write from its kept texts and the plain ones plainly.
+    CVarTable clients("clients");
+    clients.AddVariable("Subject", CValueInt(0));
+    clients.AddVariable("Name", CValueString(""));
+    clients.AddRecords(200);
+    CTableTextCache keptTexts;
     int dumps = 0;
     for (size_t turn = 0; turn < c.dumpsPerTurn.size(); ++turn) {
         loop.Post([&] {
@@ -60,9 +70,21 @@ TEST_P(DatabaseDumpTest, TheFilesAfterEachTurnAreThoseOfDumpsWrittenAtOnce)
                 // Dumps of several lengths, of lines and of more than the file's buffer.
                 const std::string text = "dump " + std::to_string(++dumps) + "\n" +
                                          std::string(size_t(dumps % 3) * 70000, 't') + "\n";
-                const auto write = [&](CStdioFile& file) { file.WriteString(text); };
-                heldDump.Replace(held.Path(), write);
-                plainDump.Replace(plain.Path(), write);
+                const std::string prefix = std::to_string(dumps % 2);
+                heldDump.Replace(held.Path(), [&](CStdioFile& file) {
+                    file.WriteString(text);
+                    keptTexts.WriteTable(clients, prefix, file);
+                    file.WriteString("end\n");
+                });
+                plainDump.Replace(plain.Path(), [&](CStdioFile& file) {
+                    file.WriteString(text);
+                    clients.WriteTable(prefix, file, false);
+                    file.WriteString("end\n");
+                });
+                // Records written after the dump, in the same turn.
+                clients.SetValue(0, dumps * 37 % 200, CValueInt(dumps));
+                clients.SetValue(1, dumps * 11 % 200,
+                                 CValueString(std::string(size_t(dumps), 'n')));
             }
         });
         loop.RunPending();
