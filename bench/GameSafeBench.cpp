@@ -7,18 +7,32 @@
 // timing, the bytes one WriteEvent appends are taken from the log itself and the hand-written
 // loops write exactly those; every 65536 records both kinds start their file anew (outside the
 // timing), so the file sizes stay alike and small.
+//
+// BM_KeptTableBytes/N/W: the stored form of a session table of N records (as "clients": reals,
+// ints and texts) made from its kept forms (CTableBytesCache) after W cells were written, texts
+// of other lengths among them, against plain StoreObject of the same table in the same
+// iteration, both into the stream that the session log's records of a turn are built in
+// (CPieceStream). The time is that of the kept forms; the counters give both per record
+// (kept_us, plain_us) and their ratio (kept_per_plain). Before timing, the bytes of both ways
+// are compared.
 
 #include "TempDir.h"
+#include "calc/tables/TableBytesCache.h"
+#include "calc/tables/VarTable.h"
+#include "core/objects/VersionArchive.h"
+#include "platform/PieceStream.h"
 #include "protocol/ProtocolClasses.h"
 #include "protocol/TableMessages.h"
 #include "session/files/GameSafe.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 #include <fcntl.h>
@@ -123,8 +137,81 @@ void BM_HandWritten(benchmark::State& state, bool sync)
     state.counters["record_bytes"] = double(bytes.size());
 }
 
+// A session table of the shape of "clients".
+CVarTable ClientsTable(int records)
+{
+    CVarTable table("clients");
+    for (const char* name : {"Client", "Subject", "Profit", "TotalProfit"})
+        table.AddVariable(name, CValueReal(0));
+    table.AddVariable("Treatment", CValueInt(0));
+    table.AddVariable("Name", CValueString(""));
+    table.AddVariable("State", CValueString(""));
+    table.AddRecords(records);
+    for (int r = 0; r < records; ++r) {
+        table.SetValue(0, r, CValueReal(r + 1));
+        table.SetValue(5, r, CValueString("pc-" + std::to_string(10000 + r)));
+        table.SetValue(6, r, CValueString("Welcome"));
+    }
+    return table;
+}
+
+// Stores the table into a fresh record of stream and returns the time it took.
+template <class Store>
+double StoreTimed(CPieceStream& stream, Store store)
+{
+    stream.Clear(size_t(64) << 20);
+    const auto begin = std::chrono::steady_clock::now();
+    CVersionArchive ar(&stream, CArchive::store, 0);
+    store(ar);
+    ar.Close();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
+void BM_KeptTableBytes(benchmark::State& state)
+{
+    const int records = int(state.range(0));
+    const int writes = int(state.range(1));
+    CVarTable table = ClientsTable(records);
+    CTableBytesCache kept;
+    CPieceStream keptStream;
+    CPieceStream plainStream;
+    const auto keptStore = [&](CVersionArchive& ar) { kept.Store(ar, table); };
+    const auto plainStore = [&](CVersionArchive& ar) { StoreObject(ar, &table); };
+    StoreTimed(keptStream, keptStore);
+    StoreTimed(plainStream, plainStore);
+    if (keptStream.Flatten() != plainStream.Flatten())
+        state.SkipWithError("the kept forms store other bytes than the table");
+    std::mt19937 random(7);
+    const char* states[] = {"Welcome", "Wait", "PublicGoods", "Questionnaire", "Done"};
+    double keptSeconds = 0, plainSeconds = 0;
+    for (auto _ : state) {
+        for (int w = 0; w < writes; ++w) {
+            const int r = int(random() % uint32_t(records));
+            switch (w % 3) {
+            case 0: table.SetValue(2 + w % 2, r, CValueReal(double(random() % 100) / 4)); break;
+            case 1: table.SetValue(4, r, CValueInt(int32_t(random() % 50))); break;
+            default: table.SetValue(6, r, CValueString(states[random() % 5])); break;
+            }
+        }
+        const double keptTime = StoreTimed(keptStream, keptStore);
+        const double plainTime = StoreTimed(plainStream, plainStore);
+        state.SetIterationTime(keptTime);
+        keptSeconds += keptTime;
+        plainSeconds += plainTime;
+    }
+    const double n = double(state.iterations());
+    state.counters["kept_us"] = keptSeconds / n * 1e6;
+    state.counters["plain_us"] = plainSeconds / n * 1e6;
+    state.counters["kept_per_plain"] = plainSeconds > 0 ? keptSeconds / plainSeconds : 0;
+    state.counters["record_bytes"] = double(keptStream.GetSize());
+}
+
 }  // namespace
 
+BENCHMARK(BM_KeptTableBytes)
+    ->ArgsProduct({{1000, 5000}, {4, 16, 64}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_GameSafe, Append, false)->UseRealTime();
 BENCHMARK_CAPTURE(BM_HandWritten, Write, false)->UseRealTime();
 BENCHMARK_CAPTURE(BM_GameSafe, AppendAndSync, true)->UseRealTime()->Unit(benchmark::kMicrosecond);

@@ -105,6 +105,17 @@ void CArchive::Write(const void* data, size_t count)
     }
 }
 
+void CArchive::WriteShared(const CSharedRun& bytes)
+{
+    CheckStoring();
+    if (bytes.size < m_buffer.size()) {
+        Write(bytes.Data(), bytes.size);
+        return;
+    }
+    FlushBuffer();
+    m_stream->WriteShared(bytes);
+}
+
 void CArchive::FillBuffer(size_t /*wanted*/)
 {
     // Keep nothing: callers consume everything buffered before they ask for more.

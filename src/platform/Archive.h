@@ -10,6 +10,7 @@
 #include <vector>
 
 class CByteStream;
+struct CSharedRun;
 
 class CArchive {
 public:
@@ -42,6 +43,9 @@ public:
 
     // Raw bytes.
     void Write(const void* data, size_t count);
+    // Write of the shared bytes; a block of a buffer or more goes to the stream as it is
+    // (CByteStream::WriteShared), so that a stream that keeps it need not copy it.
+    void WriteShared(const CSharedRun& bytes);
     void Read(void* data, size_t count);
 
     // Primitives.

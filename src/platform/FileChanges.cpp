@@ -1,13 +1,16 @@
 #include "platform/FileChanges.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -156,12 +159,35 @@ int OpenFileDescriptor(const std::string& path, int flags, mode_t mode)
 
 bool WriteAllTo(int fd, const void* data, size_t count, const std::string& path)
 {
-    const auto* bytes = static_cast<const char*>(data);
-    while (count > 0) {
+    const iovec run{const_cast<void*>(data), count};
+    return WriteRunsTo(fd, &run, 1, path);
+}
+
+bool WriteRunsTo(int fd, const iovec* runs, size_t count, const std::string& path)
+{
+    // A window of at most IOV_MAX runs, its first one cut where the last call stopped.
+    iovec window[IOV_MAX];
+    size_t next = 0;  // the first run not in the window
+    size_t inWindow = 0;
+    size_t first = 0;
+    for (;;) {
+        while (first < inWindow && window[first].iov_len == 0)
+            ++first;
+        if (first == inWindow) {
+            if (next == count)
+                return true;
+            inWindow = std::min(count - next, size_t(IOV_MAX));
+            std::copy(runs + next, runs + next + inWindow, window);
+            next += inWindow;
+            first = 0;
+            continue;
+        }
         const ssize_t n = WithHook(fileChangeWrite, path, [&] {
             ssize_t written;
             do
-                written = ::write(fd, bytes, count);
+                written = first + 1 == inWindow
+                              ? ::write(fd, window[first].iov_base, window[first].iov_len)
+                              : ::writev(fd, window + first, int(inWindow - first));
             while (written < 0 && errno == EINTR);
             return written;
         });
@@ -171,10 +197,15 @@ bool WriteAllTo(int fd, const void* data, size_t count, const std::string& path)
             errno = EIO;
             return false;
         }
-        bytes += n;
-        count -= size_t(n);
+        for (size_t done = size_t(n); done > 0; ++first) {
+            const size_t taken = std::min(done, window[first].iov_len);
+            window[first].iov_base = static_cast<char*>(window[first].iov_base) + taken;
+            window[first].iov_len -= taken;
+            done -= taken;
+            if (window[first].iov_len > 0)
+                break;
+        }
     }
-    return true;
 }
 
 bool SyncDescriptor(int fd, const std::string& path, bool dataOnly)

@@ -22,6 +22,8 @@
 #include <string>
 #include <sys/types.h>
 
+struct iovec;
+
 enum EFileChange {
     fileChangeCreate,
     fileChangeWrite,
@@ -39,6 +41,9 @@ const char* FileChangeName(EFileChange kind);
 int OpenFileDescriptor(const std::string& path, int flags, mode_t mode = 0666);
 // Writes all count bytes (in as many write(2) calls as the system takes; each is a change).
 bool WriteAllTo(int fd, const void* data, size_t count, const std::string& path);
+// Writes all bytes of the count runs, one after the other (in as many writev(2) calls as the
+// system takes, each of at most IOV_MAX runs; each call is a change).
+bool WriteRunsTo(int fd, const iovec* runs, size_t count, const std::string& path);
 // fdatasync(2) (dataOnly) or fsync(2) of an open file.
 bool SyncDescriptor(int fd, const std::string& path, bool dataOnly = true);
 // fsync(2) of the folder itself.

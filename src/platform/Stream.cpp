@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -273,6 +274,23 @@ void CFileStream::WriteShared(const std::shared_ptr<const CSharedFileBytes>& pie
     DropReadAhead();
     m_gathered.push_back(Gathered{{}, piece});
     m_gatheredSize += piece->GetSize();
+}
+
+void CFileStream::WriteRuns(const iovec* runs, size_t count)
+{
+    if (m_fd < 0)
+        throw CFileException(CFileException::genericException, m_path);
+    if (m_holding) {
+        for (size_t k = 0; k < count; ++k)
+            Write(runs[k].iov_base, runs[k].iov_len);
+        return;
+    }
+    DropReadAhead();
+    WriteGathered();
+    if (!WriteRunsTo(m_fd, runs, count, m_path)) {
+        int err = errno;
+        throw WriteError(m_path, err);
+    }
 }
 
 void CFileStream::Flush() { WriteGathered(); }

@@ -18,6 +18,16 @@ public:
     virtual void AppendTo(std::vector<uint8_t>& out) const = 0;
 };
 
+struct iovec;
+
+// The first size bytes of a block that its owner leaves as they are while anyone holds the
+// block: it may append to the block in place (without moving it), never change those bytes.
+struct CSharedRun {
+    std::shared_ptr<const std::vector<uint8_t>> block;
+    size_t size = 0;
+    const uint8_t* Data() const { return block->data(); }
+};
+
 class CByteStream {
 public:
     virtual ~CByteStream() = default;
@@ -25,6 +35,9 @@ public:
     virtual size_t Read(void* buffer, size_t count) = 0;
     // Writes all count bytes or throws CFileException.
     virtual void Write(const void* buffer, size_t count) = 0;
+    // Writes the bytes; a stream that keeps what it is written may keep the block instead of a
+    // copy of them.
+    virtual void WriteShared(const CSharedRun& bytes) { Write(bytes.Data(), bytes.size); }
     virtual void Flush() {}
 };
 
@@ -83,6 +96,9 @@ public:
     // Writes the bytes of piece, which stay as they are while it is shared: a hold keeps the
     // piece itself, not a copy, until its bytes go out; otherwise as Write.
     void WriteShared(const std::shared_ptr<const CSharedFileBytes>& piece);
+    // Writes the runs one after the other, as Write would each of them: without a hold, with
+    // as few calls of the system as it takes (writev), copying none of them.
+    void WriteRuns(const iovec* runs, size_t count);
     void Flush() override;
     // Flushes (held writes too), then waits until the file's data is on the disk (fdatasync), so
     // that it survives a crash of the computer, not only of the program. Throws CFileException

@@ -59,7 +59,10 @@ size_t AppendCells(std::vector<uint8_t>& bytes, std::vector<size_t>* ends, const
 bool CTableBytesCache::Remake(Column& kept, const CVarTable& table, int column)
 {
     const std::vector<int>& written = m_written;
-    Column& fresh = m_scratch;
+    struct {
+        std::vector<uint8_t>& bytes;
+        std::vector<size_t>& ends;
+    } fresh{m_freshBytes, m_freshEnds};
     fresh.bytes.clear();
     fresh.ends.clear();
     m_cellsMade += AppendCells(fresh.bytes, &fresh.ends, table, column, [&](auto cells) {
@@ -83,33 +86,36 @@ bool CTableBytesCache::Remake(Column& kept, const CVarTable& table, int column)
         }
     }
     if (sameLengths) {
-        // Each cell in its place.
+        // Each cell in its place, in bytes of the column's own.
+        if (kept.bytes.use_count() > 1)
+            kept.bytes = std::make_shared<std::vector<uint8_t>>(*kept.bytes);
         for (size_t k = 0; k < written.size(); ++k) {
             const size_t from = k == 0 ? 0 : fresh.ends[k - 1];
-            std::memcpy(kept.bytes.data() + begin(kept, size_t(written[k])),
+            std::memcpy(kept.bytes->data() + begin(kept, size_t(written[k])),
                         fresh.bytes.data() + from, fresh.ends[k] - from);
         }
         return true;
     }
     // The cells spliced in between the runs of kept bytes, then the ends moved by what the
     // cells up to them grew or shrank.
+    const std::vector<uint8_t>& bytes = *kept.bytes;
     std::vector<uint8_t>& spliced = m_spliced;
     spliced.clear();
-    spliced.reserve(kept.bytes.size() + fresh.bytes.size());
+    spliced.reserve(bytes.size() + fresh.bytes.size());
     std::vector<int64_t>& growth = m_growth;
     growth.clear();
     size_t from = 0;
     for (size_t k = 0; k < written.size(); ++k) {
         const size_t r = size_t(written[k]);
         const size_t cell = k == 0 ? 0 : fresh.ends[k - 1];
-        spliced.insert(spliced.end(), kept.bytes.begin() + ptrdiff_t(from),
-                       kept.bytes.begin() + ptrdiff_t(begin(kept, r)));
+        spliced.insert(spliced.end(), bytes.begin() + ptrdiff_t(from),
+                       bytes.begin() + ptrdiff_t(begin(kept, r)));
         spliced.insert(spliced.end(), fresh.bytes.begin() + ptrdiff_t(cell),
                        fresh.bytes.begin() + ptrdiff_t(fresh.ends[k]));
         growth.push_back(int64_t(fresh.ends[k] - cell) - int64_t(end(kept, r) - begin(kept, r)));
         from = end(kept, r);
     }
-    spliced.insert(spliced.end(), kept.bytes.begin() + ptrdiff_t(from), kept.bytes.end());
+    spliced.insert(spliced.end(), bytes.begin() + ptrdiff_t(from), bytes.end());
     int64_t shift = 0;
     size_t next = 0;
     for (size_t k = 0; k < written.size(); ++k) {
@@ -122,8 +128,41 @@ bool CTableBytesCache::Remake(Column& kept, const CVarTable& table, int column)
     }
     for (; next < kept.ends.size(); ++next)
         kept.ends[next] = size_t(int64_t(kept.ends[next]) + shift);
-    std::swap(kept.bytes, spliced);
+    // The old bytes serve the next splice, unless a stream holds them.
+    std::swap(OwnBytes(kept), spliced);
     return true;
+}
+
+std::vector<uint8_t>& CTableBytesCache::OwnBytes(Column& kept)
+{
+    if (!kept.bytes || kept.bytes.use_count() > 1)
+        kept.bytes = std::make_shared<std::vector<uint8_t>>();
+    return *kept.bytes;
+}
+
+void CTableBytesCache::Append(Column& kept, const CVarTable& table, int column, int records)
+{
+    if (kept.records >= records)
+        return;
+    // The cells made apart first: the kept bytes may be held by a stream, and then they must
+    // not move.
+    std::vector<uint8_t>& cells = m_freshBytes;
+    cells.clear();
+    const size_t base = kept.bytes->size();
+    const size_t firstEnd = kept.ends.size();
+    m_cellsMade += AppendCells(cells, kept.width > 0 ? nullptr : &kept.ends, table, column,
+                               [&](auto each) { each(kept.records, records); });
+    for (size_t k = firstEnd; k < kept.ends.size(); ++k)
+        kept.ends[k] += base;
+    const std::vector<uint8_t>& bytes = *kept.bytes;
+    if (kept.bytes.use_count() > 1 && bytes.capacity() - bytes.size() < cells.size()) {
+        // Held, and without room for the cells: a larger block of the column's own.
+        auto larger = std::make_shared<std::vector<uint8_t>>();
+        larger->reserve(std::max(2 * bytes.capacity(), bytes.size() + cells.size()));
+        larger->assign(bytes.begin(), bytes.end());
+        kept.bytes = std::move(larger);
+    }
+    kept.bytes->insert(kept.bytes->end(), cells.begin(), cells.end());
 }
 
 void CTableBytesCache::Refresh(Column& kept, const CVarTable& table, int column, int records)
@@ -146,9 +185,8 @@ void CTableBytesCache::Refresh(Column& kept, const CVarTable& table, int column,
         written.erase(std::unique(written.begin(), written.end()), written.end());
         kept.made = false;
         if (written.empty() || Remake(kept, table, column)) {
-            m_cellsMade += AppendCells(kept.bytes, kept.width > 0 ? nullptr : &kept.ends, table,
-                                       column, [&](auto cells) { cells(kept.records, records); });
-            kept.made = kept.width == 0 || kept.bytes.size() == size_t(records) * kept.width;
+            Append(kept, table, column, records);
+            kept.made = kept.width == 0 || kept.bytes->size() == size_t(records) * kept.width;
         }
     } else {
         kept.made = false;
@@ -156,16 +194,17 @@ void CTableBytesCache::Refresh(Column& kept, const CVarTable& table, int column,
     if (!kept.made) {
         // The column made whole.
         kept.width = CellWidth(cells.GetKind(), type);
-        kept.bytes.clear();
+        std::vector<uint8_t>& bytes = OwnBytes(kept);
+        bytes.clear();
         kept.ends.clear();
-        m_cellsMade += AppendCells(kept.bytes, kept.width > 0 ? nullptr : &kept.ends, table, column,
+        m_cellsMade += AppendCells(bytes, kept.width > 0 ? nullptr : &kept.ends, table, column,
                                    [&](auto cells) { cells(0, records); });
-        kept.made = kept.width == 0 || kept.bytes.size() == size_t(records) * kept.width;
+        kept.made = kept.width == 0 || bytes.size() == size_t(records) * kept.width;
         if (!kept.made) {
             // Cells not of the width looked for: kept with the ends of each.
             kept.width = 0;
-            kept.bytes.clear();
-            m_cellsMade += AppendCells(kept.bytes, &kept.ends, table, column,
+            bytes.clear();
+            m_cellsMade += AppendCells(bytes, &kept.ends, table, column,
                                        [&](auto cells) { cells(0, records); });
             kept.made = true;
         }
@@ -189,7 +228,7 @@ void CTableBytesCache::Store(CVersionArchive& ar, const CVarTable& table)
     for (int c = 0; c < columns; ++c) {
         Column& kept = m_columns[size_t(c)];
         Refresh(kept, table, c, records);
-        ar.Write(kept.bytes.data(), kept.bytes.size());
+        ar.WriteShared(CSharedRun{kept.bytes, kept.bytes->size()});
     }
 }
 

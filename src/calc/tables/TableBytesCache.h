@@ -12,10 +12,16 @@
 // only: a cell of the same length is overwritten in place, cells of another length (a string
 // of another length) are spliced in, the bytes between them moved as they are; any other
 // column that changed is made again whole.
+//
+// Store hands each column's bytes to the archive as shared bytes (CArchive::WriteShared): a
+// stream that keeps them (the session log's records that wait for the end of a turn) holds the
+// kept block instead of a copy. A block held so is never changed again: its cells are made in
+// a new block, and appended records go after its bytes only while it has room for them.
 
 #include "calc/tables/KeptColumnStamp.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,7 +41,8 @@ private:
         int records = 0;
         // Cells of one width (0: of their own lengths, which ends then gives).
         size_t width = 0;
-        std::vector<uint8_t> bytes;
+        // Not null once made; shared with the streams that keep it (see above).
+        std::shared_ptr<std::vector<uint8_t>> bytes;
         std::vector<size_t> ends;  // where each record's cell ends in bytes, when width is 0
     };
     // The bytes of column c of the table as it is now.
@@ -43,12 +50,19 @@ private:
     // Makes again the cells of the records m_written (in order, each once, all kept ones);
     // false when a cell of a column of one width came out of another (nothing changed then).
     bool Remake(Column& kept, const CVarTable& table, int column);
+    // Puts the cells of the records appended since the bytes were made after them.
+    void Append(Column& kept, const CVarTable& table, int column, int records);
+    // The column's bytes, held by no one else (a new block, empty, when they were).
+    static std::vector<uint8_t>& OwnBytes(Column& kept);
 
     CKeptTableIdentity m_identity;
     std::vector<Column> m_columns;
     size_t m_cellsMade = 0;
     std::vector<int> m_written;  // the records written since the bytes were made
-    Column m_scratch;            // the cells of those records, one after the other
+    // The cells of those records (or of the appended ones), one after the other, and where
+    // each ends.
+    std::vector<uint8_t> m_freshBytes;
+    std::vector<size_t> m_freshEnds;
     // Where the bytes are put together when cells change length, and by how much each did.
     std::vector<uint8_t> m_spliced;
     std::vector<int64_t> m_growth;

@@ -11,12 +11,12 @@
 #include "platform/LoopThread.h"
 #include "platform/StdioFile.h"
 #include "platform/Stream.h"
-#include "platform/ThreadBuffer.h"
 #include "protocol/GameEvent.h"
 #include "protocol/TableMessages.h"
 
 #include <cerrno>
 #include <vector>
+#include <sys/uio.h>
 #include <unistd.h>
 
 VX_IMPLEMENT_CLASS_NOCREATE(CGameSafe, CObject)
@@ -140,7 +140,7 @@ CGameSafe::CGameSafe()
 CGameSafe::~CGameSafe()
 {
     // Records that waited for the end of a turn are not lost with the object.
-    if (m_storeArchive && !m_pending.empty()) {
+    if (m_storeArchive && !m_pending.IsEmpty()) {
         try {
             AppendBytes(m_pending);
         } catch (...) {
@@ -183,37 +183,49 @@ void CGameSafe::CreateLogFile()
     m_directoryEntryPending = true;
 }
 
-void CGameSafe::BuildRecord(const CGameEvent& event, std::vector<uint8_t>& out)
+void CGameSafe::BuildRecord(const CGameEvent& event, CPieceStream& out)
 {
     // The record is stored at the end of out in place: a record of the table set of a large
-    // session is megabytes, and a copy of it costs more than its making. An event that cannot
-    // be stored leaves out as it was.
-    const size_t before = out.size();
-    CMemoryStream stream(std::move(out));
+    // session is megabytes, and a copy of it costs more than its making (its kept stored forms
+    // are not copied at all). An event that cannot be stored leaves out as it was.
+    const CPieceStream::CMark before = out.GetMark();
     try {
-        CVersionArchive ar(&stream, CArchive::store, 0, 4096);
+        CVersionArchive ar(&out, CArchive::store, 0, 4096);
         StoreObject(ar, &event);
         ar.Close();
     } catch (...) {
-        out = std::move(stream.Data());
-        out.resize(before);
+        out.Revert(before);
         throw;
     }
-    out = std::move(stream.Data());
 }
 
-void CGameSafe::AppendBytes(const std::vector<uint8_t>& bytes)
+void CGameSafe::AppendBytes(const CPieceStream& bytes)
 {
     if (!m_storeArchive)
         throw CFileException(CFileException::genericException, m_path);
     try {
-        m_storeArchive->Write(bytes.data(), bytes.size());
+        // The archive holds nothing back (every append ends with a flush): the runs go to the
+        // file after what it wrote.
+        m_storeArchive->Flush();
+        std::vector<iovec> runs;
+        bytes.GetRuns(runs);
+        m_writeFile->WriteRuns(runs.data(), runs.size());
         m_storeArchive->Flush();
     } catch (...) {
         RecoverAfterFailedWrite();
         throw;
     }
-    m_goodLength += static_cast<int64_t>(bytes.size());
+    m_goodLength += static_cast<int64_t>(bytes.GetSize());
+}
+
+void CGameSafe::WriteRecordNow(const CGameEvent& event)
+{
+    struct CCleared {
+        CPieceStream& record;
+        ~CCleared() { record.Clear(kMaxKeptPendingBytes); }
+    } cleared{m_record};
+    BuildRecord(event, m_record);
+    AppendBytes(m_record);
 }
 
 bool CGameSafe::RecoverAfterFailedWrite()
@@ -244,11 +256,7 @@ bool CGameSafe::WriteEvent(const CGameEvent& event)
     if (DefersNextRecord())
         return RunReported(m_failureShown, kWriteFailedMessage, m_path,
                            [&] { BuildRecord(event, m_pending); });
-    return RunReported(m_failureShown, kWriteFailedMessage, m_path, [&] {
-        CThreadBuffer kept;
-        BuildRecord(event, kept.Bytes());
-        AppendBytes(kept.Bytes());
-    });
+    return RunReported(m_failureShown, kWriteFailedMessage, m_path, [&] { WriteRecordNow(event); });
 }
 
 bool CGameSafe::WriteTableSet(int32_t treatmentNumber, int32_t period, CMultiVarTable& tables)
@@ -259,7 +267,7 @@ bool CGameSafe::WriteTableSet(int32_t treatmentNumber, int32_t period, CMultiVar
 
 bool CGameSafe::DefersNextRecord()
 {
-    return m_storeArchive && (!m_pending.empty() || (m_defer && m_defer()));
+    return m_storeArchive && (!m_pending.IsEmpty() || (m_defer && m_defer()));
 }
 
 void CGameSafe::SetDeferral(std::function<bool()> defer)
@@ -271,19 +279,19 @@ void CGameSafe::SetDeferral(std::function<bool()> defer)
 bool CGameSafe::WritePending()
 {
     VX_ASSERT_LOOP_THREAD("CGameSafe::WritePending");
-    if (m_pending.empty())
+    if (m_pending.IsEmpty())
         return true;
-    std::vector<uint8_t> bytes;
-    bytes.swap(m_pending);
+    CPieceStream bytes;
+    bytes.Swap(m_pending);
     const bool written =
         RunReported(m_failureShown, kWriteFailedMessage, m_path, [&] { AppendBytes(bytes); });
     // The memory serves the next turn's records, unless records came meanwhile: memory fresh
     // from the system costs a fault for each of its pages, and a large session's turns write
-    // megabytes.
-    if (m_pending.empty() && bytes.capacity() <= kMaxKeptPendingBytes) {
-        bytes.clear();
-        m_pending.swap(bytes);
-    }
+    // megabytes. The kept blocks of the records are let go, so that the tables' stored forms
+    // can be changed in place again.
+    bytes.Clear(kMaxKeptPendingBytes);
+    if (m_pending.IsEmpty())
+        m_pending.Swap(bytes);
     return written;
 }
 
@@ -312,17 +320,12 @@ void CGameSafe::RestartFrom(const std::string& earlierSessionName, int64_t limit
         earlierDirectory.empty() ? m_directory : earlierDirectory, earlierSessionName + kExtension);
     // Opened before the current log is touched; stays readable even when it is the same file.
     CGameSafeInput input(earlierPath);
-    m_pending.clear();  // the log starts anew
+    m_pending.Clear(kMaxKeptPendingBytes);  // the log starts anew
     CloseQuietly();
     RemoveFile(m_path);
     CreateLogFile();
-    const CGameSafeReadResult result = input.Run(
-        [this](CGameEvent& event) {
-            std::vector<uint8_t> bytes;
-            BuildRecord(event, bytes);
-            AppendBytes(bytes);
-        },
-        limit);
+    const CGameSafeReadResult result =
+        input.Run([this](CGameEvent& event) { WriteRecordNow(event); }, limit);
     if (result.m_end == gameSafeCutOff)
         ShowMessage(result.m_message);
     else if (result.m_end == gameSafeDamaged)

@@ -23,6 +23,7 @@
 // The log is written on the user-interface thread (checked in debug builds while an event loop
 // runs).
 
+#include "platform/PieceStream.h"
 #include "platform/RuntimeClass.h"
 
 #include <cstdint>
@@ -72,10 +73,10 @@ public:
     // Appends the waiting records and flushes the file; false (shown as for WriteEvent) when
     // they could not be written, and then none of them is in the file.
     bool WritePending();
-    bool HasPending() const { return !m_pending.empty(); }
+    bool HasPending() const { return !m_pending.IsEmpty(); }
     // Drops the records that wait (the work of a turn that a quit broke off): none of them
     // reaches the file.
-    void DropPending() { m_pending.clear(); }
+    void DropPending() { m_pending.Clear(kMaxKeptPendingBytes); }
     // Whether the next record will wait (the deferral is asked, and may arrange the write).
     bool DefersNextRecord();
 
@@ -109,7 +110,7 @@ public:
     // The bytes of the file up to the end of its last complete record, and of the records that
     // wait for WritePending.
     int64_t GetGoodLength() const { return m_goodLength; }
-    size_t GetPendingSize() const { return m_pending.size(); }
+    size_t GetPendingSize() const { return m_pending.GetSize(); }
     bool IsOpen() const { return m_storeArchive != nullptr; }
 
     // "%s" the log's path; shown when a record could not be written.
@@ -127,11 +128,14 @@ public:
 private:
     // Creates m_path anew with the version number on disk.
     void CreateLogFile();
-    // Appends the event's record to out; throws when the event cannot be stored.
-    static void BuildRecord(const CGameEvent& event, std::vector<uint8_t>& out);
+    // Appends the event's record to out; throws when the event cannot be stored (out then
+    // stays as it was).
+    static void BuildRecord(const CGameEvent& event, CPieceStream& out);
     // Appends whole records built in memory and flushes; throws on failure after cutting the
     // file back to its last complete record.
-    void AppendBytes(const std::vector<uint8_t>& bytes);
+    void AppendBytes(const CPieceStream& bytes);
+    // Builds the event's record in m_record and appends it.
+    void WriteRecordNow(const CGameEvent& event);
     // Cuts the file back to m_goodLength and reopens it for appending; false when that fails.
     bool RecoverAfterFailedWrite();
     void CloseQuietly();
@@ -152,10 +156,13 @@ private:
     // The log file was created and its directory was not synced since.
     bool m_directoryEntryPending = false;
     std::function<bool()> m_defer;
-    // Whole records waiting for WritePending, built in place; the memory stays for the next
+    // Whole records waiting for WritePending, built in place; the stored forms of the session
+    // tables in them are the kept blocks themselves, not copies. The memory stays for the next
     // turn up to this size.
-    std::vector<uint8_t> m_pending;
+    CPieceStream m_pending;
     static constexpr size_t kMaxKeptPendingBytes = size_t(64) << 20;
+    // A record written at once, built in memory kept from one record to the next.
+    CPieceStream m_record;
 };
 
 // How reading a session log ended.

@@ -10,6 +10,7 @@
 #include "core/objects/VersionArchive.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
+#include "platform/PieceStream.h"
 #include "platform/StdioFile.h"
 #include "platform/Stream.h"
 
@@ -162,9 +163,9 @@ TEST(TableText, ATableOfManyMegabytesIsWrittenWhole)
 
 // Walks a table through changes of its cells, records and columns, one step at a time, and
 // hands each state to check: the kept forms of a table (its texts, its stored form) must give
-// what the table itself gives after every step.
+// what the table itself gives after every step. The table begins with firstRecords records.
 template <class Check>
-void WalkTableChanges(Check check)
+void WalkTableChanges(Check check, int firstRecords = 3)
 {
     std::mt19937 random(5);
     const auto pick = [&](int n) { return int(random() % uint32_t(n)); };
@@ -177,7 +178,7 @@ void WalkTableChanges(Check check)
     table->AddVariable("s", CValueString(""));
     table->AddVariable("b", CValueBoolean(false));
     table->AddVariable("c", CValueColor(0));
-    table->AddRecords(3);
+    table->AddRecords(firstRecords);
     // Records to copy from, of the same columns.
     CVarTable source(*table);
     source.SetValue(0, 1, CValueReal(7.5));
@@ -297,6 +298,41 @@ TEST(TableText, KeptStoredFormsStoreWhatTheTableStores)
                       StoredBytes([&](CVersionArchive& ar) { StoreObject(ar, stored); }))
                 << "step " << step << " " << stored->GetName();
     });
+}
+
+TEST(TableText, KeptStoredFormsHeldByAStreamStayAsTheyWere)
+{
+    // The same walk with columns of more bytes than an archive's buffer, stored into a stream
+    // that holds the kept blocks (as the session log's records of a turn do) for several steps:
+    // what it holds must be the bytes the table stored at each of them, though the kept forms
+    // changed meanwhile.
+    CKeptTableBytes kept({"clients"});
+    CPieceStream held;
+    std::vector<uint8_t> plain;
+    const auto compare = [&](int step) {
+        ASSERT_EQ(held.Flatten(), plain) << "step " << step;
+        held.Clear(0);
+        plain.clear();
+    };
+    int shared = 0;
+    WalkTableChanges(
+        [&](int step, const CVarTable& table) {
+            {
+                CVersionArchive ar(&held, CArchive::store, 0);
+                const CPieceStream::CMark before = held.GetMark();
+                kept.Store(ar, table);
+                ar.Close();
+                shared += held.GetMark().pieces > before.pieces;
+            }
+            const std::vector<uint8_t> bytes =
+                StoredBytes([&](CVersionArchive& ar) { StoreObject(ar, &table); });
+            plain.insert(plain.end(), bytes.begin(), bytes.end());
+            if (step % 7 == 6)
+                compare(step);
+        },
+        700);
+    compare(600);
+    EXPECT_GT(shared, 20);
 }
 
 TEST(TableText, KeptStoredFormsMakeOnlyTheCellsWritten)

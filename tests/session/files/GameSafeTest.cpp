@@ -433,75 +433,96 @@ TEST_F(GameSafe, ATableSetRecordHasTheBytesOfARecordOfACopyOfTheSet)
 {
     // A session's tables ("clients", "participations": their stored forms are kept from one
     // record to the next) and a treatment's own one, changed between the records in the ways
-    // a session changes them; each record must be the one a copy of the set gives.
-    CMultiVarTable set(2);
-    for (const char* name : {"clients", "participations", "subjects"}) {
-        set.AddTable(name);
-        CVarTable& table = *set.FindTable(name);
-        table.AddVariable("n", CValueReal(0));
-        table.AddVariable("s", CValueString(""));
-        table.AddVariable("k", CValueInt(0));
-        table.AddRecords(3);
-    }
-    const auto table = [&](const char* name) -> CVarTable& { return *set.FindTable(name); };
-    const std::vector<std::function<void()>> steps = {
-        [] {},
-        // As it was: the kept forms as they are.
-        [] {},
-        // A few cells written, rows appended.
-        [&] {
-            table("clients").SetValue(0, 1, CValueReal(2.5));
-            table("clients").SetValue(2, 2, CValueInt(-4));
-            table("participations").AddRecords(2);
-            table("participations").SetValue(0, 4, CValueReal(7));
-        },
-        // A text, and more writes in one column than the table keeps a list of.
-        [&] {
-            table("clients").SetValue(1, 0, CValueString("pc \"1\"\t"));
-            for (int r = 0; r < table("participations").GetRecordCount(); ++r)
-                table("participations").SetValue(0, r, CValueReal(r * 0.5));
-        },
-        // A column added; a treatment's table changed.
-        [&] {
-            table("clients").AddVariable("x", CValueReal(1));
-            table("subjects").SetValue(0, 0, CValueReal(9));
-        },
-        // Another table object in the place of one.
-        [&] {
-            auto other = std::make_unique<CVarTable>(table("participations"));
-            other->SetValue(0, 0, CValueReal(-1));
-            set.RemoveTable("participations");
-            std::unique_ptr<CVarTable> entered(other.release());
-            set.InsertTable("participations", entered);
-        },
-        // Rows removed, then appended again.
-        [&] {
-            table("clients").DeleteAllRecords();
-            table("clients").AddRecords(1);
-            table("clients").SetValue(0, 0, CValueReal(3));
-        },
+    // a session changes them; each record must be the one a copy of the set gives. With many
+    // rows the records of a turn hold the kept forms themselves until the turn's end, while
+    // the next records change them.
+    struct CCase {
+        int rows;
+        bool inOneTurn;
     };
-    CGameSafe fast;
-    fast.Open(m_dir.Path(), "fast");
-    std::vector<std::unique_ptr<CMultiVarTable>> copies;
-    for (size_t k = 0; k < steps.size(); ++k) {
-        steps[k]();
-        ASSERT_TRUE(fast.WriteTableSet(5, int32_t(k), set));
-        copies.push_back(std::make_unique<CMultiVarTable>(set));
-    }
-    ASSERT_TRUE(fast.Close());
+    for (const CCase& c : {CCase{3, false}, CCase{700, false}, CCase{700, true}}) {
+        SCOPED_TRACE(c.rows);
+        SCOPED_TRACE(c.inOneTurn);
+        CMultiVarTable set(2);
+        for (const char* name : {"clients", "participations", "subjects"}) {
+            set.AddTable(name);
+            CVarTable& table = *set.FindTable(name);
+            table.AddVariable("n", CValueReal(0));
+            table.AddVariable("s", CValueString(""));
+            table.AddVariable("k", CValueInt(0));
+            table.AddRecords(c.rows);
+        }
+        const auto table = [&](const char* name) -> CVarTable& { return *set.FindTable(name); };
+        const std::vector<std::function<void()>> steps = {
+            [] {},
+            // As it was: the kept forms as they are.
+            [] {},
+            // A few cells written, rows appended.
+            [&] {
+                table("clients").SetValue(0, 1, CValueReal(2.5));
+                table("clients").SetValue(2, 2, CValueInt(-4));
+                table("participations").AddRecords(2);
+                table("participations").SetValue(0, 4, CValueReal(7));
+            },
+            // A text, and more writes in one column than the table keeps a list of.
+            [&] {
+                table("clients").SetValue(1, 0, CValueString("pc \"1\"\t"));
+                for (int r = 0; r < table("participations").GetRecordCount(); ++r)
+                    table("participations").SetValue(0, r, CValueReal(r * 0.5));
+            },
+            // Texts of other lengths, and as many rows again as there were.
+            [&] {
+                table("clients").SetValue(1, 2, CValueString("longer than it was"));
+                table("clients").SetValue(1, 0, CValueString(""));
+                table("participations").AddRecords(table("participations").GetRecordCount());
+                table("participations").SetValue(1, 1, CValueString("p"));
+            },
+            // A column added; a treatment's table changed.
+            [&] {
+                table("clients").AddVariable("x", CValueReal(1));
+                table("subjects").SetValue(0, 0, CValueReal(9));
+            },
+            // Another table object in the place of one.
+            [&] {
+                auto other = std::make_unique<CVarTable>(table("participations"));
+                other->SetValue(0, 0, CValueReal(-1));
+                set.RemoveTable("participations");
+                std::unique_ptr<CVarTable> entered(other.release());
+                set.InsertTable("participations", entered);
+            },
+            // Rows removed, then appended again.
+            [&] {
+                table("clients").DeleteAllRecords();
+                table("clients").AddRecords(1);
+                table("clients").SetValue(0, 0, CValueReal(3));
+            },
+        };
+        CGameSafe fast;
+        fast.Open(m_dir.Path(), "fast");
+        if (c.inOneTurn)
+            fast.SetDeferral([] { return true; });
+        std::vector<std::unique_ptr<CMultiVarTable>> copies;
+        for (size_t k = 0; k < steps.size(); ++k) {
+            steps[k]();
+            ASSERT_TRUE(fast.WriteTableSet(5, int32_t(k), set));
+            copies.push_back(std::make_unique<CMultiVarTable>(set));
+        }
+        if (c.inOneTurn)
+            EXPECT_EQ(LogBytes("fast"), I32(46));
+        ASSERT_TRUE(fast.Close());
 
-    // The plain records, each with the time its fast counterpart was made at.
-    std::vector<int64_t> times;
-    ReadGameSafe(LogPath("fast"), [&](CGameEvent& event) { times.push_back(event.time); });
-    ASSERT_EQ(times.size(), steps.size());
-    CGameSafe plain;
-    plain.Open(m_dir.Path(), "plain");
-    for (size_t k = 0; k < steps.size(); ++k) {
-        CGEMS_PGX_DBReplace record(5, int32_t(k), *copies[k]);
-        record.time = times[k];
-        ASSERT_TRUE(plain.WriteEvent(record));
+        // The plain records, each with the time its fast counterpart was made at.
+        std::vector<int64_t> times;
+        ReadGameSafe(LogPath("fast"), [&](CGameEvent& event) { times.push_back(event.time); });
+        ASSERT_EQ(times.size(), steps.size());
+        CGameSafe plain;
+        plain.Open(m_dir.Path(), "plain");
+        for (size_t k = 0; k < steps.size(); ++k) {
+            CGEMS_PGX_DBReplace record(5, int32_t(k), *copies[k]);
+            record.time = times[k];
+            ASSERT_TRUE(plain.WriteEvent(record));
+        }
+        ASSERT_TRUE(plain.Close());
+        EXPECT_EQ(LogBytes("fast"), LogBytes("plain"));
     }
-    ASSERT_TRUE(plain.Close());
-    EXPECT_EQ(LogBytes("fast"), LogBytes("plain"));
 }
