@@ -68,7 +68,8 @@ TEST_P(DatabaseDumpTest, TheFilesAfterEachTurnAreThoseOfDumpsWrittenAtOnce)
         loop.Post([&] {
             for (int k = 0; k < c.dumpsPerTurn[turn]; ++k) {
                 // Dumps of several lengths, of lines and of more than the file's buffer.
-                const std::string text = "dump " + std::to_string(++dumps) + "\n" +
+                ++dumps;
+                const std::string text = "dump " + std::to_string(dumps) + "\n" +
                                          std::string(size_t(dumps % 3) * 70000, 't') + "\n";
                 const std::string prefix = std::to_string(dumps % 2);
                 heldDump.Replace(held.Path(), [&](CStdioFile& file) {

@@ -507,8 +507,9 @@ TEST_F(GameSafe, ATableSetRecordHasTheBytesOfARecordOfACopyOfTheSet)
             ASSERT_TRUE(fast.WriteTableSet(5, int32_t(k), set));
             copies.push_back(std::make_unique<CMultiVarTable>(set));
         }
-        if (c.inOneTurn)
+        if (c.inOneTurn) {
             EXPECT_EQ(LogBytes("fast"), I32(46));
+        }
         ASSERT_TRUE(fast.Close());
 
         // The plain records, each with the time its fast counterpart was made at.
