@@ -178,7 +178,7 @@ void CStdioFile::WriteShared(const std::shared_ptr<const CSharedFileBytes>& piec
 {
     if (m_rawLen != 0)
         Seek(GetPosition());
-    m_stream.WriteShared(piece);
+    m_stream.WriteSharedPiece(piece);
 }
 
 void CStdioFile::AppendTextAsWritten(const char* text, size_t count, std::string& out)

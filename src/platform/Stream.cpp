@@ -258,7 +258,7 @@ void CFileStream::Write(const void* buffer, size_t count)
         WriteGathered();
 }
 
-void CFileStream::WriteShared(const std::shared_ptr<const CSharedFileBytes>& piece)
+void CFileStream::WriteSharedPiece(const std::shared_ptr<const CSharedFileBytes>& piece)
 {
     if (m_fd < 0)
         throw CFileException(CFileException::genericException, m_path);

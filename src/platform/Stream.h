@@ -95,7 +95,7 @@ public:
     void Write(const void* buffer, size_t count) override;
     // Writes the bytes of piece, which stay as they are while it is shared: a hold keeps the
     // piece itself, not a copy, until its bytes go out; otherwise as Write.
-    void WriteShared(const std::shared_ptr<const CSharedFileBytes>& piece);
+    void WriteSharedPiece(const std::shared_ptr<const CSharedFileBytes>& piece);
     // Writes the runs one after the other, as Write would each of them: without a hold, with
     // as few calls of the system as it takes (writev), copying none of them.
     void WriteRuns(const iovec* runs, size_t count);
@@ -156,7 +156,7 @@ private:
     size_t m_readPos = 0;  // next byte read ahead to hand out
     size_t m_readLen = 0;  // bytes read ahead in m_buffer
     // Written and not yet handed over, in order: blocks of their own, each filled to its
-    // capacity before the next, and the shared pieces of a hold (WriteShared).
+    // capacity before the next, and the shared pieces of a hold (WriteSharedPiece).
     struct Gathered {
         std::vector<char> own;
         std::shared_ptr<const CSharedFileBytes> shared;  // when set, the bytes instead of own
