@@ -192,25 +192,6 @@ std::string TableLineStart(const CVarTable& table, const std::string& prefix)
     return prefix.empty() ? table.GetName() : prefix + '\t' + table.GetName();
 }
 
-void WriteTableWithCellTexts(const CVarTable& table, const std::string& prefix, CStdioFile& file,
-                             const std::vector<CColumnTexts>& columns, std::string& buffer)
-{
-    if (columns.size() != size_t(table.GetColumnCount()))
-        throw CInvalidArgException();
-    const CColumnTexts* texts = columns.data();
-    const auto appendCell = [&table, texts](int c, int r, std::string& line) {
-        const CColumnTexts& kept = texts[c];
-        if (!kept.text) {
-            table.GetColumn(c).AppendFileText(r, line);
-            return;
-        }
-        const uint32_t begin = r == 0 ? 0 : kept.ends[r - 1];
-        line.append(kept.text + begin, kept.ends[r] - begin);
-    };
-    WriteTableLines(table, TableLineStart(table, prefix), nullptr, file, false, buffer,
-                    CellByCell(table, appendCell));
-}
-
 void CVarTable::WriteTable(const std::string& prefix, CStdioFile& file, bool withTypes) const
 {
     WriteTableLines(*this, TableLineStart(*this, prefix), nullptr, file, withTypes);

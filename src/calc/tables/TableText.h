@@ -25,19 +25,6 @@ bool ParseBooleanText(std::string_view text, bool& out);
 // parenthesis; anything else fails.
 bool ParseColorText(std::string_view text, int32_t& out);
 
-// The texts of the cells of one column, made before: one after the other in text, the cell of
-// record r ending at ends[r]. Without text, the cells give their own file texts.
-struct CColumnTexts {
-    const char* text = nullptr;
-    const uint32_t* ends = nullptr;
-};
-
-// What table.WriteTable(prefix, file, false) writes, with the texts of the cells taken from
-// columns (one for each column of the table, each the text the cell itself would give). The
-// lines are made in buffer, which keeps its memory for the next table.
-void WriteTableWithCellTexts(const CVarTable& table, const std::string& prefix, CStdioFile& file,
-                             const std::vector<CColumnTexts>& columns, std::string& buffer);
-
 // The text that begins each line of the table in its text: the prefix and a tab, when there
 // is one, and the table's name.
 std::string TableLineStart(const CVarTable& table, const std::string& prefix);

@@ -149,40 +149,57 @@ private:
 
 CTableTextCache::CTableTextCache(int blockRecords) : m_blockRecords(std::max(blockRecords, 1)) {}
 
-void CTableTextCache::Remake(Column& kept, const CVarColumn& cells, const std::vector<int>& records)
+void CTableTextCache::RemakeBlock(Column& kept, const CVarColumn& cells, size_t b, size_t records,
+                                  bool compare)
 {
+    const size_t first = b * size_t(m_blockRecords);
+    const size_t last = std::min(records, first + size_t(m_blockRecords));
+    if (kept.blocks.size() <= b)
+        kept.blocks.resize(b + 1);
+    TextBlock& block = kept.blocks[b];
+    const size_t keptCount = std::min(block.ends.size(), last - first);
     const bool numeric = IsNumeric(cells);
-    Column& fresh = m_scratch;
-    fresh.text.clear();
-    fresh.text.reserve(kept.text.size() + 64 * records.size());
-    fresh.ends = kept.ends;
-    fresh.payloads = kept.payloads;
-    size_t from = 0;    // the next byte of the kept texts to take over
-    int64_t shift = 0;  // how far the texts after the last one made moved
-    size_t next = 0;    // the next record whose end is moved
-    const auto moveEnds = [&](size_t upTo) {
-        for (; next < upTo; ++next)
-            fresh.ends[next] = uint32_t(int64_t(kept.ends[next]) + shift);
-    };
-    for (const int record : records) {
-        const size_t r = size_t(record);
-        moveEnds(r);
-        const size_t begin = r == 0 ? 0 : kept.ends[r - 1];
-        fresh.text.append(kept.text, from, begin - from);
-        cells.AppendFileText(record, fresh.text);
-        fresh.ends[r] = uint32_t(fresh.text.size());
-        m_madeRecords[r] = 1;
-        if (numeric)
-            fresh.payloads[r] = PayloadBits(cells, record);
-        from = kept.ends[r];
-        shift = int64_t(fresh.text.size()) - int64_t(from);
-        next = r + 1;
+    const auto begin = [&block](size_t k) { return k == 0 ? 0 : block.ends[k - 1]; };
+    if (compare) {
+        bool changed = keptCount != block.ends.size() || keptCount != last - first;
+        for (size_t k = 0; k < keptCount; ++k) {
+            const size_t r = first + k;
+            const bool same =
+                numeric
+                    ? kept.payloads[r] == PayloadBits(cells, int(r))
+                    : IsFileTextOf(
+                          cells.Strings()[r],
+                          std::string_view(block.text).substr(begin(k), block.ends[k] - begin(k)));
+            m_remake[r] = !same;
+            changed = changed || !same;
+        }
+        if (!changed)
+            return;
     }
-    moveEnds(kept.ends.size());
-    fresh.text.append(kept.text, from, kept.text.size() - from);
-    std::swap(kept.text, fresh.text);
-    std::swap(kept.ends, fresh.ends);
-    std::swap(kept.payloads, fresh.payloads);
+    TextBlock& fresh = m_scratch;
+    fresh.text.clear();
+    fresh.ends.clear();
+    CTextRuns runs(block.text, fresh.text, fresh.ends);
+    for (size_t r = first; r < last; ++r) {
+        const size_t k = r - first;
+        const bool make = k >= keptCount || m_remake[r] != 0;
+        m_remake[r] = 0;
+        if (!make) {
+            runs.Keep(begin(k), block.ends[k]);
+            continue;
+        }
+        MarkMade(r);
+        ++m_cellsMade;
+        cells.AppendFileText(int(r), runs.Make());
+        runs.Made();
+        if (numeric)
+            kept.payloads[r] = PayloadBits(cells, int(r));
+    }
+    runs.Finish();
+    // Texts of 4 GB or more cannot be indexed: such a table is written from its cells.
+    if (fresh.text.size() >= UINT32_MAX)
+        throw std::length_error("cell texts of 4 GB");
+    std::swap(block, fresh);
 }
 
 void CTableTextCache::Refresh(Column& kept, const CVarTable& table, int column, int records)
@@ -190,79 +207,72 @@ void CTableTextCache::Refresh(Column& kept, const CVarTable& table, int column, 
     const CVarColumn& cells = table.GetColumn(column);
     const uint64_t version = table.GetColumnVersion(column);
     const uint64_t writes = table.GetColumnWriteVersion(column);
+    const size_t count = size_t(records);
     if (kept.made && kept.version == version && kept.kind == cells.GetKind() &&
-        kept.ends.size() == size_t(records))
+        kept.records == count)
         return;
-    const bool reuse =
-        kept.made && kept.kind == cells.GetKind() && cells.GetKind() != CVarColumn::Kind::kObject;
-    const size_t keptCount = reuse ? kept.ends.size() : 0;
+    if (!kept.made || kept.kind != cells.GetKind() ||
+        cells.GetKind() == CVarColumn::Kind::kObject) {
+        kept.blocks.clear();
+        kept.payloads.clear();
+        kept.records = 0;
+    }
+    // While the texts are made the column counts as not made, so that an error leaves none.
+    kept.made = false;
     const bool numeric = IsNumeric(cells);
+    if (numeric)
+        kept.payloads.resize(std::max(kept.records, count));
+    const size_t perBlock = size_t(m_blockRecords);
+    const size_t blocks = (count + perBlock - 1) / perBlock;
     // The kept records written since, when the table still knows them.
     std::vector<int>& written = m_written;
     written.clear();
-    if (reuse && keptCount <= size_t(records) &&
-        table.GetColumnWritesSince(column, kept.writes, written)) {
+    if (kept.records <= count &&
+        (kept.records == 0 || table.GetColumnWritesSince(column, kept.writes, written))) {
+        const size_t keptCount = kept.records;
         std::erase_if(written, [&](int r) { return r < 0 || size_t(r) >= keptCount; });
         std::sort(written.begin(), written.end());
         written.erase(std::unique(written.begin(), written.end()), written.end());
-        if (!written.empty())
-            Remake(kept, cells, written);
-        // Then the texts of the records appended.
-        for (int r = int(keptCount); r < records; ++r) {
-            m_madeRecords[size_t(r)] = 1;
-            cells.AppendFileText(r, kept.text);
-            kept.ends.push_back(uint32_t(kept.text.size()));
-            if (numeric)
-                kept.payloads.push_back(PayloadBits(cells, r));
+        for (const int r : written)
+            m_remake[size_t(r)] = 1;
+        // The blocks of the records written, then those from the one the records are
+        // appended to (whose written records they take along).
+        const size_t appendFrom = count > keptCount ? keptCount / perBlock : blocks;
+        size_t done = SIZE_MAX;
+        for (const int r : written) {
+            const size_t b = size_t(r) / perBlock;
+            if (b >= appendFrom)
+                break;
+            if (b != done)
+                RemakeBlock(kept, cells, b, count, false);
+            done = b;
         }
-        kept.made = kept.text.size() < UINT32_MAX;
-        kept.version = version;
-        kept.writes = writes;
-        return;
+        for (size_t b = appendFrom; b < blocks; ++b)
+            RemakeBlock(kept, cells, b, count, false);
+    } else {
+        for (size_t b = 0; b < blocks; ++b)
+            RemakeBlock(kept, cells, b, count, true);
+        kept.blocks.resize(blocks);
     }
-    Column& fresh = m_scratch;
-    fresh.text.clear();
-    fresh.ends.clear();
-    fresh.payloads.clear();
-    fresh.text.reserve(kept.text.size());
-    fresh.ends.reserve(size_t(records));
-    CTextRuns runs(kept.text, fresh.text, fresh.ends);
-    for (int r = 0; r < records; ++r) {
-        const uint64_t bits = numeric ? PayloadBits(cells, r) : 0;
-        if (numeric)
-            fresh.payloads.push_back(bits);
-        if (size_t(r) < keptCount) {
-            const uint32_t begin = r == 0 ? 0 : kept.ends[size_t(r) - 1];
-            const uint32_t end = kept.ends[size_t(r)];
-            const bool same =
-                numeric ? kept.payloads[size_t(r)] == bits
-                        : IsFileTextOf(cells.Strings()[size_t(r)],
-                                       std::string_view(kept.text).substr(begin, end - begin));
-            if (same) {
-                runs.Keep(begin, end);
-                continue;
-            }
-        }
-        m_madeRecords[size_t(r)] = 1;
-        cells.AppendFileText(r, runs.Make());
-        runs.Made();
-    }
-    runs.Finish();
-    // Texts of 4 GB or more cannot be indexed: such a column is written from its cells.
-    fresh.made = fresh.text.size() < UINT32_MAX;
-    fresh.version = version;
-    fresh.writes = writes;
-    fresh.kind = cells.GetKind();
-    std::swap(kept, fresh);
+    if (numeric)
+        kept.payloads.resize(count);
+    kept.records = count;
+    kept.made = true;
+    kept.version = version;
+    kept.writes = writes;
+    kept.kind = cells.GetKind();
 }
 
-void CTableTextCache::AppendRecordText(int r, std::string& out)
+void CTableTextCache::AppendRecordText(size_t r, std::string& out)
 {
+    const size_t b = r / size_t(m_blockRecords);
+    const size_t k = r % size_t(m_blockRecords);
     m_line.clear();
-    for (const CColumnTexts& column : m_texts) {
-        const uint32_t begin = r == 0 ? 0 : column.ends[r - 1];
+    for (const Column& column : m_columns) {
+        const TextBlock& block = column.blocks[b];
+        const uint32_t begin = k == 0 ? 0 : block.ends[k - 1];
         m_line += '\t';
-        m_line.append(column.text + begin, column.ends[r] - begin);
+        m_line.append(block.text, begin, block.ends[k] - begin);
     }
     CStdioFile::AppendTextAsWritten(m_line.data(), m_line.size(), out);
 }
@@ -277,10 +287,7 @@ void CTableTextCache::RefreshBlocks(int records)
         const size_t last = std::min(size_t(records), first + perBlock);
         std::shared_ptr<const RecordBlock>& kept = m_blocks[b];
         const size_t keptCount = kept ? kept->ends.size() : 0;
-        bool remake = keptCount != last - first;
-        for (size_t r = first; r < last && !remake; ++r)
-            remake = m_madeRecords[r] != 0;
-        if (!remake)
+        if (keptCount == last - first && !m_madeBlocks[b])
             continue;
         // The block in use stays as it is for whoever holds it: its successor is a new one.
         auto fresh = std::make_shared<RecordBlock>();
@@ -292,14 +299,26 @@ void CTableTextCache::RefreshBlocks(int records)
                 const uint32_t begin = k == 0 ? 0 : kept->ends[k - 1];
                 fresh->text.append(kept->text, begin, kept->ends[k] - begin);
             } else {
-                AppendRecordText(int(r), fresh->text);
+                AppendRecordText(r, fresh->text);
             }
             if (fresh->text.size() >= UINT32_MAX)
                 throw std::length_error("record texts of 4 GB");
             fresh->ends.push_back(uint32_t(fresh->text.size()));
+            m_madeRecords[r] = 0;
         }
+        m_madeBlocks[b] = 0;
+        ++m_blocksMade;
         kept = std::move(fresh);
     }
+}
+
+void CTableTextCache::Forget()
+{
+    m_columns.clear();
+    m_blocks.clear();
+    m_remake.clear();
+    m_madeRecords.clear();
+    m_madeBlocks.clear();
 }
 
 bool CKeptTableIdentity::Holds(const CVarTable& table, size_t keptColumns)
@@ -315,32 +334,32 @@ bool CKeptTableIdentity::Holds(const CVarTable& table, size_t keptColumns)
 void CTableTextCache::WriteTable(const CVarTable& table, const std::string& prefix,
                                  CStdioFile& file)
 {
+    m_cellsMade = 0;
+    m_blocksMade = 0;
+    if (!file.IsTextMode()) {
+        table.WriteTable(prefix, file, false);
+        return;
+    }
     const int columns = table.GetColumnCount();
-    const int records = table.GetRecordCount();
+    const size_t records = size_t(table.GetRecordCount());
     if (!m_identity.Holds(table, m_columns.size())) {
         m_columns.assign(size_t(columns), Column());
         m_blocks.clear();
     }
-    m_texts.assign(size_t(columns), CColumnTexts());
-    m_madeRecords.assign(size_t(records), 0);
-    bool allMade = true;
-    for (int c = 0; c < columns; ++c) {
-        Column& kept = m_columns[size_t(c)];
-        Refresh(kept, table, c, records);
-        if (kept.made)
-            m_texts[size_t(c)] = CColumnTexts{kept.text.data(), kept.ends.data()};
-        else
-            allMade = false;
+    // The marks are zero between writings: the records and blocks added come unmarked.
+    m_madeRecords.resize(records);
+    m_madeBlocks.resize((records + size_t(m_blockRecords) - 1) / size_t(m_blockRecords));
+    if (m_remake.size() < records)
+        m_remake.resize(records);
+    try {
+        for (int c = 0; c < columns; ++c)
+            Refresh(m_columns[size_t(c)], table, c, int(records));
+        RefreshBlocks(int(records));
+    } catch (const std::length_error&) {
+        // A block of 4 GB cannot be indexed: the table is written from its cells.
+        Forget();
+        table.WriteTable(prefix, file, false);
+        return;
     }
-    if (allMade && file.IsTextMode()) {
-        try {
-            RefreshBlocks(records);
-            file.WriteShared(std::make_shared<const CTableLines>(table, prefix, m_blocks));
-            return;
-        } catch (const std::length_error&) {
-            // A block of 4 GB cannot be indexed: the table is written from its cells.
-        }
-    }
-    m_blocks.clear();
-    WriteTableWithCellTexts(table, prefix, file, m_texts, m_lines);
+    file.WriteShared(std::make_shared<const CTableLines>(table, prefix, m_blocks));
 }

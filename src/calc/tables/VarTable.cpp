@@ -340,17 +340,48 @@ void CVarTable::TouchAllColumns()
         TouchColumn(column, -1);
 }
 
+void CVarTable::RememberWrite(ColumnVersion& version, int record)
+{
+    std::vector<ColumnWrite>& written = version.written;
+    if (record < 0) {
+        written.clear();
+        version.known = version.writes;
+        return;
+    }
+    // The bound: kRememberedWrites records, or an eighth of the records. Reaching twice the
+    // bound, the list keeps each record's last write only, and of those the last bound ones:
+    // O(bound log bound) once every bound writes or more.
+    const size_t bound = std::max(kRememberedWrites, size_t(m_recordCount) / 8);
+    if (written.size() >= 2 * bound) {
+        std::vector<ColumnWrite> last(written.rbegin(), written.rend());
+        std::stable_sort(last.begin(), last.end(), [](const ColumnWrite& a, const ColumnWrite& b) {
+            return a.record < b.record;
+        });
+        last.erase(std::unique(last.begin(), last.end(),
+                               [](const ColumnWrite& a, const ColumnWrite& b) {
+                                   return a.record == b.record;
+                               }),
+                   last.end());
+        std::sort(last.begin(), last.end(),
+                  [](const ColumnWrite& a, const ColumnWrite& b) { return a.version < b.version; });
+        if (last.size() > bound) {
+            version.known = last[last.size() - bound - 1].version;
+            last.erase(last.begin(), last.end() - std::ptrdiff_t(bound));
+        }
+        written = std::move(last);
+    }
+    written.push_back(ColumnWrite{version.writes, int32_t(record)});
+}
+
 bool CVarTable::GetColumnWritesSince(int column, uint64_t since, std::vector<int>& records) const
 {
     const ColumnVersion& version = m_columnVersions[size_t(column)];
-    if (since > version.writes || version.writes - since > kRecentWrites)
+    if (since > version.writes || since < version.known)
         return false;
-    for (uint64_t v = since + 1; v <= version.writes; ++v) {
-        const int32_t record = version.recent[v % kRecentWrites];
-        if (record < 0)
-            return false;
-        records.push_back(record);
-    }
+    auto write = std::partition_point(version.written.begin(), version.written.end(),
+                                      [since](const ColumnWrite& w) { return w.version <= since; });
+    for (; write != version.written.end(); ++write)
+        records.push_back(write->record);
     return true;
 }
 

@@ -94,7 +94,10 @@ public:
     // Appends to records the records whose cells of the column may have changed since the
     // column's write version was since (unordered, maybe repeated; the records appended since
     // are not among them) and returns true; false when the table no longer knows them (more
-    // writes since then than it remembers, or a change of every cell).
+    // records written since then than it remembers, or a change of every cell). A column
+    // remembers the last write of each of the last kRememberedWrites records written, or of
+    // the last eighth of its records when that is more: a record written again and again takes
+    // one place.
     bool GetColumnWritesSince(int column, uint64_t since, std::vector<int>& records) const;
     // The cells of the column (column inside the table, unchecked): for compiled code and loops
     // over a column. Renewing the binding epoch, every operation that moves cells (records
@@ -280,7 +283,11 @@ private:
         ColumnVersion& version = m_columnVersions[size_t(column)];
         ++version.any;
         ++version.writes;
-        version.recent[version.writes % kRecentWrites] = record;
+        std::vector<ColumnWrite>& written = version.written;
+        if (record >= 0 && !written.empty() && written.back().record == record)
+            written.back().version = version.writes;  // the same record again: one place
+        else
+            RememberWrite(version, record);
     }
     // Every cell may change now.
     void TouchAllColumns();
@@ -327,14 +334,33 @@ private:
     std::vector<CVarColumn> m_columns;  // m_recordCount cells each
     // One per column; the element columns that an array definition adds share one.
     CColumnPrototypes m_prototypes;
-    // How many of the last writes into a column it remembers the records of.
-    static constexpr int kRecentWrites = 8;
+
+public:
+    // The fewest records written into a column whose writes it remembers (GetColumnWritesSince).
+    static constexpr size_t kRememberedWrites = 64;
+
+private:
+    // The last write of a record into a column: the write version it made.
+    struct ColumnWrite {
+        uint64_t version = 0;
+        int32_t record = 0;
+    };
     struct ColumnVersion {
         uint64_t any = 0;     // GetColumnVersion
         uint64_t writes = 0;  // GetColumnWriteVersion
-        // The record of the write that made writes w, at w % kRecentWrites; -1 for every cell.
-        int32_t recent[kRecentWrites] = {};
+        // The writes after this write version are remembered in written.
+        uint64_t known = 0;
+        // The writes remembered, in the order of their versions; a record's earlier writes are
+        // dropped when the list reaches twice its bound (RememberWrite), so that it holds at
+        // most twice the bound, each record's last write among them.
+        std::vector<ColumnWrite> written;
     };
+    // Remembers the write of the record (-1: of every cell, which forgets every write before)
+    // that made the column's write version. A write costs an append to the list, and when it
+    // reaches twice its bound two sorts of it (O(log bound) a write on the average); a column
+    // written into holds at most 2 * bound * 16 bytes (32 KB at 8,000 records, 4 bytes a record
+    // above it).
+    void RememberWrite(ColumnVersion& version, int record);
     std::vector<ColumnVersion> m_columnVersions;  // one per column
     uint64_t m_structureGeneration = NextTableStructureGeneration();
     // The table is, or was, in a set (CMultiVarTable), where compiled code may have found it:

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -270,6 +271,81 @@ TEST(TableText, KeptCellTextsWriteWhatTheTableWrites)
         heldFile.Close();
         EXPECT_EQ(CTempDir::ReadBytes(dir.Path("held.txt")), heldExpected)
             << "blocks of " << blockRecords;
+    }
+}
+
+TEST(TableText, KeptCellTextsMakeOnlyTheCellsWrittenAndTheirBlocks)
+{
+    // A table of 1,000 records (16 blocks of 64) written again after each change: the bytes
+    // are the table's own, and what is made is the texts of the cells written (or, when the
+    // table no longer knows them, of those that changed) and the blocks they are in.
+    CVarTable table("clients");
+    table.AddVariable("i", CValueInt(0));
+    table.AddVariable("s", CValueString(""));
+    table.AddVariable("r", CValueReal(0));
+    table.AddRecords(1000);
+    for (int r = 0; r < 1000; ++r)
+        table.SetValue(1, r, CValueString(std::string(size_t(r % 7), 'n')));
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        size_t cells;
+        size_t blocks;
+    };
+    const Step steps[] = {
+        {"the first writing", [] {}, 3000, 16},
+        {"nothing written", [] {}, 0, 0},
+        {"one record written 500 times",
+         [&] {
+             for (int k = 0; k < 500; ++k)
+                 table.SetValue(0, 5, CValueInt(k));
+         },
+         1, 1},
+        {"100 records written",
+         [&] {
+             for (int k = 0; k < 100; ++k)
+                 table.SetValue(2, k * 5, CValueReal(k + 0.5));
+         },
+         100, 8},
+        {"256 records written, half of them with the values they hold",
+         [&] {
+             for (int k = 0; k < 256; ++k) {
+                 const int r = 3 * k;
+                 const int now = int(table.GetNumber(0, r));
+                 table.SetValue(0, r, CValueInt(k % 2 == 1 ? now + 1 : now));
+             }
+         },
+         128, 12},
+        {"strings written again and again between two writings",
+         [&] {
+             for (int k = 0; k < 2000; ++k)
+                 table.SetValue(1, k % 40 + 100, CValueString(std::string(size_t(k % 9), 'w')));
+         },
+         40, 2},
+        {"records appended and one of them written",
+         [&] {
+             table.AddRecords(30);
+             table.SetValue(1, 1010, CValueString("new"));
+         },
+         90, 2},
+        {"every record deleted", [&] { table.DeleteAllRecords(); }, 0, 0},
+        {"records added again",
+         [&] {
+             table.AddRecords(200);
+             table.SetValue(0, 199, CValueInt(4));
+         },
+         600, 4},
+        {"a column added", [&] { table.AddVariable("x", CValueReal(1.5)); }, 800, 4},
+    };
+    CTableTextCache kept;
+    for (const Step& step : steps) {
+        step.change();
+        const std::string prefix = "260101_0930\t1";
+        ASSERT_EQ(WrittenBytes([&](CStdioFile& f) { kept.WriteTable(table, prefix, f); }),
+                  WrittenBytes([&](CStdioFile& f) { table.WriteTable(prefix, f, false); }))
+            << step.what;
+        EXPECT_EQ(kept.GetCellsMade(), step.cells) << step.what;
+        EXPECT_EQ(kept.GetBlocksMade(), step.blocks) << step.what;
     }
 }
 

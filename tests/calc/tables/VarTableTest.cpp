@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -1131,4 +1132,56 @@ TEST_F(VarTableRecords, DamagedStreamsEndInArchiveErrors)
         EXPECT_EQ(CauseOfLoading(t, cut), CArchiveException::endOfFile) << size;
         expectEmptied(t, std::to_string(size));
     }
+}
+
+TEST(VarTable, AColumnRemembersTheRecordsWrittenSinceAVersion)
+{
+    // A table of 1,000 records remembers the last writes of its last 125 records written (an
+    // eighth of the records), a record written again and again taking one place.
+    CVarTable table("clients");
+    table.AddVariable("i", CValueInt(0));
+    table.AddRecords(1000);
+    const auto since = [&table](uint64_t version) {
+        std::vector<int> records;
+        if (!table.GetColumnWritesSince(0, version, records))
+            return std::vector<int>{-1};
+        std::sort(records.begin(), records.end());
+        records.erase(std::unique(records.begin(), records.end()), records.end());
+        return records;
+    };
+    const uint64_t start = table.GetColumnWriteVersion(0);
+    for (int k = 0; k < 5000; ++k)
+        table.SetValue(0, k % 2 == 0 ? 7 : 900, CValueInt(k));
+    EXPECT_EQ(since(start), (std::vector<int>{7, 900}));
+    const uint64_t afterTwo = table.GetColumnWriteVersion(0);
+    std::vector<int> expected;
+    for (int r = 0; r < 124; ++r) {
+        table.SetValue(0, r * 8, CValueInt(r));
+        table.SetValue(0, r * 8, CValueInt(r + 1));
+        expected.push_back(r * 8);
+    }
+    EXPECT_EQ(since(afterTwo), expected);
+    EXPECT_EQ(since(table.GetColumnWriteVersion(0)), std::vector<int>{});
+    // More records than the table remembers: the writes before the last 125 records written
+    // (or more) are forgotten, the last ones are not.
+    const uint64_t middle = table.GetColumnWriteVersion(0);
+    for (int k = 0; k < 300; ++k)
+        table.SetValue(0, (k * 7 + 1) % 1000, CValueInt(k));
+    EXPECT_EQ(since(start), std::vector<int>{-1});
+    EXPECT_EQ(since(middle), std::vector<int>{-1});
+    const uint64_t late = table.GetColumnWriteVersion(0) - 100;
+    expected.clear();
+    for (int k = 200; k < 300; ++k)
+        expected.push_back((k * 7 + 1) % 1000);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(since(late), expected);
+    // A change of every cell forgets every write before it; records appended are not writes.
+    const uint64_t beforeDelete = table.GetColumnWriteVersion(0);
+    table.DeleteAllRecords();
+    const uint64_t deleted = table.GetColumnWriteVersion(0);
+    table.AddRecords(10);
+    table.SetValue(0, 3, CValueInt(1));
+    EXPECT_EQ(since(beforeDelete), std::vector<int>{-1});
+    EXPECT_EQ(since(deleted), std::vector<int>{3});
+    EXPECT_EQ(since(deleted + 5), std::vector<int>{-1});
 }
