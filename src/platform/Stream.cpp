@@ -222,14 +222,32 @@ void CFileStream::Close()
     }
 }
 
+namespace {
+// Blocks of held writes that the thread keeps for its next hold, of whichever file: a large
+// session holds megabytes of its files' writes at every turn, and blocks taken fresh from the
+// allocator each time cost more than the writes into them.
+constexpr size_t kMaxSpareHeldBlocks = 8;
+thread_local bool t_spareHeldBlocksGone = false;
+struct CSpareHeldBlocks {
+    std::vector<std::vector<char>> blocks;
+    ~CSpareHeldBlocks() { t_spareHeldBlocksGone = true; }
+};
+thread_local CSpareHeldBlocks t_spareHeldBlocks;
+}  // namespace
+
 void CFileStream::Gather(const char* bytes, size_t count)
 {
     while (count > 0) {
         if (m_gathered.empty() || m_gathered.back().shared ||
             m_gathered.back().own.size() == m_gathered.back().own.capacity()) {
             m_gathered.emplace_back();
-            m_gathered.back().own.reserve(m_holding ? kHeldBlockSize
-                                                    : std::max(kBufferSize, count));
+            std::vector<char>& own = m_gathered.back().own;
+            if (m_holding && !t_spareHeldBlocksGone && !t_spareHeldBlocks.blocks.empty()) {
+                own.swap(t_spareHeldBlocks.blocks.back());
+                t_spareHeldBlocks.blocks.pop_back();
+            } else {
+                own.reserve(m_holding ? kHeldBlockSize : std::max(kBufferSize, count));
+            }
         }
         std::vector<char>& block = m_gathered.back().own;
         const size_t n = std::min(count, block.capacity() - block.size());
@@ -242,7 +260,16 @@ void CFileStream::Gather(const char* bytes, size_t count)
 
 void CFileStream::ClearGathered()
 {
-    // One block of the ordinary size stays for the next writes; a hold's blocks go.
+    // One block of the ordinary size stays for the next writes; a hold's blocks go to the
+    // thread's spare ones, as far as they take them.
+    for (Gathered& block : m_gathered) {
+        if (t_spareHeldBlocksGone || t_spareHeldBlocks.blocks.size() == kMaxSpareHeldBlocks)
+            break;
+        if (!block.shared && block.own.capacity() == kHeldBlockSize) {
+            block.own.clear();
+            t_spareHeldBlocks.blocks.emplace_back().swap(block.own);
+        }
+    }
     if (!m_gathered.empty() && !m_gathered.front().shared &&
         m_gathered.front().own.capacity() <= 4 * kBufferSize) {
         m_gathered.resize(1);
