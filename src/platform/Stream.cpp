@@ -19,7 +19,108 @@ CFileException WriteError(const std::string& path, int err)
     return CFileException(
         err == ENOSPC ? CFileException::diskFull : CFileException::genericException, path, err);
 }
+
+// Joins the runs at the end of a byte vector.
+class CJoiningSink final : public CRunSink {
+public:
+    explicit CJoiningSink(std::vector<uint8_t>& out) : m_out(out) {}
+
+protected:
+    void Take(const iovec* runs, size_t count) override
+    {
+        for (size_t k = 0; k < count; ++k) {
+            const auto* from = static_cast<const uint8_t*>(runs[k].iov_base);
+            m_out.insert(m_out.end(), from, from + runs[k].iov_len);
+        }
+    }
+
+private:
+    std::vector<uint8_t>& m_out;
+};
+
+// Writes runs to a file in few calls of the system (writev, up to IOV_MAX runs each): a run of
+// kDirectRun bytes or more goes from where it is, smaller ones are copied into a window of
+// kWindow bytes that the thread keeps, written when it is full. A table's line is three runs of a
+// few dozen bytes (its start, its text, its end), for which one writev each would cost the system
+// more than the copy into memory that stays in the processor's cache; joining the pieces whole
+// first would copy them into memory that is fresh each time (bench/HeldWritesBench.cpp). Each write
+// is one of WriteRunsTo.
+class CFileRunWriter final : public CRunSink {
+public:
+    CFileRunWriter(int fd, const std::string& path) : m_fd(fd), m_path(path) {}
+    // Hands over the runs and window bytes still waiting; throws on failure.
+    void Flush()
+    {
+        Finish();
+        WriteWaiting();
+    }
+
+protected:
+    void Take(const iovec* runs, size_t count) override
+    {
+        for (size_t k = 0; k < count; ++k) {
+            const size_t size = runs[k].iov_len;
+            if (size >= kDirectRun) {
+                if (m_outCount == kRuns)
+                    WriteWaiting();
+                m_out[m_outCount++] = runs[k];
+                m_lastInWindow = false;
+                continue;
+            }
+            if (m_window == nullptr) {
+                std::vector<uint8_t>& window = m_kept.Bytes();
+                window.resize(kWindow);
+                m_window = window.data();
+            }
+            if (m_used + size > kWindow || (!m_lastInWindow && m_outCount == kRuns))
+                WriteWaiting();
+            uint8_t* at = m_window + m_used;
+            std::memcpy(at, runs[k].iov_base, size);
+            m_used += size;
+            // The copy continues the window's last run when nothing came between.
+            if (m_lastInWindow)
+                m_out[m_outCount - 1].iov_len += size;
+            else
+                m_out[m_outCount++] = iovec{at, size};
+            m_lastInWindow = true;
+        }
+    }
+
+private:
+    static constexpr size_t kWindow = size_t(256) << 10;
+    static constexpr size_t kDirectRun = size_t(4) << 10;
+
+    void WriteWaiting()
+    {
+        if (m_outCount > 0 && !WriteRunsTo(m_fd, m_out, m_outCount, m_path)) {
+            int err = errno;
+            throw WriteError(m_path, err);
+        }
+        m_outCount = 0;
+        m_used = 0;
+        m_lastInWindow = false;
+    }
+
+    int m_fd;
+    const std::string& m_path;
+    CThreadBuffer m_kept;
+    uint8_t* m_window = nullptr;  // kWindow bytes of m_kept, once a small run came
+    size_t m_used = 0;            // bytes of the window that wait
+    iovec m_out[kRuns];           // what the next write hands over
+    size_t m_outCount = 0;
+    bool m_lastInWindow = false;  // the last run of m_out is the window's
+};
 }  // namespace
+
+void CSharedFileBytes::AppendTo(std::vector<uint8_t>& out) const
+{
+    const size_t size = GetSize();
+    if (out.capacity() < out.size() + size)
+        out.reserve(std::max(out.size() + size, 2 * out.capacity()));
+    CJoiningSink sink(out);
+    HandRuns(sink);
+    sink.Finish();
+}
 
 size_t CMemoryStream::Read(void* buffer, size_t count)
 {
@@ -121,14 +222,32 @@ void CFileStream::Close()
     }
 }
 
+namespace {
+// Blocks of held writes that the thread keeps for its next hold, of whichever file: a large
+// session holds megabytes of its files' writes at every turn, and blocks taken fresh from the
+// allocator each time cost more than the writes into them.
+constexpr size_t kMaxSpareHeldBlocks = 8;
+thread_local bool t_spareHeldBlocksGone = false;
+struct CSpareHeldBlocks {
+    std::vector<std::vector<char>> blocks;
+    ~CSpareHeldBlocks() { t_spareHeldBlocksGone = true; }
+};
+thread_local CSpareHeldBlocks t_spareHeldBlocks;
+}  // namespace
+
 void CFileStream::Gather(const char* bytes, size_t count)
 {
     while (count > 0) {
         if (m_gathered.empty() || m_gathered.back().shared ||
             m_gathered.back().own.size() == m_gathered.back().own.capacity()) {
             m_gathered.emplace_back();
-            m_gathered.back().own.reserve(m_holding ? kHeldBlockSize
-                                                    : std::max(kBufferSize, count));
+            std::vector<char>& own = m_gathered.back().own;
+            if (m_holding && !t_spareHeldBlocksGone && !t_spareHeldBlocks.blocks.empty()) {
+                own.swap(t_spareHeldBlocks.blocks.back());
+                t_spareHeldBlocks.blocks.pop_back();
+            } else {
+                own.reserve(m_holding ? kHeldBlockSize : std::max(kBufferSize, count));
+            }
         }
         std::vector<char>& block = m_gathered.back().own;
         const size_t n = std::min(count, block.capacity() - block.size());
@@ -141,7 +260,16 @@ void CFileStream::Gather(const char* bytes, size_t count)
 
 void CFileStream::ClearGathered()
 {
-    // One block of the ordinary size stays for the next writes; a hold's blocks go.
+    // One block of the ordinary size stays for the next writes; a hold's blocks go to the
+    // thread's spare ones, as far as they take them.
+    for (Gathered& block : m_gathered) {
+        if (t_spareHeldBlocksGone || t_spareHeldBlocks.blocks.size() == kMaxSpareHeldBlocks)
+            break;
+        if (!block.shared && block.own.capacity() == kHeldBlockSize) {
+            block.own.clear();
+            t_spareHeldBlocks.blocks.emplace_back().swap(block.own);
+        }
+    }
     if (!m_gathered.empty() && !m_gathered.front().shared &&
         m_gathered.front().own.capacity() <= 4 * kBufferSize) {
         m_gathered.resize(1);
@@ -156,36 +284,29 @@ void CFileStream::WriteGathered()
 {
     if (m_gatheredSize == 0 || m_holding || m_fd < 0)
         return;
-    // Shared pieces are joined into runs of about a held block, one write each, in memory that
-    // the thread keeps.
-    CThreadBuffer buffer;
-    std::vector<uint8_t>& joined = buffer.Bytes();
-    const auto write = [&](const void* bytes, size_t count) {
-        if (count == 0 || WriteAllTo(m_fd, bytes, count, m_path))
-            return;
-        int err = errno;
+    try {
+        if (m_gathered.size() == 1 && !m_gathered.front().shared) {
+            const std::vector<char>& own = m_gathered.front().own;
+            if (!WriteAllTo(m_fd, own.data(), own.size(), m_path)) {
+                int err = errno;
+                throw WriteError(m_path, err);
+            }
+        } else {
+            CFileRunWriter writer(m_fd, m_path);
+            for (const Gathered& block : m_gathered) {
+                if (block.shared)
+                    block.shared->HandRuns(writer);
+                else
+                    writer.Add(block.own.data(), block.own.size());
+            }
+            writer.Flush();
+        }
+    } catch (...) {
         // What the system took is not handed over twice: the rest is lost with the failure,
         // as a failed write of the C library loses it.
         ClearGathered();
-        throw WriteError(m_path, err);
-    };
-    const auto writeJoined = [&] {
-        write(joined.data(), joined.size());
-        joined.clear();
-    };
-    for (const Gathered& block : m_gathered) {
-        if (!block.shared) {
-            writeJoined();
-            write(block.own.data(), block.own.size());
-            continue;
-        }
-        if (joined.capacity() == 0)
-            joined.reserve(kHeldBlockSize);
-        block.shared->AppendTo(joined);
-        if (joined.size() >= kHeldBlockSize)
-            writeJoined();
+        throw;
     }
-    writeJoined();
     ClearGathered();
 }
 
@@ -264,11 +385,19 @@ void CFileStream::WriteSharedPiece(const std::shared_ptr<const CSharedFileBytes>
         throw CFileException(CFileException::genericException, m_path);
     if (piece->GetSize() == 0)
         return;
-    if (!m_holding) {
+    if (!m_holding && piece->GetSize() < kBufferSize) {
         CThreadBuffer buffer;
         std::vector<uint8_t>& bytes = buffer.Bytes();
         piece->AppendTo(bytes);
         Write(bytes.data(), bytes.size());
+        return;
+    }
+    if (!m_holding) {
+        DropReadAhead();
+        WriteGathered();
+        CFileRunWriter writer(m_fd, m_path);
+        piece->HandRuns(writer);
+        writer.Flush();
         return;
     }
     DropReadAhead();

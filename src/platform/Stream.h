@@ -6,19 +6,59 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <sys/uio.h>
 #include <vector>
 
+// Takes bytes run by run (CSharedFileBytes::HandRuns): Add gathers the runs, kRuns at a time,
+// and hands each such window to Take, the last one at Finish.
+class CRunSink {
+public:
+    static constexpr size_t kRuns = 1024;  // the system's IOV_MAX
+    virtual ~CRunSink() = default;
+    void Add(const void* bytes, size_t count)
+    {
+        if (count == 0)
+            return;
+        if (m_count == kRuns)
+            TakeWindow();
+        m_runs[m_count++] = iovec{const_cast<void*>(bytes), count};
+    }
+    // Hands over the runs still gathered.
+    void Finish()
+    {
+        if (m_count > 0)
+            TakeWindow();
+    }
+
+protected:
+    // The next count runs, in order. Take may throw: the runs after them are not handed over.
+    virtual void Take(const iovec* runs, size_t count) = 0;
+
+private:
+    void TakeWindow()
+    {
+        const size_t count = m_count;
+        m_count = 0;
+        Take(m_runs, count);
+    }
+
+    iovec m_runs[kRuns];
+    size_t m_count = 0;
+};
+
 // Bytes that stay as they are while they are shared, given by parts that are joined only when
-// they are needed (a file that holds its writes keeps them so, not a copy).
+// they are needed (a file that holds its writes keeps them so, not a copy, and writes them from
+// where they are).
 class CSharedFileBytes {
 public:
     virtual ~CSharedFileBytes() = default;
     virtual size_t GetSize() const = 0;
-    // Appends the bytes to out.
-    virtual void AppendTo(std::vector<uint8_t>& out) const = 0;
+    // Adds the bytes to sink as runs, in order (Finish is the caller's); each run stays as it is
+    // while the piece lives, so that the sink may keep the runs rather than their bytes.
+    virtual void HandRuns(CRunSink& sink) const = 0;
+    // Appends the bytes to out (the runs joined).
+    void AppendTo(std::vector<uint8_t>& out) const;
 };
-
-struct iovec;
 
 // The first size bytes of a block that its owner leaves as they are while anyone holds the
 // block: it may append to the block in place (without moving it), never change those bytes.
@@ -140,7 +180,9 @@ private:
     void Gather(const char* bytes, size_t count);
     // Forgets the gathered bytes, keeping one small block for the next ones.
     void ClearGathered();
-    // Hands the gathered bytes to the system; throws on failure.
+    // Hands the gathered bytes to the system; throws on failure (the bytes are then dropped).
+    // The held pieces' runs are written from where they are, the small ones copied into a
+    // window the thread keeps (CFileRunWriter in Stream.cpp).
     void WriteGathered();
     // Drops what was read ahead, putting the descriptor back to the position the reader stands.
     void DropReadAhead();

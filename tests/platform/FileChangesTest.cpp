@@ -3,6 +3,7 @@
 
 #include "platform/FileChanges.h"
 #include "platform/FileSystem.h"
+#include "platform/Exceptions.h"
 #include "platform/Stream.h"
 
 #include "TempDir.h"
@@ -18,6 +19,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -170,6 +172,155 @@ TEST(FileChanges, HeldWritesReachTheFileOnlyWhenReleased)
     file.Write("after\n", 6);
     file.Flush();
     EXPECT_EQ(folder.Read("data.txt"), expected + "after\n");
+}
+
+namespace {
+// A shared piece given as runs of the sizes named: ("line", n) n table lines of three short runs
+// each, ("run", n) one run of n bytes. Its bytes are what AppendTo joins.
+class CRunsPiece : public CSharedFileBytes {
+public:
+    explicit CRunsPiece(const std::vector<std::pair<std::string, size_t>>& parts)
+    {
+        m_runs.emplace_back("header\tline\r\n");
+        for (const auto& [kind, n] : parts) {
+            if (kind == "run") {
+                m_runs.emplace_back(n, char('a' + m_runs.size() % 26));
+                continue;
+            }
+            for (size_t line = 0; line < n; ++line) {
+                m_runs.emplace_back("session\t1\t");
+                m_runs.emplace_back(std::to_string(line * 7919) + "\t0.25\t" +
+                                    std::to_string(line));
+                m_runs.emplace_back("\r\n");
+            }
+        }
+        for (const std::string& run : m_runs)
+            m_size += run.size();
+    }
+    size_t GetSize() const override { return m_size; }
+    void HandRuns(CRunSink& sink) const override
+    {
+        for (const std::string& run : m_runs)
+            sink.Add(run.data(), run.size());
+    }
+    std::string Joined() const
+    {
+        std::vector<uint8_t> bytes;
+        AppendTo(bytes);
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+private:
+    std::vector<std::string> m_runs;
+    size_t m_size = 0;
+};
+
+using Parts = std::vector<std::pair<std::string, size_t>>;
+
+// The pieces of the cases below: lines over several of the stream's windows, runs of every size
+// around the one at which runs are no longer copied, more runs than one writev takes.
+std::vector<std::shared_ptr<const CRunsPiece>> TestPieces()
+{
+    return {
+        std::make_shared<const CRunsPiece>(Parts{{"line", 20000}}),
+        std::make_shared<const CRunsPiece>(
+            Parts{{"run", 4095}, {"line", 3}, {"run", 4096}, {"run", 1}, {"run", 300000}}),
+        std::make_shared<const CRunsPiece>([] {
+            Parts parts;
+            for (size_t k = 0; k < 1500; ++k)
+                parts.insert(parts.end(), {{"run", 5000 + k}, {"line", 1}});
+            return parts;
+        }()),
+        std::make_shared<const CRunsPiece>(Parts{{"line", 1}}),
+    };
+}
+
+// Sets the largest file the process may write (RLIMIT_FSIZE; a write beyond it is cut short,
+// the next one fails) for a scope.
+class CFileSizeLimit {
+public:
+    explicit CFileSizeLimit(size_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = rlim_t(bytes);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~CFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    CFileSizeLimit(const CFileSizeLimit&) = delete;
+    CFileSizeLimit& operator=(const CFileSizeLimit&) = delete;
+
+private:
+    rlimit m_saved{};
+    void (*m_handler)(int) = SIG_DFL;
+};
+}  // namespace
+
+// Held pieces are written from their runs, not joined first: the file holds exactly the joined
+// bytes, with the stream's own writes in their places between them, held or not.
+TEST(FileChanges, SharedPiecesWriteTheirJoinedBytes)
+{
+    CTempDir folder;
+    const auto pieces = TestPieces();
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held" : "not held");
+        const std::string path = folder.File(held ? "held.xls" : "plain.xls");
+        CFileStream file(path, CFileStream::modeAppend);
+        std::string expected;
+        if (held)
+            file.HoldWrites();
+        for (const auto& piece : pieces) {
+            file.Write("own\r\n", 5);
+            file.WriteSharedPiece(piece);
+            expected += "own\r\n" + piece->Joined();
+        }
+        if (held)
+            EXPECT_EQ(CTempDir::ReadBytes(path), "");
+        file.Sync();
+        EXPECT_EQ(CTempDir::ReadBytes(path), expected);
+    }
+}
+
+// A write that the system cuts short in the middle of a piece, and the failing one after it:
+// the file holds what the system took, a beginning of the bytes as with one plain write of them
+// all, and the stream has dropped the rest.
+TEST(FileChanges, AFailedWriteOfHeldPiecesLeavesWhatThePlainWriteLeaves)
+{
+    CTempDir folder;
+    const auto pieces = TestPieces();
+    std::string all = "before\n";
+    for (const auto& piece : pieces)
+        all += piece->Joined();
+    // In a copied window, at the end of one, in a large run, in the last piece.
+    for (const size_t limit : {size_t(100000), size_t(262144 + 7),
+                               size_t(pieces[0]->GetSize() + 9000), all.size() - 3}) {
+        SCOPED_TRACE(limit);
+        const std::string plainPath = folder.File("plain.xls");
+        const std::string heldPath = folder.File("held.xls");
+        std::remove(plainPath.c_str());
+        std::remove(heldPath.c_str());
+        CFileStream file(heldPath, CFileStream::modeAppend);
+        file.Write("before\n", 7);
+        file.Flush();
+        file.HoldWrites();
+        for (const auto& piece : pieces)
+            file.WriteSharedPiece(piece);
+        {
+            const CFileSizeLimit sizeLimit(limit);
+            EXPECT_THROW(file.ReleaseWrites(), CFileException);
+            const int fd = ::open(plainPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            EXPECT_FALSE(WriteAllTo(fd, all.data(), all.size(), plainPath));
+            ::close(fd);
+        }
+        EXPECT_EQ(file.GetGatheredSize(), 0u);
+        EXPECT_EQ(folder.Read("held.xls"), all.substr(0, limit));
+        EXPECT_EQ(folder.Read("held.xls"), folder.Read("plain.xls"));
+    }
 }
 
 namespace {

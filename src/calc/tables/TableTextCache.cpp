@@ -118,22 +118,16 @@ public:
             m_size += block->text.size() + block->ends.size() * (m_lineStart.size() + 2);
     }
     size_t GetSize() const override { return m_size; }
-    void AppendTo(std::vector<uint8_t>& out) const override
+    void HandRuns(CRunSink& sink) const override
     {
-        const auto append = [&out](const char* bytes, size_t count) {
-            const auto* from = reinterpret_cast<const uint8_t*>(bytes);
-            out.insert(out.end(), from, from + count);
-        };
-        if (out.capacity() < out.size() + m_size)
-            out.reserve(std::max(out.size() + m_size, 2 * out.capacity()));
-        append(m_header.data(), m_header.size());
+        sink.Add(m_header.data(), m_header.size());
         for (const auto& block : m_blocks) {
             const char* text = block->text.data();
             uint32_t begin = 0;
             for (const uint32_t end : block->ends) {
-                append(m_lineStart.data(), m_lineStart.size());
-                append(text + begin, end - begin);
-                append("\r\n", 2);
+                sink.Add(m_lineStart.data(), m_lineStart.size());
+                sink.Add(text + begin, end - begin);
+                sink.Add("\r\n", 2);
                 begin = end;
             }
         }

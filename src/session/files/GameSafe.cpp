@@ -207,9 +207,9 @@ void CGameSafe::AppendBytes(const CPieceStream& bytes)
         // The archive holds nothing back (every append ends with a flush): the runs go to the
         // file after what it wrote.
         m_storeArchive->Flush();
-        std::vector<iovec> runs;
-        bytes.GetRuns(runs);
-        m_writeFile->WriteRuns(runs.data(), runs.size());
+        m_runs.clear();
+        bytes.GetRuns(m_runs);
+        m_writeFile->WriteRuns(m_runs.data(), m_runs.size());
         m_storeArchive->Flush();
     } catch (...) {
         RecoverAfterFailedWrite();

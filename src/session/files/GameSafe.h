@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/uio.h>
 #include <vector>
 
 class CFileStream;
@@ -163,6 +164,8 @@ private:
     static constexpr size_t kMaxKeptPendingBytes = size_t(64) << 20;
     // A record written at once, built in memory kept from one record to the next.
     CPieceStream m_record;
+    // The runs of the bytes AppendBytes writes, kept from one write to the next.
+    std::vector<iovec> m_runs;
 };
 
 // How reading a session log ended.
