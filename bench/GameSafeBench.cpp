@@ -12,9 +12,11 @@
 // ints and texts) made from its kept forms (CTableBytesCache) after W cells were written, texts
 // of other lengths among them, against plain StoreObject of the same table in the same
 // iteration, both into the stream that the session log's records of a turn are built in
-// (CPieceStream). The time is that of the kept forms; the counters give both per record
-// (kept_us, plain_us) and their ratio (kept_per_plain). Before timing, the bytes of both ways
-// are compared.
+// (CPieceStream). The record before stays held meanwhile, as the log's records of a turn hold
+// the kept blocks until the turn's end, so that a write into a held block copies it. The time
+// is that of the kept forms; the counters give both per record (kept_us, plain_us), their ratio
+// (kept_per_plain) and the kept bytes copied per record (copied_bytes). Before timing, the
+// bytes of both ways are compared.
 
 #include "TempDir.h"
 #include "calc/tables/TableBytesCache.h"
@@ -174,6 +176,7 @@ void BM_KeptTableBytes(benchmark::State& state)
     CVarTable table = ClientsTable(records);
     CTableBytesCache kept;
     CPieceStream keptStream;
+    CPieceStream heldStream;  // the record before
     CPieceStream plainStream;
     const auto keptStore = [&](CVersionArchive& ar) { kept.Store(ar, table); };
     const auto plainStore = [&](CVersionArchive& ar) { StoreObject(ar, &table); };
@@ -183,8 +186,9 @@ void BM_KeptTableBytes(benchmark::State& state)
         state.SkipWithError("the kept forms store other bytes than the table");
     std::mt19937 random(7);
     const char* states[] = {"Welcome", "Wait", "PublicGoods", "Questionnaire", "Done"};
-    double keptSeconds = 0, plainSeconds = 0;
+    double keptSeconds = 0, plainSeconds = 0, copied = 0;
     for (auto _ : state) {
+        keptStream.Swap(heldStream);
         for (int w = 0; w < writes; ++w) {
             const int r = int(random() % uint32_t(records));
             switch (w % 3) {
@@ -194,6 +198,7 @@ void BM_KeptTableBytes(benchmark::State& state)
             }
         }
         const double keptTime = StoreTimed(keptStream, keptStore);
+        copied += double(kept.GetBytesCopied());
         const double plainTime = StoreTimed(plainStream, plainStore);
         state.SetIterationTime(keptTime);
         keptSeconds += keptTime;
@@ -203,13 +208,14 @@ void BM_KeptTableBytes(benchmark::State& state)
     state.counters["kept_us"] = keptSeconds / n * 1e6;
     state.counters["plain_us"] = plainSeconds / n * 1e6;
     state.counters["kept_per_plain"] = plainSeconds > 0 ? keptSeconds / plainSeconds : 0;
+    state.counters["copied_bytes"] = copied / n;
     state.counters["record_bytes"] = double(keptStream.GetSize());
 }
 
 }  // namespace
 
 BENCHMARK(BM_KeptTableBytes)
-    ->ArgsProduct({{1000, 5000}, {4, 16, 64}})
+    ->ArgsProduct({{1000, 5000}, {4, 16, 64, 256}})
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_GameSafe, Append, false)->UseRealTime();

@@ -59,110 +59,156 @@ size_t AppendCells(std::vector<uint8_t>& bytes, std::vector<size_t>* ends, const
 bool CTableBytesCache::Remake(Column& kept, const CVarTable& table, int column)
 {
     const std::vector<int>& written = m_written;
-    struct {
-        std::vector<uint8_t>& bytes;
-        std::vector<size_t>& ends;
-    } fresh{m_freshBytes, m_freshEnds};
-    fresh.bytes.clear();
-    fresh.ends.clear();
-    m_cellsMade += AppendCells(fresh.bytes, &fresh.ends, table, column, [&](auto cells) {
+    std::vector<uint8_t>& fresh = m_freshBytes;
+    std::vector<size_t>& freshEnds = m_freshEnds;
+    fresh.clear();
+    freshEnds.clear();
+    m_cellsMade += AppendCells(fresh, &freshEnds, table, column, [&](auto cells) {
         for (const int r : written)
             cells(r, r + 1);
     });
-    const auto begin = [&](const Column& c, size_t r) {
-        return c.width > 0 ? r * c.width : r == 0 ? 0 : c.ends[r - 1];
-    };
-    const auto end = [&](const Column& c, size_t r) {
-        return c.width > 0 ? (r + 1) * c.width : c.ends[r];
-    };
-    bool sameLengths = true;
-    for (size_t k = 0; k < written.size(); ++k) {
-        const size_t r = size_t(written[k]);
-        const size_t length = fresh.ends[k] - (k == 0 ? 0 : fresh.ends[k - 1]);
-        if (length != end(kept, r) - begin(kept, r)) {
-            if (kept.width > 0)
+    const auto freshBegin = [&](size_t k) { return k == 0 ? 0 : freshEnds[k - 1]; };
+    if (kept.width > 0)
+        for (size_t k = 0; k < written.size(); ++k)
+            if (freshEnds[k] - freshBegin(k) != kept.width)
                 return false;
-            sameLengths = false;
+    // Block by block: the written records are in order.
+    for (size_t k = 0; k < written.size();) {
+        const size_t b = size_t(written[k]) / kBlockRecords;
+        const size_t first = b * kBlockRecords;
+        size_t last = k;
+        while (last < written.size() && size_t(written[last]) / kBlockRecords == b)
+            ++last;
+        Block& block = kept.blocks[b];
+        const auto begin = [&](size_t r) {
+            r -= first;
+            return kept.width > 0 ? r * kept.width : r == 0 ? 0 : block.ends[r - 1];
+        };
+        const auto end = [&](size_t r) {
+            r -= first;
+            return kept.width > 0 ? (r + 1) * kept.width : block.ends[r];
+        };
+        bool sameLengths = true;
+        for (size_t j = k; j < last; ++j) {
+            const size_t r = size_t(written[j]);
+            sameLengths = sameLengths && freshEnds[j] - freshBegin(j) == end(r) - begin(r);
         }
-    }
-    if (sameLengths) {
-        // Each cell in its place, in bytes of the column's own.
-        if (kept.bytes.use_count() > 1)
-            kept.bytes = std::make_shared<std::vector<uint8_t>>(*kept.bytes);
-        for (size_t k = 0; k < written.size(); ++k) {
-            const size_t from = k == 0 ? 0 : fresh.ends[k - 1];
-            std::memcpy(kept.bytes->data() + begin(kept, size_t(written[k])),
-                        fresh.bytes.data() + from, fresh.ends[k] - from);
+        if (sameLengths) {
+            // Each cell in its place, in bytes of the block's own.
+            std::vector<uint8_t>& bytes = OwnBytes(block, false);
+            for (size_t j = k; j < last; ++j)
+                std::memcpy(bytes.data() + begin(size_t(written[j])), fresh.data() + freshBegin(j),
+                            freshEnds[j] - freshBegin(j));
+            k = last;
+            continue;
         }
-        return true;
+        // The cells spliced in between the runs of kept bytes, then the ends moved by what the
+        // cells up to them grew or shrank.
+        const std::vector<uint8_t>& bytes = *block.bytes;
+        std::vector<uint8_t>& spliced = m_spliced;
+        spliced.clear();
+        spliced.reserve(bytes.size() + fresh.size());
+        std::vector<int64_t>& growth = m_growth;
+        growth.clear();
+        size_t from = 0;
+        for (size_t j = k; j < last; ++j) {
+            const size_t r = size_t(written[j]);
+            spliced.insert(spliced.end(), bytes.begin() + ptrdiff_t(from),
+                           bytes.begin() + ptrdiff_t(begin(r)));
+            spliced.insert(spliced.end(), fresh.begin() + ptrdiff_t(freshBegin(j)),
+                           fresh.begin() + ptrdiff_t(freshEnds[j]));
+            growth.push_back(int64_t(freshEnds[j] - freshBegin(j)) - int64_t(end(r) - begin(r)));
+            from = end(r);
+        }
+        spliced.insert(spliced.end(), bytes.begin() + ptrdiff_t(from), bytes.end());
+        int64_t shift = 0;
+        size_t next = 0;
+        for (size_t j = k; j < last; ++j) {
+            const size_t r = size_t(written[j]) - first;
+            for (; next < r; ++next)
+                block.ends[next] = size_t(int64_t(block.ends[next]) + shift);
+            shift += growth[j - k];
+            block.ends[r] = size_t(int64_t(block.ends[r]) + shift);
+            next = r + 1;
+        }
+        for (; next < block.ends.size(); ++next)
+            block.ends[next] = size_t(int64_t(block.ends[next]) + shift);
+        // The old bytes serve the next splice, unless a stream holds them.
+        if (block.bytes.use_count() > 1)
+            block.bytes = std::make_shared<std::vector<uint8_t>>(std::move(spliced));
+        else
+            std::swap(*block.bytes, spliced);
+        k = last;
     }
-    // The cells spliced in between the runs of kept bytes, then the ends moved by what the
-    // cells up to them grew or shrank.
-    const std::vector<uint8_t>& bytes = *kept.bytes;
-    std::vector<uint8_t>& spliced = m_spliced;
-    spliced.clear();
-    spliced.reserve(bytes.size() + fresh.bytes.size());
-    std::vector<int64_t>& growth = m_growth;
-    growth.clear();
-    size_t from = 0;
-    for (size_t k = 0; k < written.size(); ++k) {
-        const size_t r = size_t(written[k]);
-        const size_t cell = k == 0 ? 0 : fresh.ends[k - 1];
-        spliced.insert(spliced.end(), bytes.begin() + ptrdiff_t(from),
-                       bytes.begin() + ptrdiff_t(begin(kept, r)));
-        spliced.insert(spliced.end(), fresh.bytes.begin() + ptrdiff_t(cell),
-                       fresh.bytes.begin() + ptrdiff_t(fresh.ends[k]));
-        growth.push_back(int64_t(fresh.ends[k] - cell) - int64_t(end(kept, r) - begin(kept, r)));
-        from = end(kept, r);
-    }
-    spliced.insert(spliced.end(), bytes.begin() + ptrdiff_t(from), bytes.end());
-    int64_t shift = 0;
-    size_t next = 0;
-    for (size_t k = 0; k < written.size(); ++k) {
-        const size_t r = size_t(written[k]);
-        for (; next < r; ++next)
-            kept.ends[next] = size_t(int64_t(kept.ends[next]) + shift);
-        shift += growth[k];
-        kept.ends[r] = size_t(int64_t(kept.ends[r]) + shift);
-        next = r + 1;
-    }
-    for (; next < kept.ends.size(); ++next)
-        kept.ends[next] = size_t(int64_t(kept.ends[next]) + shift);
-    // The old bytes serve the next splice, unless a stream holds them.
-    std::swap(OwnBytes(kept), spliced);
     return true;
 }
 
-std::vector<uint8_t>& CTableBytesCache::OwnBytes(Column& kept)
+std::vector<uint8_t>& CTableBytesCache::OwnBytes(Block& block, bool empty)
 {
-    if (!kept.bytes || kept.bytes.use_count() > 1)
-        kept.bytes = std::make_shared<std::vector<uint8_t>>();
-    return *kept.bytes;
+    if (!block.bytes) {
+        block.bytes = std::make_shared<std::vector<uint8_t>>();
+    } else if (block.bytes.use_count() > 1) {
+        if (empty) {
+            block.bytes = std::make_shared<std::vector<uint8_t>>();
+        } else {
+            m_bytesCopied += block.bytes->size();
+            block.bytes = std::make_shared<std::vector<uint8_t>>(*block.bytes);
+        }
+    }
+    if (empty)
+        block.bytes->clear();
+    return *block.bytes;
 }
 
 void CTableBytesCache::Append(Column& kept, const CVarTable& table, int column, int records)
 {
-    if (kept.records >= records)
-        return;
-    // The cells made apart first: the kept bytes may be held by a stream, and then they must
-    // not move.
-    std::vector<uint8_t>& cells = m_freshBytes;
-    cells.clear();
-    const size_t base = kept.bytes->size();
-    const size_t firstEnd = kept.ends.size();
-    m_cellsMade += AppendCells(cells, kept.width > 0 ? nullptr : &kept.ends, table, column,
-                               [&](auto each) { each(kept.records, records); });
-    for (size_t k = firstEnd; k < kept.ends.size(); ++k)
-        kept.ends[k] += base;
-    const std::vector<uint8_t>& bytes = *kept.bytes;
-    if (kept.bytes.use_count() > 1 && bytes.capacity() - bytes.size() < cells.size()) {
-        // Held, and without room for the cells: a larger block of the column's own.
-        auto larger = std::make_shared<std::vector<uint8_t>>();
-        larger->reserve(std::max(2 * bytes.capacity(), bytes.size() + cells.size()));
-        larger->assign(bytes.begin(), bytes.end());
-        kept.bytes = std::move(larger);
+    for (int first = kept.records; first < records;) {
+        const size_t b = size_t(first) / kBlockRecords;
+        const int end = std::min(records, int(b + 1) * kBlockRecords);
+        if (b == kept.blocks.size())
+            kept.blocks.emplace_back();
+        Block& block = kept.blocks[b];
+        if (!block.bytes)
+            block.bytes = std::make_shared<std::vector<uint8_t>>();
+        // The cells made apart first: the kept bytes may be held by a stream, and then they
+        // must not move.
+        std::vector<uint8_t>& cells = m_freshBytes;
+        cells.clear();
+        const size_t base = block.bytes->size();
+        const size_t firstEnd = block.ends.size();
+        m_cellsMade += AppendCells(cells, kept.width > 0 ? nullptr : &block.ends, table, column,
+                                   [&](auto each) { each(first, end); });
+        for (size_t k = firstEnd; k < block.ends.size(); ++k)
+            block.ends[k] += base;
+        const std::vector<uint8_t>& bytes = *block.bytes;
+        if (block.bytes.use_count() > 1 && bytes.capacity() - bytes.size() < cells.size()) {
+            // Held, and without room for the cells: a larger block of the column's own.
+            auto larger = std::make_shared<std::vector<uint8_t>>();
+            larger->reserve(std::max(2 * bytes.capacity(), bytes.size() + cells.size()));
+            larger->assign(bytes.begin(), bytes.end());
+            m_bytesCopied += bytes.size();
+            block.bytes = std::move(larger);
+        }
+        block.bytes->insert(block.bytes->end(), cells.begin(), cells.end());
+        first = end;
     }
-    kept.bytes->insert(kept.bytes->end(), cells.begin(), cells.end());
+}
+
+bool CTableBytesCache::MakeWhole(Column& kept, const CVarTable& table, int column, int records)
+{
+    kept.blocks.resize(size_t((records + kBlockRecords - 1) / kBlockRecords));
+    for (size_t b = 0; b < kept.blocks.size(); ++b) {
+        const int first = int(b) * kBlockRecords;
+        const int end = std::min(records, first + kBlockRecords);
+        Block& block = kept.blocks[b];
+        std::vector<uint8_t>& bytes = OwnBytes(block, true);
+        block.ends.clear();
+        m_cellsMade += AppendCells(bytes, kept.width > 0 ? nullptr : &block.ends, table, column,
+                                   [&](auto cells) { cells(first, end); });
+        if (kept.width > 0 && bytes.size() != size_t(end - first) * kept.width)
+            return false;
+    }
+    return true;
 }
 
 void CTableBytesCache::Refresh(Column& kept, const CVarTable& table, int column, int records)
@@ -186,27 +232,25 @@ void CTableBytesCache::Refresh(Column& kept, const CVarTable& table, int column,
         kept.made = false;
         if (written.empty() || Remake(kept, table, column)) {
             Append(kept, table, column, records);
-            kept.made = kept.width == 0 || kept.bytes->size() == size_t(records) * kept.width;
+            kept.made = kept.width == 0 ||
+                        std::all_of(kept.blocks.begin(), kept.blocks.end(), [&](const Block& b) {
+                            const size_t first = size_t(&b - kept.blocks.data()) * kBlockRecords;
+                            const size_t count =
+                                std::min(size_t(records) - first, size_t(kBlockRecords));
+                            return b.bytes->size() == count * kept.width;
+                        });
         }
     } else {
         kept.made = false;
     }
     if (!kept.made) {
-        // The column made whole.
+        // The column made whole; cells not of the width looked for are kept with the ends of
+        // each.
         kept.width = CellWidth(cells.GetKind(), type);
-        std::vector<uint8_t>& bytes = OwnBytes(kept);
-        bytes.clear();
-        kept.ends.clear();
-        m_cellsMade += AppendCells(bytes, kept.width > 0 ? nullptr : &kept.ends, table, column,
-                                   [&](auto cells) { cells(0, records); });
-        kept.made = kept.width == 0 || bytes.size() == size_t(records) * kept.width;
+        kept.made = MakeWhole(kept, table, column, records);
         if (!kept.made) {
-            // Cells not of the width looked for: kept with the ends of each.
             kept.width = 0;
-            bytes.clear();
-            m_cellsMade += AppendCells(bytes, &kept.ends, table, column,
-                                       [&](auto cells) { cells(0, records); });
-            kept.made = true;
+            kept.made = MakeWhole(kept, table, column, records);
         }
     }
     kept.version = version;
@@ -218,17 +262,24 @@ void CTableBytesCache::Refresh(Column& kept, const CVarTable& table, int column,
 
 void CTableBytesCache::Store(CVersionArchive& ar, const CVarTable& table)
 {
+    StoreObjectStart(ar, table);
+    Serialize(ar, table);
+}
+
+void CTableBytesCache::Serialize(CVersionArchive& ar, const CVarTable& table)
+{
     const int columns = table.GetColumnCount();
     const int records = table.GetRecordCount();
     if (!m_identity.Holds(table, m_columns.size()))
         m_columns.assign(size_t(columns), Column());
     m_cellsMade = 0;
-    StoreObjectStart(ar, table);
+    m_bytesCopied = 0;
     table.StoreHead(ar);
     for (int c = 0; c < columns; ++c) {
         Column& kept = m_columns[size_t(c)];
         Refresh(kept, table, c, records);
-        ar.WriteShared(CSharedRun{kept.bytes, kept.bytes->size()});
+        for (const Block& block : kept.blocks)
+            ar.WriteShared(CSharedRun{block.bytes, block.bytes->size()});
     }
 }
 

@@ -13,10 +13,12 @@
 // of another length) are spliced in, the bytes between them moved as they are; any other
 // column that changed is made again whole.
 //
-// Store hands each column's bytes to the archive as shared bytes (CArchive::WriteShared): a
-// stream that keeps them (the session log's records that wait for the end of a turn) holds the
-// kept block instead of a copy. A block held so is never changed again: its cells are made in
-// a new block, and appended records go after its bytes only while it has room for them.
+// A column's bytes are kept in blocks of kBlockRecords records each, so that a write costs the
+// cells written and the blocks they fall in, not the whole column. Store hands each block to
+// the archive as shared bytes (CArchive::WriteShared): a stream that keeps them (the session
+// log's records that wait for the end of a turn) holds the kept block instead of a copy. A
+// block held so is never changed again: a write into it makes that block anew (the others stay
+// shared), and appended records go after its bytes only while it has room for them.
 
 #include "calc/tables/KeptColumnStamp.h"
 
@@ -32,18 +34,29 @@ class CTableBytesCache {
 public:
     // StoreObject(ar, &table), from the bytes kept where they still hold.
     void Store(CVersionArchive& ar, const CVarTable& table);
+    // table.Serialize(ar) when storing (the object record without its class), the same way.
+    void Serialize(CVersionArchive& ar, const CVarTable& table);
     // The cells whose bytes the last Store made (the others it copied as they were kept).
     size_t GetCellsMade() const { return m_cellsMade; }
+    // The bytes of kept blocks that the last Store copied because a stream held them.
+    size_t GetBytesCopied() const { return m_bytesCopied; }
+
+    // The records of a block of a column's bytes.
+    static constexpr int kBlockRecords = 512;
 
 private:
-    struct Column : CKeptColumnStamp {
-        int32_t type = 0;
-        int records = 0;
-        // Cells of one width (0: of their own lengths, which ends then gives).
-        size_t width = 0;
+    // The bytes of records [k * kBlockRecords, (k + 1) * kBlockRecords) of a column.
+    struct Block {
         // Not null once made; shared with the streams that keep it (see above).
         std::shared_ptr<std::vector<uint8_t>> bytes;
         std::vector<size_t> ends;  // where each record's cell ends in bytes, when width is 0
+    };
+    struct Column : CKeptColumnStamp {
+        int32_t type = 0;
+        int records = 0;
+        // Cells of one width (0: of their own lengths, which the blocks' ends then give).
+        size_t width = 0;
+        std::vector<Block> blocks;
     };
     // The bytes of column c of the table as it is now.
     void Refresh(Column& kept, const CVarTable& table, int column, int records);
@@ -52,18 +65,23 @@ private:
     bool Remake(Column& kept, const CVarTable& table, int column);
     // Puts the cells of the records appended since the bytes were made after them.
     void Append(Column& kept, const CVarTable& table, int column, int records);
-    // The column's bytes, held by no one else (a new block, empty, when they were).
-    static std::vector<uint8_t>& OwnBytes(Column& kept);
+    // Makes the whole column's blocks; false when its cells are not all of kept.width.
+    bool MakeWhole(Column& kept, const CVarTable& table, int column, int records);
+    // The block's bytes, held by no one else: a copy when they were held, or, with empty, a
+    // new empty block.
+    std::vector<uint8_t>& OwnBytes(Block& block, bool empty);
 
     CKeptTableIdentity m_identity;
     std::vector<Column> m_columns;
     size_t m_cellsMade = 0;
+    size_t m_bytesCopied = 0;
     std::vector<int> m_written;  // the records written since the bytes were made
     // The cells of those records (or of the appended ones), one after the other, and where
     // each ends.
     std::vector<uint8_t> m_freshBytes;
     std::vector<size_t> m_freshEnds;
-    // Where the bytes are put together when cells change length, and by how much each did.
+    // Where a block's bytes are put together when cells change length, and by how much each
+    // did.
     std::vector<uint8_t> m_spliced;
     std::vector<int64_t> m_growth;
 };

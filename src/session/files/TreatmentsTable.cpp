@@ -230,7 +230,7 @@ bool CTreatmentsTable::Stage()
     CMemoryStream content;
     {
         CVersionArchive ar(&content, CArchive::store, CVersionArchive::kCurrentVersion, 4096);
-        table->Serialize(ar);
+        m_stored.Serialize(ar, *table);
         ar.Close();
     }
     const bool written = StageRewrittenFile(

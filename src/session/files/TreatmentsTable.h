@@ -20,6 +20,8 @@
 // context stack is not put back), so a program that reads "treatments" afterwards sees that row.
 // Everything runs on the user-interface thread.
 
+#include "calc/tables/TableBytesCache.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -110,6 +112,9 @@ private:
     std::vector<uint64_t> Fingerprint();
 
     CMultiVarTable& m_sessionTables;
+    // The table's stored form as the last Stage made it: a turn's few changes make only their
+    // cells again, not the whole table (a row for every start of a treatment or questionnaire).
+    CTableBytesCache m_stored;
     bool m_modified = false;
     bool m_saveAsked = false;
     std::vector<uint64_t> m_savedFingerprint;
