@@ -370,7 +370,9 @@ CClientSearchResult CClientMatcher::FindClientByName(const std::string& name) co
     int first = -1;
     for (const CGEServerSocket* connection : named->second) {
         const int i = FindConnectionIndex(connection);
-        if (i >= CountMappedConnections() && (first < 0 || i < first))
+        // The name is read again: only what is in the list and bears the name is taken.
+        if (i >= CountMappedConnections() && (first < 0 || i < first) &&
+            m_connections[size_t(i)]->GetName() == name)
             first = i;
     }
     if (first >= 0) {
