@@ -38,6 +38,7 @@ CClientMatcher::~CClientMatcher()
 {
     // The connections go first: a player never refers to a deleted connection.
     m_connectionToPlayer.clear();
+    m_connectionsOfName.clear();
     m_connections.clear();
 }
 
@@ -73,12 +74,50 @@ void CClientMatcher::Map(CGEServerSocket* connection, CPlayer* player)
     player->SetConnection(connection);
 }
 
+void CClientMatcher::IndexConnectionName(CGEServerSocket* connection, const std::string* from,
+                                         const std::string* to)
+{
+    if (from) {
+        if (auto it = m_connectionsOfName.find(*from); it != m_connectionsOfName.end()) {
+            std::vector<CGEServerSocket*>& list = it->second;
+            list.erase(std::remove(list.begin(), list.end(), connection), list.end());
+            if (list.empty())
+                m_connectionsOfName.erase(it);
+        }
+    }
+    if (to)
+        m_connectionsOfName[*to].push_back(connection);
+}
+
+bool CClientMatcher::HasOtherConnectionNamed(const std::string& name,
+                                             const CGEServerSocket* connection) const
+{
+    const auto it = m_connectionsOfName.find(name);
+    if (it == m_connectionsOfName.end())
+        return false;
+    for (const CGEServerSocket* other : it->second)
+        if (other != connection)
+            return true;
+    return false;
+}
+
 void CClientMatcher::AddConnection(std::unique_ptr<CGEServerSocket> connection)
 {
     if (!connection)
         return;
+    IndexConnectionName(connection.get(), nullptr, &connection->GetName());
     m_connections.push_back(std::move(connection));
     ResizeSelectionToRows();
+}
+
+void CClientMatcher::OnConnectionRenamed(CGEServerSocket* connection, const std::string& oldName)
+{
+    // Only a connection of the list is kept under its name.
+    const auto it = m_connectionsOfName.find(oldName);
+    if (it == m_connectionsOfName.end() ||
+        std::find(it->second.begin(), it->second.end(), connection) == it->second.end())
+        return;
+    IndexConnectionName(connection, &oldName, &connection->GetName());
 }
 
 void CClientMatcher::RemoveConnection(CGEServerSocket* connection)
@@ -90,6 +129,7 @@ void CClientMatcher::RemoveConnection(CGEServerSocket* connection)
         it->second->SetConnection(nullptr);
         m_connectionToPlayer.erase(it);
     }
+    IndexConnectionName(connection, &connection->GetName(), nullptr);
     std::unique_ptr<CGEServerSocket> removed = std::move(m_connections[size_t(index)]);
     m_connections.erase(m_connections.begin() + index);
     removed->Disconnect();
@@ -103,6 +143,7 @@ void CClientMatcher::RemoveAllConnections()
     // square of their number).
     std::vector<std::unique_ptr<CGEServerSocket>> connections;
     connections.swap(m_connections);
+    m_connectionsOfName.clear();
     for (const auto& [connection, player] : m_connectionToPlayer)
         player->SetConnection(nullptr);
     m_connectionToPlayer.clear();
@@ -129,8 +170,10 @@ void CClientMatcher::TakeOverByName(CGEServerSocket* connection)
         return;
     const std::string name = connection->GetName();
     // Step 1: the other connections of that name go; the player of one of them keeps its place
-    // with the new connection.
-    for (int i = 0; i < GetConnectionCount();) {
+    // with the new connection. A name that no other connection has (a new client) needs no
+    // walk over the list.
+    const bool others = HasOtherConnectionNamed(name, connection);
+    for (int i = 0; others && i < GetConnectionCount();) {
         CGEServerSocket* other = m_connections[size_t(i)].get();
         if (other == connection || other->GetName() != name) {
             ++i;
@@ -147,6 +190,9 @@ void CClientMatcher::TakeOverByName(CGEServerSocket* connection)
     }
     // Step 2: a player of that name without connection gets it.
     if (FindPlayerOfConnection(connection) || !m_players)
+        return;
+    // Nor a name that no player has.
+    if (!m_players->FindPlayerByName(name))
         return;
     int connectedBefore = 0;
     for (int j = 0; j < m_players->GetSize(); ++j) {
@@ -308,24 +354,31 @@ int CClientMatcher::MapFreeConnections()
 CClientSearchResult CClientMatcher::FindClientByName(const std::string& name) const
 {
     CClientSearchResult result;
-    const int players = GetPlayerCount();
-    for (int j = 0; j < players; ++j) {
-        CPlayer* player = m_players->GetAt(j);
-        if (player->GetClientName() == name) {
-            result.found = true;
-            result.row = j;
-            result.player = player;
-            result.connection = player->GetConnection();
-            return result;
-        }
+    // The first player of the name (the players of each name are kept by the array), else the
+    // first free connection of the name in list order (the connections of each name are kept
+    // here): no walk over every client of the session.
+    if (CPlayer* player = m_players ? m_players->FindPlayerByName(name) : nullptr) {
+        result.found = true;
+        result.row = player->GetClientIndex();
+        result.player = player;
+        result.connection = player->GetConnection();
+        return result;
     }
-    for (int i = CountMappedConnections(); i < GetConnectionCount(); ++i) {
-        if (m_connections[size_t(i)]->GetName() == name) {
-            result.found = true;
-            result.row = i + GetFreeConnectionOffset();
-            result.connection = m_connections[size_t(i)].get();
-            return result;
-        }
+    const auto named = m_connectionsOfName.find(name);
+    if (named == m_connectionsOfName.end())
+        return result;
+    int first = -1;
+    for (const CGEServerSocket* connection : named->second) {
+        const int i = FindConnectionIndex(connection);
+        // The name is read again: only what is in the list and bears the name is taken.
+        if (i >= CountMappedConnections() && (first < 0 || i < first) &&
+            m_connections[size_t(i)]->GetName() == name)
+            first = i;
+    }
+    if (first >= 0) {
+        result.found = true;
+        result.row = first + GetFreeConnectionOffset();
+        result.connection = m_connections[size_t(first)].get();
     }
     return result;
 }

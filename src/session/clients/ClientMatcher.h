@@ -78,6 +78,9 @@ public:
     // The clients file is marked changed (MarkClientsFileChanged); the Connection Monitor is
     // updated.
     void OnConnectionsChanged(CGEServerSocket* connection);
+    // The connection's client name changed from the one given (the connection tells its
+    // matcher): the matcher's connections of each name follow.
+    void OnConnectionRenamed(CGEServerSocket* connection, const std::string& oldName);
     // The connection's client has named itself: every other connection of that name is
     // removed, and its player, if any, now has this connection in the old one's list position;
     // otherwise a player of that name, if any, gets it, in the list position that follows the
@@ -237,6 +240,15 @@ private:
     std::unique_ptr<CPlayerArray> m_players;
     std::vector<std::unique_ptr<CGEServerSocket>> m_connections;
     std::unordered_map<const CGEServerSocket*, CPlayer*> m_connectionToPlayer;
+    // The connections of the list by client name, so that a client's hello finds the
+    // connections and players of its name without a walk over every client of the session.
+    // Every connection of the list is under the name it has (an empty one too); the order
+    // within a name is none (a lookup takes the list order).
+    std::unordered_map<std::string, std::vector<CGEServerSocket*>> m_connectionsOfName;
+    void IndexConnectionName(CGEServerSocket* connection, const std::string* from,
+                             const std::string* to);
+    // True when a connection of the list other than this one has the name.
+    bool HasOtherConnectionNamed(const std::string& name, const CGEServerSocket* connection) const;
     IConnectionMonitor* m_connectionsDoc = nullptr;  // not owned
     std::vector<uint8_t> m_selection;
     CGOrQHandler* m_defaultHandler;  // not owned

@@ -71,6 +71,15 @@ void CPlayer::SetHandler(CGOrQHandler* handler)
     m_handler = handler;
 }
 
+void CPlayer::SetClientName(const std::string& name)
+{
+    if (name == m_clientName)
+        return;
+    if (m_array)
+        m_array->MoveName(*this, &m_clientName, &name);
+    m_clientName = name;
+}
+
 void CPlayer::SetConnection(CGEServerSocket* connection)
 {
     if (connection != m_connection)
@@ -106,6 +115,7 @@ CPlayer* CPlayerArray::AddPlayer(const std::string& clientName)
     m_players.push_back(std::move(player));
     CPlayer* added = m_players.back().get();
     MoveHandler(*added, nullptr, added->GetHandler());
+    MoveName(*added, nullptr, &added->GetClientName());
     added->m_array = this;
     return added;
 }
@@ -146,6 +156,17 @@ void CPlayerArray::MoveHandler(CPlayer& player, const CGOrQHandler* from, const 
 {
     MovePlayer<const CGOrQHandler*>(m_ofHandler, player, IsKeptHandler(from) ? &from : nullptr,
                                     IsKeptHandler(to) ? &to : nullptr);
+}
+
+void CPlayerArray::MoveName(CPlayer& player, const std::string* from, const std::string* to)
+{
+    MovePlayer<std::string>(m_ofName, player, from, to);
+}
+
+CPlayer* CPlayerArray::FindPlayerByName(const std::string& name) const
+{
+    const auto it = m_ofName.find(name);
+    return it == m_ofName.end() || it->second.empty() ? nullptr : it->second.front();
 }
 
 std::vector<CPlayer*> CPlayerArray::GetPlayersOfTreatment(int32_t number) const
@@ -215,9 +236,9 @@ void CPlayerArray::SetUpClientsRows(CGOrQHandler& game, double showUpFee)
     while (tables.FindTable(g_tableClients)->GetRecordCount() < GetSize())
         tables.AddRecord(g_tableClients);
     CVarTableContextSaver saver(tables);
-    for (const auto& player : m_players) {
-        if (player->GetHandler() != &game)
-            continue;
+    // The game's own players, in client index order as a walk over all players meets them: a
+    // start touches the rows of its clients only, however many the session has.
+    for (CPlayer* player : GetPlayersOfHandler(&game)) {
         tables.SetContext1(g_tableClients, player->GetClientIndex());
         tables.SetVariable(g_varClientNumber, CValueReal(player->GetClientIndex() + 1), 0);
         tables.SetVariable(g_varClientName, CValueString(player->GetClientName()), 0);

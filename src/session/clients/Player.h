@@ -56,7 +56,8 @@ public:
     int32_t GetClientIndex() const { return m_clientIndex; }
     void SetClientIndex(int32_t index) { m_clientIndex = index; }
     const std::string& GetClientName() const { return m_clientName; }
-    void SetClientName(const std::string& name) { m_clientName = name; }
+    // Also keeps the array's players of each name (CPlayerArray::FindPlayerByName).
+    void SetClientName(const std::string& name);
     CGEServerSocket* GetConnection() const { return m_connection; }
     // Also counts a change of where messages to players go (GetPlayersRoutingStamp).
     void SetConnection(CGEServerSocket* connection);
@@ -136,6 +137,10 @@ public:
     // Appends a new player with the next client index and the name.
     CPlayer* AddPlayer(const std::string& clientName);
     CGOrQHandler* GetDefaultHandler() const { return m_defaultHandler; }
+    // The player of that name with the lowest client index, none without one: the array keeps
+    // the players of each name, so that a client's hello finds its place without a walk over
+    // every player of the session.
+    CPlayer* FindPlayerByName(const std::string& name) const;
     // The players whose treatment number is number, in client index order: the array keeps
     // them for every treatment number (but -1, which is looked for), so that the work of one
     // treatment touches only its own clients, however many the session has.
@@ -199,6 +204,8 @@ private:
     // The player's treatment number or handler changes from one to the other.
     void MoveTreatment(CPlayer& player, int32_t from, int32_t to);
     void MoveHandler(CPlayer& player, const CGOrQHandler* from, const CGOrQHandler* to);
+    // The player's name changes from one to the other (none: a new player).
+    void MoveName(CPlayer& player, const std::string* from, const std::string* to);
     bool IsKeptHandler(const CGOrQHandler* handler) const
     {
         return handler && handler != m_defaultHandler;
@@ -210,4 +217,6 @@ private:
     // client index order; a key without players is removed.
     std::unordered_map<int32_t, std::vector<CPlayer*>> m_ofTreatment;
     std::unordered_map<const CGOrQHandler*, std::vector<CPlayer*>> m_ofHandler;
+    // The players of each client name, in client index order.
+    std::unordered_map<std::string, std::vector<CPlayer*>> m_ofName;
 };

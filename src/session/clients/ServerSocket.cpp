@@ -13,6 +13,7 @@
 #include "session/running/RunningSession.h"
 
 #include <cstdio>
+#include <utility>
 
 const char CGEServerSocket::kVersionMessage[] = "Client with  version %s connecting. My version %s";
 const char CGEServerSocket::kNoVersionMessage[] =
@@ -30,7 +31,11 @@ CGEServerSocket::~CGEServerSocket() = default;
 void CGEServerSocket::SetClientIdentity(const std::string& name, const std::string& ipAddress,
                                         const std::string& version)
 {
-    m_clientName = name;
+    if (name != m_clientName) {
+        const std::string oldName = std::exchange(m_clientName, name);
+        if (m_matcher)
+            m_matcher->OnConnectionRenamed(this, oldName);
+    }
     m_clientIPAddress = ipAddress;
     m_clientVersion = version;
 }

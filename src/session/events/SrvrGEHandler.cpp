@@ -383,10 +383,12 @@ void CSrvrGEHandler::StartClientTimers(CPlayer* player, int32_t stateFilter, int
                                        int32_t seconds, int32_t ignoreAuctionStop)
 {
     bool started = false;
-    for (int i = 0; i < m_clock.GetSize(); ++i) {
+    // A player's entry is the one at its client index: a stage's start sets the timers of its
+    // own clients without a walk over every client of the session for each of them.
+    const int first = player ? player->GetClientIndex() : 0;
+    const int end = player ? std::min(first + 1, m_clock.GetSize()) : m_clock.GetSize();
+    for (int i = std::max(first, 0); i < end; ++i) {
         CPlayersTimeInfo* entry = m_clock.GetAt(i);
-        if (player && i != player->GetClientIndex())
-            continue;
         if (stateFilter != 0 && (!entry->m_player || entry->m_player->GetState() != stateFilter))
             continue;
         entry->m_active = seconds >= 0 ? 1 : 0;

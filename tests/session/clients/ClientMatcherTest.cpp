@@ -447,6 +447,65 @@ TEST_F(ClientMatcher, AStartingGameSetsUpTheClientsRowsOfItsPlayersMoneyOnlyOnce
     EXPECT_EQ(Row(1), "2 B 2 7 0 0 0 0 0");
 }
 
+// The lookups by name keep the players and connections of each name; here they are compared
+// with a walk over every player and then every free connection, after each change of names.
+TEST_F(ClientMatcher, LookupsByNameAgreeWithAWalkOverTheClients)
+{
+    Build({"A", "B-", "A2", "+x", "+", "+y", "+"});
+    const auto Walk = [this](const std::string& name) {
+        CClientSearchResult result;
+        for (int j = 0; j < Matcher().GetPlayerCount(); ++j) {
+            CPlayer* player = Matcher().GetPlayers().GetAt(j);
+            if (player->GetClientName() == name)
+                return CClientSearchResult{true, j, player, player->GetConnection()};
+        }
+        int mapped = 0;
+        for (int i = 0; i < Matcher().GetConnectionCount(); ++i)
+            if (Matcher().FindPlayerOfConnection(Matcher().GetConnectionAt(i)))
+                ++mapped;
+        for (int i = mapped; i < Matcher().GetConnectionCount(); ++i)
+            if (Matcher().GetConnectionAt(i)->GetName() == name)
+                return CClientSearchResult{true, i + Matcher().GetFreeConnectionOffset(), nullptr,
+                                           Matcher().GetConnectionAt(i)};
+        return result;
+    };
+    const auto Agree = [&](const char* step) {
+        SCOPED_TRACE(step);
+        for (const char* name : {"A", "B", "A2", "x", "y", "z", "w", ""}) {
+            SCOPED_TRACE(name);
+            const CClientSearchResult fast = Matcher().FindClientByName(name);
+            const CClientSearchResult plain = Walk(name);
+            EXPECT_EQ(fast.found, plain.found);
+            EXPECT_EQ(fast.row, plain.row);
+            EXPECT_EQ(fast.player, plain.player);
+            EXPECT_EQ(fast.connection, plain.connection);
+        }
+    };
+    Agree("built");
+    // The first unnamed connection says hello as z, the second as x: the old x goes.
+    CGEServerSocket* z = Matcher().GetConnectionAt(3);
+    z->SetClientIdentity("z", "", "1.0");
+    Matcher().TakeOverByName(z);
+    Agree("z named itself");
+    CGEServerSocket* x = Matcher().GetConnectionAt(5);
+    x->SetClientIdentity("x", "", "1.0");
+    Matcher().TakeOverByName(x);
+    EXPECT_EQ(List(), "A A2 z y x");
+    Agree("x came again");
+    // The player without connection takes the connection y and its name; then w, a new
+    // player of a free connection.
+    EXPECT_EQ(Matcher().ConnectPlayer(Matcher().GetPlayers().GetAt(1), Connection("y")), 1);
+    Agree("B became y");
+    EXPECT_EQ(Matcher().AdmitClient(-1, "z"), 3);
+    Agree("z admitted");
+    Matcher().RemoveConnection(Connection("x"));
+    Agree("x left");
+    Matcher().RemoveConnection(Connection("A"));
+    Matcher().TakeOverByName(AddNamedConnection("A"));
+    EXPECT_EQ(Rows(), "A/A y/y A2/A2 z/z");
+    Agree("A came again");
+}
+
 TEST_F(ClientMatcher, LaunchesAdmitClientsAndMakePlayersOfConnections)
 {
     Build({"A", "+x", "+y", "+z"});

@@ -180,6 +180,38 @@ TEST_F(SrvrGEHandler, AuctionNoStopHoldsTheExpiry)
     EXPECT_EQ(m_events->GetClientTimeText(0), "-");
 }
 
+// A player's timer is its own entry only, whatever the state filter says of the others; no
+// player: every entry that passes the filter.
+TEST_F(SrvrGEHandler, ClientTimersStartForThePlayerOrEveryEntryThatPassesTheFilter)
+{
+    const struct {
+        const char* name;
+        int player;  // -1: none
+        int32_t filter;
+        const char* times;  // per client: its time text after the start
+    } cases[] = {
+        {"the first player", 0, 0, "4 - - -"},
+        {"the last player", 3, 0, "- - - 4"},
+        {"a player in the filter's state", 2, StageActiveState(1), "- - 4 -"},
+        {"a player in another state", 1, StageActiveState(1), "- - - -"},
+        {"every player in the filter's state", -1, StageActiveState(1), "- - 4 4"},
+        {"every player", -1, 0, "4 4 4 4"},
+    };
+    AddPlayers(
+        {StageActiveState(0), StageActiveState(0), StageActiveState(1), StageActiveState(1)});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 4; ++i)
+            m_events->StopClientTimer(&Player(i));
+        m_events->StartClientTimers(c.player >= 0 ? &Player(c.player) : nullptr, c.filter,
+                                    StageDoneState(0), 3, 0);
+        std::string times;
+        for (int i = 0; i < 4; ++i)
+            times += (i ? " " : "") + m_events->GetClientTimeText(i);
+        EXPECT_EQ(times, c.times);
+    }
+}
+
 TEST_F(SrvrGEHandler, StoppedClockFreezesTheCountdownAndMakesNothingUp)
 {
     AddPlayers({StageActiveState(0)});
