@@ -1,9 +1,10 @@
 // The text of a session table written again and again from its kept texts (CTableTextCache, as
 // the session data file and the inspection dump write "clients"), against the plain
 // CVarTable::WriteTable of the same table in the same iteration. A table of N records and ten
-// columns like the session's "clients" gets a few cells written between two writings (here 4,
-// in records spread over the table). Both write into "/dev/null" (the bytes, not the disk),
-// in three ways:
+// columns like the session's "clients" gets W cells written between two writings ("written":
+// 4, as a period's end writes a few subjects' profits, or 256, as the launcher writes "clients"
+// between two dumps), in records spread over the table. Both write into "/dev/null" (the
+// bytes, not the disk), in three ways:
 //   Dropped   the file holds its writes and drops them: a dump that a later one of the same
 //             turn replaces, which never reaches the disk
 //   Released  the file holds its writes and hands them over: a dump or a data file's tables at
@@ -68,6 +69,7 @@ void BM_SessionTableText(benchmark::State& state)
 {
     const int records = int(state.range(0));
     const EWay way = EWay(state.range(1));
+    const int written = int(state.range(2));
     CVarTable table = ClientsTable(records);
     CTableTextCache kept;
     CStdioFile keptFile("/dev/null", CStdioFile::modeCreate | CStdioFile::modeWrite);
@@ -79,9 +81,8 @@ void BM_SessionTableText(benchmark::State& state)
     Clock::duration plainTime{};
     int round = 0;
     for (auto _ : state) {
-        // A few cells written, as a period's end writes a few subjects' profits.
-        for (int k = 0; k < 4; ++k) {
-            const int r = (round * 7919 + k * (records / 4)) % records;
+        for (int k = 0; k < written; ++k) {
+            const int r = (round * 7919 + k * (records / written)) % records;
             table.SetValue(6, r, CValueReal(round + k * 0.5));
         }
         ++round;
@@ -105,8 +106,8 @@ void BM_SessionTableText(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_SessionTableText)
-    ->ArgsProduct({{1000, 5000}, {kDropped, kReleased, kAtOnce}})
-    ->ArgNames({"records", "way"})
+    ->ArgsProduct({{1000, 5000}, {kDropped, kReleased, kAtOnce}, {4, 256}})
+    ->ArgNames({"records", "way", "written"})
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 

@@ -350,25 +350,28 @@ void CVarTable::RememberWrite(ColumnVersion& version, int record)
     }
     // The bound: kRememberedWrites records, or an eighth of the records. Reaching twice the
     // bound, the list keeps each record's last write only, and of those the last bound ones:
-    // O(bound log bound) once every bound writes or more.
+    // one pass over it once every bound writes or more.
     const size_t bound = std::max(kRememberedWrites, size_t(m_recordCount) / 8);
     if (written.size() >= 2 * bound) {
-        std::vector<ColumnWrite> last(written.rbegin(), written.rend());
-        std::stable_sort(last.begin(), last.end(), [](const ColumnWrite& a, const ColumnWrite& b) {
-            return a.record < b.record;
-        });
-        last.erase(std::unique(last.begin(), last.end(),
-                               [](const ColumnWrite& a, const ColumnWrite& b) {
-                                   return a.record == b.record;
-                               }),
-                   last.end());
-        std::sort(last.begin(), last.end(),
-                  [](const ColumnWrite& a, const ColumnWrite& b) { return a.version < b.version; });
-        if (last.size() > bound) {
-            version.known = last[last.size() - bound - 1].version;
-            last.erase(last.begin(), last.end() - std::ptrdiff_t(bound));
+        // From the newest write back, each record's first one seen moves to the list's end.
+        thread_local std::vector<uint8_t> seen;  // zero between compactions
+        size_t keep = written.size();
+        for (size_t w = written.size(); w-- > 0;) {
+            const size_t r = size_t(written[w].record);
+            if (r >= seen.size())
+                seen.resize(r + 1);
+            if (seen[r])
+                continue;
+            seen[r] = 1;
+            written[--keep] = written[w];
         }
-        written = std::move(last);
+        for (size_t w = keep; w < written.size(); ++w)
+            seen[size_t(written[w].record)] = 0;
+        if (written.size() - keep > bound) {
+            keep = written.size() - bound;
+            version.known = written[keep - 1].version;
+        }
+        written.erase(written.begin(), written.begin() + std::ptrdiff_t(keep));
     }
     written.push_back(ColumnWrite{version.writes, int32_t(record)});
 }

@@ -357,9 +357,9 @@ private:
     };
     // Remembers the write of the record (-1: of every cell, which forgets every write before)
     // that made the column's write version. A write costs an append to the list, and when it
-    // reaches twice its bound two sorts of it (O(log bound) a write on the average); a column
-    // written into holds at most 2 * bound * 16 bytes (32 KB at 8,000 records, 4 bytes a record
-    // above it).
+    // reaches twice its bound a pass over it (O(1) a write on the average); a column written
+    // into holds at most 2 * bound * 16 bytes (32 KB at 8,000 records, 4 bytes a record above
+    // it), and the thread a byte for each record of its largest table written.
     void RememberWrite(ColumnVersion& version, int record);
     std::vector<ColumnVersion> m_columnVersions;  // one per column
     uint64_t m_structureGeneration = NextTableStructureGeneration();

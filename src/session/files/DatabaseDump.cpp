@@ -28,9 +28,23 @@ void CDatabaseDump::Finish(std::unique_ptr<CStdioFile>& file)
     file.reset();
 }
 
+void CDatabaseDump::RestoreNames()
+{
+    if (!m_traded)
+        return;
+    m_traded = false;
+    // Quietly, as every step of the dump: a name that cannot be set is passed over.
+    const std::string current = JoinPath(m_directory, kDumpFileName);
+    const std::string previous = JoinPath(m_directory, kPreviousDumpFileName);
+    const std::string swap = JoinPath(m_directory, kSwapFileName);
+    if (RenameFile(previous, swap) && RenameFile(current, previous))
+        RenameFile(swap, current);
+}
+
 void CDatabaseDump::WritePending()
 {
     m_arranged = false;
+    RestoreNames();
     Finish(m_previous);
     Finish(m_current);
 }
@@ -41,6 +55,11 @@ void CDatabaseDump::Replace(const std::string& directory,
     if (directory != m_directory)
         WritePending();
     m_directory = directory;
+    // Both files were made in this turn (only then are both held): they are empty on the disk.
+    if (m_current && m_previous) {
+        ReplaceHeld(write);
+        return;
+    }
     const std::string current = JoinPath(directory, kDumpFileName);
     const std::string previous = JoinPath(directory, kPreviousDumpFileName);
     // The dump before the last one is deleted now: its bytes never go out.
@@ -67,6 +86,22 @@ void CDatabaseDump::Replace(const std::string& directory,
             file->Close();
     } catch (const CFileException&) {
         // Passed over, as a file that cannot be written at the turn's end.
+    }
+}
+
+void CDatabaseDump::ReplaceHeld(const std::function<void(CStdioFile&)>& write)
+{
+    // What the plain path deletes here is the file of the dump before the last one, and what
+    // it creates is an empty file: the first one's held bytes give way to the new dump.
+    CFileStream& stream = m_previous->GetStream();
+    stream.DropHeldWrites();
+    stream.HoldWrites();
+    std::swap(m_current, m_previous);
+    m_traded = !m_traded;
+    try {
+        write(*m_current);
+    } catch (const CFileException&) {
+        // Ends the dump, as a file error while a new file is written.
     }
 }
 

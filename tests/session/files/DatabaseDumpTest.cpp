@@ -1,6 +1,8 @@
 // The tables' dump that holds its bytes to the end of a turn: after every turn its two files
 // are those that a dump written at once at each period change leaves, also where a session
-// table's lines are held as shared kept texts and the table changes after the dump.
+// table's lines are held as shared kept texts and the table changes after the dump, where the
+// files of a turn trade their names (three dumps or more in a turn, an odd or even number of
+// trades) and where the dumps of a turn go into two directories by turns.
 
 #include "session/files/DatabaseDump.h"
 
@@ -8,6 +10,7 @@
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
 #include "platform/EventLoop.h"
+#include "platform/FileChanges.h"
 #include "platform/FileSystem.h"
 #include "platform/StdioFile.h"
 
@@ -15,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -36,6 +42,8 @@ struct DumpCase {
     const char* name;
     std::vector<int> dumpsPerTurn;
     bool previousIsFolder;  // "@prevdb.txt" a folder that is not empty: it stays
+    // Dump d goes into the second directory when (d / directoryRun) is odd; 0: one directory.
+    int directoryRun = 0;
 };
 
 void PrintTo(const DumpCase& c, std::ostream* os) { *os << c.name; }
@@ -45,13 +53,15 @@ class DatabaseDumpTest : public ::testing::TestWithParam<DumpCase> {};
 TEST_P(DatabaseDumpTest, TheFilesAfterEachTurnAreThoseOfDumpsWrittenAtOnce)
 {
     const DumpCase& c = GetParam();
-    CTempDir held;
-    CTempDir plain;
-    for (const CTempDir* dir : {&held, &plain}) {
-        dir->Write("@db.txt", "from before\r\n");
-        if (c.previousIsFolder) {
-            ASSERT_TRUE(MakeDirectory(dir->File("@prevdb.txt")));
-            dir->Write("@prevdb.txt/keep", "x");
+    CTempDir held[2];
+    CTempDir plain[2];
+    for (int d = 0; d < 2; ++d) {
+        for (const CTempDir* dir : {&held[d], &plain[d]}) {
+            dir->Write("@db.txt", "from before\r\n");
+            if (c.previousIsFolder) {
+                ASSERT_TRUE(MakeDirectory(dir->File("@prevdb.txt")));
+                dir->Write("@prevdb.txt/keep", "x");
+            }
         }
     }
     CManualEventLoop loop;
@@ -72,12 +82,13 @@ TEST_P(DatabaseDumpTest, TheFilesAfterEachTurnAreThoseOfDumpsWrittenAtOnce)
                 const std::string text = "dump " + std::to_string(dumps) + "\n" +
                                          std::string(size_t(dumps % 3) * 70000, 't') + "\n";
                 const std::string prefix = std::to_string(dumps % 2);
-                heldDump.Replace(held.Path(), [&](CStdioFile& file) {
+                const size_t d = c.directoryRun > 0 ? size_t(dumps / c.directoryRun % 2) : 0;
+                heldDump.Replace(held[d].Path(), [&](CStdioFile& file) {
                     file.WriteString(text);
                     keptTexts.WriteTable(clients, prefix, file);
                     file.WriteString("end\n");
                 });
-                plainDump.Replace(plain.Path(), [&](CStdioFile& file) {
+                plainDump.Replace(plain[d].Path(), [&](CStdioFile& file) {
                     file.WriteString(text);
                     clients.WriteTable(prefix, file, false);
                     file.WriteString("end\n");
@@ -89,20 +100,65 @@ TEST_P(DatabaseDumpTest, TheFilesAfterEachTurnAreThoseOfDumpsWrittenAtOnce)
             }
         });
         loop.RunPending();
-        for (const char* name : {"@db.txt", "@prevdb.txt"})
-            ASSERT_EQ(FileState(held, name), FileState(plain, name))
-                << name << " after turn " << turn;
+        for (int d = 0; d < 2; ++d) {
+            for (const char* name : {"@db.txt", "@prevdb.txt", "@swapdb.txt"})
+                ASSERT_EQ(FileState(held[d], name), FileState(plain[d], name))
+                    << name << " in directory " << d << " after turn " << turn;
+        }
     }
     // Outside a turn each dump is written at once.
-    heldDump.Replace(held.Path(), [](CStdioFile& file) { file.WriteString("last\n"); });
-    EXPECT_EQ(FileState(held, "@db.txt"), "last\r\n");
+    heldDump.Replace(held[0].Path(), [](CStdioFile& file) { file.WriteString("last\n"); });
+    EXPECT_EQ(FileState(held[0], "@db.txt"), "last\r\n");
+}
+
+TEST(DatabaseDump, ATurnDeletesRenamesAndCreatesTheFilesAtMostTwice)
+{
+    // Nine period changes in one turn, as many a launcher's turn has: the files are deleted,
+    // renamed and created for the first two, and renamed three times more at the end (the
+    // files traded names seven times); the last two dumps are the files.
+    CTempDir dir;
+    CTempDir other;
+    dir.Write("@db.txt", "from before\r\n");
+    const std::string log = other.File("changes.txt");
+    ::setenv("VX_FILE_CHANGES_LOG", log.c_str(), 1);
+    ::setenv("VX_CRASH_FOLDER", dir.Path().c_str(), 1);
+    ResetFileChangeHook();
+    {
+        CManualEventLoop loop;
+        CDatabaseDump dump(&loop);
+        loop.Post([&] {
+            for (int k = 1; k <= 9; ++k)
+                dump.Replace(dir.Path(), [k](CStdioFile& file) {
+                    file.WriteString("dump " + std::to_string(k) + "\n");
+                });
+        });
+        loop.RunPending();
+    }
+    ::unsetenv("VX_FILE_CHANGES_LOG");
+    ::unsetenv("VX_CRASH_FOLDER");
+    ResetFileChangeHook();
+    std::map<std::string, int> changes;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        const size_t kind = line.find('\t') + 1;
+        ++changes[line.substr(kind, line.find('\t', kind) - kind)];
+    }
+    EXPECT_EQ(changes["unlink"], 2);
+    EXPECT_EQ(changes["create"], 2);
+    EXPECT_EQ(changes["rename"], 2 + 3);
+    EXPECT_EQ(FileState(dir, "@prevdb.txt"), "dump 8\r\n");
+    EXPECT_EQ(FileState(dir, "@db.txt"), "dump 9\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Turns, DatabaseDumpTest,
                          ::testing::Values(DumpCase{"OneDumpPerTurn", {1, 1, 1}, false},
                                            DumpCase{"TwoInATurn", {2, 1, 2}, false},
                                            DumpCase{"ManyInATurn", {3, 0, 5, 1, 4}, false},
-                                           DumpCase{"PreviousCannotBeReplaced", {1, 2, 3}, true}),
+                                           DumpCase{"OddAndEvenTrades", {6, 7, 3, 4}, false},
+                                           DumpCase{"PreviousCannotBeReplaced", {1, 2, 3}, true},
+                                           DumpCase{"PreviousCannotBeReplacedMany", {6, 5}, true},
+                                           DumpCase{"TwoDirectories", {5, 9, 4, 6}, false, 3},
+                                           DumpCase{"DirectoryAfterOne", {7, 3}, false, 1}),
                          [](const ::testing::TestParamInfo<DumpCase>& info) {
                              return info.param.name;
                          });
