@@ -279,8 +279,9 @@ TEST(FileChanges, SharedPiecesWriteTheirJoinedBytes)
             file.WriteSharedPiece(piece);
             expected += "own\r\n" + piece->Joined();
         }
-        if (held)
+        if (held) {
             EXPECT_EQ(CTempDir::ReadBytes(path), "");
+        }
         file.Sync();
         EXPECT_EQ(CTempDir::ReadBytes(path), expected);
     }

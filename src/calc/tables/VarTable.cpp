@@ -343,19 +343,14 @@ void CVarTable::TouchAllColumns()
 void CVarTable::RememberWrite(ColumnVersion& version, int record)
 {
     std::vector<ColumnWrite>& written = version.written;
-    if (record < 0) {
-        written.clear();
-        version.known = version.writes;
-        return;
-    }
-    // The bound: kRememberedWrites records, or an eighth of the records. Reaching twice the
-    // bound, the list keeps each record's last write only, and of those the last bound ones:
-    // one pass over it once every bound writes or more.
-    const size_t bound = std::max(kRememberedWrites, size_t(m_recordCount) / 8);
-    if (written.size() >= 2 * bound) {
+    const size_t bound = RememberedRecords();
+    size_t first = 0;  // the first write kept
+    if (version.ascending) {
+        first = written.size() - std::min(written.size(), bound);
+    } else {
         // From the newest write back, each record's first one seen moves to the list's end.
         thread_local std::vector<uint8_t> seen;  // zero between compactions
-        size_t keep = written.size();
+        first = written.size();
         for (size_t w = written.size(); w-- > 0;) {
             const size_t r = size_t(written[w].record);
             if (r >= seen.size())
@@ -363,16 +358,26 @@ void CVarTable::RememberWrite(ColumnVersion& version, int record)
             if (seen[r])
                 continue;
             seen[r] = 1;
-            written[--keep] = written[w];
+            written[--first] = written[w];
         }
-        for (size_t w = keep; w < written.size(); ++w)
+        for (size_t w = first; w < written.size(); ++w)
             seen[size_t(written[w].record)] = 0;
-        if (written.size() - keep > bound) {
-            keep = written.size() - bound;
-            version.known = written[keep - 1].version;
-        }
-        written.erase(written.begin(), written.begin() + std::ptrdiff_t(keep));
+        // Writes of records written again later were dropped: they are still known.
+        if (written.size() - first <= bound)
+            written.erase(written.begin(), written.begin() + std::ptrdiff_t(first));
+        first = written.size() - std::min(written.size(), bound);
+        version.ascending =
+            std::adjacent_find(written.begin() + std::ptrdiff_t(first), written.end(),
+                               [](const ColumnWrite& a, const ColumnWrite& b) {
+                                   return a.record >= b.record;
+                               }) == written.end();
     }
+    if (first > 0) {
+        version.known = written[first - 1].version;
+        written.erase(written.begin(), written.begin() + std::ptrdiff_t(first));
+    }
+    if (!written.empty() && record < written.back().record)
+        version.ascending = false;
     written.push_back(ColumnWrite{version.writes, int32_t(record)});
 }
 

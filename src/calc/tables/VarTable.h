@@ -283,9 +283,22 @@ private:
         ColumnVersion& version = m_columnVersions[size_t(column)];
         ++version.any;
         ++version.writes;
+        if (record < 0) {
+            ForgetWrites(version);
+            return;
+        }
         std::vector<ColumnWrite>& written = version.written;
-        if (record >= 0 && !written.empty() && written.back().record == record)
-            written.back().version = version.writes;  // the same record again: one place
+        if (!written.empty()) {
+            ColumnWrite& last = written.back();
+            if (last.record == record) {
+                last.version = version.writes;  // the same record again: one place
+                return;
+            }
+            if (record < last.record)
+                version.ascending = false;
+        }
+        if (written.size() < 2 * RememberedRecords())
+            written.push_back(ColumnWrite{version.writes, int32_t(record)});
         else
             RememberWrite(version, record);
     }
@@ -354,12 +367,29 @@ private:
         // dropped when the list reaches twice its bound (RememberWrite), so that it holds at
         // most twice the bound, each record's last write among them.
         std::vector<ColumnWrite> written;
+        // The records of written rise from first to last (no record twice): the list is cut
+        // without looking for a record's earlier writes.
+        bool ascending = true;
     };
-    // Remembers the write of the record (-1: of every cell, which forgets every write before)
-    // that made the column's write version. A write costs an append to the list, and when it
-    // reaches twice its bound a pass over it (O(1) a write on the average); a column written
-    // into holds at most 2 * bound * 16 bytes (32 KB at 8,000 records, 4 bytes a record above
-    // it), and the thread a byte for each record of its largest table written.
+    // The bound of a column's write memory: kRememberedWrites records, or an eighth of the
+    // records.
+    size_t RememberedRecords() const
+    {
+        return std::max(kRememberedWrites, size_t(m_recordCount) / 8);
+    }
+    // Every cell of the column changed: the writes before are forgotten.
+    static void ForgetWrites(ColumnVersion& version)
+    {
+        version.written.clear();
+        version.ascending = true;
+        version.known = version.writes;
+    }
+    // Remembers the write of the record that made the column's write version when the list
+    // holds twice its bound: it keeps each record's last write, and of those the last bound
+    // ones (a pass over the list once every bound writes or more, O(1) a write on the average;
+    // a list of rising records is only cut). A column written into holds at most
+    // 2 * bound * 16 bytes (32 KB at 8,000 records, 4 bytes a record above it), and the thread
+    // a byte for each record of its largest table whose records were written out of order.
     void RememberWrite(ColumnVersion& version, int record);
     std::vector<ColumnVersion> m_columnVersions;  // one per column
     uint64_t m_structureGeneration = NextTableStructureGeneration();

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -1184,4 +1185,67 @@ TEST(VarTable, AColumnRemembersTheRecordsWrittenSinceAVersion)
     EXPECT_EQ(since(beforeDelete), std::vector<int>{-1});
     EXPECT_EQ(since(deleted), std::vector<int>{3});
     EXPECT_EQ(since(deleted + 5), std::vector<int>{-1});
+}
+
+// Whatever the order of the writes, a version after which at most the bound of records were
+// written gives exactly those records; an older one gives them too or says it does not know.
+TEST(VarTable, TheWritesRememberedDoNotDependOnTheirOrder)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> records;  // written in this order
+    };
+    const auto pass = [](int from, int to, int step) {
+        std::vector<int> r;
+        for (int k = from; step > 0 ? k < to : k > to; k += step)
+            r.push_back(k);
+        return r;
+    };
+    const auto concat = [](std::vector<std::vector<int>> parts) {
+        std::vector<int> all;
+        for (const auto& p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    std::vector<int> random;
+    for (int k = 0; k < 3000; ++k)
+        random.push_back((k * 7919 + k / 3) % 1000);
+    std::vector<int> fewInTurn;  // records written again before the list's cut
+    for (int k = 0; k < 3000; ++k)
+        fewInTurn.push_back((k % 50) * 20);
+    const Case cases[] = {
+        {"rising passes", concat({pass(0, 1000, 1), pass(0, 1000, 1), pass(0, 130, 1)})},
+        {"a pass, then the first records again", concat({pass(0, 1000, 1), pass(0, 200, 2)})},
+        {"falling", concat({pass(999, -1, -1), pass(999, 500, -1)})},
+        {"rising with gaps, then one record", concat({pass(0, 1000, 3), {5, 5, 5}})},
+        {"fifty records in turn", fewInTurn},
+        {"scattered", random},
+        {"rising, then fifty records in turn", concat({pass(0, 1000, 1), fewInTurn})},
+    };
+    const size_t bound = 1000 / 8;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CVarTable table("t");
+        table.AddVariable("i", CValueInt(0));
+        table.AddRecords(1000);
+        const uint64_t start = table.GetColumnWriteVersion(0);
+        for (size_t k = 0; k < c.records.size(); ++k)
+            table.SetValue(0, c.records[k], CValueInt(int(k)));
+        ASSERT_EQ(table.GetColumnWriteVersion(0), start + c.records.size());
+        std::set<int> after;  // the records written after the first done writes
+        for (size_t done = c.records.size() + 1; done-- > 0;) {
+            if (done < c.records.size())
+                after.insert(c.records[done]);
+            std::vector<int> got;
+            const bool known = table.GetColumnWritesSince(0, start + done, got);
+            if (after.size() <= bound) {
+                ASSERT_TRUE(known) << done;
+            }
+            if (known) {
+                std::sort(got.begin(), got.end());
+                got.erase(std::unique(got.begin(), got.end()), got.end());
+                ASSERT_EQ(got, std::vector<int>(after.begin(), after.end())) << done;
+            }
+        }
+    }
 }
