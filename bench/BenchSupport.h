@@ -166,8 +166,13 @@ private:
     std::jthread m_thread;  // last: it starts once the samples exist
 };
 
-// The CPU time a process has used so far (user and system), in milliseconds.
-inline double ReadCpuMs(pid_t pid)
+// The CPU time a process has used so far in its own code (user) and in the system's on its
+// behalf (system), in milliseconds.
+struct CpuTimes {
+    double userMs = 0;
+    double systemMs = 0;
+};
+inline CpuTimes ReadCpuTimes(pid_t pid)
 {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -175,7 +180,7 @@ inline double ReadCpuMs(pid_t pid)
     // field, utime the 14th and stime the 15th.
     const size_t end = text.rfind(')');
     if (end == std::string::npos)
-        return 0;
+        return {};
     std::istringstream fields(text.substr(end + 2));
     std::string field;
     unsigned long long user = 0, system = 0;
@@ -185,7 +190,15 @@ inline double ReadCpuMs(pid_t pid)
         else if (i == 15)
             system = std::stoull(field);
     }
-    return double(user + system) * 1000.0 / double(::sysconf(_SC_CLK_TCK));
+    const double tick = double(::sysconf(_SC_CLK_TCK));
+    return {double(user) * 1000.0 / tick, double(system) * 1000.0 / tick};
+}
+
+// The CPU time a process has used so far (user and system), in milliseconds.
+inline double ReadCpuMs(pid_t pid)
+{
+    const CpuTimes times = ReadCpuTimes(pid);
+    return times.userMs + times.systemMs;
 }
 
 // A non-blocking loopback connection to port without Nagle's delay; -1 when it fails.

@@ -21,7 +21,9 @@
 //                   beyond the last group of four wait for their group and are not waited for)
 //   sigterm_ms      from SIGTERM at the end to the server's end with its files closed
 //   server_cpu_ms   the server's CPU time (user and system) over the whole session, which the
-//                   machine's other load changes less than the times above
+//                   machine's other load changes less than the times above; server_user_ms
+//                   and server_sys_ms its two parts (the system's part is mostly the writes
+//                   and syncs of the session's files)
 //   late_hello_ms   a client more that connects once half of the groups play: from its hello
 //                   to the server's answer (-1: none came); it then waits for a group as the
 //                   clients beyond the last group of four do
@@ -96,6 +98,7 @@ struct CRunResult {
     int finished = 0;
     double sigtermMs = -1;   // from SIGTERM to the server's end with its files closed
     double serverCpuMs = 0;  // the server's CPU time over the whole session
+    CpuTimes serverCpu;      // its parts
     double lateHelloMs = -1;
     std::string failure;
 };
@@ -295,7 +298,8 @@ CRunResult RunSession(int n, bool windowed)
     if (lastStart > lastHello)
         result.startMs = std::chrono::duration<double, std::milli>(lastStart - lastHello).count();
     ReadMemory(server->GetPid(), result.rssKb, result.peakKb);
-    result.serverCpuMs = ReadCpuMs(server->GetPid());
+    result.serverCpu = ReadCpuTimes(server->GetPid());
+    result.serverCpuMs = result.serverCpu.userMs + result.serverCpu.systemMs;
     const Clock::time_point terminated = Clock::now();
     server->Signal(SIGTERM);
     const int status = server->Wait();
@@ -343,6 +347,8 @@ void PlayLauncherSession(benchmark::State& state, bool windowed)
     state.counters["finished"] = result.finished;
     state.counters["sigterm_ms"] = result.sigtermMs;
     state.counters["server_cpu_ms"] = result.serverCpuMs;
+    state.counters["server_user_ms"] = result.serverCpu.userMs;
+    state.counters["server_sys_ms"] = result.serverCpu.systemMs;
     state.counters["rss_kB_per_client"] = double(result.rssKb) / n;
     state.counters["late_hello_ms"] = result.lateHelloMs;
     if (!result.failure.empty())
