@@ -56,9 +56,9 @@ public:
     {
         uint32_t begin = 0;
         for (const uint32_t end : m_ends) {
-            sink.Add(m_lineStart.data(), m_lineStart.size());
-            sink.Add(m_text.data() + begin, end - begin);
-            sink.Add("\r\n", 2);
+            sink.Copy(m_lineStart.data(), m_lineStart.size());
+            sink.Copy(m_text.data() + begin, end - begin);
+            sink.Copy("\r\n", 2);
             begin = end;
         }
     }
@@ -134,6 +134,8 @@ protected:
         if (!WriteRunsTo(m_fd, runs, count, "bench"))
             std::abort();
     }
+    // The lines' bytes stay while the pieces live: they go as runs too.
+    void CopySlow(const void* bytes, size_t count) override { Add(bytes, count); }
 
 private:
     int m_fd;

@@ -177,8 +177,10 @@ std::string CRestarter::Describe() const
     std::string text = StrFormat(kRestoredMessage, m_sessionName.c_str());
     if (m_startedNothing)
         text += "\n" + std::string(kStartedNothingLine);
-    if (!m_point.Describe().empty())
-        text += "\n" + m_point.Describe();
+    if (const std::string point = m_point.Describe(); !point.empty()) {
+        text += '\n';
+        text += point;
+    }
     int outside = matcher.GetPlayerCount();
     int lines = 0;
     for (size_t t = 1; t < m_handlers.size(); ++t) {

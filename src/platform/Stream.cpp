@@ -28,13 +28,22 @@ public:
 protected:
     void Take(const iovec* runs, size_t count) override
     {
-        for (size_t k = 0; k < count; ++k) {
-            const auto* from = static_cast<const uint8_t*>(runs[k].iov_base);
-            m_out.insert(m_out.end(), from, from + runs[k].iov_len);
-        }
+        for (size_t k = 0; k < count; ++k)
+            Join(runs[k].iov_base, runs[k].iov_len);
+    }
+    void CopySlow(const void* bytes, size_t count) override
+    {
+        Finish();
+        Join(bytes, count);
     }
 
 private:
+    void Join(const void* bytes, size_t count)
+    {
+        const auto* from = static_cast<const uint8_t*>(bytes);
+        m_out.insert(m_out.end(), from, from + count);
+    }
+
     std::vector<uint8_t>& m_out;
 };
 
@@ -52,12 +61,14 @@ public:
     void Flush()
     {
         Finish();
+        Settle();
         WriteWaiting();
     }
 
 protected:
     void Take(const iovec* runs, size_t count) override
     {
+        Settle();
         for (size_t k = 0; k < count; ++k) {
             const size_t size = runs[k].iov_len;
             if (size >= kDirectRun) {
@@ -67,29 +78,70 @@ protected:
                 m_lastInWindow = false;
                 continue;
             }
-            if (m_window == nullptr) {
-                std::vector<uint8_t>& window = m_kept.Bytes();
-                window.resize(kWindow);
-                m_window = window.data();
-            }
-            if (m_used + size > kWindow || (!m_lastInWindow && m_outCount == kRuns))
-                WriteWaiting();
-            uint8_t* at = m_window + m_used;
-            std::memcpy(at, runs[k].iov_base, size);
-            m_used += size;
-            // The copy continues the window's last run when nothing came between.
-            if (m_lastInWindow)
-                m_out[m_outCount - 1].iov_len += size;
-            else
-                m_out[m_outCount++] = iovec{at, size};
-            m_lastInWindow = true;
+            CopyIn(runs[k].iov_base, size);
         }
+        OpenRoom();
+    }
+    void CopySlow(const void* bytes, size_t count) override
+    {
+        Finish();
+        Settle();
+        const auto* from = static_cast<const uint8_t*>(bytes);
+        while (count > 0) {
+            const size_t size = std::min(count, kWindow);
+            CopyIn(from, size);
+            from += size;
+            count -= size;
+        }
+        OpenRoom();
     }
 
 private:
     static constexpr size_t kWindow = size_t(256) << 10;
     static constexpr size_t kDirectRun = size_t(4) << 10;
 
+    // Copies size bytes (at most kWindow) into the window, after what waits.
+    void CopyIn(const void* bytes, size_t size)
+    {
+        if (m_window == nullptr) {
+            std::vector<uint8_t>& window = m_kept.Bytes();
+            window.resize(kWindow);
+            m_window = window.data();
+        }
+        if (m_used + size > kWindow || (!m_lastInWindow && m_outCount == kRuns))
+            WriteWaiting();
+        uint8_t* at = m_window + m_used;
+        std::memcpy(at, bytes, size);
+        AddWindowRun(size);
+    }
+    // The size bytes at m_used of the window wait to be written.
+    void AddWindowRun(size_t size)
+    {
+        // The copy continues the window's last run when nothing came between.
+        if (m_lastInWindow)
+            m_out[m_outCount - 1].iov_len += size;
+        else
+            m_out[m_outCount++] = iovec{m_window + m_used, size};
+        m_used += size;
+        m_lastInWindow = true;
+    }
+    // Accounts for the bytes that Copy put into the window since OpenRoom, and closes the room
+    // (until OpenRoom), so that nothing is copied there behind the writer's back.
+    void Settle()
+    {
+        if (m_copyAt != nullptr && size_t(m_copyAt - m_window) > m_used)
+            AddWindowRun(size_t(m_copyAt - m_window) - m_used);
+        m_copyAt = m_copyEnd = nullptr;
+    }
+    // Lets Copy put bytes after what waits in the window while they can be accounted for
+    // without a further run (Settle).
+    void OpenRoom()
+    {
+        if (m_window != nullptr && (m_lastInWindow || m_outCount < kRuns)) {
+            m_copyAt = m_window + m_used;
+            m_copyEnd = m_window + kWindow;
+        }
+    }
     void WriteWaiting()
     {
         if (m_outCount > 0 && !WriteRunsTo(m_fd, m_out, m_outCount, m_path)) {

@@ -4,13 +4,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <sys/uio.h>
 #include <vector>
 
 // Takes bytes run by run (CSharedFileBytes::HandRuns): Add gathers the runs, kRuns at a time,
-// and hands each such window to Take, the last one at Finish.
+// and hands each such window to Take, the last one at Finish. Copy takes bytes that need not stay
+// after the call (a table's short lines); a sink that copies into memory of its own lets Copy put
+// them there at once, without a run (m_copyAt).
 class CRunSink {
 public:
     static constexpr size_t kRuns = 1024;  // the system's IOV_MAX
@@ -23,6 +26,17 @@ public:
             TakeWindow();
         m_runs[m_count++] = iovec{const_cast<void*>(bytes), count};
     }
+    // The bytes after the runs and bytes before them; they are taken before Copy returns.
+    void Copy(const void* bytes, size_t count)
+    {
+        if (m_count == 0 && count <= size_t(m_copyEnd - m_copyAt)) {
+            if (count > 0)
+                std::memcpy(m_copyAt, bytes, count);
+            m_copyAt += count;
+            return;
+        }
+        CopySlow(bytes, count);
+    }
     // Hands over the runs still gathered.
     void Finish()
     {
@@ -33,6 +47,18 @@ public:
 protected:
     // The next count runs, in order. Take may throw: the runs after them are not handed over.
     virtual void Take(const iovec* runs, size_t count) = 0;
+    // Copy where there is no room at m_copyAt or runs wait: by default the runs waiting and the
+    // bytes go to Take at once, for a sink whose Take is done with its runs' bytes when it
+    // returns.
+    virtual void CopySlow(const void* bytes, size_t count)
+    {
+        Add(bytes, count);
+        Finish();
+    }
+    // Where Copy puts bytes while no run waits, up to m_copyEnd: the sink's own memory, of which
+    // it accounts for the bytes put there before it takes anything else.
+    uint8_t* m_copyAt = nullptr;
+    uint8_t* m_copyEnd = nullptr;
 
 private:
     void TakeWindow()

@@ -176,49 +176,63 @@ TEST(FileChanges, HeldWritesReachTheFileOnlyWhenReleased)
 
 namespace {
 // A shared piece given as runs of the sizes named: ("line", n) n table lines of three short runs
-// each, ("run", n) one run of n bytes. Its bytes are what AppendTo joins.
+// each, ("run", n) one run of n bytes; "copied line" and "copied" the same handed by
+// CRunSink::Copy (bytes the sink takes at once) instead of as runs.
 class CRunsPiece : public CSharedFileBytes {
 public:
     explicit CRunsPiece(const std::vector<std::pair<std::string, size_t>>& parts)
     {
-        m_runs.emplace_back("header\tline\r\n");
+        Append("header\tline\r\n", false);
         for (const auto& [kind, n] : parts) {
-            if (kind == "run") {
-                m_runs.emplace_back(n, char('a' + m_runs.size() % 26));
+            const bool copied = kind.starts_with("copied");
+            if (kind == "run" || kind == "copied") {
+                Append(std::string(n, char('a' + m_runs.size() % 26)), copied);
                 continue;
             }
             for (size_t line = 0; line < n; ++line) {
-                m_runs.emplace_back("session\t1\t");
-                m_runs.emplace_back(std::to_string(line * 7919) + "\t0.25\t" +
-                                    std::to_string(line));
-                m_runs.emplace_back("\r\n");
+                Append("session\t1\t", copied);
+                Append(std::to_string(line * 7919) + "\t0.25\t" + std::to_string(line), copied);
+                Append("\r\n", copied);
             }
         }
-        for (const std::string& run : m_runs)
-            m_size += run.size();
     }
     size_t GetSize() const override { return m_size; }
     void HandRuns(CRunSink& sink) const override
     {
-        for (const std::string& run : m_runs)
-            sink.Add(run.data(), run.size());
+        for (size_t k = 0; k < m_runs.size(); ++k) {
+            if (m_copied[k])
+                sink.Copy(m_runs[k].data(), m_runs[k].size());
+            else
+                sink.Add(m_runs[k].data(), m_runs[k].size());
+        }
     }
+    // The piece's bytes, the runs one after the other.
     std::string Joined() const
     {
-        std::vector<uint8_t> bytes;
-        AppendTo(bytes);
-        return std::string(bytes.begin(), bytes.end());
+        std::string joined;
+        for (const std::string& run : m_runs)
+            joined += run;
+        return joined;
     }
 
 private:
+    void Append(std::string run, bool copied)
+    {
+        m_size += run.size();
+        m_runs.push_back(std::move(run));
+        m_copied.push_back(copied);
+    }
+
     std::vector<std::string> m_runs;
+    std::vector<bool> m_copied;
     size_t m_size = 0;
 };
 
 using Parts = std::vector<std::pair<std::string, size_t>>;
 
 // The pieces of the cases below: lines over several of the stream's windows, runs of every size
-// around the one at which runs are no longer copied, more runs than one writev takes.
+// around the one at which runs are no longer copied, more runs than one writev takes, bytes
+// copied in among runs, a copy larger than a window.
 std::vector<std::shared_ptr<const CRunsPiece>> TestPieces()
 {
     return {
@@ -232,6 +246,27 @@ std::vector<std::shared_ptr<const CRunsPiece>> TestPieces()
             return parts;
         }()),
         std::make_shared<const CRunsPiece>(Parts{{"line", 1}}),
+        std::make_shared<const CRunsPiece>(Parts{{"copied line", 20000},
+                                                 {"run", 5000},
+                                                 {"copied line", 1},
+                                                 {"line", 2},
+                                                 {"copied", 600000},
+                                                 {"copied", 0},
+                                                 {"run", 4096},
+                                                 {"copied line", 3}}),
+        std::make_shared<const CRunsPiece>([] {
+            Parts parts;
+            for (size_t k = 0; k < 1500; ++k)
+                parts.insert(parts.end(), {{"run", 5000 + k}, {"copied line", 1}});
+            return parts;
+        }()),
+        // With the header, a writev's worth of runs that go from where they are, then bytes
+        // copied (none first).
+        std::make_shared<const CRunsPiece>([] {
+            Parts parts(1023, {"run", 4096});
+            parts.insert(parts.end(), {{"copied", 0}, {"copied line", 2}});
+            return parts;
+        }()),
     };
 }
 
@@ -285,6 +320,12 @@ TEST(FileChanges, SharedPiecesWriteTheirJoinedBytes)
         file.Sync();
         EXPECT_EQ(CTempDir::ReadBytes(path), expected);
     }
+    // Joined in memory, after bytes there were.
+    for (const auto& piece : pieces) {
+        std::vector<uint8_t> bytes = {'x'};
+        piece->AppendTo(bytes);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "x" + piece->Joined());
+    }
 }
 
 // A write that the system cuts short in the middle of a piece, and the failing one after it:
@@ -297,9 +338,14 @@ TEST(FileChanges, AFailedWriteOfHeldPiecesLeavesWhatThePlainWriteLeaves)
     std::string all = "before\n";
     for (const auto& piece : pieces)
         all += piece->Joined();
-    // In a copied window, at the end of one, in a large run, in the last piece.
-    for (const size_t limit : {size_t(100000), size_t(262144 + 7),
-                               size_t(pieces[0]->GetSize() + 9000), all.size() - 3}) {
+    size_t copiedFrom = 7;  // where the piece of copied lines starts
+    for (size_t k = 0; k < 4; ++k)
+        copiedFrom += pieces[k]->GetSize();
+    // In a copied window, at the end of one, in a large run, among copied lines, in a copy
+    // larger than a window, in the last piece.
+    for (const size_t limit :
+         {size_t(100000), size_t(262144 + 7), size_t(pieces[0]->GetSize() + 9000),
+          copiedFrom + 100000, copiedFrom + pieces[4]->GetSize() - 300000, all.size() - 3}) {
         SCOPED_TRACE(limit);
         const std::string plainPath = folder.File("plain.xls");
         const std::string heldPath = folder.File("held.xls");

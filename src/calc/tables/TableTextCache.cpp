@@ -120,14 +120,16 @@ public:
     size_t GetSize() const override { return m_size; }
     void HandRuns(CRunSink& sink) const override
     {
-        sink.Add(m_header.data(), m_header.size());
+        // The lines are short: their bytes are copied where the sink keeps its own (a run each
+        // would cost more to hand over than to copy).
+        sink.Copy(m_header.data(), m_header.size());
         for (const auto& block : m_blocks) {
             const char* text = block->text.data();
             uint32_t begin = 0;
             for (const uint32_t end : block->ends) {
-                sink.Add(m_lineStart.data(), m_lineStart.size());
-                sink.Add(text + begin, end - begin);
-                sink.Add("\r\n", 2);
+                sink.Copy(m_lineStart.data(), m_lineStart.size());
+                sink.Copy(text + begin, end - begin);
+                sink.Copy("\r\n", 2);
                 begin = end;
             }
         }
