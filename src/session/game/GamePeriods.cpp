@@ -303,9 +303,11 @@ void CGame::EndTreatment()
     if (matcher && HasRecord(session, g_tableClients, 0)) {
         CVarTableContextSaver saver(session);
         const int clients = session.FindTable(g_tableClients)->GetRecordCount();
-        for (int i = 0; i < clients; ++i) {
-            const CPlayer* player = matcher->GetPlayers().GetAt(i);
-            if (!player || player->GetHandler() != this)
+        // The game's own players, in client order as a walk over the records of "clients"
+        // meets them (an end touches the rows of its clients only).
+        for (const CPlayer* player : GetPlayersOfGame()) {
+            const int i = player->GetClientIndex();
+            if (i < 0 || i >= clients)
                 continue;
             session.SetContext1(g_tableClients, i);
             session.SetVariable(g_varTreatmentNumber, CValueReal(-1), 0);

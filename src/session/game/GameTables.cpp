@@ -99,16 +99,17 @@ void CGame::InitTables()
         while (session.FindTable(g_tableClients)->GetRecordCount() < count)
             session.AddRecord(g_tableClients);
         CVarTableContextSaver saver(session);
-        for (int i = 0; i < count; ++i) {
-            CPlayer* player = players.GetAt(i);
-            if (!player || player->GetTreatmentNumber() != GetId())
-                continue;
+        // The players of this treatment number, in client order as a walk over all players
+        // meets them: a start touches the rows of its clients only, however many the session
+        // has.
+        players.ForEachPlayerOfTreatment(GetId(), [&](CPlayer& player) {
+            const int i = player.GetClientIndex();
             session.SetContext1(g_tableClients, i);
             session.SetVariable(g_varClientNumber, CValueReal(i + 1), 0);
-            session.SetVariable(g_varClientName, CValueString(player->GetClientName()), 0);
-            session.SetVariable(g_varTreatmentNumber, CValueReal(player->GetTreatmentNumber()), 0);
-            session.SetVariable(g_varSubject, CValueReal(player->GetSubjectIndex() + 1), 0);
-        }
+            session.SetVariable(g_varClientName, CValueString(player.GetClientName()), 0);
+            session.SetVariable(g_varTreatmentNumber, CValueReal(player.GetTreatmentNumber()), 0);
+            session.SetVariable(g_varSubject, CValueReal(player.GetSubjectIndex() + 1), 0);
+        });
     }
     ForEachDeclaration(GetGenParam(), [&](const EEXDatabaseInfo& info) {
         if (info.lifetime == lifetimeSession) {

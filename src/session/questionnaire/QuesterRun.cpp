@@ -130,26 +130,21 @@ void EEXQuester::ResumeAfterRestore()
     CClientMatcher* matcher = Matcher();
     if (!matcher)
         return;
-    for (int i = 0; i < matcher->GetPlayerCount(); ++i) {
-        const CPlayer* player = matcher->GetPlayers().GetAt(i);
-        const int screen = player ? player->GetQuestionnaireScreen() : -1;
-        if (player && player->GetTreatmentNumber() == GetId() && screen >= 0 &&
-            screen < m_clientsPerScreen.GetSize())
+    matcher->GetPlayers().ForEachPlayerOfTreatment(GetId(), [&](const CPlayer& player) {
+        const int screen = player.GetQuestionnaireScreen();
+        if (screen >= 0 && screen < m_clientsPerScreen.GetSize())
             m_clientsPerScreen[screen] += 1;
-    }
+    });
 }
 
 // ---- Start and screens --------------------------------------------------------------------------
 
 std::vector<CPlayer*> EEXQuester::GetClients() const
 {
-    std::vector<CPlayer*> clients;
-    if (CClientMatcher* matcher = Matcher())
-        for (int j = 0; j < matcher->GetPlayerCount(); ++j)
-            if (CPlayer* player = matcher->GetPlayers().GetAt(j);
-                player && player->GetHandler() == this)
-                clients.push_back(player);
-    return clients;
+    // The player array keeps the players of each handler in client order: a start or a
+    // sending of the tables touches the run's clients only, however many the session has.
+    CClientMatcher* matcher = Matcher();
+    return matcher ? matcher->GetPlayers().GetPlayersOfHandler(this) : std::vector<CPlayer*>();
 }
 
 void EEXQuester::StartQuestionnaire()

@@ -13,7 +13,10 @@
 #include "session/files/GameSafe.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -394,6 +397,97 @@ TEST_F(GameTest, TheFinalMoneyReachesTheSessionLogBeforeTheGameGoes)
     EXPECT_EQ(logged["FinalProfit"], "14");
     EXPECT_EQ(logged["MoneyEarned"], "19");
     EXPECT_EQ(logged["MoneyToPay"], "19");
+}
+
+// Two treatments whose players interleave in client order and were assigned out of it: the
+// start writes the rows of "clients" of the game's own players, and the end clears treatment and
+// subject in them, exactly in the rows a walk over every player of the session finds (by
+// treatment number at the start, by handler at the end); the other treatment's rows stay.
+TEST_F(GameTest, TheClientsRowsAtStartAndEndAreTheGamesOwnAmongAnotherTreatments)
+{
+    Build({"c1", "c2", "c3", "c4", "c5", "c6", "c7"});
+    m_game = MakeGame(TreatmentText(3, 0, 1, "", kTwoStages));
+    std::unique_ptr<CGame> other = MakeGame(TreatmentText(2, 0, 1, "", kTwoStages));
+    struct CLetGo {
+        GameTest& test;
+        CGame& game;
+        ~CLetGo()
+        {
+            test.Matcher().GetPlayers().ReleaseAllPlayersOf(game);
+            test.m_eventHandler->RemoveHandler(&game);
+        }
+    } letGo{*this, *other};
+    const auto Register = [this](CGame& game, std::initializer_list<int> clients) {
+        CLongArray list;
+        for (int client : clients)
+            list.Add(client);
+        game.SetIds(-1, 0);
+        Session().RegisterHandler(game, list);
+        int subject = 0;
+        for (int client : clients)
+            Player(client).SetSubjectIndex(subject++);
+    };
+    Register(*other, {4, 1});
+    Register(*m_game, {5, 0, 3});
+    ClearStates();
+    CMultiVarTable& session = SessionTables();
+    // Each row of "clients": number, name, treatment and subject.
+    const auto Rows = [&session] {
+        std::vector<std::string> rows;
+        const CVarTable& clients = *session.FindTable("clients");
+        for (int record = 0; record < clients.GetRecordCount(); ++record) {
+            std::string row;
+            for (const char* name : {"ClientNumber", "ClientName", "TreatmentNumber", "Subject"}) {
+                const CValueView value = clients.GetValueCellByName(name, record);
+                row += (row.empty() ? "" : " ") + (value ? value->GetText() : std::string("-"));
+            }
+            rows.push_back(row);
+        }
+        return rows;
+    };
+    // The plain walk: every player of the session in client order, those that pass.
+    const auto Walk = [this](const std::function<bool(const CPlayer&)>& passes) {
+        std::vector<int> walked;
+        for (int i = 0; i < Matcher().GetPlayers().GetSize(); ++i)
+            if (passes(Player(i)))
+                walked.push_back(i);
+        return walked;
+    };
+
+    other->InitTables();
+    session.ClearChangeInfo();
+    std::vector<std::string> expected = Rows();
+    const std::vector<int> started =
+        Walk([&](const CPlayer& player) { return player.GetTreatmentNumber() == m_game->GetId(); });
+    ASSERT_EQ(started, (std::vector<int>{0, 3, 5}));
+    for (int i : started)
+        expected[size_t(i)] = std::to_string(i + 1) + " c" + std::to_string(i + 1) + " " +
+                              std::to_string(m_game->GetId()) + " " +
+                              std::to_string(Player(i).GetSubjectIndex() + 1);
+    m_game->InitTables();
+    EXPECT_EQ(Rows(), expected);
+    const CItemIDArray& changed =
+        session.GetChangeInfo().GetTableChangeInfo("clients").GetChangedRecords();
+    std::vector<int> changedRecords;
+    for (int k = 0; k < changed.GetSize(); ++k)
+        changedRecords.push_back(int(changed.GetAt(k)));
+    EXPECT_EQ(changedRecords, started);
+    EXPECT_EQ(expected[4], "5 c5 " + std::to_string(other->GetId()) + " 1");
+
+    // The end, once the game's one period is played.
+    Handle([&] { m_game->StartRepetition(); });
+    const std::vector<int> ending =
+        Walk([&](const CPlayer& player) { return player.GetHandler() == m_game.get(); });
+    ASSERT_EQ(ending, started);
+    expected = Rows();
+    for (int i : ending)
+        expected[size_t(i)] = std::to_string(i + 1) + " c" + std::to_string(i + 1) + " -1 -1";
+    CGEMMNextPeriod end(m_game->GetId(), 1);
+    Handle([&] { m_game->OnNextPeriod(nullptr, &end); });
+    ASSERT_EQ(m_windows.m_removed.size(), 1u);
+    EXPECT_EQ(Rows(), expected);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(Player(i).GetHandler() == other.get(), i == 1 || i == 4) << i;
 }
 
 // A handler that ends during its own event and goes on using itself afterwards.

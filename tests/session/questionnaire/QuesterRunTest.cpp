@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -332,4 +333,73 @@ TEST_F(QuesterRun, ResumeAfterRestoreCountsTheClientsAtTheirScreens)
     EXPECT_EQ(counts[0], 0);
     EXPECT_EQ(counts[1], 2);
     EXPECT_EQ(counts[2], 0);
+}
+
+// The run's clients among the clients of another treatment, interleaved in client order and
+// assigned out of it: everything the start does for each client (its participation row, its
+// row of "clients", the tables, its screen) goes to exactly the players a walk over every player
+// of the session finds with the run as their handler, in client order; the count after a
+// restore counts them alone.
+TEST_F(QuesterRun, TheStartServesItsOwnClientsInClientOrderAmongOthers)
+{
+    m_quester.GetScreens().Add(Form("Q1", true));
+    m_quester.GetScreens().Add(Form("End", false));
+    Build({"A:1", "B:1", "C:1", "D:1", "E:1", "F:1", "G:1"});
+    CVarTable* clients = SessionTables().FindTable(g_tableClients);
+    CGOrQHandler other;
+    other.SetId(kRun + 1);
+    for (int i = 0; i < 7; ++i)
+        clients->AddRecord();
+    for (int i : {5, 1, 3}) {
+        Player(i).SetHandler(&m_quester);
+        Player(i).SetTreatmentNumber(kRun);
+        Player(i).SetSubjectIndex(i / 2);
+    }
+    for (int i : {4, 0, 2}) {
+        Player(i).SetHandler(&other);
+        Player(i).SetTreatmentNumber(kRun + 1);
+        Player(i).SetSubjectIndex(i / 2);
+    }
+    m_quester.SetId(kRun);
+    Session().GetEventHandler().AddHandler(&m_quester);
+
+    // The plain walk: every player of the session, in client order.
+    std::vector<int> walked;
+    for (int i = 0; i < Matcher().GetPlayers().GetSize(); ++i)
+        if (Player(i).GetHandler() == &m_quester)
+            walked.push_back(i);
+    ASSERT_EQ(walked, (std::vector<int>{1, 3, 5}));
+
+    m_quester.StartQuestionnaire();
+    // The targets of each kind of message, in the order each was first sent to.
+    const auto targets = [this](const char* kind) {
+        std::vector<int> sentTo;
+        for (const CSentEvent& sent : m_sent)
+            if (std::string(sent.event->GetRuntimeClass()->m_lpszClassName) == kind &&
+                std::find(sentTo.begin(), sentTo.end(), sent.clientIndex) == sentTo.end())
+                sentTo.push_back(sent.clientIndex);
+        return sentTo;
+    };
+    for (const char* kind : {"CGEMS_PGX_DBModify", "CGEMS_PGX_DBReplace", "CGEMSDoQuester"})
+        EXPECT_EQ(targets(kind), walked) << kind;
+    for (const CSentEvent& sent : m_sent)
+        EXPECT_NE(std::find(walked.begin(), walked.end(), sent.clientIndex), walked.end());
+    for (size_t row = 0; row < walked.size(); ++row) {
+        EXPECT_EQ(Cell(g_tableParticipations, int(row), g_varClientNumber), walked[row] + 1);
+        EXPECT_EQ(Player(walked[row]).GetParticipationRow(), int(row));
+    }
+    EXPECT_EQ(SessionTables().FindTable(g_tableParticipations)->GetRecordCount(), 3);
+    for (int i = 0; i < 7; ++i) {
+        const bool ours = Player(i).GetHandler() == &m_quester;
+        EXPECT_EQ(Cell(g_tableClients, i, g_varTreatmentNumber), ours ? kRun : 0) << i;
+        EXPECT_EQ(Player(i).GetState(), ours ? stateQuestionnaire : 1) << i;
+    }
+
+    // The other treatment's clients at a screen of the same index are not the run's.
+    for (int i : {4, 0, 2})
+        Player(i).SetQuestionnaireState(0, "Q1");
+    m_quester.ResumeAfterRestore();
+    EXPECT_EQ(m_quester.GetClientsPerScreen().GetAt(0), 3);
+    for (int i = 0; i < 7; ++i)
+        Player(i).SetHandler(&DefaultHandler());
 }
