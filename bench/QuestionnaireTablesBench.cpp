@@ -5,8 +5,12 @@
 // clients' treatment, state and progress). Per questionnaire:
 //   Copies    the set as each client's message held it before it was written: a copy of the
 //             table for every client but the last, which takes the set;
-//   Pieces    the message as the server sends it: the record written once, kept in pieces that
-//             the records before it share where the bytes are the same (CChunkedRecord).
+//   Pieces    the message as the server sent it before: the set merged, the record written
+//             once and kept in pieces that the records before it share where the bytes are
+//             the same (CChunkedRecord);
+//   Kept      the message as the server sends it: the same bytes, the "clients" table not
+//             merged but stored from its stored form kept since the last record, whose blocks
+//             are pieces of their own (CMergedTablesRecords).
 // Each case keeps the messages of the last kHeld questionnaires, as clients that read slowly
 // keep theirs waiting, and reports the heap that one client's message holds on average
 // ("held_kB_per_client", from the allocator's count of bytes in use) and the time per
@@ -22,6 +26,7 @@
 #include "core/text/GlobalNames.h"
 #include "platform/EventLoop.h"
 #include "protocol/GESocket.h"
+#include "protocol/MergedTablesRecord.h"
 #include "protocol/TableMessages.h"
 #include "TempDir.h"
 
@@ -39,7 +44,7 @@ namespace {
 
 constexpr size_t kHeld = 200;  // questionnaires whose messages wait at once
 
-enum Form { kCopies, kPieces };
+enum Form { kCopies, kPieces, kKept };
 
 void BM_QuestionnaireTables(benchmark::State& state, Form form)
 {
@@ -65,6 +70,7 @@ void BM_QuestionnaireTables(benchmark::State& state, Form form)
     structure.FindTable(g_tableClients)->AddVariablesFrom(clients);
 
     CChunkPool pool;
+    CMergedTablesRecords kept;
     using CMessages = std::vector<std::unique_ptr<CGEMS_PGX_DBReplace>>;
     std::deque<std::variant<CMessages, std::shared_ptr<const CChunkedRecord>>> held;
     const size_t before = mallinfo2().uordblks;
@@ -79,19 +85,23 @@ void BM_QuestionnaireTables(benchmark::State& state, Form form)
             clients.SetValueByName("Progress", row, CValueReal(6));
             clients.SetValueByName("InstanceID", row, CValueReal(9000 + questionnaire));
         }
-        auto set = std::make_unique<CMultiVarTable>();
-        set->MergeTables(structure, session);
-        if (form == kCopies) {
-            CMessages messages;
-            messages.push_back(
-                std::make_unique<CGEMS_PGX_DBReplace>(9000 + questionnaire, 0, *set));
-            messages.push_back(
-                std::make_unique<CGEMS_PGX_DBReplace>(9000 + questionnaire, 0, std::move(set)));
-            held.emplace_back(std::move(messages));
+        if (form == kKept) {
+            held.emplace_back(kept.Make(9000 + questionnaire, 0, 0, structure, session, pool));
         } else {
-            const CGEMS_PGX_DBReplace message(9000 + questionnaire, 0, std::move(set));
-            held.emplace_back(
-                std::make_shared<const CChunkedRecord>(CPreparedRecord(message), pool));
+            auto set = std::make_unique<CMultiVarTable>();
+            set->MergeTables(structure, session);
+            if (form == kCopies) {
+                CMessages messages;
+                messages.push_back(
+                    std::make_unique<CGEMS_PGX_DBReplace>(9000 + questionnaire, 0, *set));
+                messages.push_back(
+                    std::make_unique<CGEMS_PGX_DBReplace>(9000 + questionnaire, 0, std::move(set)));
+                held.emplace_back(std::move(messages));
+            } else {
+                const CGEMS_PGX_DBReplace message(9000 + questionnaire, 0, std::move(set));
+                held.emplace_back(
+                    std::make_shared<const CChunkedRecord>(CPreparedRecord(message), pool));
+            }
         }
         if (held.size() == kHeld)
             heldBytes = std::max(heldBytes, size_t(mallinfo2().uordblks) - before);
@@ -110,6 +120,11 @@ BENCHMARK_CAPTURE(BM_QuestionnaireTables, Copies, kCopies)
     ->Iterations(400)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_QuestionnaireTables, Pieces, kPieces)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Iterations(400)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_QuestionnaireTables, Kept, kKept)
     ->Arg(1000)
     ->Arg(5000)
     ->Iterations(400)

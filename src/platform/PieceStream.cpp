@@ -47,17 +47,23 @@ void CPieceStream::Swap(CPieceStream& other) noexcept
 void CPieceStream::GetRuns(std::vector<iovec>& runs) const
 {
     // The bytes are not changed through the runs (writev only reads them).
-    const auto run = [&](const uint8_t* data, size_t size) {
-        if (size > 0)
-            runs.push_back({const_cast<uint8_t*>(data), size});
-    };
+    ForEachRun([&](const uint8_t* data, size_t size, const CSharedRun*) {
+        runs.push_back({const_cast<uint8_t*>(data), size});
+    });
+}
+
+void CPieceStream::ForEachRun(const std::function<void(const uint8_t* data, size_t size,
+                                                       const CSharedRun* shared)>& run) const
+{
     size_t from = 0;
     for (const CPiece& piece : m_pieces) {
-        run(m_copied.data() + from, piece.at - from);
-        run(piece.bytes.Data(), piece.bytes.size);
+        if (piece.at > from)
+            run(m_copied.data() + from, piece.at - from, nullptr);
+        run(piece.bytes.Data(), piece.bytes.size, &piece.bytes);
         from = piece.at;
     }
-    run(m_copied.data() + from, m_copied.size() - from);
+    if (m_copied.size() > from)
+        run(m_copied.data() + from, m_copied.size() - from, nullptr);
 }
 
 std::vector<uint8_t> CPieceStream::Flatten() const

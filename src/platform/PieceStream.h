@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,10 @@ public:
     // Appends the bytes to runs as (address, length) runs in order, for writev; they stay valid
     // until the stream changes.
     void GetRuns(std::vector<iovec>& runs) const;
+    // Calls run for each run of bytes in order (none empty), with the kept block of a shared
+    // run and null for bytes copied into the stream.
+    void ForEachRun(const std::function<void(const uint8_t* data, size_t size,
+                                             const CSharedRun* shared)>& run) const;
     // The bytes in one piece.
     std::vector<uint8_t> Flatten() const;
 

@@ -1,11 +1,15 @@
 #include "protocol/ChunkedRecord.h"
 
+#include "core/objects/VersionArchive.h"
+#include "platform/PieceStream.h"
+#include "protocol/GameEvent.h"
 #include "protocol/PreparedRecords.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
+#include <stdexcept>
 #include <string_view>
 
 namespace {
@@ -94,9 +98,51 @@ CChunkedRecord::CChunkedRecord(const CPreparedRecord& record, CChunkPool& pool)
     m_head.assign(bytes.begin(), bytes.begin() + std::ptrdiff_t(head));
     m_size = bytes.size();
     m_pieces.reserve((bytes.size() - head) / kMeanPiece + 1);
-    for (size_t at = head; at < bytes.size();) {
-        const size_t length = PieceLength(bytes.data() + at, bytes.size() - at);
-        m_pieces.push_back(pool.Take(bytes.data() + at, length));
+    AppendCut(bytes.data() + head, bytes.size() - head, pool);
+}
+
+CChunkedRecord::CChunkedRecord(const CGameEvent& event, CChunkPool& pool)
+{
+    // Blocks of a mean piece or more are held as they are; smaller ones are copied and cut.
+    CPieceStream stream;
+    size_t head = 0;
+    {
+        CVersionArchive ar(&stream, CArchive::store | CArchive::bNoFlushOnDelete, 0, kMeanPiece);
+        StoreObjectStart(ar, event);
+        ar.Flush();
+        head = stream.GetSize() + CGameEvent::kTargetFieldOffset + 4;
+        const_cast<CGameEvent&>(event).Serialize(ar);  // logically const when storing
+        ar.Flush();
+    }
+    m_size = stream.GetSize();
+    stream.ForEachRun([&](const uint8_t* data, size_t size, const CSharedRun* shared) {
+        if (m_head.size() < head) {
+            // The head is written before anything shared.
+            if (shared || size < head - m_head.size())
+                throw std::logic_error("a record whose head is not its own");
+            const size_t take = head - m_head.size();
+            m_head.insert(m_head.end(), data, data + take);
+            data += take;
+            size -= take;
+        }
+        if (shared)
+            m_pieces.push_back({shared->block, data, size});
+        else
+            AppendCut(data, size, pool);
+    });
+    std::array<uint8_t, 4> target{};
+    CPreparedRecord::StoreTarget(target.data(), event.target);
+    if (m_head.size() != head || std::memcmp(m_head.data() + head - 4, target.data(), 4) != 0)
+        throw std::logic_error("an event record without the target field in its place");
+}
+
+void CChunkedRecord::AppendCut(const uint8_t* data, size_t size, CChunkPool& pool)
+{
+    for (size_t at = 0; at < size;) {
+        const size_t length = PieceLength(data + at, size - at);
+        CSharedBytes piece = pool.Take(data + at, length);
+        const uint8_t* start = piece->data();
+        m_pieces.push_back({std::move(piece), start, length});
         at += length;
     }
 }
@@ -112,6 +158,6 @@ void CChunkedRecord::AppendTo(std::vector<uint8_t>& out, int32_t target) const
 {
     out.reserve(out.size() + m_size);
     AppendHeadTo(out, target);
-    for (const CSharedBytes& piece : m_pieces)
-        out.insert(out.end(), piece->begin(), piece->end());
+    for (const CRecordPiece& piece : m_pieces)
+        out.insert(out.end(), piece.data, piece.data + piece.size);
 }

@@ -8,6 +8,11 @@
 // taken from the pool when it holds the same bytes already. What goes out is the record's bytes
 // exactly, each connection's copy with its own target field.
 //
+// A record of a table set may also be made from the event itself: the blocks of bytes that its
+// tables' kept stored forms hand to the archive (CArchive::WriteShared) are then pieces as they
+// are, held, neither copied nor looked up in the pool; they stay the same from one record to
+// the next as long as their records do. Only the bytes between them are cut and pooled.
+//
 // Made and pooled on the user-interface thread; immutable once made, so the I/O thread reads
 // the pieces without a lock.
 
@@ -17,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+class CGameEvent;
 class CPreparedRecord;
 
 using CSharedBytes = std::shared_ptr<const std::vector<uint8_t>>;
@@ -38,6 +44,13 @@ private:
     size_t m_sweepAt = 4096;
 };
 
+// A piece of a record: size bytes at data, which their holder bytes keeps and never changes.
+struct CRecordPiece {
+    CSharedBytes bytes;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+};
+
 class CChunkedRecord {
 public:
     // Records from this size on are worth cutting.
@@ -48,16 +61,23 @@ public:
     static constexpr size_t kMaxPiece = 8 * 1024;
 
     CChunkedRecord(const CPreparedRecord& record, CChunkPool& pool);
+    // The event's record, the bytes that CPreparedRecord makes of it, with the shared blocks
+    // its storing hands over as pieces of their own (see above). Archive errors reach the
+    // caller.
+    CChunkedRecord(const CGameEvent& event, CChunkPool& pool);
 
     // The record with target as its target field.
     void AppendTo(std::vector<uint8_t>& out, int32_t target) const;
     // Up to its target field (set to target); the pieces follow.
     void AppendHeadTo(std::vector<uint8_t>& out, int32_t target) const;
-    const std::vector<CSharedBytes>& GetPieces() const { return m_pieces; }
+    const std::vector<CRecordPiece>& GetPieces() const { return m_pieces; }
     size_t GetSize() const { return m_size; }
 
 private:
+    // Cuts the bytes into pieces taken from the pool.
+    void AppendCut(const uint8_t* data, size_t size, CChunkPool& pool);
+
     std::vector<uint8_t> m_head;  // up to and with the target field
-    std::vector<CSharedBytes> m_pieces;
+    std::vector<CRecordPiece> m_pieces;
     size_t m_size = 0;
 };

@@ -345,9 +345,9 @@ void CGESocket::CChannel::FillSendBuffer(bool& noMemory)
                 m_pieces.reserve(m_pieces.size() + chunked.GetPieces().size() + 1);
                 m_shared.reserve(m_shared.size() + 1);
                 CloseBufferPiece();
-                for (const CSharedBytes& piece : chunked.GetPieces()) {
-                    m_pieces.push_back({piece->data(), 0, piece->size()});
-                    sharedBytes += piece->size();
+                for (const CRecordPiece& piece : chunked.GetPieces()) {
+                    m_pieces.push_back({piece.data, 0, piece.size});
+                    sharedBytes += piece.size;
                 }
                 m_shared.push_back(std::move(event));
             } else if (prepared) {

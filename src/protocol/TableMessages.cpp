@@ -242,12 +242,23 @@ CGEMS_PGX_DBReplace::CGEMS_PGX_DBReplace(int32_t treatmentNumber, int32_t period
 CGEMS_PGX_DBReplace CGEMS_PGX_DBReplace::Borrowing(int32_t treatmentNumber, int32_t period,
                                                    CMultiVarTable& tables, CKeptTableBytes* kept)
 {
-    return CGEMS_PGX_DBReplace(treatmentNumber, period, &tables, kept);
+    CTableStorer storeTable;
+    if (kept)
+        storeTable = [kept](CVersionArchive& out, const CVarTable& table) {
+            kept->Store(out, table);
+        };
+    return CGEMS_PGX_DBReplace(treatmentNumber, period, &tables, std::move(storeTable));
+}
+
+CGEMS_PGX_DBReplace CGEMS_PGX_DBReplace::Borrowing(int32_t treatmentNumber, int32_t period,
+                                                   CMultiVarTable& tables, CTableStorer storeTable)
+{
+    return CGEMS_PGX_DBReplace(treatmentNumber, period, &tables, std::move(storeTable));
 }
 
 CGEMS_PGX_DBReplace::CGEMS_PGX_DBReplace(int32_t treatmentNumber, int32_t period,
-                                         CMultiVarTable* borrowed, CKeptTableBytes* kept)
-    : m_period(period), m_borrowed(borrowed), m_kept(kept)
+                                         CMultiVarTable* borrowed, CTableStorer storeTable)
+    : m_period(period), m_borrowed(borrowed), m_storeTable(std::move(storeTable))
 {
     this->treatmentNumber = treatmentNumber;
 }
@@ -268,10 +279,8 @@ void CGEMS_PGX_DBReplace::Serialize(CVersionArchive& ar)
     CGameEvent::Serialize(ar);
     if (ar.IsStoring()) {
         ar.WriteInt32(m_period);
-        if (m_borrowed && m_kept)
-            m_borrowed->Store(ar, [this](CVersionArchive& out, const CVarTable& table) {
-                m_kept->Store(out, table);
-            });
+        if (m_borrowed && m_storeTable)
+            m_borrowed->Store(ar, m_storeTable);
         else if (CMultiVarTable* tables = Tables())
             tables->Serialize(ar);
         else

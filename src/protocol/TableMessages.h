@@ -8,6 +8,7 @@
 #include "protocol/GameEvent.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ class CKeptTableBytes;
 class CMultiVarTable;
 class CStdioFile;
 class CVersionArchive;
+
+// Writes a table's object record (StoreObject) into the archive.
+using CTableStorer = std::function<void(CVersionArchive&, const CVarTable&)>;
 
 // Operation codes of a CDBModification.
 enum : int32_t {
@@ -116,6 +120,9 @@ public:
     // the stored forms it keeps).
     static CGEMS_PGX_DBReplace Borrowing(int32_t treatmentNumber, int32_t period,
                                          CMultiVarTable& tables, CKeptTableBytes* kept = nullptr);
+    // The same with each table's object record written by storeTable (CMultiVarTable::Store).
+    static CGEMS_PGX_DBReplace Borrowing(int32_t treatmentNumber, int32_t period,
+                                         CMultiVarTable& tables, CTableStorer storeTable);
     ~CGEMS_PGX_DBReplace() override;
     CGEMS_PGX_DBReplace(const CGEMS_PGX_DBReplace&) = delete;
     CGEMS_PGX_DBReplace& operator=(const CGEMS_PGX_DBReplace&) = delete;
@@ -133,11 +140,11 @@ public:
 
 private:
     CGEMS_PGX_DBReplace(int32_t treatmentNumber, int32_t period, CMultiVarTable* borrowed,
-                        CKeptTableBytes* kept);
+                        CTableStorer storeTable);
     // The set of a record made by Borrowing (not owned); null otherwise.
     CMultiVarTable* m_borrowed = nullptr;
-    // The stored forms a borrowed set is stored through (not owned); may be null.
-    CKeptTableBytes* m_kept = nullptr;
+    // How a borrowed set's tables are stored; may be empty (StoreObject).
+    CTableStorer m_storeTable;
     // The set the record carries: the borrowed one, or its own.
     CMultiVarTable* Tables() const { return m_borrowed ? m_borrowed : m_database.get(); }
 };

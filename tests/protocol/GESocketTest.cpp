@@ -421,10 +421,10 @@ TEST_F(GESocketTest, LargeRecordsGoOutWholeFromPiecesThatTheRecordsAfterThemShar
     const std::vector<Bytes> secondPlain = plain(6);
     const auto second = chunked(6, pool);
     size_t own = 0;
-    for (const CSharedBytes& piece : second->GetPieces())
+    for (const CRecordPiece& piece : second->GetPieces())
         if (std::none_of(first->GetPieces().begin(), first->GetPieces().end(),
-                         [&](const CSharedBytes& earlier) { return earlier == piece; }))
-            own += piece->size();
+                         [&](const CRecordPiece& earlier) { return earlier.bytes == piece.bytes; }))
+            own += piece.size;
     EXPECT_LE(own, 4 * CChunkedRecord::kMaxPiece) << "of " << second->GetSize();
     // Without a pool to share with, the same bytes.
     CChunkPool alone;

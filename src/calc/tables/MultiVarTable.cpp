@@ -356,6 +356,20 @@ void CMultiVarTable::AddTablesFrom(const CMultiVarTable& source)
 
 void CMultiVarTable::MergeTables(const CMultiVarTable& structureSet, const CMultiVarTable& valueSet)
 {
+    MergeTablesWith(structureSet, valueSet, nullptr);
+}
+
+void CMultiVarTable::MergeTablesSharing(const CMultiVarTable& structureSet,
+                                        const CMultiVarTable& valueSet,
+                                        std::vector<const CVarTable*>& sources)
+{
+    MergeTablesWith(structureSet, valueSet, &sources);
+}
+
+void CMultiVarTable::MergeTablesWith(const CMultiVarTable& structureSet,
+                                     const CMultiVarTable& valueSet,
+                                     std::vector<const CVarTable*>* sources)
+{
     m_numSubjects = valueSet.m_numSubjects;
     m_autoscope = valueSet.m_autoscope;
     for (const EEXObject* s : structureSet.m_tables) {
@@ -365,7 +379,14 @@ void CMultiVarTable::MergeTables(const CMultiVarTable& structureSet, const CMult
             if (values->GetName() != structure->GetName() || FindExactTable(structure->GetName()))
                 continue;
             auto table = std::make_unique<CVarTable>(structure->GetName());
-            table->MergeStructures(*structure, *values);
+            if (sources && values->MergesAsItself(*structure)) {
+                table->CopyStructure(*values);
+                sources->push_back(values);
+            } else {
+                table->MergeStructures(*structure, *values);
+                if (sources)
+                    sources->push_back(nullptr);
+            }
             AppendTable(std::move(table));
         }
     }

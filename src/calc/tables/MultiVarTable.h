@@ -119,6 +119,13 @@ public:
     // of the structure set that the value set also has and this set lacks, a table with the
     // structure set's variables and the value set's records.
     void MergeTables(const CMultiVarTable& structureSet, const CMultiVarTable& valueSet);
+    // MergeTables, but a table whose merge would store as the value set's table does
+    // (CVarTable::MergesAsItself) is added with its definitions only, no records: sources
+    // gets, for each table added, the value set's table that stands for it, or null for a
+    // table merged whole. Such a set is for storing with the sources in place of their
+    // stand-ins (CMultiVarTable::Store), not for reading.
+    void MergeTablesSharing(const CMultiVarTable& structureSet, const CMultiVarTable& valueSet,
+                            std::vector<const CVarTable*>& sources);
     // Appends a record to the named table (added if missing) and lists it as new; returns its
     // index. In check mode a table that has records gets none more (0 is returned).
     int AddRecord(const std::string& name);
@@ -461,6 +468,9 @@ private:
 
     // Tells both handler lists that the list of tables changed.
     void NotifyStructureChanged();
+    // MergeTables, or MergeTablesSharing with sources.
+    void MergeTablesWith(const CMultiVarTable& structureSet, const CMultiVarTable& valueSet,
+                         std::vector<const CVarTable*>* sources);
     // Takes the table into the set and returns it.
     CVarTable* AppendTable(std::unique_ptr<CVarTable> table);
     void RebuildTableMap() const;

@@ -842,6 +842,37 @@ void CVarTable::MergeStructures(const CVarTable& structure, const CVarTable& val
     }
 }
 
+bool CVarTable::MergesAsItself(const CVarTable& structure) const
+{
+    // Cells of another type than their prototype's would be converted by the copy.
+    for (int column = 0; column < GetColumnCount() && GetRecordCount() > 0; ++column) {
+        const CVarColumn& cells = m_columns[size_t(column)];
+        if (!cells.IsTyped() || cells.GetType(0) != GetColumnPrototype(column)->GetType())
+            return false;
+    }
+    // The definitions as the merge makes them, against this table's; the kinds of the columns
+    // decide that the cells are copied as they are.
+    CVarTable empty(GetName());
+    empty.CopyStructure(*this);
+    CVarTable merged(GetName());
+    merged.MergeStructures(structure, empty);
+    if (merged.GetColumnCount() != GetColumnCount())
+        return false;
+    for (int column = 0; column < GetColumnCount(); ++column)
+        if (merged.m_columns[size_t(column)].GetKind() != m_columns[size_t(column)].GetKind())
+            return false;
+    const auto stored = [](const CVarTable& table) {
+        CMemoryStream stream;
+        {
+            CVersionArchive ar(&stream, CArchive::store | CArchive::bNoFlushOnDelete, 0);
+            table.StoreHead(ar);
+            ar.Flush();
+        }
+        return std::move(stream.Data());
+    };
+    return stored(merged) == stored(empty);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Persistence
 

@@ -225,6 +225,11 @@ public:
     // Fills this (new) table with the variables and arrays of structure that values also has,
     // and with values' records.
     void MergeStructures(const CVarTable& structure, const CVarTable& values);
+    // Whether MergeStructures(structure, *this) into a new table of this name makes a table
+    // that stores as this one does: the same columns, arrays and prototypes in the same order,
+    // every column's cells of its prototype's type, copied as they are. Costs the columns'
+    // definitions, not the records.
+    bool MergesAsItself(const CVarTable& structure) const;
 
     // Persistence.
 

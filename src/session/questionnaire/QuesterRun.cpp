@@ -470,16 +470,18 @@ void EEXQuester::SendTablesToClients()
         // the set lacks would make the set unreadable for the client.
         if (m_checkTables->FindTable(g_tableGlobals))
             m_checkTables->SetContext1(g_tableGlobals, 0);
-        auto clientTables = std::make_unique<CMultiVarTable>();
-        clientTables->MergeTables(*m_checkTables, tables);
-        const bool contexts =
-            clientTables->FindTable(g_tableGlobals) && clientTables->FindTable(g_tableSubjects);
+        // The set has a table where both have it (MergeTables).
+        const auto inSet = [&](const std::string& name) {
+            return m_checkTables->FindTable(name) && tables.FindTable(name);
+        };
+        const bool contexts = inSet(g_tableGlobals) && inSet(g_tableSubjects);
         const std::vector<CPlayer*> clients = GetClients();
         if (!contexts) {
             // One set for all: its record is written once and shared by every client's message.
-            session->SendEventToPlayers(clients, std::make_unique<CGEMS_PGX_DBReplace>(
-                                                     GetId(), 0, std::move(clientTables)));
+            session->SendMergedTablesToPlayers(clients, GetId(), 0, *m_checkTables, tables);
         } else {
+            auto clientTables = std::make_unique<CMultiVarTable>();
+            clientTables->MergeTables(*m_checkTables, tables);
             for (size_t i = 0; i < clients.size(); ++i) {
                 CPlayer& player = *clients[i];
                 clientTables->SetContext2(g_tableGlobals, 0, g_tableSubjects,

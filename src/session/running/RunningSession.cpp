@@ -153,6 +153,39 @@ void CRunningSession::SendEventToPlayers(const std::vector<CPlayer*>& players,
     std::shared_ptr<const CChunkedRecord> chunked;
     if (record && !record->IsTableChanges() && record->GetSize() >= CChunkedRecord::kWorthFrom)
         chunked = std::make_shared<const CChunkedRecord>(*record, m_chunkPool);
+    SendToEach(players, chunked, record, event.get());
+}
+
+void CRunningSession::SendMergedTablesToPlayers(const std::vector<CPlayer*>& players,
+                                                int32_t treatmentId, int32_t period,
+                                                const CMultiVarTable& structure,
+                                                const CMultiVarTable& values)
+{
+    if (m_sendingSuspended)
+        return;
+    std::shared_ptr<const CChunkedRecord> chunked;
+    try {
+        chunked = m_mergedRecords.Make(treatmentId, period, GetCurrentTimeSeconds(), structure,
+                                       values, m_chunkPool);
+    } catch (const std::exception&) {
+        chunked = nullptr;
+    }
+    if (chunked) {
+        SendToEach(players, chunked, nullptr, nullptr);
+        return;
+    }
+    // The merged set itself, which each connection fails on as it would.
+    auto merged = std::make_unique<CMultiVarTable>(1);
+    merged->MergeTables(structure, values);
+    SendEventToPlayers(
+        players, std::make_unique<CGEMS_PGX_DBReplace>(treatmentId, period, std::move(merged)));
+}
+
+void CRunningSession::SendToEach(const std::vector<CPlayer*>& players,
+                                 const std::shared_ptr<const CChunkedRecord>& chunked,
+                                 const std::shared_ptr<const CPreparedRecord>& record,
+                                 const CGameEvent* event)
+{
     for (CPlayer* player : players) {
         if (!player || player == m_resendTarget)
             continue;
@@ -161,7 +194,7 @@ void CRunningSession::SendEventToPlayers(const std::vector<CPlayer*>& players,
         else if (record)
             player->SendRecord(record);
         else
-            SendEventToClient(*player, CloneAs(event.get()));
+            SendEventToClient(*player, CloneAs(event));
     }
 }
 

@@ -26,6 +26,7 @@
 
 #include "calc/tables/MultiVarTable.h"
 #include "protocol/ChunkedRecord.h"
+#include "protocol/MergedTablesRecord.h"
 #include "session/files/GameSafe.h"
 
 #include <cstdint>
@@ -175,6 +176,13 @@ public:
     // Nothing while sending is suspended or to the resend target.
     void SendEventToPlayers(const std::vector<CPlayer*>& players,
                             std::unique_ptr<CGameEvent> event);
+    // SendEventToPlayers of a CGEMS_PGX_DBReplace of the set that MergeTables(structure,
+    // values) makes in a new set: the record is made once, and the tables that the merge would
+    // copy as they are come from the stored forms kept of them since the last such record
+    // (CMergedTablesRecords), not from a copy, in pieces that the records before share.
+    void SendMergedTablesToPlayers(const std::vector<CPlayer*>& players, int32_t treatmentId,
+                                   int32_t period, const CMultiVarTable& structure,
+                                   const CMultiVarTable& values);
     // Each of these clients, in their order, a CGEMS_PGX_DBReplace of the treatment's tables
     // for the period, with the context that setContext gives the tables for that client;
     // setContext may change only the context of the tables. The tables' record is written once
@@ -284,6 +292,11 @@ private:
     // The event stamped with the time now and written once, for sending its bytes to many
     // clients (each with its own target); null when it cannot be written so.
     std::shared_ptr<const CPreparedRecord> PrepareForAll(CGameEvent& event);
+    // To each of the players but the resend target: the chunked record when there is one, else
+    // the record, else a copy of the event (not null then).
+    void SendToEach(const std::vector<CPlayer*>& players,
+                    const std::shared_ptr<const CChunkedRecord>& chunked,
+                    const std::shared_ptr<const CPreparedRecord>& record, const CGameEvent* event);
 
     ISessionHost& m_host;
     // Declared before the matcher: its default handler outlives the players.
@@ -309,6 +322,8 @@ private:
     // The pieces of the large records sent to several clients (SendEventToPlayers): the
     // records of one questionnaire after another share what stayed the same.
     CChunkPool m_chunkPool;
+    // The stored forms of the tables that SendMergedTablesToPlayers sends as they are.
+    CMergedTablesRecords m_mergedRecords;
     bool m_sendingSuspended = false;
     ISessionWindows* m_sessionWindows = nullptr;  // not owned
     CMultiVarTable m_sessionTables{1};

@@ -53,6 +53,9 @@ inline CSubjectInfo Address(const std::string& first, const std::string& last,
 struct CSentEvent {
     int clientIndex = -1;
     std::unique_ptr<CGameEvent> event;
+    // The bytes of a message written once for many clients, as this client gets them; empty
+    // for a message of its own.
+    std::vector<uint8_t> bytes;
 };
 
 // What the running session asks of the application, recorded: the session data file's text
@@ -158,16 +161,16 @@ private:
     void Record(const CGameEvent& event)
     {
         std::unique_ptr<CGameEvent> copy;
+        std::vector<uint8_t> bytes;
         if (const auto* entry = dynamic_cast<const CPreparedEntry*>(&event)) {
-            std::vector<uint8_t> bytes;
             entry->AppendTo(bytes);
-            CMemoryStream stream(std::move(bytes));
+            CMemoryStream stream(bytes);
             CVersionArchive ar(&stream, CArchive::load, 0);
             copy = ReadGameEvent(ar);
         } else {
             copy = CloneAs(&event);
         }
-        m_sent.push_back({ClientIndex(), std::move(copy)});
+        m_sent.push_back({ClientIndex(), std::move(copy), std::move(bytes)});
         if (m_onSent)
             m_onSent(m_sent.back());
     }

@@ -9,6 +9,7 @@
 #include "calc/values/Value.h"
 #include "core/text/GlobalNames.h"
 #include "protocol/QuestionnaireMessages.h"
+#include "protocol/TableMessages.h"
 #include "session/questionnaire/QuesterHandler.h"
 #include "treatment/questionnaire/Quester.h"
 #include "treatment/params/StateNames.h"
@@ -176,6 +177,43 @@ TEST_F(QuesterRun, TwoClientsAnswerAFormAndTheAddressForm)
               std::string::npos);
     EXPECT_TRUE(m_ignored.Lines().empty());
     EXPECT_TRUE(m_ui.m_shown.empty());
+}
+
+TEST_F(QuesterRun, EachClientGetsTheBytesOfTheMergedTables)
+{
+    m_quester.GetScreens().Add(Form("Q1", true));
+    m_quester.GetScreens().Add(Form("End", false));
+    Assign();
+    // More rows than a kept block of a column holds.
+    CVarTable* clients = SessionTables().FindTable(g_tableClients);
+    for (int i = 0; i < 1100; ++i)
+        SessionTables().AddRecord(g_tableClients);
+    for (int i = 0; i < clients->GetRecordCount(); ++i)
+        clients->SetValueByName(g_varStateString, i, CValueString("Wait " + std::to_string(i)));
+    // The bytes of each table set a client gets, against the record of the set merged the plain
+    // way from the tables as they are when it is sent.
+    int checked = 0;
+    m_onSent = [&](const CSentEvent& sent) {
+        if (!dynamic_cast<const CGEMS_PGX_DBReplace*>(sent.event.get()))
+            return;
+        CMultiVarTable merged(1);
+        merged.MergeTables(*m_quester.GetCheckTables(), SessionTables());
+        CGEMS_PGX_DBReplace plain(kRun, 0, merged);
+        plain.time = sent.event->time;
+        plain.target = sent.clientIndex;
+        EXPECT_EQ(sent.bytes, StoreRecord(plain)) << "client " << sent.clientIndex;
+        ++checked;
+    };
+    m_quester.StartQuestionnaire();
+    clients->SetValueByName(g_varStateString, 600, CValueString("a longer text than before"));
+    clients->SetValueByName(g_varFinalProfit, 1, CValueReal(12.5));
+    SessionTables().AddRecord(g_tableClients);
+    m_quester.SendTablesToClients();
+    // A column the questionnaire does not know: the table is merged as before.
+    clients->AddVariable("Extra", CValueInt(4));
+    m_quester.SendTablesToClients();
+    EXPECT_EQ(checked, 6);
+    m_onSent = nullptr;
 }
 
 TEST_F(QuesterRun, ForgedAnswersChangeNothing)
