@@ -52,20 +52,6 @@ void CPieceStream::GetRuns(std::vector<iovec>& runs) const
     });
 }
 
-void CPieceStream::ForEachRun(const std::function<void(const uint8_t* data, size_t size,
-                                                       const CSharedRun* shared)>& run) const
-{
-    size_t from = 0;
-    for (const CPiece& piece : m_pieces) {
-        if (piece.at > from)
-            run(m_copied.data() + from, piece.at - from, nullptr);
-        run(piece.bytes.Data(), piece.bytes.size, &piece.bytes);
-        from = piece.at;
-    }
-    if (m_copied.size() > from)
-        run(m_copied.data() + from, m_copied.size() - from, nullptr);
-}
-
 std::vector<uint8_t> CPieceStream::Flatten() const
 {
     std::vector<iovec> runs;

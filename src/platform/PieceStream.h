@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -41,10 +40,23 @@ public:
     // Appends the bytes to runs as (address, length) runs in order, for writev; they stay valid
     // until the stream changes.
     void GetRuns(std::vector<iovec>& runs) const;
-    // Calls run for each run of bytes in order (none empty), with the kept block of a shared
-    // run and null for bytes copied into the stream.
-    void ForEachRun(const std::function<void(const uint8_t* data, size_t size,
-                                             const CSharedRun* shared)>& run) const;
+    // Calls run(data, size, shared) for each run of bytes in order (none empty), with the kept
+    // block of a shared run as shared and null for bytes copied into the stream.
+    template <class Run>
+    void ForEachRun(Run run) const
+    {
+        size_t from = 0;
+        for (const CPiece& piece : m_pieces) {
+            if (piece.at > from)
+                run(m_copied.data() + from, piece.at - from,
+                    static_cast<const CSharedRun*>(nullptr));
+            run(piece.bytes.Data(), piece.bytes.size, &piece.bytes);
+            from = piece.at;
+        }
+        if (m_copied.size() > from)
+            run(m_copied.data() + from, m_copied.size() - from,
+                static_cast<const CSharedRun*>(nullptr));
+    }
     // The bytes in one piece.
     std::vector<uint8_t> Flatten() const;
 

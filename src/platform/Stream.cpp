@@ -52,8 +52,9 @@ private:
 // kWindow bytes that the thread keeps, written when it is full. A table's line is three runs of a
 // few dozen bytes (its start, its text, its end), for which one writev each would cost the system
 // more than the copy into memory that stays in the processor's cache; joining the pieces whole
-// first would copy them into memory that is fresh each time (bench/HeldWritesBench.cpp). Each write
-// is one of WriteRunsTo.
+// first would copy them into memory that is fresh each time (bench/HeldWritesBench.cpp). Bytes
+// given by Copy go into the window at once (m_copyAt), without a run. Each write is one of
+// WriteRunsTo.
 class CFileRunWriter final : public CRunSink {
 public:
     CFileRunWriter(int fd, const std::string& path) : m_fd(fd), m_path(path) {}
