@@ -270,3 +270,48 @@ TEST(FormDialog, ANewStageFromTheTreeShowsTheNameGivenInItsDialog)
     EXPECT_EQ(labels[1], named.GetDescription());
     EXPECT_TRUE(document.IsModified());
 }
+
+// New Stage, then Alt keys in its dialog as the experimenter pressed them: a letter no control
+// owns types nothing into the selected name, Alt+C cancels (the new stage goes again), and in
+// the next New Stage Alt+O takes the proposed name.
+TEST(FormDialog, AltCAndAltOAreCancelAndOKAndNoAltKeyTypesIntoTheName)
+{
+    CServerDoc document;
+    document.OnNewDocument();
+    CTreatmentTree tree(document);
+    CQtFormRunner runner;
+    CDialogHost host(runner);
+    CElementEditHostScope scope(&host);
+    const auto stages = [&tree] {
+        std::vector<std::string> labels;
+        for (CTreeNode* node : tree.PreOrder())
+            if (!node->GetParent())
+                labels.push_back(node->GetLabel());
+        return labels.size() - 1;  // after the background
+    };
+    // Runs New Stage; in its dialog the keys with Alt, then the closing key.
+    const auto newStage = [&tree](const std::vector<Qt::Key>& keys, Qt::Key closing) {
+        QString proposed, after;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = dynamic_cast<FormDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            QApplication::setActiveWindow(dialog);
+            if (!QTest::qWaitForWindowActive(dialog))
+                return;
+            auto* name = Control<QLineEdit>(*dialog, CStageForm::idName);
+            proposed = name->text();
+            for (Qt::Key key : keys)
+                QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
+            after = name->text();
+            QTest::keyClick(QApplication::focusWidget(), closing, Qt::AltModifier);
+        });
+        tree.OnNewElement(cmdNewStage);
+        EXPECT_FALSE(proposed.isEmpty()) << "the stage's dialog opened";
+        EXPECT_EQ(after, proposed) << "nothing typed";
+    };
+    newStage({Qt::Key_Q, Qt::Key_Z}, Qt::Key_C);
+    EXPECT_EQ(stages(), 0u) << "Alt+C cancelled the new stage";
+    newStage({Qt::Key_Q}, Qt::Key_O);
+    EXPECT_EQ(stages(), 1u) << "Alt+O took it";
+}
