@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -172,6 +173,22 @@ bool KeyOwnedByAnother(QWidget& window, const QAbstractButton* button, QChar let
     return false;
 }
 
+// A label is at least as wide as its text's glyphs reach: a label sized by the advance of its
+// text alone cuts the part of a last letter that reaches beyond it (the "t" of "Treatment").
+void KeepTextWhole(QLabel& label)
+{
+    const QFontMetrics metrics = label.fontMetrics();
+    int reach = 0;
+    for (const QString& line : WithoutAltKey(label.text()).split(QLatin1Char('\n'))) {
+        const QRect glyphs = metrics.boundingRect(line);
+        reach = std::max(reach, glyphs.x() + glyphs.width());
+    }
+    const QMargins margins = label.contentsMargins();
+    const int wanted = reach + margins.left() + margins.right() + 2 * label.margin();
+    if (wanted > label.minimumSizeHint().width())
+        label.setMinimumWidth(wanted);
+}
+
 // OK and Cancel of the window's button boxes take O and C where they have no key and no other
 // control has it.
 void GiveOkCancelKeys(QWidget& window)
@@ -277,5 +294,8 @@ void GiveAltKeys(QWidget& window)
     const QStringList keyed = WithAltKeys(captions, taken);
     for (size_t i = 0; i < keyless.size(); ++i)
         SetKeyedText(keyless[i], keyed[qsizetype(i)]);
+    for (QWidget* widget : widgets)
+        if (auto* label = qobject_cast<QLabel*>(widget); label && label->buddy())
+            KeepTextWhole(*label);
     GuardAltKeys(window);
 }

@@ -318,9 +318,16 @@ TEST_F(ToolDialogsTest, DialogsOfTheirOwnGiveAltKeys)
               QStringLiteral("Store lines withtout key"));
     EXPECT_EQ(WithoutAltKey(findForm.findChild<QCheckBox*>("c1280")->text()),
               QStringLiteral("Match Case"));
-    // Labels of fields move to them.
-    for (QLabel* label : expandForm.findChildren<QLabel*>())
+    // Labels of fields move to them, and show their texts whole: as wide as the glyphs reach
+    // (the "t" of "Treatment" reaches beyond its advance in some fonts).
+    expandForm.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&expandForm));
+    for (QLabel* label : expandForm.findChildren<QLabel*>()) {
         EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+        const QRect glyphs = label->fontMetrics().boundingRect(WithoutAltKey(label->text()));
+        EXPECT_GE(label->contentsRect().width(), glyphs.x() + glyphs.width())
+            << label->text().toStdString();
+    }
 }
 
 TEST_F(ToolDialogsTest, TheFileButtonsTitleTheirDialogsAndOfferTables)
