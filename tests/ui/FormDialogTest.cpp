@@ -239,8 +239,6 @@ TEST(FormDialog, MultiLineTextsKeepTheirLineEnds)
 namespace {
 // A new treatment's tree whose property dialogs are the real ones.
 struct CTreeWithDialogs {
-    CTreeWithDialogs() { document.OnNewDocument(); }
-
     // New Stage; answer is given its dialog, shown and active, with the focus where the dialog
     // put it. False when no dialog opened.
     bool NewStage(const std::function<void(FormDialog&)>& answer)
@@ -271,6 +269,8 @@ struct CTreeWithDialogs {
     }
 
     CServerDoc document;
+    // The document is new before the tree is built of it.
+    bool m_new = document.OnNewDocument();
     CTreatmentTree tree{document};
     CQtFormRunner runner;
     CDialogHost host{runner};
