@@ -68,13 +68,9 @@ int main(int argc, char** argv)
 
     CPlainEventLoop loop;
     CSrvrApp app(workingDirectory, &loop);
-    CHeadlessQuit::SOptions quitOptions;
-    quitOptions.terminal = terminal;
-    quitOptions.endLoop = [&loop] { loop.Quit(); };
-    quitOptions.tell = [&ui](const std::string& note) { ui.Tell(note); };
-    CHeadlessQuit quit(app, loop, std::move(quitOptions));
     // From here on a quit signal is taken, also while start-up still runs a treatment.
-    const CQuitSignalWatcher watcher([&quit](int signal) { quit.OnSignal(signal); });
+    const CHeadlessQuitWatch quit(app, loop, terminal,
+                                  [&ui](const std::string& note) { ui.Tell(note); });
     if (!RunStartUp(app, arguments))
         return 1;
     // Other documents come with the treatment documents and are named, not opened.

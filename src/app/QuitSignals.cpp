@@ -134,3 +134,22 @@ void CHeadlessQuit::Quit()
     if (m_app.SaveAllModified(!decided) && m_options.endLoop)
         m_options.endLoop();
 }
+
+namespace {
+CHeadlessQuit::SOptions HeadlessOptions(CPlainEventLoop& loop, bool terminal,
+                                        std::function<void(const std::string&)> tell)
+{
+    CHeadlessQuit::SOptions options;
+    options.terminal = terminal;
+    options.endLoop = [&loop] { loop.Quit(); };
+    options.tell = std::move(tell);
+    return options;
+}
+}  // namespace
+
+CHeadlessQuitWatch::CHeadlessQuitWatch(CSrvrApp& app, CPlainEventLoop& loop, bool terminal,
+                                       std::function<void(const std::string&)> tell)
+    : m_quit(app, loop, HeadlessOptions(loop, terminal, std::move(tell))),
+      m_watcher([this](int signal) { m_quit.OnSignal(signal); })
+{
+}

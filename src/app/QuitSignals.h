@@ -18,6 +18,7 @@
 #include <thread>
 
 class CEventLoop;
+class CPlainEventLoop;
 class CSrvrApp;
 
 void BlockQuitSignals();
@@ -112,4 +113,17 @@ private:
     bool m_stopping = false;
     std::chrono::steady_clock::time_point m_since;  // the first signal of the waiting quit
     std::thread m_grace;                            // last: it reads the members above
+};
+
+// The quit of the program without windows as it takes the signals: a watcher gives them to the
+// quit, which ends the plain loop.
+class CHeadlessQuitWatch {
+public:
+    // terminal and tell: as CHeadlessQuit::SOptions.
+    CHeadlessQuitWatch(CSrvrApp& app, CPlainEventLoop& loop, bool terminal,
+                       std::function<void(const std::string&)> tell = {});
+
+private:
+    CHeadlessQuit m_quit;
+    CQuitSignalWatcher m_watcher;  // after the quit, whose OnSignal it calls
 };
