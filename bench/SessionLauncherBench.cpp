@@ -21,7 +21,9 @@
 //                   beyond the last group of four wait for their group and are not waited for)
 //   sigterm_ms      from SIGTERM at the end to the server's end with its files closed (in
 //                   BM_LauncherSessionQuitWhilePlaying: SIGTERM once every playing client has
-//                   reached the public goods stage, while they play on)
+//                   reached the public goods stage, while they play on); closed_ms from it
+//                   to the server's line that its files are closed (after which the process
+//                   ends)
 //   server_cpu_ms   the server's CPU time (user and system) over the whole session, which the
 //                   machine's other load changes less than the times above; server_user_ms
 //                   and server_sys_ms its two parts (the system's part is mostly the writes
@@ -99,6 +101,7 @@ struct CRunResult {
     double steadyKb = 0;
     int finished = 0;
     double sigtermMs = -1;   // from SIGTERM to the server's end with its files closed
+    double closedMs = -1;    // from SIGTERM to the server's line that its files are closed
     double serverCpuMs = 0;  // the server's CPU time over the whole session
     CpuTimes serverCpu;      // its parts
     double lateHelloMs = -1;
@@ -186,6 +189,10 @@ CRunResult RunSession(int n, bool windowed, EQuit quit = EQuit::atTheEnd)
     // Set when SIGTERM was sent while the clients play.
     Clock::time_point terminated{};
     while (result.failure.empty() && result.finished < playing) {
+        if (terminated != Clock::time_point{} && result.closedMs < 0 &&
+            server->HasOutput("its files are closed."))
+            result.closedMs =
+                std::chrono::duration<double, std::milli>(Clock::now() - terminated).count();
         if (terminated != Clock::time_point{} && server->HasEnded()) {
             result.sigtermMs =
                 std::chrono::duration<double, std::milli>(Clock::now() - terminated).count();
@@ -371,6 +378,7 @@ void PlayLauncherSession(benchmark::State& state, bool windowed, EQuit quit = EQ
         result.steadyKb > 0 ? double(result.peakKb) / result.steadyKb : 0;
     state.counters["finished"] = result.finished;
     state.counters["sigterm_ms"] = result.sigtermMs;
+    state.counters["closed_ms"] = result.closedMs;
     state.counters["server_cpu_ms"] = result.serverCpuMs;
     state.counters["server_user_ms"] = result.serverCpu.userMs;
     state.counters["server_sys_ms"] = result.serverCpu.systemMs;

@@ -59,8 +59,8 @@
 //    put back what they found, nothing to reset.
 //
 // Everything after step 1 belongs to the user-interface thread; only the break flag (a signal
-// handler and the quit's thread set it), the loop's thread and clock (any thread reads them), the I/O thread and the
-// shortages told (the I/O thread reports them) may be touched from others.
+// handler and the quit's thread set it), the loop's thread and clock (any thread reads them), the
+// I/O thread and the shortages told (the I/O thread reports them) may be touched from others.
 
 // Step 1: registers the persistent classes of every library (core, language, treatment model,
 // protocol, session runtime), and the names of the classes that no record can make (handlers,

@@ -14,12 +14,10 @@
 #include "LoopbackAppTest.h"
 
 #include "app/QuitSignals.h"
-#include "calc/tables/DBModification.h"
 #include "platform/BreakKey.h"
-#include "protocol/InputMessages.h"
 #include "protocol/SessionMessages.h"
 #include "session/files/GameSafe.h"
-#include "treatment/elements/ContractButton.h"
+#include "session/documents/ServerDoc.h"
 #include "treatment/elements/ProgramRunners.h"
 #include "treatment/params/StateNames.h"
 
@@ -167,24 +165,6 @@ TEST_F(QuitAfterBreak, TheBreakKeyComesOnlyOnceTheQuitIsDecided)
     EXPECT_EQ(seen, marks);
 }
 
-// Two subjects; when both made their offer, a stage begins for both whose program never ends
-// for the first subject.
-const char* kRunawayStageTreatment =
-    "treatment \"R\"{\n\tbackground{\n\t\tnumsubjects = 2;\n\t\tnumgroups = 1;\n"
-    "\t\tnumpracticeperiods = 0;\n\t\tnumactualperiods = 1;\n\t}\n"
-    "\tstage \"Offer\"{\n\t\ttimeout = 300;\n\t\tscreen action{\n"
-    "\t\t\tstandardbox \"First\"{\n"
-    "\t\t\t\titem{\n\t\t\t\t\tlabel = \"Offer\";\n\t\t\t\t\tvariable = Offer;\n"
-    "\t\t\t\t\tformat = \"1\";\n\t\t\t\t\tinput = TRUE;\n"
-    "\t\t\t\t\tmin = 0;\n\t\t\t\t\tmax = 100;\n\t\t\t\t}\n"
-    "\t\t\t\tbutton \"OK\"{\n\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n"
-    "\tstage \"Pay\"{\n\t\tstartwaitforall = TRUE;\n\t\ttimeout = 200;\n"
-    "\t\tprogram{\n\t\t\ttable = subjects;\n\t\t\tdo{\n"
-    "\t\t\t\tProfit = Offer + 10 * Subject;\n\t\t\t\tSpins = 0;\n"
-    "\t\t\t\twhile (TRUE) { Spins = Spins + 1; }\n\t\t\t}\n\t\t}\n"
-    "\t\tscreen action{\n\t\t\tstandardbox \"Second\"{\n"
-    "\t\t\t\tbutton \"Go\"{\n\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n}\n";
-
 class BrokenJobGoesOn : public CQuesterLoopbackTest {
 protected:
     // The experimenter presses the break key again and again, as long as the object lives.
@@ -211,92 +191,64 @@ protected:
         std::thread m_thread;
     };
 
-    CGame& Game()
+    std::string Profit(const std::string& table, int subject)
     {
         CGame* game = m_app->GetEventHandler().FindGame(1);
-        EXPECT_NE(game, nullptr);
-        return *game;
-    }
-    std::string Profit(int subject)
-    {
-        const CValueView cell =
-            Game().GetDatabase().FindTable("subjects")->GetValueCellByName("Profit", subject);
+        const CVarTable* found = game ? game->GetDatabase().FindTable(table) : nullptr;
+        if (!found || subject >= found->GetRecordCount())
+            return "(none)";
+        const CValueView cell = found->GetValueCellByName("Profit", subject);
         return cell ? cell->GetText() : "(none)";
-    }
-    void Offer(int client, double value)
-    {
-        int32_t button = -1;
-        const EEXStageTreeItemRefArray& index = Game().GetGenParam().GetElementIndex();
-        for (int32_t id = 0; id < index.GetSize(); ++id)
-            if (const auto* b = index.FindElement<EEXContractButton>(id); b && b->m_name == "OK")
-                button = id;
-        CGESM_PGX_StageDone input(-1, 0, 13);
-        input.m_buttonID = button;
-        input.m_doUnlockD = 1;
-        input.m_modifications.Add(new EEXDBModification("subjects", "Offer",
-                                                        Player(client).GetSubjectIndex(),
-                                                        std::make_unique<CValueReal>(value)));
-        ASSERT_TRUE(Client(client).Send(input));
-        ASSERT_NE(Client(client).WaitFor<CGEMS_PGX_Unlock>(), nullptr);
     }
 };
 
 TEST_F(BrokenJobGoesOn, TheJobIsNamedAndARestoreBringsBackWhatItDid)
 {
     ConnectTwoReadyPlayers();
-    WriteTreatment("r.vxt", kRunawayStageTreatment);
+    // Two subjects, two periods; the background's program, run at the start of each period,
+    // never ends for the first subject in the second period.
+    m_dir.Write("r.txt", ClockedTreatmentText(0, 2,
+                                              "\t\tprogram{\n\t\t\ttable = subjects;\n"
+                                              "\t\t\tdo{\n\t\t\t\tProfit = 10 * Subject + Period;\n"
+                                              "\t\t\t\tSpins = 0;\n"
+                                              "\t\t\t\tif (Period == 2) { while (TRUE) { Spins = "
+                                              "Spins + 1; } }\n"
+                                              "\t\t\t}\n\t\t}\n"));
     {
-        CLongArray list;
-        list.Add(0);
-        list.Add(1);
-        CServerDoc document(m_app.get());
-        ASSERT_TRUE(document.OnOpenDocument(m_dir.File("r.vxt")));
-        Matcher().MarkSelected(list);
-        m_app->StartDocument(document, list);
+        CServerDoc treatment(m_app.get());
+        ASSERT_TRUE(treatment.ImportTextFile(m_dir.File("r.txt")));
+        ASSERT_TRUE(treatment.StartTreatment());
     }
-    for (int i = 0; i < 2; ++i)
-        ASSERT_NE(Client(i).WaitFor<CGEMS_PGX_GoStage>(), nullptr);
-    Offer(0, 1);
+    WaitForStageEntries();
     m_ui.m_shown.clear();
     {
-        // The second offer begins the stage whose program loops; the break stops it in the
-        // first subject's record (and the second's after a pass), and the session goes on:
-        // both subjects see the stage.
+        // The break stops the second period's program in the first subject's record, before
+        // the second's, and the session goes on: both subjects see the stage.
         const CBreakKeyPresser presser;
-        Offer(1, 2);
-        for (int i = 0; i < 2; ++i) {
-            auto go = Client(i).WaitFor<CGEMS_PGX_GoStage>();
-            ASSERT_NE(go, nullptr);
-            EXPECT_EQ(go->m_state, 15);
-        }
+        LetTheClockEndTheStage();
+        WaitForStageEntries();
     }
     EXPECT_EQ(m_ui.m_shown,
               std::vector<std::string>{
-                  "The break key stopped the program \"subjects.do { Profit = Offer + 10 * "
-                  "Subject; ... }\" of treatment 1 at subject 1.\nRun after it with every loop "
-                  "stopped after its first pass: subject 2.\n" +
+                  "The break key stopped the program \"subjects.do { Profit = 10 * Subject + "
+                  "Period; ... }\" of treatment 1 at subject 1.\nNot reached: subject 2.\n" +
                   std::string(kBrokenRunKeptMessage)});
-    EXPECT_EQ(Profit(0), "11");
-    EXPECT_EQ(Profit(1), "22");
+    const std::vector<std::string> played{Profit("OLDsubjects", 0), Profit("OLDsubjects", 1),
+                                          Profit("subjects", 0), Profit("subjects", 1)};
+    EXPECT_EQ(played, (std::vector<std::string>{"11", "21", "12", "0"}));
 
-    // The server goes; a new session restores this one from its files, the break key still
-    // pressed: no program runs again, and the tables are those the broken job left.
+    // The server goes; a new session restores this one from its files: the tables are those
+    // the broken job left, not those of a program that ran whole.
     m_app.reset();
     m_clients.clear();
     m_loop.RunPending();
-    m_ui.m_shown.clear();
-    const CBreakKeyPresser presser;
     m_app = std::make_unique<CSrvrApp>(m_dir.Path(), &m_loop);
     m_app->ListenOnAnyLoopbackPort();
     ASSERT_EQ(m_app->InitInstance({}, "240307_1306", kDate), startUpRunning);
     ASSERT_TRUE(m_app->RestoreSession(m_dir.File(std::string(kSession) + "_sessioninfo.txt")));
-    ASSERT_NE(m_app->GetEventHandler().FindGame(1), nullptr);
-    EXPECT_EQ(Profit(0), "11");
-    EXPECT_EQ(Profit(1), "22");
-    for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(Player(i).GetState(), 15);
-    for (const std::string& shown : m_ui.m_shown)
-        EXPECT_EQ(shown.find("break key"), std::string::npos) << shown;
+    EXPECT_EQ((std::vector<std::string>{Profit("OLDsubjects", 0), Profit("OLDsubjects", 1),
+                                        Profit("subjects", 0), Profit("subjects", 1)}),
+              played);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "core/messages/Message.h"
 #include "platform/BreakKey.h"
+#include "platform/BreakKeyJobs.h"
 #include "ui/QtEventLoop.h"
 
 #include <QDialog>
@@ -18,6 +19,26 @@
 #include <chrono>
 #include <map>
 #include <thread>
+
+namespace {
+// A widget whose keys and User events call what the test gives.
+class CKeys : public QWidget {
+public:
+    std::function<void()> onKey;
+    std::function<void()> onOther;
+
+protected:
+    void keyPressEvent(QKeyEvent*) override { onKey(); }
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::User) {
+            onOther();
+            return true;
+        }
+        return QWidget::event(e);
+    }
+};
+}  // namespace
 
 TEST(QtEventLoop, JobsFromFourThreadsRunInTheOrderEachPostedThem)
 {
@@ -100,13 +121,7 @@ TEST(QtEventLoop, AnExperimentersDialogLetsTheJobsRunMeanwhile)
     ASSERT_NE(dynamic_cast<CLoopApplication*>(QCoreApplication::instance()), nullptr);
     CQtEventLoop loop;
     std::vector<std::string> ran;
-    class CKeys : public QWidget {
-    public:
-        std::function<void()> onKey;
-
-    protected:
-        void keyPressEvent(QKeyEvent*) override { onKey(); }
-    } widget;
+    CKeys widget;
     widget.onKey = [&] {
         loop.DeferToTurnEnd([&] { ran.push_back("deferred before the dialog"); });
         QDialog dialog;
@@ -134,15 +149,9 @@ TEST(QtEventLoop, AnExperimentersDialogLetsTheJobsRunMeanwhile)
 // A break request of the language stops the program that runs when it comes, not a later one.
 TEST(QtEventLoop, ABreakRequestIsDroppedBeforeEachJob)
 {
-    SetBreakKeyPending();
     CQtEventLoop loop;
     std::vector<bool> seen;
-    loop.Post([&] {
-        seen.push_back(IsBreakKeyPending());
-        SetBreakKeyPending();  // comes while this job runs
-        seen.push_back(IsBreakKeyPending());
-    });
-    loop.Post([&] { seen.push_back(IsBreakKeyPending()); });
+    PostJobsThatSeeTheBreakKey(loop, seen);
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 3; }, 30000));
     EXPECT_EQ(seen, (std::vector<bool>{false, true, false}));
     ClearBreakKey();
@@ -269,22 +278,7 @@ TEST(QtEventLoop, AnEventOfTheExperimentersIsATurnOfItsOwn)
     ASSERT_NE(dynamic_cast<CLoopApplication*>(QCoreApplication::instance()), nullptr);
     CQtEventLoop loop;
     std::vector<std::string> ran;
-    class CKeys : public QWidget {
-    public:
-        std::function<void()> onKey;
-        std::function<void()> onOther;
-
-    protected:
-        void keyPressEvent(QKeyEvent*) override { onKey(); }
-        bool event(QEvent* e) override
-        {
-            if (e->type() == QEvent::User) {
-                onOther();
-                return true;
-            }
-            return QWidget::event(e);
-        }
-    } widget;
+    CKeys widget;
     widget.onKey = [&] {
         ran.push_back(loop.IsInTurn() ? "key in a turn" : "key outside");
         loop.DeferToTurnEnd([&] { ran.push_back("end of the key's turn"); });

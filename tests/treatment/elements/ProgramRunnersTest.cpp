@@ -341,19 +341,23 @@ TEST(ProgramRunners, ABreakRequestEndsTheRunAfterTheRecord)
 
 // The experimenter's break in the middle of a run: one message names the program, the treatment,
 // where it stopped, what of its records it did not reach and the programs after it that did not
-// run. The operation asks for the break at its call number breakAt (from 0).
+// run. The quit's break and a run in check mode name nothing (after the quit's the session ends
+// with the job's work dropped). The operation asks for the break at its call number breakAt
+// (from 0).
 TEST(ProgramRunners, ABrokenRunIsNamedWithWhatItDidNotReach)
 {
     struct CClearBreak {
         CClearBreak() { ClearBreakKey(); }
         ~CClearBreak() { ClearBreakKey(); }
     } clear;
+    enum class EBreak { experimenter, quit, inCheckMode };
     const std::string kept = std::string("\n") + kBrokenRunKeptMessage;
     const struct {
         const char* name;
         std::vector<std::pair<const char*, const char*>> programs;  // (table, owner); "" external
         int breakAt;
         std::string message;  // "" none
+        EBreak how = EBreak::experimenter;
     } cases[] = {
         {"the first of three subjects, a program after it",
          {{"subjects", ""}, {"globals", ""}},
@@ -399,11 +403,16 @@ TEST(ProgramRunners, ABrokenRunIsNamedWithWhatItDidNotReach)
          "program after it, \"subjects.do { y = 1; }\"." +
              kept},
         {"an external program with nothing after it: nothing was cut", {{"", ""}}, 0, ""},
+        {"the quit's break", {{"subjects", ""}, {"globals", ""}}, 0, "", EBreak::quit},
+        {"in check mode", {{"subjects", ""}, {"globals", ""}}, 0, "", EBreak::inCheckMode},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CMultiVarTable set;
         MakeRunTables(set);
+        std::unique_ptr<CCheckModeScope> check;
+        if (c.how == EBreak::inCheckMode)
+            check = std::make_unique<CCheckModeScope>(set);
         EEXStageTreeItemArray list;
         for (const auto& [table, owner] : c.programs) {
             if (*table)
@@ -415,44 +424,15 @@ TEST(ProgramRunners, ABrokenRunIsNamedWithWhatItDidNotReach)
         CScopedMessageUi scope(ui);
         int calls = 0;
         RunProgramsOverRecords(list, set, [&](EEXAnyProgram&, CMultiVarTable&) {
-            if (calls++ == c.breakAt)
+            if (calls++ != c.breakAt)
+                return;
+            if (c.how == EBreak::quit)
+                SetQuitBreakPending();
+            else
                 SetBreakKeyPending();
         });
         EXPECT_EQ(ui.m_shown, c.message.empty() ? std::vector<std::string>{}
                                                 : std::vector<std::string>{c.message});
-        ClearBreakKey();
-    }
-}
-
-// The quit's break and a run in check mode stop the run as the experimenter's break does, and
-// name nothing: after the quit's the session ends with the job's work dropped.
-TEST(ProgramRunners, TheQuitsBreakAndACheckNameNothing)
-{
-    struct CClearBreak {
-        ~CClearBreak() { ClearBreakKey(); }
-    } clear;
-    for (const bool check : {false, true}) {
-        SCOPED_TRACE(check ? "check mode, the experimenter's break" : "the quit's break");
-        CMultiVarTable set;
-        MakeRunTables(set);
-        std::unique_ptr<CCheckModeScope> scope;
-        if (check)
-            scope = std::make_unique<CCheckModeScope>(set);
-        EEXStageTreeItemArray list;
-        list.Add(Program("subjects", "y = 1;"));
-        list.Add(Program("globals", "y = 1;"));
-        CRecordingMessageUi ui;
-        CScopedMessageUi scoped(ui);
-        int calls = 0;
-        RunProgramsOverRecords(list, set, [&](EEXAnyProgram&, CMultiVarTable&) {
-            ++calls;
-            if (check)
-                SetBreakKeyPending();
-            else
-                SetQuitBreakPending();
-        });
-        EXPECT_EQ(calls, 1);
-        EXPECT_TRUE(ui.m_shown.empty()) << ui.m_shown.front();
         ClearBreakKey();
     }
 }
