@@ -17,7 +17,6 @@
 #include "platform/BreakKey.h"
 #include "protocol/SessionMessages.h"
 #include "session/files/GameSafe.h"
-#include "session/documents/ServerDoc.h"
 #include "treatment/elements/ProgramRunners.h"
 #include "treatment/params/StateNames.h"
 
@@ -204,22 +203,12 @@ protected:
 
 TEST_F(BrokenJobGoesOn, TheJobIsNamedAndARestoreBringsBackWhatItDid)
 {
-    ConnectTwoReadyPlayers();
     // Two subjects, two periods; the background's program, run at the start of each period,
     // never ends for the first subject in the second period.
-    m_dir.Write("r.txt", ClockedTreatmentText(0, 2,
-                                              "\t\tprogram{\n\t\t\ttable = subjects;\n"
-                                              "\t\t\tdo{\n\t\t\t\tProfit = 10 * Subject + Period;\n"
-                                              "\t\t\t\tSpins = 0;\n"
-                                              "\t\t\t\tif (Period == 2) { while (TRUE) { Spins = "
-                                              "Spins + 1; } }\n"
-                                              "\t\t\t}\n\t\t}\n"));
-    {
-        CServerDoc treatment(m_app.get());
-        ASSERT_TRUE(treatment.ImportTextFile(m_dir.File("r.txt")));
-        ASSERT_TRUE(treatment.StartTreatment());
-    }
-    WaitForStageEntries();
+    ASSERT_NO_FATAL_FAILURE(StartClockedProgramTreatment(
+        2,
+        "\t\t\t\tProfit = 10 * Subject + Period;\n\t\t\t\tSpins = 0;\n"
+        "\t\t\t\tif (Period == 2) { while (TRUE) { Spins = Spins + 1; } }\n"));
     m_ui.m_shown.clear();
     {
         // The break stops the second period's program in the first subject's record, before

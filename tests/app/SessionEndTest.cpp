@@ -5,8 +5,6 @@
 
 #include "LoopbackAppTest.h"
 
-#include "session/documents/ServerDoc.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -57,17 +55,7 @@ protected:
     // of the clients file and the payment files wait in the loop.
     void PlayUntilTheQuit()
     {
-        ConnectTwoReadyPlayers();
-        m_dir.Write("t.txt", ClockedTreatmentText(0, 2,
-                                                  "\t\tprogram{\n\t\t\ttable = subjects;\n"
-                                                  "\t\t\tdo{\n\t\t\t\tProfit = 3 * Subject;\n"
-                                                  "\t\t\t}\n\t\t}\n"));
-        {
-            CServerDoc treatment(m_app.get());
-            ASSERT_TRUE(treatment.ImportTextFile(m_dir.File("t.txt")));
-            ASSERT_TRUE(treatment.StartTreatment());
-        }
-        WaitForStageEntries();
+        ASSERT_NO_FATAL_FAILURE(StartClockedProgramTreatment(2, "\t\t\t\tProfit = 3 * Subject;\n"));
         CGESMTimeLog line;
         line.treatmentNumber = 1;
         line.m_descriptionStr = "1\t2024\t3\t7\t13\t6\t1\tStageStart\tA";
