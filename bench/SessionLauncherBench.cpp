@@ -19,7 +19,11 @@
 //   peak_ratio      peak_MB over steady_MB (the goal is at most 1.5)
 //   finished        clients that reached the questionnaire's last screen (the n % 4 clients
 //                   beyond the last group of four wait for their group and are not waited for)
-//   sigterm_ms      from SIGTERM at the end to the server's end with its files closed
+//   sigterm_ms      from SIGTERM at the end to the server's end with its files closed (in
+//                   BM_LauncherSessionQuitWhilePlaying: SIGTERM once every playing client has
+//                   reached the public goods stage, while they play on); closed_ms from it
+//                   to the server's line that its files are closed (after which the process
+//                   ends)
 //   server_cpu_ms   the server's CPU time (user and system) over the whole session, which the
 //                   machine's other load changes less than the times above; server_user_ms
 //                   and server_sys_ms its two parts (the system's part is mostly the writes
@@ -97,6 +101,7 @@ struct CRunResult {
     double steadyKb = 0;
     int finished = 0;
     double sigtermMs = -1;   // from SIGTERM to the server's end with its files closed
+    double closedMs = -1;    // from SIGTERM to the server's line that its files are closed
     double serverCpuMs = 0;  // the server's CPU time over the whole session
     CpuTimes serverCpu;      // its parts
     double lateHelloMs = -1;
@@ -131,7 +136,10 @@ std::unique_ptr<CServerProcess> StartWindowedServer(const std::string& directory
     return server;
 }
 
-CRunResult RunSession(int n, bool windowed)
+// How a run ends: SIGTERM once the clients have finished, or while they play.
+enum class EQuit { atTheEnd, whilePlaying };
+
+CRunResult RunSession(int n, bool windowed, EQuit quit = EQuit::atTheEnd)
 {
     CRunResult result;
     CTempDir dir;
@@ -178,8 +186,28 @@ CRunResult RunSession(int n, bool windowed)
     const int playing = n - n % 4;
     CLateClient late;
     CLauncherSubject lateSubject(n);
+    // Set when SIGTERM was sent while the clients play.
+    Clock::time_point terminated{};
     while (result.failure.empty() && result.finished < playing) {
-        const int ready = ::epoll_wait(epoll, events.data(), int(events.size()), 1000);
+        if (terminated != Clock::time_point{} && result.closedMs < 0 &&
+            server->HasOutput("its files are closed."))
+            result.closedMs =
+                std::chrono::duration<double, std::milli>(Clock::now() - terminated).count();
+        if (terminated != Clock::time_point{} && server->HasEnded()) {
+            result.sigtermMs =
+                std::chrono::duration<double, std::milli>(Clock::now() - terminated).count();
+            break;
+        }
+        if (quit == EQuit::whilePlaying && terminated == Clock::time_point{} &&
+            lastStart != Clock::time_point{}) {
+            ReadMemory(server->GetPid(), result.rssKb, result.peakKb);
+            result.serverCpu = ReadCpuTimes(server->GetPid());
+            terminated = Clock::now();
+            server->Signal(SIGTERM);
+        }
+        const bool quitting = terminated != Clock::time_point{};
+        const int ready =
+            ::epoll_wait(epoll, events.data(), int(events.size()), quitting ? 1 : 1000);
         if (ready <= 0) {
             if (Clock::now() - lastHeard > kStallTimeout)
                 result.failure = "stalled";
@@ -203,7 +231,7 @@ CRunResult RunSession(int n, bool windowed)
             }
             CClient& client = clients[events[size_t(e)].data.u32];
             if (!client.reader.Receive(client.fd)) {
-                if (!client.subject->IsFinished())
+                if (!client.subject->IsFinished() && terminated == Clock::time_point{})
                     result.failure = "the server closed a connection";
                 ::epoll_ctl(epoll, EPOLL_CTL_DEL, client.fd, nullptr);
                 continue;
@@ -297,15 +325,19 @@ CRunResult RunSession(int n, bool windowed)
             std::chrono::duration<double, std::milli>(lastWelcome - lastHello).count();
     if (lastStart > lastHello)
         result.startMs = std::chrono::duration<double, std::milli>(lastStart - lastHello).count();
-    ReadMemory(server->GetPid(), result.rssKb, result.peakKb);
-    result.serverCpu = ReadCpuTimes(server->GetPid());
+    if (terminated == Clock::time_point{}) {
+        ReadMemory(server->GetPid(), result.rssKb, result.peakKb);
+        result.serverCpu = ReadCpuTimes(server->GetPid());
+        terminated = Clock::now();
+        server->Signal(SIGTERM);
+    }
     result.serverCpuMs = result.serverCpu.userMs + result.serverCpu.systemMs;
-    const Clock::time_point terminated = Clock::now();
-    server->Signal(SIGTERM);
     const int status = server->Wait();
     // Only the server without windows says that its files are closed.
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-        (windowed || server->Output().find("its files are closed.") != std::string::npos))
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        (!windowed && server->Output().find("its files are closed.") == std::string::npos))
+        result.sigtermMs = -1;
+    else if (result.sigtermMs < 0)
         result.sigtermMs =
             std::chrono::duration<double, std::milli>(Clock::now() - terminated).count();
     for (CClient& client : clients)
@@ -317,7 +349,7 @@ CRunResult RunSession(int n, bool windowed)
     return result;
 }
 
-void PlayLauncherSession(benchmark::State& state, bool windowed)
+void PlayLauncherSession(benchmark::State& state, bool windowed, EQuit quit = EQuit::atTheEnd)
 {
     const int n = int(state.range(0));
     // The clients here and the server (a process of its own, which inherits the limit) each
@@ -327,7 +359,7 @@ void PlayLauncherSession(benchmark::State& state, bool windowed)
     CRunResult result;
     for (auto _ : state) {
         const Clock::time_point begin = Clock::now();
-        result = RunSession(n, windowed);
+        result = RunSession(n, windowed, quit);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
     }
     const double p50 = Percentile(result.unlockUs, 0.5);
@@ -346,6 +378,7 @@ void PlayLauncherSession(benchmark::State& state, bool windowed)
         result.steadyKb > 0 ? double(result.peakKb) / result.steadyKb : 0;
     state.counters["finished"] = result.finished;
     state.counters["sigterm_ms"] = result.sigtermMs;
+    state.counters["closed_ms"] = result.closedMs;
     state.counters["server_cpu_ms"] = result.serverCpuMs;
     state.counters["server_user_ms"] = result.serverCpu.userMs;
     state.counters["server_sys_ms"] = result.serverCpu.systemMs;
@@ -376,6 +409,19 @@ BENCHMARK(BM_LauncherSession)
     ->Arg(2500)
     ->Arg(5000)
     ->Arg(10000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+// The session ended by SIGTERM under load: once every playing client has reached the public
+// goods stage, while they play on. Its sigterm_ms should stay below a second at 5,000.
+void BM_LauncherSessionQuitWhilePlaying(benchmark::State& state)
+{
+    PlayLauncherSession(state, false, EQuit::whilePlaying);
+}
+BENCHMARK(BM_LauncherSessionQuitWhilePlaying)
+    ->Arg(1000)
+    ->Arg(2500)
+    ->Arg(5000)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

@@ -64,6 +64,13 @@ CStdioFile* CSessionOutputFile::GetFile()
 {
     if (m_file)
         return m_file.get();
+    if (m_closed) {
+        if (!m_writeFailureShown) {
+            m_writeFailureShown = true;
+            ShowMessage(StrFormat(kWriteFailedMessage, m_path.c_str(), kClosedReason));
+        }
+        return nullptr;
+    }
     auto file = std::make_unique<CStdioFile>();
     std::string error;
     if (!OpenFileAskingForName(*file, m_path, kCreateFlags, m_defaultExtension, error)) {
@@ -96,6 +103,18 @@ bool CSessionOutputFile::Append(const std::function<void(CStdioFile&)>& write)
         write(*file);
         file->Flush();
     });
+}
+
+void CSessionOutputFile::Close()
+{
+    m_closed = true;
+    if (!m_file)
+        return;
+    RunReported(m_writeFailureShown, kWriteFailedMessage, m_path, [&] {
+        m_file->Sync();
+        m_file->Close();
+    });
+    m_file.reset();
 }
 
 void CSessionOutputFile::SetCommitDeferral(std::function<bool()> defer)

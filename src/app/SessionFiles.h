@@ -62,6 +62,9 @@ public:
     // Lets write append to the file, then flushes it. False when the file is not there or the
     // write failed (shown once until a write succeeds again).
     bool Append(const std::function<void(CStdioFile&)>& write);
+    // Syncs and closes the file for good, at the end of the session: a later write is refused
+    // (shown as a failed write), never made to a new file.
+    void Close();
 
     // ---- The turn's commit ----
     const char* GetCommitKey() const override { return "data"; }
@@ -83,6 +86,8 @@ public:
     static constexpr const char* kWriteFailedMessage =
         "The file %s could not be written (%s). The session goes on; what could not be "
         "written is missing from the file.";
+    // The reason of kWriteFailedMessage for a write after Close.
+    static constexpr const char* kClosedReason = "the session's files are closed";
 
 protected:
     // What a new file begins with (a header line); nothing by default.
@@ -94,6 +99,7 @@ private:
     std::unique_ptr<CStdioFile> m_file;
     bool m_createFailureShown = false;
     bool m_writeFailureShown = false;
+    bool m_closed = false;  // Close came
     std::function<bool()> m_defer;
 };
 

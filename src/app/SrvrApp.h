@@ -7,7 +7,8 @@
 // Life cycle: constructed (every directory the working directory, nothing open) ->
 // InitInstance (session name, command line, refusal to overwrite an earlier session, session
 // log, session-level tables) -> running on the event loop -> SaveAllModified on every attempt
-// to quit (true lets quitting go on) -> ExitInstance -> destroyed (the session's files closed).
+// to quit (true lets quitting go on) -> ExitInstance -> destroyed (the session's files closed);
+// or, for a process that ends without destroying it, CloseSessionFiles in place of the last two.
 // A failed InitInstance is followed by ExitInstance all the same; one that ends the process
 // (startUpEndsProcess) by nothing.
 //
@@ -114,17 +115,28 @@ public:
     // of the start, taken once.
     EStartUpResult InitInstance(const std::vector<std::string>& arguments,
                                 const std::string& sessionName, const std::string& sessionDate);
-    // The first step of every attempt to quit; false keeps the session running. mayAsk false
-    // (the process was told to end, SIGTERM): the question whether to quit a running treatment
-    // is not asked, the session ends. jobBroken: the quit broke off the job that was running
-    // (QuitSignals.h); when the session ends, what that job's turn wrote to the session log and
-    // held for the clients is dropped (CTurnCommit::DropTurn), and when it goes on, the turn
-    // is kept as after any stop with the break key.
-    bool SaveAllModified(bool mayAsk = true, bool jobBroken = false);
+    // The first step of every attempt to quit: the session-level tables go to the session data
+    // file; false keeps the session running. mayAsk false (the quit is decided: SIGTERM, a
+    // second Ctrl-C): the question whether to quit a running treatment is not asked, the
+    // session ends.
+    bool SaveAllModified(bool mayAsk = true);
+    // A decided quit broke off the job that was running (QuitSignals.h): what that job's turn
+    // wrote to the session log and held for the clients is dropped (CTurnCommit::DropTurn), so
+    // that a restore reaches the state from before that job. Called before SaveAllModified,
+    // whose tables then make the turn's end.
+    void DropTurnOfBrokenJob();
     // The session's turn commit, for a commit scope around work outside the loop's turns.
     CTurnCommit* GetTurnCommit() { return m_session->GetTurnCommit(); }
-    // The last step before the object goes: the exit clean-up of the temporary files.
+    // The last step before the object goes: the exit clean-up of the temporary files, the
+    // last writes of the session's files, then the connections and the running copies go.
     void ExitInstance();
+    // The end of a process that ends without destroying the object: ExitInstance's writes
+    // without its teardown, then what the destructor writes, and every file of the session
+    // synced and closed (a later write to the session data file or the time file is refused
+    // and shown). Afterwards nothing the object holds writes any file: what is left (the
+    // connections, the tables, the running copies) only needs its memory freed, which the
+    // process's end does at once. The destructor may still follow (tests).
+    void CloseSessionFiles();
     // A server that could not run its session (a start-up or a /RESTORE that failed) takes
     // away the files it made for it: those named after its session, which it claimed when it
     // created its log. Nothing when it never claimed the name.
@@ -522,6 +534,9 @@ private:
     std::string SessionExistsMessage(const std::string& path) const;
     // Every client is Ready (true while there are no clients).
     bool AreAllClientsReady() const;
+    // ExitInstance's writes: the payment and treatments files, the exit clean-up, what waits
+    // for the turn's end, the clients file; the listening socket goes.
+    void WriteExitFiles();
 
     // One option with its value; false when start-up must stop (ends: the process must end).
     bool CarryOutOption(const std::string& name, const std::string& value, bool& ends);
