@@ -12,8 +12,12 @@
 #include "core/messages/Message.h"
 #include "core/objects/TreePosition.h"
 #include "platform/Format.h"
+#include "treatment/elements/Boxes.h"
 #include "treatment/elements/Connectors.h"
+#include "treatment/elements/ContractBoxes.h"
 #include "treatment/elements/ElementCheckSupport.h"
+#include "treatment/elements/InfoItem.h"
+#include "treatment/elements/ItemBoxes.h"
 #include "treatment/elements/ParsedTexts.h"
 #include "treatment/elements/Programs.h"
 #include "treatment/elements/Screen.h"
@@ -75,8 +79,43 @@ bool EEXScreen::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables, CTreeP
         ShowMessage("Checkers have to be placed into buttons or items.");
         return false;
     }
+    if (const int items = CountInputItems(); items > kMaxInputItems) {
+        ShowMessage(StrFormat("A screen can have at most %d input items; this one has %d.",
+                              kMaxInputItems, items));
+        return false;
+    }
     return true;
 }
+
+namespace {
+// The items that take input among the elements, in every box and slide they nest in.
+int CountInputItemsIn(const EEXStageTreeItemArray& list)
+{
+    int count = 0;
+    for (int i = 0; i < list.GetSize(); ++i) {
+        const EEXStageTreeItem* element = list.GetItem(i);
+        if (const auto* item = dynamic_cast<const EEXInfoItem*>(element))
+            count += item->input != 0 ? 1 : 0;
+        else if (const auto* container = dynamic_cast<const EEXContainerWindow*>(element))
+            count += CountInputItemsIn(container->m_boxes);
+        else if (const auto* group = dynamic_cast<const EEXInfoItemGroupWindow*>(element))
+            count += CountInputItemsIn(group->m_items);
+        else if (const auto* standard = dynamic_cast<const EEXItemButtonWindow*>(element))
+            count += CountInputItemsIn(standard->m_items);
+        else if (const auto* contract = dynamic_cast<const EEXContractWorkWindow*>(element))
+            count += CountInputItemsIn(contract->m_items);
+        else if (const auto* slides = dynamic_cast<const EEXSlideShowWindow*>(element))
+            count += CountInputItemsIn(slides->m_slides);
+        else if (const auto* sequence = dynamic_cast<const EEXSlideSequence*>(element))
+            count += CountInputItemsIn(sequence->m_members);
+        else if (const auto* slide = dynamic_cast<const EEXSlide*>(element))
+            count += CountInputItemsIn(slide->m_boxes);
+    }
+    return count;
+}
+}  // namespace
+
+int EEXScreen::CountInputItems() const { return CountInputItemsIn(m_boxes); }
 
 bool EEXStage::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables, CTreePosition& position)
 {

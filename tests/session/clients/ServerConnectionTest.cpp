@@ -364,8 +364,10 @@ TEST_F(ServerConnection, ClientsThatNeverNameThemselvesOrStopReadingAreClosed)
 TEST_F(ServerConnection, MessagesKeepTheirBoundsOrCloseTheirConnection)
 {
     constexpr int kRecords = CClientEntryLimit::kMaxRecordsPerEntry;
-    constexpr int kPerSecond = CClientEntryLimit::kMaxItemsPerSecond;
+    constexpr int kPerSecond = CClientEntryLimit::kMaxMessagesPerSecond;
+    constexpr int kValues = CClientEntryLimit::kMaxValuesPerMessage;
     constexpr int64_t kSecond = CClientEntryLimit::kWindowMs;
+    static_assert(CClientEntryLimit::kMaxValuesPerSecond == 2 * kValues);
     enum EKind { kChat, kContract, kStageDone, kTimeLine };
     // A message: a chat line or contract of that many records, a stage's inputs of that many
     // values or a time-file line, sent after the clock moved on by advance: once the messages
@@ -399,14 +401,18 @@ TEST_F(ServerConnection, MessagesKeepTheirBoundsOrCloseTheirConnection)
     std::vector<SEntry> afterAStall = run(kPerSecond, kChat, 1);
     afterAStall[0].advance = kSecond;
     afterAStall[0].held = true;
-    // A device behind a connector's inlet: a reading (a stage's input of one value) every
+    // A device behind a connector's inlet: a reading (a stage's input of three values) every
     // 4 ms, 250 a second, for three seconds.
-    std::vector<SEntry> device = run(750, kStageDone, 1);
+    std::vector<SEntry> device = run(750, kStageDone, 3);
     for (SEntry& entry : device)
         entry.advance = 4;
+    // The largest messages, two of them in each of two seconds.
+    std::vector<SEntry> largest = run(2, kStageDone, kValues);
+    largest.push_back({kSecond, kStageDone, kValues});
+    largest.push_back({0, kStageDone, kValues});
     const std::vector<SCase> cases = {
         {"entries of the most records", {{0, kChat, kRecords}, {0, kContract, kRecords}}, 2, false},
-        {"a device at 250 readings a second", device, device.size(), false},
+        {"a device at 250 readings a second of three values", device, device.size(), false},
         {"a chat line of too many records",
          {{0, kChat, 1}, {0, kChat, kRecords + 1}, {0, kChat, 1}},
          1,
@@ -421,11 +427,16 @@ TEST_F(ServerConnection, MessagesKeepTheirBoundsOrCloseTheirConnection)
          join(join(run(1, kContract, 1), sameSecond), run(2, kChat, 1)), size_t(kPerSecond), true},
         {"the most entries in each of two seconds, taken after a stall",
          join(run(kPerSecond, kChat, 1), afterAStall), size_t(2 * kPerSecond), false},
-        {"a stage's inputs of the most values", {{0, kStageDone, kPerSecond}}, 1, false},
-        {"a stage's inputs of too many values", {{0, kStageDone, kPerSecond + 1}}, 0, true},
+        {"a stage's inputs of the most values", {{0, kStageDone, kValues}}, 1, false},
+        {"a stage's inputs of too many values", {{0, kStageDone, kValues + 1}}, 0, true},
+        {"the most messages, each a stage's inputs of many values",
+         run(kPerSecond, kStageDone, 2 * kValues / kPerSecond), size_t(kPerSecond), false},
         {"one message too many within a second",
          join(run(kPerSecond - 1, kTimeLine, 1), {{0, kStageDone, 2}, {0, kTimeLine, 1}}),
-         size_t(kPerSecond - 1), true},
+         size_t(kPerSecond), true},
+        {"the most values in each of two seconds", largest, largest.size(), false},
+        {"one value too many within a second",
+         join(run(2, kStageDone, kValues), {{0, kStageDone, 1}, {0, kTimeLine, 1}}), 2, true},
     };
     int round = 0;
     for (const SCase& c : cases) {
