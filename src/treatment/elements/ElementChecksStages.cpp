@@ -88,28 +88,36 @@ bool EEXScreen::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables, CTreeP
 }
 
 namespace {
+// The list of boxes, items or slides that an element of class T holds; none for another.
+template <class T, EEXStageTreeItemArray T::*kMembers>
+const EEXStageTreeItemArray* MembersOf(const EEXStageTreeItem& element)
+{
+    const auto* holder = dynamic_cast<const T*>(&element);
+    return holder ? &(holder->*kMembers) : nullptr;
+}
+
 // The items that take input among the elements, in every box and slide they nest in.
 int CountInputItemsIn(const EEXStageTreeItemArray& list)
 {
     int count = 0;
     for (int i = 0; i < list.GetSize(); ++i) {
         const EEXStageTreeItem* element = list.GetItem(i);
-        if (const auto* item = dynamic_cast<const EEXInfoItem*>(element))
+        if (!element)
+            continue;
+        if (const auto* item = dynamic_cast<const EEXInfoItem*>(element)) {
             count += item->input != 0 ? 1 : 0;
-        else if (const auto* container = dynamic_cast<const EEXContainerWindow*>(element))
-            count += CountInputItemsIn(container->m_boxes);
-        else if (const auto* group = dynamic_cast<const EEXInfoItemGroupWindow*>(element))
-            count += CountInputItemsIn(group->m_items);
-        else if (const auto* standard = dynamic_cast<const EEXItemButtonWindow*>(element))
-            count += CountInputItemsIn(standard->m_items);
-        else if (const auto* contract = dynamic_cast<const EEXContractWorkWindow*>(element))
-            count += CountInputItemsIn(contract->m_items);
-        else if (const auto* slides = dynamic_cast<const EEXSlideShowWindow*>(element))
-            count += CountInputItemsIn(slides->m_slides);
-        else if (const auto* sequence = dynamic_cast<const EEXSlideSequence*>(element))
-            count += CountInputItemsIn(sequence->m_members);
-        else if (const auto* slide = dynamic_cast<const EEXSlide*>(element))
-            count += CountInputItemsIn(slide->m_boxes);
+            continue;
+        }
+        for (const EEXStageTreeItemArray* members :
+             {MembersOf<EEXContainerWindow, &EEXContainerWindow::m_boxes>(*element),
+              MembersOf<EEXInfoItemGroupWindow, &EEXInfoItemGroupWindow::m_items>(*element),
+              MembersOf<EEXItemButtonWindow, &EEXItemButtonWindow::m_items>(*element),
+              MembersOf<EEXContractWorkWindow, &EEXContractWorkWindow::m_items>(*element),
+              MembersOf<EEXSlideShowWindow, &EEXSlideShowWindow::m_slides>(*element),
+              MembersOf<EEXSlideSequence, &EEXSlideSequence::m_members>(*element),
+              MembersOf<EEXSlide, &EEXSlide::m_boxes>(*element)})
+            if (members)
+                count += CountInputItemsIn(*members);
     }
     return count;
 }
