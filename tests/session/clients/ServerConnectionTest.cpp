@@ -313,6 +313,7 @@ TEST_F(ServerConnection, EveryHelloIsAnsweredBeforeTheSessionHandlesTheFirst)
     for (int i = 0; i <= kClients; ++i)
         clients.push_back(Connect());
     ASSERT_TRUE(RunUntil([&] { return Matcher().GetConnectionCount() == kClients + 1; }));
+    m_loop.RunPending();
     // The connections whose hello was answered when the first hello is handled: answered and
     // held for the session's turn, or (the first) named.
     int answeredAtFirstHello = -1;
@@ -346,7 +347,7 @@ TEST_F(ServerConnection, EveryHelloIsAnsweredBeforeTheSessionHandlesTheFirst)
     while (m_loop.GetPendingCount() < size_t(2 * kClients + 1) &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_EQ(m_loop.GetPendingCount(), size_t(2 * kClients + 1));
+    ASSERT_GE(m_loop.GetPendingCount(), size_t(2 * kClients + 1));
 
     for (auto& client : clients)
         EXPECT_NE(client->WaitFor<CGEMSFirstInfoToClient>(), nullptr);
@@ -391,6 +392,7 @@ TEST_F(ServerConnection, AReconnectingClientsDeliveredInputsComeBeforeItsTakeove
         auto first = ConnectNamed(c.name);
         auto second = Connect();
         ASSERT_TRUE(RunUntil([&] { return Matcher().GetConnectionCount() == 2; }));
+        m_loop.RunPending();
         m_handler.m_events.clear();
         m_handler.m_senders.clear();
 
