@@ -506,6 +506,10 @@ private:
     // for each would make it; the levels already there are set in place (SetLevel), so that
     // code bound to a level whose table is named again keeps what it found.
     void ReplaceContexts(const std::string* const* names, const int* records, int count);
+    // ReplaceContexts when it only moves levels: the stack has count levels (all with their
+    // stamps), each one that SetLevel would only move to its record (not -1). False, with
+    // nothing changed, otherwise. A run over a table's records comes here at every record.
+    bool MoveLevels(const std::string* const* names, const int* records, int count);
     // A descriptor for a new level: one kept from a removed level (MakeDescriptor allocates
     // nothing then; a table function opens a level at every evaluation), or a new one.
     std::unique_ptr<CVarTableDescriptor> MakeDescriptor(int32_t kind, const std::string& tableName);
