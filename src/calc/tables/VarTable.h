@@ -160,6 +160,14 @@ public:
         TouchColumn(column, record);
         m_columns[size_t(column)].Reals()[size_t(record)] = value;
     }
+    // Where a column counts its writes (its versions and write memory; opaque to callers).
+    // Compiled code that writes a column's cells itself through the cells GetColumn gave it
+    // keeps it too: both stay where they are while the binding epoch does (BoundCells.h).
+    struct ColumnVersion;
+    ColumnVersion& GetColumnWrites(int column) { return m_columnVersions[size_t(column)]; }
+    // Counts a write into the cell at the record as SetRealAt does, for such code: version is
+    // GetColumnWrites of the column written, in this binding epoch.
+    void NoteCellWritten(ColumnVersion& version, int record) { TouchVersion(version, record); }
     // SetRealAt through the column's cells as GetColumn(column).Reals() gave them in this
     // binding epoch (compiled code that kept them, BoundCells.h).
     void SetRealAtCells(const double* cells, int column, int record, double value)
@@ -291,7 +299,11 @@ private:
     // The cell of the record (-1: every cell) may change now.
     void TouchColumn(int column, int record)
     {
-        ColumnVersion& version = m_columnVersions[size_t(column)];
+        TouchVersion(m_columnVersions[size_t(column)], record);
+    }
+    // TouchColumn of the column whose version it is.
+    void TouchVersion(ColumnVersion& version, int record)
+    {
         ++version.any;
         ++version.writes;
         if (!version.remembering)
@@ -365,12 +377,13 @@ public:
     // The fewest records written into a column whose writes it remembers (GetColumnWritesSince).
     static constexpr size_t kRememberedWrites = 64;
 
-private:
     // The last write of a record into a column: the write version it made.
     struct ColumnWrite {
         uint64_t version = 0;
         int32_t record = 0;
     };
+    // The versions and the write memory of a column (public as a type only: compiled code
+    // keeps a reference to it, GetColumnWrites).
     struct ColumnVersion {
         uint64_t any = 0;     // GetColumnVersion
         uint64_t writes = 0;  // GetColumnWriteVersion
@@ -387,6 +400,8 @@ private:
         // (GetColumnWriteVersion). Until then a write costs its two version counts only.
         bool remembering = false;
     };
+
+private:
     // Starts remembering the writes of the column from its write version now on.
     static void StartWriteMemory(ColumnVersion& version)
     {
