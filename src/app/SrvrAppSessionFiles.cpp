@@ -234,6 +234,18 @@ void CSrvrApp::RestoreSessionFiles(const std::string& oldSessionName, const CRes
     m_session->GetScheduler().SaveTreatmentsIfModified();
 }
 
+void CSrvrApp::SyncSessionFiles()
+{
+    m_session->GetScheduler().GetJournal().SyncToDisk();
+    // The log syncs its folder once after it was created, the output files theirs.
+    if (m_session->GetSessionLog().IsOpen())
+        m_session->GetSessionLog().SyncToDisk();
+    if (m_sessionDataFile)
+        m_sessionDataFile->SyncToDisk();
+    if (m_timeFile)
+        m_timeFile->SyncToDisk();
+}
+
 std::string CSrvrApp::MakeBackupFileName(const std::string& name, const std::string& extension,
                                          const std::function<void(const std::string&)>& save) const
 {

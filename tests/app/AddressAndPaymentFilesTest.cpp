@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "FileChangeLog.h"
 
 #include "app/SessionFiles.h"
 #include "calc/tables/VarTable.h"
@@ -241,5 +242,72 @@ TEST_F(AddressAndPaymentFilesTest, ABurstOfAddressesWritesTheFilesOnce)
     app->ExitInstance();
     EXPECT_EQ(CTempDir::ReadBytes(adr), AddressBlock(adr) + AddressBlock(adr));
     app.reset();
+    EXPECT_TRUE(m_ui.m_shown.empty());
+}
+
+// The experimenter pays from these files: each is on the disk when the write returns. The
+// address file grows by a synced block (its folder synced once, when the file was new); the
+// payment files are written whole: a temporary file, synced, renamed over the old one, the
+// folder synced.
+TEST_F(AddressAndPaymentFilesTest, EachFileIsOnTheDiskWhenTheWriteReturns)
+{
+    const std::string adr = "adr/240307_1305.adr";
+    const std::string pay = "pay/240307_1305.pay";
+    const std::string combo = "pay/240307_1305-combo.pay";
+    const auto whole = [](const std::string& name) {
+        return std::vector<std::string>{"create\t" + name + ".saving", "write\t" + name + ".saving",
+                                        "sync\t" + name + ".saving", "rename\t" + name,
+                                        "sync\tpay/."};
+    };
+    for (int call = 0; call < 2; ++call) {
+        SCOPED_TRACE(call);
+        const std::vector<std::string> changes = RecordFileChanges(m_dir.Path(), [&] { Write(); });
+        std::vector<std::string> expected = {"create\t" + adr, "write\t" + adr, "sync\t" + adr};
+        if (call == 0)
+            expected.push_back("sync\tadr/.");
+        for (const std::string& name : {pay, combo})
+            for (const std::string& change : whole(name))
+                expected.push_back(change);
+        EXPECT_EQ(ChangesOf(changes, {adr, "adr/.", pay + ".saving", pay, combo + ".saving", combo,
+                                      "pay/."}),
+                  expected);
+    }
+    EXPECT_EQ(CTempDir::ReadBytes(m_adr), AddressBlock(m_adr) + AddressBlock(m_adr));
+    EXPECT_TRUE(m_app->IsPaymentWritten());
+    EXPECT_TRUE(m_ui.m_shown.empty());
+}
+
+// The addresses that a turn took are in the files, on the disk, when the turn ends and its
+// messages go out (the screen after the address form): the turn's commit writes them, once for
+// the turn, before it lets the messages go. Whatever the turn defers after that runs after the
+// messages went out, and finds the files written.
+TEST_F(AddressAndPaymentFilesTest, TheAddressesOfATurnAreOnTheDiskBeforeItsMessagesGoOut)
+{
+    m_app.reset();
+    CPlainEventLoop loop;
+    auto app = std::make_unique<CSrvrApp>(m_dir.Path(), &loop);
+    app->ListenOnAnyLoopbackPort();
+    Prepare(*app, "240307_1306");
+    const std::string adr = Wd("adr/240307_1306.adr");
+    const std::string pay = Wd("pay/240307_1306.pay");
+    SetEarnedOf(*app, 12.31, 5.0);
+    std::string addressesAtTheEnd;
+    std::string paymentAtTheEnd;
+    loop.Post([&] {
+        for (int i = 0; i < 2; ++i)
+            app->MarkPaymentFilesChanged(m_columns);
+        ASSERT_TRUE(loop.DeferToTurnEnd([&] {
+            addressesAtTheEnd = CTempDir::ReadBytes(adr);
+            paymentAtTheEnd = CTempDir::ReadBytes(pay);
+            loop.Quit();
+        }));
+    });
+    loop.Run();
+    EXPECT_EQ(addressesAtTheEnd, AddressBlock(adr));
+    EXPECT_EQ(paymentAtTheEnd, PaymentFile(pay));
+    EXPECT_TRUE(app->IsPaymentWritten());
+    app.reset();
+    // Written once for the turn.
+    EXPECT_EQ(CTempDir::ReadBytes(adr), AddressBlock(adr));
     EXPECT_TRUE(m_ui.m_shown.empty());
 }
