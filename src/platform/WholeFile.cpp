@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -31,17 +32,45 @@ int CauseOf(int err)
 
 }  // namespace
 
-CWholeFile::~CWholeFile()
+CFinishedFile& CFinishedFile::operator=(CFinishedFile&& other) noexcept
 {
-    if (!m_temporary.empty())
+    if (this != &other) {
         Discard();
+        m_temporary = std::exchange(other.m_temporary, {});
+        m_path = std::move(other.m_path);
+    }
+    return *this;
 }
+
+void CFinishedFile::Install()
+{
+    if (m_temporary.empty())
+        return;
+    if (!RenamePath(m_temporary, m_path)) {
+        const int err = errno;
+        Discard();
+        throw CFileException(CauseOf(err), m_path, err);
+    }
+    m_temporary.clear();
+    int err = 0;
+    if (!SyncDirectoryOf(m_path, &err))
+        throw CFileException(CauseOf(err), m_path, err);
+}
+
+void CFinishedFile::Discard()
+{
+    if (m_temporary.empty())
+        return;
+    UnlinkPath(m_temporary);
+    m_temporary.clear();
+}
+
+CWholeFile::~CWholeFile() { Discard(); }
 
 void CWholeFile::Create(const std::string& path, unsigned flags)
 {
     Discard();
     m_path = path;
-    m_finished = false;
     // A name of its own, taken with O_EXCL: nothing that is there already is ever opened.
     std::string temporary;
     for (int n = 0;; ++n) {
@@ -67,14 +96,14 @@ void CWholeFile::Create(const std::string& path, unsigned flags)
 
 void CWholeFile::Close()
 {
-    Finish();
-    Install();
+    if (!m_temporary.empty())
+        Finish().Install();
 }
 
-void CWholeFile::Finish()
+CFinishedFile CWholeFile::Finish()
 {
-    if (m_temporary.empty() || m_finished)
-        return;
+    if (m_temporary.empty())
+        throw CFileException(CFileException::genericException, m_path);
     try {
         Sync();
         CStdioFile::Close();
@@ -82,23 +111,7 @@ void CWholeFile::Finish()
         Discard();
         throw CFileException(e.m_cause, m_path, e.m_lOsError);
     }
-    m_finished = true;
-}
-
-void CWholeFile::Install()
-{
-    if (m_temporary.empty())
-        return;
-    Finish();
-    if (!RenamePath(m_temporary, m_path)) {
-        const int err = errno;
-        Discard();
-        throw CFileException(CauseOf(err), m_path, err);
-    }
-    m_temporary.clear();
-    int err = 0;
-    if (!SyncDirectoryOf(m_path, &err))
-        throw CFileException(CauseOf(err), m_path, err);
+    return CFinishedFile(std::exchange(m_temporary, {}), m_path);
 }
 
 void CWholeFile::Discard()
@@ -112,5 +125,4 @@ void CWholeFile::Discard()
     }
     UnlinkPath(m_temporary);
     m_temporary.clear();
-    m_finished = false;
 }

@@ -20,6 +20,34 @@
 #include "platform/StdioFile.h"
 
 #include <string>
+#include <utility>
+
+// A finished file that waits for its name (CWholeFile::Finish): its temporary file is synced
+// and closed. Install gives it the file's name; one that goes without (an error of the work it
+// belongs to) removes the temporary file.
+class CFinishedFile {
+public:
+    CFinishedFile() = default;
+    CFinishedFile(std::string temporary, std::string path)
+        : m_temporary(std::move(temporary)), m_path(std::move(path))
+    {
+    }
+    CFinishedFile(CFinishedFile&& other) noexcept { *this = std::move(other); }
+    CFinishedFile& operator=(CFinishedFile&& other) noexcept;
+    ~CFinishedFile() { Discard(); }
+
+    // The rename and the sync of the folder. Throws CFileException naming the file: the
+    // temporary file is then removed, or, when the folder sync failed, the file has its new
+    // content already, which a crash of the computer may undo.
+    void Install();
+    const std::string& GetPath() const { return m_path; }
+
+private:
+    void Discard();
+
+    std::string m_temporary;  // empty once installed or discarded
+    std::string m_path;
+};
 
 class CWholeFile : public CStdioFile {
 public:
@@ -31,15 +59,13 @@ public:
     // bytes, modeReadWrite to read back what was written; text and write-only by default).
     // Throws CFileException naming path when it cannot be created (nothing then changed).
     void Create(const std::string& path, unsigned flags = 0);
-    // The commit: Finish, then Install.
+    // The commit: Finish, then the finished file's Install.
     void Close() override;
-    // The commit's two steps, for files that take their names together (the outputs of one
-    // input of a tool): Finish writes what is left, syncs the temporary file and closes it;
-    // Install gives it the file's name and syncs the folder. A failed step removes the
-    // temporary file; when the folder sync fails the file has its new content already, which
-    // a crash of the computer may undo.
-    void Finish();
-    void Install();
+    // The commit's first step, for files that take their names together (the outputs of one
+    // input of a tool): writes what is left, syncs the temporary file and closes it, and hands
+    // it over to wait for its name. Throws CFileException naming the file (the temporary file
+    // is then removed).
+    CFinishedFile Finish();
     // Removes the temporary file (what it holds dropped); the file stays as it was. Nothing
     // when there is none.
     void Discard();
@@ -57,6 +83,5 @@ public:
 
 private:
     std::string m_path;
-    std::string m_temporary;  // empty when there is none (before Create, after Install, Discard)
-    bool m_finished = false;
+    std::string m_temporary;  // empty when there is none (before Create, after Finish, Discard)
 };
