@@ -71,6 +71,9 @@ void CWholeFile::Create(const std::string& path, unsigned flags)
 {
     Discard();
     m_path = path;
+    // A folder of that name is no file to replace.
+    if (IsDirectory(path))
+        throw CFileException(CFileException::genericException, path, EISDIR);
     // A name of its own, taken with O_EXCL: nothing that is there already is ever opened.
     std::string temporary;
     for (int n = 0;; ++n) {

@@ -57,7 +57,8 @@ public:
 
     // Creates the temporary file for path, for writing; flags are CStdioFile's (typeBinary for
     // bytes, modeReadWrite to read back what was written; text and write-only by default).
-    // Throws CFileException naming path when it cannot be created (nothing then changed).
+    // Throws CFileException naming path when it cannot be created, or when a folder has its
+    // name (nothing then changed).
     void Create(const std::string& path, unsigned flags = 0);
     // The commit: Finish, then the finished file's Install.
     void Close() override;

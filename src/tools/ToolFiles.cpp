@@ -17,6 +17,39 @@ bool OpenToolFile(CStdioFile& file, const std::string& path, unsigned flags)
     }
 }
 
+bool CreateToolOutput(CWholeFile& file, const std::string& path, unsigned flags)
+{
+    try {
+        file.Create(path, flags);
+        return true;
+    } catch (const CFileException&) {
+        return false;
+    }
+}
+
+void CToolOutputGroup::Commit()
+{
+    std::vector<CFinishedFile> finished;
+    finished.swap(m_finished);
+    for (CFinishedFile& file : finished)
+        file.Install();
+}
+
+std::string ToolFileErrorMessage(const std::string& file)
+{
+    return "Error: Could not read or write file " + file;
+}
+
+std::string NothingWrittenTo(const std::string& message, const std::string& output)
+{
+    return message + ". Nothing was written to " + output + ".";
+}
+
+std::string NothingWrittenFor(const std::string& message, const std::string& input)
+{
+    return message + ". Nothing was written for " + input + ".";
+}
+
 bool ReadToolLine(CStdioFile& file, std::string& line)
 {
     return file.ReadString(line, kToolMaxLineLength);
