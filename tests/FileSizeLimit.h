@@ -1,29 +1,30 @@
 #pragma once
-// A disk that fills up, for tests of what a failed write leaves: for the life of the object a
-// write that would make a file of the process longer than the limit fails (EFBIG), as a write
-// to a full disk fails; the process ignores SIGXFSZ meanwhile. The earlier limit and signal
-// disposition come back at the end of the scope.
+// A disk that fills up, for tests of what a failed write leaves: for the life of the object the
+// process writes no file longer than the limit (RLIMIT_FSIZE): a write beyond it is cut short,
+// the next one fails (EFBIG), as writes to a full disk do; SIGXFSZ is ignored meanwhile. The
+// earlier limit and signal disposition come back at the end of the scope.
 
 #include <csignal>
+#include <cstddef>
 #include <sys/resource.h>
 
-class CScopedFileSizeLimit {
+class CFileSizeLimit {
 public:
-    explicit CScopedFileSizeLimit(rlim_t bytes)
+    explicit CFileSizeLimit(size_t bytes)
     {
         ::getrlimit(RLIMIT_FSIZE, &m_before);
         m_handler = std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit = m_before;
-        limit.rlim_cur = bytes;
+        limit.rlim_cur = rlim_t(bytes);
         ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    ~CScopedFileSizeLimit()
+    ~CFileSizeLimit()
     {
         ::setrlimit(RLIMIT_FSIZE, &m_before);
         std::signal(SIGXFSZ, m_handler);
     }
-    CScopedFileSizeLimit(const CScopedFileSizeLimit&) = delete;
-    CScopedFileSizeLimit& operator=(const CScopedFileSizeLimit&) = delete;
+    CFileSizeLimit(const CFileSizeLimit&) = delete;
+    CFileSizeLimit& operator=(const CFileSizeLimit&) = delete;
 
 private:
     rlimit m_before{};

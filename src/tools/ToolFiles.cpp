@@ -7,24 +7,28 @@
 #include <filesystem>
 #include <system_error>
 
-bool OpenToolFile(CStdioFile& file, const std::string& path, unsigned flags)
+namespace {
+// Whether open ran without a file error.
+template <class Open>
+bool Opens(Open open)
 {
     try {
-        file.Open(path, flags);
+        open();
         return true;
     } catch (const CFileException&) {
         return false;
     }
 }
+}  // namespace
+
+bool OpenToolFile(CStdioFile& file, const std::string& path, unsigned flags)
+{
+    return Opens([&] { file.Open(path, flags); });
+}
 
 bool CreateToolOutput(CWholeFile& file, const std::string& path, unsigned flags)
 {
-    try {
-        file.Create(path, flags);
-        return true;
-    } catch (const CFileException&) {
-        return false;
-    }
+    return Opens([&] { file.Create(path, flags); });
 }
 
 void CToolOutputGroup::Commit()

@@ -69,6 +69,17 @@ protected:
     }
 
     void Write() { m_app->WriteAddressAndPaymentFiles(m_columns); }
+    // In place of the fixture's application, one of session 240307_1306 on the loop (which
+    // drives its turns and its writes), its clients having earned 12.31 and 5.0.
+    std::unique_ptr<CSrvrApp> AppOnLoop(CEventLoop& loop)
+    {
+        m_app.reset();
+        auto app = std::make_unique<CSrvrApp>(m_dir.Path(), &loop);
+        app->ListenOnAnyLoopbackPort();
+        Prepare(*app, "240307_1306");
+        SetEarnedOf(*app, 12.31, 5.0);
+        return app;
+    }
 
     std::string AddressBlock(const std::string& addressFile) const
     {
@@ -220,14 +231,10 @@ TEST_F(AddressAndPaymentFilesTest, OnlyAWrittenPaymentLetsTheExitRemoveTheMarker
 // have run, and it is done before the session ends.
 TEST_F(AddressAndPaymentFilesTest, ABurstOfAddressesWritesTheFilesOnce)
 {
-    m_app.reset();
     CManualEventLoop loop;
-    auto app = std::make_unique<CSrvrApp>(m_dir.Path(), &loop);
-    app->ListenOnAnyLoopbackPort();
-    Prepare(*app, "240307_1306");
+    auto app = AppOnLoop(loop);
     const std::string adr = Wd("adr/240307_1306.adr");
     const std::string pay = Wd("pay/240307_1306.pay");
-    SetEarnedOf(*app, 12.31, 5.0);
     for (int i = 0; i < 3; ++i)
         app->MarkPaymentFilesChanged(m_columns);
     EXPECT_FALSE(PathExists(adr));
@@ -283,14 +290,10 @@ TEST_F(AddressAndPaymentFilesTest, EachFileIsOnTheDiskWhenTheWriteReturns)
 // messages went out, and finds the files written.
 TEST_F(AddressAndPaymentFilesTest, TheAddressesOfATurnAreOnTheDiskBeforeItsMessagesGoOut)
 {
-    m_app.reset();
     CPlainEventLoop loop;
-    auto app = std::make_unique<CSrvrApp>(m_dir.Path(), &loop);
-    app->ListenOnAnyLoopbackPort();
-    Prepare(*app, "240307_1306");
+    auto app = AppOnLoop(loop);
     const std::string adr = Wd("adr/240307_1306.adr");
     const std::string pay = Wd("pay/240307_1306.pay");
-    SetEarnedOf(*app, 12.31, 5.0);
     std::string addressesAtTheEnd;
     std::string paymentAtTheEnd;
     loop.Post([&] {

@@ -10,6 +10,8 @@
 #include "core/objects/VersionArchive.h"
 #include "platform/PieceStream.h"
 
+#include "calc/tables/StoredBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,16 +20,6 @@
 #include <vector>
 
 namespace {
-
-template <class Store>
-std::vector<uint8_t> StoredInto(CPieceStream& stream, Store store)
-{
-    stream.Clear(0);
-    CVersionArchive ar(&stream, CArchive::store, 0);
-    store(ar);
-    ar.Close();
-    return stream.Flatten();
-}
 
 TEST(KeptTableBytesThreads, ABlockLetGoOnAnotherThreadIsWrittenAgainOnlyAfterItsReads)
 {

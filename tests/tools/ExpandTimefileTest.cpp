@@ -379,7 +379,7 @@ TEST(ExpandTimefileTest, ADiskThatFillsUpLeavesTheEarlierOutput)
     const std::string output = f.dir.File("260101_1000_1_1_xtime.xls");
     f.dir.Write("260101_1000_1_1_xtime.xls", "earlier\r\n");
     {
-        const CScopedFileSizeLimit full(64);
+        const CFileSizeLimit full(64);
         EXPECT_FALSE(ExpandTimefile(f.fields));
     }
     EXPECT_EQ(f.ui.m_shown, std::vector<std::string>{"Error: Could not write expanded timefile. "

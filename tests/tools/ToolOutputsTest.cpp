@@ -180,7 +180,7 @@ TEST(ToolOutputs, AToolThatAFileErrorStopsWritesNothingAndSaysSo)
             Texts shown;
             if (full) {
                 // The disk fills up before the first output is complete.
-                const CScopedFileSizeLimit limit(4096);
+                const CFileSizeLimit limit(4096);
                 shown = c.run(dir);
             } else {
                 shown = c.run(dir);

@@ -131,7 +131,7 @@ TEST_F(DocumentFile, AWriteThatFailsLeavesTheEarlierFileAndNoTemporaryFile)
             m_ui.m_shown.clear();
             {
                 // The disk fills up after the first kilobyte of the document.
-                const CScopedFileSizeLimit full(1024);
+                const CFileSizeLimit full(1024);
                 EXPECT_FALSE(way.write(*this, m_dir.File(name)));
             }
             EXPECT_EQ(m_dir.Read(name), earlier ? "earlier" : "");

@@ -380,7 +380,7 @@ TEST_F(QuesterDocTest, FailedSaveKeepsTheOldFile)
     // The temporary file cannot be written whole: the disk fills up after its first bytes.
     document.GetQuester()->GetScreens().DeleteAll();
     {
-        const CScopedFileSizeLimit full(8);
+        const CFileSizeLimit full(8);
         EXPECT_FALSE(document.OnSaveDocument(FilePath("q.vxq")));
     }
     EXPECT_FALSE(PathExists(FilePath("q.vxq.saving")));

@@ -384,7 +384,7 @@ TEST_F(ServerDoc, AFailedSaveLeavesTheOldDocument)
     doc.GetTreatment().GetGenParam().numgroups = 1;
     // The temporary file cannot be written whole: the disk fills up after its first bytes.
     {
-        const CScopedFileSizeLimit full(8);
+        const CFileSizeLimit full(8);
         EXPECT_FALSE(doc.OnSaveDocument(File("t.vxt")));
     }
     EXPECT_FALSE(PathExists(File("t.vxt.saving")));
