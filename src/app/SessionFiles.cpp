@@ -349,14 +349,14 @@ bool CAddressAndPaymentFiles::WriteFile(
     const bool appended = which == addressFile;
     CStdioFile grown;
     CWholeFile whole;
-    bool created = false;
     std::string error;
     const auto open = [&](const std::string& name) {
         if (!appended) {
             whole.Create(name);
             return;
         }
-        created = !PathExists(name);
+        if (!PathExists(name))
+            m_addressEntryPending = true;
         grown.Open(name,
                    CStdioFile::modeCreate | CStdioFile::modeNoTruncate | CStdioFile::modeWrite);
     };
@@ -378,8 +378,9 @@ bool CAddressAndPaymentFiles::WriteFile(
         grown.Sync();
         grown.Close();
         int osError = 0;
-        if (created && !SyncDirectoryOf(path, &osError))
+        if (m_addressEntryPending && !SyncDirectoryOf(path, &osError))
             throw CFileException(CFileException::genericException, path, osError);
+        m_addressEntryPending = false;
     });
 }
 

@@ -254,6 +254,7 @@ private:
 
     std::string m_comboFileName;
     bool m_failureShown[fileCount] = {};
+    bool m_addressEntryPending = false;  // the address file was created, its folder not synced
 };
 
 // The write of the address and payment files that a burst of addresses asks for once

@@ -250,7 +250,9 @@ SeparateResult SeparateOneFile(const std::string& path, const std::vector<std::s
     CSeparateTablesInFile input;
     if (!input.OpenAndDetect(path))
         return SeparateResult::next;
+    // Shown once what was not written is gone.
     std::string failure;
+    SeparateResult result = SeparateResult::next;
     {
         CToolOutputGroup group;
         CSeparateTablesOutFilesMap outputs;
@@ -258,7 +260,7 @@ SeparateResult SeparateOneFile(const std::string& path, const std::vector<std::s
             std::string line, key;
             bool known = false, end = false;
             int treatmentNumber = 0;
-            while (input.ReadRecord(line, key, known, treatmentNumber, end)) {
+            while (failure.empty() && input.ReadRecord(line, key, known, treatmentNumber, end)) {
                 if (end) {
                     outputs.CloseTreatment(treatmentNumber, group);
                     continue;
@@ -270,9 +272,9 @@ SeparateResult SeparateOneFile(const std::string& path, const std::vector<std::s
                         JoinPath(outputDirectory, MakeSafeFileName(key + ".xls"));
                     // An output must not replace an input of this run.
                     if (IsChosenInput(name, inputs) || !CreateToolOutput(*file, name)) {
-                        outputs.DeleteAll();
-                        ShowMessage(NothingWrittenFor("Could not create file " + name, path));
-                        return SeparateResult::stop;
+                        failure = "Could not create file " + name;
+                        result = SeparateResult::stop;
+                        break;
                     }
                     output = file.get();
                     outputs.SetAt(key, std::move(file));
@@ -280,9 +282,11 @@ SeparateResult SeparateOneFile(const std::string& path, const std::vector<std::s
                 if (!known)
                     WriteToolLine(*output, line);
             }
-            input.Close();
-            outputs.CloseAll(group);
-            group.Commit();
+            if (failure.empty()) {
+                input.Close();
+                outputs.CloseAll(group);
+                group.Commit();
+            }
         } catch (const CFileException& e) {
             // A line too long for a table file, or an output that could not be written.
             failure = ToolFileErrorMessage(
@@ -291,7 +295,7 @@ SeparateResult SeparateOneFile(const std::string& path, const std::vector<std::s
     }
     if (!failure.empty()) {
         ShowMessage(NothingWrittenFor(failure, path));
-        return SeparateResult::next;
+        return result;
     }
     if (!WriteQuestionnairesFile(path, outputDirectory))
         return SeparateResult::stop;
