@@ -342,7 +342,7 @@ CAddressAndPaymentFiles::CAddressAndPaymentFiles(std::string comboFileName)
 
 bool CAddressAndPaymentFiles::WriteFile(
     EFile which, std::string& path, const std::string& defaultExtension,
-    const std::function<void(CStdioFile&, const std::string& path)>& write)
+    const std::function<void(CStdioFile&, const std::string& path)>& write, bool mayWait)
 {
     bool& shown = m_failureShown[which];
     // The address file grows by a block; the payment files are written anew, whole.
@@ -360,7 +360,14 @@ bool CAddressAndPaymentFiles::WriteFile(
         grown.Open(name,
                    CStdioFile::modeCreate | CStdioFile::modeNoTruncate | CStdioFile::modeWrite);
     };
-    if (!OpenFileAskingForName(open, path, defaultExtension, error)) {
+    if (!mayWait) {
+        // One try, nothing asked or shown.
+        try {
+            open(path);
+        } catch (const CFileException&) {
+            return false;
+        }
+    } else if (!OpenFileAskingForName(open, path, defaultExtension, error)) {
         if (!shown) {
             shown = true;
             ShowMessage(
@@ -368,7 +375,7 @@ bool CAddressAndPaymentFiles::WriteFile(
         }
         return false;
     }
-    return RunReported(shown, CSessionOutputFile::kWriteFailedMessage, path, [&] {
+    const auto writeAndClose = [&] {
         if (!appended) {
             write(whole, path);
             whole.Close();
@@ -381,25 +388,39 @@ bool CAddressAndPaymentFiles::WriteFile(
         if (m_addressEntryPending && !SyncDirectoryOf(path, &osError))
             throw CFileException(CFileException::genericException, path, osError);
         m_addressEntryPending = false;
-    });
+    };
+    if (mayWait)
+        return RunReported(shown, CSessionOutputFile::kWriteFailedMessage, path, writeAndClose);
+    try {
+        writeAndClose();
+    } catch (const std::exception&) {
+        return false;
+    }
+    shown = false;
+    return true;
 }
 
 bool CAddressAndPaymentFiles::Write(const CPlayerArray& players,
                                     const std::vector<CPaymentColumn>& extraColumns,
-                                    std::string& addressFileName, std::string& paymentFileName)
+                                    std::string& addressFileName, std::string& paymentFileName,
+                                    bool mayWait)
 {
     // Every file is tried, whatever became of the one before.
     const bool address = WriteFile(
         addressFile, addressFileName, ".adr",
-        [&](CStdioFile& file, const std::string& name) { players.WriteText(file, name); });
-    const bool payment = WriteFile(paymentFile, paymentFileName, ".pay",
-                                   [&](CStdioFile& file, const std::string& name) {
-                                       players.WritePaymentFile(file, name, extraColumns);
-                                   });
-    const bool combo = WriteFile(comboFile, m_comboFileName, ".pay",
-                                 [&](CStdioFile& file, const std::string& name) {
-                                     players.WriteComboPaymentFile(file, name, extraColumns);
-                                 });
+        [&](CStdioFile& file, const std::string& name) { players.WriteText(file, name); }, mayWait);
+    const bool payment = WriteFile(
+        paymentFile, paymentFileName, ".pay",
+        [&](CStdioFile& file, const std::string& name) {
+            players.WritePaymentFile(file, name, extraColumns);
+        },
+        mayWait);
+    const bool combo = WriteFile(
+        comboFile, m_comboFileName, ".pay",
+        [&](CStdioFile& file, const std::string& name) {
+            players.WriteComboPaymentFile(file, name, extraColumns);
+        },
+        mayWait);
     return address && payment && combo;
 }
 
@@ -432,6 +453,10 @@ void CPaymentFilesWrite::SetCommitDeferral(std::function<bool()> defer)
 
 void CPaymentFilesWrite::FinishCommitChange()
 {
-    if (m_held)
-        WriteIfPending();
+    if (!m_held)
+        return;
+    m_held = false;
+    m_write.Clear();
+    if (!m_writeFiles(false))
+        m_write.Mark();  // a job after the turn, which may ask and show
 }

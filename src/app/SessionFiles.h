@@ -241,16 +241,20 @@ public:
 
     // Writes the three files of the players, with the extra columns. addressFileName and
     // paymentFileName are the names in force, replaced by the names chosen in the dialog.
+    // mayWait false (a turn's commit, which must not wait for the experimenter): a file that
+    // cannot be opened or written is neither asked for nor shown, and the result is false; the
+    // caller writes again where it may wait.
     bool Write(const CPlayerArray& players, const std::vector<CPaymentColumn>& extraColumns,
-               std::string& addressFileName, std::string& paymentFileName);
+               std::string& addressFileName, std::string& paymentFileName, bool mayWait = true);
     const std::string& GetComboFileName() const { return m_comboFileName; }
 
 private:
     enum EFile { addressFile, paymentFile, comboFile, fileCount };
     // Opens the file (dialog loop), lets write fill it and closes it, on the disk (appended to
-    // or written whole, see above); a failure is shown.
+    // or written whole, see above); a failure is shown (see Write for mayWait).
     bool WriteFile(EFile which, std::string& path, const std::string& defaultExtension,
-                   const std::function<void(CStdioFile&, const std::string& path)>& write);
+                   const std::function<void(CStdioFile&, const std::string& path)>& write,
+                   bool mayWait);
 
     std::string m_comboFileName;
     bool m_failureShown[fileCount] = {};
@@ -261,12 +265,19 @@ private:
 // (platform/BurstWrite.h), as a file of the turn's commit (key "payment", written at once, not
 // staged): the addresses of a turn are written by the commit at the turn's end, once for all of
 // them and on the disk, before the turn's messages go out (the screen that follows the address
-// form); outside a turn (a restore) the write waits behind the jobs queued then. A write that a
+// form); outside a turn (a restore) the write waits behind the jobs queued then. The commit
+// waits for no one: when a file cannot be opened or written there, the write is done again by a
+// job after the turn, which asks for another name or shows the failure. A write that a
 // broken-off turn held stays pending for the end of the session (WriteIfPending).
 // Loop thread only.
 class CPaymentFilesWrite : public ICommittedFile {
 public:
-    explicit CPaymentFilesWrite(std::function<void()> write) : m_write(std::move(write)) {}
+    // write(mayWait) writes the files (CAddressAndPaymentFiles::Write); false when mayWait was
+    // false and they could not all be written.
+    explicit CPaymentFilesWrite(std::function<bool(bool mayWait)> write)
+        : m_writeFiles(std::move(write)), m_write([this] { m_writeFiles(true); })
+    {
+    }
 
     // The loop of the writes outside a turn (CBurstWrite::SetLoop).
     void SetLoop(CEventLoop* loop) { m_write.SetLoop(loop); }
@@ -285,6 +296,7 @@ public:
     void DropCommitChange() override { m_held = false; }
 
 private:
+    std::function<bool(bool mayWait)> m_writeFiles;
     CBurstWrite m_write;
     std::function<bool()> m_defer;
     bool m_held = false;  // pending for the turn's commit

@@ -233,6 +233,9 @@ public:
     // form's payment columns (see CAddressAndPaymentFiles). The payment is written (the clean
     // exit may go on) only when all three files were written.
     void WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& extraColumns) override;
+    // The same; mayWait false (the turn's commit): nothing is asked or shown, and a failure
+    // (false) leaves the payment's written state as it was (CAddressAndPaymentFiles::Write).
+    bool WritePaymentFiles(const std::vector<CPaymentColumn>& extraColumns, bool mayWait);
     // The same once for a burst of addresses (every subject reaching the address form), with
     // the columns of the last call: in a turn the turn's commit writes the files before the
     // turn's messages go out, outside a turn the write waits behind the jobs queued now
@@ -569,7 +572,7 @@ private:
     // its columns.
     std::vector<CPaymentColumn> m_paymentColumns;
     CPaymentFilesWrite m_paymentFilesWrite{
-        [this] { WriteAddressAndPaymentFiles(m_paymentColumns); }};
+        [this](bool mayWait) { return WritePaymentFiles(m_paymentColumns, mayWait); }};
     // The texts of the session-level tables as the inspection dumps of the running treatments
     // last wrote them (WriteTableToFile).
     CKeptTableTexts m_dumpTexts;

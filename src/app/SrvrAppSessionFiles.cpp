@@ -262,12 +262,20 @@ void CSrvrApp::WritePaymentFilesIfChanged() { m_paymentFilesWrite.WriteIfPending
 
 void CSrvrApp::WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& extraColumns)
 {
+    WritePaymentFiles(extraColumns, true);
+}
+
+bool CSrvrApp::WritePaymentFiles(const std::vector<CPaymentColumn>& extraColumns, bool mayWait)
+{
     if (!m_paymentFiles)
         m_paymentFiles = std::make_unique<CAddressAndPaymentFiles>(
             JoinPath(m_dirs.payDir, GetSessionName() + "-combo.pay"));
-    m_session->SetPaymentWritten(m_paymentFiles->Write(m_session->GetClientMatcher().GetPlayers(),
-                                                       extraColumns, m_adressFileName,
-                                                       m_paymentFileName));
+    const bool written =
+        m_paymentFiles->Write(m_session->GetClientMatcher().GetPlayers(), extraColumns,
+                              m_adressFileName, m_paymentFileName, mayWait);
+    if (written || mayWait)
+        m_session->SetPaymentWritten(written);
+    return written;
 }
 
 std::string CSrvrApp::OnSaveAllTables()

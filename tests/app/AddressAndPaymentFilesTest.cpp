@@ -314,3 +314,31 @@ TEST_F(AddressAndPaymentFilesTest, TheAddressesOfATurnAreOnTheDiskBeforeItsMessa
     EXPECT_EQ(CTempDir::ReadBytes(adr), AddressBlock(adr));
     EXPECT_TRUE(m_ui.m_shown.empty());
 }
+
+// The turn's commit waits for no one: a payment file that cannot be written there is written
+// again by a job after the turn, which shows the failure (or asks for another name), as a write
+// outside a turn does; nothing is shown while the turn ends.
+TEST_F(AddressAndPaymentFilesTest, AFileTheCommitCannotWriteIsLeftToAJobAfterTheTurn)
+{
+    CManualEventLoop loop;
+    auto app = AppOnLoop(loop);
+    std::filesystem::remove_all(Wd("pay"));
+    size_t shownAtTheEnd = 99;
+    loop.Post([&] {
+        app->MarkPaymentFilesChanged(m_columns);
+        ASSERT_TRUE(loop.DeferToTurnEnd([&] { shownAtTheEnd = m_ui.m_shown.size(); }));
+    });
+    loop.RunPending();
+    EXPECT_EQ(shownAtTheEnd, 0u);
+    // The job's write: the address file got its block (the commit's first block and this one),
+    // and each payment file is shown once as missing.
+    EXPECT_FALSE(app->IsPaymentWritten());
+    ASSERT_EQ(m_ui.m_shown.size(), 2u);
+    EXPECT_EQ(
+        m_ui.m_shown[0].rfind("The file " + Wd("pay/240307_1306.pay") + " can not be created (", 0),
+        0u)
+        << m_ui.m_shown[0];
+    const std::string adr = Wd("adr/240307_1306.adr");
+    EXPECT_EQ(CTempDir::ReadBytes(adr), AddressBlock(adr) + AddressBlock(adr));
+    app.reset();
+}
