@@ -57,26 +57,26 @@ public:
                 return false;
             }
         };
+        // A Save, of either document.
+        const auto saved = [](auto& document, DocumentFile& t, const std::string& path) {
+            document.SetModifiedFlag(true);
+            const bool written = document.OnSaveDocument(path);
+            EXPECT_EQ(document.IsModified(), !written);
+            EXPECT_EQ(t.m_ui.m_shown.size(), written ? 0u : 1u);
+            return written;
+        };
         return {
             {"questionnaire saved", "q.vxq",
-             [](DocumentFile& t, const std::string& path) {
-                 t.m_questionnaire.SetModifiedFlag();
-                 const bool saved = t.m_questionnaire.OnSaveDocument(path);
-                 EXPECT_EQ(t.m_questionnaire.IsModified(), !saved);
-                 EXPECT_EQ(t.m_ui.m_shown.size(), saved ? 0u : 1u);
-                 return saved;
+             [saved](DocumentFile& t, const std::string& path) {
+                 return saved(t.m_questionnaire, t, path);
              }},
             {"questionnaire's backup copy", "@s_q.vxq",
              [copied](DocumentFile& t, const std::string& path) {
                  return copied([&] { t.m_questionnaire.WriteCopy(path); });
              }},
             {"treatment saved", "t.vxt",
-             [](DocumentFile& t, const std::string& path) {
-                 t.m_treatment.SetModifiedFlag(true);
-                 const bool saved = t.m_treatment.OnSaveDocument(path);
-                 EXPECT_EQ(t.m_treatment.IsModified(), !saved);
-                 EXPECT_EQ(t.m_ui.m_shown.size(), saved ? 0u : 1u);
-                 return saved;
+             [saved](DocumentFile& t, const std::string& path) {
+                 return saved(t.m_treatment, t, path);
              }},
             {"treatment's backup copy", "@s_t.vxt",
              [copied](DocumentFile& t, const std::string& path) {
