@@ -54,6 +54,7 @@ CSrvrApp::CSrvrApp(const std::string& workingDirectory, CEventLoop* loop)
     m_dirs.SetAll(workingDirectory);
     m_session = std::make_unique<CSession>(*m_loop, *this, *this);
     m_paymentFilesWrite.SetLoop(m_loop);
+    m_session->GetTurnCommit()->AddFile(m_paymentFilesWrite);
     g_srvrApp = this;
     SetApp(this);
     SetRunningSession(m_session.get());

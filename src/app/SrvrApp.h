@@ -230,6 +230,10 @@ public:
     // point: what of the earlier files belongs to the restored session (CommitMarker.h).
     void RestoreSessionFiles(const std::string& oldSessionName,
                              const CRestorePoint& point = CRestorePoint());
+    // Every file of the session that a restore reads (the log, the journal, the session data
+    // file and the time file) on the disk, with the folders of those created since: before a
+    // restored session's info file names them.
+    void SyncSessionFiles();
     // The backup copy of a document being started (name: its path or title; extension: its
     // type's, ".vxt" or ".vxq"): save writes the document in its own format to the path it is
     // given (see WriteBackupCopy, SessionFiles.h). Returns the copy's name, the treatments
@@ -241,9 +245,14 @@ public:
     // form's payment columns (see CAddressAndPaymentFiles). The payment is written (the clean
     // exit may go on) only when all three files were written.
     void WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& extraColumns) override;
-    // The same once for a burst of addresses (every subject reaching the address form): the
-    // write waits behind the jobs queued now and takes the columns of the last call. A write
-    // still waiting is done before the session ends (WritePaymentFilesIfChanged).
+    // The same; mayWait false (the turn's commit): nothing is asked or shown, and a failure
+    // (false) leaves the payment's written state as it was (CAddressAndPaymentFiles::Write).
+    bool WritePaymentFiles(const std::vector<CPaymentColumn>& extraColumns, bool mayWait);
+    // The same once for a burst of addresses (every subject reaching the address form), with
+    // the columns of the last call: in a turn the turn's commit writes the files before the
+    // turn's messages go out, outside a turn the write waits behind the jobs queued now
+    // (CPaymentFilesWrite). A write still waiting is done before the session ends
+    // (WritePaymentFilesIfChanged).
     void MarkPaymentFilesChanged(const std::vector<CPaymentColumn>& extraColumns) override;
     void WritePaymentFilesIfChanged();
     bool IsPaymentWritten() const { return m_session->IsPaymentWritten(); }
@@ -574,9 +583,11 @@ private:
     std::unique_ptr<CSessionDataFile> m_sessionDataFile;
     std::unique_ptr<CTimeFile> m_timeFile;
     std::unique_ptr<CAddressAndPaymentFiles> m_paymentFiles;
-    // The write of MarkPaymentFilesChanged waiting in the loop, with its columns.
+    // The write of MarkPaymentFilesChanged waiting for the turn's commit or in the loop, with
+    // its columns.
     std::vector<CPaymentColumn> m_paymentColumns;
-    CBurstWrite m_paymentFilesWrite{[this] { WriteAddressAndPaymentFiles(m_paymentColumns); }};
+    CPaymentFilesWrite m_paymentFilesWrite{
+        [this](bool mayWait) { return WritePaymentFiles(m_paymentColumns, mayWait); }};
     // The texts of the session-level tables as the inspection dumps of the running treatments
     // last wrote them (WriteTableToFile).
     CKeptTableTexts m_dumpTexts;
