@@ -101,8 +101,8 @@ public:
     // workingDirectory: the absolute path of the process's working directory
     // (GetUsableWorkingDirectory). loop: the user-interface thread's loop, which drives the
     // event handler and the connections; none: a loop of the object's own and no network.
-    // Installs the object as the process's application, and its session as the session
-    // services and the language's host.
+    // Installs the object as the process's application, and its session as the running session
+    // (GetRunningSession) and the language's host.
     explicit CSrvrApp(const std::string& workingDirectory, CEventLoop* loop = nullptr);
     // Removes the listening socket and the connections, closes the session log; uninstalls the
     // object.
