@@ -1,3 +1,6 @@
+// The application object's life: construction, start-up (InitInstance), listening, the session
+// log, quitting and the session's files at the end; the other parts are named in SrvrApp.h.
+
 #include "app/SrvrApp.h"
 
 #include "app/SessionFiles.h"

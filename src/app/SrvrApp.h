@@ -1,8 +1,9 @@
 #pragma once
 // The server's application object, without windows: it owns what lasts for the whole session
-// (the session directories, the session's name, the session log, the session-level tables and
-// the settings of the command line) and runs the start-up that turns the command line into a
-// session, and the quit path that ends it with its files complete.
+// (the session directories, the session's name, the settings of the command line and the
+// running session, which holds the session log and the session-level tables) and runs the
+// start-up that turns the command line into a session, and the quit path that ends it with its
+// files complete.
 //
 // Life cycle: constructed (every directory the working directory, nothing open) ->
 // InitInstance (session name, command line, refusal to overwrite an earlier session, session
@@ -24,8 +25,8 @@
 //
 // At run time the application holds the running session (CSession, session/runtime/Session.h:
 // the client matcher, the event handler, the session log, the turn commit, the session-level
-// tables and the scheduler), installs it as the session runtime's services and is its host
-// (ISessionHost: the folders, the session data file, the time file, the address and payment
+// tables and the scheduler), installs it as the running session (GetRunningSession) and is its
+// host (ISessionHost: the folders, the session data file, the time file, the address and payment
 // files) and gives a launch what it needs of the application (ILaunchHost: the treatment folder,
 // the backup copies, the open documents); the session is the scheduler's host and the
 // language's. The application owns the listening socket. The session's functions that callers
@@ -101,8 +102,8 @@ public:
     // workingDirectory: the absolute path of the process's working directory
     // (GetUsableWorkingDirectory). loop: the user-interface thread's loop, which drives the
     // event handler and the connections; none: a loop of the object's own and no network.
-    // Installs the object as the process's application, and its session as the session
-    // services and the language's host.
+    // Installs the object as the process's application, and its session as the running session
+    // (GetRunningSession) and the language's host.
     explicit CSrvrApp(const std::string& workingDirectory, CEventLoop* loop = nullptr);
     // Removes the listening socket and the connections, closes the session log; uninstalls the
     // object.

@@ -1,3 +1,7 @@
+// The document of one live table (CTableDataDoc, TableDataWindows.h): finding its table among the
+// session-level tables and the running handlers' tables, following their changes, its title,
+// saving and exporting the table.
+
 #include "editor/TableDataWindows.h"
 
 #include "app/SrvrApp.h"

@@ -1,3 +1,6 @@
+// The grid view of a live table (CTableDataView, TableDataWindows.h): its counts, cells and
+// column widths from the table.
+
 #include "editor/TableDataWindows.h"
 
 #include "calc/tables/VarTable.h"

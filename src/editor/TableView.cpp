@@ -1,3 +1,6 @@
+// The grid view's geometry, hit tests, selection, moving the selection and drawing (its keyboard:
+// TableViewKeys.cpp; its mouse: TableViewMouse.cpp).
+
 #include "editor/TableView.h"
 
 #include <algorithm>

@@ -165,7 +165,7 @@ public:
     }
 
     // Only when the player's current handler is the handler: it goes back to the default
-    // handler without period, participation row, treatment and subject, and the application
+    // handler without period, participation row, treatment and subject, and the running session
     // sets its state to Ready.
     void ReleasePlayer(CGOrQHandler& handler, CPlayer& player);
     // The same for every player of the handler (end of a treatment).

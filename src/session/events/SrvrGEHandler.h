@@ -24,10 +24,11 @@
 // the chain's end; a job of the loop goes on with the events left, in their order.
 //
 // Invariants: the list of running handlers holds no empty entry and does not own its handlers;
-// the timer is either not armed or armed for one deadline. The running copies that the
-// application makes are kept (owned) here; one that ends is taken out of the running handlers
-// at once but deleted only after the event being handled, so that no handler is deleted while
-// its own operation is still on the call stack.
+// the timer is either not armed or armed for one deadline. The running copies handed to it
+// (AdoptHandler: a document's start, a launch, the handlers a restore rebuilds) are kept (owned)
+// here; one that ends is taken out of the running handlers at once but deleted only after the
+// event being handled, so that no handler is deleted while its own operation is still on the
+// call stack.
 //
 // Everything runs on the user-interface thread.
 
@@ -46,8 +47,9 @@ class CClientMatcher;
 class CGame;
 class CVarTable;
 
-// What the event handler asks of the application beyond the session services. Every operation
-// does nothing here; the application overrides what it has.
+// What the event handler asks of its host, the running session (CSession,
+// session/runtime/Session.h). Every operation does nothing here; the session overrides what it
+// has.
 class ISrvrEventHost {
 public:
     virtual ~ISrvrEventHost() = default;
@@ -80,7 +82,8 @@ public:
     // nothing.
     explicit CSrvrGEHandler(CEventLoop& loop, CClientMatcher* matcher = nullptr,
                             ISrvrEventHost* host = nullptr);
-    // Deletes nothing of the running handlers (they belong to the application); kills the timer.
+    // Kills the timer and deletes the adopted handlers; the other running handlers belong to
+    // whoever registered them and are left alone.
     ~CSrvrGEHandler() override;
 
     CClientMatcher* GetClientMatcher() const { return m_matcher; }
@@ -138,7 +141,8 @@ public:
     // The end of a handler: RemoveHandler; an adopted handler is then deleted once the event
     // being handled is done, or at once when no event is being handled.
     void EndHandler(CGOrQHandler& handler);
-    // Removes and deletes every adopted handler (before the application's tables go).
+    // Removes and deletes every adopted handler (before the session's tables, which they hold,
+    // go).
     void DeleteAdoptedHandlers();
     // The event, then the deletion of the handlers that ended during it.
     void HandleEvent(CGameEvent* event) override;

@@ -1,5 +1,5 @@
 // The running treatment: construction, copy, stored form, the checks before a start, its text
-// form, the application's parts it uses, its clients and their states.
+// form, the running session's parts it uses, its clients and their states.
 
 #include "session/game/Game.h"
 
@@ -114,7 +114,7 @@ void CGame::ExportText(EEXExportFile& file) const { m_param.ExportText(file); }
 
 bool CGame::ImportText(EEXImportFile& file) { return m_param.ImportText(file); }
 
-// ---- The application's parts ----
+// ---- The running session's parts ----
 
 CClientMatcher* CGame::Matcher()
 {

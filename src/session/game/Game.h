@@ -268,7 +268,7 @@ public:
     // treatment's money) is below 0. It is then asked (states 5 and 8), moved on (show-up fee
     // invested without a question) or held (states 7, 9 and 10).
     virtual bool CheckBankruptcy(CPlayer& player);
-    // The client to the last state; with goOn the application sets its money back to 0.
+    // The client to the last state; with goOn the running session sets its money back to 0.
     void EndBankruptcy(CPlayer& player, bool goOn);
     // The answer to the question of state 5 (show-up fee) or 8 (own money); an answer in any
     // other state changes nothing.
@@ -305,12 +305,12 @@ public:
 
 private:
     void Construct();
-    // The application's client matcher and event handler, null without them (tests).
+    // The running session's client matcher and event handler, null without one (tests).
     static CClientMatcher* Matcher();
     static CSrvrGEHandler* EventHandler();
     // True when every client of the game is in the state (true without clients).
     bool AllInState(int32_t state) const;
-    // Sets a client's state through the application.
+    // Sets a client's state through the running session.
     void SetState(CPlayer& player, int32_t state);
     // Tells the client its new state, then sets it.
     void SendAndSetState(CPlayer& player, int32_t state);

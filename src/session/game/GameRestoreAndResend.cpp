@@ -162,7 +162,8 @@ void CGame::ContinueAfterRestore()
 
 void CGame::ResendStateToClient(CPlayer& player)
 {
-    // Straight to the client: the application holds back whatever else would reach it now.
+    // Straight to the client: the running session holds back whatever else would reach it
+    // now (its resend target).
     const CGenParam& genParam = GetGenParam();
     player.SendEvent(std::make_unique<CGEMSSelectGame>(GetGameName(), player.GetSubjectIndex(),
                                                        genParam.numpracticeperiods >= 0 ? 1 : 0,

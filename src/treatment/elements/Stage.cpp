@@ -1,3 +1,5 @@
+// A stage's construction, copy, timeout and start condition (its check run: StageCheckRun.cpp).
+
 #include "treatment/elements/Stage.h"
 
 #include "calc/lang/CalcExpression.h"

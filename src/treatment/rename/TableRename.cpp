@@ -1,3 +1,6 @@
+// Renaming a table in one program, expression or display text (the walk over a whole treatment:
+// TableRenameWalk.cpp).
+
 #include "treatment/rename/TableRename.h"
 
 #include "calc/lang/CalcExpression.h"

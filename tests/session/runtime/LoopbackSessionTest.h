@@ -1,6 +1,6 @@
 #pragma once
 // The running session with real connections and without the application: a CSession on a
-// manual event loop, installed as the session services and the language's host, its listening
+// manual event loop, installed as the running session and the language's host, its listening
 // socket on a free loopback port, scripted clients that connect to it (LoopbackClients.h), and
 // a test host for what the application gives the session. Every folder is the fixture's: the
 // treatment folder, the address and temporary folders, the backup copies.

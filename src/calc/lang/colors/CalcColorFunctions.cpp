@@ -1,3 +1,6 @@
+// The colour functions and the colour value functions as tree nodes: check, evaluation, text and
+// stored form (compiling them: CalcColorFunctionsCompile.cpp).
+
 #include "calc/lang/colors/CalcColorFunctions.h"
 
 #include "calc/lang/CalcNodeSupport.h"

@@ -1,3 +1,6 @@
+// The scalar built-in functions and the arithmetic operators as tree nodes: check, evaluation,
+// text and stored form (compiling them: CalcFunctionsCompile.cpp).
+
 #include "calc/lang/functions/CalcFunctions.h"
 
 #include "calc/lang/BuiltinSemantics.h"

@@ -1,3 +1,6 @@
+// The logic, comparison, conditional and option switch nodes: check, evaluation, text and stored
+// form (compiling them: CalcLogicCompile.cpp).
+
 #include "calc/lang/logic/CalcLogic.h"
 
 #include "calc/lang/BuiltinSemantics.h"

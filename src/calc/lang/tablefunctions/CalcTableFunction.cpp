@@ -1,3 +1,6 @@
+// The table function node: check, evaluation over a table's records, text and stored form
+// (compiling it: CalcTableFunctionCompile.cpp).
+
 #include "calc/lang/tablefunctions/CalcTableFunction.h"
 
 #include "calc/lang/CalcNodeSupport.h"

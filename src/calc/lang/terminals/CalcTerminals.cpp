@@ -1,3 +1,6 @@
+// The terminal nodes (constants, variables, array elements): check, evaluation, assignment, text
+// and stored form (compiling them: CalcTerminalsCompile.cpp).
+
 #include "calc/lang/terminals/CalcTerminals.h"
 
 #include "calc/lang/CalcNodeSupport.h"
