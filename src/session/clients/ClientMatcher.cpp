@@ -70,6 +70,8 @@ void CClientMatcher::MoveListEntry(int from, int to)
 
 void CClientMatcher::Map(CGEServerSocket* connection, CPlayer* player)
 {
+    if (!connection->GetName().empty() && !FindPlayerOfConnection(connection))
+        --m_namedFreeConnections;
     m_connectionToPlayer[connection] = player;
     player->SetConnection(connection);
 }
@@ -77,7 +79,10 @@ void CClientMatcher::Map(CGEServerSocket* connection, CPlayer* player)
 void CClientMatcher::IndexConnectionName(CGEServerSocket* connection, const std::string* from,
                                          const std::string* to)
 {
+    const bool free = !FindPlayerOfConnection(connection);
     if (from) {
+        if (free && !from->empty())
+            --m_namedFreeConnections;
         if (auto it = m_connectionsOfName.find(*from); it != m_connectionsOfName.end()) {
             std::vector<CGEServerSocket*>& list = it->second;
             list.erase(std::remove(list.begin(), list.end(), connection), list.end());
@@ -85,8 +90,11 @@ void CClientMatcher::IndexConnectionName(CGEServerSocket* connection, const std:
                 m_connectionsOfName.erase(it);
         }
     }
-    if (to)
+    if (to) {
+        if (free && !to->empty())
+            ++m_namedFreeConnections;
         m_connectionsOfName[*to].push_back(connection);
+    }
 }
 
 CGEServerSocket* CClientMatcher::FindOtherConnectionNamed(const std::string& name,
@@ -128,6 +136,8 @@ void CClientMatcher::RemoveConnection(CGEServerSocket* connection)
     if (auto it = m_connectionToPlayer.find(connection); it != m_connectionToPlayer.end()) {
         it->second->SetConnection(nullptr);
         m_connectionToPlayer.erase(it);
+        if (!connection->GetName().empty())
+            ++m_namedFreeConnections;  // free now: leaving the name index below takes it off
     }
     IndexConnectionName(connection, &connection->GetName(), nullptr);
     std::unique_ptr<CGEServerSocket> removed = std::move(m_connections[size_t(index)]);
@@ -144,6 +154,7 @@ void CClientMatcher::RemoveAllConnections()
     std::vector<std::unique_ptr<CGEServerSocket>> connections;
     connections.swap(m_connections);
     m_connectionsOfName.clear();
+    m_namedFreeConnections = 0;
     for (const auto& [connection, player] : m_connectionToPlayer)
         player->SetConnection(nullptr);
     m_connectionToPlayer.clear();

@@ -16,6 +16,8 @@
 //   stand first in the list, which the operations keep, also while players are disconnected (a
 //   connection that becomes a player's goes behind the M connections of players, not to P).
 // - Players are never removed during a session.
+// - HasNamedFreeConnection() is true exactly when a connection of the list has a client name
+//   and belongs to no player.
 //
 // Everything runs on the user-interface thread.
 
@@ -123,6 +125,10 @@ public:
     CPlayer* FindPlayerOfConnection(const CGEServerSocket* connection) const;
     // The connection at a list position, none when out of range.
     CGEServerSocket* GetConnectionAt(int index) const;
+    // Whether a free connection of the list has a client that named itself (it may have been
+    // closed since): without one no row beyond the players holds a client that waits for a
+    // welcome, which the scheduler then need not look for on every tick.
+    bool HasNamedFreeConnection() const { return m_namedFreeConnections > 0; }
     int GetPlayerCount() const;
     int GetConnectionCount() const { return int(m_connections.size()); }
     int GetRowCount() const;
@@ -248,6 +254,9 @@ private:
     // Every connection of the list is under the name it has (an empty one too); the order
     // within a name is none (a lookup takes the list order).
     std::unordered_map<std::string, std::vector<CGEServerSocket*>> m_connectionsOfName;
+    // The connections of the list that have a name and no player; kept by Map, the index of
+    // the names and the removals (the only places that change a name or a mapping).
+    int m_namedFreeConnections = 0;
     void IndexConnectionName(CGEServerSocket* connection, const std::string* from,
                              const std::string* to);
     IConnectionMonitor* m_connectionsDoc = nullptr;  // not owned

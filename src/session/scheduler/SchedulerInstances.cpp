@@ -103,6 +103,10 @@ void CScheduler::StartWelcomeForWaitingClients(int row)
     if (row < 0 || row != GetWelcomeLaunch())
         return;
     CClientMatcher& matcher = m_host.GetClientMatcher();
+    // Every tick comes here: while thousands connect, a walk over the free connections that
+    // have not named themselves yet would cost the square of their number.
+    if (!matcher.HasNamedFreeConnection())
+        return;
     CLongArray list;
     // The rows of the free connections follow the players' rows; a client that has left
     // already is not taken.

@@ -506,6 +506,68 @@ TEST_F(ClientMatcher, LookupsByNameAgreeWithAWalkOverTheClients)
     Agree("A came again");
 }
 
+// The scheduler's welcome looks for waiting clients only while the matcher says that a free
+// connection has a name: at every step of a session's connecting, naming, admitting, taking
+// over and leaving, that answer is what a walk over the free rows finds.
+TEST_F(ClientMatcher, TheNamedFreeConnectionsAreWhatAWalkOverTheFreeRowsFinds)
+{
+    const auto Agree = [this](const char* step) {
+        SCOPED_TRACE(step);
+        bool walked = false;
+        for (int row = Matcher().GetPlayerCount(); row < Matcher().GetRowCount(); ++row) {
+            CPlayer* player;
+            CGEServerSocket* connection;
+            Matcher().GetPlayerAndConnectionOfRow(row, player, connection);
+            walked = walked || (connection && !connection->GetName().empty() &&
+                                !Matcher().FindPlayerOfConnection(connection));
+        }
+        EXPECT_EQ(Matcher().HasNamedFreeConnection(), walked);
+        return walked;
+    };
+    Build({"A", "B-", "+", "+", "+"});
+    EXPECT_FALSE(Agree("only unnamed free connections"));
+    // The opening rush: a client names itself and is welcomed on its own.
+    Matcher().GetConnectionAt(1)->SetClientIdentity("x", "", "1.0");
+    Matcher().TakeOverByName(Matcher().GetConnectionAt(1));
+    EXPECT_TRUE(Agree("x named itself"));
+    EXPECT_EQ(Matcher().AdmitClient(-1, "x"), 2);
+    EXPECT_FALSE(Agree("x admitted"));
+    // A player's client renames itself: it stays a player's.
+    Connection("A")->SetClientIdentity("A3", "", "1.0");
+    EXPECT_FALSE(Agree("a player's connection renamed"));
+    // Two name themselves; the welcome takes both at once.
+    Matcher().GetConnectionAt(2)->SetClientIdentity("y", "", "1.0");
+    Matcher().GetConnectionAt(3)->SetClientIdentity("z", "", "1.0");
+    EXPECT_TRUE(Agree("y and z named themselves"));
+    CLongArray list;
+    list.Add(Matcher().FindClientByName("z").row);
+    Matcher().CreatePlayersForClients(list);
+    EXPECT_TRUE(Agree("z admitted, y waits"));
+    // y leaves before its welcome; a newcomer named w comes and takes the place of player B.
+    Matcher().RemoveConnection(Connection("y"));
+    EXPECT_FALSE(Agree("y left"));
+    CGEServerSocket* w = AddNamedConnection("w");
+    EXPECT_TRUE(Agree("w came"));
+    EXPECT_EQ(Matcher().ConnectPlayer(Matcher().GetPlayers().GetAt(1), w), 1);
+    EXPECT_FALSE(Agree("w became B"));
+    // A player's connection goes, and a connection of a player's name comes again.
+    Matcher().RemoveConnection(Connection("x"));
+    EXPECT_FALSE(Agree("x left"));
+    CGEServerSocket* again = AddNamedConnection("x");
+    EXPECT_TRUE(Agree("x connected again"));
+    Matcher().TakeOverByName(again);
+    EXPECT_FALSE(Agree("x took its player back"));
+    // A takeover of a free connection of the same name.
+    AddNamedConnection("v");
+    CGEServerSocket* second = AddNamedConnection("");
+    second->SetClientIdentity("v", "", "1.0");
+    Matcher().TakeOverByName(second);
+    EXPECT_EQ(Matcher().GetConnectionCount(), 5);
+    EXPECT_TRUE(Agree("v came twice"));
+    Matcher().RemoveAllConnections();
+    EXPECT_FALSE(Agree("the quit"));
+}
+
 TEST_F(ClientMatcher, LaunchesAdmitClientsAndMakePlayersOfConnections)
 {
     Build({"A", "+x", "+y", "+z"});
