@@ -7,9 +7,9 @@
 //
 // A file dialog has the title and the file types of the present look (core/services/FileDialog.h;
 // without a title the program's name). It starts in the folder of the name it proposes, or,
-// for a name without a folder, in the folder the last file dialog ended in (kept in the
-// settings from one run to the next), before the first one in the first folder it is given (the
-// treatments' folder). A proposed pattern ("folder/*_sessioninfo.txt") starts in its folder
+// for a name without a folder, in the folder the last file dialog of this run ended in (a new
+// run starts afresh), before the first one in the first folder it is given (the treatments'
+// folder). A proposed pattern ("folder/*_sessioninfo.txt") starts in its folder
 // and shows the files it matches when the look gives no file types.
 
 #include "core/services/FileDialog.h"
