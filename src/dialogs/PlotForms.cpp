@@ -1,7 +1,5 @@
 #include "dialogs/PlotForms.h"
 
-#include "calc/tables/MultiVarTable.h"
-
 namespace {
 // The table names a graph lists: the record tables among the declarations.
 std::vector<std::string> GraphTableNames(const EEXStageTreeItemArray* declarations)

@@ -13,6 +13,7 @@
 
 #include "calc/lang/PrecompiledExpression.h"
 #include "calc/tables/BoundCells.h"
+#include "calc/tables/MultiVarTable.h"
 
 #include <cstdint>
 #include <memory>

@@ -13,19 +13,19 @@
 // The results are those of GetBoundReal and StoreAndRecord: the same cells read and written,
 // the same changes recorded, the same messages.
 
-#include "calc/tables/MultiVarTable.h"
 #include "calc/tables/PrecompiledBinding.h"
 #include "calc/tables/VarTable.h"
+#include "calc/tables/VarTableBindings.h"
 
 #include <cstdint>
 
 // The number of the cell's real or int cell at its level's record (0 for other types).
-inline double ReadBoundNumber(CMultiVarTable& tables, const CPrecompiledCell& cell)
+inline double ReadBoundNumber(CVarTableBindings& tables, const CPrecompiledCell& cell)
 {
     const CPrecompiledCellCache& cache = cell.m_cache;
     const int contextIndex = cell.m_binding.m_contextIndex;
     // Taken into the active bound run: nothing to check.
-    if (cache.m_runKey == CurrentBoundRunKey() && cache.m_runSet == &tables) {
+    if (tables.IsInActiveRun(cache)) {
         const int32_t record = tables.GetLevelRecord(contextIndex);
         return cache.m_reals ? cache.m_reals[record] : double(cache.m_ints[record]);
     }
@@ -65,14 +65,14 @@ inline void StoreRealInBoundRun(CVarTable& table, const double* cells, int colum
 }
 
 // Stores the real into the cell's cell at its level's record and records the change (mark is
-// the store's own, CMultiVarTable::StoreAndRecord).
-inline void StoreBoundReal(CMultiVarTable& tables, const CPrecompiledCell& cell, double value,
+// the store's own, CVarTableBindings::StoreAndRecord).
+inline void StoreBoundReal(CVarTableBindings& tables, const CPrecompiledCell& cell, double value,
                            CChangeMark& mark)
 {
     const CPrecompiledCellCache& cache = cell.m_cache;
     // Taken into the active bound run as a store (a real column, its mark found): nothing to
     // check.
-    if (cache.m_runKey == CurrentBoundRunKey() && cache.m_runSet == &tables && cache.m_reals) {
+    if (tables.IsInActiveRun(cache) && cache.m_reals) {
         StoreRealInBoundRun(*cell.m_binding.m_table, cache.m_reals, cell.m_column,
                             tables.GetLevelRecord(cell.m_binding.m_contextIndex), value, mark);
         return;

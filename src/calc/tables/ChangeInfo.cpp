@@ -1,3 +1,5 @@
+// The record sets, the change entry of one table and the set's list of entries.
+
 #include "calc/tables/ChangeInfo.h"
 
 #include "platform/Exceptions.h"

@@ -33,6 +33,7 @@
 #include <unordered_map>
 #include <vector>
 
+class CVarTable;
 class EEXMultiDBChangeInfo;
 
 // An ascending set of record numbers: a bit per record for the usual record numbers, a sorted
@@ -225,4 +226,18 @@ private:
     std::vector<EEXDBChangeInfo*> m_order;
     // The entry found last: programs write one table many times in a row.
     EEXDBChangeInfo* m_lastEntry = nullptr;
+};
+
+// Where a compiled store records its changes: the change entry of its table and the slot of
+// its variable in it, looked up at the first store and kept while the table, the column and the
+// binding epoch stay (CVarTableChanges::MarkStore).
+struct CChangeMark {
+    const CVarTable* m_table = nullptr;
+    int32_t m_column = -1;
+    uint64_t m_epoch = 0;
+    EEXDBChangeInfo* m_entry = nullptr;
+    int32_t m_slot = -1;
+    // The round of the entry in which the variable was listed (EEXDBChangeInfo::
+    // IsMarkedChanged); 0: none.
+    uint64_t m_listedRound = 0;
 };

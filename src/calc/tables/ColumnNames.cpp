@@ -1,3 +1,5 @@
+// The column names in one buffer and the index that finds a column by its name.
+
 #include "calc/tables/ColumnNames.h"
 
 #include "platform/Exceptions.h"

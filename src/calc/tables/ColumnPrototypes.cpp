@@ -1,3 +1,5 @@
+// The list of column prototypes, shared by the columns made together.
+
 #include "calc/tables/ColumnPrototypes.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// One outside modification, its checks and refusals, and the stored list of them.
+
 #include "calc/tables/DBModification.h"
 
 #include "core/text/TextUtil.h"

@@ -1,5 +1,5 @@
-// The table set as a container: construction, copying, the table operations, the standard
-// tables, check mode, persistence and the change records.
+// The table set as a whole: construction, copying, the stored form, the table operations that
+// tell the handlers, and the standard variables a program may not assign.
 
 #include "calc/tables/MultiVarTable.h"
 
@@ -17,7 +17,6 @@
 VX_IMPLEMENT_CLASS(CMultiVarTable, EEXObject)
 
 namespace {
-const std::string kOldPrefix = "OLD";
 // Archives before this version store the table names once more after the tables.
 constexpr int32_t kVersionWithoutNameList = 12;
 
@@ -65,15 +64,6 @@ void RequireElementsOf(const EEXObArray& array)
         if (!dynamic_cast<const T*>(element))
             ThrowDamaged(CArchiveException::badClass);
 }
-
-// Deletes the target's elements and moves the source's elements into it.
-void ReplaceElements(EEXObArray& target, EEXObArray& source)
-{
-    target.DeleteAll();
-    for (EEXObject* element : source)
-        target.Add(element);
-    source.RemoveAll();
-}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -89,30 +79,24 @@ CMultiVarTable::CMultiVarTable(const CMultiVarTable& other) : EEXObject(other), 
 CMultiVarTable::~CMultiVarTable()
 {
     // The handlers may still read the set while they are told.
-    m_structureHandlers.NotifyStructureChanged();
-    m_changeHandlers.NotifyStructureChanged();
-    m_structureHandlers.NotifyDestroyed();
-    m_changeHandlers.NotifyDestroyed();
-    m_tables.DeleteAll();
-    m_tableMap.clear();
+    NotifyStructureChanged();
+    NotifyDestroyed();
+    // The tables go first; the change entries, the levels and the handlers go with the parts.
+    DeleteTables();
     m_trialItems.clear();
-    m_changeInfo.DeleteAll();
-    m_contextDescriptors.DeleteAll();
-    m_structureHandlers.DeleteAll();
-    m_changeHandlers.DeleteAll();
 }
 
 void CMultiVarTable::Copy(const CMultiVarTable& other)
 {
     if (this == &other)
         return;
-    EEXObArray tables(other.m_tables);
-    EEXObArray descriptors(other.m_contextDescriptors);
+    EEXObArray tables(other.GetTables());
+    EEXObArray descriptors(other.GetLevelDescriptors());
     // A pending item goes to the clone of its table.
     std::vector<std::unique_ptr<CVarListTrialItem>> items;
     for (const auto& item : other.m_trialItems) {
-        for (int i = 0; i < other.m_tables.GetSize(); ++i) {
-            if (other.m_tables[i] == item->m_table) {
+        for (int i = 0; i < other.GetTableCount(); ++i) {
+            if (other.GetTable(i) == item->m_table) {
                 items.push_back(std::make_unique<CVarListTrialItem>(
                     static_cast<CVarTable*>(tables[i]), item->m_variableName, item->m_column,
                     item->m_record, *item->m_value));
@@ -122,14 +106,10 @@ void CMultiVarTable::Copy(const CMultiVarTable& other)
     }
 
     m_numSubjects = other.m_numSubjects;
-    m_autoscope = other.m_autoscope;
+    SetAutoscope(other.GetAutoscopeFlag());
     ForgetTable(nullptr);
-    ReplaceElements(m_tables, tables);
-    RebuildTableMap();
-    m_levelStamps.clear();
-    m_contextRecords.Copy(other.m_contextRecords);
-    ReplaceElements(m_contextDescriptors, descriptors);
-    RenewLevelStamps();
+    ReplaceTables(tables);
+    ReplaceLevels(other.GetLevelRecords(), descriptors);
     m_trial = other.m_trial;
     m_trialItems = std::move(items);
     NotifyStructureChanged();
@@ -167,14 +147,10 @@ void CMultiVarTable::Serialize(CVersionArchive& ar)
         ThrowDamaged();
 
     m_numSubjects = numSubjects;
-    m_autoscope = autoscope;
+    SetAutoscope(autoscope);
     ForgetTable(nullptr);
-    ReplaceElements(m_tables, tables);
-    RebuildTableMap();
-    m_levelStamps.clear();
-    m_contextRecords.Copy(records);
-    ReplaceElements(m_contextDescriptors, descriptors);
-    RenewLevelStamps();
+    ReplaceTables(tables);
+    ReplaceLevels(records, descriptors);
     NotifyStructureChanged();
 }
 
@@ -183,85 +159,24 @@ void CMultiVarTable::Store(
     const std::function<void(CVersionArchive&, const CVarTable&)>& storeTable) const
 {
     ar.WriteInt32(m_numSubjects);
-    ar.WriteInt32(m_autoscope);
+    ar.WriteInt32(GetAutoscopeFlag());
     // The tables as an object array.
-    ar.WriteInt32(m_tables.GetSize());
-    for (const EEXObject* table : m_tables) {
+    ar.WriteInt32(GetTableCount());
+    for (const EEXObject* table : GetTables()) {
         if (table)
             storeTable(ar, *static_cast<const CVarTable*>(table));
         else
             StoreObject(ar, nullptr);
     }
-    // Storing leaves the context as it is.
-    const_cast<CLongArray&>(m_contextRecords).Serialize(ar);
-    const_cast<EEXObArray&>(m_contextDescriptors).Serialize(ar);
+    StoreLevels(ar);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Tables
 
-void CMultiVarTable::NotifyStructureChanged()
-{
-    m_structureHandlers.NotifyStructureChanged();
-    m_changeHandlers.NotifyStructureChanged();
-}
-
-void CMultiVarTable::RebuildTableMap() const
-{
-    m_tableMap.clear();
-    for (EEXObject* element : m_tables) {
-        auto* table = static_cast<CVarTable*>(element);
-        table->m_inSet = true;
-        m_tableMap.try_emplace(table->GetName(), table);
-    }
-}
-
-CVarTable* CMultiVarTable::FindExactTable(const std::string& name) const
-{
-    auto it = m_tableMap.find(name);
-    if (it != m_tableMap.end() && it->second->GetName() != name) {
-        // A table was renamed behind the set's back: look again.
-        RebuildTableMap();
-        it = m_tableMap.find(name);
-    }
-    return it == m_tableMap.end() ? nullptr : it->second;
-}
-
-CVarTable* CMultiVarTable::FindTable(const std::string& name) const
-{
-    std::string_view rest = name;
-    for (;;) {
-        if (CVarTable* table = FindExactTable(std::string(rest)))
-            return table;
-        if (!IsCheckMode() || rest.compare(0, kOldPrefix.size(), kOldPrefix) != 0)
-            return nullptr;
-        rest.remove_prefix(kOldPrefix.size());
-    }
-}
-
-CVarTable* CMultiVarTable::GetTable(int index) const
-{
-    return static_cast<CVarTable*>(m_tables.GetAt(index));
-}
-
-const std::string& CMultiVarTable::GetTableName(int index) const
-{
-    return GetTable(index)->GetName();
-}
-
 CVarTable* CMultiVarTable::AppendTable(std::unique_ptr<CVarTable> table)
 {
-    CVarTable* added = table.get();
-    added->m_inSet = true;
-    const bool named = m_tableMap.try_emplace(added->GetName(), added).second;
-    try {
-        m_tables.Add(added);
-    } catch (...) {
-        if (named)
-            m_tableMap.erase(added->GetName());
-        throw;
-    }
-    table.release();  // the set owns it now
+    CVarTable* added = AppendToList(std::move(table));
     NotifyStructureChanged();
     return added;
 }
@@ -298,14 +213,7 @@ std::unique_ptr<CVarTable> CMultiVarTable::TakeTable(const std::string& name, bo
     CVarTable* table = FindExactTable(name);
     if (!table)
         return nullptr;
-    for (int i = 0; i < m_tables.GetSize(); ++i) {
-        if (m_tables[i] == table) {
-            m_tables.RemoveAt(i);
-            break;
-        }
-    }
-    std::unique_ptr<CVarTable> taken(table);
-    RebuildTableMap();
+    std::unique_ptr<CVarTable> taken = TakeFromList(table);
     ForgetTable(table, renewGeneration);
     NotifyStructureChanged();
     return taken;
@@ -315,12 +223,8 @@ void CMultiVarTable::ForgetTable(const CVarTable* table, bool renewGeneration)
 {
     // What was compiled against the table can no longer use it.
     if (renewGeneration)
-        m_structureGeneration = NextStructureGeneration();
-    for (EEXObject* element : m_contextDescriptors) {
-        const auto* descriptor = static_cast<const CVarTableDescriptor*>(element);
-        if (!table || descriptor->HasCachedTable(table))
-            descriptor->ForgetTable();
-    }
+        RenewStructureGeneration();
+    ForgetLevelTables(table);
     std::erase_if(m_trialItems, [table](const std::unique_ptr<CVarListTrialItem>& item) {
         return !table || item->m_table == table;
     });
@@ -329,21 +233,14 @@ void CMultiVarTable::ForgetTable(const CVarTable* table, bool renewGeneration)
 void CMultiVarTable::DeleteAll()
 {
     ForgetTable(nullptr);
-    m_tables.DeleteAll();
-    m_tableMap.clear();
-}
-
-void CMultiVarTable::ResetPrototypes()
-{
-    for (EEXObject* table : m_tables)
-        static_cast<CVarTable*>(table)->ResetPrototypes();
+    DeleteTables();
 }
 
 void CMultiVarTable::AddTablesFrom(const CMultiVarTable& source)
 {
     m_numSubjects = source.m_numSubjects;
-    m_autoscope = source.m_autoscope;
-    for (const EEXObject* element : source.m_tables) {
+    SetAutoscope(source.GetAutoscopeFlag());
+    for (const EEXObject* element : source.GetTables()) {
         const auto* sourceTable = static_cast<const CVarTable*>(element);
         CVarTable* table = FindExactTable(sourceTable->GetName());
         if (!table) {
@@ -371,10 +268,10 @@ void CMultiVarTable::MergeTablesWith(const CMultiVarTable& structureSet,
                                      std::vector<const CVarTable*>* sources)
 {
     m_numSubjects = valueSet.m_numSubjects;
-    m_autoscope = valueSet.m_autoscope;
-    for (const EEXObject* s : structureSet.m_tables) {
+    SetAutoscope(valueSet.GetAutoscopeFlag());
+    for (const EEXObject* s : structureSet.GetTables()) {
         const auto* structure = static_cast<const CVarTable*>(s);
-        for (const EEXObject* v : valueSet.m_tables) {
+        for (const EEXObject* v : valueSet.GetTables()) {
             const auto* values = static_cast<const CVarTable*>(v);
             if (values->GetName() != structure->GetName() || FindExactTable(structure->GetName()))
                 continue;
@@ -403,7 +300,7 @@ int CMultiVarTable::AddRecord(const std::string& name)
     if (IsCheckMode() && table->GetRecordCount() > 0)
         return 0;
     const int record = table->AddRecord();
-    m_changeInfo.MarkNewRecord(table->GetName(), record);
+    GetChangeInfo().MarkNewRecord(table->GetName(), record);
     return record;
 }
 
@@ -423,18 +320,12 @@ int CMultiVarTable::EnsureRecord(const std::string& name, int record)
     if (record < table->GetRecordCount())
         return 0;
     while (record >= table->GetRecordCount())
-        m_changeInfo.MarkNewRecord(table->GetName(), table->AddRecord());
+        GetChangeInfo().MarkNewRecord(table->GetName(), table->AddRecord());
     return 1;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Standard tables
-
-bool CMultiVarTable::IsUserTableName(const std::string& name)
-{
-    return name != g_tableGlobals && name != g_tableSubjects && name != g_tableSummary &&
-           name != g_tableClients && name != g_tableTreatments;
-}
 
 bool CMultiVarTable::IsAssignableStandardVariable(const std::string& variableName, int level) const
 {
@@ -451,35 +342,4 @@ bool CMultiVarTable::IsAssignableStandardVariable(const std::string& variableNam
                 return false;
     }
     return true;
-}
-
-int CMultiVarTable::GetTreatmentNumber() const
-{
-    const CVarTable* globals = FindTable(g_tableGlobals);
-    if (!globals)
-        return -1;
-    // Record 0, or the prototype while the table has no records.
-    const CValueView cell = globals->GetValueCellByName(g_varTreatmentNumber, 0);
-    if (!cell)
-        return -1;
-    CValueReal number;
-    cell.AssignTo(number);
-    const double value = std::trunc(number.GetValue());
-    if (!(value >= double(INT32_MIN) && value <= double(INT32_MAX)))
-        return -1;
-    return int(value);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Change records
-
-void CMultiVarTable::MarkChanged(const std::string& tableName, int record,
-                                 const std::string& variableName, int32_t hint)
-{
-    m_changeInfo.MarkChanged(tableName, record, variableName, hint);
-}
-
-void CMultiVarTable::RecordChange(const CVarTable& table, int record, const std::string& name)
-{
-    m_changeInfo.MarkChanged(table.GetName(), record, name, -1);
 }

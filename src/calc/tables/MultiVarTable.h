@@ -1,33 +1,32 @@
 #pragma once
 // The set of variable tables that one running treatment, one running questionnaire or the
-// session works on, found by name, with what evaluation needs besides the tables:
-// - the context stack: which table and record a program currently sees, as levels from the
-//   outermost (index 0) to the innermost. Level numbers of lookups count from the innermost
-//   level (0) outward, -1 meaning the outermost level only; the context index that lookups
-//   return counts from the outermost level;
-// - trial values: while a trial runs, writes by name become pending items that reads by name
-//   already see (Trialer.h);
-// - the change records of the tables for the clients (ChangeInfo.h);
-// - check mode, the dry run of the consistency check, on while a CCheckModeScope is alive;
-// - the number of subjects, the autoscope flag and the change handlers.
+// session works on, found by name, with what evaluation needs besides the tables. It is built of
+// parts, each with its own header, that a reader can take one at a time:
+// - the list of tables, found by name, and check mode (VarTableList.h);
+// - the context stack: which table and record a program currently sees, and the lookup of
+//   variable names from a level (VarTableContextStack.h);
+// - the change records for the clients and the change handlers (VarTableChanges.h);
+// - the reads and writes of compiled code by bound position and through bindings
+//   (VarTableBindings.h).
+// This class adds what needs all of them: the table operations that tell the handlers, copying
+// and the stored form, iteration levels with their temporary tables, the reads and writes by
+// name with trial values (while a trial runs, writes by name become pending items that reads by
+// name already see, Trialer.h), the outside modifications and the number of subjects.
+// A caller that needs only a part includes that part's header.
 //
 // Table names are compared exactly. Two tables of a set never share a name: every operation
-// that adds a table looks the name up first. The tables are found through a name map; a table
-// of the set must not be renamed except through the set.
+// that adds a table looks the name up first. A table of the set must not be renamed except
+// through the set.
 
-#include "calc/tables/ChangeInfo.h"
-#include "calc/tables/MultiVarTableHandlers.h"
 #include "calc/tables/NameBinding.h"
-#include "calc/tables/PrecompiledBinding.h"
 #include "calc/tables/VarColumn.h"
-#include "core/objects/EEXObArray.h"
-#include "core/containers/NumberArrays.h"
+#include "calc/tables/VarTableBindings.h"
+#include "core/objects/EEXObject.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class CRecordSelection;
@@ -35,25 +34,11 @@ class CStdioFile;
 class CValue;
 class CVarListTrialItem;
 class CVarTable;
-class CVarTableDescriptor;
+class CVersionArchive;
 class EEXDBModification;
 class EEXDBModificationArray;
 
-// Where a compiled store records its changes: the change entry of its table and the slot of
-// its variable in it, looked up at the first store and kept while the table, the column and the
-// binding epoch stay.
-struct CChangeMark {
-    const CVarTable* m_table = nullptr;
-    int32_t m_column = -1;
-    uint64_t m_epoch = 0;
-    EEXDBChangeInfo* m_entry = nullptr;
-    int32_t m_slot = -1;
-    // The round of the entry in which the variable was listed (EEXDBChangeInfo::
-    // IsMarkedChanged); 0: none.
-    uint64_t m_listedRound = 0;
-};
-
-class CMultiVarTable : public EEXObject {
+class CMultiVarTable : public EEXObject, public CVarTableBindings {
     VX_DECLARE_CLASS(CMultiVarTable)
 public:
     // Dynamic creation makes a set for one subject.
@@ -87,13 +72,6 @@ public:
 
     // ---- Tables ---------------------------------------------------------------------------
 
-    // The table of exactly that name, or null. In check mode an absent name that begins with
-    // "OLD" falls back to the rest of the name (repeatedly).
-    CVarTable* FindTable(const std::string& name) const;
-    int GetTableCount() const { return m_tables.GetSize(); }
-    // By position in insertion order (CInvalidArgException outside the tables).
-    CVarTable* GetTable(int index) const;
-    const std::string& GetTableName(int index) const;
     // Appends an empty table of that name unless one exists (then nothing happens, no
     // notification).
     void AddTable(const std::string& name);
@@ -110,8 +88,6 @@ public:
     // Deletes all tables and trial items. The context levels stay (they then find no table)
     // until the caller clears or rebuilds them.
     void DeleteAll();
-    // CVarTable::ResetPrototypes on every table.
-    void ResetPrototypes();
     // Takes the source's number of subjects and autoscope flag, adds the tables it lacks and
     // to every table the variables it lacks (with default values; existing values stay).
     void AddTablesFrom(const CMultiVarTable& source);
@@ -137,27 +113,15 @@ public:
 
     int GetNumSubjects() const { return m_numSubjects; }
     void SetNumSubjects(int numSubjects) { m_numSubjects = numSubjects; }
-    bool IsCheckMode() const { return m_checkMode > 0; }
-    // False for the standard tables that programs may not declare variables in: "globals",
-    // "subjects", "summary", "clients" and "treatments".
-    static bool IsUserTableName(const std::string& name);
     // Whether a program may assign the variable of that name at the level: false exactly for
     // the read-only standard variables of the standard tables.
     bool IsAssignableStandardVariable(const std::string& variableName, int level) const;
-    // "TreatmentNumber" of record 0 of "globals", truncated to int; -1 without that table or
-    // variable (or for a value that is no int).
-    int GetTreatmentNumber() const;
-
     // ---- Table texts (TableText.cpp) ------------------------------------------------------
     // A block of a table text is a header line (the table name, then the column names) and
     // one line per record (the table name, then the cells' file texts), all tab-separated;
     // with session columns every line begins with the session and the treatment number. The
     // readers leave the context stack holding only the last record read.
 
-    // For each table: prefix, "\tTABLE\t" and the table name, then the table's own dump.
-    void Dump(CStdioFile& file, const std::string& prefix) const;
-    // Every table's text in order (CVarTable::WriteTable).
-    void WriteTables(CStdioFile& file, const std::string& prefix, bool withTypes) const;
     // Reads one table block; 0 when there is no further block (an empty line or the end of
     // the file). The block goes, by the flags:
     // - useExisting: into the existing table of its name;
@@ -176,76 +140,6 @@ public:
     // Reads one typed block into the table of the set named like table; the error text
     // (empty when all went well).
     std::string ReadVariables(CStdioFile& reader, CVarTable& table);
-
-    // ---- Change records ---------------------------------------------------------------------
-
-    EEXMultiDBChangeInfo& GetChangeInfo() { return m_changeInfo; }
-    const EEXMultiDBChangeInfo& GetChangeInfo() const { return m_changeInfo; }
-    // Lists the record as changed and the variable, unless the record is listed as new.
-    void MarkChanged(const std::string& tableName, int record, const std::string& variableName,
-                     int32_t hint = -1);
-    // Deletes the change entries (once they were passed on).
-    void ClearChangeInfo() { m_changeInfo.DeleteAll(); }
-
-    // ---- Context stack ----------------------------------------------------------------------
-
-    // Pushes a level on the named table at the record; -1 stands for the table's last record
-    // (a missing table gives a level without records).
-    void PushContext(const std::string& tableName, int record);
-    // Removes the innermost level (CInvalidArgException on an empty stack). A temporary
-    // iterator table of that level stays in the set.
-    void PopContext();
-    void ClearContexts();
-    // Clear the stack and push the levels, the first pair outermost. A level whose table is
-    // named again at its place stays and only moves to the record (ReplaceContexts).
-    void SetContext1(const std::string& name, int record);
-    void SetContext2(const std::string& name1, int record1, const std::string& name2, int record2);
-    void SetContext3(const std::string& name1, int record1, const std::string& name2, int record2,
-                     const std::string& name3, int record3);
-    // Clears the stack and pushes one level per name, entry 0 outermost (records must have at
-    // least as many entries); levels named again stay, as with SetContext1.
-    void SetContexts(const std::vector<std::string>& names, const CLongArray& records);
-    // The levels' names and records, outermost first. False as soon as a temporary iterator
-    // level is met (the remaining entries stay empty names and 0).
-    bool GetContexts(std::vector<std::string>& names, CLongArray& records) const;
-    int GetContextCount() const { return m_contextRecords.GetSize(); }
-    // The table and record of a level number; null and -1 when there is no such level.
-    void GetContext(int level, CVarTable*& table, int& record) const;
-    // The table name of a level number; "" and -1 when there is no such level.
-    void GetContextName(int level, std::string& name, int& record) const;
-    // The innermost level's table name, "" for an empty stack.
-    std::string GetCurrentTableName() const;
-    // Name and record of the innermost level (CInvalidArgException on an empty stack).
-    void GetCurrentContext(std::string& name, int& record) const;
-    // Exactly two levels, named name1 (outer) and name2 (inner).
-    bool HasContexts(const std::string& name1, const std::string& name2) const;
-    bool IsAutoscope() const { return m_autoscope != 0; }
-    void SetAutoscope(int autoscope) { m_autoscope = autoscope; }
-
-    // ---- Name lookup ------------------------------------------------------------------------
-
-    // Finds the variable from the level outward (with autoscope; a level -1 looks only at the
-    // outermost level): its table, the context index of the level it was found at, its column
-    // and type code. The search stops at a level without table. On failure table is null.
-    bool ResolveVariable(const std::string& name, int level, CVarTable*& table, int& contextIndex,
-                         int& column, int& type) const;
-    // ResolveVariable, and the type is real or int / string / colour / boolean.
-    bool ResolveRealVariable(const std::string& name, int level, CVarTable*& table,
-                             int& contextIndex, int& column) const;
-    bool ResolveStringVariable(const std::string& name, int level, CVarTable*& table,
-                               int& contextIndex, int& column) const;
-    bool ResolveColorVariable(const std::string& name, int level, CVarTable*& table,
-                              int& contextIndex, int& column) const;
-    bool ResolveBooleanVariable(const std::string& name, int level, CVarTable*& table,
-                                int& contextIndex, int& column) const;
-    // Resolves the text form of a variable: each leading ':' one level further out, and for
-    // the form "x[number]" the element column named by the base name and the index (as
-    // "x[2]"; SplitArrayElementName). columnName is the name looked up. An index that is an
-    // expression is the language's to evaluate (ExpressionTexts.h).
-    bool ResolveVariableText(const std::string& text, int level, CVarTable*& table,
-                             int& contextIndex, int& column, int& type, std::string& columnName);
-    // The name of the column of the table.
-    static std::string GetVariableName(const CVarTable* table, int column);
 
     // ---- Iteration ---------------------------------------------------------------------------
     // BeginTableIteration or BeginIteratorIteration, then NextIteration until it returns false
@@ -274,17 +168,6 @@ public:
     // Removes the innermost level at once, with its temporary table.
     void EndIteration();
 
-    // ---- Setting the innermost level aside ---------------------------------------------------
-    // same() looks at a value once more from the enclosing level: the innermost level is taken
-    // off as it is (its kind, cursor and temporary table stay) and put back afterwards, so an
-    // iteration over it goes on where it was. Use CInnermostLevelSetAside.
-
-    // Takes the innermost level off the stack (null for an empty stack); record receives its
-    // record.
-    std::unique_ptr<CVarTableDescriptor> TakeInnermostLevel(int& record);
-    // Pushes a level taken off before; null pushes nothing.
-    void PutBackLevel(std::unique_ptr<CVarTableDescriptor> descriptor, int record);
-
     // ---- Access by name (from a level) -------------------------------------------------------
     // During a trial the writes become trial items and the reads see the latest item.
 
@@ -312,105 +195,6 @@ public:
     // Defines the array in the innermost level's table (nothing without one).
     void DefineArray(const std::string& name, double minIndex, double maxIndex, double step,
                      const CValue& prototype);
-
-    // ---- Access by bound position (compiled code) --------------------------------------------
-    // The record is that of the context index; no trial items are made or seen, no change is
-    // recorded. A context index outside the stack raises CInvalidArgException.
-
-    // CVarTable::SetValue (type-checked, with its message on a mismatch); whether the value
-    // was stored. A record that the table does not have is reported like a write by name into
-    // it, and nothing is stored.
-    bool SetValue(CVarTable* table, int contextIndex, int column, const CValue& value);
-    // The number of a real or int cell (0 for other types).
-    double GetReal(CVarTable* table, int contextIndex, int column);
-    bool SetReal(CVarTable* table, int contextIndex, int column, double value);
-    // The text of a string cell (the display text of other types).
-    std::string GetString(CVarTable* table, int contextIndex, int column);
-    bool SetString(CVarTable* table, int contextIndex, int column, const std::string& value);
-    // The int32 payload of a colour, boolean (0/1) or int cell (0 for other types); the two
-    // are one operation.
-    int32_t GetColor(CVarTable* table, int contextIndex, int column);
-    bool SetColor(CVarTable* table, int contextIndex, int column, int32_t value);
-    int32_t GetBoolean(CVarTable* table, int contextIndex, int column);
-    bool SetBoolean(CVarTable* table, int contextIndex, int column, int32_t value);
-    // The store of a compiled assignment: SetValue, and when the value was stored the change
-    // of the column's variable in the record of the context index is recorded (with the
-    // column as hint; not for a new record). Trial mode is not looked at. mark is the store's
-    // own: it keeps where the change is recorded.
-    bool StoreAndRecord(CVarTable* table, int contextIndex, int column, const CValue& value,
-                        CChangeMark& mark);
-
-    // ---- Bindings of compiled code (PrecompiledBinding.h) -------------------------------------
-
-    uint64_t GetStructureGeneration() const { return m_structureGeneration; }
-    // A binding of the table, found at the context index (-1: found by name, no level). A
-    // temporary iterator table is bound to its level, found by name too: such a binding can
-    // be used only while that level is on the stack.
-    CPrecompiledBinding BindTable(CVarTable* table, int contextIndex) const;
-    // The table to read or write through the binding now: the bound table, or for an iterator
-    // level the level's current temporary table. Null when the binding no longer fits the set
-    // (a table replaced or reshaped, another set, another table at the level); the program
-    // error is then shown once per generation of the set. A context index outside the stack
-    // raises CInvalidArgException.
-    CVarTable* GetBoundTable(const CPrecompiledBinding& binding);
-    // GetReal of the column at the binding's level through GetBoundTable; 0 when the binding
-    // no longer fits the set. The read of a compiled real variable.
-    double GetBoundReal(const CPrecompiledBinding& binding, int column);
-    // Whether the binding still fits the set (nothing shown, nothing raised).
-    bool IsBindingCurrent(const CPrecompiledBinding& binding) const;
-    // The reads and writes of compiled code through a bound cell: BoundCells.h answers them
-    // from the cell's cache while it holds and otherwise calls these, which check the binding
-    // fully (as GetBoundTable) and note what they found in the cache.
-    // GetBoundReal of the cell's column.
-    double ReadBoundNumberChecked(const CPrecompiledCell& cell);
-    // The store of a real through the cell: StoreAndRecord of a real value.
-    void StoreBoundRealChecked(const CPrecompiledCell& cell, double value, CChangeMark& mark);
-    // The store of a real through a cell outside a bound run: from the cell's cache while it
-    // holds, else StoreBoundRealChecked.
-    void StoreBoundRealUnbound(const CPrecompiledCell& cell, double value, CChangeMark& mark);
-    // Whether the level at the context index is on the stack and still the one of the stamp.
-    bool IsLevelStamp(int contextIndex, uint64_t stamp) const
-    {
-        return size_t(uint32_t(contextIndex)) < m_levelStamps.size() &&
-               m_levelStamps[size_t(contextIndex)] == stamp;
-    }
-    // The stamp of the level at the context index; 0 outside the stack.
-    uint64_t GetLevelStamp(int contextIndex) const
-    {
-        return size_t(uint32_t(contextIndex)) < m_levelStamps.size()
-                   ? m_levelStamps[size_t(contextIndex)]
-                   : 0;
-    }
-    // The record of the level at the context index (inside the stack, unchecked).
-    int32_t GetLevelRecord(int contextIndex) const
-    {
-        return m_contextRecords.GetData()[contextIndex];
-    }
-    // The change mark of a store into the record: the entry and slot of the mark's table and
-    // column when the mark still holds them, found again otherwise.
-    void MarkStore(CVarTable* table, int column, int record, CChangeMark& mark);
-
-    // ---- Bound runs of compiled programs (PrecompiledBinding.h) ----------------------------
-    // A program begins its runs through a CBoundRunScope.
-
-    // Takes the cell into the active bound run when a run of this set is active and the cell's
-    // cache holds what its binding gives now (a numeric column of a level's own table at a
-    // record of it): its level is noted in the run and its cache carries the run's key. For a
-    // store (mark given) the mark must hold the cell's table and column.
-    void TakeIntoBoundRun(const CPrecompiledCell& cell, const CChangeMark* mark = nullptr);
-    // Takes the cell into the active bound run without reading or writing it, for code that
-    // then reads (mark null) or writes (with the store's mark) its cells directly while the
-    // run's key is active: true when the binding fits the set now (nothing is shown when it does
-    // not), its cache holds what the binding gives (a numeric column, for a write a real one,
-    // of a level's own table at a record of it) and it was taken in. For a write the mark is
-    // found; no change is recorded.
-    bool TakeIntoBoundRunUnread(const CPrecompiledCell& cell, CChangeMark* mark = nullptr);
-    // Shows the message about compiled code that no longer fits the set, once per generation.
-    void ReportStaleCompiledCode();
-    // The first level, from the level outward (while autoscope is on; -1 the outermost level
-    // only), whose table defines the array: its table and context index. False when none does.
-    bool FindArrayContext(const std::string& arrayName, int level, CVarTable*& table,
-                          int& contextIndex) const;
 
     // ---- Bulk writes -----------------------------------------------------------------------
 
@@ -446,83 +230,18 @@ public:
     // Deletes the items without writing and ends the trial; variables added meanwhile stay.
     void DiscardTrial();
 
-    // ---- Handlers ---------------------------------------------------------------------------
-
-    // The set owns a handler from its registration until it is removed (MultiVarTableHandlers.h).
-    CMultiVarTableStructureChangeHandler* AddStructureChangeHandler(
-        std::unique_ptr<CMultiVarTableStructureChangeHandler> handler)
-    {
-        return m_structureHandlers.AddHandler(std::move(handler));
-    }
-    std::unique_ptr<CMultiVarTableStructureChangeHandler> RemoveStructureChangeHandler(
-        CMultiVarTableStructureChangeHandler* handler)
-    {
-        return m_structureHandlers.RemoveHandler(handler);
-    }
-    CMultiVarTableChangeHandler* AddChangeHandler(
-        std::unique_ptr<CMultiVarTableChangeHandler> handler)
-    {
-        return m_changeHandlers.AddHandler(std::move(handler));
-    }
-    std::unique_ptr<CMultiVarTableChangeHandler> RemoveChangeHandler(
-        CMultiVarTableChangeHandler* handler)
-    {
-        return m_changeHandlers.RemoveHandler(handler);
-    }
-
 private:
-    friend class CCheckModeScope;
-
-    // Tells both handler lists that the list of tables changed.
-    void NotifyStructureChanged();
     // MergeTables, or MergeTablesSharing with sources.
     void MergeTablesWith(const CMultiVarTable& structureSet, const CMultiVarTable& valueSet,
                          std::vector<const CVarTable*>* sources);
     // Takes the table into the set and returns it.
     CVarTable* AppendTable(std::unique_ptr<CVarTable> table);
-    void RebuildTableMap() const;
-    CVarTable* FindExactTable(const std::string& name) const;
     // Levels and trial items let go of a table that leaves the set (null: of every table),
     // and the structure generation is renewed unless the table is a temporary iterator table
     // leaving with its level.
     void ForgetTable(const CVarTable* table, bool renewGeneration = true);
     // Takes the table of that name out of the set (RemoveTable).
     std::unique_ptr<CVarTable> TakeTable(const std::string& name, bool renewGeneration);
-    // The stack index of a level number, -1 when there is no such level.
-    int ContextIndexOf(int level) const;
-    CVarTableDescriptor& DescriptorAt(int contextIndex) const;
-    // The record of a context index (CInvalidArgException outside the stack).
-    int BoundRecord(int contextIndex) const { return m_contextRecords.GetAt(contextIndex); }
-    // GetBoundTable (MultiVarTableBinding.cpp).
-    CVarTable* BoundTableOf(const CPrecompiledBinding& binding);
-    // Notes in the cell's cache what the binding, found current at the table, gives.
-    void NoteBoundCell(const CPrecompiledCell& cell, const CVarTable& table) const;
-    // New stamps for all levels (the stack was replaced as a whole).
-    void RenewLevelStamps();
-    // Drops the stamps of levels taken off the stack.
-    void DropRemovedLevelStamps() noexcept;
-    void PushLevel(std::unique_ptr<CVarTableDescriptor> descriptor, int record);
-    // Whether the level at the context index is a named level on the table of that name, as
-    // PushContext(name, ...) would make it now.
-    bool IsSameNamedLevel(int contextIndex, const std::string& name) const;
-    // The level at the context index becomes a named level on the table at the record (-1 its
-    // last record): a level on that table already keeps its descriptor and its stamp and only
-    // moves its record; any other level is made anew in place, with a new stamp.
-    void SetLevel(int contextIndex, const std::string& name, int record);
-    // The stack becomes count named levels, entry 0 outermost, as ClearContexts and PushContext
-    // for each would make it; the levels already there are set in place (SetLevel), so that
-    // code bound to a level whose table is named again keeps what it found.
-    void ReplaceContexts(const std::string* const* names, const int* records, int count);
-    // ReplaceContexts when it only moves levels: the stack has count levels (all with their
-    // stamps), each one that SetLevel would only move to its record (not -1). False, with
-    // nothing changed, otherwise. A run over a table's records comes here at every record.
-    bool MoveLevels(const std::string* const* names, const int* records, int count);
-    // A descriptor for a new level: one kept from a removed level (MakeDescriptor allocates
-    // nothing then; a table function opens a level at every evaluation), or a new one.
-    std::unique_ptr<CVarTableDescriptor> MakeDescriptor(int32_t kind, const std::string& tableName);
-    // Keeps the descriptor of a removed level for MakeDescriptor, or deletes it when enough
-    // are kept.
-    void RecycleDescriptor(std::unique_ptr<CVarTableDescriptor> descriptor) noexcept;
     // Removes the innermost level, and the temporary table of an iterator level.
     void RemoveIterationLevel();
     // A name for a temporary iterator table that no table of the set has and no user's table
@@ -548,185 +267,11 @@ private:
     CValueView CellOrTrialValue(const CVarTable& table, int column, int record) const;
     void AddTrialItem(CVarTable* table, const std::string& name, int column, int record,
                       const CValue& value);
-    // The entry and slot of the mark's table and column, found again unless the mark still
-    // holds them (MarkStore).
-    void FindChangeMark(CVarTable* table, int column, CChangeMark& mark);
-    // Records a change of a written cell under the table's name.
-    void RecordChange(const CVarTable& table, int record, const std::string& name);
     // Applies one outside modification; the refusal text, or empty when applied.
     std::string ApplyModification(const EEXDBModification& modification,
                                   const std::string& currentTable);
 
-    int32_t m_checkMode = 0;
     int32_t m_numSubjects;
-    int32_t m_autoscope = 1;
-    EEXObArray m_tables;  // CVarTable
-    // Name -> table; with equal names (a damaged document) the first table wins.
-    mutable std::unordered_map<std::string, CVarTable*> m_tableMap;
-    CLongArray m_contextRecords;
-    EEXObArray m_contextDescriptors;  // CVarTableDescriptor, parallel to the records
-    // The stamps (NextLevelStamp) of the levels from the outermost: new whenever a level is
-    // put on the stack. Never longer than the stack; shorter only after a failure, and then
-    // the levels without a stamp are checked in full at every read.
-    std::vector<uint64_t> m_levelStamps;
-    std::vector<std::unique_ptr<CVarTableDescriptor>> m_spareDescriptors;
     int32_t m_trial = 0;
     std::vector<std::unique_ptr<CVarListTrialItem>> m_trialItems;
-    EEXMultiDBChangeInfo m_changeInfo;
-    CMultiVarTableStructureChangeHandlerList m_structureHandlers;
-    CMultiVarTableChangeHandlerList m_changeHandlers;
-    uint64_t m_structureGeneration = NextStructureGeneration();
-    uint64_t m_staleReportedGeneration = 0;
-    // Begins a bound run of the binding on this set: the binding is checked (this set, its
-    // structure generation, the binding epoch, and each of its levels still on the stack with
-    // its stamp, at a record of its table) or, when that fails, started anew with no levels and
-    // a new key; then its key is the active key. Not while a CPerStoreChecksScope is alive.
-    void BeginBoundRun(CPrecompiledRunBinding& run)
-    {
-        m_boundRun = &run;
-        if (IsBoundRunCurrent(run) && !PerStoreChecks())
-            ActivateBoundRunKey(run.m_key);
-        else
-            BeginBoundRunAnew(run);
-    }
-    // Whether the binding's checks above hold.
-    bool IsBoundRunCurrent(const CPrecompiledRunBinding& run) const
-    {
-        if (run.m_key == 0 || run.m_set != this || run.m_setGeneration != m_structureGeneration ||
-            run.m_epoch != CurrentBindingEpoch())
-            return false;
-        for (int i = 0; i < run.m_levelCount; ++i) {
-            const CPrecompiledRunLevel& level = run.m_levels[i];
-            if (!IsLevelStamp(level.m_contextIndex, level.m_stamp) ||
-                uint32_t(GetLevelRecord(level.m_contextIndex)) >= uint32_t(level.m_records))
-                return false;
-        }
-        return true;
-    }
-    // BeginBoundRun when the checks failed or per-store checks are asked for.
-    void BeginBoundRunAnew(CPrecompiledRunBinding& run);
-
-    // The bound run begun on this set last while its program runs (CBoundRunScope), else null.
-    CPrecompiledRunBinding* m_boundRun = nullptr;
-
-    friend class CBoundRunScope;
-};
-
-// A bound run of a compiled program on the set for the lifetime of the scope: begun at once,
-// begun again by Resume whenever it has ended meanwhile, and ended when the scope ends (also by
-// an exception); the run of an enclosing program is then begun again by its own Resume.
-class CBoundRunScope {
-public:
-    CBoundRunScope(CMultiVarTable& tables, CPrecompiledRunBinding& run)
-        : m_tables(tables), m_run(run), m_outer(tables.m_boundRun)
-    {
-        m_tables.BeginBoundRun(m_run);
-    }
-    ~CBoundRunScope()
-    {
-        m_tables.m_boundRun = m_outer;
-        EndBoundRun();
-    }
-    CBoundRunScope(const CBoundRunScope&) = delete;
-    CBoundRunScope& operator=(const CBoundRunScope&) = delete;
-
-    void Resume()
-    {
-        if (CurrentBoundRunKey() != m_run.m_key)
-            m_tables.BeginBoundRun(m_run);
-    }
-
-private:
-    CMultiVarTable& m_tables;
-    CPrecompiledRunBinding& m_run;
-    CPrecompiledRunBinding* m_outer;
-};
-
-// Check mode lasts while at least one scope on the set is alive.
-class CCheckModeScope {
-public:
-    explicit CCheckModeScope(CMultiVarTable& tables) : m_tables(&tables)
-    {
-        ++m_tables->m_checkMode;
-    }
-    ~CCheckModeScope() { --m_tables->m_checkMode; }
-    CCheckModeScope(const CCheckModeScope&) = delete;
-    CCheckModeScope& operator=(const CCheckModeScope&) = delete;
-
-private:
-    CMultiVarTable* m_tables;
-};
-
-// Takes the innermost level aside for the lifetime of the scope and puts it back when the scope
-// ends (also when an exception leaves it). With an empty stack nothing is set aside.
-class CInnermostLevelSetAside {
-public:
-    explicit CInnermostLevelSetAside(CMultiVarTable& tables);
-    ~CInnermostLevelSetAside();
-    CInnermostLevelSetAside(const CInnermostLevelSetAside&) = delete;
-    CInnermostLevelSetAside& operator=(const CInnermostLevelSetAside&) = delete;
-
-private:
-    CMultiVarTable& m_tables;
-    int m_record = -1;  // before m_descriptor: taking the level sets it
-    std::unique_ptr<CVarTableDescriptor> m_descriptor;
-};
-
-// Saves the context stack and restores it when the scope ends. Not for a stack that holds a
-// temporary iterator level (such a level cannot be described by name): such a stack is only
-// brought back to its depth, and IsComplete tells the caller.
-class CVarTableContextSaver {
-public:
-    explicit CVarTableContextSaver(CMultiVarTable& tables)
-        : m_tables(tables),
-          m_depth(tables.GetContextCount()),
-          m_complete(m_tables.GetContexts(m_names, m_records))
-    {
-    }
-    ~CVarTableContextSaver()
-    {
-        if (!m_kept)
-            Restore();
-    }
-    CVarTableContextSaver(const CVarTableContextSaver&) = delete;
-    CVarTableContextSaver& operator=(const CVarTableContextSaver&) = delete;
-
-    // Puts the saved levels back now (again when the scope ends).
-    void Restore()
-    {
-        if (m_complete) {
-            m_tables.SetContexts(m_names, m_records);
-            return;
-        }
-        while (m_tables.GetContextCount() > m_depth)
-            m_tables.PopContext();
-    }
-    // Whether every level could be listed by name.
-    bool IsComplete() const { return m_complete; }
-    // Leaves the levels as they are when the scope ends (a walk that found what it looked for).
-    void Keep() { m_kept = true; }
-
-private:
-    CMultiVarTable& m_tables;
-    std::vector<std::string> m_names;
-    CLongArray m_records;
-    int m_depth;
-    bool m_complete;
-    bool m_kept = false;
-};
-
-// Removes the innermost level when the scope ends: push a level, then make the guard.
-class CVarTableContextGuard {
-public:
-    explicit CVarTableContextGuard(CMultiVarTable& tables) : m_tables(tables) {}
-    ~CVarTableContextGuard()
-    {
-        if (m_tables.GetContextCount() > 0)
-            m_tables.PopContext();
-    }
-    CVarTableContextGuard(const CVarTableContextGuard&) = delete;
-    CVarTableContextGuard& operator=(const CVarTableContextGuard&) = delete;
-
-private:
-    CMultiVarTable& m_tables;
 };

@@ -1,5 +1,5 @@
-// Reading and writing variables through a table set: by name from a context level, by bound
-// position, by text and record by record; trial values and the outside modifications.
+// Reading and writing variables through a table set by name from a context level, by text and
+// record by record; trial values and the outside modifications.
 
 #include "calc/tables/MultiVarTable.h"
 
@@ -15,9 +15,6 @@
 #include <utility>
 
 namespace {
-const char* const kNoSuchRecord =
-    "Variable \"%s\" of table \"%s\" cannot be set: the table has no record %d.";
-
 // A reset copy of the value: the prototype of a variable that a write adds.
 std::unique_ptr<CValue> ResetCopy(const CValue& value)
 {
@@ -26,15 +23,23 @@ std::unique_ptr<CValue> ResetCopy(const CValue& value)
     return copy;
 }
 
-bool IsRecordOf(const CVarTable& table, int record)
+// Why the modification's value cannot go into the cell of the column at the record (the next
+// record stands for one that the modification appends); empty when it can.
+std::string RefusalOfCell(const EEXDBModification& modification, const CVarTable& table, int column,
+                          int record)
 {
-    return record >= 0 && record < table.GetRecordCount();
-}
-
-// Reports a program's write into a record that does not exist.
-void ShowNoSuchRecord(const std::string& name, const CVarTable& table, int record)
-{
-    ShowMessage(StrFormat(kNoSuchRecord, name.c_str(), table.GetName().c_str(), record));
+    if (record < 0 || record > table.GetRecordCount())
+        return modification.Refusal(
+            StrFormat("record %d is outside 0..%d.", record, table.GetRecordCount()));
+    const CValue& value = *modification.GetValue();
+    const CValueView cell = record < table.GetRecordCount()
+                                ? table.GetValueCell(column, record)
+                                : CValueView(table.GetColumnPrototype(column));
+    if (!cell->CanAssignFrom(value))
+        return modification.Refusal(
+            StrFormat("a value of type %s does not fit the variable of type %s.",
+                      GetTypeName(value.GetType()).c_str(), GetTypeName(cell.GetType()).c_str()));
+    return {};
 }
 }  // namespace
 
@@ -78,7 +83,7 @@ void CMultiVarTable::CommitTrial()
             table.AddRecord();
         if (table.SetValue(item->m_column, item->m_record, *item->m_value) || appended) {
             if (appended)
-                m_changeInfo.MarkNewRecord(table.GetName(), item->m_record);
+                GetChangeInfo().MarkNewRecord(table.GetName(), item->m_record);
             else
                 RecordChange(table, item->m_record, item->m_variableName);
         }
@@ -223,7 +228,7 @@ bool CMultiVarTable::SetArrayElement(const std::string& arrayName, double index,
     int contextIndex = -1;
     if (!FindArrayContext(arrayName, level, table, contextIndex))
         return false;
-    const int record = BoundRecord(contextIndex);
+    const int record = GetRecordOfContext(contextIndex);
     const int column = table->GetArrayElementColumn(arrayName, index);
     if (column < 0)
         return false;
@@ -261,85 +266,6 @@ void CMultiVarTable::DefineArray(const std::string& name, double minIndex, doubl
 }
 
 // ---------------------------------------------------------------------------------------------
-// By bound position
-
-bool CMultiVarTable::SetValue(CVarTable* table, int contextIndex, int column, const CValue& value)
-{
-    const int record = BoundRecord(contextIndex);
-    if (!IsRecordOf(*table, record)) {
-        ShowNoSuchRecord(table->GetVariableName(column), *table, record);
-        return false;
-    }
-    return table->SetValue(column, record, value);
-}
-
-bool CMultiVarTable::StoreAndRecord(CVarTable* table, int contextIndex, int column,
-                                    const CValue& value, CChangeMark& mark)
-{
-    if (!SetValue(table, contextIndex, column, value))
-        return false;
-    // SetValue stored: the record exists.
-    MarkStore(table, column, BoundRecord(contextIndex), mark);
-    return true;
-}
-
-void CMultiVarTable::FindChangeMark(CVarTable* table, int column, CChangeMark& mark)
-{
-    const uint64_t epoch = CurrentBindingEpoch();
-    if (mark.m_epoch != epoch || mark.m_table != table || mark.m_column != column) {
-        EEXDBChangeInfo& entry = m_changeInfo.FindOrMakeEntry(table->GetName());
-        mark = {table, column, epoch, &entry,
-                entry.GetVariableSlot(table->GetVariableName(column))};
-    }
-}
-
-void CMultiVarTable::MarkStore(CVarTable* table, int column, int record, CChangeMark& mark)
-{
-    FindChangeMark(table, column, mark);
-    EEXDBChangeInfo& entry = *mark.m_entry;
-    if (PerStoreChecks())
-        entry.MarkChangedAt(uint32_t(record), mark.m_slot, column);
-    else if (!entry.IsMarkedChanged(uint32_t(record), mark.m_listedRound))
-        entry.MarkChangedNoting(uint32_t(record), mark.m_slot, column, mark.m_listedRound);
-}
-
-bool CMultiVarTable::SetReal(CVarTable* table, int contextIndex, int column, double value)
-{
-    return SetValue(table, contextIndex, column, CValueReal(value));
-}
-
-std::string CMultiVarTable::GetString(CVarTable* table, int contextIndex, int column)
-{
-    return table->GetText(column, BoundRecord(contextIndex));
-}
-
-bool CMultiVarTable::SetString(CVarTable* table, int contextIndex, int column,
-                               const std::string& value)
-{
-    return SetValue(table, contextIndex, column, CValueString(value));
-}
-
-int32_t CMultiVarTable::GetColor(CVarTable* table, int contextIndex, int column)
-{
-    return table->GetPackedInt(column, BoundRecord(contextIndex));
-}
-
-bool CMultiVarTable::SetColor(CVarTable* table, int contextIndex, int column, int32_t value)
-{
-    return SetValue(table, contextIndex, column, CValueColor(value));
-}
-
-int32_t CMultiVarTable::GetBoolean(CVarTable* table, int contextIndex, int column)
-{
-    return GetColor(table, contextIndex, column);
-}
-
-bool CMultiVarTable::SetBoolean(CVarTable* table, int contextIndex, int column, int32_t value)
-{
-    return SetValue(table, contextIndex, column, CValueBoolean(value != 0));
-}
-
-// ---------------------------------------------------------------------------------------------
 // Bulk writes
 
 std::string CMultiVarTable::ApplyModification(const EEXDBModification& modification,
@@ -368,26 +294,19 @@ std::string CMultiVarTable::ApplyModification(const EEXDBModification& modificat
     if (table != named)
         return modification.Refusal(
             StrFormat("the variable belongs to table \"%s\".", table->GetName().c_str()));
-    const int record = BoundRecord(contextIndex);
-    if (record < 0 || record > table->GetRecordCount())
-        return modification.Refusal(
-            StrFormat("record %d is outside 0..%d.", record, table->GetRecordCount()));
-    const CValue& value = *modification.GetValue();
-    const CValueView cell = IsRecordOf(*table, record)
-                                ? table->GetValueCell(column, record)
-                                : CValueView(table->GetColumnPrototype(column));
-    if (!cell->CanAssignFrom(value))
-        return modification.Refusal(
-            StrFormat("a value of type %s does not fit the variable of type %s.",
-                      GetTypeName(value.GetType()).c_str(), GetTypeName(cell.GetType()).c_str()));
+    const int record = GetRecordOfContext(contextIndex);
+    refusal = RefusalOfCell(modification, *table, column, record);
+    if (!refusal.empty())
+        return refusal;
 
+    const CValue& value = *modification.GetValue();
     if (IsTrial()) {
         AddTrialItem(table, columnName, column, record, value);
         return {};
     }
     if (record == table->GetRecordCount()) {
         table->AddRecord();
-        m_changeInfo.MarkNewRecord(table->GetName(), record);
+        GetChangeInfo().MarkNewRecord(table->GetName(), record);
     }
     if (table->SetValue(column, record, value))
         RecordChange(*table, record, columnName);

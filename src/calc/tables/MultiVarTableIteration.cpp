@@ -85,10 +85,9 @@ bool CMultiVarTable::NextIteration()
     if (index < 0)
         return false;
     // Taken from the arrays directly: the index is the innermost level's.
-    const auto& descriptor =
-        *static_cast<const CVarTableDescriptor*>(m_contextDescriptors.GetData()[index]);
+    const CVarTableDescriptor& descriptor = LevelDescriptor(index);
     const CVarTable* table = descriptor.GetTable(*this);
-    const int32_t record = m_contextRecords.GetData()[index];
+    const int32_t record = GetLevelRecord(index);
     // The level moves (or goes): a bound run relies on its record.
     EndBoundRun();
     if (descriptor.GetKind() == CVarTableDescriptor::kCursorTable) {
@@ -101,12 +100,12 @@ bool CMultiVarTable::NextIteration()
             const int position = selection->m_position;
             if (position >= 0 && position < records.GetSize() && records[position] >= 0 &&
                 records[position] < table->GetRecordCount()) {
-                m_contextRecords[index] = records[position];
+                MoveInnermostLevel(records[position]);
                 return true;
             }
         }
     } else if (table && int64_t(record) + 1 < table->GetRecordCount()) {
-        m_contextRecords[index] = record + 1;
+        MoveInnermostLevel(record + 1);
         return true;
     }
     RemoveIterationLevel();

@@ -1,3 +1,5 @@
+// Setting "Period" of a new record from the outermost level's period.
+
 #include "calc/tables/NewRecordPeriod.h"
 
 #include "calc/tables/MultiVarTable.h"

@@ -1,3 +1,5 @@
+// Storing a table from the kept bytes of its unchanged columns.
+
 #include "calc/tables/TableBytesCache.h"
 
 #include "calc/tables/VarTable.h"

@@ -210,7 +210,7 @@ void CVarTable::Dump(CStdioFile& file, const std::string& prefix) const
     WriteTable(prefix, file, false);
 }
 
-void CMultiVarTable::Dump(CStdioFile& file, const std::string& prefix) const
+void CVarTableList::Dump(CStdioFile& file, const std::string& prefix) const
 {
     for (int i = 0; i < GetTableCount(); ++i) {
         const CVarTable* table = GetTable(i);
@@ -220,7 +220,7 @@ void CMultiVarTable::Dump(CStdioFile& file, const std::string& prefix) const
     }
 }
 
-void CMultiVarTable::WriteTables(CStdioFile& file, const std::string& prefix, bool withTypes) const
+void CVarTableList::WriteTables(CStdioFile& file, const std::string& prefix, bool withTypes) const
 {
     for (int i = 0; i < GetTableCount(); ++i)
         GetTable(i)->WriteTable(prefix, file, withTypes);

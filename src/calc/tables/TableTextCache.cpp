@@ -1,3 +1,5 @@
+// Writing a table's lines from the kept texts of its unchanged cells.
+
 #include "calc/tables/TableTextCache.h"
 
 #include "calc/tables/TableText.h"

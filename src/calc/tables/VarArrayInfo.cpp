@@ -1,3 +1,5 @@
+// Array definitions, their stored form, and the names and indices of array elements.
+
 #include "calc/tables/VarArrayInfo.h"
 
 #include "core/text/NumberText.h"

@@ -1,3 +1,5 @@
+// The cells of a column by kind: storing, growing, converting, reading and their stored form.
+
 #include "calc/tables/VarColumn.h"
 
 #include "platform/Archive.h"

@@ -1,3 +1,5 @@
+// One table: its columns, records, arrays, the typed reads and writes and its stored form.
+
 #include "calc/tables/VarTable.h"
 
 #include "calc/tables/MultiVarTable.h"

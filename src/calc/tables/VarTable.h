@@ -278,7 +278,7 @@ public:
     void Dump(CStdioFile& file, const std::string& prefix) const;
 
 private:
-    friend class CMultiVarTable;  // marks its tables (m_inSet)
+    friend class CVarTableList;  // marks its tables (m_inSet)
     void CopyColumnsFrom(const CVarTable& other);
     void RebuildArrayMap();
     void CheckColumn(int column) const

@@ -1,7 +1,9 @@
+// A context level's table lookup (with the "OLD" fallback) and its stored form.
+
 #include "calc/tables/VarTableDescriptor.h"
 
-#include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
+#include "calc/tables/VarTableList.h"
 #include "core/objects/VersionArchive.h"
 #include "platform/Exceptions.h"
 
@@ -11,7 +13,7 @@ namespace {
 const std::string kOldPrefix = "OLD";
 }
 
-CVarTable* CVarTableDescriptor::LookUpTable(const CMultiVarTable& tables) const
+CVarTable* CVarTableDescriptor::LookUpTable(const CVarTableList& tables) const
 {
     if (CVarTable* table = tables.FindTable(m_tableName)) {
         // In check mode the set itself may answer an "OLD" name with the current table; only

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-class CMultiVarTable;
 class CVarTable;
+class CVarTableList;
 
 // The kinds of context levels, stored as int32 with the levels and with the table designations
 // of the language that open them (CVarTableExpression derives from this).
@@ -52,7 +52,7 @@ public:
     // name); when there is none and the name begins with "OLD", the table named by the rest of
     // the name (not cached, so the "OLD" table is found once it exists). Null when neither
     // exists.
-    CVarTable* GetTable(const CMultiVarTable& tables) const
+    CVarTable* GetTable(const CVarTableList& tables) const
     {
         return m_table ? m_table : LookUpTable(tables);
     }
@@ -84,7 +84,7 @@ public:
 
 private:
     // GetTable without a cached table.
-    CVarTable* LookUpTable(const CMultiVarTable& tables) const;
+    CVarTable* LookUpTable(const CVarTableList& tables) const;
     // CachedTableKeepsName with a cached table, comparing the names.
     bool CompareCachedName() const;
 

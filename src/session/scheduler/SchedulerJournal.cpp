@@ -1,7 +1,6 @@
 #include "session/scheduler/SchedulerJournal.h"
 
 #include "calc/lang/statements/TreatmentLaunch.h"
-#include "calc/tables/MultiVarTable.h"
 #include "core/text/GlobalNames.h"
 #include "core/messages/Message.h"
 #include "core/objects/VersionArchive.h"

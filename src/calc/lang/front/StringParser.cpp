@@ -3,7 +3,6 @@
 #include "calc/lang/CalcExpression.h"
 #include "calc/lang/front/CalcParser.h"
 #include "calc/lang/front/ExpressionTexts.h"
-#include "calc/tables/MultiVarTable.h"
 #include "calc/values/Value.h"
 #include "core/objects/EEXObArray.h"
 #include "core/text/NumberField.h"

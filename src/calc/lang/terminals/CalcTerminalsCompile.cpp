@@ -22,7 +22,9 @@ std::unique_ptr<CPrecompiledStringExpression> CCalcString::CompileString(CMultiV
 }
 
 namespace {
-using Resolver = bool (CMultiVarTable::*)(const std::string&, int, CVarTable*&, int&, int&) const;
+// A lookup of the context stack; the set is one (CMultiVarTable derives from it).
+using Resolver = bool (CVarTableContextStack::*)(const std::string&, int, CVarTable*&, int&,
+                                                 int&) const;
 
 // The variable form of the wanted kind for the variable the reference finds, or null.
 template <class Form>

@@ -1,12 +1,12 @@
-// The context stack of a table set and the lookup of variable names against it.
+// The context stack of a table set: its levels, their stamps and their descriptors, and the
+// lookup of variable names against it.
 
-#include "calc/tables/MultiVarTable.h"
+#include "calc/tables/VarTableContextStack.h"
 
 #include "calc/tables/VarArrayInfo.h"
 #include "calc/tables/VarTable.h"
 #include "calc/tables/VarTableDescriptor.h"
-#include "core/messages/Message.h"
-#include "core/text/NumberText.h"
+#include "core/objects/VersionArchive.h"
 #include "platform/Exceptions.h"
 
 #include <algorithm>
@@ -16,7 +16,9 @@
 // ---------------------------------------------------------------------------------------------
 // Levels
 
-int CMultiVarTable::ContextIndexOf(int level) const
+CVarTableContextStack::~CVarTableContextStack() = default;
+
+int CVarTableContextStack::ContextIndexOf(int level) const
 {
     const int count = GetContextCount();
     if (level == -1)
@@ -26,12 +28,12 @@ int CMultiVarTable::ContextIndexOf(int level) const
     return count - level - 1;
 }
 
-CVarTableDescriptor& CMultiVarTable::DescriptorAt(int contextIndex) const
+CVarTableDescriptor& CVarTableContextStack::DescriptorAt(int contextIndex) const
 {
     return *static_cast<CVarTableDescriptor*>(m_contextDescriptors.GetAt(contextIndex));
 }
 
-void CMultiVarTable::PushLevel(std::unique_ptr<CVarTableDescriptor> descriptor, int record)
+void CVarTableContextStack::PushLevel(std::unique_ptr<CVarTableDescriptor> descriptor, int record)
 {
     EndBoundRun();
     if (m_levelStamps.size() == m_levelStamps.capacity())
@@ -49,7 +51,7 @@ void CMultiVarTable::PushLevel(std::unique_ptr<CVarTableDescriptor> descriptor, 
         m_levelStamps.push_back(NextLevelStamp());
 }
 
-void CMultiVarTable::RenewLevelStamps()
+void CVarTableContextStack::RenewLevelStamps()
 {
     EndBoundRun();
     std::vector<uint64_t> stamps(static_cast<size_t>(GetContextCount()));
@@ -58,14 +60,14 @@ void CMultiVarTable::RenewLevelStamps()
     m_levelStamps.swap(stamps);
 }
 
-void CMultiVarTable::DropRemovedLevelStamps() noexcept
+void CVarTableContextStack::DropRemovedLevelStamps() noexcept
 {
     if (m_levelStamps.size() > size_t(GetContextCount()))
         m_levelStamps.resize(size_t(GetContextCount()));
 }
 
-std::unique_ptr<CVarTableDescriptor> CMultiVarTable::MakeDescriptor(int32_t kind,
-                                                                    const std::string& tableName)
+std::unique_ptr<CVarTableDescriptor> CVarTableContextStack::MakeDescriptor(
+    int32_t kind, const std::string& tableName)
 {
     if (m_spareDescriptors.empty())
         return std::make_unique<CVarTableDescriptor>(kind, tableName);
@@ -75,7 +77,8 @@ std::unique_ptr<CVarTableDescriptor> CMultiVarTable::MakeDescriptor(int32_t kind
     return descriptor;
 }
 
-void CMultiVarTable::RecycleDescriptor(std::unique_ptr<CVarTableDescriptor> descriptor) noexcept
+void CVarTableContextStack::RecycleDescriptor(
+    std::unique_ptr<CVarTableDescriptor> descriptor) noexcept
 {
     // As many as nested levels usually come and go at once.
     constexpr size_t kMaxSpareDescriptors = 8;
@@ -88,7 +91,7 @@ void CMultiVarTable::RecycleDescriptor(std::unique_ptr<CVarTableDescriptor> desc
     }
 }
 
-void CMultiVarTable::PushContext(const std::string& tableName, int record)
+void CVarTableContextStack::PushContext(const std::string& tableName, int record)
 {
     std::unique_ptr<CVarTableDescriptor> descriptor =
         MakeDescriptor(CVarTableDescriptor::kNamedTable, tableName);
@@ -100,7 +103,7 @@ void CMultiVarTable::PushContext(const std::string& tableName, int record)
     PushLevel(std::move(descriptor), record);
 }
 
-std::unique_ptr<CVarTableDescriptor> CMultiVarTable::TakeInnermostLevel(int& record)
+std::unique_ptr<CVarTableDescriptor> CVarTableContextStack::TakeInnermostLevel(int& record)
 {
     const int innermost = GetContextCount() - 1;
     record = -1;
@@ -116,13 +119,14 @@ std::unique_ptr<CVarTableDescriptor> CMultiVarTable::TakeInnermostLevel(int& rec
     return descriptor;
 }
 
-void CMultiVarTable::PutBackLevel(std::unique_ptr<CVarTableDescriptor> descriptor, int record)
+void CVarTableContextStack::PutBackLevel(std::unique_ptr<CVarTableDescriptor> descriptor,
+                                         int record)
 {
     if (descriptor)
         PushLevel(std::move(descriptor), record);
 }
 
-CInnermostLevelSetAside::CInnermostLevelSetAside(CMultiVarTable& tables)
+CInnermostLevelSetAside::CInnermostLevelSetAside(CVarTableContextStack& tables)
     : m_tables(tables), m_descriptor(tables.TakeInnermostLevel(m_record))
 {
 }
@@ -132,7 +136,7 @@ CInnermostLevelSetAside::~CInnermostLevelSetAside()
     m_tables.PutBackLevel(std::move(m_descriptor), m_record);
 }
 
-void CMultiVarTable::PopContext()
+void CVarTableContextStack::PopContext()
 {
     const int innermost = GetContextCount() - 1;
     if (innermost < 0)
@@ -146,7 +150,7 @@ void CMultiVarTable::PopContext()
     RecycleDescriptor(std::move(descriptor));
 }
 
-void CMultiVarTable::ClearContexts()
+void CVarTableContextStack::ClearContexts()
 {
     while (GetContextCount() > 0)
         PopContext();
@@ -191,12 +195,12 @@ bool IsSameNamedLevelOf(const CVarTableDescriptor& descriptor, const std::string
 }
 }  // namespace
 
-bool CMultiVarTable::IsSameNamedLevel(int contextIndex, const std::string& name) const
+bool CVarTableContextStack::IsSameNamedLevel(int contextIndex, const std::string& name) const
 {
     return IsSameNamedLevelOf(DescriptorAt(contextIndex), name);
 }
 
-void CMultiVarTable::SetLevel(int contextIndex, const std::string& name, int record)
+void CVarTableContextStack::SetLevel(int contextIndex, const std::string& name, int record)
 {
     CVarTableDescriptor& descriptor = DescriptorAt(contextIndex);
     if (!IsSameNamedLevel(contextIndex, name)) {
@@ -212,7 +216,8 @@ void CMultiVarTable::SetLevel(int contextIndex, const std::string& name, int rec
     m_contextRecords[contextIndex] = record;
 }
 
-bool CMultiVarTable::MoveLevels(const std::string* const* names, const int* records, int count)
+bool CVarTableContextStack::MoveLevels(const std::string* const* names, const int* records,
+                                       int count)
 {
     if (count != GetContextCount() || m_levelStamps.size() != size_t(count))
         return false;
@@ -226,7 +231,8 @@ bool CMultiVarTable::MoveLevels(const std::string* const* names, const int* reco
     return true;
 }
 
-void CMultiVarTable::ReplaceContexts(const std::string* const* names, const int* records, int count)
+void CVarTableContextStack::ReplaceContexts(const std::string* const* names, const int* records,
+                                            int count)
 {
     EndBoundRun();
     if (MoveLevels(names, records, count))
@@ -243,30 +249,32 @@ void CMultiVarTable::ReplaceContexts(const std::string* const* names, const int*
         PushContext(*names[i], records[i]);
 }
 
-void CMultiVarTable::SetContext1(const std::string& name, int record)
+void CVarTableContextStack::SetContext1(const std::string& name, int record)
 {
     const std::string* names[] = {&name};
     const int records[] = {record};
     ReplaceContexts(names, records, 1);
 }
 
-void CMultiVarTable::SetContext2(const std::string& name1, int record1, const std::string& name2,
-                                 int record2)
+void CVarTableContextStack::SetContext2(const std::string& name1, int record1,
+                                        const std::string& name2, int record2)
 {
     const std::string* names[] = {&name1, &name2};
     const int records[] = {record1, record2};
     ReplaceContexts(names, records, 2);
 }
 
-void CMultiVarTable::SetContext3(const std::string& name1, int record1, const std::string& name2,
-                                 int record2, const std::string& name3, int record3)
+void CVarTableContextStack::SetContext3(const std::string& name1, int record1,
+                                        const std::string& name2, int record2,
+                                        const std::string& name3, int record3)
 {
     const std::string* names[] = {&name1, &name2, &name3};
     const int records[] = {record1, record2, record3};
     ReplaceContexts(names, records, 3);
 }
 
-void CMultiVarTable::SetContexts(const std::vector<std::string>& names, const CLongArray& records)
+void CVarTableContextStack::SetContexts(const std::vector<std::string>& names,
+                                        const CLongArray& records)
 {
     std::vector<const std::string*> pointers;
     std::vector<int> numbers;
@@ -279,7 +287,7 @@ void CMultiVarTable::SetContexts(const std::vector<std::string>& names, const CL
     ReplaceContexts(pointers.data(), numbers.data(), int(names.size()));
 }
 
-bool CMultiVarTable::GetContexts(std::vector<std::string>& names, CLongArray& records) const
+bool CVarTableContextStack::GetContexts(std::vector<std::string>& names, CLongArray& records) const
 {
     const int count = GetContextCount();
     names.assign(size_t(count), std::string());
@@ -299,7 +307,7 @@ bool CMultiVarTable::GetContexts(std::vector<std::string>& names, CLongArray& re
     return true;
 }
 
-void CMultiVarTable::GetContext(int level, CVarTable*& table, int& record) const
+void CVarTableContextStack::GetContext(int level, CVarTable*& table, int& record) const
 {
     const int index = ContextIndexOf(level);
     if (index < 0) {
@@ -311,7 +319,7 @@ void CMultiVarTable::GetContext(int level, CVarTable*& table, int& record) const
     record = m_contextRecords[index];
 }
 
-void CMultiVarTable::GetContextName(int level, std::string& name, int& record) const
+void CVarTableContextStack::GetContextName(int level, std::string& name, int& record) const
 {
     const int index = ContextIndexOf(level);
     if (index < 0) {
@@ -323,13 +331,13 @@ void CMultiVarTable::GetContextName(int level, std::string& name, int& record) c
     record = m_contextRecords[index];
 }
 
-std::string CMultiVarTable::GetCurrentTableName() const
+std::string CVarTableContextStack::GetCurrentTableName() const
 {
     const int count = GetContextCount();
     return count > 0 ? DescriptorAt(count - 1).GetTableName() : std::string();
 }
 
-void CMultiVarTable::GetCurrentContext(std::string& name, int& record) const
+void CVarTableContextStack::GetCurrentContext(std::string& name, int& record) const
 {
     const int count = GetContextCount();
     if (count == 0)
@@ -338,7 +346,7 @@ void CMultiVarTable::GetCurrentContext(std::string& name, int& record) const
     record = m_contextRecords[count - 1];
 }
 
-bool CMultiVarTable::HasContexts(const std::string& name1, const std::string& name2) const
+bool CVarTableContextStack::HasContexts(const std::string& name1, const std::string& name2) const
 {
     return GetContextCount() == 2 && DescriptorAt(0).GetTableName() == name1 &&
            DescriptorAt(1).GetTableName() == name2;
@@ -347,8 +355,8 @@ bool CMultiVarTable::HasContexts(const std::string& name1, const std::string& na
 // ---------------------------------------------------------------------------------------------
 // Name lookup
 
-bool CMultiVarTable::ResolveVariable(const std::string& name, int level, CVarTable*& table,
-                                     int& contextIndex, int& column, int& type) const
+bool CVarTableContextStack::ResolveVariable(const std::string& name, int level, CVarTable*& table,
+                                            int& contextIndex, int& column, int& type) const
 {
     int record;
     GetContext(level, table, record);
@@ -372,7 +380,7 @@ bool CMultiVarTable::ResolveVariable(const std::string& name, int level, CVarTab
 
 namespace {
 template <class Accept>
-bool ResolveOfType(const CMultiVarTable& tables, const std::string& name, int level,
+bool ResolveOfType(const CVarTableContextStack& tables, const std::string& name, int level,
                    CVarTable*& table, int& contextIndex, int& column, Accept accept)
 {
     int type = 0;
@@ -380,37 +388,41 @@ bool ResolveOfType(const CMultiVarTable& tables, const std::string& name, int le
 }
 }  // namespace
 
-bool CMultiVarTable::ResolveRealVariable(const std::string& name, int level, CVarTable*& table,
-                                         int& contextIndex, int& column) const
+bool CVarTableContextStack::ResolveRealVariable(const std::string& name, int level,
+                                                CVarTable*& table, int& contextIndex,
+                                                int& column) const
 {
     return ResolveOfType(*this, name, level, table, contextIndex, column,
                          [](int type) { return type == kTypeReal || type == kTypeInt; });
 }
 
-bool CMultiVarTable::ResolveStringVariable(const std::string& name, int level, CVarTable*& table,
-                                           int& contextIndex, int& column) const
+bool CVarTableContextStack::ResolveStringVariable(const std::string& name, int level,
+                                                  CVarTable*& table, int& contextIndex,
+                                                  int& column) const
 {
     return ResolveOfType(*this, name, level, table, contextIndex, column,
                          [](int type) { return type == kTypeString; });
 }
 
-bool CMultiVarTable::ResolveColorVariable(const std::string& name, int level, CVarTable*& table,
-                                          int& contextIndex, int& column) const
+bool CVarTableContextStack::ResolveColorVariable(const std::string& name, int level,
+                                                 CVarTable*& table, int& contextIndex,
+                                                 int& column) const
 {
     return ResolveOfType(*this, name, level, table, contextIndex, column,
                          [](int type) { return type == kTypeColor; });
 }
 
-bool CMultiVarTable::ResolveBooleanVariable(const std::string& name, int level, CVarTable*& table,
-                                            int& contextIndex, int& column) const
+bool CVarTableContextStack::ResolveBooleanVariable(const std::string& name, int level,
+                                                   CVarTable*& table, int& contextIndex,
+                                                   int& column) const
 {
     return ResolveOfType(*this, name, level, table, contextIndex, column,
                          [](int type) { return type == kTypeBoolean; });
 }
 
-bool CMultiVarTable::ResolveVariableText(const std::string& text, int level, CVarTable*& table,
-                                         int& contextIndex, int& column, int& type,
-                                         std::string& columnName)
+bool CVarTableContextStack::ResolveVariableText(const std::string& text, int level,
+                                                CVarTable*& table, int& contextIndex, int& column,
+                                                int& type, std::string& columnName)
 {
     const std::string rest(DropLevelPrefix(text, level));
     std::string baseName;
@@ -422,7 +434,55 @@ bool CMultiVarTable::ResolveVariableText(const std::string& text, int level, CVa
     return ResolveVariable(columnName, level, table, contextIndex, column, type);
 }
 
-std::string CMultiVarTable::GetVariableName(const CVarTable* table, int column)
+std::string CVarTableContextStack::GetVariableName(const CVarTable* table, int column)
 {
     return table->GetVariableName(column);
+}
+
+bool CVarTableContextStack::FindArrayContext(const std::string& arrayName, int level,
+                                             CVarTable*& table, int& contextIndex) const
+{
+    int record = -1;
+    GetContext(level, table, record);
+    while (table && !table->IsArray(arrayName)) {
+        if (level == -1 || !IsAutoscope()) {
+            table = nullptr;
+            return false;
+        }
+        GetContext(++level, table, record);
+    }
+    if (!table)
+        return false;
+    contextIndex = ContextIndexOf(level);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// For the set: tables that leave, copying, loading and storing
+
+void CVarTableContextStack::ForgetLevelTables(const CVarTable* table)
+{
+    for (EEXObject* element : m_contextDescriptors) {
+        const auto* descriptor = static_cast<const CVarTableDescriptor*>(element);
+        if (!table || descriptor->HasCachedTable(table))
+            descriptor->ForgetTable();
+    }
+}
+
+void CVarTableContextStack::ReplaceLevels(const CLongArray& records, EEXObArray& descriptors)
+{
+    m_levelStamps.clear();
+    m_contextRecords.Copy(records);
+    m_contextDescriptors.DeleteAll();
+    for (EEXObject* element : descriptors)
+        m_contextDescriptors.Add(element);
+    descriptors.RemoveAll();
+    RenewLevelStamps();
+}
+
+void CVarTableContextStack::StoreLevels(CVersionArchive& ar) const
+{
+    // Storing leaves the levels as they are.
+    const_cast<CLongArray&>(m_contextRecords).Serialize(ar);
+    const_cast<EEXObArray&>(m_contextDescriptors).Serialize(ar);
 }

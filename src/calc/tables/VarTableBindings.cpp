@@ -1,29 +1,32 @@
 // Bindings of compiled code to the tables of a set: binding a table at a level, checking that a
-// binding still fits the set, and binding array elements.
+// binding still fits the set, bound runs, and the reads and writes by bound position.
 
-#include "calc/tables/MultiVarTable.h"
+#include "calc/tables/VarTableBindings.h"
 
 #include "calc/tables/VarTable.h"
 #include "calc/tables/VarTableDescriptor.h"
 #include "calc/values/Value.h"
 #include "core/messages/Message.h"
 #include "platform/Exceptions.h"
+#include "platform/Format.h"
 
 #include <memory>
 #include <utility>
 
 namespace {
+const char* const kNoSuchRecord =
+    "Variable \"%s\" of table \"%s\" cannot be set: the table has no record %d.";
 const char* const kStaleCompiledCode =
     "Compiled code no longer fits the tables it was compiled for (a table was replaced or "
     "changed its variables): it is not run.";
 }  // namespace
 
-CPrecompiledBinding CMultiVarTable::BindTable(CVarTable* table, int contextIndex) const
+CPrecompiledBinding CVarTableBindings::BindTable(CVarTable* table, int contextIndex) const
 {
     CPrecompiledBinding binding;
     binding.m_table = table;
     binding.m_contextIndex = contextIndex;
-    binding.m_setGeneration = m_structureGeneration;
+    binding.m_setGeneration = GetStructureGeneration();
     binding.m_tableGeneration = table ? table->GetStructureGeneration() : 0;
     if (!table)
         return binding;
@@ -45,10 +48,10 @@ CPrecompiledBinding CMultiVarTable::BindTable(CVarTable* table, int contextIndex
     return binding;
 }
 
-bool CMultiVarTable::IsBindingCurrent(const CPrecompiledBinding& binding) const
+bool CVarTableBindings::IsBindingCurrent(const CPrecompiledBinding& binding) const
 {
     // Equal generations also mean the same set: the numbers are never reused.
-    if (!binding.m_table || binding.m_setGeneration != m_structureGeneration)
+    if (!binding.m_table || binding.m_setGeneration != GetStructureGeneration())
         return false;
     if (binding.m_contextIndex < 0)
         return binding.m_table->GetStructureGeneration() == binding.m_tableGeneration;
@@ -63,7 +66,7 @@ bool CMultiVarTable::IsBindingCurrent(const CPrecompiledBinding& binding) const
 }
 
 // GetBoundTable, inline for the readers of this file.
-inline CVarTable* CMultiVarTable::BoundTableOf(const CPrecompiledBinding& binding)
+inline CVarTable* CVarTableBindings::BoundTableOf(const CPrecompiledBinding& binding)
 {
     if (binding.m_contextIndex >= GetContextCount())
         throw CInvalidArgException();
@@ -71,10 +74,8 @@ inline CVarTable* CMultiVarTable::BoundTableOf(const CPrecompiledBinding& bindin
     // level that still stands on it, is answered here. The level's cached table is what its
     // lookup would give, so this is IsBindingCurrent's answer for that case.
     if (binding.m_contextIndex >= 0 && !binding.m_iteratorLevel && binding.m_table &&
-        binding.m_setGeneration == m_structureGeneration &&
-        static_cast<const CVarTableDescriptor*>(
-            m_contextDescriptors.GetData()[binding.m_contextIndex])
-            ->HasCachedTable(binding.m_table) &&
+        binding.m_setGeneration == GetStructureGeneration() &&
+        LevelDescriptor(binding.m_contextIndex).HasCachedTable(binding.m_table) &&
         binding.m_table->GetStructureGeneration() == binding.m_tableGeneration)
         return binding.m_table;
     if (!IsBindingCurrent(binding)) {
@@ -86,23 +87,23 @@ inline CVarTable* CMultiVarTable::BoundTableOf(const CPrecompiledBinding& bindin
     return binding.m_table;
 }
 
-CVarTable* CMultiVarTable::GetBoundTable(const CPrecompiledBinding& binding)
+CVarTable* CVarTableBindings::GetBoundTable(const CPrecompiledBinding& binding)
 {
     return BoundTableOf(binding);
 }
 
-double CMultiVarTable::GetReal(CVarTable* table, int contextIndex, int column)
+double CVarTableBindings::GetReal(CVarTable* table, int contextIndex, int column)
 {
-    return table->GetNumber(column, BoundRecord(contextIndex));
+    return table->GetNumber(column, GetRecordOfContext(contextIndex));
 }
 
-double CMultiVarTable::GetBoundReal(const CPrecompiledBinding& binding, int column)
+double CVarTableBindings::GetBoundReal(const CPrecompiledBinding& binding, int column)
 {
     CVarTable* table = BoundTableOf(binding);
     return table ? GetReal(table, binding.m_contextIndex, column) : 0.0;
 }
 
-void CMultiVarTable::NoteBoundCell(const CPrecompiledCell& cell, const CVarTable& table) const
+void CVarTableBindings::NoteBoundCell(const CPrecompiledCell& cell, const CVarTable& table) const
 {
     CPrecompiledCellCache& cache = cell.m_cache;
     const int contextIndex = cell.m_binding.m_contextIndex;
@@ -110,21 +111,20 @@ void CMultiVarTable::NoteBoundCell(const CPrecompiledCell& cell, const CVarTable
     // its stamp: the cache's checks cover no more (an iterator level's table changes with its
     // steps, a table found by name has no level, and a level that found no table under its own
     // name may find another one later while it keeps its stamp).
-    if (cell.m_binding.m_iteratorLevel || contextIndex < 0 ||
-        size_t(contextIndex) >= m_levelStamps.size() ||
+    if (cell.m_binding.m_iteratorLevel || contextIndex < 0 || !HasLevelStamp(contextIndex) ||
         !DescriptorAt(contextIndex).HasCachedTable(&table)) {
         cache.m_epoch = 0;
         return;
     }
     const CVarColumn& cells = table.GetColumn(cell.m_column);
     cache.m_epoch = CurrentBindingEpoch();
-    cache.m_levelStamp = m_levelStamps[size_t(contextIndex)];
+    cache.m_levelStamp = GetLevelStamp(contextIndex);
     cache.m_records = table.GetRecordCount();
     cache.m_reals = cells.GetKind() == CVarColumn::Kind::kReal ? cells.Reals() : nullptr;
     cache.m_ints = cells.GetKind() == CVarColumn::Kind::kInt ? cells.Ints() : nullptr;
 }
 
-double CMultiVarTable::ReadBoundNumberChecked(const CPrecompiledCell& cell)
+double CVarTableBindings::ReadBoundNumberChecked(const CPrecompiledCell& cell)
 {
     CVarTable* table = BoundTableOf(cell.m_binding);
     if (!table)
@@ -136,8 +136,8 @@ double CMultiVarTable::ReadBoundNumberChecked(const CPrecompiledCell& cell)
     return value;
 }
 
-void CMultiVarTable::StoreBoundRealChecked(const CPrecompiledCell& cell, double value,
-                                           CChangeMark& mark)
+void CVarTableBindings::StoreBoundRealChecked(const CPrecompiledCell& cell, double value,
+                                              CChangeMark& mark)
 {
     CVarTable* table = BoundTableOf(cell.m_binding);
     if (!table)
@@ -149,8 +149,8 @@ void CMultiVarTable::StoreBoundRealChecked(const CPrecompiledCell& cell, double 
         TakeIntoBoundRun(cell, &mark);
 }
 
-void CMultiVarTable::StoreBoundRealUnbound(const CPrecompiledCell& cell, double value,
-                                           CChangeMark& mark)
+void CVarTableBindings::StoreBoundRealUnbound(const CPrecompiledCell& cell, double value,
+                                              CChangeMark& mark)
 {
     const CPrecompiledCellCache& cache = cell.m_cache;
     const int contextIndex = cell.m_binding.m_contextIndex;
@@ -169,7 +169,7 @@ void CMultiVarTable::StoreBoundRealUnbound(const CPrecompiledCell& cell, double 
     StoreBoundRealChecked(cell, value, mark);
 }
 
-void CMultiVarTable::BeginBoundRunAnew(CPrecompiledRunBinding& run)
+void CVarTableBindings::BeginBoundRunAnew(CPrecompiledRunBinding& run)
 {
     if (PerStoreChecks()) {
         EndBoundRun();
@@ -178,14 +178,14 @@ void CMultiVarTable::BeginBoundRunAnew(CPrecompiledRunBinding& run)
     if (!IsBoundRunCurrent(run)) {
         run.m_key = NextBoundRunKey();
         run.m_set = this;
-        run.m_setGeneration = m_structureGeneration;
+        run.m_setGeneration = GetStructureGeneration();
         run.m_epoch = CurrentBindingEpoch();
         run.m_levelCount = 0;
     }
     ActivateBoundRunKey(run.m_key);
 }
 
-void CMultiVarTable::TakeIntoBoundRun(const CPrecompiledCell& cell, const CChangeMark* mark)
+void CVarTableBindings::TakeIntoBoundRun(const CPrecompiledCell& cell, const CChangeMark* mark)
 {
     CPrecompiledRunBinding* run = m_boundRun;
     if (!run || run->m_key != CurrentBoundRunKey())
@@ -217,7 +217,7 @@ void CMultiVarTable::TakeIntoBoundRun(const CPrecompiledCell& cell, const CChang
     cache.m_runSet = this;
 }
 
-bool CMultiVarTable::TakeIntoBoundRunUnread(const CPrecompiledCell& cell, CChangeMark* mark)
+bool CVarTableBindings::TakeIntoBoundRunUnread(const CPrecompiledCell& cell, CChangeMark* mark)
 {
     // IsBindingCurrent first: a binding that does not fit is left to the code's own reads and
     // stores, which show the message where they would.
@@ -235,28 +235,84 @@ bool CMultiVarTable::TakeIntoBoundRunUnread(const CPrecompiledCell& cell, CChang
            (cache.m_reals || (!mark && cache.m_ints));
 }
 
-void CMultiVarTable::ReportStaleCompiledCode()
+void CVarTableBindings::ReportStaleCompiledCode()
 {
-    if (m_staleReportedGeneration == m_structureGeneration)
+    if (m_staleReportedGeneration == GetStructureGeneration())
         return;
-    m_staleReportedGeneration = m_structureGeneration;
+    m_staleReportedGeneration = GetStructureGeneration();
     ShowMessage(kStaleCompiledCode);
 }
 
-bool CMultiVarTable::FindArrayContext(const std::string& arrayName, int level, CVarTable*& table,
-                                      int& contextIndex) const
+// ---------------------------------------------------------------------------------------------
+// Records and their messages
+
+bool CVarTableBindings::IsRecordOf(const CVarTable& table, int record)
 {
-    int record = -1;
-    GetContext(level, table, record);
-    while (table && !table->IsArray(arrayName)) {
-        if (level == -1 || !IsAutoscope()) {
-            table = nullptr;
-            return false;
-        }
-        GetContext(++level, table, record);
-    }
-    if (!table)
+    return record >= 0 && record < table.GetRecordCount();
+}
+
+void CVarTableBindings::ShowNoSuchRecord(const std::string& name, const CVarTable& table,
+                                         int record)
+{
+    ShowMessage(StrFormat(kNoSuchRecord, name.c_str(), table.GetName().c_str(), record));
+}
+
+// ---------------------------------------------------------------------------------------------
+// By bound position
+
+bool CVarTableBindings::SetValue(CVarTable* table, int contextIndex, int column,
+                                 const CValue& value)
+{
+    const int record = GetRecordOfContext(contextIndex);
+    if (!IsRecordOf(*table, record)) {
+        ShowNoSuchRecord(table->GetVariableName(column), *table, record);
         return false;
-    contextIndex = ContextIndexOf(level);
+    }
+    return table->SetValue(column, record, value);
+}
+
+bool CVarTableBindings::StoreAndRecord(CVarTable* table, int contextIndex, int column,
+                                       const CValue& value, CChangeMark& mark)
+{
+    if (!SetValue(table, contextIndex, column, value))
+        return false;
+    // SetValue stored: the record exists.
+    MarkStore(table, column, GetRecordOfContext(contextIndex), mark);
     return true;
+}
+
+bool CVarTableBindings::SetReal(CVarTable* table, int contextIndex, int column, double value)
+{
+    return SetValue(table, contextIndex, column, CValueReal(value));
+}
+
+std::string CVarTableBindings::GetString(CVarTable* table, int contextIndex, int column)
+{
+    return table->GetText(column, GetRecordOfContext(contextIndex));
+}
+
+bool CVarTableBindings::SetString(CVarTable* table, int contextIndex, int column,
+                                  const std::string& value)
+{
+    return SetValue(table, contextIndex, column, CValueString(value));
+}
+
+int32_t CVarTableBindings::GetColor(CVarTable* table, int contextIndex, int column)
+{
+    return table->GetPackedInt(column, GetRecordOfContext(contextIndex));
+}
+
+bool CVarTableBindings::SetColor(CVarTable* table, int contextIndex, int column, int32_t value)
+{
+    return SetValue(table, contextIndex, column, CValueColor(value));
+}
+
+int32_t CVarTableBindings::GetBoolean(CVarTable* table, int contextIndex, int column)
+{
+    return GetColor(table, contextIndex, column);
+}
+
+bool CVarTableBindings::SetBoolean(CVarTable* table, int contextIndex, int column, int32_t value)
+{
+    return SetValue(table, contextIndex, column, CValueBoolean(value != 0));
 }
