@@ -43,7 +43,7 @@ void CGame::OnChat(CPlayer* player, CGESM_PGX_Chat* event)
     CMultiVarTable& tables = *m_database;
     CVarTableContextSaver saver(tables);
     const std::vector<int> records = AppendRecords(*player, entry, chat->table);
-    RunRecordPrograms(*player, &chat->m_programs, records);
+    m_programRuns.RunRecordPrograms(*player, &chat->m_programs, records);
     AfterInputSteps();
     UpdateViews();
     SendCheckerMessage(*player, state, -1, nullptr);

@@ -32,7 +32,7 @@ void CGame::OnContract(CPlayer* player, CGESM_PGX_Contract* event)
 {
     if (!player || !event)
         return;
-    UnlockGuard unlock(GetId(), player, true);
+    UnlockGuard unlock(*this, player, true);
     switch (event->m_action) {
     case ContractMake: OnContractMake(player, event); break;
     case ContractNoMake: OnContractNoMake(player, event); break;
@@ -113,7 +113,7 @@ void CGame::OnContractMake(CPlayer* player, CGESM_PGX_Contract* event)
     CMultiVarTable& tables = *m_database;
     CVarTableContextSaver saver(tables);
     const std::vector<int> records = AppendRecords(*player, entry, target);
-    RunRecordPrograms(*player, programs, records);
+    m_programRuns.RunRecordPrograms(*player, programs, records);
     AfterInputSteps();
     SendCheckerMessage(*player, state, -1, nullptr);
     EndStageOfInput(*player, state, leave);
@@ -196,10 +196,10 @@ void CGame::OnContractSelect(CPlayer* player, CGESM_PGX_Contract* event)
     const std::vector<int> records{rec};
     enterRecord();
     if (button)
-        RunRecordPrograms(*player, &button->m_programs, records);
+        m_programRuns.RunRecordPrograms(*player, &button->m_programs, records);
     if (item) {
         enterRecord();
-        RunRecordPrograms(*player, &item->m_programs, records);
+        m_programRuns.RunRecordPrograms(*player, &item->m_programs, records);
     }
     AfterInputSteps();
     if (button)

@@ -9,6 +9,8 @@
 #include "session/game/Game.h"
 
 #include "calc/lang/CalcExpression.h"
+#include "calc/lang/statements/CalcProgram.h"
+#include "session/events/LaterEvents.h"
 #include "calc/tables/DBModification.h"
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/Trialer.h"
@@ -72,9 +74,7 @@ CGame::UnlockGuard::~UnlockGuard()
         return;
     // The unlock tells the client that its input is safe: it goes out once the clients' states
     // the input led to and its log records are on the disk.
-    if (CRunningSession* session = GetRunningSession())
-        session->SendAnswerToClient(*m_player,
-                                    std::make_unique<CGEMS_PGX_Unlock>(m_treatmentNumber));
+    m_session.SendAnswerToClient(*m_player, std::make_unique<CGEMS_PGX_Unlock>(m_treatmentNumber));
 }
 
 bool CGame::PassesGate(const CPlayer& player, int32_t state, int32_t period) const
@@ -97,38 +97,34 @@ const CScreenInputs* CGame::ScreenOfInput(const CPlayer& player, int32_t state,
 
 void CGame::RefuseInput(const CPlayer& player, const char* kind, const std::string& reason) const
 {
-    if (CRunningSession* session = GetRunningSession())
-        session->ReportIgnoredClientInput(player, std::string(kind) + ": " + reason);
+    Session().ReportIgnoredClientInput(player, std::string(kind) + ": " + reason);
 }
 
 void CGame::Echo(CPlayer& player, const CGameEvent& input)
 {
-    if (CRunningSession* session = GetRunningSession())
-        session->SendEventCopyToClient(player, input);
+    Session().SendEventCopyToClient(player, input);
 }
 
 void CGame::SendCheckerMessage(CPlayer& player, int32_t state, int32_t checkerId,
                                const CGESM_PGX_ButtonPressed* input)
 {
-    if (CRunningSession* session = GetRunningSession())
-        session->SendEventToClient(player, std::make_unique<CGEMS_PGX_CheckerMessage>(
-                                               GetId(), m_period, state, checkerId, input));
+    Session().SendEventToClient(player, std::make_unique<CGEMS_PGX_CheckerMessage>(
+                                            GetId(), m_period, state, checkerId, input));
 }
 
 void CGame::EndStageOfInput(CPlayer& player, int32_t inputState, bool leave)
 {
     if (!leave || player.GetState() != inputState)
         return;
-    if (CRunningSession* session = GetRunningSession())
-        session->SendEventToClient(
-            player, std::make_unique<CGESM_PGX_StageDone>(GetId(), m_period, inputState));
+    Session().SendEventToClient(
+        player, std::make_unique<CGESM_PGX_StageDone>(GetId(), m_period, inputState));
     SetState(player, inputState + 1);
 }
 
 void CGame::AfterInputSteps()
 {
-    ApplyLeaveStageRequests();
-    AdvanceWaitingSubjects();
+    m_stageFlow.ApplyLeaveStageRequests();
+    m_stageFlow.AdvanceWaitingSubjects();
     PostSchedule();
 }
 
@@ -237,4 +233,30 @@ std::vector<int> CGame::AppendRecords(CPlayer& player, const CVarTable& records,
         SetPeriodOfNewRecord(tables, target);
     }
     return appended;
+}
+
+// ---- A later program ----
+
+double CGame::OnLaterEvent(CLaterEvent& laterEvent)
+{
+    CCalcProgram* program = laterEvent.GetProgram();
+    if (!program)
+        return -1.0;
+    CMultiVarTable& tables = *m_database;
+    tables.SetContexts(laterEvent.GetContextTables(), laterEvent.GetContextRecords());
+    // Compiled against the tables as they are now: a repeating program outlives the tables of
+    // the stage it was asked for in.
+    program->ReleaseCompiled();
+    program->Compile(tables);
+    program->ExecuteCompiled(tables);
+    AfterInputSteps();
+    UpdateViews();
+    // A treatment that ended with this program asks for nothing more.
+    if (laterEvent.GetKind() != laterRepeat || !IsRunning())
+        return -1.0;
+    const CCalcExpression* seconds = laterEvent.GetSecondsExpression();
+    if (!seconds)
+        return -1.0;
+    tables.SetContexts(laterEvent.GetContextTables(), laterEvent.GetContextRecords());
+    return seconds->EvaluateReal(tables);
 }

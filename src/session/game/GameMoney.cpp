@@ -115,8 +115,7 @@ void CGame::EndBankruptcy(CPlayer& player, bool goOn)
     // The money is set back first: reaching the last state may end the period or the whole
     // treatment at once, and its bankruptcy check and payment must see the money as decided.
     if (goOn)
-        if (CRunningSession* session = GetRunningSession())
-            session->ContinueAfterBankruptcy(player);
+        Session().ContinueAfterBankruptcy(player);
     SendAndSetState(player, GetGenParam().GetLastState());
 }
 
@@ -128,8 +127,7 @@ void CGame::OnAnswerBancrupt(CPlayer* player, CGESMAnswerBancrupt* event)
     // Only the question the client was asked is answered; any other answer changes nothing.
     if (player->GetState() != (showUpFeeQuestion ? stateBancruptShowupAsk : stateBancruptMoreAsk))
         return;
-    if (CRunningSession* session = GetRunningSession())
-        session->SendEventCopyToClient(*player, *event);
+    Session().SendEventCopyToClient(*player, *event);
     int32_t state;
     if (!showUpFeeQuestion) {
         state = event->m_answerYes ? stateBancruptMoreYes : stateBancruptMoreNo;
@@ -163,6 +161,5 @@ void CGame::ComputePayment()
                 CValueReal(earned + CellReal(tables, g_tableClients, client, g_varMoneyAdded)), 0);
         }
     }
-    if (CRunningSession* session = GetRunningSession())
-        session->RefreshTableWindowRows(GetId(), g_tableClients, tables);
+    Session().RefreshTableWindowRows(GetId(), g_tableClients, tables);
 }

@@ -73,18 +73,15 @@ void CGame::StartRepetition()
         matcher->ClearSelection();
         matcher->GetPlayers().SetUpClientsRows(*this, genParam.showupfee);
     }
-    if (CRunningSession* session = GetRunningSession()) {
-        for (CPlayer* player : players)
-            session->SendEventToClient(
-                *player, std::make_unique<CGEMSSelectGame>(GetGameName(), player->GetSubjectIndex(),
-                                                           genParam.numpracticeperiods >= 0 ? 1 : 0,
-                                                           GetId()));
-        // The parameters are the same for all: written once, not copied for each client.
-        session->SendEventToPlayers(players, std::make_unique<CGEMSParameters>(GetId(), &genParam));
-    }
+    CRunningSession& session = Session();
+    for (CPlayer* player : players)
+        session.SendEventToClient(*player, std::make_unique<CGEMSSelectGame>(
+                                               GetGameName(), player->GetSubjectIndex(),
+                                               genParam.numpracticeperiods >= 0 ? 1 : 0, GetId()));
+    // The parameters are the same for all: written once, not copied for each client.
+    session.SendEventToPlayers(players, std::make_unique<CGEMSParameters>(GetId(), &genParam));
     m_stopAfterThisPeriod = 0;
-    if (CRunningSession* session = GetRunningSession())
-        session->UpdateTableWindowsOfHandler(this);
+    session.UpdateTableWindowsOfHandler(this);
     NextPeriod();
 }
 
@@ -119,12 +116,11 @@ void CGame::NextPeriod()
         return;
     }
 
-    CRunningSession* session = GetRunningSession();
+    CRunningSession& session = Session();
     if (m_period >= 0)
         SaveTablesToSessionFile(false);
     StartPeriod(next);
-    if (session)
-        session->RebuildTablesMenu();
+    session.RebuildTablesMenu();
     m_period = next;
     if (CClientMatcher* matcher = Matcher())
         matcher->GetPlayers().SetPeriodOfGame(*this);
@@ -134,10 +130,8 @@ void CGame::NextPeriod()
     m_stageEntryCounts.assign(size_t(genParam.m_stages.GetSize()), 0);
     for (CPlayer* player : players)
         SetState(*player, stateBeforeStage1);
-    if (session)
-        for (CPlayer* player : players)
-            session->SendEventToClient(*player,
-                                       std::make_unique<CGEMS_PGX_PeriodParameters>(GetId()));
+    for (CPlayer* player : players)
+        session.SendEventToClient(*player, std::make_unique<CGEMS_PGX_PeriodParameters>(GetId()));
     SendDatabaseToAll();
     if (players.empty()) {
         // A game without clients ends with the period it was in.
@@ -253,7 +247,7 @@ void CGame::EndTreatment()
 {
     CMultiVarTable& tables = *m_database;
     CGenParam& genParam = GetGenParam();
-    CRunningSession* running = GetRunningSession();
+    CRunningSession& running = Session();
     bool repeat = false;
     if (m_stopAfterThisPeriod == 0 && HasRecord(tables, g_tableGlobals, 0)) {
         CVarTableContextSaver saver(tables);
@@ -292,14 +286,13 @@ void CGame::EndTreatment()
     }
     ComputePayment();
     SaveTablesToSessionFile(true);
-    if (running)
-        running->WriteSessionFileEndLine(GetId());
+    running.WriteSessionFileEndLine(GetId());
     // The final money is in the game's change record: it reaches the session log (and the
     // clients) before the game's tables and changes go.
     UpdateViews();
 
     CClientMatcher* matcher = Matcher();
-    CMultiVarTable& session = RunningSessionTables();
+    CMultiVarTable& session = running.GetSessionTables();
     if (matcher && HasRecord(session, g_tableClients, 0)) {
         CVarTableContextSaver saver(session);
         const int clients = session.FindTable(g_tableClients)->GetRecordCount();
@@ -315,10 +308,8 @@ void CGame::EndTreatment()
         }
     }
     Cleanup();
-    if (running) {
-        running->UpdateTableWindowsOfHandler(this);
-        running->RebuildTablesMenu();
-    }
+    running.UpdateTableWindowsOfHandler(this);
+    running.RebuildTablesMenu();
     genParam.ReleasePrecompiled();
     SetStopAfterThisPeriod(false);
     if (matcher)
@@ -327,8 +318,7 @@ void CGame::EndTreatment()
         handler->GetDefaultHandler().UpdateViews();
     PostSchedule();
     // The last step: the game may be gone after it (once the current event is handled).
-    if (running)
-        running->EndHandler(*this);
+    running.EndHandler(*this);
 }
 
 void CGame::Start()
@@ -338,8 +328,7 @@ void CGame::Start()
     InitTables();
     m_period = 0;
     StartPeriod(0);
-    if (CRunningSession* session = GetRunningSession())
-        session->UpdateTableWindowsOfHandler(this);
+    Session().UpdateTableWindowsOfHandler(this);
 }
 
 void CGame::SetStopAfterThisPeriod(bool stop)

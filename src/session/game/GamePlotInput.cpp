@@ -20,7 +20,7 @@ void CGame::OnPlotInput(CPlayer* player, CGESM_PGX_PlotInput* event)
 {
     if (!player || !event)
         return;
-    UnlockGuard unlock(GetId(), player, event->m_doUnlock != 0);
+    UnlockGuard unlock(*this, player, event->m_doUnlock != 0);
     const int32_t state = event->m_state;
     const CScreenInputs* screen = ScreenOfInput(*player, state, event->m_period);
     if (!screen)
@@ -65,7 +65,7 @@ void CGame::OnPlotInput(CPlayer* player, CGESM_PGX_PlotInput* event)
     for (size_t i = 0; i < inputs.size(); ++i) {
         const EEXPlotObjectInput& object = *event->m_plotObjects[i];
         tables.SetContexts(object.m_contextTables, object.m_contextRecords);
-        RunPlotInputPrograms(*player, &inputs[i]->m_programs);
+        m_programRuns.RunPlotInputPrograms(*player, &inputs[i]->m_programs);
         leave = leave || inputs[i]->leavestage != 0;
     }
     AfterInputSteps();

@@ -24,7 +24,7 @@ void CGame::OnStageDone(CPlayer* player, CGESM_PGX_StageDone* event)
 {
     if (!player || !event)
         return;
-    UnlockGuard unlock(GetId(), player, event->m_doUnlockD != 0);
+    UnlockGuard unlock(*this, player, event->m_doUnlockD != 0);
     const int32_t state = event->m_state;
     const CScreenInputs* screen = ScreenOfInput(*player, state, event->m_period);
     if (!screen)
@@ -132,7 +132,7 @@ void CGame::OnStageDone(CPlayer* player, CGESM_PGX_StageDone* event)
     if (leave && !isInlet)
         Echo(*player, *event);
     if (element)
-        RunButtonPrograms(*player, programs);
+        m_programRuns.RunButtonPrograms(*player, programs);
     AfterInputSteps();
     if (checked)
         SendCheckerMessage(*player, state, event->m_buttonID, nullptr);

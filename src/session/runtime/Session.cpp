@@ -102,6 +102,9 @@ void CSession::OnHandlerEnded(CGOrQHandler& handler) { m_scheduler->OnHandlerEnd
 
 void CSession::RegisterHandler(CGOrQHandler& handler, const CLongArray& clients)
 {
+    // A treatment runs in the session that registers it, and sends through it alone.
+    if (auto* game = dynamic_cast<CGame*>(&handler))
+        game->JoinSession(*this);
     handler.SetNumberOfSubjects(clients.GetSize());
     ++m_lastTreatmentNumber;
     handler.SetId(m_lastTreatmentNumber);
