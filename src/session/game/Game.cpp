@@ -67,7 +67,7 @@ CGame::~CGame()
 
 void CGame::Serialize(CVersionArchive& ar)
 {
-    m_screenInputs.clear();
+    m_inputChecks.ForgetScreens();
     m_param.Serialize(ar);
     if (ar.IsLoading() && ar.GetVersion() < kFirstVersionWithoutRunRecords)
         ReadOldRunRecords(ar);

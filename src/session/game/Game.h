@@ -32,6 +32,7 @@
 //
 // Everything runs on the user-interface thread.
 
+#include "session/game/GameInputChecks.h"
 #include "session/game/GameProgramRuns.h"
 #include "session/game/GameStageFlow.h"
 #include "session/handlers/GOrQHandler.h"
@@ -101,6 +102,8 @@ public:
     const std::vector<int32_t>& GetStageEntryCounts() const { return m_stageEntryCounts; }
     // The period number of a period index: index - numpracticeperiods + 1.
     int32_t PeriodNumber(int periodIndex) const;
+    // The stage of a state, null for none (GameStages.cpp).
+    EEXStage* StageAt(int32_t state) const;
 
     // ---- Checks and text form (Game.cpp) ----
     // CGameParam::CheckTreatment; 1 when it passes.
@@ -206,6 +209,10 @@ public:
         bool m_armed;
     };
 
+    // The checks of an input before anything of it stays (GameInputChecks.h).
+    CGameInputChecks& InputChecks() { return m_inputChecks; }
+    // The input refused by the rules of the screen: logged, nothing applied.
+    void RefuseInput(const CPlayer& player, const char* kind, const std::string& reason) const;
     // A button or an item that acts, with the values entered.
     void OnStageDone(CPlayer* player, CGESM_PGX_StageDone* event) override;
     // The contract actions by their action code; the unlock always follows.
@@ -304,8 +311,6 @@ private:
     void SendAndSetState(CPlayer& player, int32_t state);
     // "ShowUpFeeInvested" = 1 in the client's "clients" record (a recorded change).
     void SetShowUpFeeInvested(CPlayer& player);
-    // The stage of a state, null for none.
-    EEXStage* StageAt(int32_t state) const;
     // The timeout of the stage in seconds (globals record 0).
     int32_t StageTimeout(const EEXStage& stage);
     // A real variable in the context (globals 0, subjects record of the subject); false when
@@ -319,13 +324,6 @@ private:
     // Takes every session table out of the game's set again.
     void ReleaseSessionTables();
     // ---- Client input (GameInputSteps.cpp) ----
-    // The gate of an input; an input that fails it is passed over.
-    bool PassesGate(const CPlayer& player, int32_t state, int32_t period) const;
-    // What the screen of the input's state lets the client write; null when the input fails
-    // the gate. Worked out once per stage (the treatment does not change while it runs).
-    const CScreenInputs* ScreenOfInput(const CPlayer& player, int32_t state, int32_t period) const;
-    // The input refused by the rules of the screen: logged, nothing applied.
-    void RefuseInput(const CPlayer& player, const char* kind, const std::string& reason) const;
     // The copy of the input back to the client.
     void Echo(CPlayer& player, const CGameEvent& input);
     // The checker message of the checker (or the input's element, or -1) with a copy of the
@@ -339,35 +337,6 @@ private:
     void AfterInputSteps();
     // A contract button's leave rule in the stage of the state.
     bool LeavesByButton(const EEXContractButton& button, int32_t state) const;
-    // Whether the checker's condition holds in the current context (a condition that did not
-    // parse objects to nothing).
-    static bool CheckerHolds(const EEXChecker& checker, CMultiVarTable& tables);
-    // The first checker of the list whose condition fails for the current context (evaluated
-    // by holds) and whose objection the subject has not accepted; null for none.
-    const EEXChecker* FirstObjectingChecker(
-        const EEXStageTreeItemArray* checkers, const CLongArray& accepted,
-        const std::function<bool(const EEXChecker&)>& holds) const;
-    // The records tried on a copy (the target table's variables added) entered as the table
-    // "__", each record with the context (globals 0, subjects s, "__" r): first, with bounds,
-    // the values against the bounds of what enters them (a value out of them sets refusal and
-    // gives null), then the checkers; the first objecting checker or null. "__" is out of the
-    // set again afterwards.
-    const EEXChecker* CheckOnACopy(CPlayer& player, const CVarTable& records,
-                                   const std::string& target, const EEXStageTreeItemArray* checkers,
-                                   const CLongArray& accepted, const CScreenInputs* bounds,
-                                   std::string& refusal);
-    // The records of a contract entry or chat line as the screen enters them into the target:
-    // the records themselves, or, when they carry columns the screen does not enter there, a
-    // copy without them (kept holds it); such columns are noted on standard error once per
-    // table and column.
-    const CVarTable& EnteredColumns(const CPlayer& player, const char* kind,
-                                    const CScreenInputs& screen, const CVarTable& records,
-                                    const std::string& target, const EEXPlotInput* plotInput,
-                                    std::unique_ptr<CVarTable>& kept) const;
-    // Appends each record to the target table with the context (globals 0, subjects s, target
-    // r) and copies it in; the new records' indices.
-    std::vector<int> AppendRecords(CPlayer& player, const CVarTable& records,
-                                   const std::string& target);
 
     // The session that registered the game (not owned); null for a game outside a session.
     CRunningSession* m_session = nullptr;
@@ -376,14 +345,11 @@ private:
     int32_t m_period = -1;
     CGameParam m_param;
     std::vector<int32_t> m_stageEntryCounts;
-    // ScreenOfInput's rules by stage; emptied when the treatment is loaded.
-    mutable std::map<const EEXStage*, std::unique_ptr<CScreenInputs>> m_screenInputs;
-    // "table\tcolumn" of the columns that entries carried and the screen does not enter.
-    mutable std::set<std::string> m_notedColumns;
     std::unique_ptr<CMultiVarTable> m_database;
     // The session tables entered into m_database (owned by the session's set).
     std::vector<std::string> m_sessionTableNames;
-    // The game's parts: its program runs and its stage machine.
+    // The game's parts: its program runs, its stage machine and its input checks.
     CGameProgramRuns m_programRuns{*this};
     CGameStageFlow m_stageFlow{*this};
+    CGameInputChecks m_inputChecks{*this};
 };

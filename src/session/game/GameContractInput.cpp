@@ -47,7 +47,7 @@ void CGame::OnContractMake(CPlayer* player, CGESM_PGX_Contract* event)
     if (!player || !event)
         return;
     const int32_t state = event->m_state;
-    const CScreenInputs* screen = ScreenOfInput(*player, state, event->m_period);
+    const CScreenInputs* screen = m_inputChecks.ScreenOfInput(*player, state, event->m_period);
     if (!screen)
         return;
     const EEXStageTreeItemRefArray& index = GetGenParam().GetElementIndex();
@@ -87,15 +87,15 @@ void CGame::OnContractMake(CPlayer* player, CGESM_PGX_Contract* event)
         }
     }
     std::unique_ptr<CVarTable> kept;
-    const CVarTable& entry =
-        EnteredColumns(*player, "contract", *screen, event->m_record, target, plotInput, kept);
+    const CVarTable& entry = m_inputChecks.EnteredColumns(*player, "contract", *screen,
+                                                          event->m_record, target, plotInput, kept);
     // Only a contract box's items bound what an entry holds.
     const CScreenInputs* bounds = event->m_windowID >= 0 ? screen : nullptr;
     const EEXChecker* objecting = nullptr;
     if (tryCheckers) {
         std::string refusal;
-        objecting = CheckOnACopy(*player, entry, target, checkers, event->m_IDsOfAcceptedCheckers,
-                                 bounds, refusal);
+        objecting = m_inputChecks.CheckOnACopy(*player, entry, target, checkers,
+                                               event->m_IDsOfAcceptedCheckers, bounds, refusal);
         if (!refusal.empty())
             return RefuseInput(*player, "contract", refusal);
     }
@@ -112,7 +112,7 @@ void CGame::OnContractMake(CPlayer* player, CGESM_PGX_Contract* event)
     }
     CMultiVarTable& tables = *m_database;
     CVarTableContextSaver saver(tables);
-    const std::vector<int> records = AppendRecords(*player, entry, target);
+    const std::vector<int> records = m_inputChecks.AppendRecords(*player, entry, target);
     m_programRuns.RunRecordPrograms(*player, programs, records);
     AfterInputSteps();
     SendCheckerMessage(*player, state, -1, nullptr);
@@ -130,7 +130,7 @@ void CGame::OnContractSelect(CPlayer* player, CGESM_PGX_Contract* event)
     if (!player || !event)
         return;
     const int32_t state = event->m_state;
-    const CScreenInputs* screen = ScreenOfInput(*player, state, event->m_period);
+    const CScreenInputs* screen = m_inputChecks.ScreenOfInput(*player, state, event->m_period);
     if (!screen)
         return;
     const EEXStageTreeItemRefArray& index = GetGenParam().GetElementIndex();
@@ -152,8 +152,8 @@ void CGame::OnContractSelect(CPlayer* player, CGESM_PGX_Contract* event)
             *player, "contract",
             StrFormat("the selection names record %d, which the table does not have", rec));
     std::unique_ptr<CVarTable> kept;
-    const CVarTable& entry =
-        EnteredColumns(*player, "contract", *screen, event->m_record, box->table, nullptr, kept);
+    const CVarTable& entry = m_inputChecks.EnteredColumns(
+        *player, "contract", *screen, event->m_record, box->table, nullptr, kept);
     const int subject = player->GetSubjectIndex();
     auto enterRecord = [&] {
         EnterSubjectContext(tables, subject);
@@ -179,13 +179,13 @@ void CGame::OnContractSelect(CPlayer* player, CGESM_PGX_Contract* event)
     }
     const auto holds = [&](const EEXChecker& checker) {
         enterRecord();
-        return CheckerHolds(checker, tables);
+        return CGameInputChecks::CheckerHolds(checker, tables);
     };
-    const EEXChecker* objecting = FirstObjectingChecker(button ? &button->m_checkers : nullptr,
-                                                        event->m_IDsOfAcceptedCheckers, holds);
+    const EEXChecker* objecting = CGameInputChecks::FirstObjectingChecker(
+        button ? &button->m_checkers : nullptr, event->m_IDsOfAcceptedCheckers, holds);
     if (!objecting)
-        objecting = FirstObjectingChecker(item ? &item->m_checkers : nullptr,
-                                          event->m_IDsOfAcceptedCheckers, holds);
+        objecting = CGameInputChecks::FirstObjectingChecker(item ? &item->m_checkers : nullptr,
+                                                            event->m_IDsOfAcceptedCheckers, holds);
     if (objecting) {
         trial.Discard();
         SendCheckerMessage(*player, state, objecting->GetId(), event);
@@ -212,7 +212,7 @@ void CGame::OnContractNoSelect(CPlayer* player, CGESM_PGX_Contract* event)
     if (!player || !event)
         return;
     const int32_t state = event->m_state;
-    const CScreenInputs* screen = ScreenOfInput(*player, state, event->m_period);
+    const CScreenInputs* screen = m_inputChecks.ScreenOfInput(*player, state, event->m_period);
     if (!screen)
         return;
     auto* button =

@@ -22,7 +22,7 @@ void CGame::OnPlotInput(CPlayer* player, CGESM_PGX_PlotInput* event)
         return;
     UnlockGuard unlock(*this, player, event->m_doUnlock != 0);
     const int32_t state = event->m_state;
-    const CScreenInputs* screen = ScreenOfInput(*player, state, event->m_period);
+    const CScreenInputs* screen = m_inputChecks.ScreenOfInput(*player, state, event->m_period);
     if (!screen)
         return;
     const int subject = player->GetSubjectIndex();
@@ -50,9 +50,10 @@ void CGame::OnPlotInput(CPlayer* player, CGESM_PGX_PlotInput* event)
         tables.ApplyModifications(event->m_modifications, std::string(), &refusals);
         for (const std::string& refusal : refusals)
             RefuseInput(*player, "plot input", refusal);
-        const EEXChecker* objecting = FirstObjectingChecker(
-            &inputs[i]->m_checkers, event->m_IDsOfAcceptedCheckers,
-            [&](const EEXChecker& checker) { return CheckerHolds(checker, tables); });
+        const EEXChecker* objecting = CGameInputChecks::FirstObjectingChecker(
+            &inputs[i]->m_checkers, event->m_IDsOfAcceptedCheckers, [&](const EEXChecker& checker) {
+                return CGameInputChecks::CheckerHolds(checker, tables);
+            });
         if (objecting) {
             trial.Discard();
             SendCheckerMessage(*player, state, objecting->GetId(), event);
