@@ -30,9 +30,20 @@
 // document's treatment, a copy) has no clients, and a step of a run asked of it is a fault of
 // its caller: Session() raises std::logic_error rather than let the step do nothing.
 //
+// The game's parts, each a class of its own that works on the game's tables and clients: the
+// program runs (GameProgramRuns.h), the stage machine (GameStageFlow.h), the checks of an input
+// (GameInputChecks.h) and the money (GameMoney.h); the rules of a screen are GameInputRules.h.
+//
+// Size: CGame keeps about 90 member functions because it is the face that the event handler,
+// the session and the restore call: 33 are the handler's operations it overrides (one per kind
+// of client event, the replay, the life cycle, the checks), 20 are the accessors of its
+// treatment, run counters and parts, and most of the rest are the steps of a period and of an
+// input that the parts call back. The work behind them sits in the parts.
+//
 // Everything runs on the user-interface thread.
 
 #include "session/game/GameInputChecks.h"
+#include "session/game/GameMoney.h"
 #include "session/game/GameProgramRuns.h"
 #include "session/game/GameStageFlow.h"
 #include "session/handlers/GOrQHandler.h"
@@ -242,24 +253,11 @@ public:
     // report with fewer parameters than its code uses.
     std::string ClientErrorMessage(int32_t code, const CLongArray& params) const;
 
-    // ---- Money (GameMoney.cpp) ----
-    // "TotalProfit" of the client's subject (only for a client of this game) in the period:
-    // 0 in a practice period; else the total of "OLDsubjects" + "Profit", plus startendowment
-    // in the first actual period. Its change is recorded when it differs from the last
-    // period's total or from what the cell held.
-    virtual void UpdateTotalProfit(CPlayer& player, int periodIndex);
-    virtual void UpdateTotalProfitOfAll(int periodIndex);
-    // True when the client is bankrupt: its total plus the money it has beside (in the
-    // treatment's money) is below 0. It is then asked (states 5 and 8), moved on (show-up fee
-    // invested without a question) or held (states 7, 9 and 10).
-    virtual bool CheckBankruptcy(CPlayer& player);
-    // The client to the last state; with goOn the application sets its money back to 0.
-    void EndBankruptcy(CPlayer& player, bool goOn);
+    // ---- Money (GameMoney.h) ----
+    CGameMoney& Money() { return m_money; }
     // The answer to the question of state 5 (show-up fee) or 8 (own money); an answer in any
-    // other state changes nothing.
+    // other state changes nothing (GameMoney.cpp).
     void OnAnswerBancrupt(CPlayer* player, CGESMAnswerBancrupt* event) override;
-    // "MoneyEarned" and "MoneyToPay" of the game's clients in "clients".
-    virtual void ComputePayment();
 
     // ---- Restore and resend (GameRestoreAndResend.cpp) ----
     // The replay of a logged table set: the period, and each table of the set into the game's
@@ -295,8 +293,10 @@ public:
     std::vector<CPlayer*> PlayersWithTreatmentNumber() const;
 
 private:
-    // The stage machine moves the game's clients and counts their stage entries.
+    // The stage machine moves the game's clients and counts their stage entries; the money
+    // moves a bankrupt client.
     friend class CGameStageFlow;
+    friend class CGameMoney;
 
     void Construct();
     // The session's client matcher and event handler (Session() first), null while the
@@ -309,8 +309,6 @@ private:
     void SetState(CPlayer& player, int32_t state);
     // Tells the client its new state, then sets it.
     void SendAndSetState(CPlayer& player, int32_t state);
-    // "ShowUpFeeInvested" = 1 in the client's "clients" record (a recorded change).
-    void SetShowUpFeeInvested(CPlayer& player);
     // The timeout of the stage in seconds (globals record 0).
     int32_t StageTimeout(const EEXStage& stage);
     // A real variable in the context (globals 0, subjects record of the subject); false when
@@ -348,8 +346,9 @@ private:
     std::unique_ptr<CMultiVarTable> m_database;
     // The session tables entered into m_database (owned by the session's set).
     std::vector<std::string> m_sessionTableNames;
-    // The game's parts: its program runs, its stage machine and its input checks.
+    // The game's parts: its program runs, its stage machine, its input checks and its money.
     CGameProgramRuns m_programRuns{*this};
     CGameStageFlow m_stageFlow{*this};
     CGameInputChecks m_inputChecks{*this};
+    CGameMoney m_money{*this};
 };

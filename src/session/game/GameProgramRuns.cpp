@@ -51,6 +51,21 @@ struct CGameProgramRuns::SProgramRun {
     const std::vector<int>* records = nullptr;  // record lists
 };
 
+// What every branch of a program's run reads: the program, its table, owner and condition, and
+// the subject, client and stage state of the run.
+struct CGameProgramRuns::SProgramSite {
+    EEXProgram& program;
+    const SProgramRun& run;
+    CMultiVarTable& tables;
+    const std::string& table;
+    bool hasOwner;
+    bool hasCondition;
+    CPlayer* player;
+    int s;  // the subject index, -1 without a subject
+    int c;  // the client index, -1 without a subject
+    int32_t state;
+};
+
 namespace {
 
 int RecordCount(const CMultiVarTable& tables, const std::string& table)
@@ -267,6 +282,8 @@ void CGameProgramRuns::RunProgramElement(EEXProgram& program, const SProgramRun&
     const int32_t state = run.stageState;
     const int lastSummary = RecordCount(tables, g_tableSummary) - 1;
     auto handle = [&](bool direct = false) { RunHere(program, direct, player, state); };
+    const SProgramSite site{program,      run,    tables, table, hasOwner,
+                            hasCondition, player, s,      c,     state};
 
     if (table == g_tableTreatments) {
         // The same on every occasion.
@@ -286,137 +303,158 @@ void CGameProgramRuns::RunProgramElement(EEXProgram& program, const SProgramRun&
         handle();
         return;
     }
-
     switch (run.occasion) {
-    case EProgramOccasion::entryOfAll: {
-        if (table == g_tableGlobals) {
-            tables.ClearContexts();
-            RunOverTable(program, g_tableGlobals, false, player, state);
-        } else if (table == g_tableClients) {
-            for (CPlayer* each : m_game.GetPlayersOfGame()) {
-                tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, each->GetSubjectIndex(),
-                                   g_tableClients, each->GetClientIndex());
-                RunHere(program, false, each, state);
-            }
-        } else if (tables.FindTable(table)) {
-            // "subjects" and every other table: each of its records.
-            CClientMatcher* matcher = m_game.Session().GetSessionMatcher();
-            const int clients = matcher ? matcher->GetPlayerCount() : 0;
-            for (int r = 0; r < RecordCount(tables, table); ++r) {
-                if (!hasOwner) {
-                    tables.SetContext2(g_tableGlobals, 0, table, r);
-                } else {
-                    tables.SetContext1(table, r);
-                    double owner = 1.0;
-                    if (!ReadInnermost(tables, program.ownervariable, owner) || owner < 1.0 ||
-                        owner > clients)
-                        owner = 1.0;
-                    tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, int(owner) - 1, table,
-                                       r);
-                }
-                handle();
-            }
-        }
-        return;
-    }
-    case EProgramOccasion::entryOfOne: {
-        if (table == g_tableGlobals) {
-            if (run.first) {
-                tables.SetContext1(g_tableGlobals, 0);
-                handle();
-            }
-        } else if (table == g_tableSubjects) {
-            if (!hasOwner) {
-                tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
-                handle();
-                return;
-            }
-            tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
-            double owner = 0.0;
-            if (!ReadInnermost(tables, program.ownervariable, owner) || owner < 1.0 ||
-                owner > RecordCount(tables, g_tableSubjects))
-                return;
-            tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, int(owner) - 1, g_tableSubjects,
-                               s);
-            handle();
-        } else if (table == g_tableClients) {
-            tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, s, g_tableClients, c);
-            handle();
-        } else if (hasOwner) {
-            if (!tables.FindTable(table))
-                return;
-            tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
-            for (int r = 0; r < RecordCount(tables, table); ++r) {
-                tables.PushContext(table, r);
-                CVarTableContextGuard guard(tables);
-                double owner = 0.0;
-                if (ReadInnermost(tables, program.ownervariable, owner) && owner == s + 1)
-                    handle();
-            }
-        } else {
-            const int32_t rule = ExecutionRule(m_game.GetGenParam(), table);
-            const bool runs = (rule == executeWithFirst && run.first) || rule == executeWithEach ||
-                              (rule == executeWithLast && run.last);
-            if (!runs)
-                return;
-            tables.SetContext1(g_tableGlobals, 0);
-            RunOverTable(program, table, false, player, state);
-        }
-        return;
-    }
+    case EProgramOccasion::entryOfAll: RunOnEntryOfAll(site); return;
+    case EProgramOccasion::entryOfOne: RunOnEntryOfOne(site); return;
     case EProgramOccasion::button:
     case EProgramOccasion::recordList:
-    case EProgramOccasion::plotInput: {
-        const bool plot = run.occasion == EProgramOccasion::plotInput;
-        if (table == g_tableGlobals) {
+    case EProgramOccasion::plotInput: RunAfterInput(site); return;
+    }
+}
+
+// Entry of all: globals once, "clients" for each client of the game, any other table over its
+// records (with an owner variable: in the context of the owning subject).
+void CGameProgramRuns::RunOnEntryOfAll(const SProgramSite& site)
+{
+    auto& [program, run, tables, table, hasOwner, hasCondition, player, s, c, state] = site;
+    auto handle = [&site, this](bool direct = false) {
+        RunHere(site.program, direct, site.player, site.state);
+    };
+    if (table == g_tableGlobals) {
+        tables.ClearContexts();
+        RunOverTable(program, g_tableGlobals, false, player, state);
+    } else if (table == g_tableClients) {
+        for (CPlayer* each : m_game.GetPlayersOfGame()) {
+            tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, each->GetSubjectIndex(),
+                               g_tableClients, each->GetClientIndex());
+            RunHere(program, false, each, state);
+        }
+    } else if (tables.FindTable(table)) {
+        // "subjects" and every other table: each of its records.
+        CClientMatcher* matcher = m_game.Session().GetSessionMatcher();
+        const int clients = matcher ? matcher->GetPlayerCount() : 0;
+        for (int r = 0; r < RecordCount(tables, table); ++r) {
+            if (!hasOwner) {
+                tables.SetContext2(g_tableGlobals, 0, table, r);
+            } else {
+                tables.SetContext1(table, r);
+                double owner = 1.0;
+                if (!ReadInnermost(tables, program.ownervariable, owner) || owner < 1.0 ||
+                    owner > clients)
+                    owner = 1.0;
+                tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, int(owner) - 1, table, r);
+            }
+            handle();
+        }
+    }
+}
+
+// Entry of one: globals for the first subject, the subject's own records, the records it owns,
+// or a declared table by its execution rule.
+void CGameProgramRuns::RunOnEntryOfOne(const SProgramSite& site)
+{
+    auto& [program, run, tables, table, hasOwner, hasCondition, player, s, c, state] = site;
+    auto handle = [&site, this](bool direct = false) {
+        RunHere(site.program, direct, site.player, site.state);
+    };
+    if (table == g_tableGlobals) {
+        if (run.first) {
             tables.SetContext1(g_tableGlobals, 0);
             handle();
-        } else if (table == g_tableSubjects) {
-            if (!hasCondition) {
-                tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
-                handle(plot);
-            } else {
-                tables.SetContext1(g_tableGlobals, 0);
-                RunOverTable(program, g_tableSubjects, false, player, state);
-            }
-        } else if (table == g_tableClients) {
-            if (!hasCondition) {
-                tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, s, g_tableClients, c);
-                handle(plot);
-            } else {
-                tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
-                RunOverTable(program, g_tableClients, false, player, state);
-            }
-        } else if (run.occasion == EProgramOccasion::button) {
-            if (table == run.currentTable) {
-                tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, s, table, run.currentRecord);
+        }
+    } else if (table == g_tableSubjects) {
+        if (!hasOwner) {
+            tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
+            handle();
+            return;
+        }
+        tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
+        double owner = 0.0;
+        if (!ReadInnermost(tables, program.ownervariable, owner) || owner < 1.0 ||
+            owner > RecordCount(tables, g_tableSubjects))
+            return;
+        tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, int(owner) - 1, g_tableSubjects, s);
+        handle();
+    } else if (table == g_tableClients) {
+        tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, s, g_tableClients, c);
+        handle();
+    } else if (hasOwner) {
+        if (!tables.FindTable(table))
+            return;
+        tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
+        for (int r = 0; r < RecordCount(tables, table); ++r) {
+            tables.PushContext(table, r);
+            CVarTableContextGuard guard(tables);
+            double owner = 0.0;
+            if (ReadInnermost(tables, program.ownervariable, owner) && owner == s + 1)
                 handle();
-            } else {
-                tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
-                RunOverTable(program, table, false, player, state);
-            }
-        } else if (run.occasion == EProgramOccasion::recordList) {
-            const std::string& innermost = InnermostName(run.savedNames);
-            if (!hasCondition && table == innermost) {
-                tables.PopContext();
-                for (int record : *run.records) {
-                    tables.PushContext(table, record);
-                    CVarTableContextGuard guard(tables);
-                    handle(true);
-                }
-            } else {
-                tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
-                RunOverTable(program, table, !hasCondition, player, state);
-            }
-        } else if (table == InnermostName(run.savedNames)) {
-            Install(tables, run.savedNames, run.savedRecords);
-            handle(true);
+        }
+    } else {
+        const int32_t rule = ExecutionRule(m_game.GetGenParam(), table);
+        const bool runs = (rule == executeWithFirst && run.first) || rule == executeWithEach ||
+                          (rule == executeWithLast && run.last);
+        if (!runs)
+            return;
+        tables.SetContext1(g_tableGlobals, 0);
+        RunOverTable(program, table, false, player, state);
+    }
+}
+
+// After an input (button, record list, plot input): the subject's context, with the records the
+// input concerns.
+void CGameProgramRuns::RunAfterInput(const SProgramSite& site)
+{
+    auto& [program, run, tables, table, hasOwner, hasCondition, player, s, c, state] = site;
+    auto handle = [&site, this](bool direct = false) {
+        RunHere(site.program, direct, site.player, site.state);
+    };
+    const bool plot = run.occasion == EProgramOccasion::plotInput;
+    if (table == g_tableGlobals) {
+        tables.SetContext1(g_tableGlobals, 0);
+        handle();
+    } else if (table == g_tableSubjects) {
+        if (!hasCondition) {
+            tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
+            handle(plot);
+        } else {
+            tables.SetContext1(g_tableGlobals, 0);
+            RunOverTable(program, g_tableSubjects, false, player, state);
+        }
+    } else if (table == g_tableClients) {
+        if (!hasCondition) {
+            tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, s, g_tableClients, c);
+            handle(plot);
+        } else {
+            tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
+            RunOverTable(program, g_tableClients, false, player, state);
+        }
+    } else if (run.occasion == EProgramOccasion::button) {
+        if (table == run.currentTable) {
+            tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, s, table, run.currentRecord);
+            handle();
         } else {
             tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
             RunOverTable(program, table, false, player, state);
         }
-        return;
-    }
+    } else if (run.occasion == EProgramOccasion::recordList) {
+        const std::string& innermost = InnermostName(run.savedNames);
+        if (!hasCondition && table == innermost) {
+            tables.PopContext();
+            for (int record : *run.records) {
+                tables.PushContext(table, record);
+                CVarTableContextGuard guard(tables);
+                handle(true);
+            }
+        } else {
+            tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
+            RunOverTable(program, table, !hasCondition, player, state);
+        }
+    } else if (table == InnermostName(run.savedNames)) {
+        Install(tables, run.savedNames, run.savedRecords);
+        handle(true);
+    } else {
+        tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
+        RunOverTable(program, table, false, player, state);
     }
 }
 

@@ -54,6 +54,11 @@ private:
     struct SProgramRun;
     void RunElement(EEXAnyProgram& element, const SProgramRun& run);
     void RunProgramElement(EEXProgram& program, const SProgramRun& run);
+    // A program's run on each occasion, after the tables that run alike on all of them.
+    struct SProgramSite;
+    void RunOnEntryOfAll(const SProgramSite& site);
+    void RunOnEntryOfOne(const SProgramSite& site);
+    void RunAfterInput(const SProgramSite& site);
     void RunOtherElement(EEXAnyProgram& element, const SProgramRun& run);
     // Runs the element (or sends it to the client) in the current context: after its
     // condition, or directly.

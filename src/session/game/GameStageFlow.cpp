@@ -62,12 +62,38 @@ void CGameStageFlow::SendGoStage(CPlayer& player, int32_t state)
 
 void CGameStageFlow::EndPeriodOfAll()
 {
-    m_game.UpdateTotalProfitOfAll(m_game.GetPeriod());
+    m_game.Money().UpdateTotalProfitOfAll(m_game.GetPeriod());
     m_game.UpdateViews();
     m_game.AskForNextPeriod();
 }
 
 // ---- Reactions to a waiting state ----
+
+// Leaving the last stage of a single-entry chain frees the group's place in it: in each group
+// with nobody left in the chain, the subject picked among those waiting before it enters it.
+void CGameStageFlow::LetNextOfChainIn(int32_t waitState)
+{
+    const int32_t w = waitState;
+    const CGenParam& genParam = m_game.GetGenParam();
+    int32_t before = w;
+    EEXStage* stage = m_game.StageAt(w);
+    for (;;) {
+        before -= 2;
+        if (!IsContinuation(stage))
+            break;
+        stage = m_game.StageAt(before);
+        if (!stage)
+            break;
+    }
+    for (int group = 0; group <= genParam.numgroups; ++group) {
+        if (CountGroupInSingleEntryChain(group, before + 1) != 0)
+            continue;
+        if (CPlayer* waiting = PickSingleEntrySubject(group, before)) {
+            EnterStage(before + 1, *waiting);
+            GoStage(before, *waiting);
+        }
+    }
+}
 
 void CGameStageFlow::TryAdvance(int32_t waitState, CPlayer* player)
 {
@@ -78,27 +104,8 @@ void CGameStageFlow::TryAdvance(int32_t waitState, CPlayer* player)
     EEXStage* current = m_game.StageAt(w);
     EEXStage* next = m_game.StageAt(w + 2);
 
-    // Leaving the last stage of a chain frees the group's place in it.
-    if (current && current->singleentry && !IsContinuation(next)) {
-        int32_t before = w;
-        EEXStage* stage = current;
-        for (;;) {
-            before -= 2;
-            if (!IsContinuation(stage))
-                break;
-            stage = m_game.StageAt(before);
-            if (!stage)
-                break;
-        }
-        for (int group = 0; group <= genParam.numgroups; ++group) {
-            if (CountGroupInSingleEntryChain(group, before + 1) != 0)
-                continue;
-            if (CPlayer* waiting = PickSingleEntrySubject(group, before)) {
-                EnterStage(before + 1, *waiting);
-                GoStage(before, *waiting);
-            }
-        }
-    }
+    if (current && current->singleentry && !IsContinuation(next))
+        LetNextOfChainIn(w);
 
     if (!next) {
         if (m_game.AllInState(w)) {
@@ -278,13 +285,13 @@ void CGameStageFlow::EnterStageAll(int32_t activeState)
         m_game.WriteSubjectVariable(player->GetSubjectIndex(), g_varParticipate, 1.0);
         m_game.WriteSubjectVariable(player->GetSubjectIndex(), g_varLeaveStage, 0.0);
     }
-    m_game.UpdateTotalProfitOfAll(m_game.GetPeriod());
+    m_game.Money().UpdateTotalProfitOfAll(m_game.GetPeriod());
     if (stage->AlwaysEndsOnTimeout()) {
         m_game.WriteGlobalsVariable(g_varAuctionStop, 0.0);
         m_game.WriteGlobalsVariable(g_varAuctionNoStop, 0.0);
     }
     m_game.Programs().RunStageProgramsOfAll(stage->m_programs, activeState);
-    m_game.UpdateTotalProfitOfAll(m_game.GetPeriod());
+    m_game.Money().UpdateTotalProfitOfAll(m_game.GetPeriod());
     m_game.UpdateViews();
     m_game.PostSchedule();
 }
@@ -299,11 +306,11 @@ void CGameStageFlow::EnterStage(int32_t activeState, CPlayer& player)
         ++m_game.m_stageEntryCounts[index];
     m_game.WriteSubjectVariable(player.GetSubjectIndex(), g_varParticipate, 1.0);
     m_game.WriteSubjectVariable(player.GetSubjectIndex(), g_varLeaveStage, 0.0);
-    m_game.UpdateTotalProfit(player, m_game.GetPeriod());
+    m_game.Money().UpdateTotalProfit(player, m_game.GetPeriod());
     m_game.Programs().RunStageProgramsOfOne(stage->m_programs, activeState, player);
-    m_game.UpdateTotalProfit(player, m_game.GetPeriod());
+    m_game.Money().UpdateTotalProfit(player, m_game.GetPeriod());
     if (stage == m_game.GetGenParam().GetLastStage())
-        m_game.CheckBankruptcy(player);
+        m_game.Money().CheckBankruptcy(player);
     m_game.UpdateViews();
     m_game.PostSchedule();
 }

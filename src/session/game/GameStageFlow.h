@@ -54,6 +54,9 @@ private:
     // The start condition of the stage in the subject's context (true without one).
     bool StartConditionHolds(const EEXStage& stage, CPlayer& player);
     int GroupOf(CPlayer& player);
+    // The next subject of each group into the single-entry chain that ends with the stage before
+    // the waiting state.
+    void LetNextOfChainIn(int32_t waitState);
     // The period's end once every subject waits after the last stage: the total profits, the
     // step's changes, and the next period asked for.
     void EndPeriodOfAll();
