@@ -305,7 +305,7 @@ private:
     CSrvrGEHandler* EventHandler() const;
     // True when every client of the game is in the state (true without clients).
     bool AllInState(int32_t state) const;
-    // Sets a client's state through the application.
+    // Sets a client's state through the game's session.
     void SetState(CPlayer& player, int32_t state);
     // Tells the client its new state, then sets it.
     void SendAndSetState(CPlayer& player, int32_t state);
