@@ -434,7 +434,7 @@ public:
     using EBankruptcyContinuation = CSession::EBankruptcyContinuation;
     // The experimenter's decision for a client in an answered bankruptcy state (6, 7, 9, 10):
     // the client is told (CGEMSUnBancrupt), goes to the last state of its running treatment
-    // (through CGame::EndBankruptcy when another subject continues), and its payment is
+    // (through CGameMoney::EndBankruptcy when another subject continues), and its payment is
     // computed again; without a running treatment it becomes Ready and is told nothing. False,
     // changing nothing, for a client in any other state.
     bool ContinueBankruptClient(CPlayer& player, EBankruptcyContinuation how, double amount)

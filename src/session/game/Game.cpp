@@ -1,5 +1,5 @@
 // The running treatment: construction, copy, stored form, the checks before a start, its text
-// form, the running session's parts it uses, its clients and their states.
+// form, the session it runs in, its clients and their states.
 
 #include "session/game/Game.h"
 
@@ -23,6 +23,7 @@
 #include "treatment/elements/DatabaseInfo.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 VX_IMPLEMENT_CLASS(CGame, CGOrQHandler)
 
@@ -57,7 +58,7 @@ CGame::~CGame()
 {
     Cleanup();
     // A game that ended is out of the running handlers already.
-    if (IsRunning())
+    if (IsRunning() && m_session)
         if (CSrvrGEHandler* handler = EventHandler())
             handler->RemoveHandler(this);
     // Whatever way the game goes, the session's tables stay the session's.
@@ -66,7 +67,7 @@ CGame::~CGame()
 
 void CGame::Serialize(CVersionArchive& ar)
 {
-    m_screenInputs.clear();
+    m_inputChecks.ForgetScreens();
     m_param.Serialize(ar);
     if (ar.IsLoading() && ar.GetVersion() < kFirstVersionWithoutRunRecords)
         ReadOldRunRecords(ar);
@@ -114,22 +115,31 @@ void CGame::ExportText(EEXExportFile& file) const { m_param.ExportText(file); }
 
 bool CGame::ImportText(EEXImportFile& file) { return m_param.ImportText(file); }
 
-// ---- The running session's parts ----
+// ---- The session ----
 
-CClientMatcher* CGame::Matcher()
+void CGame::JoinSession(CRunningSession& session)
 {
-    CRunningSession* session = GetRunningSession();
-    return session ? session->GetSessionMatcher() : nullptr;
+    if (m_session && m_session != &session)
+        throw std::logic_error(
+            StrFormat("treatment %d is running in another session", int(GetId())));
+    m_session = &session;
 }
 
-CSrvrGEHandler* CGame::EventHandler()
+CRunningSession& CGame::Session() const
 {
-    CRunningSession* session = GetRunningSession();
-    return session ? session->GetSessionEventHandler() : nullptr;
+    if (!m_session)
+        throw std::logic_error(StrFormat("treatment %d is not running in a session", int(GetId())));
+    return *m_session;
 }
+
+CClientMatcher* CGame::Matcher() const { return Session().GetSessionMatcher(); }
+
+CSrvrGEHandler* CGame::EventHandler() const { return Session().GetSessionEventHandler(); }
 
 std::vector<CPlayer*> CGame::GetPlayersOfGame() const
 {
+    if (!m_session)
+        return {};
     // Asked several times for every input: the players' array keeps the list of each handler.
     CClientMatcher* matcher = Matcher();
     return matcher ? matcher->GetPlayers().GetPlayersOfHandler(this) : std::vector<CPlayer*>();
@@ -137,8 +147,10 @@ std::vector<CPlayer*> CGame::GetPlayersOfGame() const
 
 std::vector<CPlayer*> CGame::PlayersWithTreatmentNumber() const
 {
+    if (GetId() < 0 || !m_session)
+        return {};
     CClientMatcher* matcher = Matcher();
-    if (GetId() < 0 || !matcher)
+    if (!matcher)
         return {};
     return matcher->GetPlayers().GetPlayersOfTreatment(GetId());
 }
@@ -151,15 +163,10 @@ bool CGame::AllInState(int32_t state) const
     return true;
 }
 
-void CGame::SetState(CPlayer& player, int32_t state)
-{
-    if (CRunningSession* session = GetRunningSession())
-        session->SetClientState(player, state);
-}
+void CGame::SetState(CPlayer& player, int32_t state) { Session().SetClientState(player, state); }
 
 void CGame::SendAndSetState(CPlayer& player, int32_t state)
 {
-    if (CRunningSession* session = GetRunningSession())
-        session->SendEventToClient(player, std::make_unique<CGEXXChangeState>(state));
+    Session().SendEventToClient(player, std::make_unique<CGEXXChangeState>(state));
     SetState(player, state);
 }

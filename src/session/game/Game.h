@@ -25,8 +25,27 @@
 // Every step of a game ends with UpdateViews: the step's table changes reach the session log and
 // then the clients, and are cleared.
 //
+// The session: a game runs in the session that registered it (JoinSession), and sends, changes
+// states and refuses inputs through that session alone. A game that no session registered (a
+// document's treatment, a copy) has no clients, and a step of a run asked of it is a fault of
+// its caller: Session() raises std::logic_error rather than let the step do nothing.
+//
+// The game's parts, each a class of its own that works on the game's tables and clients: the
+// program runs (GameProgramRuns.h), the stage machine (GameStageFlow.h), the checks of an input
+// (GameInputChecks.h) and the money (GameMoney.h); the rules of a screen are GameInputRules.h.
+//
+// Size: CGame keeps about 90 member functions because it is the face that the event handler,
+// the session and the restore call: 33 are the handler's operations it overrides (one per kind
+// of client event, the replay, the life cycle, the checks), 20 are the accessors of its
+// treatment, run counters and parts, and most of the rest are the steps of a period and of an
+// input that the parts call back. The work behind them sits in the parts.
+//
 // Everything runs on the user-interface thread.
 
+#include "session/game/GameInputChecks.h"
+#include "session/game/GameMoney.h"
+#include "session/game/GameProgramRuns.h"
+#include "session/game/GameStageFlow.h"
 #include "session/handlers/GOrQHandler.h"
 #include "treatment/params/GameParam.h"
 
@@ -39,6 +58,7 @@
 #include <vector>
 
 class CClientMatcher;
+class CRunningSession;
 class CGESM_PGX_ButtonPressed;
 class CLongArray;
 class CScreenInputs;
@@ -46,22 +66,11 @@ class CVarTable;
 class EEXChecker;
 class EEXContractButton;
 class CSrvrGEHandler;
-class EEXAnyProgram;
-class EEXProgram;
 class EEXExportFile;
 class EEXPlotInput;
 class EEXImportFile;
 class EEXStage;
 class EEXStageTreeItemArray;
-
-// The occasion on which a list of programs runs: what decides the context of each program.
-enum class EProgramOccasion : uint8_t {
-    entryOfAll,  // every subject enters a stage together
-    entryOfOne,  // one subject enters a stage
-    button,      // after an accepted stage-done input
-    recordList,  // after a contract or a chat entry, over the records concerned
-    plotInput,   // after an accepted plot input, in the plot object's context
-};
 
 class CGame : public CGOrQHandler {
     VX_DECLARE_CLASS(CGame)
@@ -104,6 +113,8 @@ public:
     const std::vector<int32_t>& GetStageEntryCounts() const { return m_stageEntryCounts; }
     // The period number of a period index: index - numpracticeperiods + 1.
     int32_t PeriodNumber(int periodIndex) const;
+    // The stage of a state, null for none (GameStages.cpp).
+    EEXStage* StageAt(int32_t state) const;
 
     // ---- Checks and text form (Game.cpp) ----
     // CGameParam::CheckTreatment; 1 when it passes.
@@ -165,41 +176,16 @@ public:
     void LeaveStage(CPlayer* player, int32_t state) override;
     std::string StateToText(int32_t state) const override;
     int32_t TextToState(const std::string& text) const override;
-    // A subject (none: all) has reached the waiting state.
-    void TryAdvance(int32_t waitState, CPlayer* player);
-    // Every subject of the game waits in the waiting state.
-    void AdvanceAllFromWaitState(int32_t waitState);
-    // The everybody-ready step after every stage move and every handled input.
-    void AdvanceWaitingSubjects();
-    // The subject of the group that may enter the single-entry stage after the waiting state:
-    // the lowest "Priority", else a random one among those that pass the start condition.
-    CPlayer* PickSingleEntrySubject(int group, int32_t waitState);
-    int CountGroupInState(int group, int32_t state);
-    int CountGroupInSingleEntryChain(int group, int32_t activeState);
-    void EnterStageAll(int32_t activeState);
-    void EnterStage(int32_t activeState, CPlayer& player);
-    void GoStageAll(int32_t waitState);
-    void GoStage(int32_t waitState, CPlayer& player);
-    // "LeaveStage" of each subject and "AuctionStop" of globals move subjects out of their
-    // active stages (after every handled input and every later program).
-    void ApplyLeaveStageRequests();
+    // The stage machine (GameStageFlow.h).
+    CGameStageFlow& Stages() { return m_stageFlow; }
+    // Asks for the period after the current one (by an event, handled after the current one).
+    void AskForNextPeriod();
 
-    // ---- Program runs (GamePrograms.cpp) ----
-    // The programs of a stage on its entry by all, and by one subject (activeState: the
-    // stage's active state, which external programs started on the clients carry).
-    void RunStageProgramsOfAll(const EEXStageTreeItemArray& programs, int32_t activeState);
-    void RunStageProgramsOfOne(const EEXStageTreeItemArray& programs, int32_t activeState,
-                               CPlayer& player);
-    // After an accepted stage-done input.
-    void RunButtonPrograms(CPlayer& player, const EEXStageTreeItemArray* programs);
-    // After a contract was made or selected or a chat entry was added: records are those
-    // concerned, in the table of the innermost context level.
-    void RunRecordPrograms(CPlayer& player, const EEXStageTreeItemArray* programs,
-                           const std::vector<int>& records);
-    // After an accepted plot input, with the plot object's context installed.
-    void RunPlotInputPrograms(CPlayer& player, const EEXStageTreeItemArray* programs);
-    // Runs a delayed program in the context it was asked for, then the steps after an input;
-    // the seconds until a repeating one runs again, -1 for one that runs once.
+    // ---- Program runs (GameProgramRuns.h) ----
+    CGameProgramRuns& Programs() { return m_programRuns; }
+    // Runs a delayed program in the context it was asked for, then the steps after an input
+    // (GameInputSteps.cpp); the seconds until a repeating one runs again, -1 for one that runs
+    // once.
     double OnLaterEvent(CLaterEvent& laterEvent) override;
 
     // ---- Client input (GameInputSteps.cpp and one file per input: GameStageDoneInput.cpp,
@@ -214,8 +200,13 @@ public:
     // so the unlock comes after everything else, also for an input that was ignored.
     class UnlockGuard {
     public:
-        UnlockGuard(int32_t treatmentNumber, CPlayer* player, bool armed)
-            : m_treatmentNumber(treatmentNumber), m_player(player), m_armed(armed)
+        // The game's session is taken here, so that an input to a game outside a session fails
+        // before anything of it is applied (never in the destructor).
+        UnlockGuard(const CGame& game, CPlayer* player, bool armed)
+            : m_session(game.Session()),
+              m_treatmentNumber(game.GetId()),
+              m_player(player),
+              m_armed(armed)
         {
         }
         ~UnlockGuard();
@@ -223,11 +214,16 @@ public:
         UnlockGuard& operator=(const UnlockGuard&) = delete;
 
     private:
+        CRunningSession& m_session;
         int32_t m_treatmentNumber;
         CPlayer* m_player;
         bool m_armed;
     };
 
+    // The checks of an input before anything of it stays (GameInputChecks.h).
+    CGameInputChecks& InputChecks() { return m_inputChecks; }
+    // The input refused by the rules of the screen: logged, nothing applied.
+    void RefuseInput(const CPlayer& player, const char* kind, const std::string& reason) const;
     // A button or an item that acts, with the values entered.
     void OnStageDone(CPlayer* player, CGESM_PGX_StageDone* event) override;
     // The contract actions by their action code; the unlock always follows.
@@ -257,24 +253,11 @@ public:
     // report with fewer parameters than its code uses.
     std::string ClientErrorMessage(int32_t code, const CLongArray& params) const;
 
-    // ---- Money (GameMoney.cpp) ----
-    // "TotalProfit" of the client's subject (only for a client of this game) in the period:
-    // 0 in a practice period; else the total of "OLDsubjects" + "Profit", plus startendowment
-    // in the first actual period. Its change is recorded when it differs from the last
-    // period's total or from what the cell held.
-    virtual void UpdateTotalProfit(CPlayer& player, int periodIndex);
-    virtual void UpdateTotalProfitOfAll(int periodIndex);
-    // True when the client is bankrupt: its total plus the money it has beside (in the
-    // treatment's money) is below 0. It is then asked (states 5 and 8), moved on (show-up fee
-    // invested without a question) or held (states 7, 9 and 10).
-    virtual bool CheckBankruptcy(CPlayer& player);
-    // The client to the last state; with goOn the running session sets its money back to 0.
-    void EndBankruptcy(CPlayer& player, bool goOn);
+    // ---- Money (GameMoney.h) ----
+    CGameMoney& Money() { return m_money; }
     // The answer to the question of state 5 (show-up fee) or 8 (own money); an answer in any
-    // other state changes nothing.
+    // other state changes nothing (GameMoney.cpp).
     void OnAnswerBancrupt(CPlayer* player, CGESMAnswerBancrupt* event) override;
-    // "MoneyEarned" and "MoneyToPay" of the game's clients in "clients".
-    virtual void ComputePayment();
 
     // ---- Restore and resend (GameRestoreAndResend.cpp) ----
     // The replay of a logged table set: the period, and each table of the set into the game's
@@ -297,32 +280,35 @@ public:
     // parameters, one period message per period begun, its tables and its state.
     void ResendStateToClient(CPlayer& player);
 
-    // ---- The game's clients (Game.cpp) ----
-    // The clients of the game (current handler this game), in client order.
+    // ---- The session and the game's clients (Game.cpp) ----
+    // The session registers the game to run in it (once; the game keeps it for its life).
+    void JoinSession(CRunningSession& session);
+    // The session the game runs in; std::logic_error when no session registered the game.
+    CRunningSession& Session() const;
+    bool InSession() const { return m_session != nullptr; }
+    // The clients of the game (current handler this game), in client order; none outside a
+    // session.
     std::vector<CPlayer*> GetPlayersOfGame() const;
     // The clients whose treatment number is the game's (also while a restore assigns them).
     std::vector<CPlayer*> PlayersWithTreatmentNumber() const;
 
 private:
+    // The stage machine moves the game's clients and counts their stage entries; the money
+    // moves a bankrupt client.
+    friend class CGameStageFlow;
+    friend class CGameMoney;
+
     void Construct();
-    // The running session's client matcher and event handler, null without one (tests).
-    static CClientMatcher* Matcher();
-    static CSrvrGEHandler* EventHandler();
+    // The session's client matcher and event handler (Session() first), null while the
+    // session lacks them.
+    CClientMatcher* Matcher() const;
+    CSrvrGEHandler* EventHandler() const;
     // True when every client of the game is in the state (true without clients).
     bool AllInState(int32_t state) const;
-    // Sets a client's state through the running session.
+    // Sets a client's state through the game's session.
     void SetState(CPlayer& player, int32_t state);
     // Tells the client its new state, then sets it.
     void SendAndSetState(CPlayer& player, int32_t state);
-    // "ShowUpFeeInvested" = 1 in the client's "clients" record (a recorded change).
-    void SetShowUpFeeInvested(CPlayer& player);
-    void SendGoStage(CPlayer& player, int32_t state);
-    // The stage of a state, null for none.
-    EEXStage* StageAt(int32_t state) const;
-    bool IsContinuation(const EEXStage* stage) const;
-    bool HeadsChain(const EEXStage* stage) const;
-    // The start condition of the stage in the subject's context (true without one).
-    bool StartConditionHolds(const EEXStage& stage, CPlayer& player);
     // The timeout of the stage in seconds (globals record 0).
     int32_t StageTimeout(const EEXStage& stage);
     // A real variable in the context (globals 0, subjects record of the subject); false when
@@ -331,19 +317,11 @@ private:
     void WriteSubjectVariable(int subjectIndex, const std::string& name, double value);
     void WriteGlobalsVariable(const std::string& name, double value);
     bool ReadGlobalsVariable(const std::string& name, double& value);
-    int GroupOf(CPlayer& player);
     // Enters a session table into the game's set (the session's object, not a copy).
     void EnterSessionTable(CMultiVarTable& sessionTables, const std::string& name);
     // Takes every session table out of the game's set again.
     void ReleaseSessionTables();
     // ---- Client input (GameInputSteps.cpp) ----
-    // The gate of an input; an input that fails it is passed over.
-    bool PassesGate(const CPlayer& player, int32_t state, int32_t period) const;
-    // What the screen of the input's state lets the client write; null when the input fails
-    // the gate. Worked out once per stage (the treatment does not change while it runs).
-    const CScreenInputs* ScreenOfInput(const CPlayer& player, int32_t state, int32_t period) const;
-    // The input refused by the rules of the screen: logged, nothing applied.
-    void RefuseInput(const CPlayer& player, const char* kind, const std::string& reason) const;
     // The copy of the input back to the client.
     void Echo(CPlayer& player, const CGameEvent& input);
     // The checker message of the checker (or the input's element, or -1) with a copy of the
@@ -357,71 +335,20 @@ private:
     void AfterInputSteps();
     // A contract button's leave rule in the stage of the state.
     bool LeavesByButton(const EEXContractButton& button, int32_t state) const;
-    // Whether the checker's condition holds in the current context (a condition that did not
-    // parse objects to nothing).
-    static bool CheckerHolds(const EEXChecker& checker, CMultiVarTable& tables);
-    // The first checker of the list whose condition fails for the current context (evaluated
-    // by holds) and whose objection the subject has not accepted; null for none.
-    const EEXChecker* FirstObjectingChecker(
-        const EEXStageTreeItemArray* checkers, const CLongArray& accepted,
-        const std::function<bool(const EEXChecker&)>& holds) const;
-    // The records tried on a copy (the target table's variables added) entered as the table
-    // "__", each record with the context (globals 0, subjects s, "__" r): first, with bounds,
-    // the values against the bounds of what enters them (a value out of them sets refusal and
-    // gives null), then the checkers; the first objecting checker or null. "__" is out of the
-    // set again afterwards.
-    const EEXChecker* CheckOnACopy(CPlayer& player, const CVarTable& records,
-                                   const std::string& target, const EEXStageTreeItemArray* checkers,
-                                   const CLongArray& accepted, const CScreenInputs* bounds,
-                                   std::string& refusal);
-    // The records of a contract entry or chat line as the screen enters them into the target:
-    // the records themselves, or, when they carry columns the screen does not enter there, a
-    // copy without them (kept holds it); such columns are noted on standard error once per
-    // table and column.
-    const CVarTable& EnteredColumns(const CPlayer& player, const char* kind,
-                                    const CScreenInputs& screen, const CVarTable& records,
-                                    const std::string& target, const EEXPlotInput* plotInput,
-                                    std::unique_ptr<CVarTable>& kept) const;
-    // Appends each record to the target table with the context (globals 0, subjects s, target
-    // r) and copies it in; the new records' indices.
-    std::vector<int> AppendRecords(CPlayer& player, const CVarTable& records,
-                                   const std::string& target);
 
-    // The run of one element of a program list on an occasion (see GamePrograms.cpp).
-    struct SProgramRun;
-    void RunElement(EEXAnyProgram& element, const SProgramRun& run);
-    void RunProgramElement(EEXProgram& program, const SProgramRun& run);
-    void RunOtherElement(EEXAnyProgram& element, const SProgramRun& run);
-    // Runs the element (or sends it to the client) in the current context: after its
-    // condition, or directly.
-    void RunHere(EEXAnyProgram& element, bool direct, CPlayer* player, int32_t state);
-    // Each record of the table as an innermost level on the current context, RunHere on it.
-    void RunOverTable(EEXAnyProgram& element, const std::string& table, bool direct,
-                      CPlayer* player, int32_t state);
-    // A server-side external program: expanded, logged and started (argument list, no shell).
-    void SendExternalProgram(EEXAnyProgram& element, CPlayer& player, int32_t state);
-    // While RunElement runs a program: the subjects (0: none) of its runs that ended with the
-    // break key pending, for ReportBrokenRun.
-    std::vector<int>* m_brokenRuns = nullptr;
-
+    // The session that registered the game (not owned); null for a game outside a session.
+    CRunningSession* m_session = nullptr;
     int32_t m_stopAfterThisPeriod = 0;
     int32_t m_repetition = 0;
     int32_t m_period = -1;
     CGameParam m_param;
     std::vector<int32_t> m_stageEntryCounts;
-    // ScreenOfInput's rules by stage; emptied when the treatment is loaded.
-    mutable std::map<const EEXStage*, std::unique_ptr<CScreenInputs>> m_screenInputs;
-    // "table\tcolumn" of the columns that entries carried and the screen does not enter.
-    mutable std::set<std::string> m_notedColumns;
     std::unique_ptr<CMultiVarTable> m_database;
     // The session tables entered into m_database (owned by the session's set).
     std::vector<std::string> m_sessionTableNames;
-    // The "LeaveStage" column of "subjects" as ApplyLeaveStageRequests last found it without a
-    // request in any record (table, structure generation, column version; null table: none).
-    struct CQuietColumn {
-        const CVarTable* table = nullptr;
-        uint64_t generation = 0;
-        uint64_t version = 0;
-    };
-    CQuietColumn m_quietLeaveStage;
+    // The game's parts: its program runs, its stage machine, its input checks and its money.
+    CGameProgramRuns m_programRuns{*this};
+    CGameStageFlow m_stageFlow{*this};
+    CGameInputChecks m_inputChecks{*this};
+    CGameMoney m_money{*this};
 };

@@ -19,18 +19,19 @@ void CGame::OnChat(CPlayer* player, CGESM_PGX_Chat* event)
     if (!player || !event)
         return;
     const int32_t state = event->m_state;
-    const CScreenInputs* screen = ScreenOfInput(*player, state, event->m_period);
+    const CScreenInputs* screen = m_inputChecks.ScreenOfInput(*player, state, event->m_period);
     if (!screen)
         return;
     auto* chat = GetGenParam().GetElementIndex().FindElement<EEXChatterbox>(event->m_windowID);
     if (!screen->HasElement(chat))
         return RefuseInput(*player, "chat", "no chat box of the screen");
     std::unique_ptr<CVarTable> kept;
-    const CVarTable& entry =
-        EnteredColumns(*player, "chat", *screen, event->m_entry, chat->table, nullptr, kept);
+    const CVarTable& entry = m_inputChecks.EnteredColumns(*player, "chat", *screen, event->m_entry,
+                                                          chat->table, nullptr, kept);
     std::string refusal;
-    const EEXChecker* objecting = CheckOnACopy(*player, entry, chat->table, &chat->m_checkers,
-                                               event->m_IDsOfAcceptedCheckers, screen, refusal);
+    const EEXChecker* objecting =
+        m_inputChecks.CheckOnACopy(*player, entry, chat->table, &chat->m_checkers,
+                                   event->m_IDsOfAcceptedCheckers, screen, refusal);
     if (!refusal.empty())
         return RefuseInput(*player, "chat", refusal);
 
@@ -42,8 +43,8 @@ void CGame::OnChat(CPlayer* player, CGESM_PGX_Chat* event)
     }
     CMultiVarTable& tables = *m_database;
     CVarTableContextSaver saver(tables);
-    const std::vector<int> records = AppendRecords(*player, entry, chat->table);
-    RunRecordPrograms(*player, &chat->m_programs, records);
+    const std::vector<int> records = m_inputChecks.AppendRecords(*player, entry, chat->table);
+    m_programRuns.RunRecordPrograms(*player, &chat->m_programs, records);
     AfterInputSteps();
     UpdateViews();
     SendCheckerMessage(*player, state, -1, nullptr);

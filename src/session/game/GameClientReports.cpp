@@ -142,6 +142,5 @@ void CGame::OnLogging(CPlayer* player, CGESM_Logging* event)
     for (int i = 0; i < stored; ++i)
         tables.SetVariable(StrFormat(g_varErrorParamFormat.c_str(), i),
                            CValueReal(event->m_errorParams.GetAt(i)), 0);
-    if (CRunningSession* session = GetRunningSession())
-        session->UpdateTableWindowsOfHandler(this);
+    Session().UpdateTableWindowsOfHandler(this);
 }

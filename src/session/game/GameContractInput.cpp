@@ -28,11 +28,96 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+// What a contract entry goes into and brings: the target table, the checkers, the programs,
+// whether the stage ends (a contract box's button decides by its leave rule), and the plot input
+// that made it.
+struct SContractTarget {
+    std::string target;
+    const EEXStageTreeItemArray* checkers = nullptr;
+    const EEXStageTreeItemArray* programs = nullptr;
+    const EEXContractButton* button = nullptr;
+    bool leave = false;
+    bool tryCheckers = true;
+    const EEXPlotInput* plotInput = nullptr;
+};
+
+// The target of a contract entry: a contract box with its button, or a plot input or an inlet,
+// each on the client's screen; the refusal when the input names none of them.
+std::string FindContractTarget(const CScreenInputs& screen, const EEXStageTreeItemRefArray& index,
+                               const CGESM_PGX_Contract& event, SContractTarget& made)
+{
+    if (event.m_windowID >= 0) {
+        auto* box = index.FindElement<EEXContractWorkWindow>(event.m_windowID);
+        auto* button = index.FindElement<EEXContractButton>(event.m_buttonID);
+        if (!screen.HasElement(box) || !screen.HasElement(button))
+            return "no contract box and button of the screen";
+        made.target = box->table;
+        made.checkers = &button->m_checkers;
+        made.programs = &button->m_programs;
+        made.button = button;
+        return {};
+    }
+    EEXStageTreeItem* element = index.FindElement(event.m_buttonID);
+    if (!screen.HasElement(element))
+        return "the element is not on the screen";
+    if (auto* input = dynamic_cast<EEXPlotInput*>(element)) {
+        made.plotInput = input;
+        made.target = input->table;
+        made.checkers = &input->m_checkers;
+        made.programs = &input->m_programs;
+        made.leave = input->leavestage != 0;
+    } else if (auto* inlet = dynamic_cast<EEXConnectorIn*>(element)) {
+        made.target = inlet->table;
+        made.programs = &inlet->m_programs;
+        made.tryCheckers = false;
+    } else {
+        return "the element makes no contract";
+    }
+    return {};
+}
+
+// The selection in a contract list box: the box, the button or the item that acts (neither for
+// none), and the record selected.
+struct SContractSelection {
+    const EEXShowContractWindow* box = nullptr;
+    EEXContractButton* button = nullptr;
+    EEXInfoItem* item = nullptr;
+    int record = -1;
+};
+
+// The selection, its box and its button or item each on the client's screen and its record in
+// the box's table; the refusal otherwise.
+std::string FindSelection(const CScreenInputs& screen, const EEXStageTreeItemRefArray& index,
+                          const CMultiVarTable& tables, const CGESM_PGX_Contract& event,
+                          SContractSelection& selected)
+{
+    auto* box = index.FindElement<EEXShowContractWindow>(event.m_windowID);
+    if (!screen.HasElement(box))
+        return "no contract list box of the screen";
+    EEXStageTreeItem* element = index.FindElement(event.m_buttonID);
+    auto* button = dynamic_cast<EEXContractButton*>(element);
+    auto* item = dynamic_cast<EEXInfoItem*>(element);
+    if (event.m_buttonID >= 0 && (!screen.HasElement(element) || (!button && !item)))
+        return "no button or item of the screen";
+    const CVarTable* table = tables.FindTable(box->table);
+    if (event.m_recordIDs.GetSize() == 0)
+        return "the selection names no record";
+    const int rec = event.m_recordIDs.GetAt(0);
+    if (!table || rec < 0 || rec >= table->GetRecordCount())
+        return StrFormat("the selection names record %d, which the table does not have", rec);
+    selected = SContractSelection{box, button, item, rec};
+    return {};
+}
+
+}  // namespace
+
 void CGame::OnContract(CPlayer* player, CGESM_PGX_Contract* event)
 {
     if (!player || !event)
         return;
-    UnlockGuard unlock(GetId(), player, true);
+    UnlockGuard unlock(*this, player, true);
     switch (event->m_action) {
     case ContractMake: OnContractMake(player, event); break;
     case ContractNoMake: OnContractNoMake(player, event); break;
@@ -47,55 +132,27 @@ void CGame::OnContractMake(CPlayer* player, CGESM_PGX_Contract* event)
     if (!player || !event)
         return;
     const int32_t state = event->m_state;
-    const CScreenInputs* screen = ScreenOfInput(*player, state, event->m_period);
+    const CScreenInputs* screen = m_inputChecks.ScreenOfInput(*player, state, event->m_period);
     if (!screen)
         return;
-    const EEXStageTreeItemRefArray& index = GetGenParam().GetElementIndex();
-
-    // The target table, the checkers, the programs and whether the stage ends.
-    std::string target;
-    const EEXStageTreeItemArray* checkers = nullptr;
-    const EEXStageTreeItemArray* programs = nullptr;
-    bool leave = false;
-    bool tryCheckers = true;
-    const EEXPlotInput* plotInput = nullptr;
-    if (event->m_windowID >= 0) {
-        auto* box = index.FindElement<EEXContractWorkWindow>(event->m_windowID);
-        auto* button = index.FindElement<EEXContractButton>(event->m_buttonID);
-        if (!screen->HasElement(box) || !screen->HasElement(button))
-            return RefuseInput(*player, "contract", "no contract box and button of the screen");
-        target = box->table;
-        checkers = &button->m_checkers;
-        programs = &button->m_programs;
-        leave = LeavesByButton(*button, state);
-    } else {
-        EEXStageTreeItem* element = index.FindElement(event->m_buttonID);
-        if (!screen->HasElement(element))
-            return RefuseInput(*player, "contract", "the element is not on the screen");
-        if (auto* input = dynamic_cast<EEXPlotInput*>(element)) {
-            plotInput = input;
-            target = input->table;
-            checkers = &input->m_checkers;
-            programs = &input->m_programs;
-            leave = input->leavestage != 0;
-        } else if (auto* inlet = dynamic_cast<EEXConnectorIn*>(element)) {
-            target = inlet->table;
-            programs = &inlet->m_programs;
-            tryCheckers = false;
-        } else {
-            return RefuseInput(*player, "contract", "the element makes no contract");
-        }
-    }
+    SContractTarget made;
+    if (std::string refusal =
+            FindContractTarget(*screen, GetGenParam().GetElementIndex(), *event, made);
+        !refusal.empty())
+        return RefuseInput(*player, "contract", refusal);
+    const std::string& target = made.target;
+    const bool tryCheckers = made.tryCheckers;
+    const bool leave = made.button ? LeavesByButton(*made.button, state) : made.leave;
     std::unique_ptr<CVarTable> kept;
-    const CVarTable& entry =
-        EnteredColumns(*player, "contract", *screen, event->m_record, target, plotInput, kept);
+    const CVarTable& entry = m_inputChecks.EnteredColumns(
+        *player, "contract", *screen, event->m_record, target, made.plotInput, kept);
     // Only a contract box's items bound what an entry holds.
     const CScreenInputs* bounds = event->m_windowID >= 0 ? screen : nullptr;
     const EEXChecker* objecting = nullptr;
     if (tryCheckers) {
         std::string refusal;
-        objecting = CheckOnACopy(*player, entry, target, checkers, event->m_IDsOfAcceptedCheckers,
-                                 bounds, refusal);
+        objecting = m_inputChecks.CheckOnACopy(*player, entry, target, made.checkers,
+                                               event->m_IDsOfAcceptedCheckers, bounds, refusal);
         if (!refusal.empty())
             return RefuseInput(*player, "contract", refusal);
     }
@@ -112,8 +169,8 @@ void CGame::OnContractMake(CPlayer* player, CGESM_PGX_Contract* event)
     }
     CMultiVarTable& tables = *m_database;
     CVarTableContextSaver saver(tables);
-    const std::vector<int> records = AppendRecords(*player, entry, target);
-    RunRecordPrograms(*player, programs, records);
+    const std::vector<int> records = m_inputChecks.AppendRecords(*player, entry, target);
+    m_programRuns.RunRecordPrograms(*player, made.programs, records);
     AfterInputSteps();
     SendCheckerMessage(*player, state, -1, nullptr);
     EndStageOfInput(*player, state, leave);
@@ -130,30 +187,22 @@ void CGame::OnContractSelect(CPlayer* player, CGESM_PGX_Contract* event)
     if (!player || !event)
         return;
     const int32_t state = event->m_state;
-    const CScreenInputs* screen = ScreenOfInput(*player, state, event->m_period);
+    const CScreenInputs* screen = m_inputChecks.ScreenOfInput(*player, state, event->m_period);
     if (!screen)
         return;
-    const EEXStageTreeItemRefArray& index = GetGenParam().GetElementIndex();
-    auto* box = index.FindElement<EEXShowContractWindow>(event->m_windowID);
-    if (!screen->HasElement(box))
-        return RefuseInput(*player, "contract", "no contract list box of the screen");
-    EEXStageTreeItem* element = index.FindElement(event->m_buttonID);
-    auto* button = dynamic_cast<EEXContractButton*>(element);
-    auto* item = dynamic_cast<EEXInfoItem*>(element);
-    if (event->m_buttonID >= 0 && (!screen->HasElement(element) || (!button && !item)))
-        return RefuseInput(*player, "contract", "no button or item of the screen");
     CMultiVarTable& tables = *m_database;
-    const CVarTable* table = tables.FindTable(box->table);
-    if (event->m_recordIDs.GetSize() == 0)
-        return RefuseInput(*player, "contract", "the selection names no record");
-    const int rec = event->m_recordIDs.GetAt(0);
-    if (!table || rec < 0 || rec >= table->GetRecordCount())
-        return RefuseInput(
-            *player, "contract",
-            StrFormat("the selection names record %d, which the table does not have", rec));
+    SContractSelection selected;
+    if (std::string refusal =
+            FindSelection(*screen, GetGenParam().GetElementIndex(), tables, *event, selected);
+        !refusal.empty())
+        return RefuseInput(*player, "contract", refusal);
+    const EEXShowContractWindow* box = selected.box;
+    EEXContractButton* button = selected.button;
+    EEXInfoItem* item = selected.item;
+    const int rec = selected.record;
     std::unique_ptr<CVarTable> kept;
-    const CVarTable& entry =
-        EnteredColumns(*player, "contract", *screen, event->m_record, box->table, nullptr, kept);
+    const CVarTable& entry = m_inputChecks.EnteredColumns(
+        *player, "contract", *screen, event->m_record, box->table, nullptr, kept);
     const int subject = player->GetSubjectIndex();
     auto enterRecord = [&] {
         EnterSubjectContext(tables, subject);
@@ -179,13 +228,13 @@ void CGame::OnContractSelect(CPlayer* player, CGESM_PGX_Contract* event)
     }
     const auto holds = [&](const EEXChecker& checker) {
         enterRecord();
-        return CheckerHolds(checker, tables);
+        return CGameInputChecks::CheckerHolds(checker, tables);
     };
-    const EEXChecker* objecting = FirstObjectingChecker(button ? &button->m_checkers : nullptr,
-                                                        event->m_IDsOfAcceptedCheckers, holds);
+    const EEXChecker* objecting = CGameInputChecks::FirstObjectingChecker(
+        button ? &button->m_checkers : nullptr, event->m_IDsOfAcceptedCheckers, holds);
     if (!objecting)
-        objecting = FirstObjectingChecker(item ? &item->m_checkers : nullptr,
-                                          event->m_IDsOfAcceptedCheckers, holds);
+        objecting = CGameInputChecks::FirstObjectingChecker(item ? &item->m_checkers : nullptr,
+                                                            event->m_IDsOfAcceptedCheckers, holds);
     if (objecting) {
         trial.Discard();
         SendCheckerMessage(*player, state, objecting->GetId(), event);
@@ -196,10 +245,10 @@ void CGame::OnContractSelect(CPlayer* player, CGESM_PGX_Contract* event)
     const std::vector<int> records{rec};
     enterRecord();
     if (button)
-        RunRecordPrograms(*player, &button->m_programs, records);
+        m_programRuns.RunRecordPrograms(*player, &button->m_programs, records);
     if (item) {
         enterRecord();
-        RunRecordPrograms(*player, &item->m_programs, records);
+        m_programRuns.RunRecordPrograms(*player, &item->m_programs, records);
     }
     AfterInputSteps();
     if (button)
@@ -212,7 +261,7 @@ void CGame::OnContractNoSelect(CPlayer* player, CGESM_PGX_Contract* event)
     if (!player || !event)
         return;
     const int32_t state = event->m_state;
-    const CScreenInputs* screen = ScreenOfInput(*player, state, event->m_period);
+    const CScreenInputs* screen = m_inputChecks.ScreenOfInput(*player, state, event->m_period);
     if (!screen)
         return;
     auto* button =

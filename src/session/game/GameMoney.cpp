@@ -1,5 +1,7 @@
-// The money of a running treatment: the subjects' totals from period to period, bankruptcy and
-// its questions, and the payment columns at the end.
+// The money of a running treatment (GameMoney.h), and the game's answer to a client's answer to
+// a bankruptcy question.
+
+#include "session/game/GameMoney.h"
 
 #include "session/game/Game.h"
 #include "session/game/GameTables.h"
@@ -21,16 +23,16 @@
 
 #include <memory>
 
-void CGame::UpdateTotalProfit(CPlayer& player, int periodIndex)
+void CGameMoney::UpdateTotalProfit(CPlayer& player, int periodIndex)
 {
-    if (player.GetHandler() != this)
+    if (player.GetHandler() != &m_game)
         return;
-    CMultiVarTable& tables = *m_database;
+    CMultiVarTable& tables = m_game.GetDatabase();
     const int record = player.GetSubjectIndex();
     if (!HasRecord(tables, g_tableSubjects, record))
         return;
     CVarTable& subjects = *tables.FindTable(g_tableSubjects);
-    const CGenParam& genParam = GetGenParam();
+    const CGenParam& genParam = m_game.GetGenParam();
     const double before = CellReal(tables, g_tableSubjects, record, g_varTotalProfit);
     double total = 0.0;
     bool differsFromLastPeriod = false;
@@ -48,15 +50,15 @@ void CGame::UpdateTotalProfit(CPlayer& player, int periodIndex)
         tables.MarkChanged(g_tableSubjects, record, g_varTotalProfit);
 }
 
-void CGame::UpdateTotalProfitOfAll(int periodIndex)
+void CGameMoney::UpdateTotalProfitOfAll(int periodIndex)
 {
-    for (CPlayer* player : GetPlayersOfGame())
+    for (CPlayer* player : m_game.GetPlayersOfGame())
         UpdateTotalProfit(*player, periodIndex);
 }
 
-void CGame::SetShowUpFeeInvested(CPlayer& player)
+void CGameMoney::SetShowUpFeeInvested(CPlayer& player)
 {
-    CMultiVarTable& tables = *m_database;
+    CMultiVarTable& tables = m_game.GetDatabase();
     if (!HasRecord(tables, g_tableClients, player.GetClientIndex()))
         return;
     CVarTableContextSaver saver(tables);
@@ -64,15 +66,15 @@ void CGame::SetShowUpFeeInvested(CPlayer& player)
     tables.SetVariable(g_varShowUpFeeInvested, CValueReal(1.0), 0);
 }
 
-bool CGame::CheckBankruptcy(CPlayer& player)
+bool CGameMoney::CheckBankruptcy(CPlayer& player)
 {
-    const CMultiVarTable& tables = *m_database;
+    const CMultiVarTable& tables = m_game.GetDatabase();
     const int client = player.GetClientIndex();
     const double finalProfit = CellReal(tables, g_tableClients, client, g_varFinalProfit);
     const double moneyAdded = CellReal(tables, g_tableClients, client, g_varMoneyAdded);
     const double showUpFee = CellReal(tables, g_tableClients, client, g_varShowUpFee);
     const double invested = CellReal(tables, g_tableClients, client, g_varShowUpFeeInvested);
-    const CGenParam& genParam = GetGenParam();
+    const CGenParam& genParam = m_game.GetGenParam();
     const double rate = genParam.exchangerate;
     const double divisor = rate == 0.0 ? 1.0 : rate;
     double available = 0.0;      // what may cover a loss now
@@ -83,74 +85,51 @@ bool CGame::CheckBankruptcy(CPlayer& player)
             available += showUpFee / divisor;
         withShowUpFee = (moneyAdded + finalProfit + showUpFee) / divisor;
     }
-    const double total = m_period >= 0 ? CellReal(tables, g_tableSubjects, player.GetSubjectIndex(),
-                                                  g_varTotalProfit)
-                                       : 0.0;
+    const double total =
+        m_game.GetPeriod() >= 0
+            ? CellReal(tables, g_tableSubjects, player.GetSubjectIndex(), g_varTotalProfit)
+            : 0.0;
     if (total + available >= 0.0)
         return false;
 
     const EEXBancruptRules& rules = genParam.m_bancruptRules;
     if (total + withShowUpFee >= 0.0) {
         if (!rules.showupfeeawaytext.empty()) {
-            SendAndSetState(player, stateBancruptShowupAsk);
+            m_game.SendAndSetState(player, stateBancruptShowupAsk);
         } else if (!rules.showupfeeawayyestext.empty()) {
             SetShowUpFeeInvested(player);
             EndBankruptcy(player, false);
         } else {
-            SendAndSetState(player, stateBancruptShowupNo);
+            m_game.SendAndSetState(player, stateBancruptShowupNo);
         }
     } else if (!rules.moneyawaytext.empty()) {
-        SendAndSetState(player, stateBancruptMoreAsk);
+        m_game.SendAndSetState(player, stateBancruptMoreAsk);
     } else if (!rules.moneyawayyestext.empty()) {
         // Going on with its own money is decided for the subject: its client is not told.
-        SetState(player, stateBancruptMoreYes);
+        m_game.SetState(player, stateBancruptMoreYes);
     } else {
-        SendAndSetState(player, stateBancruptMoreNo);
+        m_game.SendAndSetState(player, stateBancruptMoreNo);
     }
     return true;
 }
 
-void CGame::EndBankruptcy(CPlayer& player, bool goOn)
+void CGameMoney::EndBankruptcy(CPlayer& player, bool goOn)
 {
     // The money is set back first: reaching the last state may end the period or the whole
     // treatment at once, and its bankruptcy check and payment must see the money as decided.
     if (goOn)
-        if (CRunningSession* session = GetRunningSession())
-            session->ContinueAfterBankruptcy(player);
-    SendAndSetState(player, GetGenParam().GetLastState());
+        m_game.Session().ContinueAfterBankruptcy(player);
+    m_game.SendAndSetState(player, m_game.GetGenParam().GetLastState());
 }
 
-void CGame::OnAnswerBancrupt(CPlayer* player, CGESMAnswerBancrupt* event)
+void CGameMoney::ComputePayment()
 {
-    if (!player || !event || player->GetHandler() != this)
-        return;
-    const bool showUpFeeQuestion = event->m_showupfeeQuestion != 0;
-    // Only the question the client was asked is answered; any other answer changes nothing.
-    if (player->GetState() != (showUpFeeQuestion ? stateBancruptShowupAsk : stateBancruptMoreAsk))
-        return;
-    if (CRunningSession* session = GetRunningSession())
-        session->SendEventCopyToClient(*player, *event);
-    int32_t state;
-    if (!showUpFeeQuestion) {
-        state = event->m_answerYes ? stateBancruptMoreYes : stateBancruptMoreNo;
-    } else if (!event->m_answerYes) {
-        state = stateBancruptShowupNo;
-    } else {
-        SetShowUpFeeInvested(*player);
-        state = GetGenParam().GetLastState();
-    }
-    SendAndSetState(*player, state);
-    UpdateViews();
-}
-
-void CGame::ComputePayment()
-{
-    CMultiVarTable& tables = *m_database;
+    CMultiVarTable& tables = m_game.GetDatabase();
     if (!tables.FindTable(g_tableClients))
         return;
     {
         CVarTableContextSaver saver(tables);
-        for (CPlayer* player : GetPlayersOfGame()) {
+        for (CPlayer* player : m_game.GetPlayersOfGame()) {
             const int client = player->GetClientIndex();
             if (!HasRecord(tables, g_tableClients, client))
                 continue;
@@ -163,6 +142,29 @@ void CGame::ComputePayment()
                 CValueReal(earned + CellReal(tables, g_tableClients, client, g_varMoneyAdded)), 0);
         }
     }
-    if (CRunningSession* session = GetRunningSession())
-        session->RefreshTableWindowRows(GetId(), g_tableClients, tables);
+    m_game.Session().RefreshTableWindowRows(m_game.GetId(), g_tableClients, tables);
+}
+
+// ---- The game's answer to a bankruptcy question ----
+
+void CGame::OnAnswerBancrupt(CPlayer* player, CGESMAnswerBancrupt* event)
+{
+    if (!player || !event || player->GetHandler() != this)
+        return;
+    const bool showUpFeeQuestion = event->m_showupfeeQuestion != 0;
+    // Only the question the client was asked is answered; any other answer changes nothing.
+    if (player->GetState() != (showUpFeeQuestion ? stateBancruptShowupAsk : stateBancruptMoreAsk))
+        return;
+    Session().SendEventCopyToClient(*player, *event);
+    int32_t state;
+    if (!showUpFeeQuestion) {
+        state = event->m_answerYes ? stateBancruptMoreYes : stateBancruptMoreNo;
+    } else if (!event->m_answerYes) {
+        state = stateBancruptShowupNo;
+    } else {
+        m_money.SetShowUpFeeInvested(*player);
+        state = GetGenParam().GetLastState();
+    }
+    SendAndSetState(*player, state);
+    UpdateViews();
 }

@@ -42,6 +42,147 @@ double ReadReal(CMultiVarTable& tables, const std::string& name, double fallback
     return tables.GetVariable(name, value, 0) ? value.GetValue() : fallback;
 }
 
+// The period's tables made new (in the set's current context, which they change): each period
+// table (the one of the ending period kept as "OLD" + its name), one "subjects" record per
+// subject with its client, one "globals" record, and the period's "summary" record.
+void MakePeriodTables(CGame& game, int period)
+{
+    CGenParam& genParam = game.GetGenParam();
+    CMultiVarTable& tables = game.GetDatabase();
+    CClientMatcher* matcher = game.Session().GetSessionMatcher();
+    const std::string oldSubjects = "OLD" + g_tableSubjects;
+    ForEachDeclaration(genParam, [&](const EEXDatabaseInfo& info) {
+        if (info.lifetime != lifetimePeriod)
+            return;
+        const std::string& name = info.m_name;
+        tables.RemoveTable("OLD" + name);
+        if (std::unique_ptr<CVarTable> ending = tables.RemoveTable(name))
+            tables.InsertTable("OLD" + name, ending);
+        tables.AddTable(name);
+        if (name == g_tableSubjects) {
+            for (int i = 0; i < genParam.numsubjects; ++i) {
+                const int client = matcher ? matcher->FindClientOfSubject(game.GetId(), i) : -1;
+                double lastClient = -1.0;
+                if (client < 0 && HasRecord(tables, oldSubjects, i)) {
+                    tables.SetContext1(oldSubjects, i);
+                    lastClient = ReadReal(tables, g_varLastClientNumber, -1.0);
+                }
+                const int record = tables.AddRecord(g_tableSubjects);
+                tables.SetContext1(g_tableSubjects, record);
+                tables.SetVariable(g_varPeriod, CValueReal(game.PeriodNumber(period)), 0);
+                tables.SetVariable(g_varSubject, CValueReal(i + 1), 0);
+                tables.SetVariable(g_varClientNumber, CValueReal(client < 0 ? -1 : client + 1), 0);
+                tables.SetVariable(g_varLastClientNumber,
+                                   CValueReal(client < 0 ? lastClient : client + 1), 0);
+                tables.SetVariable(g_varGroup, CValueReal(0), 0);
+                tables.SetVariable(g_varProfit, CValueReal(0), 0);
+                tables.SetVariable(g_varTotalProfit, CValueReal(0), 0);
+                tables.SetVariable(g_varParticipate, CValueReal(1), 0);
+            }
+        } else if (name == g_tableGlobals) {
+            const int record = tables.AddRecord(g_tableGlobals);
+            tables.SetContext1(g_tableGlobals, record);
+            tables.SetVariable(g_varPeriod, CValueReal(game.PeriodNumber(period)), 0);
+            tables.SetVariable(g_varNumPeriods, CValueReal(genParam.numactualperiods), 0);
+            tables.SetVariable(g_varTreatmentNumber, CValueReal(game.GetId()), 0);
+            tables.SetVariable(g_varTreatmentID, CValueReal(game.GetTreatmentId()), 0);
+            tables.SetVariable(g_varRepeatTreatment, CValueReal(0), 0);
+            tables.SetVariable(g_varRepetition, CValueReal(game.GetRepetition() + 1), 0);
+        }
+    });
+    if (tables.FindTable(g_tableSummary)) {
+        const int record = tables.AddRecord(g_tableSummary);
+        tables.SetContext1(g_tableSummary, record);
+        tables.SetVariable(g_varPeriod, CValueReal(period + 1), 0);
+    }
+}
+
+// The period's programs in the tables made new, each in the context it sets up (the background
+// programs in the one the steps before left): the groups of the subjects, the background
+// programs, each subject's program of its cell and of its role, then the period's program.
+void RunPeriodPrograms(CGame& game, int period)
+{
+    CGenParam& genParam = game.GetGenParam();
+    CMultiVarTable& tables = game.GetDatabase();
+    const CParamTable& cells = game.GetParam().GetParamTable();
+    const bool periodHasRow = period >= 0 && period < cells.GetRows();
+    const bool hasGlobals = HasRecord(tables, g_tableGlobals, 0);
+    // Sets the context (globals 0, subjects i); false when subject i has no record.
+    auto enterSubject = [&](int i) {
+        if (!HasRecord(tables, g_tableSubjects, i))
+            return false;
+        if (hasGlobals)
+            tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, i);
+        else
+            tables.SetContext1(g_tableSubjects, i);
+        return true;
+    };
+    for (int i = 0; i < genParam.numsubjects; ++i)
+        if (periodHasRow && i < cells.GetColumns() && enterSubject(i))
+            if (const CSubjectParam* cell = cells.GetCell(period, i))
+                tables.SetVariable(g_varGroup, CValueReal(cell->GetGroup()), 0);
+
+    genParam.AddDeclaredTables(tables);
+    genParam.ReleasePrecompiled();
+    genParam.Precompile(tables, 0);
+    genParam.RunBackgroundProgramsPrecompiled(tables);
+
+    const CRoleArray& roles = game.GetParam().GetRoles();
+    for (int i = 0; i < genParam.numsubjects; ++i) {
+        if (!enterSubject(i))
+            continue;
+        if (periodHasRow && i < cells.GetColumns())
+            if (const CSubjectParam* cell = cells.GetCell(period, i))
+                Execute(cell->GetParsedProgram(), tables);
+        if (i < roles.GetSize())
+            Execute(roles.GetAt(i)->GetParsedProgram(), tables);
+    }
+    const CPeriodParamArray& periods = game.GetParam().GetPeriodParams();
+    if (period >= 0 && period < periods.GetSize() && hasGlobals) {
+        tables.SetContext1(g_tableGlobals, 0);
+        Execute(periods.GetAt(period)->GetParsedProgram(), tables);
+    }
+}
+
+// Each subject's total of the run, times exchangerate, added to "FinalProfit" of its client's
+// record in "clients".
+void AddFinalProfits(CMultiVarTable& tables, const CGenParam& genParam)
+{
+    if (!tables.FindTable(g_tableSubjects) || !tables.FindTable(g_tableClients))
+        return;
+    CVarTableContextSaver saver(tables);
+    const int subjects = tables.FindTable(g_tableSubjects)->GetRecordCount();
+    for (int r = 0; r < subjects; ++r) {
+        tables.SetContext1(g_tableSubjects, r);
+        const int client = int(ReadReal(tables, g_varClientNumber, 0.0)) - 1;
+        const double total = ReadReal(tables, g_varTotalProfit, 0.0);
+        if (client < 0 || !HasRecord(tables, g_tableClients, client))
+            continue;
+        tables.SetContext1(g_tableClients, client);
+        const double before = ReadReal(tables, g_varFinalProfit, 0.0);
+        tables.SetVariable(g_varFinalProfit, CValueReal(total * genParam.exchangerate + before), 0);
+    }
+}
+
+// The rows of "clients" of the game's players let go of the game: treatment and subject -1.
+void LetGoOfClientsRows(CMultiVarTable& session, const std::vector<CPlayer*>& players)
+{
+    if (!HasRecord(session, g_tableClients, 0))
+        return;
+    CVarTableContextSaver saver(session);
+    const int clients = session.FindTable(g_tableClients)->GetRecordCount();
+    // The game's own players, in client order as a walk over the records of "clients"
+    // meets them (an end touches the rows of its clients only).
+    for (const CPlayer* player : players) {
+        const int i = player->GetClientIndex();
+        if (i < 0 || i >= clients)
+            continue;
+        session.SetContext1(g_tableClients, i);
+        session.SetVariable(g_varTreatmentNumber, CValueReal(-1), 0);
+        session.SetVariable(g_varSubject, CValueReal(-1), 0);
+    }
+}
+
 }  // namespace
 
 void CGame::StartRepetition()
@@ -73,18 +214,15 @@ void CGame::StartRepetition()
         matcher->ClearSelection();
         matcher->GetPlayers().SetUpClientsRows(*this, genParam.showupfee);
     }
-    if (CRunningSession* session = GetRunningSession()) {
-        for (CPlayer* player : players)
-            session->SendEventToClient(
-                *player, std::make_unique<CGEMSSelectGame>(GetGameName(), player->GetSubjectIndex(),
-                                                           genParam.numpracticeperiods >= 0 ? 1 : 0,
-                                                           GetId()));
-        // The parameters are the same for all: written once, not copied for each client.
-        session->SendEventToPlayers(players, std::make_unique<CGEMSParameters>(GetId(), &genParam));
-    }
+    CRunningSession& session = Session();
+    for (CPlayer* player : players)
+        session.SendEventToClient(*player, std::make_unique<CGEMSSelectGame>(
+                                               GetGameName(), player->GetSubjectIndex(),
+                                               genParam.numpracticeperiods >= 0 ? 1 : 0, GetId()));
+    // The parameters are the same for all: written once, not copied for each client.
+    session.SendEventToPlayers(players, std::make_unique<CGEMSParameters>(GetId(), &genParam));
     m_stopAfterThisPeriod = 0;
-    if (CRunningSession* session = GetRunningSession())
-        session->UpdateTableWindowsOfHandler(this);
+    session.UpdateTableWindowsOfHandler(this);
     NextPeriod();
 }
 
@@ -96,7 +234,7 @@ void CGame::NextPeriod()
     const std::vector<CPlayer*> players = GetPlayersOfGame();
     bool bankrupt = false;
     for (CPlayer* player : players)
-        bankrupt = CheckBankruptcy(*player) || bankrupt;
+        bankrupt = m_money.CheckBankruptcy(*player) || bankrupt;
     // A bankrupt subject holds the next period until it is resolved.
     if (bankrupt && m_period >= 0)
         return;
@@ -119,12 +257,11 @@ void CGame::NextPeriod()
         return;
     }
 
-    CRunningSession* session = GetRunningSession();
+    CRunningSession& session = Session();
     if (m_period >= 0)
         SaveTablesToSessionFile(false);
     StartPeriod(next);
-    if (session)
-        session->RebuildTablesMenu();
+    session.RebuildTablesMenu();
     m_period = next;
     if (CClientMatcher* matcher = Matcher())
         matcher->GetPlayers().SetPeriodOfGame(*this);
@@ -134,10 +271,8 @@ void CGame::NextPeriod()
     m_stageEntryCounts.assign(size_t(genParam.m_stages.GetSize()), 0);
     for (CPlayer* player : players)
         SetState(*player, stateBeforeStage1);
-    if (session)
-        for (CPlayer* player : players)
-            session->SendEventToClient(*player,
-                                       std::make_unique<CGEMS_PGX_PeriodParameters>(GetId()));
+    for (CPlayer* player : players)
+        session.SendEventToClient(*player, std::make_unique<CGEMS_PGX_PeriodParameters>(GetId()));
     SendDatabaseToAll();
     if (players.empty()) {
         // A game without clients ends with the period it was in.
@@ -156,104 +291,21 @@ void CGame::OnNextPeriod(CPlayer*, CGEMMNextPeriod* event)
 
 void CGame::StartPeriod(int period)
 {
-    CGenParam& genParam = GetGenParam();
-    CMultiVarTable& tables = *m_database;
     // The stage clock must not read the globals of a period whose tables are about to go.
     if (CSrvrGEHandler* handler = EventHandler())
         handler->GetClock().ForgetStopTableOf(GetId());
-    CClientMatcher* matcher = Matcher();
-    const std::string oldSubjects = "OLD" + g_tableSubjects;
-    CVarTableContextSaver saver(tables);
-    ForEachDeclaration(genParam, [&](const EEXDatabaseInfo& info) {
-        if (info.lifetime != lifetimePeriod)
-            return;
-        const std::string& name = info.m_name;
-        tables.RemoveTable("OLD" + name);
-        if (std::unique_ptr<CVarTable> ending = tables.RemoveTable(name))
-            tables.InsertTable("OLD" + name, ending);
-        tables.AddTable(name);
-        if (name == g_tableSubjects) {
-            for (int i = 0; i < genParam.numsubjects; ++i) {
-                const int client = matcher ? matcher->FindClientOfSubject(GetId(), i) : -1;
-                double lastClient = -1.0;
-                if (client < 0 && HasRecord(tables, oldSubjects, i)) {
-                    tables.SetContext1(oldSubjects, i);
-                    lastClient = ReadReal(tables, g_varLastClientNumber, -1.0);
-                }
-                const int record = tables.AddRecord(g_tableSubjects);
-                tables.SetContext1(g_tableSubjects, record);
-                tables.SetVariable(g_varPeriod, CValueReal(PeriodNumber(period)), 0);
-                tables.SetVariable(g_varSubject, CValueReal(i + 1), 0);
-                tables.SetVariable(g_varClientNumber, CValueReal(client < 0 ? -1 : client + 1), 0);
-                tables.SetVariable(g_varLastClientNumber,
-                                   CValueReal(client < 0 ? lastClient : client + 1), 0);
-                tables.SetVariable(g_varGroup, CValueReal(0), 0);
-                tables.SetVariable(g_varProfit, CValueReal(0), 0);
-                tables.SetVariable(g_varTotalProfit, CValueReal(0), 0);
-                tables.SetVariable(g_varParticipate, CValueReal(1), 0);
-            }
-        } else if (name == g_tableGlobals) {
-            const int record = tables.AddRecord(g_tableGlobals);
-            tables.SetContext1(g_tableGlobals, record);
-            tables.SetVariable(g_varPeriod, CValueReal(PeriodNumber(period)), 0);
-            tables.SetVariable(g_varNumPeriods, CValueReal(genParam.numactualperiods), 0);
-            tables.SetVariable(g_varTreatmentNumber, CValueReal(GetId()), 0);
-            tables.SetVariable(g_varTreatmentID, CValueReal(GetTreatmentId()), 0);
-            tables.SetVariable(g_varRepeatTreatment, CValueReal(0), 0);
-            tables.SetVariable(g_varRepetition, CValueReal(m_repetition + 1), 0);
-        }
-    });
-    if (tables.FindTable(g_tableSummary)) {
-        const int record = tables.AddRecord(g_tableSummary);
-        tables.SetContext1(g_tableSummary, record);
-        tables.SetVariable(g_varPeriod, CValueReal(period + 1), 0);
-    }
-    const CParamTable& cells = m_param.GetParamTable();
-    const bool periodHasRow = period >= 0 && period < cells.GetRows();
-    const bool hasGlobals = HasRecord(tables, g_tableGlobals, 0);
-    // Sets the context (globals 0, subjects i); false when subject i has no record.
-    auto enterSubject = [&](int i) {
-        if (!HasRecord(tables, g_tableSubjects, i))
-            return false;
-        if (hasGlobals)
-            tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, i);
-        else
-            tables.SetContext1(g_tableSubjects, i);
-        return true;
-    };
-    for (int i = 0; i < genParam.numsubjects; ++i)
-        if (periodHasRow && i < cells.GetColumns() && enterSubject(i))
-            if (const CSubjectParam* cell = cells.GetCell(period, i))
-                tables.SetVariable(g_varGroup, CValueReal(cell->GetGroup()), 0);
-
-    genParam.AddDeclaredTables(tables);
-    genParam.ReleasePrecompiled();
-    genParam.Precompile(tables, 0);
-    genParam.RunBackgroundProgramsPrecompiled(tables);
-
-    const CRoleArray& roles = m_param.GetRoles();
-    for (int i = 0; i < genParam.numsubjects; ++i) {
-        if (!enterSubject(i))
-            continue;
-        if (periodHasRow && i < cells.GetColumns())
-            if (const CSubjectParam* cell = cells.GetCell(period, i))
-                Execute(cell->GetParsedProgram(), tables);
-        if (i < roles.GetSize())
-            Execute(roles.GetAt(i)->GetParsedProgram(), tables);
-    }
-    const CPeriodParamArray& periods = m_param.GetPeriodParams();
-    if (period >= 0 && period < periods.GetSize() && hasGlobals) {
-        tables.SetContext1(g_tableGlobals, 0);
-        Execute(periods.GetAt(period)->GetParsedProgram(), tables);
-    }
-    UpdateTotalProfitOfAll(period);
+    // The steps leave the context where the programs put it; the caller's comes back at the end.
+    CVarTableContextSaver saver(*m_database);
+    MakePeriodTables(*this, period);
+    RunPeriodPrograms(*this, period);
+    m_money.UpdateTotalProfitOfAll(period);
 }
 
 void CGame::EndTreatment()
 {
     CMultiVarTable& tables = *m_database;
     CGenParam& genParam = GetGenParam();
-    CRunningSession* running = GetRunningSession();
+    CRunningSession& running = Session();
     bool repeat = false;
     if (m_stopAfterThisPeriod == 0 && HasRecord(tables, g_tableGlobals, 0)) {
         CVarTableContextSaver saver(tables);
@@ -275,50 +327,20 @@ void CGame::EndTreatment()
         return;
     }
     OnEnded();
-    if (tables.FindTable(g_tableSubjects) && tables.FindTable(g_tableClients)) {
-        CVarTableContextSaver saver(tables);
-        const int subjects = tables.FindTable(g_tableSubjects)->GetRecordCount();
-        for (int r = 0; r < subjects; ++r) {
-            tables.SetContext1(g_tableSubjects, r);
-            const int client = int(ReadReal(tables, g_varClientNumber, 0.0)) - 1;
-            const double total = ReadReal(tables, g_varTotalProfit, 0.0);
-            if (client < 0 || !HasRecord(tables, g_tableClients, client))
-                continue;
-            tables.SetContext1(g_tableClients, client);
-            const double before = ReadReal(tables, g_varFinalProfit, 0.0);
-            tables.SetVariable(g_varFinalProfit, CValueReal(total * genParam.exchangerate + before),
-                               0);
-        }
-    }
-    ComputePayment();
+    AddFinalProfits(tables, genParam);
+    m_money.ComputePayment();
     SaveTablesToSessionFile(true);
-    if (running)
-        running->WriteSessionFileEndLine(GetId());
+    running.WriteSessionFileEndLine(GetId());
     // The final money is in the game's change record: it reaches the session log (and the
     // clients) before the game's tables and changes go.
     UpdateViews();
 
     CClientMatcher* matcher = Matcher();
-    CMultiVarTable& session = RunningSessionTables();
-    if (matcher && HasRecord(session, g_tableClients, 0)) {
-        CVarTableContextSaver saver(session);
-        const int clients = session.FindTable(g_tableClients)->GetRecordCount();
-        // The game's own players, in client order as a walk over the records of "clients"
-        // meets them (an end touches the rows of its clients only).
-        for (const CPlayer* player : GetPlayersOfGame()) {
-            const int i = player->GetClientIndex();
-            if (i < 0 || i >= clients)
-                continue;
-            session.SetContext1(g_tableClients, i);
-            session.SetVariable(g_varTreatmentNumber, CValueReal(-1), 0);
-            session.SetVariable(g_varSubject, CValueReal(-1), 0);
-        }
-    }
+    if (matcher)
+        LetGoOfClientsRows(running.GetSessionTables(), GetPlayersOfGame());
     Cleanup();
-    if (running) {
-        running->UpdateTableWindowsOfHandler(this);
-        running->RebuildTablesMenu();
-    }
+    running.UpdateTableWindowsOfHandler(this);
+    running.RebuildTablesMenu();
     genParam.ReleasePrecompiled();
     SetStopAfterThisPeriod(false);
     if (matcher)
@@ -327,8 +349,7 @@ void CGame::EndTreatment()
         handler->GetDefaultHandler().UpdateViews();
     PostSchedule();
     // The last step: the game may be gone after it (once the current event is handled).
-    if (running)
-        running->EndHandler(*this);
+    running.EndHandler(*this);
 }
 
 void CGame::Start()
@@ -338,8 +359,7 @@ void CGame::Start()
     InitTables();
     m_period = 0;
     StartPeriod(0);
-    if (CRunningSession* session = GetRunningSession())
-        session->UpdateTableWindowsOfHandler(this);
+    Session().UpdateTableWindowsOfHandler(this);
 }
 
 void CGame::SetStopAfterThisPeriod(bool stop)

@@ -20,9 +20,9 @@ void CGame::OnPlotInput(CPlayer* player, CGESM_PGX_PlotInput* event)
 {
     if (!player || !event)
         return;
-    UnlockGuard unlock(GetId(), player, event->m_doUnlock != 0);
+    UnlockGuard unlock(*this, player, event->m_doUnlock != 0);
     const int32_t state = event->m_state;
-    const CScreenInputs* screen = ScreenOfInput(*player, state, event->m_period);
+    const CScreenInputs* screen = m_inputChecks.ScreenOfInput(*player, state, event->m_period);
     if (!screen)
         return;
     const int subject = player->GetSubjectIndex();
@@ -50,9 +50,10 @@ void CGame::OnPlotInput(CPlayer* player, CGESM_PGX_PlotInput* event)
         tables.ApplyModifications(event->m_modifications, std::string(), &refusals);
         for (const std::string& refusal : refusals)
             RefuseInput(*player, "plot input", refusal);
-        const EEXChecker* objecting = FirstObjectingChecker(
-            &inputs[i]->m_checkers, event->m_IDsOfAcceptedCheckers,
-            [&](const EEXChecker& checker) { return CheckerHolds(checker, tables); });
+        const EEXChecker* objecting = CGameInputChecks::FirstObjectingChecker(
+            &inputs[i]->m_checkers, event->m_IDsOfAcceptedCheckers, [&](const EEXChecker& checker) {
+                return CGameInputChecks::CheckerHolds(checker, tables);
+            });
         if (objecting) {
             trial.Discard();
             SendCheckerMessage(*player, state, objecting->GetId(), event);
@@ -65,7 +66,7 @@ void CGame::OnPlotInput(CPlayer* player, CGESM_PGX_PlotInput* event)
     for (size_t i = 0; i < inputs.size(); ++i) {
         const EEXPlotObjectInput& object = *event->m_plotObjects[i];
         tables.SetContexts(object.m_contextTables, object.m_contextRecords);
-        RunPlotInputPrograms(*player, &inputs[i]->m_programs);
+        m_programRuns.RunPlotInputPrograms(*player, &inputs[i]->m_programs);
         leave = leave || inputs[i]->leavestage != 0;
     }
     AfterInputSteps();

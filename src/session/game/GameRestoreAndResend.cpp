@@ -37,7 +37,7 @@ void CGame::MergeDatabase(const CGEMS_PGX_DBReplace& replaceEvent)
     if (!replaceEvent.m_database)
         return;
     const CMultiVarTable& source = *replaceEvent.m_database;
-    CMultiVarTable& session = RunningSessionTables();
+    CMultiVarTable& session = Session().GetSessionTables();
     for (int i = 0; i < source.GetTableCount(); ++i) {
         const CVarTable& table = *source.GetTable(i);
         const std::string& name = table.GetName();
@@ -114,7 +114,7 @@ void CGame::ResumeAfterRestore()
 void CGame::ContinueAfterRestore()
 {
     CSrvrGEHandler* handler = EventHandler();
-    const CMultiVarTable& session = RunningSessionTables();
+    const CMultiVarTable& session = Session().GetSessionTables();
     const std::vector<CPlayer*> players = GetPlayersOfGame();
     bool clockHonoursAuctionStop = false;
     const int32_t stages = GetGenParam().m_stages.GetSize();
@@ -150,13 +150,13 @@ void CGame::ContinueAfterRestore()
     }
     if (handler && clockHonoursAuctionStop)
         handler->GetClock().SetStopTable(m_database->FindTable(g_tableGlobals), GetId());
-    AdvanceWaitingSubjects();
+    m_stageFlow.AdvanceWaitingSubjects();
     // After the last stage nothing follows in the loop above: the period ends.
     if (!players.empty()) {
         const int32_t last = players.front()->GetState();
         if (StageAt(last) && !CGenParam::IsActiveScreenState(last) && !StageAt(last + 2) &&
             AllInState(last))
-            TryAdvance(last, nullptr);
+            m_stageFlow.TryAdvance(last, nullptr);
     }
 }
 

@@ -31,7 +31,10 @@ constexpr const char* kTableIsSessionTableMessage =
 
 bool CGame::CheckSessionTables(CMultiVarTable& sessionTables)
 {
-    CSrvrGEHandler* eventHandler = EventHandler();
+    // The check of a document's treatment before its start: that game is in no session, and
+    // looks at the handlers of the session that runs, if one does.
+    CRunningSession* running = GetRunningSession();
+    CSrvrGEHandler* eventHandler = running ? running->GetSessionEventHandler() : nullptr;
     bool fine = true;
     ForEachDeclaration(GetGenParam(), [&](const EEXDatabaseInfo& info) {
         if (!fine)
@@ -91,7 +94,7 @@ void CGame::ReleaseSessionTables()
 void CGame::InitTables()
 {
     m_database->SetNumSubjects(m_param.GetNumTableSubjects());
-    CMultiVarTable& session = RunningSessionTables();
+    CMultiVarTable& session = Session().GetSessionTables();
     session.AddTable(g_tableClients);
     if (CClientMatcher* matcher = Matcher()) {
         CPlayerArray& players = matcher->GetPlayers();
@@ -155,57 +158,46 @@ void CGame::UpdateViews()
         LogAndSendChanges(*m_database, GetId(), m_period, *clientTables);
     else
         LogChanges(*m_database, GetId(), m_period);
-    if (CRunningSession* session = GetRunningSession())
-        session->UpdateTableWindowsOfHandler(this);
+    Session().UpdateTableWindowsOfHandler(this);
     m_database->ClearChangeInfo();
 }
 
 void CGame::SendDatabaseToAll()
 {
-    CRunningSession* session = GetRunningSession();
-    if (!session) {
-        m_database->ClearChangeInfo();
-        return;
-    }
+    CRunningSession& session = Session();
     // The log first: no client sees tables that a restore would not bring back. The record
     // holds the whole set, the session's tables with it, as they stand: a restore takes them
     // from it, so the changes waiting in the set need no records of their own.
-    if (CGameSafe* log = session->GetGameSafe())
+    if (CGameSafe* log = session.GetGameSafe())
         log->WriteTableSet(GetId(), m_period, *m_database);
     if (const CMultiVarTable* clientTables = GetGenParam().GetClientTables()) {
         CMultiVarTable merged(1);
         merged.MergeTables(*clientTables, *m_database);
-        session->SendTablesToPlayers(GetPlayersOfGame(), GetId(), m_period, merged,
-                                     &CGame::SetClientContext);
+        session.SendTablesToPlayers(GetPlayersOfGame(), GetId(), m_period, merged,
+                                    &CGame::SetClientContext);
     }
-    session->UpdateTableWindowsOfHandler(this);
+    session.UpdateTableWindowsOfHandler(this);
     m_database->ClearChangeInfo();
 }
 
 void CGame::SaveTablesToSessionFile(bool atEnd)
 {
-    CRunningSession* session = GetRunningSession();
-    if (!session)
-        return;
+    CRunningSession& session = Session();
     ForEachDeclaration(GetGenParam(), [&](const EEXDatabaseInfo& info) {
         if (info.lifetime == lifetimePeriod || atEnd)
-            session->WriteTableToSessionFile(*m_database, GetId(), info.m_name);
+            session.WriteTableToSessionFile(*m_database, GetId(), info.m_name);
     });
 }
 
 void CGame::DumpDatabase()
 {
-    // Without a session (tests of a treatment) the dump holds no tables, in the working
-    // directory.
-    CRunningSession* session = GetRunningSession();
+    CRunningSession& session = Session();
     const auto write = [&](CStdioFile& file) {
-        file.WriteString((session ? session->GetSessionDataFilePath() : std::string()) + "\n");
-        if (!session)
-            return;
+        file.WriteString(session.GetSessionDataFilePath() + "\n");
         const CGenParam& genParam = GetGenParam();
         ForEachDeclaration(genParam, [&](const EEXDatabaseInfo& info) {
             if (info.lifetime == lifetimeTreatment || info.lifetime == lifetimeSession)
-                session->WriteTableToFile(file, *m_database, GetId(), info.m_name);
+                session.WriteTableToFile(file, *m_database, GetId(), info.m_name);
         });
         for (int i = 0; i < m_database->GetTableCount(); ++i) {
             const std::string& name = m_database->GetTable(i)->GetName();
@@ -216,12 +208,12 @@ void CGame::DumpDatabase()
                 declared = declared || info.m_name == name;
             });
             if (!declared)
-                session->WriteTableToFile(file, *m_database, GetId(), name);
+                session.WriteTableToFile(file, *m_database, GetId(), name);
         }
     };
-    if (CDatabaseDump* dump = session ? session->GetDatabaseDump() : nullptr) {
-        dump->Replace(session->GetTempDirectory(), write);
+    if (CDatabaseDump* dump = session.GetDatabaseDump()) {
+        dump->Replace(session.GetTempDirectory(), write);
         return;
     }
-    CDatabaseDump(nullptr).Replace(session ? session->GetTempDirectory() : ".", write);
+    CDatabaseDump(nullptr).Replace(session.GetTempDirectory(), write);
 }

@@ -102,6 +102,9 @@ void CSession::OnHandlerEnded(CGOrQHandler& handler) { m_scheduler->OnHandlerEnd
 
 void CSession::RegisterHandler(CGOrQHandler& handler, const CLongArray& clients)
 {
+    // A treatment runs in the session that registers it, and sends through it alone.
+    if (auto* game = dynamic_cast<CGame*>(&handler))
+        game->JoinSession(*this);
     handler.SetNumberOfSubjects(clients.GetSize());
     ++m_lastTreatmentNumber;
     handler.SetId(m_lastTreatmentNumber);
@@ -242,14 +245,14 @@ bool CSession::ContinueBankruptClient(CPlayer& player, EBankruptcyContinuation h
     const int32_t id = game->GetId();
     SendEventToClient(player, std::make_unique<CGEMSUnBancrupt>(id, otherSubject ? 1 : 0));
     if (otherSubject)
-        game->EndBankruptcy(player, true);
+        game->Money().EndBankruptcy(player, true);
     else
         SetClientState(player, game->GetGenParam().GetLastState());
     // The subject that goes on may have been the last one the treatment waited for: its end
     // (which computes the payment itself) deletes the game, so it is looked up again.
     game = m_eventHandler->FindGame(id);
     if (game) {
-        game->ComputePayment();
+        game->Money().ComputePayment();
         game->UpdateViews();
     }
     return true;

@@ -29,13 +29,13 @@ void CSession::RemoveClientFromTreatment(CPlayer& player, int dropout)
         if (!(CellReal(tables, g_tableClients, client, g_varSubject) > 0))
             return;
         const int subject = player.GetSubjectIndex();
-        game->UpdateTotalProfit(player, game->GetPeriod());
+        game->Money().UpdateTotalProfit(player, game->GetPeriod());
         const double total = CellReal(tables, g_tableSubjects, subject, g_varTotalProfit);
         const double before = CellReal(tables, g_tableClients, client, g_varFinalProfit);
         SetCellReal(tables, g_tableClients, client, g_varFinalProfit,
                     total * game->GetGenParam().exchangerate + before);
-        game->ComputePayment();
-        game->CheckBankruptcy(player);
+        game->Money().ComputePayment();
+        game->Money().CheckBankruptcy(player);
         const int32_t kept = player.GetState();
         SetCellReal(tables, g_tableClients, client, g_varTreatmentNumber, -1);
         SetCellReal(tables, g_tableClients, client, g_varSubject, -1);

@@ -82,14 +82,14 @@ TEST_F(GameProfitTest, TheTotalIsZeroInPracticeAndCarriesOverTheActualPeriods)
     Run(1, 2, "\t\tstartendowment = 10;\n");
     // Practice: the total stays 0 whatever the profit.
     Set("subjects", 0, "Profit", 5);
-    m_game->UpdateTotalProfitOfAll(m_game->GetPeriod());
+    m_game->Money().UpdateTotalProfitOfAll(m_game->GetPeriod());
     EXPECT_EQ(Cell("subjects", "TotalProfit", 0), "0");
 
     // The first actual period: the endowment and the profit.
     NextPeriod();
     Set("subjects", 0, "Profit", 3);
     m_game->GetDatabase().ClearChangeInfo();
-    m_game->UpdateTotalProfitOfAll(m_game->GetPeriod());
+    m_game->Money().UpdateTotalProfitOfAll(m_game->GetPeriod());
     EXPECT_EQ(Cell("subjects", "TotalProfit", 0), "13");
     EXPECT_TRUE(Changed("subjects", 0, "TotalProfit"));
     EXPECT_EQ(Cell("subjects", "TotalProfit", 1), "10");
@@ -99,24 +99,24 @@ TEST_F(GameProfitTest, TheTotalIsZeroInPracticeAndCarriesOverTheActualPeriods)
     EXPECT_EQ(Cell("subjects", "TotalProfit", 0), "13");
     m_game->GetDatabase().ClearChangeInfo();
     // A total that stays the last period's total records no change.
-    m_game->UpdateTotalProfitOfAll(m_game->GetPeriod());
+    m_game->Money().UpdateTotalProfitOfAll(m_game->GetPeriod());
     EXPECT_FALSE(Changed("subjects", 0, "TotalProfit"));
     Set("subjects", 0, "Profit", 4);
-    m_game->UpdateTotalProfitOfAll(m_game->GetPeriod());
+    m_game->Money().UpdateTotalProfitOfAll(m_game->GetPeriod());
     EXPECT_EQ(Cell("subjects", "TotalProfit", 0), "17");
     EXPECT_TRUE(Changed("subjects", 0, "TotalProfit"));
     // Back to the last period's total after a stage showed another one: the clients learn it.
     m_game->GetDatabase().ClearChangeInfo();
     Set("subjects", 0, "Profit", 0);
     m_game->GetDatabase().ClearChangeInfo();
-    m_game->UpdateTotalProfitOfAll(m_game->GetPeriod());
+    m_game->Money().UpdateTotalProfitOfAll(m_game->GetPeriod());
     EXPECT_EQ(Cell("subjects", "TotalProfit", 0), "13");
     EXPECT_TRUE(Changed("subjects", 0, "TotalProfit"));
 
     // Only the game's own clients.
     Player(1).SetHandler(&DefaultHandler());
     Set("subjects", 1, "Profit", 6);
-    m_game->UpdateTotalProfit(Player(1), m_game->GetPeriod());
+    m_game->Money().UpdateTotalProfit(Player(1), m_game->GetPeriod());
     EXPECT_EQ(Cell("subjects", "TotalProfit", 1), "10");
     Player(1).SetHandler(m_game.get());
 }
@@ -173,7 +173,7 @@ TEST_F(GameProfitTest, BankruptcyAsksOrDecidesByTheTextsOfTheRules)
         Set("subjects", 1, "TotalProfit", c.total);
         m_game->GetDatabase().ClearChangeInfo();
 
-        EXPECT_EQ(m_game->CheckBankruptcy(Player(1)), c.bankrupt);
+        EXPECT_EQ(m_game->Money().CheckBankruptcy(Player(1)), c.bankrupt);
         EXPECT_EQ(Player(1).GetState(), c.state);
         EXPECT_EQ(ChangeStatesSentTo(client), c.statesSent);
         EXPECT_EQ(Cell("clients", "ShowUpFeeInvested", client), c.investedAfter);
@@ -258,7 +258,7 @@ TEST_F(GameProfitTest, TheEndOfABankruptcyMovesToTheLastStateAndMayResetTheMoney
         Set("clients", Player(i).GetClientIndex(), "MoneyAdded", 3);
     }
     Player(0).SetState(stateBancruptMoreNo);
-    Handle([&] { m_game->EndBankruptcy(Player(0), false); });
+    Handle([&] { m_game->Money().EndBankruptcy(Player(0), false); });
     EXPECT_EQ(Player(0).GetState(), kLastState);
     EXPECT_EQ(ChangeStatesSentTo(0), std::vector<int32_t>{kLastState});
     EXPECT_EQ(Cell("subjects", "TotalProfit", 0), "5");
@@ -267,7 +267,7 @@ TEST_F(GameProfitTest, TheEndOfABankruptcyMovesToTheLastStateAndMayResetTheMoney
     // first subject goes back to the stage, so that the period does not end.)
     Player(0).SetState(13);
     Player(1).SetState(stateBancruptMoreYes);
-    Handle([&] { m_game->EndBankruptcy(Player(1), true); });
+    Handle([&] { m_game->Money().EndBankruptcy(Player(1), true); });
     EXPECT_EQ(Player(1).GetState(), kLastState);
     EXPECT_EQ(Cell("subjects", "TotalProfit", 1), "0");
     EXPECT_EQ(Cell("clients", "MoneyAdded", Player(1).GetClientIndex()), "0");
@@ -280,7 +280,7 @@ TEST_F(GameProfitTest, ThePaymentIsTheShowUpFeeAndTheProfitsPlusTheMoneyAdded)
     Set("clients", 0, "MoneyAdded", 2);
     Set("clients", 1, "FinalProfit", -3);
     m_game->GetDatabase().ClearChangeInfo();
-    m_game->ComputePayment();
+    m_game->Money().ComputePayment();
     EXPECT_EQ(Cell("clients", "MoneyEarned", 0), "17.5");
     EXPECT_EQ(Cell("clients", "MoneyToPay", 0), "19.5");
     EXPECT_EQ(Cell("clients", "MoneyEarned", 1), "2");

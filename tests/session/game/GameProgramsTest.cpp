@@ -137,10 +137,10 @@ TEST_F(GameProgramsTest, ProgramsSeeTheRecordsOfTheirTableAndOccasion)
         SCOPED_TRACE(c.name);
         Run(Program(c.program), "WITHEACH");
         switch (c.occasion) {
-        case EOccasion::all: m_game->EnterStageAll(13); break;
-        case EOccasion::first: m_game->EnterStage(13, Player(0)); break;
+        case EOccasion::all: m_game->Stages().EnterStageAll(13); break;
+        case EOccasion::first: m_game->Stages().EnterStage(13, Player(0)); break;
         case EOccasion::second:
-            m_game->EnterStage(13, Player(0));
+            m_game->Stages().EnterStage(13, Player(0));
             m_game->GetDatabase().ClearChangeInfo();
             // Only the second entry is looked at: reset the hits of the first.
             for (const char* table : {"globals", "subjects", "summary", "t", "clients"}) {
@@ -154,16 +154,16 @@ TEST_F(GameProgramsTest, ProgramsSeeTheRecordsOfTheirTableAndOccasion)
             }
             if (std::string(c.name).find("WITHEACH") != std::string::npos) {
                 // WITHEACH ran at the first entry too: count both.
-                m_game->EnterStage(13, Player(2));
-                m_game->EnterStage(13, Player(1));
+                m_game->Stages().EnterStage(13, Player(2));
+                m_game->Stages().EnterStage(13, Player(1));
             } else {
-                m_game->EnterStage(13, Player(1));
+                m_game->Stages().EnterStage(13, Player(1));
             }
             break;
         case EOccasion::button: {
             CMultiVarTable& tables = m_game->GetDatabase();
             tables.SetContext2("globals", 0, "subjects", 2);
-            m_game->RunButtonPrograms(Player(2), &StagePrograms());
+            m_game->Programs().RunButtonPrograms(Player(2), &StagePrograms());
             break;
         }
         }
@@ -209,9 +209,9 @@ TEST_F(GameProgramsTest, RecordListsAndPlotInputsRunInTheirSavedContext)
                                             program.Precompile(set, 0);
                                         });
         if (c.plot)
-            m_game->RunPlotInputPrograms(Player(0), &StagePrograms());
+            m_game->Programs().RunPlotInputPrograms(Player(0), &StagePrograms());
         else
-            m_game->RunRecordPrograms(Player(0), &StagePrograms(), {0, 2});
+            m_game->Programs().RunRecordPrograms(Player(0), &StagePrograms(), {0, 2});
         EXPECT_EQ(Hits("t"), c.hits);
         // The caller's context stays.
         std::string name;
@@ -226,10 +226,10 @@ TEST_F(GameProgramsTest, RecordListsAndPlotInputsRunInTheirSavedContext)
 TEST_F(GameProgramsTest, AUserTableRunWithTheLastSubjectRunsOnlyWhenAllHaveEntered)
 {
     Run(Program("\t\t\ttable = t;\n"), "WITHLAST");
-    m_game->EnterStage(13, Player(0));
-    m_game->EnterStage(13, Player(1));
+    m_game->Stages().EnterStage(13, Player(0));
+    m_game->Stages().EnterStage(13, Player(1));
     EXPECT_EQ(Hits("t"), (std::vector<std::string>{"0", "0", "0"}));
-    m_game->EnterStage(13, Player(2));
+    m_game->Stages().EnterStage(13, Player(2));
     EXPECT_EQ(Hits("t"), (std::vector<std::string>{"1", "1", "1"}));
 }
 
@@ -261,7 +261,7 @@ TEST_F(GameProgramsTest, AStageProgramThatTheBreakKeyCutIsNamedWithItsSubjects)
         m_ui.m_shown.clear();
         if (c.request)
             c.request();
-        m_game->EnterStageAll(13);
+        m_game->Stages().EnterStageAll(13);
         ClearBreakKey();
         EXPECT_EQ(Hits("subjects"), (std::vector<std::string>{"1", "1", "1"}));
         EXPECT_EQ(m_ui.m_shown, c.shown);
@@ -281,7 +281,7 @@ TEST_F(GameProgramsTest, ExternalProgramsOnTheClientAreSentAndOnTheServerLogged)
             marker + "\";\n\t\t}\n",
         "WITHEACH");
     m_sent.clear();
-    m_game->EnterStageAll(13);
+    m_game->Stages().EnterStageAll(13);
     std::vector<std::string> commands;
     for (const CSentEvent& sent : m_sent)
         if (const auto* start = dynamic_cast<const CGEMS_PGX_StartExtProgram*>(sent.event.get()))

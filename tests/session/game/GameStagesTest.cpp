@@ -86,7 +86,7 @@ TEST_F(GameStagesTest, TimeoutsDecideTheScreenAndTheClock)
         Run(Stage("A",
                   std::string("\t\tstartwaitforall = FALSE;\n\t\ttimeout = ") + c.timeout + ";\n"),
             2);
-        m_game->TryAdvance(12, &Player(0));
+        m_game->Stages().TryAdvance(12, &Player(0));
         EXPECT_EQ(GoStages(0), c.goStages);
         EXPECT_EQ(Player(0).GetState(), c.state);
         EXPECT_EQ(m_eventHandler->GetClientTimeText(0), c.clock);
@@ -117,12 +117,12 @@ TEST_F(GameStagesTest, AStartConditionHoldsTheSubjectUntilItIsTrue)
               "\t\tstartwaitforall = FALSE;\n\t\tstartConditionStr = \"Go == 1\";\n"
               "\t\ttimeout = 30;\n"),
         2, "\t\tprogram{\n\t\t\ttable = subjects;\n\t\t\tdo{\n\t\t\t\tGo = 0;\n\t\t\t}\n\t\t}\n");
-    m_game->TryAdvance(12, &Player(0));
+    m_game->Stages().TryAdvance(12, &Player(0));
     EXPECT_EQ(Player(0).GetState(), 12);
     CMultiVarTable& tables = m_game->GetDatabase();
     tables.SetContext1("subjects", 0);
     tables.SetVariable("Go", CValueReal(1), 0);
-    m_game->AdvanceWaitingSubjects();
+    m_game->Stages().AdvanceWaitingSubjects();
     EXPECT_EQ(States(), (std::vector<int32_t>{13, 12}));
 }
 
@@ -136,16 +136,16 @@ TEST_F(GameStagesTest, SingleEntryLetsOneSubjectOfAGroupIntoTheChainAtATime)
         2,
         "\t\tprogram{\n\t\t\ttable = subjects;\n\t\t\tdo{\n\t\t\t\tPriority = 3 - Subject;"
         "\n\t\t\t}\n\t\t}\n");
-    m_game->AdvanceWaitingSubjects();
+    m_game->Stages().AdvanceWaitingSubjects();
     // The lower "Priority" enters first: subject 2.
     EXPECT_EQ(States(), (std::vector<int32_t>{12, 13}));
     // Leaving the head for the continuation keeps the place.
     Session().SetClientState(Player(1), 14);
-    m_game->TryAdvance(14, &Player(1));
+    m_game->Stages().TryAdvance(14, &Player(1));
     EXPECT_EQ(States(), (std::vector<int32_t>{12, 15}));
     // Leaving the last stage of the chain frees it.
     Session().SetClientState(Player(1), 16);
-    m_game->TryAdvance(16, &Player(1));
+    m_game->Stages().TryAdvance(16, &Player(1));
     EXPECT_EQ(States(), (std::vector<int32_t>{13, 16}));
 }
 
@@ -156,17 +156,17 @@ TEST_F(GameStagesTest, LeaveStageAndAuctionStopMoveSubjectsOut)
     Reached(0, 12);
     ASSERT_EQ(States(), (std::vector<int32_t>{13, 13}));
     // A look that finds no request, then a request: it is seen all the same.
-    m_game->ApplyLeaveStageRequests();
+    m_game->Stages().ApplyLeaveStageRequests();
     ASSERT_EQ(States(), (std::vector<int32_t>{13, 13}));
     CMultiVarTable& tables = m_game->GetDatabase();
     tables.SetContext1("subjects", 1);
     tables.SetVariable("LeaveStage", CValueReal(1), 0);
-    m_game->ApplyLeaveStageRequests();
+    m_game->Stages().ApplyLeaveStageRequests();
     EXPECT_EQ(States(), (std::vector<int32_t>{13, 14}));
     EXPECT_EQ(Cell("subjects", "LeaveStage", 1), "0");
     tables.SetContext1("globals", 0);
     tables.SetVariable("AuctionStop", CValueReal(1), 0);
-    m_game->ApplyLeaveStageRequests();
+    m_game->Stages().ApplyLeaveStageRequests();
     EXPECT_EQ(States(), (std::vector<int32_t>{14, 14}));
 }
 

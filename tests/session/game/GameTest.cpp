@@ -8,13 +8,16 @@
 #include "platform/Stream.h"
 #include "treatment/elements/DatabaseInfo.h"
 #include "protocol/GameSelectionMessages.h"
+#include "protocol/InputMessages.h"
 #include "protocol/InternalEvents.h"
+#include "protocol/StageMessages.h"
 #include "protocol/TableMessages.h"
 #include "session/files/GameSafe.h"
 
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -528,6 +531,46 @@ TEST_F(GameTest, AHandlerThatEndsDuringItsEventIsDeletedAfterIt)
         m_eventHandler->AdoptHandler(std::make_unique<CEndingHandler>(*m_eventHandler, trace));
     m_eventHandler->EndHandler(*other);
     EXPECT_EQ(trace, std::vector<std::string>{"deleted"});
+}
+
+// A game runs in the session that registered it and reaches that session alone: with no session
+// installed for the process, the registered game still selects itself on its clients and moves
+// them. A game that no session registered has no clients, and a step of a run asked of it (a
+// start, an input, a state change) is an error, never a step that quietly sends nothing.
+TEST_F(GameTest, AGameRunsInTheSessionThatRegisteredItAndAGameOutsideOneRefusesToRun)
+{
+    StartGameOf(TreatmentText(2, 0, 1, "", kTwoStages), 2);
+    EXPECT_TRUE(m_game->InSession());
+    EXPECT_EQ(&m_game->Session(), &Session());
+    m_sent.clear();
+    {
+        CRunningSession* installed = GetRunningSession();
+        SetRunningSession(nullptr);
+        struct CPutBack {
+            CRunningSession* session;
+            ~CPutBack() { SetRunningSession(session); }
+        } putBack{installed};
+        // Before the game's tables exist nobody takes part: the client passes the stage.
+        m_game->Stages().GoStage(12, Player(0));
+        m_game->Stages().SendGoStage(Player(1), 13);
+    }
+    EXPECT_EQ(Player(0).GetState(), 14);
+    ASSERT_EQ(m_sent.size(), 1u);
+    EXPECT_EQ(m_sent.front().clientIndex, 1);
+    EXPECT_NE(dynamic_cast<const CGEMS_PGX_GoStage*>(m_sent.front().event.get()), nullptr);
+
+    std::unique_ptr<CGame> outside = MakeGame(TreatmentText(2, 0, 1, "", kTwoStages));
+    EXPECT_FALSE(outside->InSession());
+    EXPECT_TRUE(outside->GetPlayersOfGame().empty());
+    EXPECT_TRUE(outside->PlayersWithTreatmentNumber().empty());
+    EXPECT_THROW(outside->Session(), std::logic_error);
+    EXPECT_THROW(outside->StartRepetition(), std::logic_error);
+    CGESM_PGX_StageDone input(1, 0, 13);
+    EXPECT_THROW(outside->OnStageDone(&Player(1), &input), std::logic_error);
+    EXPECT_THROW(outside->Stages().GoStage(12, Player(1)), std::logic_error);
+    // A copy of a running game is a game outside the session too.
+    std::unique_ptr<CGame> copy(m_game->Clone());
+    EXPECT_FALSE(copy->InSession());
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
-// The program runs of a running treatment: which records each element of a program list sees,
-// by its kind, its table and the occasion, the external programs on the server and on the
-// clients, and the programs that a treatment program asked to run later.
+// Which records each element of a program list sees, by its kind, its table and the occasion,
+// and the external programs on the server and on the clients.
 //
 // To run an element with a context: the context is set, the element's condition is evaluated
 // and, when it holds, the element runs (its compiled form). To run it directly: without the
 // condition. To iterate a table: each record of the table in turn is pushed as the innermost
 // level on the context and the element handled there. The run of an external program marked to
 // run on the client is a message to that client with the command line expanded on the server.
+
+#include "session/game/GameProgramRuns.h"
 
 #include "session/game/Game.h"
 
@@ -31,7 +32,7 @@
 #include <utility>
 #include <vector>
 
-struct CGame::SProgramRun {
+struct CGameProgramRuns::SProgramRun {
     SProgramRun(EProgramOccasion occasion_, CPlayer* player_, int32_t stageState_)
         : occasion(occasion_), player(player_), stageState(stageState_)
     {
@@ -48,6 +49,21 @@ struct CGame::SProgramRun {
     std::string currentTable;
     int currentRecord = -1;
     const std::vector<int>* records = nullptr;  // record lists
+};
+
+// What every branch of a program's run reads: the program, its table, owner and condition, and
+// the subject, client and stage state of the run.
+struct CGameProgramRuns::SProgramSite {
+    EEXProgram& program;
+    const SProgramRun& run;
+    CMultiVarTable& tables;
+    const std::string& table;
+    bool hasOwner;
+    bool hasCondition;
+    CPlayer* player;
+    int s;  // the subject index, -1 without a subject
+    int c;  // the client index, -1 without a subject
+    int32_t state;
 };
 
 namespace {
@@ -110,79 +126,81 @@ bool ReadInnermost(CMultiVarTable& tables, const std::string& name, double& valu
 
 // ---- The five occasions ----
 
-void CGame::RunStageProgramsOfAll(const EEXStageTreeItemArray& programs, int32_t activeState)
+void CGameProgramRuns::RunStageProgramsOfAll(const EEXStageTreeItemArray& programs,
+                                             int32_t activeState)
 {
     SProgramRun run(EProgramOccasion::entryOfAll, nullptr, activeState);
-    CVarTableContextSaver saver(*m_database);
+    CVarTableContextSaver saver(m_game.GetDatabase());
     for (int i = 0; i < programs.GetSize(); ++i)
         if (auto* element = dynamic_cast<EEXAnyProgram*>(programs.GetAt(i)))
             RunElement(*element, run);
 }
 
-void CGame::RunStageProgramsOfOne(const EEXStageTreeItemArray& programs, int32_t activeState,
-                                  CPlayer& player)
+void CGameProgramRuns::RunStageProgramsOfOne(const EEXStageTreeItemArray& programs,
+                                             int32_t activeState, CPlayer& player)
 {
     SProgramRun run(EProgramOccasion::entryOfOne, &player, activeState);
     const size_t stage = size_t((activeState - 13) / 2);
-    const int32_t count = stage < m_stageEntryCounts.size() ? m_stageEntryCounts[stage] : 0;
+    const int32_t count =
+        stage < m_game.GetStageEntryCounts().size() ? m_game.GetStageEntryCounts()[stage] : 0;
     run.first = count == 1;
-    run.last = count >= GetGenParam().numsubjects;
-    CVarTableContextSaver saver(*m_database);
+    run.last = count >= m_game.GetGenParam().numsubjects;
+    CVarTableContextSaver saver(m_game.GetDatabase());
     for (int i = 0; i < programs.GetSize(); ++i)
         if (auto* element = dynamic_cast<EEXAnyProgram*>(programs.GetAt(i)))
             RunElement(*element, run);
 }
 
-void CGame::RunButtonPrograms(CPlayer& player, const EEXStageTreeItemArray* programs)
+void CGameProgramRuns::RunButtonPrograms(CPlayer& player, const EEXStageTreeItemArray* programs)
 {
     if (!programs)
         return;
     SProgramRun run(EProgramOccasion::button, &player, 0);
-    m_database->GetCurrentContext(run.currentTable, run.currentRecord);
+    m_game.GetDatabase().GetCurrentContext(run.currentTable, run.currentRecord);
     // The context is not restored between the elements.
     for (int i = 0; i < programs->GetSize(); ++i)
         if (auto* element = dynamic_cast<EEXAnyProgram*>(programs->GetAt(i)))
             RunElement(*element, run);
 }
 
-void CGame::RunRecordPrograms(CPlayer& player, const EEXStageTreeItemArray* programs,
-                              const std::vector<int>& records)
+void CGameProgramRuns::RunRecordPrograms(CPlayer& player, const EEXStageTreeItemArray* programs,
+                                         const std::vector<int>& records)
 {
     if (!programs)
         return;
     SProgramRun run(EProgramOccasion::recordList, &player, 0);
     run.records = &records;
     CLongArray saved;
-    m_database->GetContexts(run.savedNames, saved);
+    m_game.GetDatabase().GetContexts(run.savedNames, saved);
     for (int i = 0; i < saved.GetSize(); ++i)
         run.savedRecords.push_back(saved.GetAt(i));
     for (int i = 0; i < programs->GetSize(); ++i) {
-        Install(*m_database, run.savedNames, run.savedRecords);
+        Install(m_game.GetDatabase(), run.savedNames, run.savedRecords);
         if (auto* element = dynamic_cast<EEXAnyProgram*>(programs->GetAt(i)))
             RunElement(*element, run);
     }
-    Install(*m_database, run.savedNames, run.savedRecords);
+    Install(m_game.GetDatabase(), run.savedNames, run.savedRecords);
 }
 
-void CGame::RunPlotInputPrograms(CPlayer& player, const EEXStageTreeItemArray* programs)
+void CGameProgramRuns::RunPlotInputPrograms(CPlayer& player, const EEXStageTreeItemArray* programs)
 {
     if (!programs)
         return;
     SProgramRun run(EProgramOccasion::plotInput, &player, 0);
     CLongArray saved;
-    m_database->GetContexts(run.savedNames, saved);
+    m_game.GetDatabase().GetContexts(run.savedNames, saved);
     for (int i = 0; i < saved.GetSize(); ++i)
         run.savedRecords.push_back(saved.GetAt(i));
     for (int i = 0; i < programs->GetSize(); ++i) {
         if (auto* element = dynamic_cast<EEXAnyProgram*>(programs->GetAt(i)))
             RunElement(*element, run);
-        Install(*m_database, run.savedNames, run.savedRecords);
+        Install(m_game.GetDatabase(), run.savedNames, run.savedRecords);
     }
 }
 
 // ---- One element ----
 
-void CGame::RunElement(EEXAnyProgram& element, const SProgramRun& run)
+void CGameProgramRuns::RunElement(EEXAnyProgram& element, const SProgramRun& run)
 {
     // The experimenter's break cuts the run where it comes and every run of the element after
     // it (their loops stop after a pass): the subjects of those runs are named.
@@ -204,12 +222,12 @@ void CGame::RunElement(EEXAnyProgram& element, const SProgramRun& run)
         cut.at = StrFormat("subject %d", broken.front());
     broken.erase(broken.begin());
     cut.cutShort = SubjectList(broken);
-    ReportBrokenRun(*m_database, element, cut);
+    ReportBrokenRun(m_game.GetDatabase(), element, cut);
 }
 
-void CGame::RunHere(EEXAnyProgram& element, bool direct, CPlayer* player, int32_t state)
+void CGameProgramRuns::RunHere(EEXAnyProgram& element, bool direct, CPlayer* player, int32_t state)
 {
-    CMultiVarTable& tables = *m_database;
+    CMultiVarTable& tables = m_game.GetDatabase();
     if (!direct && !element.EvaluatePrecompiledCondition(tables))
         return;
     auto* external = dynamic_cast<EEXExternalProgram*>(&element);
@@ -223,10 +241,10 @@ void CGame::RunHere(EEXAnyProgram& element, bool direct, CPlayer* player, int32_
         m_brokenRuns->push_back(ContextSubject(tables));
 }
 
-void CGame::RunOverTable(EEXAnyProgram& element, const std::string& table, bool direct,
-                         CPlayer* player, int32_t state)
+void CGameProgramRuns::RunOverTable(EEXAnyProgram& element, const std::string& table, bool direct,
+                                    CPlayer* player, int32_t state)
 {
-    CMultiVarTable& tables = *m_database;
+    CMultiVarTable& tables = m_game.GetDatabase();
     if (!tables.FindTable(table))
         return;
     // The count is read again after each record: a program may add records.
@@ -237,7 +255,7 @@ void CGame::RunOverTable(EEXAnyProgram& element, const std::string& table, bool 
     }
 }
 
-void CGame::SendExternalProgram(EEXAnyProgram& element, CPlayer& player, int32_t state)
+void CGameProgramRuns::SendExternalProgram(EEXAnyProgram& element, CPlayer& player, int32_t state)
 {
     auto* external = dynamic_cast<EEXExternalProgram*>(&element);
     if (!external)
@@ -245,17 +263,16 @@ void CGame::SendExternalProgram(EEXAnyProgram& element, CPlayer& player, int32_t
     std::string commandLine;
     std::string directory;
     std::string error;
-    if (!external->ExpandCommandLine(commandLine, directory, *m_database, error))
+    if (!external->ExpandCommandLine(commandLine, directory, m_game.GetDatabase(), error))
         return;
-    if (CRunningSession* session = GetRunningSession())
-        session->SendEventToClient(
-            player, std::make_unique<CGEMS_PGX_StartExtProgram>(
-                        GetId(), m_period, state, external->GetId(), commandLine, directory));
+    m_game.Session().SendEventToClient(player, std::make_unique<CGEMS_PGX_StartExtProgram>(
+                                                   m_game.GetId(), m_game.GetPeriod(), state,
+                                                   external->GetId(), commandLine, directory));
 }
 
-void CGame::RunProgramElement(EEXProgram& program, const SProgramRun& run)
+void CGameProgramRuns::RunProgramElement(EEXProgram& program, const SProgramRun& run)
 {
-    CMultiVarTable& tables = *m_database;
+    CMultiVarTable& tables = m_game.GetDatabase();
     const std::string& table = program.table;
     const bool hasOwner = !program.ownervariable.empty();
     const bool hasCondition = program.HasCondition();
@@ -265,11 +282,13 @@ void CGame::RunProgramElement(EEXProgram& program, const SProgramRun& run)
     const int32_t state = run.stageState;
     const int lastSummary = RecordCount(tables, g_tableSummary) - 1;
     auto handle = [&](bool direct = false) { RunHere(program, direct, player, state); };
+    const SProgramSite site{program,      run,    tables, table, hasOwner,
+                            hasCondition, player, s,      c,     state};
 
     if (table == g_tableTreatments) {
         // The same on every occasion.
         if (!hasCondition) {
-            tables.SetContext2(g_tableGlobals, 0, g_tableTreatments, GetTreatmentRow());
+            tables.SetContext2(g_tableGlobals, 0, g_tableTreatments, m_game.GetTreatmentRow());
             handle();
         } else {
             tables.SetContext1(g_tableGlobals, 0);
@@ -284,143 +303,164 @@ void CGame::RunProgramElement(EEXProgram& program, const SProgramRun& run)
         handle();
         return;
     }
-
     switch (run.occasion) {
-    case EProgramOccasion::entryOfAll: {
-        if (table == g_tableGlobals) {
-            tables.ClearContexts();
-            RunOverTable(program, g_tableGlobals, false, player, state);
-        } else if (table == g_tableClients) {
-            for (CPlayer* each : GetPlayersOfGame()) {
-                tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, each->GetSubjectIndex(),
-                                   g_tableClients, each->GetClientIndex());
-                RunHere(program, false, each, state);
-            }
-        } else if (tables.FindTable(table)) {
-            // "subjects" and every other table: each of its records.
-            CClientMatcher* matcher = Matcher();
-            const int clients = matcher ? matcher->GetPlayerCount() : 0;
-            for (int r = 0; r < RecordCount(tables, table); ++r) {
-                if (!hasOwner) {
-                    tables.SetContext2(g_tableGlobals, 0, table, r);
-                } else {
-                    tables.SetContext1(table, r);
-                    double owner = 1.0;
-                    if (!ReadInnermost(tables, program.ownervariable, owner) || owner < 1.0 ||
-                        owner > clients)
-                        owner = 1.0;
-                    tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, int(owner) - 1, table,
-                                       r);
-                }
-                handle();
-            }
-        }
-        return;
-    }
-    case EProgramOccasion::entryOfOne: {
-        if (table == g_tableGlobals) {
-            if (run.first) {
-                tables.SetContext1(g_tableGlobals, 0);
-                handle();
-            }
-        } else if (table == g_tableSubjects) {
-            if (!hasOwner) {
-                tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
-                handle();
-                return;
-            }
-            tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
-            double owner = 0.0;
-            if (!ReadInnermost(tables, program.ownervariable, owner) || owner < 1.0 ||
-                owner > RecordCount(tables, g_tableSubjects))
-                return;
-            tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, int(owner) - 1, g_tableSubjects,
-                               s);
-            handle();
-        } else if (table == g_tableClients) {
-            tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, s, g_tableClients, c);
-            handle();
-        } else if (hasOwner) {
-            if (!tables.FindTable(table))
-                return;
-            tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
-            for (int r = 0; r < RecordCount(tables, table); ++r) {
-                tables.PushContext(table, r);
-                CVarTableContextGuard guard(tables);
-                double owner = 0.0;
-                if (ReadInnermost(tables, program.ownervariable, owner) && owner == s + 1)
-                    handle();
-            }
-        } else {
-            const int32_t rule = ExecutionRule(GetGenParam(), table);
-            const bool runs = (rule == executeWithFirst && run.first) || rule == executeWithEach ||
-                              (rule == executeWithLast && run.last);
-            if (!runs)
-                return;
-            tables.SetContext1(g_tableGlobals, 0);
-            RunOverTable(program, table, false, player, state);
-        }
-        return;
-    }
+    case EProgramOccasion::entryOfAll: RunOnEntryOfAll(site); return;
+    case EProgramOccasion::entryOfOne: RunOnEntryOfOne(site); return;
     case EProgramOccasion::button:
     case EProgramOccasion::recordList:
-    case EProgramOccasion::plotInput: {
-        const bool plot = run.occasion == EProgramOccasion::plotInput;
-        if (table == g_tableGlobals) {
-            tables.SetContext1(g_tableGlobals, 0);
-            handle();
-        } else if (table == g_tableSubjects) {
-            if (!hasCondition) {
-                tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
-                handle(plot);
-            } else {
-                tables.SetContext1(g_tableGlobals, 0);
-                RunOverTable(program, g_tableSubjects, false, player, state);
-            }
-        } else if (table == g_tableClients) {
-            if (!hasCondition) {
-                tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, s, g_tableClients, c);
-                handle(plot);
-            } else {
-                tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
-                RunOverTable(program, g_tableClients, false, player, state);
-            }
-        } else if (run.occasion == EProgramOccasion::button) {
-            if (table == run.currentTable) {
-                tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, s, table, run.currentRecord);
-                handle();
-            } else {
-                tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
-                RunOverTable(program, table, false, player, state);
-            }
-        } else if (run.occasion == EProgramOccasion::recordList) {
-            const std::string& innermost = InnermostName(run.savedNames);
-            if (!hasCondition && table == innermost) {
-                tables.PopContext();
-                for (int record : *run.records) {
-                    tables.PushContext(table, record);
-                    CVarTableContextGuard guard(tables);
-                    handle(true);
-                }
-            } else {
-                tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
-                RunOverTable(program, table, !hasCondition, player, state);
-            }
-        } else if (table == InnermostName(run.savedNames)) {
-            Install(tables, run.savedNames, run.savedRecords);
-            handle(true);
-        } else {
-            tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
-            RunOverTable(program, table, false, player, state);
-        }
-        return;
-    }
+    case EProgramOccasion::plotInput: RunAfterInput(site); return;
     }
 }
 
-void CGame::RunOtherElement(EEXAnyProgram& element, const SProgramRun& run)
+// Entry of all: globals once, "clients" for each client of the game, any other table over its
+// records (with an owner variable: in the context of the owning subject).
+void CGameProgramRuns::RunOnEntryOfAll(const SProgramSite& site)
 {
-    CMultiVarTable& tables = *m_database;
+    auto& [program, run, tables, table, hasOwner, hasCondition, player, s, c, state] = site;
+    auto handle = [&site, this](bool direct = false) {
+        RunHere(site.program, direct, site.player, site.state);
+    };
+    if (table == g_tableGlobals) {
+        tables.ClearContexts();
+        RunOverTable(program, g_tableGlobals, false, player, state);
+    } else if (table == g_tableClients) {
+        for (CPlayer* each : m_game.GetPlayersOfGame()) {
+            tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, each->GetSubjectIndex(),
+                               g_tableClients, each->GetClientIndex());
+            RunHere(program, false, each, state);
+        }
+    } else if (tables.FindTable(table)) {
+        // "subjects" and every other table: each of its records.
+        CClientMatcher* matcher = m_game.Session().GetSessionMatcher();
+        const int clients = matcher ? matcher->GetPlayerCount() : 0;
+        for (int r = 0; r < RecordCount(tables, table); ++r) {
+            if (!hasOwner) {
+                tables.SetContext2(g_tableGlobals, 0, table, r);
+            } else {
+                tables.SetContext1(table, r);
+                double owner = 1.0;
+                if (!ReadInnermost(tables, program.ownervariable, owner) || owner < 1.0 ||
+                    owner > clients)
+                    owner = 1.0;
+                tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, int(owner) - 1, table, r);
+            }
+            handle();
+        }
+    }
+}
+
+// Entry of one: globals for the first subject, the subject's own records, the records it owns,
+// or a declared table by its execution rule.
+void CGameProgramRuns::RunOnEntryOfOne(const SProgramSite& site)
+{
+    auto& [program, run, tables, table, hasOwner, hasCondition, player, s, c, state] = site;
+    auto handle = [&site, this](bool direct = false) {
+        RunHere(site.program, direct, site.player, site.state);
+    };
+    if (table == g_tableGlobals) {
+        if (run.first) {
+            tables.SetContext1(g_tableGlobals, 0);
+            handle();
+        }
+    } else if (table == g_tableSubjects) {
+        if (!hasOwner) {
+            tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
+            handle();
+            return;
+        }
+        tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
+        double owner = 0.0;
+        if (!ReadInnermost(tables, program.ownervariable, owner) || owner < 1.0 ||
+            owner > RecordCount(tables, g_tableSubjects))
+            return;
+        tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, int(owner) - 1, g_tableSubjects, s);
+        handle();
+    } else if (table == g_tableClients) {
+        tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, s, g_tableClients, c);
+        handle();
+    } else if (hasOwner) {
+        if (!tables.FindTable(table))
+            return;
+        tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
+        for (int r = 0; r < RecordCount(tables, table); ++r) {
+            tables.PushContext(table, r);
+            CVarTableContextGuard guard(tables);
+            double owner = 0.0;
+            if (ReadInnermost(tables, program.ownervariable, owner) && owner == s + 1)
+                handle();
+        }
+    } else {
+        const int32_t rule = ExecutionRule(m_game.GetGenParam(), table);
+        const bool runs = (rule == executeWithFirst && run.first) || rule == executeWithEach ||
+                          (rule == executeWithLast && run.last);
+        if (!runs)
+            return;
+        tables.SetContext1(g_tableGlobals, 0);
+        RunOverTable(program, table, false, player, state);
+    }
+}
+
+// After an input (button, record list, plot input): the subject's context, with the records the
+// input concerns.
+void CGameProgramRuns::RunAfterInput(const SProgramSite& site)
+{
+    auto& [program, run, tables, table, hasOwner, hasCondition, player, s, c, state] = site;
+    auto handle = [&site, this](bool direct = false) {
+        RunHere(site.program, direct, site.player, site.state);
+    };
+    const bool plot = run.occasion == EProgramOccasion::plotInput;
+    if (table == g_tableGlobals) {
+        tables.SetContext1(g_tableGlobals, 0);
+        handle();
+    } else if (table == g_tableSubjects) {
+        if (!hasCondition) {
+            tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
+            handle(plot);
+        } else {
+            tables.SetContext1(g_tableGlobals, 0);
+            RunOverTable(program, g_tableSubjects, false, player, state);
+        }
+    } else if (table == g_tableClients) {
+        if (!hasCondition) {
+            tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, s, g_tableClients, c);
+            handle(plot);
+        } else {
+            tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
+            RunOverTable(program, g_tableClients, false, player, state);
+        }
+    } else if (run.occasion == EProgramOccasion::button) {
+        if (table == run.currentTable) {
+            tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, s, table, run.currentRecord);
+            handle();
+        } else {
+            tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
+            RunOverTable(program, table, false, player, state);
+        }
+    } else if (run.occasion == EProgramOccasion::recordList) {
+        const std::string& innermost = InnermostName(run.savedNames);
+        if (!hasCondition && table == innermost) {
+            tables.PopContext();
+            for (int record : *run.records) {
+                tables.PushContext(table, record);
+                CVarTableContextGuard guard(tables);
+                handle(true);
+            }
+        } else {
+            tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
+            RunOverTable(program, table, !hasCondition, player, state);
+        }
+    } else if (table == InnermostName(run.savedNames)) {
+        Install(tables, run.savedNames, run.savedRecords);
+        handle(true);
+    } else {
+        tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
+        RunOverTable(program, table, false, player, state);
+    }
+}
+
+void CGameProgramRuns::RunOtherElement(EEXAnyProgram& element, const SProgramRun& run)
+{
+    CMultiVarTable& tables = m_game.GetDatabase();
     auto* external = dynamic_cast<EEXExternalProgram*>(&element);
     const bool onClient = external && external->runonclient;
     const bool hasCondition = element.HasCondition();
@@ -430,7 +470,7 @@ void CGame::RunOtherElement(EEXAnyProgram& element, const SProgramRun& run)
     switch (run.occasion) {
     case EProgramOccasion::entryOfAll:
         if (onClient) {
-            for (CPlayer* each : GetPlayersOfGame()) {
+            for (CPlayer* each : m_game.GetPlayersOfGame()) {
                 tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, each->GetSubjectIndex());
                 RunHere(element, false, each, state);
             }
@@ -472,28 +512,4 @@ void CGame::RunOtherElement(EEXAnyProgram& element, const SProgramRun& run)
         }
         return;
     }
-}
-
-double CGame::OnLaterEvent(CLaterEvent& laterEvent)
-{
-    CCalcProgram* program = laterEvent.GetProgram();
-    if (!program)
-        return -1.0;
-    CMultiVarTable& tables = *m_database;
-    tables.SetContexts(laterEvent.GetContextTables(), laterEvent.GetContextRecords());
-    // Compiled against the tables as they are now: a repeating program outlives the tables of
-    // the stage it was asked for in.
-    program->ReleaseCompiled();
-    program->Compile(tables);
-    program->ExecuteCompiled(tables);
-    AfterInputSteps();
-    UpdateViews();
-    // A treatment that ended with this program asks for nothing more.
-    if (laterEvent.GetKind() != laterRepeat || !IsRunning())
-        return -1.0;
-    const CCalcExpression* seconds = laterEvent.GetSecondsExpression();
-    if (!seconds)
-        return -1.0;
-    tables.SetContexts(laterEvent.GetContextTables(), laterEvent.GetContextRecords());
-    return seconds->EvaluateReal(tables);
 }
