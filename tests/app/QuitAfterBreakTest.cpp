@@ -112,8 +112,10 @@ TEST_F(QuitAfterBreak, TheBreakKeyComesOnlyOnceTheQuitIsDecided)
         };
         bool broken = false;
         // The job: its work, the signals while it runs, and then it runs on, as a program that
-        // loops does, until the break key stops it, or until the experimenter was told that
-        // the quit waits for it.
+        // loops does, until the break key stops it, or, after a lone Ctrl-C, until the
+        // experimenter was told that the quit waits for it. A later signal is sent once the
+        // experimenter was told; the break key it decides comes from the quit's own thread, so
+        // the job goes on waiting for it.
         m_loop.Post([&] {
             ASSERT_TRUE(m_app->GetGameSafe()->WriteEvent(CGEXXChangeState(state)));
             m_app->SendEventToClient(Player(0), std::make_unique<CGEMSFirstInfoToClient>(mark, 0));
@@ -126,9 +128,10 @@ TEST_F(QuitAfterBreak, TheBreakKeyComesOnlyOnceTheQuitIsDecided)
                     return;
                 }
                 if (wasTold()) {
-                    if (sent == c.signals.size())
+                    if (sent < c.signals.size())
+                        quit.OnSignal(c.signals[sent++]);
+                    else if (c.signals.size() == 1)
                         return;
-                    quit.OnSignal(c.signals[sent++]);
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
