@@ -133,13 +133,17 @@ void CServerDoc::Serialize(CVersionArchive& ar)
     m_expansionStates.Serialize(ar);
 }
 
-bool CServerDoc::OnOpenDocument(const std::string& path)
+bool CServerDoc::OnOpenDocument(const std::string& path, EEmptyFile emptyFile)
 {
     if (path.empty())
         return false;
     CFileStream file;
     if (!file.TryOpen(path, CFileStream::modeRead)) {
         ShowMessage(kFailedToOpenMessage);
+        return false;
+    }
+    if (emptyFile == EEmptyFile::refused && file.GetLength() == 0) {
+        ShowMessage(kEmptyFileMessage);
         return false;
     }
     DeleteContents();

@@ -84,6 +84,16 @@ public:
         "keyword).";
     static constexpr const char* kFailedToOpenMessage = "Failed to open document.";
     static constexpr const char* kFailedToSaveMessage = "Failed to save document.";
+    // The message that refuses an empty file where a whole stored treatment must be (a backup
+    // copy whose bytes never reached the disk).
+    static constexpr const char* kEmptyFileMessage =
+        "the file is empty: it holds no stored treatment";
+
+    // What an empty file is to OnOpenDocument.
+    enum class EEmptyFile {
+        newTreatment,  // a new empty treatment (the editor's File > Open)
+        refused,       // no treatment (a backup copy, which is never empty when whole)
+    };
 
     // Registers the document with the host (none: a document of its own, as in tests).
     explicit CServerDoc(IDocumentHost* host = nullptr);
@@ -112,8 +122,9 @@ public:
     // ---- Files ----
     // Opens a ".vxt" file with the conversions of older versions and the check. False after
     // kFailedToOpenMessage when the file cannot be opened or read (the document is then
-    // empty). A file of length 0 gives a new empty treatment.
-    bool OnOpenDocument(const std::string& path);
+    // empty). A file of length 0 gives a new empty treatment, or with EEmptyFile::refused
+    // false after kEmptyFileMessage (the document is then as it was).
+    bool OnOpenDocument(const std::string& path, EEmptyFile emptyFile = EEmptyFile::newTreatment);
     // Stores the document at path through a temporary file; clears the modified flag. False
     // after kFailedToSaveMessage (the file at path is then as it was).
     bool OnSaveDocument(const std::string& path);

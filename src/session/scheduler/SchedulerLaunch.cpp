@@ -715,7 +715,10 @@ bool CScheduler::MakeHandlerFromFile(const std::string& path,
                                  : EEXQuesterDoc::EEmptyFile::refused);
         } else if (!open) {
             treatment = std::make_unique<CServerDoc>();
-            opened = treatment->OnOpenDocument(path) && treatment->GetGame();
+            opened =
+                treatment->OnOpenDocument(path, backupName ? CServerDoc::EEmptyFile::newTreatment
+                                                           : CServerDoc::EEmptyFile::refused) &&
+                treatment->GetGame();
         }
         if (!opened) {
             // The text form is there, but only stored documents are read here.

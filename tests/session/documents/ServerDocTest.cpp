@@ -372,6 +372,16 @@ TEST_F(ServerDoc, FilesThatCannotBeReadOpenNothing)
     EXPECT_EQ(doc.GetTreatment().GetGenParam().numsubjects, 1);
     EXPECT_FALSE(doc.IsModified());
     EXPECT_TRUE(m_ui.m_shown.empty());
+    // Where a whole stored treatment must be (a backup copy), an empty file is refused and
+    // leaves the document as it was; a whole one reads as always.
+    CGame* const before = doc.GetGame();
+    EXPECT_FALSE(doc.OnOpenDocument(File("empty.vxt"), CServerDoc::EEmptyFile::refused));
+    EXPECT_EQ(doc.GetGame(), before);
+    EXPECT_EQ(m_ui.m_shown, std::vector<std::string>{CServerDoc::kEmptyFileMessage});
+    WriteFile("good.vxt", good);
+    CServerDoc copy;
+    EXPECT_TRUE(copy.OnOpenDocument(File("good.vxt"), CServerDoc::EEmptyFile::refused));
+    EXPECT_NE(copy.GetGame(), nullptr);
 }
 
 TEST_F(ServerDoc, AFailedSaveLeavesTheOldDocument)
