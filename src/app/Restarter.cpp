@@ -1,5 +1,8 @@
 #include "app/Restarter.h"
 
+#include "app/RestoreLogReplay.h"
+#include "core/files/FileHelpers.h"
+#include "core/objects/VersionArchive.h"
 #include "app/SrvrApp.h"
 
 #include "calc/lang/LanguageHost.h"
@@ -13,6 +16,7 @@
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/Format.h"
+#include "platform/Stream.h"
 #include "protocol/GameEvent.h"
 #include "session/clients/ClientMatcher.h"
 #include "session/game/Game.h"
@@ -42,11 +46,19 @@ CRestarter::CRestarter(CSrvrApp& app) : m_app(app) {}
 
 CRestarter::~CRestarter()
 {
+    DropLogCopy();
     for (const std::unique_ptr<CGOrQHandler>& ended : m_endedHandlers)
         if (ended->GetId() >= 0)
             m_app.RemoveHandler(*ended);
     m_endedHandlers.clear();
     m_app.ResumeSending();
+}
+
+void CRestarter::DropLogCopy()
+{
+    if (!m_logCopy.empty())
+        RemoveFileQuietly(m_logCopy);
+    m_logCopy.clear();
 }
 
 int32_t CRestarter::GetStatus(int32_t treatmentNumber) const
@@ -131,7 +143,8 @@ bool CRestarter::RestoreSession(const std::string& sessionInfoPath)
             m_handlers[t]->ResumeAfterRestore();
     // What the replay changed is in the log already: it must not be logged a second time.
     m_app.GetSessionTables().ClearChangeInfo();
-    m_app.RestoreSessionFiles(m_sessionName, m_point);
+    m_app.RestoreSessionFiles(m_sessionName, m_point, m_logLength, m_logCopy);
+    m_logCopy.clear();
     if (CGameSafe* log = m_app.GetGameSafe())
         log->SyncToDisk();
     m_app.ResumeSending();
@@ -317,21 +330,32 @@ void CRestarter::ReleaseClient(CPlayer& player)
 
 bool CRestarter::ReplayGamesafe()
 {
-    CSrvrGEHandler& eventHandler = m_app.GetEventHandler();
-    CGOrQHandler& defaultHandler = eventHandler.GetDefaultHandler();
     const std::string path =
         JoinPath(m_app.GetDirectories().gsfDir, m_sessionName + CGameSafe::kExtension);
-    const CGameSafeReadResult result = ReadGameSafe(
-        path,
-        [&](CGameEvent& event) {
-            CGOrQHandler& handler = eventHandler.FindHandler(event.treatmentNumber);
-            // The default handler answers for every number it does not know: only its own
-            // records (the session-level tables) are its.
-            if (&handler == &defaultHandler && event.treatmentNumber != defaultHandler.GetId())
-                return;
-            handler.ReplayEvent(event);
-        },
-        m_point.GetLogLimit());
+    // This session's log becomes a copy of the earlier one: made as the replay reads it, beside
+    // this session's log, which it replaces once the replay is done (RestoreSessionFiles).
+    std::unique_ptr<CFileStream> copy;
+    if (const CGameSafe* log = m_app.GetGameSafe(); log && log->IsOpen()) {
+        m_logCopy = log->GetPath() + kLogCopySuffix;
+        copy = std::make_unique<CFileStream>();
+        if (!copy->TryOpen(m_logCopy, CFileStream::modeWrite)) {
+            copy.reset();
+            m_logCopy.clear();
+        }
+    }
+    CRestoreLogReplay replay(m_app.GetEventHandler(), m_app.GetSessionTables(), nullptr);
+    const CGameSafeReadResult result = replay.Run(path, m_point.GetLogLimit(), copy.get());
+    m_logLength = result.m_endOffset;
+    // A copy that could not be written whole, or of an earlier version's records (which are
+    // stored again in the current form), is not used.
+    try {
+        if (copy)
+            copy->Close();
+    } catch (const CFileException&) {
+        copy.reset();
+    }
+    if (!m_logCopy.empty() && (!copy || result.m_version != CVersionArchive::kCurrentVersion))
+        DropLogCopy();
     if (result.m_end == gameSafeComplete)
         return true;
     ShowMessage(result.m_message);

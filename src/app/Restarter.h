@@ -69,6 +69,9 @@ public:
     static constexpr int kListedClients = 20;
     static constexpr int kListedTreatments = 50;
     static constexpr const char* kMoreTreatmentsLine = "%d more treatments and questionnaires.";
+    // Appended to the path of this session's log: the copy of the earlier log that the replay
+    // makes.
+    static constexpr const char* kLogCopySuffix = ".restore";
 
     // Status of a treatment number in the earlier session.
     enum ETreatmentStatus : int32_t {
@@ -124,6 +127,13 @@ private:
     std::string m_sessionName;
     // What of the earlier session's files the restore reads (its last turn's commit).
     CRestorePoint m_point;
+    // The bytes of the earlier log that the replay read: its records up to there are copied
+    // into this session's log.
+    int64_t m_logLength = -1;
+    // The copy of the earlier log that the replay made, until it replaces this session's log
+    // (empty: none, or none to use); removed when the restore ends before.
+    std::string m_logCopy;
+    void DropLogCopy();
     // The earlier session had no treatments file and no launch: nothing to rebuild.
     bool m_startedNothing = false;
     // Indexed by treatment number; entry 0 stays empty.

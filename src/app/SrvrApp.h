@@ -216,8 +216,13 @@ public:
     // when it can be read, the session log restarts from the earlier log, the clients file is
     // rewritten and the treatments file saved (a failure is shown).
     // point: what of the earlier files belongs to the restored session (CommitMarker.h).
+    // logCopy: the copy of the earlier log that the replay made (ReadGameSafe), which becomes
+    // this session's log cut to logLength, the end of the last record replayed
+    // (CGameSafe::RestartFromCopy); empty: the earlier log is read again and its records
+    // within the point's limit stored again (CGameSafe::RestartFrom).
     void RestoreSessionFiles(const std::string& oldSessionName,
-                             const CRestorePoint& point = CRestorePoint());
+                             const CRestorePoint& point = CRestorePoint(), int64_t logLength = -1,
+                             const std::string& logCopy = {});
     // The backup copy of a document being started (name: its path or title; extension: its
     // type's, ".vxt" or ".vxq"): save writes the document in its own format to the path it is
     // given (see WriteBackupCopy, SessionFiles.h). Returns the copy's name, the treatments

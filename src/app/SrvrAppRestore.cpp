@@ -7,6 +7,7 @@
 #include "core/files/FileHelpers.h"
 #include "core/messages/Message.h"
 #include "platform/FileSystem.h"
+#include "session/clients/ClientMatcher.h"
 #include "session/scheduler/Scheduler.h"
 
 #include <exception>
@@ -40,6 +41,10 @@ bool CSrvrApp::RestoreSession(const std::string& sessionInfoPath)
     RemoveFileQuietly(GetSessionInfoFileName());
     bool restored = false;
     std::string report;
+    // Every treatment rebuilt and dropped again would write the clients file: it is written
+    // once the restore has ended, as those writes would have left it.
+    CClientMatcher& matcher = m_session->GetClientMatcher();
+    matcher.HoldClientsFileWrites();
     {
         // The restarter ends the restore (resumes sending, drops the ended treatments) however
         // the restore ends.
@@ -52,6 +57,7 @@ bool CSrvrApp::RestoreSession(const std::string& sessionInfoPath)
             ShowMessage(e.what());
         }
     }
+    matcher.ReleaseClientsFileWrites();
     m_dirs.gsfDir = ownDirs.gsfDir;
     m_dirs.tempDir = ownDirs.tempDir;
     m_channel = channel;

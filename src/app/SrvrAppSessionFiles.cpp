@@ -219,14 +219,22 @@ bool CSrvrApp::WriteTimeFileLine(const CGESMTimeLog& event)
     return m_timeFile->WriteLine(event);
 }
 
-void CSrvrApp::RestoreSessionFiles(const std::string& oldSessionName, const CRestorePoint& point)
+void CSrvrApp::RestoreSessionFiles(const std::string& oldSessionName, const CRestorePoint& point,
+                                   int64_t logLength, const std::string& logCopy)
 {
     GetSessionDataFile().AppendLinesOf(JoinPath(m_dirs.xlsDir, oldSessionName + ".xls"),
                                        point.GetDataLimit());
     try {
         // The earlier log is in the earlier session's log folder, wherever this one's is.
-        m_session->GetSessionLog().RestartFrom(oldSessionName, point.GetLogLimit(), m_dirs.gsfDir);
+        if (!logCopy.empty())
+            m_session->GetSessionLog().RestartFromCopy(logCopy, logLength);
+        else
+            m_session->GetSessionLog().RestartFrom(oldSessionName, point.GetLogLimit(),
+                                                   m_dirs.gsfDir);
     } catch (const std::exception& e) {
+        // A copy that did not take the log's place goes.
+        if (!logCopy.empty())
+            RemoveFileQuietly(logCopy);
         ShowMessage(e.what());
     }
     m_session->GetClientMatcher().WriteClientsFile();

@@ -24,6 +24,7 @@
 
 #include <array>
 #include <charconv>
+#include <utility>
 
 namespace {
 
@@ -140,10 +141,30 @@ void CClientMatcher::WriteClientsFile()
 {
     m_clientsFileWrite.Clear();
     MakeClientsFileText();
+    if (m_holdingWrites) {
+        if (m_heldTexts.size() == 2) {
+            std::swap(m_heldTexts[0], m_heldTexts[1]);
+            m_heldTexts[1] = m_clientsFileText;
+        } else {
+            m_heldTexts.push_back(m_clientsFileText);
+        }
+        return;
+    }
     const std::string sessionName = SessionName();
     RewriteFileKeepingPrevious(ClientsFilePath(sessionName, kClientsFileSuffix),
                                ClientsFilePath(sessionName, kPreviousClientsFileSuffix),
                                [&](CStdioFile& file) { file.WriteString(m_clientsFileText); });
+}
+
+void CClientMatcher::ReleaseClientsFileWrites()
+{
+    m_holdingWrites = false;
+    const std::string sessionName = SessionName();
+    for (const std::string& text : m_heldTexts)
+        RewriteFileKeepingPrevious(ClientsFilePath(sessionName, kClientsFileSuffix),
+                                   ClientsFilePath(sessionName, kPreviousClientsFileSuffix),
+                                   [&](CStdioFile& file) { file.WriteString(text); });
+    m_heldTexts.clear();
 }
 
 bool CClientMatcher::CClientsCommitFile::StageCommitChange()
