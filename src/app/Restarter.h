@@ -31,13 +31,22 @@
 
 #include "session/files/CommitMarker.h"
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 class CGOrQHandler;
 class CPlayer;
 class CSrvrApp;
+
+// How a restore reads the earlier session's files: once (the log read once, the session
+// tables of its table sets passed over and read at the end, and copied as it is read; the data
+// file's lines copied in pieces; the clients file written once at the end, as its writes would
+// have left it), or record by record and line by line, writing the clients file at every
+// change: the plain way, which the tests compare the other with.
+enum class ERestoreReading { once, plain };
 
 class CRestarter {
 public:
@@ -53,6 +62,26 @@ public:
     // Said of a session that had started nothing (no treatments file).
     static constexpr const char* kStartedNothingLine =
         "It had started no treatment yet: it is restored as the empty session it was.";
+    // "%s" the backup copy that the treatments file names, "%s" the one found in its place.
+    static constexpr const char* kBackupFoundElsewhereMessage =
+        "The backup copy %s is not there: %s is used in its place.";
+    // "%s" the treatments file that was passed over, "%s" kCutOrDamaged or kMissing, "%s" the
+    // previous copy read instead.
+    static constexpr const char* kTreatmentsFilePassedOverMessage =
+        "The treatments file %s %s: its previous copy %s is read instead, which is one change "
+        "older.";
+    static constexpr const char* kCutOrDamaged = "is cut off or damaged";
+    static constexpr const char* kMissing = "is missing";
+    // "%s" treatment or treatments, "%s" their numbers (with the last period the log has of
+    // each), "%s" their clients.
+    static constexpr const char* kRunsNotNamedMessage =
+        "The session log holds the runs of %s %s, which the treatments file read does not name: "
+        "they are not restored, and their %s wait outside every treatment.";
+    // A running treatment whose start the log does not hold (a log shorter than the treatments
+    // and clients files): "%d" its number, "%s" its file, "%s" its clients.
+    static constexpr const char* kStartNotLoggedMessage =
+        "The session log ends before treatment %d (%s) started, which the treatments file names "
+        "as running: it is not restored, and its %s wait outside every treatment.";
     // "%d" the treatment number.
     static constexpr const char* kTreatmentLostMessage =
         "Treatment %d is not restored: its clients wait outside every treatment.";
@@ -80,7 +109,7 @@ public:
         treatmentEnded = 2,    // rebuilt for its tables only, dropped at the end
     };
 
-    explicit CRestarter(CSrvrApp& app);
+    explicit CRestarter(CSrvrApp& app, ERestoreReading reading = ERestoreReading::once);
     // Drops the rebuilt ended treatments and resumes sending (which fixes the client order),
     // also after a restore that ended early.
     ~CRestarter();
@@ -117,6 +146,22 @@ public:
 private:
     // Rebuilds, registers and starts the handlers of the started treatments.
     void RebuildHandlers();
+    // The backup copy of the row: the one the treatments file names or, when it is not there
+    // (a session moved with its folder), the copy of its name in the session's folders (said
+    // once for each copy).
+    std::string FindBackupCopy(int row);
+    // The runs that the log holds and the treatments file read does not name (a previous copy
+    // read in place of a damaged file), told together with passedOver (what was read in place
+    // of what); nothing when there are none and passedOver is empty.
+    void TellRunsNotNamed(const std::string& passedOver);
+    // The running treatments whose start the log does not hold are set aside (told, their
+    // clients let go, their handlers removed with the restore): the session is restored to the
+    // log's state.
+    void SetAsideRunsNotLogged();
+    // "client 3", "clients 1, 2" or "no clients" of the treatment number, as the clients file
+    // puts them.
+    std::string ClientsOf(int32_t treatmentNumber) const;
+    static std::string ListOfClients(const std::vector<int>& numbers);
     // The clients of a treatment whose handler could not be rebuilt leave it.
     void ReleaseClientsOf(int32_t treatmentNumber);
     // The client leaves its treatment and its handler (Ready, treatment and subject -1, also
@@ -124,6 +169,7 @@ private:
     void ReleaseClient(CPlayer& player);
 
     CSrvrApp& m_app;
+    const ERestoreReading m_reading;
     std::string m_sessionName;
     // What of the earlier session's files the restore reads (its last turn's commit).
     CRestorePoint m_point;
@@ -141,4 +187,12 @@ private:
     std::vector<int32_t> m_statusOfTreatment;
     std::vector<CGOrQHandler*> m_handlers;  // running ones owned by the event handler
     std::vector<std::unique_ptr<CGOrQHandler>> m_endedHandlers;
+    // The backup copies told as found elsewhere (FindBackupCopy).
+    std::set<std::string> m_toldBackups;
+    // What the replay found (ReplayGamesafe): the treatment numbers with handlers whose start
+    // the log does not hold, and the numbers of the records it dropped with the last period.
+    std::vector<int32_t> m_startNotLogged;
+    std::map<int32_t, int32_t> m_droppedRuns;
+    // Running handlers set aside (SetAsideRunsNotLogged), removed with the restore.
+    std::vector<CGOrQHandler*> m_setAside;
 };

@@ -39,19 +39,37 @@ CGOrQHandler* CRestoreLogReplay::HandlerOf(int32_t treatmentNumber) const
     return treatmentNumber == defaultHandler.GetId() ? &defaultHandler : nullptr;
 }
 
-CGameSafeReadResult CRestoreLogReplay::RunPlain(CSrvrGEHandler& events, const std::string& path,
-                                                int64_t limit)
+CGameSafeReadResult CRestoreLogReplay::RunPlain(const std::string& path, int64_t limit)
 {
-    CMultiVarTable none(1);
-    CRestoreLogReplay plain(events, none, nullptr);
-    plain.FindHandlers();
+    m_tableSets.clear();
+    m_dropped.clear();
+    FindHandlers();
     return ReadGameSafe(
         path,
         [&](CGameEvent& event) {
-            if (CGOrQHandler* handler = plain.HandlerOf(event.treatmentNumber))
+            if (CGOrQHandler* handler = Note(event))
                 handler->ReplayEvent(event);
         },
         limit);
+}
+
+CGOrQHandler* CRestoreLogReplay::Note(const CGameEvent& event)
+{
+    CGOrQHandler* handler = HandlerOf(event.treatmentNumber);
+    const auto* tableSet = dynamic_cast<const CGEMS_PGX_DBReplace*>(&event);
+    if (tableSet && handler)
+        m_tableSets.insert(event.treatmentNumber);
+    if (!handler && event.treatmentNumber > 0) {
+        int32_t period = -1;
+        if (tableSet)
+            period = tableSet->m_period;
+        else if (const auto* changes = dynamic_cast<const CGEMS_PGX_DBModify*>(&event))
+            period = changes->m_period;
+        const auto [run, added] = m_dropped.emplace(event.treatmentNumber, period);
+        if (!added && period > run->second)
+            run->second = period;
+    }
+    return handler;
 }
 
 CGameSafeReadResult CRestoreLogReplay::Run(const std::string& path, int64_t limit,
@@ -59,6 +77,8 @@ CGameSafeReadResult CRestoreLogReplay::Run(const std::string& path, int64_t limi
 {
     m_pending.clear();
     m_passed.clear();
+    m_tableSets.clear();
+    m_dropped.clear();
     FindHandlers();
     const CGameSafeReadResult result = ReadGameSafe(
         path, [this](CGameEvent& event) { OnRecord(event); }, limit, this, copy);
@@ -94,7 +114,7 @@ void CRestoreLogReplay::PassedOver(const CGameEvent& record, const std::string& 
 
 void CRestoreLogReplay::OnRecord(CGameEvent& event)
 {
-    CGOrQHandler* handler = HandlerOf(event.treatmentNumber);
+    CGOrQHandler* handler = Note(event);
     for (const CPassedTable& passed : m_passed) {
         // This copy replaces whatever the table held, the changes made to it before included.
         CPendingTable& pending = m_pending[passed.table];

@@ -29,6 +29,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -55,9 +56,16 @@ public:
     // copy of the log as it is read (ReadGameSafe).
     CGameSafeReadResult Run(const std::string& path, int64_t limit, CFileStream* copy = nullptr);
 
-    // The plain replay, record by record, for the tests that compare the two.
-    static CGameSafeReadResult RunPlain(CSrvrGEHandler& events, const std::string& path,
-                                        int64_t limit);
+    // The plain replay, record by record, every table set read whole (the tests compare the
+    // two).
+    CGameSafeReadResult RunPlain(const std::string& path, int64_t limit);
+
+    // What the records replayed held, after Run or RunPlain: whether a table set of the
+    // treatment number was among them (every treatment and questionnaire logs one as it
+    // starts), and the numbers of the records dropped, for want of a handler, with the last
+    // period they name (-1: none).
+    bool HadTableSet(int32_t treatmentNumber) const { return m_tableSets.count(treatmentNumber); }
+    const std::map<int32_t, int32_t>& GetDroppedRuns() const { return m_dropped; }
 
 private:
     // A session table whose content is the copy in a table set at [begin, end) of the log,
@@ -76,6 +84,8 @@ private:
     // number); null when it is dropped.
     void FindHandlers();
     CGOrQHandler* HandlerOf(int32_t treatmentNumber) const;
+    // HandlerOf the record's number, noting what the record holds (HadTableSet, GetDroppedRuns).
+    CGOrQHandler* Note(const CGameEvent& event);
     // The session table that the handler merges a logged table of the name into; null when it
     // merges it into one of its own, or into none.
     CVarTable* SessionTarget(CGOrQHandler& handler, const std::string& name) const;
@@ -95,4 +105,6 @@ private:
         int64_t end;
     };
     std::vector<CPassedTable> m_passed;
+    std::set<int32_t> m_tableSets;
+    std::map<int32_t, int32_t> m_dropped;
 };

@@ -256,7 +256,7 @@ int64_t CopyCrLfLines(const std::string& path, CFileStream& out, int64_t limit)
 }
 }  // namespace
 
-bool CSessionDataFile::AppendLinesOf(const std::string& path, int64_t limit)
+bool CSessionDataFile::AppendLinesOf(const std::string& path, int64_t limit, bool lineByLine)
 {
     CStdioFile* current = GetFile();
     if (!current || IsSameFile(path, GetPath()))
@@ -271,7 +271,8 @@ bool CSessionDataFile::AppendLinesOf(const std::string& path, int64_t limit)
         // The lines that end in CR LF go over as they are, in large pieces: read as lines and
         // written again, they are the same bytes. From the first line that ends otherwise (or
         // that is longer than a piece), line by line.
-        old.Seek(CopyCrLfLines(path, file.GetStream(), limit));
+        if (!lineByLine)
+            old.Seek(CopyCrLfLines(path, file.GetStream(), limit));
         std::string line;
         while (old.ReadString(line)) {
             if (limit >= 0 && old.GetPosition() > limit)

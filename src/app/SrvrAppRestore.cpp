@@ -28,7 +28,7 @@ void CSrvrApp::OnRestoreSession()
     RestoreSession(path);
 }
 
-bool CSrvrApp::RestoreSession(const std::string& sessionInfoPath)
+bool CSrvrApp::RestoreSession(const std::string& sessionInfoPath, ERestoreReading reading)
 {
     // Where start-up put this session's log, journal, treatments file and info file, and the
     // channel it listens on: the earlier session's values stand for these only while its files
@@ -44,11 +44,12 @@ bool CSrvrApp::RestoreSession(const std::string& sessionInfoPath)
     // Every treatment rebuilt and dropped again would write the clients file: it is written
     // once the restore has ended, as those writes would have left it.
     CClientMatcher& matcher = m_session->GetClientMatcher();
-    matcher.HoldClientsFileWrites();
+    if (reading == ERestoreReading::once)
+        matcher.HoldClientsFileWrites();
     {
         // The restarter ends the restore (resumes sending, drops the ended treatments) however
         // the restore ends.
-        CRestarter restarter(*this);
+        CRestarter restarter(*this, reading);
         try {
             restored = restarter.RestoreSession(sessionInfoPath);
             if (restored)

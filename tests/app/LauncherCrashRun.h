@@ -165,9 +165,7 @@ public:
     // to that other folder.)
     bool Restore()
     {
-        std::string info = m_dir.File(m_session + "_sessioninfo.txt");
-        if (!std::filesystem::exists(info))
-            info = m_work.File(m_session + "_sessioninfo.txt");
+        const std::string info = InfoFile();
         const std::string prefix = "s" + std::to_string(++m_restores) + "_";
         if (!StartServer(prefix, {"/RESTORE", info}, false))
             return false;
@@ -273,6 +271,13 @@ public:
     bool StartFresh(const std::string& prefix)
     {
         return StartServer(prefix, {"/treatmentdir", kExamples, "/treatment", "launcher.txt"});
+    }
+    // The info file of the session of the last server (in the session's folder or, when the
+    // server was started in another, there).
+    std::string InfoFile() const
+    {
+        const std::string info = m_dir.File(m_session + "_sessioninfo.txt");
+        return std::filesystem::exists(info) ? info : m_work.File(m_session + "_sessioninfo.txt");
     }
     // A restore that the server refused: what it said, or empty when it restored.
     const std::string& Session() const { return m_session; }

@@ -660,11 +660,19 @@ bool CScheduler::CreateHandlerFromFile(const std::string& path,
 
 std::unique_ptr<CGOrQHandler> CScheduler::LoadHandlerFromBackup(int row)
 {
-    const std::string path = GetTreatmentsTable().GetString(row, g_varBackupFileName);
+    CTreatmentsTable& treatments = GetTreatmentsTable();
+    const int number = treatments.GetTreatmentNumber(row);
+    return LoadHandlerFromBackup(row, number > 0 ? number : row + 1,
+                                 treatments.GetString(row, g_varBackupFileName));
+}
+
+std::unique_ptr<CGOrQHandler> CScheduler::LoadHandlerFromBackup(int row, int32_t number,
+                                                                const std::string& path)
+{
     std::unique_ptr<CGOrQHandler> handler;
     std::string error = kFileNotFound;
     if (path.empty() || !MakeHandlerFromFile(path, handler, nullptr, error)) {
-        ShowMessage(StrFormat(kBackupNotLoadedMessage, path.c_str(), row + 1, error.c_str()));
+        ShowMessage(StrFormat(kBackupNotLoadedMessage, path.c_str(), int(number), error.c_str()));
         return nullptr;
     }
     handler->SetTreatmentRow(row);
