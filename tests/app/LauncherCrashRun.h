@@ -448,4 +448,96 @@ private:
     bool m_paidIsFinished = false;
 };
 
+// ---- The kill points ----
+
+// The screen of a stage (state, period index) of the treatment that begins with that stage.
+inline bool IsStage(const CLauncherSubject& subject, const CGameEvent& event, const char* firstStage,
+             int32_t period, int32_t state)
+{
+    const auto* go = dynamic_cast<const CGEMS_PGX_GoStage*>(&event);
+    return go && subject.Current() == firstStage && go->m_period == period && go->m_state == state;
+}
+
+// A point of the session, reached by the run: true once the run stands there.
+struct CKillPoint {
+    const char* name;
+    int connected;  // the clients connected before it
+    std::function<bool(CLauncherRun&)> reach;
+};
+
+// In the welcome instances: clients 1 and 2 were welcomed, client 3 is at its welcome screen,
+// client 4 has not come yet.
+inline bool ReachWelcome(CLauncherRun& run)
+{
+    run.Hold([](int c, const CLauncherSubject& subject, const CGameEvent& event) {
+        return c == 2 && IsStage(subject, event, "Welcome", 0, 13);
+    });
+    return run.Play([&] {
+        return run.Client(0).acknowledged == 1 && run.Client(1).acknowledged == 1 &&
+               run.Client(2).holding && run.ClientsFileField(2, 8) == "13";
+    });
+}
+
+// In the public goods game's period (index p): clients 1 and 2 contributed (acknowledged),
+// clients 3 and 4 are at the screen.
+inline bool ReachHalfAPeriod(CLauncherRun& run, int32_t p)
+{
+    run.Hold([p](int c, const CLauncherSubject& subject, const CGameEvent& event) {
+        return c >= 2 && IsStage(subject, event, "Contribution", p, 13);
+    });
+    return run.Play([&] {
+        return run.Client(0).acknowledged == 1 + p + 1 && run.Client(1).acknowledged == 1 + p + 1 &&
+               run.Client(2).holding && run.Client(3).holding;
+    });
+}
+
+// Between the public goods game's periods: period p (index) has begun, nobody has seen it.
+inline bool ReachPeriodStart(CLauncherRun& run, int32_t p)
+{
+    run.Hold([p](int, const CLauncherSubject& subject, const CGameEvent& event) {
+        return IsStage(subject, event, "Contribution", p, 13);
+    });
+    return run.Play([&] {
+        for (int c = 0; c < kClients; ++c)
+            if (!run.Client(c).holding || run.ClientsFileField(c, 6) != std::to_string(p) ||
+                run.ClientsFileField(c, 8) != "13")
+                return false;
+        return true;
+    });
+}
+
+// In the ultimatum games' period (index p), between offer and answer: both proposers' offers
+// are acknowledged, both responders are at the screen of the answer.
+inline bool ReachOfferMade(CLauncherRun& run, int32_t p)
+{
+    run.Hold([p](int, const CLauncherSubject& subject, const CGameEvent& event) {
+        return IsStage(subject, event, "Offer", p, 15);
+    });
+    return run.Play([&] {
+        int responders = 0, proposers = 0;
+        for (int c = 0; c < kClients; ++c) {
+            if (run.Client(c).holding && run.ClientsFileField(c, 8) == "15")
+                ++responders;
+            else if (run.Client(c).acknowledged == 1 + 10 + p + 1)
+                ++proposers;
+        }
+        return responders == 2 && proposers == 2;
+    });
+}
+
+// In the payment questionnaire: clients 1 and 2 gave their addresses and were thanked, clients
+// 3 and 4 are at the address form.
+inline bool ReachAddresses(CLauncherRun& run)
+{
+    run.Hold([](int c, const CLauncherSubject&, const CGameEvent& event) {
+        const auto* shown = dynamic_cast<const CGEMSDoQuester*>(&event);
+        return c >= 2 && shown && dynamic_cast<const EEXQuesterAdress*>(shown->m_screen.get());
+    });
+    return run.Play([&] {
+        return run.Client(0).subject.IsFinished() && run.Client(1).subject.IsFinished() &&
+               run.ClientsFileField(0, 13) == "1" && run.ClientsFileField(1, 13) == "1" &&
+               run.Client(2).holding && run.Client(3).holding;
+    });
+}
+
 }  // namespace vxtest
