@@ -110,6 +110,8 @@ bool CRestarter::RestoreSession(const std::string& sessionInfoPath)
     const bool noClientsFile =
         !PathExists(m_point.RewrittenFile(clientsPath, CClientMatcher::kClientsCommitKey)) &&
         !PathExists(JoinPath(earlier.adrDir, m_sessionName + "_clients_prev.txt"));
+    if (StopHere())
+        return false;
     if (!(startedNothing && noClientsFile) && !matcher.ReadClientsFile(m_sessionName, m_point)) {
         ShowMessage(kClientsNotReloadedMessage);
         return false;
@@ -127,6 +129,8 @@ bool CRestarter::RestoreSession(const std::string& sessionInfoPath)
         if (e.m_cause != CFileException::fileNotFound)
             throw;
     }
+    if (StopHere())
+        return false;
     std::string treatmentsRead;
     if (startedNothing && journalRecords == 0) {
         m_startedNothing = true;
@@ -137,8 +141,7 @@ bool CRestarter::RestoreSession(const std::string& sessionInfoPath)
         return false;
     }
     CollectTreatments();
-    RebuildHandlers();
-    if (!ReplayGamesafe())
+    if (!RebuildHandlers() || !ReplayGamesafe())
         return false;
     // Where the files tell more than the log, or the log more than the treatments file read,
     // the session is restored to the log's state, and the experimenter told what that costs.
@@ -160,6 +163,10 @@ bool CRestarter::RestoreSession(const std::string& sessionInfoPath)
     for (size_t t = 1; t < m_handlers.size(); ++t)
         if (m_handlers[t] && m_statusOfTreatment[t] == treatmentRunning)
             m_handlers[t]->ResumeAfterRestore();
+    // The last point at which a quit signal stops the restore: from here on the files become
+    // this session's, and the restore ends as it would without the signal.
+    if (StopHere())
+        return false;
     // What the replay changed is in the log already: it must not be logged a second time.
     m_app.GetSessionTables().ClearChangeInfo();
     m_app.RestoreSessionFiles(m_sessionName, m_point, m_logLength, m_logCopy, m_reading);
@@ -250,6 +257,7 @@ void CRestarter::CollectTreatments()
     const int rows = treatments.GetRowCount();
     m_rowOfTreatment.assign(1, -1);
     m_statusOfTreatment.assign(1, treatmentNotStarted);
+    m_fileOfTreatment.assign(1, std::string());
     for (int row = 0; row < rows; ++row) {
         const int t = treatments.GetTreatmentNumber(row);
         // Every start has a row of its own, so no number can exceed the rows.
@@ -258,8 +266,10 @@ void CRestarter::CollectTreatments()
         if (m_rowOfTreatment.size() <= size_t(t)) {
             m_rowOfTreatment.resize(size_t(t) + 1, -1);
             m_statusOfTreatment.resize(size_t(t) + 1, treatmentNotStarted);
+            m_fileOfTreatment.resize(size_t(t) + 1);
         }
         m_rowOfTreatment[size_t(t)] = row;
+        m_fileOfTreatment[size_t(t)] = treatments.GetString(row, g_varFileName);
         m_statusOfTreatment[size_t(t)] =
             treatments.GetStartTimeString(row).empty() ? treatmentNotStarted
             : treatments.GetEndTimeString(row).empty() ? treatmentRunning
@@ -268,7 +278,18 @@ void CRestarter::CollectTreatments()
     m_handlers.assign(m_rowOfTreatment.size(), nullptr);
 }
 
-void CRestarter::RebuildHandlers()
+bool CRestarter::StopHere()
+{
+    if (m_stopped)
+        return true;
+    if (!m_app.IsStartUpStopRequested())
+        return false;
+    m_stopped = true;
+    ShowMessage(StrFormat(kStoppedMessage, m_sessionName.c_str(), m_sessionName.c_str()));
+    return true;
+}
+
+bool CRestarter::RebuildHandlers()
 {
     CScheduler& scheduler = m_app.GetScheduler();
     CSrvrGEHandler& eventHandler = m_app.GetEventHandler();
@@ -277,6 +298,8 @@ void CRestarter::RebuildHandlers()
         const int32_t status = m_statusOfTreatment[t];
         if (status == treatmentNotStarted)
             continue;
+        if (StopHere())
+            return false;
         const int32_t row = m_rowOfTreatment[t];
         std::unique_ptr<CGOrQHandler> loaded =
             scheduler.LoadHandlerFromBackup(row, int32_t(t), FindBackupCopy(row));
@@ -309,9 +332,13 @@ void CRestarter::RebuildHandlers()
     SetLanguageHost(&sessionHost);
     const CScopedLanguageHost quiet(nullHost);
     const CHeldBackProgramStarts heldBack;
-    for (size_t t = 1; t < m_handlers.size(); ++t)
+    for (size_t t = 1; t < m_handlers.size(); ++t) {
+        if (StopHere())
+            return false;
         if (m_handlers[t])
             m_handlers[t]->Start();
+    }
+    return true;
 }
 
 std::string CRestarter::FindBackupCopy(int row)
@@ -389,14 +416,11 @@ void CRestarter::TellRunsNotNamed(const std::string& passedOver)
 
 void CRestarter::SetAsideRunsNotLogged()
 {
-    CTreatmentsTable& treatments = m_app.GetScheduler().GetTreatmentsTable();
     for (const int32_t t : m_startNotLogged) {
         CGOrQHandler* handler = GetHandler(t);
         if (!handler || GetStatus(t) != treatmentRunning || !dynamic_cast<CGame*>(handler))
             continue;
-        const int row = m_rowOfTreatment[size_t(t)];
-        ShowMessage(StrFormat(kStartNotLoggedMessage, int(t),
-                              treatments.GetString(row, g_varFileName).c_str(),
+        ShowMessage(StrFormat(kStartNotLoggedMessage, int(t), m_fileOfTreatment[size_t(t)].c_str(),
                               ClientsOf(t).c_str()));
         // As a treatment whose backup copy is lost: its clients wait outside every treatment,
         // and the handler goes with the restore.
@@ -455,7 +479,8 @@ bool CRestarter::ReplayGamesafe()
             m_logCopy.clear();
         }
     }
-    CRestoreLogReplay replay(m_app.GetEventHandler(), m_app.GetSessionTables(), nullptr);
+    CRestoreLogReplay replay(m_app.GetEventHandler(), m_app.GetSessionTables(),
+                             [this] { return m_app.IsStartUpStopRequested(); });
     const CGameSafeReadResult result = m_reading == ERestoreReading::plain
                                            ? replay.RunPlain(path, m_point.GetLogLimit())
                                            : replay.Run(path, m_point.GetLogLimit(), copy.get());
@@ -468,8 +493,13 @@ bool CRestarter::ReplayGamesafe()
     } catch (const CFileException&) {
         copy.reset();
     }
-    if (!m_logCopy.empty() && (!copy || result.m_version != CVersionArchive::kCurrentVersion))
+    if (!m_logCopy.empty() && (!copy || result.m_version != CVersionArchive::kCurrentVersion ||
+                               result.m_end == gameSafeStopped))
         DropLogCopy();
+    if (result.m_end == gameSafeStopped) {
+        StopHere();
+        return false;
+    }
     for (size_t t = 1; t < m_handlers.size(); ++t)
         if (m_handlers[t] && !replay.HadTableSet(int32_t(t)))
             m_startNotLogged.push_back(int32_t(t));

@@ -98,6 +98,11 @@ public:
     static constexpr int kListedClients = 20;
     static constexpr int kListedTreatments = 50;
     static constexpr const char* kMoreTreatmentsLine = "%d more treatments and questionnaires.";
+    // A quit signal stopped the restore (CSrvrApp::RequestStartUpStop): "%s" the earlier
+    // session, twice.
+    static constexpr const char* kStoppedMessage =
+        "The restore of session %s is stopped: what it had written of this session is removed, "
+        "and the files of session %s are as they were: it can be restored again.";
     // Appended to the path of this session's log: the copy of the earlier log that the replay
     // makes.
     static constexpr const char* kLogCopySuffix = ".restore";
@@ -126,7 +131,8 @@ public:
     void CollectTreatments();
     // The earlier session log, record by record, into the handler of each record's treatment
     // number; records of a number without handler are dropped. False when the log is damaged
-    // (shown); a log cut off by the crash gives its complete records (the cut is shown).
+    // (shown); a log cut off by the crash gives its complete records (the cut is shown). False
+    // also when the restore was stopped on the way (StopHere).
     bool ReplayGamesafe();
     // Each player's state from the clients file (its number), or from "StateString" in
     // "clients" when the file gave none; then its identity and screen are sent again.
@@ -144,8 +150,12 @@ public:
     CGOrQHandler* GetHandler(int32_t treatmentNumber) const;
 
 private:
-    // Rebuilds, registers and starts the handlers of the started treatments.
-    void RebuildHandlers();
+    // Rebuilds, registers and starts the handlers of the started treatments; false when the
+    // restore was stopped on the way (StopHere).
+    bool RebuildHandlers();
+    // True when a quit signal asks the restore to stop (told once, kStoppedMessage): the caller
+    // ends the restore before it makes any file this session's.
+    bool StopHere();
     // The backup copy of the row: the one the treatments file names or, when it is not there
     // (a session moved with its folder), the copy of its name in the session's folders (said
     // once for each copy).
@@ -180,11 +190,15 @@ private:
     // (empty: none, or none to use); removed when the restore ends before.
     std::string m_logCopy;
     void DropLogCopy();
+    bool m_stopped = false;  // StopHere said so
     // The earlier session had no treatments file and no launch: nothing to rebuild.
     bool m_startedNothing = false;
     // Indexed by treatment number; entry 0 stays empty.
     std::vector<int32_t> m_rowOfTreatment;
     std::vector<int32_t> m_statusOfTreatment;
+    // The file of each number as the treatments file names it, before the rebuilt handlers'
+    // registration rewrites the rows.
+    std::vector<std::string> m_fileOfTreatment;
     std::vector<CGOrQHandler*> m_handlers;  // running ones owned by the event handler
     std::vector<std::unique_ptr<CGOrQHandler>> m_endedHandlers;
     // The backup copies told as found elsewhere (FindBackupCopy).

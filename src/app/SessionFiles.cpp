@@ -10,6 +10,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Format.h"
 #include "platform/StdioFile.h"
+#include "platform/WholeFile.h"
 #include "protocol/ClientInfoMessages.h"
 #include "protocol/ClientTexts.h"
 #include "session/clients/Player.h"
@@ -34,12 +35,13 @@ bool IsSameFile(const std::string& a, const std::string& b)
 }
 }  // namespace
 
-bool OpenFileAskingForName(CStdioFile& file, std::string& path, unsigned flags,
-                           const std::string& defaultExtension, std::string& error)
+bool OpenFileAskingForName(const std::function<void(const std::string& path)>& open,
+                           std::string& path, const std::string& defaultExtension,
+                           std::string& error)
 {
     for (;;) {
         try {
-            file.Open(path, flags);
+            open(path);
             return true;
         } catch (const CFileException& e) {
             error = e.what();
@@ -67,9 +69,17 @@ CStdioFile* CSessionOutputFile::GetFile()
 {
     if (m_file)
         return m_file.get();
+    if (m_closed) {
+        if (!m_writeFailureShown) {
+            m_writeFailureShown = true;
+            ShowMessage(StrFormat(kWriteFailedMessage, m_path.c_str(), kClosedReason));
+        }
+        return nullptr;
+    }
     auto file = std::make_unique<CStdioFile>();
     std::string error;
-    if (!OpenFileAskingForName(*file, m_path, kCreateFlags, m_defaultExtension, error)) {
+    if (!OpenFileAskingForName([&](const std::string& path) { file->Open(path, kCreateFlags); },
+                               m_path, m_defaultExtension, error)) {
         if (!m_createFailureShown) {
             m_createFailureShown = true;
             ShowMessage(StrFormat(kCreateFailedMessage, m_path.c_str(), error.c_str()));
@@ -77,6 +87,7 @@ CStdioFile* CSessionOutputFile::GetFile()
         return nullptr;
     }
     m_file = std::move(file);
+    m_directoryEntryPending = true;
     const std::string firstLines = GetFirstLines();
     if (!firstLines.empty())
         RunReported(m_writeFailureShown, kWriteFailedMessage, m_path, [&] {
@@ -99,6 +110,17 @@ bool CSessionOutputFile::Append(const std::function<void(CStdioFile&)>& write)
         write(*file);
         file->Flush();
     });
+}
+
+void CSessionOutputFile::Close()
+{
+    m_closed = true;
+    if (!m_file)
+        return;
+    // On the disk with its folder's entry, as at a commit, then closed.
+    if (SyncToDisk())
+        RunReported(m_writeFailureShown, kWriteFailedMessage, m_path, [&] { m_file->Close(); });
+    m_file.reset();
 }
 
 void CSessionOutputFile::SetCommitDeferral(std::function<bool()> defer)
@@ -127,12 +149,23 @@ void CSessionOutputFile::DropCommitChange()
         m_file->GetStream().DropHeldWrites();
 }
 
+bool CSessionOutputFile::SyncToDisk()
+{
+    if (!m_file)
+        return true;
+    return RunReported(m_writeFailureShown, kWriteFailedMessage, m_path, [&] {
+        m_file->GetStream().Sync();
+        int osError = 0;
+        if (m_directoryEntryPending && !SyncDirectoryOf(m_path, &osError))
+            throw CFileException(CFileException::genericException, m_path, osError);
+        m_directoryEntryPending = false;
+    });
+}
+
 void CSessionOutputFile::FinishCommitChange()
 {
-    if (!HasCommitChange())
-        return;
-    RunReported(m_writeFailureShown, kWriteFailedMessage, m_path,
-                [&] { m_file->GetStream().Sync(); });
+    if (HasCommitChange())
+        SyncToDisk();
 }
 
 // Table lines
@@ -393,13 +426,33 @@ CAddressAndPaymentFiles::CAddressAndPaymentFiles(std::string comboFileName)
 }
 
 bool CAddressAndPaymentFiles::WriteFile(
-    EFile which, std::string& path, unsigned flags, const std::string& defaultExtension,
-    const std::function<void(CStdioFile&, const std::string& path)>& write)
+    EFile which, std::string& path, const std::string& defaultExtension,
+    const std::function<void(CStdioFile&, const std::string& path)>& write, bool mayWait)
 {
     bool& shown = m_failureShown[which];
-    CStdioFile file;
+    // The address file grows by a block; the payment files are written anew, whole.
+    const bool appended = which == addressFile;
+    CStdioFile grown;
+    CWholeFile whole;
     std::string error;
-    if (!OpenFileAskingForName(file, path, flags, defaultExtension, error)) {
+    const auto open = [&](const std::string& name) {
+        if (!appended) {
+            whole.Create(name);
+            return;
+        }
+        if (!PathExists(name))
+            m_addressEntryPending = true;
+        grown.Open(name,
+                   CStdioFile::modeCreate | CStdioFile::modeNoTruncate | CStdioFile::modeWrite);
+    };
+    if (!mayWait) {
+        // One try, nothing asked or shown.
+        try {
+            open(path);
+        } catch (const CFileException&) {
+            return false;
+        }
+    } else if (!OpenFileAskingForName(open, path, defaultExtension, error)) {
         if (!shown) {
             shown = true;
             ShowMessage(
@@ -407,28 +460,88 @@ bool CAddressAndPaymentFiles::WriteFile(
         }
         return false;
     }
-    return RunReported(shown, CSessionOutputFile::kWriteFailedMessage, path, [&] {
-        write(file, path);
-        file.Close();
-    });
+    const auto writeAndClose = [&] {
+        if (!appended) {
+            write(whole, path);
+            whole.Close();
+            return;
+        }
+        write(grown, path);
+        grown.Sync();
+        grown.Close();
+        int osError = 0;
+        if (m_addressEntryPending && !SyncDirectoryOf(path, &osError))
+            throw CFileException(CFileException::genericException, path, osError);
+        m_addressEntryPending = false;
+    };
+    if (mayWait)
+        return RunReported(shown, CSessionOutputFile::kWriteFailedMessage, path, writeAndClose);
+    try {
+        writeAndClose();
+    } catch (const std::exception&) {
+        return false;
+    }
+    shown = false;
+    return true;
 }
 
 bool CAddressAndPaymentFiles::Write(const CPlayerArray& players,
                                     const std::vector<CPaymentColumn>& extraColumns,
-                                    std::string& addressFileName, std::string& paymentFileName)
+                                    std::string& addressFileName, std::string& paymentFileName,
+                                    bool mayWait)
 {
     // Every file is tried, whatever became of the one before.
     const bool address = WriteFile(
-        addressFile, addressFileName,
-        CStdioFile::modeCreate | CStdioFile::modeNoTruncate | CStdioFile::modeWrite, ".adr",
-        [&](CStdioFile& file, const std::string& name) { players.WriteText(file, name); });
-    const bool payment = WriteFile(paymentFile, paymentFileName, kCreateFlags, ".pay",
-                                   [&](CStdioFile& file, const std::string& name) {
-                                       players.WritePaymentFile(file, name, extraColumns);
-                                   });
-    const bool combo = WriteFile(comboFile, m_comboFileName, kCreateFlags, ".pay",
-                                 [&](CStdioFile& file, const std::string& name) {
-                                     players.WriteComboPaymentFile(file, name, extraColumns);
-                                 });
+        addressFile, addressFileName, ".adr",
+        [&](CStdioFile& file, const std::string& name) { players.WriteText(file, name); }, mayWait);
+    const bool payment = WriteFile(
+        paymentFile, paymentFileName, ".pay",
+        [&](CStdioFile& file, const std::string& name) {
+            players.WritePaymentFile(file, name, extraColumns);
+        },
+        mayWait);
+    const bool combo = WriteFile(
+        comboFile, m_comboFileName, ".pay",
+        [&](CStdioFile& file, const std::string& name) {
+            players.WriteComboPaymentFile(file, name, extraColumns);
+        },
+        mayWait);
     return address && payment && combo;
+}
+
+// CPaymentFilesWrite
+
+void CPaymentFilesWrite::Mark()
+{
+    // In a turn the commit writes it; a job posted before for the same change then finds it
+    // written.
+    if (m_defer && m_defer()) {
+        m_write.MarkHeld();
+        m_held = true;
+        return;
+    }
+    m_write.Mark();
+}
+
+void CPaymentFilesWrite::WriteIfPending()
+{
+    m_held = false;
+    m_write.WriteIfPending();
+}
+
+void CPaymentFilesWrite::SetCommitDeferral(std::function<bool()> defer)
+{
+    if (m_held)
+        WriteIfPending();
+    m_defer = std::move(defer);
+}
+
+void CPaymentFilesWrite::FinishCommitChange()
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    m_write.Clear();
+    if (!m_writeFiles(false))
+        m_write.Mark();  // a job after the turn, which may ask and show
 }

@@ -59,6 +59,11 @@ bool CSrvrApp::RestoreSession(const std::string& sessionInfoPath, ERestoreReadin
         }
     }
     matcher.ReleaseClientsFileWrites();
+    if (!restored && m_dirs.adrDir != ownDirs.adrDir)
+        // The clients file that the rebuilt treatments wrote went to the earlier session's
+        // folder: nothing of this session stays there.
+        for (const char* suffix : {"_clients.txt", "_clients.txt.new", "_clients_prev.txt"})
+            RemoveFileQuietly(JoinPath(m_dirs.adrDir, GetSessionName() + suffix));
     m_dirs.gsfDir = ownDirs.gsfDir;
     m_dirs.tempDir = ownDirs.tempDir;
     m_channel = channel;
@@ -72,9 +77,7 @@ bool CSrvrApp::RestoreSession(const std::string& sessionInfoPath, ERestoreReadin
         return false;
     }
     // Everything the restore wrote is on the disk before the info file names it.
-    m_session->GetScheduler().GetJournal().SyncToDisk();
-    if (m_session->GetSessionLog().IsOpen())
-        m_session->GetSessionLog().SyncToDisk();
+    SyncSessionFiles();
     // The info file that start-up wrote names the directories of the command line; the
     // restored session's are the earlier session's (its treatment directory above all).
     WriteSessionInfo();

@@ -277,6 +277,18 @@ void CSrvrApp::RestoreSessionFiles(const std::string& oldSessionName, const CRes
     m_session->GetScheduler().SaveTreatmentsIfModified();
 }
 
+void CSrvrApp::SyncSessionFiles()
+{
+    m_session->GetScheduler().GetJournal().SyncToDisk();
+    // The log syncs its folder once after it was created, the output files theirs.
+    if (m_session->GetSessionLog().IsOpen())
+        m_session->GetSessionLog().SyncToDisk();
+    if (m_sessionDataFile)
+        m_sessionDataFile->SyncToDisk();
+    if (m_timeFile)
+        m_timeFile->SyncToDisk();
+}
+
 std::string CSrvrApp::MakeBackupFileName(const std::string& name, const std::string& extension,
                                          const std::function<void(const std::string&)>& save) const
 {
@@ -293,12 +305,20 @@ void CSrvrApp::WritePaymentFilesIfChanged() { m_paymentFilesWrite.WriteIfPending
 
 void CSrvrApp::WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& extraColumns)
 {
+    WritePaymentFiles(extraColumns, true);
+}
+
+bool CSrvrApp::WritePaymentFiles(const std::vector<CPaymentColumn>& extraColumns, bool mayWait)
+{
     if (!m_paymentFiles)
         m_paymentFiles = std::make_unique<CAddressAndPaymentFiles>(
             JoinPath(m_dirs.payDir, GetSessionName() + "-combo.pay"));
-    m_session->SetPaymentWritten(m_paymentFiles->Write(m_session->GetClientMatcher().GetPlayers(),
-                                                       extraColumns, m_adressFileName,
-                                                       m_paymentFileName));
+    const bool written =
+        m_paymentFiles->Write(m_session->GetClientMatcher().GetPlayers(), extraColumns,
+                              m_adressFileName, m_paymentFileName, mayWait);
+    if (written || mayWait)
+        m_session->SetPaymentWritten(written);
+    return written;
 }
 
 std::string CSrvrApp::OnSaveAllTables()

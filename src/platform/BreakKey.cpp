@@ -7,6 +7,7 @@
 namespace {
 // Set from the signal handler, so it must be a lock-free atomic.
 std::atomic<bool> g_breakKeyPending{false};
+std::atomic<bool> g_quitBreakPending{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 void OnBreakSignal(int) { g_breakKeyPending.store(true, std::memory_order_relaxed); }
@@ -22,8 +23,20 @@ bool InitBreakKey()
     return ::sigaction(SIGUSR1, &action, nullptr) == 0;
 }
 
-bool IsBreakKeyPending() { return g_breakKeyPending.load(std::memory_order_relaxed); }
+bool IsBreakKeyPending()
+{
+    return g_breakKeyPending.load(std::memory_order_relaxed) ||
+           g_quitBreakPending.load(std::memory_order_relaxed);
+}
 
 void SetBreakKeyPending() { g_breakKeyPending.store(true, std::memory_order_relaxed); }
 
-void ClearBreakKey() { g_breakKeyPending.store(false, std::memory_order_relaxed); }
+void SetQuitBreakPending() { g_quitBreakPending.store(true, std::memory_order_relaxed); }
+
+bool IsQuitBreakPending() { return g_quitBreakPending.load(std::memory_order_relaxed); }
+
+void ClearBreakKey()
+{
+    g_breakKeyPending.store(false, std::memory_order_relaxed);
+    g_quitBreakPending.store(false, std::memory_order_relaxed);
+}

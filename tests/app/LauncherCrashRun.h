@@ -181,7 +181,7 @@ public:
             m_server->Signal(SIGKILL);
         m_server->Wait();
         m_killedSession = m_session;
-        for (const CTempDir* folder : {&m_dir, &m_work})
+        for (const CTempDir* folder : {m_dir.get(), &m_work})
             for (const std::string& name : folder->Entries())
                 if (name.find(m_session) != std::string::npos)
                     m_killedFiles[folder->File(name)] = CTempDir::ReadBytes(folder->File(name));
@@ -276,13 +276,28 @@ public:
     // server was started in another, there).
     std::string InfoFile() const
     {
-        const std::string info = m_dir.File(m_session + "_sessioninfo.txt");
+        const std::string info = m_dir->File(m_session + "_sessioninfo.txt");
         return std::filesystem::exists(info) ? info : m_work.File(m_session + "_sessioninfo.txt");
     }
     // A restore that the server refused: what it said, or empty when it restored.
     const std::string& Session() const { return m_session; }
     CServerProcess& Server() { return *m_server; }
-    const CTempDir& Folder() const { return m_dir; }
+    const CTempDir& Folder() const { return *m_dir; }
+    // The session's folder moves to another place (another disk, the lab's other computer): its
+    // files go into a new folder and the old one is removed.
+    void MoveSessionFolder()
+    {
+        auto moved = std::make_unique<CTempDir>();
+        std::map<std::string, std::string> killed;
+        for (auto& [path, content] : m_killedFiles)
+            killed[path.rfind(m_dir->Path() + "/", 0) == 0
+                       ? moved->File(path.substr(m_dir->Path().size() + 1))
+                       : path] = std::move(content);
+        m_killedFiles = std::move(killed);
+        for (const std::string& name : m_dir->Entries())
+            std::filesystem::rename(m_dir->File(name), moved->File(name));
+        m_dir = std::move(moved);
+    }
     // How often a subject was asked again for an input the server had acknowledged.
     int AskedAgain() const
     {
@@ -310,9 +325,9 @@ public:
             if (CTempDir::ReadBytes(path) != content)
                 Fail("a file of a killed session changed: " + path);
         result.failure = m_failure;
-        result.tables = Profits(m_dir.Read(m_session + ".xls"));
-        result.payment = WithoutOwnName(m_dir.Read(m_session + ".pay"));
-        result.combo = WithoutOwnName(m_dir.Read(m_session + "-combo.pay"));
+        result.tables = Profits(m_dir->Read(m_session + ".xls"));
+        result.payment = WithoutOwnName(m_dir->Read(m_session + ".pay"));
+        result.combo = WithoutOwnName(m_dir->Read(m_session + "-combo.pay"));
         return result;
     }
 
@@ -338,7 +353,7 @@ public:
     std::string ClientsFileField(int client, size_t field) const
     {
         const std::string name = m_clients[size_t(client)].subject.Name();
-        for (const std::string& line : Lines(m_dir.Read(m_session + "_clients.txt"))) {
+        for (const std::string& line : Lines(m_dir->Read(m_session + "_clients.txt"))) {
             const std::vector<std::string> f = Fields(line);
             if (!f.empty() && f[0] == name)
                 return field < f.size() ? f[field] : std::string();
@@ -356,7 +371,7 @@ public:
         m_server->Signal(SIGTERM);
         m_server->Wait();
         std::string text;
-        for (const std::string& line : Lines(m_dir.Read(m_session + ".xls"))) {
+        for (const std::string& line : Lines(m_dir->Read(m_session + ".xls"))) {
             const std::vector<std::string> f = Fields(line);
             if (f.size() > 3 && f[1] == "-1" && (f[2] == "treatments" || f[2] == "clients"))
                 text += line + "\n";
@@ -391,7 +406,7 @@ public:
     {
         std::vector<std::string> arguments{"/SESSIONPREFIX", prefix};
         if (inSessionFolder)
-            arguments.insert(arguments.begin(), {"/DIR", m_dir.Path()});
+            arguments.insert(arguments.begin(), {"/DIR", m_dir->Path()});
         arguments.insert(arguments.end(), more.begin(), more.end());
         m_server = vxtest::StartServer(m_work.Path(), arguments, m_channel, m_environment);
         if (!m_server || !m_server->WaitForOutput(kReady)) {
@@ -425,14 +440,14 @@ private:
 
     std::string WithoutOwnName(std::string text) const
     {
-        const std::string own = m_dir.Path() + "/" + m_session;
+        const std::string own = m_dir->Path() + "/" + m_session;
         for (size_t at; (at = text.find(own)) != std::string::npos;)
             text.replace(at, own.size(), "<file>");
         return text;
     }
 
     CTempDir m_work;  // the processes' working folder
-    CTempDir m_dir;   // the session's folder (/DIR)
+    std::unique_ptr<CTempDir> m_dir = std::make_unique<CTempDir>();  // the session's folder (/DIR)
     std::vector<CScripted> m_clients;
     std::unique_ptr<CServerProcess> m_server;
     int m_channel = 0;
@@ -451,8 +466,8 @@ private:
 // ---- The kill points ----
 
 // The screen of a stage (state, period index) of the treatment that begins with that stage.
-inline bool IsStage(const CLauncherSubject& subject, const CGameEvent& event, const char* firstStage,
-             int32_t period, int32_t state)
+inline bool IsStage(const CLauncherSubject& subject, const CGameEvent& event,
+                    const char* firstStage, int32_t period, int32_t state)
 {
     const auto* go = dynamic_cast<const CGEMS_PGX_GoStage*>(&event);
     return go && subject.Current() == firstStage && go->m_period == period && go->m_state == state;

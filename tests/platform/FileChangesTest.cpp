@@ -6,6 +6,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
 
+#include "FileSizeLimit.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -270,30 +271,6 @@ std::vector<std::shared_ptr<const CRunsPiece>> TestPieces()
     };
 }
 
-// Sets the largest file the process may write (RLIMIT_FSIZE; a write beyond it is cut short,
-// the next one fails) for a scope.
-class CFileSizeLimit {
-public:
-    explicit CFileSizeLimit(size_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = rlim_t(bytes);
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~CFileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-    CFileSizeLimit(const CFileSizeLimit&) = delete;
-    CFileSizeLimit& operator=(const CFileSizeLimit&) = delete;
-
-private:
-    rlimit m_saved{};
-    void (*m_handler)(int) = SIG_DFL;
-};
 }  // namespace
 
 // Held pieces are written from their runs, not joined first: the file holds exactly the joined

@@ -717,14 +717,23 @@ bool CScheduler::MakeHandlerFromFile(const std::string& path,
         bool opened = true;
         if (questionnaire) {
             questionnaireDoc = std::make_unique<EEXQuesterDoc>();
-            opened = questionnaireDoc->OnOpenDocument(path);
+            // A backup copy (read without making one) is never empty when whole.
+            opened = questionnaireDoc->OnOpenDocument(
+                path, backupName ? EEXQuesterDoc::EEmptyFile::newQuestionnaire
+                                 : EEXQuesterDoc::EEmptyFile::refused);
         } else if (!open) {
             treatment = std::make_unique<CServerDoc>();
             opened = treatment->OnOpenDocument(path) && treatment->GetGame();
         }
         if (!opened) {
-            // The text form is there, but only stored documents are read here.
+            // The text form is there, but only stored documents are read here. A file that is
+            // there and refused (an empty or cut backup copy) says why, without its path again.
             errorText = HasExtension(path, ".txt") ? kTextFormNotLaunched : kFileNotFound;
+            const std::string& why = collector.GetMessages();
+            const std::string named =
+                StrFormat(EEXQuesterDoc::kOpenFailedMessage, path.c_str(), "");
+            if (!why.empty() && !HasExtension(path, ".txt"))
+                errorText = why.rfind(named, 0) == 0 ? why.substr(named.size()) : why;
             return false;
         }
         if (!collector.GetMessages().empty() || !collector.GetQuestion().empty()) {
