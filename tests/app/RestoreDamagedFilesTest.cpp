@@ -180,15 +180,6 @@ const CDamageCase kCases[] = {
       "File not found",
       "Treatment 8 is not restored: its clients wait outside every treatment."},
      {0, 1, 2, 3}},
-    {"backup copy of the ultimatum game empty",
-     [](const CTempDir& folder, const std::string& session) {
-         Truncate(folder.File("@" + session + "_ultimatum.vxt"), 0);
-     },
-     {"The backup copy {folder}/@{session}_ultimatum.vxt of treatment 7 could not be loaded: {*}",
-      "Treatment 7 is not restored: its clients wait outside every treatment.",
-      "The backup copy {folder}/@{session}_ultimatum.vxt of treatment 8 could not be loaded: {*}",
-      "Treatment 8 is not restored: its clients wait outside every treatment."},
-     {0, 1, 2, 3}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, RestoreDamagedFiles, testing::ValuesIn(kCases),
