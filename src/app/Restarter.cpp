@@ -488,6 +488,9 @@ bool CRestarter::ReplayGamesafe()
     // A copy that could not be written whole, or of an earlier version's records (which are
     // stored again in the current form), is not used.
     try {
+        // On the disk before it is renamed into this session's log.
+        if (copy && result.m_end != gameSafeStopped)
+            copy->Sync();
         if (copy)
             copy->Close();
     } catch (const CFileException&) {
