@@ -112,6 +112,10 @@ struct CRunResult {
     CpuTimes serverCpu;      // its parts
     double lateHelloMs = -1;
     double rushHelloMs = -1;
+    // A run killed before its end (killAtInputs): the session's folder and name, kept for the
+    // restore.
+    std::unique_ptr<CTempDir> folder;
+    std::string session;
     std::string failure;
 };
 
@@ -165,10 +169,13 @@ std::unique_ptr<CServerProcess> StartWindowedServer(const std::string& directory
 // How a run ends: SIGTERM once the clients have finished, or while they play.
 enum class EQuit { atTheEnd, whilePlaying };
 
-CRunResult RunSession(int n, bool windowed, EQuit quit = EQuit::atTheEnd)
+// killAtInputs: the server is killed (SIGKILL) once that many inputs were unlocked, after its
+// CPU time was taken; 0 plays the session to its end.
+CRunResult RunSession(int n, bool windowed, EQuit quit = EQuit::atTheEnd, size_t killAtInputs = 0)
 {
     CRunResult result;
-    CTempDir dir;
+    result.folder = std::make_unique<CTempDir>();
+    const CTempDir& dir = *result.folder;
     int channel = 0;
     const std::vector<std::string> arguments{
         "/treatmentdir", std::string(VX_SOURCE_DIR) + "/examples", "/treatment", "launcher.txt"};
@@ -205,10 +212,11 @@ CRunResult RunSession(int n, bool windowed, EQuit quit = EQuit::atTheEnd)
     const int playing = total - total % 4;
     CLateClient late;
     CLauncherSubject lateSubject(total);
+    bool killed = false;
     const uint32_t lateIndex = uint32_t(total);
     // Set when SIGTERM was sent while the clients play.
     Clock::time_point terminated{};
-    while (result.failure.empty() && result.finished < playing) {
+    while (result.failure.empty() && result.finished < playing && !killed) {
         if (terminated != Clock::time_point{} && result.closedMs < 0 &&
             server->HasOutput("its files are closed."))
             result.closedMs =
@@ -279,6 +287,12 @@ CRunResult RunSession(int n, bool windowed, EQuit quit = EQuit::atTheEnd)
                     result.unlockUs.push_back(
                         std::chrono::duration<double, std::micro>(Clock::now() - client.inputSentAt)
                             .count());
+                    if (killAtInputs > 0 && result.unlockUs.size() >= killAtInputs) {
+                        result.serverCpu = ReadCpuTimes(server->GetPid());
+                        server->Signal(SIGKILL);
+                        killed = true;
+                        break;
+                    }
                 }
                 client.lastHeard = typeid(*event).name();
                 if (!client.answered) {
@@ -328,6 +342,8 @@ CRunResult RunSession(int n, bool windowed, EQuit quit = EQuit::atTheEnd)
                 if (!wasFinished && client.subject->IsFinished())
                     ++result.finished;
             }
+            if (killed)
+                break;
         }
     }
     if (!result.failure.empty()) {
@@ -362,6 +378,16 @@ CRunResult RunSession(int n, bool windowed, EQuit quit = EQuit::atTheEnd)
             std::chrono::duration<double, std::milli>(lastWelcome - lastHello).count();
     if (lastStart > lastHello)
         result.startMs = std::chrono::duration<double, std::milli>(lastStart - lastHello).count();
+    result.session = vxtest::SessionOf(server->Output());
+    if (killed) {
+        result.serverCpuMs = result.serverCpu.userMs + result.serverCpu.systemMs;
+        server->Wait();
+        for (CClient& client : clients)
+            if (client.fd >= 0)
+                ::close(client.fd);
+        ::close(epoll);
+        return result;
+    }
     if (terminated == Clock::time_point{}) {
         ReadMemory(server->GetPid(), result.rssKb, result.peakKb);
         result.serverCpu = ReadCpuTimes(server->GetPid());
@@ -429,6 +455,82 @@ void PlayLauncherSession(benchmark::State& state, bool windowed, EQuit quit = EQ
                                 .c_str());
 }
 
+// The restore of a session killed in the middle (RunSession with killAtInputs): a server
+// started with /RESTORE of the killed session's info file in its folder, without clients, until
+// it is ready for them.
+struct CRestoreResult {
+    double cpuMs = 0;   // the restoring server's CPU time (user and system) until it is ready
+    double wallMs = 0;  // from its start until it is ready
+    double logMB = 0;   // the killed session's log
+    std::string failure;
+};
+
+CRestoreResult RestoreKilledSession(const CRunResult& killed)
+{
+    CRestoreResult result;
+    const std::string& folder = killed.folder->Path();
+    std::error_code ec;
+    result.logMB =
+        double(std::filesystem::file_size(folder + "/" + killed.session + ".gsf", ec)) / 1048576;
+    const int channel = vxtest::FreeChannel(1);
+    const Clock::time_point begin = Clock::now();
+    CServerProcess server(
+        folder, {"--headless", "/channel", std::to_string(channel), "/SESSIONPREFIX", "r_",
+                 "/RESTORE", folder + "/" + killed.session + "_sessioninfo.txt"});
+    // A long restore outlasts the process helper's patience: it is asked again.
+    while (!server.WaitForOutput(vxtest::kReady))
+        if (server.HasEnded())
+            break;
+    if (server.Output().find(vxtest::kReady) == std::string::npos) {
+        result.failure = "the restore did not end ready: " + server.Errors();
+        return result;
+    }
+    result.wallMs = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+    result.cpuMs = ReadCpuMs(server.GetPid());
+    if (server.Errors().find("Session " + killed.session + " is restored.") == std::string::npos)
+        result.failure =
+            "not restored (session " + killed.session + "): " + server.Errors() + server.Output();
+    server.Signal(SIGTERM);
+    server.Wait();
+    return result;
+}
+
+// Restore CPU against play CPU: the launcher session of range(0) clients is killed once
+// range(1) inputs per client were unlocked (about 15 make the whole session), and restored.
+//   play_cpu_ms      the killed server's CPU time until the kill
+//   restore_cpu_ms   the restoring server's, from its start until it is ready for the clients
+//   restore_per_play their ratio (the goal is at most 1.0)
+//   restore_ms       the restore's time, start to ready
+//   log_MB           the killed session's log; restore_cpu_ms_per_log_MB stays the same for
+//                    every size of the log when the restore is linear in it
+void BM_LauncherRestore(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    if (!HaveFilesForClients(state, n))
+        return;
+    CRunResult played;
+    CRestoreResult restored;
+    for (auto _ : state) {
+        played = RunSession(n, false, EQuit::atTheEnd, size_t(n) * size_t(state.range(1)));
+        if (!played.failure.empty())
+            break;
+        restored = RestoreKilledSession(played);
+        state.SetIterationTime(restored.wallMs / 1000);
+    }
+    if (!played.failure.empty() || !restored.failure.empty()) {
+        state.SkipWithError(("run failed: " + played.failure + restored.failure).c_str());
+        return;
+    }
+    state.counters["play_cpu_ms"] = played.serverCpuMs;
+    state.counters["restore_cpu_ms"] = restored.cpuMs;
+    state.counters["restore_per_play"] =
+        played.serverCpuMs > 0 ? restored.cpuMs / played.serverCpuMs : 0;
+    state.counters["restore_ms"] = restored.wallMs;
+    state.counters["log_MB"] = restored.logMB;
+    state.counters["restore_cpu_ms_per_log_MB"] =
+        restored.logMB > 0 ? restored.cpuMs / restored.logMB : 0;
+}
+
 // The round trip of a record of the size of a contribution.
 void BM_RoundTrip(benchmark::State& state)
 {
@@ -447,6 +549,16 @@ BENCHMARK(BM_LauncherSession)
     ->Arg(2500)
     ->Arg(5000)
     ->Arg(10000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LauncherRestore)
+    ->Args({100, 8})
+    ->Args({1000, 4})
+    ->Args({1000, 8})
+    ->Args({1000, 12})
+    ->Args({2500, 4})
+    ->Args({2500, 8})
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

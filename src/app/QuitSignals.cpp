@@ -67,6 +67,8 @@ CHeadlessQuit::~CHeadlessQuit()
 
 void CHeadlessQuit::OnSignal(int signal)
 {
+    // A restore of the start-up stops at once, whatever the quit asks later.
+    m_app.RequestStartUpStop();
     bool post = false;
     {
         std::lock_guard<std::mutex> guard(m_lock);

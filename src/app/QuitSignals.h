@@ -59,6 +59,10 @@ private:
 // on keeps all that the job did; while the job runs on past the grace, the experimenter is told
 // once (kWaitingNote) that a second Ctrl-C stops it.
 //
+// A signal during start-up also stops a restore that runs (CSrvrApp::RequestStartUpStop): it
+// takes away what it wrote of the new session and start-up fails, so the loop never runs the
+// posted quit.
+//
 // The session's files are closed as on every quit: the loop's Run returns after its turn (the
 // quit's endLoop), and the caller then ends the application.
 class CHeadlessQuit {

@@ -1,5 +1,8 @@
 #include "app/Restarter.h"
 
+#include "app/RestoreLogReplay.h"
+#include "core/files/FileHelpers.h"
+#include "core/objects/VersionArchive.h"
 #include "app/SrvrApp.h"
 
 #include "calc/lang/LanguageHost.h"
@@ -13,6 +16,7 @@
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/Format.h"
+#include "platform/Stream.h"
 #include "protocol/GameEvent.h"
 #include "session/clients/ClientMatcher.h"
 #include "session/game/Game.h"
@@ -23,6 +27,8 @@
 #include "session/files/TreatmentsTable.h"
 #include "session/events/SrvrGEHandler.h"
 #include "treatment/params/StateNames.h"
+
+#include <filesystem>
 
 namespace {
 // The text of "StateString" in the client's record of "clients"; empty when there is none.
@@ -38,15 +44,26 @@ std::string StateStringOfClient(CMultiVarTable& session, int client)
 }
 }  // namespace
 
-CRestarter::CRestarter(CSrvrApp& app) : m_app(app) {}
+CRestarter::CRestarter(CSrvrApp& app, ERestoreReading reading) : m_app(app), m_reading(reading) {}
 
 CRestarter::~CRestarter()
 {
+    DropLogCopy();
+    for (CGOrQHandler* handler : m_setAside)
+        if (handler->GetId() >= 0)
+            m_app.RemoveHandler(*handler);
     for (const std::unique_ptr<CGOrQHandler>& ended : m_endedHandlers)
         if (ended->GetId() >= 0)
             m_app.RemoveHandler(*ended);
     m_endedHandlers.clear();
     m_app.ResumeSending();
+}
+
+void CRestarter::DropLogCopy()
+{
+    if (!m_logCopy.empty())
+        RemoveFileQuietly(m_logCopy);
+    m_logCopy.clear();
 }
 
 int32_t CRestarter::GetStatus(int32_t treatmentNumber) const
@@ -70,9 +87,11 @@ bool CRestarter::RestoreSession(const std::string& sessionInfoPath)
         return false;
     }
     m_app.SuspendSending();
+    const std::string ownTreatmentDir = m_app.GetDirectories().treatmentDir;
     m_sessionName = m_app.ReadSessionInfo(sessionInfoPath);
     if (m_sessionName.empty())
         return false;
+    m_app.FindMovedSessionFolders(sessionInfoPath, ownTreatmentDir);
     // The info file named the earlier session's address and payment files: this session
     // writes its own.
     m_app.NameAddressAndPaymentFiles();
@@ -91,6 +110,8 @@ bool CRestarter::RestoreSession(const std::string& sessionInfoPath)
     const bool noClientsFile =
         !PathExists(m_point.RewrittenFile(clientsPath, CClientMatcher::kClientsCommitKey)) &&
         !PathExists(JoinPath(earlier.adrDir, m_sessionName + "_clients_prev.txt"));
+    if (StopHere())
+        return false;
     if (!(startedNothing && noClientsFile) && !matcher.ReadClientsFile(m_sessionName, m_point)) {
         ShowMessage(kClientsNotReloadedMessage);
         return false;
@@ -108,17 +129,30 @@ bool CRestarter::RestoreSession(const std::string& sessionInfoPath)
         if (e.m_cause != CFileException::fileNotFound)
             throw;
     }
+    if (StopHere())
+        return false;
+    std::string treatmentsRead;
     if (startedNothing && journalRecords == 0) {
         m_startedNothing = true;
-    } else if (!scheduler.LoadTreatmentsTable(m_sessionName, m_point, earlier.tempDir)) {
+    } else if (!scheduler.LoadTreatmentsTable(m_sessionName, m_point, earlier.tempDir,
+                                              &treatmentsRead)) {
         ShowMessage(StrFormat(kTreatmentsNotLoadedMessage, m_sessionName.c_str()) + "\n" +
                     StrFormat(kFileNamedMessage, treatmentsPath.c_str()));
         return false;
     }
     CollectTreatments();
-    RebuildHandlers();
-    if (!ReplayGamesafe())
+    if (!RebuildHandlers() || !ReplayGamesafe())
         return false;
+    // Where the files tell more than the log, or the log more than the treatments file read,
+    // the session is restored to the log's state, and the experimenter told what that costs.
+    const std::string treatmentsChosen =
+        m_point.RewrittenFile(treatmentsPath, CTreatmentsTable::kCommitKey);
+    TellRunsNotNamed(treatmentsRead.empty() || treatmentsRead == treatmentsChosen
+                         ? std::string()
+                         : StrFormat(kTreatmentsFilePassedOverMessage, treatmentsChosen.c_str(),
+                                     PathExists(treatmentsChosen) ? kCutOrDamaged : kMissing,
+                                     treatmentsRead.c_str()));
+    SetAsideRunsNotLogged();
     // The rows as the earlier session left them (the registration wrote new start times).
     if (!m_startedNothing &&
         !scheduler.LoadTreatmentsTable(m_sessionName, m_point, earlier.tempDir)) {
@@ -129,9 +163,14 @@ bool CRestarter::RestoreSession(const std::string& sessionInfoPath)
     for (size_t t = 1; t < m_handlers.size(); ++t)
         if (m_handlers[t] && m_statusOfTreatment[t] == treatmentRunning)
             m_handlers[t]->ResumeAfterRestore();
+    // The last point at which a quit signal stops the restore: from here on the files become
+    // this session's, and the restore ends as it would without the signal.
+    if (StopHere())
+        return false;
     // What the replay changed is in the log already: it must not be logged a second time.
     m_app.GetSessionTables().ClearChangeInfo();
-    m_app.RestoreSessionFiles(m_sessionName, m_point);
+    m_app.RestoreSessionFiles(m_sessionName, m_point, m_logLength, m_logCopy, m_reading);
+    m_logCopy.clear();
     if (CGameSafe* log = m_app.GetGameSafe())
         log->SyncToDisk();
     m_app.ResumeSending();
@@ -188,15 +227,10 @@ std::string CRestarter::Describe() const
         if (!handler || m_statusOfTreatment[t] != treatmentRunning)
             continue;
         const std::vector<int>& numbers = clientsOf[t];
-        const int count = int(numbers.size());
-        outside -= count;
+        outside -= int(numbers.size());
         if (++lines > kListedTreatments)
             continue;
-        std::string clients = count == 0 ? "no clients" : count == 1 ? "client " : "clients ";
-        for (int k = 0; k < count && k < kListedClients; ++k)
-            clients += (k == 0 ? "" : ", ") + std::to_string(numbers[size_t(k)]);
-        if (count > kListedClients)
-            clients += StrFormat(" and %d more", count - kListedClients);
+        const std::string clients = ListOfClients(numbers);
         const int row = m_rowOfTreatment[t];
         const std::string file = row >= 0 && row < treatments.GetRowCount()
                                      ? treatments.GetString(row, g_varFileName)
@@ -223,6 +257,7 @@ void CRestarter::CollectTreatments()
     const int rows = treatments.GetRowCount();
     m_rowOfTreatment.assign(1, -1);
     m_statusOfTreatment.assign(1, treatmentNotStarted);
+    m_fileOfTreatment.assign(1, std::string());
     for (int row = 0; row < rows; ++row) {
         const int t = treatments.GetTreatmentNumber(row);
         // Every start has a row of its own, so no number can exceed the rows.
@@ -231,8 +266,10 @@ void CRestarter::CollectTreatments()
         if (m_rowOfTreatment.size() <= size_t(t)) {
             m_rowOfTreatment.resize(size_t(t) + 1, -1);
             m_statusOfTreatment.resize(size_t(t) + 1, treatmentNotStarted);
+            m_fileOfTreatment.resize(size_t(t) + 1);
         }
         m_rowOfTreatment[size_t(t)] = row;
+        m_fileOfTreatment[size_t(t)] = treatments.GetString(row, g_varFileName);
         m_statusOfTreatment[size_t(t)] =
             treatments.GetStartTimeString(row).empty() ? treatmentNotStarted
             : treatments.GetEndTimeString(row).empty() ? treatmentRunning
@@ -241,7 +278,18 @@ void CRestarter::CollectTreatments()
     m_handlers.assign(m_rowOfTreatment.size(), nullptr);
 }
 
-void CRestarter::RebuildHandlers()
+bool CRestarter::StopHere()
+{
+    if (m_stopped)
+        return true;
+    if (!m_app.IsStartUpStopRequested())
+        return false;
+    m_stopped = true;
+    ShowMessage(StrFormat(kStoppedMessage, m_sessionName.c_str(), m_sessionName.c_str()));
+    return true;
+}
+
+bool CRestarter::RebuildHandlers()
 {
     CScheduler& scheduler = m_app.GetScheduler();
     CSrvrGEHandler& eventHandler = m_app.GetEventHandler();
@@ -250,8 +298,11 @@ void CRestarter::RebuildHandlers()
         const int32_t status = m_statusOfTreatment[t];
         if (status == treatmentNotStarted)
             continue;
+        if (StopHere())
+            return false;
         const int32_t row = m_rowOfTreatment[t];
-        std::unique_ptr<CGOrQHandler> loaded = scheduler.LoadHandlerFromBackup(row);
+        std::unique_ptr<CGOrQHandler> loaded =
+            scheduler.LoadHandlerFromBackup(row, int32_t(t), FindBackupCopy(row));
         if (!loaded) {
             // Shown by the scheduler; the other treatments keep their numbers.
             if (status == treatmentRunning)
@@ -281,9 +332,106 @@ void CRestarter::RebuildHandlers()
     SetLanguageHost(&sessionHost);
     const CScopedLanguageHost quiet(nullHost);
     const CHeldBackProgramStarts heldBack;
-    for (size_t t = 1; t < m_handlers.size(); ++t)
+    for (size_t t = 1; t < m_handlers.size(); ++t) {
+        if (StopHere())
+            return false;
         if (m_handlers[t])
             m_handlers[t]->Start();
+    }
+    return true;
+}
+
+std::string CRestarter::FindBackupCopy(int row)
+{
+    const std::string kept =
+        m_app.GetScheduler().GetTreatmentsTable().GetString(row, g_varBackupFileName);
+    if (kept.empty() || PathExists(kept))
+        return kept;
+    // A session moved with its folder: the copy of that name in the folders of its files (the
+    // info file's own among them when the named ones are gone).
+    const CSessionDirectories& dirs = m_app.GetDirectories();
+    const std::string name = std::filesystem::path(kept).filename().string();
+    for (const std::string* folder :
+         {&dirs.vxtDir, &dirs.tempDir, &dirs.gsfDir, &dirs.xlsDir, &dirs.adrDir, &dirs.homeDir}) {
+        const std::string found = JoinPath(*folder, name);
+        if (folder->empty() || !PathExists(found))
+            continue;
+        if (m_toldBackups.insert(kept).second)
+            ShowMessage(StrFormat(kBackupFoundElsewhereMessage, kept.c_str(), found.c_str()));
+        return found;
+    }
+    return kept;
+}
+
+std::string CRestarter::ClientsOf(int32_t treatmentNumber) const
+{
+    CClientMatcher& matcher = m_app.GetClientMatcher();
+    std::vector<int> numbers;
+    for (int i = 0; i < matcher.GetPlayerCount(); ++i)
+        if (const CPlayer* player = matcher.GetPlayers().GetAt(i);
+            player && player->GetTreatmentNumber() == treatmentNumber)
+            numbers.push_back(i + 1);
+    return ListOfClients(numbers);
+}
+
+std::string CRestarter::ListOfClients(const std::vector<int>& numbers)
+{
+    const int count = int(numbers.size());
+    std::string text = count == 0 ? "no clients" : count == 1 ? "client " : "clients ";
+    for (int k = 0; k < count && k < kListedClients; ++k)
+        text += (k == 0 ? "" : ", ") + std::to_string(numbers[size_t(k)]);
+    if (count > kListedClients)
+        text += StrFormat(" and %d more", count - kListedClients);
+    return text;
+}
+
+void CRestarter::TellRunsNotNamed(const std::string& passedOver)
+{
+    // The runs the log holds whose numbers no row of the treatments file carries.
+    std::string runs;
+    std::vector<int> clients;
+    CClientMatcher& matcher = m_app.GetClientMatcher();
+    int count = 0;
+    for (const auto& [number, period] : m_droppedRuns) {
+        if (size_t(number) < m_rowOfTreatment.size() && m_rowOfTreatment[size_t(number)] >= 0)
+            continue;  // a row of its own, whose loss was told
+        runs += (count++ == 0 ? "" : ", ") + std::to_string(number);
+        if (period >= 0)
+            runs += StrFormat(" (logged up to its period %d)", period + 1);
+        for (int i = 0; i < matcher.GetPlayerCount(); ++i)
+            if (const CPlayer* player = matcher.GetPlayers().GetAt(i);
+                player && player->GetTreatmentNumber() == number)
+                clients.push_back(i + 1);
+    }
+    std::sort(clients.begin(), clients.end());
+    std::string text = passedOver;
+    if (count > 0) {
+        text += text.empty() ? "" : "\n";
+        text += StrFormat(kRunsNotNamedMessage, count == 1 ? "treatment" : "treatments",
+                          runs.c_str(), ListOfClients(clients).c_str());
+    }
+    if (!text.empty())
+        ShowMessage(text);
+}
+
+void CRestarter::SetAsideRunsNotLogged()
+{
+    for (const int32_t t : m_startNotLogged) {
+        CGOrQHandler* handler = GetHandler(t);
+        if (!handler || GetStatus(t) != treatmentRunning || !dynamic_cast<CGame*>(handler))
+            continue;
+        ShowMessage(StrFormat(kStartNotLoggedMessage, int(t), m_fileOfTreatment[size_t(t)].c_str(),
+                              ClientsOf(t).c_str()));
+        // As a treatment whose backup copy is lost: its clients wait outside every treatment,
+        // and the handler goes with the restore.
+        CClientMatcher& matcher = m_app.GetClientMatcher();
+        for (int i = 0; i < matcher.GetPlayerCount(); ++i)
+            if (CPlayer* player = matcher.GetPlayers().GetAt(i);
+                player && player->GetTreatmentNumber() == t)
+                ReleaseClient(*player);
+        m_setAside.push_back(handler);
+        m_handlers[size_t(t)] = nullptr;
+    }
 }
 
 void CRestarter::ReleaseClientsOf(int32_t treatmentNumber)
@@ -317,21 +465,48 @@ void CRestarter::ReleaseClient(CPlayer& player)
 
 bool CRestarter::ReplayGamesafe()
 {
-    CSrvrGEHandler& eventHandler = m_app.GetEventHandler();
-    CGOrQHandler& defaultHandler = eventHandler.GetDefaultHandler();
     const std::string path =
         JoinPath(m_app.GetDirectories().gsfDir, m_sessionName + CGameSafe::kExtension);
-    const CGameSafeReadResult result = ReadGameSafe(
-        path,
-        [&](CGameEvent& event) {
-            CGOrQHandler& handler = eventHandler.FindHandler(event.treatmentNumber);
-            // The default handler answers for every number it does not know: only its own
-            // records (the session-level tables) are its.
-            if (&handler == &defaultHandler && event.treatmentNumber != defaultHandler.GetId())
-                return;
-            handler.ReplayEvent(event);
-        },
-        m_point.GetLogLimit());
+    // This session's log becomes a copy of the earlier one: made as the replay reads it, beside
+    // this session's log, which it replaces once the replay is done (RestoreSessionFiles).
+    std::unique_ptr<CFileStream> copy;
+    if (const CGameSafe* log = m_app.GetGameSafe();
+        log && log->IsOpen() && m_reading == ERestoreReading::once) {
+        m_logCopy = log->GetPath() + kLogCopySuffix;
+        copy = std::make_unique<CFileStream>();
+        if (!copy->TryOpen(m_logCopy, CFileStream::modeWrite)) {
+            copy.reset();
+            m_logCopy.clear();
+        }
+    }
+    CRestoreLogReplay replay(m_app.GetEventHandler(), m_app.GetSessionTables(),
+                             [this] { return m_app.IsStartUpStopRequested(); });
+    const CGameSafeReadResult result = m_reading == ERestoreReading::plain
+                                           ? replay.RunPlain(path, m_point.GetLogLimit())
+                                           : replay.Run(path, m_point.GetLogLimit(), copy.get());
+    m_logLength = result.m_endOffset;
+    // A copy that could not be written whole, or of an earlier version's records (which are
+    // stored again in the current form), is not used.
+    try {
+        // On the disk before it is renamed into this session's log.
+        if (copy && result.m_end != gameSafeStopped)
+            copy->Sync();
+        if (copy)
+            copy->Close();
+    } catch (const CFileException&) {
+        copy.reset();
+    }
+    if (!m_logCopy.empty() && (!copy || result.m_version != CVersionArchive::kCurrentVersion ||
+                               result.m_end == gameSafeStopped))
+        DropLogCopy();
+    if (result.m_end == gameSafeStopped) {
+        StopHere();
+        return false;
+    }
+    for (size_t t = 1; t < m_handlers.size(); ++t)
+        if (m_handlers[t] && !replay.HadTableSet(int32_t(t)))
+            m_startNotLogged.push_back(int32_t(t));
+    m_droppedRuns = replay.GetDroppedRuns();
     if (result.m_end == gameSafeComplete)
         return true;
     ShowMessage(result.m_message);

@@ -15,10 +15,13 @@
 #include "protocol/ClientTexts.h"
 #include "session/clients/Player.h"
 
+#include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <sys/uio.h>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace {
 constexpr unsigned kCreateFlags =
@@ -227,7 +230,66 @@ bool CSessionDataFile::WriteEndLine(int32_t treatmentNumber)
     });
 }
 
-bool CSessionDataFile::AppendLinesOf(const std::string& path, int64_t limit)
+namespace {
+// Copies the lines of the file at path that end in CR LF and end within its first limit bytes
+// (-1: all) to out as they are, from its start to the first line that ends otherwise (or that
+// is longer than kLongestLine); returns where that line begins (the end of what was copied).
+// The file is read once, past the system's cache (CReadOnceFile).
+int64_t CopyCrLfLines(const std::string& path, CFileStream& out, int64_t limit)
+{
+    constexpr size_t kLongestLine = size_t(1) << 20;
+    constexpr int64_t kSyncEvery = int64_t(128) << 20;
+    CReadOnceFile in(path);
+    int64_t copied = 0;  // written: whole lines that end in CR LF
+    int64_t synced = 0;
+    std::string carry;  // the bytes after them that the pieces so far hold: a line begun
+    for (int64_t at = 0;;) {
+        size_t count = 0;
+        const char* const begin = reinterpret_cast<const char*>(in.View(at, count));
+        if (count == 0)
+            return copied;
+        const char* const end = begin + count;
+        const char* done = begin;  // the bytes of the piece up to here end such a line
+        bool other = false;
+        for (const char* p = begin;;) {
+            const void* found = std::memchr(p, '\n', size_t(end - p));
+            if (!found)
+                break;
+            const char* lf = static_cast<const char*>(found);
+            // The byte before a piece's first byte is the carried line's last, or the line end
+            // of the line before (or the file's start).
+            const char before = lf > begin ? lf[-1] : carry.empty() ? '\n' : carry.back();
+            if ((limit >= 0 && at + (lf - begin) + 1 > limit) || before != '\r') {
+                other = true;
+                break;
+            }
+            done = p = lf + 1;
+        }
+        if (done > begin) {
+            const iovec runs[2] = {{carry.data(), carry.size()},
+                                   {const_cast<char*>(begin), size_t(done - begin)}};
+            out.WriteRuns(runs, 2);
+            copied = at + (done - begin);
+            carry.clear();
+            // Synced now and then, as the session syncs its files, so that the system's cache
+            // does not fill with gigabytes waiting for the disk (not in a turn, whose commit
+            // holds the file's writes).
+            if (copied - synced >= kSyncEvery && !out.IsHoldingWrites()) {
+                out.Sync();
+                synced = copied;
+            }
+        }
+        if (other)
+            return copied;
+        carry.append(done, size_t(end - done));
+        if (carry.size() > kLongestLine)
+            return copied;
+        at += int64_t(count);
+    }
+}
+}  // namespace
+
+bool CSessionDataFile::AppendLinesOf(const std::string& path, int64_t limit, bool lineByLine)
 {
     CStdioFile* current = GetFile();
     if (!current || IsSameFile(path, GetPath()))
@@ -239,6 +301,11 @@ bool CSessionDataFile::AppendLinesOf(const std::string& path, int64_t limit)
         return false;
     }
     return Append([&](CStdioFile& file) {
+        // The lines that end in CR LF go over as they are, in large pieces: read as lines and
+        // written again, they are the same bytes. From the first line that ends otherwise (or
+        // that is longer than a piece), line by line.
+        if (!lineByLine)
+            old.Seek(CopyCrLfLines(path, file.GetStream(), limit));
         std::string line;
         while (old.ReadString(line)) {
             if (limit >= 0 && old.GetPosition() > limit)

@@ -158,7 +158,9 @@ public:
     // Appends every line of another session data file (a restored session's), each with its
     // line end; with a limit only the lines within its first limit bytes. False, and nothing
     // written, when that file cannot be read; a file that is this one is not copied into itself.
-    bool AppendLinesOf(const std::string& path, int64_t limit = -1);
+    // The lines that end in CR LF are copied as they are, in large pieces (read so and written
+    // again, they are the same bytes); lineByLine: every line read and written on its own.
+    bool AppendLinesOf(const std::string& path, int64_t limit = -1, bool lineByLine = false);
 
     static constexpr const char* kEndMarker = "<<  end";
 

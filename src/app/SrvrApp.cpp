@@ -128,6 +128,10 @@ EStartUpResult CSrvrApp::InitInstance(const std::vector<std::string>& arguments,
     }
     SetDataFolder(m_dirs.xlsDir);
 
+    // A session to restore whose info file is not there (or is none) is told as such, before
+    // this session's own files are looked at.
+    if (!m_restoreFile.empty() && !CheckSessionInfoFile(m_restoreFile))
+        return startUpFailed;
     if (!RefuseToOverwriteEarlierSession())
         return startUpFailed;
     if (!OpenSessionLog())

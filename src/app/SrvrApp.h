@@ -36,6 +36,7 @@
 //
 // Everything runs on the user-interface thread.
 
+#include "app/Restarter.h"
 #include "app/SessionFiles.h"
 #include "session/files/CommitMarker.h"
 #include "calc/lang/LanguageHost.h"
@@ -50,6 +51,7 @@
 #include "session/events/SrvrGEHandler.h"
 #include "session/runtime/Session.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -142,6 +144,11 @@ public:
     // away the files it made for it: those named after its session, which it claimed when it
     // created its log. Nothing when it never claimed the name.
     void RemoveSessionFiles();
+    // A quit signal came (any thread, QuitSignals.h): a restore that runs stops at its next step,
+    // before it has made its files this session's, and says so (CRestarter::kStoppedMessage).
+    // Once the session runs the request means nothing more: the quit takes its own path.
+    void RequestStartUpStop() { m_startUpStop = true; }
+    bool IsStartUpStopRequested() const { return m_startUpStop; }
 
     // ---- Accessors ----
     const CSessionDirectories& GetDirectories() const { return m_dirs; }
@@ -201,6 +208,17 @@ public:
     // returns the session name it holds (empty when it holds none). Unknown keys are skipped.
     // A file that cannot be read is shown and gives an empty name, changing nothing.
     std::string ReadSessionInfo(const std::string& path);
+    // Whether the file may be a session info file that a restore can read; when not, why is
+    // shown (kSessionInfoNotReadMessage and the reason: missing, unreadable, empty, a stored
+    // document, ...).
+    bool CheckSessionInfoFile(const std::string& path);
+    // A restore of a session moved with its folder (to another disk, or the lab's other
+    // computer): the folders of its files that the info file names (ReadSessionInfo) and that
+    // are not there any more are the folder the info file is in now, and a treatment folder
+    // that is not there is ownTreatmentDir (this session's own); each is said once
+    // (kSessionFolderGoneMessage, kTreatmentFolderGoneMessage).
+    void FindMovedSessionFolders(const std::string& sessionInfoPath,
+                                 const std::string& ownTreatmentDir);
     // The address and payment files of this session: adrDir/session.adr and
     // payDir/session.pay (the combined payment file is payDir/session-combo.pay).
     void NameAddressAndPaymentFiles();
@@ -229,8 +247,15 @@ public:
     // when it can be read, the session log restarts from the earlier log, the clients file is
     // rewritten and the treatments file saved (a failure is shown).
     // point: what of the earlier files belongs to the restored session (CommitMarker.h).
+    // logCopy: the copy of the earlier log that the replay made (ReadGameSafe), which becomes
+    // this session's log cut to logLength, the end of the last record replayed
+    // (CGameSafe::RestartFromCopy); empty: the earlier log is read again and its records
+    // within logLength (-1: the point's limit) stored again (CGameSafe::RestartFrom).
+    // reading: plain copies the data file line by line.
     void RestoreSessionFiles(const std::string& oldSessionName,
-                             const CRestorePoint& point = CRestorePoint());
+                             const CRestorePoint& point = CRestorePoint(), int64_t logLength = -1,
+                             const std::string& logCopy = {},
+                             ERestoreReading reading = ERestoreReading::once);
     // Every file of the session that a restore reads (the log, the journal, the session data
     // file and the time file) on the disk, with the folders of those created since: before a
     // restored session's info file names them.
@@ -268,6 +293,16 @@ public:
         "Problem in writing session info file into directory %s. Restore will fail.";
     static constexpr const char* kSessionInfoNotReadMessage =
         "Problem in recovering session info file.";
+    // A restore of a session moved to another folder or computer: "%s" a folder that the info
+    // file names and that is not there, "%s" the folder of the info file, which takes its
+    // place.
+    static constexpr const char* kSessionFolderGoneMessage =
+        "The folder %s that the session info file names is not there: the session's files are "
+        "taken from %s, the folder of the info file.";
+    // "%s" the treatment folder that the info file names, "%s" this session's own.
+    static constexpr const char* kTreatmentFolderGoneMessage =
+        "The treatment folder %s that the session info file names is not there: treatments "
+        "are launched from %s.";
     static constexpr const char* kCannotOpenFileMessage = "Can not open file ";
     static constexpr const char* kCannotCreateFileMessage = "Can not create file ";
 
@@ -468,8 +503,10 @@ public:
     // the temporary directory, which hold this session's log, journal, treatments file and
     // info file already (and it keeps the channel it listens on). A restore that reaches its
     // end writes this session's info file anew (so that it can be restored in its turn, from
-    // the same treatment directory) and shows what it restored.
-    bool RestoreSession(const std::string& sessionInfoPath);
+    // the same treatment directory) and shows what it restored. reading: how the earlier
+    // session's files are read (ERestoreReading).
+    bool RestoreSession(const std::string& sessionInfoPath,
+                        ERestoreReading reading = ERestoreReading::once);
     // The info file that /RESTORE named; empty when none. Start-up restores it.
     const std::string& GetRestoreFile() const { return m_restoreFile; }
 
@@ -576,6 +613,7 @@ private:
     // that is going.
     std::unique_ptr<CServerListeningSocket> m_listeningSocket;
     bool m_sessionNameClaimed = false;  // the log was created: files of this name are ours
+    std::atomic<bool> m_startUpStop{false};
     CSessionDirectories m_dirs;
     std::string m_adressFileName;
     std::string m_paymentFileName;

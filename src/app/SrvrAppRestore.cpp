@@ -7,6 +7,7 @@
 #include "core/files/FileHelpers.h"
 #include "core/messages/Message.h"
 #include "platform/FileSystem.h"
+#include "session/clients/ClientMatcher.h"
 #include "session/scheduler/Scheduler.h"
 
 #include <exception>
@@ -27,7 +28,7 @@ void CSrvrApp::OnRestoreSession()
     RestoreSession(path);
 }
 
-bool CSrvrApp::RestoreSession(const std::string& sessionInfoPath)
+bool CSrvrApp::RestoreSession(const std::string& sessionInfoPath, ERestoreReading reading)
 {
     // Where start-up put this session's log, journal, treatments file and info file, and the
     // channel it listens on: the earlier session's values stand for these only while its files
@@ -40,10 +41,15 @@ bool CSrvrApp::RestoreSession(const std::string& sessionInfoPath)
     RemoveFileQuietly(GetSessionInfoFileName());
     bool restored = false;
     std::string report;
+    // Every treatment rebuilt and dropped again would write the clients file: it is written
+    // once the restore has ended, as those writes would have left it.
+    CClientMatcher& matcher = m_session->GetClientMatcher();
+    if (reading == ERestoreReading::once)
+        matcher.HoldClientsFileWrites();
     {
         // The restarter ends the restore (resumes sending, drops the ended treatments) however
         // the restore ends.
-        CRestarter restarter(*this);
+        CRestarter restarter(*this, reading);
         try {
             restored = restarter.RestoreSession(sessionInfoPath);
             if (restored)
@@ -52,6 +58,12 @@ bool CSrvrApp::RestoreSession(const std::string& sessionInfoPath)
             ShowMessage(e.what());
         }
     }
+    matcher.ReleaseClientsFileWrites();
+    if (!restored && m_dirs.adrDir != ownDirs.adrDir)
+        // The clients file that the rebuilt treatments wrote went to the earlier session's
+        // folder: nothing of this session stays there.
+        for (const char* suffix : {"_clients.txt", "_clients.txt.new", "_clients_prev.txt"})
+            RemoveFileQuietly(JoinPath(m_dirs.adrDir, GetSessionName() + suffix));
     m_dirs.gsfDir = ownDirs.gsfDir;
     m_dirs.tempDir = ownDirs.tempDir;
     m_channel = channel;

@@ -22,11 +22,13 @@
 #include "session/scheduler/SchedulerJournal.h"
 #include "session/files/TreatmentsTable.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -110,12 +112,18 @@ bool IsSessionName(const std::string& name)
 }
 }  // namespace
 
+bool CSrvrApp::CheckSessionInfoFile(const std::string& path)
+{
+    const std::string why = WhyNoSessionInfo(path);
+    if (!why.empty())
+        ShowMessage(std::string(kSessionInfoNotReadMessage) + "\n" + why);
+    return why.empty();
+}
+
 std::string CSrvrApp::ReadSessionInfo(const std::string& path)
 {
-    if (const std::string why = WhyNoSessionInfo(path); !why.empty()) {
-        ShowMessage(std::string(kSessionInfoNotReadMessage) + "\n" + why);
+    if (!CheckSessionInfoFile(path))
         return {};
-    }
     CStdioFile file;
     try {
         file.Open(path, CStdioFile::modeRead | CStdioFile::shareDenyNone);
@@ -166,6 +174,32 @@ std::string CSrvrApp::ReadSessionInfo(const std::string& path)
         }
     }
     return session;
+}
+
+void CSrvrApp::FindMovedSessionFolders(const std::string& sessionInfoPath,
+                                       const std::string& ownTreatmentDir)
+{
+    const std::string infoFolder =
+        std::filesystem::absolute(std::filesystem::path(sessionInfoPath)).parent_path().string();
+    std::vector<std::string> told;
+    std::array<std::string*, 9> folders = {&m_dirs.homeDir, &m_dirs.xlsDir,  &m_dirs.sbjDir,
+                                           &m_dirs.adrDir,  &m_dirs.payDir,  &m_dirs.gsfDir,
+                                           &m_dirs.vxtDir,  &m_dirs.tempDir, &m_dirs.pellorDir};
+    for (std::string* folder : folders) {
+        if (folder->empty() || IsDirectory(*folder))
+            continue;
+        if (std::find(told.begin(), told.end(), *folder) == told.end()) {
+            told.push_back(*folder);
+            ShowMessage(StrFormat(kSessionFolderGoneMessage, folder->c_str(), infoFolder.c_str()));
+        }
+        *folder = infoFolder;
+    }
+    if (!m_dirs.treatmentDir.empty() && !IsDirectory(m_dirs.treatmentDir) &&
+        m_dirs.treatmentDir != ownTreatmentDir) {
+        ShowMessage(StrFormat(kTreatmentFolderGoneMessage, m_dirs.treatmentDir.c_str(),
+                              ownTreatmentDir.c_str()));
+        m_dirs.treatmentDir = ownTreatmentDir;
+    }
 }
 
 void CSrvrApp::NameAddressAndPaymentFiles()
@@ -219,14 +253,23 @@ bool CSrvrApp::WriteTimeFileLine(const CGESMTimeLog& event)
     return m_timeFile->WriteLine(event);
 }
 
-void CSrvrApp::RestoreSessionFiles(const std::string& oldSessionName, const CRestorePoint& point)
+void CSrvrApp::RestoreSessionFiles(const std::string& oldSessionName, const CRestorePoint& point,
+                                   int64_t logLength, const std::string& logCopy,
+                                   ERestoreReading reading)
 {
     GetSessionDataFile().AppendLinesOf(JoinPath(m_dirs.xlsDir, oldSessionName + ".xls"),
-                                       point.GetDataLimit());
+                                       point.GetDataLimit(), reading == ERestoreReading::plain);
     try {
         // The earlier log is in the earlier session's log folder, wherever this one's is.
-        m_session->GetSessionLog().RestartFrom(oldSessionName, point.GetLogLimit(), m_dirs.gsfDir);
+        if (!logCopy.empty())
+            m_session->GetSessionLog().RestartFromCopy(logCopy, logLength);
+        else
+            m_session->GetSessionLog().RestartFrom(
+                oldSessionName, logLength >= 0 ? logLength : point.GetLogLimit(), m_dirs.gsfDir);
     } catch (const std::exception& e) {
+        // A copy that did not take the log's place goes.
+        if (!logCopy.empty())
+            RemoveFileQuietly(logCopy);
         ShowMessage(e.what());
     }
     m_session->GetClientMatcher().WriteClientsFile();

@@ -4,6 +4,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -142,6 +143,16 @@ void CArchive::Read(void* data, size_t count)
     }
 }
 
+void CArchive::Skip(uint64_t count)
+{
+    CheckLoading();
+    const size_t buffered = size_t(std::min<uint64_t>(count, m_end - m_pos));
+    m_pos += buffered;
+    count -= buffered;
+    if (count > 0 && m_stream->Skip(count) != count)
+        throw CArchiveException(CArchiveException::endOfFile);
+}
+
 void CArchive::WriteWord(uint16_t v)
 {
     uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
@@ -278,6 +289,21 @@ std::string CArchive::ReadString()
     for (size_t i = 0; i < units.size(); ++i)
         units[i] = char16_t(uint8_t(raw[2 * i]) | (uint8_t(raw[2 * i + 1]) << 8));
     return Utf16ToCp1252(units);
+}
+
+void CArchive::SkipStringSlow()
+{
+    const uint8_t b = ReadByte();
+    if (b < 0xFF) {
+        Skip(b);
+        return;
+    }
+    bool utf16 = false;
+    const uint64_t n = ReadLengthAfterFF(utf16);
+    // The limits of ReadBytesOfLength and ReadString.
+    if (n > (utf16 ? kMaxStringLength / 2 : kMaxStringLength))
+        throw CArchiveException(CArchiveException::genericException, "string too long");
+    Skip(utf16 ? n * 2 : n);
 }
 
 void CArchive::WriteCount(uint32_t n)

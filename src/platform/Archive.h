@@ -47,6 +47,19 @@ public:
     // (CByteStream::WriteShared), so that a stream that keeps it need not copy it.
     void WriteShared(const CSharedRun& bytes);
     void Read(void* data, size_t count);
+    // Loading: passes over count bytes, or a string, as Read and ReadString would read them and
+    // with their checks (the end of the data raises endOfFile, a damaged length the error of
+    // ReadString), keeping nothing.
+    void Skip(uint64_t count);
+    void SkipString()
+    {
+        // A short string whose bytes are buffered: passed over here.
+        if (m_pos < m_end && m_buffer[m_pos] < 0xFF && m_end - m_pos > m_buffer[m_pos]) {
+            m_pos += size_t(1) + m_buffer[m_pos];
+            return;
+        }
+        SkipStringSlow();
+    }
 
     // Primitives.
     void WriteByte(uint8_t v) { Write(&v, 1); }
@@ -111,6 +124,7 @@ private:
     void CheckStoring();
     void CheckLoading();
     uint64_t ReadLengthAfterFF(bool& utf16);
+    void SkipStringSlow();
     std::string ReadBytesOfLength(uint64_t n);
 
     CByteStream* m_stream;

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <fcntl.h>
@@ -173,6 +175,20 @@ void CSharedFileBytes::AppendTo(std::vector<uint8_t>& out) const
     CJoiningSink sink(out);
     HandRuns(sink);
     sink.Finish();
+}
+
+uint64_t CByteStream::Skip(uint64_t count)
+{
+    char discarded[4096];
+    uint64_t done = 0;
+    while (done < count) {
+        const size_t n =
+            Read(discarded, size_t(std::min<uint64_t>(count - done, sizeof discarded)));
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
 }
 
 size_t CMemoryStream::Read(void* buffer, size_t count)
@@ -473,6 +489,100 @@ void CFileStream::WriteRuns(const iovec* runs, size_t count)
         int err = errno;
         throw WriteError(m_path, err);
     }
+}
+
+CReadOnceFile::CReadOnceFile(const std::string& path) : m_path(path)
+{
+    m_fd = OpenFileDescriptor(path, O_RDONLY | O_DIRECT);
+    m_direct = m_fd >= 0;
+    if (m_fd < 0 && errno == EINVAL)
+        m_fd = OpenFileDescriptor(path, O_RDONLY);
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int err = m_fd < 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : errno;
+        if (m_fd >= 0)
+            ::close(m_fd);
+        throw CFileException(err == ENOENT                   ? CFileException::fileNotFound
+                             : err == EACCES || err == EPERM ? CFileException::accessDenied
+                                                             : CFileException::genericException,
+                             path, err);
+    }
+    m_length = int64_t(st.st_size);
+    void* memory = nullptr;
+    if (::posix_memalign(&memory, kAlignment, kPieceSize) != 0) {
+        ::close(m_fd);
+        throw std::bad_alloc();
+    }
+    m_piece = static_cast<uint8_t*>(memory);
+}
+
+CReadOnceFile::~CReadOnceFile()
+{
+    std::free(m_piece);
+    ::close(m_fd);
+}
+
+void CReadOnceFile::Fill(int64_t offset)
+{
+    m_pieceStart = offset / int64_t(kAlignment) * int64_t(kAlignment);
+    m_pieceSize = 0;
+    const size_t wanted = size_t(std::min<int64_t>(int64_t(kPieceSize), m_length - m_pieceStart));
+    while (m_pieceSize < wanted) {
+        ssize_t n;
+        do
+            n = ::pread(m_fd, m_piece + m_pieceSize, kPieceSize - m_pieceSize,
+                        off_t(m_pieceStart) + off_t(m_pieceSize));
+        while (n < 0 && errno == EINTR);
+        if (n < 0 && errno == EINVAL && m_direct) {
+            // The file system refuses direct reads after all: through the cache.
+            const int fd = OpenFileDescriptor(m_path, O_RDONLY);
+            if (fd < 0)
+                throw CFileException(CFileException::genericException, m_path, errno);
+            ::close(m_fd);
+            m_fd = fd;
+            m_direct = false;
+            continue;
+        }
+        if (n < 0)
+            throw CFileException(CFileException::genericException, m_path, errno);
+        if (n == 0)
+            break;
+        m_pieceSize += size_t(n);
+        // A direct read continues at an aligned offset only.
+        if (m_direct && m_pieceSize % kAlignment != 0)
+            break;
+    }
+    m_pieceSize = std::min(m_pieceSize, wanted);
+}
+
+const uint8_t* CReadOnceFile::View(int64_t offset, size_t& count)
+{
+    count = 0;
+    if (offset < 0 || offset >= m_length)
+        return m_piece;
+    if (offset < m_pieceStart || offset >= m_pieceStart + int64_t(m_pieceSize))
+        Fill(offset);
+    const int64_t at = offset - m_pieceStart;
+    if (at >= int64_t(m_pieceSize))
+        return m_piece;
+    count = m_pieceSize - size_t(at);
+    return m_piece + at;
+}
+
+size_t CReadOnceFile::ReadAt(void* buffer, size_t count, int64_t offset)
+{
+    auto* out = static_cast<uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        size_t available = 0;
+        const uint8_t* bytes = View(offset + int64_t(done), available);
+        if (available == 0)
+            break;
+        const size_t n = std::min(available, count - done);
+        std::memcpy(out + done, bytes, n);
+        done += n;
+    }
+    return done;
 }
 
 void CFileStream::Flush() { WriteGathered(); }

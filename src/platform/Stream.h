@@ -105,6 +105,10 @@ public:
     // copy of them.
     virtual void WriteShared(const CSharedRun& bytes) { Write(bytes.Data(), bytes.size); }
     virtual void Flush() {}
+    // Passes over up to count bytes as Read would read them; returns how many there were (fewer
+    // only at the end of the data). A stream that can move its position does so without
+    // reading the bytes.
+    virtual uint64_t Skip(uint64_t count);
 };
 
 // A stream over a byte vector: writes append, reads consume from the read position.
@@ -124,6 +128,43 @@ public:
 private:
     std::vector<uint8_t> m_data;
     size_t m_readPos = 0;
+};
+
+// A file read once, in pieces at mostly ascending offsets, past the system's cache where the
+// file system takes such reads (O_DIRECT), else through it: a restore reads gigabytes of an
+// earlier session's files that nothing reads again, and reading them into the cache costs the
+// system about what writing them does. Each piece is one read of the system.
+class CReadOnceFile {
+public:
+    // Throws CFileException (as CFileStream::Open) when the file cannot be opened.
+    explicit CReadOnceFile(const std::string& path);
+    ~CReadOnceFile();
+    CReadOnceFile(const CReadOnceFile&) = delete;
+    CReadOnceFile& operator=(const CReadOnceFile&) = delete;
+
+    const std::string& GetPath() const { return m_path; }
+    // The file's length when it was opened; nothing after it is read.
+    int64_t GetLength() const { return m_length; }
+    // The bytes from offset on that the piece holding offset has: a pointer valid until the
+    // next call, and their count (0 at the end of the file). Throws CFileException when the
+    // file cannot be read.
+    const uint8_t* View(int64_t offset, size_t& count);
+    // Copies up to count bytes at offset into buffer; fewer only at the end of the file.
+    size_t ReadAt(void* buffer, size_t count, int64_t offset);
+
+private:
+    // The piece that holds offset, read.
+    void Fill(int64_t offset);
+
+    static constexpr size_t kPieceSize = size_t(1) << 20;
+    static constexpr size_t kAlignment = 4096;
+    std::string m_path;
+    int m_fd = -1;
+    bool m_direct = false;
+    int64_t m_length = 0;
+    uint8_t* m_piece = nullptr;  // kPieceSize bytes, aligned for direct reads
+    int64_t m_pieceStart = 0;
+    size_t m_pieceSize = 0;
 };
 
 // A binary file stream over a file descriptor with a buffer of its own: reads are taken ahead,

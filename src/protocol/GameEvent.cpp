@@ -5,6 +5,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/StdioFile.h"
+#include "protocol/TableMessages.h"
 #include "protocol/WireRules.h"
 
 #include <memory>
@@ -109,6 +110,33 @@ std::unique_ptr<CGameEvent> ReadGameEvent(CVersionArchive& ar)
         return LoadObjectAs<CGameEvent>(ar);
     } catch (const CInvalidArgException&) {
         // An unknown class name, here or in a record nested in the fields.
+        RefuseRecord("unknown class");
+    }
+}
+
+std::unique_ptr<CGameEvent> ReadGameEvent(CVersionArchive& ar, const CRecordTableLoader& loadTable)
+{
+    if (!loadTable)
+        return ReadGameEvent(ar);
+    try {
+        // LoadObjectAs, with the fields of a table set's record read through loadTable.
+        std::unique_ptr<EEXObject> object = LoadObjectStart(ar);
+        if (!object)
+            return nullptr;
+        if (auto* replace = dynamic_cast<CGEMS_PGX_DBReplace*>(object.get()))
+            LoadObjectFieldsWith(ar, *replace, [&] {
+                replace->Load(ar, [&](CVersionArchive& tables, std::unique_ptr<EEXObject>& table) {
+                    return loadTable(*replace, tables, table);
+                });
+            });
+        else
+            LoadObjectFields(ar, *object);
+        auto* event = dynamic_cast<CGameEvent*>(object.get());
+        if (!event)
+            throw CArchiveException(CArchiveException::badClass, "unexpected class");
+        object.release();
+        return std::unique_ptr<CGameEvent>(event);
+    } catch (const CInvalidArgException&) {
         RefuseRecord("unknown class");
     }
 }

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -86,6 +87,13 @@ protected:
 // A damaged record, an unknown class name and a record of a class that is not a game event end
 // in a CArchiveException; end of data and stream failures pass through as their exceptions.
 std::unique_ptr<CGameEvent> ReadGameEvent(CVersionArchive& ar);
+// The same with the tables of a record of a whole table set (CGEMS_PGX_DBReplace) read by
+// loadTable (CGEMS_PGX_DBReplace::Load), which is given the record (its base fields read): a
+// reader of the session log passes over the tables it need not build. Without loadTable,
+// ReadGameEvent.
+using CRecordTableLoader = std::function<bool(const CGameEvent& record, CVersionArchive&,
+                                              std::unique_ptr<EEXObject>& table)>;
+std::unique_ptr<CGameEvent> ReadGameEvent(CVersionArchive& ar, const CRecordTableLoader& loadTable);
 
 // ReadGameEvent for input from the other side of a connection: a record whose class the rules
 // do not accept as a message is refused with a CArchiveException (cause badClass) before an

@@ -276,22 +276,32 @@ CGEMS_PGX_DBReplace::~CGEMS_PGX_DBReplace() = default;
 
 void CGEMS_PGX_DBReplace::Serialize(CVersionArchive& ar)
 {
-    CGameEvent::Serialize(ar);
-    if (ar.IsStoring()) {
-        ar.WriteInt32(m_period);
-        if (m_borrowed && m_storeTable)
-            m_borrowed->Store(ar, m_storeTable);
-        else if (CMultiVarTable* tables = Tables())
-            tables->Serialize(ar);
-        else
-            CMultiVarTable(1).Serialize(ar);
+    if (ar.IsLoading()) {
+        Load(ar, nullptr);
         return;
     }
+    CGameEvent::Serialize(ar);
+    ar.WriteInt32(m_period);
+    if (m_borrowed && m_storeTable)
+        m_borrowed->Store(ar, m_storeTable);
+    else if (CMultiVarTable* tables = Tables())
+        tables->Serialize(ar);
+    else
+        CMultiVarTable(1).Serialize(ar);
+}
+
+void CGEMS_PGX_DBReplace::Load(
+    CVersionArchive& ar,
+    const std::function<bool(CVersionArchive&, std::unique_ptr<EEXObject>&)>& loadTable)
+{
+    if (ar.IsStoring())
+        throw CArchiveException(CArchiveException::writeOnly);
+    CGameEvent::Serialize(ar);
     m_period = ar.ReadInt32();
     m_borrowed = nullptr;
     m_database.reset();
     auto tables = std::make_unique<CMultiVarTable>(1);
-    tables->Serialize(ar);
+    tables->Load(ar, loadTable);
     m_database = std::move(tables);
 }
 

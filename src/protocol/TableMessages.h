@@ -129,6 +129,11 @@ public:
 
     // Base fields, int32 period, then the table set's own form (no object-record tag).
     void Serialize(CVersionArchive& ar) override;
+    // Serialize's loading with the set's tables read by loadTable (CMultiVarTable::Load): a
+    // table it passes over is left out of m_database. The base fields (treatmentNumber, ...)
+    // are read before loadTable is first called.
+    void Load(CVersionArchive& ar,
+              const std::function<bool(CVersionArchive&, std::unique_ptr<EEXObject>&)>& loadTable);
     CGEMS_PGX_DBReplace* Clone() const override;
     // Hands the table set to the handler's MergeDatabase.
     void Replay(CReplayHandler& handler) override;

@@ -46,6 +46,14 @@ public:
     std::vector<std::string> m_asked;
 };
 
+// The text with every occurrence of one string replaced by another.
+inline std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 class CAppTest : public testing::Test {
 protected:
     static constexpr const char* kSession = "240307_1305";

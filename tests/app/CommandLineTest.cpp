@@ -292,6 +292,7 @@ TEST_F(CommandLineTest, Cases)
     for (const char* d : {"a", "b", "c", "d", "e", "g", "p"})
         MakeDir(d);
     m_dir.Write("pd.vxt", "");
+    m_dir.Write("s_sessioninfo.txt", "session\ts\r\n");
     m_dir.Write("t/x.vxt", "");
     // More ".." than the working directory has parts.
     std::string up = "..";

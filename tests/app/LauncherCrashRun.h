@@ -165,9 +165,7 @@ public:
     // to that other folder.)
     bool Restore()
     {
-        std::string info = m_dir.File(m_session + "_sessioninfo.txt");
-        if (!std::filesystem::exists(info))
-            info = m_work.File(m_session + "_sessioninfo.txt");
+        const std::string info = InfoFile();
         const std::string prefix = "s" + std::to_string(++m_restores) + "_";
         if (!StartServer(prefix, {"/RESTORE", info}, false))
             return false;
@@ -183,7 +181,7 @@ public:
             m_server->Signal(SIGKILL);
         m_server->Wait();
         m_killedSession = m_session;
-        for (const CTempDir* folder : {&m_dir, &m_work})
+        for (const CTempDir* folder : {m_dir.get(), &m_work})
             for (const std::string& name : folder->Entries())
                 if (name.find(m_session) != std::string::npos)
                     m_killedFiles[folder->File(name)] = CTempDir::ReadBytes(folder->File(name));
@@ -274,10 +272,32 @@ public:
     {
         return StartServer(prefix, {"/treatmentdir", kExamples, "/treatment", "launcher.txt"});
     }
+    // The info file of the session of the last server (in the session's folder or, when the
+    // server was started in another, there).
+    std::string InfoFile() const
+    {
+        const std::string info = m_dir->File(m_session + "_sessioninfo.txt");
+        return std::filesystem::exists(info) ? info : m_work.File(m_session + "_sessioninfo.txt");
+    }
     // A restore that the server refused: what it said, or empty when it restored.
     const std::string& Session() const { return m_session; }
     CServerProcess& Server() { return *m_server; }
-    const CTempDir& Folder() const { return m_dir; }
+    const CTempDir& Folder() const { return *m_dir; }
+    // The session's folder moves to another place (another disk, the lab's other computer): its
+    // files go into a new folder and the old one is removed.
+    void MoveSessionFolder()
+    {
+        auto moved = std::make_unique<CTempDir>();
+        std::map<std::string, std::string> killed;
+        for (auto& [path, content] : m_killedFiles)
+            killed[path.rfind(m_dir->Path() + "/", 0) == 0
+                       ? moved->File(path.substr(m_dir->Path().size() + 1))
+                       : path] = std::move(content);
+        m_killedFiles = std::move(killed);
+        for (const std::string& name : m_dir->Entries())
+            std::filesystem::rename(m_dir->File(name), moved->File(name));
+        m_dir = std::move(moved);
+    }
     // How often a subject was asked again for an input the server had acknowledged.
     int AskedAgain() const
     {
@@ -305,9 +325,9 @@ public:
             if (CTempDir::ReadBytes(path) != content)
                 Fail("a file of a killed session changed: " + path);
         result.failure = m_failure;
-        result.tables = Profits(m_dir.Read(m_session + ".xls"));
-        result.payment = WithoutOwnName(m_dir.Read(m_session + ".pay"));
-        result.combo = WithoutOwnName(m_dir.Read(m_session + "-combo.pay"));
+        result.tables = Profits(m_dir->Read(m_session + ".xls"));
+        result.payment = WithoutOwnName(m_dir->Read(m_session + ".pay"));
+        result.combo = WithoutOwnName(m_dir->Read(m_session + "-combo.pay"));
         return result;
     }
 
@@ -333,7 +353,7 @@ public:
     std::string ClientsFileField(int client, size_t field) const
     {
         const std::string name = m_clients[size_t(client)].subject.Name();
-        for (const std::string& line : Lines(m_dir.Read(m_session + "_clients.txt"))) {
+        for (const std::string& line : Lines(m_dir->Read(m_session + "_clients.txt"))) {
             const std::vector<std::string> f = Fields(line);
             if (!f.empty() && f[0] == name)
                 return field < f.size() ? f[field] : std::string();
@@ -351,7 +371,7 @@ public:
         m_server->Signal(SIGTERM);
         m_server->Wait();
         std::string text;
-        for (const std::string& line : Lines(m_dir.Read(m_session + ".xls"))) {
+        for (const std::string& line : Lines(m_dir->Read(m_session + ".xls"))) {
             const std::vector<std::string> f = Fields(line);
             if (f.size() > 3 && f[1] == "-1" && (f[2] == "treatments" || f[2] == "clients"))
                 text += line + "\n";
@@ -386,7 +406,7 @@ public:
     {
         std::vector<std::string> arguments{"/SESSIONPREFIX", prefix};
         if (inSessionFolder)
-            arguments.insert(arguments.begin(), {"/DIR", m_dir.Path()});
+            arguments.insert(arguments.begin(), {"/DIR", m_dir->Path()});
         arguments.insert(arguments.end(), more.begin(), more.end());
         m_server = vxtest::StartServer(m_work.Path(), arguments, m_channel, m_environment);
         if (!m_server || !m_server->WaitForOutput(kReady)) {
@@ -420,14 +440,14 @@ private:
 
     std::string WithoutOwnName(std::string text) const
     {
-        const std::string own = m_dir.Path() + "/" + m_session;
+        const std::string own = m_dir->Path() + "/" + m_session;
         for (size_t at; (at = text.find(own)) != std::string::npos;)
             text.replace(at, own.size(), "<file>");
         return text;
     }
 
     CTempDir m_work;  // the processes' working folder
-    CTempDir m_dir;   // the session's folder (/DIR)
+    std::unique_ptr<CTempDir> m_dir = std::make_unique<CTempDir>();  // the session's folder (/DIR)
     std::vector<CScripted> m_clients;
     std::unique_ptr<CServerProcess> m_server;
     int m_channel = 0;
@@ -442,5 +462,97 @@ private:
     bool m_died = false;
     bool m_paidIsFinished = false;
 };
+
+// ---- The kill points ----
+
+// The screen of a stage (state, period index) of the treatment that begins with that stage.
+inline bool IsStage(const CLauncherSubject& subject, const CGameEvent& event,
+                    const char* firstStage, int32_t period, int32_t state)
+{
+    const auto* go = dynamic_cast<const CGEMS_PGX_GoStage*>(&event);
+    return go && subject.Current() == firstStage && go->m_period == period && go->m_state == state;
+}
+
+// A point of the session, reached by the run: true once the run stands there.
+struct CKillPoint {
+    const char* name;
+    int connected;  // the clients connected before it
+    std::function<bool(CLauncherRun&)> reach;
+};
+
+// In the welcome instances: clients 1 and 2 were welcomed, client 3 is at its welcome screen,
+// client 4 has not come yet.
+inline bool ReachWelcome(CLauncherRun& run)
+{
+    run.Hold([](int c, const CLauncherSubject& subject, const CGameEvent& event) {
+        return c == 2 && IsStage(subject, event, "Welcome", 0, 13);
+    });
+    return run.Play([&] {
+        return run.Client(0).acknowledged == 1 && run.Client(1).acknowledged == 1 &&
+               run.Client(2).holding && run.ClientsFileField(2, 8) == "13";
+    });
+}
+
+// In the public goods game's period (index p): clients 1 and 2 contributed (acknowledged),
+// clients 3 and 4 are at the screen.
+inline bool ReachHalfAPeriod(CLauncherRun& run, int32_t p)
+{
+    run.Hold([p](int c, const CLauncherSubject& subject, const CGameEvent& event) {
+        return c >= 2 && IsStage(subject, event, "Contribution", p, 13);
+    });
+    return run.Play([&] {
+        return run.Client(0).acknowledged == 1 + p + 1 && run.Client(1).acknowledged == 1 + p + 1 &&
+               run.Client(2).holding && run.Client(3).holding;
+    });
+}
+
+// Between the public goods game's periods: period p (index) has begun, nobody has seen it.
+inline bool ReachPeriodStart(CLauncherRun& run, int32_t p)
+{
+    run.Hold([p](int, const CLauncherSubject& subject, const CGameEvent& event) {
+        return IsStage(subject, event, "Contribution", p, 13);
+    });
+    return run.Play([&] {
+        for (int c = 0; c < kClients; ++c)
+            if (!run.Client(c).holding || run.ClientsFileField(c, 6) != std::to_string(p) ||
+                run.ClientsFileField(c, 8) != "13")
+                return false;
+        return true;
+    });
+}
+
+// In the ultimatum games' period (index p), between offer and answer: both proposers' offers
+// are acknowledged, both responders are at the screen of the answer.
+inline bool ReachOfferMade(CLauncherRun& run, int32_t p)
+{
+    run.Hold([p](int, const CLauncherSubject& subject, const CGameEvent& event) {
+        return IsStage(subject, event, "Offer", p, 15);
+    });
+    return run.Play([&] {
+        int responders = 0, proposers = 0;
+        for (int c = 0; c < kClients; ++c) {
+            if (run.Client(c).holding && run.ClientsFileField(c, 8) == "15")
+                ++responders;
+            else if (run.Client(c).acknowledged == 1 + 10 + p + 1)
+                ++proposers;
+        }
+        return responders == 2 && proposers == 2;
+    });
+}
+
+// In the payment questionnaire: clients 1 and 2 gave their addresses and were thanked, clients
+// 3 and 4 are at the address form.
+inline bool ReachAddresses(CLauncherRun& run)
+{
+    run.Hold([](int c, const CLauncherSubject&, const CGameEvent& event) {
+        const auto* shown = dynamic_cast<const CGEMSDoQuester*>(&event);
+        return c >= 2 && shown && dynamic_cast<const EEXQuesterAdress*>(shown->m_screen.get());
+    });
+    return run.Play([&] {
+        return run.Client(0).subject.IsFinished() && run.Client(1).subject.IsFinished() &&
+               run.ClientsFileField(0, 13) == "1" && run.ClientsFileField(1, 13) == "1" &&
+               run.Client(2).holding && run.Client(3).holding;
+    });
+}
 
 }  // namespace vxtest

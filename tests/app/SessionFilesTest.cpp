@@ -308,3 +308,53 @@ TEST_F(SessionFilesTest, BackupFileNamesStayInsideTheirFolder)
     m_dir.Write("@s1_pd-1.vxt", "");
     EXPECT_EQ(MakeBackupFileName(m_dir.Path(), "s1", "/x/pd.vxt", ".vxt"), Wd("@s1_pd-2.vxt"));
 }
+
+// A restore appends an earlier session's data file: the lines that end in CR LF go over in large
+// pieces as they are, the others line by line. Whatever the file holds and wherever the limit
+// falls, that leaves the bytes of copying every line on its own.
+TEST_F(SessionFilesTest, AppendedLinesInPiecesAreTheLinesAppendedOneByOne)
+{
+    const std::string crlf = "s0\t1\tglobals\t3.5\r\n";
+    std::string many;  // more than one piece of the copy (a mebibyte)
+    for (int i = 0; many.size() < (size_t(5) << 19); ++i)
+        many += "s0\t" + std::to_string(i) + "\tclients\tpc" + std::to_string(i) + "\r\n";
+    const std::string longLine = std::string(size_t(3) << 19, 'x') + "\r\n";
+    const struct {
+        const char* name;
+        std::string content;
+    } files[] = {
+        {"empty", ""},
+        {"crlf lines", crlf + crlf + crlf},
+        {"a line feed alone", crlf + "s0\t2\tlf\n" + crlf},
+        {"a first line with a line feed alone", "s0\t2\tlf\n" + crlf},
+        {"an empty line of a line feed", crlf + "\n" + crlf},
+        {"an empty line of crlf", crlf + "\r\n" + crlf},
+        {"a carriage return inside and at the end", "a\rb\r\r\n" + crlf + "c\r"},
+        {"a cut last line", crlf + crlf + "s0\t3\tcut"},
+        {"many pieces", many + crlf},
+        {"many pieces, then a line feed alone", many + "lf\n" + crlf},
+        {"a line longer than a piece", crlf + longLine + crlf},
+    };
+    for (const auto& f : files) {
+        const std::string earlier = Wd("earlier.xls");
+        CTempDir::WriteBytes(earlier, f.content);
+        const int64_t size = int64_t(f.content.size());
+        for (const int64_t limit : {int64_t(-1), int64_t(0), int64_t(crlf.size()),
+                                    int64_t(crlf.size()) + 3, size / 2, size - 1, size}) {
+            SCOPED_TRACE(std::string(f.name) + ", limit " + std::to_string(limit));
+            std::string copied[2];
+            for (int lineByLine = 0; lineByLine < 2; ++lineByLine) {
+                const std::string name = lineByLine ? "plain" : "pieces";
+                std::filesystem::remove(Xls(name + ".xls"));
+                CSessionDataFile file(m_dir.Path(), name);
+                file.WriteEndLine(1);  // the file's own line before
+                EXPECT_TRUE(file.AppendLinesOf(earlier, limit, lineByLine != 0));
+                file.WriteEndLine(2);
+                copied[lineByLine] = Replaced(m_dir.Read(name + ".xls"), name + "\t", "");
+            }
+            EXPECT_TRUE(copied[0] == copied[1])
+                << copied[0].size() << " bytes, plainly " << copied[1].size();
+        }
+    }
+    EXPECT_TRUE(m_ui.m_shown.empty());
+}

@@ -127,11 +127,28 @@ void CMultiVarTable::Serialize(CVersionArchive& ar)
         return;
     }
 
+    Load(ar, nullptr);
+}
+
+void CMultiVarTable::Load(
+    CVersionArchive& ar,
+    const std::function<bool(CVersionArchive&, std::unique_ptr<EEXObject>&)>& loadTable)
+{
     // Everything is read and checked before the set changes.
     const int32_t numSubjects = ar.ReadInt32();
     const int32_t autoscope = ar.ReadInt32();
     EEXObArray tables;
-    tables.Serialize(ar);
+    if (loadTable && ar.GetVersion() >= kVersionWithoutNameList) {
+        // As EEXObArray::Serialize reads them, but for the records passed over.
+        const int32_t count = ar.ReadElementCount();
+        for (int32_t i = 0; i < count; ++i) {
+            std::unique_ptr<EEXObject> table;
+            if (loadTable(ar, table))
+                tables.Add(table.release());
+        }
+    } else {
+        tables.Serialize(ar);
+    }
     RequireElementsOf<CVarTable>(tables);
     if (ar.GetVersion() < kVersionWithoutNameList) {
         const std::vector<std::string> names = ar.ReadStringArray();

@@ -69,6 +69,12 @@ public:
     // The stored form of Serialize with each table's object record written by storeTable.
     void Store(CVersionArchive& ar,
                const std::function<void(CVersionArchive&, const CVarTable&)>& storeTable) const;
+    // Serialize's loading with each table's object record read by loadTable into its object
+    // (LoadObject's result); loadTable returns false when it passed over the record, whose
+    // table is then left out of the set. Only in the current layout (version 12 and later);
+    // an earlier one is read by Serialize.
+    void Load(CVersionArchive& ar,
+              const std::function<bool(CVersionArchive&, std::unique_ptr<EEXObject>&)>& loadTable);
 
     // ---- Tables ---------------------------------------------------------------------------
 

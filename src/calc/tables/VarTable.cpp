@@ -46,6 +46,22 @@ std::unique_ptr<CValue> ReadPayload(CArchive& ar, int32_t typeCode)
     }
 }
 
+// Passes over count cells of the type code (1-5) as ReadPayload reads them.
+void SkipPayloads(CArchive& ar, int32_t typeCode, int32_t count)
+{
+    switch (typeCode) {
+    case kTypeReal: ar.Skip(uint64_t(count) * 8); return;
+    case kTypeInt:
+    case kTypeBoolean:
+    case kTypeColor: ar.Skip(uint64_t(count) * 4); return;
+    case kTypeString:
+        for (int32_t i = 0; i < count; ++i)
+            ar.SkipString();
+        return;
+    default: return;
+    }
+}
+
 [[noreturn]] void ThrowDamaged(int cause = CArchiveException::badSchema)
 {
     throw CArchiveException(cause, "damaged table");
@@ -889,7 +905,14 @@ void CVarTable::Serialize(CVersionArchive& ar)
             StoreColumnCells(ar, column, 0, GetRecordCount());
         return;
     }
+    LoadDeciding(ar, nullptr);
+}
 
+bool CVarTable::LoadDeciding(CVersionArchive& ar,
+                             const std::function<bool(const std::string&)>& keepCells)
+{
+    if (ar.IsStoring())
+        throw CArchiveException(CArchiveException::writeOnly);
     try {
         std::vector<std::string> names = ar.ReadStringArray();
         const int columns = int(names.size());
@@ -927,6 +950,13 @@ void CVarTable::Serialize(CVersionArchive& ar)
                                                  columnsWithoutPayload == columns ? 1 : 0) >
                 kMaxCellsWithoutPayload)
             ThrowDamaged(CArchiveException::genericException);
+        if (keepCells && !keepCells(name)) {
+            for (int column = 0; column < columns; ++column)
+                SkipPayloads(ar, static_cast<const CValue*>(prototypes[column])->GetType(),
+                             records);
+            Clear();
+            return false;
+        }
 
         // The cells column by column, as they are read: a damaged record count ends at the end
         // of the data instead of allocating the whole table first. A column whose prototype is
@@ -979,6 +1009,7 @@ void CVarTable::Serialize(CVersionArchive& ar)
         Clear();
         throw;
     }
+    return true;
 }
 
 void CVarTable::StoreHead(CVersionArchive& ar) const

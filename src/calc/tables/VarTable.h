@@ -25,6 +25,7 @@
 #include "platform/Exceptions.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -253,6 +254,12 @@ public:
     // string. Loading rebuilds the table; a damaged stream leaves it empty and raises
     // CArchiveException.
     void Serialize(CVersionArchive& ar) override;
+    // Serialize's loading, with keepCells (when given) asked for the table's name once
+    // everything before the cells is read: when it says no, the cells are passed over as
+    // loading reads them (CArchive::Skip, with the same errors for a cut or damaged stream) and
+    // the table is left empty (Clear); the result is then false.
+    bool LoadDeciding(CVersionArchive& ar,
+                      const std::function<bool(const std::string&)>& keepCells);
     // Storing only: the cells of the columns whose prototype has the type code, column by
     // column, in the payload forms above. A loading archive raises the read-only error.
     void SerializeColumnsOfType(int32_t typeCode, CVersionArchive& ar) const;

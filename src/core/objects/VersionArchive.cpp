@@ -113,12 +113,17 @@ std::unique_ptr<EEXObject> LoadObjectStart(CVersionArchive& ar)
 
 void LoadObjectFields(CVersionArchive& ar, EEXObject& object)
 {
+    LoadObjectFieldsWith(ar, object, [&] { object.Serialize(ar); });
+}
+
+void LoadObjectFieldsWith(CVersionArchive& ar, EEXObject& object, const std::function<void()>& read)
+{
     DepthGuard guard(ar.LoadDepth());
     if (object.IsTreeNode()) {
         CTreeNestingGuard treeGuard(ar);
-        object.Serialize(ar);
+        read();
     } else {
-        object.Serialize(ar);
+        read();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -126,6 +127,10 @@ void StoreObjectStart(CVersionArchive& ar, const EEXObject& object);
 std::unique_ptr<EEXObject> LoadObjectStart(CVersionArchive& ar);
 // Reads the fields of an object made by LoadObjectStart, with LoadObject's nesting limits.
 void LoadObjectFields(CVersionArchive& ar, EEXObject& object);
+// The same with read in place of the object's Serialize: a reader that reads the fields of a
+// class in a way of its own (the session log's reader passes over tables it need not build).
+void LoadObjectFieldsWith(CVersionArchive& ar, EEXObject& object,
+                          const std::function<void()>& read);
 
 // Reads one object record and checks that it is of class T (or null). A record of another
 // class is refused with an archive error of cause 6.

@@ -217,6 +217,13 @@ public:
     // end of the turn (where it comes before both), otherwise at once.
     void WriteClientsFileAtTurnEnd();
     bool IsClientsFileChanged() const { return m_clientsFileWrite.IsPending(); }
+    // Restore Session rebuilds thousands of treatments at once, each of which writes the file:
+    // from HoldClientsFileWrites to ReleaseClientsFileWrites a write (WriteClientsFile, or one
+    // that a change waits for) keeps its text instead, and the release writes the last two
+    // texts kept, the earlier first, so that the file and its previous copy are what the writes
+    // would have left.
+    void HoldClientsFileWrites() { m_holdingWrites = true; }
+    void ReleaseClientsFileWrites();
     // The loop whose jobs write the marked changes (null: written at once). A job posted for a
     // matcher that is gone does nothing.
     void SetClientsFileLoop(CEventLoop* loop);
@@ -282,6 +289,9 @@ private:
     };
     std::vector<CPlayerLine> m_playerLines;  // by client index
     std::string m_clientsFileText;  // the text of the last writing, its memory kept for the next
+    // Writes held (HoldClientsFileWrites): the texts of the last two, the later one last.
+    bool m_holdingWrites = false;
+    std::vector<std::string> m_heldTexts;
     std::function<bool()> m_clientsFileDeferral;
     // Makes m_clientsFileText of the players and free connections now.
     void MakeClientsFileText();

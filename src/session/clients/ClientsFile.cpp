@@ -23,7 +23,12 @@
 #include "session/running/RunningSession.h"
 
 #include <array>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 #include <charconv>
+#include <utility>
 
 namespace {
 
@@ -32,6 +37,60 @@ const char kPreviousClientsFileSuffix[] = "_clients_prev.txt";
 const char kClientOrderFileName[] = "@lastclt.txt";
 const char kNoClientsFile[] = "Could not find client info file at %s.";
 const char kUnknownClientMarker[] = "Error in client info file line %d, unknown client identifier.";
+// A restore that reads the previous copy of the clients file: "%s" the file, "%s" what is wrong
+// with it, "%s" the copy, "%s" the clients that stand there one change back.
+const char kClientsFilePassedOver[] =
+    "The clients file %s %s: its previous copy %s is read instead, which is one change older%s.";
+const char kClientsBackThere[] = "; there %s stand where they stood before that change";
+// At most this many client numbers are listed.
+constexpr int kListedClients = 20;
+
+// The lines of the text that end in a line feed.
+std::vector<std::string> WholeLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    return lines;
+}
+
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// kClientsFilePassedOver for the file passed over and the previous copy read instead: the
+// clients (by number, from 1) whose lines in the copy are not those of the file's whole lines.
+std::string DescribePassedOver(const std::string& path, const std::string& previous)
+{
+    const std::string text = ReadWhole(path);
+    const char* what = !PathExists(path) ? "is missing" : text.empty() ? "is empty" : "is cut off";
+    const std::vector<std::string> lines = WholeLines(text);
+    const std::vector<std::string> older = WholeLines(ReadWhole(previous));
+    std::vector<int> back;
+    for (size_t i = 0; i < older.size(); ++i) {
+        // A free connection's line ("name TAB address TAB .") is no client's.
+        std::string fields = older[i];
+        ExtractTabField(fields);
+        ExtractTabField(fields);
+        if (ExtractTabField(fields) != g_markX)
+            continue;
+        if (i >= lines.size() || lines[i] != older[i])
+            back.push_back(int(i) + 1);
+    }
+    std::string clients;
+    for (size_t k = 0; k < back.size() && k < size_t(kListedClients); ++k)
+        clients += (k == 0 ? "" : ", ") + std::to_string(back[k]);
+    if (back.size() > size_t(kListedClients))
+        clients += StrFormat(" and %d more", int(back.size()) - kListedClients);
+    return StrFormat(
+        kClientsFilePassedOver, path.c_str(), what, previous.c_str(),
+        back.empty() ? ""
+                     : StrFormat(kClientsBackThere,
+                                 ((back.size() == 1 ? "client " : "clients ") + clients).c_str())
+                           .c_str());
+}
 
 // The running session's address directory and name; the working directory and no name
 // without a session (the editor's view of the client order, tests).
@@ -140,10 +199,30 @@ void CClientMatcher::WriteClientsFile()
 {
     m_clientsFileWrite.Clear();
     MakeClientsFileText();
+    if (m_holdingWrites) {
+        if (m_heldTexts.size() == 2) {
+            std::swap(m_heldTexts[0], m_heldTexts[1]);
+            m_heldTexts[1] = m_clientsFileText;
+        } else {
+            m_heldTexts.push_back(m_clientsFileText);
+        }
+        return;
+    }
     const std::string sessionName = SessionName();
     RewriteFileKeepingPrevious(ClientsFilePath(sessionName, kClientsFileSuffix),
                                ClientsFilePath(sessionName, kPreviousClientsFileSuffix),
                                [&](CStdioFile& file) { file.WriteString(m_clientsFileText); });
+}
+
+void CClientMatcher::ReleaseClientsFileWrites()
+{
+    m_holdingWrites = false;
+    const std::string sessionName = SessionName();
+    for (const std::string& text : m_heldTexts)
+        RewriteFileKeepingPrevious(ClientsFilePath(sessionName, kClientsFileSuffix),
+                                   ClientsFilePath(sessionName, kPreviousClientsFileSuffix),
+                                   [&](CStdioFile& file) { file.WriteString(text); });
+    m_heldTexts.clear();
 }
 
 bool CClientMatcher::CClientsCommitFile::StageCommitChange()
@@ -224,14 +303,17 @@ void CClientMatcher::MakeClientsFileText()
 int CClientMatcher::ReadClientsFile(const std::string& sessionName, const CRestorePoint& point)
 {
     const std::string path = ClientsFilePath(sessionName, kClientsFileSuffix);
-    const std::string chosen = point.RewrittenFile(path, kClientsCommitKey);
+    std::string chosen = point.RewrittenFile(path, kClientsCommitKey);
+    if (chosen == path) {
+        // A file that is not whole is passed over for its previous copy, and that is said.
+        const std::string previous = ClientsFilePath(sessionName, kPreviousClientsFileSuffix);
+        chosen = ChooseCompleteTextFile(path, previous);
+        if (chosen == previous)
+            ShowMessage(DescribePassedOver(path, previous));
+    }
     CStdioFile file;
     try {
-        file.Open(chosen != path
-                      ? chosen
-                      : ChooseCompleteTextFile(
-                            path, ClientsFilePath(sessionName, kPreviousClientsFileSuffix)),
-                  CStdioFile::modeRead | CStdioFile::shareDenyWrite);
+        file.Open(chosen, CStdioFile::modeRead | CStdioFile::shareDenyWrite);
     } catch (const CFileException&) {
         ShowMessage(StrFormat(kNoClientsFile, path.c_str()));
         return 0;

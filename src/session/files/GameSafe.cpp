@@ -1,6 +1,7 @@
 #include "session/files/GameSafe.h"
 
 #include "calc/tables/TableBytesCache.h"
+#include "calc/tables/VarTable.h"
 #include "core/text/GlobalNames.h"
 #include "core/messages/Message.h"
 #include "core/objects/VersionArchive.h"
@@ -14,6 +15,7 @@
 #include "protocol/GameEvent.h"
 #include "protocol/TableMessages.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 #include <sys/uio.h>
@@ -22,53 +24,78 @@
 VX_IMPLEMENT_CLASS_NOCREATE(CGameSafe, CObject)
 
 namespace {
-// Hands the file's bytes to the archive one at a time (from its own read-ahead buffer), so that
-// the bytes delivered are exactly the bytes the archive has consumed: a record cut off by the
-// end of the file can then be told from the proper end of the log.
-class CCountingInput : public CByteStream {
+// The log file's bytes for the archive that reads it, up to the file's length when it was
+// opened (a log is read once, past the system's cache: CReadOnceFile), read at the position it
+// keeps, so that the offset of the archive's next item is known (what was handed out minus what
+// the archive still holds). A pass over bytes only moves the position: bytes that the reader
+// passes over (the cells of tables it does not build) are not read where they fill pieces of
+// their own, unless a copy of the log is made as it is read.
+class CLogInput : public CByteStream {
 public:
-    explicit CCountingInput(CFileStream& file) : m_file(file), m_buffer(65536) {}
+    CLogInput(const std::string& path, CFileStream* copy) : m_file(path), m_copy(copy) {}
 
     size_t Read(void* buffer, size_t count) override
     {
-        if (count == 0 || AtEnd())
-            return 0;
-        *static_cast<uint8_t*>(buffer) = m_buffer[m_pos++];
-        ++m_delivered;
-        return 1;
+        const size_t n = m_file.ReadAt(buffer, count, m_position);
+        if (m_copy)
+            Copy(buffer, n);
+        m_position += int64_t(n);
+        return n;
+    }
+    uint64_t Skip(uint64_t count) override
+    {
+        const int64_t n = std::min<int64_t>(int64_t(count), m_file.GetLength() - m_position);
+        for (int64_t done = 0; m_copy && done < n;) {
+            size_t available = 0;
+            const uint8_t* bytes = m_file.View(m_position + done, available);
+            const size_t part = size_t(std::min<int64_t>(int64_t(available), n - done));
+            if (part == 0)
+                break;
+            Copy(bytes, part);
+            done += int64_t(part);
+        }
+        m_position += n;
+        return uint64_t(n);
     }
     void Write(const void*, size_t) override
     {
-        throw CFileException(CFileException::accessDenied, m_file.GetFilePath());
+        throw CFileException(CFileException::accessDenied, m_file.GetPath());
     }
-    int64_t Delivered() const { return m_delivered; }
-    // True when the file has no byte left to deliver.
-    bool AtEnd()
-    {
-        if (m_pos == m_end) {
-            m_pos = 0;
-            m_end = m_file.Read(m_buffer.data(), m_buffer.size());
-        }
-        return m_end == 0;
-    }
+    int64_t GetLength() const { return m_file.GetLength(); }
+    int64_t GetPosition() const { return m_position; }
 
 private:
-    CFileStream& m_file;
-    std::vector<uint8_t> m_buffer;
-    size_t m_pos = 0;
-    size_t m_end = 0;
-    int64_t m_delivered = 0;
+    // The copy is synced now and then, as the session syncs its log, so that the system's
+    // cache does not fill with gigabytes waiting for the disk (CFileStream::Sync leaves the
+    // synced pages out of the cache).
+    void Copy(const void* bytes, size_t count)
+    {
+        // Written as they are, not gathered: a copy of them would cost as much again.
+        const iovec run{const_cast<void*>(bytes), count};
+        m_copy->WriteRuns(&run, 1);
+        m_unsynced += int64_t(count);
+        if (m_unsynced >= kSyncEvery) {
+            m_copy->Sync();
+            m_unsynced = 0;
+        }
+    }
+    static constexpr int64_t kSyncEvery = int64_t(128) << 20;
+
+    CReadOnceFile m_file;
+    CFileStream* m_copy;
+    int64_t m_position = 0;
+    int64_t m_unsynced = 0;
 };
 
 // A session log opened for reading, its version number already read and checked.
 class CGameSafeInput {
 public:
-    explicit CGameSafeInput(const std::string& path)
-        : m_path(path), m_file(path, CFileStream::modeRead), m_input(m_file)
+    explicit CGameSafeInput(const std::string& path, CFileStream* copy = nullptr)
+        : m_path(path), m_input(path, copy)
     {
         try {
-            m_archive = std::make_unique<CVersionArchive>(&m_input, CArchive::load,
-                                                          CVersionArchive::kCurrentVersion);
+            m_archive = std::make_unique<CVersionArchive>(
+                &m_input, CArchive::load, CVersionArchive::kCurrentVersion, kArchiveBuffer);
         } catch (const CArchiveException& e) {
             if (e.m_cause != CArchiveException::endOfFile)
                 throw;
@@ -76,19 +103,31 @@ public:
         }
     }
 
-    CGameSafeReadResult Run(const std::function<void(CGameEvent&)>& onRecord, int64_t limit)
+    CGameSafeReadResult Run(const std::function<void(CGameEvent&)>& onRecord, int64_t limit,
+                            IGameSafeReadControl* control)
     {
         CGameSafeReadResult result;
         if (m_cutInVersion)
             return CutOff(result, 0);
+        result.m_version = m_archive->GetVersion();
+        CRecordTableLoader loadTable;
+        if (control)
+            loadTable = [&](const CGameEvent& record, CVersionArchive& ar,
+                            std::unique_ptr<EEXObject>& table) {
+                return ReadTable(ar, table, record, *control);
+            };
         for (;;) {
-            const int64_t offset = m_input.Delivered();
+            const int64_t offset = Consumed();
             result.m_endOffset = offset;
-            if (m_input.AtEnd() || (limit >= 0 && offset >= limit))
+            if (offset >= m_input.GetLength() || (limit >= 0 && offset >= limit))
                 return result;
+            if (control && control->StopReading()) {
+                result.m_end = gameSafeStopped;
+                return result;
+            }
             std::unique_ptr<CGameEvent> event;
             try {
-                event = ReadGameEvent(*m_archive);
+                event = ReadGameEvent(*m_archive, loadTable);
             } catch (const CArchiveException& e) {
                 if (e.m_cause == CArchiveException::endOfFile)
                     return CutOff(result, offset);
@@ -97,14 +136,49 @@ public:
             if (!event)
                 return Damaged(result, offset, "empty record");
             // A record that reaches beyond the limit is not one of those asked for.
-            if (limit >= 0 && m_input.Delivered() > limit)
+            if (limit >= 0 && Consumed() > limit)
                 return result;
             onRecord(*event);
             ++result.m_records;
         }
     }
 
+    int32_t GetVersion() const { return m_archive ? m_archive->GetVersion() : 0; }
+
 private:
+    // Where the archive's next item begins in the file.
+    int64_t Consumed() const
+    {
+        return m_input.GetPosition() -
+               int64_t(m_archive ? m_archive->GetBufferedCount() : size_t(0));
+    }
+    bool ReadTable(CVersionArchive& ar, std::unique_ptr<EEXObject>& object,
+                   const CGameEvent& record, IGameSafeReadControl& control)
+    {
+        const int64_t begin = Consumed();
+        object = LoadObjectStart(ar);
+        auto* table = dynamic_cast<CVarTable*>(object.get());
+        if (!table) {
+            if (object)
+                LoadObjectFields(ar, *object);
+            return true;
+        }
+        std::string passed;
+        LoadObjectFieldsWith(ar, *table, [&] {
+            table->LoadDeciding(ar, [&](const std::string& name) {
+                if (control.KeepTable(record, name))
+                    return true;
+                passed = name;
+                return false;
+            });
+        });
+        if (passed.empty())
+            return true;
+        object.reset();
+        control.PassedOver(record, passed, begin, Consumed());
+        return false;
+    }
+
     CGameSafeReadResult& CutOff(CGameSafeReadResult& result, int64_t offset) const
     {
         result.m_end = gameSafeCutOff;
@@ -123,9 +197,12 @@ private:
         return result;
     }
 
+    // The archive reads the file in pieces of this size: large enough for few calls of the
+    // system, small enough that the cells passed over are mostly not read.
+    static constexpr size_t kArchiveBuffer = 64 * 1024;
+
     std::string m_path;
-    CFileStream m_file;
-    CCountingInput m_input;
+    CLogInput m_input;
     std::unique_ptr<CVersionArchive> m_archive;
     bool m_cutInVersion = false;
 };
@@ -325,11 +402,30 @@ void CGameSafe::RestartFrom(const std::string& earlierSessionName, int64_t limit
     RemoveFile(m_path);
     CreateLogFile();
     const CGameSafeReadResult result =
-        input.Run([this](CGameEvent& event) { WriteRecordNow(event); }, limit);
+        input.Run([this](CGameEvent& event) { WriteRecordNow(event); }, limit, nullptr);
     if (result.m_end == gameSafeCutOff)
         ShowMessage(result.m_message);
     else if (result.m_end == gameSafeDamaged)
         throw CArchiveException(CArchiveException::badSchema, result.m_message);
+}
+
+void CGameSafe::RestartFromCopy(const std::string& copyPath, int64_t length)
+{
+    VX_ASSERT_LOOP_THREAD("CGameSafe::RestartFromCopy");
+    m_pending.Clear(kMaxKeptPendingBytes);  // the log starts anew
+    CloseQuietly();
+    int osError = 0;
+    if (!TruncatePath(copyPath, static_cast<off_t>(length)) ||
+        !RenameFile(copyPath, m_path, &osError))
+        throw CFileException(CFileException::genericException, m_path, osError ? osError : errno);
+    auto file = std::make_unique<CFileStream>(m_path, CFileStream::modeAppend);
+    // Appends after the version number already in the file, so none is written again.
+    m_storeArchive = std::make_unique<CVersionArchive>(file.get(), CArchive::store, 0, 4096);
+    m_writeFile = std::move(file);
+    m_goodLength = length;
+    m_failureShown = false;
+    m_syncFailureShown = false;
+    m_directoryEntryPending = true;
 }
 
 bool CGameSafe::Close()
@@ -351,10 +447,28 @@ bool CGameSafe::Close()
 }
 
 CGameSafeReadResult ReadGameSafe(const std::string& path,
-                                 const std::function<void(CGameEvent&)>& onRecord, int64_t limit)
+                                 const std::function<void(CGameEvent&)>& onRecord, int64_t limit,
+                                 IGameSafeReadControl* control, CFileStream* copy)
 {
-    CGameSafeInput input(path);
-    return input.Run(onRecord, limit);
+    CGameSafeInput input(path, copy);
+    return input.Run(onRecord, limit, control);
+}
+
+std::unique_ptr<CVarTable> ReadGameSafeTable(const std::string& path, int64_t begin, int64_t end)
+{
+    CFileStream file(path, CFileStream::modeRead);
+    // The log's version number, then the table's object record.
+    CMemoryStream bytes;
+    std::vector<uint8_t>& data = bytes.Data();
+    data.resize(sizeof(int32_t) + size_t(std::max<int64_t>(end - begin, 0)));
+    size_t read = file.Read(data.data(), sizeof(int32_t));
+    file.Seek(begin);
+    for (size_t n = 1; read < data.size() && n > 0; read += n)
+        n = file.Read(data.data() + read, data.size() - read);
+    if (read < data.size())
+        throw CArchiveException(CArchiveException::endOfFile);
+    CVersionArchive ar(&bytes, CArchive::load, CVersionArchive::kCurrentVersion);
+    return LoadObjectAs<CVarTable>(ar);
 }
 
 bool ExportGameSafe(const std::string& logPath, CStdioFile& file)

@@ -38,6 +38,7 @@ class CGameEvent;
 class CKeptTableBytes;
 class CMultiVarTable;
 class CStdioFile;
+class CVarTable;
 class CVersionArchive;
 
 class CGameSafe : public CObject {
@@ -101,6 +102,13 @@ public:
     // earlierDirectory: where the earlier log is (empty: this log's directory).
     void RestartFrom(const std::string& earlierSessionName, int64_t limit = -1,
                      const std::string& earlierDirectory = {});
+    // Replaces the log by the copy of an earlier log that a reader made as it read it
+    // (ReadGameSafe's copy, closed), cut to length, the end of the last record the reader
+    // handed over (CGameSafeReadResult::m_endOffset): the copy takes the log's name, and later
+    // records are appended to it. The same records and bytes as RestartFrom, when the earlier
+    // log is of the current version (a record of it stored again is the same bytes).
+    // CFileException when the copy cannot be cut or renamed (the log is then closed).
+    void RestartFromCopy(const std::string& copyPath, int64_t length);
 
     // Closes the log; false (and the failure shown) when the file could not be closed cleanly.
     bool Close();
@@ -172,11 +180,13 @@ private:
 enum EGameSafeEnd {
     gameSafeComplete,  // the file ends after its last record
     gameSafeCutOff,    // the file ends inside a record (or inside the version number)
-    gameSafeDamaged    // a record cannot be read; nothing after it can be found
+    gameSafeDamaged,   // a record cannot be read; nothing after it can be found
+    gameSafeStopped    // the reader asked to stop (IGameSafeReadControl::StopReading)
 };
 
 struct CGameSafeReadResult {
-    int m_records = 0;  // complete records handed over
+    int32_t m_version = 0;  // the log's version number (0: cut off inside it)
+    int m_records = 0;      // complete records handed over
     EGameSafeEnd m_end = gameSafeComplete;
     int64_t m_endOffset = 0;  // byte offset at which reading stopped (the end of the last
                               // complete record handed over, when complete)
@@ -191,14 +201,40 @@ constexpr const char* kGameSafeDamagedMessage =
     "The session log %s is damaged at record %d (byte %lld): %s. The %d records before it were "
     "read; the rest of the file cannot be read.";
 
+// What a reader of the log may decide while it reads (ReadGameSafe).
+class IGameSafeReadControl {
+public:
+    // Asked before each record: true ends the reading there (gameSafeStopped).
+    virtual bool StopReading() = 0;
+    // Asked for each table of a record of a whole table set (CGEMS_PGX_DBReplace; the record's
+    // base fields and period are read) once the table's name is read: false passes over its
+    // cells, as they would be read and with the same errors, and leaves the table out of the
+    // record's set; PassedOver then says where its object record is in the file
+    // (ReadGameSafeTable reads it later). Not asked in a log of a layout before version 12.
+    virtual bool KeepTable(const CGameEvent& record, const std::string& table) = 0;
+    virtual void PassedOver(const CGameEvent& record, const std::string& table, int64_t begin,
+                            int64_t end) = 0;
+
+protected:
+    ~IGameSafeReadControl() = default;
+};
+
 // Reads the log at path record by record and hands each event to onRecord (the event is
 // deleted afterwards). A missing file raises CFileException and a log of a newer version the
 // CArchiveException "unreadable version"; a cut or damaged end is returned, not thrown.
 // Exceptions of onRecord pass through. limit: only the records that end within the first limit
 // bytes of the file are handed over (and the read counts as complete there); -1 all.
+// control, when given, decides as it says. copy, when given, gets every byte of the log as it
+// is read, from its version number on (bytes passed over too): a copy of the log in one reading,
+// which may go beyond the result's m_endOffset (RestartFromCopy cuts it there).
 CGameSafeReadResult ReadGameSafe(const std::string& path,
                                  const std::function<void(CGameEvent&)>& onRecord,
-                                 int64_t limit = -1);
+                                 int64_t limit = -1, IGameSafeReadControl* control = nullptr,
+                                 CFileStream* copy = nullptr);
+
+// The table whose object record a reader of the log passed over, at [begin, end) of the log at
+// path (IGameSafeReadControl::PassedOver). Errors as those of the log's records.
+std::unique_ptr<CVarTable> ReadGameSafeTable(const std::string& path, int64_t begin, int64_t end);
 
 // Writes the text dump of every record of the log into file, each line prefixed with the
 // record's number counted from 0 and a tab. A cut or damaged end is shown after the complete

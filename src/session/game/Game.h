@@ -264,6 +264,9 @@ public:
     // table of its name, an "OLD" table beside its base table, or a session table; a table
     // that none of them has is passed over.
     void MergeDatabase(const CGEMS_PGX_DBReplace& replaceEvent) override;
+    // The table of the name, or a session table; none for an "OLD" table (which MergeDatabase
+    // puts beside its base table).
+    CVarTable* FindMergeTarget(const std::string& name) override;
     // After the replay: the change records cleared, the repetition and its period numbering
     // taken from "Repetition" in globals, the stage entries counted from the clients' states.
     void ResumeAfterRestore() override;

@@ -37,22 +37,26 @@ void CGame::MergeDatabase(const CGEMS_PGX_DBReplace& replaceEvent)
     if (!replaceEvent.m_database)
         return;
     const CMultiVarTable& source = *replaceEvent.m_database;
-    CMultiVarTable& session = Session().GetSessionTables();
     for (int i = 0; i < source.GetTableCount(); ++i) {
         const CVarTable& table = *source.GetTable(i);
         const std::string& name = table.GetName();
-        if (CVarTable* own = m_database->FindTable(name)) {
-            own->Copy(table);
-        } else if (name.compare(0, 3, kOldPrefix) == 0) {
+        if (CVarTable* target = FindMergeTarget(name)) {
+            target->Copy(table);
+        } else if (name.compare(0, 3, kOldPrefix) == 0 && m_database->FindTable(name.substr(3))) {
             // The table of the period before, kept beside its base table.
-            if (m_database->FindTable(name.substr(3))) {
-                std::unique_ptr<CVarTable> clone(table.Clone());
-                m_database->InsertTable(name, clone);
-            }
-        } else if (CVarTable* shared = session.FindTable(name)) {
-            shared->Copy(table);
+            std::unique_ptr<CVarTable> clone(table.Clone());
+            m_database->InsertTable(name, clone);
         }
     }
+}
+
+CVarTable* CGame::FindMergeTarget(const std::string& name)
+{
+    if (CVarTable* own = m_database->FindTable(name))
+        return own;
+    if (name.compare(0, 3, kOldPrefix) == 0)
+        return nullptr;
+    return Session().GetSessionTables().FindTable(name);
 }
 
 void CGame::ResumeAfterRestore()

@@ -148,13 +148,17 @@ void CGOrQHandler::MergeDatabase(const CGEMS_PGX_DBReplace& replaceEvent)
 {
     if (!replaceEvent.m_database)
         return;
-    CMultiVarTable& tables = GetDatabase();
     const CMultiVarTable& source = *replaceEvent.m_database;
     for (int i = 0; i < source.GetTableCount(); ++i) {
         const CVarTable* table = source.GetTable(i);
-        if (CVarTable* target = tables.FindTable(table->GetName()))
+        if (CVarTable* target = FindMergeTarget(table->GetName()))
             target->Copy(*table);
     }
+}
+
+CVarTable* CGOrQHandler::FindMergeTarget(const std::string& name)
+{
+    return GetDatabase().FindTable(name);
 }
 
 void CGOrQHandler::ApplyModifications(const CGEMS_PGX_DBModify& modifyEvent)

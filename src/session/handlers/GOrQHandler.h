@@ -21,6 +21,7 @@
 #include <vector>
 
 class CGameEvent;
+class CVarTable;
 class CGEMS_PGX_DBModify;
 class CGEMS_PGX_DBReplace;
 class CGESMAnswerBancrupt;
@@ -115,9 +116,11 @@ public:
     virtual double OnLaterEvent(CLaterEvent& laterEvent);
 
     // Replay of the session log.
-    // Each table of the event's set replaces the same-named table of GetDatabase(), if there is
-    // one; other tables are ignored.
+    // Each table of the event's set replaces its FindMergeTarget; other tables are ignored.
     void MergeDatabase(const CGEMS_PGX_DBReplace& replaceEvent) override;
+    // The table that a logged table of the name replaces in MergeDatabase (null: none): here the
+    // same-named table of GetDatabase().
+    virtual CVarTable* FindMergeTarget(const std::string& name);
     // Applies the event's changes to GetDatabase(): a whole-table entry empties its table; the
     // records of the other entries are written at their indices, appending records for new
     // ones. Entries of tables GetDatabase() lacks, records out of reach and values that do not

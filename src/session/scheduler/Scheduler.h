@@ -140,9 +140,13 @@ public:
                                std::string& backupName, std::string& errorText);
     // The handler of a row rebuilt from the row's backup copy (BackupFileName) for the restore
     // of a crashed session, with the row as its treatments row; null when it cannot be made
-    // (shown: kBackupNotLoadedMessage).
+    // (shown: kBackupNotLoadedMessage, which names the row's treatment number).
     std::unique_ptr<CGOrQHandler> LoadHandlerFromBackup(int row);
-    // "%s" the backup copy, "%d" the TreatmentID, "%s" why.
+    // The same from the backup copy at path (a restore of a session moved with its folder finds
+    // the copy there), shown as treatment number.
+    std::unique_ptr<CGOrQHandler> LoadHandlerFromBackup(int row, int32_t number,
+                                                        const std::string& path);
+    // "%s" the backup copy, "%d" the treatment number, "%s" why.
     static constexpr const char* kBackupNotLoadedMessage =
         "The backup copy %s of treatment %d could not be loaded: %s";
     // A launch whose file cannot be loaded: "%s" the file, "%d" the TreatmentID, "%s" why.

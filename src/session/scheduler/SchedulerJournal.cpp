@@ -506,8 +506,9 @@ CJournalReplayResult CSchedulerState::ReplayJournal(const std::string& earlierSe
 }
 
 bool CSchedulerState::LoadTreatmentsTable(const std::string& earlierSessionName,
-                                          const CRestorePoint& point, const std::string& tempDir)
+                                          const CRestorePoint& point, const std::string& tempDir,
+                                          std::string* readPath)
 {
-    return m_treatments.Load(tempDir.empty() ? m_tempDir : tempDir, earlierSessionName, nullptr,
+    return m_treatments.Load(tempDir.empty() ? m_tempDir : tempDir, earlierSessionName, readPath,
                              &point);
 }

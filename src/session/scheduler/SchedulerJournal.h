@@ -223,11 +223,11 @@ public:
     CJournalReplayResult ReplayJournal(const std::string& earlierSessionName, int64_t limit = -1,
                                        const std::string& gsfDir = {});
     // Reads the earlier session's treatments file (or its previous copy) into "treatments";
-    // point says which copy a restore reads.
+    // point says which copy a restore reads, readPath (when given) gets the one read.
     // tempDir: the earlier session's temporary folder (empty: this session's).
     bool LoadTreatmentsTable(const std::string& earlierSessionName,
                              const CRestorePoint& point = CRestorePoint(),
-                             const std::string& tempDir = {});
+                             const std::string& tempDir = {}, std::string* readPath = nullptr);
 
 protected:
     // A row was added: the treatments file is saved here at once.

@@ -660,11 +660,19 @@ bool CScheduler::CreateHandlerFromFile(const std::string& path,
 
 std::unique_ptr<CGOrQHandler> CScheduler::LoadHandlerFromBackup(int row)
 {
-    const std::string path = GetTreatmentsTable().GetString(row, g_varBackupFileName);
+    CTreatmentsTable& treatments = GetTreatmentsTable();
+    const int number = treatments.GetTreatmentNumber(row);
+    return LoadHandlerFromBackup(row, number > 0 ? number : row + 1,
+                                 treatments.GetString(row, g_varBackupFileName));
+}
+
+std::unique_ptr<CGOrQHandler> CScheduler::LoadHandlerFromBackup(int row, int32_t number,
+                                                                const std::string& path)
+{
     std::unique_ptr<CGOrQHandler> handler;
     std::string error = kFileNotFound;
     if (path.empty() || !MakeHandlerFromFile(path, handler, nullptr, error)) {
-        ShowMessage(StrFormat(kBackupNotLoadedMessage, path.c_str(), row + 1, error.c_str()));
+        ShowMessage(StrFormat(kBackupNotLoadedMessage, path.c_str(), int(number), error.c_str()));
         return nullptr;
     }
     handler->SetTreatmentRow(row);
@@ -721,8 +729,14 @@ bool CScheduler::MakeHandlerFromFile(const std::string& path,
                 treatment->GetGame();
         }
         if (!opened) {
-            // The text form is there, but only stored documents are read here.
+            // The text form is there, but only stored documents are read here. A file that is
+            // there and refused (an empty or cut backup copy) says why, without its path again.
             errorText = HasExtension(path, ".txt") ? kTextFormNotLaunched : kFileNotFound;
+            const std::string& why = collector.GetMessages();
+            const std::string named =
+                StrFormat(EEXQuesterDoc::kOpenFailedMessage, path.c_str(), "");
+            if (!why.empty() && !HasExtension(path, ".txt"))
+                errorText = why.rfind(named, 0) == 0 ? why.substr(named.size()) : why;
             return false;
         }
         if (!collector.GetMessages().empty() || !collector.GetQuestion().empty()) {

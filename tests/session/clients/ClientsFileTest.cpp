@@ -245,4 +245,52 @@ TEST_F(ClientsFile, TheClientOrderIsACopyWhoseNamesAreReadUpToTheFirstEmptyOne)
     EXPECT_TRUE(names.empty());
 }
 
+// Held writes (a restore) leave the file and its previous copy as the same writes made at once
+// do: however many there were, with or without a file before them, and also when a change
+// waits for its write (a marked change, written at the release with the others).
+TEST_F(ClientsFile, HeldWritesLeaveTheFileAndItsPreviousCopyAsTheWritesWould)
+{
+    const struct {
+        const char* name;
+        bool fileBefore;
+        int writes;
+    } cases[] = {{"none", true, 0},          {"one", true, 1},           {"two", true, 2},
+                 {"five", true, 5},          {"one, no file", false, 1}, {"two, no file", false, 2},
+                 {"five, no file", false, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file[2], previous[2];
+        bool hasPrevious[2] = {};
+        for (int held = 0; held < 2; ++held) {
+            ResetMatcher();
+            for (const char* name : {"s1_clients.txt", "s1_clients_prev.txt"})
+                std::filesystem::remove(m_dir.File(name));
+            if (c.fileBefore)
+                Matcher().WriteClientsFile();
+            if (held)
+                Matcher().HoldClientsFileWrites();
+            for (int k = 0; k < c.writes; ++k) {
+                Matcher().GetPlayers().AddPlayer(StrFormat("pc%d", k + 1));
+                if (k % 2 == 0)
+                    Matcher().WriteClientsFile();
+                else
+                    Matcher().MarkClientsFileChanged();
+            }
+            if (held) {
+                // Nothing is written while the writes are held.
+                EXPECT_EQ(std::filesystem::exists(m_dir.File("s1_clients.txt")), c.fileBefore);
+                EXPECT_FALSE(std::filesystem::exists(m_dir.File("s1_clients_prev.txt")));
+                Matcher().ReleaseClientsFileWrites();
+            }
+            Matcher().WriteClientsFileIfChanged();
+            file[held] = ClientsFileBytes();
+            hasPrevious[held] = std::filesystem::exists(m_dir.File("s1_clients_prev.txt"));
+            previous[held] = hasPrevious[held] ? ClientsFileBytes("s1_clients_prev.txt") : "";
+        }
+        EXPECT_EQ(file[1], file[0]);
+        EXPECT_EQ(hasPrevious[1], hasPrevious[0]);
+        EXPECT_EQ(previous[1], previous[0]);
+    }
+}
+
 }  // namespace
