@@ -19,6 +19,7 @@
 #include "platform/Format.h"
 #include "platform/Stream.h"
 #include "session/documents/QuesterDoc.h"
+#include "session/documents/ServerDoc.h"
 #include "session/questionnaire/QuesterHandler.h"
 #include "session/scheduler/Scheduler.h"
 #include "session/files/TreatmentsTable.h"
@@ -283,6 +284,24 @@ TEST_F(QuesterDocTest, ABackupCopyThatIsEmptyOrCutOffIsRefused)
         ASSERT_TRUE(document.OnOpenDocument(FilePath("copy.vxq"), emptyFile));
         EXPECT_EQ(document.GetQuester()->GetScreenCount(), 2);
     }
+}
+
+// The same for a treatment's backup copy: an empty one is refused with its reason, never read
+// as a new treatment without stages.
+TEST_F(QuesterDocTest, AnEmptyBackupCopyOfATreatmentIsRefusedWithItsReason)
+{
+    Session().CreateSessionTables();
+    CScheduler& scheduler = Session().GetScheduler();
+    scheduler.SetFiles(m_dir.Path(), m_dir.Path(), "s1");
+    WriteFile("copy.vxt", {});
+    const std::string path = FilePath("copy.vxt");
+    const int row = scheduler.AddRow(-1, "t.vxt", "menu");
+    scheduler.GetTreatmentsTable().SetBackupFileName(row, path);
+    m_ui.m_shown.clear();
+    EXPECT_EQ(scheduler.LoadHandlerFromBackup(row), nullptr);
+    EXPECT_EQ(m_ui.m_shown,
+              std::vector<std::string>{StrFormat(CScheduler::kBackupNotLoadedMessage, path.c_str(),
+                                                 row + 1, CServerDoc::kEmptyFileMessage)});
 }
 
 TEST_F(QuesterDocTest, OldFilesHaveTheirSessionTableRenamed)
