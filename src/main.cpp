@@ -11,6 +11,7 @@
 #include "platform/BreakKey.h"
 #include "platform/EventLoop.h"
 #include "platform/Format.h"
+#include "platform/RetryKey.h"
 #include "process/ProcessState.h"
 #include "process/StartUp.h"
 #include "ui/WindowsMain.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv)
 
     RegisterAllClasses();
     InitBreakKey();
+    InitRetryKey();
     if (windows)
         return RunWithWindows(argc, argv, arguments);
     std::string workingDirectory;

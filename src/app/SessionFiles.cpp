@@ -64,9 +64,18 @@ CStdioFile* CSessionOutputFile::GetFile()
 {
     if (m_file)
         return m_file.get();
+    if (m_frozen)
+        return nullptr;
     auto file = std::make_unique<CStdioFile>();
     std::string error;
     if (!OpenFileAskingForName(*file, m_path, kCreateFlags, m_defaultExtension, error)) {
+        // In a turn the commit creates the file with the turn's lines, and holds the session
+        // while it cannot: the lines wait for it, not lost.
+        if (m_defer && m_defer()) {
+            file->OpenWhenReleased(m_path, kCreateFlags);
+            m_file = std::move(file);
+            return m_file.get();
+        }
         if (!m_createFailureShown) {
             m_createFailureShown = true;
             ShowMessage(StrFormat(kCreateFailedMessage, m_path.c_str(), error.c_str()));
@@ -89,18 +98,29 @@ bool CSessionOutputFile::Append(const std::function<void(CStdioFile&)>& write)
     if (!file)
         return false;
     // In a turn the lines wait for the turn's commit, which appends them in their place among
-    // the session's files.
-    if (!file->GetStream().IsHoldingWrites() && m_defer && m_defer())
-        file->GetStream().HoldWrites();
-    return RunReported(m_writeFailureShown, kWriteFailedMessage, m_path, [&] {
+    // the session's files. Otherwise they are held while they are written and go out at once:
+    // a write that fails leaves nothing of them.
+    CFileStream& stream = file->GetStream();
+    const bool deferred = stream.IsHoldingWrites() || (m_defer && m_defer());
+    stream.HoldWrites();
+    const bool written = RunReported(m_writeFailureShown, kWriteFailedMessage, m_path, [&] {
         write(*file);
-        file->Flush();
+        if (!deferred)
+            stream.ReleaseWrites();
     });
+    if (!written && !deferred)
+        stream.DropHeldWrites();
+    return written;
 }
 
 void CSessionOutputFile::SetCommitDeferral(std::function<bool()> defer)
 {
-    FinishCommitChange();
+    // What waits is written now (a failure shown as for Append).
+    if (HasCommitChange() && !m_frozen)
+        RunReported(m_writeFailureShown, kWriteFailedMessage, m_path,
+                    [&] { m_file->GetStream().SyncHeldWrites(); });
+    if (m_file && m_file->GetStream().IsHoldingWrites())
+        m_file->GetStream().DropHeldWrites();
     m_defer = std::move(defer);
 }
 
@@ -124,12 +144,26 @@ void CSessionOutputFile::DropCommitChange()
         m_file->GetStream().DropHeldWrites();
 }
 
-void CSessionOutputFile::FinishCommitChange()
+void CSessionOutputFile::FreezeCommitFile()
+{
+    DropCommitChange();
+    m_frozen = true;
+    // Whatever is still gathered never goes out, not even when the file is closed.
+    m_file.reset();
+}
+
+bool CSessionOutputFile::FinishCommitChange(CCommitFailure& failure)
 {
     if (!HasCommitChange())
-        return;
-    RunReported(m_writeFailureShown, kWriteFailedMessage, m_path,
-                [&] { m_file->GetStream().Sync(); });
+        return true;
+    try {
+        m_file->GetStream().SyncHeldWrites();
+    } catch (const CFileException& e) {
+        failure = {m_path, e.m_lOsError != 0 ? e.m_lOsError : EIO};
+        return false;
+    }
+    m_writeFailureShown = false;
+    return true;
 }
 
 // Table lines

@@ -8,12 +8,15 @@
 //
 // Invariants of the session data file and the time file (CSessionOutputFile):
 // - The file is created (emptied) at its first write and from then on only appended to; a
-//   failed write never cuts away what was written before it.
+//   failed write never cuts away what was written before it, and leaves nothing of itself (no
+//   cut line).
 // - Every write is flushed before the call returns, so a crash of the program loses nothing
 //   already written.
 // - A file that cannot be created makes the experimenter choose another name in the save-file
 //   dialog, again after Cancel, until a file opens; the file keeps that name. Without a dialog
-//   (no display) the failure is shown once and creating it is tried again at the next write.
+//   (no display) the failure is shown once and creating it is tried again at the next write;
+//   in a turn of the session's commit, the commit creates it with the turn's lines and holds the
+//   session until it can (session/turns/TurnCommit.h).
 // - A failed write is shown once until a write succeeds again; the session goes on.
 // - Texts that came from clients never break a line: a time-file line holds no control
 //   character but its tabs (table values are written with escapes by the tables themselves).
@@ -46,7 +49,7 @@ bool OpenFileAskingForName(CStdioFile& file, std::string& path, unsigned flags,
 
 // A text file of the session that is appended to while the session runs (see above). As a file
 // of the turn's commit (session/files/CommittedFile.h, key "data"), what a turn appends is held
-// and handed to the system, synced, by the commit.
+// and handed to the system, synced, by the commit, which keeps it while the disk refuses it.
 class CSessionOutputFile : public ICommittedFile {
 public:
     CSessionOutputFile(std::string path, std::string defaultExtension);
@@ -70,10 +73,13 @@ public:
     void SetCommitDeferral(std::function<bool()> defer) override;
     bool HasCommitChange() override;
     void GetCommitLengths(int64_t& before, int64_t& after) override;
-    // Hands over the held lines and syncs the file (a failure shown as for Append).
-    void FinishCommitChange() override;
+    // Hands over the held lines and syncs the file (creating it first when it could not be
+    // created at the turn's first line), all or nothing; nothing shown.
+    bool FinishCommitChange(CCommitFailure& failure) override;
     // The held lines are dropped.
     void DropCommitChange() override;
+    // The held lines are dropped and nothing more is written.
+    void FreezeCommitFile() override;
 
     // "%s" path, "%s" reason: the file cannot be created and no dialog can ask for another.
     static constexpr const char* kCreateFailedMessage =
@@ -94,6 +100,7 @@ private:
     std::unique_ptr<CStdioFile> m_file;
     bool m_createFailureShown = false;
     bool m_writeFailureShown = false;
+    bool m_frozen = false;
     std::function<bool()> m_defer;
 };
 

@@ -131,9 +131,10 @@ EStartUpResult CSrvrApp::InitInstance(const std::vector<std::string>& arguments,
     NameAddressAndPaymentFiles();
 
     // A session that restores another gets its info file once the restore has written its
-    // files: until then the newest info file is still the one of the session to restore.
-    if (m_restoreFile.empty())
-        WriteSessionInfo();
+    // files: until then the newest info file is still the one of the session to restore. A new
+    // session without its info file could not be restored after a crash: it does not start.
+    if (m_restoreFile.empty() && !WriteSessionInfo())
+        return startUpFailed;
 
     CreateSessionTables();
     m_session->GetScheduler().SetFiles(m_dirs.tempDir, m_dirs.gsfDir, GetSessionName());
@@ -288,7 +289,13 @@ bool CSrvrApp::SaveAllModified(bool mayAsk, bool jobBroken)
 
 void CSrvrApp::ExitInstance()
 {
-    WritePaymentFilesIfChanged();
+    // What waits for the end of a turn is written and sent as the session had it, before
+    // anything else is written: a session that holds because its files cannot be written gives
+    // up what waits here when they still cannot be, and its files then stay those of its last
+    // complete turn (nothing more is written to them, the payment files included).
+    const bool complete = m_session->GetTurnCommit()->CommitBeforeEnd();
+    if (complete)
+        WritePaymentFilesIfChanged();
     m_session->GetScheduler().SaveTreatmentsIfModified();
     if (AreAllClientsReady() && m_session->IsPaymentWritten()) {
         // The saved client order goes from where Save Client Order wrote it (the address
@@ -301,8 +308,6 @@ void CSrvrApp::ExitInstance()
         RemoveFileQuietly(JoinPath(m_dirs.tempDir, "@profit.txt"));
         RemoveFileQuietly(JoinPath(m_dirs.pellorDir, "@arakiri.txt"));
     }
-    // What waits for the end of a turn is written and sent as the session had it.
-    m_session->GetTurnCommit()->CommitNow();
     m_listeningSocket.reset();
     // A change still waiting for the clients file is written as the session had it.
     m_session->GetClientMatcher().WriteClientsFileIfChanged();

@@ -180,9 +180,9 @@ public:
 
     // tempDir/session_sessioninfo.txt: one "key\tvalue" line for the session name, the
     // channel, the ten directories and the names of the address and payment files, from which
-    // Restore Session takes them back. A file that cannot be written is shown; the session goes
-    // on (and cannot be restored).
-    void WriteSessionInfo();
+    // Restore Session takes them back. A file that cannot be written is shown and the result is
+    // false (a new session then does not start: it could not be restored).
+    bool WriteSessionInfo();
     std::string GetSessionInfoFileName() const;
     // Sets the channel, the directories and the two file names from a session info file and
     // returns the session name it holds (empty when it holds none). Unknown keys are skipped.

@@ -58,7 +58,7 @@ std::string CSrvrApp::GetSessionInfoFileName() const
     return JoinPath(m_dirs.tempDir, GetSessionName() + "_sessioninfo.txt");
 }
 
-void CSrvrApp::WriteSessionInfo()
+bool CSrvrApp::WriteSessionInfo()
 {
     const std::string path = GetSessionInfoFileName();
     std::string text = StrFormat("session\t%s\n", GetSessionName().c_str());
@@ -66,8 +66,10 @@ void CSrvrApp::WriteSessionInfo()
     for (const auto& [key, member] : InfoEntries(m_dirs, m_adressFileName, m_paymentFileName))
         text += StrFormat("%s\t%s\n", key, member->c_str());
     // Whole or not at all: a restore never finds half an info file.
-    if (!ReplaceFileWhole(path, [&](CStdioFile& file) { file.WriteString(text); }))
-        ShowMessage(StrFormat(kSessionInfoNotWrittenMessage, m_dirs.tempDir.c_str()));
+    if (ReplaceFileWhole(path, [&](CStdioFile& file) { file.WriteString(text); }))
+        return true;
+    ShowMessage(StrFormat(kSessionInfoNotWrittenMessage, m_dirs.tempDir.c_str()));
+    return false;
 }
 
 namespace {

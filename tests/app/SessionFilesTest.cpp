@@ -149,7 +149,8 @@ TEST_F(SessionFilesTest, SessionTablesFromKeptTextsAreTheTablesWrittenPlainly)
         }
         // After the last write of the turn its table changes again: the held lines stay.
         clients.SetValue(1, 0, CValueString("after the write " + std::to_string(turn)));
-        file.FinishCommitChange();
+        CCommitFailure failure;
+        ASSERT_TRUE(file.FinishCommitChange(failure));
         plain.Flush();
         ASSERT_EQ(m_dir.Read("s1.xls"), m_dir.Read("plain.xls")) << "after turn " << turn;
     }

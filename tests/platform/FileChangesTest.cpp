@@ -329,9 +329,10 @@ TEST(FileChanges, SharedPiecesWriteTheirJoinedBytes)
 }
 
 // A write that the system cuts short in the middle of a piece, and the failing one after it:
-// the file holds what the system took, a beginning of the bytes as with one plain write of them
-// all, and the stream has dropped the rest.
-TEST(FileChanges, AFailedWriteOfHeldPiecesLeavesWhatThePlainWriteLeaves)
+// the release fails and leaves the file as it was before the hold (no cut line), the bytes
+// still held; once the system takes bytes again, the next release writes them whole, the same
+// bytes as one plain write of them all. So does a release in one step with its sync.
+TEST(FileChanges, AFailedReleaseOfHeldPiecesLeavesTheFileAsItWasAndWritesThemWholeLater)
 {
     CTempDir folder;
     const auto pieces = TestPieces();
@@ -342,32 +343,78 @@ TEST(FileChanges, AFailedWriteOfHeldPiecesLeavesWhatThePlainWriteLeaves)
     for (size_t k = 0; k < 4; ++k)
         copiedFrom += pieces[k]->GetSize();
     // In a copied window, at the end of one, in a large run, among copied lines, in a copy
-    // larger than a window, in the last piece.
-    for (const size_t limit :
-         {size_t(100000), size_t(262144 + 7), size_t(pieces[0]->GetSize() + 9000),
-          copiedFrom + 100000, copiedFrom + pieces[4]->GetSize() - 300000, all.size() - 3}) {
-        SCOPED_TRACE(limit);
-        const std::string plainPath = folder.File("plain.xls");
-        const std::string heldPath = folder.File("held.xls");
-        std::remove(plainPath.c_str());
-        std::remove(heldPath.c_str());
-        CFileStream file(heldPath, CFileStream::modeAppend);
-        file.Write("before\n", 7);
-        file.Flush();
-        file.HoldWrites();
-        for (const auto& piece : pieces)
-            file.WriteSharedPiece(piece);
+    // larger than a window, in the last piece; a release with its sync in two of them.
+    const std::pair<size_t, bool> cases[] = {{100000, false},
+                                             {262144 + 7, true},
+                                             {pieces[0]->GetSize() + 9000, false},
+                                             {copiedFrom + 100000, false},
+                                             {copiedFrom + pieces[4]->GetSize() - 300000, false},
+                                             {all.size() - 3, true}};
+    for (const auto& [limit, sync] : cases) {
         {
-            const CFileSizeLimit sizeLimit(limit);
-            EXPECT_THROW(file.ReleaseWrites(), CFileException);
+            SCOPED_TRACE(std::to_string(limit) + (sync ? " with its sync" : ""));
+            const std::string plainPath = folder.File("plain.xls");
+            const std::string heldPath = folder.File("held.xls");
+            std::remove(plainPath.c_str());
+            std::remove(heldPath.c_str());
+            CFileStream file(heldPath, CFileStream::modeAppend);
+            file.Write("before\n", 7);
+            file.Flush();
+            file.HoldWrites();
+            for (const auto& piece : pieces)
+                file.WriteSharedPiece(piece);
+            {
+                const CFileSizeLimit sizeLimit(limit);
+                if (sync)
+                    EXPECT_THROW(file.SyncHeldWrites(), CFileException);
+                else
+                    EXPECT_THROW(file.ReleaseWrites(), CFileException);
+            }
+            EXPECT_EQ(folder.Read("held.xls"), "before\n");
+            EXPECT_TRUE(file.IsHoldingWrites());
+            EXPECT_EQ(file.GetGatheredSize(), all.size() - 7);
+            EXPECT_EQ(file.GetLength(), int64_t(all.size()));
+            if (sync)
+                file.SyncHeldWrites();
+            else
+                file.ReleaseWrites();
+            EXPECT_FALSE(file.IsHoldingWrites());
+            EXPECT_EQ(file.GetGatheredSize(), 0u);
             const int fd = ::open(plainPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-            EXPECT_FALSE(WriteAllTo(fd, all.data(), all.size(), plainPath));
+            EXPECT_TRUE(WriteAllTo(fd, all.data(), all.size(), plainPath));
             ::close(fd);
+            EXPECT_TRUE(folder.Read("held.xls") == folder.Read("plain.xls"));
         }
-        EXPECT_EQ(file.GetGatheredSize(), 0u);
-        EXPECT_EQ(folder.Read("held.xls"), all.substr(0, limit));
-        EXPECT_EQ(folder.Read("held.xls"), folder.Read("plain.xls"));
     }
+}
+
+// A plain write (no hold) that the system cuts short leaves no part of its bytes, and the
+// writes after it go on where the file ended before it; a dropped hold whose release failed
+// leaves the file as it was before the hold.
+TEST(FileChanges, AFailedPlainWriteLeavesNoPartOfItsBytes)
+{
+    CTempDir folder;
+    const std::string path = folder.File("data.txt");
+    CFileStream file(path, CFileStream::modeWrite);
+    file.Write("kept\n", 5);
+    file.Flush();
+    const std::string big(300000, 'x');
+    {
+        const CFileSizeLimit sizeLimit(100000);
+        EXPECT_THROW(file.Write(big.data(), big.size()), CFileException);
+        EXPECT_EQ(folder.Read("data.txt"), "kept\n");
+        file.Write("small\n", 6);
+        EXPECT_THROW(file.Write(big.data(), 120000), CFileException);
+        EXPECT_EQ(folder.Read("data.txt"), "kept\n");
+        file.HoldWrites();
+        file.Write(big.data(), big.size());
+        EXPECT_THROW(file.ReleaseWrites(), CFileException);
+        file.DropHeldWrites();
+    }
+    EXPECT_EQ(folder.Read("data.txt").size(), 5u);
+    file.Write("after\n", 6);
+    file.Close();
+    EXPECT_EQ(folder.Read("data.txt"), "kept\nafter\n");
 }
 
 namespace {

@@ -127,6 +127,12 @@ void CGEServerSocket::OnEventsReceived()
     const uint64_t id = GetConnectionId();
     CGEHandler* handler = m_handler;
     for (CGEServerSocket* self = this; self;) {
+        // While the session holds its files, a client's events wait in its connection (whose
+        // bound holds a client back that sends on), behind the held turn; only the hello of a
+        // new connection is answered now.
+        const CRunningSession* session = GetRunningSession();
+        if (session && session->IsHoldingFiles() && !self->m_clientName.empty())
+            break;
         std::unique_ptr<CGameEvent> event = self->GetReceivedEvent();
         if (event && handler)
             handler->PostEvent(std::move(event));
@@ -189,8 +195,14 @@ bool CGEServerSocket::OnClientInfo(CGESMClientInfo& info)
     GetProgramVersion(serverVersion);
     const bool agree = m_clientVersion == serverVersion;
     CRunningSession* session = GetRunningSession();
-    SendEvent(std::make_unique<CGEMSFirstInfoToClient>(
-        session ? session->GetSessionName() : std::string(), agree ? 1 : 0));
+    auto answer = std::make_unique<CGEMSFirstInfoToClient>(
+        session ? session->GetSessionName() : std::string(), agree ? 1 : 0);
+    // While the session holds its files the answer, which tells nothing of the session's
+    // course, goes at once; the client then waits with the others.
+    if (session && session->IsHoldingFiles() && m_held.empty())
+        CGESocket::SendEvent(std::move(answer));
+    else
+        SendEvent(std::move(answer));
     if (!agree) {
         // Told after this job: a message box must not hold up the clients' events.
         const std::string address = !m_peerAddress.empty()       ? m_peerAddress
