@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "FileHookEnvironment.h"
 #include "ScopedTimeZone.h"
 #include "protocol/MessageTestSupport.h"
 
@@ -194,6 +195,79 @@ TEST_F(SessionFilesTest, AFailedAppendIsShownOnceAndTheSessionGoesOn)
     std::filesystem::permissions(Xls("s1.xls"), std::filesystem::perms::owner_read);
     EXPECT_TRUE(good.WriteEndLine(2));  // the file stays open for writing
     EXPECT_EQ(m_dir.Read("s1.xls"), "s1\t1\t<<  end\r\ns1\t2\t<<  end\r\n");
+}
+
+// A data file whose disk refuses the lines of a turn: the commit's step fails and tells why,
+// nothing is shown, the file keeps no cut line, and the lines wait; the next attempt writes them
+// whole. Outside a turn a failed write leaves no cut line either.
+TEST_F(SessionFilesTest, ADataFileThatCannotBeWrittenKeepsNoCutLine)
+{
+    const CMultiVarTable tables = ExampleTables();
+    CSessionDataFile file(m_dir.Path(), "s1");
+    bool inTurn = true;
+    file.SetCommitDeferral([&] { return inTurn; });
+    CCommitFailure failure;
+    ASSERT_TRUE(file.WriteTables(tables, 1));
+    ASSERT_TRUE(file.FinishCommitChange(failure));
+    const std::string first = GlobalsLines("1") + SubjectsLines("1");
+    ASSERT_EQ(m_dir.Read("s1.xls"), first);
+    {
+        const CFileHookEnvironment hook({{"VX_CRASH_FOLDER", m_dir.Path()},
+                                         {"VX_FAIL_AT", "write:s1.xls:1"},
+                                         {"VX_FAIL_ERROR", "ENOSPC"},
+                                         {"VX_FAIL_MODE", "full"}});
+        EXPECT_TRUE(file.WriteTables(tables, 2));
+        EXPECT_FALSE(file.FinishCommitChange(failure));
+        EXPECT_EQ(failure.path, Xls("s1.xls"));
+        EXPECT_EQ(failure.error, ENOSPC);
+        EXPECT_EQ(m_dir.Read("s1.xls"), first);
+        EXPECT_TRUE(file.HasCommitChange());
+        // The lines of a later turn wait behind them.
+        EXPECT_TRUE(file.WriteEndLine(2));
+        EXPECT_FALSE(file.FinishCommitChange(failure));
+        EXPECT_EQ(m_dir.Read("s1.xls"), first);
+    }
+    EXPECT_TRUE(file.FinishCommitChange(failure));
+    const std::string second =
+        first + GlobalsLines("2") + SubjectsLines("2") + "s1\t2\t<<  end\r\n";
+    EXPECT_EQ(m_dir.Read("s1.xls"), second);
+    EXPECT_TRUE(m_ui.m_shown.empty());
+
+    inTurn = false;
+    {
+        const CFileHookEnvironment hook({{"VX_CRASH_FOLDER", m_dir.Path()},
+                                         {"VX_FAIL_AT", "write:s1.xls:1"},
+                                         {"VX_FAIL_ERROR", "EIO"}});
+        EXPECT_FALSE(file.WriteTables(tables, 3));
+        EXPECT_EQ(m_dir.Read("s1.xls"), second);
+        EXPECT_EQ(m_ui.m_shown.size(), 1u);
+    }
+    EXPECT_TRUE(file.WriteEndLine(3));
+    EXPECT_EQ(m_dir.Read("s1.xls"), second + "s1\t3\t<<  end\r\n");
+}
+
+// A data file that cannot be created at the first line of a turn is created by the turn's
+// commit, with the lines, once it can be: nothing shown, nothing lost.
+TEST_F(SessionFilesTest, ADataFileThatCannotBeCreatedInATurnIsCreatedByItsCommit)
+{
+    const CMultiVarTable tables = ExampleTables();
+    CSessionDataFile file(m_dir.Path(), "s1");
+    file.SetCommitDeferral([] { return true; });
+    CCommitFailure failure;
+    {
+        const CFileHookEnvironment hook({{"VX_CRASH_FOLDER", m_dir.Path()},
+                                         {"VX_FAIL_AT", "create:s1.xls:1"},
+                                         {"VX_FAIL_ERROR", "ENOSPC"},
+                                         {"VX_FAIL_MODE", "full"}});
+        EXPECT_TRUE(file.WriteTables(tables, 1));
+        EXPECT_FALSE(file.FinishCommitChange(failure));
+        EXPECT_EQ(failure.error, ENOSPC);
+        EXPECT_FALSE(PathExists(Xls("s1.xls")));
+        EXPECT_TRUE(file.HasCommitChange());
+    }
+    EXPECT_TRUE(file.FinishCommitChange(failure));
+    EXPECT_EQ(m_dir.Read("s1.xls"), GlobalsLines("1") + SubjectsLines("1"));
+    EXPECT_TRUE(m_ui.m_shown.empty());
 }
 
 TEST_F(SessionFilesTest, AFileThatCannotBeCreatedAsksForAnotherNameUntilOneOpens)

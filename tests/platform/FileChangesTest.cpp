@@ -6,6 +6,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
 
+#include "FileHookEnvironment.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <fcntl.h>
@@ -27,27 +29,7 @@
 
 namespace {
 
-// The environment of the hook for one scope, read again by the hook.
-class CHookEnvironment {
-public:
-    explicit CHookEnvironment(const std::vector<std::pair<const char*, std::string>>& values)
-    {
-        for (const auto& [name, value] : values) {
-            ::setenv(name, value.c_str(), 1);
-            m_names.push_back(name);
-        }
-        ResetFileChangeHook();
-    }
-    ~CHookEnvironment()
-    {
-        for (const char* name : m_names)
-            ::unsetenv(name);
-        ResetFileChangeHook();
-    }
-
-private:
-    std::vector<const char*> m_names;
-};
+using CHookEnvironment = CFileHookEnvironment;
 
 // A few changes in the folder: a file written in two flushes, renamed, linked, cut, synced and
 // removed, and one change outside the folder.
@@ -131,6 +113,154 @@ TEST(FileChanges, TheHookKillsAtTheChangeItNames)
         ASSERT_TRUE(WIFSIGNALED(status));
         EXPECT_EQ(WTERMSIG(status), SIGKILL);
         EXPECT_EQ(folder.Read(c.name), c.content);
+    }
+}
+
+namespace {
+// The outcome of each of a few changes in the folder, "ok" or the error's name: a file created,
+// written, synced, written again, renamed; another file created; the first opened again.
+std::vector<std::string> TryChanges(const std::string& folder)
+{
+    std::vector<std::string> outcomes;
+    const auto note = [&](bool done) {
+        outcomes.push_back(done ? "ok" : errno == ENOSPC ? "ENOSPC" : errno == EIO ? "EIO" : "?");
+    };
+    const int fd = OpenFileDescriptor(folder + "/a.txt", O_WRONLY | O_CREAT | O_TRUNC);
+    note(fd >= 0);
+    note(WriteAllTo(fd, "one", 3, folder + "/a.txt"));
+    note(SyncDescriptor(fd, folder + "/a.txt"));
+    note(WriteAllTo(fd, "two", 3, folder + "/a.txt"));
+    ::close(fd);
+    note(RenamePath(folder + "/a.txt", folder + "/b.txt"));
+    const int other = OpenFileDescriptor(folder + "/c.txt", O_WRONLY | O_CREAT | O_TRUNC);
+    note(other >= 0);
+    const int again = OpenFileDescriptor(folder + "/b.txt", O_WRONLY | O_CREAT | O_APPEND);
+    note(again >= 0);
+    for (const int open : {other, again})
+        if (open >= 0)
+            ::close(open);
+    return outcomes;
+}
+}  // namespace
+
+// The hook fails the change it names with the error it is given, that change only, or (a full
+// disk) that change and every later write and creation of a new file; the process goes on.
+TEST(FileChanges, TheHookFailsTheChangeItNames)
+{
+    struct Case {
+        const char* at;
+        const char* error;
+        const char* mode;
+        std::vector<std::string> outcomes;  // create, write, sync, write, rename, create, open
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"write:/a.txt:1", "EIO", "once", {"ok", "EIO", "ok", "ok", "ok", "ok", "ok"}},
+        {"2", "ENOSPC", "full", {"ok", "ENOSPC", "ok", "ENOSPC", "ok", "ENOSPC", "ok"}},
+        {"sync:/a.txt:1", "EIO", "once", {"ok", "ok", "EIO", "ok", "ok", "ok", "ok"}},
+        {"sync:/a.txt:1", "ENOSPC", "full", {"ok", "ok", "ENOSPC", "ENOSPC", "ok", "ENOSPC", "ok"}},
+        {"rename:/b.txt:1", "EIO", "once", {"ok", "ok", "ok", "ok", "EIO", "ok", "ok"}},
+        {"create:/c.txt:1", "EIO", "once", {"ok", "ok", "ok", "ok", "ok", "EIO", "ok"}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.at) + " " + c.error + " " + c.mode);
+        CTempDir folder;
+        const CHookEnvironment hook({{"VX_CRASH_FOLDER", folder.Path()},
+                                     {"VX_FAIL_AT", c.at},
+                                     {"VX_FAIL_ERROR", c.error},
+                                     {"VX_FAIL_MODE", c.mode}});
+        EXPECT_EQ(TryChanges(folder.Path()), c.outcomes);
+    }
+    // Outside the folder nothing fails.
+    CTempDir folder;
+    CTempDir outside;
+    const CHookEnvironment hook(
+        {{"VX_CRASH_FOLDER", folder.Path()}, {"VX_FAIL_AT", "1"}, {"VX_FAIL_MODE", "full"}});
+    EXPECT_EQ(TryChanges(outside.Path()), std::vector<std::string>(7, "ok"));
+}
+
+// VX_FAIL_KILL_MS: the process ends with SIGKILL a moment after the failure, whatever it does
+// then; one whose failure never comes goes on.
+TEST(FileChanges, TheHookEndsTheProcessAMomentAfterItsFailure)
+{
+    for (const char* at : {"write:/a.txt:1", "write:/a.txt:9"}) {
+        SCOPED_TRACE(at);
+        CTempDir folder;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::setenv("VX_CRASH_FOLDER", folder.Path().c_str(), 1);
+            ::setenv("VX_FAIL_AT", at, 1);
+            ::setenv("VX_FAIL_KILL_MS", "50", 1);
+            ResetFileChangeHook();
+            TryChanges(folder.Path());
+            // Far longer than the moment: only the kill ends this.
+            for (int i = 0; i < 600; ++i)
+                ::usleep(100000);
+            ::_exit(0);
+        }
+        if (std::string(at) == "write:/a.txt:9") {
+            ::kill(child, SIGTERM);  // the failure never came: the child waits for this
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), std::string(at) == "write:/a.txt:1" ? SIGKILL : SIGTERM);
+    }
+}
+
+// A power cut at the kill: each file gets back the bytes of its last sync (none for a file
+// never synced), each folder the names of its last sync; what was there at the folder's first
+// change counts as durable.
+TEST(FileChanges, APowerCutUndoesWhatNoSyncMadeDurable)
+{
+    for (const bool folderSynced : {false, true}) {
+        SCOPED_TRACE(folderSynced ? "the folder synced at the end" : "the folder synced before");
+        CTempDir folder;
+        folder.Write("pre.txt", "pre");
+        const std::string f = folder.Path();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::setenv("VX_CRASH_FOLDER", f.c_str(), 1);
+            ::setenv("VX_CRASH_AT", "create:/end.txt:1", 1);
+            ::setenv("VX_POWER_CUT", "1", 1);
+            ResetFileChangeHook();
+            int fd = OpenFileDescriptor(f + "/a.txt", O_WRONLY | O_CREAT | O_TRUNC);
+            WriteAllTo(fd, "one", 3, f + "/a.txt");
+            SyncDescriptor(fd, f + "/a.txt");
+            WriteAllTo(fd, "two", 3, f + "/a.txt");
+            ::close(fd);
+            SyncFolder(f);
+            fd = OpenFileDescriptor(f + "/b.txt", O_WRONLY | O_CREAT | O_TRUNC);
+            WriteAllTo(fd, "bbb", 3, f + "/b.txt");
+            SyncDescriptor(fd, f + "/b.txt");
+            ::close(fd);
+            fd = OpenFileDescriptor(f + "/c.txt", O_WRONLY | O_CREAT | O_TRUNC);
+            WriteAllTo(fd, "ccc", 3, f + "/c.txt");
+            ::close(fd);
+            RenamePath(f + "/pre.txt", f + "/d.txt");
+            TruncatePath(f + "/a.txt", 1);
+            if (folderSynced)
+                SyncFolder(f);
+            OpenFileDescriptor(f + "/end.txt", O_WRONLY | O_CREAT | O_TRUNC);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), SIGKILL);
+        const std::set<std::string> expected =
+            folderSynced ? std::set<std::string>{"a.txt", "b.txt", "c.txt", "d.txt"}
+                         : std::set<std::string>{"a.txt", "pre.txt"};
+        EXPECT_EQ(folder.Entries(), expected);
+        EXPECT_EQ(folder.Read("a.txt"), "one");
+        if (folderSynced) {
+            EXPECT_EQ(folder.Read("b.txt"), "bbb");
+            EXPECT_EQ(folder.Read("c.txt"), "");  // its name reached the disk, its bytes not
+            EXPECT_EQ(folder.Read("d.txt"), "pre");
+        } else {
+            EXPECT_EQ(folder.Read("pre.txt"), "pre");
+        }
     }
 }
 
@@ -270,30 +400,6 @@ std::vector<std::shared_ptr<const CRunsPiece>> TestPieces()
     };
 }
 
-// Sets the largest file the process may write (RLIMIT_FSIZE; a write beyond it is cut short,
-// the next one fails) for a scope.
-class CFileSizeLimit {
-public:
-    explicit CFileSizeLimit(size_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = rlim_t(bytes);
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~CFileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-    CFileSizeLimit(const CFileSizeLimit&) = delete;
-    CFileSizeLimit& operator=(const CFileSizeLimit&) = delete;
-
-private:
-    rlimit m_saved{};
-    void (*m_handler)(int) = SIG_DFL;
-};
 }  // namespace
 
 // Held pieces are written from their runs, not joined first: the file holds exactly the joined
