@@ -234,6 +234,8 @@ public:
     // still waiting is done before the session ends (WritePaymentFilesIfChanged).
     void MarkPaymentFilesChanged(const std::vector<CPaymentColumn>& extraColumns) override;
     void WritePaymentFilesIfChanged();
+    // The payment files held back while the session held its files are written.
+    void OnHoldEnded() override { WritePaymentFilesIfChanged(); }
     bool IsPaymentWritten() const { return m_session->IsPaymentWritten(); }
     // Run > Save All Tables: the tables of the running treatments and the session-level tables
     // into the next free backup file; returns its name (empty when none could be written).

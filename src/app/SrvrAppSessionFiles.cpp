@@ -252,6 +252,13 @@ void CSrvrApp::WritePaymentFilesIfChanged() { m_paymentFilesWrite.WriteIfPending
 
 void CSrvrApp::WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& extraColumns)
 {
+    // While the session holds its files, the payment files would show what no client has been
+    // told and a restore may not bring back: they wait for the hold's end (OnHoldEnded).
+    if (m_session->IsHoldingFiles()) {
+        m_paymentColumns = extraColumns;
+        m_paymentFilesWrite.MarkHeld();
+        return;
+    }
     if (!m_paymentFiles)
         m_paymentFiles = std::make_unique<CAddressAndPaymentFiles>(
             JoinPath(m_dirs.payDir, GetSessionName() + "-combo.pay"));

@@ -67,6 +67,7 @@ bool CRunningSession::IsHoldingFiles() const
 
 void CRunningSession::ResumeAfterHold(CEventLoop& loop)
 {
+    m_host.OnHoldEnded();
     // The events queued in the handler came first; then each connection's, by its id (a
     // connection that is gone by then is passed over).
     if (m_eventHandler)

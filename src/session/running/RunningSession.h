@@ -95,6 +95,9 @@ public:
     virtual void MarkPaymentFilesChanged(const std::vector<CPaymentColumn>& extraColumns) = 0;
     // Appends a client's time-log line to the time file; true when it was written.
     virtual bool WriteTimeFileLine(const CGESMTimeLog& event) = 0;
+    // The session's files can be written again after a hold (CTurnCommit): what the
+    // application held back meanwhile is written. Nothing here.
+    virtual void OnHoldEnded() {}
 };
 
 class CRunningSession {
