@@ -14,7 +14,7 @@
 #   outlived   every sync of the log fails once with EIO, and the server goes on by itself.
 # Needs the test build (./test.sh, or build/test built by hand). Prints each point's outcome and,
 # per sweep, how many points passed and were reached. The sessions run in VX_SWEEP_DIR (default
-# build/test).
+# build/test); a run that waits VX_TEST_PATIENCE_S seconds (default 40) for nothing fails.
 #   scripts/crash-sweep.sh [all|every] [parts] [sweep ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -48,7 +48,7 @@ for sweep in "${sweeps[@]}"; do
   [ -n "$filter" ] || { echo "no such sweep: $sweep"; exit 2; }
   for ((k = 0; k < parts; k++)); do
     (cd "$dir" && VX_CRASH_SWEEP="$mode" VX_CRASH_SWEEP_SHARD="$k/$parts" \
-       VX_CRASH_SWEEP_CHANGES="$changes" \
+       VX_CRASH_SWEEP_CHANGES="$changes" VX_TEST_PATIENCE_S="${VX_TEST_PATIENCE_S:-40}" \
        "$program" --gtest_filter="$filter" > "$logs/$sweep-$k.txt" 2>&1) &
   done
   wait || true

@@ -11,7 +11,6 @@
 #include "platform/BreakKey.h"
 #include "platform/EventLoop.h"
 #include "platform/Format.h"
-#include "platform/RetryKey.h"
 #include "process/ProcessState.h"
 #include "process/StartUp.h"
 #include "ui/WindowsMain.h"

@@ -14,6 +14,17 @@
 #include <utility>
 #include <vector>
 
+// The hook's settings for a disk in the folder that is full from the change named on (every
+// write and creation then fails with ENOSPC).
+inline std::vector<std::pair<const char*, std::string>> FullDiskFrom(const std::string& folder,
+                                                                     const std::string& point)
+{
+    return {{"VX_CRASH_FOLDER", folder},
+            {"VX_FAIL_AT", point},
+            {"VX_FAIL_ERROR", "ENOSPC"},
+            {"VX_FAIL_MODE", "full"}};
+}
+
 class CFileHookEnvironment {
 public:
     explicit CFileHookEnvironment(const std::vector<std::pair<const char*, std::string>>& values)

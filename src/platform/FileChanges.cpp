@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -137,6 +138,11 @@ struct CDurable {
     std::map<std::string, std::map<std::string, uint64_t>> names;  // by folder
     std::map<std::pair<uint64_t, uint64_t>, uint64_t> objects;     // (device, inode)
     std::map<uint64_t, std::string> content;                       // none: never synced
+    // Per object, the bytes written since its last sync (dirty), and those that a sync that
+    // failed had to write (lost): a system drops such pages, so that no later sync writes them
+    // unless they are written again.
+    std::map<uint64_t, std::map<int64_t, int64_t>> dirty;
+    std::map<uint64_t, std::map<int64_t, int64_t>> lost;
     uint64_t next = 1;
 };
 CDurable g_durable;  // under g_hookLock
@@ -176,16 +182,52 @@ std::string ReadPath(const std::string& path)
     return bytes;
 }
 
-// The object of the file now at path, made (with its bytes now as durable) when unknown.
-uint64_t ObjectAt(const std::string& path, const struct stat& st)
+// Ranges [begin, end) of bytes, merged.
+using CRanges = std::map<int64_t, int64_t>;
+
+void RemoveRange(CRanges& ranges, int64_t begin, int64_t end)
+{
+    std::vector<std::pair<int64_t, int64_t>> kept;
+    for (auto at = ranges.begin(); at != ranges.end();) {
+        if (at->second <= begin || at->first >= end) {
+            ++at;
+            continue;
+        }
+        if (at->first < begin)
+            kept.emplace_back(at->first, begin);
+        if (at->second > end)
+            kept.emplace_back(end, at->second);
+        at = ranges.erase(at);
+    }
+    for (const auto& [b, e] : kept)
+        ranges[b] = e;
+}
+
+void AddRange(CRanges& ranges, int64_t begin, int64_t end)
+{
+    if (end <= begin)
+        return;
+    RemoveRange(ranges, begin, end);
+    ranges[begin] = end;
+}
+
+// The object of the file of that status, made (with the bytes read now as durable) when unknown.
+template <class Read>
+uint64_t ObjectOf(const struct stat& st, Read read)
 {
     const auto key = KeyOf(st);
     if (const auto found = g_durable.objects.find(key); found != g_durable.objects.end())
         return found->second;
     const uint64_t object = g_durable.next++;
     g_durable.objects[key] = object;
-    g_durable.content[object] = ReadPath(path);
+    g_durable.content[object] = read();
     return object;
+}
+
+// The object of the file now at path.
+uint64_t ObjectAt(const std::string& path, const struct stat& st)
+{
+    return ObjectOf(st, [&] { return ReadPath(path); });
 }
 
 // The names of the folder's files now, each with its object.
@@ -230,6 +272,13 @@ bool PrepareDurable(EFileChange kind, const std::string& path)
     return true;
 }
 
+// The object of an open file; 0 when the system cannot tell.
+uint64_t ObjectOfDescriptor(int fd)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? ObjectOf(st, [&] { return ReadDescriptor(fd); }) : 0;
+}
+
 // After a change that succeeded: a new file is an object of its own, a sync makes the bytes of
 // the file, or the names of the folder, durable.
 void TrackDurable(EFileChange kind, const std::string& path, int fd, bool existed)
@@ -243,16 +292,66 @@ void TrackDurable(EFileChange kind, const std::string& path, int fd, bool existe
     } else if (kind == fileChangeSync && EndsWith(path, "/.")) {
         g_durable.names[FolderOf(path)] = ScanFolder(FolderOf(path));
     } else if (kind == fileChangeSync && fd >= 0 && ::fstat(fd, &st) == 0) {
-        const auto key = KeyOf(st);
-        uint64_t object = 0;
-        if (const auto found = g_durable.objects.find(key); found != g_durable.objects.end()) {
-            object = found->second;
-        } else {
-            object = g_durable.next++;
-            g_durable.objects[key] = object;
-        }
-        g_durable.content[object] = ReadDescriptor(fd);
+        const uint64_t object = ObjectOfDescriptor(fd);
+        std::string now = ReadDescriptor(fd);
+        // The bytes a failed sync lost and nothing wrote again are what the disk had before
+        // (nothing where it had nothing).
+        const std::string& before = g_durable.content[object];
+        for (const auto& [begin, end] : g_durable.lost[object])
+            for (int64_t at = begin; at < end && at < int64_t(now.size()); ++at)
+                now[size_t(at)] = at < int64_t(before.size()) ? before[size_t(at)] : '\0';
+        g_durable.content[object] = std::move(now);
+        g_durable.dirty[object].clear();
     }
+}
+
+// Where the next write of the open file goes.
+int64_t WriteOffsetOf(int fd)
+{
+    struct stat st {};
+    if ((::fcntl(fd, F_GETFL) & O_APPEND) != 0)
+        return ::fstat(fd, &st) == 0 ? int64_t(st.st_size) : -1;
+    return int64_t(::lseek(fd, 0, SEEK_CUR));
+}
+
+// count bytes went to the open file at offset.
+void TrackWrite(int fd, int64_t offset, int64_t count)
+{
+    std::lock_guard<std::mutex> lock(g_hookLock);
+    const uint64_t object = ObjectOfDescriptor(fd);
+    if (object == 0 || offset < 0)
+        return;
+    AddRange(g_durable.dirty[object], offset, offset + count);
+    RemoveRange(g_durable.lost[object], offset, offset + count);
+}
+
+// A sync of the open file failed: what it had to write is lost.
+void TrackFailedSync(int fd)
+{
+    std::lock_guard<std::mutex> lock(g_hookLock);
+    const uint64_t object = ObjectOfDescriptor(fd);
+    if (object == 0)
+        return;
+    for (const auto& [begin, end] : g_durable.dirty[object])
+        AddRange(g_durable.lost[object], begin, end);
+    g_durable.dirty[object].clear();
+}
+
+// The file (the open one, else the one at path) was cut to length: what it held beyond is
+// neither dirty nor lost.
+void TrackTruncate(int fd, const std::string& path, int64_t length)
+{
+    std::lock_guard<std::mutex> lock(g_hookLock);
+    uint64_t object = 0;
+    struct stat st {};
+    if (fd >= 0)
+        object = ObjectOfDescriptor(fd);
+    else if (::lstat(path.c_str(), &st) == 0)
+        object = ObjectAt(path, st);
+    if (object == 0)
+        return;
+    for (CRanges* ranges : {&g_durable.dirty[object], &g_durable.lost[object]})
+        RemoveRange(*ranges, length, INT64_MAX);
 }
 
 // Writes bytes to path whole, past the hook.
@@ -343,27 +442,49 @@ EAction CountChange(EFileChange kind, const std::string& path, bool& counted)
     return actionNone;
 }
 
+// What a change concerns beyond its path: the open file it writes, syncs or cuts (-1 none), the
+// length it cuts to.
+struct CChangeOf {
+    int fd = -1;
+    int64_t length = -1;
+};
+
 // Runs change with the hook around it; what change returns, or failed when the hook fails it.
-// fdOf gives the descriptor the change concerns from its result (-1 none), for the power cut.
+// fdOf gives the descriptor a creation opened from its result, for the power cut.
 template <class Change, class Result, class FdOf>
-Result WithHook(EFileChange kind, const std::string& path, Change change, Result failed, FdOf fdOf)
+Result WithHook(EFileChange kind, const std::string& path, Change change, Result failed, FdOf fdOf,
+                CChangeOf of)
 {
     bool counted = false;
     const EAction action = CountChange(kind, path, counted);
     if (action == actionKillBefore)
         Die();
+    const bool tracking = counted && g_settings.powerCut;
+    const bool fileSync = kind == fileChangeSync && of.fd >= 0 && !EndsWith(path, "/.");
     if (action == actionFail) {
+        if (tracking && fileSync) {
+            std::shared_lock<std::shared_mutex> changing(g_changeLock);
+            TrackFailedSync(of.fd);
+        }
         errno = g_settings.failError;
         return failed;
     }
     Result result;
-    if (counted && g_settings.powerCut) {
+    if (tracking) {
         std::shared_lock<std::shared_mutex> changing(g_changeLock);
         const bool existed = PrepareDurable(kind, path);
+        const int64_t offset =
+            kind == fileChangeWrite && of.fd >= 0 ? WriteOffsetOf(of.fd) : int64_t(-1);
         result = change();
         const int saved = errno;
-        if (result != failed)
-            TrackDurable(kind, path, fdOf(result), existed);
+        if (result != failed) {
+            if (kind == fileChangeWrite)
+                TrackWrite(of.fd, offset, int64_t(result));
+            else if (kind == fileChangeTruncate)
+                TrackTruncate(of.fd, path, of.length);
+            else
+                TrackDurable(kind, path, kind == fileChangeCreate ? fdOf(result) : of.fd, existed);
+        }
         errno = saved;
     } else {
         result = change();
@@ -377,9 +498,11 @@ Result WithHook(EFileChange kind, const std::string& path, Change change, Result
 }
 
 template <class Change, class Result>
-Result WithHook(EFileChange kind, const std::string& path, Change change, Result failed)
+Result WithHook(EFileChange kind, const std::string& path, Change change, Result failed,
+                CChangeOf of = {})
 {
-    return WithHook(kind, path, change, failed, [](const Result&) { return -1; });
+    return WithHook(
+        kind, path, change, failed, [](const Result&) { return -1; }, of);
 }
 
 }  // namespace
@@ -409,7 +532,8 @@ int OpenFileDescriptor(const std::string& path, int flags, mode_t mode)
     };
     if ((flags & (O_CREAT | O_TRUNC)) == 0)
         return open();
-    return WithHook(fileChangeCreate, path, open, -1, [](int fd) { return fd; });
+    return WithHook(
+        fileChangeCreate, path, open, -1, [](int fd) { return fd; }, CChangeOf{});
 }
 
 bool WriteAllTo(int fd, const void* data, size_t count, const std::string& path)
@@ -448,7 +572,7 @@ bool WriteRunsTo(int fd, const iovec* runs, size_t count, const std::string& pat
                 while (written < 0 && errno == EINTR);
                 return written;
             },
-            ssize_t(-1));
+            ssize_t(-1), CChangeOf{fd, -1});
         if (n < 0)
             return false;
         if (n == 0) {
@@ -477,7 +601,7 @@ bool SyncDescriptor(int fd, const std::string& path, bool dataOnly)
             while (result != 0 && errno == EINTR);
             return result == 0;
         },
-        false, [fd](bool) { return fd; });
+        false, CChangeOf{fd, -1});
 }
 
 bool SyncFolder(const std::string& folder)
@@ -534,7 +658,8 @@ bool LinkPath(const std::string& oldPath, const std::string& newPath)
 bool TruncatePath(const std::string& path, off_t length)
 {
     return WithHook(
-        fileChangeTruncate, path, [&] { return ::truncate(path.c_str(), length) == 0; }, false);
+        fileChangeTruncate, path, [&] { return ::truncate(path.c_str(), length) == 0; }, false,
+        CChangeOf{-1, int64_t(length)});
 }
 
 bool TruncateDescriptor(int fd, off_t length, const std::string& path)
@@ -548,7 +673,7 @@ bool TruncateDescriptor(int fd, off_t length, const std::string& path)
             while (result != 0 && errno == EINTR);
             return result == 0;
         },
-        false);
+        false, CChangeOf{fd, int64_t(length)});
 }
 
 void ResetFileChangeHook()

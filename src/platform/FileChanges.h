@@ -22,7 +22,10 @@
 // gets back the bytes it had at its last sync (fsync or fdatasync of the file; none for a file
 // created since and never synced), and the folder gets back the names it had at its last sync
 // (creations, renames, links and unlinks since then are undone). Files and names that were
-// there at the folder's first change count as durable.
+// there at the folder's first change count as durable. A sync of a file that the hook fails
+// loses what it had to write, as a system that drops the pages of a failed write-back: a later
+// sync makes those bytes durable only where they were written again after the failure (else
+// the disk keeps what it had there, nothing beyond).
 // The failure is told on standard error, a line that begins with kFileHookFailureLine.
 // VX_FILE_CHANGES_LOG names a file to which each counted change appends the line
 // "N<TAB>kind<TAB>path" (written around the hook, never counted itself), so that a test can count

@@ -402,6 +402,14 @@ void CFileStream::WriteCuttingBack(Step write, int64_t& from)
     }
 }
 
+template <class Step>
+void CFileStream::WritePlain(Step write)
+{
+    int64_t from = -1;
+    WriteCuttingBack(write, from);
+    m_cutBackTo = -1;
+}
+
 void CFileStream::WriteGathered(EOnFailure onFailure, bool sync)
 {
     if (m_holding || (m_fd < 0 && !m_openPending) || (m_gatheredSize == 0 && !sync))
@@ -509,16 +517,12 @@ void CFileStream::Write(const void* buffer, size_t count)
     DropReadAhead();
     const auto* bytes = static_cast<const char*>(buffer);
     if (!m_holding && m_gatheredSize == 0 && count >= kBufferSize) {
-        int64_t from = -1;
-        WriteCuttingBack(
-            [&] {
-                if (!WriteAllTo(m_fd, bytes, count, m_path)) {
-                    int err = errno;
-                    throw WriteError(m_path, err);
-                }
-            },
-            from);
-        m_cutBackTo = -1;
+        WritePlain([&] {
+            if (!WriteAllTo(m_fd, bytes, count, m_path)) {
+                int err = errno;
+                throw WriteError(m_path, err);
+            }
+        });
         return;
     }
     Gather(bytes, count);
@@ -542,15 +546,11 @@ void CFileStream::WriteSharedPiece(const std::shared_ptr<const CSharedFileBytes>
     if (!m_holding) {
         DropReadAhead();
         WriteGathered();
-        int64_t from = -1;
-        WriteCuttingBack(
-            [&] {
-                CFileRunWriter writer(m_fd, m_path);
-                piece->HandRuns(writer);
-                writer.Flush();
-            },
-            from);
-        m_cutBackTo = -1;
+        WritePlain([&] {
+            CFileRunWriter writer(m_fd, m_path);
+            piece->HandRuns(writer);
+            writer.Flush();
+        });
         return;
     }
     DropReadAhead();
@@ -569,16 +569,12 @@ void CFileStream::WriteRuns(const iovec* runs, size_t count)
     }
     DropReadAhead();
     WriteGathered();
-    int64_t from = -1;
-    WriteCuttingBack(
-        [&] {
-            if (!WriteRunsTo(m_fd, runs, count, m_path)) {
-                int err = errno;
-                throw WriteError(m_path, err);
-            }
-        },
-        from);
-    m_cutBackTo = -1;
+    WritePlain([&] {
+        if (!WriteRunsTo(m_fd, runs, count, m_path)) {
+            int err = errno;
+            throw WriteError(m_path, err);
+        }
+    });
 }
 
 void CFileStream::Flush() { WriteGathered(); }

@@ -236,6 +236,9 @@ private:
     // was (-1: not at the end; nothing cut).
     template <class Step>
     void WriteCuttingBack(Step write, int64_t& from);
+    // WriteCuttingBack of bytes that are not gathered (nothing gathered waits before them).
+    template <class Step>
+    void WritePlain(Step write);
     // Where the next bytes go when that is the file's end, else -1; a failed write before
     // (m_cutBackTo) is cut back there first (throws when that fails).
     int64_t PrepareAppend();

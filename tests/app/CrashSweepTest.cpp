@@ -141,7 +141,7 @@ enum class EFault {
     kill,      // SIGKILL before or after the change
     powerCut,  // the same, and what no sync made durable is undone
     fullDisk,  // the change and every later write and creation fail (ENOSPC), killed after
-    oneError,  // the change fails once (EIO), killed after
+    oneError,  // the change fails once (EIO), killed after with a power cut
     outlived,  // the change fails once (EIO), and the server goes on by itself
 };
 
@@ -174,6 +174,10 @@ std::vector<std::string> FaultEnvironment(EFault fault, const std::string& point
         environment.insert(environment.end(), {"VX_FAIL_ERROR=ENOSPC", "VX_FAIL_MODE=full"});
     if (fault != EFault::outlived)
         environment.push_back("VX_FAIL_KILL_MS=1500");
+    // A sync that failed lost its pages: the kill after it cuts the power too, so that a sync
+    // that trusted the failed one leaves what it did not write again.
+    if (fault == EFault::oneError)
+        environment.push_back("VX_POWER_CUT=1");
     return environment;
 }
 
@@ -416,8 +420,11 @@ void Sweep(EFault fault, const CSampleOf& sampleOf, size_t count, bool alternate
         passed += differences.empty();
         reached += outcome != "not reached";
     }
-    std::printf("%s sweep: %zu of %zu points passed (%zu reached; %zu changes counted)\n",
-                FaultName(fault), passed, points.size(), reached, reference.changes.size());
+    std::printf(
+        "%s sweep: %zu of %zu points passed (%zu reached; %zu changes counted, the "
+        "questionnaire from change %zu on)\n",
+        FaultName(fault), passed, points.size(), reached, reference.changes.size(),
+        reference.questionnaireAt);
     EXPECT_EQ(passed, points.size());
     if (!std::getenv("VX_CRASH_SWEEP_POINT"))
         EXPECT_GE(reached * 10, points.size() * 9) << "the sweep reached few of its points";
@@ -435,19 +442,23 @@ bool IsPowerCutSampled(const CChange& change)
            change.kind != "truncate";
 }
 
-// The power cut's sample for the test run (without VX_CRASH_SWEEP): the changes before the
-// payment questionnaire starts (with a margin, as a run's turns fall differently). The
-// questionnaire's backup copy is renamed into place before its bytes are synced, and the payment
-// files are not synced at all, so that a cut once it runs loses its screens and the payments
-// (scripts/crash-sweep.sh runs every point, and tells).
-std::function<bool(const CChange&)> PowerCutTestSample(const CReference& reference)
+// The sample of the sweeps that cut the power: every sampled change with VX_CRASH_SWEEP; in a
+// test run (without it) the first three quarters of the changes before the payment questionnaire
+// starts. The questionnaire's backup copy is renamed into place before its bytes are synced, and
+// the payment files are not synced at all, so that a cut once it runs loses its screens and the
+// payments (scripts/crash-sweep.sh runs every point, and tells).
+CSampleOf BeforeTheQuestionnaire(bool (*sampled)(const CChange&))
 {
-    const size_t margin = reference.changes.size() / 20;
-    const size_t at = reference.questionnaireAt;
-    const CChange* end =
-        at > margin && at < reference.changes.size() ? &reference.changes[at - margin] : nullptr;
-    return [end](const CChange& change) {
-        return IsPowerCutSampled(change) && (!end || &change < end);
+    return [sampled](const CReference& reference) -> std::function<bool(const CChange&)> {
+        if (const char* sweep = std::getenv("VX_CRASH_SWEEP"); sweep && *sweep)
+            return sampled;
+        // A point is named by its occurrence, which a run of other turns reaches later.
+        const size_t at = reference.questionnaireAt * 3 / 4;
+        const CChange* end =
+            at > 0 && at < reference.changes.size() ? &reference.changes[at] : nullptr;
+        return [sampled, end](const CChange& change) {
+            return sampled(change) && (!end || &change < end);
+        };
     };
 }
 
@@ -470,11 +481,7 @@ TEST(CrashSweep, AKillAtAnyChangeOfTheFilesRestoresToWhatTheUncrashedSessionPays
 // turn whose files a power cut could take back.
 TEST(CrashSweep, APowerCutAtAnyChangeRestoresToWhatTheUncrashedSessionPays)
 {
-    const char* sweep = std::getenv("VX_CRASH_SWEEP");
-    if (sweep && *sweep)
-        Sweep(EFault::powerCut, Always(IsPowerCutSampled), 10, true);
-    else
-        Sweep(EFault::powerCut, PowerCutTestSample, 10, true);
+    Sweep(EFault::powerCut, BeforeTheQuestionnaire(IsPowerCutSampled), 10, true);
 }
 
 // From any change on the disk is full: the server holds, and what it told the clients was safe
@@ -484,10 +491,11 @@ TEST(CrashSweep, AFullDiskFromAnyChangeOnLosesNoAcknowledgedInput)
     Sweep(EFault::fullDisk, Always(AnyChange), 6, false);
 }
 
-// One I/O error at a rename or a sync: the server holds, and a failed sync is not trusted.
+// One I/O error at a rename or a sync, and a power cut a moment later: the server holds, and a
+// failed sync is not trusted (what it lost is written again before the next one).
 TEST(CrashSweep, AnIoErrorAtAnyRenameOrSyncLosesNoAcknowledgedInput)
 {
-    Sweep(EFault::oneError, Always(IsRenameOrSync), 6, false);
+    Sweep(EFault::oneError, BeforeTheQuestionnaire(IsRenameOrSync), 6, false);
 }
 
 // One I/O error that the server outlives: it holds, tries again, goes on by itself, and the

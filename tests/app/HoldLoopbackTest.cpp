@@ -57,10 +57,7 @@ TEST_F(HoldLoopbackTest, AClientThatConnectsWhileTheSessionHoldsIsAnsweredAndWai
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->treatmentNumber, 1);
     {
-        const CFileHookEnvironment hook({{"VX_CRASH_FOLDER", m_dir.Path()},
-                                         {"VX_FAIL_AT", "write:.gsf:1"},
-                                         {"VX_FAIL_ERROR", "ENOSPC"},
-                                         {"VX_FAIL_MODE", "full"}});
+        const CFileHookEnvironment hook(FullDiskFrom(m_dir.Path(), "write:.gsf:1"));
         AnswerTurn(2);
         ASSERT_TRUE(commit.IsHolding());
         // A new client is answered, and its hello waits in the session's queue.

@@ -212,10 +212,7 @@ TEST_F(SessionFilesTest, ADataFileThatCannotBeWrittenKeepsNoCutLine)
     const std::string first = GlobalsLines("1") + SubjectsLines("1");
     ASSERT_EQ(m_dir.Read("s1.xls"), first);
     {
-        const CFileHookEnvironment hook({{"VX_CRASH_FOLDER", m_dir.Path()},
-                                         {"VX_FAIL_AT", "write:s1.xls:1"},
-                                         {"VX_FAIL_ERROR", "ENOSPC"},
-                                         {"VX_FAIL_MODE", "full"}});
+        const CFileHookEnvironment hook(FullDiskFrom(m_dir.Path(), "write:s1.xls:1"));
         EXPECT_TRUE(file.WriteTables(tables, 2));
         EXPECT_FALSE(file.FinishCommitChange(failure));
         EXPECT_EQ(failure.path, Xls("s1.xls"));
@@ -255,10 +252,7 @@ TEST_F(SessionFilesTest, ADataFileThatCannotBeCreatedInATurnIsCreatedByItsCommit
     file.SetCommitDeferral([] { return true; });
     CCommitFailure failure;
     {
-        const CFileHookEnvironment hook({{"VX_CRASH_FOLDER", m_dir.Path()},
-                                         {"VX_FAIL_AT", "create:s1.xls:1"},
-                                         {"VX_FAIL_ERROR", "ENOSPC"},
-                                         {"VX_FAIL_MODE", "full"}});
+        const CFileHookEnvironment hook(FullDiskFrom(m_dir.Path(), "create:s1.xls:1"));
         EXPECT_TRUE(file.WriteTables(tables, 1));
         EXPECT_FALSE(file.FinishCommitChange(failure));
         EXPECT_EQ(failure.error, ENOSPC);

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -60,6 +61,20 @@ std::vector<std::string> LogLines(const std::string& path)
     return lines;
 }
 
+// Runs body in a child process, which the hook must end with SIGKILL (body sets the hook up).
+void ExpectKilledWhileRunning(const std::function<void()>& body)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        body();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+}
+
 }  // namespace
 
 TEST(FileChanges, TheHookLogsEveryChangeInsideItsFolder)
@@ -99,19 +114,13 @@ TEST(FileChanges, TheHookKillsAtTheChangeItNames)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.at) + " " + c.when);
         CTempDir folder;
-        const pid_t child = ::fork();
-        if (child == 0) {
+        ExpectKilledWhileRunning([&] {
             ::setenv("VX_CRASH_FOLDER", folder.Path().c_str(), 1);
             ::setenv("VX_CRASH_AT", c.at, 1);
             ::setenv("VX_CRASH_WHEN", c.when, 1);
             ResetFileChangeHook();
             ChangeFiles(folder.Path(), folder.Path() + "-outside");
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status));
-        EXPECT_EQ(WTERMSIG(status), SIGKILL);
+        });
         EXPECT_EQ(folder.Read(c.name), c.content);
     }
 }
@@ -219,8 +228,7 @@ TEST(FileChanges, APowerCutUndoesWhatNoSyncMadeDurable)
         CTempDir folder;
         folder.Write("pre.txt", "pre");
         const std::string f = folder.Path();
-        const pid_t child = ::fork();
-        if (child == 0) {
+        ExpectKilledWhileRunning([&] {
             ::setenv("VX_CRASH_FOLDER", f.c_str(), 1);
             ::setenv("VX_CRASH_AT", "create:/end.txt:1", 1);
             ::setenv("VX_POWER_CUT", "1", 1);
@@ -243,12 +251,7 @@ TEST(FileChanges, APowerCutUndoesWhatNoSyncMadeDurable)
             if (folderSynced)
                 SyncFolder(f);
             OpenFileDescriptor(f + "/end.txt", O_WRONLY | O_CREAT | O_TRUNC);
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status));
-        EXPECT_EQ(WTERMSIG(status), SIGKILL);
+        });
         const std::set<std::string> expected =
             folderSynced ? std::set<std::string>{"a.txt", "b.txt", "c.txt", "d.txt"}
                          : std::set<std::string>{"a.txt", "pre.txt"};
@@ -261,6 +264,40 @@ TEST(FileChanges, APowerCutUndoesWhatNoSyncMadeDurable)
         } else {
             EXPECT_EQ(folder.Read("pre.txt"), "pre");
         }
+    }
+}
+
+// A sync that failed lost what it had to write: a later sync that trusts it leaves the disk with
+// what it had there, one that follows a new write of the bytes makes them durable.
+TEST(FileChanges, APowerCutAfterAFailedSyncKeepsOnlyWhatWasWrittenAgain)
+{
+    for (const bool writtenAgain : {false, true}) {
+        SCOPED_TRACE(writtenAgain ? "written again" : "synced again");
+        CTempDir folder;
+        const std::string f = folder.Path();
+        ExpectKilledWhileRunning([&] {
+            ::setenv("VX_CRASH_FOLDER", f.c_str(), 1);
+            ::setenv("VX_CRASH_AT", "create:/end.txt:1", 1);
+            ::setenv("VX_FAIL_AT", "sync:/a.txt:2", 1);
+            ::setenv("VX_POWER_CUT", "1", 1);
+            ResetFileChangeHook();
+            const std::string a = f + "/a.txt";
+            const int fd = OpenFileDescriptor(a, O_WRONLY | O_CREAT | O_TRUNC);
+            WriteAllTo(fd, "one", 3, a);
+            SyncDescriptor(fd, a);
+            SyncFolder(f);
+            WriteAllTo(fd, "two", 3, a);
+            if (SyncDescriptor(fd, a))
+                ::_exit(1);  // the failure never came
+            if (writtenAgain) {
+                ::lseek(fd, 3, SEEK_SET);
+                WriteAllTo(fd, "TWO", 3, a);
+            }
+            SyncDescriptor(fd, a);
+            ::close(fd);
+            OpenFileDescriptor(f + "/end.txt", O_WRONLY | O_CREAT | O_TRUNC);
+        });
+        EXPECT_EQ(folder.Read("a.txt"), writtenAgain ? "oneTWO" : std::string("one\0\0\0", 6));
     }
 }
 

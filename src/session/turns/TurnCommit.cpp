@@ -3,7 +3,7 @@
 #include "core/messages/Message.h"
 #include "platform/FileSystem.h"
 #include "platform/Format.h"
-#include "platform/RetryKey.h"
+#include "platform/BreakKey.h"
 #include "session/clients/ClientMatcher.h"
 #include "session/clients/ServerSocket.h"
 #include "session/files/CommitMarker.h"
@@ -206,6 +206,8 @@ void CTurnCommit::CommitNow()
         return;
     CCommitFailure failure;
     if (!TryCommit(failure)) {
+        m_failedPath = failure.path;
+        m_failedError = failure.error;
         EnterHold(failure);
         return;
     }
@@ -370,7 +372,8 @@ void CTurnCommit::LeaveHold()
 
 void CTurnCommit::Abandon()
 {
-    ShowMessage(kAbandonedMessage);
+    ShowMessage(StrFormat(kAbandonedMessage, m_failedPath.c_str(),
+                          std::strerror(m_failedError != 0 ? m_failedError : EIO)));
     m_holding = false;
     m_frozen = true;
     m_ticker.reset();

@@ -31,7 +31,7 @@
 // client that connects meanwhile gets the answer to its hello and waits with the others. The
 // experimenter sees one message for the hold (kHoldMessage: the file, the error, what to do).
 // The commit is tried again every few seconds (kRetryIntervalMs) and at once on the
-// experimenter's word (the retry key, platform/RetryKey.h, and the closing of the message with
+// experimenter's word (the retry key, platform/BreakKey.h, and the closing of the message with
 // windows): each attempt writes everything that waits anew from memory, never trusting what a
 // failed write or sync left on the disk. Once it succeeds, the held messages go out and the
 // session takes up its events again (SetOnResume). An attempt that failed after the turn was on
@@ -137,11 +137,12 @@ public:
     static constexpr const char* kFreeSpaceAdvice = "Free space on that disk.";
     static constexpr const char* kCheckDiskAdvice =
         "Check the disk (its connection, the system log for its errors).";
-    // Shown when a session ends while it holds.
+    // Shown when a session ends while it holds: "%s" the file, "%s" the system's error.
     static constexpr const char* kAbandonedMessage =
-        "The session ends while its files cannot be written: what happened since they were last "
-        "written is given up, and the files stay as they were then. Restore the session on a "
-        "disk that works to go on from there; no client was told of what is given up.";
+        "The session ends while its files cannot be written: %s (%s). What happened since they "
+        "were last written is given up, and the files stay as they were then. Restore the "
+        "session on a disk that works to go on from there; no client was told of what is given "
+        "up.";
     // Written to standard error when a hold ends.
     static constexpr const char* kResumedLine =
         "varnex: the session's files are written again; the session goes on.\n";
@@ -181,6 +182,9 @@ private:
     // the marker (its path; empty for none) goes.
     std::vector<ICommittedFile*> m_installing;
     std::string m_markerPath;
+    // The file and error of the last failed attempt.
+    std::string m_failedPath;
+    int m_failedError = 0;
     bool m_holding = false;
     bool m_frozen = false;
     int64_t m_retryIntervalMs = kRetryIntervalMs;

@@ -10,7 +10,9 @@
 
 #include "FileHookEnvironment.h"
 
+#include "platform/BreakKey.h"
 #include "platform/FileSystem.h"
+#include "platform/Format.h"
 #include "protocol/SessionMessages.h"
 #include "protocol/StageMessages.h"
 #include "session/clients/ServerSocket.h"
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -87,10 +90,7 @@ protected:
     // The hook: the disk is full from the change named on.
     std::vector<std::pair<const char*, std::string>> FullFrom(const std::string& point) const
     {
-        return {{"VX_CRASH_FOLDER", m_dir.Path()},
-                {"VX_FAIL_AT", point},
-                {"VX_FAIL_ERROR", "ENOSPC"},
-                {"VX_FAIL_MODE", "full"}};
+        return FullDiskFrom(m_dir.Path(), point);
     }
 
     CGameSafe* m_log = nullptr;
@@ -284,8 +284,11 @@ TEST_F(TurnHold, ASessionThatEndsWhileItHoldsLeavesItsLastCompleteTurn)
         EXPECT_FALSE(m_commit->CommitBeforeEnd());
     }
     EXPECT_TRUE(m_commit->IsFrozen());
-    EXPECT_NE(std::find(m_ui.m_shown.begin(), m_ui.m_shown.end(), CTurnCommit::kAbandonedMessage),
-              m_ui.m_shown.end());
+    // The file of the last attempt (the clients file's staging file), and the error.
+    const std::string told = StrFormat(CTurnCommit::kAbandonedMessage,
+                                       (clientsPath + ".new").c_str(), std::strerror(ENOSPC));
+    EXPECT_NE(std::find(m_ui.m_shown.begin(), m_ui.m_shown.end(), told), m_ui.m_shown.end())
+        << m_ui.m_shown.back();
     // The disk has room again, and what the session still writes reaches none of its files.
     Matcher().WriteClientsFile();
     EXPECT_FALSE(m_log->WriteEvent(CGEXXChangeState(3)));
@@ -294,6 +297,31 @@ TEST_F(TurnHold, ASessionThatEndsWhileItHoldsLeavesItsLastCompleteTurn)
     EndSession();
     EXPECT_EQ(CTempDir::ReadBytes(clientsPath), clientsBefore);
     EXPECT_EQ(LoggedStates(), (std::vector<int32_t>{1}));
+}
+
+// The server tries again by itself: every interval, and at once on the retry key (SIGUSR2) however
+// long the interval is. The loop waits for the attempt's job; only a hang meets the bound.
+TEST_F(TurnHold, TheServerTriesAgainByItselfAndAtOnceOnTheRetryKey)
+{
+    ASSERT_TRUE(InitRetryKey());
+    for (const bool key : {false, true}) {
+        SCOPED_TRACE(key ? "the retry key" : "the interval");
+        ResetSession();
+        StartSession();
+        m_commit->SetRetryInterval(key ? int64_t(3600) * 1000 : 20);
+        Turn(1);
+        {
+            const CFileHookEnvironment hook(FullFrom("write:s1.gsf:1"));
+            Turn(2);
+            ASSERT_TRUE(m_commit->IsHolding());
+        }
+        if (key)
+            ASSERT_EQ(std::raise(SIGUSR2), 0);
+        for (int waited = 0; m_commit->IsHolding() && waited < 600; ++waited)
+            m_loop.WaitAndRunPending(100);
+        EXPECT_FALSE(m_commit->IsHolding());
+        EXPECT_EQ(m_connection->GetUnsentCount(), 2u);
+    }
 }
 
 }  // namespace
