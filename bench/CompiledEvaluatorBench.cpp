@@ -11,7 +11,11 @@
 //                the records by RunProgramsOverRecords with its compiled form), RuntimeBusy
 //                the same while another thread builds small tables all the time (as the I/O
 //                thread does for each chat or contract message that it reads; its heap
-//                allocations are not counted), HandWritten the same arithmetic on plain arrays;
+//                allocations are not counted), HandWritten the same arithmetic on plain arrays,
+//                Lua the same program in Lua 5.4 (CompiledEvaluatorBench.lua beside this file,
+//                run by the lua5.4 interpreter of the PATH, which scripts/install-deps.sh
+//                --bench installs; skipped without it), timed by its own clock over passes of
+//                about a million records per process;
 //   Minimum/..., Count/..., CountBoth/..., Find/...  table functions over 10000 records of
 //                "contracts", evaluated once from "globals" (CountBoth a conjunction of two
 //                comparisons);
@@ -38,10 +42,16 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -387,6 +397,83 @@ void BM_Program(benchmark::State& state, Form form)
     }
 }
 
+// The program in Lua: one run of the interpreter over passes x n records. The loop's seconds and
+// the sum of k after the last pass, or false (with the reason) when the run failed.
+bool RunLuaProgram(int n, int passes, double& seconds, double& sum, std::string& error)
+{
+    int out[2];
+    if (pipe(out) != 0) {
+        error = "no pipe";
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const std::string script = std::string(VX_SOURCE_DIR) + "/bench/CompiledEvaluatorBench.lua";
+    const std::string records = std::to_string(n);
+    const std::string count = std::to_string(passes);
+    char* const argv[] = {const_cast<char*>("lua5.4"), const_cast<char*>(script.c_str()),
+                          const_cast<char*>(records.c_str()), const_cast<char*>(count.c_str()),
+                          nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, "lua5.4", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t got; spawned == 0 && (got = read(out[0], buffer, sizeof buffer)) != 0;) {
+        if (got > 0)
+            text.append(buffer, size_t(got));
+        else if (errno != EINTR)
+            break;
+    }
+    close(out[0]);
+    int status = 0;
+    if (spawned != 0) {
+        error = "lua5.4 is not installed (scripts/install-deps.sh --bench)";
+        return false;
+    }
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        std::sscanf(text.c_str(), "%lf %lf", &seconds, &sum) != 2) {
+        error = "lua5.4 did not run the program";
+        return false;
+    }
+    return true;
+}
+
+// Program/Lua: each iteration one run of the interpreter, timed by its own clock.
+void BM_ProgramLua(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    const int passes = std::max(1, 1000000 / n);
+    SubjectTables tables(n);
+    ProgramResults expected;
+    HandWrittenProgram(tables.group, tables.contribution, expected);
+    double expectedSum = 0;
+    for (const double k : expected.values[kResultCount - 1])
+        expectedSum += k;
+    double seconds = 0;
+    double sum = 0;
+    std::string error;
+    if (!RunLuaProgram(n, 1, seconds, sum, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    if (!Near(sum, expectedSum)) {
+        state.SkipWithError("the forms disagree");
+        return;
+    }
+    RecordCounters counters(state, int64_t(n) * passes);
+    for (auto _ : state) {
+        if (!RunLuaProgram(n, passes, seconds, sum, error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
 // ---- (c) minimum, count and find over "contracts" ----------------------------------------------
 
 constexpr int kContracts = 10000;
@@ -595,6 +682,7 @@ BENCHMARK_CAPTURE(BM_Program, Compiled, kCompiled)->Apply(SubjectCounts);
 BENCHMARK_CAPTURE(BM_Program, Runtime, kRuntime)->Apply(SubjectCounts);
 BENCHMARK_CAPTURE(BM_Program, RuntimeBusy, kRuntimeBusy)->Apply(SubjectCounts);
 BENCHMARK_CAPTURE(BM_Program, HandWritten, kHandWritten)->Apply(SubjectCounts);
+BENCHMARK(BM_ProgramLua)->Name("BM_Program/Lua")->Apply(SubjectCounts)->UseManualTime();
 
 BENCHMARK_CAPTURE(BM_TableFunction, Minimum / Tree, &kMinimum, kTree);
 BENCHMARK_CAPTURE(BM_TableFunction, Minimum / Compiled, &kMinimum, kCompiled);

@@ -195,9 +195,9 @@ template <class Loop>
                                const char* directory)
 {
     auto app = std::make_unique<CSrvrApp>(directory, &loop);
-    std::unique_ptr<CHeadlessQuit> quit;
+    std::unique_ptr<CHeadlessQuitWatch> quit;
     if constexpr (std::is_same_v<Loop, CPlainEventLoop>)
-        quit = std::make_unique<CHeadlessQuit>(*app, loop);
+        quit = std::make_unique<CHeadlessQuitWatch>(*app, loop, false);
     std::unique_ptr<CServerListeningSocket> listener;
     uint16_t port = 0;
     if (withLog) {

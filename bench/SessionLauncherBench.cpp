@@ -19,7 +19,11 @@
 //   peak_ratio      peak_MB over steady_MB (the goal is at most 1.5)
 //   finished        clients that reached the questionnaire's last screen (the n % 4 clients
 //                   beyond the last group of four wait for their group and are not waited for)
-//   sigterm_ms      from SIGTERM at the end to the server's end with its files closed
+//   sigterm_ms      from SIGTERM at the end to the server's end with its files closed (in
+//                   BM_LauncherSessionQuitWhilePlaying: SIGTERM once every playing client has
+//                   reached the public goods stage, while they play on); closed_ms from it
+//                   to the server's line that its files are closed (after which the process
+//                   ends)
 //   server_cpu_ms   the server's CPU time (user and system) over the whole session, which the
 //                   machine's other load changes less than the times above; server_user_ms
 //                   and server_sys_ms its two parts (the system's part is mostly the writes
@@ -27,6 +31,10 @@
 //   late_hello_ms   a client more that connects once half of the groups play: from its hello
 //                   to the server's answer (-1: none came); it then waits for a group as the
 //                   clients beyond the last group of four do
+//   rush_hello_ms   a client more that connects 2 s after the N connected at once, while they
+//                   are being welcomed: from its hello to the server's first answer (-1: the
+//                   session ended before); it then plays as the others do (it may take the
+//                   place of one of them in a group)
 // and, as the hand-written loop beside it, BM_LoopbackRoundTrip (bench/BenchSupport.h).
 // BM_LauncherSessionWindowed is the same session with the server's windows (Qt's event loop, on
 // the offscreen platform), which should stay within 1.2x of BM_LauncherSession at 1,000 clients.
@@ -82,6 +90,8 @@ struct CClient {
     bool waitingForUnlock = false;
     bool welcomed = false;
     bool inPublicGoods = false;
+    Clock::time_point helloAt{};
+    bool answered = false;
     // The last messages heard and sent, for the report of a failed run.
     std::string lastHeard;
     std::string lastSent;
@@ -97,11 +107,32 @@ struct CRunResult {
     double steadyKb = 0;
     int finished = 0;
     double sigtermMs = -1;   // from SIGTERM to the server's end with its files closed
+    double closedMs = -1;    // from SIGTERM to the server's line that its files are closed
     double serverCpuMs = 0;  // the server's CPU time over the whole session
     CpuTimes serverCpu;      // its parts
     double lateHelloMs = -1;
+    double rushHelloMs = -1;
     std::string failure;
 };
+
+// The client that connects 2 s after the others, in the opening rush.
+constexpr auto kRushDelay = std::chrono::seconds(2);
+
+// Connects the client and sends its hello; false when the connect failed.
+bool ConnectClient(CClient& client, int index, uint16_t port, int epoll)
+{
+    client.fd = ConnectLoopback(port);
+    if (client.fd < 0)
+        return false;
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u32 = uint32_t(index);
+    ::epoll_ctl(epoll, EPOLL_CTL_ADD, client.fd, &ev);
+    const CGESMClientInfo hello = client.subject->Hello();
+    client.helloAt = Clock::now();
+    SendRecord(client.fd, CTestClient::RecordOf(&hello));
+    return true;
+}
 
 // The client that connects in the middle of the session.
 struct CLateClient {
@@ -131,7 +162,10 @@ std::unique_ptr<CServerProcess> StartWindowedServer(const std::string& directory
     return server;
 }
 
-CRunResult RunSession(int n, bool windowed)
+// How a run ends: SIGTERM once the clients have finished, or while they play.
+enum class EQuit { atTheEnd, whilePlaying };
+
+CRunResult RunSession(int n, bool windowed, EQuit quit = EQuit::atTheEnd)
 {
     CRunResult result;
     CTempDir dir;
@@ -150,36 +184,60 @@ CRunResult RunSession(int n, bool windowed)
     }
     const uint16_t port = uint16_t(7000 + channel);
     const std::shared_ptr<const CWireRules> rules = CWireRules::FromServer();
-    std::vector<CClient> clients(static_cast<size_t>(n));
+    // The N clients that connect at once, then the one of the rush (index N).
+    const int total = n + 1;
+    std::vector<CClient> clients(static_cast<size_t>(total));
+    for (int i = 0; i < total; ++i)
+        clients[size_t(i)].subject = std::make_unique<CLauncherSubject>(i);
     const int epoll = ::epoll_create1(EPOLL_CLOEXEC);
     const Clock::time_point begin = Clock::now();
-    for (int i = 0; i < n && result.failure.empty(); ++i) {
-        CClient& client = clients[size_t(i)];
-        client.subject = std::make_unique<CLauncherSubject>(i);
-        client.fd = ConnectLoopback(port);
-        if (client.fd < 0) {
+    for (int i = 0; i < n && result.failure.empty(); ++i)
+        if (!ConnectClient(clients[size_t(i)], i, port, epoll))
             result.failure = "connect failed";
-            break;
-        }
-        epoll_event ev{};
-        ev.events = EPOLLIN;
-        ev.data.u32 = uint32_t(i);
-        ::epoll_ctl(epoll, EPOLL_CTL_ADD, client.fd, &ev);
-        const CGESMClientInfo hello = client.subject->Hello();
-        SendRecord(client.fd, CTestClient::RecordOf(&hello));
-    }
     const Clock::time_point lastHello = Clock::now();
+    CClient& rush = clients[size_t(n)];
     CMemorySampler memory(server->GetPid());
     Clock::time_point lastHeard = lastHello;
     Clock::time_point lastWelcome{}, lastStart{};
     int welcomed = 0, inPublicGoods = 0;
     std::vector<epoll_event> events(1024);
     // Clients beyond the last whole group of four wait for their group, as in a lab.
-    const int playing = n - n % 4;
+    const int playing = total - total % 4;
     CLateClient late;
-    CLauncherSubject lateSubject(n);
+    CLauncherSubject lateSubject(total);
+    const uint32_t lateIndex = uint32_t(total);
+    // Set when SIGTERM was sent while the clients play.
+    Clock::time_point terminated{};
     while (result.failure.empty() && result.finished < playing) {
-        const int ready = ::epoll_wait(epoll, events.data(), int(events.size()), 1000);
+        if (terminated != Clock::time_point{} && result.closedMs < 0 &&
+            server->HasOutput("its files are closed."))
+            result.closedMs =
+                std::chrono::duration<double, std::milli>(Clock::now() - terminated).count();
+        if (terminated != Clock::time_point{} && server->HasEnded()) {
+            result.sigtermMs =
+                std::chrono::duration<double, std::milli>(Clock::now() - terminated).count();
+            break;
+        }
+        if (quit == EQuit::whilePlaying && terminated == Clock::time_point{} &&
+            lastStart != Clock::time_point{}) {
+            ReadMemory(server->GetPid(), result.rssKb, result.peakKb);
+            result.serverCpu = ReadCpuTimes(server->GetPid());
+            terminated = Clock::now();
+            server->Signal(SIGTERM);
+        }
+        const bool quitting = terminated != Clock::time_point{};
+        int waitMs = quitting ? 1 : 1000;
+        if (rush.fd < 0 && !quitting) {
+            const auto due = lastHello + kRushDelay - Clock::now();
+            if (due <= Clock::duration::zero()) {
+                if (!ConnectClient(rush, n, port, epoll))
+                    result.failure = "the rush client's connect failed";
+                continue;
+            }
+            waitMs = int(std::chrono::ceil<std::chrono::milliseconds>(due).count());
+            waitMs = std::min(waitMs, 1000);
+        }
+        const int ready = ::epoll_wait(epoll, events.data(), int(events.size()), waitMs);
         if (ready <= 0) {
             if (Clock::now() - lastHeard > kStallTimeout)
                 result.failure = "stalled";
@@ -187,7 +245,7 @@ CRunResult RunSession(int n, bool windowed)
         }
         lastHeard = Clock::now();
         for (int e = 0; e < ready; ++e) {
-            if (events[size_t(e)].data.u32 == uint32_t(n)) {
+            if (events[size_t(e)].data.u32 == lateIndex) {
                 // The late client's answer; what follows it is left unread.
                 std::unique_ptr<CGameEvent> event;
                 if (!late.reader.Receive(late.fd) || !late.reader.Take(*rules, event)) {
@@ -203,7 +261,7 @@ CRunResult RunSession(int n, bool windowed)
             }
             CClient& client = clients[events[size_t(e)].data.u32];
             if (!client.reader.Receive(client.fd)) {
-                if (!client.subject->IsFinished())
+                if (!client.subject->IsFinished() && terminated == Clock::time_point{})
                     result.failure = "the server closed a connection";
                 ::epoll_ctl(epoll, EPOLL_CTL_DEL, client.fd, nullptr);
                 continue;
@@ -223,6 +281,13 @@ CRunResult RunSession(int n, bool windowed)
                             .count());
                 }
                 client.lastHeard = typeid(*event).name();
+                if (!client.answered) {
+                    client.answered = true;
+                    if (&client == &rush)
+                        result.rushHelloMs =
+                            std::chrono::duration<double, std::milli>(Clock::now() - client.helloAt)
+                                .count();
+                }
                 const bool wasFinished = client.subject->IsFinished();
                 std::unique_ptr<CGameEvent> answer = client.subject->OnEvent(*event);
                 if (auto* go = dynamic_cast<CGEMS_PGX_GoStage*>(event.get());
@@ -230,7 +295,7 @@ CRunResult RunSession(int n, bool windowed)
                     const std::string current = client.subject->Current();
                     if (current == "Welcome" && !client.welcomed) {
                         client.welcomed = true;
-                        if (++welcomed == n)
+                        if (&client != &rush && ++welcomed == n)
                             lastWelcome = Clock::now();
                     } else if (current == "Contribution" && !client.inPublicGoods) {
                         client.inPublicGoods = true;
@@ -243,7 +308,7 @@ CRunResult RunSession(int n, bool windowed)
                             } else {
                                 epoll_event ev{};
                                 ev.events = EPOLLIN;
-                                ev.data.u32 = uint32_t(n);
+                                ev.data.u32 = lateIndex;
                                 ::epoll_ctl(epoll, EPOLL_CTL_ADD, late.fd, &ev);
                                 const CGESMClientInfo hello = lateSubject.Hello();
                                 late.helloAt = Clock::now();
@@ -269,7 +334,7 @@ CRunResult RunSession(int n, bool windowed)
         // What a failed run leaves to look at: where each unfinished client stands, and the
         // server's session folder (clients file, treatments file, log), kept beside it.
         int shown = 0;
-        for (int i = 0; i < n && shown < 20; ++i) {
+        for (int i = 0; i < total && shown < 20; ++i) {
             const CLauncherSubject& subject = *clients[size_t(i)].subject;
             if (subject.IsFinished())
                 continue;
@@ -297,15 +362,19 @@ CRunResult RunSession(int n, bool windowed)
             std::chrono::duration<double, std::milli>(lastWelcome - lastHello).count();
     if (lastStart > lastHello)
         result.startMs = std::chrono::duration<double, std::milli>(lastStart - lastHello).count();
-    ReadMemory(server->GetPid(), result.rssKb, result.peakKb);
-    result.serverCpu = ReadCpuTimes(server->GetPid());
+    if (terminated == Clock::time_point{}) {
+        ReadMemory(server->GetPid(), result.rssKb, result.peakKb);
+        result.serverCpu = ReadCpuTimes(server->GetPid());
+        terminated = Clock::now();
+        server->Signal(SIGTERM);
+    }
     result.serverCpuMs = result.serverCpu.userMs + result.serverCpu.systemMs;
-    const Clock::time_point terminated = Clock::now();
-    server->Signal(SIGTERM);
     const int status = server->Wait();
     // Only the server without windows says that its files are closed.
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-        (windowed || server->Output().find("its files are closed.") != std::string::npos))
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        (!windowed && server->Output().find("its files are closed.") == std::string::npos))
+        result.sigtermMs = -1;
+    else if (result.sigtermMs < 0)
         result.sigtermMs =
             std::chrono::duration<double, std::milli>(Clock::now() - terminated).count();
     for (CClient& client : clients)
@@ -317,7 +386,7 @@ CRunResult RunSession(int n, bool windowed)
     return result;
 }
 
-void PlayLauncherSession(benchmark::State& state, bool windowed)
+void PlayLauncherSession(benchmark::State& state, bool windowed, EQuit quit = EQuit::atTheEnd)
 {
     const int n = int(state.range(0));
     // The clients here and the server (a process of its own, which inherits the limit) each
@@ -327,7 +396,7 @@ void PlayLauncherSession(benchmark::State& state, bool windowed)
     CRunResult result;
     for (auto _ : state) {
         const Clock::time_point begin = Clock::now();
-        result = RunSession(n, windowed);
+        result = RunSession(n, windowed, quit);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
     }
     const double p50 = Percentile(result.unlockUs, 0.5);
@@ -346,11 +415,13 @@ void PlayLauncherSession(benchmark::State& state, bool windowed)
         result.steadyKb > 0 ? double(result.peakKb) / result.steadyKb : 0;
     state.counters["finished"] = result.finished;
     state.counters["sigterm_ms"] = result.sigtermMs;
+    state.counters["closed_ms"] = result.closedMs;
     state.counters["server_cpu_ms"] = result.serverCpuMs;
     state.counters["server_user_ms"] = result.serverCpu.userMs;
     state.counters["server_sys_ms"] = result.serverCpu.systemMs;
     state.counters["rss_kB_per_client"] = double(result.rssKb) / n;
     state.counters["late_hello_ms"] = result.lateHelloMs;
+    state.counters["rush_hello_ms"] = result.rushHelloMs;
     if (!result.failure.empty())
         state.SkipWithError(("run failed: " + result.failure + " after " +
                              std::to_string(result.unlockUs.size()) + " inputs, " +
@@ -376,6 +447,19 @@ BENCHMARK(BM_LauncherSession)
     ->Arg(2500)
     ->Arg(5000)
     ->Arg(10000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+// The session ended by SIGTERM under load: once every playing client has reached the public
+// goods stage, while they play on. Its sigterm_ms should stay below a second at 5,000.
+void BM_LauncherSessionQuitWhilePlaying(benchmark::State& state)
+{
+    PlayLauncherSession(state, false, EQuit::whilePlaying);
+}
+BENCHMARK(BM_LauncherSessionQuitWhilePlaying)
+    ->Arg(1000)
+    ->Arg(2500)
+    ->Arg(5000)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

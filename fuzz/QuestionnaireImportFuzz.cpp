@@ -1,9 +1,12 @@
 // Fuzz target: the text import of questionnaires, as File > Import reads a text that begins with
 // "questionnaires". The bytes are the text. A questionnaire that imports without an error is
-// checked, exported as text and imported again, and must store as the first one did (the text
-// form reads back to the same questionnaire); both are saved as documents and open again. Only
-// a screen's name may come back otherwise, and only when it holds a character that the export
-// escapes: the reader of a screen's header takes the name as it stands and undoes no escape.
+// checked, exported as text and imported again, with as many screens. The first round may change
+// a number: the export writes a real option with 15 significant digits and a negative zero as 0,
+// so an `inc` of 0.0177777777777777777 or -.00 comes back as another number. The text form is a
+// fixed point after that round: the export of the second import imports as the second import
+// (both saved as documents, which open again). Only a screen's name may come back otherwise, and
+// only when it holds a character that the export escapes: the reader of a screen's header takes
+// the name as it stands and undoes no escape.
 
 #include "FuzzSession.h"
 #include "FuzzTarget.h"
@@ -34,6 +37,17 @@ std::unique_ptr<EEXQuesterDoc> Import(const std::string& path)
 bool ComesBackEscaped(const std::string& name)
 {
     return name.find_first_of("\"\\\t\n\r") != std::string::npos;
+}
+
+// The document exported as text and imported again; the export and the import must succeed.
+std::unique_ptr<EEXQuesterDoc> ExportAndImport(EEXQuesterDoc& document, const std::string& name)
+{
+    const std::string exported = vxfuzz::ScratchDirectory() + "/" + name;
+    VX_FUZZ_REQUIRE(document.ExportQuestionnaire(exported),
+                    "an imported questionnaire does not export");
+    std::unique_ptr<EEXQuesterDoc> imported = Import(exported);
+    VX_FUZZ_REQUIRE(imported != nullptr, "an exported questionnaire does not import");
+    return imported;
 }
 
 // The document as saved; the saved file must open again.
@@ -72,19 +86,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::unique_ptr<EEXQuesterDoc> imported = Import(path);
         if (imported && run.ui.m_shown.empty()) {
             imported->OnCheck();
-            const std::string exported = vxfuzz::ScratchDirectory() + "/export.txt";
-            VX_FUZZ_REQUIRE(imported->ExportQuestionnaire(exported),
-                            "an imported questionnaire does not export");
-            const std::unique_ptr<EEXQuesterDoc> again = Import(exported);
-            VX_FUZZ_REQUIRE(again != nullptr, "an exported questionnaire does not import");
+            const std::unique_ptr<EEXQuesterDoc> again = ExportAndImport(*imported, "first.txt");
+            const std::unique_ptr<EEXQuesterDoc> third = ExportAndImport(*again, "second.txt");
             const EEXQuester& first = *imported->GetQuester();
-            EEXQuester& second = *again->GetQuester();
-            VX_FUZZ_REQUIRE(first.GetScreenCount() == second.GetScreenCount(),
+            const EEXQuester& second = *again->GetQuester();
+            EEXQuester& last = *third->GetQuester();
+            VX_FUZZ_REQUIRE(first.GetScreenCount() == second.GetScreenCount() &&
+                                second.GetScreenCount() == last.GetScreenCount(),
                             "an exported questionnaire imports with other screens");
-            for (int i = 0; i < first.GetScreenCount(); ++i)
-                if (ComesBackEscaped(first.GetScreen(i)->name))
-                    second.GetScreen(i)->name = first.GetScreen(i)->name;
-            VX_FUZZ_REQUIRE(Saved(*imported, "first.vxq") == Saved(*again, "second.vxq"),
+            for (int i = 0; i < second.GetScreenCount(); ++i)
+                if (ComesBackEscaped(second.GetScreen(i)->name))
+                    last.GetScreen(i)->name = second.GetScreen(i)->name;
+            VX_FUZZ_REQUIRE(Saved(*again, "second.vxq") == Saved(*third, "third.vxq"),
                             "an exported questionnaire imports as another one");
         }
     }

@@ -3,7 +3,8 @@
 # generates the decimal-comma locale de_DE.UTF-8 that the tests of locale-independent numbers
 # run under, when it is missing. With --fuzz also clang and its libFuzzer runtime, for the fuzz
 # build (option VX_FUZZ). With --screenshot also the virtual X server and the tools that
-# scripts/screenshot.sh uses to take a picture of the windows.
+# scripts/screenshot.sh uses to take a picture of the windows. With --bench also the Lua 5.4
+# interpreter that CompiledEvaluatorBench runs the same program in (the benchmarks only).
 set -euo pipefail
 
 # Qt 6 Widgets for the windows (qt6-base-dev), and fonts for them: the offscreen platform that
@@ -19,6 +20,9 @@ if [ "${1:-}" = "--fuzz" ]; then
 fi
 if [ "${1:-}" = "--screenshot" ]; then
   packages+=(xvfb xauth x11-apps netpbm xdotool)
+fi
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(lua5.4)
 fi
 
 SUDO=""

@@ -1,7 +1,8 @@
 // The process entry of the server. With a display it shows its windows (ui/WindowsMain.h).
 // Without one, or with "--headless", it runs headless: messages and questions on standard error
 // and the terminal, the plain event loop, SIGINT and SIGTERM taking the quit path ahead of the
-// session's queued work (app/QuitSignals.h).
+// session's queued work (app/QuitSignals.h); once the session's files are closed the process
+// ends without tearing down what it holds.
 
 #include "app/CommandLine.h"
 #include "app/HeadlessMessageUi.h"
@@ -62,13 +63,15 @@ int main(int argc, char** argv)
     std::string workingDirectory;
     if (!GetUsableWorkingDirectory(workingDirectory))
         return 1;
-    CHeadlessMessageUi ui(stdin, stderr, CHeadlessMessageUi::HasTerminal());
+    const bool terminal = CHeadlessMessageUi::HasTerminal();
+    CHeadlessMessageUi ui(stdin, stderr, terminal);
     const CScopedMessageUi scopedUi(ui);
 
     CPlainEventLoop loop;
     CSrvrApp app(workingDirectory, &loop);
     // From here on a quit signal is taken, also while start-up still runs a treatment.
-    const CHeadlessQuit quit(app, loop);
+    const CHeadlessQuitWatch quit(app, loop, terminal,
+                                  [&ui](const std::string& note) { ui.Tell(note); });
     if (!RunStartUp(app, arguments))
         return 1;
     // Other documents come with the treatment documents and are named, not opened.
@@ -88,7 +91,12 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     loop.Run();
-    app.ExitInstance();
+    app.CloseSessionFiles();
     std::printf("Session %s ended; its files are closed.\n", app.GetSessionName().c_str());
-    return 0;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // What the process still holds (the connections, the tables, the running treatments)
+    // writes nothing any more: the system takes it back at once, where destroying it object by
+    // object would keep a session of thousands of clients running for another second or two.
+    std::_Exit(0);
 }

@@ -1,15 +1,13 @@
 #pragma once
 // The failing disks of the tests, for one scope in the test's own process: the environment of
 // the file hook (platform/FileChanges.h), whose variables are set and read again by the hook
-// (at the end of the scope they are taken away and the hook is inert again), and a limit on
-// the size of the files the process writes, at which a write is cut short as on a disk that
-// fills up in its middle.
+// (at the end of the scope they are taken away and the hook is inert again); and, through
+// FileSizeLimit.h, a limit on the size of the files the process writes.
 
+#include "FileSizeLimit.h"
 #include "platform/FileChanges.h"
 
-#include <csignal>
 #include <cstdlib>
-#include <sys/resource.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,29 +44,4 @@ public:
 
 private:
     std::vector<const char*> m_names;
-};
-
-// Sets the largest file the process may write (RLIMIT_FSIZE; a write beyond it is cut short,
-// the next one fails) for a scope.
-class CFileSizeLimit {
-public:
-    explicit CFileSizeLimit(size_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = rlim_t(bytes);
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~CFileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-    CFileSizeLimit(const CFileSizeLimit&) = delete;
-    CFileSizeLimit& operator=(const CFileSizeLimit&) = delete;
-
-private:
-    rlimit m_saved{};
-    void (*m_handler)(int) = SIG_DFL;
 };

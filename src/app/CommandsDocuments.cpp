@@ -338,6 +338,17 @@ bool CDocumentManager::SaveAllModified()
     return true;
 }
 
+void CDocumentManager::CheckDocument(COpenDocument& document)
+{
+    bool passed = false;
+    if (CServerDoc* treatment = document.GetTreatment())
+        passed = treatment->Check() != 0;
+    else if (EEXQuesterDoc* questionnaire = document.GetQuestionnaire())
+        passed = questionnaire->OnCheck();
+    if (passed)
+        m_windows.ShowStatusText(StrFormat(kCheckPassedText, document.GetTitle().c_str()));
+}
+
 COpenDocument* CDocumentManager::FindDocument(const std::string& path) const
 {
     const std::string wanted = NormalPath(path);
@@ -372,8 +383,8 @@ CDocumentCommands::CDocumentCommands(CDocumentManager& manager, COpenDocument& d
     OnCommand(cmdFileSave, [docs, doc] { docs->SaveDocument(*doc); });
     OnCommand(cmdFileSaveAs, [docs, doc] { docs->SaveDocumentAs(*doc); });
     OnCommand(cmdFileClose, [docs, doc] { docs->CloseDocument(*doc); });
+    OnCommand(cmdCheck, [docs, doc] { docs->CheckDocument(*doc); });
     if (CServerDoc* treatment = document.GetTreatment()) {
-        OnCommand(cmdCheck, [treatment] { treatment->Check(); });
         OnCommand(cmdStartTreatment, [treatment] { treatment->StartTreatment(); });
         OnCommand(cmdExportTreatment, [treatment] {
             std::string path = kExportFileName;
@@ -381,7 +392,6 @@ CDocumentCommands::CDocumentCommands(CDocumentManager& manager, COpenDocument& d
                 treatment->OnExportTreatment(path);
         });
     } else if (EEXQuesterDoc* questionnaire = document.GetQuestionnaire()) {
-        OnCommand(cmdCheck, [questionnaire] { questionnaire->OnCheck(); });
         // The application that starts treatments starts questionnaires too, with the clients
         // its matcher selects.
         if (auto* starter = dynamic_cast<IQuesterDocStarter*>(manager.GetHost()))

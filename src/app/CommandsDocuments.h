@@ -83,6 +83,9 @@ public:
     virtual bool ChooseDocumentType(EDocumentType& type) = 0;
     // The list of documents or a title changed (the window list follows).
     virtual void DocumentsChanged() = 0;
+    // A short report that needs no answer (a check that found no errors), for the status bar;
+    // windows without one show none.
+    virtual void ShowStatusText(const std::string& text) { (void)text; }
 };
 
 // The most recently used files, newest first, at most kMaxRecentFiles.
@@ -104,6 +107,8 @@ class CDocumentManager {
 public:
     // "%s" the title.
     static constexpr const char* kSaveChangesQuestion = "Save changes to %s?";
+    // "%s" the title: the report of a check that found no errors (ShowStatusText).
+    static constexpr const char* kCheckPassedText = "%s: the check found no errors.";
     // "%s" the title: a modified document without a file name, where no dialog can ask for one
     // (no display); it is not saved and does not hold up quitting.
     static constexpr const char* kNotSavedMessage =
@@ -142,6 +147,9 @@ public:
     bool CloseDocument(COpenDocument& document);
     // The save question for every modified document, in order; false as soon as one cancels.
     bool SaveAllModified();
+    // Check: the document's check, whose errors it shows itself; a check that found none is
+    // reported to the windows (kCheckPassedText).
+    void CheckDocument(COpenDocument& document);
 
     COpenDocument* FindDocument(const std::string& path) const;
     bool Contains(const COpenDocument* document) const;

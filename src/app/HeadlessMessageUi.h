@@ -19,6 +19,9 @@ public:
     static bool HasTerminal();
 
     void ShowMessageBox(const std::string& text) override;
+    // From any thread: the text as a message, where a question may be under way on the
+    // user-interface thread (the note of a quit that waits, app/QuitSignals.h).
+    void Tell(const std::string& text) { Print(text); }
     bool AskQuestionBox(const std::string& question, const std::string& firstCaption,
                         const std::string& secondCaption) override;
     bool AskStringBox(const std::string& prompt, std::string& answer) override;

@@ -4,7 +4,6 @@
 #include "platform/BreakKey.h"
 #include "platform/EventLoop.h"
 
-#include <chrono>
 #include <csignal>
 #include <pthread.h>
 #include <utility>
@@ -51,41 +50,106 @@ void CQuitSignalWatcher::Watch()
     }
 }
 
-CHeadlessQuit::CHeadlessQuit(CSrvrApp& app, CPlainEventLoop& loop)
-    : m_app(app), m_loop(loop), m_watcher([this](int signal) { OnSignal(signal); })
+CHeadlessQuit::CHeadlessQuit(CSrvrApp& app, CEventLoop& loop, SOptions options)
+    : m_app(app), m_loop(loop), m_options(std::move(options)), m_grace([this] { WatchGrace(); })
 {
+}
+
+CHeadlessQuit::~CHeadlessQuit()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    m_grace.join();
 }
 
 void CHeadlessQuit::OnSignal(int signal)
 {
-    const bool terminate = signal == SIGTERM;
+    bool post = false;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        m_began = false;
+        if (!m_waiting) {
+            post = m_waiting = true;
+            m_since = std::chrono::steady_clock::now();
+            m_decided = signal == SIGTERM || !m_options.terminal;
+            m_broke = m_told = false;
+        } else {
+            // A second signal while the quit waits for the running job.
+            m_decided = true;
+        }
     }
-    m_loop.PostUrgent(
-        [this, terminate] {
-            bool broke = false;
-            {
-                std::lock_guard<std::mutex> guard(m_lock);
-                m_began = true;
-                broke = m_broke;
-                m_broke = false;
-            }
-            m_beganChanged.notify_all();
-            // The job before this one was stopped half-way: its turn does not count when the
-            // session ends, and stays when the quit is cancelled.
-            if (!m_app.SaveAllModified(!terminate, broke))
-                return;
-            m_loop.Quit();
-        },
-        true);
-    // The quit job follows the job that runs: a job still running after the grace is a
-    // program that runs long or for ever, which stops after its pass (the break key).
+    m_changed.notify_all();
+    if (post)
+        m_loop.PostUrgent([this] { Quit(); }, true);
+}
+
+void CHeadlessQuit::WatchGrace()
+{
     std::unique_lock<std::mutex> lock(m_lock);
-    if (!m_beganChanged.wait_for(lock, std::chrono::milliseconds(kGraceMs),
-                                 [this] { return m_began; })) {
-        m_broke = true;
-        SetBreakKeyPending();
+    while (!m_stopping) {
+        if (!m_waiting || m_broke) {
+            m_changed.wait(lock);
+            continue;
+        }
+        const auto due = m_since + std::chrono::milliseconds(m_options.graceMs);
+        if (std::chrono::steady_clock::now() < due) {
+            m_changed.wait_until(lock, due);
+            continue;
+        }
+        // The job that runs has had its grace: a program that runs long or for ever.
+        if (m_decided) {
+            m_broke = true;
+            SetQuitBreakPending();
+            continue;
+        }
+        if (!m_told) {
+            m_told = true;
+            if (m_options.tell) {
+                lock.unlock();
+                m_options.tell(kWaitingNote);
+                lock.lock();
+            }
+            continue;
+        }
+        m_changed.wait(lock);
     }
+}
+
+void CHeadlessQuit::Quit()
+{
+    bool broke = false;
+    bool decided = false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_waiting = false;
+        broke = m_broke;
+        decided = m_decided;
+    }
+    m_changed.notify_all();
+    // The job before this one was stopped half-way: its turn does not count.
+    if (broke)
+        m_app.DropTurnOfBrokenJob();
+    if (m_app.SaveAllModified(!decided) && m_options.endLoop)
+        m_options.endLoop();
+}
+
+namespace {
+CHeadlessQuit::SOptions HeadlessOptions(CPlainEventLoop& loop, bool terminal,
+                                        std::function<void(const std::string&)> tell)
+{
+    CHeadlessQuit::SOptions options;
+    options.terminal = terminal;
+    options.endLoop = [&loop] { loop.Quit(); };
+    options.tell = std::move(tell);
+    return options;
+}
+}  // namespace
+
+CHeadlessQuitWatch::CHeadlessQuitWatch(CSrvrApp& app, CPlainEventLoop& loop, bool terminal,
+                                       std::function<void(const std::string&)> tell)
+    : m_quit(app, loop, HeadlessOptions(loop, terminal, std::move(tell))),
+      m_watcher([this](int signal) { m_quit.OnSignal(signal); })
+{
 }

@@ -9,12 +9,15 @@
 // the watcher takes them. A signal that comes before the watcher runs waits for it.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
+class CEventLoop;
 class CPlainEventLoop;
 class CSrvrApp;
 
@@ -39,36 +42,88 @@ private:
 
 // The quit of a headless session, from SIGINT and SIGTERM: the quit job goes ahead of the
 // session's queued work as an interrupting urgent job of the loop, so it waits only for the job
-// that is running (a chain of events pauses for it, CSrvrGEHandler). A job that has not ended
-// within kGraceMs is a treatment program that runs long or for ever: it is stopped (the break
-// key), so either signal ends the session in every state. A program stopped so has not finished:
-// when the quit goes on, what its turn wrote to the session log and held for the clients is
-// dropped (CSrvrApp::SaveAllModified), so that a restore reaches the state from before that
-// job, as an uninterrupted session had it; the start of the command line's treatment, which
-// runs before the loop, leaves its files to the loop's first turn for this
-// (CSrvrApp::StartOpenTreatment). SIGTERM asks nothing; SIGINT asks the question of a
-// running treatment when there is a terminal, and a session that goes on keeps the stopped
-// job's turn, as after the break key. The session's files are closed as on every quit:
-// the loop's Run returns after its turn, and the caller then ends the application
-// (ExitInstance).
+// that is running (a chain of events pauses for it, CSrvrGEHandler).
+//
+// The break key reaches that job only once the quit is decided: a quit that asks nothing
+// (SIGTERM, or Ctrl-C without a terminal to ask on, where the question takes its first answer)
+// is decided when the signal comes; Ctrl-C with a terminal is decided by a second signal while
+// the first one's quit still waits. A decided quit whose job has not ended within the grace
+// (kGraceMs since the first signal) stops it (the quit's break, platform/BreakKey.h), so either
+// signal ends the session in every state: a program that runs for ever stops after its pass,
+// and the quit then drops what that job's turn wrote to the session log and held for the
+// clients (CSrvrApp::DropTurnOfBrokenJob), so that a restore reaches the state from before that
+// job, as an uninterrupted session had it (the start of the command line's treatment, which runs
+// before the loop, leaves its files to the loop's first turn for this,
+// CSrvrApp::StartOpenTreatment). A Ctrl-C that is not decided breaks nothing: a long job
+// finishes, then the quit job asks the question of a running treatment, and a session that goes
+// on keeps all that the job did; while the job runs on past the grace, the experimenter is told
+// once (kWaitingNote) that a second Ctrl-C stops it.
+//
+// The session's files are closed as on every quit: the loop's Run returns after its turn (the
+// quit's endLoop), and the caller then ends the application.
 class CHeadlessQuit {
 public:
-    // Watches from now on; the loop may not run yet (a signal during start-up waits for it).
-    CHeadlessQuit(CSrvrApp& app, CPlainEventLoop& loop);
+    // How long the job that runs when a quit signal comes may go on before a decided quit stops
+    // it.
+    static constexpr int64_t kGraceMs = 1000;
+
+    struct SOptions {
+        // Questions are asked on a terminal: Ctrl-C asks whether to quit a running treatment.
+        bool terminal = false;
+        // Ends the loop's Run after the turn of the quit job (CPlainEventLoop::Quit).
+        std::function<void()> endLoop;
+        // Tells the experimenter a line, from the grace's thread (kWaitingNote).
+        std::function<void(const std::string&)> tell;
+        int64_t graceMs = kGraceMs;
+    };
+
+    // Told when a Ctrl-C that asks waits for a job that has run past the grace.
+    static constexpr const char* kWaitingNote =
+        "The session is still busy with a program: Ctrl-C is answered once it has finished. "
+        "Ctrl-C again stops the program and ends the session without asking; what the program "
+        "did in this step is then not kept.";
+
+    // The loop may not run yet (a signal during start-up waits for it).
+    CHeadlessQuit(CSrvrApp& app, CEventLoop& loop, SOptions options);
+    // Ends the grace's thread.
+    ~CHeadlessQuit();
     CHeadlessQuit(const CHeadlessQuit&) = delete;
     CHeadlessQuit& operator=(const CHeadlessQuit&) = delete;
 
-private:
-    // How long the job that runs when a quit signal comes may go on before it is stopped.
-    static constexpr int64_t kGraceMs = 1000;
-
+    // A quit signal came (any thread: the watcher's in the program).
     void OnSignal(int signal);
 
+private:
+    // The grace's thread: stops the job that a decided quit waits for once the grace has passed,
+    // and tells the note of a quit that is not decided.
+    void WatchGrace();
+    // The quit job, on the loop's thread.
+    void Quit();
+
     CSrvrApp& m_app;
-    CPlainEventLoop& m_loop;
+    CEventLoop& m_loop;
+    SOptions m_options;
     std::mutex m_lock;
-    std::condition_variable m_beganChanged;
-    bool m_began = false;          // the quit job of the last signal has begun (under m_lock)
-    bool m_broke = false;          // the grace passed and the break key was set (under m_lock)
-    CQuitSignalWatcher m_watcher;  // last: it calls OnSignal from its thread
+    std::condition_variable m_changed;
+    // Under m_lock:
+    bool m_waiting = false;  // a quit job was posted and has not begun
+    bool m_decided = false;  // the waiting quit ends the session without asking
+    bool m_broke = false;    // the quit's break was set for the job it waits for
+    bool m_told = false;     // the note was told for the waiting quit
+    bool m_stopping = false;
+    std::chrono::steady_clock::time_point m_since;  // the first signal of the waiting quit
+    std::thread m_grace;                            // last: it reads the members above
+};
+
+// The quit of the program without windows as it takes the signals: a watcher gives them to the
+// quit, which ends the plain loop.
+class CHeadlessQuitWatch {
+public:
+    // terminal and tell: as CHeadlessQuit::SOptions.
+    CHeadlessQuitWatch(CSrvrApp& app, CPlainEventLoop& loop, bool terminal,
+                       std::function<void(const std::string&)> tell = {});
+
+private:
+    CHeadlessQuit m_quit;
+    CQuitSignalWatcher m_watcher;  // after the quit, whose OnSignal it calls
 };

@@ -10,6 +10,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Format.h"
 #include "platform/StdioFile.h"
+#include "platform/WholeFile.h"
 #include "protocol/ClientInfoMessages.h"
 #include "protocol/ClientTexts.h"
 #include "session/clients/Player.h"
@@ -31,12 +32,13 @@ bool IsSameFile(const std::string& a, const std::string& b)
 }
 }  // namespace
 
-bool OpenFileAskingForName(CStdioFile& file, std::string& path, unsigned flags,
-                           const std::string& defaultExtension, std::string& error)
+bool OpenFileAskingForName(const std::function<void(const std::string& path)>& open,
+                           std::string& path, const std::string& defaultExtension,
+                           std::string& error)
 {
     for (;;) {
         try {
-            file.Open(path, flags);
+            open(path);
             return true;
         } catch (const CFileException& e) {
             error = e.what();
@@ -64,16 +66,25 @@ CStdioFile* CSessionOutputFile::GetFile()
 {
     if (m_file)
         return m_file.get();
+    if (m_closed) {
+        if (!m_writeFailureShown) {
+            m_writeFailureShown = true;
+            ShowMessage(StrFormat(kWriteFailedMessage, m_path.c_str(), kClosedReason));
+        }
+        return nullptr;
+    }
     if (m_frozen)
         return nullptr;
     auto file = std::make_unique<CStdioFile>();
     std::string error;
-    if (!OpenFileAskingForName(*file, m_path, kCreateFlags, m_defaultExtension, error)) {
+    if (!OpenFileAskingForName([&](const std::string& path) { file->Open(path, kCreateFlags); },
+                               m_path, m_defaultExtension, error)) {
         // In a turn the commit creates the file with the turn's lines, and holds the session
         // while it cannot: the lines wait for it, not lost.
         if (m_defer && m_defer()) {
             file->OpenWhenReleased(m_path, kCreateFlags);
             m_file = std::move(file);
+            m_directoryEntryPending = true;
             return m_file.get();
         }
         if (!m_createFailureShown) {
@@ -83,6 +94,7 @@ CStdioFile* CSessionOutputFile::GetFile()
         return nullptr;
     }
     m_file = std::move(file);
+    m_directoryEntryPending = true;
     const std::string firstLines = GetFirstLines();
     if (!firstLines.empty())
         RunReported(m_writeFailureShown, kWriteFailedMessage, m_path, [&] {
@@ -111,6 +123,17 @@ bool CSessionOutputFile::Append(const std::function<void(CStdioFile&)>& write)
     if (!written && !deferred)
         stream.DropHeldWrites();
     return written;
+}
+
+void CSessionOutputFile::Close()
+{
+    m_closed = true;
+    if (!m_file)
+        return;
+    // On the disk with its folder's entry, as at a commit, then closed.
+    if (SyncToDisk())
+        RunReported(m_writeFailureShown, kWriteFailedMessage, m_path, [&] { m_file->Close(); });
+    m_file.reset();
 }
 
 void CSessionOutputFile::SetCommitDeferral(std::function<bool()> defer)
@@ -144,6 +167,24 @@ void CSessionOutputFile::DropCommitChange()
         m_file->GetStream().DropHeldWrites();
 }
 
+bool CSessionOutputFile::SyncToDisk()
+{
+    if (!m_file)
+        return true;
+    return RunReported(m_writeFailureShown, kWriteFailedMessage, m_path, [&] {
+        m_file->GetStream().Sync();
+        SyncDirectoryEntry();
+    });
+}
+
+void CSessionOutputFile::SyncDirectoryEntry()
+{
+    int osError = 0;
+    if (m_directoryEntryPending && !SyncDirectoryOf(m_path, &osError))
+        throw CFileException(CFileException::genericException, m_path, osError);
+    m_directoryEntryPending = false;
+}
+
 void CSessionOutputFile::FreezeCommitFile()
 {
     DropCommitChange();
@@ -158,6 +199,7 @@ bool CSessionOutputFile::FinishCommitChange(CCommitFailure& failure)
         return true;
     try {
         m_file->GetStream().SyncHeldWrites();
+        SyncDirectoryEntry();
     } catch (const CFileException& e) {
         failure = {m_path, e.m_lOsError != 0 ? e.m_lOsError : EIO};
         return false;
@@ -354,19 +396,50 @@ std::string WriteBackupCopy(const std::string& vxtDir, const std::string& sessio
 
 // Address and payment files
 
+namespace {
+// The first failure of a write that may not wait, for the turn's commit.
+void NoteFailure(CCommitFailure* failure, const std::string& path, int osError)
+{
+    if (failure && failure->path.empty())
+        *failure = {path, osError != 0 ? osError : EIO};
+}
+}  // namespace
+
 CAddressAndPaymentFiles::CAddressAndPaymentFiles(std::string comboFileName)
     : m_comboFileName(std::move(comboFileName))
 {
 }
 
 bool CAddressAndPaymentFiles::WriteFile(
-    EFile which, std::string& path, unsigned flags, const std::string& defaultExtension,
-    const std::function<void(CStdioFile&, const std::string& path)>& write)
+    EFile which, std::string& path, const std::string& defaultExtension,
+    const std::function<void(CStdioFile&, const std::string& path)>& write, bool mayWait,
+    CCommitFailure* failure)
 {
     bool& shown = m_failureShown[which];
-    CStdioFile file;
+    // The address file grows by a block; the payment files are written anew, whole.
+    const bool appended = which == addressFile;
+    CStdioFile grown;
+    CWholeFile whole;
     std::string error;
-    if (!OpenFileAskingForName(file, path, flags, defaultExtension, error)) {
+    const auto open = [&](const std::string& name) {
+        if (!appended) {
+            whole.Create(name);
+            return;
+        }
+        if (!PathExists(name))
+            m_addressEntryPending = true;
+        grown.Open(name,
+                   CStdioFile::modeCreate | CStdioFile::modeNoTruncate | CStdioFile::modeWrite);
+    };
+    if (!mayWait) {
+        // One try, nothing asked or shown.
+        try {
+            open(path);
+        } catch (const CFileException& e) {
+            NoteFailure(failure, path, e.m_lOsError);
+            return false;
+        }
+    } else if (!OpenFileAskingForName(open, path, defaultExtension, error)) {
         if (!shown) {
             shown = true;
             ShowMessage(
@@ -374,28 +447,119 @@ bool CAddressAndPaymentFiles::WriteFile(
         }
         return false;
     }
-    return RunReported(shown, CSessionOutputFile::kWriteFailedMessage, path, [&] {
-        write(file, path);
-        file.Close();
-    });
+    const auto writeAndClose = [&] {
+        if (!appended) {
+            write(whole, path);
+            whole.Close();
+            return;
+        }
+        write(grown, path);
+        grown.Sync();
+        grown.Close();
+        int osError = 0;
+        if (m_addressEntryPending && !SyncDirectoryOf(path, &osError))
+            throw CFileException(CFileException::genericException, path, osError);
+        m_addressEntryPending = false;
+    };
+    if (mayWait)
+        return RunReported(shown, CSessionOutputFile::kWriteFailedMessage, path, writeAndClose);
+    try {
+        writeAndClose();
+    } catch (const CFileException& e) {
+        NoteFailure(failure, path, e.m_lOsError);
+        return false;
+    } catch (const std::exception&) {
+        NoteFailure(failure, path, EIO);
+        return false;
+    }
+    shown = false;
+    return true;
 }
 
 bool CAddressAndPaymentFiles::Write(const CPlayerArray& players,
                                     const std::vector<CPaymentColumn>& extraColumns,
-                                    std::string& addressFileName, std::string& paymentFileName)
+                                    std::string& addressFileName, std::string& paymentFileName,
+                                    bool mayWait, CCommitFailure* failure)
 {
-    // Every file is tried, whatever became of the one before.
-    const bool address = WriteFile(
-        addressFile, addressFileName,
-        CStdioFile::modeCreate | CStdioFile::modeNoTruncate | CStdioFile::modeWrite, ".adr",
-        [&](CStdioFile& file, const std::string& name) { players.WriteText(file, name); });
-    const bool payment = WriteFile(paymentFile, paymentFileName, kCreateFlags, ".pay",
-                                   [&](CStdioFile& file, const std::string& name) {
-                                       players.WritePaymentFile(file, name, extraColumns);
-                                   });
-    const bool combo = WriteFile(comboFile, m_comboFileName, kCreateFlags, ".pay",
-                                 [&](CStdioFile& file, const std::string& name) {
-                                     players.WriteComboPaymentFile(file, name, extraColumns);
-                                 });
-    return address && payment && combo;
+    struct SFile {
+        EFile which;
+        std::string& path;
+        const char* extension;
+        std::function<void(CStdioFile&, const std::string&)> write;
+    };
+    const SFile files[] = {
+        {addressFile, addressFileName, ".adr",
+         [&](CStdioFile& file, const std::string& name) { players.WriteText(file, name); }},
+        {paymentFile, paymentFileName, ".pay",
+         [&](CStdioFile& file, const std::string& name) {
+             players.WritePaymentFile(file, name, extraColumns);
+         }},
+        {comboFile, m_comboFileName, ".pay",
+         [&](CStdioFile& file, const std::string& name) {
+             players.WriteComboPaymentFile(file, name, extraColumns);
+         }},
+    };
+    // The commit's write stops at the first file that fails and its next attempt goes on from
+    // there: the files before it have the change already (the address file gets its block once).
+    // Any other write tries every file, whatever became of the one before.
+    const int from = failure ? m_commitResume : 0;
+    m_commitResume = 0;
+    bool all = true;
+    for (int k = from; k < fileCount; ++k) {
+        const SFile& file = files[k];
+        if (WriteFile(file.which, file.path, file.extension, file.write, mayWait, failure))
+            continue;
+        all = false;
+        if (failure) {
+            m_commitResume = k;
+            break;
+        }
+    }
+    return all;
+}
+
+// CPaymentFilesWrite
+
+void CPaymentFilesWrite::Mark()
+{
+    // In a turn the commit writes it; a job posted before for the same change then finds it
+    // written.
+    if (m_defer && m_defer()) {
+        m_write.MarkHeld();
+        m_held = true;
+        return;
+    }
+    m_write.Mark();
+}
+
+void CPaymentFilesWrite::WriteIfPending()
+{
+    m_held = false;
+    m_write.WriteIfPending();
+}
+
+void CPaymentFilesWrite::SetCommitDeferral(std::function<bool()> defer)
+{
+    if (m_held)
+        WriteIfPending();
+    m_defer = std::move(defer);
+}
+
+bool CPaymentFilesWrite::FinishCommitChange(CCommitFailure& failure)
+{
+    if (!m_held)
+        return true;
+    // While the files cannot be written the change stays held: the commit holds the session
+    // and writes them again at its next attempt.
+    if (!m_writeFiles(&failure))
+        return false;
+    m_held = false;
+    m_write.Clear();
+    return true;
+}
+
+void CPaymentFilesWrite::FreezeCommitFile()
+{
+    m_held = false;
+    m_write.Clear();
 }

@@ -4,6 +4,11 @@
 // (the lines of the clients' time logs); the address and payment files of the address form; the
 // table backups of Save All Tables and the backup copies of started documents.
 //
+// What a restore or the experimenter reads is on the disk before anything names it or tells a
+// client of it: the data file is synced by each turn's commit (and its folder once, after the
+// file was created), the address and payment files by the write that writes them, the backup
+// copies before they take their names.
+//
 // All are text files: "\n" is CR LF on disk, fields are separated by tabs, texts are 8-bit.
 //
 // Invariants of the session data file and the time file (CSessionOutputFile):
@@ -25,6 +30,7 @@
 
 #include "calc/tables/TableTextCache.h"
 #include "core/text/GlobalNames.h"
+#include "platform/BurstWrite.h"
 #include "session/files/CommittedFile.h"
 
 #include <cstdint>
@@ -40,12 +46,13 @@ class CPlayerArray;
 class CStdioFile;
 struct CPaymentColumn;
 
-// Opens file with flags at path. When it does not open, the experimenter chooses another name
-// in the save-file dialog (initial name path), again after Cancel, until a file opens; path
-// then holds the name that opened. Without a file dialog: false, with the system's reason in
-// error.
-bool OpenFileAskingForName(CStdioFile& file, std::string& path, unsigned flags,
-                           const std::string& defaultExtension, std::string& error);
+// Opens a file at path through open (which throws CFileException when it cannot). When it does
+// not open, the experimenter chooses another name in the save-file dialog (initial name path),
+// again after Cancel, until a file opens; path then holds the name that opened. Without a file
+// dialog: false, with the system's reason in error.
+bool OpenFileAskingForName(const std::function<void(const std::string& path)>& open,
+                           std::string& path, const std::string& defaultExtension,
+                           std::string& error);
 
 // A text file of the session that is appended to while the session runs (see above). As a file
 // of the turn's commit (session/files/CommittedFile.h, key "data"), what a turn appends is held
@@ -65,6 +72,13 @@ public:
     // Lets write append to the file, then flushes it. False when the file is not there or the
     // write failed (shown once until a write succeeds again).
     bool Append(const std::function<void(CStdioFile&)>& write);
+    // Syncs and closes the file for good, at the end of the session: a later write is refused
+    // (shown as a failed write), never made to a new file.
+    void Close();
+    // Hands over what waits and waits until the file is on the disk, with its folder once after
+    // the file was created. True when there is no file; false when it failed (shown as for
+    // Append).
+    bool SyncToDisk();
 
     // ---- The turn's commit ----
     const char* GetCommitKey() const override { return "data"; }
@@ -89,18 +103,25 @@ public:
     static constexpr const char* kWriteFailedMessage =
         "The file %s could not be written (%s). The session goes on; what could not be "
         "written is missing from the file.";
+    // The reason of kWriteFailedMessage for a write after Close.
+    static constexpr const char* kClosedReason = "the session's files are closed";
 
 protected:
     // What a new file begins with (a header line); nothing by default.
     virtual std::string GetFirstLines() const { return {}; }
 
 private:
+    // The folder synced once after the file was created; throws CFileException when it fails.
+    void SyncDirectoryEntry();
+
     std::string m_path;
     std::string m_defaultExtension;
     std::unique_ptr<CStdioFile> m_file;
+    bool m_directoryEntryPending = false;  // created, and its folder not synced since
     bool m_createFailureShown = false;
     bool m_writeFailureShown = false;
-    bool m_frozen = false;
+    bool m_closed = false;  // Close came
+    bool m_frozen = false;  // FreezeCommitFile came
     std::function<bool()> m_defer;
 };
 
@@ -218,6 +239,10 @@ constexpr const char* kBackupCopyFailedMessage =
 // combined payment file (each written anew), in that order.
 //
 // Invariants:
+// - Each file is on the disk when Write returns: the address file synced (and its folder once,
+//   when the file was new), the payment file and the combined payment file written whole
+//   (platform/WholeFile.h: a temporary file, synced, renamed over the old one, the folder
+//   synced), so that at every instant each holds its old or its new content.
 // - A file that cannot be opened makes the experimenter choose another name in the save-file
 //   dialog, again after Cancel, until one opens; that name stays in force for the rest of the
 //   session. Without a dialog (no display) the failure is shown, the other files are still
@@ -232,17 +257,76 @@ public:
 
     // Writes the three files of the players, with the extra columns. addressFileName and
     // paymentFileName are the names in force, replaced by the names chosen in the dialog.
+    // mayWait false (a turn's commit, which must not wait for the experimenter): a file that
+    // cannot be opened or written is neither asked for nor shown, the result is false and
+    // failure (when given) names the file and the system's error. With failure (the commit) the
+    // write stops at that file, and the next write with failure begins with it.
     bool Write(const CPlayerArray& players, const std::vector<CPaymentColumn>& extraColumns,
-               std::string& addressFileName, std::string& paymentFileName);
+               std::string& addressFileName, std::string& paymentFileName, bool mayWait = true,
+               CCommitFailure* failure = nullptr);
     const std::string& GetComboFileName() const { return m_comboFileName; }
 
 private:
     enum EFile { addressFile, paymentFile, comboFile, fileCount };
-    // Opens the file (dialog loop), lets write fill it and closes it; a failure is shown.
-    bool WriteFile(EFile which, std::string& path, unsigned flags,
-                   const std::string& defaultExtension,
-                   const std::function<void(CStdioFile&, const std::string& path)>& write);
+    // Opens the file (dialog loop), lets write fill it and closes it, on the disk (appended to
+    // or written whole, see above); a failure is shown (see Write for mayWait).
+    bool WriteFile(EFile which, std::string& path, const std::string& defaultExtension,
+                   const std::function<void(CStdioFile&, const std::string& path)>& write,
+                   bool mayWait, CCommitFailure* failure);
 
     std::string m_comboFileName;
     bool m_failureShown[fileCount] = {};
+    bool m_addressEntryPending = false;  // the address file was created, its folder not synced
+    int m_commitResume = 0;  // the file the commit's next attempt begins with (see Write)
+};
+
+// The write of the address and payment files that a burst of addresses asks for once
+// (platform/BurstWrite.h), as a file of the turn's commit (key "payment", written at once, not
+// staged): the addresses of a turn are written by the commit at the turn's end, once for all of
+// them and on the disk, once the turn is in the files a restore reads and before the turn's
+// messages go out (the screen that follows the address form); outside a turn (a restore) the
+// write waits behind the jobs queued then. The commit waits for no one: when a file cannot be
+// opened or written there, the commit holds the session, as for any of its files, and writes
+// them again at each attempt until they are written (session/turns/TurnCommit.h). A write that
+// a broken-off turn held stays pending for the end of the session (WriteIfPending).
+// Loop thread only.
+class CPaymentFilesWrite : public ICommittedFile {
+public:
+    // write(failure) writes the files (CAddressAndPaymentFiles::Write): without failure where
+    // it may wait; with failure for the commit, false (failure set) when they could not all be
+    // written.
+    explicit CPaymentFilesWrite(std::function<bool(CCommitFailure* failure)> write)
+        : m_writeFiles(std::move(write)), m_write([this] { m_writeFiles(nullptr); })
+    {
+    }
+
+    // The loop of the writes outside a turn (CBurstWrite::SetLoop).
+    void SetLoop(CEventLoop* loop) { m_write.SetLoop(loop); }
+    // An address arrived or the address form was reached.
+    void Mark();
+    // What is pending written now.
+    void WriteIfPending();
+    // A change pending that no job writes: the owner calls WriteIfPending later (at the end of
+    // a hold of the session's files).
+    void MarkHeld() { m_write.MarkHeld(); }
+
+    // ---- The turn's commit ----
+    const char* GetCommitKey() const override { return "payment"; }
+    bool IsRewritten() const override { return false; }
+    // What the commit holds is written first.
+    void SetCommitDeferral(std::function<bool()> defer) override;
+    bool HasCommitChange() override { return m_held; }
+    // Written once the turn is on the disk (IsWrittenAfterTurn).
+    bool IsWrittenAfterTurn() const override { return true; }
+    // False (failure set) while the files cannot be written: the change stays held.
+    bool FinishCommitChange(CCommitFailure& failure) override;
+    void DropCommitChange() override { m_held = false; }
+    // What is held is given up: the files stay those of the last complete turn.
+    void FreezeCommitFile() override;
+
+private:
+    std::function<bool(CCommitFailure* failure)> m_writeFiles;
+    CBurstWrite m_write;
+    std::function<bool()> m_defer;
+    bool m_held = false;  // pending for the turn's commit
 };

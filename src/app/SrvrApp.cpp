@@ -54,6 +54,7 @@ CSrvrApp::CSrvrApp(const std::string& workingDirectory, CEventLoop* loop)
     m_dirs.SetAll(workingDirectory);
     m_session = std::make_unique<CSession>(*m_loop, *this, *this);
     m_paymentFilesWrite.SetLoop(m_loop);
+    m_session->GetTurnCommit()->AddFile(m_paymentFilesWrite);
     g_srvrApp = this;
     SetApp(this);
     SetRunningSession(m_session.get());
@@ -263,37 +264,29 @@ bool CSrvrApp::AreAllClientsReady() const
     return m_session->GetClientMatcher().AllPlayersReady() != 0;
 }
 
-bool CSrvrApp::SaveAllModified(bool mayAsk, bool jobBroken)
+bool CSrvrApp::SaveAllModified(bool mayAsk)
 {
-    const auto mayQuit = [&] {
-        return !mayAsk || !m_session->IsClientOrderFixed() || AreAllClientsReady() ||
-               AskQuestion(kStillRunningQuestion, kQuitAnyway, kContinueSession);
-    };
-    // A job that the quit broke off: its turn is dropped only when the session ends, and before
-    // the quit's own tables join the turn, so the question comes first here. A quit that is
-    // cancelled keeps what the job did, as a stop with the break key does in a running session:
-    // the session goes on from it, so its log records are written and its messages sent.
-    bool quit = true;
-    if (jobBroken) {
-        quit = mayQuit();
-        if (quit)
-            m_session->GetTurnCommit()->DropTurn();
-    }
     // On every attempt to quit, also one that is then cancelled.
     GetSessionDataFile().WriteTables(m_session->GetSessionTables(), -1);
-    if (!jobBroken)
-        quit = mayQuit();
     // The modified documents are asked about here (treatment documents).
-    return quit;
+    return !mayAsk || !m_session->IsClientOrderFixed() || AreAllClientsReady() ||
+           AskQuestion(kStillRunningQuestion, kQuitAnyway, kContinueSession);
 }
 
-void CSrvrApp::ExitInstance()
+void CSrvrApp::DropTurnOfBrokenJob()
+{
+    if (CTurnCommit* commit = m_session->GetTurnCommit())
+        commit->DropTurn();
+}
+
+bool CSrvrApp::WriteExitFiles()
 {
     // What waits for the end of a turn is written and sent as the session had it, before
     // anything else is written: a session that holds because its files cannot be written gives
     // up what waits here when they still cannot be, and its files then stay those of its last
     // complete turn (nothing more is written to them, the payment files included).
-    const bool complete = m_session->GetTurnCommit()->CommitBeforeEnd();
+    CTurnCommit* commit = m_session->GetTurnCommit();
+    const bool complete = !commit || commit->CommitBeforeEnd();
     if (complete)
         WritePaymentFilesIfChanged();
     m_session->GetScheduler().SaveTreatmentsIfModified();
@@ -311,9 +304,36 @@ void CSrvrApp::ExitInstance()
     m_listeningSocket.reset();
     // A change still waiting for the clients file is written as the session had it.
     m_session->GetClientMatcher().WriteClientsFileIfChanged();
+    return complete;
+}
+
+void CSrvrApp::ExitInstance()
+{
+    WriteExitFiles();
     m_session->GetClientMatcher().RemoveAllConnections();
     // The running copies go while the session's tables, which they hold, still stand.
     m_session->GetEventHandler().DeleteAdoptedHandlers();
+}
+
+void CSrvrApp::CloseSessionFiles()
+{
+    const bool complete = WriteExitFiles();
+    // What the destructor writes: the turns' files, a change still waiting for the clients
+    // file, the treatments file and the payment files (not those of a session that gave up
+    // what it could not write); then every file of the session closed, on the disk.
+    m_session->EndTurns();
+    if (complete)
+        WritePaymentFilesIfChanged();
+    m_session->GetScheduler().GetJournal().Close();
+    CGameSafe& log = m_session->GetSessionLog();
+    if (log.IsOpen()) {
+        log.SyncToDisk();
+        log.Close();
+    }
+    if (m_sessionDataFile)
+        m_sessionDataFile->Close();
+    if (m_timeFile)
+        m_timeFile->Close();
 }
 
 void CSrvrApp::RemoveSessionFiles()

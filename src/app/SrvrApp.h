@@ -7,7 +7,8 @@
 // Life cycle: constructed (every directory the working directory, nothing open) ->
 // InitInstance (session name, command line, refusal to overwrite an earlier session, session
 // log, session-level tables) -> running on the event loop -> SaveAllModified on every attempt
-// to quit (true lets quitting go on) -> ExitInstance -> destroyed (the session's files closed).
+// to quit (true lets quitting go on) -> ExitInstance -> destroyed (the session's files closed);
+// or, for a process that ends without destroying it, CloseSessionFiles in place of the last two.
 // A failed InitInstance is followed by ExitInstance all the same; one that ends the process
 // (startUpEndsProcess) by nothing.
 //
@@ -114,17 +115,28 @@ public:
     // of the start, taken once.
     EStartUpResult InitInstance(const std::vector<std::string>& arguments,
                                 const std::string& sessionName, const std::string& sessionDate);
-    // The first step of every attempt to quit; false keeps the session running. mayAsk false
-    // (the process was told to end, SIGTERM): the question whether to quit a running treatment
-    // is not asked, the session ends. jobBroken: the quit broke off the job that was running
-    // (QuitSignals.h); when the session ends, what that job's turn wrote to the session log and
-    // held for the clients is dropped (CTurnCommit::DropTurn), and when it goes on, the turn
-    // is kept as after any stop with the break key.
-    bool SaveAllModified(bool mayAsk = true, bool jobBroken = false);
+    // The first step of every attempt to quit: the session-level tables go to the session data
+    // file; false keeps the session running. mayAsk false (the quit is decided: SIGTERM, a
+    // second Ctrl-C): the question whether to quit a running treatment is not asked, the
+    // session ends.
+    bool SaveAllModified(bool mayAsk = true);
+    // A decided quit broke off the job that was running (QuitSignals.h): what that job's turn
+    // wrote to the session log and held for the clients is dropped (CTurnCommit::DropTurn), so
+    // that a restore reaches the state from before that job. Called before SaveAllModified,
+    // whose tables then make the turn's end.
+    void DropTurnOfBrokenJob();
     // The session's turn commit, for a commit scope around work outside the loop's turns.
     CTurnCommit* GetTurnCommit() { return m_session->GetTurnCommit(); }
-    // The last step before the object goes: the exit clean-up of the temporary files.
+    // The last step before the object goes: the exit clean-up of the temporary files, the
+    // last writes of the session's files, then the connections and the running copies go.
     void ExitInstance();
+    // The end of a process that ends without destroying the object: ExitInstance's writes
+    // without its teardown, then what the destructor writes, and every file of the session
+    // synced and closed (a later write to the session data file or the time file is refused
+    // and shown). Afterwards nothing the object holds writes any file: what is left (the
+    // connections, the tables, the running copies) only needs its memory freed, which the
+    // process's end does at once. The destructor may still follow (tests).
+    void CloseSessionFiles();
     // A server that could not run its session (a start-up or a /RESTORE that failed) takes
     // away the files it made for it: those named after its session, which it claimed when it
     // created its log. Nothing when it never claimed the name.
@@ -218,6 +230,10 @@ public:
     // point: what of the earlier files belongs to the restored session (CommitMarker.h).
     void RestoreSessionFiles(const std::string& oldSessionName,
                              const CRestorePoint& point = CRestorePoint());
+    // Every file of the session that a restore reads (the log, the journal, the session data
+    // file and the time file) on the disk, with the folders of those created since: before a
+    // restored session's info file names them.
+    void SyncSessionFiles();
     // The backup copy of a document being started (name: its path or title; extension: its
     // type's, ".vxt" or ".vxq"): save writes the document in its own format to the path it is
     // given (see WriteBackupCopy, SessionFiles.h). Returns the copy's name, the treatments
@@ -229,9 +245,16 @@ public:
     // form's payment columns (see CAddressAndPaymentFiles). The payment is written (the clean
     // exit may go on) only when all three files were written.
     void WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& extraColumns) override;
-    // The same once for a burst of addresses (every subject reaching the address form): the
-    // write waits behind the jobs queued now and takes the columns of the last call. A write
-    // still waiting is done before the session ends (WritePaymentFilesIfChanged).
+    // The same; with failure (the turn's commit): nothing is asked or shown, and a failure
+    // (false, failure set) leaves the payment's written state as it was
+    // (CAddressAndPaymentFiles::Write).
+    bool WritePaymentFiles(const std::vector<CPaymentColumn>& extraColumns,
+                           CCommitFailure* failure);
+    // The same once for a burst of addresses (every subject reaching the address form), with
+    // the columns of the last call: in a turn the turn's commit writes the files before the
+    // turn's messages go out, outside a turn the write waits behind the jobs queued now
+    // (CPaymentFilesWrite). A write still waiting is done before the session ends
+    // (WritePaymentFilesIfChanged).
     void MarkPaymentFilesChanged(const std::vector<CPaymentColumn>& extraColumns) override;
     void WritePaymentFilesIfChanged();
     // The payment files held back while the session held its files are written.
@@ -524,6 +547,10 @@ private:
     std::string SessionExistsMessage(const std::string& path) const;
     // Every client is Ready (true while there are no clients).
     bool AreAllClientsReady() const;
+    // ExitInstance's writes: what waits for the turn's end, the payment and treatments files,
+    // the exit clean-up, the clients file; the listening socket goes. False when the session
+    // gave up what it could not write (CTurnCommit::CommitBeforeEnd).
+    bool WriteExitFiles();
 
     // One option with its value; false when start-up must stop (ends: the process must end).
     bool CarryOutOption(const std::string& name, const std::string& value, bool& ends);
@@ -561,9 +588,11 @@ private:
     std::unique_ptr<CSessionDataFile> m_sessionDataFile;
     std::unique_ptr<CTimeFile> m_timeFile;
     std::unique_ptr<CAddressAndPaymentFiles> m_paymentFiles;
-    // The write of MarkPaymentFilesChanged waiting in the loop, with its columns.
+    // The write of MarkPaymentFilesChanged waiting for the turn's commit or in the loop, with
+    // its columns.
     std::vector<CPaymentColumn> m_paymentColumns;
-    CBurstWrite m_paymentFilesWrite{[this] { WriteAddressAndPaymentFiles(m_paymentColumns); }};
+    CPaymentFilesWrite m_paymentFilesWrite{
+        [this](CCommitFailure* failure) { return WritePaymentFiles(m_paymentColumns, failure); }};
     // The texts of the session-level tables as the inspection dumps of the running treatments
     // last wrote them (WriteTableToFile).
     CKeptTableTexts m_dumpTexts;

@@ -65,9 +65,7 @@ bool CSrvrApp::RestoreSession(const std::string& sessionInfoPath)
         return false;
     }
     // Everything the restore wrote is on the disk before the info file names it.
-    m_session->GetScheduler().GetJournal().SyncToDisk();
-    if (m_session->GetSessionLog().IsOpen())
-        m_session->GetSessionLog().SyncToDisk();
+    SyncSessionFiles();
     // The info file that start-up wrote names the directories of the command line; the
     // restored session's are the earlier session's (its treatment directory above all).
     WriteSessionInfo();

@@ -236,6 +236,18 @@ void CSrvrApp::RestoreSessionFiles(const std::string& oldSessionName, const CRes
     m_session->GetScheduler().SaveTreatmentsIfModified();
 }
 
+void CSrvrApp::SyncSessionFiles()
+{
+    m_session->GetScheduler().GetJournal().SyncToDisk();
+    // The log syncs its folder once after it was created, the output files theirs.
+    if (m_session->GetSessionLog().IsOpen())
+        m_session->GetSessionLog().SyncToDisk();
+    if (m_sessionDataFile)
+        m_sessionDataFile->SyncToDisk();
+    if (m_timeFile)
+        m_timeFile->SyncToDisk();
+}
+
 std::string CSrvrApp::MakeBackupFileName(const std::string& name, const std::string& extension,
                                          const std::function<void(const std::string&)>& save) const
 {
@@ -252,19 +264,29 @@ void CSrvrApp::WritePaymentFilesIfChanged() { m_paymentFilesWrite.WriteIfPending
 
 void CSrvrApp::WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& extraColumns)
 {
+    WritePaymentFiles(extraColumns, nullptr);
+}
+
+bool CSrvrApp::WritePaymentFiles(const std::vector<CPaymentColumn>& extraColumns,
+                                 CCommitFailure* failure)
+{
     // While the session holds its files, the payment files would show what no client has been
-    // told and a restore may not bring back: they wait for the hold's end (OnHoldEnded).
-    if (m_session->IsHoldingFiles()) {
+    // told and a restore may not bring back: outside the held commit they wait for the hold's
+    // end (OnHoldEnded).
+    if (!failure && m_session->IsHoldingFiles()) {
         m_paymentColumns = extraColumns;
         m_paymentFilesWrite.MarkHeld();
-        return;
+        return false;
     }
     if (!m_paymentFiles)
         m_paymentFiles = std::make_unique<CAddressAndPaymentFiles>(
             JoinPath(m_dirs.payDir, GetSessionName() + "-combo.pay"));
-    m_session->SetPaymentWritten(m_paymentFiles->Write(m_session->GetClientMatcher().GetPlayers(),
-                                                       extraColumns, m_adressFileName,
-                                                       m_paymentFileName));
+    const bool written =
+        m_paymentFiles->Write(m_session->GetClientMatcher().GetPlayers(), extraColumns,
+                              m_adressFileName, m_paymentFileName, !failure, failure);
+    if (written || !failure)
+        m_session->SetPaymentWritten(written);
+    return written;
 }
 
 std::string CSrvrApp::OnSaveAllTables()

@@ -46,10 +46,10 @@ const CGameParam* CSrvrApp::GetOpenTreatment() const
 bool CSrvrApp::StartOpenTreatment()
 {
     // Outside the loop's turns: the start's files still reach the disk as one commit. A start
-    // whose program was stopped with the break key (a quit does so once its grace has passed)
-    // has not finished: its files wait for the loop's first turn, where the quit that broke it
-    // off drops them as the turn of a broken job (SaveAllModified), and a session that goes on
-    // writes them.
+    // whose program was stopped with the break key (a decided quit does so once its grace has
+    // passed) has not finished: its files wait for the loop's first turn, where the quit that
+    // broke it off drops them as the turn of a broken job (DropTurnOfBrokenJob), and a session
+    // that goes on (after the experimenter's break) writes them.
     CCommitScope commit(m_session->GetTurnCommit());
     const bool started = m_openTreatment && m_openTreatment->StartTreatment();
     if (IsBreakKeyPending())

@@ -62,8 +62,8 @@ void CConnectionsDoc::RemoveView(CConnectionView* view) { m_views.Remove(view); 
 // ---- CConnectionView ----
 
 CConnectionView::CConnectionView(CConnectionsDoc& document, IBancruptContinuationDialog* dialog,
-                                 int32_t fontSize)
-    : m_document(document), m_dialog(dialog), m_tableFontSize(fontSize)
+                                 int32_t fontSize, ITextMeasure* measure)
+    : m_document(document), m_dialog(dialog), m_tableFontSize(fontSize), m_fitting(measure)
 {
     m_document.AddView(this);
 }
@@ -167,10 +167,17 @@ std::string CConnectionView::GetCellText(int32_t row, int32_t column) const
     return treatment == -1 ? std::string("---") : StrFormat("%d", int(treatment));
 }
 
+void CConnectionView::OnDraw(CGridCanvas& canvas)
+{
+    m_fitting.BeginPaint(*this);
+    CTableView::OnDraw(canvas);
+    m_fitting.EndPaint(*this);
+}
+
 void CConnectionView::DrawCell(CGridCanvas& canvas, const CPixelRect& rect, int32_t row,
                                int32_t column)
 {
-    canvas.DrawText(rect, GetCellText(row, column), ETextAlign::Center, EVerticalAlign::Bottom);
+    m_fitting.DrawCellText(canvas, rect, column, GetCellText(row, column));
 }
 
 int32_t CConnectionView::OnCellClicked(int32_t row, int32_t column)
@@ -193,6 +200,34 @@ int32_t CConnectionView::OnCellClicked(int32_t row, int32_t column)
         return 1;
     }
     return 0;
+}
+
+bool CConnectionView::OnSpace(int32_t row, int32_t column)
+{
+    if (row < 1 || row > GetRowCount() - 1)
+        return false;
+    // The rows the selection covers, the current row without one.
+    int32_t first = row, last = row;
+    if (const auto range = GetSelectedCells()) {
+        first = std::max(1, range->m_top);
+        last = std::min(GetRowCount() - 1, range->m_bottom);
+    }
+    CSrvrApp& app = m_document.GetApp();
+    CClientMatcher& matcher = app.GetClientMatcher();
+    if (column == columnStopAfterPeriod) {
+        const CPlayer* current = GetClientAtRow(row);
+        const bool set = !(current && current->GetStopAfterPeriod() != 0);
+        for (int32_t i = first; i <= last; ++i)
+            if (const CPlayer* player = GetClientAtRow(i);
+                player && (player->GetStopAfterPeriod() != 0) != set)
+                app.GetEventHandler().ToggleStopAfterThisPeriod(i - 1);
+    } else {
+        const bool set = !matcher.IsSelected(row - 1);
+        for (int32_t i = first; i <= last; ++i)
+            matcher.SetSelected(i - 1, set);
+    }
+    Redraw();
+    return true;
 }
 
 void CConnectionView::MoveCells(uint32_t, int32_t fromRow, int32_t fromColumn, int32_t toRow,

@@ -6,11 +6,14 @@
 // holds nothing: the view reads the client matcher and the event handler at every use.
 //
 // From the view the experimenter marks clients for a start (clicking the selection marks of the
-// selected rows), matches a free connection to a player without connection by dragging its
-// name onto the player's row, reorders the free connections (drag, Sort, Shuffle, Restore
-// Client Order), lets selected clients leave their stage, takes them out of their running
-// treatment (clientremove()) and decides how a bankrupt subject goes on (double click on its
-// state).
+// selected rows, or Space: editor/TableView.h has the keys), matches a free connection to a player
+// without connection by dragging its name onto the player's row, reorders the free connections
+// (drag, Sort, Shuffle, Restore Client Order), lets selected clients leave their stage, takes them
+// out of their running treatment (clientremove()) and decides how a bankrupt subject goes on
+// (double click on its state).
+//
+// Columns are as wide as the texts they show (editor/ColumnFit.h): they widen when a longer
+// name or state comes, never narrow by themselves and keep a width the experimenter gave them.
 //
 // Invariants: view row r >= 1 is the matcher's row r - 1; the row count is 1 + the matcher's
 // row count; a cell the matcher no longer has draws nothing. At most one document exists; it
@@ -18,6 +21,7 @@
 //
 // User-interface thread only.
 
+#include "editor/ColumnFit.h"
 #include "editor/TableView.h"
 #include "session/clients/ClientMatcher.h"
 
@@ -99,9 +103,10 @@ public:
         "When a treatment has been started, the clients can no longer be moved.";
     static constexpr const char* kCouldNotOpenFileMessage = "Could not open file ";
 
-    // dialog: not owned, may be none (a double click then does nothing).
+    // dialog: not owned, may be none (a double click then does nothing); measure: not owned,
+    // may be none (the columns then keep their widths).
     CConnectionView(CConnectionsDoc& document, IBancruptContinuationDialog* dialog,
-                    int32_t fontSize);
+                    int32_t fontSize, ITextMeasure* measure = nullptr);
     ~CConnectionView() override;
 
     CConnectionsDoc& GetDocument() const { return m_document; }
@@ -110,6 +115,12 @@ public:
     void OnUpdate() override;
     void UpdateAllViews() override { m_document.UpdateAllViews(); }
     int32_t OnCellClicked(int32_t row, int32_t column) override;
+    // The grid, then the columns widened for the texts it drew.
+    void OnDraw(CGridCanvas& canvas) override;
+    // Space: the marks of the rows the selection covers (of the current row without one) are
+    // set or cleared as the current row's would be by a click: the stop-after-this-period marks
+    // in their column, the selection marks anywhere else. Not on the header row.
+    bool OnSpace(int32_t row, int32_t column) override;
     void DrawCell(CGridCanvas& canvas, const CPixelRect& rect, int32_t row,
                   int32_t column) override;
     bool ModelHasCell(int32_t row, int32_t column) const override;
@@ -143,4 +154,5 @@ private:
     CConnectionsDoc& m_document;
     IBancruptContinuationDialog* m_dialog;
     int32_t m_tableFontSize;
+    CColumnFitting m_fitting;
 };

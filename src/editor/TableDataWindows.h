@@ -25,6 +25,7 @@
 // User-interface thread only.
 
 #include "app/SrvrApp.h"
+#include "editor/ColumnFit.h"
 #include "editor/TableView.h"
 
 #include <cstdint>
@@ -40,15 +41,6 @@ class CTableDataDoc;
 class CTableDataView;
 class CTableWindows;
 class CVarTable;
-
-// Measures a text as the table windows' default font shows it (the window layer over its font
-// metrics; tests measure with a fake).
-class ITextMeasure {
-public:
-    virtual ~ITextMeasure() = default;
-    // The width in pixels of the text on one line.
-    virtual int32_t MeasureTextWidth(const std::string& text) = 0;
-};
 
 // What the table windows ask of the windows' frame.
 class ITableWindowFrame {
@@ -143,10 +135,9 @@ private:
 // one row per record with the cells' file texts.
 // Column widths: at the first update each column takes the width of its variable name
 // (AutoSizeColumn); after that a column widens whenever a paint finds one of the texts it draws
-// wider than the column (the same rule: text width x 1.05 + 6), so that names and values show
-// whole as the table fills. Only the cells a paint draws are measured, so a large table costs
-// no more than its drawing. A column never narrows by itself, and one whose width the
-// experimenter changed keeps it.
+// wider than the column (editor/ColumnFit.h), so that names and values show whole as the table
+// fills. A column never narrows by itself, and one whose width the experimenter changed keeps
+// it.
 class CTableDataView : public CTableView {
 public:
     static constexpr int32_t kDefaultRowHeight = 18;
@@ -177,20 +168,10 @@ public:
 
 private:
     void SetCountsFromTable(const CVarTable* table);
-    // Sets a column's width as one that follows its texts.
-    void FitColumn(int32_t column, int32_t width);
-    // Whether the column still has the width the view gave it (the experimenter left it).
-    bool FollowsItsTexts(int32_t column) const;
-    // The widths the last paint found too narrow are widened; the grid is drawn again.
-    void WidenColumnsForDrawnTexts();
 
     CTableDataDoc& m_document;
-    ITextMeasure* m_measure;
     int32_t m_tableFontSize;
-    // The width the view last gave each column (0: none given yet, the column has the default).
-    std::vector<int32_t> m_fittedWidths;
-    // What the paint in progress found each column needs, by column (0: enough).
-    std::vector<int32_t> m_neededWidths;
+    CColumnFitting m_fitting;
 };
 
 // The application's table windows: the open documents, the update to-do list and the refresh

@@ -379,6 +379,7 @@ void CTableView::SetSelection(int32_t row, int32_t column)
     m_anchorColumn = column;
     m_rowExtent = 0;
     m_columnExtent = 0;
+    SetCurrentCell(row, column);
 }
 
 void CTableView::ExtendSelection(int32_t row, int32_t column)
@@ -389,6 +390,7 @@ void CTableView::ExtendSelection(int32_t row, int32_t column)
     }
     m_rowExtent = row - m_anchorRow;
     m_columnExtent = column - m_anchorColumn;
+    SetCurrentCell(row, column);
 }
 
 void CTableView::ClearSelection() { m_hasSelection = false; }

@@ -23,6 +23,14 @@
 // (anchor + extent, either sign). Anchor column -1 selects whole rows, anchor row -1 whole
 // columns, both -1 the whole table.
 //
+// Keyboard. The current cell is where the keys act, as in a spreadsheet: the cell the selection
+// was last set or extended to (a whole row or column sets only its row or column; a row or
+// column pressed in a margin its first cell), or a key moved it to; always inside the table. The
+// arrow keys move it by one cell, Home and End to the first and last column of its row, Ctrl+Home
+// and Ctrl+End to the first and the last cell of the table; the selection becomes that cell, or,
+// with Shift, reaches from its anchor to it (whole rows and columns stay whole). Enter is a double
+// click on the current cell, Space the view's OnSpace.
+//
 // Window. The view draws into a CGridCanvas and asks its CGridWindow (not owned, may be none)
 // for the scroll position and for repaints. Feedback that follows the mouse (the selection, the
 // frame of a dragged selection, the line of a resize) is painted last by every paint
@@ -68,6 +76,10 @@ struct CGridBorder {
     int32_t m_column = -1;
     friend bool operator==(const CGridBorder&, const CGridBorder&) = default;
 };
+
+// The keys a grid view takes; Shift and Ctrl come with them as MouseKeyShift and
+// MouseKeyControl.
+enum class EGridKey { Left, Right, Up, Down, Home, End, Enter, Space };
 
 // A block of cells, both ends inclusive.
 struct CCellRange {
@@ -183,6 +195,11 @@ public:
     // The cursor over the point: a resize cursor while resizing and, when idle, over a border;
     // otherwise the arrow (the window's own handling).
     EGridCursor GetCursor(CPixelPoint point) const;
+    // A key (keyFlags: MouseKeyShift, MouseKeyControl); false when the view does not take it
+    // (an empty table, a mouse action in progress), so that the window may.
+    bool OnKeyDown(EGridKey key, uint32_t keyFlags);
+    // The cell the keys act on (see the head of this file); (0, 0) in an empty table.
+    CGridCell GetCurrentCell() const;
 
     // Own virtual operations.
     // Repaints the whole client area without erasing.
@@ -232,8 +249,11 @@ public:
     // Whether the model behind the view still has the cell. The counts of a view follow its
     // model only at the next update; a cell the model no longer has is not drawn.
     virtual bool ModelHasCell(int32_t row, int32_t column) const;
-    // A double click on a cell; row or column -1 in a margin.
+    // A double click on a cell; row or column -1 in a margin. Enter calls it for the current
+    // cell.
     virtual void OnCellDoubleClicked(uint32_t keyFlags, int32_t row, int32_t column);
+    // Space on the current cell; true when the view used it. The base uses none.
+    virtual bool OnSpace(int32_t row, int32_t column);
     // The cell (fromRow, fromColumn) is to be moved (copied) to (toRow, toColumn).
     virtual void MoveCells(uint32_t keyFlags, int32_t fromRow, int32_t fromColumn, int32_t toRow,
                            int32_t toColumn);
@@ -317,6 +337,10 @@ private:
     // whole rows.
     void RememberDragCell(CGridCell cell);
     void FinishResize(CPixelPoint point);
+    // The cell a key moves the current cell to.
+    CGridCell KeyTarget(EGridKey key, uint32_t keyFlags) const;
+    // The current cell becomes (row, column); -1 keeps that coordinate.
+    void SetCurrentCell(int32_t row, int32_t column);
 
     int32_t m_fontSize = kDefaultFontSize;
     CGridFont m_font;
@@ -336,6 +360,8 @@ private:
     int32_t m_rowExtent = 0;
     int32_t m_columnExtent = 0;
     EMouseState m_mouseState = Idle;
+    // The current cell (unclamped: the counts may have shrunk since).
+    CGridCell m_current{0, 0};
     int32_t m_dragStartRow = 0;
     int32_t m_dragStartColumn = 0;
     int32_t m_dragRow = 0;

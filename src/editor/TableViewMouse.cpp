@@ -69,6 +69,9 @@ void CTableView::OnLButtonDown(uint32_t, CPixelPoint point)
     }
 
     SetSelection(cell.m_row, cell.m_column);
+    // The keys go on from the cell pressed (from the first cell of a row or column pressed in a
+    // margin).
+    m_current = {std::max(0, cell.m_row), std::max(0, cell.m_column)};
     m_dragRow = cell.m_row;
     m_dragColumn = cell.m_column;
     switch (hit->m_kind) {

@@ -7,6 +7,7 @@
 namespace {
 // Set from the signal handlers, so they must be lock-free atomics.
 std::atomic<bool> g_breakKeyPending{false};
+std::atomic<bool> g_quitBreakPending{false};
 std::atomic<bool> g_retryKeyPending{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
@@ -27,11 +28,23 @@ bool InstallKey(int signal, void (*handler)(int))
 
 bool InitBreakKey() { return InstallKey(SIGUSR1, OnBreakSignal); }
 
-bool IsBreakKeyPending() { return g_breakKeyPending.load(std::memory_order_relaxed); }
+bool IsBreakKeyPending()
+{
+    return g_breakKeyPending.load(std::memory_order_relaxed) ||
+           g_quitBreakPending.load(std::memory_order_relaxed);
+}
 
 void SetBreakKeyPending() { g_breakKeyPending.store(true, std::memory_order_relaxed); }
 
-void ClearBreakKey() { g_breakKeyPending.store(false, std::memory_order_relaxed); }
+void SetQuitBreakPending() { g_quitBreakPending.store(true, std::memory_order_relaxed); }
+
+bool IsQuitBreakPending() { return g_quitBreakPending.load(std::memory_order_relaxed); }
+
+void ClearBreakKey()
+{
+    g_breakKeyPending.store(false, std::memory_order_relaxed);
+    g_quitBreakPending.store(false, std::memory_order_relaxed);
+}
 
 bool InitRetryKey() { return InstallKey(SIGUSR2, OnRetrySignal); }
 

@@ -5,6 +5,11 @@
 // SetBreakKeyPending. The request stays pending (asking does not consume it) until the event
 // loop runs again and clears it with ClearBreakKey, so every loop of the program that is running
 // stops, and a request made while the server was idle does not stop a later program.
+//
+// A quit that is decided (app/QuitSignals.h) stops the running program the same way, with a
+// request of its own (SetQuitBreakPending): after it the session ends and the stopped job's work
+// is dropped, where after the experimenter's break the session goes on with what the program
+// did, and is told what it did not reach.
 
 // Installs the SIGUSR1 handler (sigaction). Called once at start-up; false when the system
 // refuses.
@@ -16,7 +21,13 @@ bool IsBreakKeyPending();
 // Makes a break request pending, as SIGUSR1 does.
 void SetBreakKeyPending();
 
-// Drops a pending break request.
+// Makes the quit's break request pending (any thread).
+void SetQuitBreakPending();
+
+// True while the quit's break request is pending (the experimenter's may be pending too).
+bool IsQuitBreakPending();
+
+// Drops a pending break request, the experimenter's and the quit's.
 void ClearBreakKey();
 
 // The retry key: the experimenter's way to tell a session that holds because its files could not

@@ -21,7 +21,8 @@
 //  1. the class registry (ClassRegistry, platform/ClassRegistry.h), filled by RegisterAllClasses
 //     and only read afterwards;
 //  2. the break flag (IsBreakKeyPending, platform/BreakKey.h): InitBreakKey installs its SIGUSR1
-//     handler; the event loop clears it when it runs again;
+//     handler; the quit's own request beside it (SetQuitBreakPending); the event loop clears
+//     both when it runs again;
 //  3. the application object (GetApp/SetApp, core/services/EEXApp.h): the language of the subjects'
 //     texts, the message texts in it and the own texts, the table font size, the session's
 //     data folder. The server's application object (CSrvrApp, GetSrvrApp, app/SrvrApp.h)
@@ -58,8 +59,8 @@
 //    put back what they found, nothing to reset.
 //
 // Everything after step 1 belongs to the user-interface thread; only the break flag (a signal
-// handler sets it), the loop's thread and clock (any thread reads them), the I/O thread and the
-// shortages told (the I/O thread reports them) may be touched from others.
+// handler and the quit's thread set it), the loop's thread and clock (any thread reads them), the
+// I/O thread and the shortages told (the I/O thread reports them) may be touched from others.
 
 // Step 1: registers the persistent classes of every library (core, language, treatment model,
 // protocol, session runtime), and the names of the classes that no record can make (handlers,

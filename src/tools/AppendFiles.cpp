@@ -145,7 +145,7 @@ bool CTableFileMerger::OpenFiles()
         }
         m_inputs.push_back(std::move(input));
     }
-    if (!OpenToolFile(m_output, m_outputFile, kToolOutputFlags)) {
+    if (!CreateToolOutput(m_output, m_outputFile)) {
         ShowMessage("Error: Could not create output file.");
         return false;
     }
@@ -175,7 +175,6 @@ void CTableFileMerger::WriteAll()
             WriteToolLine(m_output, line);
         }
     }
-    m_output.Close();
 }
 
 void AppendFiles()
@@ -192,13 +191,21 @@ void AppendFiles(const std::vector<std::string>& inputFiles, const std::string& 
 {
     if (OutputIsAnInput(inputFiles, outputFile))
         return;
-    // A read error or a line beyond the longest a table file may hold ends the tool; what was
-    // written so far stays in the output.
-    try {
+    // A read error, a line beyond the longest a table file may hold or an output that cannot
+    // be written ends the tool, and nothing is written.
+    std::string failure;
+    {
         CTableFileMerger merger(inputFiles, outputFile);
-        if (merger.OpenFiles() && merger.ReadHeaders())
-            merger.WriteAll();
-    } catch (const CFileException& e) {
-        ShowMessage("Error: Could not read or write file " + e.m_strFileName);
+        try {
+            if (!merger.OpenFiles())
+                return;
+            if (merger.ReadHeaders())
+                merger.WriteAll();
+            merger.CloseOutput();
+            return;
+        } catch (const CFileException& e) {
+            failure = ToolFileErrorMessage(merger.ShownPath(e.m_strFileName));
+        }
     }
+    ShowMessage(NothingWrittenTo(failure, outputFile));
 }

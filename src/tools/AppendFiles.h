@@ -3,6 +3,7 @@
 // whose columns are the union of the inputs' columns, matched by name.
 
 #include "platform/StdioFile.h"
+#include "platform/WholeFile.h"
 
 #include <map>
 #include <memory>
@@ -62,12 +63,18 @@ public:
     CTableFileMerger(const CTableFileMerger&) = delete;
     CTableFileMerger& operator=(const CTableFileMerger&) = delete;
 
-    // Opens every input, then creates the output; shows the failure and returns false.
+    // Opens every input, then creates the output (written whole, see tools/ToolFiles.h); shows
+    // the failure and returns false.
     bool OpenFiles();
     // Reads every input's header into the union; false when one has none.
     bool ReadHeaders();
     // Writes the header line and then the rows of every input in order.
     void WriteAll();
+    // The output takes its name with what was written (empty after a missing header); throws
+    // CFileException. An output not closed is not written.
+    void CloseOutput() { m_output.Close(); }
+    // The name to show for the file a failure names: the output's own for its temporary file.
+    const std::string& ShownPath(const std::string& path) const { return m_output.ShownPath(path); }
 
     const std::vector<std::string>& GetColumnNames() const { return m_columnNames; }
 
@@ -75,7 +82,7 @@ private:
     std::vector<std::string> m_inputFiles;
     std::string m_outputFile;
     std::vector<std::unique_ptr<CMergerInputFile>> m_inputs;
-    CStdioFile m_output;
+    CWholeFile m_output;
     std::vector<std::string> m_columnNames;
 };
 

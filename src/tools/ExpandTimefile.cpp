@@ -226,14 +226,15 @@ bool ComputeOffsetsAndTriggers(const CExpandTimefileTimefile& timeFile,
     return true;
 }
 
-// Writes the table to a new file at path; false when the file cannot be created or written.
+// Writes the table to the file at path, whole or not at all (tools/ToolFiles.h); false when
+// the file cannot be created or written.
 bool WriteExpandedFile(const std::string& path, const std::string& title, const CTableData& table,
                        bool& created)
 {
     created = false;
-    CStdioFile file;
+    CWholeFile file;
     // The table writes its own CR LF line ends, so its bytes go to the file unchanged.
-    if (!OpenToolFile(file, path, kToolReadWriteOutputFlags | CStdioFile::typeBinary))
+    if (!CreateToolOutput(file, path, kToolReadWriteOutputFlags | CStdioFile::typeBinary))
         return false;
     created = true;
     try {
@@ -530,7 +531,7 @@ bool ExpandTimefile(const CToolExpandTimefileDialog& fields)
     if (IsSameExistingFile(path, fields.m_timeFile) ||
         IsSameExistingFile(path, fields.m_dataFile) ||
         !WriteExpandedFile(path, title, table, created)) {
-        ShowMessage(created ? "Error: Could not write expanded timefile."
+        ShowMessage(created ? NothingWrittenTo("Error: Could not write expanded timefile", path)
                             : "Error: Could not create expanded timefile.");
         return false;
     }

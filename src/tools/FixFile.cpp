@@ -23,9 +23,12 @@ std::string FixFile(const std::string& inputPath)
     MakeFixedFileName(outputPath);
     // A copy name that is another name of the input (a link) must not truncate the input.
     CFixFileOutFile output;
-    if (IsSameExistingFile(outputPath, inputPath) ||
-        !OpenToolFile(output, outputPath, kToolOutputFlags))
+    if (IsSameExistingFile(outputPath, inputPath) || !CreateToolOutput(output, outputPath))
         return "could not open ouput file " + inputPath;
+    const auto stopped = [&](const std::string& failure) {
+        output.Discard();
+        return NothingWrittenTo(failure + inputPath, outputPath);
+    };
 
     std::string previousKey;
     std::string line;
@@ -34,7 +37,7 @@ std::string FixFile(const std::string& inputPath)
             if (!ReadToolLine(input, line))
                 break;
         } catch (const CFileException&) {
-            return "could not read input file " + inputPath;
+            return stopped("could not read input file ");
         }
         const size_t tab = line.find('\t');
         if (tab != std::string::npos) {
@@ -51,13 +54,13 @@ std::string FixFile(const std::string& inputPath)
         try {
             WriteToolLine(output, line);
         } catch (const CFileException&) {
-            return "could not write output file " + inputPath;
+            return stopped("could not write output file ");
         }
     }
     try {
         output.Close();
     } catch (const CFileException&) {
-        return "could not write output file " + inputPath;
+        return stopped("could not write output file ");
     }
     return result;
 }
@@ -82,8 +85,8 @@ void FixFiles(const std::vector<std::string>& paths, const ChooseReportFileFn& c
     std::string reportPath;
     if (!chooseReportFile || !chooseReportFile("errors.txt", ".txt", reportPath))
         return;
-    CStdioFile report;
-    if (!OpenToolFile(report, reportPath, kToolOutputFlags)) {
+    CWholeFile report;
+    if (!CreateToolOutput(report, reportPath)) {
         ShowMessage("Could not create file " + reportPath);
         return;
     }
@@ -91,7 +94,8 @@ void FixFiles(const std::vector<std::string>& paths, const ChooseReportFileFn& c
         report.WriteString(list);
         report.Close();
     } catch (const CFileException&) {
-        ShowMessage("Could not write file " + reportPath);
+        report.Discard();
+        ShowMessage(NothingWrittenTo("Could not write file " + reportPath, reportPath));
     }
 }
 

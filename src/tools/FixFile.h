@@ -5,6 +5,7 @@
 // delete"), which the experimenter may save as a text file.
 
 #include "platform/StdioFile.h"
+#include "platform/WholeFile.h"
 
 #include <functional>
 #include <string>
@@ -17,8 +18,8 @@ public:
     ~CFixFileInFile() override = default;
 };
 
-// The copy written by Fix File.
-class CFixFileOutFile : public CStdioFile {
+// The copy written by Fix File (whole or not at all, tools/ToolFiles.h).
+class CFixFileOutFile : public CWholeFile {
 public:
     CFixFileOutFile() = default;
     ~CFixFileOutFile() override = default;
@@ -31,8 +32,9 @@ void MakeFixedFileName(std::string& path);
 // Writes the copy of one file. The result is empty when all keyed lines share one key, the path
 // and a line feed when the key changes somewhere, and "could not open input file " or "could
 // not open ouput file " followed by the input path (no line feed) when a file does not open
-// ("could not read input file " / "could not write output file " when reading or writing fails
-// on the way).
+// ("could not read input file " / "could not write output file " and the input path, then
+// ". Nothing was written to " and the copy's path and ".", when reading or writing fails on the
+// way: the copy is then not written, an earlier copy stays as it was).
 std::string FixFile(const std::string& inputPath);
 
 // Asks for the path of the report file (file-save dialog with the proposed name and default

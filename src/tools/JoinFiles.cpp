@@ -46,13 +46,14 @@ bool OutputIsAnInput(const CToolJoinDialog& choices)
     return false;
 }
 
-// Creates the output and joins the open inputs into it; "Cancel" on a question ends at once.
+// Creates the output and joins the open inputs into it; "Cancel" on a question ends at once,
+// with what was written so far. The output takes its name at the end (a file error leaves it
+// unwritten: see ToolFiles.h).
 void JoinOpenFiles(const CToolJoinDialog& choices, CToolTablesInFile& data,
                    const std::string& dataHeader, CToolTablesInFile& key,
-                   const std::string& keyHeader)
+                   const std::string& keyHeader, CDBToolsJoinOutFile& output)
 {
-    CDBToolsJoinOutFile output;
-    if (!OpenToolFile(output, choices.m_outputFile, kToolOutputFlags)) {
+    if (!CreateToolOutput(output, choices.m_outputFile)) {
         ShowMessage("Could not create file " + choices.m_outputFile);
         return;
     }
@@ -73,6 +74,7 @@ void JoinOpenFiles(const CToolJoinDialog& choices, CToolTablesInFile& data,
                                   choices.m_ignoreWhiteSpace)] = line;
         } else if (!AskQuestion(StrFormat("Error in key file on line %d", lineNumber), "OK",
                                 "Cancel")) {
+            output.Close();
             return;
         }
     }
@@ -83,8 +85,10 @@ void JoinOpenFiles(const CToolJoinDialog& choices, CToolTablesInFile& data,
         ++lineNumber;
         if (!valid) {
             if (!AskQuestion(StrFormat("Error in data file on line %d", lineNumber), "OK",
-                             "Cancel"))
+                             "Cancel")) {
+                output.Close();
                 return;
+            }
             continue;
         }
         const auto found = keyRows.find(
@@ -97,6 +101,7 @@ void JoinOpenFiles(const CToolJoinDialog& choices, CToolTablesInFile& data,
         } else if (!AskQuestion(StrFormat("Error in data file on line %u: key not found",
                                           unsigned(lineNumber)),
                                 "OK", "Cancel")) {
+            output.Close();
             return;
         }
     }
@@ -143,17 +148,26 @@ void JoinFiles()
 
 void JoinFiles(const CToolJoinDialog& choices)
 {
-    // A read error or a line beyond the longest a table file may hold ends the tool; what was
-    // written so far stays in the output.
-    try {
-        CToolTablesInFile data;
-        CToolTablesInFile key;
-        std::string dataHeader;
-        std::string keyHeader;
-        if (!OpenJoinInputs(choices, data, dataHeader, key, keyHeader) || OutputIsAnInput(choices))
+    // A read error, a line beyond the longest a table file may hold or an output that cannot
+    // be written ends the tool, and nothing is written.
+    std::string failure;
+    bool outputStarted = false;
+    {
+        CDBToolsJoinOutFile output;
+        try {
+            CToolTablesInFile data;
+            CToolTablesInFile key;
+            std::string dataHeader;
+            std::string keyHeader;
+            if (!OpenJoinInputs(choices, data, dataHeader, key, keyHeader) ||
+                OutputIsAnInput(choices))
+                return;
+            JoinOpenFiles(choices, data, dataHeader, key, keyHeader, output);
             return;
-        JoinOpenFiles(choices, data, dataHeader, key, keyHeader);
-    } catch (const CFileException& e) {
-        ShowMessage("Error: Could not read or write file " + e.m_strFileName);
+        } catch (const CFileException& e) {
+            failure = ToolFileErrorMessage(output.ShownPath(e.m_strFileName));
+            outputStarted = !output.GetPath().empty();
+        }
     }
+    ShowMessage(outputStarted ? NothingWrittenTo(failure, choices.m_outputFile) : failure);
 }

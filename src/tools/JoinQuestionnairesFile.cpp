@@ -167,9 +167,11 @@ std::string MakeJoinedFileName(const std::string& path)
 
 namespace {
 
-void JoinOneFile(const std::string& path)
+// Joins the rows of the data file into its output (what cannot be opened or created is shown).
+// What the tool's rules leave (an empty output, rows left out) takes the output's name; a file
+// error passes on, leaving the output unwritten.
+void JoinOpenFile(const std::string& path, CDBToolsJoinInFile& data, CDBToolsJoinOutFile& out)
 {
-    CDBToolsJoinInFile data;
     std::string session;
     if (!data.OpenData(path, session))
         return;
@@ -182,8 +184,7 @@ void JoinOneFile(const std::string& path)
         return;
     }
     const std::string outName = MakeJoinedFileName(path);
-    CDBToolsJoinOutFile out;
-    if (!OpenToolFile(out, outName, kToolOutputFlags)) {
+    if (!CreateToolOutput(out, outName)) {
         ShowMessage("Could not create file " + outName);
         return;
     }
@@ -194,8 +195,10 @@ void JoinOneFile(const std::string& path)
     }
 
     std::string header;
-    if (!data.ReadFirstLine(g_varClientNumber, g_varLastClientNumber, header))
+    if (!data.ReadFirstLine(g_varClientNumber, g_varLastClientNumber, header)) {
+        out.Close();
         return;
+    }
     WriteToolLine(out, header + g_tab + questHeader);
 
     long long lineNumber = 1;
@@ -216,19 +219,32 @@ void JoinOneFile(const std::string& path)
     out.Close();
 }
 
+void JoinOneFile(const std::string& path)
+{
+    std::string failure;
+    std::string outName;
+    {
+        CDBToolsJoinInFile data;
+        CDBToolsJoinOutFile out;
+        try {
+            JoinOpenFile(path, data, out);
+            return;
+        } catch (const CFileException& e) {
+            // A line too long for a table file, or an output that could not be written.
+            failure = ToolFileErrorMessage(
+                e.m_strFileName.empty() ? path : out.ShownPath(e.m_strFileName));
+            outName = out.GetPath();
+        }
+    }
+    ShowMessage(outName.empty() ? failure : NothingWrittenTo(failure, outName));
+}
+
 }  // namespace
 
 void JoinQuestionnairesFile(const std::vector<std::string>& paths)
 {
-    for (const std::string& path : paths) {
-        try {
-            JoinOneFile(path);
-        } catch (const CFileException& e) {
-            // A line too long for a table file, or an output that could not be written.
-            ShowMessage("Error: Could not read or write file " +
-                        (e.m_strFileName.empty() ? path : e.m_strFileName));
-        }
-    }
+    for (const std::string& path : paths)
+        JoinOneFile(path);
 }
 
 void JoinQuestionnairesFile()

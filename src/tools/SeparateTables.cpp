@@ -8,6 +8,7 @@
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/Stream.h"
+#include "platform/WholeFile.h"
 #include "tools/ToolFiles.h"
 
 namespace {
@@ -103,40 +104,39 @@ void CSeparateTablesOutFilesMap::SetAt(const std::string& key,
     m_files[key] = std::move(file);
 }
 
-void CSeparateTablesOutFilesMap::CloseTreatment(int treatmentNumber)
+template <class Take>
+void CSeparateTablesOutFilesMap::Close(Take take, CToolOutputGroup& group)
 {
-    std::string failedPath;
     for (auto it = m_files.begin(); it != m_files.end();) {
-        if (it->second->GetTreatmentNumber() != treatmentNumber) {
+        if (!take(*it->second)) {
             ++it;
             continue;
         }
-        try {
-            it->second->Close();
-        } catch (const CFileException&) {
-            if (failedPath.empty())
-                failedPath = it->second->GetFilePath();
-        }
+        group.Finish(*it->second);
         it = m_files.erase(it);
     }
-    if (!failedPath.empty())
-        throw CFileException(CFileException::genericException, failedPath);
 }
 
-void CSeparateTablesOutFilesMap::CloseAll()
+void CSeparateTablesOutFilesMap::CloseTreatment(int treatmentNumber, CToolOutputGroup& group)
 {
-    std::string failedPath;
-    for (auto& [key, file] : m_files) {
-        try {
-            file->Close();
-        } catch (const CFileException&) {
-            if (failedPath.empty())
-                failedPath = file->GetFilePath();
-        }
-    }
-    m_files.clear();
-    if (!failedPath.empty())
-        throw CFileException(CFileException::genericException, failedPath);
+    Close(
+        [&](const CSeparateTablesOutFile& file) {
+            return file.GetTreatmentNumber() == treatmentNumber;
+        },
+        group);
+}
+
+void CSeparateTablesOutFilesMap::CloseAll(CToolOutputGroup& group)
+{
+    Close([](const CSeparateTablesOutFile&) { return true; }, group);
+}
+
+std::string CSeparateTablesOutFilesMap::ShownPath(const std::string& path) const
+{
+    for (const auto& [key, file] : m_files)
+        if (file->ShownPath(path) != path)
+            return file->GetPath();
+    return path;
 }
 
 // ---- CSeparateTablesQuesterFile ----
@@ -212,16 +212,18 @@ bool WriteQuestionnairesFile(const std::string& path, const std::string& outputD
     const std::string session = quester.GetLastSession();
     const std::string name =
         JoinPath(outputDirectory, MakeSafeFileName(session + kQuestionnairesSuffix));
-    CFileStream out;
-    if (IsSameExistingFile(name, path) || !out.TryOpen(name, CFileStream::modeWrite)) {
+    CWholeFile out;
+    if (IsSameExistingFile(name, path) ||
+        !CreateToolOutput(out, name, kToolOutputFlags | CStdioFile::typeBinary)) {
         ShowMessage("Could not create file " + name);
         return true;
     }
     try {
-        quester.GetTable().WriteToFile(session, out, false);
+        quester.GetTable().WriteToFile(session, out.GetStream(), false);
         out.Close();
     } catch (const CFileException&) {
-        ShowMessage("Could not write file " + name);
+        out.Discard();
+        ShowMessage(NothingWrittenTo("Could not write file " + name, name));
     }
     return true;
 }
@@ -240,45 +242,60 @@ bool IsChosenInput(const std::string& name, const std::vector<std::string>& inpu
     return false;
 }
 
-// Separates one input; the outputs it opened are closed when it returns.
+// Separates one input: its table files take their names together once it is read; a file
+// error, or an output that cannot be created, writes none of them.
 SeparateResult SeparateOneFile(const std::string& path, const std::vector<std::string>& inputs,
                                const std::string& outputDirectory)
 {
     CSeparateTablesInFile input;
-    CSeparateTablesOutFilesMap outputs;
     if (!input.OpenAndDetect(path))
         return SeparateResult::next;
-    try {
-        std::string line, key;
-        bool known = false, end = false;
-        int treatmentNumber = 0;
-        while (input.ReadRecord(line, key, known, treatmentNumber, end)) {
-            if (end) {
-                outputs.CloseTreatment(treatmentNumber);
-                continue;
-            }
-            CSeparateTablesOutFile* output = outputs.Lookup(key);
-            if (!output) {
-                auto file = std::make_unique<CSeparateTablesOutFile>(treatmentNumber);
-                const std::string name = JoinPath(outputDirectory, MakeSafeFileName(key + ".xls"));
-                // An output must not replace an input of this run.
-                if (IsChosenInput(name, inputs) || !OpenToolFile(*file, name, kToolOutputFlags)) {
-                    ShowMessage("Could not create file " + name);
-                    return SeparateResult::stop;
+    // Shown once what was not written is gone.
+    std::string failure;
+    SeparateResult result = SeparateResult::next;
+    {
+        CToolOutputGroup group;
+        CSeparateTablesOutFilesMap outputs;
+        try {
+            std::string line, key;
+            bool known = false, end = false;
+            int treatmentNumber = 0;
+            while (failure.empty() && input.ReadRecord(line, key, known, treatmentNumber, end)) {
+                if (end) {
+                    outputs.CloseTreatment(treatmentNumber, group);
+                    continue;
                 }
-                output = file.get();
-                outputs.SetAt(key, std::move(file));
+                CSeparateTablesOutFile* output = outputs.Lookup(key);
+                if (!output) {
+                    auto file = std::make_unique<CSeparateTablesOutFile>(treatmentNumber);
+                    const std::string name =
+                        JoinPath(outputDirectory, MakeSafeFileName(key + ".xls"));
+                    // An output must not replace an input of this run.
+                    if (IsChosenInput(name, inputs) || !CreateToolOutput(*file, name)) {
+                        failure = "Could not create file " + name;
+                        result = SeparateResult::stop;
+                        break;
+                    }
+                    output = file.get();
+                    outputs.SetAt(key, std::move(file));
+                }
+                if (!known)
+                    WriteToolLine(*output, line);
             }
-            if (!known)
-                WriteToolLine(*output, line);
+            if (failure.empty()) {
+                input.Close();
+                outputs.CloseAll(group);
+                group.Commit();
+            }
+        } catch (const CFileException& e) {
+            // A line too long for a table file, or an output that could not be written.
+            failure = ToolFileErrorMessage(
+                e.m_strFileName.empty() ? path : outputs.ShownPath(e.m_strFileName));
         }
-        input.Close();
-        outputs.CloseAll();
-    } catch (const CFileException& e) {
-        // A line too long for a table file, or an output that could not be written.
-        ShowMessage("Error: Could not read or write file " +
-                    (e.m_strFileName.empty() ? path : e.m_strFileName));
-        return SeparateResult::next;
+    }
+    if (!failure.empty()) {
+        ShowMessage(NothingWrittenFor(failure, path));
+        return result;
     }
     if (!WriteQuestionnairesFile(path, outputDirectory))
         return SeparateResult::stop;

@@ -2,14 +2,21 @@
 // Tools > Separate Tables: cuts session data files into one table file per session, treatment
 // and table, and collects the questionnaire answer lines ("Q." tables) of each input into one
 // questionnaires file with a row per client.
+//
+// The table files of an input are written whole and take their names together once the input
+// is read (tools/ToolFiles.h): a file error on the way writes none of them. The questionnaires
+// file follows, written whole on its own.
 
 #include "core/containers/TableData.h"
 #include "platform/StdioFile.h"
+#include "platform/WholeFile.h"
 
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+class CToolOutputGroup;
 
 // One input session data file with the header memory of its outputs.
 class CSeparateTablesInFile : public CStdioFile {
@@ -41,7 +48,7 @@ private:
 };
 
 // One output table file.
-class CSeparateTablesOutFile : public CStdioFile {
+class CSeparateTablesOutFile : public CWholeFile {
 public:
     explicit CSeparateTablesOutFile(int treatmentNumber) : m_treatmentNumber(treatmentNumber) {}
     ~CSeparateTablesOutFile() override = default;
@@ -63,16 +70,22 @@ public:
     CSeparateTablesOutFile* Lookup(const std::string& key) const;
     // Enters the output under the key (replacing and deleting an earlier one).
     void SetAt(const std::string& key, std::unique_ptr<CSeparateTablesOutFile> file);
-    // Closes and removes every output of the treatment; throws CFileException when an output
-    // could not be written completely (the outputs are removed all the same).
-    void CloseTreatment(int treatmentNumber);
-    // Closes and removes every output; throws like CloseTreatment.
-    void CloseAll();
-    // Removes and deletes every output (closing its file, without reporting errors).
+    // Finishes every output of the treatment into the group (where it waits for its name) and
+    // removes it; throws CFileException naming an output that could not be written completely.
+    void CloseTreatment(int treatmentNumber, CToolOutputGroup& group);
+    // The same for every output.
+    void CloseAll(CToolOutputGroup& group);
+    // Removes and deletes every output (none of them written).
     void DeleteAll() { m_files.clear(); }
     int GetCount() const { return int(m_files.size()); }
+    // The name to show for the file a failure names: an output's own for its temporary file.
+    std::string ShownPath(const std::string& path) const;
 
 private:
+    // Finishes the outputs that take into the group, and removes them.
+    template <class Take>
+    void Close(Take take, CToolOutputGroup& group);
+
     std::map<std::string, std::unique_ptr<CSeparateTablesOutFile>> m_files;
 };
 

@@ -7,7 +7,6 @@
 #include "tools/ToolFiles.h"
 
 #include <algorithm>
-#include <optional>
 
 bool CSplitTablesInFile::OpenAndMeasure(const std::string& path, int /*linesPerPart*/,
                                         int columnsPerGroup, int& groupCount)
@@ -49,23 +48,14 @@ bool CSplitTablesInFile::ReadPieces(std::vector<std::string>& pieces)
     return true;
 }
 
-CSplitTablesOutFileArray::~CSplitTablesOutFileArray()
-{
-    try {
-        CloseAll();
-    } catch (const CFileException&) {
-        // An error already being handled ended the split; the files are closed.
-    }
-}
-
 void CSplitTablesOutFileArray::NextPart()
 {
     CloseAll();
     ++m_partNumber;
     for (int group = 1; group <= m_groupCount; ++group) {
         const std::string name = SplitOutputName(m_baseName, m_partNumber, group, m_extension);
-        auto file = std::make_unique<CStdioFile>();
-        if (OpenToolFile(*file, name, kToolOutputFlags)) {
+        auto file = std::make_unique<CWholeFile>();
+        if (CreateToolOutput(*file, name)) {
             m_files.push_back(std::move(file));
         } else {
             ShowMessage("could not create file " + name);
@@ -76,21 +66,19 @@ void CSplitTablesOutFileArray::NextPart()
 
 void CSplitTablesOutFileArray::CloseAll()
 {
-    // Every file is closed before a failure to write the last data of one is passed on.
-    std::vector<std::unique_ptr<CStdioFile>> files;
+    std::vector<std::unique_ptr<CWholeFile>> files;
     files.swap(m_files);
-    std::optional<CFileException> failure;
-    for (auto& file : files) {
-        try {
-            if (file)
-                file->Close();
-        } catch (const CFileException& e) {
-            if (!failure)
-                failure = e;
-        }
-    }
-    if (failure)
-        throw *failure;
+    for (auto& file : files)
+        if (file)
+            m_outputs.Finish(*file);
+}
+
+std::string CSplitTablesOutFileArray::ShownPath(const std::string& path) const
+{
+    for (const auto& file : m_files)
+        if (file && file->ShownPath(path) != path)
+            return file->GetPath();
+    return path;
 }
 
 void CSplitTablesOutFileArray::WriteLine(int group, const std::string& piece)
@@ -122,31 +110,47 @@ std::string SplitOutputName(const std::string& base, int part, int group,
 
 namespace {
 
+// Splits one input; its files take their names together at the end. A read or write error
+// ends this input (nothing of it is written); the next one follows.
 void SplitFile(const std::string& path)
 {
     CSplitTablesInFile input;
-    int groupCount = 0;
-    if (!input.OpenAndMeasure(path, kSplitLinesPerPart, kSplitColumnsPerGroup, groupCount))
-        return;
-    std::string base;
-    std::string extension;
-    SplitBaseAndExtension(path, base, extension);
-    CSplitTablesOutFileArray outputs(base, extension, groupCount);
-    outputs.NextPart();
-    // The first part ends one line early: the counter starts at 1, and a new part begins as
-    // soon as it reaches the limit, also after the last line.
-    int lineCounter = 1;
-    std::vector<std::string> pieces;
-    while (input.ReadPieces(pieces)) {
-        for (int group = 0; group < groupCount; ++group)
-            outputs.WriteLine(group, pieces[size_t(group)]);
-        if (++lineCounter == kSplitLinesPerPart) {
-            outputs.NextPart();
-            lineCounter = 0;
+    std::string failure;
+    {
+        CToolOutputGroup written;
+        int groupCount = 0;
+        std::string base;
+        std::string extension;
+        SplitBaseAndExtension(path, base, extension);
+        std::unique_ptr<CSplitTablesOutFileArray> outputs;
+        try {
+            if (!input.OpenAndMeasure(path, kSplitLinesPerPart, kSplitColumnsPerGroup, groupCount))
+                return;
+            outputs =
+                std::make_unique<CSplitTablesOutFileArray>(base, extension, groupCount, written);
+            outputs->NextPart();
+            // The first part ends one line early: the counter starts at 1, and a new part
+            // begins as soon as it reaches the limit, also after the last line.
+            int lineCounter = 1;
+            std::vector<std::string> pieces;
+            while (input.ReadPieces(pieces)) {
+                for (int group = 0; group < groupCount; ++group)
+                    outputs->WriteLine(group, pieces[size_t(group)]);
+                if (++lineCounter == kSplitLinesPerPart) {
+                    outputs->NextPart();
+                    lineCounter = 0;
+                }
+            }
+            outputs->CloseAll();
+            input.Close();
+            written.Commit();
+            return;
+        } catch (const CFileException& e) {
+            failure = ToolFileErrorMessage(outputs ? outputs->ShownPath(e.m_strFileName)
+                                                   : e.m_strFileName);
         }
     }
-    outputs.CloseAll();
-    input.Close();
+    ShowMessage(NothingWrittenFor(failure, path));
 }
 
 }  // namespace
@@ -161,12 +165,6 @@ void SplitFiles()
 
 void SplitFiles(const std::vector<std::string>& paths)
 {
-    for (const std::string& path : paths) {
-        // A read or write error ends this input; the next one follows.
-        try {
-            SplitFile(path);
-        } catch (const CFileException& e) {
-            ShowMessage("Error: Could not read or write file " + e.m_strFileName);
-        }
-    }
+    for (const std::string& path : paths)
+        SplitFile(path);
 }

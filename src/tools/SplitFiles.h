@@ -1,13 +1,18 @@
 #pragma once
 // Split Files: cuts table files that are too wide or too long for a spreadsheet into a grid of
 // output files, parts of consecutive lines times groups of consecutive columns, named
-// "<base>_<part>_<group>.<extension>" next to the input.
+// "<base>_<part>_<group>.<extension>" next to the input. The files of an input are written whole
+// and take their names together once the input is read (tools/ToolFiles.h): a file error on the
+// way writes none of them.
 
 #include "platform/StdioFile.h"
+#include "platform/WholeFile.h"
 
 #include <memory>
 #include <string>
 #include <vector>
+
+class CToolOutputGroup;
 
 // Columns per group and lines per part of the menu command.
 inline constexpr int kSplitColumnsPerGroup = 250;
@@ -33,34 +38,41 @@ private:
     int m_groupCount = 0;
 };
 
-// The output files of the current part, one per column group.
+// The output files of the current part, one per column group; finished parts wait in the group
+// of outputs of the input (tools/ToolFiles.h).
 class CSplitTablesOutFileArray {
 public:
-    CSplitTablesOutFileArray(std::string baseName, std::string extension, int groupCount)
+    CSplitTablesOutFileArray(std::string baseName, std::string extension, int groupCount,
+                             CToolOutputGroup& outputs)
         : m_baseName(std::move(baseName)),
           m_extension(std::move(extension)),
-          m_groupCount(groupCount)
+          m_groupCount(groupCount),
+          m_outputs(outputs)
     {
     }
-    ~CSplitTablesOutFileArray();
+    // The files still open are not written.
+    ~CSplitTablesOutFileArray() = default;
     CSplitTablesOutFileArray(const CSplitTablesOutFileArray&) = delete;
     CSplitTablesOutFileArray& operator=(const CSplitTablesOutFileArray&) = delete;
 
-    // Closes the current part's files and creates those of the next part; a file that cannot
+    // Finishes the current part's files and creates those of the next part; a file that cannot
     // be created is reported ("could not create file " and its name) and its group is left out.
     void NextPart();
-    // Closes and deletes every open output file; throws CFileException when the last data of
-    // one could not be written (all are closed first). The destructor closes them quietly.
+    // Finishes every open output file into the group of outputs and deletes it; throws
+    // CFileException naming one whose data could not be written (the others are not written).
     void CloseAll();
     // Writes the piece and a line feed into the file of the group (from 0), if it is open.
     void WriteLine(int group, const std::string& piece);
+    // The name to show for the file a failure names: an output's own for its temporary file.
+    std::string ShownPath(const std::string& path) const;
 
 private:
-    std::vector<std::unique_ptr<CStdioFile>> m_files;  // null where a file was not created
+    std::vector<std::unique_ptr<CWholeFile>> m_files;  // null where a file was not created
     std::string m_baseName;
     std::string m_extension;
     int m_groupCount;
     int m_partNumber = 0;
+    CToolOutputGroup& m_outputs;
 };
 
 // The base name and the extension of an input: the path up to the last dot of its file name

@@ -7,14 +7,51 @@
 #include <filesystem>
 #include <system_error>
 
-bool OpenToolFile(CStdioFile& file, const std::string& path, unsigned flags)
+namespace {
+// Whether open ran without a file error.
+template <class Open>
+bool Opens(Open open)
 {
     try {
-        file.Open(path, flags);
+        open();
         return true;
     } catch (const CFileException&) {
         return false;
     }
+}
+}  // namespace
+
+bool OpenToolFile(CStdioFile& file, const std::string& path, unsigned flags)
+{
+    return Opens([&] { file.Open(path, flags); });
+}
+
+bool CreateToolOutput(CWholeFile& file, const std::string& path, unsigned flags)
+{
+    return Opens([&] { file.Create(path, flags); });
+}
+
+void CToolOutputGroup::Commit()
+{
+    std::vector<CFinishedFile> finished;
+    finished.swap(m_finished);
+    for (CFinishedFile& file : finished)
+        file.Install();
+}
+
+std::string ToolFileErrorMessage(const std::string& file)
+{
+    return "Error: Could not read or write file " + file;
+}
+
+std::string NothingWrittenTo(const std::string& message, const std::string& output)
+{
+    return message + ". Nothing was written to " + output + ".";
+}
+
+std::string NothingWrittenFor(const std::string& message, const std::string& input)
+{
+    return message + ". Nothing was written for " + input + ".";
 }
 
 bool ReadToolLine(CStdioFile& file, std::string& line)

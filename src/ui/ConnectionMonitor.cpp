@@ -57,11 +57,8 @@ CBancruptContinuationDialog::CBancruptContinuationDialog(const std::string& subj
     amountRow->addWidget(m_amount, 0, 1);
     layout->addLayout(amountRow);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
-    GiveAltKeys(*this, QStringLiteral("oc"));
+    layout->addWidget(MakeOkCancelButtons(*this));
+    GiveAltKeys(*this);
 }
 
 int32_t CBancruptContinuationDialog::GetChoice() const { return m_choice->checkedId(); }
@@ -94,14 +91,18 @@ CConnectionMonitorWindow::CConnectionMonitorWindow(CSessionWindowsUi& windows, C
       m_windows(windows),
       m_document(std::make_unique<CConnectionsDoc>(app, tables)),
       m_dialog(std::make_unique<CQtBancruptContinuationDialog>(this)),
-      m_view(
-          std::make_unique<CConnectionView>(*m_document, m_dialog.get(), app.GetTableFontSize())),
+      m_view(std::make_unique<CConnectionView>(*m_document, m_dialog.get(), app.GetTableFontSize(),
+                                               &m_measure)),
       m_grid(new CGridWidget(nullptr, this))
 {
+    // The view measures with the font it draws in.
+    m_measure.SetView(m_view.get());
     setWindowTitle(QString::fromLatin1(kTitle));
     setWidget(m_grid);
     m_view->OnInitialUpdate();
     m_grid->SetView(m_view.get());
+    // The window widens with its columns.
+    m_grid->m_onScrollSizesChanged = [this] { FitToGrid(); };
     m_view->RegisterCommands(m_commands);
     m_viewCommands = &m_commands;
     m_document->m_showViews = [this] {
@@ -116,6 +117,7 @@ CConnectionMonitorWindow::CConnectionMonitorWindow(CSessionWindowsUi& windows, C
 CConnectionMonitorWindow::~CConnectionMonitorWindow()
 {
     m_viewCommands = nullptr;
+    m_grid->m_onScrollSizesChanged = nullptr;
     m_grid->SetView(nullptr);
     m_view.reset();
     m_document.reset();

@@ -1,13 +1,16 @@
 #pragma once
 // The Connection Monitor's window (menu 133): the grid of the clients table over the client
 // matcher, with the view's six Run commands on the route while it is active, and the
-// "Bankruptcy Continuation" dialog that a double click on a bankrupt subject's state opens.
+// "Bankruptcy Continuation" dialog that a double click on a bankrupt subject's state (or Enter
+// on it) opens. Its columns widen for the texts they show, measured in the grid's font, and the
+// window widens with them where the main window has room, until it is given another width.
 //
 // The window owns the document, the view and the grid; at most one is open
 // (CSessionWindowsUi::OpenConnectionMonitor). Closing it makes the matcher forget the document.
 
 #include "editor/ConnectionView.h"
 #include "ui/MainFrame.h"
+#include "ui/TableWindow.h"
 
 #include <QDialog>
 
@@ -57,12 +60,17 @@ public:
     CConnectionsDoc& GetDocument() const { return *m_document; }
     CConnectionView& GetView() const { return *m_view; }
     CGridWidget& GetGrid() const { return *m_grid; }
+    // The window widens to show every column where there is room, until it is given another
+    // width.
+    void FitToGrid() { m_width.Follow(*this, *m_grid); }
 
 private:
     CSessionWindowsUi& m_windows;
     CCommandTarget m_commands;
+    CQtTextMeasure m_measure;
     std::unique_ptr<CConnectionsDoc> m_document;
     std::unique_ptr<CQtBancruptContinuationDialog> m_dialog;
     std::unique_ptr<CConnectionView> m_view;
     CGridWidget* m_grid;  // a child widget
+    CGridWindowWidth m_width;
 };

@@ -2,13 +2,18 @@
 
 #include "ui/QtDialogs.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
-#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QWidget>
@@ -124,7 +129,105 @@ void SetKeyedText(QWidget* widget, const QString& text)
         button->setText(text);
 }
 
+// Drops the Alt keys of a window that no control took.
+class CAltKeyGuard : public QObject {
+public:
+    static constexpr const char* kName = "altKeyGuard";
+
+    explicit CAltKeyGuard(QWidget& window) : QObject(&window), m_window(window)
+    {
+        setObjectName(QString::fromLatin1(kName));
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The window's mnemonics had their turn before the key press is sent: a key that comes
+        // here belongs to no control.
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType() ||
+            static_cast<QWidget*>(watched)->window() != &m_window)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers();
+        const bool letterOrDigit = (key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z) ||
+                                   (key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9);
+        return letterOrDigit && (modifiers & Qt::AltModifier) &&
+               !(modifiers & (Qt::ControlModifier | Qt::MetaModifier));
+    }
+
+private:
+    QWidget& m_window;
+};
+
+// Whether a control of the window other than the button has the Alt key.
+bool KeyOwnedByAnother(QWidget& window, const QAbstractButton* button, QChar letter)
+{
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        QString text;
+        if (widget == button || !KeyedText(widget, text))
+            continue;
+        if (const qsizetype key = AltKeyIndex(text); key >= 0 && text[key].toLower() == letter)
+            return true;
+    }
+    return false;
+}
+
+// A label is at least as wide as its text's glyphs reach: a label sized by the advance of its
+// text alone cuts the part of a last letter that reaches beyond it (the "t" of "Treatment").
+void KeepTextWhole(QLabel& label)
+{
+    const QFontMetrics metrics = label.fontMetrics();
+    int reach = 0;
+    for (const QString& line : WithoutAltKey(label.text()).split(QLatin1Char('\n'))) {
+        const QRect glyphs = metrics.boundingRect(line);
+        reach = std::max(reach, glyphs.x() + glyphs.width());
+    }
+    const QMargins margins = label.contentsMargins();
+    const int wanted = reach + margins.left() + margins.right() + 2 * label.margin();
+    if (wanted > label.minimumSizeHint().width())
+        label.setMinimumWidth(wanted);
+}
+
+// OK and Cancel of the window's button boxes take O and C where they have no key and no other
+// control has it.
+void GiveOkCancelKeys(QWidget& window)
+{
+    for (QDialogButtonBox* box : window.findChildren<QDialogButtonBox*>())
+        for (const auto& [which, caption] : {std::pair{QDialogButtonBox::Ok, "&OK"},
+                                             std::pair{QDialogButtonBox::Cancel, "&Cancel"}}) {
+            QPushButton* button = box->button(which);
+            if (!button || AltKeyIndex(button->text()) >= 0)
+                continue;
+            const QString keyed = QString::fromLatin1(caption);
+            if (!KeyOwnedByAnother(window, button, keyed[AltKeyIndex(keyed)].toLower()))
+                button->setText(keyed);
+        }
+}
+
 }  // namespace
+
+QDialogButtonBox* MakeOkCancelButtons(QDialog& dialog)
+{
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel);
+    ok->setText(QStringLiteral("&OK"));
+    ok->setObjectName(QStringLiteral("c1"));
+    ok->setDefault(true);
+    cancel->setText(QStringLiteral("&Cancel"));
+    cancel->setObjectName(QStringLiteral("c2"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    return buttons;
+}
+
+void GuardAltKeys(QWidget& window)
+{
+    if (!window.findChild<QObject*>(QString::fromLatin1(CAltKeyGuard::kName),
+                                    Qt::FindDirectChildrenOnly))
+        new CAltKeyGuard(window);
+}
 
 void SetTabOrderFromLayout(QWidget& window)
 {
@@ -152,12 +255,15 @@ void FocusFirstControl(QWidget& window)
         if (first)
             first->setFocus(Qt::TabFocusReason);
     }
+    // All of it selected, the caret at its start: the field shows the text's beginning.
     if (auto* edit = qobject_cast<QLineEdit*>(first))
-        edit->selectAll();
+        edit->setSelection(int(edit->text().size()), -int(edit->text().size()));
 }
 
-void GiveAltKeys(QWidget& window, QString taken)
+void GiveAltKeys(QWidget& window)
 {
+    GiveOkCancelKeys(window);
+    QString taken = QStringLiteral("oc");
     // The window's widgets in the order they are read (each once: a row that spans a form
     // stands in more than one of its places), then any outside its layout.
     std::vector<QWidget*> walked;
@@ -188,4 +294,8 @@ void GiveAltKeys(QWidget& window, QString taken)
     const QStringList keyed = WithAltKeys(captions, taken);
     for (size_t i = 0; i < keyless.size(); ++i)
         SetKeyedText(keyless[i], keyed[qsizetype(i)]);
+    for (QWidget* widget : widgets)
+        if (auto* label = qobject_cast<QLabel*>(widget); label && label->buddy())
+            KeepTextWhole(*label);
+    GuardAltKeys(window);
 }

@@ -43,12 +43,7 @@ CQtFindDialog::CQtFindDialog(CFindInfo& findInfo, QWidget* parent)
     (m_dialog.m_direction == 1 ? m_down : m_up)->setChecked(true);
     // Tab enters the direction at its chosen button; the arrow keys move inside it.
     (m_dialog.m_direction == 1 ? m_up : m_down)->setFocusPolicy(Qt::ClickFocus);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName("c1");
-    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName("c2");
-    QObject::connect(buttons, &QDialogButtonBox::accepted, this, [this] { accept(); });
-    QObject::connect(buttons, &QDialogButtonBox::rejected, this, [this] { reject(); });
+    QDialogButtonBox* buttons = MakeOkCancelButtons(*this);
     // The two options one under the other, the direction beside them.
     auto* options = new QVBoxLayout;
     options->addWidget(m_matchCase);
@@ -59,7 +54,7 @@ CQtFindDialog::CQtFindDialog(CFindInfo& findInfo, QWidget* parent)
     layout->addWidget(direction, 1, 1, 1, 2);
     layout->addWidget(buttons, 2, 0, 1, 3);
     SetTabOrderFromLayout(*this);
-    GiveAltKeys(*this, QStringLiteral("oc"));
+    GiveAltKeys(*this);
 }
 
 void CQtFindDialog::showEvent(QShowEvent* event)

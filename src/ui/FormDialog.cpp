@@ -100,6 +100,21 @@ private:
     int m_limit = QWIDGETSIZE_MAX;
 };
 
+// A field of one line is wide enough for the text it opens with (up to about 48 characters of
+// its font) and shows that text from its start.
+void FitToProposedText(QLineEdit& edit)
+{
+    const QFontMetrics metrics = edit.fontMetrics();
+    const int limit = 48 * metrics.horizontalAdvance(QLatin1Char('x'));
+    // The frame and the text margins around the text, as the field's own size hint has them.
+    const int around = edit.sizeHint().width() - 17 * metrics.horizontalAdvance(QLatin1Char('x'));
+    const int wanted =
+        std::min(limit, metrics.horizontalAdvance(edit.text()) + std::max(0, around));
+    if (wanted > edit.sizeHint().width())
+        edit.setMinimumWidth(wanted);
+    edit.setCursorPosition(0);
+}
+
 // Keeps the control that takes the focus in view inside the scroll area of the rows.
 void KeepFocusInView(QScrollArea& area, QWidget* focused)
 {
@@ -128,6 +143,8 @@ FormDialog::FormDialog(CForm& form, QWidget* parent) : QDialog(parent), m_form(f
     OpenFormWindow(*this, form);
     Build();
     ShowValues();
+    for (QLineEdit* edit : findChildren<QLineEdit*>())
+        FitToProposedText(*edit);
 }
 
 void FormDialog::resizeEvent(QResizeEvent* event)
@@ -177,8 +194,12 @@ void FormDialog::Build()
                 auto* inner = new QFormLayout(box);
                 main->addRow(box);
                 found = groups.emplace(row.m_group, inner).first;
+                m_groups.push_back({box, {}});
             }
             layout = found->second;
+            for (CGroupRows& group : m_groups)
+                if (group.m_box->layout() == layout)
+                    group.m_rows.push_back(row.m_id);
         }
         QWidget* control = MakeControl(row);
         switch (row.m_kind) {
@@ -209,13 +230,7 @@ void FormDialog::Build()
     for (const auto& [id, label] : m_labels)
         if (auto* text = qobject_cast<QLabel*>(label))
             text->setBuddy(m_controls[id]);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("c1"));
-    // Enter in a field of one line presses OK.
-    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("c2"));
-    QObject::connect(buttons, &QDialogButtonBox::accepted, this, [this] { accept(); });
-    QObject::connect(buttons, &QDialogButtonBox::rejected, this, [this] { reject(); });
+    QDialogButtonBox* buttons = MakeOkCancelButtons(*this);
     outer->addWidget(buttons);
     // The whole dialog fits the screen: the rows take what OK, Cancel and the margins leave.
     const QMargins margins = outer->contentsMargins();
@@ -227,7 +242,7 @@ void FormDialog::Build()
     SetTabOrderFromLayout(*this);
     // Alt and a label's key moves to its field, a check box's or radio button's key presses
     // it; the keys of OK and Cancel stay theirs.
-    GiveAltKeys(*this, QStringLiteral("oc"));
+    GiveAltKeys(*this);
 }
 
 QWidget* FormDialog::MakeControl(const CFormRow& row)
@@ -417,6 +432,10 @@ void FormDialog::ShowValues()
                 label->second->setEnabled(values.IsEnabled(id));
         }
     }
+    // A group shows while one of its rows does.
+    for (const CGroupRows& group : m_groups)
+        group.m_box->setHidden(std::none_of(group.m_rows.begin(), group.m_rows.end(),
+                                            [&](int32_t id) { return values.IsShown(id); }));
     // Rows shown or hidden change the height the scroll area asks for.
     if (m_rowsArea)
         m_rowsArea->updateGeometry();

@@ -13,6 +13,7 @@
 // first free letter of each, in the order of the layout; never O or C, OK's and Cancel's). The
 // text proposed in the first field is selected when the dialog opens, so that typing replaces
 // it.
+// A group box of rows is hidden while the form hides all of its rows.
 // The rows stand in a scroll area (named "rows") that is as tall as they are, up to what the
 // screen leaves (MaxDialogHeight) below OK and Cancel: a form of many rows scrolls there, the
 // control that takes the focus scrolled into view, and OK and Cancel always show. A dialog
@@ -26,8 +27,10 @@
 #include <QDialog>
 
 #include <map>
+#include <vector>
 
 class QAbstractButton;
+class QGroupBox;
 class QScrollArea;
 class QWidget;
 
@@ -69,6 +72,12 @@ private:
     // The widget holding a control and its unit text, by the control's id.
     std::map<int32_t, QWidget*> m_holders;
     QScrollArea* m_rowsArea = nullptr;
+    // The group boxes and the ids of their rows: a group is hidden while all its rows are.
+    struct CGroupRows {
+        QGroupBox* m_box;
+        std::vector<int32_t> m_rows;
+    };
+    std::vector<CGroupRows> m_groups;
 };
 
 // What every form's window does first: it is named "d<resource id>", takes the caption, is

@@ -4,6 +4,7 @@
 #include "ui/MainFrame.h"
 #include "ui/QtText.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -42,6 +44,23 @@ CPixelPoint PointOf(const QMouseEvent& event)
 {
     const QPoint p = event.position().toPoint();
     return {p.x(), p.y()};
+}
+
+// The grid key of a key event, none for a key the grid does not take.
+std::optional<EGridKey> GridKeyOf(const QKeyEvent& event)
+{
+    switch (event.key()) {
+    case Qt::Key_Left: return EGridKey::Left;
+    case Qt::Key_Right: return EGridKey::Right;
+    case Qt::Key_Up: return EGridKey::Up;
+    case Qt::Key_Down: return EGridKey::Down;
+    case Qt::Key_Home: return EGridKey::Home;
+    case Qt::Key_End: return EGridKey::End;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return EGridKey::Enter;
+    case Qt::Key_Space: return EGridKey::Space;
+    default: return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -118,6 +137,7 @@ CGridWidget::CGridWidget(CTableView* view, QWidget* parent)
 {
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
+    setFocusPolicy(Qt::StrongFocus);
     SetView(view);
 }
 
@@ -248,6 +268,53 @@ void CGridWidget::mouseDoubleClickEvent(QMouseEvent* event)
     const uint32_t flags = KeyFlagsOf(*event);
     const CPixelPoint point = PointOf(*event);
     RunReportingFailure("Double click in a table", [&] { m_view->OnLButtonDblClk(flags, point); });
+}
+
+void CGridWidget::keyPressEvent(QKeyEvent* event)
+{
+    const std::optional<EGridKey> key = GridKeyOf(*event);
+    // Alt and Meta combinations are the menus' and the window system's.
+    if (!m_view || !key || (event->modifiers() & (Qt::AltModifier | Qt::MetaModifier))) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    uint32_t flags = MouseKeyNone;
+    if (event->modifiers() & Qt::ShiftModifier)
+        flags |= MouseKeyShift;
+    if (event->modifiers() & Qt::ControlModifier)
+        flags |= MouseKeyControl;
+    bool taken = false;
+    RunReportingFailure("Key in a table", [&] { taken = m_view->OnKeyDown(*key, flags); });
+    if (!taken) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (m_view)
+        ScrollToCurrentCell();
+    RequestCommandStates(this);
+}
+
+void CGridWidget::ScrollToCurrentCell()
+{
+    const CGridCell cell = m_view->GetCurrentCell();
+    if (cell.m_row >= m_view->GetRowCount() || cell.m_column >= m_view->GetColumnCount())
+        return;
+    CPixelRect rect = m_view->GetCellRect(cell.m_row, cell.m_column);
+    // The first row and column bring their margins with them.
+    if (cell.m_row == 0)
+        rect.top = 0;
+    if (cell.m_column == 0)
+        rect.left = 0;
+    const auto scrollTo = [](QScrollBar* bar, int from, int to, int visible) {
+        if (to - from >= visible || from < bar->value())
+            bar->setValue(from);
+        else if (to > bar->value() + visible)
+            bar->setValue(to - visible);
+    };
+    // One pixel more: the grid line after the cell.
+    scrollTo(horizontalScrollBar(), rect.left, rect.right + 1, viewport()->width());
+    scrollTo(verticalScrollBar(), rect.top, rect.bottom + 1, viewport()->height());
 }
 
 void CGridWidget::resizeEvent(QResizeEvent* event)

@@ -13,8 +13,11 @@
 //   size, a line step its line size. A view whose sizes change while it paints (a column that
 //   widens for the texts it drew) has its scroll bars follow after the paint.
 // - Cursor: the resize cursors over a border while idle and during a resize, else the arrow.
-// - After a press or release of the button (the selection may have changed) the main window
-//   brings its commands' states up to date (RequestCommandStates).
+// - Keys: the widget takes the focus by Tab and by a click, and hands the arrow keys, Home, End,
+//   Enter and Space (with Shift and Ctrl) to the view (CTableView::OnKeyDown); the current cell
+//   is then scrolled into view. Keys the view does not take (Page Up, Page Down) scroll.
+// - After a press or release of the button or a key the view took (the selection may have
+//   changed) the main window brings its commands' states up to date (RequestCommandStates).
 //
 // The view is not owned and must outlive the widget, or be detached first (SetView(nullptr)).
 // User-interface thread only.
@@ -77,12 +80,16 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:
     void UpdateScrollBars();
     void UpdateCursor(CPixelPoint point);
+    // Scrolls so that the view's current cell is in sight (with the margins before the first
+    // row and column).
+    void ScrollToCurrentCell();
 
     CTableView* m_view;  // not owned
     bool m_painting = false;

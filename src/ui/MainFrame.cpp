@@ -6,6 +6,7 @@
 #include "platform/Format.h"
 #include "session/documents/QuesterDoc.h"
 #include "session/documents/ServerDoc.h"
+#include "ui/DialogKeys.h"
 #include "ui/QtDialogs.h"
 #include "ui/QuesterTreeView.h"
 #include "ui/QtText.h"
@@ -22,11 +23,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPrinter>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -34,6 +38,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -52,6 +57,18 @@ bool IsToolCommand(int id)
     default: return false;
     }
 }
+// The local files a drag carries, in its order (a file manager sends a list of URIs).
+std::vector<std::string> DroppedFiles(const QMimeData* mime)
+{
+    std::vector<std::string> paths;
+    if (!mime || !mime->hasUrls())
+        return paths;
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            paths.push_back(PathFromQString(url.toLocalFile()));
+    return paths;
+}
+
 }  // namespace
 
 namespace {
@@ -62,6 +79,8 @@ constexpr const char* kMainWindowGeometryKey = "MainWindow/Geometry";
 constexpr const char* kWindowSizeKey = "WindowSize/%1";
 // The idle text of the status bar's message pane.
 constexpr const char* kIdleMessage = "Ready";
+// How long a report stands in the message pane.
+constexpr int kStatusTextMilliseconds = 15000;
 
 QString WindowSizeKey(EMenuResource resource)
 {
@@ -134,6 +153,7 @@ CMainFrame::CMainFrame(CSrvrApp& app)
     setWindowTitle(QString::fromLatin1(kProgramCaption));
     setWindowIcon(GetProgramIcon());
     setCentralWidget(m_mdiArea);
+    setAcceptDrops(true);
     m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     CreateToolBar();
@@ -422,12 +442,27 @@ std::vector<EEXWEMDIChildWindow*> CMainFrame::GetChildWindows() const
     return children;
 }
 
-CCommandRoute CMainFrame::MakeRoute() const
+COpenDocument* CMainFrame::GetRunDocument() const
+{
+    const QList<QMdiSubWindow*> windows =
+        m_mdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        if (auto* child = dynamic_cast<EEXWEMDIChildWindow*>(*it); child && child->GetDocument())
+            return child->GetDocument();
+    return nullptr;
+}
+
+CCommandRoute CMainFrame::MakeRoute(int id) const
 {
     EEXWEMDIChildWindow* child = GetActiveChild();
+    COpenDocument* shown = child ? child->GetDocument() : nullptr;
+    // Start Treatment is the Run menu's: from a window of no document (the Connection Monitor,
+    // a table window) it starts the document whose window was active last.
+    if (!shown && id == cmdStartTreatment)
+        shown = GetRunDocument();
     CCommandTarget* document = nullptr;
-    if (child && child->GetDocument()) {
-        const auto it = m_documentCommands.find(child->GetDocument());
+    if (shown) {
+        const auto it = m_documentCommands.find(shown);
         if (it != m_documentCommands.end())
             document = it->second.get();
     }
@@ -438,7 +473,7 @@ CCommandRoute CMainFrame::MakeRoute() const
                           const_cast<CAppCommands*>(&m_appCommands)});
 }
 
-CCommandUi CMainFrame::GetCommandState(int id) { return MakeRoute().Update(id); }
+CCommandUi CMainFrame::GetCommandState(int id) { return MakeRoute(id).Update(id); }
 
 void CMainFrame::ExecuteCommand(int id)
 {
@@ -459,11 +494,42 @@ void CMainFrame::ExecuteCommand(int id)
     const CFileDialogLookScope look({title, IsToolCommand(id) ? kToolFileTypes : std::string()});
     // The route reports a failing command itself; what follows it is guarded as well, so that
     // no exception reaches Qt.
-    MakeRoute().Execute(id, action);
-    RunReportingFailure(action, [this] {
+    MakeRoute(id).Execute(id, action);
+    KeepRecentFiles();
+    UpdateCommandStates();
+}
+
+void CMainFrame::KeepRecentFiles()
+{
+    RunReportingFailure("Recent files", [this] {
         SaveRecentFiles();
         RebuildRecentFiles();
     });
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (DroppedFiles(event->mimeData()).empty())
+        return event->ignore();
+    event->acceptProposedAction();
+}
+
+void CMainFrame::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (DroppedFiles(event->mimeData()).empty())
+        return event->ignore();
+    event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    const std::vector<std::string> paths = DroppedFiles(event->mimeData());
+    if (paths.empty())
+        return event->ignore();
+    event->acceptProposedAction();
+    m_retiredCommands.clear();
+    RunReportingFailure("Open", [&] { m_appCommands.OpenFiles(paths); });
+    KeepRecentFiles();
     UpdateCommandStates();
 }
 
@@ -639,9 +705,12 @@ ESaveAnswer CMainFrame::AskSaveChanges(const std::string& title)
     const std::string question = StrFormat(CDocumentManager::kSaveChangesQuestion, title.c_str());
     if (!UsesQtBoxes())
         return AskQuestion(question, "Yes", "No") ? saveAnswerYes : saveAnswerNo;
-    const auto answer = QMessageBox::question(
-        this, QString::fromLatin1(kProgramCaption), ToQString(question),
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    QMessageBox box(QMessageBox::Question, QString::fromLatin1(kProgramCaption),
+                    ToQString(question), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                    this);
+    box.setDefaultButton(QMessageBox::Yes);
+    GiveAltKeys(box);
+    const int answer = box.exec();
     if (answer == QMessageBox::Yes)
         return saveAnswerYes;
     return answer == QMessageBox::No ? saveAnswerNo : saveAnswerCancel;
@@ -657,10 +726,11 @@ bool CMainFrame::ChooseDocumentType(EDocumentType& type)
     }
     QMessageBox box(QMessageBox::Question, QString::fromLatin1(kProgramCaption),
                     ToQString(question), QMessageBox::Cancel, this);
-    QAbstractButton* treatment =
-        box.addButton(QStringLiteral("Treatment"), QMessageBox::AcceptRole);
-    QAbstractButton* questionnaire =
-        box.addButton(QStringLiteral("Questionnaire"), QMessageBox::AcceptRole);
+    const QStringList captions = WithAltKeys(
+        {QStringLiteral("Treatment"), QStringLiteral("Questionnaire")}, QStringLiteral("c"));
+    QAbstractButton* treatment = box.addButton(captions[0], QMessageBox::AcceptRole);
+    QAbstractButton* questionnaire = box.addButton(captions[1], QMessageBox::AcceptRole);
+    GiveAltKeys(box);
     box.exec();
     if (box.clickedButton() == treatment)
         type = documentTreatment;
@@ -679,6 +749,12 @@ void CMainFrame::DocumentsChanged()
                                   QLatin1String(kModifiedMark));
     RebuildWindowMenu();
     UpdateCommandStates();
+}
+
+void CMainFrame::ShowStatusText(const std::string& text)
+{
+    statusBar()->show();
+    statusBar()->showMessage(ToQString(text), kStatusTextMilliseconds);
 }
 
 bool CMainFrame::ActivateWindow(int window)

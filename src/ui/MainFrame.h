@@ -7,6 +7,10 @@
 // disabled. Run > all Tables, the window list of View and the recent files of File are rebuilt
 // when they may have changed and when their menu opens.
 //
+// Start Treatment (F5) starts the active window's document, or, while a window of no document
+// is active (the Connection Monitor, a table window), the document whose window was active
+// last, so that the Run menu works whichever window is active.
+//
 // The states of the entries and buttons follow what they depend on: they are brought up to
 // date when a menu opens, a window activates or a command ran, and once after every change of
 // a selection, of a tree, of the clients or of the running treatments (RequestCommandStates), so
@@ -14,9 +18,14 @@
 //
 // The frame starts with the toolbar and the status bar hidden (View shows them). The status bar
 // shows the session and the port the clients connect to as its permanent text, beside the
-// message pane. The main window's size and place and the size of each kind of document window
-// are kept in the settings from one run to the next; new windows cascade from the top left
-// corner of the window area. The frame and every child window show the program's icon.
+// message pane, where reports that need no answer stand for a while (a check that found no
+// errors; the bar then shows itself). The main window's size and place and the size of each kind of
+// document window are kept in the settings from one run to the next; new windows cascade from the
+// top left corner of the window area. The frame and every child window show the program's icon.
+//
+// Documents dropped on the frame (on any of its windows, as a file manager drags them: a list of
+// URIs) open as File > Open opens them, with its messages for a file it cannot open; a drag
+// that carries no local file is refused.
 //
 // The frame is the windows of the document manager (IDocumentWindows) and of the application's
 // commands (IAppFrame). Closing it is the quit path (CAppCommands::CanQuit): the session tables,
@@ -122,16 +131,24 @@ public:
     ESaveAnswer AskSaveChanges(const std::string& title) override;
     bool ChooseDocumentType(EDocumentType& type) override;
     void DocumentsChanged() override;
+    // The text in the status bar's message pane for a while; a hidden status bar shows itself
+    // for it (the report must be seen).
+    void ShowStatusText(const std::string& text) override;
     // IAppFrame
     bool ActivateWindow(int window) override;
     void CloseMainWindow() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
-    // The route of a command now.
-    CCommandRoute MakeRoute() const;
+    // The route of the command now.
+    CCommandRoute MakeRoute(int id) const;
+    // The document of the document window that was active last, none.
+    COpenDocument* GetRunDocument() const;
     void UpdateCommandStatesNow();
     void CreateToolBar();
     void CreateStatusBar();
@@ -150,6 +167,8 @@ private:
     void OnChildActivated();
     void LoadRecentFiles();
     void SaveRecentFiles();
+    // The recent files are kept and File's list follows them (after a command or a drop).
+    void KeepRecentFiles();
     // Whether questions go to Qt's boxes (not when a test or the standard-error form answers).
     bool UsesQtBoxes() const;
 

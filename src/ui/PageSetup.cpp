@@ -2,6 +2,7 @@
 
 #include "app/CommandDispatch.h"
 #include "app/Commands.h"
+#include "ui/DialogKeys.h"
 
 #include <QPageSetupDialog>
 #include <QPrinter>
@@ -30,6 +31,8 @@ void RunPageSetupDialog(QPrinter& printer, QWidget* parent)
     QPageSetupDialog dialog(&printer, parent);
     qInstallMessageHandler(g_previousHandler);
     g_previousHandler = nullptr;
+    // The keys of every dialog: OK and Cancel take O and C, the fields their labels' keys.
+    GiveAltKeys(dialog);
     dialog.exec();
 }
 

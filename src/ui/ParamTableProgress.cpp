@@ -10,7 +10,8 @@ void CQtMatchingProgressUi::ShowSearchProgress(CMatchingSearchTask& task)
 {
     if (task.IsDone())
         return;
-    QProgressDialog dialog(ToQString(kSearchingText), QStringLiteral("Cancel"), 0, 0);
+    // Cancel with its Alt key, as in every dialog.
+    QProgressDialog dialog(ToQString(kSearchingText), QStringLiteral("&Cancel"), 0, 0);
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setMinimumDuration(0);
     dialog.setAutoClose(false);

@@ -3,9 +3,11 @@
 #include "dialogs/ProgramForm.h"
 #include "ui/DialogKeys.h"
 #include "ui/FormDialog.h"
+#include "ui/QtDialogs.h"
 #include "ui/QtText.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -14,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QSettings>
 #include <QSizeGrip>
 #include <QTextBlock>
@@ -51,9 +52,12 @@ ProgramDialog::ProgramDialog(CProgramForm& form, QWidget* parent) : QDialog(pare
 void ProgramDialog::Build()
 {
     auto* grid = new QGridLayout(this);
-    auto addLabel = [this, grid](int32_t id, int row) {
-        auto* label = new QLabel(ToQString(m_form.Descriptor().FindRow(id)->m_label), this);
+    // Each label's Alt key moves to its field.
+    auto addLabel = [this, grid](int32_t id, QWidget* field, int row) {
+        auto* label =
+            new QLabel(AsCaption(ToQString(m_form.Descriptor().FindRow(id)->m_label)), this);
         label->setObjectName(QStringLiteral("l%1").arg(id));
+        label->setBuddy(field);
         grid->addWidget(label, row, 0);
     };
 
@@ -62,32 +66,22 @@ void ProgramDialog::Build()
     for (const std::string& entry : m_form.Descriptor().FindRow(CProgramForm::idTable)->m_entries)
         m_table->addItem(ToQString(entry));
     m_table->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    addLabel(CProgramForm::idTable, 0);
+    addLabel(CProgramForm::idTable, m_table, 0);
     grid->addWidget(m_table, 0, 1, Qt::AlignLeft);
 
     m_ownerVariable = new QLineEdit(this);
     m_ownerVariable->setObjectName(ControlName(CProgramForm::idOwnerVariable));
-    addLabel(CProgramForm::idOwnerVariable, 1);
+    addLabel(CProgramForm::idOwnerVariable, m_ownerVariable, 1);
     grid->addWidget(m_ownerVariable, 1, 1);
 
     m_condition = new QLineEdit(this);
     m_condition->setObjectName(ControlName(CProgramForm::idCondition));
-    addLabel(CProgramForm::idCondition, 2);
+    addLabel(CProgramForm::idCondition, m_condition, 2);
     grid->addWidget(m_condition, 2, 1);
 
-    auto* ok = new QPushButton(tr("OK"), this);
-    ok->setObjectName(QStringLiteral("c1"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(tr("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("c2"));
-    QObject::connect(ok, &QPushButton::clicked, this, [this] { accept(); });
-    QObject::connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
-    grid->addWidget(ok, 0, 2);
-    grid->addWidget(cancel, 1, 2);
-
-    addLabel(CProgramForm::idProgram, 3);
     m_program = new CMultiLineEdit(this);
     m_program->setObjectName(ControlName(CProgramForm::idProgram));
+    addLabel(CProgramForm::idProgram, m_program, 3);
     m_program->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Code reads as it is indented: a fixed-width font, a tab every 4 columns, lines not
     // wrapped (a long line scrolls sideways).
@@ -96,7 +90,7 @@ void ProgramDialog::Build()
         kProgramTabColumns * QFontMetricsF(m_program->font()).horizontalAdvance(QLatin1Char(' ')));
     m_program->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_program->setMinimumSize(0, 0);
-    grid->addWidget(m_program, 4, 0, 1, 3);
+    grid->addWidget(m_program, 4, 0, 1, 2);
     QObject::connect(m_program->document(), &QTextDocument::contentsChange, this,
                      [this](int position, int, int added) {
                          m_insertStart = position;
@@ -104,16 +98,16 @@ void ProgramDialog::Build()
                      });
     QObject::connect(m_program, &QPlainTextEdit::textChanged, this, [this] { LimitProgramText(); });
 
+    // OK and Cancel as in every dialog, below the program.
+    grid->addWidget(MakeOkCancelButtons(*this), 5, 0, 1, 2);
+
     // Only the column of the edits and the row of the program text take a change of size.
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(4, 1);
 
     // Tab goes through the fields from the top, then to OK and Cancel.
-    QWidget::setTabOrder(m_table, m_ownerVariable);
-    QWidget::setTabOrder(m_ownerVariable, m_condition);
-    QWidget::setTabOrder(m_condition, m_program);
-    QWidget::setTabOrder(m_program, ok);
-    QWidget::setTabOrder(ok, cancel);
+    SetTabOrderFromLayout(*this);
+    GiveAltKeys(*this);
 
     m_grip = new QSizeGrip(this);
     m_grip->setObjectName(QStringLiteral("sizeGrip"));

@@ -6,13 +6,15 @@
 // - Controls are named as in every form window: "c1191" the table list (no edit field),
 //   "c1192" the owner variable, "c1022" the condition, "c1149" the program text (Enter makes a
 //   new line; at most kProgramTextLimit characters, a line end counting as the two characters
-//   it is stored as), "c1" OK, "c2" Cancel; the labels "l<id>". Tab goes through them in this
-//   order (out of the program text too; Ctrl+Tab types a tab there).
+//   it is stored as), "c1" OK, "c2" Cancel (below the program, as in every dialog); the labels
+//   "l<id>". Tab goes through them in this order (out of the program text too; Ctrl+Tab types a
+//   tab there). The keys are those of every dialog (ui/DialogKeys.h): each label has an Alt key
+//   that moves to its field, OK and Cancel have O and C.
 // - The program text is shown as code: a fixed-width font (ProgramFont), a tab stop every
 //   kProgramTabColumns columns, no wrapping of long lines.
 // - Anchors: the owner variable and the condition stretch sideways with the window, the program
-//   text both ways, OK and Cancel follow the right edge; the table list and the labels keep
-//   their places. A size grip sits in the lower right corner, hidden while the window is
+//   text both ways, OK and Cancel follow the lower right corner; the table list and the labels
+//   keep their places. A size grip sits in the lower right corner, hidden while the window is
 //   maximised.
 // - The window's geometry is stored under kProgramDialogGeometryKey in the application's
 //   settings whenever the window closes, by whichever button, and restored when it opens; a

@@ -1,5 +1,6 @@
 #include "ui/QtDialogs.h"
 
+#include "ui/DialogKeys.h"
 #include "ui/QtText.h"
 
 #include <QApplication>
@@ -60,6 +61,14 @@ QString PatternFilterOf(const std::string& name)
     return QStringLiteral("(%1)").arg(QFileInfo(PathToQString(name)).fileName());
 }
 
+// Cancel with its key, as in every dialog; no Alt key that no control takes types into the
+// name.
+void GiveFileDialogKeys(QFileDialog& dialog)
+{
+    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("&Cancel"));
+    GuardAltKeys(dialog);
+}
+
 }  // namespace
 
 EMessageIcon ClassifyMessage(const std::string& text)
@@ -99,6 +108,7 @@ void CQtMessageUi::ShowMessageBox(const std::string& text)
     }
     QMessageBox box(icon, QString::fromLatin1(kProgramCaption), ToQString(text), QMessageBox::Ok,
                     DialogParent());
+    GiveAltKeys(box);
     box.exec();
 }
 
@@ -202,19 +212,25 @@ bool CQtMessageUi::AskQuestionBox(const std::string& question, const std::string
     QPushButton* second = box.addButton(captions[1], QMessageBox::RejectRole);
     box.setDefaultButton(first);
     box.setEscapeButton(second);
+    GuardAltKeys(box);
     box.exec();
     return box.clickedButton() == first;
 }
 
 bool CQtMessageUi::AskStringBox(const std::string& prompt, std::string& answer)
 {
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(DialogParent(), QString::fromLatin1(kProgramCaption),
-                              ToQString(prompt), QLineEdit::Normal, ToQString(answer), &ok);
-    if (ok)
-        answer = FromQString(text);
-    return ok;
+    QInputDialog dialog(DialogParent());
+    dialog.setWindowTitle(QString::fromLatin1(kProgramCaption));
+    dialog.setLabelText(ToQString(prompt));
+    dialog.setTextValue(ToQString(answer));
+    // OK and Cancel with their keys, as in every dialog; no other Alt key types into the text.
+    dialog.setOkButtonText(QStringLiteral("&OK"));
+    dialog.setCancelButtonText(QStringLiteral("&Cancel"));
+    GuardAltKeys(dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    answer = FromQString(dialog.textValue());
+    return true;
 }
 
 std::string ConvertFileFilter(const std::string& filter)
@@ -266,6 +282,7 @@ void CQtFileDialogUi::RememberFolder(const QString& path)
 bool CQtFileDialogUi::ChooseFilesToOpen(const std::string& filter, std::vector<std::string>& paths)
 {
     QFileDialog dialog(DialogParent(), DialogTitle(), StartFolder());
+    GiveFileDialogKeys(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     QStringList filters = LookFilters();
@@ -286,6 +303,7 @@ bool CQtFileDialogUi::ChooseFilesToOpen(const std::string& filter, std::vector<s
 bool CQtFileDialogUi::ChooseFileToSave(const std::string& defaultExtension, std::string& path)
 {
     QFileDialog dialog(DialogParent(), DialogTitle());
+    GiveFileDialogKeys(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(SuffixOf(defaultExtension));
@@ -303,6 +321,7 @@ bool CQtFileDialogUi::ChooseFileToSave(const std::string& defaultExtension, std:
 bool CQtFileDialogUi::ChooseFileToOpen(const std::string& defaultExtension, std::string& path)
 {
     QFileDialog dialog(DialogParent(), DialogTitle());
+    GiveFileDialogKeys(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(SuffixOf(defaultExtension));

@@ -1,6 +1,7 @@
 #include "ui/QtEventLoop.h"
 
 #include "app/CommandDispatch.h"
+#include "platform/BreakKey.h"
 #include "platform/Clock.h"
 #include "platform/LoopThread.h"
 
@@ -112,22 +113,19 @@ void CQtEventLoop::RunJobs()
         const std::lock_guard<std::mutex> lock(m_lock);
         m_eventPending = false;
     }
-    // Called from the dialog of a job of a turn: what that turn deferred so far goes first, and
-    // the rest of the job goes on in a turn again.
+    // Called from the dialog of a job: the jobs wait until it has ended (WakeIfWaiting).
+    if (m_jobsRunning > 0)
+        return;
+    // Called from the dialog of an experimenter's event: what its turn deferred so far goes
+    // first, and the rest of its handling goes on in a turn again.
     const bool nested = m_turnEnd.IsInTurn();
     if (nested)
         FinishTurn();
     RunTurn();
     if (nested)
         m_turnEnd.Begin();
-    bool wake = false;
-    {
-        const std::lock_guard<std::mutex> lock(m_lock);
-        wake = !m_quit && NeedsWakeLocked();
-    }
     // The jobs left wait for a later turn, after the windows' events that came meanwhile.
-    if (wake)
-        Wake();
+    WakeIfWaiting();
 }
 
 void CQtEventLoop::RunTurn()
@@ -156,7 +154,7 @@ void CQtEventLoop::RunTurn()
             m_jobs.pop_front();
         }
         --ordinary;
-        RunReportingFailure(kJobAction, job);
+        RunJob(job);
     }
     const int64_t finishing = GetMilliseconds();
     FinishTurn();
@@ -184,9 +182,29 @@ bool CQtEventLoop::RunUrgentJobs(bool& ran, int64_t turnEnds)
             job = m_urgent.Take(interrupting);
         }
         ran = true;
-        RunReportingFailure(kJobAction, job);
+        RunJob(job);
     }
     return !m_quit;
+}
+
+void CQtEventLoop::RunJob(const Job& job)
+{
+    // A break request belongs to the program that is running when it comes.
+    ClearBreakKey();
+    ++m_jobsRunning;
+    RunReportingFailure(kJobAction, job);
+    --m_jobsRunning;
+}
+
+void CQtEventLoop::WakeIfWaiting()
+{
+    bool wake = false;
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        wake = !m_quit && NeedsWakeLocked();
+    }
+    if (wake)
+        Wake();
 }
 
 void CQtEventLoop::FinishTurn()
@@ -203,8 +221,9 @@ void CQtEventLoop::CommitTurnSoFar()
 
 void CQtEventLoop::OnAboutToBlock()
 {
-    // Outside a job the loop waits between turns, with nothing deferred.
-    if (m_turnEnd.IsInTurn())
+    // Outside a turn the loop waits between turns, with nothing deferred; a job's dialog lets
+    // nothing of the job out.
+    if (m_turnEnd.IsInTurn() && m_jobsRunning == 0)
         CommitTurnSoFar();
 }
 
@@ -229,7 +248,8 @@ bool CQtEventLoop::HandleEvent(const QEvent& event, const std::function<bool()>&
     if (m_turnEnd.IsInTurn() || !IsExperimenterEvent(event))
         return handle();
     // A dialog it opens lets the turn's work so far go out before the dialog waits
-    // (OnAboutToBlock), as for a job.
+    // (OnAboutToBlock).
+    ClearBreakKey();
     m_turnEnd.Begin();
     struct CEnd {
         CQtEventLoop& loop;
@@ -268,14 +288,18 @@ void CQtEventLoop::OnTimer()
     const Job tick = m_timerJob;
     if (!tick)
         return;
-    // A tick in a dialog of a job of a turn belongs to that turn; any other is a turn of its own.
+    // A tick in the dialog of a job waits for the next one; in the dialog of an experimenter's
+    // event it belongs to that event's turn; any other is a turn of its own.
+    if (m_jobsRunning > 0)
+        return;
     if (m_turnEnd.IsInTurn()) {
-        RunReportingFailure(kJobAction, tick);
+        RunJob(tick);
         return;
     }
     m_turnEnd.Begin();
-    RunReportingFailure(kJobAction, tick);
+    RunJob(tick);
     FinishTurn();
+    WakeIfWaiting();
 }
 
 int64_t CQtEventLoop::GetMilliseconds() const { return GetMonotonicMilliseconds(); }

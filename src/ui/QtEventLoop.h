@@ -10,14 +10,17 @@
 // - Turns and urgent jobs as in the loop without windows (CPlainEventLoop): a turn takes the jobs
 //   waiting and ends when they have run or its time has passed, then its deferred work runs;
 //   urgent jobs run before the next ordinary job. Between turns Qt handles the windows' events.
-//   A job of a turn that opens a modal dialog lets the dialog's loop run the jobs behind it: the
-//   work deferred so far runs first (before those jobs, and before the dialog waits), the jobs
-//   then run in turns of their own, and the rest of the job that opened the dialog goes on in a
-//   turn whose end comes when it returns.
+//   The break request of the language is dropped before each job and tick (platform/BreakKey.h).
+// - A job (or tick) that opens a modal dialog (a message of a program, a question) lets nothing
+//   of itself out before it ends: the dialog's loop handles the windows' events only, the jobs
+//   and ticks behind it wait, and the work its turn deferred runs at the turn's end as always.
 // - An event of the experimenter's (a click, a key, a menu command, a window closing) that comes
 //   outside a turn is a turn of its own when the application is a CLoopApplication: what its
 //   handling changes reaches the session's files as one commit, and its messages go out, when
-//   it returns (a treatment started from the menu is on disk whole or not at all).
+//   it returns. A dialog that such an event opens (a file dialog, a search's progress window)
+//   lets the dialog's loop run the jobs behind it: the work deferred so far runs first (before
+//   those jobs, and before the dialog waits), the jobs then run in turns of their own, and the
+//   rest of the event's handling goes on in a turn whose end comes when it returns.
 // Jobs still queued when the loop is destroyed are dropped; posts through the gate after that
 // are dropped too.
 
@@ -81,8 +84,13 @@ private:
     void Wake();
     // Runs the deferred work of the turn, a failure reported as a job's.
     void FinishTurn();
-    // In a turn of a job that opened a dialog: its deferred work so far runs, and the turn goes on.
+    // In a turn of an experimenter's event that opened a dialog: its deferred work so far runs,
+    // and the turn goes on.
     void CommitTurnSoFar();
+    // Runs a job or tick as a job: the break request dropped first, counted in m_jobsRunning.
+    void RunJob(const Job& job);
+    // After a job or tick that held the jobs behind it: the loop is woken for them.
+    void WakeIfWaiting();
 
     std::unique_ptr<CQtLoopReceiver> m_receiver;
     std::mutex m_lock;
@@ -93,6 +101,7 @@ private:
     CTurnEnd m_turnEnd;
     int64_t m_turnBudgetMs = CPlainEventLoop::kTurnBudgetMs;  // of the next turn
     Job m_timerJob;
+    int m_jobsRunning = 0;  // jobs and ticks under way (a dialog's loop within one runs no others)
 };
 
 // The server's application object with windows: the events of the experimenter's are turns of

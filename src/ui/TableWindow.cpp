@@ -40,6 +40,15 @@ void WidenForGrid(EEXWEMDIChildWindow& window, CGridWidget& grid)
 
 }  // namespace
 
+void CGridWindowWidth::Follow(EEXWEMDIChildWindow& window, CGridWidget& grid)
+{
+    // Once the experimenter has given the window another width, that width holds.
+    if (!window.isVisible() || (m_fittedWidth >= 0 && window.width() != m_fittedWidth))
+        return;
+    WidenForGrid(window, grid);
+    m_fittedWidth = window.width();
+}
+
 int32_t CQtTextMeasure::MeasureTextWidth(const std::string& text)
 {
     const QFontMetrics metrics(
@@ -84,15 +93,6 @@ CTableDataWindow::~CTableDataWindow()
     m_grid->SetView(nullptr);
     m_view.reset();
     m_windows.CloseDocument(m_document);
-}
-
-void CTableDataWindow::FitToGrid()
-{
-    // Once the experimenter has given the window another width, that width holds.
-    if (!isVisible() || (m_fittedWidth >= 0 && width() != m_fittedWidth))
-        return;
-    WidenForGrid(*this, *m_grid);
-    m_fittedWidth = width();
 }
 
 void CTableDataWindow::OnSaveAs()
@@ -152,7 +152,7 @@ void CSessionWindowsUi::OpenConnectionMonitor()
     m_monitor =
         new CConnectionMonitorWindow(*this, m_app, &m_tableWindows, m_frame.NextWindowNumber());
     m_frame.AddChildWindow(m_monitor, 720, 300);
-    WidenForGrid(*m_monitor, m_monitor->GetGrid());
+    m_monitor->FitToGrid();
     Activate(*m_monitor);
 }
 

@@ -32,6 +32,16 @@ private:
     const CTableView* m_view = nullptr;  // not owned
 };
 
+// Keeps a window of a grid as wide as the grid where the window area has room (it widens, never
+// narrows, moving left where it has to), until the window is given another width.
+class CGridWindowWidth {
+public:
+    void Follow(EEXWEMDIChildWindow& window, CGridWidget& grid);
+
+private:
+    int m_fittedWidth = -1;  // the width Follow left, -1 before the first
+};
+
 // One run-time table window: File > Save, Save As and Export > Table are its view's commands.
 class CTableDataWindow : public EEXWEMDIChildWindow {
 public:
@@ -44,7 +54,7 @@ public:
     CGridWidget& GetGrid() const { return *m_grid; }
     // The window widens to show every column of its grid where there is room (never narrower),
     // until it is given another width.
-    void FitToGrid();
+    void FitToGrid() { m_width.Follow(*this, *m_grid); }
 
 private:
     void OnSaveAs();
@@ -54,8 +64,8 @@ private:
     CCommandTarget m_commands;
     CQtTextMeasure m_measure;
     std::unique_ptr<CTableDataView> m_view;
-    CGridWidget* m_grid;     // a child widget
-    int m_fittedWidth = -1;  // the width FitToGrid left, -1 before the first
+    CGridWidget* m_grid;  // a child widget
+    CGridWindowWidth m_width;
 };
 
 class CSessionWindowsUi : public ITableWindowFrame {

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -52,19 +53,13 @@ QLabel* LabelOf(QWidget* field, const QString& text, QWidget* parent)
     return label;
 }
 
-// The OK and Cancel row of every tool dialog.
-QHBoxLayout* MakeOkCancel(QDialog* dialog)
+// The OK and Cancel of every dialog, named by their resource numbers.
+QDialogButtonBox* MakeOkCancel(QDialog* dialog)
 {
-    auto* ok = Named(new QPushButton(QStringLiteral("OK"), dialog), 1);
-    auto* cancel = Named(new QPushButton(QStringLiteral("Cancel"), dialog), 2);
-    ok->setDefault(true);
-    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    return row;
+    QDialogButtonBox* buttons = MakeOkCancelButtons(*dialog);
+    Named(buttons->button(QDialogButtonBox::Ok), 1);
+    Named(buttons->button(QDialogButtonBox::Cancel), 2);
+    return buttons;
 }
 
 // The file dialogs of the buttons: the tools' file types and no proposed name, titled with the
@@ -160,9 +155,9 @@ CQtToolJoinDialog::CQtToolJoinDialog(CToolJoinDialog& model, QWidget* parent)
     grid->addWidget(m_outputFile, 7, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addLayout(MakeOkCancel(this));
+    layout->addWidget(MakeOkCancel(this));
     SetTabOrderFromLayout(*this);
-    GiveAltKeys(*this, QStringLiteral("oc"));
+    GiveAltKeys(*this);
 }
 
 void CQtToolJoinDialog::showEvent(QShowEvent* event)
@@ -217,9 +212,9 @@ CQtFileListDialog::CQtFileListDialog(CFileListDialog& model, QWidget* parent)
     layout->addWidget(new QLabel(QStringLiteral("Input files"), this));
     layout->addLayout(lists);
     layout->addLayout(output);
-    layout->addLayout(MakeOkCancel(this));
+    layout->addWidget(MakeOkCancel(this));
     SetTabOrderFromLayout(*this);
-    GiveAltKeys(*this, QStringLiteral("oc"));
+    GiveAltKeys(*this);
     ShowInputFiles();
 }
 
@@ -300,9 +295,9 @@ CQtToolExpandTimefileDialog::CQtToolExpandTimefileDialog(CToolExpandTimefileDial
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(files);
     layout->addLayout(groups);
-    layout->addLayout(MakeOkCancel(this));
+    layout->addWidget(MakeOkCancel(this));
     SetTabOrderFromLayout(*this);
-    GiveAltKeys(*this, QStringLiteral("oc"));
+    GiveAltKeys(*this);
 }
 
 void CQtToolExpandTimefileDialog::showEvent(QShowEvent* event)

@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "FileChangeLog.h"
 
 #include "app/SessionFiles.h"
 #include "calc/tables/VarTable.h"
@@ -7,6 +8,7 @@
 #include "platform/FileSystem.h"
 #include "session/clients/ClientMatcher.h"
 #include "session/clients/Player.h"
+#include "session/turns/TurnCommit.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +70,17 @@ protected:
     }
 
     void Write() { m_app->WriteAddressAndPaymentFiles(m_columns); }
+    // In place of the fixture's application, one of session 240307_1306 on the loop (which
+    // drives its turns and its writes), its clients having earned 12.31 and 5.0.
+    std::unique_ptr<CSrvrApp> AppOnLoop(CEventLoop& loop)
+    {
+        m_app.reset();
+        auto app = std::make_unique<CSrvrApp>(m_dir.Path(), &loop);
+        app->ListenOnAnyLoopbackPort();
+        Prepare(*app, "240307_1306");
+        SetEarnedOf(*app, 12.31, 5.0);
+        return app;
+    }
 
     std::string AddressBlock(const std::string& addressFile) const
     {
@@ -219,14 +232,10 @@ TEST_F(AddressAndPaymentFilesTest, OnlyAWrittenPaymentLetsTheExitRemoveTheMarker
 // have run, and it is done before the session ends.
 TEST_F(AddressAndPaymentFilesTest, ABurstOfAddressesWritesTheFilesOnce)
 {
-    m_app.reset();
     CManualEventLoop loop;
-    auto app = std::make_unique<CSrvrApp>(m_dir.Path(), &loop);
-    app->ListenOnAnyLoopbackPort();
-    Prepare(*app, "240307_1306");
+    auto app = AppOnLoop(loop);
     const std::string adr = Wd("adr/240307_1306.adr");
     const std::string pay = Wd("pay/240307_1306.pay");
-    SetEarnedOf(*app, 12.31, 5.0);
     for (int i = 0; i < 3; ++i)
         app->MarkPaymentFilesChanged(m_columns);
     EXPECT_FALSE(PathExists(adr));
@@ -242,4 +251,108 @@ TEST_F(AddressAndPaymentFilesTest, ABurstOfAddressesWritesTheFilesOnce)
     EXPECT_EQ(CTempDir::ReadBytes(adr), AddressBlock(adr) + AddressBlock(adr));
     app.reset();
     EXPECT_TRUE(m_ui.m_shown.empty());
+}
+
+// The experimenter pays from these files: each is on the disk when the write returns. The
+// address file grows by a synced block (its folder synced once, when the file was new); the
+// payment files are written whole: a temporary file, synced, renamed over the old one, the
+// folder synced.
+TEST_F(AddressAndPaymentFilesTest, EachFileIsOnTheDiskWhenTheWriteReturns)
+{
+    const std::string adr = "adr/240307_1305.adr";
+    const std::string pay = "pay/240307_1305.pay";
+    const std::string combo = "pay/240307_1305-combo.pay";
+    const auto whole = [](const std::string& name) {
+        return std::vector<std::string>{"create\t" + name + ".saving", "write\t" + name + ".saving",
+                                        "sync\t" + name + ".saving", "rename\t" + name,
+                                        "sync\tpay/."};
+    };
+    for (int call = 0; call < 2; ++call) {
+        SCOPED_TRACE(call);
+        const std::vector<std::string> changes = RecordFileChanges(m_dir.Path(), [&] { Write(); });
+        std::vector<std::string> expected = {"create\t" + adr, "write\t" + adr, "sync\t" + adr};
+        if (call == 0)
+            expected.push_back("sync\tadr/.");
+        for (const std::string& name : {pay, combo})
+            for (const std::string& change : whole(name))
+                expected.push_back(change);
+        EXPECT_EQ(ChangesOf(changes, {adr, "adr/.", pay + ".saving", pay, combo + ".saving", combo,
+                                      "pay/."}),
+                  expected);
+    }
+    EXPECT_EQ(CTempDir::ReadBytes(m_adr), AddressBlock(m_adr) + AddressBlock(m_adr));
+    EXPECT_TRUE(m_app->IsPaymentWritten());
+    EXPECT_TRUE(m_ui.m_shown.empty());
+}
+
+// The addresses that a turn took are in the files, on the disk, when the turn ends and its
+// messages go out (the screen after the address form): the turn's commit writes them, once for
+// the turn, before it lets the messages go. Whatever the turn defers after that runs after the
+// messages went out, and finds the files written.
+TEST_F(AddressAndPaymentFilesTest, TheAddressesOfATurnAreOnTheDiskBeforeItsMessagesGoOut)
+{
+    CPlainEventLoop loop;
+    auto app = AppOnLoop(loop);
+    const std::string adr = Wd("adr/240307_1306.adr");
+    const std::string pay = Wd("pay/240307_1306.pay");
+    std::string addressesAtTheEnd;
+    std::string paymentAtTheEnd;
+    loop.Post([&] {
+        for (int i = 0; i < 2; ++i)
+            app->MarkPaymentFilesChanged(m_columns);
+        ASSERT_TRUE(loop.DeferToTurnEnd([&] {
+            addressesAtTheEnd = CTempDir::ReadBytes(adr);
+            paymentAtTheEnd = CTempDir::ReadBytes(pay);
+            loop.Quit();
+        }));
+    });
+    loop.Run();
+    EXPECT_EQ(addressesAtTheEnd, AddressBlock(adr));
+    EXPECT_EQ(paymentAtTheEnd, PaymentFile(pay));
+    EXPECT_TRUE(app->IsPaymentWritten());
+    app.reset();
+    // Written once for the turn.
+    EXPECT_EQ(CTempDir::ReadBytes(adr), AddressBlock(adr));
+    EXPECT_TRUE(m_ui.m_shown.empty());
+}
+
+// The payment files are what the experimenter pays from: a turn whose payment file cannot be
+// written holds the session like any file of its commit. Nothing is shown while the turn ends,
+// then one message names the file; each attempt goes on from the file that failed (the address
+// file gets its block once), and once the folder is back the files are written and the session
+// goes on.
+TEST_F(AddressAndPaymentFilesTest, APaymentFileTheCommitCannotWriteHoldsTheSession)
+{
+    CManualEventLoop loop;
+    auto app = AppOnLoop(loop);
+    CTurnCommit& commit = *app->GetTurnCommit();
+    commit.SetRetryInterval(0);
+    std::filesystem::remove_all(Wd("pay"));
+    size_t shownAtTheEnd = 99;
+    loop.Post([&] {
+        app->MarkPaymentFilesChanged(m_columns);
+        ASSERT_TRUE(loop.DeferToTurnEnd([&] { shownAtTheEnd = m_ui.m_shown.size(); }));
+    });
+    loop.RunPending();
+    EXPECT_EQ(shownAtTheEnd, 0u);
+    // The hold's message (its job tried once more).
+    EXPECT_TRUE(commit.IsHolding());
+    EXPECT_FALSE(app->IsPaymentWritten());
+    const std::string pay = Wd("pay/240307_1306.pay");
+    ASSERT_EQ(m_ui.m_shown.size(), 1u);
+    EXPECT_EQ(m_ui.m_shown[0].rfind("The session's files could not be written: " + pay + " (", 0),
+              0u)
+        << m_ui.m_shown[0];
+    const std::string adr = Wd("adr/240307_1306.adr");
+    EXPECT_EQ(CTempDir::ReadBytes(adr), AddressBlock(adr));
+
+    MakeDir("pay");
+    commit.RetryNow();
+    EXPECT_FALSE(commit.IsHolding());
+    EXPECT_TRUE(app->IsPaymentWritten());
+    EXPECT_EQ(CTempDir::ReadBytes(adr), AddressBlock(adr));
+    EXPECT_EQ(CTempDir::ReadBytes(pay), PaymentFile(pay));
+    loop.RunPending();
+    EXPECT_EQ(m_ui.m_shown.size(), 1u);
+    app.reset();
 }

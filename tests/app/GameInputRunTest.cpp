@@ -426,15 +426,15 @@ TEST_F(GameInputRunTest, AGreedyClientLosesItsConnectionWhileTheOthersPlayOn)
     CTestClient& back = ConnectClient("pc3");
     ASSERT_NE(back.WaitFor<CGEMS_PGX_GoStage>(), nullptr);
     EXPECT_TRUE(m_clients[2]->IsEnded());
-    for (int i = 0; i <= CClientEntryLimit::kMaxItemsPerSecond; ++i)
+    for (int i = 0; i <= CClientEntryLimit::kMaxMessagesPerSecond; ++i)
         if (!back.Send(chatLines("again", 1)))
             break;
     EXPECT_TRUE(back.WaitForEnd());
-    EXPECT_EQ(chatRecords(), 1 + CClientEntryLimit::kMaxItemsPerSecond);
+    EXPECT_EQ(chatRecords(), 1 + CClientEntryLimit::kMaxMessagesPerSecond);
     // The others still play: client 2 chats again, both end their stage.
     Send(1, chatLines("still here", 1));
     EXPECT_EQ(Until<CGEMS_PGX_CheckerMessage>(1).back(), "checker -1");
-    EXPECT_EQ(chatRecords(), 2 + CClientEntryLimit::kMaxItemsPerSecond);
+    EXPECT_EQ(chatRecords(), 2 + CClientEntryLimit::kMaxMessagesPerSecond);
     for (int c = 0; c < 2; ++c) {
         Send(c, StageDone(15, Box("Done"), Button("Done")));
         EXPECT_EQ(Until<CGEMS_PGX_Unlock>(c).back(), "unlock");

@@ -106,6 +106,24 @@ protected:
         }
     }
 
+    // The two ready players start, from its document, the treatment of ClockedTreatmentText of
+    // that many actual periods whose background program runs the statements (lines) over
+    // "subjects"; each sees its first stage.
+    void StartClockedProgramTreatment(int actualPeriods, const std::string& statements)
+    {
+        ConnectTwoReadyPlayers();
+        m_dir.Write("clocked-program.txt",
+                    ClockedTreatmentText(0, actualPeriods,
+                                         "\t\tprogram{\n\t\t\ttable = subjects;\n\t\t\tdo{\n" +
+                                             statements + "\t\t\t}\n\t\t}\n"));
+        {
+            CServerDoc treatment(m_app.get());
+            ASSERT_TRUE(treatment.ImportTextFile(m_dir.File("clocked-program.txt")));
+            ASSERT_TRUE(treatment.StartTreatment());
+        }
+        WaitForStageEntries();
+    }
+
     CTestClient& Client(int index) { return *m_clients[size_t(index)]; }
 
     // The index of the next screen the client is shown; -1 when none comes.

@@ -8,6 +8,7 @@
 // questionnaire that were running go on.
 
 #include "LoopbackAppTest.h"
+#include "FileChangeLog.h"
 
 #include "app/Restarter.h"
 #include "calc/tables/DBModification.h"
@@ -338,6 +339,56 @@ TEST_F(RestoreSessionTest, TheRestoredSessionsInfoFileKeepsTheFoldersAndNamesIts
                                                                        << restoredInfo;
     // The earlier session's info file is only read.
     EXPECT_EQ(m_dir.Read(infoName), info);
+}
+
+// A restored session writes its files (its data file with the earlier session's lines, its
+// log, journal, clients and treatments files) and then its info file, which names them for a
+// further restore: every one of them is on the disk, its folder too, before the info file takes
+// its name. The data file lies in a folder of its own here.
+class RestoreFilesTest : public RestoreSessionTest {
+protected:
+    RestoreFilesTest()
+    {
+        MakeDir("xls");
+        m_startUpArguments = {"/XLSDIR", Wd("xls")};
+    }
+};
+
+TEST_F(RestoreFilesTest, EveryFileTheRestoreWroteIsOnTheDiskBeforeTheInfoFileNamesIt)
+{
+    ASSERT_NE(StartTwoStageTreatment(), nullptr);
+    m_app->WriteTableToSessionFile(m_app->GetSessionTables(), -1, "clients");
+    Crash();
+    const std::string later = kLaterSession;
+    const std::string data = "xls/" + later + ".xls";
+    const std::string info = later + "_sessioninfo.txt";
+    const std::vector<std::string> changes =
+        RecordFileChanges(m_dir.Path(), [&] { ASSERT_TRUE(Restore()); });
+    const auto at = [&](const std::string& change) {
+        const auto found = std::find(changes.rbegin(), changes.rend(), change);
+        return found == changes.rend() ? -1 : int(changes.rend() - found) - 1;
+    };
+    // The last of each before the info file's rename.
+    const int named = at("rename\t" + info);
+    ASSERT_GE(named, 0);
+    EXPECT_LT(at("write\t" + data), at("sync\t" + data));
+    EXPECT_LT(at("create\t" + data), at("sync\txls/."));
+    EXPECT_LT(at("sync\t" + data), named);
+    EXPECT_LT(at("sync\txls/."), named);
+    const std::string earlier = m_dir.Read("xls/" + std::string(kSession) + ".xls");
+    ASSERT_FALSE(earlier.empty());
+    EXPECT_EQ(m_dir.Read(data).substr(0, earlier.size()), earlier);
+    // Nothing the restore wrote (from the removal of the info file of start-up on) is left
+    // unsynced: no write of a file comes after the file's last sync.
+    const int restoring = at("unlink\t" + info);
+    ASSERT_GE(restoring, 0);
+    for (const std::string& change :
+         std::vector<std::string>(changes.begin() + restoring, changes.end())) {
+        if (change.rfind("write\t", 0) != 0)
+            continue;
+        const std::string file = change.substr(6);
+        EXPECT_LT(at(change), at("sync\t" + file)) << file;
+    }
 }
 
 // Both subjects had finished the last stage of the last period when the server went: the

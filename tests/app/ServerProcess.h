@@ -96,6 +96,19 @@ public:
         }
         return true;
     }
+    // Reads what standard output holds now, without waiting; true when the output so far holds
+    // the text.
+    bool HasOutput(const std::string& text)
+    {
+        for (pollfd p{m_out, POLLIN, 0}; ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);) {
+            char buffer[512];
+            const ssize_t n = ::read(m_out, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            m_output.append(buffer, size_t(n));
+        }
+        return m_output.find(text) != std::string::npos;
+    }
     void Signal(int signal) { ::kill(m_pid, signal); }
     // True once the process has ended (its status is then kept for Wait).
     bool HasEnded()

@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "FileChangeLog.h"
 #include "FileHookEnvironment.h"
 #include "ScopedTimeZone.h"
 #include "protocol/MessageTestSupport.h"
@@ -155,6 +156,29 @@ TEST_F(SessionFilesTest, SessionTablesFromKeptTextsAreTheTablesWrittenPlainly)
         plain.Flush();
         ASSERT_EQ(m_dir.Read("s1.xls"), m_dir.Read("plain.xls")) << "after turn " << turn;
     }
+}
+
+// In a turn the data file's lines wait for the turn's commit, which appends them and syncs the
+// file; the commit after the file was created syncs its folder too, so that a crash of the
+// computer cannot lose the whole file.
+TEST_F(SessionFilesTest, TheCommitSyncsTheDataFileAndItsFolderOnceAfterItWasCreated)
+{
+    MakeDir("xls");
+    CSessionDataFile file(Wd("xls"), "s1");
+    file.SetCommitDeferral([] { return true; });
+    const std::vector<std::string> changes = RecordFileChanges(m_dir.Path(), [&] {
+        for (int32_t turn = 1; turn <= 2; ++turn) {
+            ASSERT_TRUE(file.WriteEndLine(turn));
+            ASSERT_TRUE(file.HasCommitChange());
+            CCommitFailure failure;
+            ASSERT_TRUE(file.FinishCommitChange(failure));
+        }
+    });
+    EXPECT_EQ(changes, (std::vector<std::string>{"create\txls/s1.xls", "write\txls/s1.xls",
+                                                 "sync\txls/s1.xls", "sync\txls/.",
+                                                 "write\txls/s1.xls", "sync\txls/s1.xls"}));
+    EXPECT_EQ(CTempDir::ReadBytes(Wd("xls/s1.xls")), "s1\t1\t<<  end\r\ns1\t2\t<<  end\r\n");
+    file.SetCommitDeferral({});
 }
 
 TEST_F(SessionFilesTest, TimeFileHasItsHeaderAndOneLinePerTimeLog)

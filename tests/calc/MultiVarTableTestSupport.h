@@ -89,6 +89,29 @@ inline std::string ChangesText(const CMultiVarTable& set, bool all)
 inline std::string Changes(const CMultiVarTable& set) { return ChangesText(set, false); }
 inline std::string AllChanges(const CMultiVarTable& set) { return ChangesText(set, true); }
 
+// Every cell of every table, table by table and record by record, each as "name=text " with the
+// text that cellText gives (by default the display text).
+inline std::string CellsText(
+    const CMultiVarTable& set, std::string (*cellText)(const CVarTable&, int column, int record) =
+                                   [](const CVarTable& table, int column, int record) {
+                                       return table.GetValueCell(column, record)->GetText();
+                                   })
+{
+    std::string text;
+    for (int t = 0; t < set.GetTableCount(); ++t) {
+        const CVarTable& table = *set.GetTable(t);
+        text += table.GetName() + ":";
+        for (int record = 0; record < table.GetRecordCount(); ++record) {
+            text += " [";
+            for (int column = 0; column < table.GetColumnCount(); ++column)
+                text += table.GetVariableName(column) + "=" + cellText(table, column, record) + " ";
+            text += "]";
+        }
+        text += "\n";
+    }
+    return text;
+}
+
 // The display text of a table's cell, "<none>" for an unknown variable.
 inline std::string Cell(const CMultiVarTable& set, const std::string& table,
                         const std::string& name, int record)

@@ -128,6 +128,107 @@ TEST_F(ConnectionViewTest, ClickingASelectionMarkSetsOrClearsEveryMarkInTheSelec
     EXPECT_EQ(Text(1, 6), "[  ]");
 }
 
+// Space sets or clears the marks of the rows the selection covers, as a click on the current
+// row's mark would: in any column but the stop mark's the selection marks; never on the header.
+TEST_F(ConnectionViewTest, SpaceSetsOrClearsTheSelectionMarksOfTheSelectedRows)
+{
+    CLongArray list;
+    ConnectPlayers(3, list);
+    ConnectClient("free");
+    m_view->UpdateRowCount();
+    const auto marks = [&] {
+        std::vector<std::string> texts;
+        for (int row = 1; row < m_view->GetRowCount(); ++row)
+            texts.push_back(Text(row, CConnectionView::columnSelected));
+        return texts;
+    };
+    // Without a selection: the current row.
+    m_view->OnKeyDown(EGridKey::Down, 0);
+    m_view->ClearSelection();
+    EXPECT_TRUE(m_view->OnKeyDown(EGridKey::Space, 0));
+    EXPECT_EQ(marks(), (std::vector<std::string>{"[x]", "[  ]", "[  ]", "[  ]"}));
+    // Rows 1 to 4 selected in the state column, the current row 4 unmarked: all are marked,
+    // the free connection's row too.
+    SelectSpan(*m_view, 1, CConnectionView::columnState, 3, 0);
+    EXPECT_TRUE(m_view->OnKeyDown(EGridKey::Space, 0));
+    EXPECT_EQ(marks(), (std::vector<std::string>{"[x]", "[x]", "[x]", "[x]"}));
+    // Rows 2 and 3 from the name column, current row 3 marked: both are cleared.
+    SelectSpan(*m_view, 2, CConnectionView::columnName, 1, 0);
+    m_view->OnKeyDown(EGridKey::Space, 0);
+    EXPECT_EQ(marks(), (std::vector<std::string>{"[x]", "[  ]", "[  ]", "[x]"}));
+    // The header row takes no Space; whole rows from the header on mark the rows below it.
+    SelectSpan(*m_view, 0, CConnectionView::columnState, 0, 0);
+    EXPECT_FALSE(m_view->OnKeyDown(EGridKey::Space, 0));
+    SelectSpan(*m_view, 0, -1, 2, 0);
+    EXPECT_TRUE(m_view->OnKeyDown(EGridKey::Space, 0));
+    EXPECT_EQ(marks(), (std::vector<std::string>{"[x]", "[x]", "[  ]", "[x]"}));
+    EXPECT_EQ(Text(0, CConnectionView::columnSelected), "selected");
+}
+
+// Each column is as wide as the texts it shows (a fake font of 7 pixels a letter: width x 1.05
+// + 6): a long client name and a long state widen their columns at the paint that draws them,
+// so that two names that differ only at their ends no longer read alike; a column never
+// narrows, and one the experimenter resized keeps its width.
+TEST_F(ConnectionViewTest, ColumnsWidenForTheNamesAndStatesTheyShow)
+{
+    class CFakeMeasure : public ITextMeasure {
+    public:
+        int32_t MeasureTextWidth(const std::string& text) override
+        {
+            return int32_t(text.size()) * 7;
+        }
+    } measure;
+    CConnectionView view(*m_document, &m_dialog, 12, &measure);
+    view.OnInitialUpdate();
+    CRecordingGridWindow window;
+    view.SetWindow(&window);
+    CLongArray list;
+    ConnectPlayers(1, list);
+    ConnectClient("lab-room-B-computer-1");  // 21 letters: 147 -> 160
+    ConnectClient("lab-room-B-computer-2");
+    view.UpdateRowCount();
+    const auto paint = [&] {
+        CRecordingCanvas canvas({0, 0, 2000, 400});
+        window.m_invalidations.clear();
+        view.OnDraw(canvas);
+        return StartingWith(canvas.m_calls, "text");
+    };
+    // "stop after period": 17 letters, 119 x 1.05 + 6 = 130.95 -> 130.
+    ASSERT_EQ(view.GetColumnWidth(CConnectionView::columnName), 100);
+    paint();
+    EXPECT_EQ(view.GetColumnWidth(CConnectionView::columnName), 160);
+    EXPECT_EQ(view.GetColumnWidth(CConnectionView::columnStopAfterPeriod), 130);
+    EXPECT_EQ(view.GetColumnWidth(CConnectionView::columnNumber), 100) << "short texts";
+    EXPECT_EQ(window.m_invalidations, std::vector<std::string>{"all"}) << "drawn again";
+    const auto texts = paint();
+    EXPECT_TRUE(window.m_invalidations.empty()) << "a grid that fits is drawn once";
+    EXPECT_NE(std::find_if(texts.begin(), texts.end(),
+                           [](const std::string& t) {
+                               return t.find(" lab-room-B-computer-2 12") != std::string::npos;
+                           }),
+              texts.end())
+        << "whole and centred";
+
+    // A long state comes: its column widens; a short one later leaves the width.
+    Player(0).SetStateText("*** Your profit in this period ***");  // 34 letters: 255
+    paint();
+    EXPECT_EQ(view.GetColumnWidth(CConnectionView::columnState), 255);
+    Player(0).SetStateText("Ready");
+    paint();
+    EXPECT_EQ(view.GetColumnWidth(CConnectionView::columnState), 255);
+
+    // A column the experimenter made narrower keeps its width; its text then starts at the left.
+    view.SetColumnWidth(CConnectionView::columnName, 90);
+    const auto narrow = paint();
+    EXPECT_EQ(view.GetColumnWidth(CConnectionView::columnName), 90);
+    EXPECT_NE(std::find_if(narrow.begin(), narrow.end(),
+                           [](const std::string& t) {
+                               return t.find(" lab-room-B-computer-2 02") != std::string::npos;
+                           }),
+              narrow.end());
+    view.SetWindow(nullptr);
+}
+
 TEST_F(ConnectionViewTest, DraggingAFreeConnectionMatchesOrMovesIt)
 {
     CLongArray list;
@@ -272,6 +373,11 @@ TEST_F(ConnectionViewTest, ADoubleClickOnAnAnsweredBankruptcyStateAsksHowToGoOn)
     m_dialog.m_choice = -1;
     m_view->OnCellDoubleClicked(0, 1, 4);
     EXPECT_EQ(Player(0).GetState(), 9);
+    // Enter on the state asks as a double click does.
+    m_dialog.m_shown.clear();
+    SelectSpan(*m_view, 1, CConnectionView::columnState, 0, 0);
+    EXPECT_TRUE(m_view->OnKeyDown(EGridKey::Enter, 0));
+    EXPECT_EQ(m_dialog.m_shown, std::vector<std::string>{"pc1 -1 0"});
 }
 
 TEST_F(ConnectionViewTest, TheSessionWindowsRedrawTheMonitorOnlyWhileItIsOpen)

@@ -1,6 +1,7 @@
 #include "platform/EventLoop.h"
 
 #include "platform/BreakKey.h"
+#include "platform/BreakKeyJobs.h"
 
 #include <gtest/gtest.h>
 
@@ -323,15 +324,9 @@ TEST(EventLoop, ManualTickIsATurn)
 // A break request of the language stops the program that runs when it comes, not a later one.
 TEST(EventLoop, BreakRequestIsDroppedBeforeEachJob)
 {
-    SetBreakKeyPending();
     CManualEventLoop loop;
     std::vector<bool> seen;
-    loop.Post([&] {
-        seen.push_back(IsBreakKeyPending());
-        SetBreakKeyPending();  // comes while this job runs
-        seen.push_back(IsBreakKeyPending());
-    });
-    loop.Post([&] { seen.push_back(IsBreakKeyPending()); });
+    PostJobsThatSeeTheBreakKey(loop, seen);
     loop.RunPending();
     EXPECT_EQ(seen, (std::vector<bool>{false, true, false}));
     ClearBreakKey();

@@ -7,6 +7,7 @@
 #include "platform/Stream.h"
 
 #include "FileHookEnvironment.h"
+#include "FileSizeLimit.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>

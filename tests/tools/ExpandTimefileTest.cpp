@@ -3,6 +3,7 @@
 
 #include "core/messages/Message.h"
 #include "core/containers/TableData.h"
+#include "FileSizeLimit.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -368,6 +369,29 @@ TEST(ExpandTimefileTest, FailuresEndTheToolWithTheirMessage)
     EXPECT_FALSE(ExpandTimefile(f.fields));
     EXPECT_EQ(f.ui.m_shown, (std::vector<std::string>{"Error: Could not open timefile.",
                                                       "Error: Could not open datafile."}));
+}
+
+// The expanded file is written whole or not at all: a disk that fills up while it is written
+// leaves the earlier file of its name as it was, and no temporary file beside it.
+TEST(ExpandTimefileTest, ADiskThatFillsUpLeavesTheEarlierOutput)
+{
+    Fixture f(Lines(TriggerLines(), "\r\n"), DataFile("\r\n"));
+    const std::string output = f.dir.File("260101_1000_1_1_xtime.xls");
+    f.dir.Write("260101_1000_1_1_xtime.xls", "earlier\r\n");
+    {
+        const CFileSizeLimit full(64);
+        EXPECT_FALSE(ExpandTimefile(f.fields));
+    }
+    EXPECT_EQ(f.ui.m_shown, std::vector<std::string>{"Error: Could not write expanded timefile. "
+                                                     "Nothing was written to " +
+                                                     output + "."});
+    EXPECT_EQ(f.dir.Read("260101_1000_1_1_xtime.xls"), "earlier\r\n");
+    EXPECT_EQ(f.dir.Entries(),
+              (std::set<std::string>{"260101_1000_1_1_xtime.xls", "s.xls", "s_time.xls"}));
+    // With room it is replaced.
+    f.ui.m_shown.clear();
+    EXPECT_TRUE(ExpandTimefile(f.fields));
+    EXPECT_EQ(f.dir.Read("260101_1000_1_1_xtime.xls"), kExpectedTriggerOutput);
 }
 
 TEST(ExpandTimefileTest, MenuCommandRunsOnlyAfterOk)

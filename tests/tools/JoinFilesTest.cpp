@@ -243,9 +243,11 @@ TEST(JoinFilesTest, ALineTooLongForATableFileEndsTheTool)
     CRecordingMessageUi ui;
     CScopedMessageUi scope(ui);
     JoinFiles(choices);
-    EXPECT_EQ(ui.m_shown, std::vector<std::string>{"Error: Could not read or write file " +
-                                                   dir.File("data.xls")});
-    EXPECT_EQ(dir.Read("out.xls"), "id\tv\tid\tk\r\n1\ta\t1\tA\r\n");
+    // Nothing is written: no output with the rows before the line.
+    EXPECT_EQ(ui.m_shown, std::vector<std::string>{
+                              "Error: Could not read or write file " + dir.File("data.xls") +
+                              ". Nothing was written to " + dir.File("out.xls") + "."});
+    EXPECT_FALSE(PathExists(dir.File("out.xls")));
 }
 
 // The window layer's dialog: fills in the fields and answers OK through the model's rule.

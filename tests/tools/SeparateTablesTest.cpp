@@ -166,20 +166,25 @@ TEST(SeparateTablesTest, NamesFromTheDataStayInTheOutputDirectory)
 TEST(SeparateTablesTest, FailuresThatEndTheTool)
 {
     {
-        // An output that cannot be created ends the tool: the next input is not read.
+        // An output that cannot be created ends the tool: the next input is not read, and
+        // nothing of the input is written.
         SeparateFixture f;
         f.dir.Write("a.xls", "a\t1\tt\tx\r\n");
         f.dir.Write("b.xls", "b\t1\tt\tx\r\n");
         const std::string missing = f.dir.File("nodir");
         SeparateTables({f.dir.File("a.xls"), f.dir.File("b.xls")}, missing);
-        EXPECT_EQ(f.ui.m_shown, (Texts{"Could not create file " + missing + "/a_1_t.xls"}));
+        EXPECT_EQ(f.ui.m_shown,
+                  (Texts{"Could not create file " + missing +
+                         "/a_1_t.xls. Nothing was written for " + f.dir.File("a.xls") + "."}));
     }
     {
         // An output never replaces the input it is read from.
         SeparateFixture f;
         CTempDir::WriteBytes(f.out + "/a_1_t.xls", "a\t1\tt\tx\r\n");
         SeparateTables({f.out + "/a_1_t.xls"}, f.out);
-        EXPECT_EQ(f.ui.m_shown, (Texts{"Could not create file " + f.out + "/a_1_t.xls"}));
+        EXPECT_EQ(f.ui.m_shown,
+                  (Texts{"Could not create file " + f.out + "/a_1_t.xls. Nothing was written for " +
+                         f.out + "/a_1_t.xls."}));
         EXPECT_EQ(f.Read("a_1_t.xls"), "a\t1\tt\tx\r\n");
     }
     {
@@ -188,7 +193,9 @@ TEST(SeparateTablesTest, FailuresThatEndTheTool)
         CTempDir::WriteBytes(f.out + "/a.xls", "b\t1\tt\tx\r\n");
         CTempDir::WriteBytes(f.out + "/b_1_t.xls", "c\t1\tt\ty\r\n");
         SeparateTables({f.out + "/a.xls", f.out + "/b_1_t.xls"}, f.out);
-        EXPECT_EQ(f.ui.m_shown, (Texts{"Could not create file " + f.out + "/b_1_t.xls"}));
+        EXPECT_EQ(f.ui.m_shown,
+                  (Texts{"Could not create file " + f.out + "/b_1_t.xls. Nothing was written for " +
+                         f.out + "/a.xls."}));
         EXPECT_EQ(f.Read("b_1_t.xls"), "c\t1\tt\ty\r\n");
     }
     // An answer line with more answers than its header has names, or a client number beyond
@@ -231,8 +238,10 @@ TEST(SeparateTablesTest, OverlongLineEndsTheInputWithAMessage)
     f.dir.Write("in.xls", "s\t1\tt\ta\r\n" + std::string(kToolMaxLineLength + 1, 'x') + "\r\n");
     f.dir.Write("good.xls", "g\t1\tt\tx\r\n");
     SeparateTables({f.dir.File("in.xls"), f.dir.File("good.xls")}, f.out);
-    EXPECT_EQ(f.ui.m_shown, (Texts{"Error: Could not read or write file " + f.dir.File("in.xls")}));
-    EXPECT_EQ(f.Outputs(), (Names{"s_1_t.xls", "g_1_t.xls", "g_questionnaires.xls"}));
+    // Nothing of the input is written; the next input is.
+    EXPECT_EQ(f.ui.m_shown, (Texts{"Error: Could not read or write file " + f.dir.File("in.xls") +
+                                   ". Nothing was written for " + f.dir.File("in.xls") + "."}));
+    EXPECT_EQ(f.Outputs(), (Names{"g_1_t.xls", "g_questionnaires.xls"}));
 }
 
 }  // namespace

@@ -92,6 +92,30 @@ TEST(BoxFormsDialog, EveryFormOpensWithItsControls)
                                                185, 185, 232, 228, 164, 187, 231, 230}));
 }
 
+// The header box's texts (long in German, the language of a new session) show whole, from
+// their beginning, in fields wide enough for them.
+TEST(BoxFormsDialog, TheHeaderBoxsTextsShowWhole)
+{
+    CBoxAndItemElements all;
+    const std::unique_ptr<CForm> form = CDialogHost::CreateElementForm(all.m_header, all.Context());
+    FormDialog dialog(*form);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    int fields = 0;
+    for (QLineEdit* edit : dialog.findChildren<QLineEdit*>()) {
+        if (!edit->isVisible() || edit->text().isEmpty())
+            continue;
+        ++fields;
+        EXPECT_EQ(edit->cursorPosition(), 0) << edit->text().toStdString();
+        // The field's right end is at the text's end: nothing of it is cut off.
+        EXPECT_EQ(edit->cursorPositionAt(QPoint(edit->width() - 1, edit->height() / 2)),
+                  edit->text().size())
+            << edit->text().toStdString();
+    }
+    EXPECT_GE(fields, 5) << "its five texts";
+}
+
 TEST(BoxFormsDialog, TheButtonPositionIsAGridOfThreeByThree)
 {
     CEditTables edit;

@@ -26,10 +26,17 @@ TEST_F(ConnectionMonitorTest, ShowsTwoScriptedClientsAsTheyConnect)
     ConnectClient("lab-b");
     EXPECT_EQ(Column(0), (std::vector<std::string>{"2 clients", "1", "2"}));
     EXPECT_EQ(Column(1), (std::vector<std::string>{"client name", "lab-a", "lab-b"}));
-    // The grid follows: three rows of 18 below the margin, seven columns of 100.
-    const CGridSize total = Monitor()->GetView().GetTotalSize();
+    // The grid follows: three rows of 18 below the margin, seven columns of at least 100 (wider
+    // where a text needs it).
+    const CConnectionView& view = Monitor()->GetView();
+    const CGridSize total = view.GetTotalSize();
     EXPECT_EQ(total.cy, 9 + 3 * 18 + 3);
-    EXPECT_EQ(total.cx, 9 + 7 * 100 + 3);
+    int widths = 0;
+    for (int column = 0; column < 7; ++column) {
+        EXPECT_GE(view.GetColumnWidth(column), 100);
+        widths += view.GetColumnWidth(column);
+    }
+    EXPECT_EQ(total.cx, 9 + widths + 3);
     EXPECT_FALSE(Monitor()->GetGrid().viewport()->grab().isNull());
 
     // Its view commands are on the route while it is active.

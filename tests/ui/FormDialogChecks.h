@@ -36,7 +36,8 @@ inline QString Unwrapped(QString caption)
 
 // The dialog has the form's caption, OK ("c1") and Cancel ("c2"), every note, every radio group
 // ("g<id>") with its buttons, and every other row's control "c<id>" with its caption or label
-// "l<id>", each control and radio group hidden exactly when the form hides it.
+// "l<id>", each control and radio group hidden exactly when the form hides it, each group of
+// rows exactly when it hides all of them.
 inline void ExpectFormControls(FormDialog& dialog, const CForm& form)
 {
     const CFormDescriptor& d = form.Descriptor();
@@ -84,6 +85,16 @@ inline void ExpectFormControls(FormDialog& dialog, const CForm& form)
         EXPECT_EQ(WithoutAltKey(label->text()), ToQString(row.m_label));
         // Alt and the label's key go to its field.
         EXPECT_EQ(label->buddy(), control) << row.m_label;
+    }
+    // A group of rows shows while one of its rows does (a radio group is its own "g<id>").
+    for (QGroupBox* group : dialog.findChildren<QGroupBox*>()) {
+        if (group->objectName().startsWith(QLatin1Char('g')))
+            continue;
+        bool anyShown = false;
+        for (const CFormRow& row : d.m_rows)
+            anyShown = anyShown || (ToQString(row.m_group) == group->title() &&
+                                    form.Values().IsShown(row.m_id));
+        EXPECT_EQ(group->isHidden(), !anyShown) << group->title().toStdString();
     }
     ExpectAltKeys(dialog);
 }
@@ -179,7 +190,8 @@ inline void ExpectProposedTextSelected(QDialog& dialog)
     }
 }
 
-// Opens each form in its dialog and checks it as above; the resource ids in order.
+// Opens each form in its dialog and checks it as above (and that an Alt key no control owns
+// types nothing); the resource ids in order.
 inline std::vector<int32_t> ExpectEveryFormShown(const std::vector<std::unique_ptr<CForm>>& forms)
 {
     std::vector<int32_t> resources;
@@ -192,6 +204,7 @@ inline std::vector<int32_t> ExpectEveryFormShown(const std::vector<std::unique_p
         FormDialog dialog(*form);
         ExpectFormControls(dialog, *form);
         ExpectProposedTextSelected(dialog);
+        ExpectUnownedAltKeysTypeNothing(dialog);
         ExpectDialogFits(dialog);
         ExpectTabChain(dialog, ExpectedTabChain(dialog, *form));
     }

@@ -33,6 +33,8 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 // Every element and parameter of the dialogs, with the forms they open.
 struct CAllForms {
@@ -234,39 +236,87 @@ TEST(FormDialog, MultiLineTextsKeepTheirLineEnds)
     }
 }
 
+namespace {
+// A new treatment's tree whose property dialogs are the real ones.
+struct CTreeWithDialogs {
+    // New Stage; answer is given its dialog, shown and active, with the focus where the dialog
+    // put it. False when no dialog opened.
+    bool NewStage(const std::function<void(FormDialog&)>& answer)
+    {
+        bool answered = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = dynamic_cast<FormDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            QApplication::setActiveWindow(dialog);
+            if (!QTest::qWaitForWindowActive(dialog))
+                return;
+            answered = true;
+            answer(*dialog);
+        });
+        tree.OnNewElement(cmdNewStage);
+        return answered;
+    }
+    // The labels of the stages, after the background.
+    std::vector<std::string> Stages()
+    {
+        std::vector<std::string> labels;
+        for (CTreeNode* node : tree.PreOrder())
+            if (!node->GetParent())
+                labels.push_back(node->GetLabel());
+        labels.erase(labels.begin());
+        return labels;
+    }
+
+    CServerDoc document;
+    // The document is new before the tree is built of it.
+    bool m_new = document.OnNewDocument();
+    CTreatmentTree tree{document};
+    CQtFormRunner runner;
+    CDialogHost host{runner};
+    CElementEditHostScope scope{&host};
+};
+}  // namespace
+
 TEST(FormDialog, ANewStageFromTheTreeShowsTheNameGivenInItsDialog)
 {
-    CServerDoc document;
-    document.OnNewDocument();
-    CTreatmentTree tree(document);
-    CQtFormRunner runner;
-    CDialogHost host(runner);
-    CElementEditHostScope scope(&host);
-    bool answered = false;
-    QTimer::singleShot(0, [&answered] {
-        auto* dialog = dynamic_cast<FormDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
+    CTreeWithDialogs open;
+    ASSERT_TRUE(open.NewStage([](FormDialog& dialog) {
         // The name the tree proposes is selected: typing replaces it.
-        QApplication::setActiveWindow(dialog);
-        if (!QTest::qWaitForWindowActive(dialog))
-            return;
-        auto* name = Control<QLineEdit>(*dialog, CStageForm::idName);
+        auto* name = Control<QLineEdit>(dialog, CStageForm::idName);
         EXPECT_EQ(QApplication::focusWidget(), name);
         EXPECT_FALSE(name->text().isEmpty());
         QTest::keyClicks(QApplication::focusWidget(), "Decision");
-        answered = true;
-        QTest::mouseClick(Control<QAbstractButton>(*dialog, 1), Qt::LeftButton);
-    });
-    tree.OnNewElement(cmdNewStage);
-    ASSERT_TRUE(answered) << "the stage's dialog opened";
-    std::vector<std::string> labels;
-    for (CTreeNode* node : tree.PreOrder())
-        if (!node->GetParent())
-            labels.push_back(node->GetLabel());
-    ASSERT_EQ(labels.size(), 2u);
+        QTest::mouseClick(Control<QAbstractButton>(dialog, 1), Qt::LeftButton);
+    })) << "the stage's dialog opened";
     EEXStage named;
     named.m_name = "Decision";
-    EXPECT_EQ(labels[1], named.GetDescription());
-    EXPECT_TRUE(document.IsModified());
+    EXPECT_EQ(open.Stages(), std::vector<std::string>{named.GetDescription()});
+    EXPECT_TRUE(open.document.IsModified());
+}
+
+// New Stage, then Alt keys in its dialog as the experimenter pressed them: a letter no control
+// owns types nothing into the selected name, Alt+C cancels (the new stage goes again), and in
+// the next New Stage Alt+O takes the proposed name.
+TEST(FormDialog, AltCAndAltOAreCancelAndOKAndNoAltKeyTypesIntoTheName)
+{
+    CTreeWithDialogs open;
+    // In the dialog the keys with Alt, then the closing key.
+    const auto newStage = [&open](const std::vector<Qt::Key>& keys, Qt::Key closing) {
+        QString proposed, after;
+        EXPECT_TRUE(open.NewStage([&](FormDialog& dialog) {
+            auto* name = Control<QLineEdit>(dialog, CStageForm::idName);
+            proposed = name->text();
+            for (Qt::Key key : keys)
+                QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
+            after = name->text();
+            QTest::keyClick(QApplication::focusWidget(), closing, Qt::AltModifier);
+        }));
+        EXPECT_FALSE(proposed.isEmpty());
+        EXPECT_EQ(after, proposed) << "nothing typed";
+    };
+    newStage({Qt::Key_Q, Qt::Key_Z}, Qt::Key_C);
+    EXPECT_TRUE(open.Stages().empty()) << "Alt+C cancelled the new stage";
+    newStage({Qt::Key_Q}, Qt::Key_O);
+    EXPECT_EQ(open.Stages().size(), 1u) << "Alt+O took it";
 }

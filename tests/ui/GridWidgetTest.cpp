@@ -109,6 +109,52 @@ TEST_F(GridWidgetTest, TheScrollBarsFollowTheTableAndShiftTheHitTests)
     EXPECT_EQ(m_view.GetAnchor(), (CGridCell{10, 0}));
 }
 
+// The keys through QTest: the arrows, Home, End and Shift reach the view; the current cell is
+// scrolled into view; Enter is a double click on it; Page Down, which the view does not take,
+// scrolls.
+TEST_F(GridWidgetTest, KeysMoveTheSelectionAndTheCurrentCellStaysInSight)
+{
+    m_view.SetRowCount(100);
+    m_view.SetColumnCount(20);
+    EXPECT_EQ(m_widget->focusPolicy(), Qt::StrongFocus) << "Tab and a click give it the focus";
+    QTest::mouseClick(Viewport(), Qt::LeftButton, {}, CellCentre(1, 1));
+    m_view.m_hooks.clear();
+    QTest::keyClick(m_widget.get(), Qt::Key_Down);
+    QTest::keyClick(m_widget.get(), Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(m_view.GetAnchor(), (CGridCell{2, 1}));
+    EXPECT_EQ(m_view.GetExtent(), (CGridCell{0, 1}));
+    QTest::keyClick(m_widget.get(), Qt::Key_Return);
+    EXPECT_EQ(m_view.m_hooks, std::vector<std::string>{"double 0 2,2"});
+
+    // The last column is far to the right: End scrolls to it, and the selected cell is painted
+    // inverted where it now stands.
+    QTest::keyClick(m_widget.get(), Qt::Key_End);
+    EXPECT_EQ(m_view.GetAnchor(), (CGridCell{2, 19}));
+    const CPixelRect last = m_view.GetCellRect(2, 19);
+    const int scrollX = m_widget->horizontalScrollBar()->value();
+    EXPECT_GT(scrollX, 0);
+    EXPECT_LE(last.right + 1 - scrollX, Viewport()->width());
+    EXPECT_GE(last.left - scrollX, 0);
+    const QPoint inside((last.left + last.right) / 2 - scrollX, last.top + 3);
+    EXPECT_EQ(Grab().pixelColor(inside), QColor(Qt::black));
+    // Ctrl+End: the last row comes into sight too; Ctrl+Home goes back to the top left corner
+    // with the margins.
+    QTest::keyClick(m_widget.get(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(m_view.GetAnchor(), (CGridCell{99, 19}));
+    const int scrollY = m_widget->verticalScrollBar()->value();
+    EXPECT_LE(m_view.GetCellRect(99, 19).bottom + 1 - scrollY, Viewport()->height());
+    EXPECT_GE(m_view.GetCellRect(99, 19).top - scrollY, 0);
+    QTest::keyClick(m_widget.get(), Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(m_view.GetAnchor(), (CGridCell{0, 0}));
+    EXPECT_EQ(m_widget->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(m_widget->verticalScrollBar()->value(), 0);
+
+    // Page Down is the scroll area's.
+    QTest::keyClick(m_widget.get(), Qt::Key_PageDown);
+    EXPECT_GT(m_widget->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(m_view.GetAnchor(), (CGridCell{0, 0}));
+}
+
 TEST_F(GridWidgetTest, ADetachedViewIsNeitherPaintedNorClicked)
 {
     m_widget->SetView(nullptr);

@@ -3,6 +3,7 @@
 
 #include "app/AppTestSupport.h"
 #include "app/CommandTestSupport.h"
+#include "AltKeys.h"
 #include "MainFrameFixture.h"
 #include "app/SrvrApp.h"
 #include "session/documents/ServerDoc.h"
@@ -16,16 +17,24 @@
 
 #include "ui/ToolDialogs.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +42,7 @@
 #include <fstream>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -188,6 +198,98 @@ TEST_F(MainFrameTest, OpenOfTwoFilesOneMissingShowsFileNotFound)
     EXPECT_EQ(m_frame->GetChildWindows().size(), 1u);
     ASSERT_EQ(m_frame->FindActions(cmdFileMru1).size(), 1u);
     EXPECT_TRUE(m_frame->FindActions(cmdFileMru1)[0]->text().endsWith(QStringLiteral("pd.vxt")));
+}
+
+namespace {
+
+// A drag from a file manager, whose data is a list of URIs ("text/uri-list", each line a URI
+// ending with CR LF), entering the widget and dropped on its middle; whether the drag was
+// taken when it entered and whether the drop was.
+std::pair<bool, bool> DropUris(QWidget* target, const std::vector<std::string>& uris)
+{
+    QMimeData mime;
+    QByteArray list;
+    for (const std::string& uri : uris)
+        list += QByteArray::fromStdString(uri) + "\r\n";
+    mime.setData(QStringLiteral("text/uri-list"), list);
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &drop);
+    return {enter.isAccepted(), drop.isAccepted()};
+}
+
+std::string FileUri(const std::string& path)
+{
+    return QUrl::fromLocalFile(QString::fromStdString(path)).toString().toStdString();
+}
+
+}  // namespace
+
+// Documents dragged from a file manager onto the main window open as File > Open opens them:
+// several at once, onto the window area or onto a document's window, a missing file with Open's
+// message; a drag of no local file is refused.
+TEST_F(MainFrameTest, DocumentsDroppedOnTheWindowOpenAsFileOpenOpensThem)
+{
+    WriteEmptyTreatment(Wd("first.vxt"));
+    WriteEmptyTreatment(Wd("second.vxt"));
+    WriteEmptyTreatment(Wd("third.vxt"));
+    EXPECT_EQ(DropUris(m_frame->GetMdiArea()->viewport(),
+                       {FileUri(Wd("first.vxt")), FileUri(Wd("second.vxt"))}),
+              std::make_pair(true, true));
+    ASSERT_EQ(m_frame->GetChildWindows().size(), 2u);
+    EXPECT_EQ(m_frame->GetChildWindows()[0]->windowTitle(), QStringLiteral("first.vxt[*]"));
+    EXPECT_EQ(m_frame->GetChildWindows()[1]->windowTitle(), QStringLiteral("second.vxt[*]"));
+    EXPECT_TRUE(m_ui.m_shown.empty());
+    // They are recent files, as opened ones are.
+    ASSERT_EQ(m_frame->FindActions(cmdFileMru1).size(), 1u);
+    EXPECT_TRUE(
+        m_frame->FindActions(cmdFileMru1)[0]->text().endsWith(QStringLiteral("second.vxt")));
+
+    // Onto a treatment's tree: a missing file says so, the other one opens; one open already
+    // comes to the front.
+    QWidget* tree = m_frame->GetChildWindows()[0]->widget();
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(tree))
+        tree = area->viewport();
+    EXPECT_EQ(DropUris(tree, {FileUri(Wd("gone.vxt")), FileUri(Wd("third.vxt")),
+                              FileUri(Wd("first.vxt"))}),
+              std::make_pair(true, true));
+    ASSERT_EQ(m_ui.m_shown.size(), 1u);
+    EXPECT_EQ(m_ui.m_shown[0].rfind("File not found", 0), 0u) << m_ui.m_shown[0];
+    ASSERT_EQ(m_frame->GetChildWindows().size(), 3u);
+    EXPECT_EQ(m_frame->GetActiveChild()->windowTitle(), QStringLiteral("first.vxt[*]"));
+
+    // A drag of no local file is not taken.
+    EXPECT_EQ(DropUris(m_frame->GetMdiArea()->viewport(), {"http://example.org/x.vxt"}),
+              std::make_pair(false, false));
+    EXPECT_EQ(m_frame->GetChildWindows().size(), 3u);
+}
+
+// A check that finds no errors says so in the status bar, which shows itself for it.
+TEST_F(MainFrameTest, ACheckThatFindsNoErrorsSaysSoInTheStatusBar)
+{
+    m_frame->ExecuteCommand(cmdNewTreatment);
+    ASSERT_FALSE(m_frame->statusBar()->isVisible()) << "hidden at the start";
+    m_frame->ExecuteCommand(cmdCheck);
+    EXPECT_TRUE(m_ui.m_shown.empty());
+    EXPECT_TRUE(m_frame->statusBar()->isVisible());
+    EXPECT_EQ(FromQString(m_frame->statusBar()->currentMessage()),
+              "Treatment1: the check found no errors.");
+    // A check that finds an error shows it, and the status bar says nothing of it.
+    m_frame->ExecuteCommand(cmdNewQuestionnaire);
+    m_frame->ExecuteCommand(cmdCheck);
+    EXPECT_EQ(m_ui.m_shown, std::vector<std::string>{"There must be at least one question form."});
+    EXPECT_EQ(FromQString(m_frame->statusBar()->currentMessage()),
+              "Treatment1: the check found no errors.");
+    // A questionnaire without errors.
+    ASSERT_NE(m_frame->GetDocuments().OpenDocumentFile(VX_SOURCE_DIR "/examples/payment.vxq"),
+              nullptr);
+    m_frame->ExecuteCommand(cmdCheck);
+    EXPECT_EQ(FromQString(m_frame->statusBar()->currentMessage()),
+              "payment.vxq: the check found no errors.");
 }
 
 TEST_F(MainFrameTest, TheWindowListNeverActivatesAClosedWindow)
@@ -427,4 +529,46 @@ TEST(QtDialogs, FileDialogsShowTheirLookAndStartInTheLastFolder)
     EXPECT_EQ(shown.filters, (QStringList{QStringLiteral("Session information (*_sessioninfo.txt)"),
                                           QStringLiteral("All files (*)")}));
     QSettings().clear();
+}
+
+// The boxes of the message interface have the keys of every dialog: the question for a text
+// takes no letter that no control owns into its text, Alt+C cancels and Alt+O takes the text;
+// a message's OK has O.
+TEST(QtDialogs, TheBoxesHaveTheKeysOfEveryDialog)
+{
+    CQtMessageUi ui;
+    const auto ask = [&ui](Qt::Key closing, std::string& answer) {
+        bool checked = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            ExpectOkCancelKeys(*dialog);
+            EXPECT_EQ(ExpectUnownedAltKeysTypeNothing(*dialog), 1);
+            checked = true;
+            QTest::keyClick(QApplication::focusWidget(), closing, Qt::AltModifier);
+        });
+        const bool ok = ui.AskStringBox("Text to append:", answer);
+        EXPECT_TRUE(checked) << "the box opened";
+        return ok;
+    };
+    std::string answer = "proposed";
+    EXPECT_FALSE(ask(Qt::Key_C, answer));
+    EXPECT_EQ(answer, "proposed");
+    EXPECT_TRUE(ask(Qt::Key_O, answer));
+    EXPECT_EQ(answer, "proposed");
+
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        shown = true;
+        ExpectUnownedAltKeysTypeNothing(*box);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([box] { return !box->isVisible(); })) << "Alt+O is OK";
+        box->close();
+    });
+    ui.ShowMessageBox("The check found no errors.");
+    EXPECT_TRUE(shown);
 }

@@ -90,6 +90,33 @@ TEST_F(ParamTableWindowTest, ADoubleClickEditsTheCellAndModifiesTheDocument)
     EXPECT_TRUE(m_doc.IsModified());
 }
 
+// From the keyboard: the arrows move between the cells, Enter edits the current cell as a
+// double click does, and Ctrl+C and Ctrl+V copy a block selected with Shift+arrows.
+TEST_F(ParamTableWindowTest, TheArrowsMoveBetweenCellsAndEnterEditsOne)
+{
+    QWidget* grid = m_window->GetWidget();
+    grid->setFocus();
+    // From the corner: down to the first period, right to the third subject.
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right})
+        QTest::keyClick(grid, key);
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(m_editor.m_edits, 1);
+    EXPECT_EQ(Cell(0, 2).GetName(), "edited");
+    EXPECT_TRUE(m_doc.IsModified());
+    // Two cells of the first period copied onto the second's.
+    QTest::keyClick(grid, Qt::Key_Home);
+    QTest::keyClick(grid, Qt::Key_Right);
+    QTest::keyClick(grid, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_Left);
+    QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Cell(1, 0).GetName(), "0.0");
+    EXPECT_EQ(Cell(1, 1).GetName(), "0.1");
+    EXPECT_EQ(Cell(1, 2).GetName(), "1.2");
+    EXPECT_TRUE(m_ui.m_shown.empty());
+}
+
 TEST_F(ParamTableWindowTest, CtrlZeroMakesPartnersOfTheSelection)
 {
     QTest::mousePress(Viewport(), Qt::LeftButton, {}, CellCentre(2, 1));

@@ -9,6 +9,7 @@
 #include "treatment/elements/Programs.h"
 #include "ui/FormDialog.h"
 #include "ui/ProgramDialog.h"
+#include "AltKeys.h"
 #include "TabChain.h"
 
 #include <QApplication>
@@ -110,24 +111,31 @@ TEST_F(ProgramDialogTest, AResizeMovesAndStretchesByTheAnchors)
     QWidget* program = Control(*dialog, "c1149");
     const QStringList names = {"c1191", "c1192", "c1022", "c1149", "c1",
                                "c2",    "l1191", "l1192", "l1022", "l1149"};
+    // Places in the dialog (OK and Cancel stand in a row of buttons).
+    const auto place = [&](const QString& name) {
+        QWidget* control = Control(*dialog, name);
+        return QRect(control->mapTo(dialog.get(), QPoint(0, 0)), control->size());
+    };
     std::map<QString, QRect> before;
     for (const QString& name : names)
-        before[name] = Control(*dialog, name)->geometry();
+        before[name] = place(name);
     const QSize size = dialog->size();
     dialog->resize(size.width() + 100, size.height() + 50);
     ASSERT_TRUE(QTest::qWaitFor([&] { return program->height() != before["c1149"].height(); }));
 
     auto expect = [&](const QString& name, int dx, int dy, int dw, int dh) {
         const QRect& old = before[name];
-        EXPECT_EQ(Control(*dialog, name)->geometry(),
+        EXPECT_EQ(place(name),
                   QRect(old.x() + dx, old.y() + dy, old.width() + dw, old.height() + dh))
             << name.toStdString();
     };
     expect("c1149", 0, 0, 100, 50);
     expect("c1192", 0, 0, 100, 0);
     expect("c1022", 0, 0, 100, 0);
-    expect("c1", 100, 0, 0, 0);
-    expect("c2", 100, 0, 0, 0);
+    // OK and Cancel below the program, at the right, as in every dialog.
+    expect("c1", 100, 50, 0, 0);
+    expect("c2", 100, 50, 0, 0);
+    EXPECT_GT(before["c1"].top(), before["c1149"].bottom());
     for (const char* stays : {"c1191", "l1191", "l1192", "l1022", "l1149"})
         expect(stays, 0, 0, 0, 0);
     auto* grip = Control<QSizeGrip>(*dialog, "sizeGrip");
@@ -241,6 +249,31 @@ TEST_F(ProgramDialogTest, TheProgramReadsAsCodeAndTabMovesOnUnlessWithControl)
     QTest::keyClick(program, Qt::Key_Tab);
     EXPECT_EQ(program->toPlainText(), QStringLiteral("x = 1;\t"));
     EXPECT_EQ(NameOf(QApplication::focusWidget()), "c1");
+}
+
+// The keys of every dialog: each label's Alt key moves to its field, OK and Cancel have O and
+// C, and no other Alt key types into the program or the fields.
+TEST_F(ProgramDialogTest, ItsAltKeysAreThoseOfEveryDialog)
+{
+    const std::unique_ptr<ProgramDialog> dialog = Open();
+    ExpectAltKeys(*dialog);
+    EXPECT_EQ(ExpectUnownedAltKeysTypeNothing(*dialog), 4);
+    for (int32_t id : {CProgramForm::idTable, CProgramForm::idOwnerVariable,
+                       CProgramForm::idCondition, CProgramForm::idProgram}) {
+        auto* label = Control<QLabel>(*dialog, QStringLiteral("l%1").arg(id));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->buddy(), Control(*dialog, QStringLiteral("c%1").arg(id)));
+        const qsizetype key = AltKeyIndex(label->text());
+        ASSERT_GE(key, 0) << label->text().toStdString();
+        QTest::keyClick(QApplication::focusWidget(),
+                        Qt::Key(label->text()[key].toUpper().unicode()), Qt::AltModifier);
+        EXPECT_EQ(QApplication::focusWidget(), label->buddy()) << label->text().toStdString();
+    }
+    EXPECT_EQ(m_program.GetProgramText(), "x = 1;") << "nothing typed";
+    // Alt+C cancels (the button is pressed, and released a moment later).
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }));
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
 }
 
 TEST(ProgramFont, TheSystemsFixedFontOnlyWhenItIsOfFixedPitch)

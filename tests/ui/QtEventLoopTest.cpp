@@ -2,6 +2,8 @@
 // dialog, a failing job, the timer.
 
 #include "core/messages/Message.h"
+#include "platform/BreakKey.h"
+#include "platform/BreakKeyJobs.h"
 #include "ui/QtEventLoop.h"
 
 #include <QDialog>
@@ -12,10 +14,31 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
 #include <thread>
+
+namespace {
+// A widget whose keys and User events call what the test gives.
+class CKeys : public QWidget {
+public:
+    std::function<void()> onKey;
+    std::function<void()> onOther;
+
+protected:
+    void keyPressEvent(QKeyEvent*) override { onKey(); }
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::User) {
+            onOther();
+            return true;
+        }
+        return QWidget::event(e);
+    }
+};
+}  // namespace
 
 TEST(QtEventLoop, JobsFromFourThreadsRunInTheOrderEachPostedThem)
 {
@@ -45,18 +68,63 @@ TEST(QtEventLoop, JobsFromFourThreadsRunInTheOrderEachPostedThem)
     }
 }
 
-// A job that opens a modal dialog: the dialog's loop runs the jobs posted meanwhile, in their
-// order, in turns of their own; what the job deferred so far goes out before the dialog waits
-// (the clients are not held by the experimenter's dialog), and what it defers after the dialog
-// comes at the end of its turn.
-TEST(QtEventLoop, AJobPostedDuringAModalDialogRunsMeanwhile)
+// A job that opens a modal dialog (a program's message in the middle of its work) lets nothing
+// of itself out before it ends: the dialog's loop delivers what is posted meanwhile, yet the job
+// posted runs only after the dialog's job, and a tick that comes due waits too; the work the job
+// deferred before and after the dialog runs at its turn's end, before the job posted meanwhile.
+TEST(QtEventLoop, AJobsDialogHoldsTheOtherJobsAndLetsNothingOfTheJobOut)
 {
     CQtEventLoop loop;
     std::vector<std::string> ran;
+    bool dialogOpen = false;
+    bool tickedInTheDialog = false;
     loop.Post([&] {
         loop.DeferToTurnEnd([&] { ran.push_back("deferred before the dialog"); });
+        loop.SetTimer(1, [&] {
+            tickedInTheDialog = tickedInTheDialog || dialogOpen;
+            loop.KillTimer();
+            ran.push_back("tick");
+        });
         QDialog dialog;
-        // Another thread posts while the dialog waits; the job ends the dialog.
+        // Another thread posts while the dialog waits; its wake-up is delivered, the ticks come
+        // due, and the dialog is answered.
+        QTimer::singleShot(0, [&] {
+            std::thread([&] {
+                loop.Post([&] { ran.push_back("posted during the dialog"); });
+            }).join();
+            QCoreApplication::sendPostedEvents();
+            QTest::qWait(20);
+            dialog.accept();
+        });
+        ran.push_back("dialog opens");
+        dialogOpen = true;
+        dialog.exec();
+        dialogOpen = false;
+        ran.push_back("dialog closed");
+        EXPECT_TRUE(loop.IsInTurn());
+        loop.DeferToTurnEnd([&] { ran.push_back("deferred after the dialog"); });
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() == 6; }, 30000));
+    EXPECT_FALSE(tickedInTheDialog);
+    ran.erase(std::find(ran.begin(), ran.end(), "tick"));
+    EXPECT_EQ(ran, (std::vector<std::string>{
+                       "dialog opens", "dialog closed", "deferred before the dialog",
+                       "deferred after the dialog", "posted during the dialog"}));
+}
+
+// A dialog that an event of the experimenter's opens (a file dialog, a search's progress window)
+// lets the jobs behind it run meanwhile, in turns of their own, after the work that the event
+// deferred so far (the clients are not held by the experimenter's dialog); what it defers after
+// the dialog comes at the end of its turn.
+TEST(QtEventLoop, AnExperimentersDialogLetsTheJobsRunMeanwhile)
+{
+    ASSERT_NE(dynamic_cast<CLoopApplication*>(QCoreApplication::instance()), nullptr);
+    CQtEventLoop loop;
+    std::vector<std::string> ran;
+    CKeys widget;
+    widget.onKey = [&] {
+        loop.DeferToTurnEnd([&] { ran.push_back("deferred before the dialog"); });
+        QDialog dialog;
         QTimer::singleShot(0, [&] {
             std::thread([&] {
                 loop.Post([&] {
@@ -71,13 +139,22 @@ TEST(QtEventLoop, AJobPostedDuringAModalDialogRunsMeanwhile)
         ran.push_back("dialog closed");
         EXPECT_TRUE(loop.IsInTurn());
         loop.DeferToTurnEnd([&] { ran.push_back("deferred after the dialog"); });
-    });
-    loop.Post([&] { ran.push_back("after"); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() == 7; }, 30000));
-    // The dialog's loop runs the jobs in their order: the one posted before the dialog's first.
-    EXPECT_EQ(ran, (std::vector<std::string>{"dialog opens", "deferred before the dialog", "after",
+    };
+    QTest::keyClick(&widget, Qt::Key_A);
+    EXPECT_EQ(ran, (std::vector<std::string>{"dialog opens", "deferred before the dialog",
                                              "during the dialog", "deferred by the dialog's job",
                                              "dialog closed", "deferred after the dialog"}));
+}
+
+// A break request of the language stops the program that runs when it comes, not a later one.
+TEST(QtEventLoop, ABreakRequestIsDroppedBeforeEachJob)
+{
+    CQtEventLoop loop;
+    std::vector<bool> seen;
+    PostJobsThatSeeTheBreakKey(loop, seen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 3; }, 30000));
+    EXPECT_EQ(seen, (std::vector<bool>{false, true, false}));
+    ClearBreakKey();
 }
 
 TEST(QtEventLoop, AFailingJobIsReportedAndTheLoopGoesOn)
@@ -201,22 +278,7 @@ TEST(QtEventLoop, AnEventOfTheExperimentersIsATurnOfItsOwn)
     ASSERT_NE(dynamic_cast<CLoopApplication*>(QCoreApplication::instance()), nullptr);
     CQtEventLoop loop;
     std::vector<std::string> ran;
-    class CKeys : public QWidget {
-    public:
-        std::function<void()> onKey;
-        std::function<void()> onOther;
-
-    protected:
-        void keyPressEvent(QKeyEvent*) override { onKey(); }
-        bool event(QEvent* e) override
-        {
-            if (e->type() == QEvent::User) {
-                onOther();
-                return true;
-            }
-            return QWidget::event(e);
-        }
-    } widget;
+    CKeys widget;
     widget.onKey = [&] {
         ran.push_back(loop.IsInTurn() ? "key in a turn" : "key outside");
         loop.DeferToTurnEnd([&] { ran.push_back("end of the key's turn"); });

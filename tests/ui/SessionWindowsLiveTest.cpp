@@ -10,9 +10,11 @@
 #include "core/files/ImportFile.h"
 #include "platform/Format.h"
 #include "session/game/Game.h"
+#include "treatment/params/StateNames.h"
 #include "ui/GridWidget.h"
 #include "ui/QtText.h"
 
+#include <QApplication>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -155,6 +157,75 @@ TEST_F(SessionWindowsLiveTest, TheMonitorAndASubjectsWindowFollowTwoClientsThrou
     // Both still paint.
     EXPECT_FALSE(Monitor()->GetGrid().viewport()->grab().isNull());
     EXPECT_FALSE(SubjectsWindow()->GetGrid().viewport()->grab().isNull());
+}
+
+// A keyboard user works the Connection Monitor: the arrows and Space mark the clients for a
+// start, F5 starts the treatment opened before (the monitor is the active window), End and
+// Space set the stop-after-this-period mark; every column is as wide as the texts it shows.
+TEST_F(SessionWindowsLiveTest, AKeyboardUserMarksClientsStartsAndStopsFromTheMonitor)
+{
+    m_subjects.push_back(CLauncherSubject(2));
+    CLongArray list;
+    ConnectPlayers(3, list);
+    ASSERT_NE(m_frame->GetDocuments().OpenDocumentFile(VX_SOURCE_DIR "/examples/ultimatum.vxt"),
+              nullptr);
+    m_frame->ExecuteCommand(cmdConnectionMonitor);
+    ASSERT_NE(Monitor(), nullptr);
+    QApplication::setActiveWindow(m_frame.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    CGridWidget& grid = Monitor()->GetGrid();
+    grid.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid.hasFocus(); }));
+
+    // pc2 and pc3: down to pc2, Space; Shift+Down takes pc3 along, Space marks both (as pc3's
+    // mark would be set by a click).
+    QTest::keyClick(&grid, Qt::Key_Down);
+    QTest::keyClick(&grid, Qt::Key_Down);
+    QTest::keyClick(&grid, Qt::Key_Space);
+    EXPECT_EQ(Column(2), (std::vector<std::string>{"selected", "[  ]", "[x]", "[  ]"}));
+    QTest::keyClick(&grid, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&grid, Qt::Key_Space);
+    EXPECT_EQ(Column(2), (std::vector<std::string>{"selected", "[  ]", "[x]", "[x]"}));
+
+    // F5 from the monitor starts the ultimatum game with the marked clients.
+    EXPECT_TRUE(m_frame->GetCommandState(cmdStartTreatment).enabled);
+    QTest::keyClick(&grid, Qt::Key_F5);
+    const auto offerStage = [&] {
+        std::vector<std::string> states = Column(4);
+        std::sort(states.begin() + 2, states.end());
+        return states == std::vector<std::string>{"state", GetStateName(stateReady),
+                                                  "*** Offer ***", "- Offer -"};
+    };
+    ASSERT_TRUE(PlayUntil(offerStage)) << Column(4)[1] << " " << Column(4)[2];
+    EXPECT_EQ(Column(3), (std::vector<std::string>{"treatment", "---", "1", "1"}));
+
+    // End goes to the stop mark of pc3's row; Space sets it (for the treatment: both players).
+    QTest::keyClick(&grid, Qt::Key_End);
+    QTest::keyClick(&grid, Qt::Key_Space);
+    EXPECT_EQ(Column(6), (std::vector<std::string>{"stop after period", "[  ]", "[x]", "[x]"}));
+
+    // Each column is as wide as what it shows, in the grid's font.
+    grid.viewport()->grab();
+    grid.viewport()->grab();
+    CQtTextMeasure measure;
+    const CConnectionView& view = Monitor()->GetView();
+    measure.SetView(&view);
+    for (int column = 0; column < view.GetColumnCount(); ++column)
+        for (int row = 0; row < view.GetRowCount(); ++row) {
+            const std::string text = view.GetCellText(row, column);
+            EXPECT_GE(view.GetColumnWidth(column),
+                      ColumnWidthForText(measure.MeasureTextWidth(text)))
+                << text;
+        }
+
+    // The period ends and so does the treatment: the two played one period.
+    ASSERT_TRUE(PlayUntil([&] {
+        return Column(4) == std::vector<std::string>{"state", GetStateName(stateReady),
+                                                     GetStateName(stateReady),
+                                                     GetStateName(stateReady)};
+    })) << Column(4)[2];
+    EXPECT_EQ(m_subjects[0].Inputs(), 0);
+    EXPECT_EQ(m_subjects[1].Inputs() + m_subjects[2].Inputs(), 2);
 }
 
 }  // namespace

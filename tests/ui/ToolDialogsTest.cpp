@@ -293,8 +293,8 @@ TEST_F(ToolDialogsTest, EachFormOpensWithTheFocusOnItsFirstControl)
 }
 
 // The dialogs built of their own (the tools', Find, the bankruptcy question) give their check
-// boxes, radio buttons and field labels Alt keys as the property dialogs do; the texts read as
-// before.
+// boxes, radio buttons and field labels Alt keys as the property dialogs do, OK and Cancel
+// theirs, and no other Alt key types into a field; the texts read as before.
 TEST_F(ToolDialogsTest, DialogsOfTheirOwnGiveAltKeys)
 {
     CToolJoinDialog join;
@@ -304,18 +304,30 @@ TEST_F(ToolDialogsTest, DialogsOfTheirOwnGiveAltKeys)
     CFindInfo find;
     CQtFindDialog findForm(find);
     CBancruptContinuationDialog bankruptcy("Subject 3", 0, 0.0);
-    for (QDialog* dialog :
-         std::initializer_list<QDialog*>{&joinForm, &expandForm, &findForm, &bankruptcy}) {
+    std::vector<std::string> inputs;
+    CFileListDialog list(inputs);
+    CQtFileListDialog listForm(list);
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&joinForm, &expandForm, &findForm,
+                                                           &bankruptcy, &listForm}) {
         SCOPED_TRACE(dialog->windowTitle().toStdString());
         ExpectAltKeys(*dialog);
+        ExpectUnownedAltKeysTypeNothing(*dialog);
+        dialog->hide();
     }
     EXPECT_EQ(WithoutAltKey(joinForm.findChild<QCheckBox*>("1404")->text()),
               QStringLiteral("Store lines withtout key"));
     EXPECT_EQ(WithoutAltKey(findForm.findChild<QCheckBox*>("c1280")->text()),
               QStringLiteral("Match Case"));
-    // Labels of fields move to them.
-    for (QLabel* label : expandForm.findChildren<QLabel*>())
+    // Labels of fields move to them, and show their texts whole: as wide as the glyphs reach
+    // (the "t" of "Treatment" reaches beyond its advance in some fonts).
+    expandForm.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&expandForm));
+    for (QLabel* label : expandForm.findChildren<QLabel*>()) {
         EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+        const QRect glyphs = label->fontMetrics().boundingRect(WithoutAltKey(label->text()));
+        EXPECT_GE(label->contentsRect().width(), glyphs.x() + glyphs.width())
+            << label->text().toStdString();
+    }
 }
 
 TEST_F(ToolDialogsTest, TheFileButtonsTitleTheirDialogsAndOfferTables)

@@ -1,9 +1,13 @@
 // Subjects for trying the server by hand: connects scripted subjects (tests/app/LauncherSubject.h)
 // to a running server over loopback and lets them play whatever they are given, each answer a
 // pause after the question, so that a person can watch the server's windows follow the session,
-// or thousands of them at once to load a large session. One epoll loop serves every subject, so
-// a subject waits for nobody but the server. It ends when every subject is finished (the payment
-// questionnaire's last screen) or when nothing has come for the given silence.
+// or thousands of them at once to load a large session. At every stage, whatever it is called,
+// a subject enters a number in each number field of the screen and presses the first button of
+// its first box with a button; it leaves texts, radio buttons, sliders and check boxes empty.
+// Each answer is logged with the stage it answers and what was entered. One epoll loop serves
+// every subject, so a subject waits for nobody but the server. It ends when every subject is
+// finished (the payment questionnaire's last screen) or when nothing has come for the given
+// silence.
 //
 //   vx_walk_clients <port> [clients = 2] [pause ms = 1500] [silence s = 30] [options]
 //
@@ -46,9 +50,14 @@ constexpr const char* kUsage =
     "Connects scripted subjects to the server on the port of this machine and plays the\n"
     "treatments and questionnaires it gives them, each answer a pause after its question, until\n"
     "every subject is finished or nothing has come for the silence.\n"
+    "At every stage, whatever it is called, a subject enters a number in each number field of\n"
+    "the screen (Offer: 4, any other variable: 5 x ((n - 1) mod 4) for subject n, on the field's\n"
+    "step and within limits that are plain numbers) and presses the first button of the first\n"
+    "box with a button; texts, radio buttons, sliders and check boxes stay empty. It fills in\n"
+    "an address form and is finished at the questionnaire screen after it.\n"
     "  --first N      the first subject's number (default 1): subjects pcN, pcN+1, ...\n"
     "  --prefix NAME  names that begin with NAME instead of \"pc\"\n"
-    "  --quiet        no line per answer\n"
+    "  --quiet        no line per answer (a line names the stage answered and the numbers)\n"
     "  --help         this text\n";
 
 struct CWalker {
@@ -63,6 +72,7 @@ struct CDueAnswer {
     Clock::time_point due;
     size_t walker;
     std::shared_ptr<CGameEvent> answer;
+    std::string what;  // the subject's description of it
     bool operator>(const CDueAnswer& other) const { return due > other.due; }
 };
 
@@ -180,11 +190,10 @@ int main(int argc, char** argv)
         ++done;
         ::epoll_ctl(epoll, EPOLL_CTL_DEL, walker.connection->GetSocket().GetHandle(), nullptr);
     };
-    const auto send = [&](size_t i, const CGameEvent& answer) {
+    const auto send = [&](size_t i, const CGameEvent& answer, const std::string& what) {
         CWalker& walker = walkers[i];
         if (!quiet) {
-            std::printf("%s answers in \"%s\" (input %d)\n", walker.name.c_str(),
-                        walker.subject.Current().c_str(), walker.subject.Inputs());
+            std::printf("%s answers %s\n", walker.name.c_str(), what.c_str());
             std::fflush(stdout);
         }
         if (!walker.connection->Send(answer))
@@ -198,7 +207,7 @@ int main(int argc, char** argv)
         while (!due.empty() && due.top().due <= now) {
             const CDueAnswer answer = due.top();
             due.pop();
-            send(answer.walker, *answer.answer);
+            send(answer.walker, *answer.answer, answer.what);
         }
         if (done == count && due.empty())
             break;
@@ -221,11 +230,12 @@ int main(int argc, char** argv)
                 std::unique_ptr<CGameEvent> answer = walker.subject.OnEvent(*event);
                 if (!answer)
                     continue;
+                const std::string what = walker.subject.LastAnswer();
                 if (pause.count() == 0)
-                    send(i, *answer);
+                    send(i, *answer, what);
                 else
-                    due.push(
-                        {Clock::now() + pause, i, std::shared_ptr<CGameEvent>(std::move(answer))});
+                    due.push({Clock::now() + pause, i,
+                              std::shared_ptr<CGameEvent>(std::move(answer)), what});
             }
             if (walker.subject.IsFinished() || walker.connection->IsEnded() ||
                 walker.connection->IsDamaged())

@@ -41,6 +41,29 @@ inline double ReadBoundNumber(CMultiVarTable& tables, const CPrecompiledCell& ce
     return tables.ReadBoundNumberChecked(cell);
 }
 
+// The change of a store into the record recorded through the store's mark, as StoreAndRecord
+// records it, for a store whose mark a bound run holds (entry: the mark's entry).
+inline void MarkStoreInBoundRun(EEXDBChangeInfo& entry, CChangeMark& mark, int column,
+                                int32_t record)
+{
+    if (!entry.IsMarkedChanged(uint32_t(record), mark.m_listedRound))
+        entry.MarkChangedNoting(uint32_t(record), mark.m_slot, column, mark.m_listedRound);
+}
+inline void MarkStoreInBoundRun(CChangeMark& mark, int column, int32_t record)
+{
+    MarkStoreInBoundRun(*mark.m_entry, mark, column, record);
+}
+
+// The store of a real into a cell of a real column taken into the active bound run with its
+// mark: the cell written at the record (cells: the column's cells as the run found them) and
+// the change recorded.
+inline void StoreRealInBoundRun(CVarTable& table, const double* cells, int column, int32_t record,
+                                double value, CChangeMark& mark)
+{
+    table.SetRealAtCells(cells, column, record, value);
+    MarkStoreInBoundRun(mark, column, record);
+}
+
 // Stores the real into the cell's cell at its level's record and records the change (mark is
 // the store's own, CMultiVarTable::StoreAndRecord).
 inline void StoreBoundReal(CMultiVarTable& tables, const CPrecompiledCell& cell, double value,
@@ -50,11 +73,8 @@ inline void StoreBoundReal(CMultiVarTable& tables, const CPrecompiledCell& cell,
     // Taken into the active bound run as a store (a real column, its mark found): nothing to
     // check.
     if (cache.m_runKey == CurrentBoundRunKey() && cache.m_runSet == &tables && cache.m_reals) {
-        const int32_t record = tables.GetLevelRecord(cell.m_binding.m_contextIndex);
-        cell.m_binding.m_table->SetRealAtCells(cache.m_reals, cell.m_column, record, value);
-        if (!mark.m_entry->IsMarkedChanged(uint32_t(record), mark.m_listedRound))
-            mark.m_entry->MarkChangedNoting(uint32_t(record), mark.m_slot, cell.m_column,
-                                            mark.m_listedRound);
+        StoreRealInBoundRun(*cell.m_binding.m_table, cache.m_reals, cell.m_column,
+                            tables.GetLevelRecord(cell.m_binding.m_contextIndex), value, mark);
         return;
     }
     tables.StoreBoundRealUnbound(cell, value, mark);

@@ -69,8 +69,8 @@ int EEXDBChangeInfo::GetVariableSlot(const std::string& variableName)
     return it->second;
 }
 
-void EEXDBChangeInfo::MarkChangedNoting(uint32_t record, int slot, int32_t value,
-                                        uint64_t& listedRound)
+void EEXDBChangeInfo::MarkChangedNotingInFull(uint32_t record, int slot, int32_t value,
+                                              uint64_t& listedRound)
 {
     MarkChangedAt(record, slot, value);
     if (m_slots[size_t(slot)].listed)

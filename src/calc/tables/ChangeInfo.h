@@ -109,6 +109,8 @@ public:
     // The slot of the variable name in this entry, made when the name has none yet (a slot
     // is listed only once a change is marked with it). Slots stay valid as long as the entry.
     int GetVariableSlot(const std::string& variableName);
+    // The round: a number that changes with every DeleteAll of the owner (never 0).
+    uint64_t GetRound() const { return m_round; }
     // Whether MarkChangedAt(record, slot, ...) would change nothing because it was done in this
     // round and the record is the last one listed as changed (listedRound: what
     // MarkChangedNoting noted for the slot).
@@ -118,7 +120,20 @@ public:
     }
     // MarkChangedAt, noting in listedRound the round when the slot's variable is listed now,
     // and in the entry the record when it is listed as changed now.
-    void MarkChangedNoting(uint32_t record, int slot, int32_t value, uint64_t& listedRound);
+    void MarkChangedNoting(uint32_t record, int slot, int32_t value, uint64_t& listedRound)
+    {
+        // The usual case: a program's first store into a record in a round in which its
+        // variable is listed already, the entry active and its lists to be built anew.
+        // MarkChangedInFull would list the record (unless new) and change nothing else.
+        if (m_slots[size_t(slot)].listed && !m_listsValid && m_active &&
+            record < CRecordSet::kBitRecords && !m_newRecords.ContainsAsBit(record)) {
+            m_changedRecords.Insert(record);
+            listedRound = m_round;
+            m_lastChanged = record;
+            return;
+        }
+        MarkChangedNotingInFull(record, slot, value, listedRound);
+    }
     // MarkChanged with the slot of the variable's name, for a record that is not negative.
     void MarkChangedAt(uint32_t record, int slot, int32_t value)
     {
@@ -151,6 +166,7 @@ private:
     // Back to the state of a new entry (slots kept, none listed).
     void Reset();
     void MarkChangedInFull(uint32_t record, int slot, int32_t value);
+    void MarkChangedNotingInFull(uint32_t record, int slot, int32_t value, uint64_t& listedRound);
     void BuildLists() const;
 
     std::string m_tableName;

@@ -398,6 +398,13 @@ public:
     // record of it): its level is noted in the run and its cache carries the run's key. For a
     // store (mark given) the mark must hold the cell's table and column.
     void TakeIntoBoundRun(const CPrecompiledCell& cell, const CChangeMark* mark = nullptr);
+    // Takes the cell into the active bound run without reading or writing it, for code that
+    // then reads (mark null) or writes (with the store's mark) its cells directly while the
+    // run's key is active: true when the binding fits the set now (nothing is shown when it does
+    // not), its cache holds what the binding gives (a numeric column, for a write a real one,
+    // of a level's own table at a record of it) and it was taken in. For a write the mark is
+    // found; no change is recorded.
+    bool TakeIntoBoundRunUnread(const CPrecompiledCell& cell, CChangeMark* mark = nullptr);
     // Shows the message about compiled code that no longer fits the set, once per generation.
     void ReportStaleCompiledCode();
     // The first level, from the level outward (while autoscope is on; -1 the outermost level
@@ -506,6 +513,10 @@ private:
     // for each would make it; the levels already there are set in place (SetLevel), so that
     // code bound to a level whose table is named again keeps what it found.
     void ReplaceContexts(const std::string* const* names, const int* records, int count);
+    // ReplaceContexts when it only moves levels: the stack has count levels (all with their
+    // stamps), each one that SetLevel would only move to its record (not -1). False, with
+    // nothing changed, otherwise. A run over a table's records comes here at every record.
+    bool MoveLevels(const std::string* const* names, const int* records, int count);
     // A descriptor for a new level: one kept from a removed level (MakeDescriptor allocates
     // nothing then; a table function opens a level at every evaluation), or a new one.
     std::unique_ptr<CVarTableDescriptor> MakeDescriptor(int32_t kind, const std::string& tableName);
@@ -537,6 +548,9 @@ private:
     CValueView CellOrTrialValue(const CVarTable& table, int column, int record) const;
     void AddTrialItem(CVarTable* table, const std::string& name, int column, int record,
                       const CValue& value);
+    // The entry and slot of the mark's table and column, found again unless the mark still
+    // holds them (MarkStore).
+    void FindChangeMark(CVarTable* table, int column, CChangeMark& mark);
     // Records a change of a written cell under the table's name.
     void RecordChange(const CVarTable& table, int record, const std::string& name);
     // Applies one outside modification; the refusal text, or empty when applied.
@@ -567,7 +581,30 @@ private:
     // structure generation, the binding epoch, and each of its levels still on the stack with
     // its stamp, at a record of its table) or, when that fails, started anew with no levels and
     // a new key; then its key is the active key. Not while a CPerStoreChecksScope is alive.
-    void BeginBoundRun(CPrecompiledRunBinding& run);
+    void BeginBoundRun(CPrecompiledRunBinding& run)
+    {
+        m_boundRun = &run;
+        if (IsBoundRunCurrent(run) && !PerStoreChecks())
+            ActivateBoundRunKey(run.m_key);
+        else
+            BeginBoundRunAnew(run);
+    }
+    // Whether the binding's checks above hold.
+    bool IsBoundRunCurrent(const CPrecompiledRunBinding& run) const
+    {
+        if (run.m_key == 0 || run.m_set != this || run.m_setGeneration != m_structureGeneration ||
+            run.m_epoch != CurrentBindingEpoch())
+            return false;
+        for (int i = 0; i < run.m_levelCount; ++i) {
+            const CPrecompiledRunLevel& level = run.m_levels[i];
+            if (!IsLevelStamp(level.m_contextIndex, level.m_stamp) ||
+                uint32_t(GetLevelRecord(level.m_contextIndex)) >= uint32_t(level.m_records))
+                return false;
+        }
+        return true;
+    }
+    // BeginBoundRun when the checks failed or per-store checks are asked for.
+    void BeginBoundRunAnew(CPrecompiledRunBinding& run);
 
     // The bound run begun on this set last while its program runs (CBoundRunScope), else null.
     CPrecompiledRunBinding* m_boundRun = nullptr;

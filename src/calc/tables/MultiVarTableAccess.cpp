@@ -283,7 +283,7 @@ bool CMultiVarTable::StoreAndRecord(CVarTable* table, int contextIndex, int colu
     return true;
 }
 
-void CMultiVarTable::MarkStore(CVarTable* table, int column, int record, CChangeMark& mark)
+void CMultiVarTable::FindChangeMark(CVarTable* table, int column, CChangeMark& mark)
 {
     const uint64_t epoch = CurrentBindingEpoch();
     if (mark.m_epoch != epoch || mark.m_table != table || mark.m_column != column) {
@@ -291,6 +291,11 @@ void CMultiVarTable::MarkStore(CVarTable* table, int column, int record, CChange
         mark = {table, column, epoch, &entry,
                 entry.GetVariableSlot(table->GetVariableName(column))};
     }
+}
+
+void CMultiVarTable::MarkStore(CVarTable* table, int column, int record, CChangeMark& mark)
+{
+    FindChangeMark(table, column, mark);
     EEXDBChangeInfo& entry = *mark.m_entry;
     if (PerStoreChecks())
         entry.MarkChangedAt(uint32_t(record), mark.m_slot, column);

@@ -169,22 +169,13 @@ void CMultiVarTable::StoreBoundRealUnbound(const CPrecompiledCell& cell, double 
     StoreBoundRealChecked(cell, value, mark);
 }
 
-void CMultiVarTable::BeginBoundRun(CPrecompiledRunBinding& run)
+void CMultiVarTable::BeginBoundRunAnew(CPrecompiledRunBinding& run)
 {
-    m_boundRun = &run;
-    bool current = run.m_key != 0 && run.m_set == this &&
-                   run.m_setGeneration == m_structureGeneration &&
-                   run.m_epoch == CurrentBindingEpoch();
-    for (int i = 0; current && i < run.m_levelCount; ++i) {
-        const CPrecompiledRunLevel& level = run.m_levels[i];
-        current = IsLevelStamp(level.m_contextIndex, level.m_stamp) &&
-                  uint32_t(GetLevelRecord(level.m_contextIndex)) < uint32_t(level.m_records);
-    }
     if (PerStoreChecks()) {
         EndBoundRun();
         return;
     }
-    if (!current) {
+    if (!IsBoundRunCurrent(run)) {
         run.m_key = NextBoundRunKey();
         run.m_set = this;
         run.m_setGeneration = m_structureGeneration;
@@ -224,6 +215,24 @@ void CMultiVarTable::TakeIntoBoundRun(const CPrecompiledCell& cell, const CChang
     }
     cache.m_runKey = run->m_key;
     cache.m_runSet = this;
+}
+
+bool CMultiVarTable::TakeIntoBoundRunUnread(const CPrecompiledCell& cell, CChangeMark* mark)
+{
+    // IsBindingCurrent first: a binding that does not fit is left to the code's own reads and
+    // stores, which show the message where they would.
+    if (CurrentBoundRunKey() == kNoBoundRun || !IsBindingCurrent(cell.m_binding))
+        return false;
+    CVarTable* table = BoundTableOf(cell.m_binding);
+    if (!table)
+        return false;
+    NoteBoundCell(cell, *table);
+    if (mark)
+        FindChangeMark(table, cell.m_column, *mark);
+    TakeIntoBoundRun(cell, mark);
+    const CPrecompiledCellCache& cache = cell.m_cache;
+    return cache.m_runKey == CurrentBoundRunKey() && cache.m_runSet == this &&
+           (cache.m_reals || (!mark && cache.m_ints));
 }
 
 void CMultiVarTable::ReportStaleCompiledCode()

@@ -9,6 +9,10 @@
 #include "core/text/NumberText.h"
 #include "platform/Exceptions.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 // ---------------------------------------------------------------------------------------------
 // Levels
 
@@ -148,12 +152,48 @@ void CMultiVarTable::ClearContexts()
         PopContext();
 }
 
-bool CMultiVarTable::IsSameNamedLevel(int contextIndex, const std::string& name) const
+namespace {
+// Whether the chunks of the type at x and y are the same bytes.
+template <class TChunk>
+bool SameChunk(const char* x, const char* y)
 {
-    const CVarTableDescriptor& descriptor = DescriptorAt(contextIndex);
+    TChunk p;
+    TChunk q;
+    std::memcpy(&p, x, sizeof p);
+    std::memcpy(&q, y, sizeof q);
+    return p == q;
+}
+
+// Whether two names are the same text, byte for byte, compared without a call: the names of
+// tables are short, and a run over a table's records compares them at every record. A name of
+// 4 to 16 bytes is compared as two chunks that may overlap, one from its start and one up to
+// its end.
+[[gnu::always_inline]] inline bool IsSameName(const std::string& a, const std::string& b)
+{
+    const size_t size = a.size();
+    if (size != b.size())
+        return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    if (size >= 8 && size <= 16)
+        return SameChunk<uint64_t>(x, y) && SameChunk<uint64_t>(x + size - 8, y + size - 8);
+    if (size >= 4 && size < 8)
+        return SameChunk<uint32_t>(x, y) && SameChunk<uint32_t>(x + size - 4, y + size - 4);
+    return std::memcmp(x, y, size) == 0;
+}
+
+// IsSameNamedLevel of the level's descriptor.
+bool IsSameNamedLevelOf(const CVarTableDescriptor& descriptor, const std::string& name)
+{
     // The table the level found is still the one its name gives (not renamed since).
     return descriptor.GetKind() == CVarTableDescriptor::kNamedTable && !descriptor.GetSelection() &&
-           descriptor.GetTableName() == name && descriptor.CachedTableKeepsName();
+           IsSameName(descriptor.GetTableName(), name) && descriptor.CachedTableKeepsName();
+}
+}  // namespace
+
+bool CMultiVarTable::IsSameNamedLevel(int contextIndex, const std::string& name) const
+{
+    return IsSameNamedLevelOf(DescriptorAt(contextIndex), name);
 }
 
 void CMultiVarTable::SetLevel(int contextIndex, const std::string& name, int record)
@@ -172,9 +212,25 @@ void CMultiVarTable::SetLevel(int contextIndex, const std::string& name, int rec
     m_contextRecords[contextIndex] = record;
 }
 
+bool CMultiVarTable::MoveLevels(const std::string* const* names, const int* records, int count)
+{
+    if (count != GetContextCount() || m_levelStamps.size() != size_t(count))
+        return false;
+    EEXObject* const* descriptors = m_contextDescriptors.GetData();
+    for (int i = 0; i < count; ++i)
+        if (records[i] == -1 ||
+            !IsSameNamedLevelOf(*static_cast<const CVarTableDescriptor*>(descriptors[i]),
+                                *names[i]))
+            return false;
+    std::copy(records, records + count, m_contextRecords.GetData());
+    return true;
+}
+
 void CMultiVarTable::ReplaceContexts(const std::string* const* names, const int* records, int count)
 {
     EndBoundRun();
+    if (MoveLevels(names, records, count))
+        return;
     // Levels that have lost their stamps (after a failure) are built anew.
     if (m_levelStamps.size() != size_t(GetContextCount()))
         ClearContexts();

@@ -104,7 +104,7 @@ bool CTableBytesCache::Remake(Column& kept, const CVarTable& table, int column)
         }
         // The cells spliced in between the runs of kept bytes, then the ends moved by what the
         // cells up to them grew or shrank.
-        const std::vector<uint8_t>& bytes = *block.bytes;
+        const std::vector<uint8_t>& bytes = block.bytes->bytes;
         std::vector<uint8_t>& spliced = m_spliced;
         spliced.clear();
         spliced.reserve(bytes.size() + fresh.size());
@@ -134,30 +134,46 @@ bool CTableBytesCache::Remake(Column& kept, const CVarTable& table, int column)
         for (; next < block.ends.size(); ++next)
             block.ends[next] = size_t(int64_t(block.ends[next]) + shift);
         // The old bytes serve the next splice, unless a stream holds them.
-        if (block.bytes.use_count() > 1)
-            block.bytes = std::make_shared<std::vector<uint8_t>>(std::move(spliced));
+        if (IsLent(block))
+            block.bytes = std::make_shared<LentBytes>(std::move(spliced));
         else
-            std::swap(*block.bytes, spliced);
+            std::swap(block.bytes->bytes, spliced);
         k = last;
     }
     return true;
 }
 
+bool CTableBytesCache::IsLent(const Block& block)
+{
+    return block.bytes->lent.load(std::memory_order_acquire) > 0;
+}
+
+std::shared_ptr<const std::vector<uint8_t>> CTableBytesCache::Lend(const Block& block)
+{
+    block.bytes->lent.fetch_add(1, std::memory_order_relaxed);
+    // A control block of the piece's own: its deleter runs once the last copy of the piece has
+    // gone, on the thread that let it go.
+    return std::shared_ptr<const std::vector<uint8_t>>(
+        &block.bytes->bytes, [owner = block.bytes](const std::vector<uint8_t>*) {
+            owner->lent.fetch_sub(1, std::memory_order_release);
+        });
+}
+
 std::vector<uint8_t>& CTableBytesCache::OwnBytes(Block& block, bool empty)
 {
     if (!block.bytes) {
-        block.bytes = std::make_shared<std::vector<uint8_t>>();
-    } else if (block.bytes.use_count() > 1) {
+        block.bytes = std::make_shared<LentBytes>();
+    } else if (IsLent(block)) {
         if (empty) {
-            block.bytes = std::make_shared<std::vector<uint8_t>>();
+            block.bytes = std::make_shared<LentBytes>();
         } else {
-            m_bytesCopied += block.bytes->size();
-            block.bytes = std::make_shared<std::vector<uint8_t>>(*block.bytes);
+            m_bytesCopied += block.bytes->bytes.size();
+            block.bytes = std::make_shared<LentBytes>(block.bytes->bytes);
         }
     }
     if (empty)
-        block.bytes->clear();
-    return *block.bytes;
+        block.bytes->bytes.clear();
+    return block.bytes->bytes;
 }
 
 void CTableBytesCache::Append(Column& kept, const CVarTable& table, int column, int records)
@@ -169,27 +185,27 @@ void CTableBytesCache::Append(Column& kept, const CVarTable& table, int column, 
             kept.blocks.emplace_back();
         Block& block = kept.blocks[b];
         if (!block.bytes)
-            block.bytes = std::make_shared<std::vector<uint8_t>>();
+            block.bytes = std::make_shared<LentBytes>();
         // The cells made apart first: the kept bytes may be held by a stream, and then they
         // must not move.
         std::vector<uint8_t>& cells = m_freshBytes;
         cells.clear();
-        const size_t base = block.bytes->size();
+        const size_t base = block.bytes->bytes.size();
         const size_t firstEnd = block.ends.size();
         m_cellsMade += AppendCells(cells, kept.width > 0 ? nullptr : &block.ends, table, column,
                                    [&](auto each) { each(first, end); });
         for (size_t k = firstEnd; k < block.ends.size(); ++k)
             block.ends[k] += base;
-        const std::vector<uint8_t>& bytes = *block.bytes;
-        if (block.bytes.use_count() > 1 && bytes.capacity() - bytes.size() < cells.size()) {
+        const std::vector<uint8_t>& bytes = block.bytes->bytes;
+        if (IsLent(block) && bytes.capacity() - bytes.size() < cells.size()) {
             // Held, and without room for the cells: a larger block of the column's own.
-            auto larger = std::make_shared<std::vector<uint8_t>>();
-            larger->reserve(std::max(2 * bytes.capacity(), bytes.size() + cells.size()));
-            larger->assign(bytes.begin(), bytes.end());
+            auto larger = std::make_shared<LentBytes>();
+            larger->bytes.reserve(std::max(2 * bytes.capacity(), bytes.size() + cells.size()));
+            larger->bytes.assign(bytes.begin(), bytes.end());
             m_bytesCopied += bytes.size();
             block.bytes = std::move(larger);
         }
-        block.bytes->insert(block.bytes->end(), cells.begin(), cells.end());
+        block.bytes->bytes.insert(block.bytes->bytes.end(), cells.begin(), cells.end());
         first = end;
     }
 }
@@ -237,7 +253,7 @@ void CTableBytesCache::Refresh(Column& kept, const CVarTable& table, int column,
                             const size_t first = size_t(&b - kept.blocks.data()) * kBlockRecords;
                             const size_t count =
                                 std::min(size_t(records) - first, size_t(kBlockRecords));
-                            return b.bytes->size() == count * kept.width;
+                            return b.bytes->bytes.size() == count * kept.width;
                         });
         }
     } else {
@@ -279,7 +295,7 @@ void CTableBytesCache::Serialize(CVersionArchive& ar, const CVarTable& table)
         Column& kept = m_columns[size_t(c)];
         Refresh(kept, table, c, records);
         for (const Block& block : kept.blocks)
-            ar.WriteShared(CSharedRun{block.bytes, block.bytes->size()});
+            ar.WriteShared(CSharedRun{Lend(block), block.bytes->bytes.size()});
     }
 }
 

@@ -19,9 +19,16 @@
 // log's records that wait for the end of a turn) holds the kept block instead of a copy. A
 // block held so is never changed again: a write into it makes that block anew (the others stay
 // shared), and appended records go after its bytes only while it has room for them.
+//
+// The holders may be on other threads (a record of the clients' messages is sent, and let go, by
+// the I/O thread). Each block counts the pieces of it that it lent (LentBytes): the holder that
+// lets the last copy of a piece go counts it back with release ordering, and the cache reads the
+// count with acquire ordering before it writes the block again, so that every read of the
+// holders happens before the write.
 
 #include "calc/tables/KeptColumnStamp.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,10 +52,17 @@ public:
     static constexpr int kBlockRecords = 512;
 
 private:
+    // A block's bytes and how many pieces of them are lent out and still held (see above).
+    struct LentBytes {
+        LentBytes() = default;
+        explicit LentBytes(std::vector<uint8_t> from) : bytes(std::move(from)) {}
+        std::vector<uint8_t> bytes;
+        std::atomic<int> lent{0};
+    };
     // The bytes of records [k * kBlockRecords, (k + 1) * kBlockRecords) of a column.
     struct Block {
-        // Not null once made; shared with the streams that keep it (see above).
-        std::shared_ptr<std::vector<uint8_t>> bytes;
+        // Not null once made; lent to the streams that keep it (see above).
+        std::shared_ptr<LentBytes> bytes;
         std::vector<size_t> ends;  // where each record's cell ends in bytes, when width is 0
     };
     struct Column : CKeptColumnStamp {
@@ -70,6 +84,12 @@ private:
     // The block's bytes, held by no one else: a copy when they were held, or, with empty, a
     // new empty block.
     std::vector<uint8_t>& OwnBytes(Block& block, bool empty);
+    // Whether a piece of the block's bytes is still held; when not, every read of the holders
+    // happened before this.
+    static bool IsLent(const Block& block);
+    // A piece of the block's bytes for an archive to keep: counted as lent until its last copy
+    // goes.
+    static std::shared_ptr<const std::vector<uint8_t>> Lend(const Block& block);
 
     CKeptTableIdentity m_identity;
     std::vector<Column> m_columns;

@@ -384,6 +384,9 @@ void CVarTable::RememberWrite(ColumnVersion& version, int record)
 bool CVarTable::GetColumnWritesSince(int column, uint64_t since, std::vector<int>& records) const
 {
     const ColumnVersion& version = m_columnVersions[size_t(column)];
+    // Without the memory only "no write since" is known.
+    if (!version.remembering)
+        return since == version.writes;
     if (since > version.writes || since < version.known)
         return false;
     auto write = std::partition_point(version.written.begin(), version.written.end(),

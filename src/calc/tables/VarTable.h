@@ -87,17 +87,23 @@ public:
     // A number that changes whenever a cell that the column already had may have changed:
     // GetColumnVersion but for records appended (their cells are copies of the prototype), so
     // that what was computed from the first cells can be kept while records are added.
+    // Asking for it starts the column's write memory (GetColumnWritesSince) from the number
+    // returned, if it has not started yet: only a column whose write version someone keeps
+    // (a kept form of its cells) pays for remembering its writes.
     uint64_t GetColumnWriteVersion(int column) const
     {
-        return m_columnVersions[size_t(column)].writes;
+        ColumnVersion& version = m_columnVersions[size_t(column)];
+        if (!version.remembering)
+            StartWriteMemory(version);
+        return version.writes;
     }
     // Appends to records the records whose cells of the column may have changed since the
     // column's write version was since (unordered, maybe repeated; the records appended since
     // are not among them) and returns true; false when the table no longer knows them (more
-    // records written since then than it remembers, or a change of every cell). A column
-    // remembers the last write of each of the last kRememberedWrites records written, or of
-    // the last eighth of its records when that is more: a record written again and again takes
-    // one place.
+    // records written since then than it remembers, a change of every cell, or writes made
+    // before the write memory started). A column remembers the last write of each of the last
+    // kRememberedWrites records written, or of the last eighth of its records when that is
+    // more: a record written again and again takes one place.
     bool GetColumnWritesSince(int column, uint64_t since, std::vector<int>& records) const;
     // The cells of the column (column inside the table, unchecked): for compiled code and loops
     // over a column. Renewing the binding epoch, every operation that moves cells (records
@@ -154,6 +160,14 @@ public:
         TouchColumn(column, record);
         m_columns[size_t(column)].Reals()[size_t(record)] = value;
     }
+    // Where a column counts its writes (its versions and write memory; opaque to callers).
+    // Compiled code that writes a column's cells itself through the cells GetColumn gave it
+    // keeps it too: both stay where they are while the binding epoch does (BoundCells.h).
+    struct ColumnVersion;
+    ColumnVersion& GetColumnWrites(int column) { return m_columnVersions[size_t(column)]; }
+    // Counts a write into the cell at the record as SetRealAt does, for such code: version is
+    // GetColumnWrites of the column written, in this binding epoch.
+    void NoteCellWritten(ColumnVersion& version, int record) { TouchVersion(version, record); }
     // SetRealAt through the column's cells as GetColumn(column).Reals() gave them in this
     // binding epoch (compiled code that kept them, BoundCells.h).
     void SetRealAtCells(const double* cells, int column, int record, double value)
@@ -285,9 +299,15 @@ private:
     // The cell of the record (-1: every cell) may change now.
     void TouchColumn(int column, int record)
     {
-        ColumnVersion& version = m_columnVersions[size_t(column)];
+        TouchVersion(m_columnVersions[size_t(column)], record);
+    }
+    // TouchColumn of the column whose version it is.
+    void TouchVersion(ColumnVersion& version, int record)
+    {
         ++version.any;
         ++version.writes;
+        if (!version.remembering)
+            return;
         if (record < 0) {
             ForgetWrites(version);
             return;
@@ -357,12 +377,13 @@ public:
     // The fewest records written into a column whose writes it remembers (GetColumnWritesSince).
     static constexpr size_t kRememberedWrites = 64;
 
-private:
     // The last write of a record into a column: the write version it made.
     struct ColumnWrite {
         uint64_t version = 0;
         int32_t record = 0;
     };
+    // The versions and the write memory of a column (public as a type only: compiled code
+    // keeps a reference to it, GetColumnWrites).
     struct ColumnVersion {
         uint64_t any = 0;     // GetColumnVersion
         uint64_t writes = 0;  // GetColumnWriteVersion
@@ -375,7 +396,18 @@ private:
         // The records of written rise from first to last (no record twice): the list is cut
         // without looking for a record's earlier writes.
         bool ascending = true;
+        // The writes are remembered: since the write version was first asked for
+        // (GetColumnWriteVersion). Until then a write costs its two version counts only.
+        bool remembering = false;
     };
+
+private:
+    // Starts remembering the writes of the column from its write version now on.
+    static void StartWriteMemory(ColumnVersion& version)
+    {
+        version.remembering = true;
+        ForgetWrites(version);
+    }
     // The bound of a column's write memory: kRememberedWrites records, or an eighth of the
     // records.
     size_t RememberedRecords() const
@@ -396,7 +428,9 @@ private:
     // 2 * bound * 16 bytes (32 KB at 8,000 records, 4 bytes a record above it), and the thread
     // a byte for each record of its largest table whose records were written out of order.
     void RememberWrite(ColumnVersion& version, int record);
-    std::vector<ColumnVersion> m_columnVersions;  // one per column
+    // One per column. Mutable for the write memory, which a reader of the write version starts
+    // (bookkeeping of the writes, not the table's content).
+    mutable std::vector<ColumnVersion> m_columnVersions;
     uint64_t m_structureGeneration = NextTableStructureGeneration();
     // The table is, or was, in a set (CMultiVarTable), where compiled code may have found it:
     // its changes renew the binding epoch. Not copied with the table.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -597,9 +598,15 @@ bool EEXImportFile::ReadInteger(const std::string& name, int& value)
 bool EEXImportFile::ReadReal(const std::string& name, double& value)
 {
     // A real's word also takes "+", so that the exponent of a large number ("1e+20", as
-    // NumberToString writes it) is read with the number.
-    return ReadWordValue(name, true,
-                         [&](const std::string& word) { return ReadRealField(word, value, ""); });
+    // NumberToString writes it) is read with the number. A number beyond the range of a real
+    // ("1e999") is refused: its infinity would be exported as "inf", which no import reads.
+    return ReadWordValue(name, true, [&](const std::string& word) {
+        double number = 0.0;
+        if (!ReadRealField(word, number, "") || !std::isfinite(number))
+            return false;
+        value = number;
+        return true;
+    });
 }
 
 bool EEXImportFile::ReadWordItem(const std::string& name, std::string& word)

@@ -89,16 +89,16 @@ void CClientMatcher::IndexConnectionName(CGEServerSocket* connection, const std:
         m_connectionsOfName[*to].push_back(connection);
 }
 
-bool CClientMatcher::HasOtherConnectionNamed(const std::string& name,
-                                             const CGEServerSocket* connection) const
+CGEServerSocket* CClientMatcher::FindOtherConnectionNamed(const std::string& name,
+                                                          const CGEServerSocket* connection) const
 {
     const auto it = m_connectionsOfName.find(name);
     if (it == m_connectionsOfName.end())
-        return false;
-    for (const CGEServerSocket* other : it->second)
+        return nullptr;
+    for (CGEServerSocket* other : it->second)
         if (other != connection)
-            return true;
-    return false;
+            return other;
+    return nullptr;
 }
 
 void CClientMatcher::AddConnection(std::unique_ptr<CGEServerSocket> connection)
@@ -172,7 +172,7 @@ void CClientMatcher::TakeOverByName(CGEServerSocket* connection)
     // Step 1: the other connections of that name go; the player of one of them keeps its place
     // with the new connection. A name that no other connection has (a new client) needs no
     // walk over the list.
-    const bool others = HasOtherConnectionNamed(name, connection);
+    const bool others = FindOtherConnectionNamed(name, connection) != nullptr;
     for (int i = 0; others && i < GetConnectionCount();) {
         CGEServerSocket* other = m_connections[size_t(i)].get();
         if (other == connection || other->GetName() != name) {

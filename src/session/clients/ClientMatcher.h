@@ -113,6 +113,9 @@ public:
     // ---- Lookups ----
 
     CClientSearchResult FindClientByName(const std::string& name) const;
+    // A connection of the list other than this one that has the name, or none.
+    CGEServerSocket* FindOtherConnectionNamed(const std::string& name,
+                                              const CGEServerSocket* connection) const;
     // Player and connection of a row; both none when the row does not exist.
     void GetPlayerAndConnectionOfRow(int row, CPlayer*& player, CGEServerSocket*& connection) const;
     // Treatment number of the row's player, -1 when the row has no player.
@@ -250,8 +253,6 @@ private:
     std::unordered_map<std::string, std::vector<CGEServerSocket*>> m_connectionsOfName;
     void IndexConnectionName(CGEServerSocket* connection, const std::string* from,
                              const std::string* to);
-    // True when a connection of the list other than this one has the name.
-    bool HasOtherConnectionNamed(const std::string& name, const CGEServerSocket* connection) const;
     IConnectionMonitor* m_connectionsDoc = nullptr;  // not owned
     std::vector<uint8_t> m_selection;
     CGOrQHandler* m_defaultHandler;  // not owned

@@ -30,7 +30,8 @@ void CServerListeningSocket::OnAccept(CSocket&& connection, const std::string& p
     auto accepted = std::make_unique<CGEServerSocket>(GetEventLoop(), std::move(connection),
                                                       &m_handler, &m_matcher);
     accepted->SetPeerAddress(peerAddress);
-    // Its hello is answered ahead of the session's work, as the accepting was.
+    // Its hello is answered ahead of the session's work, as the accepting was (the session
+    // handles the hello in its turn, CGEServerSocket).
     accepted->SetFirstReceiptUrgent();
     accepted->Start();
     accepted->SetDeadline(m_helloTimeLimitMs);

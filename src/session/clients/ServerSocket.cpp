@@ -26,7 +26,11 @@ CGEServerSocket::CGEServerSocket(CEventLoop& loop, CSocket&& connection, CGEHand
     SetMaxUnsent(kMaxUnsentEvents);
 }
 
-CGEServerSocket::~CGEServerSocket() = default;
+CGEServerSocket::~CGEServerSocket()
+{
+    // A newer connection of this name no longer waits for inputs of this one.
+    ReleaseWaitingTakeovers();
+}
 
 void CGEServerSocket::SetClientIdentity(const std::string& name, const std::string& ipAddress,
                                         const std::string& version)
@@ -119,32 +123,108 @@ void CGEServerSocket::DropHeldSends()
     m_holdsOpenRun = false;
 }
 
-void CGEServerSocket::OnEventsReceived()
+void CGEServerSocket::OnEventsReceived() { HandOver(nullptr); }
+
+void CGEServerSocket::HandOver(std::unique_ptr<CGameEvent> first)
 {
     // Handling an event may remove this connection (a failed send, a takeover): it is looked
     // up again by its id before each further event.
     CEventLoop& loop = GetEventLoop();
     const uint64_t id = GetConnectionId();
     CGEHandler* handler = m_handler;
-    for (CGEServerSocket* self = this; self;) {
-        // While the session holds its files, a client's events wait in its connection (whose
-        // bound holds a client back that sends on), behind the held turn; only the hello of a
-        // new connection is answered now.
+    CGEServerSocket* self = this;
+    for (;;) {
+        // While the session holds its files, a named client's events wait in its connection
+        // (whose bound holds a client back that sends on), behind the held turn; the hello of a
+        // new connection is still answered.
         const CRunningSession* session = GetRunningSession();
-        if (session && session->IsHoldingFiles() && !self->m_clientName.empty())
+        if (!first && session && session->IsHoldingFiles() && !self->m_clientName.empty())
             break;
-        std::unique_ptr<CGameEvent> event = self->GetReceivedEvent();
+        std::unique_ptr<CGameEvent> event = first ? std::move(first) : self->GetReceivedEvent();
         if (event && handler)
             handler->PostEvent(std::move(event));
         self = dynamic_cast<CGEServerSocket*>(loop.FindTarget(id));
-        if (self && !self->HasReceivedEvents())
+        if (!self || self->IsHolding() || !self->HasReceivedEvents())
             break;
     }
+    // Every input it had delivered is handled: a newer connection of its name takes over.
+    if (self && !self->IsHolding() && !self->HasReceivedEvents())
+        self->ReleaseWaitingTakeovers();
 }
 
 std::unique_ptr<CGameEvent> CGEServerSocket::GetReceivedEvent()
 {
+    if (IsHolding())
+        return nullptr;
     return TakeReceivedEvent(CGESocket::GetReceivedEvent());
+}
+
+bool CGEServerSocket::IsHolding() const { return m_waitingHello || m_answeredHello; }
+
+void CGEServerSocket::ReleaseWaitingTakeovers()
+{
+    if (m_waitingTakeovers.empty())
+        return;
+    CEventLoop& loop = GetEventLoop();
+    for (const uint64_t id : m_waitingTakeovers)
+        loop.PostUrgent(loop.BindToTarget(id, [](CLoopTarget& target) {
+            if (auto* connection = dynamic_cast<CGEServerSocket*>(&target))
+                connection->ResumeHello();
+        }));
+    m_waitingTakeovers.clear();
+}
+
+bool CGEServerSocket::WaitForOlderConnection(const std::string& name)
+{
+    // A connection of the same name that has delivered inputs not handled yet keeps its place
+    // until they are: its notification hands them over in their order, then
+    // ReleaseWaitingTakeovers takes this hello again.
+    CGEServerSocket* older = m_matcher ? m_matcher->FindOtherConnectionNamed(name, this) : nullptr;
+    if (!older || !(older->IsHolding() || older->HasReceivedEvents()))
+        return false;
+    older->m_waitingTakeovers.push_back(GetConnectionId());
+    return true;
+}
+
+void CGEServerSocket::TakeNamingHello(std::unique_ptr<CGameEvent> hello)
+{
+    auto& info = static_cast<CGESMClientInfo&>(*hello);
+    if (WaitForOlderConnection(info.m_name)) {
+        m_waitingHello = std::move(hello);
+        m_waitingHelloAnswered = false;
+        return;
+    }
+    AnswerHello(info);
+    // The session handles the hello (a welcome, the screen of a subject that comes back) in
+    // its turn, behind the work queued, and what the connection sent after it behind that.
+    m_answeredHello = std::move(hello);
+    CEventLoop& loop = GetEventLoop();
+    loop.Post(loop.BindToTarget(GetConnectionId(), [](CLoopTarget& target) {
+        if (auto* connection = dynamic_cast<CGEServerSocket*>(&target))
+            connection->HandOverHello(std::move(connection->m_answeredHello), true);
+    }));
+}
+
+void CGEServerSocket::ResumeHello()
+{
+    HandOverHello(std::move(m_waitingHello), m_waitingHelloAnswered);
+}
+
+void CGEServerSocket::HandOverHello(std::unique_ptr<CGameEvent> hello, bool answered)
+{
+    if (!hello)
+        return;
+    auto& info = static_cast<CGESMClientInfo&>(*hello);
+    if (WaitForOlderConnection(info.m_name)) {
+        m_waitingHello = std::move(hello);
+        m_waitingHelloAnswered = answered;
+        return;
+    }
+    if (!answered)
+        AnswerHello(info);
+    ApplyHello(info);
+    hello->m_sender = m_matcher ? m_matcher->FindPlayerOfConnection(this) : nullptr;
+    HandOver(std::move(hello));
 }
 
 std::unique_ptr<CGameEvent> CGEServerSocket::TakeReceivedEvent(std::unique_ptr<CGameEvent> event)
@@ -152,16 +232,24 @@ std::unique_ptr<CGameEvent> CGEServerSocket::TakeReceivedEvent(std::unique_ptr<C
     if (!event || m_refused)
         return nullptr;
     event->time = GetCurrentTimeSeconds();
-    // The hello that names the connection is its one free message; every other counts.
-    const bool naming = m_clientName.empty();
     auto* info = dynamic_cast<CGESMClientInfo*>(event.get());
-    if (info && !OnClientInfo(*info))
+    if (info && !IsAcceptableHello(*info)) {
+        m_refused = true;
+        Disconnect();
         return nullptr;
+    }
+    // The hello that names the connection is its one free message; every other counts.
+    if (info && m_clientName.empty()) {
+        TakeNamingHello(std::move(event));
+        return nullptr;
+    }
+    if (info) {
+        ApplyHello(*info);
+        AnswerHello(*info);
+    }
     const int64_t arrivalMs =
         event->m_arrivalMs >= 0 ? event->m_arrivalMs : GetEventLoop().GetMilliseconds();
-    const std::string breach =
-        info && naming ? std::string() : m_entryLimit.Take(*event, arrivalMs);
-    if (!breach.empty()) {
+    if (const std::string breach = m_entryLimit.Take(*event, arrivalMs); !breach.empty()) {
         TellBreach(breach);
         m_refused = true;
         DisconnectForBreach();
@@ -177,23 +265,27 @@ std::unique_ptr<CGameEvent> CGEServerSocket::TakeReceivedEvent(std::unique_ptr<C
     return event;
 }
 
-bool CGEServerSocket::OnClientInfo(CGESMClientInfo& info)
+bool CGEServerSocket::IsAcceptableHello(const CGESMClientInfo& info) const
 {
     // An empty name would take over every connection that has not named itself yet, and a
     // second name would leave the first one's subject holding this connection.
-    if (info.m_name.empty() || (!m_clientName.empty() && info.m_name != m_clientName)) {
-        m_refused = true;
-        Disconnect();
-        return false;
-    }
+    return !info.m_name.empty() && (m_clientName.empty() || info.m_name == m_clientName);
+}
+
+void CGEServerSocket::ApplyHello(const CGESMClientInfo& info)
+{
     SetClientIdentity(info.m_name, info.m_IPAddress, info.m_version);
     if (m_matcher) {
         m_matcher->TakeOverByName(this);
         m_matcher->OnConnectionsChanged(this);
     }
+}
+
+void CGEServerSocket::AnswerHello(const CGESMClientInfo& info)
+{
     std::string serverVersion;
     GetProgramVersion(serverVersion);
-    const bool agree = m_clientVersion == serverVersion;
+    const bool agree = info.m_version == serverVersion;
     CRunningSession* session = GetRunningSession();
     auto answer = std::make_unique<CGEMSFirstInfoToClient>(
         session ? session->GetSessionName() : std::string(), agree ? 1 : 0);
@@ -205,17 +297,16 @@ bool CGEServerSocket::OnClientInfo(CGESMClientInfo& info)
         SendEvent(std::move(answer));
     if (!agree) {
         // Told after this job: a message box must not hold up the clients' events.
-        const std::string address = !m_peerAddress.empty()       ? m_peerAddress
-                                    : !m_clientIPAddress.empty() ? m_clientIPAddress
-                                                                 : "an unknown address";
+        const std::string address = !m_peerAddress.empty()      ? m_peerAddress
+                                    : !info.m_IPAddress.empty() ? info.m_IPAddress
+                                                                : "an unknown address";
         std::string text =
-            m_clientVersion.empty()
-                ? StrFormat(kNoVersionMessage, m_clientName.c_str(), address.c_str(),
+            info.m_version.empty()
+                ? StrFormat(kNoVersionMessage, info.m_name.c_str(), address.c_str(),
                             serverVersion.c_str())
-                : StrFormat(kVersionMessage, m_clientVersion.c_str(), serverVersion.c_str());
+                : StrFormat(kVersionMessage, info.m_version.c_str(), serverVersion.c_str());
         GetEventLoop().Post([text = std::move(text)] { ShowMessage(text); });
     }
-    return true;
 }
 
 void CGEServerSocket::TellBreach(const std::string& breach) const
@@ -239,6 +330,7 @@ void CGEServerSocket::OnConnectionClosed()
 
 void CGEServerSocket::OnDeadline()
 {
-    if (m_clientName.empty())
+    // A hello that waits to be handled has named the connection in time.
+    if (m_clientName.empty() && !IsHolding())
         Disconnect();
 }

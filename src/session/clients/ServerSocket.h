@@ -17,6 +17,19 @@
 // a hello with an empty name, or with another name than the connection already has, is refused
 // and closes the connection (the event reaches nobody).
 //
+// The hello that names the connection is read ahead of the session's work (the listener makes
+// the first receipt urgent), and only its answer is given then: the rest (the name, the
+// takeover, the hello reaching the event handler, and what the connection sent after it)
+// follows from an ordinary job behind the work queued. So a client that connects while
+// thousands are being welcomed is answered at once, and neither its name nor its welcome
+// overtakes those of the clients before it. A takeover never overtakes the inputs of the
+// connection it replaces: while an older connection of the same name has delivered events that
+// the handler has not had (or holds its own hello), the new hello waits, unanswered if it was
+// not answered yet, and the connection hands over nothing; once the older connection's
+// notification has handed its events over in their order (or the older connection is gone),
+// an urgent job takes the new hello again (ReleaseWaitingTakeovers): it is answered, applied
+// and handed over at once. A waiting hello has named the connection for its deadline.
+//
 // What the session sends during a turn of the event loop waits here until the turn's end, when
 // the session has made safe what the messages tell (session/turns/TurnCommit.h): then the
 // messages go to the connection in their order, table changes joined (JoinTableChanges).
@@ -80,15 +93,21 @@ public:
     void DropHeldSends();
     size_t GetHeldCount() const { return m_held.size(); }
 
-    // Moves every received event, in order, to the server's event handler.
+    // Moves every received event, in order, to the server's event handler, unless the
+    // connection holds them (IsHolding).
     void OnEventsReceived() override;
     // The oldest received event, stamped, with its sender, after the hello's handshake; null
-    // when none waits or the event was refused.
+    // when none waits, the event was refused or kept, or the connection holds its events.
     std::unique_ptr<CGameEvent> GetReceivedEvent() override;
     // What GetReceivedEvent makes of an event received on this connection: stamped with the
     // time of receipt, a hello's handshake done, a time-file line given the client's number and
-    // name, and the sending subject named; null for null and for a refused event.
+    // name, and the sending subject named; null for null and for a refused event. The hello
+    // that names the connection is kept, and null returned: it waits for an older connection
+    // of its name, or is answered and reaches the handler from a job of its own.
     std::unique_ptr<CGameEvent> TakeReceivedEvent(std::unique_ptr<CGameEvent> event);
+    // Whether the connection holds its received events: its hello waits for an older
+    // connection of its name, or its answered hello has not reached the handler yet.
+    bool IsHolding() const;
     // The matcher removes (and deletes) this connection and rewrites the clients file.
     void OnConnectionClosed() override;
     // The hello deadline: a client that has not named itself is disconnected.
@@ -104,9 +123,30 @@ public:
     static const char kNoVersionMessage[];
 
 private:
-    // The handshake of a hello; false when the hello is refused (the connection is then
-    // closed).
-    bool OnClientInfo(CGESMClientInfo& info);
+    // Whether a hello may name this connection: a name, and the one it has, if any.
+    bool IsAcceptableHello(const CGESMClientInfo& info) const;
+    // The connection takes the client's name, IP address and version, and over the subject
+    // and place of an older connection of that name (CClientMatcher::TakeOverByName).
+    void ApplyHello(const CGESMClientInfo& info);
+    // The answer to a hello: the session's name and whether the versions agree; a version
+    // that differs is told to the experimenter from a job of its own.
+    void AnswerHello(const CGESMClientInfo& info);
+    // True, with this connection noted to be told, when an older connection of the name has
+    // events not handed over yet (or holds its own).
+    bool WaitForOlderConnection(const std::string& name);
+    // The hello that names the connection: it waits for an older connection of its name, or
+    // is answered and handed over from an ordinary job of its own.
+    void TakeNamingHello(std::unique_ptr<CGameEvent> hello);
+    // The naming hello (answered or not) is answered, applied and goes to the handler,
+    // followed by what the connection received; unless it waits for an older connection.
+    void HandOverHello(std::unique_ptr<CGameEvent> hello, bool answered);
+    // Hands first (when given), then the received events, in order, to the handler, until the
+    // connection holds them or has none; then the hellos that waited for them are taken again.
+    void HandOver(std::unique_ptr<CGameEvent> first);
+    // The waiting hello is taken again (it may wait again).
+    void ResumeHello();
+    // The connections whose hello waits for this one's events take it again, by urgent jobs.
+    void ReleaseWaitingTakeovers();
     // The line on standard error for a breach of the rules that closes the connection.
     void TellBreach(const std::string& breach) const;
 
@@ -116,6 +156,13 @@ private:
     std::string m_peerAddress;
     // A hello or an entry was refused: nothing more of this connection is taken.
     bool m_refused = false;
+    // The naming hello while it waits for the takeover, and once answered until it reaches the
+    // handler.
+    std::unique_ptr<CGameEvent> m_waitingHello;
+    bool m_waitingHelloAnswered = false;
+    std::unique_ptr<CGameEvent> m_answeredHello;
+    // The connections (by id) whose hello waits until this one's events are handled.
+    std::vector<uint64_t> m_waitingTakeovers;
     CClientEntryLimit m_entryLimit;
     // Whether the messages of now are held: some are, or the session begins to hold them.
     bool Holds();

@@ -1,4 +1,5 @@
 #include "session/documents/QuesterDoc.h"
+#include "session/documents/DocumentFile.h"
 
 #include "core/files/ExportFile.h"
 #include "core/text/GlobalNames.h"
@@ -39,26 +40,35 @@ bool EEXQuesterDoc::OnNewDocument()
     return true;
 }
 
-std::unique_ptr<EEXQuester> EEXQuesterDoc::ReadFile(const std::string& path, int32_t& version)
+std::unique_ptr<EEXQuester> EEXQuesterDoc::ReadStoredQuestionnaire(const std::string& path,
+                                                                   int32_t& version)
 {
-    auto quester = std::make_unique<EEXQuester>();
-    version = CVersionArchive::kCurrentVersion;
     CFileStream file(path, CFileStream::modeRead);
-    if (FileSize(path) == 0)
-        return quester;
-    CVersionArchive ar(&file, CArchive::load, CVersionArchive::kCurrentVersion);
-    version = ar.GetVersion();
-    quester->Serialize(ar);
-    ar.Close();
+    if (file.GetLength() == 0)
+        throw CArchiveException(CArchiveException::endOfFile, kEmptyFileError);
+    auto quester = std::make_unique<EEXQuester>();
+    try {
+        CVersionArchive ar(&file, CArchive::load, CVersionArchive::kCurrentVersion);
+        version = ar.GetVersion();
+        quester->Serialize(ar);
+        ar.Close();
+    } catch (const CArchiveException& e) {
+        if (e.m_cause == CArchiveException::endOfFile)
+            throw CArchiveException(CArchiveException::endOfFile, kCutFileError);
+        throw;
+    }
     return quester;
 }
 
-bool EEXQuesterDoc::OnOpenDocument(const std::string& path)
+bool EEXQuesterDoc::OnOpenDocument(const std::string& path, EEmptyFile emptyFile)
 {
     std::unique_ptr<EEXQuester> quester;
-    int32_t version = 0;
+    int32_t version = CVersionArchive::kCurrentVersion;
     try {
-        quester = ReadFile(path, version);
+        if (emptyFile == EEmptyFile::newQuestionnaire && FileSize(path) == 0)
+            quester = std::make_unique<EEXQuester>();
+        else
+            quester = ReadStoredQuestionnaire(path, version);
     } catch (const std::exception& e) {
         ShowMessage(StrFormat(kOpenFailedMessage, path.c_str(), e.what()));
         return false;
@@ -77,22 +87,7 @@ bool EEXQuesterDoc::OnOpenDocument(const std::string& path)
 
 void EEXQuesterDoc::WriteCopy(const std::string& path)
 {
-    const std::string temporary = path + ".saving";
-    try {
-        {
-            CFileStream file(temporary, CFileStream::modeWrite);
-            CVersionArchive ar(&file, CArchive::store, CVersionArchive::kCurrentVersion);
-            Serialize(ar);
-            ar.Close();
-            file.Close();
-        }
-        int error = 0;
-        if (!RenameFile(temporary, path, &error))
-            throw CFileException(CFileException::genericException, path, error);
-    } catch (...) {
-        RemoveFile(temporary);
-        throw;
-    }
+    WriteDocumentFile(path, [this](CVersionArchive& ar) { Serialize(ar); });
 }
 
 bool EEXQuesterDoc::OnSaveDocument(const std::string& path)

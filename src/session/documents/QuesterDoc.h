@@ -6,15 +6,16 @@
 //
 // File layout: int32 version (46 when written), the screens (int32 count, then each screen as
 // an object record of class "EEXQuesterQuestionnaire" or "EEXQuesterAdress"), the expanded flags
-// of the editor tree (int32 count, then the flags, 32 expanded, 0 collapsed). An empty file is
-// a questionnaire without screens. A file of an earlier version names the session table
-// "session": on open it becomes "clients" throughout the questionnaire, the document is marked
-// modified and the experimenter is told.
+// of the editor tree (int32 count, then the flags, 32 expanded, 0 collapsed). An empty file
+// opened in the editor is a questionnaire without screens; a file read for a run that must hold
+// a stored questionnaire (a backup copy) is refused when it is empty or cut off. A file of an
+// earlier version names the session table "session": on open it becomes "clients" throughout the
+// questionnaire, the document is marked modified and the experimenter is told.
 //
 // Invariants:
 // - After a successful open or new the document holds a questionnaire; a failed open or save
-//   leaves the document as it was (a save writes a temporary file next to the target and only
-//   a whole one takes the target's name).
+//   leaves the document as it was (a save writes a temporary file next to the target, and only
+//   a whole one, synced, takes the target's name: DocumentFile.h).
 // - The tree views of the document (the windows) write their tree into the questionnaire before
 //   it is stored, checked, exported or started, and select the element of a failed check.
 
@@ -57,6 +58,18 @@ public:
     static constexpr const char* kSessionRenamedMessage =
         "Session table has been renamed into clients.";
     static constexpr const char* kOpenFailedMessage = "Failed to open document \"%s\": %s";
+    // The texts of the CArchiveException (cause endOfFile) that refuses a file holding no whole
+    // stored questionnaire: an empty one, and one that ends before its questionnaire does.
+    static constexpr const char* kEmptyFileError =
+        "the file is empty: it holds no stored questionnaire";
+    static constexpr const char* kCutFileError =
+        "the file ends before the questionnaire it holds is complete: it was cut off";
+
+    // What an empty file is to OnOpenDocument.
+    enum class EEmptyFile {
+        newQuestionnaire,  // a questionnaire without screens (the editor's File > Open)
+        refused,           // no questionnaire (a backup copy, which is never empty when whole)
+    };
     static constexpr const char* kSaveFailedMessage = "Failed to save document \"%s\": %s";
 
     // Without a questionnaire until OnNewDocument or OnOpenDocument.
@@ -73,9 +86,18 @@ public:
 
     // A new empty questionnaire of this document.
     bool OnNewDocument();
-    // Reads the file (see above). A file that cannot be opened or read shows one message
-    // (kOpenFailedMessage) and leaves the document as it was; false then.
-    bool OnOpenDocument(const std::string& path);
+    // Reads the file (see above). A file that cannot be opened or read, and with
+    // EEmptyFile::refused an empty one, shows one message (kOpenFailedMessage with the reader's
+    // error: see ReadStoredQuestionnaire) and leaves the document as it was; false then.
+    bool OnOpenDocument(const std::string& path,
+                        EEmptyFile emptyFile = EEmptyFile::newQuestionnaire);
+    // Reads the stored questionnaire of the file (version check included), which must hold one
+    // whole: an empty file and one cut off before the questionnaire's end raise a
+    // CArchiveException of cause endOfFile with the text kEmptyFileError or kCutFileError
+    // (what(): "archive error 3: " and the text); other damage raises the archive's and the
+    // file's errors. version receives the file's version.
+    static std::unique_ptr<EEXQuester> ReadStoredQuestionnaire(const std::string& path,
+                                                               int32_t& version);
     // Stores the document into the file through a temporary file and a rename; the modified
     // flag is cleared. A failure shows one message (kSaveFailedMessage), leaves the file as it
     // was and gives false.
@@ -114,9 +136,6 @@ public:
     bool OnStartTreatment(CClientMatcher& matcher, IQuesterDocStarter& starter);
 
 private:
-    // Reads a stored questionnaire (version check included); raises archive and file errors.
-    std::unique_ptr<EEXQuester> ReadFile(const std::string& path, int32_t& version);
-
     std::unique_ptr<EEXQuester> m_quester;
     std::vector<IQuesterTreeView*> m_views;  // not owned
     std::string m_title;

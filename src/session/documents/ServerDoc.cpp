@@ -1,4 +1,5 @@
 #include "session/documents/ServerDoc.h"
+#include "session/documents/DocumentFile.h"
 
 #include "treatment/rename/TableRename.h"
 
@@ -206,21 +207,7 @@ void CServerDoc::ConvertAfterOpen()
 
 void CServerDoc::WriteCopy(const std::string& path)
 {
-    const std::string temporary = path + ".new";
-    try {
-        CFileStream file(temporary, CFileStream::modeWrite);
-        CVersionArchive ar(&file, CArchive::store, CVersionArchive::kCurrentVersion, 4096);
-        Serialize(ar);
-        ar.Close();
-        file.Sync();
-        file.Close();
-        int osError = 0;
-        if (!RenameFile(temporary, path, &osError))
-            throw CFileException(CFileException::genericException, path, osError);
-    } catch (...) {
-        RemoveFile(temporary);
-        throw;
-    }
+    WriteDocumentFile(path, [this](CVersionArchive& ar) { Serialize(ar); });
 }
 
 bool CServerDoc::OnSaveDocument(const std::string& path)

@@ -15,8 +15,9 @@
 // - m_compiled is nonzero only while the treatment passed its check and was not marked
 //   modified since: every SetModifiedFlag(true) empties it, saving keeps it. A failed check is
 //   not cached.
-// - A file is written whole to a temporary file next to it and only then takes its name, so a
-//   crash while saving leaves the old document as it was.
+// - A file is written whole to a temporary file next to it, synced, and only then takes its
+//   name (DocumentFile.h), so a crash of the program or of the computer while saving leaves the
+//   old document as it was.
 //
 // The windows (stage tree, parameter table) attach as views (IServerDocView) and hand back their
 // state before the document stores, checks or starts. Everything runs on the user-interface

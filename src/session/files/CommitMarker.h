@@ -28,6 +28,18 @@
 //   the data file up to their lengths before the turn.
 // Without a whole marker, no turn was under way: the files are read as they are.
 //
+// The marker's removal is followed by no sync of its folder, so after a crash of the computer
+// the marker of a turn that completed may be back. Reading it is right as built: before it was
+// removed, its log, journal and data file were synced at (at least) its lengths after the turn,
+// and are only appended to since, so the restore finds the turn complete and reads every file
+// to its end, as without a marker; and its staged files had taken their names, their folder
+// synced, so no staged file of its own is left. A staged file of a later turn cannot be taken
+// for one of its own either: that turn's marker is written and its folder synced before its
+// staged files take their names, which makes the removal of the older marker durable too, and
+// before that nothing syncs the folder of a staged file (only its rename is followed by a
+// sync), while a file system that journals names in their order never keeps a later name
+// without an earlier removal.
+//
 // The marker is a text file of this program's own: the line "turn", then "log", "journal" and
 // "data" each with the two lengths, a line "staged" with the key of each staged file, "end".
 

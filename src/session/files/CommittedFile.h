@@ -1,10 +1,11 @@
 #pragma once
 // A file of the session that the end of a turn writes within the session's commit
 // (turns/TurnCommit.h), beside the session log: the clients file and the treatments file,
-// which are rewritten whole, and the scheduler journal and the session data file, which are
-// appended to. During a turn its changes wait (the commit's deferral takes them); at the turn's
-// end the commit stages the rewritten files, writes the commit marker (CommitMarker.h), appends
-// what waits of the appended files and of the log, and then installs the rewritten files.
+// which are rewritten whole, the scheduler journal and the session data file, which are
+// appended to, and the payment files, written once the turn is on the disk. During a turn its
+// changes wait (the commit's deferral takes them); at the turn's end the commit stages the
+// rewritten files, writes the commit marker (CommitMarker.h), appends what waits of the appended
+// files and of the log, and then installs the rewritten files.
 //
 // Every step is all or nothing and keeps what waits until the commit has made it safe: a step
 // that fails (a full disk, an I/O error) reports the file and the system's error, shows nothing,
@@ -32,6 +33,10 @@ public:
     virtual const char* GetCommitKey() const = 0;
     // Whether the file is rewritten whole (staged, then installed) or appended to.
     virtual bool IsRewritten() const = 0;
+    // A file that a restore does not read but the experimenter does (the payment files): the
+    // commit writes it once the turn is in the files a restore reads, before the turn's
+    // messages go out, and holds the session while it cannot (FinishCommitChange).
+    virtual bool IsWrittenAfterTurn() const { return false; }
     // A rewritten file: the folder of the file and its staging file.
     virtual std::string GetCommitFolder() const { return {}; }
     // defer is asked at each change: true when it arranged for the commit to take the change at

@@ -400,6 +400,9 @@ private:
                       CPlayer* player, int32_t state);
     // A server-side external program: expanded, logged and started (argument list, no shell).
     void SendExternalProgram(EEXAnyProgram& element, CPlayer& player, int32_t state);
+    // While RunElement runs a program: the subjects (0: none) of its runs that ended with the
+    // break key pending, for ReportBrokenRun.
+    std::vector<int>* m_brokenRuns = nullptr;
 
     int32_t m_stopAfterThisPeriod = 0;
     int32_t m_repetition = 0;

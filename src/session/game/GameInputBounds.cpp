@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -34,6 +35,13 @@ std::unique_ptr<CCalcExpression> ParseBound(const std::string& text)
 
 // A real value passes a bound only by what its text could not say exactly.
 double BoundTolerance(double bound) { return 1e-9 * std::max(1.0, std::fabs(bound)); }
+
+// The distance from the value to the next double away from zero.
+double UnitInLastPlace(double value)
+{
+    const double magnitude = std::fabs(value);
+    return std::nextafter(magnitude, std::numeric_limits<double>::infinity()) - magnitude;
+}
 
 }  // namespace
 
@@ -65,10 +73,17 @@ bool CEntryBounds::IsOnStep(double value, double step)
 {
     if (!(step > 0.0))
         return true;
-    const double steps = value / step;
+    const double steps = std::nearbyint(value / step);
     if (!std::isfinite(steps))
         return false;
-    return std::fabs(steps - std::nearbyint(steps)) <= kStepTolerance;
+    // How far the value lies from that multiple, with one rounding (fma).
+    const double miss = std::fabs(std::fma(-steps, step, value));
+    // The value is the nearest double of a decimal, which it misses by half a unit in its last
+    // place at most, and the step is the nearest double of its decimal, which steps times it
+    // misses by steps times half a unit in the step's last place at most: a decimal on the grid
+    // arrives within the sum of both. One unit each leaves room for the rounding of the miss.
+    const double representation = UnitInLastPlace(value) + std::fabs(steps) * UnitInLastPlace(step);
+    return miss <= std::max(kStepTolerance * step, representation);
 }
 
 bool CEntryBounds::Evaluate(const CCalcExpression* bound, CMultiVarTable& tables, double& value)

@@ -65,11 +65,15 @@ public:
     // only when it is empty and the item allows an empty entry.
     std::string Check(const CValue& value, CMultiVarTable& tables) const;
 
-    // How far a real may pass a bound or miss the step, relative to the step (reals travel as
-    // the nearest double of what the subject typed).
+    // How far a real may miss the step at least, relative to the step.
     static constexpr double kStepTolerance = 1e-6;
     // Whether the value lies on the grid of the step (multiples of the step from 0); a step
-    // that is not positive has no grid.
+    // that is not positive has no grid. Reals travel as the nearest double of what the subject
+    // typed, and the step is the nearest double of its text: a value passes when it misses the
+    // nearest multiple by no more than these roundings make at its magnitude (a unit in the
+    // last place of the value, and of the step times the multiple), or by kStepTolerance of the
+    // step. So every decimal on the grid passes, 1234567890.12 with the step 0.01 too, and a
+    // decimal with a digit beyond the step's (0.015 with the step 0.01) does not.
     static bool IsOnStep(double value, double step);
 
 private:

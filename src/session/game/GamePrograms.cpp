@@ -16,15 +16,20 @@
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
 #include "core/text/GlobalNames.h"
+#include "platform/BreakKey.h"
+#include "platform/Format.h"
 #include "protocol/StageMessages.h"
 #include "session/clients/ClientMatcher.h"
 #include "session/clients/Player.h"
 #include "session/events/LaterEvents.h"
 #include "session/running/RunningSession.h"
 #include "treatment/elements/DatabaseInfo.h"
+#include "treatment/elements/ProgramRunners.h"
 #include "treatment/elements/Programs.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 struct CGame::SProgramRun {
     SProgramRun(EProgramOccasion occasion_, CPlayer* player_, int32_t stageState_)
@@ -77,6 +82,19 @@ int32_t ExecutionRule(const CGenParam& genParam, const std::string& table)
             if (info->m_name == table)
                 return info->execute;
     return -1;
+}
+
+// The subject (from 1) of the "subjects" level of the context; 0 without one.
+int ContextSubject(const CMultiVarTable& tables)
+{
+    std::vector<std::string> names;
+    CLongArray records;
+    if (!tables.GetContexts(names, records))
+        return 0;
+    for (size_t i = 0; i < names.size() && int(i) < records.GetSize(); ++i)
+        if (names[i] == g_tableSubjects)
+            return records.GetAt(int(i)) + 1;
+    return 0;
 }
 
 // The truncated value of a real variable in the innermost level; false when missing.
@@ -166,10 +184,27 @@ void CGame::RunPlotInputPrograms(CPlayer& player, const EEXStageTreeItemArray* p
 
 void CGame::RunElement(EEXAnyProgram& element, const SProgramRun& run)
 {
+    // The experimenter's break cuts the run where it comes and every run of the element after
+    // it (their loops stop after a pass): the subjects of those runs are named.
+    std::vector<int> broken;
+    std::vector<int>* outer = std::exchange(m_brokenRuns, &broken);
+    struct CRestore {
+        std::vector<int>*& runs;
+        std::vector<int>* outer;
+        ~CRestore() { runs = outer; }
+    } restore{m_brokenRuns, outer};
     if (auto* program = dynamic_cast<EEXProgram*>(&element))
         RunProgramElement(*program, run);
     else
         RunOtherElement(element, run);
+    if (broken.empty())
+        return;
+    SBrokenRun cut;
+    if (broken.front() > 0)
+        cut.at = StrFormat("subject %d", broken.front());
+    broken.erase(broken.begin());
+    cut.cutShort = SubjectList(broken);
+    ReportBrokenRun(*m_database, element, cut);
 }
 
 void CGame::RunHere(EEXAnyProgram& element, bool direct, CPlayer* player, int32_t state)
@@ -184,6 +219,8 @@ void CGame::RunHere(EEXAnyProgram& element, bool direct, CPlayer* player, int32_
         return;
     }
     element.RunPrecompiled(tables);
+    if (m_brokenRuns && IsBreakKeyPending() && dynamic_cast<EEXProgram*>(&element))
+        m_brokenRuns->push_back(ContextSubject(tables));
 }
 
 void CGame::RunOverTable(EEXAnyProgram& element, const std::string& table, bool direct,

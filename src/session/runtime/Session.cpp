@@ -46,7 +46,13 @@ CSession::CSession(CEventLoop& loop, ISessionHost& host, ILaunchHost& launchHost
     GetTurnCommit()->AddFile(m_scheduler->GetTreatmentsCommitFile());
 }
 
-CSession::~CSession() = default;
+CSession::~CSession()
+{
+    // The turn commit, a member of the base, names the scheduler's files, which go with this
+    // object's members before it: it writes what waits and goes first, whether or not the owner
+    // ended the turns (EndTurns a second time does nothing).
+    EndTurns();
+}
 
 void CSession::EndTurns()
 {

@@ -49,7 +49,9 @@ public:
     // session. Installs nothing: the owner installs the session as the running session and as
     // the language's host.
     CSession(CEventLoop& loop, ISessionHost& host, ILaunchHost& launchHost);
-    // The members go in their order (see Close for what must come before).
+    // Ends the turns when the owner has not (EndTurns), then the members go in their order (see
+    // Close for what must come before): safe after EndTurns, Close, both in either order, or
+    // neither.
     ~CSession() override;
     CSession(const CSession&) = delete;
     CSession& operator=(const CSession&) = delete;
@@ -57,7 +59,7 @@ public:
     // The first part of the session's end: what waits for the end of a turn is written (and
     // sent) as the session had it, and so is a change still waiting for the clients file and
     // the treatments file, and the bytes of the tables' dump. No turn commit follows
-    // (GetTurnCommit gives null).
+    // (GetTurnCommit gives null); a second call does nothing.
     void EndTurns();
     // The second part: the connections go, the running copies go while the session's tables,
     // which they hold, still stand, and the session log closes.

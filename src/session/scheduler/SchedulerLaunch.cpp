@@ -724,7 +724,10 @@ bool CScheduler::MakeHandlerFromFile(const std::string& path,
         bool opened = true;
         if (questionnaire) {
             questionnaireDoc = std::make_unique<EEXQuesterDoc>();
-            opened = questionnaireDoc->OnOpenDocument(path);
+            // A backup copy (read without making one) is never empty when whole.
+            opened = questionnaireDoc->OnOpenDocument(
+                path, backupName ? EEXQuesterDoc::EEmptyFile::newQuestionnaire
+                                 : EEXQuesterDoc::EEmptyFile::refused);
         } else if (!open) {
             treatment = std::make_unique<CServerDoc>();
             opened = treatment->OnOpenDocument(path) && treatment->GetGame();

@@ -182,8 +182,10 @@ bool CTurnCommit::DeferAnswer()
 void CTurnCommit::DropTurn()
 {
     m_log.DropPending();
+    // A turn on the disk whose files are still being put in place is complete: it stays.
     for (ICommittedFile* file : m_files)
-        file->DropCommitChange();
+        if (std::find(m_installing.begin(), m_installing.end(), file) == m_installing.end())
+            file->DropCommitChange();
     m_keptFiles.clear();
     m_syncBeforeSends = false;
     TakeHeldConnections([](CGEServerSocket& connection) { connection.DropHeldSends(); });
@@ -277,7 +279,9 @@ bool CTurnCommit::CommitFiles(const std::vector<ICommittedFile*>& changed, CComm
     std::vector<ICommittedFile*> staged;
     std::set<std::string> stagedFolders;
     for (ICommittedFile* file : changed) {
-        if (file->IsRewritten()) {
+        if (file->IsWrittenAfterTurn()) {
+            continue;
+        } else if (file->IsRewritten()) {
             if (!file->StageCommitChange(failure))
                 return false;
             staged.push_back(file);
@@ -308,8 +312,11 @@ bool CTurnCommit::CommitFiles(const std::vector<ICommittedFile*>& changed, CComm
             return false;
         }
     }
+    std::vector<ICommittedFile*> afterTurn;
     for (ICommittedFile* file : changed)
-        if (!file->IsRewritten() && !file->FinishCommitChange(failure))
+        if (file->IsWrittenAfterTurn())
+            afterTurn.push_back(file);
+        else if (!file->IsRewritten() && !file->FinishCommitChange(failure))
             return false;
     if (!m_log.CommitPending(failure.error)) {
         failure.path = m_log.GetPath();
@@ -319,6 +326,7 @@ bool CTurnCommit::CommitFiles(const std::vector<ICommittedFile*>& changed, CComm
     // files have taken their names.
     m_keptFiles.clear();
     m_installing = staged;
+    m_installing.insert(m_installing.end(), afterTurn.begin(), afterTurn.end());
     m_markerPath = markerPath;
     return FinishInstall(failure);
 }

@@ -8,7 +8,8 @@
 //      folders, where the marker's is another); the commit marker (CommitMarker.h) names them
 //      and the lengths of the appended files, synced; the appended files' waiting records and
 //      lines are appended, each synced; the session log's records of the turn are appended and
-//      synced; the staged files take their names, each folder synced; the marker goes. A
+//      synced; the staged files take their names, each folder synced; the files written after
+//      the turn (the payment files, which a restore does not read) are written; the marker goes. A
 //      restore after a crash at any point of this reads the files as they were before the turn
 //      or as they are after it, never a mix (CRestorePoint);
 //   2. otherwise the log's records of the turn, in their order, synced (also when an answer to
@@ -178,8 +179,9 @@ private:
     std::vector<uint64_t> m_heldConnections;  // connection ids, each once per commit
     // Files of a failed attempt whose change it took (a staged file no longer says it has one).
     std::vector<ICommittedFile*> m_keptFiles;
-    // A failed attempt's turn is on the disk: these staged files still take their names, then
-    // the marker (its path; empty for none) goes.
+    // A failed attempt's turn is on the disk: these staged files still take their names and
+    // the files written after the turn (the payment files) are still written, then the marker
+    // (its path; empty for none) goes.
     std::vector<ICommittedFile*> m_installing;
     std::string m_markerPath;
     // The file and error of the last failed attempt.

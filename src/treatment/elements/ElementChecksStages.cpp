@@ -12,8 +12,12 @@
 #include "core/messages/Message.h"
 #include "core/objects/TreePosition.h"
 #include "platform/Format.h"
+#include "treatment/elements/Boxes.h"
 #include "treatment/elements/Connectors.h"
+#include "treatment/elements/ContractBoxes.h"
 #include "treatment/elements/ElementCheckSupport.h"
+#include "treatment/elements/InfoItem.h"
+#include "treatment/elements/ItemBoxes.h"
 #include "treatment/elements/ParsedTexts.h"
 #include "treatment/elements/Programs.h"
 #include "treatment/elements/Screen.h"
@@ -75,8 +79,51 @@ bool EEXScreen::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables, CTreeP
         ShowMessage("Checkers have to be placed into buttons or items.");
         return false;
     }
+    if (const int items = CountInputItems(); items > kMaxInputItems) {
+        ShowMessage(StrFormat("A screen can have at most %d input items; this one has %d.",
+                              kMaxInputItems, items));
+        return false;
+    }
     return true;
 }
+
+namespace {
+// The list of boxes, items or slides that an element of class T holds; none for another.
+template <class T, EEXStageTreeItemArray T::*kMembers>
+const EEXStageTreeItemArray* MembersOf(const EEXStageTreeItem& element)
+{
+    const auto* holder = dynamic_cast<const T*>(&element);
+    return holder ? &(holder->*kMembers) : nullptr;
+}
+
+// The items that take input among the elements, in every box and slide they nest in.
+int CountInputItemsIn(const EEXStageTreeItemArray& list)
+{
+    int count = 0;
+    for (int i = 0; i < list.GetSize(); ++i) {
+        const EEXStageTreeItem* element = list.GetItem(i);
+        if (!element)
+            continue;
+        if (const auto* item = dynamic_cast<const EEXInfoItem*>(element)) {
+            count += item->input != 0 ? 1 : 0;
+            continue;
+        }
+        for (const EEXStageTreeItemArray* members :
+             {MembersOf<EEXContainerWindow, &EEXContainerWindow::m_boxes>(*element),
+              MembersOf<EEXInfoItemGroupWindow, &EEXInfoItemGroupWindow::m_items>(*element),
+              MembersOf<EEXItemButtonWindow, &EEXItemButtonWindow::m_items>(*element),
+              MembersOf<EEXContractWorkWindow, &EEXContractWorkWindow::m_items>(*element),
+              MembersOf<EEXSlideShowWindow, &EEXSlideShowWindow::m_slides>(*element),
+              MembersOf<EEXSlideSequence, &EEXSlideSequence::m_members>(*element),
+              MembersOf<EEXSlide, &EEXSlide::m_boxes>(*element)})
+            if (members)
+                count += CountInputItemsIn(*members);
+    }
+    return count;
+}
+}  // namespace
+
+int EEXScreen::CountInputItems() const { return CountInputItemsIn(m_boxes); }
 
 bool EEXStage::Check(EEXStageTreeItemPath* path, CMultiVarTable& tables, CTreePosition& position)
 {

@@ -18,8 +18,10 @@
 #include "treatment/elements/Programs.h"
 #include "treatment/elements/StageTreeItem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace {
 // The record of "subjects" that a record of the program's table belongs to through the owner
@@ -45,6 +47,35 @@ bool ReadTruncated(const CVarTable& table, const std::string& name, int record, 
         return false;
     value = std::trunc(cell.GetValue());
     return true;
+}
+
+// The numbers ascending, each once.
+std::vector<int> Distinct(std::vector<int> numbers)
+{
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
+}
+
+// "2", "2, 3", "2 to 5, 7": the numbers (ascending, each once), runs of three or more joined.
+std::string NumberList(const std::vector<int>& numbers)
+{
+    std::string text;
+    for (size_t i = 0; i < numbers.size();) {
+        size_t last = i;
+        while (last + 1 < numbers.size() && numbers[last + 1] == numbers[last] + 1)
+            ++last;
+        if (!text.empty())
+            text += ", ";
+        if (last >= i + 2) {
+            text += StrFormat("%d to %d", numbers[i], numbers[last]);
+            i = last + 1;
+        } else {
+            text += StrFormat("%d", numbers[i]);
+            ++i;
+        }
+    }
+    return text;
 }
 
 // The table of a name in a set, found again only when it may be another one: when a table left
@@ -83,7 +114,7 @@ private:
 };
 
 // Runs one program of the language over its records by its rule; false when a break request
-// ends the whole run.
+// ends the whole run (GetBroken then says where).
 class CRecordRun {
 public:
     CRecordRun(CMultiVarTable& tables, EEXProgram& program, const SContextRule& rule,
@@ -106,6 +137,8 @@ public:
         }
         return true;
     }
+
+    const SBrokenRun& GetBroken() const { return m_broken; }
 
 private:
     // The rule's levels at the records, then the operation when call is true (a function so
@@ -136,8 +169,10 @@ private:
                 : ParseElementExpression(g_varTreatmentNumber + " == : " + g_varTreatmentNumber);
         for (int record = 0; record < RecordCount(g_tableTreatments); ++record) {
             if (!CallAt(record, 0,
-                        [&] { return selection && selection->EvaluateBoolean(m_tables); }))
+                        [&] { return selection && selection->EvaluateBoolean(m_tables); })) {
+                BrokenInTable(g_tableTreatments, record, {}, {});
                 return false;
+            }
         }
         return true;
     }
@@ -164,10 +199,31 @@ private:
                               g_tableClients.c_str(), record + 1, g_varSubject.c_str(), subjects));
                 continue;
             }
-            if (!CallAt(record, int(subject) - 1, [this] { return ConditionHolds(); }))
+            if (!CallAt(record, int(subject) - 1, [this] { return ConditionHolds(); })) {
+                BrokenInClients(record, int(subject));
                 return false;
+            }
         }
         return true;
+    }
+
+    // The client records of the treatment after record, by their subjects.
+    void BrokenInClients(int record, int subject)
+    {
+        m_broken.at = StrFormat("subject %d", subject);
+        const CVarTable* clients = m_tables.FindTable(g_tableClients);
+        const int subjects = RecordCount(g_tableSubjects);
+        std::vector<int> notReached;
+        for (int next = record + 1; clients && next < clients->GetRecordCount(); ++next) {
+            double number = 0;
+            double other = 0;
+            if (ReadTruncated(*clients, g_varTreatmentNumber, next, number) &&
+                number == m_tables.GetTreatmentNumber() &&
+                ReadTruncated(*clients, g_varSubject, next, other) && other >= 1.0 &&
+                other <= double(subjects))
+                notReached.push_back(int(other));
+        }
+        m_broken.notReached = SubjectList(notReached);
     }
 
     // Every record of the program's table, the count read again after each.
@@ -180,10 +236,49 @@ private:
             if (!m_program.ownervariable.empty())
                 owner = OwnerSubjectRecord(subjects.Get(), *table.Get(), m_program.ownervariable,
                                            record);
-            if (!CallAt(record, owner, [this] { return CheckModeOrConditionHolds(); }))
+            if (!CallAt(record, owner, [this] { return CheckModeOrConditionHolds(); })) {
+                BrokenInTable(m_program.table, record, table.Get(), subjects.Get());
                 return false;
+            }
         }
         return true;
+    }
+
+    // The records of the table after record; for "subjects" the subjects themselves, for a
+    // table with an owner variable the subjects that own them.
+    void BrokenInTable(const std::string& name, int record, const CVarTable* table,
+                       const CVarTable* subjects)
+    {
+        const int count = RecordCount(name);
+        if (name == g_tableSubjects) {
+            m_broken.at = StrFormat("subject %d", record + 1);
+            std::vector<int> notReached;
+            for (int next = record + 1; next < count; ++next)
+                notReached.push_back(next + 1);
+            m_broken.notReached = SubjectList(notReached);
+            return;
+        }
+        const bool owned = table && !m_program.ownervariable.empty();
+        const auto owner = [&](int at) {
+            return OwnerSubjectRecord(subjects, *table, m_program.ownervariable, at) + 1;
+        };
+        m_broken.at = StrFormat("record %d of \"%s\"", record + 1, name.c_str());
+        if (owned)
+            m_broken.at += StrFormat(" (subject %d)", owner(record));
+        std::vector<int> records;
+        std::vector<int> owners;
+        for (int next = record + 1; next < count; ++next) {
+            records.push_back(next + 1);
+            if (owned)
+                owners.push_back(owner(next));
+        }
+        if (records.empty())
+            return;
+        m_broken.notReached =
+            StrFormat("%s %s of \"%s\"", records.size() == 1 ? "record" : "records",
+                      NumberList(records).c_str(), name.c_str());
+        if (owned)
+            m_broken.notReached += " (" + SubjectList(owners) + ")";
     }
 
     // The records of the named table now (0 when the set has none of that name).
@@ -197,6 +292,7 @@ private:
     EEXProgram& m_program;
     const SContextRule& m_rule;
     const CProgramOperation& m_operation;
+    SBrokenRun m_broken;
 };
 
 // Visits the program elements of the list by index, the size read again before each, and puts
@@ -236,20 +332,83 @@ const SContextRule* SelectOrReport(CContextRules rules, CMultiVarTable& tables,
 }
 }  // namespace
 
+// ---- Runs that the break key cut ----------------------------------------------------------------
+
+std::string SubjectList(const std::vector<int>& numbers)
+{
+    const std::vector<int> subjects = Distinct(numbers);
+    if (subjects.empty())
+        return {};
+    return (subjects.size() == 1 ? "subject " : "subjects ") + NumberList(subjects);
+}
+
+void ReportBrokenRun(const CMultiVarTable& tables, const EEXAnyProgram& stopped,
+                     const SBrokenRun& run)
+{
+    if (tables.IsCheckMode() || IsQuitBreakPending())
+        return;
+    const bool language = dynamic_cast<const EEXProgram*>(&stopped) != nullptr;
+    // An element outside the language ran whole: only the programs after it were cut.
+    if (!language && run.notRun.empty())
+        return;
+    std::string text =
+        StrFormat(language ? "The break key stopped the program \"%s\" of treatment %d"
+                           : "The break key stopped the programs after \"%s\" of treatment %d",
+                  stopped.GetDescription().c_str(), tables.GetTreatmentNumber());
+    text += run.at.empty() ? "." : " at " + run.at + ".";
+    if (!run.notReached.empty())
+        text += "\nNot reached: " + run.notReached + ".";
+    if (!run.cutShort.empty())
+        text +=
+            "\nRun after it with every loop stopped after its first pass: " + run.cutShort + ".";
+    if (!run.notRun.empty()) {
+        text += run.notRun.size() == 1
+                    ? "\nNot run: the program after it, "
+                    : StrFormat("\nNot run: the %d programs after it, ", int(run.notRun.size()));
+        for (size_t i = 0; i < run.notRun.size(); ++i)
+            text += (i == 0                       ? ""
+                     : i + 1 == run.notRun.size() ? " and "
+                                                  : ", ") +
+                    ("\"" + run.notRun[i] + "\"");
+        text += ".";
+    }
+    text += "\n" + std::string(kBrokenRunKeptMessage);
+    ShowMessage(text);
+}
+
 // ---- Runners ------------------------------------------------------------------------------------
 
 void RunProgramsOverRecords(const EEXStageTreeItemArray& list, CMultiVarTable& tables,
                             const CProgramOperation& operation)
 {
+    const EEXAnyProgram* stopped = nullptr;
+    SBrokenRun where;
     VisitPrograms(list, tables, false, [&](EEXAnyProgram& element, EEXProgram* program) {
+        bool goesOn = true;
         if (!program) {
             if (element.EvaluateCondition(tables))
                 operation(element, tables);
-            return !IsBreakKeyPending();
+            goesOn = !IsBreakKeyPending();
+        } else if (const SContextRule* rule =
+                       SelectOrReport(RunOverRecordsRules(), tables, *program)) {
+            CRecordRun run(tables, *program, *rule, operation);
+            goesOn = run.Run();
+            where = run.GetBroken();
         }
-        const SContextRule* rule = SelectOrReport(RunOverRecordsRules(), tables, *program);
-        return !rule || CRecordRun(tables, *program, *rule, operation).Run();
+        if (!goesOn)
+            stopped = &element;
+        return goesOn;
     });
+    if (!stopped)
+        return;
+    bool after = false;
+    for (int i = 0; i < list.GetSize(); ++i) {
+        const auto* element = dynamic_cast<const EEXAnyProgram*>(list.GetItem(i));
+        if (after && element)
+            where.notRun.push_back(element->GetDescription());
+        after = after || element == stopped;
+    }
+    ReportBrokenRun(tables, *stopped, where);
 }
 
 void ApplyToProgramsInTableContext(const EEXStageTreeItemArray& list, CMultiVarTable& tables,

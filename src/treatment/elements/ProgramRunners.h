@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class CMultiVarTable;
 class CValue;
@@ -50,9 +51,38 @@ using CProgramOperation = std::function<void(EEXAnyProgram&, CMultiVarTable&)>;
 //   holds or in check mode. An owner value below 1, above the number of subjects or missing
 //   puts the record under subject 1; the value is truncated.
 // In check mode "treatments" and "clients" run once, on record 0, without condition. A pending
-// break request (IsBreakKeyPending) ends the run after the record that was just run.
+// break request (IsBreakKeyPending) ends the run after the record that was just run, and the
+// list after that element; ReportBrokenRun tells it, with the record the run stopped at and
+// those it did not reach (for "subjects" and "clients" the subjects, for a table with an owner
+// variable its records and their subjects).
 void RunProgramsOverRecords(const EEXStageTreeItemArray& list, CMultiVarTable& tables,
                             const CProgramOperation& operation);
+
+// What the experimenter's break cut from the run of one program element, each part empty when
+// there is nothing to name: where it came ("subject 2", "record 3 of \"offers\" (subject 1)";
+// empty for a program that runs once), the records the run did not reach, those it ran for
+// after it with every loop stopped after its first pass, and the descriptions of the programs
+// after it in its list that did not run.
+struct SBrokenRun {
+    std::string at;
+    std::string notReached;
+    std::string cutShort;
+    std::vector<std::string> notRun;
+};
+
+// The message of a run that the experimenter's break cut: the program (its description), the
+// treatment, the parts of run, and kBrokenRunKeptMessage. Nothing in check mode, nor for the
+// quit's break (platform/BreakKey.h), after which the session ends and the job's work is
+// dropped; nothing for an element outside the language (which ran whole) without programs after
+// it that did not run.
+void ReportBrokenRun(const CMultiVarTable& tables, const EEXAnyProgram& stopped,
+                     const SBrokenRun& run);
+// The last line of that message.
+inline constexpr const char* kBrokenRunKeptMessage =
+    "What it did stays, and is in the session log as it stands.";
+// "subject 2", "subjects 2, 3", "subjects 2 to 5, 7": the numbers ascending, each once, runs
+// of three or more joined; empty for none.
+std::string SubjectList(const std::vector<int>& subjects);
 
 // Calls the operation once for every element, without condition: not a program of the
 // language: ("globals", 0); "globals": ("globals", 0); "summary": ("globals", 0), ("summary",

@@ -15,9 +15,17 @@ class EEXWindow;
 class EEXScreen : public EEXStageTreeItem {
     VX_DECLARE_CLASS(EEXScreen)
 public:
-    // The consistency check (ElementChecks*.cpp).
+    // The most input items a screen holds: what a client sends of one screen at once stays
+    // within the bounds of a client's message (session/clients/ClientEntryLimit.h).
+    static constexpr int kMaxInputItems = 500;
+
+    // The consistency check (ElementChecks*.cpp); a screen of more than kMaxInputItems input
+    // items does not pass.
     bool Check(EEXStageTreeItemPath* path, CMultiVarTable& tables,
                CTreePosition& position) override;
+    // The items that take input in the screen's boxes, boxes inside boxes and slides included
+    // (ElementChecksStages.cpp).
+    int CountInputItems() const;
     // The texts that name the element in the tree and in messages (ElementLabels.cpp).
     std::string GetLabel() const override;
     std::string GetDescription() const override;

@@ -92,23 +92,7 @@ const CStatementAssignment& Assignment(const CCalcProgram& program, int index = 
 }
 
 // Every cell of every table, table by table and record by record.
-std::string Snapshot(const CMultiVarTable& set)
-{
-    std::string text;
-    for (int t = 0; t < set.GetTableCount(); ++t) {
-        const CVarTable& table = *set.GetTable(t);
-        text += table.GetName() + ":";
-        for (int record = 0; record < table.GetRecordCount(); ++record) {
-            text += " [";
-            for (int column = 0; column < table.GetColumnCount(); ++column)
-                text += table.GetVariableName(column) + "=" +
-                        table.GetValueCell(column, record)->GetText() + " ";
-            text += "]";
-        }
-        text += "\n";
-    }
-    return text;
-}
+std::string Snapshot(const CMultiVarTable& set) { return CellsText(set); }
 
 // A program run in a fresh set of MakeSet: compiled and run compiled, or interpreted. The
 // hook runs just before the run.

@@ -7,6 +7,8 @@
 #include "core/objects/VersionArchive.h"
 #include "platform/PieceStream.h"
 
+#include "calc/tables/StoredBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,16 +19,6 @@
 namespace {
 
 constexpr int kBlock = CTableBytesCache::kBlockRecords;
-
-template <class Store>
-std::vector<uint8_t> StoredInto(CPieceStream& stream, Store store)
-{
-    stream.Clear(0);
-    CVersionArchive ar(&stream, CArchive::store, 0);
-    store(ar);
-    ar.Close();
-    return stream.Flatten();
-}
 
 // A table of the shape of "clients": reals, an int and texts.
 CVarTable ClientsTable(int records)

@@ -1187,6 +1187,35 @@ TEST(VarTable, AColumnRemembersTheRecordsWrittenSinceAVersion)
     EXPECT_EQ(since(deleted + 5), std::vector<int>{-1});
 }
 
+TEST(VarTable, AColumnRemembersItsWritesOnlyOnceItsWriteVersionIsAskedFor)
+{
+    // Nothing keeps a form of the column: its writes cost their counts only, and what was
+    // written before the memory started is not known; from the version asked for on it is.
+    CVarTable table("t");
+    table.AddVariable("v", CValueReal(0));
+    table.AddVariable("w", CValueReal(0));
+    table.AddRecords(10);
+    for (int record = 0; record < 10; ++record)
+        table.SetValue(0, record, CValueReal(record));
+    const uint64_t before = table.GetColumnVersion(0);
+    std::vector<int> records;
+    EXPECT_TRUE(table.GetColumnWritesSince(1, 0, records));  // no write since
+    const uint64_t asked = table.GetColumnWriteVersion(0);
+    EXPECT_EQ(asked, 10u);
+    EXPECT_FALSE(table.GetColumnWritesSince(0, asked - 1, records));
+    table.SetValue(0, 7, CValueReal(70));
+    table.SetValue(0, 3, CValueReal(30));
+    EXPECT_GT(table.GetColumnVersion(0), before);
+    ASSERT_TRUE(table.GetColumnWritesSince(0, asked, records));
+    EXPECT_EQ(records, (std::vector<int>{7, 3}));
+    // The other column has not started: it knows only that nothing was written since.
+    table.SetValue(1, 4, CValueReal(1));
+    records.clear();
+    EXPECT_FALSE(table.GetColumnWritesSince(1, 0, records));
+    EXPECT_TRUE(table.GetColumnWritesSince(1, 1, records));
+    EXPECT_TRUE(records.empty());
+}
+
 // Whatever the order of the writes, a version after which at most the bound of records were
 // written gives exactly those records; an older one gives them too or says it does not know.
 TEST(VarTable, TheWritesRememberedDoNotDependOnTheirOrder)

@@ -136,6 +136,9 @@ TEST_F(ImportFileTest, FirstErrorIsShownOnceWithItsLine)
         {"n = five;", readInteger, "ERROR on line 1: value cannot be read: n"},
         {"r = 2.5x;", readReal, "ERROR on line 1: value cannot be read: r"},
         {"r = 1e+2;\nq = 1+2;", readReal, "ERROR on line 2: value cannot be read: q"},
+        // Beyond the range of a real: its infinity would export as a word no import reads.
+        {"r = 1e+2;\nbig = 1.7e777;", readReal, "ERROR on line 2: value cannot be read: big"},
+        {"small = -2e400;", readReal, "ERROR on line 1: value cannot be read: small"},
         // The comma ends the word, so the reader stops at it; the number reader shows nothing
         // of its own. The line is where the value's word began to be read (after the "=").
         {"a = 1;\n\nratio =\n 2,5;", readReal, "ERROR on line 3: missing semicolon after: ratio"},

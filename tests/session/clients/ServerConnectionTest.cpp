@@ -38,6 +38,8 @@ class CKeepingHandler : public CGEHandler {
 public:
     void HandleEvent(CGameEvent* event) override
     {
+        if (m_onEvent)
+            m_onEvent(*event);
         m_senders.push_back(event->m_sender);
         m_events.emplace_back(static_cast<CGameEvent*>(event->Clone()));
         if (auto* line = dynamic_cast<CGESMTimeLog*>(event))
@@ -46,6 +48,7 @@ public:
     std::vector<std::unique_ptr<CGameEvent>> m_events;
     std::vector<std::string> m_clientTexts;
     std::vector<CPlayer*> m_senders;
+    std::function<void(const CGameEvent&)> m_onEvent;  // sees each event first
 };
 
 class CCountingMonitor : public IConnectionMonitor {
@@ -298,6 +301,148 @@ TEST_F(ServerConnection, AReconnectingClientTakesOverItsSubjectAndEachCloseIsTol
     EXPECT_FALSE(other->IsEnded());
 }
 
+// Clients that say hello at once, and one more after them, while the loop is busy: every hello
+// is answered before the session handles the first of them (a welcome), so a client that comes
+// in the middle of the opening rush does not wait for the welcomes of those before it; the
+// session then takes the hellos in the order they came (the names too), each client's events
+// after its hello.
+TEST_F(ServerConnection, EveryHelloIsAnsweredBeforeTheSessionHandlesTheFirst)
+{
+    constexpr int kClients = 20;
+    std::vector<std::unique_ptr<CTestClient>> clients;
+    for (int i = 0; i <= kClients; ++i)
+        clients.push_back(Connect());
+    ASSERT_TRUE(RunUntil([&] { return Matcher().GetConnectionCount() == kClients + 1; }));
+    m_loop.RunPending();
+    // The connections whose hello was answered when the first hello is handled: answered and
+    // held for the session's turn, or (the first) named.
+    int answeredAtFirstHello = -1;
+    m_handler.m_onEvent = [&](const CGameEvent& event) {
+        if (answeredAtFirstHello < 0 && dynamic_cast<const CGESMClientInfo*>(&event)) {
+            answeredAtFirstHello = 0;
+            for (int i = 0; i < Matcher().GetConnectionCount(); ++i) {
+                const CGEServerSocket* connection = Matcher().GetConnectionAt(i);
+                if (connection->IsHolding() || !connection->GetName().empty())
+                    ++answeredAtFirstHello;
+            }
+        }
+    };
+    // The rush, each hello with a line after it; then the one more.
+    Names expected;
+    for (int i = 0; i < kClients; ++i) {
+        const std::string name = "pc" + std::to_string(i + 1);
+        Hello(*clients[size_t(i)], name);
+        CGESMTimeLog line;
+        line.m_descriptionStr = name;
+        ASSERT_TRUE(clients[size_t(i)]->Send(line));
+        expected.push_back("CGESMClientInfo");
+        expected.push_back("CGESMTimeLog");
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (m_loop.GetPendingCount() < size_t(2 * kClients) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    Hello(*clients.back(), "late");
+    expected.push_back("CGESMClientInfo");
+    while (m_loop.GetPendingCount() < size_t(2 * kClients + 1) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_GE(m_loop.GetPendingCount(), size_t(2 * kClients + 1));
+
+    for (auto& client : clients)
+        EXPECT_NE(client->WaitFor<CGEMSFirstInfoToClient>(), nullptr);
+    ASSERT_TRUE(RunUntil([&] { return m_handler.m_events.size() == expected.size(); }));
+    EXPECT_EQ(answeredAtFirstHello, kClients + 1);
+    EXPECT_EQ(Received(), expected);
+    for (int i = 0; i <= kClients; ++i) {
+        const auto* hello =
+            dynamic_cast<const CGESMClientInfo*>(m_handler.m_events[size_t(2 * i)].get());
+        ASSERT_NE(hello, nullptr);
+        EXPECT_EQ(hello->m_name, i < kClients ? "pc" + std::to_string(i + 1) : "late");
+        if (i < kClients) {
+            EXPECT_EQ(m_handler.m_clientTexts[size_t(i)], "?\tpc" + std::to_string(i + 1));
+        }
+    }
+    m_handler.m_onEvent = nullptr;
+}
+
+// A client sends an input and connects again at once while the server's loop is busy (here: runs
+// nothing): the input it had delivered on its old connection is handled, with its subject,
+// before the new connection takes the subject's place; so when the old connection has closed,
+// and so when the input comes after the new hello but before the loop has come to the new
+// connection (the old connection's inputs are all handled before the takeover).
+TEST_F(ServerConnection, AReconnectingClientsDeliveredInputsComeBeforeItsTakeover)
+{
+    enum EWhen { kBeforeTheHello, kBeforeTheHelloAndClosed, kAfterTheHello };
+    const struct {
+        const char* name;
+        EWhen when;
+    } cases[] = {
+        {"pc1", kBeforeTheHello}, {"pc2", kBeforeTheHelloAndClosed}, {"pc3", kAfterTheHello}};
+    // Waits until the loop has that many jobs waiting (what the I/O thread delivered).
+    const auto waitForJobs = [&](size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (m_loop.GetPendingCount() < count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return m_loop.GetPendingCount() >= count;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPlayer* player = Matcher().GetPlayers().AddPlayer(c.name);
+        auto first = ConnectNamed(c.name);
+        auto second = Connect();
+        ASSERT_TRUE(RunUntil([&] { return Matcher().GetConnectionCount() == 2; }));
+        m_loop.RunPending();
+        m_handler.m_events.clear();
+        m_handler.m_senders.clear();
+
+        CGESM_PGX_StageDone bid;
+        bid.m_modifications.Add(
+            new EEXDBModification("subjects", "Bid", 0, std::make_unique<CValueReal>(7)));
+        if (c.when == kAfterTheHello) {
+            // The loop answers the hello, then is busy with a job queued before the hello
+            // came, during which the bid arrives: the bid's job stands behind the new
+            // connection's.
+            m_loop.Post([&] {
+                ASSERT_TRUE(first->Send(bid));
+                ASSERT_TRUE(waitForJobs(2));
+            });
+            Hello(*second, c.name);
+            ASSERT_TRUE(waitForJobs(2));
+        } else {
+            ASSERT_TRUE(first->Send(bid));
+            ASSERT_TRUE(waitForJobs(1));
+            if (c.when == kBeforeTheHelloAndClosed) {
+                first->Close();
+                ASSERT_TRUE(waitForJobs(2));
+            }
+            Hello(*second, c.name);
+            ASSERT_TRUE(waitForJobs(c.when == kBeforeTheHelloAndClosed ? 3 : 2));
+        }
+
+        EXPECT_NE(second->WaitFor<CGEMSFirstInfoToClient>(), nullptr);
+        ASSERT_TRUE(RunUntil([&] { return m_handler.m_events.size() == 2; }));
+        EXPECT_EQ(Received(), (Names{"CGESM_PGX_StageDone", "CGESMClientInfo"}));
+        EXPECT_EQ(m_handler.m_senders, (std::vector<CPlayer*>{player, player}));
+        const auto* handled = dynamic_cast<const CGESM_PGX_StageDone*>(m_handler.m_events[0].get());
+        ASSERT_NE(handled, nullptr);
+        EXPECT_EQ(handled->m_modifications.GetModification(0)->GetValue()->GetText(), "7");
+        ASSERT_NE(player->GetConnection(), nullptr);
+        EXPECT_EQ(player->GetConnection()->GetConnectionId(),
+                  Matcher().GetConnectionAt(0)->GetConnectionId());
+        EXPECT_EQ(Matcher().GetConnectionCount(), 1);
+        if (c.when != kBeforeTheHelloAndClosed) {
+            EXPECT_TRUE(first->WaitForEnd());
+        }
+        // The new connection goes on.
+        ASSERT_TRUE(second->Send(CGEXXChangeState(1)));
+        ASSERT_TRUE(RunUntil([&] { return m_handler.m_events.size() == 3; }));
+        EXPECT_EQ(m_handler.m_senders.back(), player);
+        second.reset();
+        ASSERT_TRUE(RunUntil([&] { return Matcher().GetConnectionCount() == 0; }));
+    }
+}
+
 TEST_F(ServerConnection, AConnectionKeepsItsOneName)
 {
     CPlayer* player = Matcher().GetPlayers().AddPlayer("pc1");
@@ -364,8 +509,10 @@ TEST_F(ServerConnection, ClientsThatNeverNameThemselvesOrStopReadingAreClosed)
 TEST_F(ServerConnection, MessagesKeepTheirBoundsOrCloseTheirConnection)
 {
     constexpr int kRecords = CClientEntryLimit::kMaxRecordsPerEntry;
-    constexpr int kPerSecond = CClientEntryLimit::kMaxItemsPerSecond;
+    constexpr int kPerSecond = CClientEntryLimit::kMaxMessagesPerSecond;
+    constexpr int kValues = CClientEntryLimit::kMaxValuesPerMessage;
     constexpr int64_t kSecond = CClientEntryLimit::kWindowMs;
+    static_assert(CClientEntryLimit::kMaxValuesPerSecond == 2 * kValues);
     enum EKind { kChat, kContract, kStageDone, kTimeLine };
     // A message: a chat line or contract of that many records, a stage's inputs of that many
     // values or a time-file line, sent after the clock moved on by advance: once the messages
@@ -399,14 +546,18 @@ TEST_F(ServerConnection, MessagesKeepTheirBoundsOrCloseTheirConnection)
     std::vector<SEntry> afterAStall = run(kPerSecond, kChat, 1);
     afterAStall[0].advance = kSecond;
     afterAStall[0].held = true;
-    // A device behind a connector's inlet: a reading (a stage's input of one value) every
+    // A device behind a connector's inlet: a reading (a stage's input of three values) every
     // 4 ms, 250 a second, for three seconds.
-    std::vector<SEntry> device = run(750, kStageDone, 1);
+    std::vector<SEntry> device = run(750, kStageDone, 3);
     for (SEntry& entry : device)
         entry.advance = 4;
+    // The largest messages, two of them in each of two seconds.
+    std::vector<SEntry> largest = run(2, kStageDone, kValues);
+    largest.push_back({kSecond, kStageDone, kValues});
+    largest.push_back({0, kStageDone, kValues});
     const std::vector<SCase> cases = {
         {"entries of the most records", {{0, kChat, kRecords}, {0, kContract, kRecords}}, 2, false},
-        {"a device at 250 readings a second", device, device.size(), false},
+        {"a device at 250 readings a second of three values", device, device.size(), false},
         {"a chat line of too many records",
          {{0, kChat, 1}, {0, kChat, kRecords + 1}, {0, kChat, 1}},
          1,
@@ -421,11 +572,16 @@ TEST_F(ServerConnection, MessagesKeepTheirBoundsOrCloseTheirConnection)
          join(join(run(1, kContract, 1), sameSecond), run(2, kChat, 1)), size_t(kPerSecond), true},
         {"the most entries in each of two seconds, taken after a stall",
          join(run(kPerSecond, kChat, 1), afterAStall), size_t(2 * kPerSecond), false},
-        {"a stage's inputs of the most values", {{0, kStageDone, kPerSecond}}, 1, false},
-        {"a stage's inputs of too many values", {{0, kStageDone, kPerSecond + 1}}, 0, true},
+        {"a stage's inputs of the most values", {{0, kStageDone, kValues}}, 1, false},
+        {"a stage's inputs of too many values", {{0, kStageDone, kValues + 1}}, 0, true},
+        {"the most messages, each a stage's inputs of many values",
+         run(kPerSecond, kStageDone, 2 * kValues / kPerSecond), size_t(kPerSecond), false},
         {"one message too many within a second",
          join(run(kPerSecond - 1, kTimeLine, 1), {{0, kStageDone, 2}, {0, kTimeLine, 1}}),
-         size_t(kPerSecond - 1), true},
+         size_t(kPerSecond), true},
+        {"the most values in each of two seconds", largest, largest.size(), false},
+        {"one value too many within a second",
+         join(run(2, kStageDone, kValues), {{0, kStageDone, 1}, {0, kTimeLine, 1}}), 2, true},
     };
     int round = 0;
     for (const SCase& c : cases) {

@@ -5,6 +5,7 @@
 
 #include "session/handlers/SessionTestSupport.h"
 
+#include "FileSizeLimit.h"
 #include "LineEnds.h"
 #include "core/files/ExportFile.h"
 #include "core/files/ImportFile.h"
@@ -13,10 +14,14 @@
 #include "core/objects/VersionArchive.h"
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
+#include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
+#include "platform/Format.h"
 #include "platform/Stream.h"
 #include "session/documents/QuesterDoc.h"
 #include "session/questionnaire/QuesterHandler.h"
+#include "session/scheduler/Scheduler.h"
+#include "session/files/TreatmentsTable.h"
 #include "treatment/questionnaire/Quester.h"
 #include "treatment/params/StateNames.h"
 
@@ -218,6 +223,68 @@ TEST_F(QuesterDocTest, EmptyFileOpensWithoutScreens)
     EXPECT_TRUE(m_ui.m_shown.empty());
 }
 
+// A backup copy holds a whole stored questionnaire: one that is empty (its bytes never reached
+// the disk) or cut off is refused with an error that says so, never read as a questionnaire
+// without screens, and a restore rebuilds nothing from it. The editor still opens an empty file
+// as a new questionnaire (above), and a whole copy reads in both ways.
+TEST_F(QuesterDocTest, ABackupCopyThatIsEmptyOrCutOffIsRefused)
+{
+    const Bytes whole = QuestionnaireFile(46);
+    const std::string empty = EEXQuesterDoc::kEmptyFileError;
+    const std::string cut = EEXQuesterDoc::kCutFileError;
+    const struct {
+        const char* name;
+        size_t length;
+        const std::string& error;
+    } cases[] = {
+        {"empty", 0, empty},
+        {"part of the version", 2, cut},
+        {"the version only", 4, cut},
+        {"half", whole.size() / 2, cut},
+        {"all but its last byte", whole.size() - 1, cut},
+    };
+    Session().CreateSessionTables();
+    CScheduler& scheduler = Session().GetScheduler();
+    scheduler.SetFiles(m_dir.Path(), m_dir.Path(), "s1");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_ui.m_shown.clear();
+        WriteFile("copy.vxq", Bytes(whole.begin(), whole.begin() + ptrdiff_t(c.length)));
+        const std::string path = FilePath("copy.vxq");
+        int32_t version = 0;
+        try {
+            EEXQuesterDoc::ReadStoredQuestionnaire(path, version);
+            ADD_FAILURE() << "read";
+        } catch (const CArchiveException& e) {
+            EXPECT_EQ(e.m_cause, CArchiveException::endOfFile);
+            EXPECT_EQ(e.m_strFileName, c.error);
+        }
+        EEXQuesterDoc document;
+        EXPECT_FALSE(document.OnOpenDocument(path, EEXQuesterDoc::EEmptyFile::refused));
+        EXPECT_EQ(document.GetQuester(), nullptr);
+        EXPECT_EQ(m_ui.m_shown, std::vector<std::string>{
+                                    StrFormat(EEXQuesterDoc::kOpenFailedMessage, path.c_str(),
+                                              ("archive error 3: " + c.error).c_str())});
+
+        // The restore's reading of a treatments row's copy.
+        m_ui.m_shown.clear();
+        const int row = scheduler.AddRow(-1, "q.vxq", "menu");
+        scheduler.GetTreatmentsTable().SetBackupFileName(row, path);
+        EXPECT_EQ(scheduler.LoadHandlerFromBackup(row), nullptr);
+        ASSERT_EQ(m_ui.m_shown.size(), 1u);
+        const std::string notLoaded =
+            StrFormat(CScheduler::kBackupNotLoadedMessage, path.c_str(), row + 1, "");
+        EXPECT_EQ(m_ui.m_shown[0].rfind(notLoaded, 0), 0u) << m_ui.m_shown[0];
+    }
+    WriteFile("copy.vxq", whole);
+    for (auto emptyFile :
+         {EEXQuesterDoc::EEmptyFile::newQuestionnaire, EEXQuesterDoc::EEmptyFile::refused}) {
+        EEXQuesterDoc document;
+        ASSERT_TRUE(document.OnOpenDocument(FilePath("copy.vxq"), emptyFile));
+        EXPECT_EQ(document.GetQuester()->GetScreenCount(), 2);
+    }
+}
+
 TEST_F(QuesterDocTest, OldFilesHaveTheirSessionTableRenamed)
 {
     // Version 45: the program, a question's label inserts and an output question's expression
@@ -310,10 +377,13 @@ TEST_F(QuesterDocTest, FailedSaveKeepsTheOldFile)
     EEXQuesterDoc document;
     ASSERT_TRUE(document.OnOpenDocument(FilePath("q.vxq")));
     document.SetModifiedFlag();
-    // The temporary file cannot be made: a folder stands in its place.
-    ASSERT_TRUE(MakeDirectory(FilePath("q.vxq.saving")));
+    // The temporary file cannot be written whole: the disk fills up after its first bytes.
     document.GetQuester()->GetScreens().DeleteAll();
-    EXPECT_FALSE(document.OnSaveDocument(FilePath("q.vxq")));
+    {
+        const CFileSizeLimit full(8);
+        EXPECT_FALSE(document.OnSaveDocument(FilePath("q.vxq")));
+    }
+    EXPECT_FALSE(PathExists(FilePath("q.vxq.saving")));
     EXPECT_TRUE(document.IsModified());
     EXPECT_EQ(ReadFile("q.vxq"), AsString(QuestionnaireFile(46)));
     ASSERT_EQ(m_ui.m_shown.size(), 1u);

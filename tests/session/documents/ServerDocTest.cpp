@@ -4,6 +4,8 @@
 
 #include "session/handlers/SessionTestSupport.h"
 
+#include "FileSizeLimit.h"
+
 #include "core/objects/TreePosition.h"
 #include "core/objects/VersionArchive.h"
 #include "platform/FileSystem.h"
@@ -380,9 +382,12 @@ TEST_F(ServerDoc, AFailedSaveLeavesTheOldDocument)
     const Bytes before = FileBytes("t.vxt");
     doc.SetModifiedFlag(true);
     doc.GetTreatment().GetGenParam().numgroups = 1;
-    // The temporary file cannot be made: a folder stands in its way.
-    std::filesystem::create_directory(File("t.vxt.new"));
-    EXPECT_FALSE(doc.OnSaveDocument(File("t.vxt")));
+    // The temporary file cannot be written whole: the disk fills up after its first bytes.
+    {
+        const CFileSizeLimit full(8);
+        EXPECT_FALSE(doc.OnSaveDocument(File("t.vxt")));
+    }
+    EXPECT_FALSE(PathExists(File("t.vxt.saving")));
     EXPECT_EQ(m_ui.m_shown, std::vector<std::string>{"Failed to save document."});
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(FileBytes("t.vxt"), before);

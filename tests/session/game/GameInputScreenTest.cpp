@@ -5,11 +5,15 @@
 
 #include "GameInputTestSupport.h"
 
+#include "session/game/GameInputRules.h"
 #include "treatment/elements/Connectors.h"
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <string>
@@ -467,6 +471,68 @@ TEST_F(GameInputScreenTest, EveryEnteredValueKeepsItsItemsBounds)
         }
         EXPECT_EQ(Player(c.client).GetState(), 13);
     }
+}
+
+// A value is on the grid of its step when it is the nearest double of a decimal on that grid,
+// at every magnitude: the check is relative to the value and the step, not a share of the step.
+TEST(EntryBoundsStep, EveryDecimalOnTheGridPassesAndNoOther)
+{
+    const auto real = [](const char* text) {
+        double value = 0;
+        std::from_chars(text, text + std::strlen(text), value);
+        return value;
+    };
+    const struct {
+        const char* value;
+        const char* step;
+        bool onGrid;
+    } cases[] = {
+        {"1234567890.12", "0.01", true},
+        {"0.015", "0.01", false},
+        {"0.07", "0.01", true},
+        {"0.075", "0.01", false},
+        {"-2.5", "0.5", true},
+        {"-2.25", "0.5", false},
+        {"0.3", "0.1", true},
+        {"0.30000000000000004", "0.1", true},  // 0.1 + 0.2 as a client may compute it
+        {"999999999.99", "0.01", true},
+        {"999999999.995", "0.01", false},
+        {"123456789012.34", "0.01", true},
+        {"123456789012.345", "0.01", false},
+        {"100000000.07", "0.01", true},
+        {"3.0000000000004", "1", true},  // a hair off, within a millionth of the step
+        {"3.00001", "1", false},
+        {"12345678.75", "0.25", true},
+        {"12345678.8", "0.25", false},
+        {"1e15", "5", true},
+        {"1000000000000003", "5", false},
+        {"0", "0.01", true},
+        {"7.5", "0", true},  // no step, no grid
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CEntryBounds::IsOnStep(real(c.value), real(c.step)), c.onGrid)
+            << c.value << " step " << c.step;
+
+    // Two-decimal values between 10^8 and 10^9 typed by a subject pass with the step 0.01
+    // (about one in nine failed a check of a share of the step); with a third decimal 5 none
+    // passes.
+    uint64_t draw = 88172645463325252ULL;
+    int refused = 0, passed = 0;
+    for (int i = 0; i < 20000; ++i) {
+        draw ^= draw << 13;
+        draw ^= draw >> 7;
+        draw ^= draw << 17;
+        const uint64_t hundredths = 10000000000ULL + draw % 90000000000ULL;
+        char text[40];
+        std::snprintf(text, sizeof text, "%llu.%02llu", (unsigned long long)(hundredths / 100),
+                      (unsigned long long)(hundredths % 100));
+        refused += CEntryBounds::IsOnStep(real(text), 0.01) ? 0 : 1;
+        std::snprintf(text, sizeof text, "%llu.%02llu5", (unsigned long long)(hundredths / 100),
+                      (unsigned long long)(hundredths % 100));
+        passed += CEntryBounds::IsOnStep(real(text), 0.01) ? 1 : 0;
+    }
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(passed, 0);
 }
 
 // A bound that names a value entered on the same screen sees the value entered with it, as a

@@ -5,6 +5,7 @@
 #include "GameTestSupport.h"
 
 #include "core/services/SystemHelpers.h"
+#include "platform/BreakKey.h"
 #include "protocol/StageMessages.h"
 #include "treatment/elements/ProgramRunners.h"
 #include "treatment/elements/Programs.h"
@@ -230,6 +231,43 @@ TEST_F(GameProgramsTest, AUserTableRunWithTheLastSubjectRunsOnlyWhenAllHaveEnter
     EXPECT_EQ(Hits("t"), (std::vector<std::string>{"0", "0", "0"}));
     m_game->EnterStage(13, Player(2));
     EXPECT_EQ(Hits("t"), (std::vector<std::string>{"1", "1", "1"}));
+}
+
+// A stage's program over the subjects runs for every subject, also with the break key pending
+// (each run with its loops stopped after their first pass): the experimenter's break names the
+// program, the subject whose run it cut and those run after it; the quit's break names nothing.
+TEST_F(GameProgramsTest, AStageProgramThatTheBreakKeyCutIsNamedWithItsSubjects)
+{
+    struct CClearBreak {
+        ~CClearBreak() { ClearBreakKey(); }
+    } clear;
+    const struct {
+        const char* name;
+        void (*request)();  // before the subjects enter; none: no break
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"no break", nullptr, {}},
+        {"the experimenter's break",
+         SetBreakKeyPending,
+         {"The break key stopped the program \"subjects.do { Hit = Hit + 1; }\" of treatment 1 "
+          "at subject 1.\nRun after it with every loop stopped after its first pass: subjects 2, "
+          "3.\n" +
+          std::string(kBrokenRunKeptMessage)}},
+        {"the quit's break", SetQuitBreakPending, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run(Program("\t\t\ttable = subjects;\n"), "WITHEACH");
+        m_ui.m_shown.clear();
+        if (c.request)
+            c.request();
+        m_game->EnterStageAll(13);
+        ClearBreakKey();
+        EXPECT_EQ(Hits("subjects"), (std::vector<std::string>{"1", "1", "1"}));
+        EXPECT_EQ(m_ui.m_shown, c.shown);
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(GameProgramsTest, ExternalProgramsOnTheClientAreSentAndOnTheServerLogged)

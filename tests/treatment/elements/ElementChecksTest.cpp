@@ -230,6 +230,15 @@ EEXPlotInput& PlotInput(EEXStageTreeItemArray& list, int32_t action)
     return input;
 }
 EEXSlideShowWindow& SlideShow(CGameParam& t) { return NamedBox<EEXSlideShowWindow>(t, "ss"); }
+// Input items of the variables v1, v2, ... in the list.
+void AddInputItems(EEXStageTreeItemArray& list, int count)
+{
+    for (int i = 1; i <= count; ++i)
+        AddItem(list, "x", "v" + std::to_string(i), true);
+}
+const std::string kTooManyInputItems =
+    "A screen can have at most " + std::to_string(EEXScreen::kMaxInputItems) +
+    " input items; this one has " + std::to_string(EEXScreen::kMaxInputItems + 1) + ".";
 const std::string kItem = "item \"x: IN( v )\"";
 const std::string kUndefined = "<><nope|1>";
 }  // namespace
@@ -464,6 +473,26 @@ TEST_F(ElementChecksTest, FaultyTreatmentsEndWithTheirMessageAtTheirPlace)
          "Buttons are not allowed in waiting screens.", {0, kDeclarations + 1, 0, 1}},
         {"checker in a screen", [](CGameParam& t) { Add<EEXChecker>(Active(t).m_checkers); },
          "Checkers have to be placed into buttons or items.", {1, 0}},
+        {"a screen of too many input items",
+         [](CGameParam& t) { AddInputItems(Standard(t).m_items, EEXScreen::kMaxInputItems + 1); },
+         kTooManyInputItems, {1, 0}},
+        {"a screen of too many input items in boxes inside a box and in a slide",
+         [](CGameParam& t) {
+             auto& container = AddBox<EEXContainerWindow>(t);
+             auto& inner = Add<EEXDialogWindow>(container.m_boxes);
+             AddInputItems(inner.m_items, EEXScreen::kMaxInputItems / 2);
+             auto& maker = Maker(t, Active(t));
+             AddInputItems(maker.m_items, EEXScreen::kMaxInputItems / 2 - 1);
+             auto& slide = Add<EEXSlide>(SlideShow(t).m_slides);
+             AddInputItems(Add<EEXDialogWindow>(slide.m_boxes).m_items, 1);
+         },
+         kTooManyInputItems, {1, 0}},
+        {"a background screen of too many input items",
+         [](CGameParam& t) {
+             auto& box = Add<EEXDialogWindow>(t.GetGenParam().m_activeScreen.m_boxes);
+             AddInputItems(box.m_items, EEXScreen::kMaxInputItems + 1);
+         },
+         kTooManyInputItems, {0, kDeclarations}},
         {"stage timeout", [](CGameParam& t) { StageOf(t).SetTimeout("nope"); },
          Framed("Error in the timeout expression", "stage \"s\""), {1}, 1},
         {"program table", [](CGameParam& t) { AddProgram(StageOf(t).m_programs, "nope", ""); },
@@ -959,6 +988,21 @@ TEST_F(ElementChecksTest, ARichTreatmentPassesAndTheExamplesToo)
         ASSERT_TRUE(imported.ok);
         EXPECT_TRUE(Check(*imported.treatment)) << Shown();
     }
+}
+
+// What a client sends of one screen at once stays within a client's message: a screen of the
+// most input items passes, and so does the background's screen around it with as many, items
+// without input not counted.
+TEST_F(ElementChecksTest, AScreenOfTheMostInputItemsPasses)
+{
+    std::unique_ptr<CGameParam> treatment = BaseTreatment();
+    auto& box = Standard(*treatment);
+    AddInputItems(box.m_items, EEXScreen::kMaxInputItems);
+    AddItem(box.m_items, "shown", "v1", false);
+    auto& background = Add<EEXDialogWindow>(treatment->GetGenParam().m_activeScreen.m_boxes);
+    AddInputItems(background.m_items, EEXScreen::kMaxInputItems);
+    EXPECT_EQ(Active(*treatment).CountInputItems(), EEXScreen::kMaxInputItems);
+    EXPECT_TRUE(Check(*treatment)) << Shown();
 }
 
 TEST_F(ElementChecksTest, DeclaredTypesOfSessionTablesAtTheStart)

@@ -14,6 +14,7 @@
 #include "treatment/plots/PlotItems.h"
 #include "treatment/plots/PlotWindow.h"
 #include "treatment/elements/ProgramRunners.h"
+#include "treatment/elements/Programs.h"
 #include "treatment/elements/Screen.h"
 #include "treatment/elements/Stage.h"
 
@@ -336,6 +337,104 @@ TEST(ProgramRunners, ABreakRequestEndsTheRunAfterTheRecord)
               std::vector<std::string>{"globals:0 subjects:0"});
     ClearBreakKey();
     EXPECT_EQ(RunList(RunProgramsOverRecords, list, set).calls.size(), 4u);
+}
+
+// The experimenter's break in the middle of a run: one message names the program, the treatment,
+// where it stopped, what of its records it did not reach and the programs after it that did not
+// run. The quit's break and a run in check mode name nothing (after the quit's the session ends
+// with the job's work dropped). The operation asks for the break at its call number breakAt
+// (from 0).
+TEST(ProgramRunners, ABrokenRunIsNamedWithWhatItDidNotReach)
+{
+    struct CClearBreak {
+        CClearBreak() { ClearBreakKey(); }
+        ~CClearBreak() { ClearBreakKey(); }
+    } clear;
+    enum class EBreak { experimenter, quit, inCheckMode };
+    const std::string kept = std::string("\n") + kBrokenRunKeptMessage;
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> programs;  // (table, owner); "" external
+        int breakAt;
+        std::string message;  // "" none
+        EBreak how = EBreak::experimenter;
+    } cases[] = {
+        {"the first of three subjects, a program after it",
+         {{"subjects", ""}, {"globals", ""}},
+         0,
+         "The break key stopped the program \"subjects.do { y = 1; }\" of treatment 7 at "
+         "subject 1.\nNot reached: subjects 2, 3.\nNot run: the program after it, "
+         "\"globals.do { y = 1; }\"." +
+             kept},
+        {"the last subject, nothing after it",
+         {{"subjects", ""}},
+         2,
+         "The break key stopped the program \"subjects.do { y = 1; }\" of treatment 7 at "
+         "subject 3." +
+             kept},
+        {"the clients of the treatment by their subjects (subject 9 is none)",
+         {{"clients", ""}, {"globals", ""}, {"summary", ""}},
+         0,
+         "The break key stopped the program \"clients.do { y = 1; }\" of treatment 7 at "
+         "subject 2.\nNot reached: subject 1.\nNot run: the 2 programs after it, "
+         "\"globals.do { y = 1; }\" and \"summary.do { y = 1; }\"." +
+             kept},
+        {"records of a table by their owners",
+         {{"offers", "Owner"}},
+         0,
+         "The break key stopped the program \"offers(Owner).do { y = 1; }\" of treatment 7 at "
+         "record 1 of \"offers\" (subject 2).\nNot reached: records 2, 3 of \"offers\" "
+         "(subject 1)." +
+             kept},
+        {"records of a table without owner",
+         {{"offers", ""}},
+         1,
+         "The break key stopped the program \"offers.do { y = 1; }\" of treatment 7 at record "
+         "2 of \"offers\".\nNot reached: record 3 of \"offers\"." +
+             kept},
+        {"a program that runs once",
+         {{"globals", ""}},
+         0,
+         "The break key stopped the program \"globals.do { y = 1; }\" of treatment 7." + kept},
+        {"an external program that ran whole, a program after it",
+         {{"", ""}, {"subjects", ""}},
+         0,
+         "The break key stopped the programs after \"external\" of treatment 7.\nNot run: the "
+         "program after it, \"subjects.do { y = 1; }\"." +
+             kept},
+        {"an external program with nothing after it: nothing was cut", {{"", ""}}, 0, ""},
+        {"the quit's break", {{"subjects", ""}, {"globals", ""}}, 0, "", EBreak::quit},
+        {"in check mode", {{"subjects", ""}, {"globals", ""}}, 0, "", EBreak::inCheckMode},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMultiVarTable set;
+        MakeRunTables(set);
+        std::unique_ptr<CCheckModeScope> check;
+        if (c.how == EBreak::inCheckMode)
+            check = std::make_unique<CCheckModeScope>(set);
+        EEXStageTreeItemArray list;
+        for (const auto& [table, owner] : c.programs) {
+            if (*table)
+                list.Add(Program(table, "y = 1;", owner));
+            else
+                list.Add(std::make_unique<EEXExternalProgram>());
+        }
+        CRecordingMessageUi ui;
+        CScopedMessageUi scope(ui);
+        int calls = 0;
+        RunProgramsOverRecords(list, set, [&](EEXAnyProgram&, CMultiVarTable&) {
+            if (calls++ != c.breakAt)
+                return;
+            if (c.how == EBreak::quit)
+                SetQuitBreakPending();
+            else
+                SetBreakKeyPending();
+        });
+        EXPECT_EQ(ui.m_shown, c.message.empty() ? std::vector<std::string>{}
+                                                : std::vector<std::string>{c.message});
+        ClearBreakKey();
+    }
 }
 
 TEST(ProgramRunners, TheRunOfAProgramRunsItsProgramInEachRecord)

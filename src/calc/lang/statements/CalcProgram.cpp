@@ -2,6 +2,7 @@
 
 #include "calc/lang/statements/CalcStatement.h"
 #include "calc/lang/statements/PrecompiledStatement.h"
+#include "calc/lang/statements/ProgramCode.h"
 #include "calc/tables/MultiVarTable.h"
 #include "core/messages/Message.h"
 #include "core/objects/VersionArchive.h"
@@ -9,6 +10,10 @@
 VX_IMPLEMENT_CLASS(CCalcProgram, EEXObArray)
 
 CCalcProgram::CCalcProgram(const CCalcProgram& source) : EEXObArray(source) {}
+
+CCalcProgram::CCalcProgram() = default;
+
+CCalcProgram::~CCalcProgram() = default;
 
 CCalcProgram* CCalcProgram::Clone() const { return new CCalcProgram(*this); }
 
@@ -54,6 +59,13 @@ void CCalcProgram::ExecuteCompiled(CMultiVarTable& tables) const
     // ended the run (it changed a context stack or moved cells) is followed by the run's
     // checks again.
     CBoundRunScope run(tables, m_run);
+    if (m_compiled) {
+        // Its runs of assignments of numbers as register code (ProgramCode.h).
+        if (!m_code || !m_code->Fits(*this))
+            m_code = std::make_unique<CProgramCode>(*this);
+        m_code->Execute(*this, tables, run);
+        return;
+    }
     for (int i = 0; i < GetSize(); ++i) {
         run.Resume();
         const CCalcStatement* statement = GetStatement(i);
@@ -112,6 +124,7 @@ void CCalcProgram::Compile(CMultiVarTable& tables)
     }
     m_compiledGeneration = tables.GetStructureGeneration();
     m_run = CPrecompiledRunBinding();
+    m_code.reset();
     m_compiled = 1;
 }
 
@@ -119,6 +132,7 @@ void CCalcProgram::ReleaseCompiled()
 {
     if (!m_compiled)
         return;
+    m_code.reset();
     for (int i = 0; i < GetSize(); ++i)
         GetStatement(i)->ReleaseCompiled();
     m_compiled = 0;

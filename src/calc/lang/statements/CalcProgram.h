@@ -11,13 +11,14 @@
 
 class CCalcStatement;
 class CMultiVarTable;
+class CProgramCode;
 
 class CCalcProgram : public EEXObArray {
     VX_DECLARE_CLASS(CCalcProgram)
 public:
-    CCalcProgram() = default;
+    CCalcProgram();
     CCalcProgram& operator=(const CCalcProgram&) = delete;
-    ~CCalcProgram() override = default;
+    ~CCalcProgram() override;
 
     // The statements as object records (the owning array's layout); the compiled state is not
     // stored, so a program read back is not compiled. A record that is not a statement, or a
@@ -33,9 +34,10 @@ public:
     // Every statement in order, with the tree interpreter; no early exit.
     virtual void Execute(CMultiVarTable& tables) const;
     // Every statement's compiled run in order, in the set the program was compiled in (a
-    // statement that is not compiled runs with the interpreter). A program whose tables have
-    // been replaced since it was compiled (or run with another set) does not run at all: the
-    // program error is shown and nothing happens until it is compiled again.
+    // statement that is not compiled runs with the interpreter); runs of assignments of numbers
+    // run as the program's register code (ProgramCode.h), with the same results. A program whose
+    // tables have been replaced since it was compiled (or run with another set) does not run at
+    // all: the program error is shown and nothing happens until it is compiled again.
     virtual void ExecuteCompiled(CMultiVarTable& tables) const;
     // Moves every statement of other, in order, to the end of this program; other is left
     // empty. Nothing is copied or deleted.
@@ -52,6 +54,9 @@ public:
     virtual void ReleaseCompiled();
 
     bool IsCompiled() const { return m_compiled != 0; }
+    // The register code that the compiled program runs (ProgramCode.h): made at the first
+    // compiled run, made again when it no longer fits the statements; null before.
+    const CProgramCode* GetCode() const { return m_code.get(); }
 
 protected:
     CCalcProgram(const CCalcProgram& source);
@@ -62,6 +67,8 @@ private:
     uint64_t m_compiledGeneration = 0;
     // What the runs of the compiled statements bound (PrecompiledBinding.h); never copied.
     mutable CPrecompiledRunBinding m_run;
+    // The register code of the compiled statements; never copied.
+    mutable std::unique_ptr<CProgramCode> m_code;
 };
 
 // For owners that always hold a program: the program itself, or a new empty one for null.

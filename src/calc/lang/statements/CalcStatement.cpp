@@ -50,7 +50,18 @@ CStatementAssignment::CStatementAssignment(const CStatementAssignment& source)
 {
 }
 
-CStatementAssignment::~CStatementAssignment() = default;
+std::atomic<uint64_t> CStatementAssignment::s_compiledFormChanges{0};
+
+void CStatementAssignment::CountCompiledFormChange()
+{
+    s_compiledFormChanges.fetch_add(1, std::memory_order_relaxed);
+}
+
+CStatementAssignment::~CStatementAssignment()
+{
+    if (m_compiled)
+        CountCompiledFormChange();
+}
 
 CStatementAssignment* CStatementAssignment::Clone() const
 {
@@ -186,6 +197,7 @@ void CStatementAssignment::ReleaseCompiled()
     m_directCompiled = nullptr;
     if (!m_compiled)
         return;
+    CountCompiledFormChange();
     m_compiled->Release();
     m_compiled.reset();
 }

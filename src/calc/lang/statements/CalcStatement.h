@@ -5,6 +5,8 @@
 
 #include "core/objects/EEXObject.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 class CCalcExpression;
@@ -83,11 +85,22 @@ public:
     virtual std::unique_ptr<CPrecompiledLValue> CompileTarget(CMultiVarTable& tables);
     // The compiled form, null when not compiled.
     const CPrecompiledStatement* GetCompiled() const { return m_compiled.get(); }
+    // A process-wide count that grows whenever the compiled form of an assignment is released
+    // or deleted with its statement: what was made of compiled forms (a program's register
+    // code) and noted the count still stands while the count is the same.
+    static uint64_t GetCompiledFormChanges()
+    {
+        return s_compiledFormChanges.load(std::memory_order_relaxed);
+    }
 
 protected:
     CStatementAssignment(const CStatementAssignment& source);
 
 private:
+    static void CountCompiledFormChange();
+
+    static std::atomic<uint64_t> s_compiledFormChanges;
+
     std::unique_ptr<CCalcVar> m_target;
     std::unique_ptr<CCalcExpression> m_expression;
     std::unique_ptr<CPrecompiledStatement> m_compiled;

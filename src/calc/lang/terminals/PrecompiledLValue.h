@@ -48,6 +48,7 @@ public:
         StoreBoundReal(tables, m_cell, value, m_mark);
     }
 
+    const CPrecompiledCell& GetCell() const { return m_cell; }
     CVarTable* GetTable() const { return m_cell.m_binding.m_table; }
     int32_t GetContextIndex() const { return m_cell.m_binding.m_contextIndex; }
     int32_t GetColumn() const { return m_cell.m_column; }
