@@ -15,6 +15,7 @@
 # Needs the test build (./test.sh, or build/test built by hand). Prints each point's outcome and,
 # per sweep, how many points passed and were reached. The sessions run in VX_SWEEP_DIR (default
 # build/test); a run that waits VX_TEST_PATIENCE_S seconds (default 40) for nothing fails.
+# VX_SWEEP_SPREAD=m runs every m-th point of each sweep only, spread over the whole session.
 #   scripts/crash-sweep.sh [all|every] [parts] [sweep ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,12 +43,13 @@ changes="$logs/changes.txt"
    "$program" --gtest_filter='CrashSweep.AKillAtAnyChange*' > "$logs/count.txt" 2>&1) ||
   { cat "$logs/count.txt"; exit 1; }
 grep -E 'changes counted' "$logs/count.txt"
+spread="${VX_SWEEP_SPREAD:-1}"
 failed=0
 for sweep in "${sweeps[@]}"; do
   filter="${filters[$sweep]:-}"
   [ -n "$filter" ] || { echo "no such sweep: $sweep"; exit 2; }
   for ((k = 0; k < parts; k++)); do
-    (cd "$dir" && VX_CRASH_SWEEP="$mode" VX_CRASH_SWEEP_SHARD="$k/$parts" \
+    (cd "$dir" && VX_CRASH_SWEEP="$mode" VX_CRASH_SWEEP_SHARD="$((k * spread))/$((parts * spread))" \
        VX_CRASH_SWEEP_CHANGES="$changes" VX_TEST_PATIENCE_S="${VX_TEST_PATIENCE_S:-40}" \
        "$program" --gtest_filter="$filter" > "$logs/$sweep-$k.txt" 2>&1) &
   done

@@ -7,8 +7,14 @@
 #include "FileSizeLimit.h"
 #include "platform/FileChanges.h"
 
+#include <gtest/gtest.h>
+
+#include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -45,3 +51,17 @@ public:
 private:
     std::vector<const char*> m_names;
 };
+
+// Runs body in a child process, which the hook must end with SIGKILL (body sets the hook up).
+inline void ExpectKilledWhileRunning(const std::function<void()>& body)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        body();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+}

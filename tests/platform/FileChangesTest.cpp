@@ -62,20 +62,6 @@ std::vector<std::string> LogLines(const std::string& path)
     return lines;
 }
 
-// Runs body in a child process, which the hook must end with SIGKILL (body sets the hook up).
-void ExpectKilledWhileRunning(const std::function<void()>& body)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        body();
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), SIGKILL);
-}
-
 }  // namespace
 
 TEST(FileChanges, TheHookLogsEveryChangeInsideItsFolder)

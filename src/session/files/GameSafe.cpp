@@ -182,7 +182,36 @@ void CGameSafe::CreateLogFile()
     m_syncFailureShown = false;
     m_directoryEntryPending = true;
     m_commitCutBack = false;
+    m_versionPending = true;
+    m_rewriteVersion = false;
     m_frozen = false;
+}
+
+void CGameSafe::NoteSync(bool succeeded)
+{
+    if (succeeded) {
+        m_versionPending = false;
+        m_rewriteVersion = false;
+    } else if (m_versionPending) {
+        m_rewriteVersion = true;
+    }
+}
+
+void CGameSafe::RewriteVersionIfLost()
+{
+    if (!m_rewriteVersion)
+        return;
+    CMemoryStream version;
+    {
+        CVersionArchive archive(&version, CArchive::store, CVersionArchive::kCurrentVersion, 16);
+        archive.Flush();
+    }
+    m_storeArchive->Flush();
+    m_writeFile->Seek(0);
+    m_writeFile->Write(version.Data().data(), version.Data().size());
+    m_writeFile->Flush();
+    m_writeFile->SeekToEnd();
+    m_rewriteVersion = false;
 }
 
 void CGameSafe::BuildRecord(const CGameEvent& event, CPieceStream& out)
@@ -337,6 +366,7 @@ bool CGameSafe::CommitPending(int& error)
         return true;  // no log: nothing of the session is restored, nothing waits
     try {
         CutBackForCommit();
+        RewriteVersionIfLost();
         m_storeArchive->Flush();
         if (!m_pending.IsEmpty()) {
             m_runs.clear();
@@ -351,6 +381,7 @@ bool CGameSafe::CommitPending(int& error)
     } catch (const CFileException& e) {
         // What reached the file of these records is cut away now or at the next commit.
         m_commitCutBack = true;
+        NoteSync(false);
         try {
             CutBackForCommit();
         } catch (const CFileException&) {
@@ -359,6 +390,7 @@ bool CGameSafe::CommitPending(int& error)
         return false;
     }
     m_goodLength += static_cast<int64_t>(m_pending.GetSize());
+    NoteSync(true);
     m_failureShown = false;
     m_syncFailureShown = false;
     // The memory serves the next turn's records; the kept blocks are let go (WritePending).
@@ -383,7 +415,8 @@ bool CGameSafe::SyncToDisk()
     if (!m_storeArchive || m_frozen)
         return false;
     WritePending();
-    return RunReported(m_syncFailureShown, kSyncFailedMessage, m_path, [&] {
+    const bool synced = RunReported(m_syncFailureShown, kSyncFailedMessage, m_path, [&] {
+        RewriteVersionIfLost();
         // Every record was flushed when it was written; the archive holds nothing back.
         m_storeArchive->Flush();
         m_writeFile->Sync();
@@ -392,6 +425,8 @@ bool CGameSafe::SyncToDisk()
             throw CFileException(CFileException::genericException, m_path, osError);
         m_directoryEntryPending = false;
     });
+    NoteSync(synced);
+    return synced;
 }
 
 void CGameSafe::RestartFrom(const std::string& earlierSessionName, int64_t limit,

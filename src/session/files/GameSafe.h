@@ -177,6 +177,17 @@ private:
     // A commit failed: the file may hold bytes after m_goodLength, which the next commit cuts
     // away first.
     bool m_commitCutBack = false;
+    // No sync of the file has succeeded since it was created: its version number is not on the
+    // disk yet.
+    bool m_versionPending = false;
+    // A sync failed while the version number was not on the disk: the system may have dropped
+    // its page, which no later sync writes again, so the next commit writes it anew from memory.
+    bool m_rewriteVersion = false;
+    // After a failed sync: the version number written again at the file's start (see above);
+    // throws CFileException when the system refuses.
+    void RewriteVersionIfLost();
+    // A sync failed (m_rewriteVersion) or succeeded (m_versionPending).
+    void NoteSync(bool succeeded);
     std::function<bool()> m_defer;
     // Whole records waiting for WritePending, built in place; the stored forms of the session
     // tables in them are the kept blocks themselves, not copies. The memory stays for the next
