@@ -263,6 +263,9 @@ CRunResult RunWithFault(EFault fault, const std::string& point, bool after,
     run.SetEnvironment({});
     run.ExpectDeath(false);
     const bool beforeBanner = !started;
+    // A server whose disk failed before its first turn reached the disk acknowledged nothing:
+    // its session restores as the empty session it was, and the experimenter starts anew.
+    const bool nothingAcknowledged = beforeBanner || run.Acknowledged() == 0;
     if (beforeBanner && run.Session().empty())
         run.SetSession(SessionInFolder(run.Folder(), "s0_"));
     run.Kill();
@@ -278,9 +281,10 @@ CRunResult RunWithFault(EFault fault, const std::string& point, bool after,
         if (!run.StartFresh("f_"))
             return {{}, {}, {}, run.Failure()};
     } else if (run.Server().Errors().find(CRestarter::kStartedNothingLine) != std::string::npos) {
-        if (!beforeBanner)
+        if (!nothingAcknowledged)
             return {{}, {}, {}, "restored as an empty session: " + run.Server().Errors()};
-        outcome = "restored empty before the banner, started anew";
+        outcome = beforeBanner ? "restored empty before the banner, started anew"
+                               : "restored empty before any input was acknowledged, started anew";
         run.Kill();
         if (!run.StartFresh("f_"))
             return {{}, {}, {}, run.Failure()};
@@ -442,11 +446,11 @@ bool IsPowerCutSampled(const CChange& change)
            change.kind != "truncate";
 }
 
-// The sample of the sweeps that cut the power: every sampled change with VX_CRASH_SWEEP; in a
-// test run (without it) the first three quarters of the changes before the payment questionnaire
-// starts. The questionnaire's backup copy is renamed into place before its bytes are synced, and
-// the payment files are not synced at all, so that a cut once it runs loses its screens and the
-// payments (scripts/crash-sweep.sh runs every point, and tells).
+// The sample of the I/O error sweep: every sampled change with VX_CRASH_SWEEP; in a test run
+// (without it) the first three quarters of the changes before the payment questionnaire starts.
+// A backup copy of a started document whose sync or rename fails lets the document start
+// without one, which a restore cannot bring back (scripts/crash-sweep.sh runs every point, and
+// tells).
 CSampleOf BeforeTheQuestionnaire(bool (*sampled)(const CChange&))
 {
     return [sampled](const CReference& reference) -> std::function<bool(const CChange&)> {
@@ -481,7 +485,7 @@ TEST(CrashSweep, AKillAtAnyChangeOfTheFilesRestoresToWhatTheUncrashedSessionPays
 // turn whose files a power cut could take back.
 TEST(CrashSweep, APowerCutAtAnyChangeRestoresToWhatTheUncrashedSessionPays)
 {
-    Sweep(EFault::powerCut, BeforeTheQuestionnaire(IsPowerCutSampled), 10, true);
+    Sweep(EFault::powerCut, Always(IsPowerCutSampled), 10, true);
 }
 
 // From any change on the disk is full: the server holds, and what it told the clients was safe

@@ -285,6 +285,14 @@ public:
     const std::string& Session() const { return m_session; }
     CServerProcess& Server() { return *m_server; }
     const CTempDir& Folder() const { return m_dir; }
+    // The inputs the server acknowledged (the unlocks the subjects got), over every server.
+    int Acknowledged() const
+    {
+        int count = 0;
+        for (const CScripted& client : m_clients)
+            count += client.acknowledged;
+        return count;
+    }
     // How often a subject was asked again for an input the server had acknowledged.
     int AskedAgain() const
     {
