@@ -98,6 +98,7 @@ CStdioFile* CSessionOutputFile::GetFile()
     const std::string firstLines = GetFirstLines();
     if (!firstLines.empty())
         RunReported(m_writeFailureShown, kWriteFailedMessage, m_path, [&] {
+            m_unsynced = true;
             m_file->WriteString(firstLines);
             m_file->Flush();
         });
@@ -117,8 +118,10 @@ bool CSessionOutputFile::Append(const std::function<void(CStdioFile&)>& write)
     stream.HoldWrites();
     const bool written = RunReported(m_writeFailureShown, kWriteFailedMessage, m_path, [&] {
         write(*file);
-        if (!deferred)
+        if (!deferred) {
+            m_unsynced = true;
             stream.ReleaseWrites();
+        }
     });
     if (!written && !deferred)
         stream.DropHeldWrites();
@@ -169,11 +172,14 @@ void CSessionOutputFile::DropCommitChange()
 
 bool CSessionOutputFile::SyncToDisk()
 {
-    if (!m_file)
+    // Nothing was handed to the system since the last sync that succeeded (the turns' commits
+    // sync what they append): nothing to make safe.
+    if (!m_file || (!m_unsynced && !m_directoryEntryPending && !HasCommitChange()))
         return true;
     return RunReported(m_writeFailureShown, kWriteFailedMessage, m_path, [&] {
         m_file->GetStream().Sync();
         SyncDirectoryEntry();
+        m_unsynced = false;
     });
 }
 
@@ -200,6 +206,7 @@ bool CSessionOutputFile::FinishCommitChange(CCommitFailure& failure)
     try {
         m_file->GetStream().SyncHeldWrites();
         SyncDirectoryEntry();
+        m_unsynced = false;
     } catch (const CFileException& e) {
         failure = {m_path, e.m_lOsError != 0 ? e.m_lOsError : EIO};
         return false;

@@ -118,6 +118,7 @@ private:
     std::string m_defaultExtension;
     std::unique_ptr<CStdioFile> m_file;
     bool m_directoryEntryPending = false;  // created, and its folder not synced since
+    bool m_unsynced = false;  // bytes handed to the system after the last sync that succeeded
     bool m_createFailureShown = false;
     bool m_writeFailureShown = false;
     bool m_closed = false;  // Close came

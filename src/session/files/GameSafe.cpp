@@ -184,6 +184,7 @@ void CGameSafe::CreateLogFile()
     m_commitCutBack = false;
     m_versionPending = true;
     m_rewriteVersion = false;
+    m_syncedLength = -1;
     m_frozen = false;
 }
 
@@ -192,6 +193,7 @@ void CGameSafe::NoteSync(bool succeeded)
     if (succeeded) {
         m_versionPending = false;
         m_rewriteVersion = false;
+        m_syncedLength = m_goodLength;
     } else if (m_versionPending) {
         m_rewriteVersion = true;
     }
@@ -415,6 +417,10 @@ bool CGameSafe::SyncToDisk()
     if (!m_storeArchive || m_frozen)
         return false;
     WritePending();
+    // The turns' commits sync what they append: a log with nothing written since the last sync
+    // that succeeded has nothing to make safe.
+    if (m_goodLength == m_syncedLength && !m_directoryEntryPending && !m_commitCutBack)
+        return true;
     const bool synced = RunReported(m_syncFailureShown, kSyncFailedMessage, m_path, [&] {
         RewriteVersionIfLost();
         // Every record was flushed when it was written; the archive holds nothing back.

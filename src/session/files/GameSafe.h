@@ -180,6 +180,9 @@ private:
     // No sync of the file has succeeded since it was created: its version number is not on the
     // disk yet.
     bool m_versionPending = false;
+    // m_goodLength at the last sync that succeeded: a SyncToDisk with nothing written since has
+    // nothing to make safe.
+    int64_t m_syncedLength = -1;
     // A sync failed while the version number was not on the disk: the system may have dropped
     // its page, which no later sync writes again, so the next commit writes it anew from memory.
     bool m_rewriteVersion = false;
