@@ -362,8 +362,10 @@ std::vector<std::pair<const CChange*, bool>> ChoosePoints(
             sample.push_back(&change);
     std::vector<std::pair<const CChange*, bool>> points;  // the change, the fault after it
     if (mode.empty()) {
+        // count of them: a point at the very end of the sample may lie beyond another run's
+        // changes.
         const size_t step = std::max<size_t>(1, sample.size() / count);
-        for (size_t i = 0; i < sample.size(); i += step)
+        for (size_t i = 0; i < sample.size() && points.size() < count; i += step)
             points.push_back({sample[i], alternate && (i / step) % 2 == 1});
     } else {
         for (size_t i = 0; i < sample.size(); ++i)

@@ -160,7 +160,7 @@ TEST_F(SessionFilesTest, SessionTablesFromKeptTextsAreTheTablesWrittenPlainly)
 
 // In a turn the data file's lines wait for the turn's commit, which appends them and syncs the
 // file; the commit after the file was created syncs its folder too, so that a crash of the
-// computer cannot lose the whole file.
+// computer cannot lose the whole file. Closing it then syncs nothing more.
 TEST_F(SessionFilesTest, TheCommitSyncsTheDataFileAndItsFolderOnceAfterItWasCreated)
 {
     MakeDir("xls");
@@ -173,6 +173,9 @@ TEST_F(SessionFilesTest, TheCommitSyncsTheDataFileAndItsFolderOnceAfterItWasCrea
             CCommitFailure failure;
             ASSERT_TRUE(file.FinishCommitChange(failure));
         }
+        // The commits synced everything: the end of the session has nothing more to sync (a
+        // sync that could only fail without anything to make safe).
+        file.Close();
     });
     EXPECT_EQ(changes, (std::vector<std::string>{"create\txls/s1.xls", "write\txls/s1.xls",
                                                  "sync\txls/s1.xls", "sync\txls/.",
