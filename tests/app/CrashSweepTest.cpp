@@ -362,10 +362,12 @@ std::vector<std::pair<const CChange*, bool>> ChoosePoints(
             sample.push_back(&change);
     std::vector<std::pair<const CChange*, bool>> points;  // the change, the fault after it
     if (mode.empty()) {
-        // count of them: a point at the very end of the sample may lie beyond another run's
-        // changes.
-        const size_t step = std::max<size_t>(1, sample.size() / count);
-        for (size_t i = 0; i < sample.size() && points.size() < count; i += step)
+        // count of them over the first 85% of the sample: the last occurrences of the files
+        // written every turn lie beyond the changes of a run whose inputs fell into fewer turns
+        // (on a loaded machine), which would not reach them.
+        const size_t spread = sample.size() * 85 / 100;
+        const size_t step = std::max<size_t>(1, spread / count);
+        for (size_t i = 0; i < spread && points.size() < count; i += step)
             points.push_back({sample[i], alternate && (i / step) % 2 == 1});
     } else {
         for (size_t i = 0; i < sample.size(); ++i)
