@@ -1,25 +1,64 @@
 #!/usr/bin/env bash
-# The whole crash sweep: the README's launcher session killed at every sampled change of its
-# files (VX_CRASH_SWEEP=all; "every" for every change there is), restored and played to its end,
-# in parallel parts. Needs the test build (./test.sh, or build/test built by hand). Prints each
-# point's outcome and, at the end, how many points passed.
-#   scripts/crash-sweep.sh [all|every] [parts]
+# The whole crash sweeps (tests/app/CrashSweepTest.cpp): the README's launcher session made to
+# fail at every sampled change of its files (VX_CRASH_SWEEP=all; "every" for every change there
+# is), restored on a healthy disk and played to its end, each sweep in parallel parts. The
+# sweeps:
+#   kill       SIGKILL before or after every rename, link, unlink, truncate, sync and creation,
+#              every change of the files a restore reads but the log, a spread of the writes;
+#   power-cut  the same kills but links, unlinks and truncates, and the kill also undoes what
+#              no sync made durable (bytes since a file's last sync, names since a folder's);
+#   full-disk  from every change on, every write and creation fails with ENOSPC, and the server
+#              is killed a moment later;
+#   io-error   every rename and sync fails once with EIO, and the server is killed a moment
+#              later;
+#   outlived   every sync of the log fails once with EIO, and the server goes on by itself.
+# Needs the test build (./test.sh, or build/test built by hand). Prints each point's outcome and,
+# per sweep, how many points passed and were reached. The sessions run in VX_SWEEP_DIR (default
+# build/test); a run that waits VX_TEST_PATIENCE_S seconds (default 40) for nothing fails.
+# VX_SWEEP_SPREAD=m runs every m-th point of each sweep only, spread over the whole session.
+#   scripts/crash-sweep.sh [all|every] [parts] [sweep ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode="${1:-all}"
-parts="${2:-$(nproc)}"
-program=build/test/vx_app_tests
+parts="${2:-4}"
+shift $(( $# > 2 ? 2 : $# ))
+sweeps=("$@")
+[ ${#sweeps[@]} -gt 0 ] || sweeps=(kill power-cut full-disk io-error outlived)
+program="$PWD/build/test/vx_app_tests"
 [ -x "$program" ] || { echo "build the tests first (./test.sh)"; exit 2; }
+dir="${VX_SWEEP_DIR:-build/test}"
+mkdir -p "$dir"
+declare -A filters=(
+  [kill]='CrashSweep.AKillAtAnyChange*'
+  [power-cut]='CrashSweep.APowerCut*'
+  [full-disk]='CrashSweep.AFullDisk*'
+  [io-error]='CrashSweep.AnIoError*'
+  [outlived]='CrashSweep.AServerThatOutlives*'
+)
 logs=$(mktemp -d)
-for ((k = 0; k < parts; k++)); do
-  (cd build/test && VX_CRASH_SWEEP="$mode" VX_CRASH_SWEEP_SHARD="$k/$parts" \
-     ./vx_app_tests --gtest_filter='CrashSweep.*' \
-     > "$logs/part$k.txt" 2>&1) &
+trap 'rm -rf "$logs"' EXIT
+# The changes of one counting run: every part of every sweep takes its points from it.
+changes="$logs/changes.txt"
+(cd "$dir" && VX_CRASH_SWEEP=count VX_CRASH_SWEEP_LOG="$changes" \
+   "$program" --gtest_filter='CrashSweep.AKillAtAnyChange*' > "$logs/count.txt" 2>&1) ||
+  { cat "$logs/count.txt"; exit 1; }
+grep -E 'changes counted' "$logs/count.txt"
+spread="${VX_SWEEP_SPREAD:-1}"
+failed=0
+for sweep in "${sweeps[@]}"; do
+  filter="${filters[$sweep]:-}"
+  [ -n "$filter" ] || { echo "no such sweep: $sweep"; exit 2; }
+  for ((k = 0; k < parts; k++)); do
+    (cd "$dir" && VX_CRASH_SWEEP="$mode" VX_CRASH_SWEEP_SHARD="$((k * spread))/$((parts * spread))" \
+       VX_CRASH_SWEEP_CHANGES="$changes" VX_TEST_PATIENCE_S="${VX_TEST_PATIENCE_S:-40}" \
+       "$program" --gtest_filter="$filter" > "$logs/$sweep-$k.txt" 2>&1) &
+  done
+  wait || true
+  cat "$logs/$sweep"-*.txt | grep -E ' point .*: ' | sort
+  total=$(cat "$logs/$sweep"-*.txt | grep -cE ' point .*: ' || true)
+  passed=$(cat "$logs/$sweep"-*.txt | grep -cE ' point .*pays as without the fault' || true)
+  unreached=$(cat "$logs/$sweep"-*.txt | grep -cE ' point .*: not reached,' || true)
+  echo "$sweep sweep ($mode): $passed of $total points passed, $((total - unreached)) reached"
+  [ "$passed" = "$total" ] || failed=1
 done
-wait || true
-cat "$logs"/part*.txt | grep -E '^crash point' | sort
-passed=$(cat "$logs"/part*.txt | grep -cE '^crash point .*pays as without the crash' || true)
-total=$(cat "$logs"/part*.txt | grep -cE '^crash point' || true)
-echo "crash sweep ($mode): $passed of $total points passed"
-rm -rf "$logs"
-[ "$passed" = "$total" ]
+exit $failed

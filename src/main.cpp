@@ -57,6 +57,7 @@ int main(int argc, char** argv)
 
     RegisterAllClasses();
     InitBreakKey();
+    InitRetryKey();
     if (windows)
         return RunWithWindows(argc, argv, arguments);
     std::string workingDirectory;

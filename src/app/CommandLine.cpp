@@ -73,7 +73,8 @@ std::string GetCommandLineHelp()
            "Directories are relative to /HOMEDIR (by default the working directory) and must\n"
            "exist and be writable. The session is named after its start (YYMMDD_HHMM); a start\n"
            "that would overwrite an earlier session's files is refused. SIGINT (Ctrl-C) and\n"
-           "SIGTERM end the session; SIGUSR1 stops a treatment program that loops.\n";
+           "SIGTERM end the session; SIGUSR1 stops a treatment program that loops; SIGUSR2\n"
+           "makes a session that holds because its files could not be written try them again.\n";
 }
 
 std::string GetVersionLine()

@@ -76,10 +76,20 @@ CStdioFile* CSessionOutputFile::GetFile()
         }
         return nullptr;
     }
+    if (m_frozen)
+        return nullptr;
     auto file = std::make_unique<CStdioFile>();
     std::string error;
     if (!OpenFileAskingForName([&](const std::string& path) { file->Open(path, kCreateFlags); },
                                m_path, m_defaultExtension, error)) {
+        // In a turn the commit creates the file with the turn's lines, and holds the session
+        // while it cannot: the lines wait for it, not lost.
+        if (m_defer && m_defer()) {
+            file->OpenWhenReleased(m_path, kCreateFlags);
+            m_file = std::move(file);
+            m_directoryEntryPending = true;
+            return m_file.get();
+        }
         if (!m_createFailureShown) {
             m_createFailureShown = true;
             ShowMessage(StrFormat(kCreateFailedMessage, m_path.c_str(), error.c_str()));
@@ -91,6 +101,7 @@ CStdioFile* CSessionOutputFile::GetFile()
     const std::string firstLines = GetFirstLines();
     if (!firstLines.empty())
         RunReported(m_writeFailureShown, kWriteFailedMessage, m_path, [&] {
+            m_unsynced = true;
             m_file->WriteString(firstLines);
             m_file->Flush();
         });
@@ -103,13 +114,21 @@ bool CSessionOutputFile::Append(const std::function<void(CStdioFile&)>& write)
     if (!file)
         return false;
     // In a turn the lines wait for the turn's commit, which appends them in their place among
-    // the session's files.
-    if (!file->GetStream().IsHoldingWrites() && m_defer && m_defer())
-        file->GetStream().HoldWrites();
-    return RunReported(m_writeFailureShown, kWriteFailedMessage, m_path, [&] {
+    // the session's files. Otherwise they are held while they are written and go out at once:
+    // a write that fails leaves nothing of them.
+    CFileStream& stream = file->GetStream();
+    const bool deferred = stream.IsHoldingWrites() || (m_defer && m_defer());
+    stream.HoldWrites();
+    const bool written = RunReported(m_writeFailureShown, kWriteFailedMessage, m_path, [&] {
         write(*file);
-        file->Flush();
+        if (!deferred) {
+            m_unsynced = true;
+            stream.ReleaseWrites();
+        }
     });
+    if (!written && !deferred)
+        stream.DropHeldWrites();
+    return written;
 }
 
 void CSessionOutputFile::Close()
@@ -125,7 +144,12 @@ void CSessionOutputFile::Close()
 
 void CSessionOutputFile::SetCommitDeferral(std::function<bool()> defer)
 {
-    FinishCommitChange();
+    // What waits is written now (a failure shown as for Append).
+    if (HasCommitChange() && !m_frozen)
+        RunReported(m_writeFailureShown, kWriteFailedMessage, m_path,
+                    [&] { m_file->GetStream().SyncHeldWrites(); });
+    if (m_file && m_file->GetStream().IsHoldingWrites())
+        m_file->GetStream().DropHeldWrites();
     m_defer = std::move(defer);
 }
 
@@ -151,21 +175,47 @@ void CSessionOutputFile::DropCommitChange()
 
 bool CSessionOutputFile::SyncToDisk()
 {
-    if (!m_file)
+    // Nothing was handed to the system since the last sync that succeeded (the turns' commits
+    // sync what they append): nothing to make safe.
+    if (!m_file || (!m_unsynced && !m_directoryEntryPending && !HasCommitChange()))
         return true;
     return RunReported(m_writeFailureShown, kWriteFailedMessage, m_path, [&] {
         m_file->GetStream().Sync();
-        int osError = 0;
-        if (m_directoryEntryPending && !SyncDirectoryOf(m_path, &osError))
-            throw CFileException(CFileException::genericException, m_path, osError);
-        m_directoryEntryPending = false;
+        SyncDirectoryEntry();
+        m_unsynced = false;
     });
 }
 
-void CSessionOutputFile::FinishCommitChange()
+void CSessionOutputFile::SyncDirectoryEntry()
 {
-    if (HasCommitChange())
-        SyncToDisk();
+    int osError = 0;
+    if (m_directoryEntryPending && !SyncDirectoryOf(m_path, &osError))
+        throw CFileException(CFileException::genericException, m_path, osError);
+    m_directoryEntryPending = false;
+}
+
+void CSessionOutputFile::FreezeCommitFile()
+{
+    DropCommitChange();
+    m_frozen = true;
+    // Whatever is still gathered never goes out, not even when the file is closed.
+    m_file.reset();
+}
+
+bool CSessionOutputFile::FinishCommitChange(CCommitFailure& failure)
+{
+    if (!HasCommitChange())
+        return true;
+    try {
+        m_file->GetStream().SyncHeldWrites();
+        SyncDirectoryEntry();
+        m_unsynced = false;
+    } catch (const CFileException& e) {
+        failure = {m_path, e.m_lOsError != 0 ? e.m_lOsError : EIO};
+        return false;
+    }
+    m_writeFailureShown = false;
+    return true;
 }
 
 // Table lines
@@ -420,6 +470,15 @@ std::string WriteBackupCopy(const std::string& vxtDir, const std::string& sessio
 
 // Address and payment files
 
+namespace {
+// The first failure of a write that may not wait, for the turn's commit.
+void NoteFailure(CCommitFailure* failure, const std::string& path, int osError)
+{
+    if (failure && failure->path.empty())
+        *failure = {path, osError != 0 ? osError : EIO};
+}
+}  // namespace
+
 CAddressAndPaymentFiles::CAddressAndPaymentFiles(std::string comboFileName)
     : m_comboFileName(std::move(comboFileName))
 {
@@ -427,7 +486,8 @@ CAddressAndPaymentFiles::CAddressAndPaymentFiles(std::string comboFileName)
 
 bool CAddressAndPaymentFiles::WriteFile(
     EFile which, std::string& path, const std::string& defaultExtension,
-    const std::function<void(CStdioFile&, const std::string& path)>& write, bool mayWait)
+    const std::function<void(CStdioFile&, const std::string& path)>& write, bool mayWait,
+    CCommitFailure* failure)
 {
     bool& shown = m_failureShown[which];
     // The address file grows by a block; the payment files are written anew, whole.
@@ -449,7 +509,8 @@ bool CAddressAndPaymentFiles::WriteFile(
         // One try, nothing asked or shown.
         try {
             open(path);
-        } catch (const CFileException&) {
+        } catch (const CFileException& e) {
+            NoteFailure(failure, path, e.m_lOsError);
             return false;
         }
     } else if (!OpenFileAskingForName(open, path, defaultExtension, error)) {
@@ -478,7 +539,11 @@ bool CAddressAndPaymentFiles::WriteFile(
         return RunReported(shown, CSessionOutputFile::kWriteFailedMessage, path, writeAndClose);
     try {
         writeAndClose();
+    } catch (const CFileException& e) {
+        NoteFailure(failure, path, e.m_lOsError);
+        return false;
     } catch (const std::exception&) {
+        NoteFailure(failure, path, EIO);
         return false;
     }
     shown = false;
@@ -488,25 +553,43 @@ bool CAddressAndPaymentFiles::WriteFile(
 bool CAddressAndPaymentFiles::Write(const CPlayerArray& players,
                                     const std::vector<CPaymentColumn>& extraColumns,
                                     std::string& addressFileName, std::string& paymentFileName,
-                                    bool mayWait)
+                                    bool mayWait, CCommitFailure* failure)
 {
-    // Every file is tried, whatever became of the one before.
-    const bool address = WriteFile(
-        addressFile, addressFileName, ".adr",
-        [&](CStdioFile& file, const std::string& name) { players.WriteText(file, name); }, mayWait);
-    const bool payment = WriteFile(
-        paymentFile, paymentFileName, ".pay",
-        [&](CStdioFile& file, const std::string& name) {
-            players.WritePaymentFile(file, name, extraColumns);
-        },
-        mayWait);
-    const bool combo = WriteFile(
-        comboFile, m_comboFileName, ".pay",
-        [&](CStdioFile& file, const std::string& name) {
-            players.WriteComboPaymentFile(file, name, extraColumns);
-        },
-        mayWait);
-    return address && payment && combo;
+    struct SFile {
+        EFile which;
+        std::string& path;
+        const char* extension;
+        std::function<void(CStdioFile&, const std::string&)> write;
+    };
+    const SFile files[] = {
+        {addressFile, addressFileName, ".adr",
+         [&](CStdioFile& file, const std::string& name) { players.WriteText(file, name); }},
+        {paymentFile, paymentFileName, ".pay",
+         [&](CStdioFile& file, const std::string& name) {
+             players.WritePaymentFile(file, name, extraColumns);
+         }},
+        {comboFile, m_comboFileName, ".pay",
+         [&](CStdioFile& file, const std::string& name) {
+             players.WriteComboPaymentFile(file, name, extraColumns);
+         }},
+    };
+    // The commit's write stops at the first file that fails and its next attempt goes on from
+    // there: the files before it have the change already (the address file gets its block once).
+    // Any other write tries every file, whatever became of the one before.
+    const int from = failure ? m_commitResume : 0;
+    m_commitResume = 0;
+    bool all = true;
+    for (int k = from; k < fileCount; ++k) {
+        const SFile& file = files[k];
+        if (WriteFile(file.which, file.path, file.extension, file.write, mayWait, failure))
+            continue;
+        all = false;
+        if (failure) {
+            m_commitResume = k;
+            break;
+        }
+    }
+    return all;
 }
 
 // CPaymentFilesWrite
@@ -536,12 +619,21 @@ void CPaymentFilesWrite::SetCommitDeferral(std::function<bool()> defer)
     m_defer = std::move(defer);
 }
 
-void CPaymentFilesWrite::FinishCommitChange()
+bool CPaymentFilesWrite::FinishCommitChange(CCommitFailure& failure)
 {
     if (!m_held)
-        return;
+        return true;
+    // While the files cannot be written the change stays held: the commit holds the session
+    // and writes them again at its next attempt.
+    if (!m_writeFiles(&failure))
+        return false;
     m_held = false;
     m_write.Clear();
-    if (!m_writeFiles(false))
-        m_write.Mark();  // a job after the turn, which may ask and show
+    return true;
+}
+
+void CPaymentFilesWrite::FreezeCommitFile()
+{
+    m_held = false;
+    m_write.Clear();
 }

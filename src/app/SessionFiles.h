@@ -13,12 +13,15 @@
 //
 // Invariants of the session data file and the time file (CSessionOutputFile):
 // - The file is created (emptied) at its first write and from then on only appended to; a
-//   failed write never cuts away what was written before it.
+//   failed write never cuts away what was written before it, and leaves nothing of itself (no
+//   cut line).
 // - Every write is flushed before the call returns, so a crash of the program loses nothing
 //   already written.
 // - A file that cannot be created makes the experimenter choose another name in the save-file
 //   dialog, again after Cancel, until a file opens; the file keeps that name. Without a dialog
-//   (no display) the failure is shown once and creating it is tried again at the next write.
+//   (no display) the failure is shown once and creating it is tried again at the next write;
+//   in a turn of the session's commit, the commit creates it with the turn's lines and holds the
+//   session until it can (session/turns/TurnCommit.h).
 // - A failed write is shown once until a write succeeds again; the session goes on.
 // - Texts that came from clients never break a line: a time-file line holds no control
 //   character but its tabs (table values are written with escapes by the tables themselves).
@@ -53,7 +56,7 @@ bool OpenFileAskingForName(const std::function<void(const std::string& path)>& o
 
 // A text file of the session that is appended to while the session runs (see above). As a file
 // of the turn's commit (session/files/CommittedFile.h, key "data"), what a turn appends is held
-// and handed to the system, synced, by the commit.
+// and handed to the system, synced, by the commit, which keeps it while the disk refuses it.
 class CSessionOutputFile : public ICommittedFile {
 public:
     CSessionOutputFile(std::string path, std::string defaultExtension);
@@ -84,10 +87,13 @@ public:
     void SetCommitDeferral(std::function<bool()> defer) override;
     bool HasCommitChange() override;
     void GetCommitLengths(int64_t& before, int64_t& after) override;
-    // Hands over the held lines and syncs the file (a failure shown as for Append).
-    void FinishCommitChange() override;
+    // Hands over the held lines and syncs the file (creating it first when it could not be
+    // created at the turn's first line), all or nothing; nothing shown.
+    bool FinishCommitChange(CCommitFailure& failure) override;
     // The held lines are dropped.
     void DropCommitChange() override;
+    // The held lines are dropped and nothing more is written.
+    void FreezeCommitFile() override;
 
     // "%s" path, "%s" reason: the file cannot be created and no dialog can ask for another.
     static constexpr const char* kCreateFailedMessage =
@@ -105,13 +111,18 @@ protected:
     virtual std::string GetFirstLines() const { return {}; }
 
 private:
+    // The folder synced once after the file was created; throws CFileException when it fails.
+    void SyncDirectoryEntry();
+
     std::string m_path;
     std::string m_defaultExtension;
     std::unique_ptr<CStdioFile> m_file;
     bool m_directoryEntryPending = false;  // created, and its folder not synced since
+    bool m_unsynced = false;  // bytes handed to the system after the last sync that succeeded
     bool m_createFailureShown = false;
     bool m_writeFailureShown = false;
     bool m_closed = false;  // Close came
+    bool m_frozen = false;  // FreezeCommitFile came
     std::function<bool()> m_defer;
 };
 
@@ -250,10 +261,12 @@ public:
     // Writes the three files of the players, with the extra columns. addressFileName and
     // paymentFileName are the names in force, replaced by the names chosen in the dialog.
     // mayWait false (a turn's commit, which must not wait for the experimenter): a file that
-    // cannot be opened or written is neither asked for nor shown, and the result is false; the
-    // caller writes again where it may wait.
+    // cannot be opened or written is neither asked for nor shown, the result is false and
+    // failure (when given) names the file and the system's error. With failure (the commit) the
+    // write stops at that file, and the next write with failure begins with it.
     bool Write(const CPlayerArray& players, const std::vector<CPaymentColumn>& extraColumns,
-               std::string& addressFileName, std::string& paymentFileName, bool mayWait = true);
+               std::string& addressFileName, std::string& paymentFileName, bool mayWait = true,
+               CCommitFailure* failure = nullptr);
     const std::string& GetComboFileName() const { return m_comboFileName; }
 
 private:
@@ -262,28 +275,31 @@ private:
     // or written whole, see above); a failure is shown (see Write for mayWait).
     bool WriteFile(EFile which, std::string& path, const std::string& defaultExtension,
                    const std::function<void(CStdioFile&, const std::string& path)>& write,
-                   bool mayWait);
+                   bool mayWait, CCommitFailure* failure);
 
     std::string m_comboFileName;
     bool m_failureShown[fileCount] = {};
     bool m_addressEntryPending = false;  // the address file was created, its folder not synced
+    int m_commitResume = 0;  // the file the commit's next attempt begins with (see Write)
 };
 
 // The write of the address and payment files that a burst of addresses asks for once
 // (platform/BurstWrite.h), as a file of the turn's commit (key "payment", written at once, not
 // staged): the addresses of a turn are written by the commit at the turn's end, once for all of
-// them and on the disk, before the turn's messages go out (the screen that follows the address
-// form); outside a turn (a restore) the write waits behind the jobs queued then. The commit
-// waits for no one: when a file cannot be opened or written there, the write is done again by a
-// job after the turn, which asks for another name or shows the failure. A write that a
-// broken-off turn held stays pending for the end of the session (WriteIfPending).
+// them and on the disk, once the turn is in the files a restore reads and before the turn's
+// messages go out (the screen that follows the address form); outside a turn (a restore) the
+// write waits behind the jobs queued then. The commit waits for no one: when a file cannot be
+// opened or written there, the commit holds the session, as for any of its files, and writes
+// them again at each attempt until they are written (session/turns/TurnCommit.h). A write that
+// a broken-off turn held stays pending for the end of the session (WriteIfPending).
 // Loop thread only.
 class CPaymentFilesWrite : public ICommittedFile {
 public:
-    // write(mayWait) writes the files (CAddressAndPaymentFiles::Write); false when mayWait was
-    // false and they could not all be written.
-    explicit CPaymentFilesWrite(std::function<bool(bool mayWait)> write)
-        : m_writeFiles(std::move(write)), m_write([this] { m_writeFiles(true); })
+    // write(failure) writes the files (CAddressAndPaymentFiles::Write): without failure where
+    // it may wait; with failure for the commit, false (failure set) when they could not all be
+    // written.
+    explicit CPaymentFilesWrite(std::function<bool(CCommitFailure* failure)> write)
+        : m_writeFiles(std::move(write)), m_write([this] { m_writeFiles(nullptr); })
     {
     }
 
@@ -293,6 +309,9 @@ public:
     void Mark();
     // What is pending written now.
     void WriteIfPending();
+    // A change pending that no job writes: the owner calls WriteIfPending later (at the end of
+    // a hold of the session's files).
+    void MarkHeld() { m_write.MarkHeld(); }
 
     // ---- The turn's commit ----
     const char* GetCommitKey() const override { return "payment"; }
@@ -300,11 +319,16 @@ public:
     // What the commit holds is written first.
     void SetCommitDeferral(std::function<bool()> defer) override;
     bool HasCommitChange() override { return m_held; }
-    void FinishCommitChange() override;
+    // Written once the turn is on the disk (IsWrittenAfterTurn).
+    bool IsWrittenAfterTurn() const override { return true; }
+    // False (failure set) while the files cannot be written: the change stays held.
+    bool FinishCommitChange(CCommitFailure& failure) override;
     void DropCommitChange() override { m_held = false; }
+    // What is held is given up: the files stay those of the last complete turn.
+    void FreezeCommitFile() override;
 
 private:
-    std::function<bool(bool mayWait)> m_writeFiles;
+    std::function<bool(CCommitFailure* failure)> m_writeFiles;
     CBurstWrite m_write;
     std::function<bool()> m_defer;
     bool m_held = false;  // pending for the turn's commit

@@ -139,9 +139,10 @@ EStartUpResult CSrvrApp::InitInstance(const std::vector<std::string>& arguments,
     NameAddressAndPaymentFiles();
 
     // A session that restores another gets its info file once the restore has written its
-    // files: until then the newest info file is still the one of the session to restore.
-    if (m_restoreFile.empty())
-        WriteSessionInfo();
+    // files: until then the newest info file is still the one of the session to restore. A new
+    // session without its info file could not be restored after a crash: it does not start.
+    if (m_restoreFile.empty() && !WriteSessionInfo())
+        return startUpFailed;
 
     CreateSessionTables();
     m_session->GetScheduler().SetFiles(m_dirs.tempDir, m_dirs.gsfDir, GetSessionName());
@@ -285,9 +286,16 @@ void CSrvrApp::DropTurnOfBrokenJob()
         commit->DropTurn();
 }
 
-void CSrvrApp::WriteExitFiles()
+bool CSrvrApp::WriteExitFiles()
 {
-    WritePaymentFilesIfChanged();
+    // What waits for the end of a turn is written and sent as the session had it, before
+    // anything else is written: a session that holds because its files cannot be written gives
+    // up what waits here when they still cannot be, and its files then stay those of its last
+    // complete turn (nothing more is written to them, the payment files included).
+    CTurnCommit* commit = m_session->GetTurnCommit();
+    const bool complete = !commit || commit->CommitBeforeEnd();
+    if (complete)
+        WritePaymentFilesIfChanged();
     m_session->GetScheduler().SaveTreatmentsIfModified();
     if (AreAllClientsReady() && m_session->IsPaymentWritten()) {
         // The saved client order goes from where Save Client Order wrote it (the address
@@ -300,12 +308,10 @@ void CSrvrApp::WriteExitFiles()
         RemoveFileQuietly(JoinPath(m_dirs.tempDir, "@profit.txt"));
         RemoveFileQuietly(JoinPath(m_dirs.pellorDir, "@arakiri.txt"));
     }
-    // What waits for the end of a turn is written and sent as the session had it.
-    if (CTurnCommit* commit = m_session->GetTurnCommit())
-        commit->CommitNow();
     m_listeningSocket.reset();
     // A change still waiting for the clients file is written as the session had it.
     m_session->GetClientMatcher().WriteClientsFileIfChanged();
+    return complete;
 }
 
 void CSrvrApp::ExitInstance()
@@ -318,12 +324,13 @@ void CSrvrApp::ExitInstance()
 
 void CSrvrApp::CloseSessionFiles()
 {
-    WriteExitFiles();
+    const bool complete = WriteExitFiles();
     // What the destructor writes: the turns' files, a change still waiting for the clients
-    // file, the treatments file and the payment files; then every file of the session closed,
-    // on the disk.
+    // file, the treatments file and the payment files (not those of a session that gave up
+    // what it could not write); then every file of the session closed, on the disk.
     m_session->EndTurns();
-    WritePaymentFilesIfChanged();
+    if (complete)
+        WritePaymentFilesIfChanged();
     m_session->GetScheduler().GetJournal().Close();
     CGameSafe& log = m_session->GetSessionLog();
     if (log.IsOpen()) {

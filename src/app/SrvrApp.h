@@ -200,9 +200,9 @@ public:
 
     // tempDir/session_sessioninfo.txt: one "key\tvalue" line for the session name, the
     // channel, the ten directories and the names of the address and payment files, from which
-    // Restore Session takes them back. A file that cannot be written is shown; the session goes
-    // on (and cannot be restored).
-    void WriteSessionInfo();
+    // Restore Session takes them back. A file that cannot be written is shown and the result is
+    // false (a new session then does not start: it could not be restored).
+    bool WriteSessionInfo();
     std::string GetSessionInfoFileName() const;
     // Sets the channel, the directories and the two file names from a session info file and
     // returns the session name it holds (empty when it holds none). Unknown keys are skipped.
@@ -271,9 +271,11 @@ public:
     // form's payment columns (see CAddressAndPaymentFiles). The payment is written (the clean
     // exit may go on) only when all three files were written.
     void WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& extraColumns) override;
-    // The same; mayWait false (the turn's commit): nothing is asked or shown, and a failure
-    // (false) leaves the payment's written state as it was (CAddressAndPaymentFiles::Write).
-    bool WritePaymentFiles(const std::vector<CPaymentColumn>& extraColumns, bool mayWait);
+    // The same; with failure (the turn's commit): nothing is asked or shown, and a failure
+    // (false, failure set) leaves the payment's written state as it was
+    // (CAddressAndPaymentFiles::Write).
+    bool WritePaymentFiles(const std::vector<CPaymentColumn>& extraColumns,
+                           CCommitFailure* failure);
     // The same once for a burst of addresses (every subject reaching the address form), with
     // the columns of the last call: in a turn the turn's commit writes the files before the
     // turn's messages go out, outside a turn the write waits behind the jobs queued now
@@ -281,6 +283,8 @@ public:
     // (WritePaymentFilesIfChanged).
     void MarkPaymentFilesChanged(const std::vector<CPaymentColumn>& extraColumns) override;
     void WritePaymentFilesIfChanged();
+    // The payment files held back while the session held its files are written.
+    void OnHoldEnded() override { WritePaymentFilesIfChanged(); }
     bool IsPaymentWritten() const { return m_session->IsPaymentWritten(); }
     // Run > Save All Tables: the tables of the running treatments and the session-level tables
     // into the next free backup file; returns its name (empty when none could be written).
@@ -581,9 +585,10 @@ private:
     std::string SessionExistsMessage(const std::string& path) const;
     // Every client is Ready (true while there are no clients).
     bool AreAllClientsReady() const;
-    // ExitInstance's writes: the payment and treatments files, the exit clean-up, what waits
-    // for the turn's end, the clients file; the listening socket goes.
-    void WriteExitFiles();
+    // ExitInstance's writes: what waits for the turn's end, the payment and treatments files,
+    // the exit clean-up, the clients file; the listening socket goes. False when the session
+    // gave up what it could not write (CTurnCommit::CommitBeforeEnd).
+    bool WriteExitFiles();
 
     // One option with its value; false when start-up must stop (ends: the process must end).
     bool CarryOutOption(const std::string& name, const std::string& value, bool& ends);
@@ -626,7 +631,7 @@ private:
     // its columns.
     std::vector<CPaymentColumn> m_paymentColumns;
     CPaymentFilesWrite m_paymentFilesWrite{
-        [this](bool mayWait) { return WritePaymentFiles(m_paymentColumns, mayWait); }};
+        [this](CCommitFailure* failure) { return WritePaymentFiles(m_paymentColumns, failure); }};
     // The texts of the session-level tables as the inspection dumps of the running treatments
     // last wrote them (WriteTableToFile).
     CKeptTableTexts m_dumpTexts;

@@ -60,7 +60,7 @@ std::string CSrvrApp::GetSessionInfoFileName() const
     return JoinPath(m_dirs.tempDir, GetSessionName() + "_sessioninfo.txt");
 }
 
-void CSrvrApp::WriteSessionInfo()
+bool CSrvrApp::WriteSessionInfo()
 {
     const std::string path = GetSessionInfoFileName();
     std::string text = StrFormat("session\t%s\n", GetSessionName().c_str());
@@ -68,8 +68,10 @@ void CSrvrApp::WriteSessionInfo()
     for (const auto& [key, member] : InfoEntries(m_dirs, m_adressFileName, m_paymentFileName))
         text += StrFormat("%s\t%s\n", key, member->c_str());
     // Whole or not at all: a restore never finds half an info file.
-    if (!ReplaceFileWhole(path, [&](CStdioFile& file) { file.WriteString(text); }))
-        ShowMessage(StrFormat(kSessionInfoNotWrittenMessage, m_dirs.tempDir.c_str()));
+    if (ReplaceFileWhole(path, [&](CStdioFile& file) { file.WriteString(text); }))
+        return true;
+    ShowMessage(StrFormat(kSessionInfoNotWrittenMessage, m_dirs.tempDir.c_str()));
+    return false;
 }
 
 namespace {
@@ -305,18 +307,27 @@ void CSrvrApp::WritePaymentFilesIfChanged() { m_paymentFilesWrite.WriteIfPending
 
 void CSrvrApp::WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& extraColumns)
 {
-    WritePaymentFiles(extraColumns, true);
+    WritePaymentFiles(extraColumns, nullptr);
 }
 
-bool CSrvrApp::WritePaymentFiles(const std::vector<CPaymentColumn>& extraColumns, bool mayWait)
+bool CSrvrApp::WritePaymentFiles(const std::vector<CPaymentColumn>& extraColumns,
+                                 CCommitFailure* failure)
 {
+    // While the session holds its files, the payment files would show what no client has been
+    // told and a restore may not bring back: outside the held commit they wait for the hold's
+    // end (OnHoldEnded).
+    if (!failure && m_session->IsHoldingFiles()) {
+        m_paymentColumns = extraColumns;
+        m_paymentFilesWrite.MarkHeld();
+        return false;
+    }
     if (!m_paymentFiles)
         m_paymentFiles = std::make_unique<CAddressAndPaymentFiles>(
             JoinPath(m_dirs.payDir, GetSessionName() + "-combo.pay"));
     const bool written =
         m_paymentFiles->Write(m_session->GetClientMatcher().GetPlayers(), extraColumns,
-                              m_adressFileName, m_paymentFileName, mayWait);
-    if (written || mayWait)
+                              m_adressFileName, m_paymentFileName, !failure, failure);
+    if (written || !failure)
         m_session->SetPaymentWritten(written);
     return written;
 }

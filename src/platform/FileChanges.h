@@ -3,17 +3,33 @@
 // and sync of a file or folder that the program makes goes through these functions, so that one
 // place sees each change as it reaches the operating system.
 //
-// The crash hook, for the tests of crash safety: inert unless the environment names a change.
-// It counts the changes (of paths inside VX_CRASH_FOLDER when that is set, of all paths
-// otherwise) and ends the process with SIGKILL at the one that VX_CRASH_AT names, before the
-// change is made or right after it (VX_CRASH_WHEN "after"):
-//   VX_CRASH_AT=N                 the N-th change counted (from 1);
-//   VX_CRASH_AT=kind:suffix:K     the K-th change of that kind ("create", "write", "rename",
+// The hook, for the tests of crash safety: inert unless the environment names a change. It
+// counts the changes (of paths inside VX_CRASH_FOLDER when that is set, of all paths otherwise)
+// and acts at the changes that its settings name. A change is named as
+//   N                             the N-th change counted (from 1), or
+//   kind:suffix:K                 the K-th change of that kind ("create", "write", "rename",
 //                                 "unlink", "link", "truncate", "sync") of a path that ends in
-//                                 suffix (for a rename: its new path).
+//                                 suffix (for a rename and a link: its new path).
+// A kill: VX_CRASH_AT names the change at which the process ends with SIGKILL, before the change
+// is made or right after it (VX_CRASH_WHEN "after").
+// A failing disk: VX_FAIL_AT names the change that fails, with the error VX_FAIL_ERROR ("EIO",
+// the default, or "ENOSPC") and without reaching the system. VX_FAIL_MODE "once" (the default)
+// fails that change only; "full" fails it and every later write and creation of a file (a full
+// disk: renames, unlinks, truncates and syncs still work). VX_FAIL_KILL_MS=n ends the process
+// with SIGKILL n milliseconds after the first failure (the process runs on without it).
+// A power cut: with VX_POWER_CUT=1 (and VX_CRASH_FOLDER set) the kill also undoes in the folder
+// what no sync made durable, as a computer that loses its power does at the worst: each file
+// gets back the bytes it had at its last sync (fsync or fdatasync of the file; none for a file
+// created since and never synced), and the folder gets back the names it had at its last sync
+// (creations, renames, links and unlinks since then are undone). Files and names that were
+// there at the folder's first change count as durable. A sync of a file that the hook fails
+// loses what it had to write, as a system that drops the pages of a failed write-back: a later
+// sync makes those bytes durable only where they were written again after the failure (else
+// the disk keeps what it had there, nothing beyond).
+// The failure is told on standard error, a line that begins with kFileHookFailureLine.
 // VX_FILE_CHANGES_LOG names a file to which each counted change appends the line
 // "N<TAB>kind<TAB>path" (written around the hook, never counted itself), so that a test can count
-// a session's changes once and then choose where to kill.
+// a session's changes once and then choose where to kill or fail.
 //
 // The functions are safe to call from any thread; they set errno on failure like the calls they
 // wrap (EINTR is retried).
@@ -33,6 +49,10 @@ enum EFileChange {
     fileChangeTruncate,
     fileChangeSync,
 };
+
+// The start of the line on standard error of a failure the hook made: then the kind, the path
+// and the error.
+constexpr const char* kFileHookFailureLine = "file hook: failed ";
 
 // The kind's name in the hook's settings and log.
 const char* FileChangeName(EFileChange kind);
@@ -55,6 +75,8 @@ bool RenamePathNoReplace(const std::string& oldPath, const std::string& newPath)
 bool UnlinkPath(const std::string& path);
 bool LinkPath(const std::string& oldPath, const std::string& newPath);
 bool TruncatePath(const std::string& path, off_t length);
+// ftruncate(2) of an open file (path names it for the hook).
+bool TruncateDescriptor(int fd, off_t length, const std::string& path);
 
 // For tests: the hook reads the environment again (it reads it once, at the first change).
 void ResetFileChangeHook();

@@ -39,17 +39,29 @@ CStdioFile::~CStdioFile()
     }
 }
 
+namespace {
+CFileStream::OpenMode StreamMode(unsigned flags)
+{
+    const bool writing = (flags & (CStdioFile::modeWrite | CStdioFile::modeReadWrite)) != 0;
+    if ((flags & CStdioFile::modeCreate) && (flags & CStdioFile::modeNoTruncate))
+        return CFileStream::modeAppend;
+    if (flags & CStdioFile::modeCreate)
+        return (flags & CStdioFile::modeReadWrite) ? CFileStream::modeCreateReadWrite
+                                                   : CFileStream::modeWrite;
+    return writing ? CFileStream::modeReadWrite : CFileStream::modeRead;
+}
+}  // namespace
+
 void CStdioFile::Open(const std::string& path, unsigned flags)
 {
-    CFileStream::OpenMode mode = CFileStream::modeRead;
-    bool writing = (flags & (modeWrite | modeReadWrite)) != 0;
-    if ((flags & modeCreate) && (flags & modeNoTruncate))
-        mode = CFileStream::modeAppend;
-    else if (flags & modeCreate)
-        mode = (flags & modeReadWrite) ? CFileStream::modeCreateReadWrite : CFileStream::modeWrite;
-    else if (writing)
-        mode = CFileStream::modeReadWrite;
-    m_stream.Open(path, mode);
+    m_stream.Open(path, StreamMode(flags));
+    m_textMode = (flags & typeBinary) == 0;
+    DiscardReadAhead();
+}
+
+void CStdioFile::OpenWhenReleased(const std::string& path, unsigned flags)
+{
+    m_stream.OpenWhenReleased(path, StreamMode(flags));
     m_textMode = (flags & typeBinary) == 0;
     DiscardReadAhead();
 }

@@ -45,6 +45,9 @@ public:
     // modeCreate creates the file or truncates it (appends to it with modeNoTruncate). Throws
     // CFileException on failure.
     void Open(const std::string& path, unsigned flags);
+    // For writing, with flags as for Open: the file is opened (created) only when the writes
+    // that the stream holds meanwhile are released (CFileStream::OpenWhenReleased).
+    void OpenWhenReleased(const std::string& path, unsigned flags);
     bool IsOpen() const { return m_stream.IsOpen(); }
     // Flushes and closes; throws CFileException when the data could not be written.
     virtual void Close();

@@ -226,6 +226,8 @@ void CFileStream::CloseDescriptor()
     m_fd = -1;
     m_readPos = m_readLen = 0;
     m_cachedFrom = 0;
+    m_cutBackTo = -1;
+    m_openPending = false;
     ClearGathered();
     m_holding = false;
 }
@@ -273,11 +275,13 @@ void CFileStream::Open(const std::string& path, OpenMode mode)
 
 void CFileStream::Close()
 {
-    if (m_fd < 0)
+    if (!IsOpen())
         return;
     m_holding = false;
     try {
         WriteGathered();
+        if (m_openPending)
+            PrepareAppend();  // a file opened for writing is there, also without a byte
     } catch (...) {
         CloseDescriptor();
         throw;
@@ -349,34 +353,126 @@ void CFileStream::ClearGathered()
     m_gatheredSize = 0;
 }
 
-void CFileStream::WriteGathered()
+void CFileStream::OpenWhenReleased(const std::string& path, OpenMode mode)
 {
-    if (m_gatheredSize == 0 || m_holding || m_fd < 0)
-        return;
-    try {
-        if (m_gathered.size() == 1 && !m_gathered.front().shared) {
-            const std::vector<char>& own = m_gathered.front().own;
-            if (!WriteAllTo(m_fd, own.data(), own.size(), m_path)) {
-                int err = errno;
-                throw WriteError(m_path, err);
-            }
-        } else {
-            CFileRunWriter writer(m_fd, m_path);
-            for (const Gathered& block : m_gathered) {
-                if (block.shared)
-                    block.shared->HandRuns(writer);
-                else
-                    writer.Add(block.own.data(), block.own.size());
-            }
-            writer.Flush();
+    CloseDescriptor();
+    m_path = path;
+    m_pendingMode = mode;
+    m_openPending = true;
+    m_holding = true;
+}
+
+int64_t CFileStream::PrepareAppend()
+{
+    if (m_openPending) {
+        // The gathered bytes survive the opening: TryOpen would drop them.
+        const int flags = m_pendingMode == modeAppend            ? O_WRONLY | O_CREAT | O_APPEND
+                          : m_pendingMode == modeCreateReadWrite ? O_RDWR | O_CREAT | O_TRUNC
+                                                                 : O_WRONLY | O_CREAT | O_TRUNC;
+        const int fd = OpenFileDescriptor(m_path, flags, 0666);
+        if (fd < 0) {
+            int err = errno;
+            throw WriteError(m_path, err);
         }
+        m_fd = fd;
+        m_append = m_pendingMode == modeAppend;
+        m_openPending = false;
+    }
+    if (m_cutBackTo >= 0) {
+        // A failed write left the file cut back here (or tried to): the bytes go there again.
+        if (!CutBack(m_cutBackTo)) {
+            int err = errno;
+            throw WriteError(m_path, err);
+        }
+        return m_cutBackTo;
+    }
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0)
+        return -1;
+    if (m_append)
+        return int64_t(st.st_size);
+    const off_t at = ::lseek(m_fd, 0, SEEK_CUR);
+    return at == off_t(st.st_size) ? int64_t(at) : -1;
+}
+
+bool CFileStream::CutBack(int64_t length)
+{
+    return TruncateDescriptor(m_fd, off_t(length), m_path) &&
+           (m_append || ::lseek(m_fd, off_t(length), SEEK_SET) >= 0);
+}
+
+template <class Step>
+void CFileStream::WriteCuttingBack(Step write, int64_t& from)
+{
+    from = -1;
+    from = PrepareAppend();
+    try {
+        write();
     } catch (...) {
-        // What the system took is not handed over twice: the rest is lost with the failure,
-        // as a failed write of the C library loses it.
-        ClearGathered();
+        if (from >= 0) {
+            const int saved = errno;
+            CutBack(from);
+            errno = saved;
+        }
         throw;
     }
+}
+
+template <class Step>
+void CFileStream::WritePlain(Step write)
+{
+    int64_t from = -1;
+    WriteCuttingBack(write, from);
+    m_cutBackTo = -1;
+}
+
+void CFileStream::WriteGathered(EOnFailure onFailure, bool sync)
+{
+    if (m_holding || (m_fd < 0 && !m_openPending) || (m_gatheredSize == 0 && !sync))
+        return;
+    int64_t from = -1;
+    try {
+        WriteCuttingBack(
+            [&] {
+                if (m_gatheredSize > 0 && m_gathered.size() == 1 && !m_gathered.front().shared) {
+                    const std::vector<char>& own = m_gathered.front().own;
+                    if (!WriteAllTo(m_fd, own.data(), own.size(), m_path)) {
+                        int err = errno;
+                        throw WriteError(m_path, err);
+                    }
+                } else if (m_gatheredSize > 0) {
+                    CFileRunWriter writer(m_fd, m_path);
+                    for (const Gathered& block : m_gathered) {
+                        if (block.shared)
+                            block.shared->HandRuns(writer);
+                        else
+                            writer.Add(block.own.data(), block.own.size());
+                    }
+                    writer.Flush();
+                }
+                if (sync && !SyncDescriptor(m_fd, m_path)) {
+                    int err = errno;
+                    throw WriteError(m_path, err);
+                }
+            },
+            from);
+    } catch (...) {
+        // Kept, the bytes go again from where they began (a file still to be opened, or one
+        // whose earlier cut failed again, keeps what it had to do); dropped, nothing of them
+        // stays in a file that was cut back (a cut that failed leaves what the system took).
+        if (onFailure == keepOnFailure && (from >= 0 || m_openPending || m_cutBackTo >= 0)) {
+            if (from >= 0)
+                m_cutBackTo = from;
+        } else {
+            m_cutBackTo = -1;
+            ClearGathered();
+        }
+        throw;
+    }
+    m_cutBackTo = -1;
     ClearGathered();
+    if (sync)
+        DropSyncedFromCache();
 }
 
 void CFileStream::DropReadAhead()
@@ -430,17 +526,19 @@ size_t CFileStream::Read(void* buffer, size_t count)
 
 void CFileStream::Write(const void* buffer, size_t count)
 {
-    if (m_fd < 0)
+    if (!IsOpen())
         throw CFileException(CFileException::genericException, m_path);
     if (count == 0)
         return;
     DropReadAhead();
     const auto* bytes = static_cast<const char*>(buffer);
     if (!m_holding && m_gatheredSize == 0 && count >= kBufferSize) {
-        if (!WriteAllTo(m_fd, bytes, count, m_path)) {
-            int err = errno;
-            throw WriteError(m_path, err);
-        }
+        WritePlain([&] {
+            if (!WriteAllTo(m_fd, bytes, count, m_path)) {
+                int err = errno;
+                throw WriteError(m_path, err);
+            }
+        });
         return;
     }
     Gather(bytes, count);
@@ -450,7 +548,7 @@ void CFileStream::Write(const void* buffer, size_t count)
 
 void CFileStream::WriteSharedPiece(const std::shared_ptr<const CSharedFileBytes>& piece)
 {
-    if (m_fd < 0)
+    if (!IsOpen())
         throw CFileException(CFileException::genericException, m_path);
     if (piece->GetSize() == 0)
         return;
@@ -464,9 +562,11 @@ void CFileStream::WriteSharedPiece(const std::shared_ptr<const CSharedFileBytes>
     if (!m_holding) {
         DropReadAhead();
         WriteGathered();
-        CFileRunWriter writer(m_fd, m_path);
-        piece->HandRuns(writer);
-        writer.Flush();
+        WritePlain([&] {
+            CFileRunWriter writer(m_fd, m_path);
+            piece->HandRuns(writer);
+            writer.Flush();
+        });
         return;
     }
     DropReadAhead();
@@ -476,7 +576,7 @@ void CFileStream::WriteSharedPiece(const std::shared_ptr<const CSharedFileBytes>
 
 void CFileStream::WriteRuns(const iovec* runs, size_t count)
 {
-    if (m_fd < 0)
+    if (!IsOpen())
         throw CFileException(CFileException::genericException, m_path);
     if (m_holding) {
         for (size_t k = 0; k < count; ++k)
@@ -485,10 +585,12 @@ void CFileStream::WriteRuns(const iovec* runs, size_t count)
     }
     DropReadAhead();
     WriteGathered();
-    if (!WriteRunsTo(m_fd, runs, count, m_path)) {
-        int err = errno;
-        throw WriteError(m_path, err);
-    }
+    WritePlain([&] {
+        if (!WriteRunsTo(m_fd, runs, count, m_path)) {
+            int err = errno;
+            throw WriteError(m_path, err);
+        }
+    });
 }
 
 CReadOnceFile::CReadOnceFile(const std::string& path) : m_path(path)
@@ -590,20 +692,42 @@ void CFileStream::Flush() { WriteGathered(); }
 void CFileStream::ReleaseWrites()
 {
     m_holding = false;
-    WriteGathered();
+    try {
+        WriteGathered(keepOnFailure);
+    } catch (...) {
+        m_holding = m_gatheredSize > 0;
+        throw;
+    }
+}
+
+void CFileStream::SyncHeldWrites()
+{
+    if (!IsOpen())
+        throw CFileException(CFileException::genericException, m_path);
+    m_holding = false;
+    try {
+        WriteGathered(keepOnFailure, true);
+    } catch (...) {
+        m_holding = m_gatheredSize > 0;
+        throw;
+    }
+}
+
+void CFileStream::DropHeldWrites()
+{
+    ClearGathered();
+    m_holding = false;
+    if (m_cutBackTo >= 0 && m_fd >= 0)
+        CutBack(m_cutBackTo);
+    m_cutBackTo = -1;
 }
 
 void CFileStream::Sync()
 {
-    if (m_fd < 0)
+    if (!IsOpen())
         throw CFileException(CFileException::genericException, m_path);
     m_holding = false;
-    WriteGathered();
-    if (!SyncDescriptor(m_fd, m_path)) {
-        int err = errno;
-        throw WriteError(m_path, err);
-    }
-    DropSyncedFromCache();
+    WriteGathered(dropOnFailure, true);
 }
 
 void CFileStream::DropSyncedFromCache()
@@ -626,12 +750,16 @@ void CFileStream::DropSyncedFromCache()
 
 int64_t CFileStream::GetLength() const
 {
+    if (m_openPending)
+        return int64_t(m_gatheredSize);
     if (m_fd < 0)
         return 0;
     struct stat st {};
     if (fstat(m_fd, &st) != 0)
         return 0;
     int64_t length = static_cast<int64_t>(st.st_size);
+    if (m_cutBackTo >= 0)
+        return m_cutBackTo + int64_t(m_gatheredSize);
     if (m_gatheredSize != 0) {
         const off_t at = m_append ? off_t(length) : ::lseek(m_fd, 0, SEEK_CUR);
         length = std::max<int64_t>(length, int64_t(at) + int64_t(m_gatheredSize));
@@ -652,10 +780,12 @@ void CFileStream::SeekToEnd()
 
 int64_t CFileStream::GetPosition() const
 {
+    if (m_openPending)
+        return int64_t(m_gatheredSize);
     const off_t at = m_fd >= 0 ? ::lseek(m_fd, 0, SEEK_CUR) : -1;
     if (at < 0)
         throw CFileException(CFileException::genericException, m_path, m_fd >= 0 ? errno : 0);
-    if (m_append && m_gatheredSize != 0)
+    if (m_cutBackTo >= 0 || (m_append && m_gatheredSize != 0))
         return GetLength();
     return static_cast<int64_t>(at) - int64_t(m_readLen - m_readPos) + int64_t(m_gatheredSize);
 }

@@ -171,10 +171,18 @@ private:
 // writes gathered and handed to the system in large pieces (through platform/FileChanges.h, like
 // every change of a file). Flush hands over what was gathered.
 //
+// A write that fails never leaves part of its bytes at the end of the file: a write that
+// appends (at the file's end, as every write of the session's files does) cuts the file back to
+// where its bytes began when the system refuses some of them (a full disk, an I/O error), and
+// so does a sync that fails after them. Where the stream writes into the middle of a file, what
+// the system took stays.
+//
 // Held writes: between HoldWrites and ReleaseWrites nothing written reaches the system, however
 // much is gathered and whatever Flush is called meanwhile; ReleaseWrites hands it over at once.
 // The session so appends what a turn wrote to a file at the turn's end, in the order the files
-// of a restore must reach the disk.
+// of a restore must reach the disk. A release that fails keeps what the hold gathered, still
+// held, and the file cut back to where those bytes begin: the next release (or SyncHeldWrites)
+// writes them again from there, whole, and a dropped hold leaves the file as it was before it.
 class CFileStream : public CByteStream {
 public:
     // modeWrite and modeCreateReadWrite create the file or truncate it; modeReadWrite opens an
@@ -192,7 +200,13 @@ public:
     void Open(const std::string& path, OpenMode mode);
     // Returns false instead of throwing (errno tells why).
     bool TryOpen(const std::string& path, OpenMode mode);
-    bool IsOpen() const { return m_fd >= 0; }
+    // For writing (modeWrite, modeAppend, modeCreateReadWrite): nothing is opened yet and the
+    // writes are held (HoldWrites); the file is opened when they are released, and a release
+    // whose open fails keeps them as any failed release does (a file that could not be created
+    // at once is created by the commit that writes its bytes).
+    void OpenWhenReleased(const std::string& path, OpenMode mode);
+    // Open, or to be opened when the held writes are released.
+    bool IsOpen() const { return m_fd >= 0 || m_openPending; }
     // Flushes (held writes too) and closes; throws CFileException when the data could not be
     // written. The file is closed also then.
     void Close();
@@ -209,23 +223,26 @@ public:
     void Flush() override;
     // Flushes (held writes too), then waits until the file's data is on the disk (fdatasync), so
     // that it survives a crash of the computer, not only of the program. Throws CFileException
-    // when either fails. What is then on the disk leaves the system's cache (but for a last page
-    // not yet full): the session's log and data file grow by gigabytes in a large session and
-    // are not read back, and a cache that fills the memory makes every later write pay for
-    // taking pages back.
+    // when either fails (the bytes of this flush are then cut back and dropped). What is then on
+    // the disk leaves the system's cache (but for a last page not yet full): the session's log
+    // and data file grow by gigabytes in a large session and are not read back, and a cache that
+    // fills the memory makes every later write pay for taking pages back.
     void Sync();
 
     void HoldWrites() { m_holding = true; }
-    // Ends the hold and hands over what it kept; throws CFileException when that fails (the
-    // bytes stay gathered).
+    // Ends the hold and hands over what it kept; throws CFileException when that fails: the
+    // bytes then stay gathered and held, and the file is cut back to where they begin.
     void ReleaseWrites();
+    // Ends the hold, hands over what it kept and waits until the file's data is on the disk, as
+    // one step: throws CFileException when the write or the sync fails, and then nothing of the
+    // bytes counts as written: they stay gathered and held, and the file is cut back to where
+    // they begin, so that the next attempt writes them anew (a sync that failed may have lost
+    // pages that a later sync would not write again).
+    void SyncHeldWrites();
     bool IsHoldingWrites() const { return m_holding; }
-    // Ends the hold and drops what it kept: none of it reaches the file.
-    void DropHeldWrites()
-    {
-        ClearGathered();
-        m_holding = false;
-    }
+    // Ends the hold and drops what it kept: none of it reaches the file (which a failed release
+    // had cut back is cut back there again, as far as the system lets it).
+    void DropHeldWrites();
     // The bytes written and not yet handed to the system.
     size_t GetGatheredSize() const { return m_gatheredSize; }
 
@@ -247,10 +264,27 @@ private:
     void Gather(const char* bytes, size_t count);
     // Forgets the gathered bytes, keeping one small block for the next ones.
     void ClearGathered();
-    // Hands the gathered bytes to the system; throws on failure (the bytes are then dropped).
-    // The held pieces' runs are written from where they are, the small ones copied into a
-    // window the thread keeps (CFileRunWriter in Stream.cpp).
-    void WriteGathered();
+    // What a failed write does with the gathered bytes.
+    enum EOnFailure { dropOnFailure, keepOnFailure };
+    // Hands the gathered bytes to the system (nothing while holding), with sync waiting until
+    // they are on the disk; throws on failure, after the file was cut back to where the bytes
+    // began (when they were appended) and the bytes dropped or kept. The held pieces' runs are
+    // written from where they are, the small ones copied into a window the thread keeps
+    // (CFileRunWriter in Stream.cpp).
+    void WriteGathered(EOnFailure onFailure = dropOnFailure, bool sync = false);
+    // Runs write, which hands bytes to the system at the file's position; when it throws, the
+    // file is cut back to where they began (when they went to its end) and from says where that
+    // was (-1: not at the end; nothing cut).
+    template <class Step>
+    void WriteCuttingBack(Step write, int64_t& from);
+    // WriteCuttingBack of bytes that are not gathered (nothing gathered waits before them).
+    template <class Step>
+    void WritePlain(Step write);
+    // Where the next bytes go when that is the file's end, else -1; a failed write before
+    // (m_cutBackTo) is cut back there first (throws when that fails).
+    int64_t PrepareAppend();
+    // Cuts the file back to length and puts the position there; false when the system refuses.
+    bool CutBack(int64_t length);
     // Drops what was read ahead, putting the descriptor back to the position the reader stands.
     void DropReadAhead();
     // Asks the system to drop the file's synced pages from its cache (see Sync).
@@ -273,4 +307,10 @@ private:
     std::vector<Gathered> m_gathered;
     size_t m_gatheredSize = 0;
     int64_t m_cachedFrom = 0;  // where the pages that Sync has not dropped from the cache begin
+    // Where the gathered bytes begin in the file after a failed write of them cut it back
+    // there; -1 while none failed. The file may still be longer when the cut failed too.
+    int64_t m_cutBackTo = -1;
+    // OpenWhenReleased: the file is opened in this mode before the next bytes go out.
+    bool m_openPending = false;
+    OpenMode m_pendingMode = modeWrite;
 };

@@ -8,6 +8,7 @@
 #include "platform/FileSystem.h"
 #include "session/clients/ClientMatcher.h"
 #include "session/clients/Player.h"
+#include "session/turns/TurnCommit.h"
 
 #include <gtest/gtest.h>
 
@@ -315,13 +316,17 @@ TEST_F(AddressAndPaymentFilesTest, TheAddressesOfATurnAreOnTheDiskBeforeItsMessa
     EXPECT_TRUE(m_ui.m_shown.empty());
 }
 
-// The turn's commit waits for no one: a payment file that cannot be written there is written
-// again by a job after the turn, which shows the failure (or asks for another name), as a write
-// outside a turn does; nothing is shown while the turn ends.
-TEST_F(AddressAndPaymentFilesTest, AFileTheCommitCannotWriteIsLeftToAJobAfterTheTurn)
+// The payment files are what the experimenter pays from: a turn whose payment file cannot be
+// written holds the session like any file of its commit. Nothing is shown while the turn ends,
+// then one message names the file; each attempt goes on from the file that failed (the address
+// file gets its block once), and once the folder is back the files are written and the session
+// goes on.
+TEST_F(AddressAndPaymentFilesTest, APaymentFileTheCommitCannotWriteHoldsTheSession)
 {
     CManualEventLoop loop;
     auto app = AppOnLoop(loop);
+    CTurnCommit& commit = *app->GetTurnCommit();
+    commit.SetRetryInterval(0);
     std::filesystem::remove_all(Wd("pay"));
     size_t shownAtTheEnd = 99;
     loop.Post([&] {
@@ -330,15 +335,24 @@ TEST_F(AddressAndPaymentFilesTest, AFileTheCommitCannotWriteIsLeftToAJobAfterThe
     });
     loop.RunPending();
     EXPECT_EQ(shownAtTheEnd, 0u);
-    // The job's write: the address file got its block (the commit's first block and this one),
-    // and each payment file is shown once as missing.
+    // The hold's message (its job tried once more).
+    EXPECT_TRUE(commit.IsHolding());
     EXPECT_FALSE(app->IsPaymentWritten());
-    ASSERT_EQ(m_ui.m_shown.size(), 2u);
-    EXPECT_EQ(
-        m_ui.m_shown[0].rfind("The file " + Wd("pay/240307_1306.pay") + " can not be created (", 0),
-        0u)
+    const std::string pay = Wd("pay/240307_1306.pay");
+    ASSERT_EQ(m_ui.m_shown.size(), 1u);
+    EXPECT_EQ(m_ui.m_shown[0].rfind("The session's files could not be written: " + pay + " (", 0),
+              0u)
         << m_ui.m_shown[0];
     const std::string adr = Wd("adr/240307_1306.adr");
-    EXPECT_EQ(CTempDir::ReadBytes(adr), AddressBlock(adr) + AddressBlock(adr));
+    EXPECT_EQ(CTempDir::ReadBytes(adr), AddressBlock(adr));
+
+    MakeDir("pay");
+    commit.RetryNow();
+    EXPECT_FALSE(commit.IsHolding());
+    EXPECT_TRUE(app->IsPaymentWritten());
+    EXPECT_EQ(CTempDir::ReadBytes(adr), AddressBlock(adr));
+    EXPECT_EQ(CTempDir::ReadBytes(pay), PaymentFile(pay));
+    loop.RunPending();
+    EXPECT_EQ(m_ui.m_shown.size(), 1u);
     app.reset();
 }

@@ -10,6 +10,7 @@
 #include "ServerProcess.h"
 #include "TempDir.h"
 
+#include "protocol/QuestionnaireMessages.h"
 #include "protocol/SessionMessages.h"
 #include "protocol/TestClient.h"
 #include "treatment/questionnaire/Quester.h"
@@ -28,6 +29,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vxtest {
@@ -214,6 +216,11 @@ public:
     }
 
     void Hold(CHoldRule rule) { m_hold = std::move(rule); }
+    // Called once, when the first subject is shown a screen of a questionnaire.
+    void OnFirstQuestionnaireScreen(std::function<void()> reached)
+    {
+        m_onQuestionnaire = std::move(reached);
+    }
 
     // Plays until reached() holds, or (without it) until every connected subject is finished.
     bool Play(const std::function<bool()>& reached = nullptr)
@@ -297,6 +304,14 @@ public:
         for (const std::string& name : m_dir->Entries())
             std::filesystem::rename(m_dir->File(name), moved->File(name));
         m_dir = std::move(moved);
+    }
+    // The inputs the server acknowledged (the unlocks the subjects got), over every server.
+    int Acknowledged() const
+    {
+        int count = 0;
+        for (const CScripted& client : m_clients)
+            count += client.acknowledged;
+        return count;
     }
     // How often a subject was asked again for an input the server had acknowledged.
     int AskedAgain() const
@@ -429,6 +444,8 @@ private:
             client.last += " " + std::to_string(go->m_period) + " " + std::to_string(go->m_state);
         if (dynamic_cast<const CGEMS_PGX_Unlock*>(event.get()))
             ++client.acknowledged;
+        if (m_onQuestionnaire && dynamic_cast<const CGEMSDoQuester*>(event.get()))
+            std::exchange(m_onQuestionnaire, nullptr)();
         if (m_hold && m_hold(c, client.subject, *event)) {
             client.holding = true;
             return;
@@ -456,6 +473,7 @@ private:
     std::map<std::string, std::string> m_killedFiles;  // by name, as the kill left them
     int m_restores = 0;
     CHoldRule m_hold;
+    std::function<void()> m_onQuestionnaire;
     std::string m_failure;
     std::vector<std::string> m_environment;
     bool m_expectDeath = false;

@@ -27,7 +27,13 @@
 
 namespace vxtest {
 // A generous bound for a sanitized program on a loaded machine; only a hang reaches it.
-inline constexpr auto kPatience = std::chrono::seconds(120);
+// VX_TEST_PATIENCE_S sets another (scripts/crash-sweep.sh, whose runs that wait for nothing are
+// failures it reports).
+inline const std::chrono::seconds kPatience = [] {
+    const char* seconds = std::getenv("VX_TEST_PATIENCE_S");
+    const int given = seconds ? std::atoi(seconds) : 0;
+    return std::chrono::seconds(given > 0 ? given : 120);
+}();
 
 class CServerProcess {
 public:

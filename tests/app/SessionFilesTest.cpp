@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 #include "FileChangeLog.h"
+#include "FileHookEnvironment.h"
 #include "ScopedTimeZone.h"
 #include "protocol/MessageTestSupport.h"
 
@@ -150,7 +151,8 @@ TEST_F(SessionFilesTest, SessionTablesFromKeptTextsAreTheTablesWrittenPlainly)
         }
         // After the last write of the turn its table changes again: the held lines stay.
         clients.SetValue(1, 0, CValueString("after the write " + std::to_string(turn)));
-        file.FinishCommitChange();
+        CCommitFailure failure;
+        ASSERT_TRUE(file.FinishCommitChange(failure));
         plain.Flush();
         ASSERT_EQ(m_dir.Read("s1.xls"), m_dir.Read("plain.xls")) << "after turn " << turn;
     }
@@ -158,7 +160,7 @@ TEST_F(SessionFilesTest, SessionTablesFromKeptTextsAreTheTablesWrittenPlainly)
 
 // In a turn the data file's lines wait for the turn's commit, which appends them and syncs the
 // file; the commit after the file was created syncs its folder too, so that a crash of the
-// computer cannot lose the whole file.
+// computer cannot lose the whole file. Closing it then syncs nothing more.
 TEST_F(SessionFilesTest, TheCommitSyncsTheDataFileAndItsFolderOnceAfterItWasCreated)
 {
     MakeDir("xls");
@@ -168,8 +170,12 @@ TEST_F(SessionFilesTest, TheCommitSyncsTheDataFileAndItsFolderOnceAfterItWasCrea
         for (int32_t turn = 1; turn <= 2; ++turn) {
             ASSERT_TRUE(file.WriteEndLine(turn));
             ASSERT_TRUE(file.HasCommitChange());
-            file.FinishCommitChange();
+            CCommitFailure failure;
+            ASSERT_TRUE(file.FinishCommitChange(failure));
         }
+        // The commits synced everything: the end of the session has nothing more to sync (a
+        // sync that could only fail without anything to make safe).
+        file.Close();
     });
     EXPECT_EQ(changes, (std::vector<std::string>{"create\txls/s1.xls", "write\txls/s1.xls",
                                                  "sync\txls/s1.xls", "sync\txls/.",
@@ -216,6 +222,73 @@ TEST_F(SessionFilesTest, AFailedAppendIsShownOnceAndTheSessionGoesOn)
     std::filesystem::permissions(Xls("s1.xls"), std::filesystem::perms::owner_read);
     EXPECT_TRUE(good.WriteEndLine(2));  // the file stays open for writing
     EXPECT_EQ(m_dir.Read("s1.xls"), "s1\t1\t<<  end\r\ns1\t2\t<<  end\r\n");
+}
+
+// A data file whose disk refuses the lines of a turn: the commit's step fails and tells why,
+// nothing is shown, the file keeps no cut line, and the lines wait; the next attempt writes them
+// whole. Outside a turn a failed write leaves no cut line either.
+TEST_F(SessionFilesTest, ADataFileThatCannotBeWrittenKeepsNoCutLine)
+{
+    const CMultiVarTable tables = ExampleTables();
+    CSessionDataFile file(m_dir.Path(), "s1");
+    bool inTurn = true;
+    file.SetCommitDeferral([&] { return inTurn; });
+    CCommitFailure failure;
+    ASSERT_TRUE(file.WriteTables(tables, 1));
+    ASSERT_TRUE(file.FinishCommitChange(failure));
+    const std::string first = GlobalsLines("1") + SubjectsLines("1");
+    ASSERT_EQ(m_dir.Read("s1.xls"), first);
+    {
+        const CFileHookEnvironment hook(FullDiskFrom(m_dir.Path(), "write:s1.xls:1"));
+        EXPECT_TRUE(file.WriteTables(tables, 2));
+        EXPECT_FALSE(file.FinishCommitChange(failure));
+        EXPECT_EQ(failure.path, Xls("s1.xls"));
+        EXPECT_EQ(failure.error, ENOSPC);
+        EXPECT_EQ(m_dir.Read("s1.xls"), first);
+        EXPECT_TRUE(file.HasCommitChange());
+        // The lines of a later turn wait behind them.
+        EXPECT_TRUE(file.WriteEndLine(2));
+        EXPECT_FALSE(file.FinishCommitChange(failure));
+        EXPECT_EQ(m_dir.Read("s1.xls"), first);
+    }
+    EXPECT_TRUE(file.FinishCommitChange(failure));
+    const std::string second =
+        first + GlobalsLines("2") + SubjectsLines("2") + "s1\t2\t<<  end\r\n";
+    EXPECT_EQ(m_dir.Read("s1.xls"), second);
+    EXPECT_TRUE(m_ui.m_shown.empty());
+
+    inTurn = false;
+    {
+        const CFileHookEnvironment hook({{"VX_CRASH_FOLDER", m_dir.Path()},
+                                         {"VX_FAIL_AT", "write:s1.xls:1"},
+                                         {"VX_FAIL_ERROR", "EIO"}});
+        EXPECT_FALSE(file.WriteTables(tables, 3));
+        EXPECT_EQ(m_dir.Read("s1.xls"), second);
+        EXPECT_EQ(m_ui.m_shown.size(), 1u);
+    }
+    EXPECT_TRUE(file.WriteEndLine(3));
+    EXPECT_EQ(m_dir.Read("s1.xls"), second + "s1\t3\t<<  end\r\n");
+}
+
+// A data file that cannot be created at the first line of a turn is created by the turn's
+// commit, with the lines, once it can be: nothing shown, nothing lost.
+TEST_F(SessionFilesTest, ADataFileThatCannotBeCreatedInATurnIsCreatedByItsCommit)
+{
+    const CMultiVarTable tables = ExampleTables();
+    CSessionDataFile file(m_dir.Path(), "s1");
+    file.SetCommitDeferral([] { return true; });
+    CCommitFailure failure;
+    {
+        const CFileHookEnvironment hook(FullDiskFrom(m_dir.Path(), "create:s1.xls:1"));
+        EXPECT_TRUE(file.WriteTables(tables, 1));
+        EXPECT_FALSE(file.FinishCommitChange(failure));
+        EXPECT_EQ(failure.error, ENOSPC);
+        EXPECT_FALSE(PathExists(Xls("s1.xls")));
+        EXPECT_TRUE(file.HasCommitChange());
+    }
+    EXPECT_TRUE(file.FinishCommitChange(failure));
+    EXPECT_EQ(m_dir.Read("s1.xls"), GlobalsLines("1") + SubjectsLines("1"));
+    EXPECT_TRUE(m_ui.m_shown.empty());
 }
 
 TEST_F(SessionFilesTest, AFileThatCannotBeCreatedAsksForAnotherNameUntilOneOpens)

@@ -189,13 +189,14 @@ TEST_F(SrvrAppSessionFilesTest, ReadSessionInfoTakesKnownKeysOnly)
     }
 }
 
-TEST_F(SrvrAppSessionFilesTest, AnUnwritableSessionInfoFileIsShownAndTheSessionRuns)
+// A session that could not be restored after a crash does not start: nothing of it is lost.
+TEST_F(SrvrAppSessionFilesTest, AnUnwritableSessionInfoFileIsShownAndTheSessionDoesNotStart)
 {
     MakeDir("tmp");
     // A directory of the file's name cannot be removed nor opened as a file.
     MakeDir("tmp/240307_1305_sessioninfo.txt");
     auto app = MakeApp();
-    ASSERT_EQ(app->InitInstance({"/TEMPDIR", "tmp"}, kSession, kDate), startUpRunning);
+    ASSERT_EQ(app->InitInstance({"/TEMPDIR", "tmp"}, kSession, kDate), startUpFailed);
     EXPECT_EQ(m_ui.m_shown,
               std::vector<std::string>{"Problem in writing session info file into directory " +
                                        Wd("tmp") + ". Restore will fail."});

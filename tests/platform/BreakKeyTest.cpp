@@ -22,3 +22,16 @@ TEST(BreakKey, SignalMakesItPendingUntilCleared)
     ClearBreakKey();
     EXPECT_FALSE(IsBreakKeyPending());
 }
+
+// The retry key: SIGUSR2 makes a request that taking it consumes.
+TEST(BreakKey, TheRetrySignalMakesARequestThatIsTakenOnce)
+{
+    ASSERT_TRUE(InitRetryKey());
+    TakeRetryKey();
+    EXPECT_FALSE(TakeRetryKey());
+    ASSERT_EQ(std::raise(SIGUSR2), 0);  // handled: the test process goes on
+    EXPECT_TRUE(TakeRetryKey());
+    EXPECT_FALSE(TakeRetryKey());
+    SetRetryKeyPending();
+    EXPECT_TRUE(TakeRetryKey());
+}

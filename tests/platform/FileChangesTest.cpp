@@ -6,6 +6,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
 
+#include "FileHookEnvironment.h"
 #include "FileSizeLimit.h"
 #include "TempDir.h"
 
@@ -15,6 +16,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <fcntl.h>
@@ -28,27 +31,7 @@
 
 namespace {
 
-// The environment of the hook for one scope, read again by the hook.
-class CHookEnvironment {
-public:
-    explicit CHookEnvironment(const std::vector<std::pair<const char*, std::string>>& values)
-    {
-        for (const auto& [name, value] : values) {
-            ::setenv(name, value.c_str(), 1);
-            m_names.push_back(name);
-        }
-        ResetFileChangeHook();
-    }
-    ~CHookEnvironment()
-    {
-        for (const char* name : m_names)
-            ::unsetenv(name);
-        ResetFileChangeHook();
-    }
-
-private:
-    std::vector<const char*> m_names;
-};
+using CHookEnvironment = CFileHookEnvironment;
 
 // A few changes in the folder: a file written in two flushes, renamed, linked, cut, synced and
 // removed, and one change outside the folder.
@@ -118,20 +101,190 @@ TEST(FileChanges, TheHookKillsAtTheChangeItNames)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.at) + " " + c.when);
         CTempDir folder;
-        const pid_t child = ::fork();
-        if (child == 0) {
+        ExpectKilledWhileRunning([&] {
             ::setenv("VX_CRASH_FOLDER", folder.Path().c_str(), 1);
             ::setenv("VX_CRASH_AT", c.at, 1);
             ::setenv("VX_CRASH_WHEN", c.when, 1);
             ResetFileChangeHook();
             ChangeFiles(folder.Path(), folder.Path() + "-outside");
+        });
+        EXPECT_EQ(folder.Read(c.name), c.content);
+    }
+}
+
+namespace {
+// The outcome of each of a few changes in the folder, "ok" or the error's name: a file created,
+// written, synced, written again, renamed; another file created; the first opened again.
+std::vector<std::string> TryChanges(const std::string& folder)
+{
+    std::vector<std::string> outcomes;
+    const auto note = [&](bool done) {
+        outcomes.push_back(done ? "ok" : errno == ENOSPC ? "ENOSPC" : errno == EIO ? "EIO" : "?");
+    };
+    const int fd = OpenFileDescriptor(folder + "/a.txt", O_WRONLY | O_CREAT | O_TRUNC);
+    note(fd >= 0);
+    note(WriteAllTo(fd, "one", 3, folder + "/a.txt"));
+    note(SyncDescriptor(fd, folder + "/a.txt"));
+    note(WriteAllTo(fd, "two", 3, folder + "/a.txt"));
+    ::close(fd);
+    note(RenamePath(folder + "/a.txt", folder + "/b.txt"));
+    const int other = OpenFileDescriptor(folder + "/c.txt", O_WRONLY | O_CREAT | O_TRUNC);
+    note(other >= 0);
+    const int again = OpenFileDescriptor(folder + "/b.txt", O_WRONLY | O_CREAT | O_APPEND);
+    note(again >= 0);
+    for (const int open : {other, again})
+        if (open >= 0)
+            ::close(open);
+    return outcomes;
+}
+}  // namespace
+
+// The hook fails the change it names with the error it is given, that change only, or (a full
+// disk) that change and every later write and creation of a new file; the process goes on.
+TEST(FileChanges, TheHookFailsTheChangeItNames)
+{
+    struct Case {
+        const char* at;
+        const char* error;
+        const char* mode;
+        std::vector<std::string> outcomes;  // create, write, sync, write, rename, create, open
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"write:/a.txt:1", "EIO", "once", {"ok", "EIO", "ok", "ok", "ok", "ok", "ok"}},
+        {"2", "ENOSPC", "full", {"ok", "ENOSPC", "ok", "ENOSPC", "ok", "ENOSPC", "ok"}},
+        {"sync:/a.txt:1", "EIO", "once", {"ok", "ok", "EIO", "ok", "ok", "ok", "ok"}},
+        {"sync:/a.txt:1", "ENOSPC", "full", {"ok", "ok", "ENOSPC", "ENOSPC", "ok", "ENOSPC", "ok"}},
+        {"rename:/b.txt:1", "EIO", "once", {"ok", "ok", "ok", "ok", "EIO", "ok", "ok"}},
+        {"create:/c.txt:1", "EIO", "once", {"ok", "ok", "ok", "ok", "ok", "EIO", "ok"}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.at) + " " + c.error + " " + c.mode);
+        CTempDir folder;
+        const CHookEnvironment hook({{"VX_CRASH_FOLDER", folder.Path()},
+                                     {"VX_FAIL_AT", c.at},
+                                     {"VX_FAIL_ERROR", c.error},
+                                     {"VX_FAIL_MODE", c.mode}});
+        EXPECT_EQ(TryChanges(folder.Path()), c.outcomes);
+    }
+    // Outside the folder nothing fails.
+    CTempDir folder;
+    CTempDir outside;
+    const CHookEnvironment hook(
+        {{"VX_CRASH_FOLDER", folder.Path()}, {"VX_FAIL_AT", "1"}, {"VX_FAIL_MODE", "full"}});
+    EXPECT_EQ(TryChanges(outside.Path()), std::vector<std::string>(7, "ok"));
+}
+
+// VX_FAIL_KILL_MS: the process ends with SIGKILL a moment after the failure, whatever it does
+// then; one whose failure never comes goes on.
+TEST(FileChanges, TheHookEndsTheProcessAMomentAfterItsFailure)
+{
+    for (const char* at : {"write:/a.txt:1", "write:/a.txt:9"}) {
+        SCOPED_TRACE(at);
+        CTempDir folder;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::setenv("VX_CRASH_FOLDER", folder.Path().c_str(), 1);
+            ::setenv("VX_FAIL_AT", at, 1);
+            ::setenv("VX_FAIL_KILL_MS", "50", 1);
+            ResetFileChangeHook();
+            TryChanges(folder.Path());
+            // Far longer than the moment: only the kill ends this.
+            for (int i = 0; i < 600; ++i)
+                ::usleep(100000);
             ::_exit(0);
+        }
+        if (std::string(at) == "write:/a.txt:9") {
+            ::kill(child, SIGTERM);  // the failure never came: the child waits for this
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status));
-        EXPECT_EQ(WTERMSIG(status), SIGKILL);
-        EXPECT_EQ(folder.Read(c.name), c.content);
+        EXPECT_EQ(WTERMSIG(status), std::string(at) == "write:/a.txt:1" ? SIGKILL : SIGTERM);
+    }
+}
+
+// A power cut at the kill: each file gets back the bytes of its last sync (none for a file
+// never synced), each folder the names of its last sync; what was there at the folder's first
+// change counts as durable.
+TEST(FileChanges, APowerCutUndoesWhatNoSyncMadeDurable)
+{
+    for (const bool folderSynced : {false, true}) {
+        SCOPED_TRACE(folderSynced ? "the folder synced at the end" : "the folder synced before");
+        CTempDir folder;
+        folder.Write("pre.txt", "pre");
+        const std::string f = folder.Path();
+        ExpectKilledWhileRunning([&] {
+            ::setenv("VX_CRASH_FOLDER", f.c_str(), 1);
+            ::setenv("VX_CRASH_AT", "create:/end.txt:1", 1);
+            ::setenv("VX_POWER_CUT", "1", 1);
+            ResetFileChangeHook();
+            int fd = OpenFileDescriptor(f + "/a.txt", O_WRONLY | O_CREAT | O_TRUNC);
+            WriteAllTo(fd, "one", 3, f + "/a.txt");
+            SyncDescriptor(fd, f + "/a.txt");
+            WriteAllTo(fd, "two", 3, f + "/a.txt");
+            ::close(fd);
+            SyncFolder(f);
+            fd = OpenFileDescriptor(f + "/b.txt", O_WRONLY | O_CREAT | O_TRUNC);
+            WriteAllTo(fd, "bbb", 3, f + "/b.txt");
+            SyncDescriptor(fd, f + "/b.txt");
+            ::close(fd);
+            fd = OpenFileDescriptor(f + "/c.txt", O_WRONLY | O_CREAT | O_TRUNC);
+            WriteAllTo(fd, "ccc", 3, f + "/c.txt");
+            ::close(fd);
+            RenamePath(f + "/pre.txt", f + "/d.txt");
+            TruncatePath(f + "/a.txt", 1);
+            if (folderSynced)
+                SyncFolder(f);
+            OpenFileDescriptor(f + "/end.txt", O_WRONLY | O_CREAT | O_TRUNC);
+        });
+        const std::set<std::string> expected =
+            folderSynced ? std::set<std::string>{"a.txt", "b.txt", "c.txt", "d.txt"}
+                         : std::set<std::string>{"a.txt", "pre.txt"};
+        EXPECT_EQ(folder.Entries(), expected);
+        EXPECT_EQ(folder.Read("a.txt"), "one");
+        if (folderSynced) {
+            EXPECT_EQ(folder.Read("b.txt"), "bbb");
+            EXPECT_EQ(folder.Read("c.txt"), "");  // its name reached the disk, its bytes not
+            EXPECT_EQ(folder.Read("d.txt"), "pre");
+        } else {
+            EXPECT_EQ(folder.Read("pre.txt"), "pre");
+        }
+    }
+}
+
+// A sync that failed lost what it had to write: a later sync that trusts it leaves the disk with
+// what it had there, one that follows a new write of the bytes makes them durable.
+TEST(FileChanges, APowerCutAfterAFailedSyncKeepsOnlyWhatWasWrittenAgain)
+{
+    for (const bool writtenAgain : {false, true}) {
+        SCOPED_TRACE(writtenAgain ? "written again" : "synced again");
+        CTempDir folder;
+        const std::string f = folder.Path();
+        ExpectKilledWhileRunning([&] {
+            ::setenv("VX_CRASH_FOLDER", f.c_str(), 1);
+            ::setenv("VX_CRASH_AT", "create:/end.txt:1", 1);
+            ::setenv("VX_FAIL_AT", "sync:/a.txt:2", 1);
+            ::setenv("VX_POWER_CUT", "1", 1);
+            ResetFileChangeHook();
+            const std::string a = f + "/a.txt";
+            const int fd = OpenFileDescriptor(a, O_WRONLY | O_CREAT | O_TRUNC);
+            WriteAllTo(fd, "one", 3, a);
+            SyncDescriptor(fd, a);
+            SyncFolder(f);
+            WriteAllTo(fd, "two", 3, a);
+            if (SyncDescriptor(fd, a))
+                ::_exit(1);  // the failure never came
+            if (writtenAgain) {
+                ::lseek(fd, 3, SEEK_SET);
+                WriteAllTo(fd, "TWO", 3, a);
+            }
+            SyncDescriptor(fd, a);
+            ::close(fd);
+            OpenFileDescriptor(f + "/end.txt", O_WRONLY | O_CREAT | O_TRUNC);
+        });
+        EXPECT_EQ(folder.Read("a.txt"), writtenAgain ? "oneTWO" : std::string("one\0\0\0", 6));
     }
 }
 
@@ -306,9 +459,10 @@ TEST(FileChanges, SharedPiecesWriteTheirJoinedBytes)
 }
 
 // A write that the system cuts short in the middle of a piece, and the failing one after it:
-// the file holds what the system took, a beginning of the bytes as with one plain write of them
-// all, and the stream has dropped the rest.
-TEST(FileChanges, AFailedWriteOfHeldPiecesLeavesWhatThePlainWriteLeaves)
+// the release fails and leaves the file as it was before the hold (no cut line), the bytes
+// still held; once the system takes bytes again, the next release writes them whole, the same
+// bytes as one plain write of them all. So does a release in one step with its sync.
+TEST(FileChanges, AFailedReleaseOfHeldPiecesLeavesTheFileAsItWasAndWritesThemWholeLater)
 {
     CTempDir folder;
     const auto pieces = TestPieces();
@@ -319,32 +473,78 @@ TEST(FileChanges, AFailedWriteOfHeldPiecesLeavesWhatThePlainWriteLeaves)
     for (size_t k = 0; k < 4; ++k)
         copiedFrom += pieces[k]->GetSize();
     // In a copied window, at the end of one, in a large run, among copied lines, in a copy
-    // larger than a window, in the last piece.
-    for (const size_t limit :
-         {size_t(100000), size_t(262144 + 7), size_t(pieces[0]->GetSize() + 9000),
-          copiedFrom + 100000, copiedFrom + pieces[4]->GetSize() - 300000, all.size() - 3}) {
-        SCOPED_TRACE(limit);
-        const std::string plainPath = folder.File("plain.xls");
-        const std::string heldPath = folder.File("held.xls");
-        std::remove(plainPath.c_str());
-        std::remove(heldPath.c_str());
-        CFileStream file(heldPath, CFileStream::modeAppend);
-        file.Write("before\n", 7);
-        file.Flush();
-        file.HoldWrites();
-        for (const auto& piece : pieces)
-            file.WriteSharedPiece(piece);
+    // larger than a window, in the last piece; a release with its sync in two of them.
+    const std::pair<size_t, bool> cases[] = {{100000, false},
+                                             {262144 + 7, true},
+                                             {pieces[0]->GetSize() + 9000, false},
+                                             {copiedFrom + 100000, false},
+                                             {copiedFrom + pieces[4]->GetSize() - 300000, false},
+                                             {all.size() - 3, true}};
+    for (const auto& [limit, sync] : cases) {
         {
-            const CFileSizeLimit sizeLimit(limit);
-            EXPECT_THROW(file.ReleaseWrites(), CFileException);
+            SCOPED_TRACE(std::to_string(limit) + (sync ? " with its sync" : ""));
+            const std::string plainPath = folder.File("plain.xls");
+            const std::string heldPath = folder.File("held.xls");
+            std::remove(plainPath.c_str());
+            std::remove(heldPath.c_str());
+            CFileStream file(heldPath, CFileStream::modeAppend);
+            file.Write("before\n", 7);
+            file.Flush();
+            file.HoldWrites();
+            for (const auto& piece : pieces)
+                file.WriteSharedPiece(piece);
+            {
+                const CFileSizeLimit sizeLimit(limit);
+                if (sync)
+                    EXPECT_THROW(file.SyncHeldWrites(), CFileException);
+                else
+                    EXPECT_THROW(file.ReleaseWrites(), CFileException);
+            }
+            EXPECT_EQ(folder.Read("held.xls"), "before\n");
+            EXPECT_TRUE(file.IsHoldingWrites());
+            EXPECT_EQ(file.GetGatheredSize(), all.size() - 7);
+            EXPECT_EQ(file.GetLength(), int64_t(all.size()));
+            if (sync)
+                file.SyncHeldWrites();
+            else
+                file.ReleaseWrites();
+            EXPECT_FALSE(file.IsHoldingWrites());
+            EXPECT_EQ(file.GetGatheredSize(), 0u);
             const int fd = ::open(plainPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-            EXPECT_FALSE(WriteAllTo(fd, all.data(), all.size(), plainPath));
+            EXPECT_TRUE(WriteAllTo(fd, all.data(), all.size(), plainPath));
             ::close(fd);
+            EXPECT_TRUE(folder.Read("held.xls") == folder.Read("plain.xls"));
         }
-        EXPECT_EQ(file.GetGatheredSize(), 0u);
-        EXPECT_EQ(folder.Read("held.xls"), all.substr(0, limit));
-        EXPECT_EQ(folder.Read("held.xls"), folder.Read("plain.xls"));
     }
+}
+
+// A plain write (no hold) that the system cuts short leaves no part of its bytes, and the
+// writes after it go on where the file ended before it; a dropped hold whose release failed
+// leaves the file as it was before the hold.
+TEST(FileChanges, AFailedPlainWriteLeavesNoPartOfItsBytes)
+{
+    CTempDir folder;
+    const std::string path = folder.File("data.txt");
+    CFileStream file(path, CFileStream::modeWrite);
+    file.Write("kept\n", 5);
+    file.Flush();
+    const std::string big(300000, 'x');
+    {
+        const CFileSizeLimit sizeLimit(100000);
+        EXPECT_THROW(file.Write(big.data(), big.size()), CFileException);
+        EXPECT_EQ(folder.Read("data.txt"), "kept\n");
+        file.Write("small\n", 6);
+        EXPECT_THROW(file.Write(big.data(), 120000), CFileException);
+        EXPECT_EQ(folder.Read("data.txt"), "kept\n");
+        file.HoldWrites();
+        file.Write(big.data(), big.size());
+        EXPECT_THROW(file.ReleaseWrites(), CFileException);
+        file.DropHeldWrites();
+    }
+    EXPECT_EQ(folder.Read("data.txt").size(), 5u);
+    file.Write("after\n", 6);
+    file.Close();
+    EXPECT_EQ(folder.Read("data.txt"), "kept\nafter\n");
 }
 
 namespace {

@@ -197,6 +197,9 @@ public:
     // lines go to a temporary file that replaces the clients file once complete; the clients
     // file it replaces is kept as "_clients_prev.txt". A failure leaves both as they were.
     // Whatever change was waiting for the file (MarkClientsFileChanged) is in it afterwards.
+    // While the session holds because its files could not be written (CTurnCommit), the change
+    // waits for the held commit instead: the file never gets a state that the session log
+    // lacks.
     void WriteClientsFile();
     // The clients file is out of date. It is written once for a burst of changes (every
     // client's state at a stage's end, a crowd of connections), not once per change: when the
@@ -293,6 +296,8 @@ private:
     bool m_holdingWrites = false;
     std::vector<std::string> m_heldTexts;
     std::function<bool()> m_clientsFileDeferral;
+    // The session gave up its changes for good (CTurnCommit::CommitBeforeEnd): the file stays.
+    bool m_clientsFileFrozen = false;
     // Makes m_clientsFileText of the players and free connections now.
     void MakeClientsFileText();
 
@@ -305,10 +310,16 @@ private:
         {
             m_matcher.SetClientsFileDeferral(std::move(defer));
         }
+        std::string GetCommitFolder() const override;
         bool HasCommitChange() override { return m_matcher.IsClientsFileChanged(); }
-        bool StageCommitChange() override;
-        void FinishCommitChange() override;
+        bool StageCommitChange(CCommitFailure& failure) override;
+        bool FinishCommitChange(CCommitFailure& failure) override;
         void DropCommitChange() override { m_matcher.m_clientsFileWrite.Clear(); }
+        void FreezeCommitFile() override
+        {
+            m_matcher.m_clientsFileWrite.Clear();
+            m_matcher.m_clientsFileFrozen = true;
+        }
 
     private:
         CClientMatcher& m_matcher;

@@ -197,6 +197,15 @@ bool CClientMatcher::CPlayerLine::Matches(const CPlayer& player, const std::stri
 
 void CClientMatcher::WriteClientsFile()
 {
+    if (m_clientsFileFrozen) {
+        m_clientsFileWrite.Clear();
+        return;
+    }
+    const CRunningSession* session = GetRunningSession();
+    if (session && session->IsHoldingFiles()) {
+        m_clientsFileWrite.MarkHeld();
+        return;
+    }
     m_clientsFileWrite.Clear();
     MakeClientsFileText();
     if (m_holdingWrites) {
@@ -225,21 +234,33 @@ void CClientMatcher::ReleaseClientsFileWrites()
     m_heldTexts.clear();
 }
 
-bool CClientMatcher::CClientsCommitFile::StageCommitChange()
+std::string CClientMatcher::CClientsCommitFile::GetCommitFolder() const
+{
+    return AddressDirectory();
+}
+
+bool CClientMatcher::CClientsCommitFile::StageCommitChange(CCommitFailure& failure)
 {
     m_matcher.m_clientsFileWrite.Clear();
     m_matcher.MakeClientsFileText();
-    const std::string sessionName = SessionName();
-    return StageRewrittenFile(
-        ClientsFilePath(sessionName, kClientsFileSuffix),
-        [&](CStdioFile& file) { file.WriteString(m_matcher.m_clientsFileText); });
+    const std::string path = ClientsFilePath(SessionName(), kClientsFileSuffix);
+    if (StageRewrittenFile(
+            path, [&](CStdioFile& file) { file.WriteString(m_matcher.m_clientsFileText); }, 0,
+            &failure.error))
+        return true;
+    failure.path = StagingPathOf(path);
+    return false;
 }
 
-void CClientMatcher::CClientsCommitFile::FinishCommitChange()
+bool CClientMatcher::CClientsCommitFile::FinishCommitChange(CCommitFailure& failure)
 {
     const std::string sessionName = SessionName();
-    InstallRewrittenFile(ClientsFilePath(sessionName, kClientsFileSuffix),
-                         ClientsFilePath(sessionName, kPreviousClientsFileSuffix));
+    const std::string path = ClientsFilePath(sessionName, kClientsFileSuffix);
+    if (InstallRewrittenFile(path, ClientsFilePath(sessionName, kPreviousClientsFileSuffix),
+                             &failure.error))
+        return true;
+    failure.path = path;
+    return false;
 }
 
 void CClientMatcher::MakeClientsFileText()

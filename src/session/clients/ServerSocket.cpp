@@ -134,6 +134,12 @@ void CGEServerSocket::HandOver(std::unique_ptr<CGameEvent> first)
     CGEHandler* handler = m_handler;
     CGEServerSocket* self = this;
     for (;;) {
+        // While the session holds its files, a named client's events wait in its connection
+        // (whose bound holds a client back that sends on), behind the held turn; the hello of a
+        // new connection is still answered.
+        const CRunningSession* session = GetRunningSession();
+        if (!first && session && session->IsHoldingFiles() && !self->m_clientName.empty())
+            break;
         std::unique_ptr<CGameEvent> event = first ? std::move(first) : self->GetReceivedEvent();
         if (event && handler)
             handler->PostEvent(std::move(event));
@@ -142,7 +148,7 @@ void CGEServerSocket::HandOver(std::unique_ptr<CGameEvent> first)
             break;
     }
     // Every input it had delivered is handled: a newer connection of its name takes over.
-    if (self && !self->IsHolding())
+    if (self && !self->IsHolding() && !self->HasReceivedEvents())
         self->ReleaseWaitingTakeovers();
 }
 
@@ -281,8 +287,14 @@ void CGEServerSocket::AnswerHello(const CGESMClientInfo& info)
     GetProgramVersion(serverVersion);
     const bool agree = info.m_version == serverVersion;
     CRunningSession* session = GetRunningSession();
-    SendEvent(std::make_unique<CGEMSFirstInfoToClient>(
-        session ? session->GetSessionName() : std::string(), agree ? 1 : 0));
+    auto answer = std::make_unique<CGEMSFirstInfoToClient>(
+        session ? session->GetSessionName() : std::string(), agree ? 1 : 0);
+    // While the session holds its files the answer, which tells nothing of the session's
+    // course, goes at once; the client then waits with the others.
+    if (session && session->IsHoldingFiles() && m_held.empty())
+        CGESocket::SendEvent(std::move(answer));
+    else
+        SendEvent(std::move(answer));
     if (!agree) {
         // Told after this job: a message box must not hold up the clients' events.
         const std::string address = !m_peerAddress.empty()      ? m_peerAddress

@@ -8,6 +8,7 @@
 #include "protocol/ClientInfoMessages.h"
 #include "protocol/InputMessages.h"
 #include "protocol/InternalEvents.h"
+#include "protocol/GEQueue.h"
 #include "protocol/QuestionnaireMessages.h"
 #include "protocol/SessionMessages.h"
 #include "session/clients/ClientMatcher.h"
@@ -276,11 +277,38 @@ void CSrvrGEHandler::DeleteAdoptedHandlers()
     }
 }
 
-bool CSrvrGEHandler::ShouldPauseHandling() const { return m_loop.IsInterruptWaiting(); }
+namespace {
+// The running session holds its files: events wait.
+bool IsSessionHolding()
+{
+    const CRunningSession* session = GetRunningSession();
+    return session && session->IsHoldingFiles();
+}
+}  // namespace
+
+void CSrvrGEHandler::PostEvent(std::unique_ptr<CGameEvent> event)
+{
+    if (event && IsSessionHolding()) {
+        if (!m_queue)
+            m_queue = std::make_unique<CGEQueue>();
+        m_queue->Insert(std::move(event));
+        return;
+    }
+    CGEHandler::PostEvent(std::move(event));
+}
+
+bool CSrvrGEHandler::ShouldPauseHandling() const
+{
+    return m_loop.IsInterruptWaiting() || IsSessionHolding();
+}
 
 void CSrvrGEHandler::ScheduleResume()
 {
-    m_loop.PostToTarget(m_resumeTarget.GetTargetId(), [this](CLoopTarget&) { HandleQueued(); });
+    m_loop.PostToTarget(m_resumeTarget.GetTargetId(), [this](CLoopTarget&) {
+        // A hold that began meanwhile takes the events up when it ends.
+        if (!IsSessionHolding())
+            HandleQueued();
+    });
 }
 
 void CSrvrGEHandler::HandleEvent(CGameEvent* event)

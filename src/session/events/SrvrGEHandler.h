@@ -23,6 +23,11 @@
 // chain of events pauses after the event being handled, so that the quit need not wait for
 // the chain's end; a job of the loop goes on with the events left, in their order.
 //
+// A hold of the session's files (session/turns/TurnCommit.h): while the running session holds,
+// an event posted is only queued, and a chain pauses after the event being handled; the events
+// wait, in their order, behind the held turn, and the session takes them up when the hold
+// ends (CRunningSession::ResumeAfterHold).
+//
 // Invariants: the list of running handlers holds no empty entry and does not own its handlers;
 // the timer is either not armed or armed for one deadline. The running copies handed to it
 // (AdoptHandler: a document's start, a launch, the handlers a restore rebuilds) are kept (owned)
@@ -89,6 +94,9 @@ public:
     CClientMatcher* GetClientMatcher() const { return m_matcher; }
     void SetClientMatcher(CClientMatcher* matcher) { m_matcher = matcher; }
     CGOrQHandler& GetDefaultHandler() { return m_defaultHandler; }
+
+    // Queued only while the session holds its files (see above), else as the base class.
+    void PostEvent(std::unique_ptr<CGameEvent> event) override;
 
     // ---- Event operations ----
     void OnChangeState(CPlayer* sender, CGEXXChangeState* event) override;

@@ -34,7 +34,7 @@ std::string CommitMarkerPath(const std::string& gsfDir, const std::string& sessi
     return JoinPath(gsfDir, sessionName + kMarkerSuffix);
 }
 
-bool WriteCommitMarker(const std::string& path, const CCommitMarker& marker)
+bool WriteCommitMarker(const std::string& path, const CCommitMarker& marker, int* osError)
 {
     std::string text = "turn\n";
     const std::pair<const char*, const CCommitMarker::CLengths*> lengths[] = {
@@ -46,12 +46,20 @@ bool WriteCommitMarker(const std::string& path, const CCommitMarker& marker)
         text += "staged\t" + key + "\n";
     text += "end\n";
     const int fd = OpenFileDescriptor(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0)
+    if (fd < 0) {
+        if (osError)
+            *osError = errno;
         return false;
+    }
     const bool written = WriteAllTo(fd, text.data(), text.size(), path) && SyncDescriptor(fd, path);
+    int error = errno;
     const bool closed = ::close(fd) == 0;
-    if (!written || !closed || !SyncDirectoryOf(path)) {
+    if (written && !closed)
+        error = errno;
+    if (!written || !closed || !SyncDirectoryOf(path, written && closed ? &error : nullptr)) {
         RemoveFile(path);
+        if (osError)
+            *osError = error;
         return false;
     }
     return true;

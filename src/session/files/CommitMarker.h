@@ -3,12 +3,20 @@
 // one transaction over the session's files: a crash at any instant leaves files from which a
 // restore reads either the state before the turn or the state after it, never a mix.
 //
-// The end of a turn that changes more than the session log (handlers/TurnCommit.h) writes, in
+// The end of a turn that changes more than the session log (turns/TurnCommit.h) writes, in
 // this order: the new contents of the rewritten files (clients file, treatments file) to their
-// staging files, synced; the marker, synced with its folder, which names the staged files and the
-// lengths of the appended files (session log, scheduler journal, session data file) before and
-// after the turn; the turn's records of the journal, its lines of the data file and its records
-// of the log, each synced; then the staged files take their names; the marker goes last.
+// staging files, synced, with their folders where the marker's is another; the marker, synced
+// with its folder, which names the staged files and the lengths of the appended files (session
+// log, scheduler journal, session data file) before and after the turn; the turn's records of
+// the journal, its lines of the data file and its records of the log, each synced; then the
+// staged files take their names, each folder synced after its rename; the marker goes last.
+//
+// The marker's removal is not synced, and need not be: a marker that a power cut brings back is
+// that of a complete turn (its log, journal and data file reached their lengths after it and were
+// synced before the staged files took their names), and its staged files took their names with a
+// synced folder, so a restore finds no staging file of that turn and reads every file whole, as
+// without the marker. A later turn that stages again writes its marker (synced) before any
+// length it names can be reached.
 //
 // A restore (CRestorePoint) reads the marker of the earlier session, if one is there and whole:
 // - the log (and the journal and data file) reach the lengths the marker gives after the turn:
@@ -56,8 +64,10 @@ struct CCommitMarker {
 // "<gsfDir>/<session>_commit.txt".
 std::string CommitMarkerPath(const std::string& gsfDir, const std::string& sessionName);
 
-// Writes the marker and syncs it and its folder; false when that failed (nothing of it stays).
-bool WriteCommitMarker(const std::string& path, const CCommitMarker& marker);
+// Writes the marker and syncs it and its folder; false when that failed (nothing of it stays,
+// as far as the system lets it remove it; osError, when given, gets the system's error).
+bool WriteCommitMarker(const std::string& path, const CCommitMarker& marker,
+                       int* osError = nullptr);
 // Reads a whole marker; false when there is none, or it was cut off while it was written.
 bool ReadCommitMarker(const std::string& path, CCommitMarker& marker);
 

@@ -23,7 +23,9 @@ void CDatabaseDump::Finish(std::unique_ptr<CStdioFile>& file)
         file->GetStream().ReleaseWrites();
         file->Close();
     } catch (const CFileException&) {
-        // The dump is for inspection only: a file that cannot be written is passed over.
+        // The dump is for inspection only: a file that cannot be written is passed over, cut
+        // back to where its bytes began (no cut line).
+        file->GetStream().DropHeldWrites();
     }
     file.reset();
 }
@@ -73,19 +75,24 @@ void CDatabaseDump::Replace(const std::string& directory,
         m_previous = std::move(m_current);  // the open file has the new name
     else
         Finish(m_current);  // stays "@db.txt" with its bytes until the new one replaces it
+    std::unique_ptr<CStdioFile> file;
     try {
-        auto file = std::make_unique<CStdioFile>(
+        file = std::make_unique<CStdioFile>(
             current, CStdioFile::modeCreate | CStdioFile::modeWrite | CStdioFile::shareExclusive);
+        // Held also when it goes out at once: a dump that fails leaves no part of itself.
         const bool hold = ArrangeWrite();
-        if (hold)
-            file->GetStream().HoldWrites();
+        file->GetStream().HoldWrites();
         write(*file);
-        if (hold)
+        if (hold) {
             m_current = std::move(file);
-        else
+        } else {
+            file->GetStream().ReleaseWrites();
             file->Close();
+        }
     } catch (const CFileException&) {
         // Passed over, as a file that cannot be written at the turn's end.
+        if (file)
+            file->GetStream().DropHeldWrites();
     }
 }
 

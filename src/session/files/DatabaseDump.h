@@ -15,7 +15,8 @@
 // same turn drops never reaches the disk. After the turn the two files are byte for byte what a
 // dump written at once at each period change leaves; only while a turn runs (or after a crash
 // in one) may a file still be empty or the two have traded names. Outside a turn, or without a
-// loop, every dump is written at once.
+// loop, every dump is written at once. A dump that the disk refuses leaves no part of itself
+// (no cut line): the file is cut back to where its bytes began.
 //
 // Loop thread only.
 

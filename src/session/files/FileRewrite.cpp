@@ -5,6 +5,7 @@
 #include "platform/FileSystem.h"
 #include "platform/StdioFile.h"
 
+#include <cerrno>
 #include <exception>
 #include <fstream>
 
@@ -32,7 +33,7 @@ bool InspectEnd(const std::string& path, std::streamoff& size, bool& endsWithLin
 std::string StagingPathOf(const std::string& path) { return path + ".new"; }
 
 bool StageRewrittenFile(const std::string& path, const std::function<void(CStdioFile&)>& write,
-                        unsigned openFlags)
+                        unsigned openFlags, int* osError)
 {
     const std::string staging = StagingPathOf(path);
     try {
@@ -40,25 +41,30 @@ bool StageRewrittenFile(const std::string& path, const std::function<void(CStdio
         write(file);
         file.Sync();
         file.Close();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        const auto* fileError = dynamic_cast<const CFileException*>(&e);
+        if (osError)
+            *osError = fileError && fileError->m_lOsError != 0 ? fileError->m_lOsError : EIO;
         RemoveFile(staging);
         return false;
     }
     return true;
 }
 
-bool InstallRewrittenFile(const std::string& path, const std::string& previousPath)
+bool InstallRewrittenFile(const std::string& path, const std::string& previousPath, int* osError)
 {
-    // The previous copy becomes a second name of the file as it stands: at no moment is the
-    // file itself missing. Without a file yet there is no previous copy to keep either.
-    if (PathExists(path)) {
-        RemoveFile(previousPath);
-        LinkPath(path, previousPath);
+    const std::string staging = StagingPathOf(path);
+    if (PathExists(staging)) {
+        // The previous copy becomes a second name of the file as it stands: at no moment is the
+        // file itself missing. Without a file yet there is no previous copy to keep either.
+        if (PathExists(path)) {
+            RemoveFile(previousPath);
+            LinkPath(path, previousPath);
+        }
+        if (!RenameFile(staging, path, osError))
+            return false;
     }
-    if (!RenameFile(StagingPathOf(path), path))
-        return false;
-    SyncDirectoryOf(path);
-    return true;
+    return SyncDirectoryOf(path, osError);
 }
 
 bool RewriteFileKeepingPrevious(const std::string& path, const std::string& previousPath,
@@ -76,8 +82,7 @@ bool ReplaceFileWhole(const std::string& path, const std::function<void(CStdioFi
         RemoveFile(StagingPathOf(path));
         return false;
     }
-    SyncDirectoryOf(path);
-    return true;
+    return SyncDirectoryOf(path);
 }
 
 std::string ChooseCompleteTextFile(const std::string& path, const std::string& previousPath)

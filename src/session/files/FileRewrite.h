@@ -19,13 +19,18 @@ class CStdioFile;
 std::string StagingPathOf(const std::string& path);
 
 // Writes the content through write into the staging file and syncs it. False when it could not
-// be written (the staging file is then removed; the file and its previous copy are untouched).
+// be written (the staging file is then removed; the file and its previous copy are untouched);
+// osError, when given, gets the system's error.
 // openFlags are added to the staging file's open flags (CStdioFile::typeBinary for bytes).
 bool StageRewrittenFile(const std::string& path, const std::function<void(CStdioFile&)>& write,
-                        unsigned openFlags = 0);
+                        unsigned openFlags = 0, int* osError = nullptr);
 // Keeps the file as the previous copy (a link) and renames the staging file over it, then syncs
-// the folder. False when the rename failed (the file then still has its old content).
-bool InstallRewrittenFile(const std::string& path, const std::string& previousPath);
+// the folder. False when the rename failed (the file then still has its old content) or the
+// sync failed (the file has its new content, which a power cut may take back); osError, when
+// given, gets the system's error. Without a staging file (an earlier call renamed it and then
+// failed at the sync) only the folder is synced.
+bool InstallRewrittenFile(const std::string& path, const std::string& previousPath,
+                          int* osError = nullptr);
 
 // Both steps at once.
 bool RewriteFileKeepingPrevious(const std::string& path, const std::string& previousPath,
@@ -34,7 +39,8 @@ bool RewriteFileKeepingPrevious(const std::string& path, const std::string& prev
 
 // A file written whole or not at all, without a previous copy: the content goes to the staging
 // file, synced, which then takes the file's name; the folder is synced. False on failure (the
-// file is then as it was).
+// file is then as it was, or, when only the folder's sync failed, new but not sure to survive a
+// power cut).
 bool ReplaceFileWhole(const std::string& path, const std::function<void(CStdioFile&)>& write,
                       unsigned openFlags = 0);
 

@@ -217,7 +217,7 @@ CGameSafe::CGameSafe()
 CGameSafe::~CGameSafe()
 {
     // Records that waited for the end of a turn are not lost with the object.
-    if (m_storeArchive && !m_pending.IsEmpty()) {
+    if (m_storeArchive && !m_pending.IsEmpty() && !m_frozen) {
         try {
             AppendBytes(m_pending);
         } catch (...) {
@@ -258,6 +258,39 @@ void CGameSafe::CreateLogFile()
     m_failureShown = false;
     m_syncFailureShown = false;
     m_directoryEntryPending = true;
+    m_commitCutBack = false;
+    m_versionPending = true;
+    m_rewriteVersion = false;
+    m_syncedLength = -1;
+    m_frozen = false;
+}
+
+void CGameSafe::NoteSync(bool succeeded)
+{
+    if (succeeded) {
+        m_versionPending = false;
+        m_rewriteVersion = false;
+        m_syncedLength = m_goodLength;
+    } else if (m_versionPending) {
+        m_rewriteVersion = true;
+    }
+}
+
+void CGameSafe::RewriteVersionIfLost()
+{
+    if (!m_rewriteVersion)
+        return;
+    CMemoryStream version;
+    {
+        CVersionArchive archive(&version, CArchive::store, CVersionArchive::kCurrentVersion, 16);
+        archive.Flush();
+    }
+    m_storeArchive->Flush();
+    m_writeFile->Seek(0);
+    m_writeFile->Write(version.Data().data(), version.Data().size());
+    m_writeFile->Flush();
+    m_writeFile->SeekToEnd();
+    m_rewriteVersion = false;
 }
 
 void CGameSafe::BuildRecord(const CGameEvent& event, CPieceStream& out)
@@ -329,6 +362,8 @@ bool CGameSafe::WriteEvent(const CGameEvent& event)
     VX_ASSERT_LOOP_THREAD("CGameSafe::WriteEvent");
     if (event.m_transient)
         return true;
+    if (m_frozen)
+        return false;
     // The record is made now, with the event's values of now, also when it waits.
     if (DefersNextRecord())
         return RunReported(m_failureShown, kWriteFailedMessage, m_path,
@@ -356,7 +391,7 @@ void CGameSafe::SetDeferral(std::function<bool()> defer)
 bool CGameSafe::WritePending()
 {
     VX_ASSERT_LOOP_THREAD("CGameSafe::WritePending");
-    if (m_pending.IsEmpty())
+    if (m_pending.IsEmpty() || m_frozen)
         return true;
     CPieceStream bytes;
     bytes.Swap(m_pending);
@@ -372,13 +407,99 @@ bool CGameSafe::WritePending()
     return written;
 }
 
+void CGameSafe::CutBackForCommit()
+{
+    if (!m_commitCutBack)
+        return;
+    if (!TruncatePath(m_path, static_cast<off_t>(m_goodLength))) {
+        int err = errno;
+        throw CFileException(CFileException::genericException, m_path, err);
+    }
+    m_writeFile->SeekToEnd();
+    m_commitCutBack = false;
+}
+
+bool CGameSafe::PrepareCommit(int& error)
+{
+    if (!m_storeArchive)
+        return true;
+    try {
+        CutBackForCommit();
+    } catch (const CFileException& e) {
+        error = e.m_lOsError != 0 ? e.m_lOsError : EIO;
+        return false;
+    }
+    return true;
+}
+
+void CGameSafe::Freeze()
+{
+    m_pending.Clear(kMaxKeptPendingBytes);
+    m_frozen = true;
+}
+
+bool CGameSafe::CommitPending(int& error)
+{
+    VX_ASSERT_LOOP_THREAD("CGameSafe::CommitPending");
+    if (!m_storeArchive || m_frozen)
+        return true;  // no log: nothing of the session is restored, nothing waits
+    try {
+        CutBackForCommit();
+        RewriteVersionIfLost();
+        m_storeArchive->Flush();
+        if (!m_pending.IsEmpty()) {
+            m_runs.clear();
+            m_pending.GetRuns(m_runs);
+            m_writeFile->WriteRuns(m_runs.data(), m_runs.size());
+        }
+        m_writeFile->Sync();
+        int osError = 0;
+        if (m_directoryEntryPending && !SyncDirectoryOf(m_path, &osError))
+            throw CFileException(CFileException::genericException, m_path, osError);
+        m_directoryEntryPending = false;
+    } catch (const CFileException& e) {
+        // What reached the file of these records is cut away now or at the next commit.
+        m_commitCutBack = true;
+        NoteSync(false);
+        try {
+            CutBackForCommit();
+        } catch (const CFileException&) {
+        }
+        error = e.m_lOsError != 0 ? e.m_lOsError : EIO;
+        return false;
+    }
+    m_goodLength += static_cast<int64_t>(m_pending.GetSize());
+    NoteSync(true);
+    m_failureShown = false;
+    m_syncFailureShown = false;
+    // The memory serves the next turn's records; the kept blocks are let go (WritePending).
+    m_pending.Clear(kMaxKeptPendingBytes);
+    return true;
+}
+
+void CGameSafe::DropPending()
+{
+    m_pending.Clear(kMaxKeptPendingBytes);
+    try {
+        if (m_storeArchive)
+            CutBackForCommit();
+    } catch (const CFileException&) {
+        // The system refuses even the cut: the file keeps what reached it of the records.
+    }
+}
+
 bool CGameSafe::SyncToDisk()
 {
     VX_ASSERT_LOOP_THREAD("CGameSafe::SyncToDisk");
-    if (!m_storeArchive)
+    if (!m_storeArchive || m_frozen)
         return false;
     WritePending();
-    return RunReported(m_syncFailureShown, kSyncFailedMessage, m_path, [&] {
+    // The turns' commits sync what they append: a log with nothing written since the last sync
+    // that succeeded has nothing to make safe.
+    if (m_goodLength == m_syncedLength && !m_directoryEntryPending && !m_commitCutBack)
+        return true;
+    const bool synced = RunReported(m_syncFailureShown, kSyncFailedMessage, m_path, [&] {
+        RewriteVersionIfLost();
         // Every record was flushed when it was written; the archive holds nothing back.
         m_storeArchive->Flush();
         m_writeFile->Sync();
@@ -387,6 +508,8 @@ bool CGameSafe::SyncToDisk()
             throw CFileException(CFileException::genericException, m_path, osError);
         m_directoryEntryPending = false;
     });
+    NoteSync(synced);
+    return synced;
 }
 
 void CGameSafe::RestartFrom(const std::string& earlierSessionName, int64_t limit,
@@ -433,6 +556,10 @@ bool CGameSafe::Close()
     VX_ASSERT_LOOP_THREAD("CGameSafe::Close");
     if (!m_storeArchive)
         return true;
+    if (m_frozen) {
+        CloseQuietly();
+        return true;
+    }
     WritePending();
     try {
         m_storeArchive->Close();

@@ -75,10 +75,23 @@ public:
     // Appends the waiting records and flushes the file; false (shown as for WriteEvent) when
     // they could not be written, and then none of them is in the file.
     bool WritePending();
+    // For the turn's commit: appends the waiting records and waits until every record is on the
+    // disk, as one step. False when a write or the sync failed (error: the system's error
+    // number; nothing is shown): the records then still wait, the file ends where they begin
+    // (cut back again at the next call when the system refused even that), and the next call
+    // writes them anew, since a failed sync may have lost pages that a later sync would not
+    // write again.
+    bool CommitPending(int& error);
+    // The file cut back to its last complete record where a failed commit left more; false
+    // (error set) when the system refuses. CommitPending does it first.
+    bool PrepareCommit(int& error);
+    // The session gives up what waits for good (it ends while the log cannot be written): the
+    // records that wait are dropped, and nothing more reaches the file.
+    void Freeze();
     bool HasPending() const { return !m_pending.IsEmpty(); }
     // Drops the records that wait (the work of a turn that a quit broke off): none of them
     // reaches the file.
-    void DropPending() { m_pending.Clear(kMaxKeptPendingBytes); }
+    void DropPending();
     // Whether the next record will wait (the deferral is asked, and may arrange the write).
     bool DefersNextRecord();
 
@@ -147,6 +160,11 @@ private:
     void WriteRecordNow(const CGameEvent& event);
     // Cuts the file back to m_goodLength and reopens it for appending; false when that fails.
     bool RecoverAfterFailedWrite();
+    // After a failed commit: the file is cut back to m_goodLength and written from there on;
+    // throws CFileException when the system refuses.
+    void CutBackForCommit();
+    // Nothing more reaches the file (Freeze).
+    bool m_frozen = false;
     void CloseQuietly();
 
     std::string m_sessionName;
@@ -164,6 +182,23 @@ private:
     bool m_syncFailureShown = false;
     // The log file was created and its directory was not synced since.
     bool m_directoryEntryPending = false;
+    // A commit failed: the file may hold bytes after m_goodLength, which the next commit cuts
+    // away first.
+    bool m_commitCutBack = false;
+    // No sync of the file has succeeded since it was created: its version number is not on the
+    // disk yet.
+    bool m_versionPending = false;
+    // m_goodLength at the last sync that succeeded: a SyncToDisk with nothing written since has
+    // nothing to make safe.
+    int64_t m_syncedLength = -1;
+    // A sync failed while the version number was not on the disk: the system may have dropped
+    // its page, which no later sync writes again, so the next commit writes it anew from memory.
+    bool m_rewriteVersion = false;
+    // After a failed sync: the version number written again at the file's start (see above);
+    // throws CFileException when the system refuses.
+    void RewriteVersionIfLost();
+    // A sync failed (m_rewriteVersion) or succeeded (m_versionPending).
+    void NoteSync(bool succeeded);
     std::function<bool()> m_defer;
     // Whole records waiting for WritePending, built in place; the stored forms of the session
     // tables in them are the kept blocks themselves, not copies. The memory stays for the next

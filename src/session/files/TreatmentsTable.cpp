@@ -217,14 +217,15 @@ void CTreatmentsTable::Save()
 {
     if (!Stage())
         return;
-    if (!Install())
-        throw CFileException(CFileException::genericException, m_path);
+    int error = 0;
+    if (!Install(&error))
+        throw CFileException(CFileException::genericException, m_path, error);
 }
 
 bool CTreatmentsTable::Stage()
 {
     CVarTable* table = GetTable();
-    if (m_path.empty() || !table)
+    if (m_path.empty() || !table || m_frozen)
         return false;
     // The whole content is built first; the file only ever receives a complete table.
     CMemoryStream content;
@@ -233,17 +234,27 @@ bool CTreatmentsTable::Stage()
         m_stored.Serialize(ar, *table);
         ar.Close();
     }
+    int error = 0;
     const bool written = StageRewrittenFile(
         m_path, [&](CStdioFile& file) { file.Write(content.Data().data(), content.Data().size()); },
-        CStdioFile::typeBinary);
+        CStdioFile::typeBinary, &error);
     if (!written)
-        throw CFileException(CFileException::genericException, m_path);
+        throw CFileException(CFileException::genericException, m_path, error);
     m_saveAsked = false;
     m_savedFingerprint = Fingerprint();
     return true;
 }
 
-bool CTreatmentsTable::Install() { return InstallRewrittenFile(m_path, m_previousPath); }
+bool CTreatmentsTable::Install(int* osError)
+{
+    return !m_frozen && InstallRewrittenFile(m_path, m_previousPath, osError);
+}
+
+void CTreatmentsTable::Freeze()
+{
+    DropUnsavedChanges();
+    m_frozen = true;
+}
 
 void CTreatmentsTable::SaveIfModified()
 {

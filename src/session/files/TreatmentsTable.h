@@ -89,10 +89,14 @@ public:
     // written (the file and its previous copy are then as they were before).
     void Save();
     // The two steps of Save (FileRewrite.h), for the turn's commit: the content to the staging
-    // file (false without file names or table; throws when it cannot be written), then the
-    // staged file in place (false when the rename failed).
+    // file (false without file names or table; throws CFileException with the system's error
+    // when it cannot be written), then the staged file in place (false, osError set, when the
+    // rename or the sync of its folder failed).
     bool Stage();
-    bool Install();
+    bool Install(int* osError = nullptr);
+    // The session gives up its unsaved changes for good (it ends while its files cannot be
+    // written): the file stays as it is, nothing more is saved.
+    void Freeze();
     // The name of the file in the commit marker.
     static constexpr const char* kCommitKey = "treatments";
     void SaveIfModified();
@@ -120,4 +124,5 @@ private:
     std::vector<uint64_t> m_savedFingerprint;
     std::string m_path;
     std::string m_previousPath;
+    bool m_frozen = false;
 };

@@ -56,7 +56,30 @@ void CRunningSession::StartRunning(CEventLoop& loop, std::unique_ptr<CGEHandler>
     m_clientMatcher = std::make_unique<CClientMatcher>(&defaultHandler);
     m_clientMatcher->SetClientsFileLoop(&loop);
     m_turnCommit = std::make_unique<CTurnCommit>(loop, *m_clientMatcher, m_gameSafe);
+    m_turnCommit->SetOnResume([this, &loop] { ResumeAfterHold(loop); });
     m_databaseDump = std::make_unique<CDatabaseDump>(&loop);
+}
+
+bool CRunningSession::IsHoldingFiles() const
+{
+    return m_turnCommit && (m_turnCommit->IsHolding() || m_turnCommit->IsFrozen());
+}
+
+void CRunningSession::ResumeAfterHold(CEventLoop& loop)
+{
+    m_host.OnHoldEnded();
+    // The events queued in the handler came first; then each connection's, by its id (a
+    // connection that is gone by then is passed over).
+    if (m_eventHandler)
+        m_eventHandler->HandleQueued();
+    for (int i = 0; i < m_clientMatcher->GetConnectionCount(); ++i) {
+        CGEServerSocket* connection = m_clientMatcher->GetConnectionAt(i);
+        if (connection && connection->HasReceivedEvents())
+            loop.PostToTarget(connection->GetConnectionId(), [](CLoopTarget& target) {
+                if (auto* waiting = dynamic_cast<CGEServerSocket*>(&target))
+                    waiting->OnEventsReceived();
+            });
+    }
 }
 
 void CRunningSession::EndRunningTurns()

@@ -95,6 +95,9 @@ public:
     virtual void MarkPaymentFilesChanged(const std::vector<CPaymentColumn>& extraColumns) = 0;
     // Appends a client's time-log line to the time file; true when it was written.
     virtual bool WriteTimeFileLine(const CGESMTimeLog& event) = 0;
+    // The session's files can be written again after a hold (CTurnCommit): what the
+    // application held back meanwhile is written. Nothing here.
+    virtual void OnHoldEnded() {}
 };
 
 class CRunningSession {
@@ -125,6 +128,10 @@ public:
     // The session's turn commit, for a commit scope around work outside the loop's turns; null
     // after EndTurns.
     CTurnCommit* GetTurnCommit() { return m_turnCommit.get(); }
+    // The session holds because its files could not be written, or gave up what it could not
+    // write (CTurnCommit): its events wait, nothing reaches a client, and no file that a restore
+    // reads is written but by the held commit.
+    bool IsHoldingFiles() const;
     // The dump of the running treatments' tables that holds its bytes to the end of each turn
     // (session/files/DatabaseDump.h).
     CDatabaseDump* GetDatabaseDump() { return m_databaseDump.get(); }
@@ -279,6 +286,9 @@ protected:
     // the bytes of the tables' dump. No turn commit follows.
     void EndRunningTurns();
     void ResumeRunningSending() { m_sendingSuspended = false; }
+    // A hold of the files ended: the events that waited in the event handler and in the
+    // connections are taken up again, in jobs of their own.
+    void ResumeAfterHold(CEventLoop& loop);
     ISessionHost& GetHost() const { return m_host; }
     // The plain path of SendTablesToPlayers: a message of its own to each client, as
     // SendEventToClient sends it.

@@ -258,10 +258,12 @@ private:
         const char* GetCommitKey() const override { return CTreatmentsTable::kCommitKey; }
         bool IsRewritten() const override { return true; }
         void SetCommitDeferral(std::function<bool()> defer) override;
+        std::string GetCommitFolder() const override;
         bool HasCommitChange() override;
-        bool StageCommitChange() override;
-        void FinishCommitChange() override;
+        bool StageCommitChange(CCommitFailure& failure) override;
+        bool FinishCommitChange(CCommitFailure& failure) override;
         void DropCommitChange() override;
+        void FreezeCommitFile() override;
         bool Defers() { return m_defer && m_defer(); }
 
     private:

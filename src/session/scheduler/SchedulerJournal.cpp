@@ -72,6 +72,8 @@ void CSchedulerJournal::Open()
 
 void CSchedulerJournal::AppendRecordBytes(const uint8_t* bytes, size_t count)
 {
+    if (m_frozen)
+        return;
     Open();
     try {
         m_file->Write(bytes, count);
@@ -97,9 +99,17 @@ void CSchedulerJournal::AppendRecordBytes(const uint8_t* bytes, size_t count)
 template <class Fill>
 void CSchedulerJournal::WriteRecord(EJournalKeyword keyword, Fill fill)
 {
-    // The file exists from the first record on, also while its records wait.
-    Open();
+    if (m_frozen)
+        return;
     const bool defer = !m_pending.empty() || (m_defer && m_defer());
+    // The file exists from the first record on, also while its records wait; one that cannot be
+    // created then is created by the commit, which holds the session until it can be.
+    try {
+        Open();
+    } catch (const CFileException&) {
+        if (!defer)
+            throw;
+    }
     // Built in memory whole first: a record that cannot be stored leaves nothing.
     StoreInKeptMemory(
         [&](CVersionArchive& ar) {
@@ -116,22 +126,50 @@ void CSchedulerJournal::WriteRecord(EJournalKeyword keyword, Fill fill)
 
 void CSchedulerJournal::SetCommitDeferral(std::function<bool()> defer)
 {
-    if (!m_pending.empty())
-        FinishCommitChange();
+    WritePendingNow();
     m_defer = std::move(defer);
 }
 
 void CSchedulerJournal::GetCommitLengths(int64_t& before, int64_t& after)
 {
-    before = m_goodLength;
-    after = m_goodLength + static_cast<int64_t>(m_pending.size());
+    // A file still to be created begins with its version number.
+    before = m_file ? m_goodLength : 0;
+    after =
+        (m_file ? m_goodLength : int64_t(sizeof(int32_t))) + static_cast<int64_t>(m_pending.size());
 }
 
-void CSchedulerJournal::FinishCommitChange()
+bool CSchedulerJournal::FinishCommitChange(CCommitFailure& failure)
+{
+    if (m_pending.empty() || m_frozen)
+        return true;
+    try {
+        Open();
+        if (m_commitCutBack) {
+            if (!TruncatePath(m_path, static_cast<off_t>(m_goodLength))) {
+                int err = errno;
+                throw CFileException(CFileException::genericException, m_path, err);
+            }
+            m_file->SeekToEnd();
+            m_commitCutBack = false;
+        }
+        m_file->Write(m_pending.data(), m_pending.size());
+        m_file->Sync();
+    } catch (const CFileException& e) {
+        m_commitCutBack = m_file != nullptr;
+        failure = {m_path, e.m_lOsError != 0 ? e.m_lOsError : EIO};
+        return false;
+    }
+    m_goodLength += static_cast<int64_t>(m_pending.size());
+    m_pending.clear();
+    m_failureShown = false;
+    return true;
+}
+
+void CSchedulerJournal::WritePendingNow()
 {
     std::vector<uint8_t> bytes;
     bytes.swap(m_pending);
-    if (bytes.empty())
+    if (bytes.empty() || m_frozen)
         return;
     try {
         AppendRecordBytes(bytes.data(), bytes.size());
@@ -144,6 +182,12 @@ void CSchedulerJournal::FinishCommitChange()
                 StrFormat(CSchedulerState::kJournalNotWrittenMessage, m_path.c_str(), e.what()));
         m_failureShown = true;
     }
+}
+
+void CSchedulerJournal::FreezeCommitFile()
+{
+    m_pending.clear();
+    m_frozen = true;
 }
 
 void CSchedulerJournal::Write(EJournalKeyword keyword, int32_t number)
@@ -169,8 +213,7 @@ void CSchedulerJournal::WriteObject(EJournalKeyword keyword, int32_t index, cons
 
 void CSchedulerJournal::SyncToDisk()
 {
-    if (!m_pending.empty())
-        FinishCommitChange();
+    WritePendingNow();
     if (m_file) {
         try {
             m_file->Sync();
@@ -182,8 +225,7 @@ void CSchedulerJournal::SyncToDisk()
 
 void CSchedulerJournal::Close()
 {
-    if (!m_pending.empty())
-        FinishCommitChange();
+    WritePendingNow();
     if (m_file)
         m_file->Close();
     m_file.reset();

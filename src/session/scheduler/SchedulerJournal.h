@@ -107,10 +107,14 @@ public:
     void SetCommitDeferral(std::function<bool()> defer) override;
     bool HasCommitChange() override { return !m_pending.empty(); }
     void GetCommitLengths(int64_t& before, int64_t& after) override;
-    // Appends the records that wait and syncs the file; a failure is shown once (until a write
-    // succeeds again) and the records are lost to the journal.
-    void FinishCommitChange() override;
+    // Appends the records that wait and syncs the file (creating it first when it could not be
+    // created at its first record), all or nothing: when that fails the records still wait and
+    // the file is cut back to its last complete record (at the next attempt, when the system
+    // refuses even that).
+    bool FinishCommitChange(CCommitFailure& failure) override;
     void DropCommitChange() override { m_pending.clear(); }
+    // Nothing more reaches the file.
+    void FreezeCommitFile() override;
 
 private:
     // The keyword and what fill writes, as one record.
@@ -124,6 +128,11 @@ private:
     std::function<bool()> m_defer;
     std::vector<uint8_t> m_pending;  // whole records waiting for the commit
     bool m_failureShown = false;
+    // A commit failed: the file may hold bytes after m_goodLength, cut away at the next one.
+    bool m_commitCutBack = false;
+    bool m_frozen = false;
+    // Appends what waits outside the commit (shown when it fails; the records are then lost).
+    void WritePendingNow();
 };
 
 // How a replay ended.

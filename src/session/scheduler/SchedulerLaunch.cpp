@@ -192,26 +192,41 @@ void CScheduler::CTreatmentsCommitFile::DropCommitChange()
     m_scheduler.GetTreatmentsTable().DropUnsavedChanges();
 }
 
-bool CScheduler::CTreatmentsCommitFile::StageCommitChange()
+std::string CScheduler::CTreatmentsCommitFile::GetCommitFolder() const
+{
+    const std::string& path = m_scheduler.GetTreatmentsTable().GetPath();
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+bool CScheduler::CTreatmentsCommitFile::StageCommitChange(CCommitFailure& failure)
 {
     CScheduler& s = m_scheduler;
     s.m_treatmentsFileWrite.Clear();
-    bool staged = false;
-    return RunReported(s.m_treatmentsFailureShown, kTreatmentsNotWrittenMessage,
-                       s.GetTreatmentsTable().GetPath(),
-                       [&] { staged = s.GetTreatmentsTable().Stage(); }) &&
-           staged;
+    try {
+        // Without file names or table nothing is staged, and nothing fails.
+        s.GetTreatmentsTable().Stage();
+    } catch (const CFileException& e) {
+        failure = {s.GetTreatmentsTable().GetPath(), e.m_lOsError};
+        return false;
+    }
+    return true;
 }
 
-void CScheduler::CTreatmentsCommitFile::FinishCommitChange()
+bool CScheduler::CTreatmentsCommitFile::FinishCommitChange(CCommitFailure& failure)
 {
     CScheduler& s = m_scheduler;
-    RunReported(s.m_treatmentsFailureShown, kTreatmentsNotWrittenMessage,
-                s.GetTreatmentsTable().GetPath(), [&] {
-                    if (!s.GetTreatmentsTable().Install())
-                        throw CFileException(CFileException::genericException,
-                                             s.GetTreatmentsTable().GetPath(), errno);
-                });
+    int error = 0;
+    if (s.GetTreatmentsTable().GetPath().empty() || s.GetTreatmentsTable().Install(&error))
+        return true;
+    failure = {s.GetTreatmentsTable().GetPath(), error};
+    return false;
+}
+
+void CScheduler::CTreatmentsCommitFile::FreezeCommitFile()
+{
+    m_scheduler.m_treatmentsFileWrite.Clear();
+    m_scheduler.GetTreatmentsTable().Freeze();
 }
 
 void CScheduler::SetTreatmentsFileLoop(CEventLoop* loop)

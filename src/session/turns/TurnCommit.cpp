@@ -3,6 +3,7 @@
 #include "core/messages/Message.h"
 #include "platform/FileSystem.h"
 #include "platform/Format.h"
+#include "platform/BreakKey.h"
 #include "session/clients/ClientMatcher.h"
 #include "session/clients/ServerSocket.h"
 #include "session/files/CommitMarker.h"
@@ -11,7 +12,84 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <unistd.h>
+
+// A thread that posts an attempt of the held commit every interval, and at once when the retry
+// key is pressed; it lives as long as the hold. Its jobs go through the loop's gate and name the
+// commit by its target id, so a job that comes after the commit or the loop does nothing.
+class CTurnCommit::CRetryTicker {
+public:
+    // job runs each attempt on the loop's thread.
+    CRetryTicker(CEventLoop& loop, int64_t intervalMs, CEventLoop::Job job)
+        : m_gate(loop.GetPostGate()), m_job(std::move(job)), m_intervalMs(intervalMs)
+    {
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~CRetryTicker()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    CRetryTicker(const CRetryTicker&) = delete;
+    CRetryTicker& operator=(const CRetryTicker&) = delete;
+
+private:
+    // How often the thread looks at the retry key.
+    static constexpr int64_t kKeyPollMs = 100;
+
+    void Run()
+    {
+        auto last = std::chrono::steady_clock::now();
+        std::unique_lock<std::mutex> lock(m_lock);
+        while (!m_stopping) {
+            m_wake.wait_for(lock, std::chrono::milliseconds(kKeyPollMs));
+            if (m_stopping)
+                break;
+            const auto now = std::chrono::steady_clock::now();
+            if (!TakeRetryKey() && now - last < std::chrono::milliseconds(m_intervalMs))
+                continue;
+            last = now;
+            m_gate->PostUrgent(m_job);
+        }
+    }
+
+    std::shared_ptr<CPostGate> m_gate;
+    CEventLoop::Job m_job;
+    int64_t m_intervalMs;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+namespace {
+// The system's text of an error number, and what the experimenter does about it.
+std::string HoldMessage(const CCommitFailure& failure, int64_t intervalMs)
+{
+    const bool full = failure.error == ENOSPC || failure.error == EDQUOT;
+    return StrFormat(CTurnCommit::kHoldMessage, failure.path.c_str(),
+                     std::strerror(failure.error != 0 ? failure.error : EIO),
+                     full ? CTurnCommit::kFreeSpaceAdvice : CTurnCommit::kCheckDiskAdvice,
+                     int(std::max<int64_t>(1, intervalMs / 1000)), int(::getpid()));
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+}  // namespace
 
 CTurnCommit::CTurnCommit(CEventLoop& loop, CClientMatcher& matcher, CGameSafe& log)
     : m_loop(loop), m_target(loop), m_matcher(matcher), m_log(log)
@@ -23,7 +101,9 @@ CTurnCommit::CTurnCommit(CEventLoop& loop, CClientMatcher& matcher, CGameSafe& l
 CTurnCommit::~CTurnCommit()
 {
     m_heldConnections.clear();
-    CommitNow();
+    CommitBeforeEnd();
+    m_ticker.reset();
+    // Given back also when frozen: a frozen file writes nothing without them either.
     m_log.SetDeferral({});
     for (ICommittedFile* file : m_files)
         file->SetCommitDeferral({});
@@ -40,9 +120,16 @@ void CTurnCommit::RemoveFile(ICommittedFile& file)
     const auto at = std::find(m_files.begin(), m_files.end(), &file);
     if (at == m_files.end())
         return;
-    if (file.HasCommitChange())
+    const bool kept = std::find(m_keptFiles.begin(), m_keptFiles.end(), &file) != m_keptFiles.end();
+    if (kept || file.HasCommitChange())
         CommitNow();
-    m_files.erase(at);
+    // A file that leaves the commit while its change cannot be written gives it up: nothing of
+    // a turn that is not complete may reach it later.
+    if (m_holding || m_frozen)
+        file.FreezeCommitFile();
+    for (std::vector<ICommittedFile*>* list : {&m_keptFiles, &m_installing})
+        list->erase(std::remove(list->begin(), list->end(), &file), list->end());
+    m_files.erase(std::find(m_files.begin(), m_files.end(), &file));
     file.SetCommitDeferral({});
 }
 
@@ -62,7 +149,8 @@ void CTurnCommit::EndScope(bool toNextTurn)
 
 bool CTurnCommit::Defer()
 {
-    if (m_arranged)
+    // While the session holds, everything waits for the held commit's next attempt.
+    if (m_arranged || m_holding || m_frozen)
         return true;
     if (m_scopes > 0 && !m_loop.IsInTurn()) {
         m_arranged = true;
@@ -94,8 +182,11 @@ bool CTurnCommit::DeferAnswer()
 void CTurnCommit::DropTurn()
 {
     m_log.DropPending();
+    // A turn on the disk whose files are still being put in place is complete: it stays.
     for (ICommittedFile* file : m_files)
-        file->DropCommitChange();
+        if (std::find(m_installing.begin(), m_installing.end(), file) == m_installing.end())
+            file->DropCommitChange();
+    m_keptFiles.clear();
     m_syncBeforeSends = false;
     TakeHeldConnections([](CGEServerSocket& connection) { connection.DropHeldSends(); });
 }
@@ -113,31 +204,88 @@ void CTurnCommit::TakeHeldConnections(Take take)
 void CTurnCommit::CommitNow()
 {
     m_arranged = false;
-    std::vector<ICommittedFile*> changed;
-    for (ICommittedFile* file : m_files)
-        if (file->HasCommitChange())
-            changed.push_back(file);
-    if (!changed.empty()) {
-        CommitFiles(changed);
-    } else {
-        m_log.WritePending();
-        if (m_syncBeforeSends && m_log.IsOpen())
-            m_log.SyncToDisk();
+    if (m_frozen)
+        return;
+    CCommitFailure failure;
+    if (!TryCommit(failure)) {
+        m_failedPath = failure.path;
+        m_failedError = failure.error;
+        EnterHold(failure);
+        return;
     }
     m_syncBeforeSends = false;
     TakeHeldConnections([](CGEServerSocket& connection) { connection.ReleaseHeldSends(); });
+    if (m_holding)
+        LeaveHold();
 }
 
-void CTurnCommit::CommitFiles(const std::vector<ICommittedFile*>& changed)
+void CTurnCommit::RetryNow()
 {
+    if (m_holding)
+        CommitNow();
+}
+
+bool CTurnCommit::CommitBeforeEnd()
+{
+    if (!m_frozen)
+        CommitNow();
+    if (m_holding)
+        Abandon();
+    return !m_frozen;
+}
+
+std::vector<ICommittedFile*> CTurnCommit::ChangedFiles()
+{
+    std::vector<ICommittedFile*> changed;
+    for (ICommittedFile* file : m_files) {
+        const bool kept =
+            std::find(m_keptFiles.begin(), m_keptFiles.end(), file) != m_keptFiles.end();
+        if (kept || file->HasCommitChange())
+            changed.push_back(file);
+    }
+    return changed;
+}
+
+bool CTurnCommit::TryCommit(CCommitFailure& failure)
+{
+    // A turn that is on the disk already only has its staged files to put in place.
+    if (!m_installing.empty() || !m_markerPath.empty())
+        if (!FinishInstall(failure))
+            return false;
+    const std::vector<ICommittedFile*> changed = ChangedFiles();
+    if (!changed.empty()) {
+        // The files keep their change for the next attempt until the turn is on the disk.
+        m_keptFiles = changed;
+        return CommitFiles(changed, failure);
+    }
+    // Every record that reaches the log reaches the disk in its turn: a later sync never has
+    // to stand for the pages of an earlier one.
+    if ((m_log.HasPending() || m_syncBeforeSends) && !m_log.CommitPending(failure.error)) {
+        failure.path = m_log.GetPath();
+        return false;
+    }
+    return true;
+}
+
+bool CTurnCommit::CommitFiles(const std::vector<ICommittedFile*>& changed, CCommitFailure& failure)
+{
+    // A log cut back after a failed attempt first, so that a marker left by that attempt reads
+    // as a turn left out while the staged files are written again.
+    if (!m_log.PrepareCommit(failure.error)) {
+        failure.path = m_log.GetPath();
+        return false;
+    }
     CCommitMarker marker;
     std::vector<ICommittedFile*> staged;
+    std::set<std::string> stagedFolders;
     for (ICommittedFile* file : changed) {
-        if (file->IsRewritten()) {
-            if (file->StageCommitChange()) {
-                staged.push_back(file);
-                marker.staged.push_back(file->GetCommitKey());
-            }
+        if (file->IsWrittenAfterTurn()) {
+            continue;
+        } else if (file->IsRewritten()) {
+            if (!file->StageCommitChange(failure))
+                return false;
+            staged.push_back(file);
+            marker.staged.push_back(file->GetCommitKey());
         } else if (CCommitMarker::CLengths* lengths = marker.Find(file->GetCommitKey())) {
             file->GetCommitLengths(lengths->before, lengths->after);
         }
@@ -148,24 +296,99 @@ void CTurnCommit::CommitFiles(const std::vector<ICommittedFile*>& changed)
     std::string markerPath;
     if (m_log.IsOpen()) {
         markerPath = CommitMarkerPath(m_log.GetDirectory(), m_log.GetSessionName());
-        if (!WriteCommitMarker(markerPath, marker)) {
-            if (!m_markerFailureShown)
-                ShowMessage(
-                    StrFormat(kMarkerFailedMessage, markerPath.c_str(), std::strerror(errno)));
-            m_markerFailureShown = true;
-            markerPath.clear();
-        } else {
-            m_markerFailureShown = false;
+        // The staged files' names reach the disk before the marker's: a staged file that the
+        // marker names is there whenever the marker is (the marker's own folder is synced with
+        // it).
+        for (ICommittedFile* file : staged)
+            stagedFolders.insert(file->GetCommitFolder());
+        stagedFolders.erase(FolderOf(markerPath));
+        for (const std::string& folder : stagedFolders)
+            if (!folder.empty() && !SyncDirectoryOf(JoinPath(folder, "."), &failure.error)) {
+                failure.path = folder;
+                return false;
+            }
+        if (!WriteCommitMarker(markerPath, marker, &failure.error)) {
+            failure.path = markerPath;
+            return false;
         }
     }
+    std::vector<ICommittedFile*> afterTurn;
     for (ICommittedFile* file : changed)
-        if (!file->IsRewritten())
-            file->FinishCommitChange();
-    m_log.WritePending();
-    if (m_log.IsOpen())
-        m_log.SyncToDisk();
-    for (ICommittedFile* file : staged)
-        file->FinishCommitChange();
-    if (!markerPath.empty())
-        ::RemoveFile(markerPath);
+        if (file->IsWrittenAfterTurn())
+            afterTurn.push_back(file);
+        else if (!file->IsRewritten() && !file->FinishCommitChange(failure))
+            return false;
+    if (!m_log.CommitPending(failure.error)) {
+        failure.path = m_log.GetPath();
+        return false;
+    }
+    // The turn is on the disk: from here on a failure holds the session only until the staged
+    // files have taken their names.
+    m_keptFiles.clear();
+    m_installing = staged;
+    m_installing.insert(m_installing.end(), afterTurn.begin(), afterTurn.end());
+    m_markerPath = markerPath;
+    return FinishInstall(failure);
+}
+
+bool CTurnCommit::FinishInstall(CCommitFailure& failure)
+{
+    while (!m_installing.empty()) {
+        if (!m_installing.front()->FinishCommitChange(failure))
+            return false;
+        m_installing.erase(m_installing.begin());
+    }
+    // The marker of a complete turn may stay (or come back after a power cut): a restore reads
+    // the turn as complete either way (CommitMarker.h).
+    if (!m_markerPath.empty())
+        ::RemoveFile(m_markerPath);
+    m_markerPath.clear();
+    return true;
+}
+
+void CTurnCommit::EnterHold(const CCommitFailure& failure)
+{
+    if (m_holding)
+        return;
+    m_holding = true;
+    TakeRetryKey();  // a request from before the hold is none for it
+    // The message comes from a job of its own: a message box must not run the loop inside the
+    // commit. With windows it waits for the experimenter, whose closing it is a word to try
+    // again.
+    m_loop.Post(
+        m_loop.BindToTarget(m_target.GetTargetId(),
+                            [this, text = HoldMessage(failure, m_retryIntervalMs)](CLoopTarget&) {
+                                ShowMessage(text);
+                                RetryNow();
+                            }));
+    if (m_retryIntervalMs > 0)
+        m_ticker = std::make_unique<CRetryTicker>(
+            m_loop, m_retryIntervalMs,
+            m_loop.BindToTarget(m_target.GetTargetId(), [this](CLoopTarget&) { RetryNow(); }));
+}
+
+void CTurnCommit::LeaveHold()
+{
+    m_holding = false;
+    m_ticker.reset();
+    std::fputs(kResumedLine, stderr);
+    m_loop.Post(m_loop.BindToTarget(m_target.GetTargetId(), [this](CLoopTarget&) {
+        if (m_onResume)
+            m_onResume();
+    }));
+}
+
+void CTurnCommit::Abandon()
+{
+    ShowMessage(StrFormat(kAbandonedMessage, m_failedPath.c_str(),
+                          std::strerror(m_failedError != 0 ? m_failedError : EIO)));
+    m_holding = false;
+    m_frozen = true;
+    m_ticker.reset();
+    m_keptFiles.clear();
+    m_syncBeforeSends = false;
+    m_log.Freeze();
+    for (ICommittedFile* file : m_files)
+        file->FreezeCommitFile();
+    TakeHeldConnections([](CGEServerSocket& connection) { connection.DropHeldSends(); });
 }

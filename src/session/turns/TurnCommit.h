@@ -4,15 +4,17 @@
 // goes out once at the turn's end:
 //   1. when the turn changed more than the session log (the clients file, the treatments file,
 //      the scheduler journal, the session data file: the files of the commit, CommittedFile.h):
-//      the new contents of the rewritten files go to their staging files, synced; the commit
-//      marker (CommitMarker.h) names them and the lengths of the appended files, synced;
-//      the appended files' waiting records and lines are appended, each synced; the session
-//      log's records of the turn are appended and synced; the staged files take their names;
-//      the marker goes. A restore after a crash at any point of this reads the files as they
-//      were before the turn or as they are after it, never a mix (CRestorePoint);
-//   2. otherwise the log's records of the turn, in their order, and when an answer to an input
-//      waits (its unlock) a sync of the log, so that no client is told that an input is safe
-//      before it is;
+//      the new contents of the rewritten files go to their staging files, synced (and their
+//      folders, where the marker's is another); the commit marker (CommitMarker.h) names them
+//      and the lengths of the appended files, synced; the appended files' waiting records and
+//      lines are appended, each synced; the session log's records of the turn are appended and
+//      synced; the staged files take their names, each folder synced; the files written after
+//      the turn (the payment files, which a restore does not read) are written; the marker goes. A
+//      restore after a crash at any point of this reads the files as they were before the turn
+//      or as they are after it, never a mix (CRestorePoint);
+//   2. otherwise the log's records of the turn, in their order, synced (also when an answer to
+//      an input waits, its unlock, and no record), so that no client is told that an input is
+//      safe before it is;
 //   3. then the messages to the clients, each connection's in their order, with the table
 //      changes of one treatment joined into one message where nothing but unlocks and clock
 //      seconds came between (JoinTableChanges): each client gets one message of every change
@@ -20,11 +22,32 @@
 // Outside a turn (start-up, a restore, tests that call the runtime directly) nothing waits:
 // every write and send happens at once, as without this object.
 //
+// The hold: when a step of 1 or 2 fails (a full disk, an I/O error, a file that cannot be
+// created), the files stay those of the last complete turn (each step is all or nothing,
+// CommittedFile.h) and the session holds: nothing of the turn reaches a client (no unlock, no
+// message, no new screen), and nothing after it either: the messages of later work wait behind
+// it, the event handler leaves its events queued and the connections their received events
+// (the session's events queue behind the held turn, and what the clients send waits in their
+// connections, whose bound holds it back), until every file a restore reads has the turn. A
+// client that connects meanwhile gets the answer to its hello and waits with the others. The
+// experimenter sees one message for the hold (kHoldMessage: the file, the error, what to do).
+// The commit is tried again every few seconds (kRetryIntervalMs) and at once on the
+// experimenter's word (the retry key, platform/BreakKey.h, and the closing of the message with
+// windows): each attempt writes everything that waits anew from memory, never trusting what a
+// failed write or sync left on the disk. Once it succeeds, the held messages go out and the
+// session takes up its events again (SetOnResume). An attempt that failed after the turn was on
+// the disk (the marker names it complete) only renames the staged files that are left.
+// A session that ends while it holds tries once more (CommitBeforeEnd); when that fails, it
+// gives up what waits and freezes its files (FreezeCommitFile), so that they stay those of the
+// last complete turn, which a restore brings back.
+//
 // Everything runs on the loop's thread.
 
 #include "platform/EventLoop.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,13 +55,15 @@ class CClientMatcher;
 class CGameSafe;
 class CGEServerSocket;
 class ICommittedFile;
+struct CCommitFailure;
 
 class CTurnCommit {
 public:
     // Takes over the deferral of the clients file and of the log; neither is owned and both
     // must outlive this object.
     CTurnCommit(CEventLoop& loop, CClientMatcher& matcher, CGameSafe& log);
-    // Writes what waits (no message is sent any more) and gives the deferrals back.
+    // Writes what waits (no message is sent any more) and gives the deferrals back; what
+    // cannot be written then is given up (CommitBeforeEnd).
     ~CTurnCommit();
     CTurnCommit(const CTurnCommit&) = delete;
     CTurnCommit& operator=(const CTurnCommit&) = delete;
@@ -46,20 +71,22 @@ public:
     // A further file of the commit (not owned; it stays until RemoveFile or this object goes).
     // Its deferral is taken over; the commit writes the files in the order they were added.
     void AddFile(ICommittedFile& file);
-    // What waits of it is written, its deferral given back.
+    // What waits of it is written (given up when it cannot be), its deferral given back.
     void RemoveFile(ICommittedFile& file);
 
     // In a turn: the commit runs at its end (arranged once per turn) and the result is true;
-    // outside a turn false.
+    // outside a turn false. While the session holds: true, and the commit's next attempt takes
+    // the change.
     bool Defer();
-    // The connection's messages wait for the end of the turn: true when they do (the
-    // connection keeps them until ReleaseHeldSends); false outside a turn.
+    // The connection's messages wait for the end of the turn (or of the hold): true when they
+    // do (the connection keeps them until ReleaseHeldSends); false outside a turn.
     bool HoldSendsOf(CGEServerSocket& connection);
     // An answer to an input is about to be sent: in a turn, the commit syncs the log before it
     // releases the messages (true); outside a turn false, and the caller makes the input safe
     // itself.
     bool DeferAnswer();
-    // The commit now, in a turn or not (before a quit, or a copy of the files).
+    // The commit now, in a turn or not (before a quit, or a copy of the files); while the session
+    // holds, an attempt of the held commit.
     void CommitNow();
     // Outside a turn: what changes until the matching EndScope waits and is written at its end
     // as one commit, as at a turn's end (the start of the command line's treatment before the
@@ -71,33 +98,100 @@ public:
     void BeginScope() { ++m_scopes; }
     void EndScope(bool toNextTurn = false);
 
-    // "%s" the marker's path, "%s" the reason: the turn's files were written without it.
-    static constexpr const char* kMarkerFailedMessage =
-        "The commit marker %s could not be written (%s). The session goes on; a restore after "
-        "a crash in the next moments may mix two states of the session's files.";
     // Drops what the turn has written and sent so far (its log records, its journal records,
     // its data file lines, its marks on the clients and treatments files, its held messages):
     // a quit broke off a job of it, whose half-done changes must not look finished to a
-    // restore, nor to the clients.
+    // restore, nor to the clients. While the session holds: everything since the last complete
+    // turn (the held turn is the one broken off).
     void DropTurn();
 
+    // ---- The hold ----
+    // A commit failed and waits to be tried again: nothing of it, nor of what came after it,
+    // has reached a client.
+    bool IsHolding() const { return m_holding; }
+    // The session gave up what waited (CommitBeforeEnd): nothing more reaches its files.
+    bool IsFrozen() const { return m_frozen; }
+    // Tries the held commit again at once (the retry timer, the experimenter's word); nothing
+    // when the session does not hold.
+    void RetryNow();
+    // The last commit of a session that ends: what waits is written; when that fails, it is
+    // given up and every file of the commit frozen, so that the files stay those of the last
+    // complete turn, and nothing more is sent. False when it was given up.
+    bool CommitBeforeEnd();
+    // Runs (from a job of its own) when a hold ends: the session takes up the events that
+    // waited.
+    void SetOnResume(std::function<void()> resume) { m_onResume = std::move(resume); }
+    // How often a held commit is tried again; 0: only RetryNow (tests).
+    void SetRetryInterval(int64_t intervalMs) { m_retryIntervalMs = intervalMs; }
+    static constexpr int64_t kRetryIntervalMs = 3000;
+
+    // "%s" the file, "%s" the system's error, "%s" what to do, "%d" the seconds between
+    // attempts, "%d" the server's process number.
+    static constexpr const char* kHoldMessage =
+        "The session's files could not be written: %s (%s). The session holds: no client is told "
+        "of anything that happened since the files were last written, and every client waits "
+        "until all of it is safe on the disk. %s The server tries again every %d seconds and goes "
+        "on by itself once the files can be written (kill -USR2 %d tries at once). Quitting now "
+        "leaves the files as they were before the failure: a restore of the session brings it "
+        "back to that point.";
+    // What to do: the disk is full, or it failed otherwise.
+    static constexpr const char* kFreeSpaceAdvice = "Free space on that disk.";
+    static constexpr const char* kCheckDiskAdvice =
+        "Check the disk (its connection, the system log for its errors).";
+    // Shown when a session ends while it holds: "%s" the file, "%s" the system's error.
+    static constexpr const char* kAbandonedMessage =
+        "The session ends while its files cannot be written: %s (%s). What happened since they "
+        "were last written is given up, and the files stay as they were then. Restore the "
+        "session on a disk that works to go on from there; no client was told of what is given "
+        "up.";
+    // Written to standard error when a hold ends.
+    static constexpr const char* kResumedLine =
+        "varnex: the session's files are written again; the session goes on.\n";
+
 private:
+    class CRetryTicker;
+
     // The connections whose messages the turn held, each handed to take once, the list emptied.
     template <class Take>
     void TakeHeldConnections(Take take);
+    // One attempt of the commit (see above); false with failure set when a step failed.
+    bool TryCommit(CCommitFailure& failure);
     // Writes the files of the commit as one transaction (see above).
-    void CommitFiles(const std::vector<ICommittedFile*>& changed);
+    bool CommitFiles(const std::vector<ICommittedFile*>& changed, CCommitFailure& failure);
+    // The staged files left of a commit whose turn is on the disk take their names; then the
+    // marker goes.
+    bool FinishInstall(CCommitFailure& failure);
+    // The files whose change waits: those a failed attempt kept, and those changed since.
+    std::vector<ICommittedFile*> ChangedFiles();
+    void EnterHold(const CCommitFailure& failure);
+    void LeaveHold();
+    // Gives up what waits and freezes the files (CommitBeforeEnd).
+    void Abandon();
 
     CEventLoop& m_loop;
-    CLoopTarget m_target;  // names this object in the job at the turn's end
+    CLoopTarget m_target;  // names this object in the jobs it posts
     CClientMatcher& m_matcher;
     CGameSafe& m_log;
     std::vector<ICommittedFile*> m_files;  // the clients file first, then those added
     bool m_arranged = false;               // the commit waits for the end of this turn (or scope)
     int m_scopes = 0;
     bool m_syncBeforeSends = false;
-    bool m_markerFailureShown = false;
-    std::vector<uint64_t> m_heldConnections;  // connection ids, each once per turn
+    std::vector<uint64_t> m_heldConnections;  // connection ids, each once per commit
+    // Files of a failed attempt whose change it took (a staged file no longer says it has one).
+    std::vector<ICommittedFile*> m_keptFiles;
+    // A failed attempt's turn is on the disk: these staged files still take their names and
+    // the files written after the turn (the payment files) are still written, then the marker
+    // (its path; empty for none) goes.
+    std::vector<ICommittedFile*> m_installing;
+    std::string m_markerPath;
+    // The file and error of the last failed attempt.
+    std::string m_failedPath;
+    int m_failedError = 0;
+    bool m_holding = false;
+    bool m_frozen = false;
+    int64_t m_retryIntervalMs = kRetryIntervalMs;
+    std::unique_ptr<CRetryTicker> m_ticker;
+    std::function<void()> m_onResume;
 };
 
 // A commit scope of the turn commit (none: nothing happens) for the life of this object.

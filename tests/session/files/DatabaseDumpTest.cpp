@@ -14,6 +14,7 @@
 #include "platform/FileSystem.h"
 #include "platform/StdioFile.h"
 
+#include "FileHookEnvironment.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -162,5 +163,40 @@ INSTANTIATE_TEST_SUITE_P(Turns, DatabaseDumpTest,
                          [](const ::testing::TestParamInfo<DumpCase>& info) {
                              return info.param.name;
                          });
+
+// A dump that the disk refuses in its middle, at once or at the turn's end, leaves no part of
+// itself: the file holds nothing of it rather than a cut line, and the next dump is whole.
+TEST(DatabaseDumpFailure, ADumpThatCannotBeWrittenLeavesNoCutLine)
+{
+    std::string text;
+    for (int line = 0; line < 20000; ++line)
+        text += "s1\t1\tsubjects\t" + std::to_string(line) + "\t0.5\n";  // beyond one buffer
+    const auto write = [&](CStdioFile& file) { file.WriteString(text); };
+    std::string written;
+    for (char c : text)
+        written += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (const bool inTurn : {false, true}) {
+        SCOPED_TRACE(inTurn ? "at the turn's end" : "at once");
+        CTempDir dir;
+        CManualEventLoop loop;
+        CDatabaseDump dump(inTurn ? &loop : nullptr);
+        const auto replace = [&] {
+            if (!inTurn) {
+                dump.Replace(dir.Path(), write);
+                return;
+            }
+            loop.Post([&] { dump.Replace(dir.Path(), write); });
+            loop.RunPending();
+        };
+        {
+            // The disk fills up in the middle of the dump.
+            const CFileSizeLimit full(100000);
+            replace();
+            EXPECT_EQ(FileState(dir, CDatabaseDump::kDumpFileName), "");
+        }
+        replace();
+        EXPECT_TRUE(FileState(dir, CDatabaseDump::kDumpFileName) == written);
+    }
+}
 
 }  // namespace

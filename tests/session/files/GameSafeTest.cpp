@@ -1,3 +1,4 @@
+#include "FileHookEnvironment.h"
 #include "protocol/MessageTestSupport.h"
 
 #include "calc/tables/MultiVarTable.h"
@@ -15,6 +16,7 @@
 #include <memory>
 #include <thread>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -158,6 +160,31 @@ TEST_F(GameSafe, AFailedSyncIsReportedOnceUntilASyncSucceeds)
     log.Open(m_dir.Path(), "null");
     EXPECT_FALSE(log.SyncToDisk());
     EXPECT_EQ(m_ui.m_shown, (std::vector<std::string>{message, message}));
+}
+
+// The log's first sync fails (its pages may be gone) and the next commit succeeds; a power cut
+// then leaves a log that reads: the version number was written again, not trusted to the sync
+// that failed.
+TEST_F(GameSafe, AFirstSyncThatFailedDoesNotLoseTheVersionNumber)
+{
+    const std::string folder = m_dir.Path();
+    ExpectKilledWhileRunning([&] {
+        ::setenv("VX_CRASH_FOLDER", folder.c_str(), 1);
+        ::setenv("VX_FAIL_AT", "sync:s1.gsf:1", 1);
+        ::setenv("VX_FAIL_ERROR", "EIO", 1);
+        ::setenv("VX_CRASH_AT", "create:/end.txt:1", 1);
+        ::setenv("VX_POWER_CUT", "1", 1);
+        ResetFileChangeHook();
+        CGameSafe log;
+        log.Open(folder, "s1");
+        log.SetDeferral([] { return true; });
+        log.WriteEvent(*Modify(9, 1, 2));
+        int error = 0;
+        if (log.CommitPending(error) || !log.CommitPending(error))
+            ::_exit(1);
+        OpenFileDescriptor(folder + "/end.txt", O_WRONLY | O_CREAT | O_TRUNC);
+    });
+    EXPECT_EQ(LogBytes("s1"), Concat({I32(46), ModifyRecord(9, 1, 2)}));
 }
 
 TEST_F(GameSafe, ReaderAndExportTakeTheRecordsOfALogFile)

@@ -1,0 +1,327 @@
+// A turn whose files cannot be written holds the session: the file hook (platform/FileChanges.h)
+// fills the disk or fails one change, and the session's turns go on in the test's loop. While it
+// holds, no client hears anything of the held turn or of what came after it, the session's
+// events wait, the files stay those of the last complete turn, and the experimenter is told
+// once; once the files can be written, a retry writes everything anew and the session goes on
+// in order. A session that ends while it holds leaves its files as the last complete turn left
+// them.
+
+#include "session/handlers/SessionTestSupport.h"
+
+#include "FileHookEnvironment.h"
+
+#include "platform/BreakKey.h"
+#include "platform/FileSystem.h"
+#include "platform/Format.h"
+#include "protocol/SessionMessages.h"
+#include "protocol/StageMessages.h"
+#include "session/clients/ServerSocket.h"
+#include "session/files/CommitMarker.h"
+#include "session/files/GameSafe.h"
+#include "session/turns/TurnCommit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+// The message box, which lets the test look at the session when the experimenter is told.
+class CObservingMessageUi : public CRecordingMessageUi {
+public:
+    void ShowMessageBox(const std::string& text) override
+    {
+        CRecordingMessageUi::ShowMessageBox(text);
+        if (m_onShown)
+            m_onShown(text);
+    }
+    std::function<void(const std::string&)> m_onShown;
+};
+
+class TurnHold : public RunningSessionTest {
+protected:
+    void SetUp() override
+    {
+        RunningSessionTest::SetUp();
+        StartSession();
+    }
+    // A session "s1" with its log, and one player "pc1" on a connection.
+    void StartSession()
+    {
+        m_log = &OpenLog();
+        m_commit = Session().GetTurnCommit();
+        // The test tries again itself.
+        m_commit->SetRetryInterval(0);
+        m_connection = AddNamedConnection("pc1");
+        Matcher().GetPlayers().AddPlayer("pc1");
+        Matcher().TakeOverByName(m_connection);
+    }
+
+    // One turn of the loop: a record of the state and an answer (an unlock) to the client, and
+    // what more is given.
+    void Turn(int32_t state, const std::function<void()>& more = {})
+    {
+        m_loop.Post([this, state, more] {
+            ASSERT_TRUE(m_log->WriteEvent(CGEXXChangeState(state)));
+            Session().SendAnswerToClient(*Matcher().GetPlayers().GetAt(0),
+                                         std::make_unique<CGEMS_PGX_Unlock>(state));
+            if (more)
+                more();
+        });
+        m_loop.RunPending();
+    }
+    // The states the log's records hold, in order.
+    std::vector<int32_t> LoggedStates() const
+    {
+        std::vector<int32_t> states;
+        ReadGameSafe(m_dir.File("s1.gsf"), [&](CGameEvent& event) {
+            if (auto* change = dynamic_cast<CGEXXChangeState*>(&event))
+                states.push_back(change->newState);
+        });
+        return states;
+    }
+    // The hook: the disk is full from the change named on.
+    std::vector<std::pair<const char*, std::string>> FullFrom(const std::string& point) const
+    {
+        return FullDiskFrom(m_dir.Path(), point);
+    }
+
+    CGameSafe* m_log = nullptr;
+    CTurnCommit* m_commit = nullptr;
+    CGEServerSocket* m_connection = nullptr;
+};
+
+TEST_F(TurnHold, AFullDiskHoldsTheTurnAndWhatComesAfterItUntilTheFilesCanBeWritten)
+{
+    Turn(1);
+    ASSERT_EQ(m_connection->GetUnsentCount(), 1u);
+    bool handled = false;
+    {
+        // The hook counts from here: the second turn's record finds the disk full.
+        const CFileHookEnvironment hook(FullFrom("write:s1.gsf:1"));
+        Turn(2);
+        EXPECT_TRUE(m_commit->IsHolding());
+        EXPECT_TRUE(Session().IsHoldingFiles());
+        EXPECT_EQ(m_connection->GetUnsentCount(), 1u);  // no unlock of the held turn
+        EXPECT_EQ(m_connection->GetHeldCount(), 1u);
+        EXPECT_EQ(LoggedStates(), (std::vector<int32_t>{1}));
+        ASSERT_EQ(m_ui.m_shown.size(), 1u);
+        const std::string& told = m_ui.m_shown[0];
+        EXPECT_NE(told.find(m_log->GetPath()), std::string::npos) << told;
+        EXPECT_NE(told.find(std::strerror(ENOSPC)), std::string::npos) << told;
+        EXPECT_NE(told.find(CTurnCommit::kFreeSpaceAdvice), std::string::npos) << told;
+
+        // Later work waits behind it: its records, its messages, the events posted to the
+        // session; the experimenter is not told again, however often it is tried.
+        Turn(3);
+        Handle([&] { handled = true; });
+        m_loop.RunPending();
+        m_commit->RetryNow();
+        EXPECT_TRUE(m_commit->IsHolding());
+        EXPECT_FALSE(handled);
+        EXPECT_EQ(m_connection->GetUnsentCount(), 1u);
+        EXPECT_EQ(m_connection->GetHeldCount(), 2u);
+        EXPECT_EQ(LoggedStates(), (std::vector<int32_t>{1}));
+        EXPECT_EQ(m_ui.m_shown.size(), 1u);
+    }
+    // The disk has room again: the next attempt writes both turns, the client gets both
+    // unlocks, and the events that waited are handled.
+    m_commit->RetryNow();
+    EXPECT_FALSE(m_commit->IsHolding());
+    EXPECT_EQ(LoggedStates(), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(m_connection->GetUnsentCount(), 3u);
+    EXPECT_EQ(m_connection->GetHeldCount(), 0u);
+    m_loop.RunPending();
+    EXPECT_TRUE(handled);
+    Turn(4);
+    EXPECT_EQ(m_connection->GetUnsentCount(), 4u);
+    EXPECT_EQ(LoggedStates(), (std::vector<int32_t>{1, 2, 3, 4}));
+}
+
+// Each step of the commit that fails holds the session and leaves the files of the last
+// complete turn: the clients file staged (its creation), the marker (its sync), the log (its
+// write and sync), in a turn that also changes the clients file.
+TEST_F(TurnHold, EveryStepOfTheCommitThatFailsLeavesTheFilesOfTheLastCompleteTurn)
+{
+    const std::string clientsPath = m_dir.File("s1_clients.txt");
+    // clang-format off
+    const char* const failures[] = {
+        "create:_clients.txt.new:1", "write:_clients.txt.new:1", "sync:_clients.txt.new:1",
+        "create:_commit.txt:1",      "write:_commit.txt:1",      "sync:_commit.txt:1",
+        "write:s1.gsf:1",            "sync:s1.gsf:1",
+    };
+    // clang-format on
+    int32_t state = 0;
+    for (const char* failure : failures) {
+        SCOPED_TRACE(failure);
+        ResetSession();
+        SetUp();
+        state = 0;
+        Turn(++state, [&] { Matcher().MarkClientsFileChanged(); });
+        ASSERT_FALSE(m_commit->IsHolding());
+        const std::string clientsBefore = CTempDir::ReadBytes(clientsPath);
+        ASSERT_FALSE(clientsBefore.empty());
+        {
+            const CFileHookEnvironment hook({{"VX_CRASH_FOLDER", m_dir.Path()},
+                                             {"VX_FAIL_AT", failure},
+                                             {"VX_FAIL_MODE", "full"}});
+            Matcher().GetPlayers().GetAt(0)->SetPeriod(7);
+            Turn(++state, [&] { Matcher().MarkClientsFileChanged(); });
+            EXPECT_TRUE(m_commit->IsHolding());
+            EXPECT_EQ(m_connection->GetUnsentCount(), 1u);
+            // What a restore reads now: the first turn.
+            const CRestorePoint point = CRestorePoint::Of(m_dir.Path(), m_dir.Path(), "s1");
+            EXPECT_EQ(CTempDir::ReadBytes(point.RewrittenFile(clientsPath, "clients")),
+                      clientsBefore);
+            EXPECT_EQ(LoggedStates(), (std::vector<int32_t>{1}));
+            const int64_t limit = point.GetLogLimit();
+            std::vector<int32_t> restored;
+            ReadGameSafe(
+                m_log->GetPath(),
+                [&](CGameEvent& event) {
+                    if (auto* change = dynamic_cast<CGEXXChangeState*>(&event))
+                        restored.push_back(change->newState);
+                },
+                limit);
+            EXPECT_EQ(restored, (std::vector<int32_t>{1}));
+        }
+        m_commit->RetryNow();
+        EXPECT_FALSE(m_commit->IsHolding());
+        EXPECT_EQ(m_connection->GetUnsentCount(), 2u);
+        EXPECT_EQ(LoggedStates(), (std::vector<int32_t>{1, 2}));
+        EXPECT_NE(CTempDir::ReadBytes(clientsPath), clientsBefore);
+        EXPECT_FALSE(PathExists(clientsPath + ".new"));
+        EXPECT_FALSE(PathExists(CommitMarkerPath(m_dir.Path(), "s1")));
+    }
+}
+
+// A rename that fails once the turn is on the disk: the marker stays and names the staged
+// file, which a restore reads; the retry only puts the file in place, and the client hears of
+// the turn once.
+TEST_F(TurnHold, ARenameThatFailsAfterTheTurnIsOnTheDiskIsFinishedByTheRetry)
+{
+    const std::string clientsPath = m_dir.File("s1_clients.txt");
+    Turn(1, [&] { Matcher().MarkClientsFileChanged(); });
+    CObservingMessageUi ui;
+    const CScopedMessageUi scopedUi(ui);
+    bool looked = false;
+    ui.m_onShown = [&](const std::string& text) {
+        looked = true;
+        EXPECT_NE(text.find(clientsPath), std::string::npos) << text;
+        EXPECT_TRUE(m_commit->IsHolding());
+        EXPECT_EQ(m_connection->GetUnsentCount(), 1u);
+        const CRestorePoint point = CRestorePoint::Of(m_dir.Path(), m_dir.Path(), "s1");
+        EXPECT_FALSE(point.LeavesTurnOut());
+        EXPECT_EQ(point.RewrittenFile(clientsPath, "clients"), clientsPath + ".new");
+        EXPECT_EQ(LoggedStates(), (std::vector<int32_t>{1, 2}));
+    };
+    {
+        const CFileHookEnvironment hook(
+            {{"VX_CRASH_FOLDER", m_dir.Path()}, {"VX_FAIL_AT", "rename:_clients.txt:1"}});
+        Turn(2, [&] { Matcher().MarkClientsFileChanged(); });
+    }
+    // The message's job tried again when the message was closed, and the rename went through.
+    EXPECT_TRUE(looked);
+    EXPECT_FALSE(m_commit->IsHolding());
+    EXPECT_EQ(m_connection->GetUnsentCount(), 2u);
+    EXPECT_FALSE(PathExists(clientsPath + ".new"));
+    EXPECT_FALSE(PathExists(CommitMarkerPath(m_dir.Path(), "s1")));
+    EXPECT_EQ(LoggedStates(), (std::vector<int32_t>{1, 2}));
+}
+
+// A sync that fails is not trusted: the retry cuts the log back and writes the turn's records
+// again from memory before it syncs them.
+TEST_F(TurnHold, ALogWhoseSyncFailedIsWrittenAgainFromMemory)
+{
+    Turn(1);
+    CTempDir other;
+    const std::string changes = other.File("changes.txt");
+    {
+        const CFileHookEnvironment hook({{"VX_CRASH_FOLDER", m_dir.Path()},
+                                         {"VX_FAIL_AT", "sync:s1.gsf:1"},
+                                         {"VX_FILE_CHANGES_LOG", changes}});
+        Turn(2);
+    }
+    EXPECT_FALSE(m_commit->IsHolding());
+    EXPECT_EQ(m_connection->GetUnsentCount(), 2u);
+    EXPECT_EQ(LoggedStates(), (std::vector<int32_t>{1, 2}));
+    // The log's changes: the failed sync, then before the next one a cut and a write.
+    std::vector<std::string> kinds;
+    std::istringstream lines(other.Read("changes.txt"));
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("s1.gsf") != std::string::npos) {
+            const size_t kind = line.find('\t') + 1;
+            kinds.push_back(line.substr(kind, line.find('\t', kind) - kind));
+        }
+    const auto failed = std::find(kinds.begin(), kinds.end(), "sync");
+    ASSERT_NE(failed, kinds.end());
+    const auto next = std::find(failed + 1, kinds.end(), "sync");
+    ASSERT_NE(next, kinds.end());
+    const std::vector<std::string> between(failed + 1, next);
+    EXPECT_NE(std::find(between.begin(), between.end(), "truncate"), between.end());
+    EXPECT_EQ(between.back(), "write");
+}
+
+// A session that ends while its disk is still full gives up the held turn: the files stay
+// those of the last complete turn, whatever is written after, and the experimenter is told.
+TEST_F(TurnHold, ASessionThatEndsWhileItHoldsLeavesItsLastCompleteTurn)
+{
+    Turn(1, [&] { Matcher().MarkClientsFileChanged(); });
+    const std::string clientsPath = m_dir.File("s1_clients.txt");
+    const std::string clientsBefore = CTempDir::ReadBytes(clientsPath);
+    {
+        const CFileHookEnvironment hook(FullFrom("write:s1.gsf:1"));
+        Matcher().GetPlayers().GetAt(0)->SetPeriod(9);
+        Turn(2, [&] { Matcher().MarkClientsFileChanged(); });
+        ASSERT_TRUE(m_commit->IsHolding());
+        EXPECT_FALSE(m_commit->CommitBeforeEnd());
+    }
+    EXPECT_TRUE(m_commit->IsFrozen());
+    // The file of the last attempt (the clients file's staging file), and the error.
+    const std::string told = StrFormat(CTurnCommit::kAbandonedMessage,
+                                       (clientsPath + ".new").c_str(), std::strerror(ENOSPC));
+    EXPECT_NE(std::find(m_ui.m_shown.begin(), m_ui.m_shown.end(), told), m_ui.m_shown.end())
+        << m_ui.m_shown.back();
+    // The disk has room again, and what the session still writes reaches none of its files.
+    Matcher().WriteClientsFile();
+    EXPECT_FALSE(m_log->WriteEvent(CGEXXChangeState(3)));
+    m_loop.Post([&] { Matcher().MarkClientsFileChanged(); });
+    m_loop.RunPending();
+    EndSession();
+    EXPECT_EQ(CTempDir::ReadBytes(clientsPath), clientsBefore);
+    EXPECT_EQ(LoggedStates(), (std::vector<int32_t>{1}));
+}
+
+// The server tries again by itself: every interval, and at once on the retry key (SIGUSR2) however
+// long the interval is. The loop waits for the attempt's job; only a hang meets the bound.
+TEST_F(TurnHold, TheServerTriesAgainByItselfAndAtOnceOnTheRetryKey)
+{
+    ASSERT_TRUE(InitRetryKey());
+    for (const bool key : {false, true}) {
+        SCOPED_TRACE(key ? "the retry key" : "the interval");
+        ResetSession();
+        StartSession();
+        m_commit->SetRetryInterval(key ? int64_t(3600) * 1000 : 20);
+        Turn(1);
+        {
+            const CFileHookEnvironment hook(FullFrom("write:s1.gsf:1"));
+            Turn(2);
+            ASSERT_TRUE(m_commit->IsHolding());
+        }
+        if (key)
+            ASSERT_EQ(std::raise(SIGUSR2), 0);
+        for (int waited = 0; m_commit->IsHolding() && waited < 600; ++waited)
+            m_loop.WaitAndRunPending(100);
+        EXPECT_FALSE(m_commit->IsHolding());
+        EXPECT_EQ(m_connection->GetUnsentCount(), 2u);
+    }
+}
+
+}  // namespace
