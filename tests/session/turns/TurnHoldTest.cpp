@@ -315,8 +315,9 @@ TEST_F(TurnHold, TheServerTriesAgainByItselfAndAtOnceOnTheRetryKey)
             Turn(2);
             ASSERT_TRUE(m_commit->IsHolding());
         }
-        if (key)
+        if (key) {
             ASSERT_EQ(std::raise(SIGUSR2), 0);
+        }
         for (int waited = 0; m_commit->IsHolding() && waited < 600; ++waited)
             m_loop.WaitAndRunPending(100);
         EXPECT_FALSE(m_commit->IsHolding());
