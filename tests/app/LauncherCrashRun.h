@@ -348,6 +348,7 @@ public:
 
     // ---- What the subjects and the files show ----
     const CScripted& Client(int c) const { return m_clients[size_t(c)]; }
+    CScripted& Client(int c) { return m_clients[size_t(c)]; }
     bool AllFinished() const
     {
         for (int c = 0; c < kClients; ++c) {

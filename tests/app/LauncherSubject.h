@@ -266,6 +266,9 @@ public:
     }
     // How often a screen came again whose input the server had acknowledged.
     int AskedAgain() const { return m_askedAgain; }
+    // A screen that comes again is answered again (counted all the same): after a restore that
+    // was told to set its clients back, as a subject in the lab answers what it is shown.
+    void AnswerAgain() { m_answerAgain = true; }
 
 private:
     std::unique_ptr<CGameEvent> AnswerStage(const CGEMS_PGX_GoStage& go)
@@ -279,7 +282,8 @@ private:
         if (!m_answered.insert(key).second) {
             if (m_acknowledged.count(key) != 0)
                 ++m_askedAgain;
-            return nullptr;
+            if (!m_answerAgain || m_waiting == key)
+                return nullptr;
         }
         m_waiting = key;
         const CLauncherStageInput& at = m_stages[size_t(stage)];
@@ -319,6 +323,7 @@ private:
     std::set<std::tuple<int32_t, int32_t, int32_t>> m_acknowledged;
     std::optional<std::tuple<int32_t, int32_t, int32_t>> m_waiting;  // answered, not unlocked
     int m_askedAgain = 0;
+    bool m_answerAgain = false;
     int m_inputs = 0;
     std::string m_lastAnswer;
     bool m_paid = false;

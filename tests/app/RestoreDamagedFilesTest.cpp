@@ -68,6 +68,8 @@ struct CDamageCase {
     std::vector<std::string> said;
     // The clients (from 0) that it leaves outside every treatment.
     std::set<int> waiting;
+    // The restore sets the clients back (it says so): they answer again what they are shown.
+    bool setBack = false;
 };
 
 void Truncate(const std::string& path, int64_t length)
@@ -126,6 +128,9 @@ TEST_P(RestoreDamagedFiles, EachIsToldOnceAndTheOthersPlayOn)
     EXPECT_NE(run.Errors().find(outside), std::string::npos) << run.Errors();
 
     // Played on: every subject that the restore kept finishes; the others stay where they are.
+    if (c.setBack)
+        for (int client = 0; client < kClients; ++client)
+            run.Client(client).subject.AnswerAgain();
     ASSERT_TRUE(run.Connect(kClients)) << run.Failure();
     run.Hold(nullptr);
     run.CountPaidAsFinished();
@@ -169,6 +174,16 @@ const CDamageCase kCases[] = {
       "file names as running: it is not restored, and its clients 3, 4 wait outside every "
       "treatment."},
      {2, 3}},
+    {"clients file cut off",
+     [](const CTempDir& folder, const std::string& session) {
+         const std::string path = folder.File(session + "_clients.txt");
+         Truncate(path, int64_t(std::filesystem::file_size(path)) / 2);
+     },
+     {"The clients file {folder}/{session}_clients.txt is cut off: its previous copy "
+      "{folder}/{session}_clients_prev.txt is read instead, which is one change older; there "
+      "clients {*} stand where they stood before that change."},
+     {},
+     true},
     {"backup copy of the ultimatum game gone",
      [](const CTempDir& folder, const std::string& session) {
          std::filesystem::remove(folder.File("@" + session + "_ultimatum.vxt"));
