@@ -434,8 +434,9 @@ void Sweep(EFault fault, const CSampleOf& sampleOf, size_t count, bool alternate
         FaultName(fault), passed, points.size(), reached, reference.changes.size(),
         reference.questionnaireAt);
     EXPECT_EQ(passed, points.size());
-    if (!std::getenv("VX_CRASH_SWEEP_POINT"))
+    if (!std::getenv("VX_CRASH_SWEEP_POINT")) {
         EXPECT_GE(reached * 10, points.size() * 9) << "the sweep reached few of its points";
+    }
 }
 
 bool IsRenameOrSync(const CChange& change)

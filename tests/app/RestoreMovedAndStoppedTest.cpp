@@ -118,8 +118,9 @@ CRunResult Play(bool killed, std::string& said)
                 ++count;
             EXPECT_LE(count, 1u) << said;
             if (copy.find("ultimatum") != std::string::npos ||
-                copy.find("launcher") != std::string::npos)
+                copy.find("launcher") != std::string::npos) {
                 EXPECT_EQ(count, 1u) << line << "\n" << said;
+            }
         }
         EXPECT_NE(said.find(StrFormat(CRestarter::kRestoredClientsLine, kClients, 0)),
                   std::string::npos)

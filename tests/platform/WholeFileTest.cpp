@@ -55,7 +55,7 @@ TEST(WholeFile, AFileThatCannotBeCreatedNamesItselfAndChangesNothing)
 {
     CTempDir dir;
     ASSERT_TRUE(MakeDirectory(dir.File("folder")));
-    for (const std::string& name : {"folder", "missing/f.txt"}) {
+    for (const std::string name : {"folder", "missing/f.txt"}) {
         SCOPED_TRACE(name);
         CWholeFile file;
         try {
