@@ -6,6 +6,7 @@
 #include "platform/Exceptions.h"
 #include "platform/FileChanges.h"
 #include "platform/FileSystem.h"
+#include "platform/Format.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -77,7 +78,9 @@ void CWholeFile::Create(const std::string& path, unsigned flags)
     // A name of its own, taken with O_EXCL: nothing that is there already is ever opened.
     std::string temporary;
     for (int n = 0;; ++n) {
-        temporary = path + kTemporarySuffix + (n == 0 ? std::string() : "-" + std::to_string(n));
+        temporary = path + kTemporarySuffix;
+        if (n > 0)
+            temporary += StrFormat("-%d", n);
         const int fd = OpenFileDescriptor(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::close(fd);
