@@ -35,7 +35,8 @@ set(VX_LAYERS
     # registry.
     session/files
     "session/clients|session/handlers|session/turns|session/running"
-    "session/events|session/game"
+    session/events
+    session/game
     session/questionnaire
     session/documents
     session/scheduler

@@ -165,7 +165,7 @@ public:
     // The restore's start: tables and the first period, nothing sent and no states set.
     void Start() override;
     void SetStopAfterThisPeriod(bool stop);
-    void ToggleStopAfterThisPeriod();
+    void ToggleStopAfterThisPeriod() override;
 
     // ---- Stages and subject states (GameStages.cpp) ----
     void OnStateReached(CPlayer* player, CGEMMStateReached* event) override;

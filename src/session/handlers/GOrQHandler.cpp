@@ -195,6 +195,8 @@ void CGOrQHandler::DumpDatabase() {}
 
 void CGOrQHandler::LeaveStage(CPlayer*, int32_t) {}
 
+void CGOrQHandler::ToggleStopAfterThisPeriod() {}
+
 void CGOrQHandler::SetIds(int32_t id, int32_t row)
 {
     m_id = id;
