@@ -39,7 +39,7 @@
 
 #include "platform/EventLoop.h"
 #include "protocol/GEHandler.h"
-#include "session/handlers/GOrQHandler.h"
+#include "session/clients/GOrQHandler.h"
 #include "session/events/LaterEvents.h"
 #include "session/events/PlayersClock.h"
 

@@ -46,7 +46,7 @@
 #include "session/game/GameMoney.h"
 #include "session/game/GameProgramRuns.h"
 #include "session/game/GameStageFlow.h"
-#include "session/handlers/GOrQHandler.h"
+#include "session/clients/GOrQHandler.h"
 #include "treatment/params/GameParam.h"
 
 #include <cstdint>
