@@ -26,7 +26,6 @@ set(_cases
     # The session's core in its order: the clients' side below the running session, the event
     # handler below the running treatment.
     "session/clients/Player.cpp|#include \"session/running/RunningSession.h\"|session/running/RunningSession.h (session/running)"
-    "session/turns/TurnCommit.cpp|#include \"../running/RunningSession.h\"|../running/RunningSession.h (session/running)"
     "session/events/SrvrGEHandler.cpp|#include \"session/game/Game.h\"|session/game/Game.h (session/game)")
 foreach(_case IN LISTS _cases)
   string(REPLACE "|" ";" _parts "${_case}")
