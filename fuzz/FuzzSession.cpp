@@ -15,7 +15,7 @@
 #include "platform/Stream.h"
 #include "protocol/ClientInfoMessages.h"
 #include "session/clients/ClientMatcher.h"
-#include "session/handlers/GOrQHandler.h"
+#include "session/clients/GOrQHandler.h"
 #include "session/game/Game.h"
 #include "session/clients/Player.h"
 #include "session/documents/QuesterDoc.h"

@@ -2,8 +2,10 @@
 #
 # The layers, lowest first. A file may include headers of its own layer and of lower layers only.
 # Inside the language library, values sit below tables and tables below the language itself.
-# Inside the treatment model and the session runtime each folder is a layer of its own; folders
-# joined by "|" are peers of one layer (they include each other, so no order holds between them).
+# Inside the treatment model and the session runtime each folder is a layer of its own. Folders
+# joined by "|" would be peers of one layer (no order between them): the session has none, and
+# the check fails on such a group there. A session folder that must call a higher one does it
+# through an interface of its own, which the higher one implements.
 # Every file of src/ but the process entry (main.cpp) must lie in a layer: a new folder is added
 # here, in its place in the order.
 # Qt is included only in ui/, the windows: every other file, main.cpp too, stays free of it.
@@ -26,16 +28,20 @@ set(VX_LAYERS
     treatment/storage
     treatment/rename
     protocol
-    # The session's files; the clients, the handler base, the turn and the running session (a
-    # player knows its handler, a handler its players, and all of them call the running session,
-    # which sends to the players, changes their states and ends each turn: it is their peer, below
-    # everything that calls it, so that these calls stay direct); the event handler and the
-    # running treatment (each calls the other); the running questionnaire, the documents, the
+    # The session's files; the clients' side: players, connections, the client matcher, the
+    # handler base (a player knows its handler, a handler its players) and how a step's table
+    # changes travel; it calls the running session only through its ISessionCalls. Then the
+    # turn commit; the running session (owns the matcher, the log, the turn commit, the event
+    # handler; implements ISessionCalls); the event handler (reaches a running treatment through
+    # the handler base); the running treatment; the running questionnaire, the documents, the
     # scheduler, the session runtime (what owns them all while a session runs) and the class
     # registry.
     session/files
-    "session/clients|session/handlers|session/turns|session/running"
-    "session/events|session/game"
+    session/clients
+    session/turns
+    session/running
+    session/events
+    session/game
     session/questionnaire
     session/documents
     session/scheduler
@@ -74,6 +80,13 @@ function(vx_layer_of path out)
   endforeach()
   set(${out} ${_best} PARENT_SCOPE)
 endfunction()
+
+# The session's folders have an order: no layer joins one of them to another as peers.
+foreach(_layer IN LISTS VX_LAYERS)
+  if(_layer MATCHES "\\|" AND _layer MATCHES "(^|\\|)session/")
+    string(APPEND _faults "  the layer ${_layer} joins session folders as peers\n")
+  endif()
+endforeach()
 
 # Every folder of the list exists: a layer that was moved or removed leaves no stale entry.
 foreach(_layer IN LISTS VX_LAYERS)
@@ -138,6 +151,6 @@ foreach(_file IN LISTS _files)
 endforeach()
 
 if(_faults)
-  message(FATAL_ERROR "Includes that point from a lower layer to a higher one, or Qt outside ui/:\n${_faults}")
+  message(FATAL_ERROR "Includes that point from a lower layer to a higher one, Qt outside ui/, or peers in the session:\n${_faults}")
 endif()
 message(STATUS "Layers kept: no include points up.")

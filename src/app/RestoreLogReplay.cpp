@@ -6,7 +6,7 @@
 #include "protocol/GameEvent.h"
 #include "protocol/TableMessages.h"
 #include "session/events/SrvrGEHandler.h"
-#include "session/handlers/GOrQHandler.h"
+#include "session/clients/GOrQHandler.h"
 
 #include <utility>
 

@@ -21,7 +21,7 @@
 #include "session/clients/Player.h"
 #include "session/events/SrvrGEHandler.h"
 #include "session/game/Game.h"
-#include "session/handlers/GOrQHandler.h"
+#include "session/clients/GOrQHandler.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,7 @@
 #include "protocol/ProtocolClasses.h"
 #include "protocol/SessionMessages.h"
 #include "session/clients/ClientMatcher.h"
-#include "session/handlers/GOrQHandler.h"
+#include "session/clients/GOrQHandler.h"
 #include "session/clients/Player.h"
 #include "session/scheduler/SchedulerJournal.h"
 #include "session/documents/ServerDoc.h"

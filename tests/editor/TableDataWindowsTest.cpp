@@ -12,7 +12,7 @@
 #include "editor/TableDataWindows.h"
 #include "platform/EventLoop.h"
 #include "protocol/InternalEvents.h"
-#include "session/handlers/GOrQHandler.h"
+#include "session/clients/GOrQHandler.h"
 
 #include <gtest/gtest.h>
 

@@ -20,9 +20,13 @@ endif()
 # file | the line added | what the check must name
 set(_cases
     "session/game/GamePeriods.cpp|#include \"../../app/SrvrApp.h\"|../../app/SrvrApp.h (app)"
-    "protocol/TableMessages.cpp|#include <session/game/Game.h>|session/game/Game.h (session/events|session/game)"
+    "protocol/TableMessages.cpp|#include <session/game/Game.h>|session/game/Game.h (session/game)"
     "core/messages/Message.cpp|#include \"app/SrvrApp.h\"|app/SrvrApp.h (app)"
-    "session/files/GameSafe.cpp|  #  include   \"../clients/Player.h\"|../clients/Player.h (session/clients|session/handlers|session/turns|session/running)")
+    "session/files/GameSafe.cpp|  #  include   \"../clients/Player.h\"|../clients/Player.h (session/clients)"
+    # The session's core in its order: the clients' side below the running session, the event
+    # handler below the running treatment.
+    "session/clients/Player.cpp|#include \"session/running/RunningSession.h\"|session/running/RunningSession.h (session/running)"
+    "session/events/SrvrGEHandler.cpp|#include \"session/game/Game.h\"|session/game/Game.h (session/game)")
 foreach(_case IN LISTS _cases)
   string(REPLACE "|" ";" _parts "${_case}")
   list(GET _parts 0 _file)
@@ -39,6 +43,21 @@ foreach(_case IN LISTS _cases)
     message(FATAL_ERROR "Not caught: ${_line} in ${_file}\n${_text}")
   endif()
 endforeach()
+
+# A group of peers in the session is refused, whatever its includes.
+file(READ "${CHECK}" _script)
+string(REPLACE "    session/turns\n    session/running\n" "    \"session/turns|session/running\"\n"
+       _peers "${_script}")
+if(_peers STREQUAL _script)
+  message(FATAL_ERROR "The layer list has no session/turns followed by session/running")
+endif()
+file(WRITE "${WORK_DIR}/check-with-peers.cmake" "${_peers}")
+execute_process(COMMAND "${CMAKE_COMMAND}" -DSOURCE_DIR=${_src} -P "${WORK_DIR}/check-with-peers.cmake"
+                RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
+string(FIND "${_out}${_err}" "session/turns|session/running joins session folders as peers" _at)
+if(_rc EQUAL 0 OR _at EQUAL -1)
+  message(FATAL_ERROR "A group of peers in the session was not caught:\n${_out}${_err}")
+endif()
 
 file(RENAME "${_src}/tools" "${_src}/tools-moved")
 vx_run_check(_rc _text)

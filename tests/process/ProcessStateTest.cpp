@@ -18,7 +18,7 @@
 #include "platform/RuntimeClass.h"
 #include "platform/Stream.h"
 #include "protocol/ConnectionShortage.h"
-#include "session/handlers/SessionTestSupport.h"
+#include "session/runtime/SessionTestSupport.h"
 #include "session/running/RunningSession.h"
 #include "session/runtime/Session.h"
 #include "tools/ToolDialogUi.h"

@@ -10,7 +10,7 @@
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
 #include "core/containers/NumberArrays.h"
-#include "session/handlers/GOrQHandler.h"
+#include "session/clients/GOrQHandler.h"
 #include "ui/GridWidget.h"
 #include "ui/MainFrame.h"
 #include "ui/QtText.h"

@@ -5,7 +5,7 @@
 #include "core/containers/NumberArrays.h"
 #include "session/clients/Player.h"
 #include "session/clients/ServerSocket.h"
-#include "session/running/RunningSession.h"
+#include "session/clients/SessionCalls.h"
 #include "treatment/params/StateNames.h"
 
 #include <algorithm>
@@ -520,7 +520,7 @@ int CClientMatcher::AdmitClient(int clientIndex, const std::string& name)
     if (!player)
         return -1;
     player->SetSubjectIndex(0);
-    if (CRunningSession* session = GetRunningSession())
+    if (ISessionCalls* session = GetSessionCalls())
         session->SetClientState(*player, stateSelected);
     return player->GetClientIndex();
 }

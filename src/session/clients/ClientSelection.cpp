@@ -5,10 +5,10 @@
 #include "core/messages/Message.h"
 #include "core/containers/NumberArrays.h"
 #include "platform/Format.h"
-#include "session/handlers/GOrQHandler.h"
+#include "session/clients/GOrQHandler.h"
 #include "session/clients/Player.h"
 #include "session/clients/ServerSocket.h"
-#include "session/running/RunningSession.h"
+#include "session/clients/SessionCalls.h"
 #include "treatment/params/GenParam.h"
 #include "treatment/params/StateNames.h"
 
@@ -202,7 +202,7 @@ int CClientMatcher::SelectClients(int required, int onlyReady, CLongArray& list)
 int CClientMatcher::MakePlayersOfSelection(int required, CLongArray& list, int onlyReady)
 {
     CPlayerArray& players = GetPlayers();
-    CRunningSession* session = GetRunningSession();
+    ISessionCalls* session = GetSessionCalls();
     list.RemoveAll();
     if (required == 0)
         return 1;

@@ -20,7 +20,7 @@
 #include "session/files/FileRewrite.h"
 #include "session/clients/Player.h"
 #include "session/clients/ServerSocket.h"
-#include "session/running/RunningSession.h"
+#include "session/clients/SessionCalls.h"
 
 #include <array>
 #include <fstream>
@@ -96,13 +96,13 @@ std::string DescribePassedOver(const std::string& path, const std::string& previ
 // without a session (the editor's view of the client order, tests).
 std::string AddressDirectory()
 {
-    const CRunningSession* session = GetRunningSession();
+    const ISessionCalls* session = GetSessionCalls();
     return session ? session->GetAddressDirectory() : ".";
 }
 
 std::string SessionName()
 {
-    const CRunningSession* session = GetRunningSession();
+    const ISessionCalls* session = GetSessionCalls();
     return session ? session->GetSessionName() : std::string();
 }
 
@@ -201,7 +201,7 @@ void CClientMatcher::WriteClientsFile()
         m_clientsFileWrite.Clear();
         return;
     }
-    const CRunningSession* session = GetRunningSession();
+    const ISessionCalls* session = GetSessionCalls();
     if (session && session->IsHoldingFiles()) {
         m_clientsFileWrite.MarkHeld();
         return;

@@ -18,7 +18,7 @@
 #include "platform/StdioFile.h"
 #include "protocol/ClientTexts.h"
 #include "session/clients/Player.h"
-#include "session/running/RunningSession.h"
+#include "session/clients/SessionCalls.h"
 
 #include <algorithm>
 #include <cmath>

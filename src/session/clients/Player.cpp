@@ -6,9 +6,9 @@
 #include "core/text/GlobalNames.h"
 #include "core/containers/NumberArrays.h"
 #include "protocol/GameEvent.h"
-#include "session/handlers/GOrQHandler.h"
+#include "session/clients/GOrQHandler.h"
 #include "session/clients/ServerSocket.h"
-#include "session/running/RunningSession.h"
+#include "session/clients/SessionCalls.h"
 #include "treatment/params/StateNames.h"
 
 #include <algorithm>
@@ -198,7 +198,7 @@ void CPlayerArray::ReleasePlayer(CGOrQHandler& handler, CPlayer& player)
     player.SetParticipationRow(-1);
     player.SetTreatmentNumber(-1);
     player.SetSubjectIndex(-1);
-    if (CRunningSession* session = GetRunningSession())
+    if (ISessionCalls* session = GetSessionCalls())
         session->SetClientState(player, stateReady);
 }
 

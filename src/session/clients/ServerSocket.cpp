@@ -10,7 +10,7 @@
 #include "protocol/SessionMessages.h"
 #include "session/clients/ClientMatcher.h"
 #include "session/clients/Player.h"
-#include "session/running/RunningSession.h"
+#include "session/clients/SessionCalls.h"
 
 #include <cstdio>
 #include <utility>
@@ -46,7 +46,7 @@ void CGEServerSocket::SetClientIdentity(const std::string& name, const std::stri
 
 bool CGEServerSocket::Holds()
 {
-    CRunningSession* session = GetRunningSession();
+    ISessionCalls* session = GetSessionCalls();
     return !m_held.empty() || (session && session->HoldSendsOf(*this));
 }
 
@@ -137,7 +137,7 @@ void CGEServerSocket::HandOver(std::unique_ptr<CGameEvent> first)
         // While the session holds its files, a named client's events wait in its connection
         // (whose bound holds a client back that sends on), behind the held turn; the hello of a
         // new connection is still answered.
-        const CRunningSession* session = GetRunningSession();
+        const ISessionCalls* session = GetSessionCalls();
         if (!first && session && session->IsHoldingFiles() && !self->m_clientName.empty())
             break;
         std::unique_ptr<CGameEvent> event = first ? std::move(first) : self->GetReceivedEvent();
@@ -286,7 +286,7 @@ void CGEServerSocket::AnswerHello(const CGESMClientInfo& info)
     std::string serverVersion;
     GetProgramVersion(serverVersion);
     const bool agree = info.m_version == serverVersion;
-    CRunningSession* session = GetRunningSession();
+    ISessionCalls* session = GetSessionCalls();
     auto answer = std::make_unique<CGEMSFirstInfoToClient>(
         session ? session->GetSessionName() : std::string(), agree ? 1 : 0);
     // While the session holds its files the answer, which tells nothing of the session's

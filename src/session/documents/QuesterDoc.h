@@ -19,7 +19,7 @@
 // - The tree views of the document (the windows) write their tree into the questionnaire before
 //   it is stored, checked, exported or started, and select the element of a failed check.
 
-#include "session/handlers/GOrQHandler.h"
+#include "session/clients/GOrQHandler.h"
 
 #include <memory>
 #include <string>

@@ -25,7 +25,7 @@
 
 #include "core/containers/NumberArrays.h"
 #include "session/documents/DocumentCommands.h"
-#include "session/handlers/GOrQHandler.h"
+#include "session/clients/GOrQHandler.h"
 
 #include <cstdint>
 #include <memory>

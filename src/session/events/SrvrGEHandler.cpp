@@ -12,7 +12,6 @@
 #include "protocol/QuestionnaireMessages.h"
 #include "protocol/SessionMessages.h"
 #include "session/clients/ClientMatcher.h"
-#include "session/game/Game.h"
 #include "session/clients/Player.h"
 #include "session/running/RunningSession.h"
 #include "treatment/params/StateNames.h"
@@ -232,8 +231,6 @@ void CSrvrGEHandler::UpdateAllHandlerViews()
             m_handlers[i]->UpdateViews();
 }
 
-CGame* CSrvrGEHandler::FindGame(int32_t id) { return dynamic_cast<CGame*>(&FindHandler(id)); }
-
 void CSrvrGEHandler::ToggleStopAfterThisPeriod(int row)
 {
     if (!m_matcher)
@@ -241,8 +238,8 @@ void CSrvrGEHandler::ToggleStopAfterThisPeriod(int row)
     CPlayer* player = nullptr;
     CGEServerSocket* connection = nullptr;
     m_matcher->GetPlayerAndConnectionOfRow(row, player, connection);
-    if (auto* game = player ? dynamic_cast<CGame*>(player->GetHandler()) : nullptr)
-        game->ToggleStopAfterThisPeriod();
+    if (CGOrQHandler* handler = player ? player->GetHandler() : nullptr)
+        handler->ToggleStopAfterThisPeriod();
 }
 
 // ---- Owned running copies ----

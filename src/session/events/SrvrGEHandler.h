@@ -39,7 +39,7 @@
 
 #include "platform/EventLoop.h"
 #include "protocol/GEHandler.h"
-#include "session/handlers/GOrQHandler.h"
+#include "session/clients/GOrQHandler.h"
 #include "session/events/LaterEvents.h"
 #include "session/events/PlayersClock.h"
 
@@ -137,8 +137,14 @@ public:
     CGOrQHandler* GetHandlerAt(int index) const { return m_handlers.at(size_t(index)); }
     // UpdateViews of every running handler.
     void UpdateAllHandlerViews();
-    // FindHandler's result when it is a running treatment, else none.
-    CGame* FindGame(int32_t id);
+    // FindHandler's result when it is a running treatment, else none. A template only so that
+    // this folder needs no more of the running treatment than its name: the callers include
+    // session/game/Game.h, where CGame is complete.
+    template <class TGame = CGame>
+    TGame* FindGame(int32_t id)
+    {
+        return dynamic_cast<TGame*>(&FindHandler(id));
+    }
     // The Connection Monitor's stop-after-this-period cell: the running treatment of the row's
     // player, if it has one, gets its flag inverted.
     void ToggleStopAfterThisPeriod(int row);

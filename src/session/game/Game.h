@@ -46,7 +46,7 @@
 #include "session/game/GameMoney.h"
 #include "session/game/GameProgramRuns.h"
 #include "session/game/GameStageFlow.h"
-#include "session/handlers/GOrQHandler.h"
+#include "session/clients/GOrQHandler.h"
 #include "treatment/params/GameParam.h"
 
 #include <cstdint>
@@ -165,7 +165,7 @@ public:
     // The restore's start: tables and the first period, nothing sent and no states set.
     void Start() override;
     void SetStopAfterThisPeriod(bool stop);
-    void ToggleStopAfterThisPeriod();
+    void ToggleStopAfterThisPeriod() override;
 
     // ---- Stages and subject states (GameStages.cpp) ----
     void OnStateReached(CPlayer* player, CGEMMStateReached* event) override;

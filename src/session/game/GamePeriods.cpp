@@ -14,7 +14,7 @@
 #include "protocol/InternalEvents.h"
 #include "protocol/StageMessages.h"
 #include "protocol/TableMessages.h"
-#include "session/turns/ChangePropagation.h"
+#include "session/clients/ChangePropagation.h"
 #include "session/clients/ClientMatcher.h"
 #include "session/files/GameSafe.h"
 #include "session/clients/Player.h"

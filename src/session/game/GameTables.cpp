@@ -14,7 +14,7 @@
 #include "session/files/DatabaseDump.h"
 #include "session/files/GameSafe.h"
 #include "session/game/GameTables.h"
-#include "session/turns/ChangePropagation.h"
+#include "session/clients/ChangePropagation.h"
 #include "session/running/RunningSession.h"
 
 #include <algorithm>

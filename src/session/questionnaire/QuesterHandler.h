@@ -16,7 +16,7 @@
 
 #include "core/containers/NumberArrays.h"
 #include "core/containers/TableData.h"
-#include "session/handlers/GOrQHandler.h"
+#include "session/clients/GOrQHandler.h"
 #include "treatment/elements/StageTreeItem.h"
 
 #include <memory>

@@ -16,7 +16,7 @@
 #include "platform/Format.h"
 #include "protocol/QuestionnaireMessages.h"
 #include "protocol/TableMessages.h"
-#include "session/turns/ChangePropagation.h"
+#include "session/clients/ChangePropagation.h"
 #include "session/clients/ClientMatcher.h"
 #include "session/files/GameSafe.h"
 #include "session/clients/Player.h"

@@ -2,7 +2,7 @@
 
 #include "core/objects/VersionArchive.h"
 #include "protocol/GEHandler.h"
-#include "session/handlers/GOrQHandler.h"
+#include "session/clients/GOrQHandler.h"
 #include "session/clients/Player.h"
 #include "session/game/Game.h"
 #include "session/scheduler/SchedulerJournal.h"

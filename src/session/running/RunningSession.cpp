@@ -21,7 +21,7 @@
 #include "session/clients/Player.h"
 #include "session/clients/ServerSocket.h"
 #include "session/files/DatabaseDump.h"
-#include "session/handlers/GOrQHandler.h"
+#include "session/clients/GOrQHandler.h"
 #include "session/turns/TurnCommit.h"
 
 #include <cstdio>
@@ -35,6 +35,8 @@ CRunningSession* g_runningSession = nullptr;
 }  // namespace
 
 CRunningSession* GetRunningSession() { return g_runningSession; }
+
+ISessionCalls* GetSessionCalls() { return g_runningSession; }
 
 void SetRunningSession(CRunningSession* session) { g_runningSession = session; }
 

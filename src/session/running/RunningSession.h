@@ -1,7 +1,9 @@
 #pragma once
 // The running session as the session's own code sees it: what a running session is and does
-// that the clients, the handlers, the turns, the event handler, the running treatments and
-// questionnaires and the documents call. It owns the session-level tables ("treatments",
+// that the turn commit, the event handler, the running treatments and questionnaires and the
+// documents call. The clients' side below it (the players, their connections, the handler base,
+// the change propagation) calls it through ISessionCalls (session/clients/SessionCalls.h),
+// which it implements. It owns the session-level tables ("treatments",
 // "clients", "sessionglobals", "participations"), the session log (CGameSafe), the client
 // matcher, the end of each turn (CTurnCommit), the dump of the running treatments' tables and
 // the server's event handler; it sends to the clients, changes their states and resends them,
@@ -27,6 +29,7 @@
 #include "calc/tables/MultiVarTable.h"
 #include "protocol/ChunkedRecord.h"
 #include "protocol/MergedTablesRecord.h"
+#include "session/clients/SessionCalls.h"
 #include "session/files/GameSafe.h"
 
 #include <cstdint>
@@ -100,30 +103,30 @@ public:
     virtual void OnHoldEnded() {}
 };
 
-class CRunningSession {
+class CRunningSession : public ISessionCalls {
 public:
     // host is not owned and outlives the session. Nothing runs yet: the runtime's session
     // gives it its event handler (StartRunning), which makes the matcher, the turn commit and
     // the dump.
     explicit CRunningSession(ISessionHost& host);
-    virtual ~CRunningSession();
+    ~CRunningSession() override;
     CRunningSession(const CRunningSession&) = delete;
     CRunningSession& operator=(const CRunningSession&) = delete;
 
     // ---- What the session owns ----
     // The session-level table set ("treatments", "clients", "sessionglobals", "participations").
-    CMultiVarTable& GetSessionTables() { return m_sessionTables; }
+    CMultiVarTable& GetSessionTables() override { return m_sessionTables; }
     // Adds the four session-level tables ("treatments", "clients", "sessionglobals",
     // "participations") with their variables; "sessionglobals" gets its one record. A table
     // that exists already is left as it is.
     void CreateSessionTables();
     // The session log, null while it is not open.
-    CGameSafe* GetGameSafe() { return m_gameSafe.IsOpen() ? &m_gameSafe : nullptr; }
+    CGameSafe* GetGameSafe() override { return m_gameSafe.IsOpen() ? &m_gameSafe : nullptr; }
     // The session log object, open or not (GetGameSafe gives it only while it is open).
     CGameSafe& GetSessionLog() { return m_gameSafe; }
     CClientMatcher& GetClientMatcher() { return *m_clientMatcher; }
     // The client matcher with the session's clients, and the server's event handler.
-    CClientMatcher* GetSessionMatcher() { return m_clientMatcher.get(); }
+    CClientMatcher* GetSessionMatcher() override { return m_clientMatcher.get(); }
     CSrvrGEHandler* GetSessionEventHandler() { return m_srvrEventHandler; }
     // The session's turn commit, for a commit scope around work outside the loop's turns; null
     // after EndTurns.
@@ -131,16 +134,16 @@ public:
     // The session holds because its files could not be written, or gave up what it could not
     // write (CTurnCommit): its events wait, nothing reaches a client, and no file that a restore
     // reads is written but by the held commit.
-    bool IsHoldingFiles() const;
+    bool IsHoldingFiles() const override;
     // The dump of the running treatments' tables that holds its bytes to the end of each turn
     // (session/files/DatabaseDump.h).
     CDatabaseDump* GetDatabaseDump() { return m_databaseDump.get(); }
 
     // ---- The application's: the session's name, folders and files (ISessionHost) ----
     // The log's name once it is open, the application's before.
-    std::string GetSessionName() const;
+    std::string GetSessionName() const override;
     // The directory of the clients file, the client order and the address file.
-    std::string GetAddressDirectory() const { return m_host.GetAddressDirectory(); }
+    std::string GetAddressDirectory() const override { return m_host.GetAddressDirectory(); }
     // The directory of the application's temporary files (the dump of a running treatment's
     // tables).
     std::string GetTempDirectory() const { return m_host.GetTempDirectory(); }
@@ -169,14 +172,14 @@ public:
     // Stamps the event (time now, the client's index as target) and hands it to the client's
     // connection; nothing while sending is suspended or to the resend target. A send that
     // throws removes the client's connection; the caller sees no error.
-    void SendEventToClient(CPlayer& player, std::unique_ptr<CGameEvent> event);
+    void SendEventToClient(CPlayer& player, std::unique_ptr<CGameEvent> event) override;
     // SendEventToClient with a clone of the event; the caller keeps its event.
-    void SendEventCopyToClient(CPlayer& player, const CGameEvent& event);
+    void SendEventCopyToClient(CPlayer& player, const CGameEvent& event) override;
     // To every client whose treatment number is treatmentId (the number of clients read once):
     // the event's record is written once and its bytes go to each with the client's index as
     // target (a copy of the event to each when the record cannot be written so); then the
     // event goes. Nothing while sending is suspended or to the resend target.
-    void SendEventToAllClients(int32_t treatmentId, std::unique_ptr<CGameEvent> event);
+    void SendEventToAllClients(int32_t treatmentId, std::unique_ptr<CGameEvent> event) override;
     // The event's record is written once and its bytes go to each of the clients with its
     // index as target (a copy to each when the record cannot be written so): a large message
     // to all clients of a treatment costs one encoding, not one copy and encoding per client.
@@ -204,7 +207,7 @@ public:
         const std::function<void(CMultiVarTable&, const CPlayer&)>& setContext);
     // During a turn of the event loop the connections' messages and the answers to inputs
     // wait for the turn's end (session/turns/TurnCommit.h); outside a turn they go at once.
-    bool HoldSendsOf(CGEServerSocket& connection);
+    bool HoldSendsOf(CGEServerSocket& connection) override;
     // Sends the answer to a client's input (its unlock) once the input is safe: the clients
     // file written with the states the input led to and the session log's records on the
     // disk. Outside a turn at once: the clients file if a change waits, a sync of the log, the
@@ -215,7 +218,7 @@ public:
     void ReportIgnoredClientInput(const CPlayer& player, const std::string& what);
 
     // ---- The clients' states ----
-    void SetClientState(CPlayer& player, int32_t state);
+    void SetClientState(CPlayer& player, int32_t state) override;
     // The state and its text, "StateString" in the "clients" table of the client's handler (or
     // the session's), the state-reached event, the clients file marked changed (written once
     // for the burst of events, CClientMatcher::MarkClientsFileChanged). previous changes
@@ -229,7 +232,7 @@ public:
 
     // ---- The event handler ----
     // To the server event handler's queue.
-    void PostEvent(std::unique_ptr<CGameEvent> event);
+    void PostEvent(std::unique_ptr<CGameEvent> event) override;
     // A CGEMMAutoChangeState (client index, -1 for none) with the client as sender.
     void PostAutoChangeState(CPlayer* player, int32_t oldState, int32_t newState);
     // A CGEMMNextPeriod without sender.
@@ -238,7 +241,7 @@ public:
     // ---- The windows ----
     // Refreshes the open table windows of the handler's tables (of the session tables for
     // null).
-    void UpdateTableWindowsOfHandler(CGOrQHandler* handler);
+    void UpdateTableWindowsOfHandler(CGOrQHandler* handler) override;
     // The table of that name of the handler with that number changed: its open window is
     // refreshed (queued; a table named "time" at once).
     void OnTableChanged(int32_t treatmentNumber, const std::string& tableName);
@@ -254,7 +257,7 @@ public:
 
     // ---- What only the runtime can do (CSession) ----
     // Tells the scheduler that the handler has ended.
-    virtual void OnHandlerEnded(CGOrQHandler& handler) = 0;
+    void OnHandlerEnded(CGOrQHandler& handler) override = 0;
     // The handler's end: it leaves the running handlers at once and is deleted once the event
     // being handled is done (at once when no event is being handled), when the event handler
     // owns it.
@@ -348,8 +351,6 @@ private:
 CRunningSession* GetRunningSession();
 // Installs the session; null for none. The caller keeps ownership.
 void SetRunningSession(CRunningSession* session);
-// The running session's tables; without a session one empty set stands in for them.
-CMultiVarTable& RunningSessionTables();
 
 // Installs a session for the lifetime of the scope (tests).
 class CScopedRunningSession {

@@ -1,6 +1,6 @@
 #include "session/scheduler/SchedulerFiles.h"
 
-#include "session/handlers/GOrQHandler.h"
+#include "session/clients/GOrQHandler.h"
 
 #include <sys/stat.h>
 

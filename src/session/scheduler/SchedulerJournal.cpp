@@ -9,7 +9,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Format.h"
 #include "platform/Stream.h"
-#include "session/handlers/GOrQHandler.h"
+#include "session/clients/GOrQHandler.h"
 
 #include <fstream>
 #include <iterator>

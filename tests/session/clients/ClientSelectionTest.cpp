@@ -1,4 +1,4 @@
-#include "session/handlers/SessionTestSupport.h"
+#include "session/runtime/SessionTestSupport.h"
 
 #include "core/containers/NumberArrays.h"
 #include "session/questionnaire/QuesterHandler.h"

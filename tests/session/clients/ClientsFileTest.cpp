@@ -1,4 +1,4 @@
-#include "session/handlers/SessionTestSupport.h"
+#include "session/runtime/SessionTestSupport.h"
 
 #include "platform/Format.h"
 #include "treatment/params/StateNames.h"

@@ -1,4 +1,4 @@
-#include "session/handlers/SessionTestSupport.h"
+#include "session/runtime/SessionTestSupport.h"
 
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"

@@ -1,7 +1,7 @@
 // The server's connections over loopback: the listener hands each accepted client to the
 // matcher, and the scripted test clients play the subjects.
 
-#include "session/handlers/SessionTestSupport.h"
+#include "session/runtime/SessionTestSupport.h"
 
 #include "protocol/TestClient.h"
 
@@ -17,7 +17,7 @@
 #include "protocol/StageMessages.h"
 #include "protocol/WireRules.h"
 #include "protocol/TableMessages.h"
-#include "session/turns/ChangePropagation.h"
+#include "session/clients/ChangePropagation.h"
 #include "session/clients/ClientEntryLimit.h"
 #include "session/clients/ServerListeningSocket.h"
 

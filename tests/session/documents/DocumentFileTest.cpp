@@ -3,7 +3,7 @@
 // to a temporary file beside the target, synced, renamed, and the folder synced. A write that
 // fails on the way (a full disk) leaves the earlier file as it was and no temporary file.
 
-#include "session/handlers/SessionTestSupport.h"
+#include "session/runtime/SessionTestSupport.h"
 
 #include "FileChangeLog.h"
 #include "FileSizeLimit.h"

@@ -2,7 +2,7 @@
 // memory bound: a document and a prototype of the scheduler journal, as an open and a restore
 // read them, are refused before the table grows; within the bound both are read.
 
-#include "session/handlers/SessionTestSupport.h"
+#include "session/runtime/SessionTestSupport.h"
 #include "treatment/params/GrowingTreatment.h"
 
 #include "platform/Exceptions.h"

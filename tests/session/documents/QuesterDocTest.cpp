@@ -3,7 +3,7 @@
 // export and import of whole questionnaires, the questionnaire's check with its messages and
 // positions, and the start up to the hand-over to the application.
 
-#include "session/handlers/SessionTestSupport.h"
+#include "session/runtime/SessionTestSupport.h"
 
 #include "FileSizeLimit.h"
 #include "LineEnds.h"

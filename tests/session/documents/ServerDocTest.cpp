@@ -2,7 +2,7 @@
 // on opening, the check cache, Check and Start Treatment, saving through a temporary file, and
 // the examples opened from their text form, saved and opened again.
 
-#include "session/handlers/SessionTestSupport.h"
+#include "session/runtime/SessionTestSupport.h"
 
 #include "FileSizeLimit.h"
 

@@ -2,7 +2,7 @@
 // Running treatments in the session tests: a game read from a treatment text (the text form's
 // keyword blocks) running in a session (CSession) on a manual loop, with its players.
 
-#include "session/handlers/SessionTestSupport.h"
+#include "session/runtime/SessionTestSupport.h"
 
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"

@@ -3,7 +3,7 @@
 // the release to Ready and the end of the run; forged answers change nothing.
 
 #include "QuesterTestSupport.h"
-#include "session/handlers/SessionTestSupport.h"
+#include "session/runtime/SessionTestSupport.h"
 
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"

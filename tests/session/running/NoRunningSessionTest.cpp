@@ -7,7 +7,7 @@
 #include "protocol/SessionMessages.h"
 #include "session/clients/ClientMatcher.h"
 #include "session/clients/Player.h"
-#include "session/handlers/GOrQHandler.h"
+#include "session/clients/GOrQHandler.h"
 #include "session/running/RunningSession.h"
 #include "treatment/params/StateNames.h"
 

@@ -2,7 +2,7 @@
 // session that goes without either (an exception on the way, a test) or with them the other way
 // round goes just as safely, and what waited for the end of a turn is written.
 
-#include "session/handlers/SessionTestSupport.h"
+#include "session/runtime/SessionTestSupport.h"
 
 #include "core/text/GlobalNames.h"
 #include "platform/FileSystem.h"

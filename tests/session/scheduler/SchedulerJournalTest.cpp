@@ -13,7 +13,7 @@
 #include "core/text/GlobalNames.h"
 #include "core/messages/Message.h"
 #include "platform/Format.h"
-#include "session/handlers/GOrQHandler.h"
+#include "session/clients/GOrQHandler.h"
 #include "session/scheduler/SchedulerJournal.h"
 #include "session/registry/SessionClasses.h"
 #include "platform/FileSystem.h"

@@ -10,7 +10,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Format.h"
 #include "protocol/MessageTestSupport.h"
-#include "session/handlers/GOrQHandler.h"
+#include "session/clients/GOrQHandler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A turn that a quit broke off (a program stopped half-way): what the turn wrote to the session
 // log and held for the clients is dropped, and the turns after it are written and sent as ever.
 
-#include "session/handlers/SessionTestSupport.h"
+#include "session/runtime/SessionTestSupport.h"
 
 #include "platform/FileSystem.h"
 #include "protocol/SessionMessages.h"

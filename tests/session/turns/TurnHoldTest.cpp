@@ -6,7 +6,7 @@
 // in order. A session that ends while it holds leaves its files as the last complete turn left
 // them.
 
-#include "session/handlers/SessionTestSupport.h"
+#include "session/runtime/SessionTestSupport.h"
 
 #include "FileHookEnvironment.h"
 

@@ -12,7 +12,7 @@
 #include "core/messages/Message.h"
 #include "protocol/GameEvent.h"
 #include "session/clients/ClientMatcher.h"
-#include "session/handlers/GOrQHandler.h"
+#include "session/clients/GOrQHandler.h"
 #include "session/files/GameSafe.h"
 #include "session/clients/Player.h"
 #include "session/registry/SessionClasses.h"

@@ -1,9 +1,9 @@
-#include "session/handlers/SessionTestSupport.h"
+#include "session/runtime/SessionTestSupport.h"
 
 #include "calc/tables/VarTable.h"
 #include "calc/values/Value.h"
 #include "protocol/TableMessages.h"
-#include "session/turns/ChangePropagation.h"
+#include "session/clients/ChangePropagation.h"
 
 namespace {
 

@@ -135,6 +135,9 @@ public:
     virtual void DumpDatabase();
     // Run > Leave Stage for one client in the given state; nothing in the base.
     virtual void LeaveStage(CPlayer* player, int32_t state);
+    // The Connection Monitor's stop-after-this-period cell of one of the handler's clients: a
+    // running treatment inverts its flag; nothing in the base.
+    virtual void ToggleStopAfterThisPeriod();
 
     virtual void SetIds(int32_t id, int32_t row);
     virtual void SetId(int32_t id);

@@ -1,4 +1,4 @@
-#include "session/handlers/GOrQHandler.h"
+#include "session/clients/GOrQHandler.h"
 
 #include "calc/tables/MultiVarTable.h"
 #include "calc/tables/VarTable.h"
@@ -8,9 +8,9 @@
 #include "protocol/InternalEvents.h"
 #include "protocol/SessionMessages.h"
 #include "protocol/TableMessages.h"
-#include "session/turns/ChangePropagation.h"
+#include "session/clients/ChangePropagation.h"
 #include "session/clients/Player.h"
-#include "session/running/RunningSession.h"
+#include "session/clients/SessionCalls.h"
 #include "treatment/params/StateNames.h"
 
 #include <string>
@@ -103,7 +103,7 @@ void CGOrQHandler::OnAnswerBancrupt(CPlayer* player, CGESMAnswerBancrupt* event)
     if (player->GetState() !=
         (event->m_showupfeeQuestion != 0 ? stateBancruptShowupAsk : stateBancruptMoreAsk))
         return;
-    CRunningSession* session = GetRunningSession();
+    ISessionCalls* session = GetSessionCalls();
     if (session)
         session->SendEventCopyToClient(*player, *event);
     int32_t state;
@@ -195,6 +195,8 @@ void CGOrQHandler::DumpDatabase() {}
 
 void CGOrQHandler::LeaveStage(CPlayer*, int32_t) {}
 
+void CGOrQHandler::ToggleStopAfterThisPeriod() {}
+
 void CGOrQHandler::SetIds(int32_t id, int32_t row)
 {
     m_id = id;
@@ -229,7 +231,7 @@ void CGOrQHandler::Cleanup() {}
 
 void CGOrQHandler::OnEnded()
 {
-    if (CRunningSession* session = GetRunningSession())
+    if (ISessionCalls* session = GetSessionCalls())
         session->OnHandlerEnded(*this);
 }
 
@@ -239,13 +241,13 @@ void CGOrQHandler::UpdateViews()
 {
     CMultiVarTable& tables = RunningSessionTables();
     LogChanges(tables, GetId(), GetPeriod());
-    if (CRunningSession* session = GetRunningSession())
+    if (ISessionCalls* session = GetSessionCalls())
         session->UpdateTableWindowsOfHandler(this);
     tables.ClearChangeInfo();
 }
 
 void CGOrQHandler::PostSchedule()
 {
-    if (CRunningSession* session = GetRunningSession())
+    if (ISessionCalls* session = GetSessionCalls())
         session->PostEvent(std::make_unique<CGEMMSchedule>());
 }

@@ -1,4 +1,4 @@
-#include "session/turns/ChangePropagation.h"
+#include "session/clients/ChangePropagation.h"
 
 #include "calc/tables/ChangeInfo.h"
 #include "calc/tables/MultiVarTable.h"
@@ -8,7 +8,7 @@
 #include "protocol/TableMessages.h"
 #include "session/clients/ClientMatcher.h"
 #include "session/files/GameSafe.h"
-#include "session/running/RunningSession.h"
+#include "session/clients/SessionCalls.h"
 
 namespace {
 
@@ -148,13 +148,13 @@ void SendChangesToClients(const CMultiVarTable& valueSet, int32_t treatmentId, i
                           const CMultiVarTable& clientTables)
 {
     auto message = MakeChangesForClients(valueSet, treatmentId, period, clientTables);
-    if (CRunningSession* session = GetRunningSession(); message && session)
+    if (ISessionCalls* session = GetSessionCalls(); message && session)
         session->SendEventToAllClients(treatmentId, std::move(message));
 }
 
 void LogChanges(const CMultiVarTable& valueSet, int32_t treatmentId, int32_t period)
 {
-    CRunningSession* session = GetRunningSession();
+    ISessionCalls* session = GetSessionCalls();
     CGameSafe* log = session ? session->GetGameSafe() : nullptr;
     if (!log)
         return;
