@@ -425,10 +425,11 @@ std::string SaveTablesToBackup(const std::string& xlsDir, const std::string& ses
     return path;
 }
 
-// Backup copies of started documents
+// The names of the backup copies of started documents
 
 std::string MakeBackupFileName(const std::string& vxtDir, const std::string& sessionName,
-                               const std::string& name, const std::string& extension)
+                               const std::string& name, const std::string& extension,
+                               const std::function<bool(const std::string& path)>& taken)
 {
     std::string base = name;
     const size_t dot = base.rfind('.');
@@ -448,23 +449,8 @@ std::string MakeBackupFileName(const std::string& vxtDir, const std::string& ses
         if (c == '/' || c == '\\' || c == '\0')
             c = '_';
     std::string path = JoinPath(vxtDir, stem + extension);
-    for (int n = 1; PathExists(path); ++n)
+    for (int n = 1; PathExists(path) || (taken && taken(path)); ++n)
         path = JoinPath(vxtDir, StrFormat("%s-%d%s", stem.c_str(), n, extension.c_str()));
-    return path;
-}
-
-std::string WriteBackupCopy(const std::string& vxtDir, const std::string& sessionName,
-                            const std::string& name, const std::string& extension,
-                            const std::function<void(const std::string& path)>& save)
-{
-    const std::string path = MakeBackupFileName(vxtDir, sessionName, name, extension);
-    try {
-        save(path);
-    } catch (const std::exception& e) {
-        RemoveFileQuietly(path);
-        ShowMessage(StrFormat(kBackupCopyFailedMessage, path.c_str(), e.what()));
-        return {};
-    }
     return path;
 }
 

@@ -2,12 +2,12 @@
 // The text files a session writes while it runs, beside its log: the session data file (the
 // tables of every treatment and questionnaire, an end line when one ends) and the time file
 // (the lines of the clients' time logs); the address and payment files of the address form; the
-// table backups of Save All Tables and the backup copies of started documents.
+// table backups of Save All Tables and the names of the backup copies of started documents.
 //
 // What a restore or the experimenter reads is on the disk before anything names it or tells a
 // client of it: the data file is synced by each turn's commit (and its folder once, after the
-// file was created), the address and payment files by the write that writes them, the backup
-// copies before they take their names.
+// file was created), the address and payment files by the write that writes them (the backup
+// copies of started documents: session/scheduler/Scheduler.h, MakeBackupCopy).
 //
 // All are text files: "\n" is CR LF on disk, fields are separated by tabs, texts are 8-bit.
 //
@@ -220,22 +220,12 @@ constexpr const char* kTableBackupWriteFailedMessage =
 // The name for the backup copy of a started document: vxtDir/@session_base extension, where
 // base is name without its folders and extension, cut to 32 characters; the file name is made
 // a plain one ("/", "\" and NUL become "_", also in the session name); "-1", "-2", ... go before
-// the extension while a file of that name exists. The result always lies inside vxtDir.
+// the extension while a file of that name exists or taken says the name is taken (a copy that
+// waits to be written). The result always lies inside vxtDir. The copy itself is written by
+// the scheduler (CScheduler::MakeBackupCopy).
 std::string MakeBackupFileName(const std::string& vxtDir, const std::string& sessionName,
-                               const std::string& name, const std::string& extension);
-
-// The name for the backup copy of a started document and the copy itself: save writes the
-// document in its own file format to the path it is given, throwing on failure (the document
-// stays under its own path with its modified state). Returns the copy's name; empty when the
-// copy could not be written, which is shown, and what was written of it is removed: the
-// document starts all the same.
-std::string WriteBackupCopy(const std::string& vxtDir, const std::string& sessionName,
-                            const std::string& name, const std::string& extension,
-                            const std::function<void(const std::string& path)>& save);
-// "%s" the backup file, "%s" reason.
-constexpr const char* kBackupCopyFailedMessage =
-    "The backup copy %s of the started document could not be written (%s). The document is "
-    "started all the same.";
+                               const std::string& name, const std::string& extension,
+                               const std::function<bool(const std::string& path)>& taken = {});
 
 // The three files of the address form, written together whenever the address form is reached
 // or an address arrives: the address file (one more block, appended), the payment file and the

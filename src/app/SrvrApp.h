@@ -260,12 +260,11 @@ public:
     // file and the time file) on the disk, with the folders of those created since: before a
     // restored session's info file names them.
     void SyncSessionFiles();
-    // The backup copy of a document being started (name: its path or title; extension: its
-    // type's, ".vxt" or ".vxq"): save writes the document in its own format to the path it is
-    // given (see WriteBackupCopy, SessionFiles.h). Returns the copy's name, the treatments
-    // row's "BackupFileName"; empty when it could not be written (shown).
-    std::string MakeBackupFileName(const std::string& name, const std::string& extension,
-                                   const std::function<void(const std::string&)>& save) const;
+    // The name for the backup copy of a document being started (name: its path or title;
+    // extension: its type's, ".vxt" or ".vxq"): a free one in the folder of the copies (see
+    // MakeBackupFileName, SessionFiles.h), which no copy waiting to be written has either.
+    // The scheduler writes the copy (CScheduler::MakeBackupCopy).
+    std::string MakeBackupFileName(const std::string& name, const std::string& extension) const;
     // The address form is reached or an address arrived: the address file gets one more
     // block, the payment file and the combined payment file are written anew, with the address
     // form's payment columns (see CAddressAndPaymentFiles). The payment is written (the clean
@@ -489,10 +488,9 @@ public:
 
     // ---- What a launch needs of the application ----
     std::string GetTreatmentDirectory() const override { return m_dirs.treatmentDir; }
-    std::string MakeBackupCopy(const std::string& name, const std::string& extension,
-                               const std::function<void(const std::string&)>& save) override
+    std::string NameBackupCopy(const std::string& name, const std::string& extension) override
     {
-        return MakeBackupFileName(name, extension, save);
+        return MakeBackupFileName(name, extension);
     }
     CServerDoc* FindOpenDocument(const std::string& path) override;
     void TickScheduler() { m_session->TickScheduler(); }
@@ -543,19 +541,20 @@ public:
     // The client matcher's selection for Start Treatment (only ready clients not required).
     int SelectClientsForTreatment(int required, CLongArray& clients) override;
     // The running copy of a treatment or questionnaire document: the backup copy of the
-    // document is written (see MakeBackupFileName), a row of "treatments" is added
+    // document is made (CScheduler::MakeBackupCopy), a row of "treatments" is added
     // (StartMethod "menu", the document's title as FileName, the backup copy's name as
     // BackupFileName) and the copy of the document's game or questionnaire gets that row. The
     // treatment's copy keeps the document (it forgets it when the document closes); the
-    // questionnaire's has none. A backup or row that cannot be written is shown and the copy
-    // is made all the same.
+    // questionnaire's has none. A backup copy that cannot be written outside a turn refuses
+    // the start: null, shown (kBackupCopyRefusedMessage), no row added. A row that cannot be
+    // written is shown and the copy is made all the same.
     std::unique_ptr<CGOrQHandler> CreateHandlerForDocument(CServerDoc& document);
     std::unique_ptr<CGOrQHandler> CreateHandlerForDocument(EEXQuesterDoc& document);
     // CreateHandlerForDocument, then the copy is registered with the clients and its start is
     // posted; the event handler keeps it until it ends. The treatments file is saved (a
-    // failure is shown; the start goes on).
-    void StartDocument(CServerDoc& document, const CLongArray& clients) override;
-    void StartDocument(EEXQuesterDoc& document, const CLongArray& clients) override;
+    // failure is shown; the start goes on). False when the start was refused.
+    bool StartDocument(CServerDoc& document, const CLongArray& clients) override;
+    bool StartDocument(EEXQuesterDoc& document, const CLongArray& clients) override;
     // The scheduler of launched treatments with its lists, journal and treatments table.
     CSchedulerState& GetSchedulerState() { return m_session->GetSchedulerState(); }
     CScheduler& GetScheduler() { return m_session->GetScheduler(); }
@@ -596,13 +595,15 @@ private:
     bool CheckTreatmentOption(const std::string& value);
 
     // The part of CreateHandlerForDocument common to both kinds of documents: path and title
-    // of the document, its type's extension, save writes its backup copy, copy is the running
-    // copy, which gets the row.
-    std::unique_ptr<CGOrQHandler> CreateHandlerForDocument(
-        const std::string& path, const std::string& title, const std::string& extension,
-        const std::function<void(const std::string&)>& save, std::unique_ptr<CGOrQHandler> copy);
-    // StartAdoptedHandler, then the treatments file is saved.
-    void StartDocumentCopy(std::unique_ptr<CGOrQHandler> copy, const CLongArray& clients);
+    // of the document, its type's extension, bytes its stored form (the backup copy), copy is
+    // the running copy, which gets the row.
+    std::unique_ptr<CGOrQHandler> CreateHandlerForDocument(const std::string& path,
+                                                           const std::string& title,
+                                                           const std::string& extension,
+                                                           std::vector<uint8_t> bytes,
+                                                           std::unique_ptr<CGOrQHandler> copy);
+    // StartAdoptedHandler, then the treatments file is saved; nothing without a copy (false).
+    bool StartDocumentCopy(std::unique_ptr<CGOrQHandler> copy, const CLongArray& clients);
 
     // Members in the order of the application's description, save that the session and the
     // listening socket stand in the order they must go in. The documents and the windows join

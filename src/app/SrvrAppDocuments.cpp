@@ -8,9 +8,12 @@
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "session/clients/ClientMatcher.h"
+#include "session/clients/Player.h"
 #include "session/game/Game.h"
 #include "session/questionnaire/QuesterHandler.h"
+#include "session/scheduler/Scheduler.h"
 #include "session/scheduler/SchedulerJournal.h"
+#include "treatment/params/StateNames.h"
 
 #include <algorithm>
 
@@ -43,10 +46,9 @@ int CSrvrApp::SelectClientsForTreatment(int required, CLongArray& clients)
 
 std::unique_ptr<CGOrQHandler> CSrvrApp::CreateHandlerForDocument(CServerDoc& document)
 {
-    return CreateHandlerForDocument(
-        document.GetPathName(), document.GetTitle(), CServerDoc::kExtension,
-        [&](const std::string& path) { document.WriteCopy(path); },
-        std::make_unique<CGame>(*document.GetGame()));
+    return CreateHandlerForDocument(document.GetPathName(), document.GetTitle(),
+                                    CServerDoc::kExtension, document.StoreCopy(),
+                                    std::make_unique<CGame>(*document.GetGame()));
 }
 
 std::unique_ptr<CGOrQHandler> CSrvrApp::CreateHandlerForDocument(EEXQuesterDoc& document)
@@ -57,40 +59,60 @@ std::unique_ptr<CGOrQHandler> CSrvrApp::CreateHandlerForDocument(EEXQuesterDoc& 
     // The questionnaire document does not tell the application when it closes: its running
     // copy must not refer to it.
     copy->SetDocument(nullptr);
-    return CreateHandlerForDocument(
-        document.GetPathName(), document.GetTitle(), EEXQuesterDoc::kExtension,
-        [&](const std::string& path) { document.WriteCopy(path); }, std::move(copy));
+    return CreateHandlerForDocument(document.GetPathName(), document.GetTitle(),
+                                    EEXQuesterDoc::kExtension, document.StoreCopy(),
+                                    std::move(copy));
 }
 
-std::unique_ptr<CGOrQHandler> CSrvrApp::CreateHandlerForDocument(
-    const std::string& path, const std::string& title, const std::string& extension,
-    const std::function<void(const std::string&)>& save, std::unique_ptr<CGOrQHandler> copy)
+std::unique_ptr<CGOrQHandler> CSrvrApp::CreateHandlerForDocument(const std::string& path,
+                                                                 const std::string& title,
+                                                                 const std::string& extension,
+                                                                 std::vector<uint8_t> bytes,
+                                                                 std::unique_ptr<CGOrQHandler> copy)
 {
-    // The copy that a restore rebuilds the run from; without it (shown) the session goes on.
-    const std::string backup = MakeBackupFileName(path.empty() ? title : path, extension, save);
-    CTreatmentsTable& treatments = m_session->GetScheduler().GetTreatmentsTable();
+    // The copy that a restore rebuilds the run from: without it the run does not start.
+    CScheduler& scheduler = m_session->GetScheduler();
+    std::string backup, error;
+    if (!scheduler.MakeBackupCopy(path.empty() ? title : path, extension, std::move(bytes), backup,
+                                  error)) {
+        ShowMessage(error);
+        return nullptr;
+    }
+    CTreatmentsTable& treatments = scheduler.GetTreatmentsTable();
     // A treatments file or journal that cannot be written is shown; the run starts all the
     // same.
-    const int row = m_session->GetScheduler().AddRow(-1, title, "menu");
+    const int row = scheduler.AddRow(-1, title, "menu");
     treatments.SetBackupFileName(row, backup);
     copy->SetTreatmentRow(row);
     return copy;
 }
 
-void CSrvrApp::StartDocumentCopy(std::unique_ptr<CGOrQHandler> copy, const CLongArray& clients)
+bool CSrvrApp::StartDocumentCopy(std::unique_ptr<CGOrQHandler> copy, const CLongArray& clients)
 {
+    if (!copy) {
+        // The clients the refused start selected are free again, as after a treatment.
+        for (int k = 0; k < clients.GetSize(); ++k) {
+            CPlayer* player = m_session->GetClientMatcher().GetPlayers().GetAt(clients.GetAt(k));
+            if (player && player->GetState() == stateSelected) {
+                player->SetSubjectIndex(-1);
+                m_session->SetClientState(*player, stateReady);
+            }
+        }
+        return false;
+    }
     StartAdoptedHandler(std::move(copy), clients);
     // Registering filled the row's start; the file follows.
     m_session->GetScheduler().GetTreatmentsTable().MarkModified();
     m_session->GetScheduler().SaveTreatmentsIfModified();
+    return true;
 }
 
-void CSrvrApp::StartDocument(CServerDoc& document, const CLongArray& clients)
+bool CSrvrApp::StartDocument(CServerDoc& document, const CLongArray& clients)
 {
-    StartDocumentCopy(CreateHandlerForDocument(document), clients);
+    return StartDocumentCopy(CreateHandlerForDocument(document), clients);
 }
 
-void CSrvrApp::StartDocument(EEXQuesterDoc& document, const CLongArray& clients)
+bool CSrvrApp::StartDocument(EEXQuesterDoc& document, const CLongArray& clients)
 {
-    StartDocumentCopy(CreateHandlerForDocument(document), clients);
+    return StartDocumentCopy(CreateHandlerForDocument(document), clients);
 }

@@ -19,6 +19,7 @@
 #include "session/turns/TurnCommit.h"
 #include "session/clients/Player.h"
 #include "session/events/SrvrGEHandler.h"
+#include "session/scheduler/Scheduler.h"
 #include "session/scheduler/SchedulerJournal.h"
 #include "session/files/TreatmentsTable.h"
 
@@ -291,10 +292,13 @@ void CSrvrApp::SyncSessionFiles()
         m_timeFile->SyncToDisk();
 }
 
-std::string CSrvrApp::MakeBackupFileName(const std::string& name, const std::string& extension,
-                                         const std::function<void(const std::string&)>& save) const
+std::string CSrvrApp::MakeBackupFileName(const std::string& name,
+                                         const std::string& extension) const
 {
-    return WriteBackupCopy(m_dirs.vxtDir, GetSessionName(), name, extension, save);
+    const CScheduler& scheduler = m_session->GetScheduler();
+    return ::MakeBackupFileName(
+        m_dirs.vxtDir, GetSessionName(), name, extension,
+        [&](const std::string& path) { return scheduler.IsBackupCopyWaiting(path); });
 }
 
 void CSrvrApp::MarkPaymentFilesChanged(const std::vector<CPaymentColumn>& extraColumns)

@@ -35,7 +35,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <fstream>
 #include <map>
@@ -208,10 +210,11 @@ std::string CheckDiskFailureMessages(const std::string& errors, const std::strin
 }
 
 // The session played with the hook set: failed at the point (empty: only counting into
-// logPath), restored when it was killed, played to the end.
+// logPath), restored when it was killed, played to the end. failedServer (when given) receives
+// what the server with the hook wrote to standard error.
 CRunResult RunWithFault(EFault fault, const std::string& point, bool after,
                         const std::string& logPath, std::string& outcome,
-                        size_t* questionnaireAt = nullptr)
+                        size_t* questionnaireAt = nullptr, std::string* failedServer = nullptr)
 {
     CLauncherRun run;
     if (questionnaireAt)
@@ -241,6 +244,8 @@ CRunResult RunWithFault(EFault fault, const std::string& point, bool after,
             return {{}, {}, {}, run.Failure()};
         // The point may still come while the server quits.
         CRunResult result = run.Finish();
+        if (failedServer)
+            *failedServer = run.Server().Errors();
         if (!run.HasDied() && !(failed() && fault != EFault::outlived)) {
             outcome = fault == EFault::outlived && failed() ? "held and went on" : "not reached";
             if (outcome == "held and went on" &&
@@ -255,6 +260,8 @@ CRunResult RunWithFault(EFault fault, const std::string& point, bool after,
         }
         whileQuitting = true;
     }
+    if (failedServer)
+        *failedServer = run.Server().Errors();
     if (failing)
         if (std::string told = CheckDiskFailureMessages(run.Server().Errors(), run.Session());
             !told.empty())
@@ -376,9 +383,11 @@ std::vector<std::pair<const CChange*, bool>> ChoosePoints(
     if (const char* one = std::getenv("VX_CRASH_SWEEP_POINT")) {
         const std::string wanted = one;
         points.clear();
+        // A disk failure's point is named without "before" or "after".
         for (const CChange& change : changes)
             for (bool after : {false, true})
-                if (change.Point() + (after ? " after" : " before") == wanted)
+                if (change.Point() + (after ? " after" : " before") == wanted ||
+                    (!after && change.Point() == wanted))
                     points.push_back({&change, after});
     }
     if (const char* shard = std::getenv("VX_CRASH_SWEEP_SHARD")) {
@@ -451,26 +460,6 @@ bool IsPowerCutSampled(const CChange& change)
            change.kind != "truncate";
 }
 
-// The sample of the I/O error sweep: every sampled change with VX_CRASH_SWEEP; in a test run
-// (without it) the first three quarters of the changes before the payment questionnaire starts.
-// A backup copy of a started document whose sync or rename fails lets the document start
-// without one, which a restore cannot bring back (scripts/crash-sweep.sh runs every point, and
-// tells).
-CSampleOf BeforeTheQuestionnaire(bool (*sampled)(const CChange&))
-{
-    return [sampled](const CReference& reference) -> std::function<bool(const CChange&)> {
-        if (const char* sweep = std::getenv("VX_CRASH_SWEEP"); sweep && *sweep)
-            return sampled;
-        // A point is named by its occurrence, which a run of other turns reaches later.
-        const size_t at = reference.questionnaireAt * 3 / 4;
-        const CChange* end =
-            at > 0 && at < reference.changes.size() ? &reference.changes[at] : nullptr;
-        return [sampled, end](const CChange& change) {
-            return sampled(change) && (!end || &change < end);
-        };
-    };
-}
-
 // A sample that is the same for every run.
 CSampleOf Always(bool (*sampled)(const CChange&))
 {
@@ -480,6 +469,54 @@ CSampleOf Always(bool (*sampled)(const CChange&))
 bool AnyChange(const CChange&) { return true; }
 
 bool IsLogSync(const CChange& change) { return change.file == ".gsf" && change.kind == "sync"; }
+
+// The backup copy of a document that a launch starts is part of the turn that registers the
+// launch: the disk refusing its write, sync or rename holds the session, and the message names
+// the copy. A server that outlives the failure goes on by itself once the disk takes the copy;
+// one killed at the hold (a power cut with it) is restored to the last complete turn. Either
+// run pays what the uncrashed session pays.
+TEST(CrashSweep, ABackupCopyThatTheDiskRefusesHoldsTheSession)
+{
+    RegisterLauncherSessionClasses();
+    CTempDir logs;
+    const CReference reference = CountChanges(logs.File("changes.txt"));
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    struct CCase {
+        const char* point;
+        const char* copy;  // the name of the copy after the session's name
+        EFault fault;
+        const char* outcome;  // how the outcome begins (the launcher's files are read and backed
+                              // up before any client comes: a killed session restores empty)
+    };
+    const CCase cases[] = {
+        {"write:_ultimatum.vxt.saving:1", "_ultimatum.vxt", EFault::outlived, "held and went on"},
+        {"sync:_ultimatum.vxt.saving:1", "_ultimatum.vxt", EFault::outlived, "held and went on"},
+        {"rename:_payment.vxq:1", "_payment.vxq", EFault::outlived, "held and went on"},
+        {"write:_public-goods.vxt.saving:1", "_public-goods.vxt", EFault::fullDisk, "restored"},
+        {"sync:_payment.vxq.saving:1", "_payment.vxq", EFault::oneError, "restored"},
+        {"rename:_ultimatum.vxt:1", "_ultimatum.vxt", EFault::oneError, "restored"},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.point);
+        // The session makes that change.
+        ASSERT_TRUE(std::any_of(reference.changes.begin(), reference.changes.end(),
+                                [&](const CChange& change) { return change.Point() == c.point; }));
+        std::string outcome, errors;
+        const CRunResult run = RunWithFault(c.fault, c.point, false, {}, outcome, nullptr, &errors);
+        EXPECT_EQ(Compare(run, reference.result, false), "");
+        EXPECT_EQ(outcome.rfind(c.outcome, 0), 0u) << outcome;
+        // The hold's message names the copy.
+        const std::string told = "The session's files could not be written: ";
+        const size_t at = errors.find(told);
+        ASSERT_NE(at, std::string::npos) << errors;
+        const std::string named =
+            errors.substr(at + told.size(), errors.find(" (", at) - at - told.size());
+        EXPECT_TRUE(named.size() > std::strlen(c.copy) &&
+                    named.compare(named.size() - std::strlen(c.copy), std::string::npos, c.copy) ==
+                        0)
+            << named;
+    }
+}
 
 TEST(CrashSweep, AKillAtAnyChangeOfTheFilesRestoresToWhatTheUncrashedSessionPays)
 {
@@ -504,7 +541,7 @@ TEST(CrashSweep, AFullDiskFromAnyChangeOnLosesNoAcknowledgedInput)
 // failed sync is not trusted (what it lost is written again before the next one).
 TEST(CrashSweep, AnIoErrorAtAnyRenameOrSyncLosesNoAcknowledgedInput)
 {
-    Sweep(EFault::oneError, BeforeTheQuestionnaire(IsRenameOrSync), 6, false);
+    Sweep(EFault::oneError, Always(IsRenameOrSync), 6, false);
 }
 
 // One I/O error that the server outlives: it holds, tries again, goes on by itself, and the

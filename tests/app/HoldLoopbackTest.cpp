@@ -1,22 +1,29 @@
 // A session that holds because its disk is full, with real connections: a client that connects
 // meanwhile gets the answer to its hello at once and waits with the others (its hello is handled
 // after the hold); the held answer reaches its client only once the files are written, and
-// before anything that came after it.
+// before anything that came after it. A treatment's start waits for its backup copy the same
+// way.
 
 #include "LoopbackAppTest.h"
 
 #include "FileHookEnvironment.h"
 
+#include "platform/FileSystem.h"
 #include "protocol/GEQueue.h"
 #include "protocol/SessionMessages.h"
 #include "protocol/StageMessages.h"
 #include "session/files/GameSafe.h"
+#include "session/files/TreatmentsTable.h"
 #include "session/runtime/Session.h"
+#include "session/scheduler/Scheduler.h"
 #include "session/turns/TurnCommit.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -78,6 +85,134 @@ TEST_F(HoldLoopbackTest, AClientThatConnectsWhileTheSessionHoldsIsAnsweredAndWai
         EXPECT_EQ(unlock->treatmentNumber, number);
     }
     EXPECT_TRUE(m_clients[0]->GetPassed().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A start of a treatment document whose backup copy the disk refuses at one step.
+struct CRefusedCopy {
+    const char* point;  // the refused change (platform/FileChanges.h), of the copy below
+    const char* error;  // "ENOSPC" or "EIO"; every later write and creation fails as well
+};
+
+class BackupCopyLoopbackTest : public CQuesterLoopbackTest,
+                               public testing::WithParamInterface<CRefusedCopy> {
+protected:
+    // Two ready players and the treatment for them, from its text.
+    void SetUpTreatment()
+    {
+        ConnectTwoReadyPlayers();
+        m_dir.Write("clocked.txt", ClockedTreatmentText(0, 1));
+        m_treatment = std::make_unique<CServerDoc>(m_app.get());
+        ASSERT_TRUE(m_treatment->ImportTextFile(m_dir.File("clocked.txt")));
+        // What the connections said (clients without a version) is not the start's.
+        m_ui.m_shown.clear();
+    }
+    void TearDown() override
+    {
+        m_treatment.reset();
+        CQuesterLoopbackTest::TearDown();
+    }
+    CFileHookEnvironment FailingDisk(const CRefusedCopy& refused)
+    {
+        return CFileHookEnvironment({{"VX_CRASH_FOLDER", m_dir.Path()},
+                                     {"VX_FAIL_AT", refused.point},
+                                     {"VX_FAIL_ERROR", refused.error},
+                                     {"VX_FAIL_MODE", "full"}});
+    }
+    std::string TreatmentsFile() { return m_dir.Read(std::string(kSession) + "_treatments.gsft"); }
+    bool AnyClientHeardSomething()
+    {
+        for (auto& client : m_clients)
+            if (client->Receive(std::chrono::milliseconds(100)))
+                return true;
+        return false;
+    }
+
+    std::unique_ptr<CServerDoc> m_treatment;
+    const std::string m_copy = Wd(std::string("@") + kSession + "_clocked.vxt");
+};
+
+// A start in a turn (Run > Start Treatment) whose backup copy the disk refuses holds the
+// session: the one message names the copy, the treatments file does not name it, no client
+// hears of the start. Once the disk takes it, the copy is on the disk with the document's bytes,
+// the treatments file names it, and the clients enter the treatment's first stage.
+TEST_P(BackupCopyLoopbackTest, AStartInATurnHoldsUntilItsBackupCopyIsOnTheDisk)
+{
+    SetUpTreatment();
+    CTurnCommit& commit = *m_app->GetTurnCommit();
+    commit.SetRetryInterval(0);
+    const std::string treatmentsBefore = TreatmentsFile();
+    bool started = false;
+    {
+        const CFileHookEnvironment hook = FailingDisk(GetParam());
+        m_loop.Post([&] { started = m_treatment->StartTreatment(); });
+        m_loop.RunPending();
+        EXPECT_TRUE(started);
+        ASSERT_TRUE(commit.IsHolding());
+        // The message's own job, which tries again once it is shown.
+        m_loop.RunPending();
+        EXPECT_TRUE(commit.IsHolding());
+        EXPECT_FALSE(PathExists(m_copy));
+        EXPECT_FALSE(PathExists(m_copy + ".saving"));
+        EXPECT_EQ(TreatmentsFile(), treatmentsBefore);
+        EXPECT_FALSE(AnyClientHeardSomething());
+    }
+    const std::string reason =
+        std::string(GetParam().error) == "EIO" ? "Input/output error" : "No space left on device";
+    ASSERT_EQ(m_ui.m_shown.size(), 1u);
+    EXPECT_EQ(m_ui.m_shown[0].rfind("The session's files could not be written: " + m_copy + " (" +
+                                        reason + "). The session holds",
+                                    0),
+              0u)
+        << m_ui.m_shown[0];
+
+    commit.RetryNow();
+    EXPECT_FALSE(commit.IsHolding());
+    m_loop.RunPending();
+    WaitForStageEntries();
+    const std::vector<uint8_t> bytes = m_treatment->StoreCopy();
+    EXPECT_EQ(CTempDir::ReadBytes(m_copy), std::string(bytes.begin(), bytes.end()));
+    EXPECT_NE(TreatmentsFile().find(m_copy), std::string::npos);
+    CTreatmentsTable& treatments = m_app->GetScheduler().GetTreatmentsTable();
+    EXPECT_EQ(treatments.GetString(treatments.GetRowCount() - 1, g_varBackupFileName), m_copy);
+    EXPECT_EQ(m_ui.m_shown.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(TheDiskRefuses, BackupCopyLoopbackTest,
+                         testing::Values(CRefusedCopy{"create:_clocked.vxt.saving:1", "ENOSPC"},
+                                         CRefusedCopy{"write:_clocked.vxt.saving:1", "ENOSPC"},
+                                         CRefusedCopy{"sync:_clocked.vxt.saving:1", "EIO"},
+                                         CRefusedCopy{"rename:_clocked.vxt:1", "EIO"}));
+
+// Outside a turn there is no commit to hold: a start whose backup copy cannot be written does
+// not start, and says so; nothing of it stays. Once the disk takes the copy, the start goes on.
+TEST_F(BackupCopyLoopbackTest, AStartOutsideATurnWithoutItsBackupCopyIsRefused)
+{
+    SetUpTreatment();
+    CTreatmentsTable& treatments = m_app->GetScheduler().GetTreatmentsTable();
+    const int rows = treatments.GetRowCount();
+    {
+        const CFileHookEnvironment hook = FailingDisk({"write:_clocked.vxt.saving:1", "ENOSPC"});
+        EXPECT_FALSE(m_treatment->StartTreatment());
+    }
+    ASSERT_EQ(m_ui.m_shown.size(), 1u);
+    EXPECT_EQ(m_ui.m_shown[0], "The backup copy " + m_copy +
+                                   " could not be written (No space left on device). The "
+                                   "document is not started: without its copy a restore could "
+                                   "not start it again.");
+    EXPECT_EQ(treatments.GetRowCount(), rows);
+    EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 0);
+    EXPECT_FALSE(PathExists(m_copy));
+    EXPECT_FALSE(PathExists(m_copy + ".saving"));
+
+    EXPECT_TRUE(m_treatment->StartTreatment());
+    m_loop.RunPending();
+    WaitForStageEntries();
+    EXPECT_TRUE(PathExists(m_copy));
+    EXPECT_EQ(treatments.GetString(rows, g_varBackupFileName), m_copy);
 }
 
 }  // namespace

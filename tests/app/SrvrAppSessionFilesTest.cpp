@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "FileHookEnvironment.h"
 #include "ScopedTimeZone.h"
 #include "protocol/MessageTestSupport.h"
 
@@ -11,6 +12,7 @@
 #include "core/text/GlobalNames.h"
 #include "session/clients/ClientMatcher.h"
 #include "session/clients/Player.h"
+#include "session/scheduler/Scheduler.h"
 #include "session/scheduler/SchedulerJournal.h"
 #include "session/files/TreatmentsTable.h"
 
@@ -243,8 +245,7 @@ TEST_F(SrvrAppSessionFilesTest, SessionFilesAreNamedAfterTheSession)
               "2\t1\tAnn\t3\tx\r\n");
     EXPECT_EQ(app->OnSaveAllTables(), Wd("lab_240307_1305_backup_1.xls"));
     EXPECT_EQ(m_dir.Read("lab_240307_1305_backup_1.xls").rfind("lab_240307_1305\t-1\t", 0), 0u);
-    EXPECT_EQ(app->MakeBackupFileName("/t/pd.vxt", ".vxt", [](const std::string&) {}),
-              Wd("@lab_240307_1305_pd.vxt"));
+    EXPECT_EQ(app->MakeBackupFileName("/t/pd.vxt", ".vxt"), Wd("@lab_240307_1305_pd.vxt"));
 }
 
 TEST_F(SrvrAppSessionFilesTest, AStartedDocumentIsBackedUpUnderAFreeNameInsideItsFolder)
@@ -252,38 +253,45 @@ TEST_F(SrvrAppSessionFilesTest, AStartedDocumentIsBackedUpUnderAFreeNameInsideIt
     MakeDir("vxt");
     auto app = MakeApp();
     ASSERT_EQ(app->InitInstance({"/VXTDIR", "vxt"}, kSession, kDate), startUpRunning);
-    // The document writes itself in its own format to the path it is given.
-    std::vector<std::string> saved;
-    auto save = [&](const std::string& path) {
-        saved.push_back(path);
-        CTempDir::WriteBytes(path, "document " + std::to_string(saved.size()));
+    // Outside a turn the copy is written at once: its name, or "refused" with the reason.
+    std::string error;
+    const auto backUp = [&](const std::string& name, const std::string& extension,
+                            const std::string& bytes) {
+        std::string path;
+        return app->GetScheduler().MakeBackupCopy(name, extension, {bytes.begin(), bytes.end()},
+                                                  path, error)
+                   ? path
+                   : "refused";
     };
     const std::string first = Wd("vxt/@240307_1305_pd.vxt");
-    EXPECT_EQ(app->MakeBackupFileName("/home/lab/pd.vxt", ".vxt", save), first);
-    EXPECT_EQ(app->MakeBackupFileName("/home/lab/pd.vxt", ".vxt", save),
-              Wd("vxt/@240307_1305_pd-1.vxt"));
+    EXPECT_EQ(backUp("/home/lab/pd.vxt", ".vxt", "document 1"), first);
+    EXPECT_EQ(backUp("/home/lab/pd.vxt", ".vxt", "document 2"), Wd("vxt/@240307_1305_pd-1.vxt"));
     // A title that looks like a path stays one file inside the folder.
-    EXPECT_EQ(app->MakeBackupFileName("../../etc/x.vxq", ".vxq", save),
-              Wd("vxt/@240307_1305_x.vxq"));
-    EXPECT_EQ(saved, (std::vector<std::string>{first, Wd("vxt/@240307_1305_pd-1.vxt"),
-                                               Wd("vxt/@240307_1305_x.vxq")}));
+    EXPECT_EQ(backUp("../../etc/x.vxq", ".vxq", "document 3"), Wd("vxt/@240307_1305_x.vxq"));
     EXPECT_EQ(CTempDir::ReadBytes(first), "document 1");
     EXPECT_EQ(CTempDir::ReadBytes(Wd("vxt/@240307_1305_pd-1.vxt")), "document 2");
+    EXPECT_EQ(CTempDir::ReadBytes(Wd("vxt/@240307_1305_x.vxq")), "document 3");
     EXPECT_TRUE(m_ui.m_shown.empty());
 
-    // A copy that fails is shown, leaves nothing behind, and the next start takes the name.
-    auto failing = [&](const std::string& path) {
-        CTempDir::WriteBytes(path, "half");
-        throw std::runtime_error("disk full");
-    };
-    EXPECT_EQ(app->MakeBackupFileName("/home/lab/pd.vxt", ".vxt", failing), "");
-    ASSERT_EQ(m_ui.m_shown.size(), 1u);
-    EXPECT_EQ(m_ui.m_shown[0], "The backup copy " + Wd("vxt/@240307_1305_pd-2.vxt") +
-                                   " of the started document could not be written (disk full). "
-                                   "The document is started all the same.");
-    EXPECT_FALSE(PathExists(Wd("vxt/@240307_1305_pd-2.vxt")));
-    EXPECT_EQ(app->MakeBackupFileName("/home/lab/pd.vxt", ".vxt", save),
-              Wd("vxt/@240307_1305_pd-2.vxt"));
+    // A copy that the disk refuses (at its creation, its write, its sync or its rename) refuses
+    // the start, leaves nothing behind and shows nothing itself; the next start takes the name.
+    const std::string next = Wd("vxt/@240307_1305_pd-2.vxt");
+    for (const char* point : {"create:_pd-2.vxt.saving:1", "write:_pd-2.vxt.saving:1",
+                              "sync:_pd-2.vxt.saving:1", "rename:_pd-2.vxt:1"}) {
+        SCOPED_TRACE(point);
+        {
+            const CFileHookEnvironment hook(FullDiskFrom(m_dir.Path(), point));
+            EXPECT_EQ(backUp("/home/lab/pd.vxt", ".vxt", "document 4"), "refused");
+        }
+        EXPECT_EQ(error, "The backup copy " + next +
+                             " could not be written (No space left on device). The document is "
+                             "not started: without its copy a restore could not start it again.");
+        EXPECT_FALSE(PathExists(next));
+        EXPECT_FALSE(PathExists(next + ".saving"));
+        EXPECT_TRUE(m_ui.m_shown.empty());
+    }
+    EXPECT_EQ(backUp("/home/lab/pd.vxt", ".vxt", "document 4"), next);
+    EXPECT_EQ(CTempDir::ReadBytes(next), "document 4");
 }
 
 TEST_F(SrvrAppSessionFilesTest, RestoreAppendsTheEarlierDataFileAndRestartsTheLog)

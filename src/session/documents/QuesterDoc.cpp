@@ -90,6 +90,11 @@ void EEXQuesterDoc::WriteCopy(const std::string& path)
     WriteDocumentFile(path, [this](CVersionArchive& ar) { Serialize(ar); });
 }
 
+std::vector<uint8_t> EEXQuesterDoc::StoreCopy()
+{
+    return StoreDocumentBytes([this](CVersionArchive& ar) { Serialize(ar); });
+}
+
 bool EEXQuesterDoc::OnSaveDocument(const std::string& path)
 {
     try {
@@ -187,6 +192,5 @@ bool EEXQuesterDoc::OnStartTreatment(CClientMatcher& matcher, IQuesterDocStarter
     CLongArray clients;
     if (!matcher.SelectClientsForQuestionnaire(clients) || clients.GetSize() == 0)
         return false;
-    starter.StartDocument(*this, clients);
-    return true;
+    return starter.StartDocument(*this, clients);
 }

@@ -21,6 +21,7 @@
 
 #include "session/clients/GOrQHandler.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,7 +49,8 @@ public:
 class IQuesterDocStarter {
 public:
     virtual ~IQuesterDocStarter() = default;
-    virtual void StartDocument(EEXQuesterDoc& document, const CLongArray& clients) = 0;
+    // False when the start was refused (shown): its backup copy could not be written.
+    virtual bool StartDocument(EEXQuesterDoc& document, const CLongArray& clients) = 0;
 };
 
 class EEXQuesterDoc : public IHandlerDocument {
@@ -102,10 +104,12 @@ public:
     // flag is cleared. A failure shows one message (kSaveFailedMessage), leaves the file as it
     // was and gives false.
     bool OnSaveDocument(const std::string& path);
-    // Writes the document to path as saving does, leaving its path and modified flag (the
-    // backup copy of a started document): through a temporary file that takes the name only
-    // when it is whole. Throws when it could not be written.
+    // Writes the document to path as saving does, leaving its path and modified flag: through
+    // a temporary file that takes the name only when it is whole. Throws when it could not be
+    // written.
     void WriteCopy(const std::string& path);
+    // The bytes WriteCopy writes (the backup copy of a started document, written later).
+    std::vector<uint8_t> StoreCopy();
     // Closing is refused while the document's questionnaire counts as running.
     bool CanCloseFrame() const;
 
@@ -132,7 +136,7 @@ public:
     bool OnCheck();
     // Run > Start Treatment: check (on failure the element at fault is selected), choose the
     // clients (nothing happens when none are chosen; the matcher has shown why), then the
-    // starter takes the document and the clients. True when it was handed on.
+    // starter takes the document and the clients. True when the starter started it.
     bool OnStartTreatment(CClientMatcher& matcher, IQuesterDocStarter& starter);
 
 private:

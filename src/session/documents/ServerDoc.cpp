@@ -214,6 +214,11 @@ void CServerDoc::WriteCopy(const std::string& path)
     WriteDocumentFile(path, [this](CVersionArchive& ar) { Serialize(ar); });
 }
 
+std::vector<uint8_t> CServerDoc::StoreCopy()
+{
+    return StoreDocumentBytes([this](CVersionArchive& ar) { Serialize(ar); });
+}
+
 bool CServerDoc::OnSaveDocument(const std::string& path)
 {
     try {
@@ -283,8 +288,7 @@ bool CServerDoc::StartTreatment()
     CLongArray clients;
     if (!m_host->SelectClientsForTreatment(m_game->GetParam().GetNumTableSubjects(), clients))
         return false;
-    m_host->StartDocument(*this, clients);
-    return true;
+    return m_host->StartDocument(*this, clients);
 }
 
 bool CServerDoc::CanCloseFrame()

@@ -70,8 +70,9 @@ public:
     // -1 any); nonzero when clients were selected into the list. Asks and reports by itself.
     virtual int SelectClientsForTreatment(int required, CLongArray& clients) = 0;
     // Makes the running copy of the document's game with the clients, registers it and posts
-    // its start.
-    virtual void StartDocument(CServerDoc& document, const CLongArray& clients) = 0;
+    // its start. False when the start was refused (shown): its backup copy could not be
+    // written.
+    virtual bool StartDocument(CServerDoc& document, const CLongArray& clients) = 0;
 };
 
 class CServerDoc : public IHandlerDocument {
@@ -128,10 +129,12 @@ public:
     // Stores the document at path through a temporary file; clears the modified flag. False
     // after kFailedToSaveMessage (the file at path is then as it was).
     bool OnSaveDocument(const std::string& path);
-    // Writes the document to path as saving does, leaving its path and modified flag (the
-    // backup copy of a started document): through a temporary file that is renamed, so path
-    // is either the old file or the whole new one. Throws when it could not be written.
+    // Writes the document to path as saving does, leaving its path and modified flag: through
+    // a temporary file that is renamed, so path is either the old file or the whole new one.
+    // Throws when it could not be written.
     void WriteCopy(const std::string& path);
+    // The bytes WriteCopy writes (the backup copy of a started document, written later).
+    std::vector<uint8_t> StoreCopy();
     // Stores or loads fields 2 to 6 (the archive carries the version).
     void Serialize(CVersionArchive& ar);
     // The version of the file read last (46 for a new document).
@@ -155,7 +158,7 @@ public:
     int Check();
     // Run > Start Treatment: the check, the checks against the session's tables, the views
     // rebuilt, the clients selected and the running copy started by the host. True when the
-    // host was asked to start it.
+    // host started it.
     bool StartTreatment();
     // The views update the model (the stage trees rebuild the element tree).
     void UpdateModel();

@@ -283,10 +283,9 @@ void CSession::UpdateSessionTableWindows() { UpdateTableWindowsOfHandler(nullptr
 
 std::string CSession::GetTreatmentDirectory() const { return m_launchHost.GetTreatmentDirectory(); }
 
-std::string CSession::MakeBackupCopy(const std::string& name, const std::string& extension,
-                                     const std::function<void(const std::string&)>& save)
+std::string CSession::NameBackupCopy(const std::string& name, const std::string& extension)
 {
-    return m_launchHost.MakeBackupCopy(name, extension, save);
+    return m_launchHost.NameBackupCopy(name, extension);
 }
 
 CServerDoc* CSession::FindOpenDocument(const std::string& path)

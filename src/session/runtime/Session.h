@@ -126,8 +126,7 @@ public:
     void UpdateSessionTableWindows() override;
     // The application's.
     std::string GetTreatmentDirectory() const override;
-    std::string MakeBackupCopy(const std::string& name, const std::string& extension,
-                               const std::function<void(const std::string&)>& save) override;
+    std::string NameBackupCopy(const std::string& name, const std::string& extension) override;
     CServerDoc* FindOpenDocument(const std::string& path) override;
 
     // ---- The language's host (SessionRemoveClient.cpp) ----

@@ -44,6 +44,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CClientMatcher;
@@ -58,11 +59,10 @@ public:
     virtual ~ILaunchHost() = default;
     // Where launched files are looked up.
     virtual std::string GetTreatmentDirectory() const = 0;
-    // Writes the backup copy of a launched document (name: its path; extension: its type's;
-    // save writes the document to the path it is given) and returns the copy's name, empty when
-    // it could not be written.
-    virtual std::string MakeBackupCopy(const std::string& name, const std::string& extension,
-                                       const std::function<void(const std::string&)>& save) = 0;
+    // The name for the backup copy of a document that starts (name: its path or title;
+    // extension: its type's), one that neither a file nor a copy waiting to be written
+    // (CScheduler::IsBackupCopyWaiting) has; empty when no copies are kept.
+    virtual std::string NameBackupCopy(const std::string& name, const std::string& extension) = 0;
     // The open treatment document of that path, none when it is not open.
     virtual CServerDoc* FindOpenDocument(const std::string&) { return nullptr; }
 };
@@ -155,6 +155,28 @@ public:
     // A running treatment or questionnaire ended: EndTimeString of its row, the launch's
     // post-treatment programs in its tables, the treatments file.
     void OnHandlerEnded(CGOrQHandler& handler);
+
+    // ---- Backup copies of started documents (SchedulerLaunch.cpp) ----
+    // The backup copy of a document that starts, which a restore starts it again from (name:
+    // its path or title; extension: its type's; bytes: its stored form), under the name the
+    // host gives it (path; empty when the host keeps no copies). A restore that finds the
+    // treatments file naming a copy must find the copy, so the copy is on the disk (written
+    // whole: a temporary file synced, renamed, its folder synced) before the treatments file
+    // names it and before any client hears of the start:
+    // - in a turn (the treatments file waits for the turn's commit), the copy waits in memory
+    //   and the commit writes it first, before it stages the treatments file; a copy that the
+    //   disk refuses fails the commit, which holds the session (turns/TurnCommit.h) and writes
+    //   the copy anew from memory at each attempt. True.
+    // - outside a turn it is written at once; when that fails, nothing is started: false, with
+    //   error the text of kBackupCopyRefusedMessage (not shown).
+    bool MakeBackupCopy(const std::string& name, const std::string& extension,
+                        std::vector<uint8_t> bytes, std::string& path, std::string& error);
+    // Whether a copy waiting for the commit has that name.
+    bool IsBackupCopyWaiting(const std::string& path) const;
+    // "%s" the backup copy, "%s" the system's error.
+    static constexpr const char* kBackupCopyRefusedMessage =
+        "The backup copy %s could not be written (%s). The document is not started: without "
+        "its copy a restore could not start it again.";
 
     // ---- Instances, welcome and dropout (SchedulerInstances.cpp) ----
     // A new row for an instance of the template row, with a copy of its launch (not repeating)
@@ -251,6 +273,14 @@ private:
     std::vector<std::shared_ptr<CLaunchFileVersion>> m_rowFiles;
     // The write of the treatments file waiting in the loop.
     CBurstWrite m_treatmentsFileWrite{[this] { SaveTreatmentsIfModified(); }};
+    // The backup copies waiting for the commit (MakeBackupCopy): name and bytes, in the order
+    // of the starts.
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> m_waitingCopies;
+    // Writes the waiting copies, each taken off the list once it is on the disk; throws
+    // CFileException naming the copy that failed (it and those after it still wait).
+    void WriteWaitingCopies();
+    // The waiting copies are dropped, never written (the turn that made them was dropped).
+    void DropWaitingCopies();
 
     class CTreatmentsCommitFile : public ICommittedFile {
     public:

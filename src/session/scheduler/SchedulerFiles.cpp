@@ -36,3 +36,10 @@ void CLaunchFileCache::Put(const std::string& path, std::shared_ptr<CLaunchFileV
 {
     m_versions[path] = std::move(version);
 }
+
+void CLaunchFileCache::ForgetBackup(const std::string& backupName)
+{
+    for (auto& [path, version] : m_versions)
+        if (version->backupName == backupName)
+            version->backupName.clear();
+}

@@ -40,7 +40,7 @@ struct CLaunchFileVersion {
     CFileStamp stamp;
     // The handler as the file gave it (no treatments row, no document).
     std::unique_ptr<CGOrQHandler> handler;
-    // The backup copy of this content; empty when none was asked for or it could not be written.
+    // The backup copy of this content; empty when none was asked for or it was dropped.
     std::string backupName;
     // The handler's check, once made: whether it passed and what it said, and what it depended
     // on besides the file (a questionnaire's check depends on the session's "clients" table).
@@ -61,6 +61,9 @@ public:
                                              bool needBackup) const;
     // The version becomes the path's latest.
     void Put(const std::string& path, std::shared_ptr<CLaunchFileVersion> version);
+    // The backup copy of that name is none any more (it was never written): a version that
+    // names it names none, and a launch of it writes a new copy.
+    void ForgetBackup(const std::string& backupName);
     int GetCount() const { return int(m_versions.size()); }
 
 private:

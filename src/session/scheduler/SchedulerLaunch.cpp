@@ -25,6 +25,7 @@
 #include "platform/Format.h"
 #include "session/clients/ClientMatcher.h"
 #include "session/game/Game.h"
+#include "session/documents/DocumentFile.h"
 #include "session/documents/QuesterDoc.h"
 #include "session/questionnaire/QuesterHandler.h"
 #include "session/documents/ServerDoc.h"
@@ -32,6 +33,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <strings.h>
 #include <utility>
 #include <vector>
@@ -147,9 +149,12 @@ bool CScheduler::SaveTreatmentsIfModified()
         m_treatmentsFileWrite.MarkHeld();
         return true;
     }
+    // The copies the file names are on the disk before it.
     return RunReported(m_treatmentsFailureShown, kTreatmentsNotWrittenMessage,
-                       GetTreatmentsTable().GetPath(),
-                       [this] { GetTreatmentsTable().SaveIfModified(); });
+                       GetTreatmentsTable().GetPath(), [this] {
+                           WriteWaitingCopies();
+                           GetTreatmentsTable().SaveIfModified();
+                       });
 }
 
 void CScheduler::MarkTreatmentsChanged()
@@ -176,6 +181,8 @@ void CScheduler::CTreatmentsCommitFile::SetCommitDeferral(std::function<bool()> 
 bool CScheduler::CTreatmentsCommitFile::HasCommitChange()
 {
     CScheduler& s = m_scheduler;
+    if (!s.m_waitingCopies.empty())
+        return true;
     if (!s.m_treatmentsFileWrite.IsPending())
         return false;
     CTreatmentsTable& table = s.GetTreatmentsTable();
@@ -187,9 +194,11 @@ bool CScheduler::CTreatmentsCommitFile::HasCommitChange()
 
 void CScheduler::CTreatmentsCommitFile::DropCommitChange()
 {
-    // Nor does a later save (the quit's) write what the dropped turn changed.
+    // Nor does a later save (the quit's) write what the dropped turn changed, nor its backup
+    // copies.
     m_scheduler.m_treatmentsFileWrite.Clear();
     m_scheduler.GetTreatmentsTable().DropUnsavedChanges();
+    m_scheduler.DropWaitingCopies();
 }
 
 std::string CScheduler::CTreatmentsCommitFile::GetCommitFolder() const
@@ -203,6 +212,13 @@ bool CScheduler::CTreatmentsCommitFile::StageCommitChange(CCommitFailure& failur
 {
     CScheduler& s = m_scheduler;
     s.m_treatmentsFileWrite.Clear();
+    // The backup copies that the staged file names are on the disk before it.
+    try {
+        s.WriteWaitingCopies();
+    } catch (const CFileException& e) {
+        failure = {e.m_strFileName, e.m_lOsError};
+        return false;
+    }
     try {
         // Without file names or table nothing is staged, and nothing fails.
         s.GetTreatmentsTable().Stage();
@@ -225,6 +241,7 @@ bool CScheduler::CTreatmentsCommitFile::FinishCommitChange(CCommitFailure& failu
 
 void CScheduler::CTreatmentsCommitFile::FreezeCommitFile()
 {
+    m_scheduler.DropWaitingCopies();
     m_scheduler.m_treatmentsFileWrite.Clear();
     m_scheduler.GetTreatmentsTable().Freeze();
 }
@@ -760,26 +777,23 @@ bool CScheduler::MakeHandlerFromFile(const std::string& path,
             return false;
         }
     }
+    // The backup copy: a document that cannot have one is not started (MakeBackupCopy).
     std::string backup;
-    if (questionnaire) {
-        EEXQuesterDoc& document = *questionnaireDoc;
+    const auto backUp = [&](auto& document, const char* extension) {
         const std::string name =
             document.GetPathName().empty() ? document.GetTitle() : document.GetPathName();
-        if (backupName)
-            backup = m_host.MakeBackupCopy(name, ".vxq", [&](const std::string& copy) {
-                CMessageCollector reported;  // the backup writer shows the failure
-                if (!document.OnSaveDocument(copy))
-                    throw CFileException(CFileException::genericException, copy);
-            });
+        return !backupName ||
+               MakeBackupCopy(name, extension, document.StoreCopy(), backup, errorText);
+    };
+    if (questionnaire) {
+        EEXQuesterDoc& document = *questionnaireDoc;
+        if (!backUp(document, EEXQuesterDoc::kExtension))
+            return false;
         handler.reset(document.GetQuester()->Clone());
     } else {
         CServerDoc& document = open ? *open : *treatment;
-        const std::string name =
-            document.GetPathName().empty() ? document.GetTitle() : document.GetPathName();
-        if (backupName)
-            backup =
-                m_host.MakeBackupCopy(name, CServerDoc::kExtension,
-                                      [&](const std::string& copy) { document.WriteCopy(copy); });
+        if (!backUp(document, CServerDoc::kExtension))
+            return false;
         handler = std::make_unique<CGame>(*document.GetGame());
     }
     handler->SetDocument(nullptr);
@@ -795,6 +809,51 @@ bool CScheduler::MakeHandlerFromFile(const std::string& path,
             *version = std::move(read);
     }
     return true;
+}
+
+bool CScheduler::MakeBackupCopy(const std::string& name, const std::string& extension,
+                                std::vector<uint8_t> bytes, std::string& path, std::string& error)
+{
+    path = m_host.NameBackupCopy(name, extension);
+    if (path.empty())
+        return true;
+    // The turn's commit writes it before the treatments file that names it.
+    if (m_treatmentsCommit.Defers()) {
+        m_waitingCopies.emplace_back(path, std::move(bytes));
+        MarkTreatmentsChanged();
+        return true;
+    }
+    try {
+        WriteDocumentBytes(path, bytes);
+    } catch (const CFileException& e) {
+        error = StrFormat(kBackupCopyRefusedMessage, path.c_str(),
+                          std::strerror(e.m_lOsError != 0 ? e.m_lOsError : EIO));
+        path.clear();
+        return false;
+    }
+    return true;
+}
+
+bool CScheduler::IsBackupCopyWaiting(const std::string& path) const
+{
+    return std::any_of(m_waitingCopies.begin(), m_waitingCopies.end(),
+                       [&](const auto& copy) { return copy.first == path; });
+}
+
+void CScheduler::DropWaitingCopies()
+{
+    // A launched file read again makes a new copy.
+    for (const auto& copy : m_waitingCopies)
+        m_launchFiles.ForgetBackup(copy.first);
+    m_waitingCopies.clear();
+}
+
+void CScheduler::WriteWaitingCopies()
+{
+    while (!m_waitingCopies.empty()) {
+        WriteDocumentBytes(m_waitingCopies.front().first, m_waitingCopies.front().second);
+        m_waitingCopies.erase(m_waitingCopies.begin());
+    }
 }
 
 void CScheduler::OnHandlerEnded(CGOrQHandler& handler)

@@ -145,11 +145,12 @@ public:
 
 class CRecordingStarter : public IQuesterDocStarter {
 public:
-    void StartDocument(EEXQuesterDoc& document, const CLongArray& clients) override
+    bool StartDocument(EEXQuesterDoc& document, const CLongArray& clients) override
     {
         m_document = &document;
         for (int i = 0; i < clients.GetSize(); ++i)
             m_clients.push_back(clients.GetAt(i));
+        return true;
     }
     EEXQuesterDoc* m_document = nullptr;
     std::vector<int> m_clients;
@@ -207,6 +208,9 @@ TEST_F(QuesterDocTest, SavesTheLayoutAndLoadsByteForByte)
     EXPECT_EQ(loaded.GetQuester()->FindScreen("a"), -1);
     ASSERT_TRUE(loaded.OnSaveDocument(FilePath("again.vxq")));
     EXPECT_EQ(ReadFile("again.vxq"), AsString(QuestionnaireFile(46)));
+    // The backup copy made in memory holds the bytes that saving writes.
+    const std::vector<uint8_t> stored = loaded.StoreCopy();
+    EXPECT_EQ(std::string(stored.begin(), stored.end()), AsString(QuestionnaireFile(46)));
     EXPECT_TRUE(m_ui.m_shown.empty());
 
     // A copy for a run is the same questionnaire.

@@ -95,9 +95,10 @@ public:
         clients.Add(2);
         return 1;
     }
-    void StartDocument(CServerDoc& document, const CLongArray& clients) override
+    bool StartDocument(CServerDoc& document, const CLongArray& clients) override
     {
         m_started.push_back({&document, clients.GetSize()});
+        return true;
     }
 
     bool m_select = true;
@@ -495,6 +496,9 @@ TEST_F(ServerDoc, TheExamplesOpenFromTheirTextSaveAndOpenToTheSameBytes)
         EXPECT_EQ(opened.IsCompiled(), 1) << example;
         ASSERT_TRUE(opened.OnSaveDocument(File("b.vxt"))) << example;
         EXPECT_EQ(FileBytes("b.vxt"), FileBytes("a.vxt")) << example;
+        // The backup copy made in memory holds the bytes that saving writes.
+        const std::vector<uint8_t> copy = opened.StoreCopy();
+        EXPECT_EQ(Bytes(copy.begin(), copy.end()), FileBytes("a.vxt")) << example;
         EXPECT_TRUE(m_ui.m_shown.empty()) << example;
     }
 }

@@ -53,14 +53,10 @@ public:
     bool WriteTimeFileLine(const CGESMTimeLog&) override { return true; }
 
     std::string GetTreatmentDirectory() const override { return m_directory; }
-    std::string MakeBackupCopy(const std::string& name, const std::string& extension,
-                               const std::function<void(const std::string&)>& save) override
+    std::string NameBackupCopy(const std::string& name, const std::string& extension) override
     {
-        const std::string copy =
-            JoinPath(m_directory, "@" + std::to_string(++m_backupCopies) + "_" +
-                                      std::filesystem::path(name).stem().string() + extension);
-        save(copy);
-        return copy;
+        return JoinPath(m_directory, "@" + std::to_string(++m_backupCopies) + "_" +
+                                         std::filesystem::path(name).stem().string() + extension);
     }
 
 private:

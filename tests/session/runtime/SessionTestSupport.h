@@ -282,11 +282,7 @@ public:
 class CTestLaunchHost : public ILaunchHost {
 public:
     std::string GetTreatmentDirectory() const override { return m_directory; }
-    std::string MakeBackupCopy(const std::string&, const std::string&,
-                               const std::function<void(const std::string&)>&) override
-    {
-        return {};
-    }
+    std::string NameBackupCopy(const std::string&, const std::string&) override { return {}; }
 
     std::string m_directory = ".";
 };
