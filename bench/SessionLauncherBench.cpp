@@ -64,12 +64,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fcntl.h>
+#include <map>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <string>
 #include <typeinfo>
 #include <sys/epoll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -531,6 +533,75 @@ void BM_LauncherRestore(benchmark::State& state)
         restored.logMB > 0 ? restored.cpuMs / restored.logMB : 0;
 }
 
+// A restore of a killed session that a quit signal stops: the launcher session of range(0)
+// clients, killed once range(1) inputs per client were unlocked (one killed session serves every
+// instance of the same size), is restored by a server (range(4): 1 with windows, on the offscreen
+// platform; 0 without) that gets the signal range(3) (SIGTERM 15 or SIGINT 2) range(2)
+// milliseconds after its start; the session is then restored once more, to the end.
+//   stop_ms      from the signal to the server's end (the goal is under a second)
+//   stopped      1: it said that the restore is stopped and ended with exit code 1; 0: the
+//                restore had ended before (its session then ends as on every quit)
+//   restore_ms   the restore to the end afterwards, start to ready; -1: it failed
+void BM_LauncherRestoreStopped(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    if (!HaveFilesForClients(state, n))
+        return;
+    static std::map<std::pair<int, int>, CRunResult> killedSessions;
+    CRunResult& killed = killedSessions[{n, int(state.range(1))}];
+    if (!killed.folder)
+        killed = RunSession(n, false, EQuit::atTheEnd, size_t(n) * size_t(state.range(1)));
+    if (!killed.failure.empty()) {
+        state.SkipWithError(("run failed: " + killed.failure).c_str());
+        return;
+    }
+    const bool windowed = state.range(4) != 0;
+    const std::string& folder = killed.folder->Path();
+    static int stops = 0;
+    double stopMs = -1;
+    bool stopped = false;
+    std::string said;
+    for (auto _ : state) {
+        std::vector<std::string> arguments{
+            "/channel",       std::to_string(vxtest::FreeChannel(++stops)),
+            "/SESSIONPREFIX", "x" + std::to_string(stops) + "_",
+            "/RESTORE",       folder + "/" + killed.session + "_sessioninfo.txt"};
+        if (!windowed)
+            arguments.insert(arguments.begin(), "--headless");
+        CServerProcess server(folder, arguments,
+                              windowed ? std::vector<std::string>{"QT_QPA_PLATFORM=offscreen"}
+                                       : std::vector<std::string>{});
+        const Clock::time_point signalAt = Clock::now() + std::chrono::milliseconds(state.range(2));
+        while (Clock::now() < signalAt && !server.HasEnded())
+            ::usleep(1000);
+        if (server.HasEnded()) {
+            state.SkipWithError(("ended before the signal: " + server.Errors()).c_str());
+            return;
+        }
+        const Clock::time_point signalled = Clock::now();
+        server.Signal(int(state.range(3)));
+        while (!server.HasEnded())
+            ::usleep(200);
+        stopMs = std::chrono::duration<double, std::milli>(Clock::now() - signalled).count();
+        state.SetIterationTime(stopMs / 1000);
+        const int status = server.Wait();
+        said = server.Errors();
+        stopped = WIFEXITED(status) && WEXITSTATUS(status) == 1 &&
+                  said.find("The restore of session " + killed.session + " is stopped") !=
+                      std::string::npos;
+        if (!stopped && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) {
+            state.SkipWithError(("exit status " + std::to_string(status) + ": " + said).c_str());
+            return;
+        }
+    }
+    const CRestoreResult again = RestoreKilledSession(killed);
+    state.counters["stop_ms"] = stopMs;
+    state.counters["stopped"] = stopped ? 1 : 0;
+    state.counters["restore_ms"] = again.failure.empty() ? again.wallMs : -1;
+    if (!again.failure.empty())
+        state.SkipWithError(("not restored afterwards: " + again.failure).c_str());
+}
+
 // The round trip of a record of the size of a contribution.
 void BM_RoundTrip(benchmark::State& state)
 {
@@ -559,6 +630,11 @@ BENCHMARK(BM_LauncherRestore)
     ->Args({1000, 12})
     ->Args({2500, 4})
     ->Args({2500, 8})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LauncherRestoreStopped)
+    ->ArgsProduct({{1000}, {12}, {3000, 20000}, {SIGTERM, SIGINT}, {0, 1}})
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

@@ -73,7 +73,7 @@ int main(int argc, char** argv)
     const CHeadlessQuitWatch quit(app, loop, terminal,
                                   [&ui](const std::string& note) { ui.Tell(note); });
     if (!RunStartUp(app, arguments))
-        return 1;
+        EndProcess(1);
     // Other documents come with the treatment documents and are named, not opened.
     for (const std::string& document : app.GetDocumentsToOpen())
         ShowMessage(StrFormat("\"%s\" is not opened: this server opens no documents yet.",
@@ -86,6 +86,9 @@ int main(int argc, char** argv)
         treatment = StrFormat(app.StartOpenTreatment() ? "Treatment %s is started.\n"
                                                        : "Treatment %s is open, not started.\n",
                               app.GetTreatmentFile().c_str());
+    // A quit signal during the treatment's start stopped it: the session ends before it runs.
+    if (!FinishStartUp(app))
+        EndProcess(1);
     std::printf("%s%s%sCtrl-C or SIGTERM ends the session.\n", app.DescribeSession().c_str(),
                 treatment.c_str(), app.DescribeNetwork().c_str());
     std::fflush(stdout);
@@ -93,10 +96,5 @@ int main(int argc, char** argv)
     loop.Run();
     app.CloseSessionFiles();
     std::printf("Session %s ended; its files are closed.\n", app.GetSessionName().c_str());
-    std::fflush(stdout);
-    std::fflush(stderr);
-    // What the process still holds (the connections, the tables, the running treatments)
-    // writes nothing any more: the system takes it back at once, where destroying it object by
-    // object would keep a session of thousands of clients running for another second or two.
-    std::_Exit(0);
+    EndProcess(0);
 }

@@ -155,3 +155,33 @@ CHeadlessQuitWatch::CHeadlessQuitWatch(CSrvrApp& app, CPlainEventLoop& loop, boo
       m_watcher([this](int signal) { m_quit.OnSignal(signal); })
 {
 }
+
+CWindowsQuitWatch::CWindowsQuitWatch(CSrvrApp& app, CEventLoop& loop)
+    : m_app(app), m_loop(loop), m_watcher([this](int signal) { OnSignal(signal); })
+{
+}
+
+void CWindowsQuitWatch::SetQuit(std::function<void()> quit)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_quit = std::move(quit);
+    if (m_signalled && m_quit)
+        PostQuit();
+    m_signalled = false;
+}
+
+void CWindowsQuitWatch::OnSignal(int)
+{
+    // Start-up stops, whatever the windows do later.
+    m_app.RequestStartUpStop();
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_quit)
+        PostQuit();
+    else
+        m_signalled = true;
+}
+
+void CWindowsQuitWatch::PostQuit()
+{
+    m_loop.PostUrgent([quit = m_quit] { quit(); }, true);
+}

@@ -52,16 +52,18 @@ private:
 // signal ends the session in every state: a program that runs for ever stops after its pass,
 // and the quit then drops what that job's turn wrote to the session log and held for the
 // clients (CSrvrApp::DropTurnOfBrokenJob), so that a restore reaches the state from before that
-// job, as an uninterrupted session had it (the start of the command line's treatment, which runs
-// before the loop, leaves its files to the loop's first turn for this,
-// CSrvrApp::StartOpenTreatment). A Ctrl-C that is not decided breaks nothing: a long job
+// job, as an uninterrupted session had it (the start of the command line's treatment in a
+// restored session, which runs before the loop, leaves its files to the loop's first turn for
+// this, CSrvrApp::RunStartUpTreatment; in any other session a signal during that start stops
+// start-up, below). A Ctrl-C that is not decided breaks nothing: a long job
 // finishes, then the quit job asks the question of a running treatment, and a session that goes
 // on keeps all that the job did; while the job runs on past the grace, the experimenter is told
 // once (kWaitingNote) that a second Ctrl-C stops it.
 //
-// A signal during start-up also stops a restore that runs (CSrvrApp::RequestStartUpStop): it
-// takes away what it wrote of the new session and start-up fails, so the loop never runs the
-// posted quit.
+// A signal during start-up stops start-up (CSrvrApp::RequestStartUpStop): a restore that runs
+// takes away what it wrote of the new session, and so does the start-up of a session that
+// restores nothing, whose /TREATMENT treatment's start stops at once; start-up then fails, so
+// the loop never runs the posted quit.
 //
 // The session's files are closed as on every quit: the loop's Run returns after its turn (the
 // quit's endLoop), and the caller then ends the application.
@@ -130,4 +132,33 @@ public:
 private:
     CHeadlessQuit m_quit;
     CQuitSignalWatcher m_watcher;  // after the quit, whose OnSignal it calls
+};
+
+// The quit signals of the program with windows, taken from before start-up on. During start-up a
+// signal stops it as without windows (CSrvrApp::RequestStartUpStop: a restore that runs, the
+// start of the /TREATMENT treatment), so start-up fails, or it goes on where a restore had made
+// its files its own. Once the windows run, each signal posts their quit (the main window closes
+// as File > Quit closes it) ahead of the work that waits, and a signal that came during a
+// start-up that went on posts it as they begin.
+class CWindowsQuitWatch {
+public:
+    CWindowsQuitWatch(CSrvrApp& app, CEventLoop& loop);
+    CWindowsQuitWatch(const CWindowsQuitWatch&) = delete;
+    CWindowsQuitWatch& operator=(const CWindowsQuitWatch&) = delete;
+
+    // The windows run: quit is their quit, run as a job of the loop (none: a signal posts
+    // nothing any more).
+    void SetQuit(std::function<void()> quit);
+    // A quit signal came (any thread: the watcher's in the program).
+    void OnSignal(int signal);
+
+private:
+    void PostQuit();  // under m_lock
+
+    CSrvrApp& m_app;
+    CEventLoop& m_loop;
+    std::mutex m_lock;
+    std::function<void()> m_quit;  // under m_lock
+    bool m_signalled = false;      // under m_lock: a signal came before the quit was set
+    CQuitSignalWatcher m_watcher;  // last: it calls OnSignal
 };

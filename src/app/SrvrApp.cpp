@@ -349,6 +349,7 @@ void CSrvrApp::RemoveSessionFiles()
         return;
     m_sessionNameClaimed = false;
     const std::string name = GetSessionName();
+    RemoveBackupCopies();
     if (m_session->GetSessionLog().IsOpen())
         m_session->GetSessionLog().Close();
     m_session->GetScheduler().GetJournal().Close();

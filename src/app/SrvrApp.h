@@ -142,13 +142,31 @@ public:
     void CloseSessionFiles();
     // A server that could not run its session (a start-up or a /RESTORE that failed) takes
     // away the files it made for it: those named after its session, which it claimed when it
-    // created its log. Nothing when it never claimed the name.
+    // created its log, the backup copies of the documents it started among them. Nothing when
+    // it never claimed the name.
     void RemoveSessionFiles();
-    // A quit signal came (any thread, QuitSignals.h): a restore that runs stops at its next step,
-    // before it has made its files this session's, and says so (CRestarter::kStoppedMessage).
-    // Once the session runs the request means nothing more: the quit takes its own path.
-    void RequestStartUpStop() { m_startUpStop = true; }
+    // ---- A quit signal during start-up (SrvrAppStartUpStop.cpp) ----
+
+    // A quit signal came (any thread, QuitSignals.h): start-up stops. A restore that runs stops
+    // at its next step, before it has made its files this session's, and says so
+    // (CRestarter::kStoppedMessage). In a session that restores nothing the start of the
+    // /TREATMENT treatment has its programs stopped at once (the quit's break), and start-up
+    // ends stopped (EndStartUp). Once start-up has ended the request means nothing more: the
+    // quit takes its own path.
+    void RequestStartUpStop();
     bool IsStartUpStopRequested() const { return m_startUpStop; }
+    // The start of the /TREATMENT treatment as the last step of start-up (start: the start itself,
+    // true when it started): not begun when a quit signal has stopped start-up already (false).
+    // It runs outside the loop's turns, so that its files reach the disk as one commit; a start
+    // that the break key stopped has not finished, and leaves them to the loop's first turn
+    // (where the quit that broke it off drops them, DropTurnOfBrokenJob) or to the end of a
+    // stopped start-up.
+    bool RunStartUpTreatment(const std::function<bool()>& start);
+    // Start-up has ended, on the user-interface thread: true when the session runs on (a quit
+    // signal takes the quit path from here on, as does one that came while a restore made its
+    // files its own); false when a quit signal stopped the start-up of a session that restores
+    // nothing, which the caller then ends (process/StartUp.h).
+    bool EndStartUp();
 
     // ---- Accessors ----
     const CSessionDirectories& GetDirectories() const { return m_dirs; }
@@ -189,8 +207,9 @@ public:
     // Opens a treatment file, a stored document or a treatment in the text form, and holds it.
     // False after a message when it cannot be read.
     bool OpenTreatmentFile(const std::string& path);
-    // Runs Start Treatment of the held treatment (the last step of start-up without windows):
-    // true when it was started, false after the start's own message, or when none is held.
+    // Runs Start Treatment of the held treatment (the last step of start-up without windows,
+    // RunStartUpTreatment): true when it was started, false after the start's own message, or
+    // when none is held or a quit signal has stopped start-up.
     bool StartOpenTreatment();
 
     // See CSession::CreateSessionTables.
@@ -584,6 +603,9 @@ private:
     std::string SessionExistsMessage(const std::string& path) const;
     // Every client is Ready (true while there are no clients).
     bool AreAllClientsReady() const;
+    // The backup copies that the treatments table names and this session wrote (in vxtDir,
+    // named after it): RemoveSessionFiles.
+    void RemoveBackupCopies();
     // ExitInstance's writes: what waits for the turn's end, the payment and treatments files,
     // the exit clean-up, the clients file; the listening socket goes. False when the session
     // gave up what it could not write (CTurnCommit::CommitBeforeEnd).
@@ -620,6 +642,9 @@ private:
     std::unique_ptr<CServerListeningSocket> m_listeningSocket;
     bool m_sessionNameClaimed = false;  // the log was created: files of this name are ours
     std::atomic<bool> m_startUpStop{false};
+    // Where start-up is, as a quit signal sees it (RequestStartUpStop).
+    enum EStartUpStage { startUpBegun, startUpTreatmentStart, startUpEnded };
+    std::atomic<int> m_startUpStage{startUpBegun};
     CSessionDirectories m_dirs;
     std::string m_adressFileName;
     std::string m_paymentFileName;

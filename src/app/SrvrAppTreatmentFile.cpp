@@ -8,8 +8,6 @@
 #include "core/files/ImportFile.h"
 #include "core/messages/Message.h"
 #include "core/objects/VersionArchive.h"
-#include "session/turns/TurnCommit.h"
-#include "platform/BreakKey.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
 #include "platform/Stream.h"
@@ -45,16 +43,12 @@ const CGameParam* CSrvrApp::GetOpenTreatment() const
 
 bool CSrvrApp::StartOpenTreatment()
 {
-    // Outside the loop's turns: the start's files still reach the disk as one commit. A start
-    // whose program was stopped with the break key (a decided quit does so once its grace has
-    // passed) has not finished: its files wait for the loop's first turn, where the quit that
-    // broke it off drops them as the turn of a broken job (DropTurnOfBrokenJob), and a session
-    // that goes on (after the experimenter's break) writes them.
-    CCommitScope commit(m_session->GetTurnCommit());
-    const bool started = m_openTreatment && m_openTreatment->StartTreatment();
-    if (IsBreakKeyPending())
-        commit.LeaveToNextTurn();
-    return started;
+    // A start whose program was stopped with the break key (a decided quit does so once its
+    // grace has passed) leaves its files to the loop's first turn, where the quit that broke it
+    // off drops them as the turn of a broken job, and a session that goes on (after the
+    // experimenter's break) writes them.
+    return RunStartUpTreatment(
+        [this] { return m_openTreatment && m_openTreatment->StartTreatment(); });
 }
 
 bool CSrvrApp::OpenTreatmentFile(const std::string& path)

@@ -9,7 +9,6 @@
 #include "editor/ElementEditHost.h"
 #include "process/StartUp.h"
 #include "session/documents/ServerDoc.h"
-#include "session/turns/TurnCommit.h"
 #include "ui/FormDialog.h"
 #include "ui/MainFrame.h"
 #include "ui/ParamTableProgress.h"
@@ -60,13 +59,15 @@ void OpenStartDocuments(CSrvrApp& app, CMainFrame& frame)
     } else {
         document = frame.GetAppCommands().ImportFile(treatment);
     }
-    // The last step of start-up: the treatment starts with the clients there are (none yet).
+    // The last step of start-up: the treatment starts with the clients there are (none yet),
+    // unless a quit signal has stopped start-up.
     if (document && document->GetTreatment()) {
         frame.ActivateDocumentWindow(*document);
-        // Before the loop runs: the start's files still reach the disk as one commit.
-        const CCommitScope commit(app.GetTurnCommit());
-        RunReportingFailure("Start Treatment",
-                            [document] { document->GetTreatment()->StartTreatment(); });
+        app.RunStartUpTreatment([document] {
+            RunReportingFailure("Start Treatment",
+                                [document] { document->GetTreatment()->StartTreatment(); });
+            return true;
+        });
         frame.UpdateCommandStates();
     }
 }
@@ -114,8 +115,11 @@ int RunWithWindows(int& argc, char** argv, const std::vector<std::string>& argum
     CQtEventLoop loop;
     CSrvrApp app(workingDirectory, &loop);
     app.SetTreatmentOpenedByWindows(true);
+    // From here on a quit signal is taken: during start-up it stops start-up (a restore, the
+    // start of the /TREATMENT treatment) as without windows.
+    CWindowsQuitWatch quit(app, loop);
     if (!RunStartUp(app, arguments))
-        return 1;
+        EndProcess(1);
     // Before any file dialog has been used, Open starts among the treatments.
     fileUi.SetFirstFolder(app.GetTreatmentDirectory());
     int exitCode = 0;
@@ -124,10 +128,12 @@ int RunWithWindows(int& argc, char** argv, const std::vector<std::string>& argum
         frame.m_onQuit = [&loop] { loop.Quit(0); };
         frame.show();
         OpenStartDocuments(app, frame);
+        if (!FinishStartUp(app))
+            EndProcess(1);
         // As without windows, the quit goes ahead of the work that waits.
-        const CQuitSignalWatcher watcher(
-            [&](int) { loop.PostUrgent([&frame] { frame.close(); }, true); });
+        quit.SetQuit([&frame] { frame.close(); });
         exitCode = loop.Run();
+        quit.SetQuit({});
         app.ExitInstance();
     }
     return exitCode;

@@ -3,7 +3,8 @@
 // application, the Qt event loop, the message, file and feedback seams (under Qt's offscreen
 // platform nobody can answer a box: messages and questions go to standard error), the
 // application object with its start-up, and the main frame; runs until the frame closes through
-// the quit path. Returns the process's exit code.
+// the quit path. Returns the process's exit code; a start-up that fails, or that a quit signal
+// stops, ends the process itself (EndProcess, process/StartUp.h).
 
 #include <string>
 #include <vector>

@@ -199,6 +199,15 @@ inline std::unique_ptr<CServerProcess> StartServer(const std::string& directory,
     return nullptr;
 }
 
+// The session's name from the files in the folder (the session log), "" while there is none.
+inline std::string SessionOfFolder(const CTempDir& dir)
+{
+    for (const std::string& entry : dir.Entries())
+        if (entry.size() > 4 && entry.compare(entry.size() - 4, 4, ".gsf") == 0)
+            return entry.substr(0, entry.size() - 4);
+    return {};
+}
+
 // The session name from the first line of the output, "Session <name>".
 inline std::string SessionOf(const std::string& output)
 {

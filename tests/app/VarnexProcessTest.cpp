@@ -264,50 +264,6 @@ TEST(VarnexProcess, ServesClientsOnTheChannelPortUntilSigterm)
 
 namespace {
 
-// A treatment that needs no subjects and whose program, run at its start (at the end of
-// start-up), never ends.
-const char* kRunawayTreatment =
-    "treatment \"Runaway\"{\n\tbackground{\n\t\tnumsubjects = 0;\n\t\tnumgroups = 1;\n"
-    "\t\tnumpracticeperiods = 0;\n\t\tnumactualperiods = 1;\n"
-    "\t\tprogram{\n\t\t\ttable = globals;\n\t\t\tdo{\n\t\t\t\tTurns = 0;\n"
-    "\t\t\t\twhile (TRUE) { Turns = Turns + 1; }\n\t\t\t}\n\t\t}\n\t}\n}\n";
-
-// The session's name from the files in the folder (the session log), "" while there is none.
-std::string SessionOfFolder(const CTempDir& dir)
-{
-    for (const std::string& entry : dir.Entries())
-        if (entry.size() > 4 && entry.compare(entry.size() - 4, 4, ".gsf") == 0)
-            return entry.substr(0, entry.size() - 4);
-    return {};
-}
-
-// A server started in dir with the runaway treatment for /TREATMENT, given the signal once
-// start-up has opened the session log (the program may or may not have begun its loop; it never
-// ends by itself, so the signal comes while the start runs): the server, ended, with its exit
-// status in status; null when no free channel was found.
-std::unique_ptr<CServerProcess> RunawayStartEndedBy(const CTempDir& dir, int signal, int& status)
-{
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
-            std::filesystem::remove_all(entry.path());
-        dir.Write("runaway.txt", kRunawayTreatment);
-        auto server = std::make_unique<CServerProcess>(
-            dir.Path(), std::vector<std::string>{"/channel", std::to_string(FreeChannel(attempt)),
-                                                 "/treatment", "runaway.txt"});
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (SessionOfFolder(dir).empty() && std::chrono::steady_clock::now() < deadline &&
-               !server->HasEnded())
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        server->Signal(signal);
-        status = server->Wait();
-        if (status != -1 &&
-            server->Errors().find("Error when initializing network.") != std::string::npos)
-            continue;  // the port was taken meanwhile
-        return server;
-    }
-    return nullptr;
-}
-
 // The session ended (status: of its Wait) with its files closed: the program's last line, its
 // log readable to its end, the session-level tables in the data file.
 void ExpectEndedWithFilesClosed(CServerProcess& server, int status, const CTempDir& dir)
@@ -325,9 +281,9 @@ void ExpectEndedWithFilesClosed(CServerProcess& server, int status, const CTempD
 
 }  // namespace
 
-// SIGTERM and SIGINT end the session whatever it is doing, with its files closed as on every
-// quit: while a treatment program loops for ever (here in the start of the /TREATMENT treatment,
-// before the session's loop has run at all), and while a client floods the server with messages.
+// SIGTERM ends the session whatever it is doing, with its files closed as on every quit: here
+// while a client floods the server with messages. (A program that loops for ever: QuitAfterBreak
+// in the session, StartUpStop in the start of the /TREATMENT treatment.)
 TEST(VarnexProcess, QuitSignalsEndTheSessionInEveryState)
 {
     RegisterCoreClasses();
@@ -335,18 +291,6 @@ TEST(VarnexProcess, QuitSignalsEndTheSessionInEveryState)
     RegisterTreatmentClasses();
     RegisterProtocolClasses();
     RegisterSessionClasses();
-    // Ctrl-C ends it as SIGTERM does: the program is stopped once it has had a second.
-    for (const int signal : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(signal == SIGTERM ? "a program that never ends, SIGTERM"
-                                       : "a program that never ends, SIGINT");
-        CTempDir dir;
-        int status = 0;
-        const std::unique_ptr<CServerProcess> server = RunawayStartEndedBy(dir, signal, status);
-        ASSERT_NE(server, nullptr) << "no free channel";
-        ExpectEndedWithFilesClosed(*server, status, dir);
-        EXPECT_NE(server->Output().find("runaway.txt is started."), std::string::npos)
-            << server->Output();
-    }
     {
         SCOPED_TRACE("a client that floods the server");
         CTempDir dir;
@@ -389,41 +333,4 @@ TEST(VarnexProcess, QuitSignalsEndTheSessionInEveryState)
         ExpectEndedWithFilesClosed(*started, started->Wait(), dir);
         flood.join();  // its sends fail once the server has gone
     }
-}
-
-// Ctrl-C while the start of the /TREATMENT treatment runs a program that never ends: the program
-// is stopped and the session ends, and the start it broke off is not in the session's files as
-// if it had finished (no record of it in the session log, no row in the treatments file), so a
-// restore of the session rebuilds the session that had started nothing, a state that an
-// uninterrupted run reaches (before its start), and does not run the start again.
-TEST(VarnexProcess, ABrokenStartLeavesNothingForARestore)
-{
-    RegisterCoreClasses();
-    RegisterCalcClasses();
-    RegisterTreatmentClasses();
-    RegisterProtocolClasses();
-    RegisterSessionClasses();
-    CTempDir dir;
-    int status = 0;
-    const std::unique_ptr<CServerProcess> broken = RunawayStartEndedBy(dir, SIGINT, status);
-    ASSERT_NE(broken, nullptr) << "no free channel";
-    ExpectEndedWithFilesClosed(*broken, status, dir);
-    const std::string session = SessionOfFolder(dir);
-    // The log holds its version number and no record; no treatment was registered.
-    ASSERT_EQ(dir.Read(session + ".gsf"), std::string("\x2e\0\0\0", 4));
-    ASSERT_FALSE(std::filesystem::exists(dir.File(session + "_treatments.gsft")));
-
-    int channel = 0;
-    const std::unique_ptr<CServerProcess> restored = StartServer(
-        dir.Path(), {"/SESSIONPREFIX", "r", "/RESTORE", session + "_sessioninfo.txt"}, channel);
-    ASSERT_NE(restored, nullptr);
-    ASSERT_TRUE(restored->WaitForOutput(kReady)) << restored->Errors();
-    EXPECT_NE(restored->Errors().find("Session " + session + " is restored."), std::string::npos)
-        << restored->Errors();
-    EXPECT_NE(restored->Errors().find("It had started no treatment yet"), std::string::npos)
-        << restored->Errors();
-    restored->Signal(SIGTERM);
-    const int restoredStatus = restored->Wait();
-    ASSERT_TRUE(WIFEXITED(restoredStatus)) << restoredStatus;
-    EXPECT_EQ(WEXITSTATUS(restoredStatus), 0) << restored->Errors();
 }

@@ -1,0 +1,59 @@
+// A quit signal during start-up: the stage start-up has reached decides what it stops. Until
+// start-up has ended the signal asks it to stop (the restore checks the request between its
+// steps); during the start of the /TREATMENT treatment of a session that restores nothing it also
+// breaks the start's programs at once, since nothing of that start is kept. The signal comes on
+// the watcher's thread and the stages change on the user-interface thread: the request is set
+// before the stage is read, and the stage before the request is read, so that one of the two
+// threads sees the other's step (a break is never left pending for a session that runs on).
+
+#include "app/SrvrApp.h"
+
+#include "core/files/FileHelpers.h"
+#include "core/text/GlobalNames.h"
+#include "platform/BreakKey.h"
+#include "platform/FileSystem.h"
+#include "session/files/TreatmentsTable.h"
+#include "session/turns/TurnCommit.h"
+
+#include <filesystem>
+
+void CSrvrApp::RequestStartUpStop()
+{
+    m_startUpStop = true;
+    if (m_startUpStage == startUpTreatmentStart)
+        SetQuitBreakPending();
+}
+
+bool CSrvrApp::RunStartUpTreatment(const std::function<bool()>& start)
+{
+    // A restored session's start-up has made the files its own: a signal takes the quit path.
+    if (m_restoreFile.empty()) {
+        m_startUpStage = startUpTreatmentStart;
+        if (m_startUpStop)
+            return false;
+    }
+    CCommitScope commit(m_session->GetTurnCommit());
+    const bool started = start();
+    if (IsBreakKeyPending())
+        commit.LeaveToNextTurn();
+    return started;
+}
+
+bool CSrvrApp::EndStartUp()
+{
+    m_startUpStage = startUpEnded;
+    return !m_restoreFile.empty() || !m_startUpStop;
+}
+
+void CSrvrApp::RemoveBackupCopies()
+{
+    CTreatmentsTable& treatments = m_session->GetScheduler().GetTreatmentsTable();
+    // A restore's table names the earlier session's copies too: those stay.
+    const std::string own = "@" + GetSessionName() + "_";
+    for (int row = 0; row < treatments.GetRowCount(); ++row) {
+        const std::string copy = treatments.GetString(row, g_varBackupFileName);
+        const std::string name = std::filesystem::path(copy).filename().string();
+        if (name.rfind(own, 0) == 0 && copy == JoinPath(m_dirs.vxtDir, name))
+            RemoveFileQuietly(copy);
+    }
+}

@@ -1,0 +1,179 @@
+// A quit signal (SIGTERM, or Ctrl-C: SIGINT) during start-up stops start-up, with windows (on
+// Qt's offscreen platform) and without: the server says so, takes away what it had written of
+// its new session and ends with exit code 1, before it has served anybody. A restore that a
+// signal stops leaves the crashed session's files as they were, and the session is restored
+// afterwards and played to its end; the start of a /TREATMENT treatment whose program never
+// ends is stopped in the same way, its backup copy taken away with the session's files.
+
+#include "LauncherCrashRun.h"
+#include "ServerProcess.h"
+#include "TempDir.h"
+
+#include "app/Restarter.h"
+#include "platform/Format.h"
+#include "process/StartUp.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+using namespace vxtest;
+
+namespace {
+
+struct CServerKind {
+    const char* name;
+    bool windowed;
+    int signal;
+};
+const CServerKind kKinds[] = {{"without windows, SIGTERM", false, SIGTERM},
+                              {"without windows, SIGINT", false, SIGINT},
+                              {"with windows, SIGTERM", true, SIGTERM},
+                              {"with windows, SIGINT", true, SIGINT}};
+
+// A server of the kind, started in dir with the arguments after "/channel n", given the kind's
+// signal as soon as due() holds (polled), and ended; status: its exit status. A port taken
+// meanwhile is tried again on another channel; null when no free one was found.
+std::unique_ptr<CServerProcess> SignalledDuringStartUp(const CTempDir& dir, const CServerKind& kind,
+                                                       const std::vector<std::string>& arguments,
+                                                       const std::function<bool()>& due,
+                                                       int& status)
+{
+    const std::vector<std::string> environment =
+        kind.windowed ? std::vector<std::string>{"QT_QPA_PLATFORM=offscreen"}
+                      : std::vector<std::string>{};
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        std::vector<std::string> all{"/channel", std::to_string(FreeChannel(attempt))};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        auto server = std::make_unique<CServerProcess>(dir.Path(), all, environment);
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (!due() && !server->HasEnded() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!server->HasEnded())
+            server->Signal(kind.signal);
+        status = server->Wait();
+        if (status != -1 &&
+            server->Errors().find("Error when initializing network.") != std::string::npos)
+            continue;
+        return server;
+    }
+    return nullptr;
+}
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+std::map<std::string, std::string> Contents(const CTempDir& dir)
+{
+    std::map<std::string, std::string> contents;
+    for (const std::string& name : dir.Entries())
+        contents[name] = dir.Read(name);
+    return contents;
+}
+
+// A treatment that needs no subjects and whose program, run at its start (the last step of
+// start-up), never ends.
+const char* kRunawayTreatment =
+    "treatment \"Runaway\"{\n\tbackground{\n\t\tnumsubjects = 0;\n\t\tnumgroups = 1;\n"
+    "\t\tnumpracticeperiods = 0;\n\t\tnumactualperiods = 1;\n"
+    "\t\tprogram{\n\t\t\ttable = globals;\n\t\t\tdo{\n\t\t\t\tTurns = 0;\n"
+    "\t\t\t\twhile (TRUE) { Turns = Turns + 1; }\n\t\t\t}\n\t\t}\n\t}\n}\n";
+
+// The program of the start runs when the signal comes: the treatment's backup copy is written
+// as its start begins. The start stops, and so does start-up: nothing of the session stays
+// (its log, data file, clients and treatments files, info file, backup copy), so there is
+// nothing to restore.
+TEST(StartUpStop, ATreatmentStartThatNeverEndsIsStoppedAndTakesItsSessionAway)
+{
+    for (const CServerKind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        CTempDir dir;
+        dir.Write("runaway.txt", kRunawayTreatment);
+        std::string session;
+        // The copy is named after the session (its log's name) and the document.
+        const auto started = [&] {
+            const std::string log = SessionOfFolder(dir);
+            for (const std::string& name : dir.Entries())
+                if (!log.empty() && name.rfind("@" + log + "_", 0) == 0 && name.size() > 4 &&
+                    name.compare(name.size() - 4, 4, ".vxt") == 0)
+                    session = log;
+            return !session.empty();
+        };
+        int status = 0;
+        const std::unique_ptr<CServerProcess> server =
+            SignalledDuringStartUp(dir, kind, {"/treatment", "runaway.txt"}, started, status);
+        ASSERT_NE(server, nullptr) << "no free channel";
+        ASSERT_FALSE(session.empty()) << server->Errors();
+        ASSERT_TRUE(WIFEXITED(status)) << status << server->Errors();
+        EXPECT_EQ(WEXITSTATUS(status), 1) << server->Errors();
+        EXPECT_EQ(Count(server->Errors(), StrFormat(kStartUpStoppedMessage, session.c_str())), 1u)
+            << server->Errors();
+        EXPECT_EQ(server->Output().find(kReady), std::string::npos) << server->Output();
+        for (const std::string& name : dir.Entries())
+            EXPECT_EQ(name.find(session), std::string::npos) << name;
+    }
+}
+
+// The README's launcher session, killed while its ultimatum games run, is restored by servers
+// of each kind, each signalled as soon as its own session log is there (its start-up has made
+// it; the restore follows): each says that the restore is stopped and ends, nothing of its
+// session stays, neither in its own folder nor in the killed session's, whose files are as
+// they were. A server then restores the session, and the subjects play on to its end.
+TEST(StartUpStop, ARestoreIsStoppedWithAndWithoutWindowsAndTheSessionRestoresAfterwards)
+{
+    RegisterLauncherSessionClasses();
+    CLauncherRun run;
+    ASSERT_TRUE(run.Start() && run.Connect(kClients)) << run.Failure();
+    ASSERT_TRUE(ReachOfferMade(run, 0)) << run.Failure();
+    run.Kill();
+    const std::string killed = run.Session();
+    const std::string info = run.InfoFile();
+    const std::map<std::string, std::string> before = Contents(run.Folder());
+    const std::string stopped =
+        StrFormat(CRestarter::kStoppedMessage, killed.c_str(), killed.c_str());
+    int restores = 0;
+    for (const CServerKind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        CTempDir work;
+        const std::string prefix = "stopped" + std::to_string(++restores) + "_";
+        int status = 0;
+        const std::unique_ptr<CServerProcess> server = SignalledDuringStartUp(
+            work, kind, {"/SESSIONPREFIX", prefix, "/RESTORE", info},
+            [&] { return !SessionOfFolder(work).empty(); }, status);
+        ASSERT_NE(server, nullptr) << "no free channel";
+        ASSERT_TRUE(WIFEXITED(status)) << status << server->Errors();
+        EXPECT_EQ(WEXITSTATUS(status), 1) << server->Errors();
+        EXPECT_EQ(Count(server->Errors(), stopped), 1u) << server->Errors();
+        EXPECT_EQ(server->Errors().find("is restored"), std::string::npos) << server->Errors();
+        const CTempDir* folders[] = {&work, &run.Folder()};
+        for (const CTempDir* folder : folders)
+            for (const std::string& name : folder->Entries())
+                EXPECT_EQ(name.find(prefix), std::string::npos) << name;
+        EXPECT_TRUE(Contents(run.Folder()) == before);
+    }
+    ASSERT_TRUE(run.Restore()) << run.Failure();
+    EXPECT_NE(run.Server().Errors().find(StrFormat(CRestarter::kRestoredClientsLine, kClients, 0)),
+              std::string::npos)
+        << run.Server().Errors();
+    ASSERT_TRUE(run.Connect(kClients)) << run.Failure();
+    run.Hold(nullptr);
+    ASSERT_TRUE(run.Play()) << run.Failure();
+    const CRunResult result = run.Finish();
+    EXPECT_EQ(result.failure, "");
+    EXPECT_EQ(Lines(result.payment).size(), size_t(kClients + 2)) << result.payment;
+}
+
+}  // namespace
