@@ -129,6 +129,7 @@ void CTurnCommit::RemoveFile(ICommittedFile& file)
         file.FreezeCommitFile();
     for (std::vector<ICommittedFile*>* list : {&m_keptFiles, &m_installing})
         list->erase(std::remove(list->begin(), list->end(), &file), list->end());
+    m_turnStarts.erase(file.GetCommitKey());
     m_files.erase(std::find(m_files.begin(), m_files.end(), &file));
     file.SetCommitDeferral({});
 }
@@ -187,6 +188,7 @@ void CTurnCommit::DropTurn()
         if (std::find(m_installing.begin(), m_installing.end(), file) == m_installing.end())
             file->DropCommitChange();
     m_keptFiles.clear();
+    m_turnStarts.clear();
     m_syncBeforeSends = false;
     TakeHeldConnections([](CGEServerSocket& connection) { connection.DropHeldSends(); });
 }
@@ -288,6 +290,12 @@ bool CTurnCommit::CommitFiles(const std::vector<ICommittedFile*>& changed, CComm
             marker.staged.push_back(file->GetCommitKey());
         } else if (CCommitMarker::CLengths* lengths = marker.Find(file->GetCommitKey())) {
             file->GetCommitLengths(lengths->before, lengths->after);
+            // An earlier attempt of this turn may have appended the file already (a later step
+            // failed): the turn still begins where the first attempt found the file, or a
+            // restore that leaves the turn out would keep what it appended there.
+            const auto [first, fresh] = m_turnStarts.emplace(file->GetCommitKey(), lengths->before);
+            if (!fresh)
+                lengths->before = first->second;
         }
     }
     marker.log.before = m_log.GetGoodLength();
@@ -325,6 +333,7 @@ bool CTurnCommit::CommitFiles(const std::vector<ICommittedFile*>& changed, CComm
     // The turn is on the disk: from here on a failure holds the session only until the staged
     // files have taken their names.
     m_keptFiles.clear();
+    m_turnStarts.clear();
     m_installing = staged;
     m_installing.insert(m_installing.end(), afterTurn.begin(), afterTurn.end());
     m_markerPath = markerPath;
@@ -386,6 +395,7 @@ void CTurnCommit::Abandon()
     m_frozen = true;
     m_ticker.reset();
     m_keptFiles.clear();
+    m_turnStarts.clear();
     m_syncBeforeSends = false;
     m_log.Freeze();
     for (ICommittedFile* file : m_files)

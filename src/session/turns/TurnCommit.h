@@ -47,6 +47,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -179,6 +180,10 @@ private:
     std::vector<uint64_t> m_heldConnections;  // connection ids, each once per commit
     // Files of a failed attempt whose change it took (a staged file no longer says it has one).
     std::vector<ICommittedFile*> m_keptFiles;
+    // The lengths before the turn of the appended files (by key) as the turn's first attempt
+    // found them, until the turn is on the disk: a failed attempt may have appended some of
+    // them already, and the markers of the later attempts still name the turn's beginning.
+    std::map<std::string, int64_t> m_turnStarts;
     // A failed attempt's turn is on the disk: these staged files still take their names and
     // the files written after the turn (the payment files) are still written, then the marker
     // (its path; empty for none) goes.

@@ -13,10 +13,13 @@
 #include "platform/BreakKey.h"
 #include "platform/FileSystem.h"
 #include "platform/Format.h"
+#include "platform/Exceptions.h"
+#include "platform/Stream.h"
 #include "protocol/SessionMessages.h"
 #include "protocol/StageMessages.h"
 #include "session/clients/ServerSocket.h"
 #include "session/files/CommitMarker.h"
+#include "session/files/CommittedFile.h"
 #include "session/files/GameSafe.h"
 #include "session/turns/TurnCommit.h"
 
@@ -267,6 +270,106 @@ TEST_F(TurnHold, ALogWhoseSyncFailedIsWrittenAgainFromMemory)
     const std::vector<std::string> between(failed + 1, next);
     EXPECT_NE(std::find(between.begin(), between.end(), "truncate"), between.end());
     EXPECT_EQ(between.back(), "write");
+}
+
+// An appended file of the commit under the data file's key and name ("s1.xls"): a turn's lines
+// wait in memory, and the commit appends and syncs them as the session's data file does.
+class CAppendedLines : public ICommittedFile {
+public:
+    explicit CAppendedLines(std::string path) : m_path(std::move(path)) {}
+    void Add(const std::string& line)
+    {
+        if (!m_defer || !m_defer())
+            ADD_FAILURE() << "the line is not deferred";
+        m_waiting += line;
+    }
+    const char* GetCommitKey() const override { return "data"; }
+    bool IsRewritten() const override { return false; }
+    void SetCommitDeferral(std::function<bool()> defer) override { m_defer = std::move(defer); }
+    bool HasCommitChange() override { return !m_waiting.empty(); }
+    void GetCommitLengths(int64_t& before, int64_t& after) override
+    {
+        before = int64_t(CTempDir::ReadBytes(m_path).size());
+        after = before + int64_t(m_waiting.size());
+    }
+    bool FinishCommitChange(CCommitFailure& failure) override
+    {
+        if (m_waiting.empty())
+            return true;
+        try {
+            CFileStream file(m_path, CFileStream::modeAppend);
+            file.Write(m_waiting.data(), m_waiting.size());
+            file.Sync();
+        } catch (const CFileException& e) {
+            failure = {m_path, int(e.m_lOsError)};
+            return false;
+        }
+        m_waiting.clear();
+        return true;
+    }
+    void DropCommitChange() override { m_waiting.clear(); }
+    void FreezeCommitFile() override { m_waiting.clear(); }
+
+private:
+    std::string m_path;
+    std::string m_waiting;
+    std::function<bool()> m_defer;
+};
+
+// A turn whose data file was appended before its log failed: the marker of each later attempt
+// still names the data file's length before the turn, so that a crash before the log is complete
+// restores the data file without the turn's lines, as the log without its records.
+TEST_F(TurnHold, ALaterAttemptStillLeavesOutWhatAnEarlierOneAppended)
+{
+    const std::string dataPath = m_dir.File("s1.xls");
+    CAppendedLines data(dataPath);
+    m_commit->AddFile(data);
+    Turn(1, [&] { data.Add("one\n"); });
+    Turn(2, [&] {
+        data.Add("two\n");
+        Matcher().MarkClientsFileChanged();
+    });
+    ASSERT_EQ(CTempDir::ReadBytes(dataPath), "one\ntwo\n");
+    // What a restore reads after an attempt of the third turn: the first two turns.
+    auto expectTwoTurns = [&] {
+        EXPECT_TRUE(m_commit->IsHolding());
+        EXPECT_EQ(CTempDir::ReadBytes(dataPath), "one\ntwo\nthree\n");
+        const CRestorePoint point = CRestorePoint::Of(m_dir.Path(), m_dir.Path(), "s1");
+        EXPECT_TRUE(point.LeavesTurnOut());
+        EXPECT_EQ(point.GetDataLimit(), int64_t(std::string("one\ntwo\n").size()));
+        EXPECT_EQ(LoggedStates(), (std::vector<int32_t>{1, 2}));
+    };
+    // The log refuses the turn's records at the first attempt, and again at the attempt that
+    // follows the experimenter's message; each attempt writes its marker first.
+    CObservingMessageUi ui;
+    const CScopedMessageUi scopedUi(ui);
+    std::unique_ptr<CFileHookEnvironment> again;
+    ui.m_onShown = [&](const std::string&) {
+        expectTwoTurns();
+        again =
+            std::make_unique<CFileHookEnvironment>(std::vector<std::pair<const char*, std::string>>{
+                {"VX_CRASH_FOLDER", m_dir.Path()}, {"VX_FAIL_AT", "write:s1.gsf:1"}});
+    };
+    {
+        const CFileHookEnvironment hook(
+            {{"VX_CRASH_FOLDER", m_dir.Path()}, {"VX_FAIL_AT", "write:s1.gsf:1"}});
+        Turn(3, [&] {
+            data.Add("three\n");
+            Matcher().MarkClientsFileChanged();
+        });
+    }
+    ASSERT_TRUE(again);
+    again.reset();
+    expectTwoTurns();
+    EXPECT_EQ(m_connection->GetUnsentCount(), 2u);
+    m_commit->RetryNow();
+    EXPECT_FALSE(m_commit->IsHolding());
+    EXPECT_EQ(LoggedStates(), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(m_connection->GetUnsentCount(), 3u);
+    EXPECT_FALSE(PathExists(CommitMarkerPath(m_dir.Path(), "s1")));
+    Turn(4, [&] { data.Add("four\n"); });
+    EXPECT_EQ(CTempDir::ReadBytes(dataPath), "one\ntwo\nthree\nfour\n");
+    m_commit->RemoveFile(data);
 }
 
 // A session that ends while its disk is still full gives up the held turn: the files stay
