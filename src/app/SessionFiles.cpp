@@ -7,6 +7,7 @@
 #include "core/files/FileHelpers.h"
 #include "core/messages/Message.h"
 #include "platform/Exceptions.h"
+#include "platform/FileChanges.h"
 #include "platform/FileSystem.h"
 #include "platform/Format.h"
 #include "platform/StdioFile.h"
@@ -129,6 +130,33 @@ bool CSessionOutputFile::Append(const std::function<void(CStdioFile&)>& write)
     if (!written && !deferred)
         stream.DropHeldWrites();
     return written;
+}
+
+bool CSessionOutputFile::AppendUnheld(const std::function<void(CStdioFile&)>& write)
+{
+    CStdioFile* file = GetFile();
+    if (!file)
+        return false;
+    CFileStream& stream = file->GetStream();
+    if (stream.IsHoldingWrites() || (m_defer && m_defer()))
+        return Append(write);
+    // Held, a restore's copy of a data file of gigabytes would first be copied into memory
+    // taken fresh for it.
+    int64_t before = -1;
+    const bool written = RunReported(m_writeFailureShown, kWriteFailedMessage, m_path, [&] {
+        file->Flush();
+        before = stream.GetLength();
+        m_unsynced = true;
+        write(*file);
+        file->Flush();
+    });
+    if (written)
+        return true;
+    // What write gathered goes too.
+    stream.DropHeldWrites();
+    if (before >= 0 && TruncatePath(m_path, static_cast<off_t>(before)))
+        stream.SeekToEnd();
+    return false;
 }
 
 void CSessionOutputFile::Close()
@@ -350,7 +378,7 @@ bool CSessionDataFile::AppendLinesOf(const std::string& path, int64_t limit, boo
     } catch (const CFileException&) {
         return false;
     }
-    return Append([&](CStdioFile& file) {
+    const auto copy = [&](CStdioFile& file) {
         // The lines that end in CR LF go over as they are, in large pieces: read as lines and
         // written again, they are the same bytes. From the first line that ends otherwise (or
         // that is longer than a piece), line by line.
@@ -363,7 +391,8 @@ bool CSessionDataFile::AppendLinesOf(const std::string& path, int64_t limit, boo
             line += '\n';
             file.WriteString(line);
         }
-    });
+    };
+    return lineByLine ? Append(copy) : AppendUnheld(copy);
 }
 
 // CTimeFile

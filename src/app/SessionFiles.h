@@ -72,6 +72,11 @@ public:
     // Lets write append to the file, then flushes it. False when the file is not there or the
     // write failed (shown once until a write succeeds again).
     bool Append(const std::function<void(CStdioFile&)>& write);
+    // Append for more bytes than are worth holding (an earlier session's data file, copied by
+    // a restore): outside a turn the writes go to the system as they come, and a write that
+    // fails cuts the file back to its length before write began (shown as for Append). In a
+    // turn, Append.
+    bool AppendUnheld(const std::function<void(CStdioFile&)>& write);
     // Syncs and closes the file for good, at the end of the session: a later write is refused
     // (shown as a failed write), never made to a new file.
     void Close();

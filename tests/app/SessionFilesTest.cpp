@@ -431,3 +431,46 @@ TEST_F(SessionFilesTest, AppendedLinesInPiecesAreTheLinesAppendedOneByOne)
     }
     EXPECT_TRUE(m_ui.m_shown.empty());
 }
+
+// The pieces of a restore's copy go to the file as they are read, not held: a disk that refuses
+// one of them, whichever (the first, one after pieces that reached the file, or the last line
+// written on its own), leaves the file as it was before the copy and says so once; the file's
+// next lines follow what it held. In a turn the copy waits for the turn's commit, held.
+TEST_F(SessionFilesTest, ACopyOfLinesThatTheDiskRefusesLeavesTheFileAsItWas)
+{
+    std::string many;  // three pieces and more
+    for (int i = 0; many.size() < (size_t(7) << 19); ++i)
+        many += "s0\t" + std::to_string(i) + "\tclients\tpc" + std::to_string(i) + "\r\n";
+    const std::string earlier = Wd("earlier.xls");
+    CTempDir::WriteBytes(earlier, many + "s0\t2\tlf alone\n");
+    const std::string own = "s1\t1\t<<  end\r\n";
+    for (const char* failing : {"write:s1.xls:1", "write:s1.xls:3", "write:s1.xls:5"}) {
+        SCOPED_TRACE(failing);
+        std::filesystem::remove(Xls("s1.xls"));
+        m_ui.m_shown.clear();
+        CSessionDataFile file(m_dir.Path(), "s1");
+        ASSERT_TRUE(file.WriteEndLine(1));
+        {
+            const CFileHookEnvironment hook(
+                {{"VX_CRASH_FOLDER", m_dir.Path()}, {"VX_FAIL_AT", failing}});
+            EXPECT_FALSE(file.AppendLinesOf(earlier));
+        }
+        EXPECT_TRUE(m_dir.Read("s1.xls") == own);
+        EXPECT_EQ(m_ui.m_shown.size(), 1u);
+        EXPECT_TRUE(file.WriteEndLine(2));
+        EXPECT_TRUE(m_dir.Read("s1.xls") == own + "s1\t2\t<<  end\r\n");
+    }
+    // In a turn: nothing reaches the file before the commit, which writes it whole.
+    std::filesystem::remove(Xls("s1.xls"));
+    CSessionDataFile file(m_dir.Path(), "s1");
+    ASSERT_TRUE(file.WriteEndLine(1));
+    bool inTurn = true;
+    file.SetCommitDeferral([&] { return inTurn; });
+    EXPECT_TRUE(file.AppendLinesOf(earlier));
+    EXPECT_EQ(m_dir.Read("s1.xls"), own);
+    CCommitFailure failure;
+    EXPECT_TRUE(file.FinishCommitChange(failure));
+    inTurn = false;
+    // The line copied on its own is written as every line of the file: with CR LF.
+    EXPECT_TRUE(m_dir.Read("s1.xls") == own + many + "s0\t2\tlf alone\r\n");
+}
