@@ -23,7 +23,7 @@
 // structure or goes.
 class CTableDataDoc::CStructureHandler : public CMultiVarTableStructureChangeHandler {
 public:
-    CStructureHandler(CTableDataDoc& document, CGOrQHandler* handler, CMultiVarTable& tables,
+    CStructureHandler(CTableDataDoc& document, CGOrQHandler* handler, CVarTableChanges& tables,
                       int32_t number)
         : m_document(document), m_handler(handler), m_tables(tables), m_number(number)
     {
@@ -33,7 +33,7 @@ public:
 
     CTableDataDoc& m_document;
     CGOrQHandler* m_handler;  // not owned
-    CMultiVarTable& m_tables;
+    CVarTableChanges& m_tables;
     int32_t m_number;
 };
 
@@ -51,7 +51,7 @@ CTableDataDoc::~CTableDataDoc()
     m_handlers.clear();
 }
 
-void CTableDataDoc::Register(CGOrQHandler* handler, CMultiVarTable& tables, int32_t number)
+void CTableDataDoc::Register(CGOrQHandler* handler, CVarTableChanges& tables, int32_t number)
 {
     auto owned = std::make_unique<CStructureHandler>(*this, handler, tables, number);
     m_handlers.push_back(owned.get());

@@ -41,6 +41,7 @@ class CTableDataDoc;
 class CTableDataView;
 class CTableWindows;
 class CVarTable;
+class CVarTableChanges;
 
 // What the table windows ask of the windows' frame.
 class ITableWindowFrame {
@@ -114,7 +115,7 @@ private:
     friend class CStructureHandler;
 
     // Registers a new structure-change handler with the handler's table set.
-    void Register(CGOrQHandler* handler, CMultiVarTable& tables, int32_t number);
+    void Register(CGOrQHandler* handler, CVarTableChanges& tables, int32_t number);
     // The table set is being destroyed: its handlers go with it, the table is dropped.
     void OnTablesDestroyed(CStructureHandler* handler);
     bool WriteTableTo(const std::string& path);

@@ -4,7 +4,7 @@
 
 #include "calc/lang/CalcExpression.h"
 #include "calc/lang/statements/TreatmentLaunch.h"
-#include "calc/tables/MultiVarTable.h"
+#include "calc/tables/VarTableList.h"
 #include "calc/tables/VarTable.h"
 #include "core/text/GlobalNames.h"
 
@@ -114,7 +114,7 @@ bool CLaunchRetest::IsWord(const std::string& name) const
     return std::binary_search(m_words.begin(), m_words.end(), lower);
 }
 
-const CLaunchRetest::CTableReads& CLaunchRetest::ReadsOf(const CMultiVarTable& session, int index)
+const CLaunchRetest::CTableReads& CLaunchRetest::ReadsOf(const CVarTableList& session, int index)
 {
     if (m_tables.size() <= size_t(index))
         m_tables.resize(size_t(index) + 1);
@@ -135,7 +135,7 @@ const CLaunchRetest::CTableReads& CLaunchRetest::ReadsOf(const CMultiVarTable& s
     return reads;
 }
 
-void CLaunchRetest::Stamp(const CMultiVarTable& session, std::vector<uint64_t>& out)
+void CLaunchRetest::Stamp(const CVarTableList& session, std::vector<uint64_t>& out)
 {
     out.clear();
     out.push_back(session.GetStructureGeneration());
@@ -155,7 +155,7 @@ void CLaunchRetest::Stamp(const CMultiVarTable& session, std::vector<uint64_t>& 
 }
 
 void CLaunchRetest::KeepWait(const CStatementTreatmentLaunch& launch, int answeredBy,
-                             const CMultiVarTable& session, const std::string& status)
+                             const CVarTableList& session, const std::string& status)
 {
     if (m_launch != &launch || m_answeredBy != answeredBy) {
         m_tables.clear();
@@ -171,7 +171,7 @@ void CLaunchRetest::KeepWait(const CStatementTreatmentLaunch& launch, int answer
 }
 
 bool CLaunchRetest::StillWaits(const CStatementTreatmentLaunch& launch,
-                               const CMultiVarTable& session, const std::string& message)
+                               const CVarTableList& session, const std::string& message)
 {
     if (!m_kept || m_launch != &launch || message != m_status)
         return false;

@@ -26,9 +26,9 @@
 #include <string>
 #include <vector>
 
-class CMultiVarTable;
 class CStatementTreatmentLaunch;
 class CVarTable;
+class CVarTableList;
 
 class CLaunchRetest {
 public:
@@ -39,12 +39,12 @@ public:
     void Suspend() { m_kept = false; }
     // True when the last test of this launch said wait, nothing it read has changed since and
     // the row still shows its status text (message): the test would say the same.
-    bool StillWaits(const CStatementTreatmentLaunch& launch, const CMultiVarTable& session,
+    bool StillWaits(const CStatementTreatmentLaunch& launch, const CVarTableList& session,
                     const std::string& message);
     // The test of launch said wait (at option answeredBy, with the status text): kept when the
     // options tested allow it (see above), otherwise forgotten.
     void KeepWait(const CStatementTreatmentLaunch& launch, int answeredBy,
-                  const CMultiVarTable& session, const std::string& status);
+                  const CVarTableList& session, const std::string& status);
 
 private:
     // The columns of a table that the kept words name, for the table's structure and column
@@ -61,8 +61,8 @@ private:
     // than tables.
     bool Collect(const CStatementTreatmentLaunch& launch, int answeredBy);
     bool IsWord(const std::string& name) const;
-    void Stamp(const CMultiVarTable& session, std::vector<uint64_t>& out);
-    const CTableReads& ReadsOf(const CMultiVarTable& session, int index);
+    void Stamp(const CVarTableList& session, std::vector<uint64_t>& out);
+    const CTableReads& ReadsOf(const CVarTableList& session, int index);
 
     // The launch and option the words were collected for, and whether they allow keeping.
     const CStatementTreatmentLaunch* m_launch = nullptr;

@@ -3,7 +3,7 @@
 
 #include "treatment/elements/ProgramContexts.h"
 
-#include "calc/tables/MultiVarTable.h"
+#include "calc/tables/VarTableContextStack.h"
 #include "core/text/GlobalNames.h"
 #include "treatment/elements/Programs.h"
 
@@ -138,7 +138,7 @@ CContextRules CurrentContextRules() { return kCurrentContextRules; }
 CContextRules DeclarationContextRules() { return kDeclarationContextRules; }
 CContextRules CheckRunContextRules() { return kCheckRunContextRules; }
 
-const SContextRule& SelectContextRule(CContextRules rules, const CMultiVarTable& tables,
+const SContextRule& SelectContextRule(CContextRules rules, const CVarTableContextStack& tables,
                                       const EEXProgram& program, bool hasPath)
 {
     for (const SContextRule& rule : rules) {
@@ -198,8 +198,8 @@ int ContextRecord(int record, int loopRecord, int ownerRecord)
 }
 }  // namespace
 
-void EnterContext(CMultiVarTable& tables, const SContextRule& rule, const EEXProgram& program,
-                  int loopRecord, int ownerRecord)
+void EnterContext(CVarTableContextStack& tables, const SContextRule& rule,
+                  const EEXProgram& program, int loopRecord, int ownerRecord)
 {
     if (rule.action != EContextAction::setLevels)
         return;

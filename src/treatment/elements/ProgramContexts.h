@@ -14,7 +14,7 @@
 #include <span>
 #include <string>
 
-class CMultiVarTable;
+class CVarTableContextStack;
 class EEXProgram;
 
 // The table of a context level.
@@ -89,13 +89,13 @@ CContextRules CheckRunContextRules();
 
 // The first rule of the set that the program matches (hasPath: the caller has an element
 // path). Every rule set ends with an anyTable rule.
-const SContextRule& SelectContextRule(CContextRules rules, const CMultiVarTable& tables,
+const SContextRule& SelectContextRule(CContextRules rules, const CVarTableContextStack& tables,
                                       const EEXProgram& program, bool hasPath);
 
 // Sets the stack to the rule's levels for the program, the placeholders replaced by the loop
 // and owner records. Nothing for a rule that sets no levels.
-void EnterContext(CMultiVarTable& tables, const SContextRule& rule, const EEXProgram& program,
-                  int loopRecord = 0, int ownerRecord = 0);
+void EnterContext(CVarTableContextStack& tables, const SContextRule& rule,
+                  const EEXProgram& program, int loopRecord = 0, int ownerRecord = 0);
 
 // The text of the missing-table message: Table "<name>" does not exist.
 std::string MissingTableMessage(const std::string& tableName);

@@ -17,6 +17,7 @@
 class CCalcExpression;
 class CCalcProgram;
 class CPrecompiledBooleanExpression;
+class CVarTableContextStack;
 
 class EEXAnyProgram : public EEXStageTreeItem {
     VX_DECLARE_CLASS(EEXAnyProgram)
@@ -125,7 +126,7 @@ public:
     // that the contract boxes, plot graphs, inlets and outlets on the path push (a plot input that
     // makes or drags records sets globals, subjects, table), and finally globals (subjects
     // when a screen was passed) and the table unless the last pushed table is the program's.
-    void SetTableContext(const EEXStageTreeItemPath* path, CMultiVarTable& tables) const;
+    void SetTableContext(const EEXStageTreeItemPath* path, CVarTableContextStack& tables) const;
     // Declaration pass: runs the program once in its table context (the stack restored).
     void DeclareVariables(CMultiVarTable& tables, EEXStageTreeItemPath* path) override;
 

@@ -3,7 +3,7 @@
 // path, it enters the tables that plot graphs and plot inputs push, and the plot boxes lie above
 // elements/.
 
-#include "calc/tables/MultiVarTable.h"
+#include "calc/tables/VarTableContextStack.h"
 #include "core/text/GlobalNames.h"
 #include "treatment/elements/Connectors.h"
 #include "treatment/elements/ContractBoxes.h"
@@ -28,7 +28,8 @@ const std::string* PushedTable(const EEXStageTreeItem& element)
 }
 }  // namespace
 
-void EEXProgram::SetTableContext(const EEXStageTreeItemPath* path, CMultiVarTable& tables) const
+void EEXProgram::SetTableContext(const EEXStageTreeItemPath* path,
+                                 CVarTableContextStack& tables) const
 {
     const SContextRule& rule =
         SelectContextRule(DeclarationContextRules(), tables, *this, path != nullptr);
