@@ -79,7 +79,7 @@ std::unique_ptr<CGOrQHandler> CSrvrApp::CreateHandlerForDocument(
 
 void CSrvrApp::StartDocumentCopy(std::unique_ptr<CGOrQHandler> copy, const CLongArray& clients)
 {
-    StartAdoptedHandler(std::move(copy), clients);
+    m_session->StartAdoptedHandler(std::move(copy), clients);
     // Registering filled the row's start; the file follows.
     m_session->GetScheduler().GetTreatmentsTable().MarkModified();
     m_session->GetScheduler().SaveTreatmentsIfModified();
