@@ -52,7 +52,7 @@ void BM_QuestionnaireTables(benchmark::State& state, Form form)
     CTempDir dir;
     CPlainEventLoop loop;
     CSrvrApp app(dir.Path(), &loop);
-    app.CreateSessionTables();
+    app.GetSession().CreateSessionTables();
     CMultiVarTable& session = app.GetSessionTables();
     CVarTable& clients = *session.FindTable(g_tableClients);
     // The launcher's own columns beside the session's.

@@ -206,7 +206,7 @@ template <class Loop>
             std::_Exit(3);
         port = app->GetListeningPort();
     } else {
-        app->CreateSessionTables();
+        app->GetSession().CreateSessionTables();
         listener = std::make_unique<CServerListeningSocket>(loop, app->GetEventHandler(),
                                                             app->GetClientMatcher());
         if (listener->Listen("127.0.0.1", 0) != 0)
@@ -227,7 +227,7 @@ template <class Loop>
                     std::unique_ptr<CGame> game = MakeTreatment(directory, n);
                     const int64_t started = NowNs();
                     if (game)
-                        app->StartAdoptedHandler(std::move(game), list);
+                        app->GetSession().StartAdoptedHandler(std::move(game), list);
                     WriteAll(channel.toParent[1], &started, sizeof started);
                 });
             } else if (command == 'Q') {

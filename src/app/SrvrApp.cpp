@@ -144,7 +144,7 @@ EStartUpResult CSrvrApp::InitInstance(const std::vector<std::string>& arguments,
     if (m_restoreFile.empty() && !WriteSessionInfo())
         return startUpFailed;
 
-    CreateSessionTables();
+    m_session->CreateSessionTables();
     m_session->GetScheduler().SetFiles(m_dirs.tempDir, m_dirs.gsfDir, GetSessionName());
 
     // The treatment that /TREATMENT named is opened and held; a new empty treatment document

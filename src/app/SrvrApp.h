@@ -29,8 +29,9 @@
 // host (ISessionHost: the folders, the session data file, the time file, the address and payment
 // files) and gives a launch what it needs of the application (ILaunchHost: the treatment folder,
 // the backup copies, the open documents); the session is the scheduler's host and the
-// language's. The application owns the listening socket. The session's functions that callers
-// of the application use are forwarded to it.
+// language's. The application owns the listening socket. The few session functions that app/,
+// editor/ and ui/ call are forwarded to it; anything else is called on the session itself
+// (GetSession).
 // - An application made without an event loop has no network: start-up then skips the
 //   server's address file and the listening socket (tests of start-up).
 //
@@ -176,7 +177,6 @@ public:
     // The session log, null while it is not open.
     CGameSafe* GetGameSafe() { return m_session->GetGameSafe(); }
     CMultiVarTable& GetSessionTables() { return m_session->GetSessionTables(); }
-    int32_t GetLastTreatmentNumber() const { return m_session->GetLastTreatmentNumber(); }
     const std::string& GetAdressFileName() const { return m_adressFileName; }
     const std::string& GetPaymentFileName() const { return m_paymentFileName; }
     // The full name of the treatment that /TREATMENT named; empty when none.
@@ -211,9 +211,6 @@ public:
     // RunStartUpTreatment): true when it was started, false after the start's own message, or
     // when none is held or a quit signal has stopped start-up.
     bool StartOpenTreatment();
-
-    // See CSession::CreateSessionTables.
-    void CreateSessionTables() { m_session->CreateSessionTables(); }
 
     // ---- Session files (SrvrAppSessionFiles.cpp) ----
 
@@ -259,6 +256,7 @@ public:
     void WriteTableToFile(CStdioFile& file, const CMultiVarTable& tables, int32_t treatmentNumber,
                           const std::string& tableName) override;
     std::string GetTempDirectory() const override { return m_dirs.tempDir; }
+    std::string GetAddressDirectory() const override { return m_dirs.adrDir; }
     // Appends a client's time-log line to the time file, creating it with its header first.
     bool WriteTimeFileLine(const CGESMTimeLog& event) override;
     // The file part of Restore Session, after the earlier session's log was replayed: the
@@ -288,7 +286,7 @@ public:
     // block, the payment file and the combined payment file are written anew, with the address
     // form's payment columns (see CAddressAndPaymentFiles). The payment is written (the clean
     // exit may go on) only when all three files were written.
-    void WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& extraColumns) override;
+    void WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& extraColumns);
     // The same; with failure (the turn's commit): nothing is asked or shown, and a failure
     // (false, failure set) leaves the payment's written state as it was
     // (CAddressAndPaymentFiles::Write).
@@ -303,7 +301,6 @@ public:
     void WritePaymentFilesIfChanged();
     // The payment files held back while the session held its files are written.
     void OnHoldEnded() override { WritePaymentFilesIfChanged(); }
-    bool IsPaymentWritten() const { return m_session->IsPaymentWritten(); }
     // Run > Save All Tables: the tables of the running treatments and the session-level tables
     // into the next free backup file; returns its name (empty when none could be written).
     std::string OnSaveAllTables();
@@ -385,108 +382,16 @@ public:
     static constexpr const char* kQuitAnyway = "YES, quit";
     static constexpr const char* kContinueSession = "NO, continue session";
 
-    // ---- The running session's functions, forwarded (session/runtime/Session.h) ----
+    // ---- The running session's functions that app/, editor/ and ui/ call, forwarded
+    // (session/runtime/Session.h) ----
 
-    std::string GetAddressDirectory() const override { return m_dirs.adrDir; }
-    void SendEventToClient(CPlayer& player, std::unique_ptr<CGameEvent> event)
-    {
-        m_session->SendEventToClient(player, std::move(event));
-    }
-    void SendEventToAllClients(int32_t treatmentId, std::unique_ptr<CGameEvent> event)
-    {
-        m_session->SendEventToAllClients(treatmentId, std::move(event));
-    }
-    void SendEventToPlayers(const std::vector<CPlayer*>& players, std::unique_ptr<CGameEvent> event)
-    {
-        m_session->SendEventToPlayers(players, std::move(event));
-    }
-    void SendEventCopyToClient(CPlayer& player, const CGameEvent& event)
-    {
-        m_session->SendEventCopyToClient(player, event);
-    }
-    void SetClientState(CPlayer& player, int32_t state)
-    {
-        m_session->SetClientState(player, state);
-    }
-    void ChangeClientState(CPlayer& player, int32_t previous, int32_t state)
-    {
-        m_session->ChangeClientState(player, previous, state);
-    }
-    void SetStateOfAllClients(const CGOrQHandler* handler, int32_t state)
-    {
-        m_session->SetStateOfAllClients(handler, state);
-    }
     void ResendClientState(CPlayer& player) { m_session->ResendClientState(player); }
     void PostEvent(std::unique_ptr<CGameEvent> event) { m_session->PostEvent(std::move(event)); }
-    void PostAutoChangeState(CPlayer* player, int32_t oldState, int32_t newState)
-    {
-        m_session->PostAutoChangeState(player, oldState, newState);
-    }
-    void PostNextPeriod(int32_t treatmentNumber, int32_t period)
-    {
-        m_session->PostNextPeriod(treatmentNumber, period);
-    }
-    void UpdateTableWindowsOfHandler(CGOrQHandler* handler)
-    {
-        m_session->UpdateTableWindowsOfHandler(handler);
-    }
-    void RegisterHandler(CGOrQHandler& handler, const CLongArray& clients)
-    {
-        m_session->RegisterHandler(handler, clients);
-    }
     void RegisterHandler(CGOrQHandler& handler, const CLongArray& clients, int32_t number)
     {
         m_session->RegisterHandler(handler, clients, number);
     }
-    void StartHandler(CGOrQHandler& handler, const CLongArray& clients)
-    {
-        m_session->StartHandler(handler, clients);
-    }
-    CGOrQHandler* StartAdoptedHandler(std::unique_ptr<CGOrQHandler> handler,
-                                      const CLongArray& clients)
-    {
-        return m_session->StartAdoptedHandler(std::move(handler), clients);
-    }
-    void StartGameOrQuester(CGOrQHandler& handler) { m_session->StartGameOrQuester(handler); }
-    CClientMatcher* GetSessionMatcher() { return m_session->GetSessionMatcher(); }
-    CSrvrGEHandler* GetSessionEventHandler() { return m_session->GetSessionEventHandler(); }
-    void EndHandler(CGOrQHandler& handler) { m_session->EndHandler(handler); }
-    void OnTableChanged(int32_t treatmentNumber, const std::string& tableName)
-    {
-        m_session->OnTableChanged(treatmentNumber, tableName);
-    }
-    void RefreshTableWindowRows(int32_t treatmentNumber, const std::string& tableName,
-                                CMultiVarTable& tables)
-    {
-        m_session->RefreshTableWindowRows(treatmentNumber, tableName, tables);
-    }
-    void OnHandlerEnded(CGOrQHandler& handler) { m_session->OnHandlerEnded(handler); }
-    void SendTablesToPlayers(const std::vector<CPlayer*>& players, int32_t treatmentId,
-                             int32_t period, CMultiVarTable& tables,
-                             const std::function<void(CMultiVarTable&, const CPlayer&)>& setContext)
-    {
-        m_session->SendTablesToPlayers(players, treatmentId, period, tables, setContext);
-    }
-    bool HoldSendsOf(CGEServerSocket& connection) { return m_session->HoldSendsOf(connection); }
-    void SendAnswerToClient(CPlayer& player, std::unique_ptr<CGameEvent> answer)
-    {
-        m_session->SendAnswerToClient(player, std::move(answer));
-    }
-    void StartWelcomeForClient(const std::string& name) { m_session->StartWelcomeForClient(name); }
     void RemoveHandler(CGOrQHandler& handler) { m_session->RemoveHandler(handler); }
-    // Forwards a delayed program to the event handler.
-    void AddLaterEvent(int32_t owner, int64_t due, const std::vector<std::string>& contextTables,
-                       const CLongArray& contextRecords, int32_t kind,
-                       const CCalcExpression* seconds, const CCalcProgram* program)
-    {
-        m_session->GetEventHandler().AddLaterEvent(owner, due, contextTables, contextRecords, kind,
-                                                   seconds, program);
-    }
-    // The experimenter lets a bankrupt subject go on: in the tables of the client's handler,
-    // its "Profit" and "TotalProfit" in "subjects" (and "TotalProfit" in "OLDsubjects"), its
-    // "MoneyAdded" and "FinalProfit" in "clients" become 0. Cells that do not exist are passed
-    // over.
-    void ContinueAfterBankruptcy(CPlayer& player) { m_session->ContinueAfterBankruptcy(player); }
     // How a bankrupt subject goes on, as the experimenter decides in the clients table.
     using EBankruptcyContinuation = CSession::EBankruptcyContinuation;
     // The experimenter's decision for a client in an answered bankruptcy state (6, 7, 9, 10):
@@ -512,7 +417,6 @@ public:
         return MakeBackupFileName(name, extension);
     }
     CServerDoc* FindOpenDocument(const std::string& path) override;
-    void TickScheduler() { m_session->TickScheduler(); }
     // ---- Restore Session (SrvrAppRestore.cpp) ----
 
     // Run > Restore Session...: the earlier session's info file is chosen in the file dialog
@@ -535,20 +439,16 @@ public:
     // client order.
     void SuspendSending() { m_session->SuspendSending(); }
     void ResumeSending() { m_session->ResumeSending(); }
-    bool IsSendingSuspended() const { return m_session->IsSendingSuspended(); }
     // Run > Stop Clock and Restart Clock.
     void SetClockStopped(bool stopped) { m_session->SetClockStopped(stopped); }
     // The windows that follow the session (not owned; none without windows).
     void SetSessionWindows(ISessionWindows* windows) { m_session->SetSessionWindows(windows); }
     ISessionWindows* GetSessionWindows() const { return m_session->GetSessionWindows(); }
-    void ProcessUpdateToDo() { m_session->ProcessUpdateToDo(); }
     void RedrawConnectionMonitor() { m_session->RedrawConnectionMonitor(); }
     // Run > Sort Clients and the like: the clients file is rewritten and the Connection
     // Monitor repainted.
     void OnClientsChanged() { m_session->OnClientsChanged(); }
     bool IsClockStopped() const { return m_session->IsClockStopped(); }
-    // Marks the client order fixed (the first start of a treatment).
-    void FixClientOrder() { m_session->FixClientOrder(); }
 
     // ---- Treatment documents (SrvrAppDocuments.cpp) ----
 
@@ -575,7 +475,6 @@ public:
     bool StartDocument(CServerDoc& document, const CLongArray& clients) override;
     bool StartDocument(EEXQuesterDoc& document, const CLongArray& clients) override;
     // The scheduler of launched treatments with its lists, journal and treatments table.
-    CSchedulerState& GetSchedulerState() { return m_session->GetSchedulerState(); }
     CScheduler& GetScheduler() { return m_session->GetScheduler(); }
 
     static constexpr const char* kAddressMessage =

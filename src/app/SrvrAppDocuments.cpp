@@ -100,7 +100,7 @@ bool CSrvrApp::StartDocumentCopy(std::unique_ptr<CGOrQHandler> copy, const CLong
         }
         return false;
     }
-    StartAdoptedHandler(std::move(copy), clients);
+    m_session->StartAdoptedHandler(std::move(copy), clients);
     // Registering filled the row's start; the file follows.
     m_session->GetScheduler().GetTreatmentsTable().MarkModified();
     m_session->GetScheduler().SaveTreatmentsIfModified();

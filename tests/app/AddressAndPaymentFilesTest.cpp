@@ -110,13 +110,13 @@ protected:
 
 TEST_F(AddressAndPaymentFilesTest, TwoCallsAppendTwoAddressBlocksAndRewriteThePaymentFiles)
 {
-    EXPECT_FALSE(m_app->IsPaymentWritten());
+    EXPECT_FALSE(m_app->GetSession().IsPaymentWritten());
     Write();
-    EXPECT_TRUE(m_app->IsPaymentWritten());
+    EXPECT_TRUE(m_app->GetSession().IsPaymentWritten());
     // The second call's amounts: 12.31 is paid as 12.40.
     SetEarned(12.31, 5.0);
     Write();
-    EXPECT_TRUE(m_app->IsPaymentWritten());
+    EXPECT_TRUE(m_app->GetSession().IsPaymentWritten());
 
     EXPECT_EQ(CTempDir::ReadBytes(m_adr), AddressBlock(m_adr) + AddressBlock(m_adr));
     EXPECT_EQ(CTempDir::ReadBytes(m_pay), PaymentFile(m_pay));
@@ -139,7 +139,7 @@ TEST_F(AddressAndPaymentFilesTest, WithoutADialogAFileThatCannotBeWrittenIsShown
     // shown once as missing, and the payment does not count as written.
     std::filesystem::remove_all(Wd("pay"));
     Write();
-    EXPECT_FALSE(m_app->IsPaymentWritten());
+    EXPECT_FALSE(m_app->GetSession().IsPaymentWritten());
     EXPECT_EQ(CTempDir::ReadBytes(m_adr), AddressBlock(m_adr));
     ASSERT_EQ(m_ui.m_shown.size(), 2u);
     EXPECT_EQ(m_ui.m_shown[0].rfind("The file " + m_pay + " can not be created (", 0), 0u)
@@ -153,14 +153,14 @@ TEST_F(AddressAndPaymentFilesTest, WithoutADialogAFileThatCannotBeWrittenIsShown
     MakeDir("pay");
     SetEarned(12.31, 5.0);
     Write();
-    EXPECT_TRUE(m_app->IsPaymentWritten());
+    EXPECT_TRUE(m_app->GetSession().IsPaymentWritten());
     EXPECT_EQ(CTempDir::ReadBytes(m_pay), PaymentFile(m_pay));
     EXPECT_EQ(m_ui.m_shown.size(), 2u);
 
     // Failing again after a success is shown again, and the payment no longer counts.
     std::filesystem::remove_all(Wd("pay"));
     Write();
-    EXPECT_FALSE(m_app->IsPaymentWritten());
+    EXPECT_FALSE(m_app->GetSession().IsPaymentWritten());
     EXPECT_EQ(m_ui.m_shown.size(), 4u);
 
     // A write that fails after the file opened (a device without space) is shown too.
@@ -168,7 +168,7 @@ TEST_F(AddressAndPaymentFilesTest, WithoutADialogAFileThatCannotBeWrittenIsShown
     std::filesystem::remove(m_adr);
     ASSERT_EQ(::symlink("/dev/full", m_adr.c_str()), 0);
     Write();
-    EXPECT_FALSE(m_app->IsPaymentWritten());
+    EXPECT_FALSE(m_app->GetSession().IsPaymentWritten());
     ASSERT_EQ(m_ui.m_shown.size(), 5u);
     EXPECT_EQ(m_ui.m_shown[4].rfind("The file " + m_adr + " could not be written (", 0), 0u)
         << m_ui.m_shown[4];
@@ -187,7 +187,7 @@ TEST_F(AddressAndPaymentFilesTest, TheDialogAsksUntilAFileOpensAndTheChosenNames
     Write();
     EXPECT_EQ(dialog.m_asked, (std::vector<std::string>{".adr " + m_adr, ".pay " + m_pay,
                                                         ".pay " + m_pay, ".pay " + m_combo}));
-    EXPECT_TRUE(m_app->IsPaymentWritten());
+    EXPECT_TRUE(m_app->GetSession().IsPaymentWritten());
     EXPECT_EQ(m_app->GetAdressFileName(), Wd("chosen.adr"));
     EXPECT_EQ(m_app->GetPaymentFileName(), Wd("chosen.pay"));
     // The files name themselves by the chosen names.
@@ -239,9 +239,9 @@ TEST_F(AddressAndPaymentFilesTest, ABurstOfAddressesWritesTheFilesOnce)
     for (int i = 0; i < 3; ++i)
         app->MarkPaymentFilesChanged(m_columns);
     EXPECT_FALSE(PathExists(adr));
-    EXPECT_FALSE(app->IsPaymentWritten());
+    EXPECT_FALSE(app->GetSession().IsPaymentWritten());
     loop.RunPending();
-    EXPECT_TRUE(app->IsPaymentWritten());
+    EXPECT_TRUE(app->GetSession().IsPaymentWritten());
     EXPECT_EQ(CTempDir::ReadBytes(adr), AddressBlock(adr));
     EXPECT_EQ(CTempDir::ReadBytes(pay), PaymentFile(pay));
 
@@ -281,7 +281,7 @@ TEST_F(AddressAndPaymentFilesTest, EachFileIsOnTheDiskWhenTheWriteReturns)
                   expected);
     }
     EXPECT_EQ(CTempDir::ReadBytes(m_adr), AddressBlock(m_adr) + AddressBlock(m_adr));
-    EXPECT_TRUE(m_app->IsPaymentWritten());
+    EXPECT_TRUE(m_app->GetSession().IsPaymentWritten());
     EXPECT_TRUE(m_ui.m_shown.empty());
 }
 
@@ -309,7 +309,7 @@ TEST_F(AddressAndPaymentFilesTest, TheAddressesOfATurnAreOnTheDiskBeforeItsMessa
     loop.Run();
     EXPECT_EQ(addressesAtTheEnd, AddressBlock(adr));
     EXPECT_EQ(paymentAtTheEnd, PaymentFile(pay));
-    EXPECT_TRUE(app->IsPaymentWritten());
+    EXPECT_TRUE(app->GetSession().IsPaymentWritten());
     app.reset();
     // Written once for the turn.
     EXPECT_EQ(CTempDir::ReadBytes(adr), AddressBlock(adr));
@@ -337,7 +337,7 @@ TEST_F(AddressAndPaymentFilesTest, APaymentFileTheCommitCannotWriteHoldsTheSessi
     EXPECT_EQ(shownAtTheEnd, 0u);
     // The hold's message (its job tried once more).
     EXPECT_TRUE(commit.IsHolding());
-    EXPECT_FALSE(app->IsPaymentWritten());
+    EXPECT_FALSE(app->GetSession().IsPaymentWritten());
     const std::string pay = Wd("pay/240307_1306.pay");
     ASSERT_EQ(m_ui.m_shown.size(), 1u);
     EXPECT_EQ(m_ui.m_shown[0].rfind("The session's files could not be written: " + pay + " (", 0),
@@ -349,7 +349,7 @@ TEST_F(AddressAndPaymentFilesTest, APaymentFileTheCommitCannotWriteHoldsTheSessi
     MakeDir("pay");
     commit.RetryNow();
     EXPECT_FALSE(commit.IsHolding());
-    EXPECT_TRUE(app->IsPaymentWritten());
+    EXPECT_TRUE(app->GetSession().IsPaymentWritten());
     EXPECT_EQ(CTempDir::ReadBytes(adr), AddressBlock(adr));
     EXPECT_EQ(CTempDir::ReadBytes(pay), PaymentFile(pay));
     loop.RunPending();

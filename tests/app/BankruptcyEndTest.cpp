@@ -74,7 +74,7 @@ TEST_P(BankruptcyEndTest, TheLastSubjectWaitedForEndsTheTreatmentWithItsMoneyDec
     EEXImportFile file(m_dir.File("t.txt"));
     auto game = std::make_unique<CGame>();
     ASSERT_TRUE(game->ImportText(file));
-    m_app->StartAdoptedHandler(std::move(game), list);
+    m_app->GetSession().StartAdoptedHandler(std::move(game), list);
     WaitForStageEntries();
     m_loop.AdvanceClock(1000);
     m_loop.AdvanceClock(1000);

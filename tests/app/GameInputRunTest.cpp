@@ -164,7 +164,7 @@ public:
         EEXImportFile file(m_dir.File("t.txt"));
         auto game = std::make_unique<CGame>();
         ASSERT_TRUE(game->ImportText(file));
-        m_app->StartAdoptedHandler(std::move(game), list);
+        m_app->GetSession().StartAdoptedHandler(std::move(game), list);
     }
 
     int32_t m_period = 0;

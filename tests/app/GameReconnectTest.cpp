@@ -40,7 +40,8 @@ protected:
         EEXImportFile file(m_dir.File("t.txt"));
         auto game = std::make_unique<CGame>();
         EXPECT_TRUE(game->ImportText(file));
-        auto* started = static_cast<CGame*>(m_app->StartAdoptedHandler(std::move(game), list));
+        auto* started =
+            static_cast<CGame*>(m_app->GetSession().StartAdoptedHandler(std::move(game), list));
         WaitForStage();
         return *started;
     }
@@ -169,7 +170,7 @@ protected:
         tables.SetVariable("FinalProfit", CValueReal(12), 0);
         tables.SetVariable("MoneyAdded", CValueReal(3), 0);
         tables.SetVariable("ShowUpFee", CValueReal(5), 0);
-        m_app->SetClientState(Player(0), stateBancruptMoreNo);
+        m_app->GetSession().SetClientState(Player(0), stateBancruptMoreNo);
         game.UpdateViews();
     }
     std::string Cell(CGame& game, const std::string& table, int record, const std::string& name)
@@ -242,7 +243,7 @@ TEST_F(BankruptcyContinuationTest, OnlyAnAnsweredBankruptcyCanBeContinued)
     CGame& game = StartTreatment();
     for (int32_t state : {int32_t(stateBancruptShowupAsk), int32_t(stateBancruptMoreAsk),
                           StageActiveState(0), int32_t(stateReady)}) {
-        m_app->SetClientState(Player(0), state);
+        m_app->GetSession().SetClientState(Player(0), state);
         EXPECT_FALSE(m_app->ContinueBankruptClient(
             Player(0), CSrvrApp::EBankruptcyContinuation::otherSubjectContinues, 0))
             << state;

@@ -25,7 +25,7 @@ TEST_F(GameRunTest, TwoPracticeAndThreeActualPeriodsReachTheClientsAndTheGameEnd
     m_app->GetClientMatcher().MarkSelected(list);
 
     // One stage without time on its active screen: the stage clock ends it at once.
-    m_app->StartAdoptedHandler(MakeClockedGame(2, 3), list);
+    m_app->GetSession().StartAdoptedHandler(MakeClockedGame(2, 3), list);
 
     std::vector<std::vector<std::string>> periods(2);
     for (int period = 0; period < 5; ++period) {

@@ -154,7 +154,8 @@ TEST_F(LauncherSubjectTest, EntersANumberInEveryNumberFieldWhateverTheStageIsCal
     EEXImportFile file(m_dir.File("unknown.txt"));
     auto game = std::make_unique<CGame>();
     ASSERT_TRUE(game->ImportText(file));
-    auto* started = dynamic_cast<CGame*>(m_app->StartAdoptedHandler(std::move(game), list));
+    auto* started =
+        dynamic_cast<CGame*>(m_app->GetSession().StartAdoptedHandler(std::move(game), list));
     ASSERT_NE(started, nullptr);
 
     // Client 2 (pc3) wants 5 x (2 % 4) = 10 everywhere.

@@ -56,7 +56,7 @@ protected:
                 << (m_ui.m_shown.empty() ? "" : m_ui.m_shown.back());
             return;
         }
-        m_app->CreateSessionTables();
+        m_app->GetSession().CreateSessionTables();
         m_listener = std::make_unique<CServerListeningSocket>(m_loop, m_app->GetEventHandler(),
                                                               m_app->GetClientMatcher());
         ASSERT_EQ(m_listener->Listen("127.0.0.1", 0), 0);

@@ -102,8 +102,8 @@ protected:
             list.Add(2 * g);
             list.Add(2 * g + 1);
             Matcher().MarkSelected(list);
-            m_games[g] =
-                dynamic_cast<CGame*>(m_app->StartAdoptedHandler(MakeClockedGame(0, 3 + g), list));
+            m_games[g] = dynamic_cast<CGame*>(
+                m_app->GetSession().StartAdoptedHandler(MakeClockedGame(0, 3 + g), list));
             ASSERT_NE(m_games[g], nullptr);
         }
         WaitForStageEntries();

@@ -132,7 +132,7 @@ TEST_F(QuesterSessionTest, TwoClientsAnswerAQuestionFormAndTheAddressForm)
               "Ann\tSmith\t\t\t\t\t\tyes\tAnn Smith\t12,40\t12.40\t12.31\r\n"
               "\t\t\t\t\t\t\tyes\t\t\r\n"
               "\t\t\t\t\t\t\tyes\t\t19,40\t19.40\t\r\n");
-    EXPECT_TRUE(m_app->IsPaymentWritten());
+    EXPECT_TRUE(m_app->GetSession().IsPaymentWritten());
 
     // A released client's late answer reaches nobody.
     Answer(0, 2, {"age"}, {"99"});

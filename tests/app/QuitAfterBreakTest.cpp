@@ -64,7 +64,7 @@ protected:
 TEST_F(QuitAfterBreak, TheBreakKeyComesOnlyOnceTheQuitIsDecided)
 {
     ConnectTwoPlayers();
-    m_app->FixClientOrder();
+    m_app->GetSession().FixClientOrder();
     // A treatment runs: a Ctrl-C with a terminal asks whether to quit.
     Player(0).SetState(stateReady + 1);
     ASSERT_NE(m_app->GetGameSafe(), nullptr);
@@ -118,7 +118,8 @@ TEST_F(QuitAfterBreak, TheBreakKeyComesOnlyOnceTheQuitIsDecided)
         // the job goes on waiting for it.
         m_loop.Post([&] {
             ASSERT_TRUE(m_app->GetGameSafe()->WriteEvent(CGEXXChangeState(state)));
-            m_app->SendEventToClient(Player(0), std::make_unique<CGEMSFirstInfoToClient>(mark, 0));
+            m_app->GetSession().SendEventToClient(
+                Player(0), std::make_unique<CGEMSFirstInfoToClient>(mark, 0));
             quit.OnSignal(c.signals.front());
             size_t sent = 1;
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
@@ -156,7 +157,8 @@ TEST_F(QuitAfterBreak, TheBreakKeyComesOnlyOnceTheQuitIsDecided)
         EXPECT_EQ(LoggedStates(), kept);
     }
     // What the jobs sent that reached the client, up to a mark sent after them.
-    m_app->SendEventToClient(Player(0), std::make_unique<CGEMSFirstInfoToClient>("end", 0));
+    m_app->GetSession().SendEventToClient(Player(0),
+                                          std::make_unique<CGEMSFirstInfoToClient>("end", 0));
     std::vector<std::string> seen;
     while (seen.empty() || seen.back() != "end") {
         auto event = m_clients[0]->WaitFor<CGEMSFirstInfoToClient>();

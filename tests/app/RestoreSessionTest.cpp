@@ -69,7 +69,7 @@ protected:
         EXPECT_TRUE(document.OnOpenDocument(m_dir.File(file)));
         Matcher().MarkSelected(list);
         m_app->StartDocument(document, list);
-        return m_app->GetEventHandler().FindGame(m_app->GetLastTreatmentNumber());
+        return m_app->GetEventHandler().FindGame(m_app->GetSession().GetLastTreatmentNumber());
     }
     // Two clients in the first stage of the two-stage treatment (treatment 1), with more lines
     // of its background.
@@ -486,7 +486,7 @@ TEST_P(RestoreBackupTest, AnEndedTreatmentIsDroppedAndAnUnloadableBackupShiftsNo
     EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 1);
     EXPECT_EQ(Game(2).GetId(), 2);
     EXPECT_EQ(Game(2).GetTreatmentRow(), 1);
-    EXPECT_EQ(m_app->GetLastTreatmentNumber(), 2);
+    EXPECT_EQ(m_app->GetSession().GetLastTreatmentNumber(), 2);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(Player(i).GetTreatmentNumber(), 2);
         EXPECT_EQ(Player(i).GetHandler(), &Game(2));

@@ -82,7 +82,7 @@ TEST_F(SaveAllTablesTest, ARunningTreatmentsTablesComeFirstWithItsNumber)
     CLongArray list;
     ConnectTwoPlayers(list);
     Matcher().MarkSelected(list);
-    m_app->StartAdoptedHandler(MakeClockedGame(0, 2), list);
+    m_app->GetSession().StartAdoptedHandler(MakeClockedGame(0, 2), list);
     WaitForStageEntries();
 
     EXPECT_EQ(m_app->OnSaveAllTables(), Backup(1));

@@ -79,8 +79,8 @@ TEST_F(SessionTablesTest, FourTablesAfterStartUp)
 TEST_F(SessionTablesTest, ExistingTablesStayAsTheyAre)
 {
     auto app = MakeApp();
-    app->CreateSessionTables();
-    app->CreateSessionTables();
+    app->GetSession().CreateSessionTables();
+    app->GetSession().CreateSessionTables();
     CMultiVarTable& tables = app->GetSessionTables();
     ASSERT_EQ(tables.GetTableCount(), 4);
     EXPECT_EQ(tables.GetTable(0)->GetColumnCount(), 12);

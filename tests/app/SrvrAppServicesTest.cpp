@@ -80,20 +80,20 @@ protected:
 TEST_F(SrvrAppServicesTest, SendingStampsTheTargetAndSendsNothingWhileSuspended)
 {
     ConnectTwoPlayers();
-    m_app->SendEventToClient(Player(1), Marked("first"));
+    m_app->GetSession().SendEventToClient(Player(1), Marked("first"));
     m_app->SuspendSending();
-    m_app->SendEventToClient(Player(1), Marked("suspended"));
+    m_app->GetSession().SendEventToClient(Player(1), Marked("suspended"));
     EXPECT_FALSE(m_app->IsClientOrderFixed());
     m_app->ResumeSending();
     // The end of a restore fixes the client order.
     EXPECT_TRUE(m_app->IsClientOrderFixed());
-    m_app->SendEventToClient(Player(1), Marked("end"));
+    m_app->GetSession().SendEventToClient(Player(1), Marked("end"));
     EXPECT_EQ(MarksUpToEnd(1), (std::vector<std::string>{"first@1", "end"}));
 
     // A copy leaves the caller its event.
     const CGEMSFirstInfoToClient kept("copy", 0);
-    m_app->SendEventCopyToClient(Player(0), kept);
-    m_app->SendEventToClient(Player(0), Marked("end"));
+    m_app->GetSession().SendEventCopyToClient(Player(0), kept);
+    m_app->GetSession().SendEventToClient(Player(0), Marked("end"));
     EXPECT_EQ(MarksUpToEnd(0), (std::vector<std::string>{"copy@0", "end"}));
     EXPECT_EQ(kept.m_sessionName, "copy");
 }
@@ -106,7 +106,7 @@ TEST_F(SrvrAppServicesTest, ResendGivesTheClientItsNumberDirectly)
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->target, 1);
     // Afterwards the client is no resend target any more: sending reaches it.
-    m_app->SendEventToClient(Player(1), Marked("end"));
+    m_app->GetSession().SendEventToClient(Player(1), Marked("end"));
     EXPECT_EQ(MarksUpToEnd(1), (std::vector<std::string>{"end"}));
 }
 
@@ -119,11 +119,11 @@ TEST_F(SrvrAppServicesTest, HandlersAreNumberedFromOneAndNumbersAreNeverReused)
     first.SetTreatmentRow(0);
     CLongArray onlySecondClient;
     onlySecondClient.Add(1);
-    m_app->RegisterHandler(first, onlySecondClient);
-    m_app->RegisterHandler(second, CLongArray());
+    m_app->GetSession().RegisterHandler(first, onlySecondClient);
+    m_app->GetSession().RegisterHandler(second, CLongArray());
     EXPECT_EQ(first.GetId(), 1);
     EXPECT_EQ(second.GetId(), 2);
-    EXPECT_EQ(m_app->GetLastTreatmentNumber(), 2);
+    EXPECT_EQ(m_app->GetSession().GetLastTreatmentNumber(), 2);
     EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 2);
     // The handler got its client, and its row of "treatments" says so.
     EXPECT_EQ(Player(1).GetTreatmentNumber(), 1);
@@ -137,13 +137,13 @@ TEST_F(SrvrAppServicesTest, HandlersAreNumberedFromOneAndNumbersAreNeverReused)
     m_app->RemoveHandler(second);
     EXPECT_EQ(second.GetId(), -1);
     EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 1);
-    m_app->RegisterHandler(third, CLongArray());
+    m_app->GetSession().RegisterHandler(third, CLongArray());
     EXPECT_EQ(third.GetId(), 3);
 
     // To every client of treatment 1, and only to them.
-    m_app->SendEventToAllClients(1, Marked("all"));
-    m_app->SendEventToClient(Player(0), Marked("end"));
-    m_app->SendEventToClient(Player(1), Marked("end"));
+    m_app->GetSession().SendEventToAllClients(1, Marked("all"));
+    m_app->GetSession().SendEventToClient(Player(0), Marked("end"));
+    m_app->GetSession().SendEventToClient(Player(1), Marked("end"));
     EXPECT_EQ(MarksUpToEnd(0), (std::vector<std::string>{"end"}));
     EXPECT_EQ(MarksUpToEnd(1), (std::vector<std::string>{"all@1", "end"}));
     m_app->RemoveHandler(first);
@@ -158,8 +158,8 @@ TEST_F(SrvrAppServicesTest, AStateChangeReachesTheClientsTableAndTheClientsFile)
     ASSERT_EQ(tables.AddRecord(g_tableClients), 0);
     m_loop.RunPending();
     const std::string before = m_dir.Read("_clients.txt");
-    m_app->SetClientState(Player(0), stateSelected);
-    m_app->SetClientState(Player(1), stateSelected);
+    m_app->GetSession().SetClientState(Player(0), stateSelected);
+    m_app->GetSession().SetClientState(Player(1), stateSelected);
     EXPECT_EQ(Player(0).GetState(), stateSelected);
     EXPECT_EQ(Player(1).GetState(), stateSelected);
     EXPECT_EQ(SessionCell(g_tableClients, g_varStateString, 0), Player(0).GetStateText());
@@ -179,7 +179,7 @@ TEST_F(SrvrAppServicesTest, AStateChangeReachesTheClientsTableAndTheClientsFile)
         EXPECT_EQ(StateField(clients, line), std::to_string(stateSelected)) << clients;
 
     // Every client of no handler (all clients), back to Ready.
-    m_app->SetStateOfAllClients(nullptr, stateReady);
+    m_app->GetSession().SetStateOfAllClients(nullptr, stateReady);
     EXPECT_EQ(Player(0).GetState(), stateReady);
     EXPECT_EQ(Player(1).GetState(), stateReady);
 
@@ -190,7 +190,7 @@ TEST_F(SrvrAppServicesTest, AStateChangeReachesTheClientsTableAndTheClientsFile)
     const std::string ready = m_dir.Read("_clients.txt");
     EXPECT_EQ(CTempDir::ReadBytes(GetClientOrderFileName()), ready);
     EXPECT_NE(ready, clients);
-    m_app->SetClientState(Player(1), stateSelected);
+    m_app->GetSession().SetClientState(Player(1), stateSelected);
     m_app->ExitInstance();
     EXPECT_EQ(m_dir.Read("_clients_prev.txt"), ready);
     EXPECT_EQ(StateField(m_dir.Read("_clients.txt"), 1), std::to_string(stateSelected));
@@ -227,7 +227,7 @@ TEST_F(SrvrAppServicesTest, ABankruptSubjectGoesOnWithItsMoneyCellsAtZero)
             set(table, variable, record);
     // Client 1 is subject 0 of the session's tables.
     Player(1).SetSubjectIndex(0);
-    m_app->ContinueAfterBankruptcy(Player(1));
+    m_app->GetSession().ContinueAfterBankruptcy(Player(1));
     for (size_t i = 0; i < 5; ++i) {
         SCOPED_TRACE(cells[i].first + " " + cells[i].second);
         const int record = cells[i].first == g_tableClients ? 1 : 0;
@@ -258,8 +258,8 @@ TEST_F(SrvrAppServicesTest, TheLanguagesDelayedProgramsGoToTheEventHandler)
     GetLanguageHost().AddLaterEvent(-1, m_loop.GetMilliseconds() + 2000, {"globals"}, records, 0,
                                     seconds, program);
     EXPECT_EQ(m_app->GetEventHandler().GetLaterEvents().GetSize(), 1);
-    m_app->AddLaterEvent(-1, m_loop.GetMilliseconds() + 3000, {"globals"}, records, 0, nullptr,
-                         nullptr);
+    m_app->GetEventHandler().AddLaterEvent(-1, m_loop.GetMilliseconds() + 3000, {"globals"},
+                                           records, 0, nullptr, nullptr);
     EXPECT_EQ(m_app->GetEventHandler().GetLaterEvents().GetSize(), 2);
 }
 
@@ -268,7 +268,7 @@ TEST_F(SrvrAppServicesTest, AStoppedClockAndTheClientOrderAreKept)
     EXPECT_FALSE(m_app->IsClockStopped());
     m_app->SetClockStopped(true);
     EXPECT_TRUE(m_app->IsClockStopped());
-    m_app->FixClientOrder();
+    m_app->GetSession().FixClientOrder();
     EXPECT_TRUE(m_app->IsClientOrderFixed());
     // An empty session: every client is Ready.
     EXPECT_TRUE(m_app->SaveAllModified());
@@ -297,7 +297,7 @@ TEST_F(SrvrAppServicesTest, AClientsTimeLogLineReachesTheTimeFile)
 
 TEST_F(SrvrAppServicesTest, StartingADocumentLeavesItsRowTheTreatmentsFileTheJournalAndABackup)
 {
-    m_app->GetSchedulerState().SetFiles(m_dir.Path(), m_dir.Path(), "s1");
+    m_app->GetSession().GetSchedulerState().SetFiles(m_dir.Path(), m_dir.Path(), "s1");
     ConnectTwoPlayers();
     m_dir.Write("pd.txt",
                 "treatment \"T\"{\n\tbackground{\n\t\tnumsubjects = 2;\n\t\tnumgroups = "
@@ -309,7 +309,7 @@ TEST_F(SrvrAppServicesTest, StartingADocumentLeavesItsRowTheTreatmentsFileTheJou
     ASSERT_TRUE(doc.OnSaveDocument(m_dir.File("pd.vxt")));
 
     ASSERT_TRUE(doc.StartTreatment()) << (m_ui.m_shown.empty() ? "" : m_ui.m_shown.back());
-    EXPECT_EQ(m_app->GetLastTreatmentNumber(), 1);
+    EXPECT_EQ(m_app->GetSession().GetLastTreatmentNumber(), 1);
     const CVarTable& treatments = *m_app->GetSessionTables().FindTable(g_tableTreatments);
     const auto cell = [&](const std::string& variable) {
         return treatments.GetValueCellByName(variable, 0)->GetText();

@@ -308,7 +308,7 @@ TEST_F(SrvrAppSessionFilesTest, RestoreAppendsTheEarlierDataFileAndRestartsTheLo
     // The players and the treatments the replay brought back are in the clients file and the
     // treatments file afterwards.
     app->GetClientMatcher().GetPlayers().AddPlayer("pc7");
-    CTreatmentsTable& treatments = app->GetSchedulerState().GetTreatmentsTable();
+    CTreatmentsTable& treatments = app->GetSession().GetSchedulerState().GetTreatmentsTable();
     treatments.SetString(treatments.AppendRow(), "FileName", "pd.vxt");
     EXPECT_FALSE(PathExists(Wd("240307_1305_treatments.gsft")));
     app->RestoreSessionFiles("240307_1200");

@@ -148,7 +148,8 @@ protected:
         EEXImportFile file(m_dir.File(folder + "/pg.txt"));
         auto game = std::make_unique<CGame>();
         EXPECT_TRUE(game->ImportText(file));
-        CGame* started = dynamic_cast<CGame*>(m_app->StartAdoptedHandler(std::move(game), list));
+        CGame* started =
+            dynamic_cast<CGame*>(m_app->GetSession().StartAdoptedHandler(std::move(game), list));
         EXPECT_NE(started, nullptr);
         if (!started)
             return played;

@@ -332,7 +332,7 @@ TEST_F(ConnectionViewTest, RestoreClientOrderNeedsAFreeOrderAndItsFile)
     m_view->RegisterCommands(commands);
     CCommandRoute route({&commands});
     EXPECT_TRUE(route.Update(cmdRestoreClientOrder).enabled);
-    m_app->FixClientOrder();
+    m_app->GetSession().FixClientOrder();
     EXPECT_FALSE(route.Update(cmdRestoreClientOrder).enabled);
     m_ui.m_shown.clear();
     m_view->OnRestoreClientOrder();

@@ -111,8 +111,8 @@ protected:
         CTablesHandler& handler = *m_handlers.back();
         if (build)
             build(handler);
-        m_app->RegisterHandler(handler, CLongArray());
-        m_app->StartGameOrQuester(handler);
+        m_app->GetSession().RegisterHandler(handler, CLongArray());
+        m_app->GetSession().StartGameOrQuester(handler);
         return handler;
     }
     static std::function<void(CTablesHandler&)> Tables(const std::string& name, int records)
@@ -243,7 +243,7 @@ TEST_F(TableDataTest, SeveralChangesDuringOneEventCostOneRedrawAfterIt)
     handler.m_onEvent = [&] {
         for (int i = 0; i < 5; ++i) {
             handler.Table("subjects").SetValue(1, 0, CValueReal(i));
-            m_app->UpdateTableWindowsOfHandler(&handler);
+            m_app->GetSession().UpdateTableWindowsOfHandler(&handler);
         }
         // Nothing is redrawn during the event.
         EXPECT_EQ(View(subjects).m_updates, subjectsBefore);
@@ -267,10 +267,10 @@ TEST_F(TableDataTest, EveryPathOfTheRuntimeRedrawsOnceAfterTheEvent)
         std::function<void(CTablesHandler&)> tell;
     } cases[] = {
         {"OnTableChanged",
-         [&](CTablesHandler& h) { m_app->OnTableChanged(h.GetId(), "subjects"); }},
+         [&](CTablesHandler& h) { m_app->GetSession().OnTableChanged(h.GetId(), "subjects"); }},
         {"RefreshTableWindowRows",
          [&](CTablesHandler& h) {
-             m_app->RefreshTableWindowRows(h.GetId(), "subjects", h.m_tables);
+             m_app->GetSession().RefreshTableWindowRows(h.GetId(), "subjects", h.m_tables);
          }},
         {"UpdateAllHandlerViews",
          [&](CTablesHandler&) { m_app->GetEventHandler().UpdateAllHandlerViews(); }},
@@ -307,8 +307,8 @@ TEST_F(TableDataTest, EveryPathOfTheRuntimeRedrawsOnceAfterTheEvent)
 
     // A set without the table, a table without a window: nothing is queued.
     CTablesHandler& handler = Start().WithTable("globals", 1);
-    m_app->RefreshTableWindowRows(handler.GetId(), "subjects", handler.m_tables);
-    m_app->OnTableChanged(handler.GetId(), "globals");
+    m_app->GetSession().RefreshTableWindowRows(handler.GetId(), "subjects", handler.m_tables);
+    m_app->GetSession().OnTableChanged(handler.GetId(), "globals");
     EXPECT_TRUE(m_windows->GetUpdateToDo().empty());
 }
 
@@ -319,10 +319,10 @@ TEST_F(TableDataTest, ATableNamedTimeIsRedrawnAtOnceDuringTheEvent)
     const int before = View(document).m_updates;
     handler.m_onEvent = [&] {
         handler.Table("time").SetValue(1, 0, CValueReal(7));
-        m_app->OnTableChanged(handler.GetId(), "time");
+        m_app->GetSession().OnTableChanged(handler.GetId(), "time");
         EXPECT_EQ(View(document).m_updates, before + 1);
         EXPECT_EQ(View(document).GetCellText(1, 1), "7");
-        m_app->RefreshTableWindowRows(handler.GetId(), "time", handler.m_tables);
+        m_app->GetSession().RefreshTableWindowRows(handler.GetId(), "time", handler.m_tables);
         EXPECT_EQ(View(document).m_updates, before + 2);
     };
     m_app->PostEvent(std::make_unique<CGEMMNextPeriod>(handler.GetId(), 1));
@@ -339,8 +339,8 @@ TEST_F(TableDataTest, AWindowQueuedByTheRuntimeSurvivesItsHandlerDeletedInTheSam
         // Treatment 2's window is queued by each path, then treatment 2 ends and is deleted
         // before the queued refresh runs.
         CTablesHandler& second = *m_handlers.back();
-        m_app->OnTableChanged(2, "subjects");
-        m_app->RefreshTableWindowRows(2, "subjects", second.m_tables);
+        m_app->GetSession().OnTableChanged(2, "subjects");
+        m_app->GetSession().RefreshTableWindowRows(2, "subjects", second.m_tables);
         m_app->GetEventHandler().UpdateAllHandlerViews();
         m_app->RemoveHandler(second);
         m_handlers.pop_back();
@@ -495,7 +495,7 @@ TEST_F(TableDataTest, ClosingAWindowTakesItsDocumentOutOfTheListsAndTheTableSets
     CTablesHandler& handler = Start().WithTable("subjects", 1);
     CTableDataDoc& document = Open(-1, "subjects");
     handler.m_onEvent = [&] {
-        m_app->UpdateTableWindowsOfHandler(&handler);
+        m_app->GetSession().UpdateTableWindowsOfHandler(&handler);
         ASSERT_EQ(m_windows->GetUpdateToDo().size(), 1u);
         // The window closes while its update waits.
         m_frame.m_views.erase(&document);

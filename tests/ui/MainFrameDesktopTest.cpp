@@ -170,7 +170,7 @@ TEST_F(MainFrameDesktopTest, QuittingAppendsTheTablesThenAsksAboutTheSessionThen
     EEXImportFile file(VX_SOURCE_DIR "/examples/ultimatum.txt");
     auto game = std::make_unique<CGame>();
     ASSERT_TRUE(game->ImportText(file));
-    m_app->StartAdoptedHandler(std::move(game), list);
+    m_app->GetSession().StartAdoptedHandler(std::move(game), list);
     ASSERT_EQ(m_app->GetClientMatcher().AllPlayersReady(), 0);
     m_frame->ExecuteCommand(cmdNewTreatment);
     m_frame->GetDocuments().GetDocuments()[0]->GetTreatment()->SetModifiedFlag(true);
@@ -233,7 +233,7 @@ TEST_F(WindowedStartTest, TheTreatmentOfTheCommandLineIsOpenedAndStarted)
     ASSERT_EQ(m_frame->GetDocuments().GetDocuments().size(), 2u);
     // The launcher ran as treatment 1 (its programs launch the others as clients come); the
     // other document was not started.
-    EXPECT_EQ(m_app->GetLastTreatmentNumber(), 1)
+    EXPECT_EQ(m_app->GetSession().GetLastTreatmentNumber(), 1)
         << (m_ui.m_shown.empty() ? "" : m_ui.m_shown.back());
     EXPECT_EQ(m_ui.m_shown.size(), 1u) << "only the command line's own message";
     COpenDocument* launcher = m_frame->GetActiveChild()->GetDocument();
@@ -245,7 +245,7 @@ TEST_F(WindowedStartTest, ATreatmentThatNeedsSubjectsSaysWhyAndStaysOpen)
 {
     Start("public-goods.vxt");
     ASSERT_NE(Document("public-goods.vxt"), nullptr);
-    EXPECT_EQ(m_app->GetLastTreatmentNumber(), 0);
+    EXPECT_EQ(m_app->GetSession().GetLastTreatmentNumber(), 0);
     EXPECT_TRUE(Document("public-goods.vxt")->CanClose());
     // The command line's own message, then the start's.
     ASSERT_GE(m_ui.m_shown.size(), 2u);

@@ -112,7 +112,7 @@ TEST_F(SessionWindowsLiveTest, TheMonitorAndASubjectsWindowFollowTwoClientsThrou
     EXPECT_EQ(SubjectsWindow()->GetDocument().GetNoTableText(),
               "No running treatment has a table \"subjects\".");
     EXPECT_TRUE(ShowsText(*SubjectsWindow()));
-    m_app->StartAdoptedHandler(std::move(game), list);
+    m_app->GetSession().StartAdoptedHandler(std::move(game), list);
 
     // The first stage: the proposer is in it, the responder waits; both windows show it.
     const auto offerStage = [&] {

@@ -64,8 +64,8 @@ protected:
     CTablesHandler& StartHandler()
     {
         m_handler = std::make_unique<CTablesHandler>();
-        m_app->RegisterHandler(*m_handler, CLongArray());
-        m_app->StartGameOrQuester(*m_handler);
+        m_app->GetSession().RegisterHandler(*m_handler, CLongArray());
+        m_app->GetSession().StartGameOrQuester(*m_handler);
         return *m_handler;
     }
     CTableDataWindow* OnlyTableWindow()
