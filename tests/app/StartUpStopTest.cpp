@@ -92,10 +92,10 @@ const char* kRunawayTreatment =
     "\t\tprogram{\n\t\t\ttable = globals;\n\t\t\tdo{\n\t\t\t\tTurns = 0;\n"
     "\t\t\t\twhile (TRUE) { Turns = Turns + 1; }\n\t\t\t}\n\t\t}\n\t}\n}\n";
 
-// The program of the start runs when the signal comes: the treatment's backup copy is written
-// as its start begins. The start stops, and so does start-up: nothing of the session stays
-// (its log, data file, clients and treatments files, info file, backup copy), so there is
-// nothing to restore.
+// The signal comes once the session log is there: start-up then starts the treatment, whose
+// program never ends (its backup copy waits for the start's commit, which never comes), or is
+// about to. The start stops, and so does start-up: nothing of the session stays (its log, data
+// file, clients and treatments files, info file, backup copy), so there is nothing to restore.
 TEST(StartUpStop, ATreatmentStartThatNeverEndsIsStoppedAndTakesItsSessionAway)
 {
     for (const CServerKind& kind : kKinds) {
@@ -103,13 +103,8 @@ TEST(StartUpStop, ATreatmentStartThatNeverEndsIsStoppedAndTakesItsSessionAway)
         CTempDir dir;
         dir.Write("runaway.txt", kRunawayTreatment);
         std::string session;
-        // The copy is named after the session (its log's name) and the document.
         const auto started = [&] {
-            const std::string log = SessionOfFolder(dir);
-            for (const std::string& name : dir.Entries())
-                if (!log.empty() && name.rfind("@" + log + "_", 0) == 0 && name.size() > 4 &&
-                    name.compare(name.size() - 4, 4, ".vxt") == 0)
-                    session = log;
+            session = SessionOfFolder(dir);
             return !session.empty();
         };
         int status = 0;
