@@ -65,8 +65,11 @@ auto CompiledOrNone(Compile compile) -> decltype(compile())
 }
 }  // namespace
 
-CScheduler::CScheduler(CMultiVarTable& sessionTables, ISchedulerHost& host)
-    : CSchedulerState(sessionTables), m_sessionTables(sessionTables), m_host(host)
+CScheduler::CScheduler(CMultiVarTable& sessionTables, ISchedulerHost& host, ILaunchHost& launchHost)
+    : CSchedulerState(sessionTables),
+      m_sessionTables(sessionTables),
+      m_host(host),
+      m_launchHost(launchHost)
 {
 }
 
@@ -279,7 +282,7 @@ void CScheduler::ScheduleLaunch(const CStatementTreatmentLaunch& statement, CMul
     SetLaunch(row, std::move(copy));
     SetDropoutLaunch(row, -1);
 
-    if (!LoadLaunchHandler(JoinPath(m_host.GetTreatmentDirectory(), fileName), row)) {
+    if (!LoadLaunchHandler(JoinPath(m_launchHost.GetTreatmentDirectory(), fileName), row)) {
         if (treatments.GetString(row, g_varErrorString).empty())
             treatments.SetErrorString(row, kCouldNotLoad);
         DropLaunch(row);
@@ -630,7 +633,7 @@ CGOrQHandler* CScheduler::GetLaunchHandler(int row)
     // row has its template's): the launching program's variables are not at hand here.
     const std::string fileName = treatments.GetString(row, g_varFileName);
     if (!GetLaunch(row) || fileName.empty() ||
-        !LoadLaunchHandler(JoinPath(m_host.GetTreatmentDirectory(), fileName), row)) {
+        !LoadLaunchHandler(JoinPath(m_launchHost.GetTreatmentDirectory(), fileName), row)) {
         treatments.SetErrorString(row, kCouldNotLoad);
         return nullptr;
     }
@@ -706,7 +709,7 @@ bool CScheduler::MakeHandlerFromFile(const std::string& path,
         version->reset();
     errorText.clear();
     const bool questionnaire = HasExtension(path, ".vxq");
-    CServerDoc* open = questionnaire ? nullptr : m_host.FindOpenDocument(path);
+    CServerDoc* open = questionnaire ? nullptr : m_launchHost.FindOpenDocument(path);
     CFileStamp stamp;
     if (!open && !GetFileStamp(path, stamp)) {
         errorText = kFileNotFound;
@@ -766,7 +769,7 @@ bool CScheduler::MakeHandlerFromFile(const std::string& path,
         const std::string name =
             document.GetPathName().empty() ? document.GetTitle() : document.GetPathName();
         if (backupName)
-            backup = m_host.MakeBackupCopy(name, ".vxq", [&](const std::string& copy) {
+            backup = m_launchHost.MakeBackupCopy(name, ".vxq", [&](const std::string& copy) {
                 CMessageCollector reported;  // the backup writer shows the failure
                 if (!document.OnSaveDocument(copy))
                     throw CFileException(CFileException::genericException, copy);
@@ -777,9 +780,9 @@ bool CScheduler::MakeHandlerFromFile(const std::string& path,
         const std::string name =
             document.GetPathName().empty() ? document.GetTitle() : document.GetPathName();
         if (backupName)
-            backup =
-                m_host.MakeBackupCopy(name, CServerDoc::kExtension,
-                                      [&](const std::string& copy) { document.WriteCopy(copy); });
+            backup = m_launchHost.MakeBackupCopy(
+                name, CServerDoc::kExtension,
+                [&](const std::string& copy) { document.WriteCopy(copy); });
         handler = std::make_unique<CGame>(*document.GetGame());
     }
     handler->SetDocument(nullptr);
