@@ -144,18 +144,17 @@ std::unique_ptr<CGEMS_PGX_DBModify> MakeChangesForGamesafe(const CMultiVarTable&
                        });
 }
 
-void SendChangesToClients(const CMultiVarTable& valueSet, int32_t treatmentId, int32_t period,
-                          const CMultiVarTable& clientTables)
+void SendChangesToClients(ISessionCalls& session, const CMultiVarTable& valueSet,
+                          int32_t treatmentId, int32_t period, const CMultiVarTable& clientTables)
 {
-    auto message = MakeChangesForClients(valueSet, treatmentId, period, clientTables);
-    if (ISessionCalls* session = GetSessionCalls(); message && session)
-        session->SendEventToAllClients(treatmentId, std::move(message));
+    if (auto message = MakeChangesForClients(valueSet, treatmentId, period, clientTables))
+        session.SendEventToAllClients(treatmentId, std::move(message));
 }
 
-void LogChanges(const CMultiVarTable& valueSet, int32_t treatmentId, int32_t period)
+void LogChanges(ISessionCalls& session, const CMultiVarTable& valueSet, int32_t treatmentId,
+                int32_t period)
 {
-    ISessionCalls* session = GetSessionCalls();
-    CGameSafe* log = session ? session->GetGameSafe() : nullptr;
+    CGameSafe* log = session.GetGameSafe();
     if (!log)
         return;
     if (auto message = MakeChangesForGamesafe(valueSet, treatmentId, period)) {
@@ -163,15 +162,15 @@ void LogChanges(const CMultiVarTable& valueSet, int32_t treatmentId, int32_t per
         // them: the states a record was made in reach the file before the record (a record
         // that waits for the end of the turn is written after the clients file there).
         if (!log->DefersNextRecord())
-            if (CClientMatcher* matcher = session->GetSessionMatcher())
+            if (CClientMatcher* matcher = session.GetSessionMatcher())
                 matcher->WriteClientsFileIfChanged();
         log->WriteEvent(*message);
     }
 }
 
-void LogAndSendChanges(const CMultiVarTable& valueSet, int32_t treatmentId, int32_t period,
-                       const CMultiVarTable& clientTables)
+void LogAndSendChanges(ISessionCalls& session, const CMultiVarTable& valueSet,
+                       int32_t treatmentId, int32_t period, const CMultiVarTable& clientTables)
 {
-    LogChanges(valueSet, treatmentId, period);
-    SendChangesToClients(valueSet, treatmentId, period, clientTables);
+    LogChanges(session, valueSet, treatmentId, period);
+    SendChangesToClients(session, valueSet, treatmentId, period, clientTables);
 }

@@ -20,6 +20,7 @@
 
 class CGEMS_PGX_DBModify;
 class CMultiVarTable;
+class ISessionCalls;
 class EEXDBChangeInfo;
 
 // Appends to message the entries of one table's changes for the clients; true when the
@@ -39,11 +40,12 @@ std::unique_ptr<CGEMS_PGX_DBModify> MakeChangesForClients(const CMultiVarTable& 
 std::unique_ptr<CGEMS_PGX_DBModify> MakeChangesForGamesafe(const CMultiVarTable& valueSet,
                                                            int32_t treatmentId, int32_t period);
 
-// Hands the clients' message, if any, to every client of the treatment.
-void SendChangesToClients(const CMultiVarTable& valueSet, int32_t treatmentId, int32_t period,
-                          const CMultiVarTable& clientTables);
-// Writes the log's message, if any, to the session log.
-void LogChanges(const CMultiVarTable& valueSet, int32_t treatmentId, int32_t period);
+// Hands the clients' message, if any, to every client of the treatment in the session.
+void SendChangesToClients(ISessionCalls& session, const CMultiVarTable& valueSet,
+                          int32_t treatmentId, int32_t period, const CMultiVarTable& clientTables);
+// Writes the log's message, if any, to the session's log (nothing while the log is not open).
+void LogChanges(ISessionCalls& session, const CMultiVarTable& valueSet, int32_t treatmentId,
+                int32_t period);
 // The step's end for a handler whose clients get its changes: the log first, then the clients.
-void LogAndSendChanges(const CMultiVarTable& valueSet, int32_t treatmentId, int32_t period,
-                       const CMultiVarTable& clientTables);
+void LogAndSendChanges(ISessionCalls& session, const CMultiVarTable& valueSet,
+                       int32_t treatmentId, int32_t period, const CMultiVarTable& clientTables);

@@ -3,12 +3,14 @@
 #include "calc/values/Random.h"
 #include "core/messages/Message.h"
 #include "core/containers/NumberArrays.h"
+#include "session/clients/GOrQHandler.h"
 #include "session/clients/Player.h"
 #include "session/clients/ServerSocket.h"
 #include "session/clients/SessionCalls.h"
 #include "treatment/params/StateNames.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -40,6 +42,13 @@ CClientMatcher::~CClientMatcher()
     m_connectionToPlayer.clear();
     m_connectionsOfName.clear();
     m_connections.clear();
+}
+
+ISessionCalls& CClientMatcher::Session() const
+{
+    if (!m_defaultHandler)
+        throw std::logic_error("the clients belong to no session");
+    return m_defaultHandler->Session();
 }
 
 CPlayerArray& CClientMatcher::GetPlayers()
@@ -520,8 +529,7 @@ int CClientMatcher::AdmitClient(int clientIndex, const std::string& name)
     if (!player)
         return -1;
     player->SetSubjectIndex(0);
-    if (ISessionCalls* session = GetSessionCalls())
-        session->SetClientState(*player, stateSelected);
+    Session().SetClientState(*player, stateSelected);
     return player->GetClientIndex();
 }
 

@@ -40,6 +40,7 @@ class CGOrQHandler;
 class CLongArray;
 class CPlayer;
 class CPlayerArray;
+class ISessionCalls;
 
 // The Connection Monitor window's document: told when connections or players changed.
 class IConnectionMonitor {
@@ -140,6 +141,9 @@ public:
     int FindClientOfSubject(int32_t treatmentNumber, int32_t subjectIndex) const;
     // The players (created when missing).
     CPlayerArray& GetPlayers();
+    // The session the clients belong to (CPlayerArray::Session); std::logic_error for a
+    // matcher of no session.
+    ISessionCalls& Session() const;
     // The players, none when missing.
     const CPlayerArray* GetPlayerArray() const { return m_players.get(); }
 

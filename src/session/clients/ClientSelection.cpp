@@ -202,7 +202,6 @@ int CClientMatcher::SelectClients(int required, int onlyReady, CLongArray& list)
 int CClientMatcher::MakePlayersOfSelection(int required, CLongArray& list, int onlyReady)
 {
     CPlayerArray& players = GetPlayers();
-    ISessionCalls* session = GetSessionCalls();
     list.RemoveAll();
     if (required == 0)
         return 1;
@@ -219,8 +218,7 @@ int CClientMatcher::MakePlayersOfSelection(int required, CLongArray& list, int o
                 list.Add(i);
         while (list.GetSize() < required) {
             CPlayer* player = players.AddPlayer(std::string());
-            if (session)
-                session->SetClientState(*player, stateReady);
+            Session().SetClientState(*player, stateReady);
             list.Add(player->GetClientIndex());
         }
         return MapFreeConnections();
@@ -248,8 +246,7 @@ int CClientMatcher::MakePlayersOfSelection(int required, CLongArray& list, int o
         SetSelected(row, false);
         SetSelected(index, true);
         CPlayer* player = players.AddPlayer(std::string());
-        if (session)
-            session->SetClientState(*player, stateReady);
+        Session().SetClientState(*player, stateReady);
     }
     for (int j = 0; j < players.GetSize(); ++j)
         if (IsSelected(j))

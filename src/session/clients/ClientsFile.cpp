@@ -93,7 +93,8 @@ std::string DescribePassedOver(const std::string& path, const std::string& previ
 }
 
 // The running session's address directory and name; the working directory and no name
-// without a session (the editor's view of the client order, tests).
+// without a session (the editor's view of the client order, tests). Looked up, not given:
+// GetClientOrderFileName is a free function that the editor calls with or without a session.
 std::string AddressDirectory()
 {
     const ISessionCalls* session = GetSessionCalls();
@@ -201,8 +202,7 @@ void CClientMatcher::WriteClientsFile()
         m_clientsFileWrite.Clear();
         return;
     }
-    const ISessionCalls* session = GetSessionCalls();
-    if (session && session->IsHoldingFiles()) {
+    if (Session().IsHoldingFiles()) {
         m_clientsFileWrite.MarkHeld();
         return;
     }

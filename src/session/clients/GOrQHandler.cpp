@@ -5,6 +5,7 @@
 #include "calc/values/Value.h"
 #include "core/text/GlobalNames.h"
 #include "platform/Exceptions.h"
+#include "platform/Format.h"
 #include "protocol/InternalEvents.h"
 #include "protocol/SessionMessages.h"
 #include "protocol/TableMessages.h"
@@ -13,6 +14,7 @@
 #include "session/clients/SessionCalls.h"
 #include "treatment/params/StateNames.h"
 
+#include <stdexcept>
 #include <string>
 
 VX_IMPLEMENT_CLASS(CGOrQHandler, EEXObject)
@@ -103,9 +105,8 @@ void CGOrQHandler::OnAnswerBancrupt(CPlayer* player, CGESMAnswerBancrupt* event)
     if (player->GetState() !=
         (event->m_showupfeeQuestion != 0 ? stateBancruptShowupAsk : stateBancruptMoreAsk))
         return;
-    ISessionCalls* session = GetSessionCalls();
-    if (session)
-        session->SendEventCopyToClient(*player, *event);
+    ISessionCalls& session = Session();
+    session.SendEventCopyToClient(*player, *event);
     int32_t state;
     if (event->m_showupfeeQuestion == 0) {
         state = event->m_answerYes ? stateBancruptMoreYes : stateBancruptMoreNo;
@@ -122,10 +123,8 @@ void CGOrQHandler::OnAnswerBancrupt(CPlayer* player, CGESMAnswerBancrupt* event)
             tables.SetVariable(g_varShowUpFeeInvested, CValueReal(1.0), 0);
         }
     }
-    if (!session)
-        return;
-    session->SendEventToClient(*player, std::make_unique<CGEXXChangeState>(state));
-    session->SetClientState(*player, state);
+    session.SendEventToClient(*player, std::make_unique<CGEXXChangeState>(state));
+    session.SetClientState(*player, state);
 }
 
 void CGOrQHandler::OnStageDone(CPlayer*, CGESM_PGX_StageDone*) {}
@@ -229,25 +228,32 @@ int32_t CGOrQHandler::TextToState(const std::string& text) const
 
 void CGOrQHandler::Cleanup() {}
 
-void CGOrQHandler::OnEnded()
-{
-    if (ISessionCalls* session = GetSessionCalls())
-        session->OnHandlerEnded(*this);
-}
+void CGOrQHandler::OnEnded() { Session().OnHandlerEnded(*this); }
 
 void CGOrQHandler::Start() {}
 
 void CGOrQHandler::UpdateViews()
 {
-    CMultiVarTable& tables = RunningSessionTables();
-    LogChanges(tables, GetId(), GetPeriod());
-    if (ISessionCalls* session = GetSessionCalls())
-        session->UpdateTableWindowsOfHandler(this);
+    ISessionCalls& session = Session();
+    CMultiVarTable& tables = session.GetSessionTables();
+    LogChanges(session, tables, GetId(), GetPeriod());
+    session.UpdateTableWindowsOfHandler(this);
     tables.ClearChangeInfo();
 }
 
-void CGOrQHandler::PostSchedule()
+void CGOrQHandler::PostSchedule() { Session().PostEvent(std::make_unique<CGEMMSchedule>()); }
+
+void CGOrQHandler::JoinSession(ISessionCalls& session)
 {
-    if (ISessionCalls* session = GetSessionCalls())
-        session->PostEvent(std::make_unique<CGEMMSchedule>());
+    if (m_session && m_session != &session)
+        throw std::logic_error(
+            StrFormat("treatment %d is running in another session", int(GetId())));
+    m_session = &session;
+}
+
+ISessionCalls& CGOrQHandler::Session() const
+{
+    if (!m_session)
+        throw std::logic_error(StrFormat("treatment %d is not running in a session", int(GetId())));
+    return *m_session;
 }

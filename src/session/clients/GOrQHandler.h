@@ -12,6 +12,12 @@
 //
 // Every step of a handler (a handled input, a stage change, a later program, a period change)
 // ends with UpdateViews, which passes the step's table changes on and clears them.
+//
+// The session: a handler runs in the session that registered it (JoinSession; the default
+// handler in the session of its event handler), and sends, changes states and ends through that
+// session alone. A handler that no session registered (a document's, a launch's prototype, a
+// copy) has no clients, and a step of a run asked of it is a fault of its caller: Session()
+// raises std::logic_error rather than let the step do nothing.
 
 #include "core/objects/EEXObject.h"
 #include "protocol/ReplayHandler.h"
@@ -37,6 +43,7 @@ class CGEMMStateReached;
 class CLaterEvent;
 class CMultiVarTable;
 class CPlayer;
+class ISessionCalls;
 class CTreePosition;
 
 // The document a running handler was started from (a treatment or questionnaire document); the
@@ -55,7 +62,8 @@ public:
     static constexpr const char* kTitleSeparator = "  === ";
 
     CGOrQHandler() = default;
-    // Copies the id, the row, the subject list and the document reference.
+    // Copies the id, the row, the subject list and the document reference; the copy runs in
+    // no session.
     CGOrQHandler(const CGOrQHandler& other);
     ~CGOrQHandler() override = default;
 
@@ -162,9 +170,18 @@ public:
     // Lets the scheduler tick after the event being handled (and after the events queued).
     void PostSchedule();
 
+    // ---- The session ----
+    // The session registers the handler to run in it (once; the handler keeps it for its
+    // life); std::logic_error for another session.
+    void JoinSession(ISessionCalls& session);
+    // The session the handler runs in; std::logic_error when no session registered it.
+    ISessionCalls& Session() const;
+    bool InSession() const { return m_session != nullptr; }
+
 private:
     int32_t m_id = -1;
     int32_t m_treatmentRow = -1;
     std::vector<int32_t> m_subjects;
     IHandlerDocument* m_document = nullptr;  // not owned
+    ISessionCalls* m_session = nullptr;    // not owned
 };

@@ -12,6 +12,7 @@
 #include "treatment/params/StateNames.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 VX_IMPLEMENT_CLASS_NOCREATE(CPlayer, CObject)
 VX_IMPLEMENT_CLASS_NOCREATE(CPlayerArray, CObject)
@@ -193,13 +194,20 @@ void CPlayerArray::ReleasePlayer(CGOrQHandler& handler, CPlayer& player)
 {
     if (player.GetHandler() != &handler)
         return;
+    ISessionCalls& session = Session();
     player.SetHandler(m_defaultHandler);
     player.SetPeriod(-1);
     player.SetParticipationRow(-1);
     player.SetTreatmentNumber(-1);
     player.SetSubjectIndex(-1);
-    if (ISessionCalls* session = GetSessionCalls())
-        session->SetClientState(player, stateReady);
+    session.SetClientState(player, stateReady);
+}
+
+ISessionCalls& CPlayerArray::Session() const
+{
+    if (!m_defaultHandler)
+        throw std::logic_error("the clients belong to no session");
+    return m_defaultHandler->Session();
 }
 
 void CPlayerArray::ReleaseAllPlayersOf(CGOrQHandler& handler)

@@ -25,6 +25,7 @@ class CLongArray;
 class CPlayerArray;
 class CPreparedRecord;
 class CPreparedRun;
+class ISessionCalls;
 class CStdioFile;
 
 class CPlayer : public CObject {
@@ -137,6 +138,9 @@ public:
     // Appends a new player with the next client index and the name.
     CPlayer* AddPlayer(const std::string& clientName);
     CGOrQHandler* GetDefaultHandler() const { return m_defaultHandler; }
+    // The session the players belong to: the one their default handler (the default handler
+    // of the session's event handler) runs in; std::logic_error for players of no session.
+    ISessionCalls& Session() const;
     // The player of that name with the lowest client index, none without one: the array keeps
     // the players of each name, so that a client's hello finds its place without a walk over
     // every player of the session.

@@ -13,11 +13,25 @@
 #include "session/clients/SessionCalls.h"
 
 #include <cstdio>
+#include <stdexcept>
 #include <utility>
 
 const char CGEServerSocket::kVersionMessage[] = "Client with  version %s connecting. My version %s";
 const char CGEServerSocket::kNoVersionMessage[] =
     "Client \"%s\" at %s connecting without a version: its hello names none. My version %s";
+
+namespace {
+
+// The session of a connection's clients: the matcher's (CClientMatcher::Session). Every
+// connection of a session has its matcher; one without is a fault of whoever made it.
+ISessionCalls& SessionOf(CClientMatcher* matcher)
+{
+    if (!matcher)
+        throw std::logic_error("the connection belongs to no session");
+    return matcher->Session();
+}
+
+}  // namespace
 
 CGEServerSocket::CGEServerSocket(CEventLoop& loop, CSocket&& connection, CGEHandler* handler,
                                  CClientMatcher* matcher)
@@ -44,11 +58,7 @@ void CGEServerSocket::SetClientIdentity(const std::string& name, const std::stri
     m_clientVersion = version;
 }
 
-bool CGEServerSocket::Holds()
-{
-    ISessionCalls* session = GetSessionCalls();
-    return !m_held.empty() || (session && session->HoldSendsOf(*this));
-}
+bool CGEServerSocket::Holds() { return !m_held.empty() || SessionOf(m_matcher).HoldSendsOf(*this); }
 
 CGEServerSocket::COpenRun CGEServerSocket::CloseRunBefore(const CGameEvent* message)
 {
@@ -132,13 +142,13 @@ void CGEServerSocket::HandOver(std::unique_ptr<CGameEvent> first)
     CEventLoop& loop = GetEventLoop();
     const uint64_t id = GetConnectionId();
     CGEHandler* handler = m_handler;
+    ISessionCalls& session = SessionOf(m_matcher);  // outlives this connection
     CGEServerSocket* self = this;
     for (;;) {
         // While the session holds its files, a named client's events wait in its connection
         // (whose bound holds a client back that sends on), behind the held turn; the hello of a
         // new connection is still answered.
-        const ISessionCalls* session = GetSessionCalls();
-        if (!first && session && session->IsHoldingFiles() && !self->m_clientName.empty())
+        if (!first && session.IsHoldingFiles() && !self->m_clientName.empty())
             break;
         std::unique_ptr<CGameEvent> event = first ? std::move(first) : self->GetReceivedEvent();
         if (event && handler)
@@ -286,12 +296,11 @@ void CGEServerSocket::AnswerHello(const CGESMClientInfo& info)
     std::string serverVersion;
     GetProgramVersion(serverVersion);
     const bool agree = info.m_version == serverVersion;
-    ISessionCalls* session = GetSessionCalls();
-    auto answer = std::make_unique<CGEMSFirstInfoToClient>(
-        session ? session->GetSessionName() : std::string(), agree ? 1 : 0);
+    ISessionCalls& session = SessionOf(m_matcher);
+    auto answer = std::make_unique<CGEMSFirstInfoToClient>(session.GetSessionName(), agree ? 1 : 0);
     // While the session holds its files the answer, which tells nothing of the session's
     // course, goes at once; the client then waits with the others.
-    if (session && session->IsHoldingFiles() && m_held.empty())
+    if (session.IsHoldingFiles() && m_held.empty())
         CGESocket::SendEvent(std::move(answer));
     else
         SendEvent(std::move(answer));

@@ -19,24 +19,16 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-ISrvrEventHost& NullHost()
-{
-    static ISrvrEventHost host;
-    return host;
-}
-
-}  // namespace
-
 bool IsValidClientState(const CGOrQHandler& handler, int32_t state)
 {
     return state >= 0 && state < stateMaxBaseState && handler.StateToText(state) != "----";
 }
 
-CSrvrGEHandler::CSrvrGEHandler(CEventLoop& loop, CClientMatcher* matcher, ISrvrEventHost* host)
-    : m_loop(loop), m_resumeTarget(loop), m_matcher(matcher), m_host(host ? host : &NullHost())
+CSrvrGEHandler::CSrvrGEHandler(CEventLoop& loop, CRunningSession& session, ISrvrEventHost& host,
+                               CClientMatcher* matcher)
+    : m_loop(loop), m_resumeTarget(loop), m_matcher(matcher), m_session(session), m_host(host)
 {
+    m_defaultHandler.JoinSession(session);
 }
 
 CSrvrGEHandler::~CSrvrGEHandler()
@@ -123,8 +115,7 @@ void CSrvrGEHandler::OnChangeState(CPlayer* sender, CGEXXChangeState* event)
     if (!IsValidClientState(handler, event->newState))
         return;
     SendCopyToPlayer(*sender, *event);
-    if (CRunningSession* session = GetRunningSession())
-        session->SetClientState(*sender, event->newState);
+    m_session.SetClientState(*sender, event->newState);
 }
 
 void CSrvrGEHandler::AutoChangeStateOf(CPlayer& player, int32_t oldState, int32_t newState)
@@ -134,8 +125,7 @@ void CSrvrGEHandler::AutoChangeStateOf(CPlayer& player, int32_t oldState, int32_
     if (!applies)
         return;
     SendEventToPlayer(player, std::make_unique<CGEXXChangeState>(newState));
-    if (CRunningSession* session = GetRunningSession())
-        session->SetClientState(player, newState);
+    m_session.SetClientState(player, newState);
 }
 
 void CSrvrGEHandler::OnAutoChangeState(CPlayer*, CGEMMAutoChangeState* event)
@@ -151,48 +141,46 @@ void CSrvrGEHandler::OnAutoChangeState(CPlayer*, CGEMMAutoChangeState* event)
         AutoChangeStateOf(*players.GetAt(i), event->oldState, event->newState);
 }
 
-void CSrvrGEHandler::OnUpdateToDo(CPlayer*, CGEMMUpdateToDo*) { m_host->ProcessUpdateToDo(); }
+void CSrvrGEHandler::OnUpdateToDo(CPlayer*, CGEMMUpdateToDo*) { m_host.ProcessUpdateToDo(); }
 
-void CSrvrGEHandler::OnSchedule(CPlayer*, CGEMMSchedule*) { m_host->TickScheduler(); }
+void CSrvrGEHandler::OnSchedule(CPlayer*, CGEMMSchedule*) { m_host.TickScheduler(); }
 
-void CSrvrGEHandler::OnTimeLog(CPlayer*, CGESMTimeLog* event) { m_host->WriteTimeFileLine(*event); }
+void CSrvrGEHandler::OnTimeLog(CPlayer*, CGESMTimeLog* event)
+{
+    m_session.GetHost().WriteTimeFileLine(*event);
+}
 
 void CSrvrGEHandler::OnClientInfo(CPlayer* sender, CGESMClientInfo* event)
 {
-    if (!m_host->IsClientOrderFixed())
+    if (!m_host.IsClientOrderFixed())
         return;
-    if (sender) {
-        if (CRunningSession* session = GetRunningSession())
-            session->ResendClientState(*sender);
-    } else {
-        m_host->StartWelcomeForClient(event->m_name);
-    }
+    if (sender)
+        m_session.ResendClientState(*sender);
+    else
+        m_host.StartWelcomeForClient(event->m_name);
 }
 
 void CSrvrGEHandler::OnStartGameOrQuester(CPlayer*, CGEMMStartGameOrQuester* event)
 {
     if (event->m_handler)
-        m_host->StartGameOrQuester(*event->m_handler);
+        m_host.StartGameOrQuester(*event->m_handler);
 }
 
 // ---- Sending ----
 
 void CSrvrGEHandler::SendEventToPlayer(CPlayer& player, std::unique_ptr<CGameEvent> event)
 {
-    if (CRunningSession* session = GetRunningSession())
-        session->SendEventToClient(player, std::move(event));
+    m_session.SendEventToClient(player, std::move(event));
 }
 
 void CSrvrGEHandler::SendCopyToPlayer(CPlayer& player, const CGameEvent& event)
 {
-    if (CRunningSession* session = GetRunningSession())
-        session->SendEventCopyToClient(player, event);
+    m_session.SendEventCopyToClient(player, event);
 }
 
 void CSrvrGEHandler::SendModifyToGame(int32_t id, std::unique_ptr<CGameEvent> modifyEvent)
 {
-    if (CRunningSession* session = GetRunningSession())
-        session->SendEventToAllClients(id, std::move(modifyEvent));
+    m_session.SendEventToAllClients(id, std::move(modifyEvent));
 }
 
 // ---- Running handlers ----
@@ -274,18 +262,10 @@ void CSrvrGEHandler::DeleteAdoptedHandlers()
     }
 }
 
-namespace {
-// The running session holds its files: events wait.
-bool IsSessionHolding()
-{
-    const CRunningSession* session = GetRunningSession();
-    return session && session->IsHoldingFiles();
-}
-}  // namespace
-
 void CSrvrGEHandler::PostEvent(std::unique_ptr<CGameEvent> event)
 {
-    if (event && IsSessionHolding()) {
+    // While the running session holds its files, events wait.
+    if (event && m_session.IsHoldingFiles()) {
         if (!m_queue)
             m_queue = std::make_unique<CGEQueue>();
         m_queue->Insert(std::move(event));
@@ -296,14 +276,14 @@ void CSrvrGEHandler::PostEvent(std::unique_ptr<CGameEvent> event)
 
 bool CSrvrGEHandler::ShouldPauseHandling() const
 {
-    return m_loop.IsInterruptWaiting() || IsSessionHolding();
+    return m_loop.IsInterruptWaiting() || m_session.IsHoldingFiles();
 }
 
 void CSrvrGEHandler::ScheduleResume()
 {
     m_loop.PostToTarget(m_resumeTarget.GetTargetId(), [this](CLoopTarget&) {
         // A hold that began meanwhile takes the events up when it ends.
-        if (!IsSessionHolding())
+        if (!m_session.IsHoldingFiles())
             HandleQueued();
     });
 }
@@ -355,7 +335,7 @@ void CSrvrGEHandler::RunDueLaterEvent(int64_t now)
         return;
     std::unique_ptr<CLaterEvent> event = m_laterEvents.PopHead();
     if (event->GetOwner() == CLaterEvent::kSchedulerOwner) {
-        m_host->TickScheduler();
+        m_host.TickScheduler();
         return;
     }
     const double seconds = FindHandler(event->GetOwner()).OnLaterEvent(*event);
@@ -491,7 +471,7 @@ void CSrvrGEHandler::ClockTick()
         }
         --entry->m_secondsLeft;
     }
-    m_host->RedrawConnectionMonitor();
+    m_session.RedrawConnectionMonitor();
     UpdateAllHandlerViews();
     // The seconds left are in the session's "clients": they reach the session log too, so that
     // a restore can restart each clock where it stood.

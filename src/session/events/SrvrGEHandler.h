@@ -50,27 +50,26 @@
 
 class CClientMatcher;
 class CGame;
+class CRunningSession;
 class CVarTable;
 
-// What the event handler asks of its host, the running session (CSession,
-// session/runtime/Session.h). Every operation does nothing here; the session overrides what it
-// has.
+// What the event handler asks of its host, the session runtime (CSession,
+// session/runtime/Session.h): what needs the scheduler or the running handlers. What the running
+// session does itself (the sends, the clients' states, the time file through its host, the
+// Connection Monitor) the handler asks of the running session it was given.
 class ISrvrEventHost {
 public:
     virtual ~ISrvrEventHost() = default;
     // Refreshes the next document that waits for an update.
-    virtual void ProcessUpdateToDo() {}
-    // Writes a client's time-log line to the timing file; true when it was written.
-    virtual bool WriteTimeFileLine(const CGESMTimeLog&) { return false; }
+    virtual void ProcessUpdateToDo() = 0;
     // True once the first treatment started (the client order is fixed).
-    virtual bool IsClientOrderFixed() const { return false; }
+    virtual bool IsClientOrderFixed() const = 0;
     // Starts a prepared treatment or questionnaire (other handlers: nothing).
-    virtual void StartGameOrQuester(CGOrQHandler&) {}
+    virtual void StartGameOrQuester(CGOrQHandler& handler) = 0;
     // One tick of the scheduler.
-    virtual void TickScheduler() {}
+    virtual void TickScheduler() = 0;
     // Offers a client without subject to the scheduler's welcome launch.
-    virtual void StartWelcomeForClient(const std::string&) {}
-    virtual void RedrawConnectionMonitor() {}
+    virtual void StartWelcomeForClient(const std::string& clientName) = 0;
 };
 
 class CSrvrGEHandler : public CGEHandler {
@@ -82,11 +81,12 @@ public:
     static constexpr int64_t kMaxRepeatIntervalMs = int64_t(1) << 50;
     static constexpr int64_t kNone = -1;
 
-    // The loop gives the timer and the clock; the matcher (settable later, as it is made with
-    // this handler's default handler) and the host are not owned. No host: a host that does
-    // nothing.
-    explicit CSrvrGEHandler(CEventLoop& loop, CClientMatcher* matcher = nullptr,
-                            ISrvrEventHost* host = nullptr);
+    // The loop gives the timer and the clock; session is the running session the handler sends
+    // through and changes the clients' states of; the matcher (settable later, as it is made
+    // with this handler's default handler), the session and the host are not owned and outlive
+    // the handler.
+    CSrvrGEHandler(CEventLoop& loop, CRunningSession& session, ISrvrEventHost& host,
+                   CClientMatcher* matcher = nullptr);
     // Kills the timer and deletes the adopted handlers; the other running handlers belong to
     // whoever registered them and are left alone.
     ~CSrvrGEHandler() override;
@@ -218,7 +218,8 @@ private:
     CEventLoop& m_loop;
     CLoopTarget m_resumeTarget;             // names this handler in the job that resumes its events
     CClientMatcher* m_matcher;              // not owned
-    ISrvrEventHost* m_host;                 // not owned
+    CRunningSession& m_session;             // not owned
+    ISrvrEventHost& m_host;                 // not owned
     std::vector<CGOrQHandler*> m_handlers;  // not owned
     std::vector<std::unique_ptr<CGOrQHandler>> m_adoptedHandlers;
     std::vector<std::unique_ptr<CGOrQHandler>> m_endedHandlers;  // deleted after the event

@@ -58,7 +58,7 @@ CGame::~CGame()
 {
     Cleanup();
     // A game that ended is out of the running handlers already.
-    if (IsRunning() && m_session)
+    if (IsRunning() && InSession())
         if (CSrvrGEHandler* handler = EventHandler())
             handler->RemoveHandler(this);
     // Whatever way the game goes, the session's tables stay the session's.
@@ -117,19 +117,9 @@ bool CGame::ImportText(EEXImportFile& file) { return m_param.ImportText(file); }
 
 // ---- The session ----
 
-void CGame::JoinSession(CRunningSession& session)
-{
-    if (m_session && m_session != &session)
-        throw std::logic_error(
-            StrFormat("treatment %d is running in another session", int(GetId())));
-    m_session = &session;
-}
-
 CRunningSession& CGame::Session() const
 {
-    if (!m_session)
-        throw std::logic_error(StrFormat("treatment %d is not running in a session", int(GetId())));
-    return *m_session;
+    return static_cast<CRunningSession&>(CGOrQHandler::Session());
 }
 
 CClientMatcher* CGame::Matcher() const { return Session().GetSessionMatcher(); }
@@ -138,7 +128,7 @@ CSrvrGEHandler* CGame::EventHandler() const { return Session().GetSessionEventHa
 
 std::vector<CPlayer*> CGame::GetPlayersOfGame() const
 {
-    if (!m_session)
+    if (!InSession())
         return {};
     // Asked several times for every input: the players' array keeps the list of each handler.
     CClientMatcher* matcher = Matcher();
@@ -147,7 +137,7 @@ std::vector<CPlayer*> CGame::GetPlayersOfGame() const
 
 std::vector<CPlayer*> CGame::PlayersWithTreatmentNumber() const
 {
-    if (GetId() < 0 || !m_session)
+    if (GetId() < 0 || !InSession())
         return {};
     CClientMatcher* matcher = Matcher();
     if (!matcher)

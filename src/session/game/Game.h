@@ -25,10 +25,10 @@
 // Every step of a game ends with UpdateViews: the step's table changes reach the session log and
 // then the clients, and are cleared.
 //
-// The session: a game runs in the session that registered it (JoinSession), and sends, changes
-// states and refuses inputs through that session alone. A game that no session registered (a
-// document's treatment, a copy) has no clients, and a step of a run asked of it is a fault of
-// its caller: Session() raises std::logic_error rather than let the step do nothing.
+// The session: a game runs in the session that registered it (CGOrQHandler::JoinSession), and
+// sends, changes states and refuses inputs through that session alone. A game that no session
+// registered (a document's treatment, a copy) has no clients, and a step of a run asked of it is
+// a fault of its caller: Session() raises std::logic_error rather than let the step do nothing.
 //
 // The game's parts, each a class of its own that works on the game's tables and clients: the
 // program runs (GameProgramRuns.h), the stage machine (GameStageFlow.h), the checks of an input
@@ -284,11 +284,10 @@ public:
     void ResendStateToClient(CPlayer& player);
 
     // ---- The session and the game's clients (Game.cpp) ----
-    // The session registers the game to run in it (once; the game keeps it for its life).
-    void JoinSession(CRunningSession& session);
-    // The session the game runs in; std::logic_error when no session registered the game.
+    // The running session the game was registered in (CGOrQHandler::JoinSession): the handler
+    // base holds it through the clients' face, ISessionCalls, whose one implementation it
+    // is; std::logic_error when no session registered the game.
     CRunningSession& Session() const;
-    bool InSession() const { return m_session != nullptr; }
     // The clients of the game (current handler this game), in client order; none outside a
     // session.
     std::vector<CPlayer*> GetPlayersOfGame() const;
@@ -339,8 +338,6 @@ private:
     // A contract button's leave rule in the stage of the state.
     bool LeavesByButton(const EEXContractButton& button, int32_t state) const;
 
-    // The session that registered the game (not owned); null for a game outside a session.
-    CRunningSession* m_session = nullptr;
     int32_t m_stopAfterThisPeriod = 0;
     int32_t m_repetition = 0;
     int32_t m_period = -1;

@@ -330,7 +330,7 @@ void CGame::EndTreatment()
     AddFinalProfits(tables, genParam);
     m_money.ComputePayment();
     SaveTablesToSessionFile(true);
-    running.WriteSessionFileEndLine(GetId());
+    running.GetHost().WriteSessionFileEndLine(GetId());
     // The final money is in the game's change record: it reaches the session log (and the
     // clients) before the game's tables and changes go.
     UpdateViews();

@@ -32,7 +32,8 @@ constexpr const char* kTableIsSessionTableMessage =
 bool CGame::CheckSessionTables(CMultiVarTable& sessionTables)
 {
     // The check of a document's treatment before its start: that game is in no session, and
-    // looks at the handlers of the session that runs, if one does.
+    // looks at the handlers of the session that runs, if one does. Looked up, not given: the
+    // check's callers (the editor among them, with no session) pass only the tables.
     CRunningSession* running = GetRunningSession();
     CSrvrGEHandler* eventHandler = running ? running->GetSessionEventHandler() : nullptr;
     bool fine = true;
@@ -155,9 +156,9 @@ void CGame::UpdateViews()
 {
     const CMultiVarTable* clientTables = GetGenParam().GetClientTables();
     if (Matcher() && clientTables)
-        LogAndSendChanges(*m_database, GetId(), m_period, *clientTables);
+        LogAndSendChanges(Session(), *m_database, GetId(), m_period, *clientTables);
     else
-        LogChanges(*m_database, GetId(), m_period);
+        LogChanges(Session(), *m_database, GetId(), m_period);
     Session().UpdateTableWindowsOfHandler(this);
     m_database->ClearChangeInfo();
 }
@@ -185,7 +186,7 @@ void CGame::SaveTablesToSessionFile(bool atEnd)
     CRunningSession& session = Session();
     ForEachDeclaration(GetGenParam(), [&](const EEXDatabaseInfo& info) {
         if (info.lifetime == lifetimePeriod || atEnd)
-            session.WriteTableToSessionFile(*m_database, GetId(), info.m_name);
+            session.GetHost().WriteTableToSessionFile(*m_database, GetId(), info.m_name);
     });
 }
 
@@ -193,11 +194,11 @@ void CGame::DumpDatabase()
 {
     CRunningSession& session = Session();
     const auto write = [&](CStdioFile& file) {
-        file.WriteString(session.GetSessionDataFilePath() + "\n");
+        file.WriteString(session.GetHost().GetSessionDataFilePath() + "\n");
         const CGenParam& genParam = GetGenParam();
         ForEachDeclaration(genParam, [&](const EEXDatabaseInfo& info) {
             if (info.lifetime == lifetimeTreatment || info.lifetime == lifetimeSession)
-                session.WriteTableToFile(file, *m_database, GetId(), info.m_name);
+                session.GetHost().WriteTableToFile(file, *m_database, GetId(), info.m_name);
         });
         for (int i = 0; i < m_database->GetTableCount(); ++i) {
             const std::string& name = m_database->GetTable(i)->GetName();
@@ -208,12 +209,12 @@ void CGame::DumpDatabase()
                 declared = declared || info.m_name == name;
             });
             if (!declared)
-                session.WriteTableToFile(file, *m_database, GetId(), name);
+                session.GetHost().WriteTableToFile(file, *m_database, GetId(), name);
         }
     };
     if (CDatabaseDump* dump = session.GetDatabaseDump()) {
-        dump->Replace(session.GetTempDirectory(), write);
+        dump->Replace(session.GetHost().GetTempDirectory(), write);
         return;
     }
-    CDatabaseDump(nullptr).Replace(session.GetTempDirectory(), write);
+    CDatabaseDump(nullptr).Replace(session.GetHost().GetTempDirectory(), write);
 }

@@ -31,6 +31,7 @@ class CPlayer;
 class CVarTable;
 class EEXExportFile;
 class EEXImportFile;
+class CRunningSession;
 class EEXQuesterScreen;
 
 class EEXQuester : public CGOrQHandler {
@@ -43,6 +44,11 @@ public:
     EEXQuester& operator=(const EEXQuester&) = delete;
     ~EEXQuester() override;
     EEXQuester* Clone() const override;
+
+    // The running session the questionnaire was registered in (CGOrQHandler::JoinSession): the
+    // handler base holds it through the clients' face, ISessionCalls, whose one implementation
+    // it is; std::logic_error when no session registered it.
+    CRunningSession& Session() const;
 
     // The screens as an element list (address and question forms only), then the expanded
     // flags (int32 count, then the flags).

@@ -27,10 +27,11 @@
 #include <vector>
 
 namespace {
-CClientMatcher* Matcher()
+// The clients of the questionnaire's session; none for a questionnaire outside a session (a
+// document's, a launch's prototype), which has no clients.
+CClientMatcher* MatcherOf(const CGOrQHandler& handler)
 {
-    CRunningSession* session = GetRunningSession();
-    return session ? session->GetSessionMatcher() : nullptr;
+    return handler.InSession() ? handler.Session().GetSessionMatcher() : nullptr;
 }
 
 // Writes a value into a record of a session table (recorded as a change); nothing when the
@@ -69,11 +70,16 @@ std::string AnswerField(const std::string& answer)
 }
 }  // namespace
 
+CRunningSession& EEXQuester::Session() const
+{
+    return static_cast<CRunningSession&>(CGOrQHandler::Session());
+}
+
 CMultiVarTable& EEXQuester::GetDatabase() { return RunningSessionTables(); }
 
 int EEXQuester::GetNumberOfSubjects() const
 {
-    const CClientMatcher* matcher = Matcher();
+    const CClientMatcher* matcher = MatcherOf(*this);
     return matcher ? matcher->CountPlayersIn(this) : 0;
 }
 
@@ -106,8 +112,7 @@ void EEXQuester::Start()
 {
     GetDatabase();
     InitTables();
-    if (CRunningSession* session = GetRunningSession())
-        session->UpdateTableWindowsOfHandler(nullptr);
+    Session().UpdateTableWindowsOfHandler(nullptr);
     UpdateViews();
 }
 
@@ -115,9 +120,9 @@ void EEXQuester::UpdateViews()
 {
     CMultiVarTable& tables = GetDatabase();
     if (m_checkTables)
-        LogAndSendChanges(tables, GetId(), GetPeriod(), *m_checkTables);
+        LogAndSendChanges(Session(), tables, GetId(), GetPeriod(), *m_checkTables);
     else
-        LogChanges(tables, GetId(), GetPeriod());
+        LogChanges(Session(), tables, GetId(), GetPeriod());
     tables.ClearChangeInfo();
 }
 
@@ -127,7 +132,7 @@ void EEXQuester::ResumeAfterRestore()
     m_clientsPerScreen.SetSize(0);
     for (int i = 0; i < m_screens.GetSize(); ++i)
         m_clientsPerScreen.Add(0);
-    CClientMatcher* matcher = Matcher();
+    CClientMatcher* matcher = MatcherOf(*this);
     if (!matcher)
         return;
     matcher->GetPlayers().ForEachPlayerOfTreatment(GetId(), [&](const CPlayer& player) {
@@ -143,7 +148,7 @@ std::vector<CPlayer*> EEXQuester::GetClients() const
 {
     // The player array keeps the players of each handler in client order: a start or a
     // sending of the tables touches the run's clients only, however many the session has.
-    CClientMatcher* matcher = Matcher();
+    CClientMatcher* matcher = MatcherOf(*this);
     return matcher ? matcher->GetPlayers().GetPlayersOfHandler(this) : std::vector<CPlayer*>();
 }
 
@@ -152,7 +157,7 @@ void EEXQuester::StartQuestionnaire()
     m_clientsPerScreen.SetSize(0);
     for (int i = 0; i < m_screens.GetSize(); ++i)
         m_clientsPerScreen.Add(0);
-    if (CClientMatcher* matcher = Matcher())
+    if (CClientMatcher* matcher = MatcherOf(*this))
         matcher->ClearSelection();
     if (m_screens.GetSize() == 0) {
         End();
@@ -184,8 +189,7 @@ void EEXQuester::StartQuestionnaire()
         if (m_ended || player->GetHandler() != this)
             continue;
         player->SetQuestionnaireState(-1, "");
-        if (CRunningSession* session = GetRunningSession())
-            session->SetClientState(*player, stateQuestionnaire);
+        Session().SetClientState(*player, stateQuestionnaire);
         ShowScreen(*player, 0);
     }
     if (clients.empty())
@@ -236,16 +240,14 @@ void EEXQuester::ShowScreen(CPlayer& player, int start)
             // An address form without fields asks nothing: the first client that passes it
             // has the files written.
             if (!applies && i + 1 < m_clientsPerScreen.GetSize() && m_clientsPerScreen[i + 1] == 0)
-                if (CRunningSession* session = GetRunningSession())
-                    session->MarkPaymentFilesChanged(PaymentColumns(*adress));
+                Session().GetHost().MarkPaymentFilesChanged(PaymentColumns(*adress));
         }
         if (applies && screen) {
             SetCell(g_tableClients, row, g_varStateString, CValueString(screen->name));
             UpdateViews();
             player.SetQuestionnaireState(i, screen->name);
-            if (CRunningSession* session = GetRunningSession())
-                session->SendEventToClient(player, std::make_unique<CGEMSDoQuester>(i, screen));
-            if (CClientMatcher* matcher = Matcher())
+            Session().SendEventToClient(player, std::make_unique<CGEMSDoQuester>(i, screen));
+            if (CClientMatcher* matcher = MatcherOf(*this))
                 matcher->MarkClientsFileChanged();
             shown = true;
         }
@@ -262,7 +264,7 @@ void EEXQuester::ShowScreen(CPlayer& player, int start)
         SetCell(g_tableParticipations, player.GetParticipationRow(), g_varFinishedPeriod,
                 CValueReal(1));
         UpdateViews();
-        if (CClientMatcher* matcher = Matcher())
+        if (CClientMatcher* matcher = MatcherOf(*this))
             matcher->ReleasePlayer(*this, player);
     }
     EndIfNoClients();
@@ -272,12 +274,11 @@ void EEXQuester::ShowLastScreen(CPlayer& player)
 {
     const int count = m_screens.GetSize();
     if (count > 0)
-        if (CRunningSession* session = GetRunningSession())
-            session->SendEventToClient(
-                player, std::make_unique<CGEMSDoQuester>(count - 1, GetScreen(count - 1)));
+        Session().SendEventToClient(
+            player, std::make_unique<CGEMSDoQuester>(count - 1, GetScreen(count - 1)));
     SetCell(g_tableClients, player.GetClientIndex(), g_varTreatmentNumber, CValueReal(-1));
     UpdateViews();
-    if (CClientMatcher* matcher = Matcher())
+    if (CClientMatcher* matcher = MatcherOf(*this))
         matcher->ReleasePlayer(*this, player);
 }
 
@@ -306,17 +307,13 @@ void EEXQuester::End()
     m_ended = true;
     OnEnded();
     PostSchedule();
-    CRunningSession* session = GetRunningSession();
+    CRunningSession& session = Session();
     const CMultiVarTable& tables = GetDatabase();
-    if (session) {
-        for (const std::string* name :
-             {&g_tableClients, &g_tableTreatments, &g_tableSessionGlobals})
-            session->WriteTableToSessionFile(tables, GetId(), *name);
-        session->WriteSessionFileEndLine(GetId());
-    }
+    for (const std::string* name : {&g_tableClients, &g_tableTreatments, &g_tableSessionGlobals})
+        session.GetHost().WriteTableToSessionFile(tables, GetId(), *name);
+    session.GetHost().WriteSessionFileEndLine(GetId());
     Cleanup();
-    if (session)
-        session->EndHandler(*this);
+    session.EndHandler(*this);
 }
 
 // ---- Answers ------------------------------------------------------------------------------------
@@ -336,8 +333,7 @@ bool EEXQuester::IsValidAnswer(const CPlayer* player, int32_t index, const char*
         screen = GetScreen(index);
     if (refusal.empty())
         return true;
-    if (CRunningSession* session = GetRunningSession())
-        session->ReportIgnoredClientInput(*player, std::string(kind) + ": " + refusal);
+    Session().ReportIgnoredClientInput(*player, std::string(kind) + ": " + refusal);
     return false;
 }
 
@@ -348,8 +344,7 @@ void EEXQuester::OnQuesterDone(CPlayer* player, CGESMQuesterDone* event)
         return;
     const auto* form = dynamic_cast<const EEXQuesterQuestionnaire*>(screen);
     if (!form) {
-        if (CRunningSession* session = GetRunningSession())
-            session->ReportIgnoredClientInput(*player, "answers: the screen is no question form");
+        Session().ReportIgnoredClientInput(*player, "answers: the screen is no question form");
         return;
     }
     // The variables the form asks for; the client names nothing else.
@@ -360,9 +355,8 @@ void EEXQuester::OnQuesterDone(CPlayer* player, CGESMQuesterDone* event)
             inputs.push_back(item->variable);
     for (const std::string& question : event->m_questions)
         if (std::find(inputs.begin(), inputs.end(), question) == inputs.end()) {
-            if (CRunningSession* session = GetRunningSession())
-                session->ReportIgnoredClientInput(
-                    *player, "answers: \"" + question + "\" is no question of the form");
+            Session().ReportIgnoredClientInput(
+                *player, "answers: \"" + question + "\" is no question of the form");
             return;
         }
     const int subject = player->GetSubjectIndex();
@@ -382,18 +376,15 @@ void EEXQuester::OnAdressDone(CPlayer* player, CGESMAdressDone* event)
         return;
     const auto* adress = dynamic_cast<const EEXQuesterAdress*>(screen);
     if (!adress) {
-        if (CRunningSession* session = GetRunningSession())
-            session->ReportIgnoredClientInput(*player, "address: the screen is no address form");
+        Session().ReportIgnoredClientInput(*player, "address: the screen is no address form");
         return;
     }
     player->SetSubjectInfo(event->m_subjectInfo);
     // The form's answer on more experiments counts as given: taking over only a "yes" would
     // keep the record's "yes" for a subject who answered "no".
     player->GetSubjectInfo().moreExperiments = event->m_subjectInfo.moreExperiments != 0 ? 1 : 0;
-    if (CRunningSession* session = GetRunningSession())
-        session->OnTableChanged(GetId(), g_tableSubjects);
-    if (CRunningSession* session = GetRunningSession())
-        session->MarkPaymentFilesChanged(PaymentColumns(*adress));
+    Session().OnTableChanged(GetId(), g_tableSubjects);
+    Session().GetHost().MarkPaymentFilesChanged(PaymentColumns(*adress));
     ShowScreen(*player, event->m_index + 1);
 }
 
@@ -402,10 +393,8 @@ void EEXQuester::WriteAnswers(int form, int clientIndex, int subject)
     const EEXQuesterScreen* screen = GetScreen(form);
     if (!screen)
         return;
-    CRunningSession* session = GetRunningSession();
-    if (!session)
-        return;
-    const std::string prefix = StrFormat("%s\t%d\tQ.%s", session->GetSessionName().c_str(),
+    CRunningSession& session = Session();
+    const std::string prefix = StrFormat("%s\t%d\tQ.%s", session.GetSessionName().c_str(),
                                          int(GetId()), screen->name.c_str());
     const CTableData& answers = *m_answers.GetTable(screen->name);
     std::string text = prefix + "\tClientNumber\tSubject";
@@ -421,7 +410,7 @@ void EEXQuester::WriteAnswers(int form, int clientIndex, int subject)
         text += AnswerField(answers.GetCell(c, subject));
     }
     text += '\n';
-    session->WriteSessionFileText(text);
+    session.GetHost().WriteSessionFileText(text);
 }
 
 // ---- Tables to the clients ----------------------------------------------------------------------
@@ -432,10 +421,8 @@ void EEXQuester::SendClientRow(CPlayer& player)
     const int row = player.GetClientIndex();
     if (!clients || row < 0 || row >= clients->GetRecordCount())
         return;
-    if (CRunningSession* session = GetRunningSession())
-        session->SendEventToClient(player, MakeClientRowMessage(*clients, row));
-    if (CRunningSession* session = GetRunningSession())
-        session->UpdateTableWindowsOfHandler(this);
+    Session().SendEventToClient(player, MakeClientRowMessage(*clients, row));
+    Session().UpdateTableWindowsOfHandler(this);
 }
 
 std::unique_ptr<CGEMS_PGX_DBModify> EEXQuester::MakeClientRowMessage(const CVarTable& clients,
@@ -454,15 +441,11 @@ std::unique_ptr<CGEMS_PGX_DBModify> EEXQuester::MakeClientRowMessage(const CVarT
 void EEXQuester::SendTablesToClients()
 {
     CMultiVarTable& tables = GetDatabase();
-    CRunningSession* session = GetRunningSession();
-    if (!session) {
-        tables.ClearChangeInfo();
-        return;
-    }
+    CRunningSession& session = Session();
     // The log first: no client sees tables that a restore would not bring back. The record
     // holds the whole set as it stands, so the changes waiting in it need no records of their
     // own.
-    if (CGameSafe* log = session->GetGameSafe())
+    if (CGameSafe* log = session.GetGameSafe())
         log->WriteTableSet(GetId(), 0, tables);
     if (m_checkTables) {
         // The contexts of a client's set: "globals" and its "subjects" record, where the set
@@ -478,7 +461,7 @@ void EEXQuester::SendTablesToClients()
         const std::vector<CPlayer*> clients = GetClients();
         if (!contexts) {
             // One set for all: its record is written once and shared by every client's message.
-            session->SendMergedTablesToPlayers(clients, GetId(), 0, *m_checkTables, tables);
+            session.SendMergedTablesToPlayers(clients, GetId(), 0, *m_checkTables, tables);
         } else {
             auto clientTables = std::make_unique<CMultiVarTable>();
             clientTables->MergeTables(*m_checkTables, tables);
@@ -488,7 +471,7 @@ void EEXQuester::SendTablesToClients()
                                           player.GetSubjectIndex());
                 // The last client's message takes the set (a questionnaire's set holds the
                 // session's "clients" table: a copy costs as much as the set).
-                session->SendEventToClient(
+                session.SendEventToClient(
                     player, i + 1 < clients.size()
                                 ? std::make_unique<CGEMS_PGX_DBReplace>(GetId(), 0, *clientTables)
                                 : std::make_unique<CGEMS_PGX_DBReplace>(GetId(), 0,
@@ -496,7 +479,7 @@ void EEXQuester::SendTablesToClients()
             }
         }
     }
-    session->UpdateTableWindowsOfHandler(this);
+    session.UpdateTableWindowsOfHandler(this);
     tables.ClearChangeInfo();
 }
 
@@ -505,8 +488,7 @@ bool EEXQuester::MarkPaymentFilesOfRestore()
     for (int i = 0; i < GetScreenCount(); ++i)
         if (const auto* adress = dynamic_cast<const EEXQuesterAdress*>(GetScreen(i));
             adress && adress->HasFields()) {
-            if (CRunningSession* session = GetRunningSession())
-                session->MarkPaymentFilesChanged(PaymentColumns(*adress));
+            Session().GetHost().MarkPaymentFilesChanged(PaymentColumns(*adress));
             return true;
         }
     return false;

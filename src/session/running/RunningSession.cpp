@@ -423,37 +423,3 @@ void CRunningSession::OnClientsChanged()
     m_clientMatcher->WriteClientsFileAtTurnEnd();
     RedrawConnectionMonitor();
 }
-
-bool CRunningSession::WriteTableToSessionFile(const CMultiVarTable& tables, int32_t treatmentNumber,
-                                              const std::string& tableName)
-{
-    return m_host.WriteTableToSessionFile(tables, treatmentNumber, tableName);
-}
-
-bool CRunningSession::WriteSessionFileEndLine(int32_t treatmentNumber)
-{
-    return m_host.WriteSessionFileEndLine(treatmentNumber);
-}
-
-bool CRunningSession::WriteSessionFileText(const std::string& text)
-{
-    return m_host.WriteSessionFileText(text);
-}
-
-std::string CRunningSession::GetSessionDataFilePath() { return m_host.GetSessionDataFilePath(); }
-
-void CRunningSession::WriteTableToFile(CStdioFile& file, const CMultiVarTable& tables,
-                                       int32_t treatmentNumber, const std::string& tableName)
-{
-    m_host.WriteTableToFile(file, tables, treatmentNumber, tableName);
-}
-
-void CRunningSession::WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& extraColumns)
-{
-    m_host.WriteAddressAndPaymentFiles(extraColumns);
-}
-
-void CRunningSession::MarkPaymentFilesChanged(const std::vector<CPaymentColumn>& extraColumns)
-{
-    m_host.MarkPaymentFilesChanged(extraColumns);
-}

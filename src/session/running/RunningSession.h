@@ -80,27 +80,41 @@ public:
 
 // What the running session asks of the application: the session's name and folders and the
 // files the application keeps (the session data file, the time file, the address and payment
-// files). Each means what the function of that name of CRunningSession means.
+// files). Session code reaches it through its session (CRunningSession::GetHost).
 class ISessionHost {
 public:
     virtual ~ISessionHost() = default;
+    // The session's name before its log is open (CRunningSession::GetSessionName gives the
+    // log's once it is).
     virtual std::string GetSessionName() const = 0;
+    // The directory of the clients file, the client order and the address file.
     virtual std::string GetAddressDirectory() const = 0;
+    // The directory of the application's temporary files (the dump of a running treatment's
+    // tables).
     virtual std::string GetTempDirectory() const = 0;
+    // Appends the named table of a handler's tables (its id; -1 for the session-level tables)
+    // to the session data file; true when written (or when there is no such table).
     virtual bool WriteTableToSessionFile(const CMultiVarTable& tables, int32_t treatmentNumber,
                                          const std::string& tableName) = 0;
+    // Appends the end line of a treatment or questionnaire to the session data file.
     virtual bool WriteSessionFileEndLine(int32_t treatmentNumber) = 0;
+    // Appends the text (whole lines) to the session data file and flushes it.
     virtual bool WriteSessionFileText(const std::string& text) = 0;
+    // The full path of the session data file; empty while it has not been created.
     virtual std::string GetSessionDataFilePath() = 0;
+    // Writes the named table of a handler's tables (its id) into the open file in the form of
+    // the session data file.
     virtual void WriteTableToFile(CStdioFile& file, const CMultiVarTable& tables,
                                   int32_t treatmentNumber, const std::string& tableName) = 0;
-    virtual void WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& extraColumns) = 0;
+    // The address and payment files are out of date (an address arrived, the address form was
+    // reached): the application writes them anew once for a burst of addresses, with the
+    // extra columns of the address form.
     virtual void MarkPaymentFilesChanged(const std::vector<CPaymentColumn>& extraColumns) = 0;
     // Appends a client's time-log line to the time file; true when it was written.
     virtual bool WriteTimeFileLine(const CGESMTimeLog& event) = 0;
     // The session's files can be written again after a hold (CTurnCommit): what the
-    // application held back meanwhile is written. Nothing here.
-    virtual void OnHoldEnded() {}
+    // application held back meanwhile is written.
+    virtual void OnHoldEnded() = 0;
 };
 
 class CRunningSession : public ISessionCalls {
@@ -139,34 +153,15 @@ public:
     // (session/files/DatabaseDump.h).
     CDatabaseDump* GetDatabaseDump() { return m_databaseDump.get(); }
 
-    // ---- The application's: the session's name, folders and files (ISessionHost) ----
+    // ---- The application's: the session's name, folders and files ----
     // The log's name once it is open, the application's before.
     std::string GetSessionName() const override;
-    // The directory of the clients file, the client order and the address file.
+    // The directory of the clients file, the client order and the address file (the
+    // clients' side asks it through ISessionCalls).
     std::string GetAddressDirectory() const override { return m_host.GetAddressDirectory(); }
-    // The directory of the application's temporary files (the dump of a running treatment's
-    // tables).
-    std::string GetTempDirectory() const { return m_host.GetTempDirectory(); }
-    // Appends the named table of a handler's tables (its id) to the session data file; true
-    // when written (or when there is no such table).
-    bool WriteTableToSessionFile(const CMultiVarTable& tables, int32_t treatmentNumber,
-                                 const std::string& tableName);
-    // Appends the end line of a treatment or questionnaire to the session data file.
-    bool WriteSessionFileEndLine(int32_t treatmentNumber);
-    // Appends the text (whole lines) to the session data file and flushes it.
-    bool WriteSessionFileText(const std::string& text);
-    // The full path of the session data file; empty while it has not been created.
-    std::string GetSessionDataFilePath();
-    // Writes the named table of a handler's tables (its id) into the open file in the form of
-    // the session data file.
-    void WriteTableToFile(CStdioFile& file, const CMultiVarTable& tables, int32_t treatmentNumber,
-                          const std::string& tableName);
-    // The address file gets the addresses, the payment files are written anew, with the extra
-    // columns of the address form.
-    void WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& extraColumns);
-    // The address and payment files are out of date: the application writes them once for a
-    // burst of addresses.
-    void MarkPaymentFilesChanged(const std::vector<CPaymentColumn>& extraColumns);
+    // The application's side of the session (the folders, the session data file, the time
+    // file, the address and payment files): session code calls it for them directly.
+    ISessionHost& GetHost() const { return m_host; }
 
     // ---- Sending to the clients ----
     // Stamps the event (time now, the client's index as target) and hands it to the client's
@@ -292,7 +287,6 @@ protected:
     // A hold of the files ended: the events that waited in the event handler and in the
     // connections are taken up again, in jobs of their own.
     void ResumeAfterHold(CEventLoop& loop);
-    ISessionHost& GetHost() const { return m_host; }
     // The plain path of SendTablesToPlayers: a message of its own to each client, as
     // SendEventToClient sends it.
     void SendTablesOneByOne(const std::vector<CPlayer*>& players, int32_t treatmentId,
@@ -343,11 +337,12 @@ private:
 };
 
 // The running session, null while none runs. The application (CSrvrApp) installs its session
-// for its own lifetime, and the tests of the session runtime install theirs. The editor, the
-// data tools and the tests of the treatment model run without one: the few places of session/
-// that they reach (the checks of a treatment or questionnaire, the session tables' defaults,
-// the clients file's and the payment files' names, the dump of a treatment's tables) check for
-// null; everything that runs only while a session runs may take it as given.
+// for its own lifetime, and the tests of the session runtime install theirs. Code that runs in a
+// session does not look it up: it is given its session (a handler, CGOrQHandler::Session; the
+// clients, CClientMatcher::Session; the event handler, from its construction). The lookup is
+// for what the editor, the data tools and the tests of the treatment model reach without one
+// (the check of a treatment against the running handlers, the session tables' defaults, the
+// names of the clients file and the client order), which works without a session.
 CRunningSession* GetRunningSession();
 // Installs the session; null for none. The caller keeps ownership.
 void SetRunningSession(CRunningSession* session);

@@ -32,14 +32,14 @@
 #include <utility>
 
 CSession::CSession(CEventLoop& loop, ISessionHost& host, ILaunchHost& launchHost)
-    : CRunningSession(host), m_loop(loop), m_launchHost(launchHost)
+    : CRunningSession(host), m_loop(loop)
 {
-    auto eventHandler = std::make_unique<CSrvrGEHandler>(m_loop, nullptr, this);
+    auto eventHandler = std::make_unique<CSrvrGEHandler>(m_loop, *this, *this);
     m_eventHandler = eventHandler.get();
     StartRunning(m_loop, std::move(eventHandler), *m_eventHandler,
                  m_eventHandler->GetDefaultHandler());
     m_eventHandler->SetClientMatcher(&GetClientMatcher());
-    m_scheduler = std::make_unique<CScheduler>(GetSessionTables(), *this);
+    m_scheduler = std::make_unique<CScheduler>(GetSessionTables(), *this, launchHost);
     m_scheduler->SetTreatmentsFileLoop(&m_loop);
     // The files a restore reads go to the disk together at a turn's end.
     GetTurnCommit()->AddFile(m_scheduler->GetJournal());
@@ -102,9 +102,9 @@ void CSession::OnHandlerEnded(CGOrQHandler& handler) { m_scheduler->OnHandlerEnd
 
 void CSession::RegisterHandler(CGOrQHandler& handler, const CLongArray& clients)
 {
-    // A treatment runs in the session that registers it, and sends through it alone.
-    if (auto* game = dynamic_cast<CGame*>(&handler))
-        game->JoinSession(*this);
+    // A treatment or questionnaire runs in the session that registers it, and sends through
+    // it alone.
+    handler.JoinSession(*this);
     handler.SetNumberOfSubjects(clients.GetSize());
     ++m_lastTreatmentNumber;
     handler.SetId(m_lastTreatmentNumber);
@@ -264,11 +264,6 @@ void CSession::ResumeSending()
     m_clientOrderFixed = true;
 }
 
-bool CSession::WriteTimeFileLine(const CGESMTimeLog& event)
-{
-    return GetHost().WriteTimeFileLine(event);
-}
-
 void CSession::AddSchedulerWakeUp(int64_t delayMilliseconds)
 {
     m_eventHandler->AddSchedulerWakeUp(m_loop.GetMilliseconds() + delayMilliseconds);
@@ -280,18 +275,6 @@ void CSession::StartHandler(std::unique_ptr<CGOrQHandler> handler, const CLongAr
 }
 
 void CSession::UpdateSessionTableWindows() { UpdateTableWindowsOfHandler(nullptr); }
-
-std::string CSession::GetTreatmentDirectory() const { return m_launchHost.GetTreatmentDirectory(); }
-
-std::string CSession::NameBackupCopy(const std::string& name, const std::string& extension)
-{
-    return m_launchHost.NameBackupCopy(name, extension);
-}
-
-CServerDoc* CSession::FindOpenDocument(const std::string& path)
-{
-    return m_launchHost.FindOpenDocument(path);
-}
 
 void CSession::TickScheduler() { m_scheduler->Tick(); }
 

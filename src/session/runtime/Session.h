@@ -12,7 +12,7 @@
 // (session/running/RunningSession.h). It is the scheduler's host (ISchedulerHost: the starts, the
 // client matcher, the wake-ups) and the language's (ILanguageHost: launches, delayed programs,
 // clientremove()); what a launch needs of the application, which has the documents and the
-// treatment folder, goes through ILaunchHost.
+// treatment folder, the scheduler asks the application itself (ILaunchHost, given to it here).
 //
 // Invariants:
 // - Treatment numbers are given from 1 upward and never reused (lastTreatmentNumber only grows).
@@ -36,7 +36,6 @@
 
 class CClientMatcher;
 class CEventLoop;
-class CGESMTimeLog;
 class CLongArray;
 
 class CSession : public CRunningSession,
@@ -45,9 +44,9 @@ class CSession : public CRunningSession,
                  public ILanguageHost {
 public:
     // loop: the user-interface thread's loop, which drives the event handler, the clients file,
-    // the treatments file and the turns. host and launchHost are not owned and outlive the
-    // session. Installs nothing: the owner installs the session as the running session and as
-    // the language's host.
+    // the treatments file and the turns. host and launchHost (the scheduler's) are not owned and
+    // outlive the session. Installs nothing: the owner installs the session as the running session
+    // and as the language's host.
     CSession(CEventLoop& loop, ISessionHost& host, ILaunchHost& launchHost);
     // Ends the turns when the owner has not (EndTurns), then the members go in their order (see
     // Close for what must come before): safe after EndTurns, Close, both in either order, or
@@ -124,10 +123,6 @@ public:
     void StartHandler(std::unique_ptr<CGOrQHandler> handler, const CLongArray& clients) override;
     // The table windows of the session-level tables.
     void UpdateSessionTableWindows() override;
-    // The application's.
-    std::string GetTreatmentDirectory() const override;
-    std::string NameBackupCopy(const std::string& name, const std::string& extension) override;
-    CServerDoc* FindOpenDocument(const std::string& path) override;
 
     // ---- The language's host (SessionRemoveClient.cpp) ----
     // The delayed program goes to the event handler, the launch to the scheduler.
@@ -155,9 +150,7 @@ public:
     // (StartRepetition).
     void StartGameOrQuester(CGOrQHandler& handler) override;
     bool IsClientOrderFixed() const override { return m_clientOrderFixed; }
-    bool WriteTimeFileLine(const CGESMTimeLog& event) override;
     void ProcessUpdateToDo() override;
-    void RedrawConnectionMonitor() override { CRunningSession::RedrawConnectionMonitor(); }
     // The scheduler's tick and its welcome launch.
     void TickScheduler() override;
     void StartWelcomeForClient(const std::string& name) override;
@@ -177,7 +170,6 @@ public:
 
 private:
     CEventLoop& m_loop;
-    ILaunchHost& m_launchHost;
     // Owned by the running session, which keeps it after the matcher and the log.
     CSrvrGEHandler* m_eventHandler = nullptr;
     int32_t m_lastTreatmentNumber = 0;

@@ -64,14 +64,15 @@ public:
     // (CScheduler::IsBackupCopyWaiting) has; empty when no copies are kept.
     virtual std::string NameBackupCopy(const std::string& name, const std::string& extension) = 0;
     // The open treatment document of that path, none when it is not open.
-    virtual CServerDoc* FindOpenDocument(const std::string&) { return nullptr; }
+    virtual CServerDoc* FindOpenDocument(const std::string& path) = 0;
 };
 
 // What the scheduler asks of its host, the running session (session/runtime/Session.h): the
-// starts, the clients and the wake-ups are the session's; what a launch needs of the
-// application (ILaunchHost) the session asks the application for.
-class ISchedulerHost : public ILaunchHost {
+// starts, the clients and the wake-ups are the session's. What a launch needs of the
+// application the scheduler asks the application for itself (ILaunchHost).
+class ISchedulerHost {
 public:
+    virtual ~ISchedulerHost() = default;
     // Registers the handler with the clients (which sets the start of its row) and posts its
     // start; the session keeps the handler from now on.
     virtual void StartHandler(std::unique_ptr<CGOrQHandler> handler, const CLongArray& clients) = 0;
@@ -79,7 +80,7 @@ public:
     // A tick of the scheduler after the delay (milliseconds).
     virtual void AddSchedulerWakeUp(int64_t delayMilliseconds) = 0;
     // Refreshes the open table windows of the session-level tables.
-    virtual void UpdateSessionTableWindows() {}
+    virtual void UpdateSessionTableWindows() = 0;
 };
 
 class CScheduler : public CSchedulerState {
@@ -106,7 +107,8 @@ public:
     // The delay of a wake-up whose time has come (milliseconds).
     static constexpr int64_t kDueWakeUpDelayMs = 10;
 
-    CScheduler(CMultiVarTable& sessionTables, ISchedulerHost& host);
+    // host and launchHost are not owned and outlive the scheduler.
+    CScheduler(CMultiVarTable& sessionTables, ISchedulerHost& host, ILaunchHost& launchHost);
     ~CScheduler() override;
 
     // ---- Launches (SchedulerLaunch.cpp) ----
@@ -261,6 +263,7 @@ private:
 
     CMultiVarTable& m_sessionTables;
     ISchedulerHost& m_host;
+    ILaunchHost& m_launchHost;
     bool m_treatmentsFailureShown = false;
     // A tick asked for while one runs (a start's own tick) becomes one more pass of the
     // running tick: no tick recurses into another.

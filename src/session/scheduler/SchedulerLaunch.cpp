@@ -67,8 +67,11 @@ auto CompiledOrNone(Compile compile) -> decltype(compile())
 }
 }  // namespace
 
-CScheduler::CScheduler(CMultiVarTable& sessionTables, ISchedulerHost& host)
-    : CSchedulerState(sessionTables), m_sessionTables(sessionTables), m_host(host)
+CScheduler::CScheduler(CMultiVarTable& sessionTables, ISchedulerHost& host, ILaunchHost& launchHost)
+    : CSchedulerState(sessionTables),
+      m_sessionTables(sessionTables),
+      m_host(host),
+      m_launchHost(launchHost)
 {
 }
 
@@ -296,7 +299,7 @@ void CScheduler::ScheduleLaunch(const CStatementTreatmentLaunch& statement, CMul
     SetLaunch(row, std::move(copy));
     SetDropoutLaunch(row, -1);
 
-    if (!LoadLaunchHandler(JoinPath(m_host.GetTreatmentDirectory(), fileName), row)) {
+    if (!LoadLaunchHandler(JoinPath(m_launchHost.GetTreatmentDirectory(), fileName), row)) {
         if (treatments.GetString(row, g_varErrorString).empty())
             treatments.SetErrorString(row, kCouldNotLoad);
         DropLaunch(row);
@@ -647,7 +650,7 @@ CGOrQHandler* CScheduler::GetLaunchHandler(int row)
     // row has its template's): the launching program's variables are not at hand here.
     const std::string fileName = treatments.GetString(row, g_varFileName);
     if (!GetLaunch(row) || fileName.empty() ||
-        !LoadLaunchHandler(JoinPath(m_host.GetTreatmentDirectory(), fileName), row)) {
+        !LoadLaunchHandler(JoinPath(m_launchHost.GetTreatmentDirectory(), fileName), row)) {
         treatments.SetErrorString(row, kCouldNotLoad);
         return nullptr;
     }
@@ -723,7 +726,7 @@ bool CScheduler::MakeHandlerFromFile(const std::string& path,
         version->reset();
     errorText.clear();
     const bool questionnaire = HasExtension(path, ".vxq");
-    CServerDoc* open = questionnaire ? nullptr : m_host.FindOpenDocument(path);
+    CServerDoc* open = questionnaire ? nullptr : m_launchHost.FindOpenDocument(path);
     CFileStamp stamp;
     if (!open && !GetFileStamp(path, stamp)) {
         errorText = kFileNotFound;
@@ -814,7 +817,7 @@ bool CScheduler::MakeHandlerFromFile(const std::string& path,
 bool CScheduler::MakeBackupCopy(const std::string& name, const std::string& extension,
                                 std::vector<uint8_t> bytes, std::string& path, std::string& error)
 {
-    path = m_host.NameBackupCopy(name, extension);
+    path = m_launchHost.NameBackupCopy(name, extension);
     if (path.empty())
         return true;
     // The turn's commit writes it before the treatments file that names it.

@@ -205,12 +205,12 @@ TEST_F(ChangePropagation, EachStepIsLoggedAndFlushedBeforeTheClientsAreTold)
     };
     for (int step = 0; step < 3; ++step) {
         Set("subjects", step % 2, "Profit", CValueReal(100 + step));
-        LogAndSendChanges(m_values, 4, 2, m_clients);
+        LogAndSendChanges(Session(), m_values, 4, 2, m_clients);
         m_values.ClearChangeInfo();
     }
     // A step that changes only "logfile" is logged and sent to nobody.
     m_values.AddRecord("logfile");
-    LogAndSendChanges(m_values, 4, 2, m_clients);
+    LogAndSendChanges(Session(), m_values, 4, 2, m_clients);
     m_values.ClearChangeInfo();
     m_onSent = nullptr;
 
@@ -238,8 +238,8 @@ TEST_F(ChangePropagation, WithoutALogNothingIsWrittenAndTheClientsAreStillTold)
     Build({"pc1", "pc2"});
     Matcher().GetPlayers().GetAt(1)->SetTreatmentNumber(4);
     Set("subjects", 0, "Profit", CValueReal(1));
-    LogChanges(m_values, 4, 2);
-    SendChangesToClients(m_values, 4, 2, m_clients);
+    LogChanges(Session(), m_values, 4, 2);
+    SendChangesToClients(Session(), m_values, 4, 2, m_clients);
     EXPECT_FALSE(Session().GetSessionLog().IsOpen());
     EXPECT_TRUE(SentTo(0).empty());
     ASSERT_EQ(SentTo(1), Lines{"CGEMS_PGX_DBModify"});

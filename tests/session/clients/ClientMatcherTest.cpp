@@ -409,6 +409,7 @@ TEST_F(ClientMatcher, AStartingGameSetsUpTheClientsRowsOfItsPlayersMoneyOnlyOnce
     };
 
     CGOrQHandler first;
+    first.JoinSession(Session());
     first.SetId(1);
     CLongArray list;
     list.Add(2);
@@ -435,6 +436,7 @@ TEST_F(ClientMatcher, AStartingGameSetsUpTheClientsRowsOfItsPlayersMoneyOnlyOnce
     SessionTables().SetVariable("MoneyEarned", CValueReal(12), 0);
     players.ReleaseAllPlayersOf(first);
     CGOrQHandler second;
+    second.JoinSession(Session());
     second.SetId(2);
     list.RemoveAll();
     list.Add(0);

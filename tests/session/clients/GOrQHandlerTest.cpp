@@ -155,6 +155,7 @@ TEST_F(GOrQHandler, AnswerToABankruptcyQuestionMovesTheClientOn)
         answer.m_showupfeeQuestion = c.showupQuestion;
         answer.m_answerYes = c.yes;
         CGOrQHandler handler;
+        handler.JoinSession(Session());
         // The answer to the other question than the one asked changes nothing.
         player->SetState(c.showupQuestion ? stateBancruptMoreAsk : stateBancruptShowupAsk);
         ClearStates();
@@ -193,6 +194,7 @@ TEST_F(GOrQHandler, UpdateViewsLogsTheSessionTablesAndClearsTheirChanges)
     Matcher().GetPlayers().GetAt(0)->SetTreatmentNumber(2);
 
     CGOrQHandler handler;
+    handler.JoinSession(Session());
     handler.SetId(2);
     handler.UpdateViews();
     handler.UpdateViews();  // nothing changed since: nothing more is logged
@@ -212,6 +214,7 @@ TEST_F(GOrQHandler, UpdateViewsLogsTheSessionTablesAndClearsTheirChanges)
 TEST_F(GOrQHandler, PostScheduleTicksTheSchedulerAndOnEndedEndsTheTreatmentsRow)
 {
     CGOrQHandler handler;
+    handler.JoinSession(Session());
     // The scheduler's tick ends with the session-level table windows refreshed.
     handler.PostSchedule();
     EXPECT_EQ(m_windows.m_windowUpdates, std::vector<CGOrQHandler*>{nullptr});

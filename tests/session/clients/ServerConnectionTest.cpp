@@ -760,7 +760,7 @@ TEST_F(ServerConnection, AStepsChangesReachTheClientsOfItsTreatmentAfterTheLog)
         loggedWhenSent = 0;
         ReadGameSafe(log.GetPath(), [&](CGameEvent&) { ++loggedWhenSent; });
     };
-    LogAndSendChanges(values, 4, 2, screens);
+    LogAndSendChanges(Session(), values, 4, 2, screens);
     values.ClearChangeInfo();
     m_onSent = nullptr;
     EXPECT_EQ(loggedWhenSent, 1);

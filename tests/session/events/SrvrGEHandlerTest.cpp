@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -43,6 +44,15 @@ public:
     std::vector<CRun> m_runs;
 };
 
+// An event host that the tests of one of its operations complete: the others do nothing.
+struct CQuietEventHost : ISrvrEventHost {
+    void ProcessUpdateToDo() override {}
+    bool IsClientOrderFixed() const override { return false; }
+    void StartGameOrQuester(CGOrQHandler&) override {}
+    void TickScheduler() override {}
+    void StartWelcomeForClient(const std::string&) override {}
+};
+
 class SrvrGEHandler : public RunningSessionTest {
 public:
     void SetUp() override
@@ -51,12 +61,14 @@ public:
         AddGame();
     }
 
-    // The session's event handler runs the game as treatment 7 (row 0).
+    // The session's event handler runs a new game as treatment 7 (row 0).
     void AddGame()
     {
         m_events = &Session().GetEventHandler();
-        m_game.SetIds(7, 0);
-        m_events->AddHandler(&m_game);
+        m_game = std::make_unique<CRecordingHandler>(m_loop);
+        m_game->SetIds(7, 0);
+        m_game->JoinSession(Session());
+        m_events->AddHandler(m_game.get());
     }
 
     // Connected players of the game with the states, with "clients" records and timer entries.
@@ -70,8 +82,8 @@ public:
             list.Add(player->GetClientIndex());
             player->SetState(state);
         }
-        Matcher().GetPlayers().AssignToHandler(m_game, list);
-        Matcher().GetPlayers().SetUpClientsRows(m_game, 0.0);
+        Matcher().GetPlayers().AssignToHandler(*m_game, list);
+        Matcher().GetPlayers().SetUpClientsRows(*m_game, 0.0);
         m_events->AddClientTimeInfos();
         ClearStates();
     }
@@ -118,7 +130,7 @@ public:
     }
 
     CSrvrGEHandler* m_events = nullptr;
-    CRecordingHandler m_game{m_loop};
+    std::unique_ptr<CRecordingHandler> m_game;
 };
 
 TEST_F(SrvrGEHandler, StageClockCountsDownAndThenChangesTheState)
@@ -175,7 +187,7 @@ TEST_F(SrvrGEHandler, AuctionNoStopHoldsTheExpiry)
     EXPECT_EQ(Player(0).GetState(), StageDoneState(1));
 
     // The treatment ends: its tables may go, the clock no longer reads them.
-    m_events->RemoveHandler(&m_game);
+    m_events->RemoveHandler(m_game.get());
     m_loop.AdvanceClock(2000);
     EXPECT_EQ(m_events->GetClientTimeText(0), "-");
 }
@@ -252,12 +264,12 @@ TEST_F(SrvrGEHandler, LaterEventsRunInDueOrderEqualTimesInInsertionOrder)
     EXPECT_EQ(m_events->GetNextClockSecond(), CSrvrGEHandler::kNone);
 
     m_loop.AdvanceClock(5000);
-    ASSERT_EQ(m_game.m_runs.size(), 4u);
+    ASSERT_EQ(m_game->m_runs.size(), 4u);
     const std::vector<std::pair<int32_t, int64_t>> expected{
         {2, 1000}, {4, 2000}, {1, 3000}, {3, 3000}};
     for (size_t k = 0; k < expected.size(); ++k) {
-        EXPECT_EQ(m_game.m_runs[k].record, expected[k].first) << k;
-        EXPECT_EQ(m_game.m_runs[k].at, expected[k].second) << k;
+        EXPECT_EQ(m_game->m_runs[k].record, expected[k].first) << k;
+        EXPECT_EQ(m_game->m_runs[k].at, expected[k].second) << k;
     }
     EXPECT_TRUE(m_events->GetLaterEvents().IsEmpty());
     EXPECT_EQ(m_events->GetArmedDeadline(), CSrvrGEHandler::kNone);
@@ -271,34 +283,34 @@ TEST_F(SrvrGEHandler, LaterEventAndClockShareTheTimer)
     EXPECT_EQ(m_events->GetArmedDeadline(), 1000);
     m_loop.AdvanceClock(2000);
     EXPECT_EQ(m_events->GetArmedDeadline(), 2500);
-    EXPECT_TRUE(m_game.m_runs.empty());
+    EXPECT_TRUE(m_game->m_runs.empty());
     m_loop.AdvanceClock(500);
-    ASSERT_EQ(m_game.m_runs.size(), 1u);
-    EXPECT_EQ(m_game.m_runs[0].at, 2500);
+    ASSERT_EQ(m_game->m_runs.size(), 1u);
+    EXPECT_EQ(m_game->m_runs[0].at, 2500);
     EXPECT_EQ(m_events->GetArmedDeadline(), 3000);
 }
 
 TEST_F(SrvrGEHandler, RepeatingLaterEventKeepsItsIntervalFromItsDueTime)
 {
-    m_game.m_repeatSeconds = 2.0;
+    m_game->m_repeatSeconds = 2.0;
     // Handled half a second late: due one interval after its due time, not after the run.
     m_loop.AdvanceClock(1500);
     AddLater(7, 1000, 1, laterRepeat);
-    ASSERT_EQ(m_game.m_runs.size(), 1u);
-    EXPECT_EQ(m_game.m_runs[0].at, 1500);
+    ASSERT_EQ(m_game->m_runs.size(), 1u);
+    EXPECT_EQ(m_game->m_runs[0].at, 1500);
     EXPECT_EQ(m_events->GetLaterEvents().PeekHead()->GetDue(), 3000);
     m_loop.AdvanceClock(3500);
-    ASSERT_EQ(m_game.m_runs.size(), 3u);
-    EXPECT_EQ(m_game.m_runs[1].at, 3000);
-    EXPECT_EQ(m_game.m_runs[2].at, 5000);
+    ASSERT_EQ(m_game->m_runs.size(), 3u);
+    EXPECT_EQ(m_game->m_runs[1].at, 3000);
+    EXPECT_EQ(m_game->m_runs[2].at, 5000);
 
     // Handled five seconds late: the missed runs are not made up; the next one is the first
     // due time on its grid after now.
     m_events->DropLaterEventsAndTimers(7);
-    m_game.m_runs.clear();
+    m_game->m_runs.clear();
     m_loop.AdvanceClock(5000);  // now 10000
     AddLater(7, 5000, 2, laterRepeat);
-    ASSERT_EQ(m_game.m_runs.size(), 1u);
+    ASSERT_EQ(m_game->m_runs.size(), 1u);
     EXPECT_EQ(m_events->GetLaterEvents().PeekHead()->GetDue(), 11000);
 }
 
@@ -318,7 +330,7 @@ TEST_F(SrvrGEHandler, RepeatingIntervalsThatEndOrAreClamped)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seconds);
         m_events->DropLaterEventsAndTimers(7);
-        m_game.m_repeatSeconds = c.seconds;
+        m_game->m_repeatSeconds = c.seconds;
         const int64_t start = m_loop.GetMilliseconds();
         AddLater(7, start, 1, laterRepeat);
         if (c.nextDue < 0) {
@@ -332,11 +344,11 @@ TEST_F(SrvrGEHandler, RepeatingIntervalsThatEndOrAreClamped)
 
 TEST_F(SrvrGEHandler, SchedulerWakeUpTicksTheScheduler)
 {
-    struct CHost : ISrvrEventHost {
+    struct CHost : CQuietEventHost {
         void TickScheduler() override { ++ticks; }
         int ticks = 0;
     } host;
-    CSrvrGEHandler events(m_loop, &Matcher(), &host);
+    CSrvrGEHandler events(m_loop, Session(), host, &Matcher());
     events.AddSchedulerWakeUp(2000);
     m_loop.AdvanceClock(1999);
     EXPECT_EQ(host.ticks, 0);
@@ -366,7 +378,7 @@ TEST_F(SrvrGEHandler, ForwardingReachesTheSendersHandlerOrTheNamedOne)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        m_game.m_got.clear();
+        m_game->m_got.clear();
         std::unique_ptr<CGameEvent> event;
         if (c.fromClient)
             event = std::make_unique<CGESM_PGX_Chat>();
@@ -375,9 +387,9 @@ TEST_F(SrvrGEHandler, ForwardingReachesTheSendersHandlerOrTheNamedOne)
         event->treatmentNumber = c.treatmentNumber;
         event->m_sender = c.sender;
         m_events->PostEvent(std::move(event));
-        EXPECT_EQ(m_game.m_got.size(), c.reachesGame ? 1u : 0u);
+        EXPECT_EQ(m_game->m_got.size(), c.reachesGame ? 1u : 0u);
         if (c.reachesGame) {
-            EXPECT_EQ(m_game.m_got[0].second, c.sender);
+            EXPECT_EQ(m_game->m_got[0].second, c.sender);
         }
     }
 }
@@ -449,9 +461,9 @@ TEST_F(SrvrGEHandler, RemoveHandlerDropsItsLaterEventsAndTimers)
     m_events->StartTimersOfTreatment(7, nullptr, StageDoneState(0), 5);
     AddLater(7, 3000, 1);
     AddLater(8, 3000, 2);
-    m_events->RemoveHandler(&m_game);
-    EXPECT_EQ(m_game.GetId(), -1);
-    EXPECT_EQ(m_game.GetTreatmentRow(), -1);
+    m_events->RemoveHandler(m_game.get());
+    EXPECT_EQ(m_game->GetId(), -1);
+    EXPECT_EQ(m_game->GetTreatmentRow(), -1);
     EXPECT_EQ(m_events->GetHandlerCount(), 0);
     EXPECT_EQ(&m_events->FindHandler(7), &m_events->GetDefaultHandler());
     EXPECT_EQ(m_events->GetLaterEvents().GetSize(), 1);
@@ -459,7 +471,7 @@ TEST_F(SrvrGEHandler, RemoveHandlerDropsItsLaterEventsAndTimers)
     EXPECT_EQ(m_events->GetClientTimeText(0), "-");
     m_loop.AdvanceClock(5000);
     EXPECT_TRUE(Sent(0).empty());
-    EXPECT_TRUE(m_game.m_runs.empty());
+    EXPECT_TRUE(m_game->m_runs.empty());
 }
 
 }  // namespace
@@ -469,7 +481,7 @@ TEST_F(SrvrGEHandler, RemoveHandlerDropsItsLaterEventsAndTimers)
 // and when the session goes on the chain goes on where it paused.
 TEST_F(SrvrGEHandler, AChainOfEventsPausesForAnInterruptingJob)
 {
-    struct CChain : ISrvrEventHost {
+    struct CChain : CQuietEventHost {
         explicit CChain(CManualEventLoop& loop) : m_loop(loop) {}
         void TickScheduler() override
         {
@@ -485,7 +497,7 @@ TEST_F(SrvrGEHandler, AChainOfEventsPausesForAnInterruptingJob)
         std::vector<int> m_ticks;
         size_t m_quitSaw = 0;
     } chain(m_loop);
-    CSrvrGEHandler events(m_loop, nullptr, &chain);
+    CSrvrGEHandler events(m_loop, Session(), chain);
     chain.m_events = &events;
     events.PostEvent(std::make_unique<CGEMMSchedule>());
     EXPECT_EQ(chain.m_ticks, (std::vector<int>{0, 1, 2, 3}));

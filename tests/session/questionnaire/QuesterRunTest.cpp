@@ -59,6 +59,7 @@ public:
             player->SetSubjectIndex(i);
         }
         m_quester.SetId(kRun);
+        m_quester.JoinSession(Session());
         Session().GetEventHandler().AddHandler(&m_quester);
     }
     CPlayer& Player(int i) { return *Matcher().GetPlayers().GetAt(i); }
@@ -399,6 +400,7 @@ TEST_F(QuesterRun, TheStartServesItsOwnClientsInClientOrderAmongOthers)
         Player(i).SetSubjectIndex(i / 2);
     }
     m_quester.SetId(kRun);
+    m_quester.JoinSession(Session());
     Session().GetEventHandler().AddHandler(&m_quester);
 
     // The plain walk: every player of the session, in client order.

@@ -48,9 +48,9 @@ public:
     void WriteTableToFile(CStdioFile&, const CMultiVarTable&, int32_t, const std::string&) override
     {
     }
-    void WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>&) override {}
     void MarkPaymentFilesChanged(const std::vector<CPaymentColumn>&) override {}
     bool WriteTimeFileLine(const CGESMTimeLog&) override { return true; }
+    void OnHoldEnded() override {}
 
     std::string GetTreatmentDirectory() const override { return m_directory; }
     std::string NameBackupCopy(const std::string& name, const std::string& extension) override
@@ -58,6 +58,7 @@ public:
         return JoinPath(m_directory, "@" + std::to_string(++m_backupCopies) + "_" +
                                          std::filesystem::path(name).stem().string() + extension);
     }
+    CServerDoc* FindOpenDocument(const std::string&) override { return nullptr; }
 
 private:
     std::string m_directory;

@@ -90,20 +90,17 @@ public:
         if (const CVarTable* table = tables.FindTable(name))
             table->WriteTable(m_sessionName + "\t" + std::to_string(id), file, false);
     }
-    void WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& columns) override
-    {
-        m_paymentWrites.push_back(columns);
-    }
-    // Written at once here, as WriteAddressAndPaymentFiles writes them.
+    // Written at once here: one write of the payment files per call.
     void MarkPaymentFilesChanged(const std::vector<CPaymentColumn>& columns) override
     {
-        WriteAddressAndPaymentFiles(columns);
+        m_paymentWrites.push_back(columns);
     }
     bool WriteTimeFileLine(const CGESMTimeLog&) override
     {
         ++m_timeLines;
         return true;
     }
+    void OnHoldEnded() override {}
 
     std::string m_sessionName = "s1";
     std::string m_directory = ".";
@@ -283,6 +280,7 @@ class CTestLaunchHost : public ILaunchHost {
 public:
     std::string GetTreatmentDirectory() const override { return m_directory; }
     std::string NameBackupCopy(const std::string&, const std::string&) override { return {}; }
+    CServerDoc* FindOpenDocument(const std::string&) override { return nullptr; }
 
     std::string m_directory = ".";
 };
