@@ -168,8 +168,8 @@ void LogChanges(ISessionCalls& session, const CMultiVarTable& valueSet, int32_t 
     }
 }
 
-void LogAndSendChanges(ISessionCalls& session, const CMultiVarTable& valueSet,
-                       int32_t treatmentId, int32_t period, const CMultiVarTable& clientTables)
+void LogAndSendChanges(ISessionCalls& session, const CMultiVarTable& valueSet, int32_t treatmentId,
+                       int32_t period, const CMultiVarTable& clientTables)
 {
     LogChanges(session, valueSet, treatmentId, period);
     SendChangesToClients(session, valueSet, treatmentId, period, clientTables);

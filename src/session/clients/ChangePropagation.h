@@ -47,5 +47,5 @@ void SendChangesToClients(ISessionCalls& session, const CMultiVarTable& valueSet
 void LogChanges(ISessionCalls& session, const CMultiVarTable& valueSet, int32_t treatmentId,
                 int32_t period);
 // The step's end for a handler whose clients get its changes: the log first, then the clients.
-void LogAndSendChanges(ISessionCalls& session, const CMultiVarTable& valueSet,
-                       int32_t treatmentId, int32_t period, const CMultiVarTable& clientTables);
+void LogAndSendChanges(ISessionCalls& session, const CMultiVarTable& valueSet, int32_t treatmentId,
+                       int32_t period, const CMultiVarTable& clientTables);

@@ -183,5 +183,5 @@ private:
     int32_t m_treatmentRow = -1;
     std::vector<int32_t> m_subjects;
     IHandlerDocument* m_document = nullptr;  // not owned
-    ISessionCalls* m_session = nullptr;    // not owned
+    ISessionCalls* m_session = nullptr;      // not owned
 };
