@@ -49,7 +49,9 @@ void CSrvrApp::RemoveBackupCopies()
 {
     CTreatmentsTable& treatments = m_session->GetScheduler().GetTreatmentsTable();
     // A restore's table names the earlier session's copies too: those stay.
-    const std::string own = "@" + GetSessionName() + "_";
+    std::string own = "@";
+    own += GetSessionName();
+    own += '_';
     for (int row = 0; row < treatments.GetRowCount(); ++row) {
         const std::string copy = treatments.GetString(row, g_varBackupFileName);
         const std::string name = std::filesystem::path(copy).filename().string();

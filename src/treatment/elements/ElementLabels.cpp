@@ -227,8 +227,10 @@ std::string EEXTableDumper::GetDescription() const
     std::string text = "dumper";
     if (!GetCondition().empty())
         text += " (" + GetCondition() + ")";
-    if (!outputfilename.empty())
-        text += " " + FileNamePart(outputfilename);
+    if (!outputfilename.empty()) {
+        text += ' ';
+        text += FileNamePart(outputfilename);
+    }
     return text;
 }
 
