@@ -36,7 +36,8 @@ CAppCommands::CAppCommands(CSrvrApp& app, CDocumentManager& documents, IAppFrame
     OnCommand(cmdStopClock, [this] { OnStopClock(); });
     OnCommand(cmdRestartClock, [this] { OnRestartClock(); });
     OnCommand(cmdStopAfterThisPeriod, [this] { OnStopAfterThisPeriod(); });
-    OnCommand(cmdSaveClientOrder, [this] { m_app.GetClientMatcher().SaveClientOrder(); });
+    OnCommand(cmdSaveClientOrder,
+              [this] { m_app.GetSession().GetClientMatcher().SaveClientOrder(); });
     OnCommand(cmdSaveAllTables, [this] { m_app.OnSaveAllTables(); });
     OnCommand(cmdRestoreSession, [this] { m_app.OnRestoreSession(); });
     for (const CLanguageEntry& entry : GetLanguageEntries()) {
@@ -106,12 +107,12 @@ bool CAppCommands::OnCmdMsg(int id, CCommandUi* update)
 const std::vector<CTablesMenuEntry>& CAppCommands::RebuildTablesMenu()
 {
     std::vector<CRunningTables> running;
-    CSrvrGEHandler& handler = m_app.GetEventHandler();
+    CSrvrGEHandler& handler = m_app.GetSession().GetEventHandler();
     for (int i = 0; i < handler.GetHandlerCount(); ++i) {
         CGOrQHandler* h = handler.GetHandlerAt(i);
         running.push_back({h->GetId(), &h->GetDatabase()});
     }
-    m_tablesEntries = BuildTablesMenuEntries(running, m_app.GetSessionTables());
+    m_tablesEntries = BuildTablesMenuEntries(running, m_app.GetSession().GetSessionTables());
     return m_tablesEntries;
 }
 
@@ -194,27 +195,27 @@ void CAppCommands::OnExportGamesafe()
 
 void CAppCommands::OnStopClock()
 {
-    if (m_app.IsClockStopped())
+    if (m_app.GetSession().IsClockStopped())
         return;
-    m_app.GetEventHandler().GetClock().Stop();
-    m_app.SetClockStopped(true);
+    m_app.GetSession().GetEventHandler().GetClock().Stop();
+    m_app.GetSession().SetClockStopped(true);
 }
 
 void CAppCommands::OnRestartClock()
 {
-    if (!m_app.IsClockStopped())
+    if (!m_app.GetSession().IsClockStopped())
         return;
-    m_app.GetEventHandler().GetClock().Restart();
-    m_app.SetClockStopped(false);
+    m_app.GetSession().GetEventHandler().GetClock().Restart();
+    m_app.GetSession().SetClockStopped(false);
 }
 
 void CAppCommands::OnStopAfterThisPeriod()
 {
-    CPlayerArray& players = m_app.GetClientMatcher().GetPlayers();
+    CPlayerArray& players = m_app.GetSession().GetClientMatcher().GetPlayers();
     for (int i = 0; i < players.GetSize(); ++i) {
         CPlayer* player = players.GetAt(i);
         if (auto* game = dynamic_cast<CGame*>(player ? player->GetHandler() : nullptr))
             game->SetStopAfterThisPeriod(true);
     }
-    m_app.RedrawConnectionMonitor();
+    m_app.GetSession().RedrawConnectionMonitor();
 }

@@ -29,9 +29,9 @@
 // host (ISessionHost: the folders, the session data file, the time file, the address and payment
 // files) and gives a launch what it needs of the application (ILaunchHost: the treatment folder,
 // the backup copies, the open documents); the session is the scheduler's host and the
-// language's. The application owns the listening socket. The few session functions that app/,
-// editor/ and ui/ call are forwarded to it; anything else is called on the session itself
-// (GetSession).
+// language's. The application owns the listening socket. It forwards nothing of the session:
+// app/, editor/ and ui/ call the session itself (GetSession), or the object of it that does the
+// work (its client matcher, event handler or scheduler).
 // - An application made without an event loop has no network: start-up then skips the
 //   server's address file and the listening socket (tests of start-up).
 //
@@ -129,8 +129,6 @@ public:
     // that a restore reaches the state from before that job. Called before SaveAllModified,
     // whose tables then make the turn's end.
     void DropTurnOfBrokenJob();
-    // The session's turn commit, for a commit scope around work outside the loop's turns.
-    CTurnCommit* GetTurnCommit() { return m_session->GetTurnCommit(); }
     // The last step before the object goes: the exit clean-up of the temporary files, the
     // last writes of the session's files, then the connections and the running copies go.
     void ExitInstance();
@@ -174,9 +172,6 @@ public:
     int32_t GetChannel() const { return m_channel; }
     std::string GetSessionName() const override;
     const std::string& GetSessionDate() const { return m_sessionDate; }
-    // The session log, null while it is not open.
-    CGameSafe* GetGameSafe() { return m_session->GetGameSafe(); }
-    CMultiVarTable& GetSessionTables() { return m_session->GetSessionTables(); }
     const std::string& GetAdressFileName() const { return m_adressFileName; }
     const std::string& GetPaymentFileName() const { return m_paymentFileName; }
     // The full name of the treatment that /TREATMENT named; empty when none.
@@ -186,7 +181,6 @@ public:
     void SetTreatmentOpenedByWindows(bool windows) { m_treatmentOpenedByWindows = windows; }
     // The documents named after the options, in order (opened, not started).
     const std::vector<std::string>& GetDocumentsToOpen() const { return m_documentsToOpen; }
-    bool IsClientOrderFixed() const { return m_session->IsClientOrderFixed(); }
     // Lines for the experimenter after start-up: the session and where its files go.
     std::string DescribeSession() const;
     // The line that says where the server listens ("Listening for clients on port %d"); empty
@@ -197,8 +191,6 @@ public:
     // Start-up listens on a free port of the loopback address that the system picks instead of
     // the channel's port (tests that run side by side).
     void ListenOnAnyLoopbackPort() { m_anyLoopbackPort = true; }
-    CClientMatcher& GetClientMatcher() { return m_session->GetClientMatcher(); }
-    CSrvrGEHandler& GetEventHandler() { return m_session->GetEventHandler(); }
     // The running session.
     CSession& GetSession() { return *m_session; }
     // The treatment that /TREATMENT opened (held as a document of its own, titled with the
@@ -382,34 +374,6 @@ public:
     static constexpr const char* kQuitAnyway = "YES, quit";
     static constexpr const char* kContinueSession = "NO, continue session";
 
-    // ---- The running session's functions that app/, editor/ and ui/ call, forwarded
-    // (session/runtime/Session.h) ----
-
-    void ResendClientState(CPlayer& player) { m_session->ResendClientState(player); }
-    void PostEvent(std::unique_ptr<CGameEvent> event) { m_session->PostEvent(std::move(event)); }
-    void RegisterHandler(CGOrQHandler& handler, const CLongArray& clients, int32_t number)
-    {
-        m_session->RegisterHandler(handler, clients, number);
-    }
-    void RemoveHandler(CGOrQHandler& handler) { m_session->RemoveHandler(handler); }
-    // How a bankrupt subject goes on, as the experimenter decides in the clients table.
-    using EBankruptcyContinuation = CSession::EBankruptcyContinuation;
-    // The experimenter's decision for a client in an answered bankruptcy state (6, 7, 9, 10):
-    // the client is told (CGEMSUnBancrupt), goes to the last state of its running treatment
-    // (through CGameMoney::EndBankruptcy when another subject continues), and its payment is
-    // computed again; without a running treatment it becomes Ready and is told nothing. False,
-    // changing nothing, for a client in any other state.
-    bool ContinueBankruptClient(CPlayer& player, EBankruptcyContinuation how, double amount)
-    {
-        return m_session->ContinueBankruptClient(player, how, amount);
-    }
-    // The client leaves its running treatment or questionnaire (see
-    // CSession::RemoveClientFromTreatment).
-    void RemoveClientFromTreatment(CPlayer& player, int dropout)
-    {
-        m_session->RemoveClientFromTreatment(player, dropout);
-    }
-
     // ---- What a launch needs of the application ----
     std::string GetTreatmentDirectory() const override { return m_dirs.treatmentDir; }
     std::string NameBackupCopy(const std::string& name, const std::string& extension) override
@@ -435,21 +399,6 @@ public:
     // The info file that /RESTORE named; empty when none. Start-up restores it.
     const std::string& GetRestoreFile() const { return m_restoreFile; }
 
-    // Restore Session: nothing is sent from SuspendSending to ResumeSending, which fixes the
-    // client order.
-    void SuspendSending() { m_session->SuspendSending(); }
-    void ResumeSending() { m_session->ResumeSending(); }
-    // Run > Stop Clock and Restart Clock.
-    void SetClockStopped(bool stopped) { m_session->SetClockStopped(stopped); }
-    // The windows that follow the session (not owned; none without windows).
-    void SetSessionWindows(ISessionWindows* windows) { m_session->SetSessionWindows(windows); }
-    ISessionWindows* GetSessionWindows() const { return m_session->GetSessionWindows(); }
-    void RedrawConnectionMonitor() { m_session->RedrawConnectionMonitor(); }
-    // Run > Sort Clients and the like: the clients file is rewritten and the Connection
-    // Monitor repainted.
-    void OnClientsChanged() { m_session->OnClientsChanged(); }
-    bool IsClockStopped() const { return m_session->IsClockStopped(); }
-
     // ---- Treatment documents (SrvrAppDocuments.cpp) ----
 
     // The open treatment documents, in the order they were opened. A document that closes is
@@ -474,8 +423,6 @@ public:
     // failure is shown; the start goes on). False when the start was refused.
     bool StartDocument(CServerDoc& document, const CLongArray& clients) override;
     bool StartDocument(EEXQuesterDoc& document, const CLongArray& clients) override;
-    // The scheduler of launched treatments with its lists, journal and treatments table.
-    CScheduler& GetScheduler() { return m_session->GetScheduler(); }
 
     static constexpr const char* kAddressMessage =
         "Could not get or write server's adress. Possible reasons:\n"

@@ -14,7 +14,7 @@
 
 void CSrvrApp::OnRestoreSession()
 {
-    if (IsClientOrderFixed()) {
+    if (m_session->IsClientOrderFixed()) {
         ShowMessage(CRestarter::kAlreadyStartedMessage);
         return;
     }

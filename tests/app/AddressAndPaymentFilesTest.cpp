@@ -39,7 +39,7 @@ protected:
     {
         ASSERT_EQ(app.InitInstance({"/ADRDIR", "adr", "/PAYDIR", "pay"}, session, kDate),
                   startUpRunning);
-        CPlayerArray& players = app.GetClientMatcher().GetPlayers();
+        CPlayerArray& players = app.GetSession().GetClientMatcher().GetPlayers();
         CSubjectInfo& anna = players.AddPlayer("pc1")->GetSubjectInfo();
         anna.firstName = "Anna";
         anna.lastName = "Meier";
@@ -52,7 +52,7 @@ protected:
         zoe.firstName = "Zoe";
         zoe.lastName = "Adler";
         zoe.moreExperiments = 0;
-        CVarTable& clients = *app.GetSessionTables().FindTable("clients");
+        CVarTable& clients = *app.GetSession().GetSessionTables().FindTable("clients");
         clients.AddVariable("Bonus", CValueReal());
         clients.AddRecords(2);
         clients.SetValueByName("MoneyEarned", 0, CValueReal(1.0));
@@ -64,7 +64,7 @@ protected:
     void SetEarned(double first, double second) { SetEarnedOf(*m_app, first, second); }
     static void SetEarnedOf(CSrvrApp& app, double first, double second)
     {
-        CVarTable& clients = *app.GetSessionTables().FindTable("clients");
+        CVarTable& clients = *app.GetSession().GetSessionTables().FindTable("clients");
         clients.SetValueByName("MoneyEarned", 0, CValueReal(first));
         clients.SetValueByName("MoneyEarned", 1, CValueReal(second));
     }
@@ -206,7 +206,7 @@ TEST_F(AddressAndPaymentFilesTest, TheDialogAsksUntilAFileOpensAndTheChosenNames
 TEST_F(AddressAndPaymentFilesTest, OnlyAWrittenPaymentLetsTheExitRemoveTheMarkerFiles)
 {
     for (int i = 0; i < 2; ++i)
-        m_app->GetClientMatcher().GetPlayers().GetAt(i)->SetState(1);  // Ready
+        m_app->GetSession().GetClientMatcher().GetPlayers().GetAt(i)->SetState(1);  // Ready
     // The saved client order in the address directory ("adr", apart from the temporary
     // directory), the notes of other programs in the temporary and the clients' directory.
     const std::vector<std::string> markers = {"adr/@lastclt.txt", "@tprofit.txt", "@profit.txt",
@@ -325,7 +325,7 @@ TEST_F(AddressAndPaymentFilesTest, APaymentFileTheCommitCannotWriteHoldsTheSessi
 {
     CManualEventLoop loop;
     auto app = AppOnLoop(loop);
-    CTurnCommit& commit = *app->GetTurnCommit();
+    CTurnCommit& commit = *app->GetSession().GetTurnCommit();
     commit.SetRetryInterval(0);
     std::filesystem::remove_all(Wd("pay"));
     size_t shownAtTheEnd = 99;

@@ -156,7 +156,7 @@ TEST_F(CrashRestoreTest, KilledServersLoseNoAcknowledgedInputAndTheSessionRunsTo
     ConnectPlayers(kClients, list);
     for (int i = 0; i < kClients; ++i) {
         Player(i).SetState(stateReady);
-        m_app->GetSessionTables().AddRecord(g_tableClients);
+        m_app->GetSession().GetSessionTables().AddRecord(g_tableClients);
     }
     WriteTreatment("t.vxt", kTreatment);
     {
@@ -165,7 +165,7 @@ TEST_F(CrashRestoreTest, KilledServersLoseNoAcknowledgedInputAndTheSessionRunsTo
         Matcher().MarkSelected(list);
         m_app->StartDocument(document, list);
     }
-    CGame* game = m_app->GetEventHandler().FindGame(1);
+    CGame* game = m_app->GetSession().GetEventHandler().FindGame(1);
     ASSERT_NE(game, nullptr);
     const EEXStageTreeItemRefArray& index = game->GetGenParam().GetElementIndex();
     for (int32_t id = 0; id < index.GetSize(); ++id)

@@ -77,8 +77,8 @@ CRestored RestoreIn(const std::string& infoFile, const std::string& sessionFolde
     const auto own = [&](const std::string& text) {
         return Replaced(Replaced(text, name, "<session>"), work.Path(), "<work>");
     };
-    result.state = "session\n" + Stored(app.GetSessionTables());
-    CSrvrGEHandler& events = app.GetEventHandler();
+    result.state = "session\n" + Stored(app.GetSession().GetSessionTables());
+    CSrvrGEHandler& events = app.GetSession().GetEventHandler();
     for (int i = 0; i < events.GetHandlerCount(); ++i) {
         CGOrQHandler& handler = *events.GetHandlerAt(i);
         result.state += "handler " + std::to_string(handler.GetId());
@@ -86,7 +86,7 @@ CRestored RestoreIn(const std::string& infoFile, const std::string& sessionFolde
             result.state += " period " + std::to_string(game->GetPeriod());
         result.state += "\n" + Stored(handler.GetDatabase());
     }
-    CClientMatcher& matcher = app.GetClientMatcher();
+    CClientMatcher& matcher = app.GetSession().GetClientMatcher();
     for (int i = 0; i < matcher.GetPlayerCount(); ++i) {
         const CPlayer& player = *matcher.GetPlayers().GetAt(i);
         result.state +=

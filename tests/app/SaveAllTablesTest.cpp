@@ -66,7 +66,7 @@ TEST_F(SaveAllTablesTest, WithoutARunningTreatmentOnlyTheSessionTablesAreSavedIn
     EXPECT_EQ(lines.back(), std::string(kSession) + "\t-1\tparticipations");
 
     // Again: the same backup, written anew (not appended to).
-    m_app->GetSessionTables().FindTable("clients")->AddRecord();
+    m_app->GetSession().GetSessionTables().FindTable("clients")->AddRecord();
     EXPECT_EQ(m_app->OnSaveAllTables(), Backup(1));
     const std::string second = m_dir.Read(std::string(kSession) + "_backup_1.xls");
     ExpectSessionTables(Lines(second));

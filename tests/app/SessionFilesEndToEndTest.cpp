@@ -70,7 +70,7 @@ TEST_F(SessionFilesEndToEndTest, APlayedSessionLeavesItsFilesBesideTheLog)
     // The game ends once its clients wait after its last stage.
     for (int i = 0; i < 2; ++i)
         Settle(i);
-    ASSERT_EQ(m_app->GetEventHandler().GetHandlerCount(), 0);
+    ASSERT_EQ(m_app->GetSession().GetEventHandler().GetHandlerCount(), 0);
 
     // Then the questionnaire, from its document.
     EEXQuesterDoc questionnaire;
@@ -91,7 +91,7 @@ TEST_F(SessionFilesEndToEndTest, APlayedSessionLeavesItsFilesBesideTheLog)
     ASSERT_EQ(NextScreen(1), 2);
     Settle(0);
     Settle(1);
-    ASSERT_EQ(m_app->GetEventHandler().GetHandlerCount(), 0);
+    ASSERT_EQ(m_app->GetSession().GetEventHandler().GetHandlerCount(), 0);
 
     const std::string s = kSession;
     const std::string wd = m_dir.Path();

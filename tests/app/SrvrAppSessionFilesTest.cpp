@@ -208,7 +208,7 @@ TEST_F(SrvrAppSessionFilesTest, EveryAttemptToQuitAppendsTheSessionTables)
 {
     auto app = MakeApp();
     ASSERT_EQ(app->InitInstance({}, kSession, kDate), startUpRunning);
-    app->GetSessionTables().FindTable("clients")->AddRecord();
+    app->GetSession().GetSessionTables().FindTable("clients")->AddRecord();
     EXPECT_TRUE(app->SaveAllModified());
     const std::string once = m_dir.Read("240307_1305.xls");
     const std::string prefix = std::string(kSession) + "\t-1\t";
@@ -258,8 +258,8 @@ TEST_F(SrvrAppSessionFilesTest, AStartedDocumentIsBackedUpUnderAFreeNameInsideIt
     const auto backUp = [&](const std::string& name, const std::string& extension,
                             const std::string& bytes) {
         std::string path;
-        return app->GetScheduler().MakeBackupCopy(name, extension, {bytes.begin(), bytes.end()},
-                                                  path, error)
+        return app->GetSession().GetScheduler().MakeBackupCopy(
+                   name, extension, {bytes.begin(), bytes.end()}, path, error)
                    ? path
                    : "refused";
     };
@@ -307,7 +307,7 @@ TEST_F(SrvrAppSessionFilesTest, RestoreAppendsTheEarlierDataFileAndRestartsTheLo
     EXPECT_TRUE(app->WriteSessionFileEndLine(5));
     // The players and the treatments the replay brought back are in the clients file and the
     // treatments file afterwards.
-    app->GetClientMatcher().GetPlayers().AddPlayer("pc7");
+    app->GetSession().GetClientMatcher().GetPlayers().AddPlayer("pc7");
     CTreatmentsTable& treatments = app->GetSession().GetSchedulerState().GetTreatmentsTable();
     treatments.SetString(treatments.AppendRow(), "FileName", "pd.vxt");
     EXPECT_FALSE(PathExists(Wd("240307_1305_treatments.gsft")));
@@ -331,7 +331,7 @@ TEST_F(SrvrAppSessionFilesTest, RestoreAppendsTheEarlierDataFileAndRestartsTheLo
         "240307_1200\t1\tglobals\t1\r\n"
         "240307_1200\t1\t<<  end\r\n";
     EXPECT_EQ(m_dir.Read("240307_1305.xls"), restored);
-    ASSERT_NE(app->GetGameSafe(), nullptr);
+    ASSERT_NE(app->GetSession().GetGameSafe(), nullptr);
     EXPECT_EQ(CTempDir::ReadBytes(SessionFile(".gsf")), std::string("\x2e\0\0\0", 4));
 
     EXPECT_TRUE(m_ui.m_shown.empty());
