@@ -167,7 +167,7 @@ CGOrQHandler* CFuzzSession::StartTreatment(const std::string& text)
         return nullptr;
     const std::string path = m_folder + "/fuzz.txt";
     WriteWholeFile(path, text);
-    CServerDoc document(m_app.get());
+    CServerDoc document(&m_app->GetDocuments());
     if (!document.ImportTextFile(path) || !document.OnSaveDocument(m_folder + "/fuzz.vxt") ||
         !document.StartTreatment())
         return nullptr;
@@ -190,7 +190,7 @@ CGOrQHandler* CFuzzSession::StartQuestionnaire(const std::string& text)
             return nullptr;
     }
     if (!document.OnSaveDocument(m_folder + "/fuzz.vxq") ||
-        !document.OnStartTreatment(m_app->GetSession().GetClientMatcher(), *m_app))
+        !document.OnStartTreatment(m_app->GetSession().GetClientMatcher(), m_app->GetDocuments()))
         return nullptr;
     Settle();
     return Running();

@@ -38,7 +38,7 @@ CAppCommands::CAppCommands(CSrvrApp& app, CDocumentManager& documents, IAppFrame
     OnCommand(cmdStopAfterThisPeriod, [this] { OnStopAfterThisPeriod(); });
     OnCommand(cmdSaveClientOrder,
               [this] { m_app.GetSession().GetClientMatcher().SaveClientOrder(); });
-    OnCommand(cmdSaveAllTables, [this] { m_app.OnSaveAllTables(); });
+    OnCommand(cmdSaveAllTables, [this] { m_app.GetFiles().OnSaveAllTables(); });
     OnCommand(cmdRestoreSession, [this] { m_app.OnRestoreSession(); });
     for (const CLanguageEntry& entry : GetLanguageEntries()) {
         const int language = entry.language;
@@ -162,7 +162,7 @@ COpenDocument* CAppCommands::ImportFile(const std::string& path)
     try {
         file = std::make_unique<EEXImportFile>(path);
     } catch (const CFileException&) {
-        ShowMessage(std::string(CSrvrApp::kCannotOpenFileMessage) + path);
+        ShowMessage(std::string(CSessionFileSet::kCannotOpenFileMessage) + path);
         return nullptr;
     }
     std::string word;
@@ -190,7 +190,7 @@ void CAppCommands::OnExportGamesafe()
     const CFileDialogLookScope look({"Export Gamesafe", "All files|*||"});
     if (!dialog->ChooseFileToSave(".txt", outputPath))
         return;
-    m_app.ExportGameSafe(logPath, outputPath);
+    m_app.GetFiles().ExportGameSafe(logPath, outputPath);
 }
 
 void CAppCommands::OnStopClock()

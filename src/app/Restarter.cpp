@@ -87,17 +87,17 @@ bool CRestarter::RestoreSession(const std::string& sessionInfoPath)
         return false;
     }
     m_app.GetSession().SuspendSending();
-    const std::string ownTreatmentDir = m_app.GetDirectories().treatmentDir;
-    m_sessionName = m_app.ReadSessionInfo(sessionInfoPath);
+    const std::string ownTreatmentDir = m_app.GetSettings().dirs.treatmentDir;
+    m_sessionName = m_app.GetFiles().ReadSessionInfo(sessionInfoPath);
     if (m_sessionName.empty())
         return false;
-    m_app.FindMovedSessionFolders(sessionInfoPath, ownTreatmentDir);
+    m_app.GetFiles().FindMovedSessionFolders(sessionInfoPath, ownTreatmentDir);
     // The info file named the earlier session's address and payment files: this session
     // writes its own.
-    m_app.NameAddressAndPaymentFiles();
+    m_app.GetFiles().NameAddressAndPaymentFiles();
     // A turn whose commit a crash cut off is read as if it had never begun; one that reached
     // the disk whole is read whole.
-    const CSessionDirectories& earlier = m_app.GetDirectories();
+    const CSessionDirectories& earlier = m_app.GetSettings().dirs;
     m_point = CRestorePoint::Of(earlier.gsfDir, earlier.xlsDir, m_sessionName);
     // A session that stopped before it started anything (before its start-up had ended, say)
     // left no treatments file: it is restored as the empty session it was.
@@ -169,7 +169,7 @@ bool CRestarter::RestoreSession(const std::string& sessionInfoPath)
         return false;
     // What the replay changed is in the log already: it must not be logged a second time.
     m_app.GetSession().GetSessionTables().ClearChangeInfo();
-    m_app.RestoreSessionFiles(m_sessionName, m_point, m_logLength, m_logCopy, m_reading);
+    m_app.GetFiles().RestoreSessionFiles(m_sessionName, m_point, m_logLength, m_logCopy, m_reading);
     m_logCopy.clear();
     if (CGameSafe* log = m_app.GetSession().GetGameSafe())
         log->SyncToDisk();
@@ -349,7 +349,7 @@ std::string CRestarter::FindBackupCopy(int row)
         return kept;
     // A session moved with its folder: the copy of that name in the folders of its files (the
     // info file's own among them when the named ones are gone).
-    const CSessionDirectories& dirs = m_app.GetDirectories();
+    const CSessionDirectories& dirs = m_app.GetSettings().dirs;
     const std::string name = std::filesystem::path(kept).filename().string();
     for (const std::string* folder :
          {&dirs.vxtDir, &dirs.tempDir, &dirs.gsfDir, &dirs.xlsDir, &dirs.adrDir, &dirs.homeDir}) {
@@ -466,7 +466,7 @@ void CRestarter::ReleaseClient(CPlayer& player)
 bool CRestarter::ReplayGamesafe()
 {
     const std::string path =
-        JoinPath(m_app.GetDirectories().gsfDir, m_sessionName + CGameSafe::kExtension);
+        JoinPath(m_app.GetSettings().dirs.gsfDir, m_sessionName + CGameSafe::kExtension);
     // This session's log becomes a copy of the earlier one: made as the replay reads it, beside
     // this session's log, which it replaces once the replay is done (RestoreSessionFiles).
     std::unique_ptr<CFileStream> copy;

@@ -52,7 +52,7 @@ protected:
     // The amount of the payment file's line of client number 1.
     std::string PaidToTheFirstClient()
     {
-        m_app->WriteAddressAndPaymentFiles({});
+        m_app->GetFiles().WriteAddressAndPaymentFiles({});
         const std::string file = m_dir.Read(std::string(kSession) + ".pay");
         const size_t line = file.find("\r\n1\t");
         if (line == std::string::npos)

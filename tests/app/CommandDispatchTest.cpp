@@ -147,7 +147,7 @@ protected:
         RegisterSessionClasses();
         m_app = MakeApp();
         ASSERT_EQ(m_app->InitInstance({}, kSession, kDate), startUpRunning);
-        m_documents = std::make_unique<CDocumentManager>(m_app.get(), m_windows);
+        m_documents = std::make_unique<CDocumentManager>(&m_app->GetDocuments(), m_windows);
         m_commands = std::make_unique<CAppCommands>(*m_app, *m_documents, m_windows);
         m_route = std::make_unique<CCommandRoute>(std::vector<CCommandTarget*>{m_commands.get()});
     }
@@ -339,7 +339,8 @@ TEST_F(AppCommandsTest, EveryAttemptToQuitAppendsTheSessionTablesFirstAlsoACance
 {
     const auto dataSize = [this] {
         std::error_code error;
-        const uintmax_t size = std::filesystem::file_size(m_app->GetSessionDataFilePath(), error);
+        const uintmax_t size =
+            std::filesystem::file_size(m_app->GetFiles().GetSessionDataFilePath(), error);
         return error ? 0 : size;
     };
     m_route->Execute(cmdNewTreatment, "New Treatment");

@@ -160,10 +160,10 @@ TEST_F(CrashRestoreTest, KilledServersLoseNoAcknowledgedInputAndTheSessionRunsTo
     }
     WriteTreatment("t.vxt", kTreatment);
     {
-        CServerDoc document(m_app.get());
+        CServerDoc document(&m_app->GetDocuments());
         ASSERT_TRUE(document.OnOpenDocument(m_dir.File("t.vxt")));
         Matcher().MarkSelected(list);
-        m_app->StartDocument(document, list);
+        m_app->GetDocuments().StartDocument(document, list);
     }
     CGame* game = m_app->GetSession().GetEventHandler().FindGame(1);
     ASSERT_NE(game, nullptr);

@@ -105,7 +105,7 @@ protected:
     {
         ConnectTwoReadyPlayers();
         m_dir.Write("clocked.txt", ClockedTreatmentText(0, 1));
-        m_treatment = std::make_unique<CServerDoc>(m_app.get());
+        m_treatment = std::make_unique<CServerDoc>(&m_app->GetDocuments());
         ASSERT_TRUE(m_treatment->ImportTextFile(m_dir.File("clocked.txt")));
         // What the connections said (clients without a version) is not the start's.
         m_ui.m_shown.clear();

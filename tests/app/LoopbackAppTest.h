@@ -117,7 +117,7 @@ protected:
                                          "\t\tprogram{\n\t\t\ttable = subjects;\n\t\t\tdo{\n" +
                                              statements + "\t\t\t}\n\t\t}\n"));
         {
-            CServerDoc treatment(m_app.get());
+            CServerDoc treatment(&m_app->GetDocuments());
             ASSERT_TRUE(treatment.ImportTextFile(m_dir.File("clocked-program.txt")));
             ASSERT_TRUE(treatment.StartTreatment());
         }

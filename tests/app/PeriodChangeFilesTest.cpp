@@ -68,7 +68,7 @@ protected:
         const std::string path = dir.File("dump.txt");
         {
             CStdioFile file(path, CStdioFile::modeCreate | CStdioFile::modeWrite);
-            file.WriteString(m_app->GetSessionDataFilePath() + "\n");
+            file.WriteString(m_app->GetFiles().GetSessionDataFilePath() + "\n");
             CMultiVarTable& tables = game.GetDatabase();
             const auto write = [&](const std::string& name) {
                 WriteTableToFile(file, kSession, tables, game.GetId(), name);
@@ -197,7 +197,7 @@ TEST_F(PeriodChangeFilesTest, AQuestionnaireStartLogsItsWholeTableSet)
     AddAgeAddressAndThanks(*document.GetQuester());
     document.SetTitle("survey.vxq");
     ASSERT_TRUE(document.OnSaveDocument(m_dir.File("survey.vxq")));
-    ASSERT_TRUE(document.OnStartTreatment(Matcher(), *m_app));
+    ASSERT_TRUE(document.OnStartTreatment(Matcher(), m_app->GetDocuments()));
     ASSERT_EQ(m_app->GetSession().GetEventHandler().GetHandlerCount(), 1);
     const int32_t id = m_app->GetSession().GetEventHandler().GetHandlerAt(0)->GetId();
     m_loop.RunPending();

@@ -18,7 +18,7 @@ namespace {
 
 class QuesterSessionTest : public CQuesterLoopbackTest {
 protected:
-    std::string Session() const { return m_app->GetSessionName(); }
+    std::string Session() const { return m_app->GetSession().GetSessionName(); }
 };
 
 }  // namespace
@@ -40,7 +40,7 @@ TEST_F(QuesterSessionTest, TwoClientsAnswerAQuestionFormAndTheAddressForm)
     document.SetTitle("survey.vxq");
     ASSERT_TRUE(document.OnSaveDocument(m_dir.File("survey.vxq")));
     // Started from the document: all ready clients take part.
-    ASSERT_TRUE(document.OnStartTreatment(Matcher(), *m_app));
+    ASSERT_TRUE(document.OnStartTreatment(Matcher(), m_app->GetDocuments()));
     ASSERT_EQ(m_app->GetSession().GetEventHandler().GetHandlerCount(), 1);
     EXPECT_NE(m_app->GetSession().GetEventHandler().GetHandlerAt(0), &quester);
     EXPECT_EQ(m_app->GetSession().GetEventHandler().GetHandlerAt(0)->GetDocument(), nullptr);
@@ -161,7 +161,7 @@ TEST_F(QuesterSessionTest, TheTablesOfALargeSessionReachEveryClientAsTheSessionH
     AddAgeAddressAndThanks(*document.GetQuester());
     document.SetTitle("survey.vxq");
     ASSERT_TRUE(document.OnSaveDocument(m_dir.File("survey.vxq")));
-    ASSERT_TRUE(document.OnStartTreatment(Matcher(), *m_app));
+    ASSERT_TRUE(document.OnStartTreatment(Matcher(), m_app->GetDocuments()));
 
     for (int client = 0; client < 2; ++client) {
         auto replace = Client(client).WaitFor<CGEMS_PGX_DBReplace>();
@@ -198,7 +198,7 @@ TEST_F(QuesterSessionTest, ClientRemoveShowsTheLastScreenAndTheLastRemovalEndsTh
     ASSERT_TRUE(document.OnNewDocument());
     AddAgeAddressAndThanks(*document.GetQuester());
     document.SetTitle("survey.vxq");
-    ASSERT_TRUE(document.OnStartTreatment(Matcher(), *m_app));
+    ASSERT_TRUE(document.OnStartTreatment(Matcher(), m_app->GetDocuments()));
     ASSERT_EQ(NextScreen(0), 0);
     ASSERT_EQ(NextScreen(1), 0);
     const CGOrQHandler* running = m_app->GetSession().GetEventHandler().GetHandlerAt(0);

@@ -73,7 +73,7 @@ CRestored RestoreIn(const std::string& infoFile, const std::string& sessionFolde
     if (app.InitInstance({}, stamp, "240307") != startUpRunning)
         return result;
     result.restored = app.RestoreSession(infoFile, reading);
-    const std::string name = app.GetSessionName();
+    const std::string name = app.GetSession().GetSessionName();
     const auto own = [&](const std::string& text) {
         return Replaced(Replaced(text, name, "<session>"), work.Path(), "<work>");
     };

@@ -65,10 +65,10 @@ protected:
         CLongArray list;
         for (int i = 0; i < Matcher().GetPlayerCount(); ++i)
             list.Add(i);
-        CServerDoc document(m_app.get());
+        CServerDoc document(&m_app->GetDocuments());
         EXPECT_TRUE(document.OnOpenDocument(m_dir.File(file)));
         Matcher().MarkSelected(list);
-        m_app->StartDocument(document, list);
+        m_app->GetDocuments().StartDocument(document, list);
         return m_app->GetSession().GetEventHandler().FindGame(
             m_app->GetSession().GetLastTreatmentNumber());
     }
@@ -327,10 +327,10 @@ TEST_F(RestoreSessionTest, TheRestoredSessionsInfoFileKeepsTheFoldersAndNamesIts
     m_dir.Write(infoName, info);
 
     ASSERT_TRUE(Restore());
-    EXPECT_EQ(m_app->GetDirectories().treatmentDir, lab);
+    EXPECT_EQ(m_app->GetSettings().dirs.treatmentDir, lab);
     const std::string later = kLaterSession;
-    EXPECT_EQ(m_app->GetAdressFileName(), m_dir.File(later + ".adr"));
-    EXPECT_EQ(m_app->GetPaymentFileName(), m_dir.File(later + ".pay"));
+    EXPECT_EQ(m_app->GetSettings().adressFileName, m_dir.File(later + ".adr"));
+    EXPECT_EQ(m_app->GetSettings().paymentFileName, m_dir.File(later + ".pay"));
     const std::string restoredInfo = m_dir.Read(later + "_sessioninfo.txt");
     for (const std::string& line :
          {"session\t" + later, "treatmentDir\t" + lab, "gsfDir\t" + m_dir.Path(),
@@ -358,7 +358,8 @@ protected:
 TEST_F(RestoreFilesTest, EveryFileTheRestoreWroteIsOnTheDiskBeforeTheInfoFileNamesIt)
 {
     ASSERT_NE(StartTwoStageTreatment(), nullptr);
-    m_app->WriteTableToSessionFile(m_app->GetSession().GetSessionTables(), -1, "clients");
+    m_app->GetFiles().WriteTableToSessionFile(m_app->GetSession().GetSessionTables(), -1,
+                                              "clients");
     Crash();
     const std::string later = kLaterSession;
     const std::string data = "xls/" + later + ".xls";

@@ -67,7 +67,7 @@ protected:
         m_loop.RunPending();
         // Writes that wait in the loop when it ends, behind the quit.
         m_app->GetSession().GetClientMatcher().MarkClientsFileChanged();
-        m_app->MarkPaymentFilesChanged({});
+        m_app->GetFiles().MarkPaymentFilesChanged({});
     }
 };
 

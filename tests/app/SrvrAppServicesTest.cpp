@@ -303,8 +303,8 @@ TEST_F(SrvrAppServicesTest, StartingADocumentLeavesItsRowTheTreatmentsFileTheJou
     m_dir.Write("pd.txt",
                 "treatment \"T\"{\n\tbackground{\n\t\tnumsubjects = 2;\n\t\tnumgroups = "
                 "1;\n\t}\n\tstage \"A\"{\n\t}\n}\n");
-    CServerDoc doc(m_app.get());
-    EXPECT_EQ(m_app->GetDocuments(), std::vector<CServerDoc*>{&doc});
+    CServerDoc doc(&m_app->GetDocuments());
+    EXPECT_EQ(m_app->GetDocuments().GetOpenDocuments(), std::vector<CServerDoc*>{&doc});
     ASSERT_TRUE(doc.ImportTextFile(m_dir.File("pd.txt")));
     ASSERT_EQ(doc.Check(), 1);
     ASSERT_TRUE(doc.OnSaveDocument(m_dir.File("pd.vxt")));
@@ -357,7 +357,7 @@ TEST_F(SrvrAppServicesTest, StartingADocumentLeavesItsRowTheTreatmentsFileTheJou
     CGOrQHandler& running = *m_app->GetSession().GetEventHandler().GetHandlerAt(0);
     EXPECT_EQ(running.GetDocument(), &doc);
     doc.OnCloseDocument();
-    EXPECT_TRUE(m_app->GetDocuments().empty());
+    EXPECT_TRUE(m_app->GetDocuments().GetOpenDocuments().empty());
     EXPECT_EQ(running.GetDocument(), nullptr);
 }
 

@@ -47,7 +47,8 @@ protected:
     uintmax_t SessionDataSize() const
     {
         std::error_code error;
-        const uintmax_t size = std::filesystem::file_size(m_app->GetSessionDataFilePath(), error);
+        const uintmax_t size =
+            std::filesystem::file_size(m_app->GetFiles().GetSessionDataFilePath(), error);
         return error ? 0 : size;
     }
 
