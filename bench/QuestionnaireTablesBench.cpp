@@ -53,7 +53,7 @@ void BM_QuestionnaireTables(benchmark::State& state, Form form)
     CPlainEventLoop loop;
     CSrvrApp app(dir.Path(), &loop);
     app.GetSession().CreateSessionTables();
-    CMultiVarTable& session = app.GetSessionTables();
+    CMultiVarTable& session = app.GetSession().GetSessionTables();
     CVarTable& clients = *session.FindTable(g_tableClients);
     // The launcher's own columns beside the session's.
     clients.AddVariable("Progress", CValueReal(0));

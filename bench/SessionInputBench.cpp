@@ -207,8 +207,8 @@ template <class Loop>
         port = app->GetListeningPort();
     } else {
         app->GetSession().CreateSessionTables();
-        listener = std::make_unique<CServerListeningSocket>(loop, app->GetEventHandler(),
-                                                            app->GetClientMatcher());
+        listener = std::make_unique<CServerListeningSocket>(
+            loop, app->GetSession().GetEventHandler(), app->GetSession().GetClientMatcher());
         if (listener->Listen("127.0.0.1", 0) != 0)
             std::_Exit(3);
         port = listener->GetLocalPort();
@@ -221,7 +221,7 @@ template <class Loop>
             if (command == 'S') {
                 loop.Post([&] {
                     CLongArray list;
-                    CClientMatcher& matcher = app->GetClientMatcher();
+                    CClientMatcher& matcher = app->GetSession().GetClientMatcher();
                     matcher.MakePlayersOfSelection(n, list);
                     matcher.MarkSelected(list);
                     std::unique_ptr<CGame> game = MakeTreatment(directory, n);

@@ -129,10 +129,10 @@ CFuzzSession::CFuzzSession(int clients, const std::string& sessionName, const st
     m_running = m_app->InitInstance({}, sessionName, sessionName.substr(0, 6)) == startUpRunning;
     if (!m_running)
         return;
-    CClientMatcher& matcher = m_app->GetClientMatcher();
+    CClientMatcher& matcher = m_app->GetSession().GetClientMatcher();
     for (int i = 0; i < clients; ++i) {
-        auto connection = std::make_unique<CGEServerSocket>(*m_loop, CSocket(),
-                                                            &m_app->GetEventHandler(), &matcher);
+        auto connection = std::make_unique<CGEServerSocket>(
+            *m_loop, CSocket(), &m_app->GetSession().GetEventHandler(), &matcher);
         m_connections.push_back(connection->GetConnectionId());
         matcher.AddConnection(std::move(connection));
         auto hello = std::make_unique<CGESMClientInfo>();
@@ -146,7 +146,7 @@ CFuzzSession::CFuzzSession(int clients, const std::string& sessionName, const st
         m_running = clients == 0;
         return;
     }
-    CMultiVarTable& session = m_app->GetSessionTables();
+    CMultiVarTable& session = m_app->GetSession().GetSessionTables();
     for (int i = 0; i < matcher.GetPlayerCount(); ++i) {
         matcher.GetPlayers().GetAt(i)->SetState(stateReady);
         if (session.FindTable(g_tableClients)->GetRecordCount() <= i)
@@ -167,7 +167,7 @@ CGOrQHandler* CFuzzSession::StartTreatment(const std::string& text)
         return nullptr;
     const std::string path = m_folder + "/fuzz.txt";
     WriteWholeFile(path, text);
-    CServerDoc document(m_app.get());
+    CServerDoc document(&m_app->GetDocuments());
     if (!document.ImportTextFile(path) || !document.OnSaveDocument(m_folder + "/fuzz.vxt") ||
         !document.StartTreatment())
         return nullptr;
@@ -190,7 +190,7 @@ CGOrQHandler* CFuzzSession::StartQuestionnaire(const std::string& text)
             return nullptr;
     }
     if (!document.OnSaveDocument(m_folder + "/fuzz.vxq") ||
-        !document.OnStartTreatment(m_app->GetClientMatcher(), *m_app))
+        !document.OnStartTreatment(m_app->GetSession().GetClientMatcher(), m_app->GetDocuments()))
         return nullptr;
     Settle();
     return Running();
@@ -198,7 +198,7 @@ CGOrQHandler* CFuzzSession::StartQuestionnaire(const std::string& text)
 
 CGOrQHandler* CFuzzSession::Running() const
 {
-    CSrvrGEHandler& handler = m_app->GetEventHandler();
+    CSrvrGEHandler& handler = m_app->GetSession().GetEventHandler();
     return handler.GetHandlerCount() > 0 ? handler.GetHandlerAt(0) : nullptr;
 }
 
@@ -213,7 +213,7 @@ void CFuzzSession::Receive(int client, std::unique_ptr<CGameEvent> event)
     if (!connection)
         return;
     if (std::unique_ptr<CGameEvent> taken = connection->TakeReceivedEvent(std::move(event)))
-        m_app->GetEventHandler().PostEvent(std::move(taken));
+        m_app->GetSession().GetEventHandler().PostEvent(std::move(taken));
     Settle();
 }
 

@@ -50,7 +50,7 @@ const char* const kLauncher =
 // The files of a session, in the order of the parts.
 std::vector<std::string> SessionFiles(CSrvrApp& app, const std::string& session)
 {
-    const CSessionDirectories& dirs = app.GetDirectories();
+    const CSessionDirectories& dirs = app.GetSettings().dirs;
     std::vector<std::string> files = {CSchedulerJournal::FilePath(dirs.gsfDir, session),
                                       dirs.adrDir + "/" + session + "_clients.txt",
                                       CTreatmentsTable::FilePath(dirs.tempDir, session)};
@@ -60,7 +60,7 @@ std::vector<std::string> SessionFiles(CSrvrApp& app, const std::string& session)
 }
 std::vector<std::string> PreviousCopies(CSrvrApp& app, const std::string& session)
 {
-    const CSessionDirectories& dirs = app.GetDirectories();
+    const CSessionDirectories& dirs = app.GetSettings().dirs;
     return {dirs.adrDir + "/" + session + "_clients_prev.txt",
             CTreatmentsTable::PreviousFilePath(dirs.tempDir, session)};
 }
@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             files = SessionFiles(earlier.App(), kEarlier);
             for (const std::string& copy : PreviousCopies(earlier.App(), kEarlier))
                 std::filesystem::remove(copy);
-            info = earlier.App().GetSessionInfoFileName();
+            info = earlier.App().GetFiles().GetSessionInfoFileName();
         }
         const std::vector<std::string> parts =
             Split(std::string(reinterpret_cast<const char*>(data), size));

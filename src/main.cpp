@@ -75,7 +75,7 @@ int main(int argc, char** argv)
     if (!RunStartUp(app, arguments))
         EndProcess(1);
     // Other documents come with the treatment documents and are named, not opened.
-    for (const std::string& document : app.GetDocumentsToOpen())
+    for (const std::string& document : app.GetSettings().documentsToOpen)
         ShowMessage(StrFormat("\"%s\" is not opened: this server opens no documents yet.",
                               document.c_str()));
     // The treatment of /TREATMENT starts at the end of start-up, with the clients there are
@@ -85,7 +85,7 @@ int main(int argc, char** argv)
     if (app.GetOpenTreatment())
         treatment = StrFormat(app.StartOpenTreatment() ? "Treatment %s is started.\n"
                                                        : "Treatment %s is open, not started.\n",
-                              app.GetTreatmentFile().c_str());
+                              app.GetSettings().treatmentFile.c_str());
     // A quit signal during the treatment's start stopped it: the session ends before it runs.
     if (!FinishStartUp(app))
         EndProcess(1);
@@ -95,6 +95,7 @@ int main(int argc, char** argv)
 
     loop.Run();
     app.CloseSessionFiles();
-    std::printf("Session %s ended; its files are closed.\n", app.GetSessionName().c_str());
+    std::printf("Session %s ended; its files are closed.\n",
+                app.GetSession().GetSessionName().c_str());
     EndProcess(0);
 }

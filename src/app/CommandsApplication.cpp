@@ -36,8 +36,9 @@ CAppCommands::CAppCommands(CSrvrApp& app, CDocumentManager& documents, IAppFrame
     OnCommand(cmdStopClock, [this] { OnStopClock(); });
     OnCommand(cmdRestartClock, [this] { OnRestartClock(); });
     OnCommand(cmdStopAfterThisPeriod, [this] { OnStopAfterThisPeriod(); });
-    OnCommand(cmdSaveClientOrder, [this] { m_app.GetClientMatcher().SaveClientOrder(); });
-    OnCommand(cmdSaveAllTables, [this] { m_app.OnSaveAllTables(); });
+    OnCommand(cmdSaveClientOrder,
+              [this] { m_app.GetSession().GetClientMatcher().SaveClientOrder(); });
+    OnCommand(cmdSaveAllTables, [this] { m_app.GetFiles().OnSaveAllTables(); });
     OnCommand(cmdRestoreSession, [this] { m_app.OnRestoreSession(); });
     for (const CLanguageEntry& entry : GetLanguageEntries()) {
         const int language = entry.language;
@@ -106,12 +107,12 @@ bool CAppCommands::OnCmdMsg(int id, CCommandUi* update)
 const std::vector<CTablesMenuEntry>& CAppCommands::RebuildTablesMenu()
 {
     std::vector<CRunningTables> running;
-    CSrvrGEHandler& handler = m_app.GetEventHandler();
+    CSrvrGEHandler& handler = m_app.GetSession().GetEventHandler();
     for (int i = 0; i < handler.GetHandlerCount(); ++i) {
         CGOrQHandler* h = handler.GetHandlerAt(i);
         running.push_back({h->GetId(), &h->GetDatabase()});
     }
-    m_tablesEntries = BuildTablesMenuEntries(running, m_app.GetSessionTables());
+    m_tablesEntries = BuildTablesMenuEntries(running, m_app.GetSession().GetSessionTables());
     return m_tablesEntries;
 }
 
@@ -161,7 +162,7 @@ COpenDocument* CAppCommands::ImportFile(const std::string& path)
     try {
         file = std::make_unique<EEXImportFile>(path);
     } catch (const CFileException&) {
-        ShowMessage(std::string(CSrvrApp::kCannotOpenFileMessage) + path);
+        ShowMessage(std::string(CSessionFileSet::kCannotOpenFileMessage) + path);
         return nullptr;
     }
     std::string word;
@@ -189,32 +190,32 @@ void CAppCommands::OnExportGamesafe()
     const CFileDialogLookScope look({"Export Gamesafe", "All files|*||"});
     if (!dialog->ChooseFileToSave(".txt", outputPath))
         return;
-    m_app.ExportGameSafe(logPath, outputPath);
+    m_app.GetFiles().ExportGameSafe(logPath, outputPath);
 }
 
 void CAppCommands::OnStopClock()
 {
-    if (m_app.IsClockStopped())
+    if (m_app.GetSession().IsClockStopped())
         return;
-    m_app.GetEventHandler().GetClock().Stop();
-    m_app.SetClockStopped(true);
+    m_app.GetSession().GetEventHandler().GetClock().Stop();
+    m_app.GetSession().SetClockStopped(true);
 }
 
 void CAppCommands::OnRestartClock()
 {
-    if (!m_app.IsClockStopped())
+    if (!m_app.GetSession().IsClockStopped())
         return;
-    m_app.GetEventHandler().GetClock().Restart();
-    m_app.SetClockStopped(false);
+    m_app.GetSession().GetEventHandler().GetClock().Restart();
+    m_app.GetSession().SetClockStopped(false);
 }
 
 void CAppCommands::OnStopAfterThisPeriod()
 {
-    CPlayerArray& players = m_app.GetClientMatcher().GetPlayers();
+    CPlayerArray& players = m_app.GetSession().GetClientMatcher().GetPlayers();
     for (int i = 0; i < players.GetSize(); ++i) {
         CPlayer* player = players.GetAt(i);
         if (auto* game = dynamic_cast<CGame*>(player ? player->GetHandler() : nullptr))
             game->SetStopAfterThisPeriod(true);
     }
-    m_app.RedrawConnectionMonitor();
+    m_app.GetSession().RedrawConnectionMonitor();
 }

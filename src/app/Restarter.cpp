@@ -51,12 +51,12 @@ CRestarter::~CRestarter()
     DropLogCopy();
     for (CGOrQHandler* handler : m_setAside)
         if (handler->GetId() >= 0)
-            m_app.RemoveHandler(*handler);
+            m_app.GetSession().RemoveHandler(*handler);
     for (const std::unique_ptr<CGOrQHandler>& ended : m_endedHandlers)
         if (ended->GetId() >= 0)
-            m_app.RemoveHandler(*ended);
+            m_app.GetSession().RemoveHandler(*ended);
     m_endedHandlers.clear();
-    m_app.ResumeSending();
+    m_app.GetSession().ResumeSending();
 }
 
 void CRestarter::DropLogCopy()
@@ -82,22 +82,22 @@ CGOrQHandler* CRestarter::GetHandler(int32_t treatmentNumber) const
 
 bool CRestarter::RestoreSession(const std::string& sessionInfoPath)
 {
-    if (m_app.IsClientOrderFixed()) {
+    if (m_app.GetSession().IsClientOrderFixed()) {
         ShowMessage(kAlreadyStartedMessage);
         return false;
     }
-    m_app.SuspendSending();
-    const std::string ownTreatmentDir = m_app.GetDirectories().treatmentDir;
-    m_sessionName = m_app.ReadSessionInfo(sessionInfoPath);
+    m_app.GetSession().SuspendSending();
+    const std::string ownTreatmentDir = m_app.GetSettings().dirs.treatmentDir;
+    m_sessionName = m_app.GetFiles().ReadSessionInfo(sessionInfoPath);
     if (m_sessionName.empty())
         return false;
-    m_app.FindMovedSessionFolders(sessionInfoPath, ownTreatmentDir);
+    m_app.GetFiles().FindMovedSessionFolders(sessionInfoPath, ownTreatmentDir);
     // The info file named the earlier session's address and payment files: this session
     // writes its own.
-    m_app.NameAddressAndPaymentFiles();
+    m_app.GetFiles().NameAddressAndPaymentFiles();
     // A turn whose commit a crash cut off is read as if it had never begun; one that reached
     // the disk whole is read whole.
-    const CSessionDirectories& earlier = m_app.GetDirectories();
+    const CSessionDirectories& earlier = m_app.GetSettings().dirs;
     m_point = CRestorePoint::Of(earlier.gsfDir, earlier.xlsDir, m_sessionName);
     // A session that stopped before it started anything (before its start-up had ended, say)
     // left no treatments file: it is restored as the empty session it was.
@@ -105,7 +105,7 @@ bool CRestarter::RestoreSession(const std::string& sessionInfoPath)
     const bool startedNothing =
         !PathExists(m_point.RewrittenFile(treatmentsPath, CTreatmentsTable::kCommitKey)) &&
         !PathExists(CTreatmentsTable::PreviousFilePath(earlier.tempDir, m_sessionName));
-    CClientMatcher& matcher = m_app.GetClientMatcher();
+    CClientMatcher& matcher = m_app.GetSession().GetClientMatcher();
     const std::string clientsPath = JoinPath(earlier.adrDir, m_sessionName + "_clients.txt");
     const bool noClientsFile =
         !PathExists(m_point.RewrittenFile(clientsPath, CClientMatcher::kClientsCommitKey)) &&
@@ -116,7 +116,7 @@ bool CRestarter::RestoreSession(const std::string& sessionInfoPath)
         ShowMessage(kClientsNotReloadedMessage);
         return false;
     }
-    CScheduler& scheduler = m_app.GetScheduler();
+    CScheduler& scheduler = m_app.GetSession().GetScheduler();
     int journalRecords = 0;
     try {
         const CJournalReplayResult replay =
@@ -168,12 +168,12 @@ bool CRestarter::RestoreSession(const std::string& sessionInfoPath)
     if (StopHere())
         return false;
     // What the replay changed is in the log already: it must not be logged a second time.
-    m_app.GetSessionTables().ClearChangeInfo();
-    m_app.RestoreSessionFiles(m_sessionName, m_point, m_logLength, m_logCopy, m_reading);
+    m_app.GetSession().GetSessionTables().ClearChangeInfo();
+    m_app.GetFiles().RestoreSessionFiles(m_sessionName, m_point, m_logLength, m_logCopy, m_reading);
     m_logCopy.clear();
-    if (CGameSafe* log = m_app.GetGameSafe())
+    if (CGameSafe* log = m_app.GetSession().GetGameSafe())
         log->SyncToDisk();
-    m_app.ResumeSending();
+    m_app.GetSession().ResumeSending();
     RestoreClientStates();
     for (size_t t = 1; t < m_handlers.size(); ++t)
         if (auto* game = dynamic_cast<CGame*>(m_handlers[t]);
@@ -181,7 +181,7 @@ bool CRestarter::RestoreSession(const std::string& sessionInfoPath)
             game->ContinueAfterRestore();
     // A treatment whose clients had all finished its last period ended just now, and is gone:
     // the handlers of the numbers are those that still run.
-    CSrvrGEHandler& eventHandler = m_app.GetEventHandler();
+    CSrvrGEHandler& eventHandler = m_app.GetSession().GetEventHandler();
     for (size_t t = 1; t < m_handlers.size(); ++t) {
         if (!m_handlers[t] || m_statusOfTreatment[t] != treatmentRunning)
             continue;
@@ -203,8 +203,8 @@ bool CRestarter::RestoreSession(const std::string& sessionInfoPath)
 
 std::string CRestarter::Describe() const
 {
-    CClientMatcher& matcher = m_app.GetClientMatcher();
-    CTreatmentsTable& treatments = m_app.GetScheduler().GetTreatmentsTable();
+    CClientMatcher& matcher = m_app.GetSession().GetClientMatcher();
+    CTreatmentsTable& treatments = m_app.GetSession().GetScheduler().GetTreatmentsTable();
     // The client numbers (from 1) of each treatment number, in client order.
     std::vector<std::vector<int>> clientsOf(m_handlers.size());
     for (int i = 0; i < matcher.GetPlayerCount(); ++i)
@@ -253,7 +253,7 @@ std::string CRestarter::Describe() const
 
 void CRestarter::CollectTreatments()
 {
-    CTreatmentsTable& treatments = m_app.GetScheduler().GetTreatmentsTable();
+    CTreatmentsTable& treatments = m_app.GetSession().GetScheduler().GetTreatmentsTable();
     const int rows = treatments.GetRowCount();
     m_rowOfTreatment.assign(1, -1);
     m_statusOfTreatment.assign(1, treatmentNotStarted);
@@ -291,9 +291,9 @@ bool CRestarter::StopHere()
 
 bool CRestarter::RebuildHandlers()
 {
-    CScheduler& scheduler = m_app.GetScheduler();
-    CSrvrGEHandler& eventHandler = m_app.GetEventHandler();
-    CPlayerArray& players = m_app.GetClientMatcher().GetPlayers();
+    CScheduler& scheduler = m_app.GetSession().GetScheduler();
+    CSrvrGEHandler& eventHandler = m_app.GetSession().GetEventHandler();
+    CPlayerArray& players = m_app.GetSession().GetClientMatcher().GetPlayers();
     for (size_t t = 1; t < m_rowOfTreatment.size(); ++t) {
         const int32_t status = m_statusOfTreatment[t];
         if (status == treatmentNotStarted)
@@ -320,7 +320,7 @@ bool CRestarter::RebuildHandlers()
             handler = loaded.get();
             m_endedHandlers.push_back(std::move(loaded));
         }
-        m_app.RegisterHandler(*handler, clients, int32_t(t));
+        m_app.GetSession().RegisterHandler(*handler, clients, int32_t(t));
         handler->InitTables();
         m_handlers[t] = handler;
     }
@@ -344,12 +344,12 @@ bool CRestarter::RebuildHandlers()
 std::string CRestarter::FindBackupCopy(int row)
 {
     const std::string kept =
-        m_app.GetScheduler().GetTreatmentsTable().GetString(row, g_varBackupFileName);
+        m_app.GetSession().GetScheduler().GetTreatmentsTable().GetString(row, g_varBackupFileName);
     if (kept.empty() || PathExists(kept))
         return kept;
     // A session moved with its folder: the copy of that name in the folders of its files (the
     // info file's own among them when the named ones are gone).
-    const CSessionDirectories& dirs = m_app.GetDirectories();
+    const CSessionDirectories& dirs = m_app.GetSettings().dirs;
     const std::string name = std::filesystem::path(kept).filename().string();
     for (const std::string* folder :
          {&dirs.vxtDir, &dirs.tempDir, &dirs.gsfDir, &dirs.xlsDir, &dirs.adrDir, &dirs.homeDir}) {
@@ -365,7 +365,7 @@ std::string CRestarter::FindBackupCopy(int row)
 
 std::string CRestarter::ClientsOf(int32_t treatmentNumber) const
 {
-    CClientMatcher& matcher = m_app.GetClientMatcher();
+    CClientMatcher& matcher = m_app.GetSession().GetClientMatcher();
     std::vector<int> numbers;
     for (int i = 0; i < matcher.GetPlayerCount(); ++i)
         if (const CPlayer* player = matcher.GetPlayers().GetAt(i);
@@ -390,7 +390,7 @@ void CRestarter::TellRunsNotNamed(const std::string& passedOver)
     // The runs the log holds whose numbers no row of the treatments file carries.
     std::string runs;
     std::vector<int> clients;
-    CClientMatcher& matcher = m_app.GetClientMatcher();
+    CClientMatcher& matcher = m_app.GetSession().GetClientMatcher();
     int count = 0;
     for (const auto& [number, period] : m_droppedRuns) {
         if (size_t(number) < m_rowOfTreatment.size() && m_rowOfTreatment[size_t(number)] >= 0)
@@ -424,7 +424,7 @@ void CRestarter::SetAsideRunsNotLogged()
                               ClientsOf(t).c_str()));
         // As a treatment whose backup copy is lost: its clients wait outside every treatment,
         // and the handler goes with the restore.
-        CClientMatcher& matcher = m_app.GetClientMatcher();
+        CClientMatcher& matcher = m_app.GetSession().GetClientMatcher();
         for (int i = 0; i < matcher.GetPlayerCount(); ++i)
             if (CPlayer* player = matcher.GetPlayers().GetAt(i);
                 player && player->GetTreatmentNumber() == t)
@@ -437,7 +437,7 @@ void CRestarter::SetAsideRunsNotLogged()
 void CRestarter::ReleaseClientsOf(int32_t treatmentNumber)
 {
     ShowMessage(StrFormat(kTreatmentLostMessage, int(treatmentNumber)));
-    CClientMatcher& matcher = m_app.GetClientMatcher();
+    CClientMatcher& matcher = m_app.GetSession().GetClientMatcher();
     for (int i = 0; i < matcher.GetPlayerCount(); ++i)
         if (CPlayer* player = matcher.GetPlayers().GetAt(i);
             player && player->GetTreatmentNumber() == treatmentNumber)
@@ -447,12 +447,12 @@ void CRestarter::ReleaseClientsOf(int32_t treatmentNumber)
 void CRestarter::ReleaseClient(CPlayer& player)
 {
     if (CGOrQHandler* handler = player.GetHandler())
-        m_app.GetClientMatcher().GetPlayers().ReleasePlayer(*handler, player);
+        m_app.GetSession().GetClientMatcher().GetPlayers().ReleasePlayer(*handler, player);
     player.SetTreatmentNumber(-1);
     player.SetSubjectIndex(-1);
     player.SetPeriod(-1);
     // As the end of a treatment leaves the client's record.
-    CMultiVarTable& session = m_app.GetSessionTables();
+    CMultiVarTable& session = m_app.GetSession().GetSessionTables();
     const CVarTable* clients = session.FindTable(g_tableClients);
     const int client = player.GetClientIndex();
     if (!clients || client < 0 || client >= clients->GetRecordCount())
@@ -466,11 +466,11 @@ void CRestarter::ReleaseClient(CPlayer& player)
 bool CRestarter::ReplayGamesafe()
 {
     const std::string path =
-        JoinPath(m_app.GetDirectories().gsfDir, m_sessionName + CGameSafe::kExtension);
+        JoinPath(m_app.GetSettings().dirs.gsfDir, m_sessionName + CGameSafe::kExtension);
     // This session's log becomes a copy of the earlier one: made as the replay reads it, beside
     // this session's log, which it replaces once the replay is done (RestoreSessionFiles).
     std::unique_ptr<CFileStream> copy;
-    if (const CGameSafe* log = m_app.GetGameSafe();
+    if (const CGameSafe* log = m_app.GetSession().GetGameSafe();
         log && log->IsOpen() && m_reading == ERestoreReading::once) {
         m_logCopy = log->GetPath() + kLogCopySuffix;
         copy = std::make_unique<CFileStream>();
@@ -479,7 +479,8 @@ bool CRestarter::ReplayGamesafe()
             m_logCopy.clear();
         }
     }
-    CRestoreLogReplay replay(m_app.GetEventHandler(), m_app.GetSessionTables(),
+    CRestoreLogReplay replay(m_app.GetSession().GetEventHandler(),
+                             m_app.GetSession().GetSessionTables(),
                              [this] { return m_app.IsStartUpStopRequested(); });
     const CGameSafeReadResult result = m_reading == ERestoreReading::plain
                                            ? replay.RunPlain(path, m_point.GetLogLimit())
@@ -516,8 +517,8 @@ bool CRestarter::ReplayGamesafe()
 
 void CRestarter::RestoreClientStates()
 {
-    CClientMatcher& matcher = m_app.GetClientMatcher();
-    CMultiVarTable& session = m_app.GetSessionTables();
+    CClientMatcher& matcher = m_app.GetSession().GetClientMatcher();
+    CMultiVarTable& session = m_app.GetSession().GetSessionTables();
     for (int i = 0; i < matcher.GetPlayerCount(); ++i) {
         CPlayer* player = matcher.GetPlayers().GetAt(i);
         if (!player)
@@ -551,6 +552,6 @@ void CRestarter::RestoreClientStates()
             player->SetQuestionnaireState(
                 player->GetQuestionnaireScreen() < 0 ? 0 : player->GetQuestionnaireScreen(), text);
         }
-        m_app.ResendClientState(*player);
+        m_app.GetSession().ResendClientState(*player);
     }
 }

@@ -40,13 +40,6 @@ std::string SystemErrorText(int error)
 }
 }  // namespace
 
-void CSessionDirectories::SetAll(const std::string& directory)
-{
-    for (std::string* dir : {&homeDir, &xlsDir, &sbjDir, &adrDir, &payDir, &treatmentDir, &gsfDir,
-                             &vxtDir, &tempDir, &pellorDir})
-        *dir = directory;
-}
-
 CSrvrApp::CSrvrApp(const std::string& workingDirectory, CEventLoop* loop)
     : m_ownLoop(loop ? nullptr : std::make_unique<CManualEventLoop>()),
       m_loop(loop ? loop : m_ownLoop.get()),
@@ -54,10 +47,10 @@ CSrvrApp::CSrvrApp(const std::string& workingDirectory, CEventLoop* loop)
 {
     if (g_srvrApp)
         throw std::logic_error("a second application object");
-    m_dirs.SetAll(workingDirectory);
-    m_session = std::make_unique<CSession>(*m_loop, *this, *this);
-    m_paymentFilesWrite.SetLoop(m_loop);
-    m_session->GetTurnCommit()->AddFile(m_paymentFilesWrite);
+    m_settings.dirs.SetAll(workingDirectory);
+    m_session = std::make_unique<CSession>(*m_loop, m_files, m_documents);
+    m_files.JoinSession(*m_session);
+    m_documents.JoinSession(*m_session);
     g_srvrApp = this;
     SetApp(this);
     SetRunningSession(m_session.get());
@@ -73,8 +66,8 @@ CSrvrApp::~CSrvrApp()
     // What waits for the end of a turn is written (and sent) as the session had it; so is a
     // change still waiting for the clients file, the treatments file and the payment files.
     m_session->EndTurns();
-    WritePaymentFilesIfChanged();
-    // The session data file and the time file close with their members.
+    m_files.WritePaymentFilesIfChanged();
+    // The session data file and the time file close with the file set.
     m_session->Close();
     SetLanguageHost(nullptr);
     SetRunningSession(nullptr);
@@ -103,54 +96,50 @@ bool GetUsableWorkingDirectory(std::string& directory)
 
 void ShowStartUpMessage(const std::string& text) { GetMessageUi().ShowMessageBox(text); }
 
-std::string CSrvrApp::GetSessionName() const
-{
-    const CGameSafe& log = m_session->GetSessionLog();
-    return log.IsOpen() ? log.GetSessionName() : m_sessionName;
-}
-
 EStartUpResult CSrvrApp::InitInstance(const std::vector<std::string>& arguments,
                                       const std::string& sessionName,
                                       const std::string& sessionDate)
 {
     // A stale note to the clients that the server ended goes, in the working directory: the
     // command line has not moved the clients' directory yet.
-    RemoveFileQuietly(JoinPath(m_dirs.pellorDir, "@arakiri.txt"));
+    RemoveFileQuietly(JoinPath(m_settings.dirs.pellorDir, "@arakiri.txt"));
 
     // The windows (templates, main frame) are made here when there is a display.
 
-    m_sessionName = sessionName;
-    m_sessionDate = sessionDate;
+    m_settings.sessionName = sessionName;
+    m_settings.sessionDate = sessionDate;
     if (!arguments.empty()) {
-        const EStartUpResult result = ReadCommandLine(arguments);
+        const EStartUpResult result =
+            CCommandLineReader(m_settings, *this).ReadCommandLine(arguments);
         if (result != startUpRunning)
             return result;
     }
-    SetDataFolder(m_dirs.xlsDir);
+    SetDataFolder(m_settings.dirs.xlsDir);
 
     // A session to restore whose info file is not there (or is none) is told as such, before
     // this session's own files are looked at.
-    if (!m_restoreFile.empty() && !CheckSessionInfoFile(m_restoreFile))
+    if (!m_settings.restoreFile.empty() && !m_files.CheckSessionInfoFile(m_settings.restoreFile))
         return startUpFailed;
     if (!RefuseToOverwriteEarlierSession())
         return startUpFailed;
     if (!OpenSessionLog())
         return startUpFailed;
-    NameAddressAndPaymentFiles();
+    m_files.NameAddressAndPaymentFiles();
 
     // A session that restores another gets its info file once the restore has written its
     // files: until then the newest info file is still the one of the session to restore. A new
     // session without its info file could not be restored after a crash: it does not start.
-    if (m_restoreFile.empty() && !WriteSessionInfo())
+    if (m_settings.restoreFile.empty() && !m_files.WriteSessionInfo())
         return startUpFailed;
 
     m_session->CreateSessionTables();
-    m_session->GetScheduler().SetFiles(m_dirs.tempDir, m_dirs.gsfDir, GetSessionName());
+    m_session->GetScheduler().SetFiles(m_settings.dirs.tempDir, m_settings.dirs.gsfDir,
+                                       m_session->GetSessionName());
 
     // The treatment that /TREATMENT named is opened and held; a new empty treatment document
     // comes with the documents.
-    if (!m_treatmentFile.empty() && !m_treatmentOpenedByWindows)
-        OpenTreatmentFile(m_treatmentFile);
+    if (!m_settings.treatmentFile.empty() && !m_treatmentOpenedByWindows)
+        OpenTreatmentFile(m_settings.treatmentFile);
 
     if (m_networked) {
         if (!WriteServerAddressFile() || !StartListening())
@@ -168,7 +157,7 @@ EStartUpResult CSrvrApp::InitInstance(const std::vector<std::string>& arguments,
 bool CSrvrApp::WriteServerAddressFile()
 {
     std::string addresses;
-    const std::string path = JoinPath(m_dirs.pellorDir, kServerAddressFileName);
+    const std::string path = JoinPath(m_settings.dirs.pellorDir, kServerAddressFileName);
     if (GetLocalIpAddresses(addresses) && !addresses.empty()) {
         try {
             CFileStream file(path, CFileStream::modeWrite);
@@ -186,8 +175,8 @@ bool CSrvrApp::StartListening()
 {
     auto socket = std::make_unique<CServerListeningSocket>(*m_loop, m_session->GetEventHandler(),
                                                            m_session->GetClientMatcher());
-    const int error =
-        m_anyLoopbackPort ? socket->Listen("127.0.0.1", 0) : socket->ListenOnChannel(m_channel);
+    const int error = m_anyLoopbackPort ? socket->Listen("127.0.0.1", 0)
+                                        : socket->ListenOnChannel(m_settings.channel);
     if (error != 0) {
         ShowStartUpMessage(kNetworkMessage);
         return false;
@@ -210,13 +199,13 @@ std::string CSrvrApp::DescribeNetwork() const
 bool CSrvrApp::RefuseToOverwriteEarlierSession()
 {
     const std::pair<const std::string*, const char*> files[] = {
-        {&m_dirs.gsfDir, CGameSafe::kExtension},
-        {&m_dirs.xlsDir, ".xls"},
-        {&m_dirs.sbjDir, ".sbj"},
-        {&m_dirs.adrDir, ".adr"},
-        {&m_dirs.payDir, ".pay"}};
+        {&m_settings.dirs.gsfDir, CGameSafe::kExtension},
+        {&m_settings.dirs.xlsDir, ".xls"},
+        {&m_settings.dirs.sbjDir, ".sbj"},
+        {&m_settings.dirs.adrDir, ".adr"},
+        {&m_settings.dirs.payDir, ".pay"}};
     for (const auto& [directory, extension] : files) {
-        const std::string path = JoinPath(*directory, m_sessionName + extension);
+        const std::string path = JoinPath(*directory, m_settings.sessionName + extension);
         CFileStream file;
         try {
             file.Open(path, CFileStream::modeRead);
@@ -236,14 +225,15 @@ bool CSrvrApp::RefuseToOverwriteEarlierSession()
 std::string CSrvrApp::SessionExistsMessage(const std::string& path) const
 {
     return StrFormat(kFileExistsMessage, path.c_str()) +
-           (m_sessionNameAsked ? kAskedNameHint : kSameMinuteHint);
+           (m_settings.sessionNameAsked ? kAskedNameHint : kSameMinuteHint);
 }
 
 bool CSrvrApp::OpenSessionLog()
 {
     // The log's name is claimed with a new file first, so that a server started at the same
     // moment with the same directories cannot empty this session's log, nor this one its log.
-    const std::string path = JoinPath(m_dirs.gsfDir, m_sessionName + CGameSafe::kExtension);
+    const std::string path =
+        JoinPath(m_settings.dirs.gsfDir, m_settings.sessionName + CGameSafe::kExtension);
     int error = 0;
     if (!CreateNewFile(path, &error)) {
         if (error == EEXIST)
@@ -255,7 +245,7 @@ bool CSrvrApp::OpenSessionLog()
     }
     m_sessionNameClaimed = true;
     try {
-        m_session->GetSessionLog().Open(m_dirs.gsfDir, m_sessionName);
+        m_session->GetSessionLog().Open(m_settings.dirs.gsfDir, m_settings.sessionName);
     } catch (const CFileException& e) {
         m_sessionNameClaimed = false;
         RemoveFileQuietly(path);
@@ -274,7 +264,7 @@ bool CSrvrApp::AreAllClientsReady() const
 bool CSrvrApp::SaveAllModified(bool mayAsk)
 {
     // On every attempt to quit, also one that is then cancelled.
-    GetSessionDataFile().WriteTables(m_session->GetSessionTables(), -1);
+    m_files.GetSessionDataFile().WriteTables(m_session->GetSessionTables(), -1);
     // The modified documents are asked about here (treatment documents).
     return !mayAsk || !m_session->IsClientOrderFixed() || AreAllClientsReady() ||
            AskQuestion(kStillRunningQuestion, kQuitAnyway, kContinueSession);
@@ -295,7 +285,7 @@ bool CSrvrApp::WriteExitFiles()
     CTurnCommit* commit = m_session->GetTurnCommit();
     const bool complete = !commit || commit->CommitBeforeEnd();
     if (complete)
-        WritePaymentFilesIfChanged();
+        m_files.WritePaymentFilesIfChanged();
     m_session->GetScheduler().SaveTreatmentsIfModified();
     if (AreAllClientsReady() && m_session->IsPaymentWritten()) {
         // The saved client order goes from where Save Client Order wrote it (the address
@@ -304,9 +294,9 @@ bool CSrvrApp::WriteExitFiles()
         // This program writes none of these: they are the notes that other programs of the
         // lab may leave for a session (profits in the temporary directory, the clients' note
         // that the server ended in theirs), which must not outlive a session that ended well.
-        RemoveFileQuietly(JoinPath(m_dirs.tempDir, "@tprofit.txt"));
-        RemoveFileQuietly(JoinPath(m_dirs.tempDir, "@profit.txt"));
-        RemoveFileQuietly(JoinPath(m_dirs.pellorDir, "@arakiri.txt"));
+        RemoveFileQuietly(JoinPath(m_settings.dirs.tempDir, "@tprofit.txt"));
+        RemoveFileQuietly(JoinPath(m_settings.dirs.tempDir, "@profit.txt"));
+        RemoveFileQuietly(JoinPath(m_settings.dirs.pellorDir, "@arakiri.txt"));
     }
     m_listeningSocket.reset();
     // A change still waiting for the clients file is written as the session had it.
@@ -330,17 +320,14 @@ void CSrvrApp::CloseSessionFiles()
     // what it could not write); then every file of the session closed, on the disk.
     m_session->EndTurns();
     if (complete)
-        WritePaymentFilesIfChanged();
+        m_files.WritePaymentFilesIfChanged();
     m_session->GetScheduler().GetJournal().Close();
     CGameSafe& log = m_session->GetSessionLog();
     if (log.IsOpen()) {
         log.SyncToDisk();
         log.Close();
     }
-    if (m_sessionDataFile)
-        m_sessionDataFile->Close();
-    if (m_timeFile)
-        m_timeFile->Close();
+    m_files.CloseOutputFiles();
 }
 
 void CSrvrApp::RemoveSessionFiles()
@@ -348,35 +335,32 @@ void CSrvrApp::RemoveSessionFiles()
     if (!m_sessionNameClaimed)
         return;
     m_sessionNameClaimed = false;
-    const std::string name = GetSessionName();
+    const std::string name = m_session->GetSessionName();
     RemoveBackupCopies();
     if (m_session->GetSessionLog().IsOpen())
         m_session->GetSessionLog().Close();
     m_session->GetScheduler().GetJournal().Close();
-    if (m_sessionDataFile) {
-        m_session->GetTurnCommit()->RemoveFile(*m_sessionDataFile);
-        m_sessionDataFile.reset();
-    }
-    m_timeFile.reset();
+    m_files.DropOutputFiles();
     const std::pair<const std::string*, const char*> files[] = {
-        {&m_dirs.gsfDir, CGameSafe::kExtension},
-        {&m_dirs.gsfDir, CSchedulerJournal::kSuffix},
-        {&m_dirs.gsfDir, "_commit.txt"},
-        {&m_dirs.tempDir, "_sessioninfo.txt"},
-        {&m_dirs.tempDir, "_treatments.gsft"},
-        {&m_dirs.tempDir, "_treatments.gsft.new"},
-        {&m_dirs.tempDir, "_treatments_prev.gsft"},
-        {&m_dirs.adrDir, "_clients.txt"},
-        {&m_dirs.adrDir, "_clients.txt.new"},
-        {&m_dirs.adrDir, "_clients_prev.txt"},
-        {&m_dirs.xlsDir, ".xls"},
-        {&m_dirs.xlsDir, "_time.xls"}};
+        {&m_settings.dirs.gsfDir, CGameSafe::kExtension},
+        {&m_settings.dirs.gsfDir, CSchedulerJournal::kSuffix},
+        {&m_settings.dirs.gsfDir, "_commit.txt"},
+        {&m_settings.dirs.tempDir, "_sessioninfo.txt"},
+        {&m_settings.dirs.tempDir, "_treatments.gsft"},
+        {&m_settings.dirs.tempDir, "_treatments.gsft.new"},
+        {&m_settings.dirs.tempDir, "_treatments_prev.gsft"},
+        {&m_settings.dirs.adrDir, "_clients.txt"},
+        {&m_settings.dirs.adrDir, "_clients.txt.new"},
+        {&m_settings.dirs.adrDir, "_clients_prev.txt"},
+        {&m_settings.dirs.xlsDir, ".xls"},
+        {&m_settings.dirs.xlsDir, "_time.xls"}};
     for (const auto& [directory, suffix] : files)
         RemoveFileQuietly(JoinPath(*directory, name + suffix));
 }
 
 std::string CSrvrApp::DescribeSession() const
 {
-    return StrFormat("Session %s\n  session log  %s\n  data files   %s\n", GetSessionName().c_str(),
-                     m_session->GetSessionLog().GetPath().c_str(), m_dirs.xlsDir.c_str());
+    return StrFormat("Session %s\n  session log  %s\n  data files   %s\n",
+                     m_session->GetSessionName().c_str(),
+                     m_session->GetSessionLog().GetPath().c_str(), m_settings.dirs.xlsDir.c_str());
 }

@@ -14,12 +14,12 @@
 
 void CSrvrApp::OnRestoreSession()
 {
-    if (IsClientOrderFixed()) {
+    if (m_session->IsClientOrderFixed()) {
         ShowMessage(CRestarter::kAlreadyStartedMessage);
         return;
     }
     // The information files of the sessions are where this session keeps its own.
-    std::string path = JoinPath(m_dirs.tempDir, "*_sessioninfo.txt");
+    std::string path = JoinPath(m_settings.dirs.tempDir, "*_sessioninfo.txt");
     IFileDialogUi* dialog = GetFileDialogUi();
     const CFileDialogLookScope look(
         {"Restore Session", "Session information|*_sessioninfo.txt|All files|*||"});
@@ -33,12 +33,12 @@ bool CSrvrApp::RestoreSession(const std::string& sessionInfoPath, ERestoreReadin
     // Where start-up put this session's log, journal, treatments file and info file, and the
     // channel it listens on: the earlier session's values stand for these only while its files
     // are read.
-    const CSessionDirectories ownDirs = m_dirs;
-    const int32_t channel = m_channel;
+    const CSessionDirectories ownDirs = m_settings.dirs;
+    const int32_t channel = m_settings.channel;
     // While the restore writes this session's files, this session has no info file: a restore
     // cut off by a crash leaves the earlier session's info file the newest, and that one can
     // be restored again.
-    RemoveFileQuietly(GetSessionInfoFileName());
+    RemoveFileQuietly(m_files.GetSessionInfoFileName());
     bool restored = false;
     std::string report;
     // Every treatment rebuilt and dropped again would write the clients file: it is written
@@ -59,28 +59,29 @@ bool CSrvrApp::RestoreSession(const std::string& sessionInfoPath, ERestoreReadin
         }
     }
     matcher.ReleaseClientsFileWrites();
-    if (!restored && m_dirs.adrDir != ownDirs.adrDir)
+    if (!restored && m_settings.dirs.adrDir != ownDirs.adrDir)
         // The clients file that the rebuilt treatments wrote went to the earlier session's
         // folder: nothing of this session stays there.
         for (const char* suffix : {"_clients.txt", "_clients.txt.new", "_clients_prev.txt"})
-            RemoveFileQuietly(JoinPath(m_dirs.adrDir, GetSessionName() + suffix));
-    m_dirs.gsfDir = ownDirs.gsfDir;
-    m_dirs.tempDir = ownDirs.tempDir;
-    m_channel = channel;
+            RemoveFileQuietly(
+                JoinPath(m_settings.dirs.adrDir, m_session->GetSessionName() + suffix));
+    m_settings.dirs.gsfDir = ownDirs.gsfDir;
+    m_settings.dirs.tempDir = ownDirs.tempDir;
+    m_settings.channel = channel;
     if (!restored) {
         // The session goes on as it was, with its own folders and info file (a server started
         // to restore ends, and takes its files with it: RemoveSessionFiles).
-        m_dirs = ownDirs;
-        NameAddressAndPaymentFiles();
-        if (GetRestoreFile().empty())
-            WriteSessionInfo();
+        m_settings.dirs = ownDirs;
+        m_files.NameAddressAndPaymentFiles();
+        if (m_settings.restoreFile.empty())
+            m_files.WriteSessionInfo();
         return false;
     }
     // Everything the restore wrote is on the disk before the info file names it.
-    SyncSessionFiles();
+    m_files.SyncSessionFiles();
     // The info file that start-up wrote names the directories of the command line; the
     // restored session's are the earlier session's (its treatment directory above all).
-    WriteSessionInfo();
+    m_files.WriteSessionInfo();
     ShowMessage(report);
     return true;
 }

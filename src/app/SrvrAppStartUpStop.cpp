@@ -27,7 +27,7 @@ void CSrvrApp::RequestStartUpStop()
 bool CSrvrApp::RunStartUpTreatment(const std::function<bool()>& start)
 {
     // A restored session's start-up has made the files its own: a signal takes the quit path.
-    if (m_restoreFile.empty()) {
+    if (m_settings.restoreFile.empty()) {
         m_startUpStage = startUpTreatmentStart;
         if (m_startUpStop)
             return false;
@@ -42,7 +42,7 @@ bool CSrvrApp::RunStartUpTreatment(const std::function<bool()>& start)
 bool CSrvrApp::EndStartUp()
 {
     m_startUpStage = startUpEnded;
-    return !m_restoreFile.empty() || !m_startUpStop;
+    return !m_settings.restoreFile.empty() || !m_startUpStop;
 }
 
 void CSrvrApp::RemoveBackupCopies()
@@ -50,12 +50,12 @@ void CSrvrApp::RemoveBackupCopies()
     CTreatmentsTable& treatments = m_session->GetScheduler().GetTreatmentsTable();
     // A restore's table names the earlier session's copies too: those stay.
     std::string own = "@";
-    own += GetSessionName();
+    own += m_session->GetSessionName();
     own += '_';
     for (int row = 0; row < treatments.GetRowCount(); ++row) {
         const std::string copy = treatments.GetString(row, g_varBackupFileName);
         const std::string name = std::filesystem::path(copy).filename().string();
-        if (name.rfind(own, 0) == 0 && copy == JoinPath(m_dirs.vxtDir, name))
+        if (name.rfind(own, 0) == 0 && copy == JoinPath(m_settings.dirs.vxtDir, name))
             RemoveFileQuietly(copy);
     }
 }

@@ -72,7 +72,7 @@ bool CSrvrApp::OpenTreatmentFile(const std::string& path)
             if (!treatment->ImportText(file))
                 return false;
         }
-        auto document = std::make_unique<CServerDoc>(this);
+        auto document = std::make_unique<CServerDoc>(&m_documents);
         document->OnNewDocument();
         document->GetTreatment() = *treatment;
         document->SetTitle(std::filesystem::path(path).filename().string());

@@ -27,14 +27,14 @@ const char* Mark(bool set) { return set ? "[x]" : "[  ]"; }
 CConnectionsDoc::CConnectionsDoc(CSrvrApp& app, CTableWindows* windows)
     : m_app(app), m_windows(windows)
 {
-    m_app.GetClientMatcher().SetConnectionsDoc(this);
+    m_app.GetSession().GetClientMatcher().SetConnectionsDoc(this);
     if (m_windows)
         m_windows->SetConnectionsDoc(this);
 }
 
 CConnectionsDoc::~CConnectionsDoc()
 {
-    m_app.GetClientMatcher().SetConnectionsDoc(nullptr);
+    m_app.GetSession().GetClientMatcher().SetConnectionsDoc(nullptr);
     if (m_windows && m_windows->GetConnectionsDoc() == this)
         m_windows->SetConnectionsDoc(nullptr);
 }
@@ -83,22 +83,26 @@ void CConnectionView::OnUpdate()
     UpdateRowCount();
     SetColumnCount(columnCount);
     Redraw();
-    m_document.GetApp().GetClientMatcher().MarkClientsFileChanged();  // written once for the burst
+    m_document.GetApp()
+        .GetSession()
+        .GetClientMatcher()
+        .MarkClientsFileChanged();  // written once for the burst
 }
 
 void CConnectionView::UpdateRowCount()
 {
-    SetRowCount(1 + m_document.GetApp().GetClientMatcher().GetRowCount());
+    SetRowCount(1 + m_document.GetApp().GetSession().GetClientMatcher().GetRowCount());
 }
 
 int32_t CConnectionView::GetPlayerRowCount() const
 {
-    return m_document.GetApp().GetClientMatcher().GetPlayerCount();
+    return m_document.GetApp().GetSession().GetClientMatcher().GetPlayerCount();
 }
 
 void CConnectionView::LookUpRow(int32_t row, CPlayer*& player, CGEServerSocket*& connection) const
 {
-    m_document.GetApp().GetClientMatcher().GetPlayerAndConnectionOfRow(row - 1, player, connection);
+    m_document.GetApp().GetSession().GetClientMatcher().GetPlayerAndConnectionOfRow(row - 1, player,
+                                                                                    connection);
 }
 
 CPlayer* CConnectionView::GetClientAtRow(int32_t row) const
@@ -121,7 +125,7 @@ CGEServerSocket* CConnectionView::GetConnectionAtRow(int32_t row) const
 bool CConnectionView::ModelHasCell(int32_t row, int32_t column) const
 {
     return row >= 0 && column >= 0 && column < columnCount &&
-           row <= m_document.GetApp().GetClientMatcher().GetRowCount();
+           row <= m_document.GetApp().GetSession().GetClientMatcher().GetRowCount();
 }
 
 std::string CConnectionView::GetCellText(int32_t row, int32_t column) const
@@ -129,7 +133,7 @@ std::string CConnectionView::GetCellText(int32_t row, int32_t column) const
     if (!ModelHasCell(row, column))
         return {};
     CSrvrApp& app = m_document.GetApp();
-    CClientMatcher& matcher = app.GetClientMatcher();
+    CClientMatcher& matcher = app.GetSession().GetClientMatcher();
     if (row == 0) {
         if (column != columnNumber)
             return kHeaderTexts[column];
@@ -148,7 +152,8 @@ std::string CConnectionView::GetCellText(int32_t row, int32_t column) const
         case columnState:
             return player->GetStateText().empty() ? GetStateName(player->GetState())
                                                   : player->GetStateText();
-        case columnTime: return app.GetEventHandler().GetClientTimeText(player->GetClientIndex());
+        case columnTime:
+            return app.GetSession().GetEventHandler().GetClientTimeText(player->GetClientIndex());
         case columnStopAfterPeriod: return Mark(player->GetStopAfterPeriod() != 0);
         }
     } else {
@@ -186,7 +191,7 @@ int32_t CConnectionView::OnCellClicked(int32_t row, int32_t column)
         return 0;
     CSrvrApp& app = m_document.GetApp();
     if (column == columnSelected) {
-        CClientMatcher& matcher = app.GetClientMatcher();
+        CClientMatcher& matcher = app.GetSession().GetClientMatcher();
         const bool wasSelected = matcher.IsSelected(row - 1);
         for (int32_t i = 1; i < GetRowCount(); ++i)
             if (IsCellSelected(i, columnSelected))
@@ -195,7 +200,7 @@ int32_t CConnectionView::OnCellClicked(int32_t row, int32_t column)
         return 1;
     }
     if (column == columnStopAfterPeriod) {
-        app.GetEventHandler().ToggleStopAfterThisPeriod(row - 1);
+        app.GetSession().GetEventHandler().ToggleStopAfterThisPeriod(row - 1);
         Redraw();
         return 1;
     }
@@ -213,14 +218,14 @@ bool CConnectionView::OnSpace(int32_t row, int32_t column)
         last = std::min(GetRowCount() - 1, range->m_bottom);
     }
     CSrvrApp& app = m_document.GetApp();
-    CClientMatcher& matcher = app.GetClientMatcher();
+    CClientMatcher& matcher = app.GetSession().GetClientMatcher();
     if (column == columnStopAfterPeriod) {
         const CPlayer* current = GetClientAtRow(row);
         const bool set = !(current && current->GetStopAfterPeriod() != 0);
         for (int32_t i = first; i <= last; ++i)
             if (const CPlayer* player = GetClientAtRow(i);
                 player && (player->GetStopAfterPeriod() != 0) != set)
-                app.GetEventHandler().ToggleStopAfterThisPeriod(i - 1);
+                app.GetSession().GetEventHandler().ToggleStopAfterThisPeriod(i - 1);
     } else {
         const bool set = !matcher.IsSelected(row - 1);
         for (int32_t i = first; i <= last; ++i)
@@ -240,12 +245,12 @@ void CConnectionView::MoveCells(uint32_t, int32_t fromRow, int32_t fromColumn, i
     if (!connection)
         return;
     CSrvrApp& app = m_document.GetApp();
-    CClientMatcher& matcher = app.GetClientMatcher();
+    CClientMatcher& matcher = app.GetSession().GetClientMatcher();
     if (CPlayer* player = GetClientAtRow(toRow)) {
         if (player->GetConnection())
             return;
         if (matcher.ConnectPlayer(player, connection)) {
-            app.ResendClientState(*player);
+            app.GetSession().ResendClientState(*player);
             m_document.UpdateAllViews();
         }
         return;
@@ -268,10 +273,10 @@ void CConnectionView::OnCellDoubleClicked(uint32_t, int32_t row, int32_t column)
     if (choice != 0 && choice != 1)
         return;
     // The dialog may have run a nested loop: the player's state is looked at again.
-    m_document.GetApp().ContinueBankruptClient(
+    m_document.GetApp().GetSession().ContinueBankruptClient(
         *player,
-        choice == 0 ? CSrvrApp::EBankruptcyContinuation::subjectContinues
-                    : CSrvrApp::EBankruptcyContinuation::otherSubjectContinues,
+        choice == 0 ? CSession::EBankruptcyContinuation::subjectContinues
+                    : CSession::EBankruptcyContinuation::otherSubjectContinues,
         amount);
     Redraw();
 }
@@ -293,7 +298,7 @@ std::vector<CPlayer*> CConnectionView::SelectedStatePlayers(bool& anyStateSelect
 void CConnectionView::OnLeaveStage()
 {
     CSrvrApp& app = m_document.GetApp();
-    if (!app.GetClientMatcher().GetPlayerArray())
+    if (!app.GetSession().GetClientMatcher().GetPlayerArray())
         return;
     bool anyStateSelected = false;
     struct CNoted {
@@ -315,7 +320,7 @@ void CConnectionView::OnLeaveStage()
 void CConnectionView::DoClientRemove(bool withDropout)
 {
     CSrvrApp& app = m_document.GetApp();
-    if (!app.GetClientMatcher().GetPlayerArray())
+    if (!app.GetSession().GetClientMatcher().GetPlayerArray())
         return;
     bool anyStateSelected = false;
     std::vector<CPlayer*> players;
@@ -329,7 +334,7 @@ void CConnectionView::DoClientRemove(bool withDropout)
         if (!AskQuestion(question, "yes", "no"))
             return;
         for (CPlayer* player : players)
-            app.RemoveClientFromTreatment(*player, withDropout ? 1 : 0);
+            app.GetSession().RemoveClientFromTreatment(*player, withDropout ? 1 : 0);
     } else if (anyStateSelected) {
         ShowMessage(kClientRemoveSelectMessage);
     } else {
@@ -340,7 +345,7 @@ void CConnectionView::DoClientRemove(bool withDropout)
 void CConnectionView::OnRestoreClientOrder()
 {
     CSrvrApp& app = m_document.GetApp();
-    if (app.IsClientOrderFixed()) {
+    if (app.GetSession().IsClientOrderFixed()) {
         ShowMessage(kClientOrderFixedMessage);
         return;
     }
@@ -350,24 +355,24 @@ void CConnectionView::OnRestoreClientOrder()
         ShowMessage(kCouldNotOpenFileMessage + path);
         return;
     }
-    app.GetClientMatcher().RestoreClientOrder(names);
-    app.OnClientsChanged();
+    app.GetSession().GetClientMatcher().RestoreClientOrder(names);
+    app.GetSession().OnClientsChanged();
 }
 
 void CConnectionView::RegisterCommands(CCommandTarget& target)
 {
     CSrvrApp& app = m_document.GetApp();
     target.OnCommand(cmdSortClients, [&app] {
-        app.GetClientMatcher().SortClients();
-        app.OnClientsChanged();
+        app.GetSession().GetClientMatcher().SortClients();
+        app.GetSession().OnClientsChanged();
     });
     target.OnCommand(cmdShuffleClients, [&app] {
-        app.GetClientMatcher().ShuffleClients();
-        app.OnClientsChanged();
+        app.GetSession().GetClientMatcher().ShuffleClients();
+        app.GetSession().OnClientsChanged();
     });
     target.OnCommand(
         cmdRestoreClientOrder, [this] { OnRestoreClientOrder(); },
-        [&app](CCommandUi& ui) { ui.enabled = !app.IsClientOrderFixed(); });
+        [&app](CCommandUi& ui) { ui.enabled = !app.GetSession().IsClientOrderFixed(); });
     target.OnCommand(cmdLeaveStage, [this] { OnLeaveStage(); });
     target.OnCommand(cmdDoClientRemove, [this] { DoClientRemove(true); });
     target.OnCommand(cmdClientRemoveNoDropout, [this] { DoClientRemove(false); });

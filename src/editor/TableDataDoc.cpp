@@ -63,8 +63,8 @@ CVarTable* CTableDataDoc::GetTable()
     if (m_table)
         return m_table;
     CSrvrApp& app = m_windows.GetApp();
-    CSrvrGEHandler& events = app.GetEventHandler();
-    if (CVarTable* table = app.GetSessionTables().FindTable(m_tableName)) {
+    CSrvrGEHandler& events = app.GetSession().GetEventHandler();
+    if (CVarTable* table = app.GetSession().GetSessionTables().FindTable(m_tableName)) {
         m_treatmentNumber = -2;
         m_table = table;
         // A running handler may take the session-level tables into its own set and change
@@ -74,7 +74,7 @@ CVarTable* CTableDataDoc::GetTable()
             if (handler != m_windows.GetLeavingHandler())
                 Register(handler, handler->GetDatabase(), handler->GetId());
         }
-        Register(&events.GetDefaultHandler(), app.GetSessionTables(), -1);
+        Register(&events.GetDefaultHandler(), app.GetSession().GetSessionTables(), -1);
     } else {
         CGOrQHandler* found = nullptr;
         if (m_treatmentNumber >= 0) {

@@ -64,7 +64,7 @@ void CTableWindows::QueueTableWindowUpdate(CTableDataDoc& document)
 {
     if (std::find(m_toDo.begin(), m_toDo.end(), &document) == m_toDo.end())
         m_toDo.push_back(&document);
-    m_app.PostEvent(std::make_unique<CGEMMUpdateToDo>());
+    m_app.GetSession().PostEvent(std::make_unique<CGEMMUpdateToDo>());
 }
 
 void CTableWindows::ProcessUpdateToDo()
@@ -76,12 +76,13 @@ void CTableWindows::ProcessUpdateToDo()
     document->UpdateAllViews();
     ForgetDocument(*document);
     if (!m_toDo.empty())
-        m_app.PostEvent(std::make_unique<CGEMMUpdateToDo>());
+        m_app.GetSession().PostEvent(std::make_unique<CGEMMUpdateToDo>());
 }
 
 void CTableWindows::UpdateTableWindowsOfHandler(CGOrQHandler* handler)
 {
-    const CMultiVarTable& tables = handler ? handler->GetDatabase() : m_app.GetSessionTables();
+    const CMultiVarTable& tables =
+        handler ? handler->GetDatabase() : m_app.GetSession().GetSessionTables();
     const int32_t number = handler ? handler->GetId() : -1;
     for (int i = 0; i < tables.GetTableCount(); ++i)
         if (const CVarTable* table = tables.GetTable(i))

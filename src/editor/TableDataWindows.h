@@ -177,7 +177,7 @@ private:
 
 // The application's table windows: the open documents, the update to-do list and the refresh
 // operations; with the Connection Monitor, the windows that follow the session
-// (CSrvrApp::SetSessionWindows).
+// (CSession::SetSessionWindows).
 class CTableWindows : public ISessionWindows {
 public:
     CTableWindows(CSrvrApp& app, ITableWindowFrame* frame);

@@ -33,7 +33,7 @@ bool EndWithoutSession(CSrvrApp& app)
 // The end of a start-up that a quit signal stopped (FinishStartUp): false.
 bool EndStoppedStartUp(CSrvrApp& app)
 {
-    const std::string name = app.GetSessionName();
+    const std::string name = app.GetSession().GetSessionName();
     // The start that the signal broke off had not finished: none of it is written.
     app.DropTurnOfBrokenJob();
     EndWithoutSession(app);
@@ -56,12 +56,13 @@ bool RunStartUp(CSrvrApp& app, const std::vector<std::string>& arguments)
     }
     // /RESTORE: the crashed session is rebuilt before the first client is served. A restore
     // that ends early was shown; the session does not run on without what it was to restore.
-    if (!app.GetRestoreFile().empty() && !app.RestoreSession(app.GetRestoreFile()))
+    if (!app.GetSettings().restoreFile.empty() &&
+        !app.RestoreSession(app.GetSettings().restoreFile))
         return EndWithoutSession(app);
     // A signal while the command line was carried out: the treatment of /TREATMENT is not
     // started (with windows not opened either). A restored session runs on, and the signal's
     // quit ends it.
-    if (app.GetRestoreFile().empty() && app.IsStartUpStopRequested())
+    if (app.GetSettings().restoreFile.empty() && app.IsStartUpStopRequested())
         return EndStoppedStartUp(app);
     return true;
 }

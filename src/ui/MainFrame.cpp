@@ -146,7 +146,7 @@ void EEXWEMDIChildWindow::closeEvent(QCloseEvent* event)
 
 CMainFrame::CMainFrame(CSrvrApp& app)
     : m_app(app),
-      m_documents(&app, *this),
+      m_documents(&app.GetDocuments(), *this),
       m_appCommands(app, m_documents, *this),
       m_mdiArea(new QMdiArea(this))
 {
@@ -260,7 +260,7 @@ void CMainFrame::ShowSessionText()
     std::string network = m_app.DescribeNetwork();
     while (!network.empty() && network.back() == '\n')
         network.pop_back();
-    std::string text = "Session " + m_app.GetSessionName() + ".";
+    std::string text = "Session " + m_app.GetSession().GetSessionName() + ".";
     if (!network.empty())
         text += " " + network;
     const QString shown = ToQString(text);

@@ -111,7 +111,7 @@ void CTableDataWindow::OnSaveAs()
 CSessionWindowsUi::CSessionWindowsUi(CSrvrApp& app, CMainFrame& frame)
     : m_app(app), m_frame(frame), m_tableWindows(app, this)
 {
-    m_app.SetSessionWindows(&m_tableWindows);
+    m_app.GetSession().SetSessionWindows(&m_tableWindows);
     m_frame.GetAppCommands().SetTableWindowOpener([this](int32_t number, const std::string& name) {
         m_tableWindows.OpenTableWindow(number, name);
     });
@@ -131,8 +131,8 @@ CSessionWindowsUi::~CSessionWindowsUi()
         if (dynamic_cast<CTableDataWindow*>(child) ||
             dynamic_cast<CConnectionMonitorWindow*>(child))
             delete child;
-    if (m_app.GetSessionWindows() == &m_tableWindows)
-        m_app.SetSessionWindows(nullptr);
+    if (m_app.GetSession().GetSessionWindows() == &m_tableWindows)
+        m_app.GetSession().SetSessionWindows(nullptr);
 }
 
 void CSessionWindowsUi::Activate(EEXWEMDIChildWindow& window)

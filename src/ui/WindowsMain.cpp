@@ -45,8 +45,8 @@ private:
 
 void OpenStartDocuments(CSrvrApp& app, CMainFrame& frame)
 {
-    frame.GetAppCommands().OpenFiles(app.GetDocumentsToOpen());
-    const std::string& treatment = app.GetTreatmentFile();
+    frame.GetAppCommands().OpenFiles(app.GetSettings().documentsToOpen);
+    const std::string& treatment = app.GetSettings().treatmentFile;
     if (treatment.empty()) {
         frame.GetDocuments().NewDocument(documentTreatment);
         return;
@@ -121,7 +121,7 @@ int RunWithWindows(int& argc, char** argv, const std::vector<std::string>& argum
     if (!RunStartUp(app, arguments))
         EndProcess(1);
     // Before any file dialog has been used, Open starts among the treatments.
-    fileUi.SetFirstFolder(app.GetTreatmentDirectory());
+    fileUi.SetFirstFolder(app.GetSettings().dirs.treatmentDir);
     int exitCode = 0;
     {
         CMainFrame frame(app);

@@ -39,7 +39,7 @@ protected:
     {
         ASSERT_EQ(app.InitInstance({"/ADRDIR", "adr", "/PAYDIR", "pay"}, session, kDate),
                   startUpRunning);
-        CPlayerArray& players = app.GetClientMatcher().GetPlayers();
+        CPlayerArray& players = app.GetSession().GetClientMatcher().GetPlayers();
         CSubjectInfo& anna = players.AddPlayer("pc1")->GetSubjectInfo();
         anna.firstName = "Anna";
         anna.lastName = "Meier";
@@ -52,7 +52,7 @@ protected:
         zoe.firstName = "Zoe";
         zoe.lastName = "Adler";
         zoe.moreExperiments = 0;
-        CVarTable& clients = *app.GetSessionTables().FindTable("clients");
+        CVarTable& clients = *app.GetSession().GetSessionTables().FindTable("clients");
         clients.AddVariable("Bonus", CValueReal());
         clients.AddRecords(2);
         clients.SetValueByName("MoneyEarned", 0, CValueReal(1.0));
@@ -64,12 +64,12 @@ protected:
     void SetEarned(double first, double second) { SetEarnedOf(*m_app, first, second); }
     static void SetEarnedOf(CSrvrApp& app, double first, double second)
     {
-        CVarTable& clients = *app.GetSessionTables().FindTable("clients");
+        CVarTable& clients = *app.GetSession().GetSessionTables().FindTable("clients");
         clients.SetValueByName("MoneyEarned", 0, CValueReal(first));
         clients.SetValueByName("MoneyEarned", 1, CValueReal(second));
     }
 
-    void Write() { m_app->WriteAddressAndPaymentFiles(m_columns); }
+    void Write() { m_app->GetFiles().WriteAddressAndPaymentFiles(m_columns); }
     // In place of the fixture's application, one of session 240307_1306 on the loop (which
     // drives its turns and its writes), its clients having earned 12.31 and 5.0.
     std::unique_ptr<CSrvrApp> AppOnLoop(CEventLoop& loop)
@@ -188,8 +188,8 @@ TEST_F(AddressAndPaymentFilesTest, TheDialogAsksUntilAFileOpensAndTheChosenNames
     EXPECT_EQ(dialog.m_asked, (std::vector<std::string>{".adr " + m_adr, ".pay " + m_pay,
                                                         ".pay " + m_pay, ".pay " + m_combo}));
     EXPECT_TRUE(m_app->GetSession().IsPaymentWritten());
-    EXPECT_EQ(m_app->GetAdressFileName(), Wd("chosen.adr"));
-    EXPECT_EQ(m_app->GetPaymentFileName(), Wd("chosen.pay"));
+    EXPECT_EQ(m_app->GetSettings().adressFileName, Wd("chosen.adr"));
+    EXPECT_EQ(m_app->GetSettings().paymentFileName, Wd("chosen.pay"));
     // The files name themselves by the chosen names.
     EXPECT_EQ(m_dir.Read("chosen.adr"), AddressBlock(Wd("chosen.adr")));
     EXPECT_EQ(m_dir.Read("chosen.pay"), PaymentFile(Wd("chosen.pay")));
@@ -206,7 +206,7 @@ TEST_F(AddressAndPaymentFilesTest, TheDialogAsksUntilAFileOpensAndTheChosenNames
 TEST_F(AddressAndPaymentFilesTest, OnlyAWrittenPaymentLetsTheExitRemoveTheMarkerFiles)
 {
     for (int i = 0; i < 2; ++i)
-        m_app->GetClientMatcher().GetPlayers().GetAt(i)->SetState(1);  // Ready
+        m_app->GetSession().GetClientMatcher().GetPlayers().GetAt(i)->SetState(1);  // Ready
     // The saved client order in the address directory ("adr", apart from the temporary
     // directory), the notes of other programs in the temporary and the clients' directory.
     const std::vector<std::string> markers = {"adr/@lastclt.txt", "@tprofit.txt", "@profit.txt",
@@ -237,7 +237,7 @@ TEST_F(AddressAndPaymentFilesTest, ABurstOfAddressesWritesTheFilesOnce)
     const std::string adr = Wd("adr/240307_1306.adr");
     const std::string pay = Wd("pay/240307_1306.pay");
     for (int i = 0; i < 3; ++i)
-        app->MarkPaymentFilesChanged(m_columns);
+        app->GetFiles().MarkPaymentFilesChanged(m_columns);
     EXPECT_FALSE(PathExists(adr));
     EXPECT_FALSE(app->GetSession().IsPaymentWritten());
     loop.RunPending();
@@ -246,7 +246,7 @@ TEST_F(AddressAndPaymentFilesTest, ABurstOfAddressesWritesTheFilesOnce)
     EXPECT_EQ(CTempDir::ReadBytes(pay), PaymentFile(pay));
 
     // A write still waiting when the session ends is done.
-    app->MarkPaymentFilesChanged(m_columns);
+    app->GetFiles().MarkPaymentFilesChanged(m_columns);
     app->ExitInstance();
     EXPECT_EQ(CTempDir::ReadBytes(adr), AddressBlock(adr) + AddressBlock(adr));
     app.reset();
@@ -299,7 +299,7 @@ TEST_F(AddressAndPaymentFilesTest, TheAddressesOfATurnAreOnTheDiskBeforeItsMessa
     std::string paymentAtTheEnd;
     loop.Post([&] {
         for (int i = 0; i < 2; ++i)
-            app->MarkPaymentFilesChanged(m_columns);
+            app->GetFiles().MarkPaymentFilesChanged(m_columns);
         ASSERT_TRUE(loop.DeferToTurnEnd([&] {
             addressesAtTheEnd = CTempDir::ReadBytes(adr);
             paymentAtTheEnd = CTempDir::ReadBytes(pay);
@@ -325,12 +325,12 @@ TEST_F(AddressAndPaymentFilesTest, APaymentFileTheCommitCannotWriteHoldsTheSessi
 {
     CManualEventLoop loop;
     auto app = AppOnLoop(loop);
-    CTurnCommit& commit = *app->GetTurnCommit();
+    CTurnCommit& commit = *app->GetSession().GetTurnCommit();
     commit.SetRetryInterval(0);
     std::filesystem::remove_all(Wd("pay"));
     size_t shownAtTheEnd = 99;
     loop.Post([&] {
-        app->MarkPaymentFilesChanged(m_columns);
+        app->GetFiles().MarkPaymentFilesChanged(m_columns);
         ASSERT_TRUE(loop.DeferToTurnEnd([&] { shownAtTheEnd = m_ui.m_shown.size(); }));
     });
     loop.RunPending();

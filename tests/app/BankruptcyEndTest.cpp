@@ -24,7 +24,7 @@ const std::string kBankruptBackground =
 
 struct CContinuationCase {
     const char* name;
-    CSrvrApp::EBankruptcyContinuation how;
+    CSession::EBankruptcyContinuation how;
     double amount;
     // The client's row of "clients" when the treatment has ended, and its payment.
     double finalProfit, moneyAdded, moneyEarned;
@@ -47,12 +47,12 @@ protected:
     }
     double Client(const std::string& variable)
     {
-        return CellReal(m_app->GetSessionTables(), g_tableClients, 0, variable, -999);
+        return CellReal(m_app->GetSession().GetSessionTables(), g_tableClients, 0, variable, -999);
     }
     // The amount of the payment file's line of client number 1.
     std::string PaidToTheFirstClient()
     {
-        m_app->WriteAddressAndPaymentFiles({});
+        m_app->GetFiles().WriteAddressAndPaymentFiles({});
         const std::string file = m_dir.Read(std::string(kSession) + ".pay");
         const size_t line = file.find("\r\n1\t");
         if (line == std::string::npos)
@@ -81,13 +81,13 @@ TEST_P(BankruptcyEndTest, TheLastSubjectWaitedForEndsTheTreatmentWithItsMoneyDec
     Spin();
     // Subject 1 is bankrupt and goes on with its own money (state 9); subject 2 waits at the
     // treatment's end for it.
-    ASSERT_EQ(m_app->GetEventHandler().GetHandlerCount(), 1);
+    ASSERT_EQ(m_app->GetSession().GetEventHandler().GetHandlerCount(), 1);
     ASSERT_EQ(Player(0).GetState(), stateBancruptMoreYes);
     ASSERT_EQ(Player(1).GetState(), 14);
 
-    ASSERT_TRUE(m_app->ContinueBankruptClient(Player(0), c.how, c.amount));
+    ASSERT_TRUE(m_app->GetSession().ContinueBankruptClient(Player(0), c.how, c.amount));
     Spin();
-    EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 0);
+    EXPECT_EQ(m_app->GetSession().GetEventHandler().GetHandlerCount(), 0);
     EXPECT_EQ(Player(0).GetState(), stateReady);
     EXPECT_EQ(Client(g_varFinalProfit), c.finalProfit);
     EXPECT_EQ(Client(g_varMoneyAdded), c.moneyAdded);
@@ -102,12 +102,12 @@ INSTANTIATE_TEST_SUITE_P(
         // 60 is added to its credit: it ends with its loss, and is paid the show-up fee less it
         // (the payment is what it earned; the credit is not paid out).
         CContinuationCase{"SubjectContinuesWithMoneyAdded",
-                          CSrvrApp::EBankruptcyContinuation::subjectContinues, 60, -50, 60, -45,
+                          CSession::EBankruptcyContinuation::subjectContinues, 60, -50, 60, -45,
                           "-45.00"},
         // Another person takes the place with the money set back to zero: the loss is gone
         // before the treatment ends, which pays the show-up fee.
         CContinuationCase{"OtherSubjectContinuesFromZero",
-                          CSrvrApp::EBankruptcyContinuation::otherSubjectContinues, 0, 0, 0, 5,
+                          CSession::EBankruptcyContinuation::otherSubjectContinues, 0, 0, 0, 5,
                           "5.00"}),
     [](const testing::TestParamInfo<CContinuationCase>& info) {
         return std::string(info.param.name);

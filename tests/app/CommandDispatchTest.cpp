@@ -147,7 +147,7 @@ protected:
         RegisterSessionClasses();
         m_app = MakeApp();
         ASSERT_EQ(m_app->InitInstance({}, kSession, kDate), startUpRunning);
-        m_documents = std::make_unique<CDocumentManager>(m_app.get(), m_windows);
+        m_documents = std::make_unique<CDocumentManager>(&m_app->GetDocuments(), m_windows);
         m_commands = std::make_unique<CAppCommands>(*m_app, *m_documents, m_windows);
         m_route = std::make_unique<CCommandRoute>(std::vector<CCommandTarget*>{m_commands.get()});
     }
@@ -209,12 +209,12 @@ TEST_F(AppCommandsTest, LanguageEntriesAreCheckedByTheCurrentLanguage)
 TEST_F(AppCommandsTest, StopAndRestartClockActOnlyInTheOppositeState)
 {
     EXPECT_TRUE(m_route->Execute(cmdRestartClock, "Restart Clock"));
-    EXPECT_FALSE(m_app->IsClockStopped());
+    EXPECT_FALSE(m_app->GetSession().IsClockStopped());
     m_route->Execute(cmdStopClock, "Stop Clock");
     m_route->Execute(cmdStopClock, "Stop Clock");
-    EXPECT_TRUE(m_app->IsClockStopped());
+    EXPECT_TRUE(m_app->GetSession().IsClockStopped());
     m_route->Execute(cmdRestartClock, "Restart Clock");
-    EXPECT_FALSE(m_app->IsClockStopped());
+    EXPECT_FALSE(m_app->GetSession().IsClockStopped());
     // Without a client in a treatment nothing changes.
     EXPECT_TRUE(m_route->Execute(cmdStopAfterThisPeriod, "Stop after this period"));
 }
@@ -339,7 +339,8 @@ TEST_F(AppCommandsTest, EveryAttemptToQuitAppendsTheSessionTablesFirstAlsoACance
 {
     const auto dataSize = [this] {
         std::error_code error;
-        const uintmax_t size = std::filesystem::file_size(m_app->GetSessionDataFilePath(), error);
+        const uintmax_t size =
+            std::filesystem::file_size(m_app->GetFiles().GetSessionDataFilePath(), error);
         return error ? 0 : size;
     };
     m_route->Execute(cmdNewTreatment, "New Treatment");
@@ -412,7 +413,7 @@ TEST_F(AppCommandsTest, StartTreatmentOfAQuestionnaireAsksTheApplicationForClien
     route.Execute(cmdStartTreatment, "Start Treatment");
     // The questionnaire passed its check and the application's client selection answered: no
     // client has played a treatment yet, so nothing starts.
-    EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 0);
+    EXPECT_EQ(m_app->GetSession().GetEventHandler().GetHandlerCount(), 0);
     ASSERT_EQ(m_ui.m_shown.size(), 1u);
     EXPECT_EQ(m_ui.m_shown[0], "You have to start a treatment first.\n\n");
 }

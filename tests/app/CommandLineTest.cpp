@@ -130,7 +130,7 @@ void Dirs(const CSrvrApp& app,
           const std::vector<std::pair<std::string CSessionDirectories::*, std::string>>& expected)
 {
     for (const auto& [member, path] : expected)
-        EXPECT_EQ(app.GetDirectories().*member, path);
+        EXPECT_EQ(app.GetSettings().dirs.*member, path);
 }
 }  // namespace
 
@@ -140,24 +140,24 @@ class CommandLineTest : public CAppTest {};
 TEST_F(CommandLineTest, Cases)
 {
     using D = CSessionDirectories;
-    const std::string kNoPort = CSrvrApp::kIllegalPortMessage;
+    const std::string kNoPort = CCommandLineReader::kIllegalPortMessage;
     const std::vector<CCommandLineCase> cases = {
         // clang-format off
         {"channel in lower case", {"/channel", "3"}, startUpRunning, {},
-         [](const CSrvrApp& app, auto&) { EXPECT_EQ(app.GetChannel(), 3); }},
+         [](const CSrvrApp& app, auto&) { EXPECT_EQ(app.GetSettings().channel, 3); }},
         {"channel not a number", {"/CHANNEL", "abc"}, startUpFailed, {kNoPort}, nullptr},
         {"restore, relative to the home directory", {"/RESTORE", "s_sessioninfo.txt"},
          startUpRunning, {},
          [](const CSrvrApp& app, const std::string& wd) {
-             EXPECT_EQ(app.GetRestoreFile(), wd + "/s_sessioninfo.txt");
+             EXPECT_EQ(app.GetSettings().restoreFile, wd + "/s_sessioninfo.txt");
          }},
         {"restore without file", {"/RESTORE"}, startUpFailed,
          {"Missing file name in option RESTORE"}, nullptr},
         {"channel without value", {"/CHANNEL"}, startUpFailed, {kNoPort}, nullptr},
         {"channel read as %d", {"/CHANNEL", "3x"}, startUpRunning, {},
-         [](const CSrvrApp& app, auto&) { EXPECT_EQ(app.GetChannel(), 3); }},
+         [](const CSrvrApp& app, auto&) { EXPECT_EQ(app.GetSettings().channel, 3); }},
         {"channel without port", {"/CHANNEL", "60000"}, startUpFailed, {kNoPort},
-         [](const CSrvrApp& app, auto&) { EXPECT_EQ(app.GetChannel(), 0); }},
+         [](const CSrvrApp& app, auto&) { EXPECT_EQ(app.GetSettings().channel, 0); }},
         {"value that is an option", {"/XLSDIR", "/GSFDIR", "{wd}/g"}, startUpFailed,
          {"Missing file name in option XLSDIR"}, nullptr},
         {"a slash alone", {"/"}, startUpFailed, {"Error in commandline. Unknown option \"\""},
@@ -166,7 +166,7 @@ TEST_F(CommandLineTest, Cases)
          {"Error in commandline. Unknown option \"NOSUCH\""}, nullptr},
         {"earlier options have taken effect", {"/CHANNEL", "4", "/NOSUCH"}, startUpFailed,
          {"Error in commandline. Unknown option \"NOSUCH\""},
-         [](const CSrvrApp& app, auto&) { EXPECT_EQ(app.GetChannel(), 4); }},
+         [](const CSrvrApp& app, auto&) { EXPECT_EQ(app.GetSettings().channel, 4); }},
         {"home directory first", {"/HOMEDIR", "{wd}/exp", "/XLSDIR", "data"}, startUpRunning, {},
          [](const CSrvrApp& app, const std::string& wd) {
              Dirs(app, {{&D::homeDir, wd + "/exp"}, {&D::xlsDir, wd + "/exp/data"},
@@ -179,7 +179,7 @@ TEST_F(CommandLineTest, Cases)
         {"relative home directory is taken from the root", {"/HOMEDIR", "exp"}, startUpFailed,
          {"Error in option \"HOMEDIR\": Directory does not exist or you have no write "
           "permission."},
-         [](const CSrvrApp& app, auto&) { EXPECT_EQ(app.GetDirectories().homeDir, "/exp"); }},
+         [](const CSrvrApp& app, auto&) { EXPECT_EQ(app.GetSettings().dirs.homeDir, "/exp"); }},
         {"treatment directory against the old one", {"/HOMEDIR", "{wd}/exp", "/TREATMENTDIR", "t"},
          startUpRunning, {},
          [](const CSrvrApp& app, const std::string& wd) {
@@ -237,19 +237,19 @@ TEST_F(CommandLineTest, Cases)
          {"unknown language parameter"},
          [](const CSrvrApp& app, auto&) {
              EXPECT_EQ(app.GetLanguage(), 1);
-             EXPECT_EQ(app.GetChannel(), 2);
+             EXPECT_EQ(app.GetSettings().channel, 2);
          }},
         {"treatment and a trailing document", {"/TREATMENT", "pd.vxt", "other.vxt"},
          startUpRunning,
          {"Error in commandline in \"other.vxt\". Use /treatment to start treatments"},
          [](const CSrvrApp& app, const std::string& wd) {
-             EXPECT_EQ(app.GetTreatmentFile(), wd + "/pd.vxt");
-             EXPECT_EQ(app.GetDocumentsToOpen(), std::vector<std::string>{"other.vxt"});
+             EXPECT_EQ(app.GetSettings().treatmentFile, wd + "/pd.vxt");
+             EXPECT_EQ(app.GetSettings().documentsToOpen, std::vector<std::string>{"other.vxt"});
          }},
         {"treatment in the treatment directory", {"/TREATMENTDIR", "t", "/TREATMENT", "x.vxt"},
          startUpRunning, {},
          [](const CSrvrApp& app, const std::string& wd) {
-             EXPECT_EQ(app.GetTreatmentFile(), wd + "/t/x.vxt");
+             EXPECT_EQ(app.GetSettings().treatmentFile, wd + "/t/x.vxt");
          }},
         {"treatment not found", {"/TREATMENT", "none.vxt"}, startUpFailed,
          {"Error in treatment command: Treatment \"none.vxt\" not found."}, nullptr},
@@ -257,17 +257,19 @@ TEST_F(CommandLineTest, Cases)
          {"Error in treatment command: Treatment \"t\" not found."}, nullptr},
         {"an absolute path is a document", {"/home/lab/pd.vxt"}, startUpRunning, {},
          [](const CSrvrApp& app, auto&) {
-             EXPECT_EQ(app.GetDocumentsToOpen(), std::vector<std::string>{"/home/lab/pd.vxt"});
-             EXPECT_TRUE(app.GetTreatmentFile().empty());
+             EXPECT_EQ(app.GetSettings().documentsToOpen, std::vector<std::string>{"/home/lab/pd.vxt"});
+             EXPECT_TRUE(app.GetSettings().treatmentFile.empty());
          }},
         {"options end at the first document", {"pd.vxt", "/CHANNEL", "3"}, startUpRunning, {},
          [](const CSrvrApp& app, auto&) {
-             EXPECT_EQ(app.GetDocumentsToOpen(),
+             EXPECT_EQ(app.GetSettings().documentsToOpen,
                        (std::vector<std::string>{"pd.vxt", "/CHANNEL", "3"}));
-             EXPECT_EQ(app.GetChannel(), 0);
+             EXPECT_EQ(app.GetSettings().channel, 0);
          }},
         {"session prefix", {"/SESSIONPREFIX", "lab_"}, startUpRunning, {},
-         [](const CSrvrApp& app, auto&) { EXPECT_EQ(app.GetSessionName(), "lab_240307_1305"); }},
+         [](const CSrvrApp& app, auto&) {
+             EXPECT_EQ(app.GetSettings().sessionName, "lab_240307_1305");
+         }},
         {"disk space of 1K", {"/CHECKDISKSPACE", "1K"}, startUpRunning, {}, nullptr},
         {"disk space unit", {"/CHECKDISKSPACE", "100"}, startUpFailed,
          {"Check disk option size has format 123k of 123m"}, nullptr},
@@ -336,7 +338,7 @@ TEST_F(CommandLineTest, AskedSessionNameAndPrefixInBothOrders)
                   startUpRunning);
         EXPECT_EQ(m_ui.m_asked, std::vector<std::string>{"Session name"});
         EXPECT_EQ(m_ui.m_prefilled, std::vector<std::string>{"240307_1305"});
-        EXPECT_EQ(app->GetSessionName(), "lab_exp_240307");
+        EXPECT_EQ(app->GetSession().GetSessionName(), "lab_exp_240307");
         EXPECT_TRUE(std::filesystem::exists(Wd("lab_exp_240307.gsf")));
     }
     m_ui.m_asked.clear();
@@ -347,7 +349,7 @@ TEST_F(CommandLineTest, AskedSessionNameAndPrefixInBothOrders)
         EXPECT_EQ(app->InitInstance({"/SESSIONPREFIX", "lab_", "/ASKSESSIONNAME"}, kSession, kDate),
                   startUpRunning);
         EXPECT_EQ(m_ui.m_prefilled, std::vector<std::string>{"lab_240307_1305"});
-        EXPECT_EQ(app->GetSessionName(), "exp_240307");
+        EXPECT_EQ(app->GetSession().GetSessionName(), "exp_240307");
         EXPECT_TRUE(std::filesystem::exists(Wd("exp_240307.gsf")));
     }
 }
@@ -364,8 +366,8 @@ TEST_F(CommandLineTest, AskedSessionNameMustContainTheDate)
     EXPECT_EQ(m_ui.m_shown, std::vector<std::string>{"The session name must contain the date."});
     // Asked again with the name from before the question, not the rejected answer.
     EXPECT_EQ(m_ui.m_prefilled, (std::vector<std::string>{"lab_240307_1305", "lab_240307_1305"}));
-    EXPECT_EQ(app->GetSessionName(), "x240307y");
-    EXPECT_EQ(app->GetDocumentsToOpen(), std::vector<std::string>{"pd.vxt"});
+    EXPECT_EQ(app->GetSession().GetSessionName(), "x240307y");
+    EXPECT_EQ(app->GetSettings().documentsToOpen, std::vector<std::string>{"pd.vxt"});
 }
 
 TEST_F(CommandLineTest, CancelledSessionNameEndsTheProcessBeforeAnythingIsWritten)

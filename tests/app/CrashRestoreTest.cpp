@@ -156,16 +156,16 @@ TEST_F(CrashRestoreTest, KilledServersLoseNoAcknowledgedInputAndTheSessionRunsTo
     ConnectPlayers(kClients, list);
     for (int i = 0; i < kClients; ++i) {
         Player(i).SetState(stateReady);
-        m_app->GetSessionTables().AddRecord(g_tableClients);
+        m_app->GetSession().GetSessionTables().AddRecord(g_tableClients);
     }
     WriteTreatment("t.vxt", kTreatment);
     {
-        CServerDoc document(m_app.get());
+        CServerDoc document(&m_app->GetDocuments());
         ASSERT_TRUE(document.OnOpenDocument(m_dir.File("t.vxt")));
         Matcher().MarkSelected(list);
-        m_app->StartDocument(document, list);
+        m_app->GetDocuments().StartDocument(document, list);
     }
-    CGame* game = m_app->GetEventHandler().FindGame(1);
+    CGame* game = m_app->GetSession().GetEventHandler().FindGame(1);
     ASSERT_NE(game, nullptr);
     const EEXStageTreeItemRefArray& index = game->GetGenParam().GetElementIndex();
     for (int32_t id = 0; id < index.GetSize(); ++id)

@@ -72,7 +72,7 @@ public:
 
     CGame& Game()
     {
-        auto* game = dynamic_cast<CGame*>(m_app->GetEventHandler().GetHandlerAt(0));
+        auto* game = dynamic_cast<CGame*>(m_app->GetSession().GetEventHandler().GetHandlerAt(0));
         EXPECT_NE(game, nullptr);
         return *game;
     }
@@ -296,20 +296,21 @@ TEST_F(GameInputRunTest, ThreeClientsPlayTwoPeriodsWithInputsCheckersAContractCh
     // 100 added to its money.
     for (int spin = 0; spin < 20; ++spin)
         m_loop.WaitAndRunPending(5);
-    ASSERT_EQ(m_app->GetEventHandler().GetHandlerCount(), 1);
-    ASSERT_TRUE(m_app->ContinueBankruptClient(
-        Player(1), CSrvrApp::EBankruptcyContinuation::subjectContinues, 100));
+    ASSERT_EQ(m_app->GetSession().GetEventHandler().GetHandlerCount(), 1);
+    ASSERT_TRUE(m_app->GetSession().ContinueBankruptClient(
+        Player(1), CSession::EBankruptcyContinuation::subjectContinues, 100));
     EXPECT_NE(m_clients[1]->WaitFor<CGEMSUnBancrupt>(), nullptr);
     // The game ended after its second period.
-    for (int spin = 0; spin < 200 && m_app->GetEventHandler().GetHandlerCount() > 0; ++spin)
+    for (int spin = 0; spin < 200 && m_app->GetSession().GetEventHandler().GetHandlerCount() > 0;
+         ++spin)
         m_loop.WaitAndRunPending(5);
-    EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 0);
+    EXPECT_EQ(m_app->GetSession().GetEventHandler().GetHandlerCount(), 0);
 
     // The session log holds every accepted input once, in the order they came, and nothing of
     // the refused ones: the offers, the contracts and the chat lines.
     std::vector<std::string> logged;
     const CGameSafeReadResult read =
-        ReadGameSafe(m_app->GetGameSafe()->GetPath(), [&](CGameEvent& event) {
+        ReadGameSafe(m_app->GetSession().GetGameSafe()->GetPath(), [&](CGameEvent& event) {
             const auto* changes = dynamic_cast<const CGEMS_PGX_DBModify*>(&event);
             if (!changes)
                 return;

@@ -204,8 +204,8 @@ TEST_F(BankruptcyContinuationTest, AnotherSubjectContinuesWithTheMoneySetBackToZ
     MakeBankrupt(game);
     ReceivedUntil("CGEMS_PGX_DBModify");
     const int subject = Player(0).GetSubjectIndex();
-    ASSERT_TRUE(m_app->ContinueBankruptClient(
-        Player(0), CSrvrApp::EBankruptcyContinuation::otherSubjectContinues, 0));
+    ASSERT_TRUE(m_app->GetSession().ContinueBankruptClient(
+        Player(0), CSession::EBankruptcyContinuation::otherSubjectContinues, 0));
     // Told the bankruptcy ended, then moved to the last state, then the money it has now.
     EXPECT_EQ(
         ReceivedUntil("CGEMS_PGX_DBModify"),
@@ -226,8 +226,8 @@ TEST_F(BankruptcyContinuationTest, TheSubjectContinuesWithTheAmountAdded)
     CGame& game = StartTreatment();
     MakeBankrupt(game);
     ReceivedUntil("CGEMS_PGX_DBModify");
-    ASSERT_TRUE(m_app->ContinueBankruptClient(
-        Player(0), CSrvrApp::EBankruptcyContinuation::subjectContinues, 40));
+    ASSERT_TRUE(m_app->GetSession().ContinueBankruptClient(
+        Player(0), CSession::EBankruptcyContinuation::subjectContinues, 40));
     // No change of state is sent: the end of the bankruptcy moves the client's screen.
     EXPECT_EQ(ReceivedUntil("CGEMSUnBancrupt"), std::vector<std::string>{"CGEMSUnBancrupt"});
     EXPECT_EQ(m_unBancrupt, std::vector<int32_t>{0});
@@ -244,8 +244,8 @@ TEST_F(BankruptcyContinuationTest, OnlyAnAnsweredBankruptcyCanBeContinued)
     for (int32_t state : {int32_t(stateBancruptShowupAsk), int32_t(stateBancruptMoreAsk),
                           StageActiveState(0), int32_t(stateReady)}) {
         m_app->GetSession().SetClientState(Player(0), state);
-        EXPECT_FALSE(m_app->ContinueBankruptClient(
-            Player(0), CSrvrApp::EBankruptcyContinuation::otherSubjectContinues, 0))
+        EXPECT_FALSE(m_app->GetSession().ContinueBankruptClient(
+            Player(0), CSession::EBankruptcyContinuation::otherSubjectContinues, 0))
             << state;
         EXPECT_EQ(Player(0).GetState(), state);
     }

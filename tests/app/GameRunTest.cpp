@@ -22,7 +22,7 @@ TEST_F(GameRunTest, TwoPracticeAndThreeActualPeriodsReachTheClientsAndTheGameEnd
     CLongArray list;
     ConnectTwoPlayers(list);
     // The selection gives the clients their subjects.
-    m_app->GetClientMatcher().MarkSelected(list);
+    m_app->GetSession().GetClientMatcher().MarkSelected(list);
 
     // One stage without time on its active screen: the stage clock ends it at once.
     m_app->GetSession().StartAdoptedHandler(MakeClockedGame(2, 3), list);
@@ -68,10 +68,11 @@ TEST_F(GameRunTest, TwoPracticeAndThreeActualPeriodsReachTheClientsAndTheGameEnd
         EXPECT_EQ(seen, (std::vector<std::string>{"-1", "0", "1", "2", "3"}));
 
     // The game ended and was deleted after its last event; its clients are Ready again.
-    EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 0);
+    EXPECT_EQ(m_app->GetSession().GetEventHandler().GetHandlerCount(), 0);
     for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(m_app->GetClientMatcher().GetPlayers().GetAt(i)->GetState(), 1);
-    EXPECT_EQ(m_app->GetSessionTables()
+        EXPECT_EQ(m_app->GetSession().GetClientMatcher().GetPlayers().GetAt(i)->GetState(), 1);
+    EXPECT_EQ(m_app->GetSession()
+                  .GetSessionTables()
                   .FindTable("clients")
                   ->GetValueCellByName("TreatmentNumber", 1)
                   ->GetText(),

@@ -116,7 +116,7 @@ TEST_F(HeadlessStartUpTest, AskedSessionNameEnds)
         auto app = MakeApp();
         EXPECT_EQ(app->InitInstance({"/SESSIONPREFIX", "lab_", "/ASKSESSIONNAME"}, kSession, kDate),
                   startUpRunning);
-        EXPECT_EQ(app->GetSessionName(), "lab_240307_1305");
+        EXPECT_EQ(app->GetSession().GetSessionName(), "lab_240307_1305");
     }
     CScriptedTerminal terminal("monday\ntuesday\n");
     CHeadlessMessageUi ui(terminal.m_in, terminal.m_out, true);

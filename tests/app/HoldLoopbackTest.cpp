@@ -40,7 +40,7 @@ protected:
     void AnswerTurn(int32_t number)
     {
         m_loop.Post([this, number] {
-            ASSERT_TRUE(m_app->GetGameSafe()->WriteEvent(CGEXXChangeState(number)));
+            ASSERT_TRUE(m_app->GetSession().GetGameSafe()->WriteEvent(CGEXXChangeState(number)));
             m_app->GetSession().SendAnswerToClient(Player(0),
                                                    std::make_unique<CGEMS_PGX_Unlock>(number));
         });
@@ -48,7 +48,7 @@ protected:
     }
     bool HandlerHasQueuedEvents()
     {
-        const auto& queue = m_app->GetEventHandler().m_queue;
+        const auto& queue = m_app->GetSession().GetEventHandler().m_queue;
         return queue && queue->HasEvents();
     }
 };
@@ -57,7 +57,7 @@ TEST_F(HoldLoopbackTest, AClientThatConnectsWhileTheSessionHoldsIsAnsweredAndWai
 {
     CLongArray list;
     ConnectPlayers(1, list);
-    CTurnCommit& commit = *m_app->GetTurnCommit();
+    CTurnCommit& commit = *m_app->GetSession().GetTurnCommit();
     commit.SetRetryInterval(0);
     AnswerTurn(1);
     auto first = m_clients[0]->WaitFor<CGEMS_PGX_Unlock>();
@@ -105,7 +105,7 @@ protected:
     {
         ConnectTwoReadyPlayers();
         m_dir.Write("clocked.txt", ClockedTreatmentText(0, 1));
-        m_treatment = std::make_unique<CServerDoc>(m_app.get());
+        m_treatment = std::make_unique<CServerDoc>(&m_app->GetDocuments());
         ASSERT_TRUE(m_treatment->ImportTextFile(m_dir.File("clocked.txt")));
         // What the connections said (clients without a version) is not the start's.
         m_ui.m_shown.clear();
@@ -142,7 +142,7 @@ protected:
 TEST_P(BackupCopyLoopbackTest, AStartInATurnHoldsUntilItsBackupCopyIsOnTheDisk)
 {
     SetUpTreatment();
-    CTurnCommit& commit = *m_app->GetTurnCommit();
+    CTurnCommit& commit = *m_app->GetSession().GetTurnCommit();
     commit.SetRetryInterval(0);
     const std::string treatmentsBefore = TreatmentsFile();
     bool started = false;
@@ -176,7 +176,7 @@ TEST_P(BackupCopyLoopbackTest, AStartInATurnHoldsUntilItsBackupCopyIsOnTheDisk)
     const std::vector<uint8_t> bytes = m_treatment->StoreCopy();
     EXPECT_EQ(CTempDir::ReadBytes(m_copy), std::string(bytes.begin(), bytes.end()));
     EXPECT_NE(TreatmentsFile().find(m_copy), std::string::npos);
-    CTreatmentsTable& treatments = m_app->GetScheduler().GetTreatmentsTable();
+    CTreatmentsTable& treatments = m_app->GetSession().GetScheduler().GetTreatmentsTable();
     EXPECT_EQ(treatments.GetString(treatments.GetRowCount() - 1, g_varBackupFileName), m_copy);
     EXPECT_EQ(m_ui.m_shown.size(), 1u);
 }
@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(TheDiskRefuses, BackupCopyLoopbackTest,
 TEST_F(BackupCopyLoopbackTest, AStartOutsideATurnWithoutItsBackupCopyIsRefused)
 {
     SetUpTreatment();
-    CTreatmentsTable& treatments = m_app->GetScheduler().GetTreatmentsTable();
+    CTreatmentsTable& treatments = m_app->GetSession().GetScheduler().GetTreatmentsTable();
     const int rows = treatments.GetRowCount();
     {
         const CFileHookEnvironment hook = FailingDisk({"write:_clocked.vxt.saving:1", "ENOSPC"});
@@ -204,7 +204,7 @@ TEST_F(BackupCopyLoopbackTest, AStartOutsideATurnWithoutItsBackupCopyIsRefused)
                                    "document is not started: without its copy a restore could "
                                    "not start it again.");
     EXPECT_EQ(treatments.GetRowCount(), rows);
-    EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 0);
+    EXPECT_EQ(m_app->GetSession().GetEventHandler().GetHandlerCount(), 0);
     EXPECT_FALSE(PathExists(m_copy));
     EXPECT_FALSE(PathExists(m_copy + ".saving"));
 

@@ -57,8 +57,8 @@ protected:
             return;
         }
         m_app->GetSession().CreateSessionTables();
-        m_listener = std::make_unique<CServerListeningSocket>(m_loop, m_app->GetEventHandler(),
-                                                              m_app->GetClientMatcher());
+        m_listener = std::make_unique<CServerListeningSocket>(
+            m_loop, m_app->GetSession().GetEventHandler(), m_app->GetSession().GetClientMatcher());
         ASSERT_EQ(m_listener->Listen("127.0.0.1", 0), 0);
     }
     uint16_t Port() const override
@@ -72,7 +72,7 @@ protected:
         m_app.reset();
     }
 
-    CClientMatcher& Matcher() override { return m_app->GetClientMatcher(); }
+    CClientMatcher& Matcher() override { return m_app->GetSession().GetClientMatcher(); }
     const CTempDir& Folder() const override { return m_dir; }
 
     bool m_runStartUp = false;
@@ -98,7 +98,7 @@ protected:
     void ConnectTwoReadyPlayers()
     {
         ConnectTwoPlayers();
-        CMultiVarTable& session = m_app->GetSessionTables();
+        CMultiVarTable& session = m_app->GetSession().GetSessionTables();
         for (int i = 0; i < 2; ++i) {
             Player(i).SetState(stateReady);
             if (session.FindTable(g_tableClients)->GetRecordCount() <= i)
@@ -117,7 +117,7 @@ protected:
                                          "\t\tprogram{\n\t\t\ttable = subjects;\n\t\t\tdo{\n" +
                                              statements + "\t\t\t}\n\t\t}\n"));
         {
-            CServerDoc treatment(m_app.get());
+            CServerDoc treatment(&m_app->GetDocuments());
             ASSERT_TRUE(treatment.ImportTextFile(m_dir.File("clocked-program.txt")));
             ASSERT_TRUE(treatment.StartTreatment());
         }

@@ -68,7 +68,7 @@ protected:
         const std::string path = dir.File("dump.txt");
         {
             CStdioFile file(path, CStdioFile::modeCreate | CStdioFile::modeWrite);
-            file.WriteString(m_app->GetSessionDataFilePath() + "\n");
+            file.WriteString(m_app->GetFiles().GetSessionDataFilePath() + "\n");
             CMultiVarTable& tables = game.GetDatabase();
             const auto write = [&](const std::string& name) {
                 WriteTableToFile(file, kSession, tables, game.GetId(), name);
@@ -141,7 +141,7 @@ TEST_F(PeriodChangeFilesTest, EachPeriodChangeDumpsTheTablesAsTheyStoodAtOnce)
     m_games[0]->NextPeriod();
     EXPECT_EQ(m_dir.Read("@db.txt"), last);
     m_loop.RunPending();
-    EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 1);
+    EXPECT_EQ(m_app->GetSession().GetEventHandler().GetHandlerCount(), 1);
 }
 
 // In a turn the dumps' bytes wait for its end, and then the files hold what dumps written at
@@ -197,15 +197,15 @@ TEST_F(PeriodChangeFilesTest, AQuestionnaireStartLogsItsWholeTableSet)
     AddAgeAddressAndThanks(*document.GetQuester());
     document.SetTitle("survey.vxq");
     ASSERT_TRUE(document.OnSaveDocument(m_dir.File("survey.vxq")));
-    ASSERT_TRUE(document.OnStartTreatment(Matcher(), *m_app));
-    ASSERT_EQ(m_app->GetEventHandler().GetHandlerCount(), 1);
-    const int32_t id = m_app->GetEventHandler().GetHandlerAt(0)->GetId();
+    ASSERT_TRUE(document.OnStartTreatment(Matcher(), m_app->GetDocuments()));
+    ASSERT_EQ(m_app->GetSession().GetEventHandler().GetHandlerCount(), 1);
+    const int32_t id = m_app->GetSession().GetEventHandler().GetHandlerAt(0)->GetId();
     m_loop.RunPending();
     const auto records = SetRecordsOf(id);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0]->m_period, 0);
     const CMultiVarTable& logged = *records[0]->m_database;
-    const CMultiVarTable& session = m_app->GetSessionTables();
+    const CMultiVarTable& session = m_app->GetSession().GetSessionTables();
     for (int i = 0; i < session.GetTableCount(); ++i)
         EXPECT_NE(logged.FindTable(session.GetTable(i)->GetName()), nullptr)
             << session.GetTable(i)->GetName();

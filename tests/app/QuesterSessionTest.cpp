@@ -18,7 +18,7 @@ namespace {
 
 class QuesterSessionTest : public CQuesterLoopbackTest {
 protected:
-    std::string Session() const { return m_app->GetSessionName(); }
+    std::string Session() const { return m_app->GetSession().GetSessionName(); }
 };
 
 }  // namespace
@@ -27,7 +27,7 @@ TEST_F(QuesterSessionTest, TwoClientsAnswerAQuestionFormAndTheAddressForm)
 {
     ConnectTwoReadyPlayers();
     // What the clients earned, and a payment column of the address form.
-    CVarTable& clientsTable = *m_app->GetSessionTables().FindTable(g_tableClients);
+    CVarTable& clientsTable = *m_app->GetSession().GetSessionTables().FindTable(g_tableClients);
     clientsTable.SetValueByName("MoneyEarned", 0, CValueReal(12.31));
     clientsTable.SetValueByName("MoneyEarned", 1, CValueReal(7));
     clientsTable.SetValueByName("FinalProfit", 0, CValueReal(12.314));
@@ -40,12 +40,13 @@ TEST_F(QuesterSessionTest, TwoClientsAnswerAQuestionFormAndTheAddressForm)
     document.SetTitle("survey.vxq");
     ASSERT_TRUE(document.OnSaveDocument(m_dir.File("survey.vxq")));
     // Started from the document: all ready clients take part.
-    ASSERT_TRUE(document.OnStartTreatment(Matcher(), *m_app));
-    ASSERT_EQ(m_app->GetEventHandler().GetHandlerCount(), 1);
-    EXPECT_NE(m_app->GetEventHandler().GetHandlerAt(0), &quester);
-    EXPECT_EQ(m_app->GetEventHandler().GetHandlerAt(0)->GetDocument(), nullptr);
+    ASSERT_TRUE(document.OnStartTreatment(Matcher(), m_app->GetDocuments()));
+    ASSERT_EQ(m_app->GetSession().GetEventHandler().GetHandlerCount(), 1);
+    EXPECT_NE(m_app->GetSession().GetEventHandler().GetHandlerAt(0), &quester);
+    EXPECT_EQ(m_app->GetSession().GetEventHandler().GetHandlerAt(0)->GetDocument(), nullptr);
     // Its row of "treatments", and the backup copy the row names: the document as started.
-    const CVarTable& treatments = *m_app->GetSessionTables().FindTable(g_tableTreatments);
+    const CVarTable& treatments =
+        *m_app->GetSession().GetSessionTables().FindTable(g_tableTreatments);
     ASSERT_EQ(treatments.GetRecordCount(), 1);
     const auto cell = [&](const std::string& variable) {
         return treatments.GetValueCellByName(variable, 0)->GetText();
@@ -109,7 +110,7 @@ TEST_F(QuesterSessionTest, TwoClientsAnswerAQuestionFormAndTheAddressForm)
         EXPECT_EQ(Player(i).GetState(), stateReady) << i;
         EXPECT_EQ(Player(i).GetTreatmentNumber(), -1) << i;
     }
-    EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 0);
+    EXPECT_EQ(m_app->GetSession().GetEventHandler().GetHandlerCount(), 0);
     EXPECT_FALSE(quester.IsRunning());
     EXPECT_TRUE(document.CanCloseFrame());
     EXPECT_EQ(Player(1).GetSubjectInfo().lastName, "Jones");
@@ -148,7 +149,7 @@ TEST_F(QuesterSessionTest, TheTablesOfALargeSessionReachEveryClientAsTheSessionH
     // The "clients" table of a session of thousands: the set's message is large enough to be
     // sent from pieces that later messages share.
     ConnectTwoReadyPlayers();
-    CMultiVarTable& session = m_app->GetSessionTables();
+    CMultiVarTable& session = m_app->GetSession().GetSessionTables();
     CVarTable& clientsTable = *session.FindTable(g_tableClients);
     for (int i = 2; i < 3000; ++i) {
         session.AddRecord(g_tableClients);
@@ -160,7 +161,7 @@ TEST_F(QuesterSessionTest, TheTablesOfALargeSessionReachEveryClientAsTheSessionH
     AddAgeAddressAndThanks(*document.GetQuester());
     document.SetTitle("survey.vxq");
     ASSERT_TRUE(document.OnSaveDocument(m_dir.File("survey.vxq")));
-    ASSERT_TRUE(document.OnStartTreatment(Matcher(), *m_app));
+    ASSERT_TRUE(document.OnStartTreatment(Matcher(), m_app->GetDocuments()));
 
     for (int client = 0; client < 2; ++client) {
         auto replace = Client(client).WaitFor<CGEMS_PGX_DBReplace>();
@@ -197,20 +198,20 @@ TEST_F(QuesterSessionTest, ClientRemoveShowsTheLastScreenAndTheLastRemovalEndsTh
     ASSERT_TRUE(document.OnNewDocument());
     AddAgeAddressAndThanks(*document.GetQuester());
     document.SetTitle("survey.vxq");
-    ASSERT_TRUE(document.OnStartTreatment(Matcher(), *m_app));
+    ASSERT_TRUE(document.OnStartTreatment(Matcher(), m_app->GetDocuments()));
     ASSERT_EQ(NextScreen(0), 0);
     ASSERT_EQ(NextScreen(1), 0);
-    const CGOrQHandler* running = m_app->GetEventHandler().GetHandlerAt(0);
+    const CGOrQHandler* running = m_app->GetSession().GetEventHandler().GetHandlerAt(0);
     const int32_t id = running->GetId();
 
     // The first client leaves in the middle: it is shown the last screen ("Thanks") and is
     // Ready; the other one goes on.
-    m_app->RemoveClientFromTreatment(Player(0), 0);
+    m_app->GetSession().RemoveClientFromTreatment(Player(0), 0);
     ASSERT_EQ(NextScreen(0), 2);
     EXPECT_EQ(Player(0).GetState(), stateReady);
     EXPECT_EQ(Player(0).GetTreatmentNumber(), -1);
     EXPECT_EQ(Player(1).GetTreatmentNumber(), id);
-    ASSERT_EQ(m_app->GetEventHandler().GetHandlerCount(), 1);
+    ASSERT_EQ(m_app->GetSession().GetEventHandler().GetHandlerCount(), 1);
     // Its late answer changes nothing.
     Answer(0, 0, {"age"}, {"30"});
     Settle(0);
@@ -220,11 +221,11 @@ TEST_F(QuesterSessionTest, ClientRemoveShowsTheLastScreenAndTheLastRemovalEndsTh
     ASSERT_EQ(NextScreen(1), 1);
     // The last client leaves: the run ends, its tables and end line go to the session data
     // file.
-    m_app->RemoveClientFromTreatment(Player(1), 0);
+    m_app->GetSession().RemoveClientFromTreatment(Player(1), 0);
     ASSERT_EQ(NextScreen(1), 2);
     Settle(1);
     EXPECT_EQ(Player(1).GetState(), stateReady);
-    EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 0);
+    EXPECT_EQ(m_app->GetSession().GetEventHandler().GetHandlerCount(), 0);
     const std::string data = m_dir.Read(Session() + ".xls");
     EXPECT_NE(data.find(Session() + "\t" + std::to_string(id) + "\tQ.About\t2\t2\t41\r\n"),
               std::string::npos)

@@ -67,7 +67,7 @@ TEST_F(QuitAfterBreak, TheBreakKeyComesOnlyOnceTheQuitIsDecided)
     m_app->GetSession().FixClientOrder();
     // A treatment runs: a Ctrl-C with a terminal asks whether to quit.
     Player(0).SetState(stateReady + 1);
-    ASSERT_NE(m_app->GetGameSafe(), nullptr);
+    ASSERT_NE(m_app->GetSession().GetGameSafe(), nullptr);
     const struct {
         const char* name;
         bool terminal;             // questions are asked on a terminal
@@ -117,7 +117,7 @@ TEST_F(QuitAfterBreak, TheBreakKeyComesOnlyOnceTheQuitIsDecided)
         // experimenter was told; the break key it decides comes from the quit's own thread, so
         // the job goes on waiting for it.
         m_loop.Post([&] {
-            ASSERT_TRUE(m_app->GetGameSafe()->WriteEvent(CGEXXChangeState(state)));
+            ASSERT_TRUE(m_app->GetSession().GetGameSafe()->WriteEvent(CGEXXChangeState(state)));
             m_app->GetSession().SendEventToClient(
                 Player(0), std::make_unique<CGEMSFirstInfoToClient>(mark, 0));
             quit.OnSignal(c.signals.front());
@@ -197,7 +197,7 @@ protected:
 
     std::string Profit(const std::string& table, int subject)
     {
-        CGame* game = m_app->GetEventHandler().FindGame(1);
+        CGame* game = m_app->GetSession().GetEventHandler().FindGame(1);
         const CVarTable* found = game ? game->GetDatabase().FindTable(table) : nullptr;
         if (!found || subject >= found->GetRecordCount())
             return "(none)";

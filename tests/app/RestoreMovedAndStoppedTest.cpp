@@ -79,8 +79,8 @@ CRunResult Play(bool killed, std::string& said)
             if (app.InitInstance({"/SESSIONPREFIX", "stopped_", "/RESTORE", info}, "240307_1306",
                                  "240307") != startUpRunning)
                 return {{}, {}, {}, "no start-up"};
-            const std::string name = app.GetSessionName();
-            const bool restored = app.RestoreSession(app.GetRestoreFile());
+            const std::string name = app.GetSession().GetSessionName();
+            const bool restored = app.RestoreSession(app.GetSettings().restoreFile);
             app.ExitInstance();
             app.RemoveSessionFiles();
             std::string shown;

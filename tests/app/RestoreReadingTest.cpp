@@ -73,12 +73,12 @@ CRestored RestoreIn(const std::string& infoFile, const std::string& sessionFolde
     if (app.InitInstance({}, stamp, "240307") != startUpRunning)
         return result;
     result.restored = app.RestoreSession(infoFile, reading);
-    const std::string name = app.GetSessionName();
+    const std::string name = app.GetSession().GetSessionName();
     const auto own = [&](const std::string& text) {
         return Replaced(Replaced(text, name, "<session>"), work.Path(), "<work>");
     };
-    result.state = "session\n" + Stored(app.GetSessionTables());
-    CSrvrGEHandler& events = app.GetEventHandler();
+    result.state = "session\n" + Stored(app.GetSession().GetSessionTables());
+    CSrvrGEHandler& events = app.GetSession().GetEventHandler();
     for (int i = 0; i < events.GetHandlerCount(); ++i) {
         CGOrQHandler& handler = *events.GetHandlerAt(i);
         result.state += "handler " + std::to_string(handler.GetId());
@@ -86,7 +86,7 @@ CRestored RestoreIn(const std::string& infoFile, const std::string& sessionFolde
             result.state += " period " + std::to_string(game->GetPeriod());
         result.state += "\n" + Stored(handler.GetDatabase());
     }
-    CClientMatcher& matcher = app.GetClientMatcher();
+    CClientMatcher& matcher = app.GetSession().GetClientMatcher();
     for (int i = 0; i < matcher.GetPlayerCount(); ++i) {
         const CPlayer& player = *matcher.GetPlayers().GetAt(i);
         result.state +=

@@ -65,11 +65,12 @@ protected:
         CLongArray list;
         for (int i = 0; i < Matcher().GetPlayerCount(); ++i)
             list.Add(i);
-        CServerDoc document(m_app.get());
+        CServerDoc document(&m_app->GetDocuments());
         EXPECT_TRUE(document.OnOpenDocument(m_dir.File(file)));
         Matcher().MarkSelected(list);
-        m_app->StartDocument(document, list);
-        return m_app->GetEventHandler().FindGame(m_app->GetSession().GetLastTreatmentNumber());
+        m_app->GetDocuments().StartDocument(document, list);
+        return m_app->GetSession().GetEventHandler().FindGame(
+            m_app->GetSession().GetLastTreatmentNumber());
     }
     // Two clients in the first stage of the two-stage treatment (treatment 1), with more lines
     // of its background.
@@ -84,7 +85,7 @@ protected:
     }
     CGame& Game(int32_t number)
     {
-        CGame* game = m_app->GetEventHandler().FindGame(number);
+        CGame* game = m_app->GetSession().GetEventHandler().FindGame(number);
         EXPECT_NE(game, nullptr);
         return *game;
     }
@@ -171,9 +172,9 @@ protected:
     }
     const CPlayersTimeInfo& Clock(int client)
     {
-        return *m_app->GetEventHandler().GetClock().GetAt(client);
+        return *m_app->GetSession().GetEventHandler().GetClock().GetAt(client);
     }
-    int Rows() { return m_app->GetScheduler().GetTreatmentsTable().GetRowCount(); }
+    int Rows() { return m_app->GetSession().GetScheduler().GetTreatmentsTable().GetRowCount(); }
 };
 
 // Where the subjects stood when the server went, and where the restore puts them.
@@ -204,8 +205,8 @@ TEST_P(RestoreStandTest, TheRunningTreatmentGoesOnFromWhereEachSubjectStood)
     m_loop.RunPending();
     double remaining[2];
     for (int i = 0; i < 2; ++i)
-        remaining[i] =
-            CellReal(m_app->GetSessionTables(), g_tableClients, i, g_varRemainingSeconds, -99);
+        remaining[i] = CellReal(m_app->GetSession().GetSessionTables(), g_tableClients, i,
+                                g_varRemainingSeconds, -99);
     if (c.recorded > 0)
         RecordStates(c.recorded);
     Crash();
@@ -227,7 +228,7 @@ TEST_P(RestoreStandTest, TheRunningTreatmentGoesOnFromWhereEachSubjectStood)
                       std::to_string(10 + i));
         }
     }
-    EXPECT_TRUE(m_app->IsClientOrderFixed());
+    EXPECT_TRUE(m_app->GetSession().IsClientOrderFixed());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -326,10 +327,10 @@ TEST_F(RestoreSessionTest, TheRestoredSessionsInfoFileKeepsTheFoldersAndNamesIts
     m_dir.Write(infoName, info);
 
     ASSERT_TRUE(Restore());
-    EXPECT_EQ(m_app->GetDirectories().treatmentDir, lab);
+    EXPECT_EQ(m_app->GetSettings().dirs.treatmentDir, lab);
     const std::string later = kLaterSession;
-    EXPECT_EQ(m_app->GetAdressFileName(), m_dir.File(later + ".adr"));
-    EXPECT_EQ(m_app->GetPaymentFileName(), m_dir.File(later + ".pay"));
+    EXPECT_EQ(m_app->GetSettings().adressFileName, m_dir.File(later + ".adr"));
+    EXPECT_EQ(m_app->GetSettings().paymentFileName, m_dir.File(later + ".pay"));
     const std::string restoredInfo = m_dir.Read(later + "_sessioninfo.txt");
     for (const std::string& line :
          {"session\t" + later, "treatmentDir\t" + lab, "gsfDir\t" + m_dir.Path(),
@@ -357,7 +358,8 @@ protected:
 TEST_F(RestoreFilesTest, EveryFileTheRestoreWroteIsOnTheDiskBeforeTheInfoFileNamesIt)
 {
     ASSERT_NE(StartTwoStageTreatment(), nullptr);
-    m_app->WriteTableToSessionFile(m_app->GetSessionTables(), -1, "clients");
+    m_app->GetFiles().WriteTableToSessionFile(m_app->GetSession().GetSessionTables(), -1,
+                                              "clients");
     Crash();
     const std::string later = kLaterSession;
     const std::string data = "xls/" + later + ".xls";
@@ -401,7 +403,7 @@ TEST_F(RestoreSessionTest, ATreatmentThatEndsAsItGoesOnIsNotReportedAsRunning)
     ASSERT_NO_FATAL_FAILURE(StartAndCrashInState("one.vxt", text, 16));
 
     ASSERT_TRUE(Restore());
-    EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 0);
+    EXPECT_EQ(m_app->GetSession().GetEventHandler().GetHandlerCount(), 0);
     EXPECT_EQ(m_ui.m_shown,
               std::vector<std::string>{"Session " + std::string(kSession) +
                                        " is restored.\n2 clients, 2 of them outside every "
@@ -420,7 +422,7 @@ TEST_F(RestoreSessionTest, ClientsThatTheClientsFileKeepsInAnEndedTreatmentAreLe
     LetTheClockEndTheStage();
     for (int i = 0; i < 2; ++i)
         Settle(i);
-    ASSERT_EQ(m_app->GetEventHandler().GetHandlerCount(), 0);
+    ASSERT_EQ(m_app->GetSession().GetEventHandler().GetHandlerCount(), 0);
     for (int i = 0; i < 2; ++i) {
         Player(i).SetTreatmentNumber(1);
         Player(i).SetSubjectIndex(i);
@@ -429,14 +431,16 @@ TEST_F(RestoreSessionTest, ClientsThatTheClientsFileKeepsInAnEndedTreatmentAreLe
     Crash();
 
     ASSERT_TRUE(Restore());
-    EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 0);
+    EXPECT_EQ(m_app->GetSession().GetEventHandler().GetHandlerCount(), 0);
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(Player(i).GetTreatmentNumber(), -1);
         EXPECT_EQ(Player(i).GetSubjectIndex(), -1);
         EXPECT_EQ(Player(i).GetState(), stateReady);
-        EXPECT_EQ(Player(i).GetHandler(), &m_app->GetEventHandler().GetDefaultHandler());
-        EXPECT_EQ(CellReal(m_app->GetSessionTables(), g_tableClients, i, g_varTreatmentNumber, 0),
+        EXPECT_EQ(Player(i).GetHandler(),
+                  &m_app->GetSession().GetEventHandler().GetDefaultHandler());
+        EXPECT_EQ(CellReal(m_app->GetSession().GetSessionTables(), g_tableClients, i,
+                           g_varTreatmentNumber, 0),
                   -1);
     }
     // Both can play the next treatment, which gets the next number.
@@ -467,7 +471,7 @@ TEST_P(RestoreBackupTest, AnEndedTreatmentIsDroppedAndAnUnloadableBackupShiftsNo
     LetTheClockEndTheStage();
     for (int i = 0; i < 2; ++i)
         Settle(i);
-    ASSERT_EQ(m_app->GetEventHandler().GetHandlerCount(), 0);
+    ASSERT_EQ(m_app->GetSession().GetEventHandler().GetHandlerCount(), 0);
     ASSERT_NE(StartFromMenu("b.vxt"), nullptr);
     for (int i = 0; i < 2; ++i) {
         auto go = Client(i).WaitFor<CGEMS_PGX_GoStage>();
@@ -475,7 +479,7 @@ TEST_P(RestoreBackupTest, AnEndedTreatmentIsDroppedAndAnUnloadableBackupShiftsNo
         ASSERT_EQ(go->m_state, 13);
     }
     const std::string backup =
-        m_app->GetScheduler().GetTreatmentsTable().GetString(0, g_varBackupFileName);
+        m_app->GetSession().GetScheduler().GetTreatmentsTable().GetString(0, g_varBackupFileName);
     Crash();
     if (backupLost) {
         ASSERT_EQ(std::remove(backup.c_str()), 0) << backup;
@@ -483,7 +487,7 @@ TEST_P(RestoreBackupTest, AnEndedTreatmentIsDroppedAndAnUnloadableBackupShiftsNo
     m_ui.m_shown.clear();
 
     ASSERT_TRUE(Restore());
-    EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 1);
+    EXPECT_EQ(m_app->GetSession().GetEventHandler().GetHandlerCount(), 1);
     EXPECT_EQ(Game(2).GetId(), 2);
     EXPECT_EQ(Game(2).GetTreatmentRow(), 1);
     EXPECT_EQ(m_app->GetSession().GetLastTreatmentNumber(), 2);
@@ -494,7 +498,7 @@ TEST_P(RestoreBackupTest, AnEndedTreatmentIsDroppedAndAnUnloadableBackupShiftsNo
     }
     // The rows as the earlier session left them.
     ASSERT_EQ(Rows(), 2);
-    EXPECT_NE(m_app->GetScheduler().GetTreatmentsTable().GetEndTimeString(0), "");
+    EXPECT_NE(m_app->GetSession().GetScheduler().GetTreatmentsTable().GetEndTimeString(0), "");
     // What was restored is shown last: the treatment that goes on, in its period, with its
     // clients (the ended one is not named).
     std::vector<std::string> shown{"Session " + std::string(kSession) +
@@ -521,16 +525,17 @@ TEST_F(RestoreSessionTest, TheFirstPeriodsProgramsLaunchQueueAndStartNothingAgai
                   "\t\t}\n"),
               nullptr);
     ASSERT_EQ(Rows(), 2);
-    ASSERT_EQ(m_app->GetEventHandler().GetLaterEvents().GetSize(), 1);
+    ASSERT_EQ(m_app->GetSession().GetEventHandler().GetLaterEvents().GetSize(), 1);
     ASSERT_EQ(starts.size(), 1u);
     Crash();
 
     ASSERT_TRUE(Restore());
     // The launch waits in its row, as before; no second row, no later program queued.
     EXPECT_EQ(Rows(), 2);
-    EXPECT_EQ(m_app->GetScheduler().GetTreatmentsTable().GetString(1, g_varFileName), "second.vxt");
-    EXPECT_NE(m_app->GetScheduler().GetLaunch(1), nullptr);
-    EXPECT_EQ(m_app->GetEventHandler().GetLaterEvents().GetSize(), 0);
+    EXPECT_EQ(m_app->GetSession().GetScheduler().GetTreatmentsTable().GetString(1, g_varFileName),
+              "second.vxt");
+    EXPECT_NE(m_app->GetSession().GetScheduler().GetLaunch(1), nullptr);
+    EXPECT_EQ(m_app->GetSession().GetEventHandler().GetLaterEvents().GetSize(), 0);
     ASSERT_EQ(starts.size(), 2u);
     EXPECT_EQ(starts[1],
               "External program \"true\" \"restored\" held back: the session is being restored");
@@ -544,13 +549,13 @@ TEST_F(RestoreSessionTest, ASecondRestoreAndARestoreIntoAStartedSessionAreRefuse
     // This session has started a treatment: nothing is restored into it.
     EXPECT_FALSE(m_app->RestoreSession(info));
     EXPECT_EQ(m_ui.m_shown.back(), CRestarter::kAlreadyStartedMessage);
-    EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 1);
+    EXPECT_EQ(m_app->GetSession().GetEventHandler().GetHandlerCount(), 1);
     Crash();
     ASSERT_TRUE(Restore());
     m_ui.m_shown.clear();
     EXPECT_FALSE(m_app->RestoreSession(info));
     EXPECT_EQ(m_ui.m_shown, std::vector<std::string>{CRestarter::kAlreadyStartedMessage});
-    EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 1);
+    EXPECT_EQ(m_app->GetSession().GetEventHandler().GetHandlerCount(), 1);
 }
 
 // A treatment of one subject whose stage lasts ten minutes.
@@ -612,7 +617,7 @@ TEST_F(RestoreSessionTest, ADropoutInstanceGoesOnAndTheNextRemovalGetsAnInstance
                   GlobalsProgram("\t\t\t\tD = treatment(\"dropout.vxt\") { dropout( 1 ); }\n")),
               nullptr);
     ASSERT_EQ(Rows(), 2);
-    m_app->RemoveClientFromTreatment(Player(0), 1);
+    m_app->GetSession().RemoveClientFromTreatment(Player(0), 1);
     m_loop.RunPending();
     auto go = Client(0).WaitFor<CGEMS_PGX_GoStage>();
     ASSERT_NE(go, nullptr);
@@ -622,7 +627,7 @@ TEST_F(RestoreSessionTest, ADropoutInstanceGoesOnAndTheNextRemovalGetsAnInstance
 
     ASSERT_TRUE(Restore()) << (m_ui.m_shown.empty() ? "" : m_ui.m_shown.back());
     EXPECT_EQ(Rows(), 3);
-    EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 2);
+    EXPECT_EQ(m_app->GetSession().GetEventHandler().GetHandlerCount(), 2);
     EXPECT_EQ(Game(2).GetTreatmentRow(), 2);
     EXPECT_EQ(Player(0).GetTreatmentNumber(), 2);
     EXPECT_EQ(Player(0).GetHandler(), &Game(2));
@@ -630,13 +635,13 @@ TEST_F(RestoreSessionTest, ADropoutInstanceGoesOnAndTheNextRemovalGetsAnInstance
     EXPECT_EQ(Player(1).GetTreatmentNumber(), 1);
     EXPECT_EQ(Player(1).GetState(), 13);
 
-    m_app->RemoveClientFromTreatment(Player(1), 1);
+    m_app->GetSession().RemoveClientFromTreatment(Player(1), 1);
     m_loop.RunPending();
     // The last client leaves the first treatment, whose second period begins: its program
     // registers the launch again (the session's host is back), and the client goes on in an
     // instance of that launch, treatment 3.
     std::vector<std::string> rows;
-    CTreatmentsTable& treatments = m_app->GetScheduler().GetTreatmentsTable();
+    CTreatmentsTable& treatments = m_app->GetSession().GetScheduler().GetTreatmentsTable();
     for (int r = 0; r < Rows(); ++r)
         rows.push_back(treatments.GetString(r, g_varStartMethod) + " " +
                        std::to_string(int(treatments.GetNumber(r, g_varTreatmentNumber))));
@@ -684,8 +689,9 @@ TEST_F(RestoreSessionTest, ALaunchedQuestionnaireGoesOnAtEachClientsForm)
     Crash();
 
     ASSERT_TRUE(Restore()) << (m_ui.m_shown.empty() ? "" : m_ui.m_shown.back());
-    ASSERT_EQ(m_app->GetEventHandler().GetHandlerCount(), 1);
-    auto* quester = dynamic_cast<EEXQuester*>(&m_app->GetEventHandler().FindHandler(2));
+    ASSERT_EQ(m_app->GetSession().GetEventHandler().GetHandlerCount(), 1);
+    auto* quester =
+        dynamic_cast<EEXQuester*>(&m_app->GetSession().GetEventHandler().FindHandler(2));
     ASSERT_NE(quester, nullptr);
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
@@ -742,7 +748,7 @@ TEST_F(RestoreSessionTest, TheSessionTablesAreRestoredAsTheyStoodWhenTheServerWe
     // clock seconds, which the restore sets from the clients file and the clock.
     const auto cells = [this] {
         std::vector<std::string> out;
-        const CMultiVarTable& session = m_app->GetSessionTables();
+        const CMultiVarTable& session = m_app->GetSession().GetSessionTables();
         for (const std::string* name :
              {&g_tableClients, &g_tableParticipations, &g_tableSessionGlobals}) {
             const CVarTable* table = session.FindTable(*name);

@@ -57,7 +57,7 @@ protected:
 
 TEST_F(SaveAllTablesTest, WithoutARunningTreatmentOnlyTheSessionTablesAreSavedIntoBackupOne)
 {
-    EXPECT_EQ(m_app->OnSaveAllTables(), Backup(1));
+    EXPECT_EQ(m_app->GetFiles().OnSaveAllTables(), Backup(1));
     const std::string first = m_dir.Read(std::string(kSession) + "_backup_1.xls");
     const std::vector<std::string> lines = Lines(first);
     ExpectSessionTables(lines);
@@ -66,8 +66,8 @@ TEST_F(SaveAllTablesTest, WithoutARunningTreatmentOnlyTheSessionTablesAreSavedIn
     EXPECT_EQ(lines.back(), std::string(kSession) + "\t-1\tparticipations");
 
     // Again: the same backup, written anew (not appended to).
-    m_app->GetSessionTables().FindTable("clients")->AddRecord();
-    EXPECT_EQ(m_app->OnSaveAllTables(), Backup(1));
+    m_app->GetSession().GetSessionTables().FindTable("clients")->AddRecord();
+    EXPECT_EQ(m_app->GetFiles().OnSaveAllTables(), Backup(1));
     const std::string second = m_dir.Read(std::string(kSession) + "_backup_1.xls");
     ExpectSessionTables(Lines(second));
     EXPECT_GT(second.size(), first.size());
@@ -85,7 +85,7 @@ TEST_F(SaveAllTablesTest, ARunningTreatmentsTablesComeFirstWithItsNumber)
     m_app->GetSession().StartAdoptedHandler(MakeClockedGame(0, 2), list);
     WaitForStageEntries();
 
-    EXPECT_EQ(m_app->OnSaveAllTables(), Backup(1));
+    EXPECT_EQ(m_app->GetFiles().OnSaveAllTables(), Backup(1));
     const std::vector<std::string> lines =
         Lines(m_dir.Read(std::string(kSession) + "_backup_1.xls"));
     const std::string game = std::string(kSession) + "\t1\t";

@@ -66,8 +66,8 @@ protected:
         m_loop.Post([&] { EXPECT_TRUE(m_app->SaveAllModified(false)); });
         m_loop.RunPending();
         // Writes that wait in the loop when it ends, behind the quit.
-        m_app->GetClientMatcher().MarkClientsFileChanged();
-        m_app->MarkPaymentFilesChanged({});
+        m_app->GetSession().GetClientMatcher().MarkClientsFileChanged();
+        m_app->GetFiles().MarkPaymentFilesChanged({});
     }
 };
 

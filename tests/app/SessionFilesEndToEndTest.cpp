@@ -56,7 +56,7 @@ TEST_F(SessionFilesEndToEndTest, APlayedSessionLeavesItsFilesBesideTheLog)
                                               "\t\tprogram{\n\t\t\ttable = subjects;\n"
                                               "\t\t\tdo{\n\t\t\t\tProfit = 6.31 * Subject;\n"
                                               "\t\t\t}\n\t\t}\n"));
-    CServerDoc treatment(m_app.get());
+    CServerDoc treatment(&m_app->GetDocuments());
     ASSERT_TRUE(treatment.ImportTextFile(m_dir.File("t.txt")));
     ASSERT_TRUE(treatment.OnSaveDocument(m_dir.File("t.vxt")));
     ASSERT_TRUE(treatment.StartTreatment()) << (m_ui.m_shown.empty() ? "" : m_ui.m_shown.back());
@@ -70,7 +70,7 @@ TEST_F(SessionFilesEndToEndTest, APlayedSessionLeavesItsFilesBesideTheLog)
     // The game ends once its clients wait after its last stage.
     for (int i = 0; i < 2; ++i)
         Settle(i);
-    ASSERT_EQ(m_app->GetEventHandler().GetHandlerCount(), 0);
+    ASSERT_EQ(m_app->GetSession().GetEventHandler().GetHandlerCount(), 0);
 
     // Then the questionnaire, from its document.
     EEXQuesterDoc questionnaire;
@@ -78,7 +78,7 @@ TEST_F(SessionFilesEndToEndTest, APlayedSessionLeavesItsFilesBesideTheLog)
     AddAgeAddressAndThanks(*questionnaire.GetQuester());
     questionnaire.SetTitle("q.vxq");
     ASSERT_TRUE(questionnaire.OnSaveDocument(m_dir.File("q.vxq")));
-    ASSERT_TRUE(questionnaire.OnStartTreatment(Matcher(), *m_app));
+    ASSERT_TRUE(questionnaire.OnStartTreatment(Matcher(), m_app->GetDocuments()));
     ASSERT_EQ(NextScreen(0), 0);
     ASSERT_EQ(NextScreen(1), 0);
     Answer(0, 0, {"age"}, {"30"});
@@ -91,7 +91,7 @@ TEST_F(SessionFilesEndToEndTest, APlayedSessionLeavesItsFilesBesideTheLog)
     ASSERT_EQ(NextScreen(1), 2);
     Settle(0);
     Settle(1);
-    ASSERT_EQ(m_app->GetEventHandler().GetHandlerCount(), 0);
+    ASSERT_EQ(m_app->GetSession().GetEventHandler().GetHandlerCount(), 0);
 
     const std::string s = kSession;
     const std::string wd = m_dir.Path();

@@ -33,7 +33,7 @@ TEST_F(SessionTablesTest, FourTablesAfterStartUp)
 {
     auto app = MakeApp();
     ASSERT_EQ(app->InitInstance({}, kSession, kDate), startUpRunning);
-    CMultiVarTable& tables = app->GetSessionTables();
+    CMultiVarTable& tables = app->GetSession().GetSessionTables();
     EXPECT_EQ(tables.GetNumSubjects(), 1);
     ASSERT_EQ(tables.GetTableCount(), 4);
     EXPECT_EQ(tables.GetTableName(0), "treatments");
@@ -81,7 +81,7 @@ TEST_F(SessionTablesTest, ExistingTablesStayAsTheyAre)
     auto app = MakeApp();
     app->GetSession().CreateSessionTables();
     app->GetSession().CreateSessionTables();
-    CMultiVarTable& tables = app->GetSessionTables();
+    CMultiVarTable& tables = app->GetSession().GetSessionTables();
     ASSERT_EQ(tables.GetTableCount(), 4);
     EXPECT_EQ(tables.GetTable(0)->GetColumnCount(), 12);
     EXPECT_EQ(tables.GetTable(1)->GetColumnCount(), 12);

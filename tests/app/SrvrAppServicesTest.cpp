@@ -62,7 +62,8 @@ protected:
     std::string SessionCell(const std::string& table, const std::string& variable, int record)
     {
         const CValueView cell =
-            m_app->GetSessionTables().FindTable(table)->GetValueCellByName(variable, record);
+            m_app->GetSession().GetSessionTables().FindTable(table)->GetValueCellByName(variable,
+                                                                                        record);
         return cell ? cell->GetText() : "(none)";
     }
     // The state (the ninth field) of a line of the clients file.
@@ -81,12 +82,12 @@ TEST_F(SrvrAppServicesTest, SendingStampsTheTargetAndSendsNothingWhileSuspended)
 {
     ConnectTwoPlayers();
     m_app->GetSession().SendEventToClient(Player(1), Marked("first"));
-    m_app->SuspendSending();
+    m_app->GetSession().SuspendSending();
     m_app->GetSession().SendEventToClient(Player(1), Marked("suspended"));
-    EXPECT_FALSE(m_app->IsClientOrderFixed());
-    m_app->ResumeSending();
+    EXPECT_FALSE(m_app->GetSession().IsClientOrderFixed());
+    m_app->GetSession().ResumeSending();
     // The end of a restore fixes the client order.
-    EXPECT_TRUE(m_app->IsClientOrderFixed());
+    EXPECT_TRUE(m_app->GetSession().IsClientOrderFixed());
     m_app->GetSession().SendEventToClient(Player(1), Marked("end"));
     EXPECT_EQ(MarksUpToEnd(1), (std::vector<std::string>{"first@1", "end"}));
 
@@ -101,7 +102,7 @@ TEST_F(SrvrAppServicesTest, SendingStampsTheTargetAndSendsNothingWhileSuspended)
 TEST_F(SrvrAppServicesTest, ResendGivesTheClientItsNumberDirectly)
 {
     ConnectTwoPlayers();
-    m_app->ResendClientState(Player(1));
+    m_app->GetSession().ResendClientState(Player(1));
     auto info = m_clients[1]->WaitFor<CGEMSIDInfo>();
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->target, 1);
@@ -113,7 +114,7 @@ TEST_F(SrvrAppServicesTest, ResendGivesTheClientItsNumberDirectly)
 TEST_F(SrvrAppServicesTest, HandlersAreNumberedFromOneAndNumbersAreNeverReused)
 {
     ConnectTwoPlayers();
-    CMultiVarTable& tables = m_app->GetSessionTables();
+    CMultiVarTable& tables = m_app->GetSession().GetSessionTables();
     ASSERT_EQ(tables.AddRecord(g_tableTreatments), 0);
     CGOrQHandler first, second, third;
     first.SetTreatmentRow(0);
@@ -124,7 +125,7 @@ TEST_F(SrvrAppServicesTest, HandlersAreNumberedFromOneAndNumbersAreNeverReused)
     EXPECT_EQ(first.GetId(), 1);
     EXPECT_EQ(second.GetId(), 2);
     EXPECT_EQ(m_app->GetSession().GetLastTreatmentNumber(), 2);
-    EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 2);
+    EXPECT_EQ(m_app->GetSession().GetEventHandler().GetHandlerCount(), 2);
     // The handler got its client, and its row of "treatments" says so.
     EXPECT_EQ(Player(1).GetTreatmentNumber(), 1);
     EXPECT_EQ(Player(1).GetHandler(), &first);
@@ -134,9 +135,9 @@ TEST_F(SrvrAppServicesTest, HandlersAreNumberedFromOneAndNumbersAreNeverReused)
     EXPECT_EQ(SessionCell(g_tableTreatments, g_varErrorString, 0), "");
     EXPECT_NE(SessionCell(g_tableTreatments, g_varStartTimeString, 0), "");
 
-    m_app->RemoveHandler(second);
+    m_app->GetSession().RemoveHandler(second);
     EXPECT_EQ(second.GetId(), -1);
-    EXPECT_EQ(m_app->GetEventHandler().GetHandlerCount(), 1);
+    EXPECT_EQ(m_app->GetSession().GetEventHandler().GetHandlerCount(), 1);
     m_app->GetSession().RegisterHandler(third, CLongArray());
     EXPECT_EQ(third.GetId(), 3);
 
@@ -146,14 +147,14 @@ TEST_F(SrvrAppServicesTest, HandlersAreNumberedFromOneAndNumbersAreNeverReused)
     m_app->GetSession().SendEventToClient(Player(1), Marked("end"));
     EXPECT_EQ(MarksUpToEnd(0), (std::vector<std::string>{"end"}));
     EXPECT_EQ(MarksUpToEnd(1), (std::vector<std::string>{"all@1", "end"}));
-    m_app->RemoveHandler(first);
-    m_app->RemoveHandler(third);
+    m_app->GetSession().RemoveHandler(first);
+    m_app->GetSession().RemoveHandler(third);
 }
 
 TEST_F(SrvrAppServicesTest, AStateChangeReachesTheClientsTableAndTheClientsFile)
 {
     ConnectTwoPlayers();
-    CMultiVarTable& tables = m_app->GetSessionTables();
+    CMultiVarTable& tables = m_app->GetSession().GetSessionTables();
     // Only client 0 has a record in "clients".
     ASSERT_EQ(tables.AddRecord(g_tableClients), 0);
     m_loop.RunPending();
@@ -166,10 +167,10 @@ TEST_F(SrvrAppServicesTest, AStateChangeReachesTheClientsTableAndTheClientsFile)
     EXPECT_FALSE(Player(0).GetStateText().empty());
     // The clients file is written once for the burst, by a job behind the jobs waiting now:
     // one rewrite for both changes, so the previous file is the one from before them.
-    EXPECT_TRUE(m_app->GetClientMatcher().IsClientsFileChanged());
+    EXPECT_TRUE(m_app->GetSession().GetClientMatcher().IsClientsFileChanged());
     EXPECT_EQ(m_dir.Read("_clients.txt"), before);
     m_loop.RunPending();
-    EXPECT_FALSE(m_app->GetClientMatcher().IsClientsFileChanged());
+    EXPECT_FALSE(m_app->GetSession().GetClientMatcher().IsClientsFileChanged());
     EXPECT_EQ(m_dir.Read("_clients_prev.txt"), before);
     // The clients file has both players in their new state (the seventh field).
     const std::string clients = m_dir.Read("_clients.txt");
@@ -184,9 +185,9 @@ TEST_F(SrvrAppServicesTest, AStateChangeReachesTheClientsTableAndTheClientsFile)
     EXPECT_EQ(Player(1).GetState(), stateReady);
 
     // What waits is written before the client order is copied and before the session ends.
-    ASSERT_TRUE(m_app->GetClientMatcher().IsClientsFileChanged());
-    m_app->GetClientMatcher().SaveClientOrder();
-    EXPECT_FALSE(m_app->GetClientMatcher().IsClientsFileChanged());
+    ASSERT_TRUE(m_app->GetSession().GetClientMatcher().IsClientsFileChanged());
+    m_app->GetSession().GetClientMatcher().SaveClientOrder();
+    EXPECT_FALSE(m_app->GetSession().GetClientMatcher().IsClientsFileChanged());
     const std::string ready = m_dir.Read("_clients.txt");
     EXPECT_EQ(CTempDir::ReadBytes(GetClientOrderFileName()), ready);
     EXPECT_NE(ready, clients);
@@ -199,7 +200,7 @@ TEST_F(SrvrAppServicesTest, AStateChangeReachesTheClientsTableAndTheClientsFile)
 TEST_F(SrvrAppServicesTest, ABankruptSubjectGoesOnWithItsMoneyCellsAtZero)
 {
     ConnectTwoPlayers();
-    CMultiVarTable& tables = m_app->GetSessionTables();
+    CMultiVarTable& tables = m_app->GetSession().GetSessionTables();
     for (int i = 0; i < 2; ++i)
         tables.AddRecord(g_tableClients);
     for (const std::string& table : {g_tableSubjects, "OLD" + g_tableSubjects}) {
@@ -257,19 +258,19 @@ TEST_F(SrvrAppServicesTest, TheLanguagesDelayedProgramsGoToTheEventHandler)
     records.Add(0);
     GetLanguageHost().AddLaterEvent(-1, m_loop.GetMilliseconds() + 2000, {"globals"}, records, 0,
                                     seconds, program);
-    EXPECT_EQ(m_app->GetEventHandler().GetLaterEvents().GetSize(), 1);
-    m_app->GetEventHandler().AddLaterEvent(-1, m_loop.GetMilliseconds() + 3000, {"globals"},
-                                           records, 0, nullptr, nullptr);
-    EXPECT_EQ(m_app->GetEventHandler().GetLaterEvents().GetSize(), 2);
+    EXPECT_EQ(m_app->GetSession().GetEventHandler().GetLaterEvents().GetSize(), 1);
+    m_app->GetSession().GetEventHandler().AddLaterEvent(-1, m_loop.GetMilliseconds() + 3000,
+                                                        {"globals"}, records, 0, nullptr, nullptr);
+    EXPECT_EQ(m_app->GetSession().GetEventHandler().GetLaterEvents().GetSize(), 2);
 }
 
 TEST_F(SrvrAppServicesTest, AStoppedClockAndTheClientOrderAreKept)
 {
-    EXPECT_FALSE(m_app->IsClockStopped());
-    m_app->SetClockStopped(true);
-    EXPECT_TRUE(m_app->IsClockStopped());
+    EXPECT_FALSE(m_app->GetSession().IsClockStopped());
+    m_app->GetSession().SetClockStopped(true);
+    EXPECT_TRUE(m_app->GetSession().IsClockStopped());
     m_app->GetSession().FixClientOrder();
-    EXPECT_TRUE(m_app->IsClientOrderFixed());
+    EXPECT_TRUE(m_app->GetSession().IsClientOrderFixed());
     // An empty session: every client is Ready.
     EXPECT_TRUE(m_app->SaveAllModified());
 }
@@ -302,15 +303,16 @@ TEST_F(SrvrAppServicesTest, StartingADocumentLeavesItsRowTheTreatmentsFileTheJou
     m_dir.Write("pd.txt",
                 "treatment \"T\"{\n\tbackground{\n\t\tnumsubjects = 2;\n\t\tnumgroups = "
                 "1;\n\t}\n\tstage \"A\"{\n\t}\n}\n");
-    CServerDoc doc(m_app.get());
-    EXPECT_EQ(m_app->GetDocuments(), std::vector<CServerDoc*>{&doc});
+    CServerDoc doc(&m_app->GetDocuments());
+    EXPECT_EQ(m_app->GetDocuments().GetOpenDocuments(), std::vector<CServerDoc*>{&doc});
     ASSERT_TRUE(doc.ImportTextFile(m_dir.File("pd.txt")));
     ASSERT_EQ(doc.Check(), 1);
     ASSERT_TRUE(doc.OnSaveDocument(m_dir.File("pd.vxt")));
 
     ASSERT_TRUE(doc.StartTreatment()) << (m_ui.m_shown.empty() ? "" : m_ui.m_shown.back());
     EXPECT_EQ(m_app->GetSession().GetLastTreatmentNumber(), 1);
-    const CVarTable& treatments = *m_app->GetSessionTables().FindTable(g_tableTreatments);
+    const CVarTable& treatments =
+        *m_app->GetSession().GetSessionTables().FindTable(g_tableTreatments);
     const auto cell = [&](const std::string& variable) {
         return treatments.GetValueCellByName(variable, 0)->GetText();
     };
@@ -351,11 +353,11 @@ TEST_F(SrvrAppServicesTest, StartingADocumentLeavesItsRowTheTreatmentsFileTheJou
     EXPECT_FALSE(PathExists(m_dir.File("s1_treatments_prev.gsft")));
 
     // The running copy outlives the document, which it then forgets.
-    ASSERT_EQ(m_app->GetEventHandler().GetHandlerCount(), 1);
-    CGOrQHandler& running = *m_app->GetEventHandler().GetHandlerAt(0);
+    ASSERT_EQ(m_app->GetSession().GetEventHandler().GetHandlerCount(), 1);
+    CGOrQHandler& running = *m_app->GetSession().GetEventHandler().GetHandlerAt(0);
     EXPECT_EQ(running.GetDocument(), &doc);
     doc.OnCloseDocument();
-    EXPECT_TRUE(m_app->GetDocuments().empty());
+    EXPECT_TRUE(m_app->GetDocuments().GetOpenDocuments().empty());
     EXPECT_EQ(running.GetDocument(), nullptr);
 }
 

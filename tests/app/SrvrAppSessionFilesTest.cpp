@@ -123,13 +123,13 @@ TEST_F(SrvrAppSessionFilesTest, SessionInfoRoundTripsThroughReadSessionInfo)
                                     kSession, kDate),
                   startUpRunning)
             << (m_ui.m_shown.empty() ? "" : m_ui.m_shown[0]);
-        infoFile = app->GetSessionInfoFileName();
+        infoFile = app->GetFiles().GetSessionInfoFileName();
         app->ExitInstance();
     }
     auto app = MakeApp();
     ASSERT_EQ(app->InitInstance({}, "240307_1306", kDate), startUpRunning);
-    EXPECT_EQ(app->ReadSessionInfo(infoFile), kSession);
-    const CSessionDirectories& read = app->GetDirectories();
+    EXPECT_EQ(app->GetFiles().ReadSessionInfo(infoFile), kSession);
+    const CSessionDirectories& read = app->GetSettings().dirs;
     EXPECT_EQ(read.homeDir, Wd("j"));
     EXPECT_EQ(read.xlsDir, Wd("a"));
     EXPECT_EQ(read.sbjDir, Wd("b"));
@@ -140,9 +140,9 @@ TEST_F(SrvrAppSessionFilesTest, SessionInfoRoundTripsThroughReadSessionInfo)
     EXPECT_EQ(read.treatmentDir, Wd("g"));
     EXPECT_EQ(read.tempDir, Wd("h"));
     EXPECT_EQ(read.pellorDir, Wd("i"));
-    EXPECT_EQ(app->GetChannel(), 12);
-    EXPECT_EQ(app->GetAdressFileName(), Wd("c/240307_1305.adr"));
-    EXPECT_EQ(app->GetPaymentFileName(), Wd("d/240307_1305.pay"));
+    EXPECT_EQ(app->GetSettings().channel, 12);
+    EXPECT_EQ(app->GetSettings().adressFileName, Wd("c/240307_1305.adr"));
+    EXPECT_EQ(app->GetSettings().paymentFileName, Wd("d/240307_1305.pay"));
     EXPECT_TRUE(m_ui.m_shown.empty());
 }
 
@@ -156,10 +156,10 @@ TEST_F(SrvrAppSessionFilesTest, ReadSessionInfoTakesKnownKeysOnly)
                 "no tab here\r\n"
                 "payDir\t/pay\r\n"
                 "unknown\tx\n");
-    EXPECT_EQ(app->ReadSessionInfo(Wd("info.txt")), "s1");
-    EXPECT_EQ(app->GetChannel(), 7);
-    EXPECT_EQ(app->GetDirectories().payDir, "/pay");
-    EXPECT_EQ(app->GetDirectories().xlsDir, m_dir.Path());
+    EXPECT_EQ(app->GetFiles().ReadSessionInfo(Wd("info.txt")), "s1");
+    EXPECT_EQ(app->GetSettings().channel, 7);
+    EXPECT_EQ(app->GetSettings().dirs.payDir, "/pay");
+    EXPECT_EQ(app->GetSettings().dirs.xlsDir, m_dir.Path());
     EXPECT_TRUE(m_ui.m_shown.empty());
 
     // Files that are no session info file: a message that names the file and says why, and
@@ -182,12 +182,12 @@ TEST_F(SrvrAppSessionFilesTest, ReadSessionInfoTakesKnownKeysOnly)
     };
     for (const auto& c : cases) {
         m_ui.m_shown.clear();
-        EXPECT_EQ(app->ReadSessionInfo(Wd(c.file)), "") << c.file;
+        EXPECT_EQ(app->GetFiles().ReadSessionInfo(Wd(c.file)), "") << c.file;
         EXPECT_EQ(m_ui.m_shown,
                   std::vector<std::string>{"Problem in recovering session info file.\nThe file " +
                                            Wd(c.file) + " " + c.why});
-        EXPECT_EQ(app->GetChannel(), 7);
-        EXPECT_EQ(app->GetDirectories().payDir, "/pay");
+        EXPECT_EQ(app->GetSettings().channel, 7);
+        EXPECT_EQ(app->GetSettings().dirs.payDir, "/pay");
     }
 }
 
@@ -208,7 +208,7 @@ TEST_F(SrvrAppSessionFilesTest, EveryAttemptToQuitAppendsTheSessionTables)
 {
     auto app = MakeApp();
     ASSERT_EQ(app->InitInstance({}, kSession, kDate), startUpRunning);
-    app->GetSessionTables().FindTable("clients")->AddRecord();
+    app->GetSession().GetSessionTables().FindTable("clients")->AddRecord();
     EXPECT_TRUE(app->SaveAllModified());
     const std::string once = m_dir.Read("240307_1305.xls");
     const std::string prefix = std::string(kSession) + "\t-1\t";
@@ -230,22 +230,23 @@ TEST_F(SrvrAppSessionFilesTest, SessionFilesAreNamedAfterTheSession)
     CMultiVarTable tables(1);
     tables.AddTable("summary");
     tables.FindTable("summary")->AddVariable("Period", CValueReal(0));
-    EXPECT_TRUE(app->WriteTableToSessionFile(tables, 2, "summary"));
-    EXPECT_TRUE(app->WriteSessionFileEndLine(2));
+    EXPECT_TRUE(app->GetFiles().WriteTableToSessionFile(tables, 2, "summary"));
+    EXPECT_TRUE(app->GetFiles().WriteSessionFileEndLine(2));
     EXPECT_EQ(m_dir.Read("lab_240307_1305.xls"),
               "lab_240307_1305\t2\tsummary\tPeriod\r\nlab_240307_1305\t2\t<<  end\r\n");
     CGESMTimeLog event;
     event.treatmentNumber = 2;
     event.m_clientText = "1\tAnn";
     event.m_descriptionStr = "3\tx";
-    EXPECT_TRUE(app->WriteTimeFileLine(event));
+    EXPECT_TRUE(app->GetFiles().WriteTimeFileLine(event));
     EXPECT_EQ(m_dir.Read("lab_240307_1305_time.xls"),
               "TreatmentNumber\tSubject\tClientName\tPeriod\tYear\tMonth\tDay\tHour\tMin\tSec\t"
               "Event\tParameters\r\n"
               "2\t1\tAnn\t3\tx\r\n");
-    EXPECT_EQ(app->OnSaveAllTables(), Wd("lab_240307_1305_backup_1.xls"));
+    EXPECT_EQ(app->GetFiles().OnSaveAllTables(), Wd("lab_240307_1305_backup_1.xls"));
     EXPECT_EQ(m_dir.Read("lab_240307_1305_backup_1.xls").rfind("lab_240307_1305\t-1\t", 0), 0u);
-    EXPECT_EQ(app->MakeBackupFileName("/t/pd.vxt", ".vxt"), Wd("@lab_240307_1305_pd.vxt"));
+    EXPECT_EQ(app->GetFiles().MakeBackupFileName("/t/pd.vxt", ".vxt"),
+              Wd("@lab_240307_1305_pd.vxt"));
 }
 
 TEST_F(SrvrAppSessionFilesTest, AStartedDocumentIsBackedUpUnderAFreeNameInsideItsFolder)
@@ -258,8 +259,8 @@ TEST_F(SrvrAppSessionFilesTest, AStartedDocumentIsBackedUpUnderAFreeNameInsideIt
     const auto backUp = [&](const std::string& name, const std::string& extension,
                             const std::string& bytes) {
         std::string path;
-        return app->GetScheduler().MakeBackupCopy(name, extension, {bytes.begin(), bytes.end()},
-                                                  path, error)
+        return app->GetSession().GetScheduler().MakeBackupCopy(
+                   name, extension, {bytes.begin(), bytes.end()}, path, error)
                    ? path
                    : "refused";
     };
@@ -304,14 +305,14 @@ TEST_F(SrvrAppSessionFilesTest, RestoreAppendsTheEarlierDataFileAndRestartsTheLo
     m_dir.Write("240307_1200.gsf", std::string("\x2e\0\0\0", 4));
     auto app = MakeApp();
     ASSERT_EQ(app->InitInstance({}, kSession, kDate), startUpRunning);
-    EXPECT_TRUE(app->WriteSessionFileEndLine(5));
+    EXPECT_TRUE(app->GetFiles().WriteSessionFileEndLine(5));
     // The players and the treatments the replay brought back are in the clients file and the
     // treatments file afterwards.
-    app->GetClientMatcher().GetPlayers().AddPlayer("pc7");
+    app->GetSession().GetClientMatcher().GetPlayers().AddPlayer("pc7");
     CTreatmentsTable& treatments = app->GetSession().GetSchedulerState().GetTreatmentsTable();
     treatments.SetString(treatments.AppendRow(), "FileName", "pd.vxt");
     EXPECT_FALSE(PathExists(Wd("240307_1305_treatments.gsft")));
-    app->RestoreSessionFiles("240307_1200");
+    app->GetFiles().RestoreSessionFiles("240307_1200");
     EXPECT_EQ(m_dir.Read("240307_1305_clients.txt").rfind("pc7\t\tx\t0\t", 0), 0u);
     {
         // The table's values are read back through the class registry.
@@ -331,7 +332,7 @@ TEST_F(SrvrAppSessionFilesTest, RestoreAppendsTheEarlierDataFileAndRestartsTheLo
         "240307_1200\t1\tglobals\t1\r\n"
         "240307_1200\t1\t<<  end\r\n";
     EXPECT_EQ(m_dir.Read("240307_1305.xls"), restored);
-    ASSERT_NE(app->GetGameSafe(), nullptr);
+    ASSERT_NE(app->GetSession().GetGameSafe(), nullptr);
     EXPECT_EQ(CTempDir::ReadBytes(SessionFile(".gsf")), std::string("\x2e\0\0\0", 4));
 
     EXPECT_TRUE(m_ui.m_shown.empty());
@@ -339,7 +340,7 @@ TEST_F(SrvrAppSessionFilesTest, RestoreAppendsTheEarlierDataFileAndRestartsTheLo
     // The session's own data file is never copied into itself; no earlier data file: nothing.
     m_dir.Write("240307_1100.gsf", std::string("\x2e\0\0\0", 4));
     for (const char* earlier : {"240307_1305", "240307_1100"}) {
-        app->RestoreSessionFiles(earlier);
+        app->GetFiles().RestoreSessionFiles(earlier);
         EXPECT_EQ(m_dir.Read("240307_1305.xls"), restored) << earlier;
     }
     EXPECT_TRUE(m_ui.m_shown.empty());
@@ -348,7 +349,7 @@ TEST_F(SrvrAppSessionFilesTest, RestoreAppendsTheEarlierDataFileAndRestartsTheLo
 TEST_F(ExportGameSafeTest, ATwoRecordLogExportsAsItsFixture)
 {
     WriteFile("s.gsf", TwoRecordLog());
-    m_app.ExportGameSafe(m_dir.File("s.gsf"), m_dir.File("s.txt"));
+    m_app.GetFiles().ExportGameSafe(m_dir.File("s.gsf"), m_dir.File("s.txt"));
     EXPECT_EQ(m_dir.Read("s.txt"),
               "0\tCGEMS_PGX_DBModify\ttime\t01:01:01\r\n"
               "0\tCGEMS_PGX_DBModify\ttarget\t-1\r\n"
@@ -363,18 +364,18 @@ TEST_F(ExportGameSafeTest, ATwoRecordLogExportsAsItsFixture)
 
     // An empty log (only the version) gives an empty file; the numbering starts at 0 again.
     WriteFile("empty.gsf", I32(46));
-    m_app.ExportGameSafe(m_dir.File("empty.gsf"), m_dir.File("s.txt"));
+    m_app.GetFiles().ExportGameSafe(m_dir.File("empty.gsf"), m_dir.File("s.txt"));
     EXPECT_EQ(m_dir.Read("s.txt"), "");
     EXPECT_TRUE(m_ui.m_shown.empty());
 }
 
 TEST_F(ExportGameSafeTest, FailuresAreShownAndWhatWasWrittenStays)
 {
-    m_app.ExportGameSafe(m_dir.File("missing.gsf"), m_dir.File("out.txt"));
-    m_app.ExportGameSafe(m_dir.File("missing.gsf"), m_dir.File("out.txt"));
+    m_app.GetFiles().ExportGameSafe(m_dir.File("missing.gsf"), m_dir.File("out.txt"));
+    m_app.GetFiles().ExportGameSafe(m_dir.File("missing.gsf"), m_dir.File("out.txt"));
     EXPECT_FALSE(PathExists(m_dir.File("out.txt")));
     WriteFile("s.gsf", TwoRecordLog());
-    m_app.ExportGameSafe(m_dir.File("s.gsf"), m_dir.File("nowhere/out.txt"));
+    m_app.GetFiles().ExportGameSafe(m_dir.File("s.gsf"), m_dir.File("nowhere/out.txt"));
     EXPECT_EQ(m_ui.m_shown,
               (std::vector<std::string>{"Can not open file " + m_dir.File("missing.gsf"),
                                         "Can not open file " + m_dir.File("missing.gsf"),
@@ -385,7 +386,7 @@ TEST_F(ExportGameSafeTest, FailuresAreShownAndWhatWasWrittenStays)
     Bytes cut = TwoRecordLog();
     cut.resize(cut.size() - 3);
     WriteFile("cut.gsf", cut);
-    m_app.ExportGameSafe(m_dir.File("cut.gsf"), m_dir.File("cut.txt"));
+    m_app.GetFiles().ExportGameSafe(m_dir.File("cut.gsf"), m_dir.File("cut.txt"));
     EXPECT_EQ(m_dir.Read("cut.txt"),
               "0\tCGEMS_PGX_DBModify\ttime\t01:01:01\r\n"
               "0\tCGEMS_PGX_DBModify\ttarget\t-1\r\n"
@@ -399,7 +400,7 @@ TEST_F(ExportGameSafeTest, FailuresAreShownAndWhatWasWrittenStays)
 
     // A newer log is refused with the archive's reason.
     WriteFile("newer.gsf", Concat({I32(47)}));
-    m_app.ExportGameSafe(m_dir.File("newer.gsf"), m_dir.File("newer.txt"));
+    m_app.GetFiles().ExportGameSafe(m_dir.File("newer.gsf"), m_dir.File("newer.txt"));
     ASSERT_EQ(m_ui.m_shown.size(), 1u);
     EXPECT_NE(m_ui.m_shown[0].find("unreadable version"), std::string::npos) << m_ui.m_shown[0];
 }

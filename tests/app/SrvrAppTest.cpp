@@ -30,19 +30,19 @@ TEST_F(SrvrAppTest, StartWithoutCommandLine)
     ASSERT_EQ(app->InitInstance({}, kSession, kDate), startUpRunning);
     EXPECT_TRUE(m_ui.m_shown.empty());
 
-    const CSessionDirectories& d = app->GetDirectories();
+    const CSessionDirectories& d = app->GetSettings().dirs;
     for (const std::string* dir : {&d.homeDir, &d.xlsDir, &d.sbjDir, &d.adrDir, &d.payDir,
                                    &d.gsfDir, &d.vxtDir, &d.treatmentDir, &d.tempDir, &d.pellorDir})
         EXPECT_EQ(*dir, m_dir.Path());
-    EXPECT_EQ(app->GetChannel(), 0);
-    EXPECT_EQ(app->GetSessionName(), kSession);
-    EXPECT_EQ(app->GetGameSafe()->GetPath(), SessionFile(".gsf"));
-    EXPECT_EQ(app->GetAdressFileName(), SessionFile(".adr"));
-    EXPECT_EQ(app->GetPaymentFileName(), SessionFile(".pay"));
+    EXPECT_EQ(app->GetSettings().channel, 0);
+    EXPECT_EQ(app->GetSession().GetSessionName(), kSession);
+    EXPECT_EQ(app->GetSession().GetGameSafe()->GetPath(), SessionFile(".gsf"));
+    EXPECT_EQ(app->GetSettings().adressFileName, SessionFile(".adr"));
+    EXPECT_EQ(app->GetSettings().paymentFileName, SessionFile(".pay"));
     EXPECT_EQ(app->GetDataFolder(), m_dir.Path());
-    EXPECT_TRUE(app->GetTreatmentFile().empty());
-    EXPECT_TRUE(app->GetDocumentsToOpen().empty());
-    EXPECT_EQ(app->GetSessionTables().GetTableCount(), 4);
+    EXPECT_TRUE(app->GetSettings().treatmentFile.empty());
+    EXPECT_TRUE(app->GetSettings().documentsToOpen.empty());
+    EXPECT_EQ(app->GetSession().GetSessionTables().GetTableCount(), 4);
     // The session log holds its version number, 46, and nothing else yet.
     EXPECT_EQ(CTempDir::ReadBytes(SessionFile(".gsf")), std::string("\x2e\0\0\0", 4));
     // Without an event loop there is no network: no "server.eec"; the clients file, empty.
@@ -177,7 +177,7 @@ TEST_F(SrvrAppTest, QuitPathClosesTheSessionLog)
     {
         auto app = MakeApp();
         ASSERT_EQ(app->InitInstance({"/GSFDIR", "."}, kSession, kDate), startUpRunning);
-        logPath = app->GetGameSafe()->GetPath();
+        logPath = app->GetSession().GetGameSafe()->GetPath();
         // Before any treatment started, quitting asks nothing.
         EXPECT_TRUE(app->SaveAllModified());
         EXPECT_TRUE(m_ui.m_asked.empty());

@@ -141,7 +141,7 @@ protected:
         ConnectPlayers(kClients, list);
         for (int i = 0; i < kClients; ++i) {
             Player(i).SetState(stateReady);
-            m_app->GetSessionTables().AddRecord(g_tableClients);
+            m_app->GetSession().GetSessionTables().AddRecord(g_tableClients);
         }
         Matcher().MarkSelected(list);
         m_dir.Write(folder + "/pg.txt", PublicGoodsText());
@@ -243,7 +243,7 @@ protected:
             // One write for the turn: the copy it replaced is the file from before the turn.
             EXPECT_EQ(played.previousClientsFile, clientsFile);
         }
-        if (CGameSafe* log = m_app->GetGameSafe()) {
+        if (CGameSafe* log = m_app->GetSession().GetGameSafe()) {
             log->WritePending();
             ReadGameSafe(log->GetPath(), [&](CGameEvent&) { ++played.logRecords; });
         }

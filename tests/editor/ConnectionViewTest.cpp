@@ -91,7 +91,7 @@ TEST_F(ConnectionViewTest, RowsShowPlayersThenFreeConnectionsInSevenColumns)
     EXPECT_EQ(player[0], "1");
     EXPECT_EQ(player[1], "lab01");
     EXPECT_EQ(player[4], GetStateName(Player(0).GetState()));
-    EXPECT_EQ(player[5], m_app->GetEventHandler().GetClientTimeText(0));
+    EXPECT_EQ(player[5], m_app->GetSession().GetEventHandler().GetClientTimeText(0));
     EXPECT_EQ(player[6], "[  ]");
     EXPECT_EQ(Row(2), (std::vector<std::string>{"2", "lab02", "[  ]", "---", "", "", ""}));
 
@@ -383,19 +383,19 @@ TEST_F(ConnectionViewTest, ADoubleClickOnAnAnsweredBankruptcyStateAsksHowToGoOn)
 TEST_F(ConnectionViewTest, TheSessionWindowsRedrawTheMonitorOnlyWhileItIsOpen)
 {
     CTableWindows windows(*m_app, nullptr);
-    m_app->SetSessionWindows(&windows);
+    m_app->GetSession().SetSessionWindows(&windows);
     {
         CConnectionsDoc document(*m_app, &windows);
         EXPECT_EQ(windows.GetConnectionsDoc(), &document);
         CRecordingGridWindow window;
         CConnectionView view(document, nullptr, 12);
         view.SetWindow(&window);
-        m_app->RedrawConnectionMonitor();
+        m_app->GetSession().RedrawConnectionMonitor();
         EXPECT_EQ(window.m_invalidations, std::vector<std::string>{"all"});
     }
     EXPECT_EQ(windows.GetConnectionsDoc(), nullptr);
-    m_app->RedrawConnectionMonitor();
-    m_app->SetSessionWindows(nullptr);
+    m_app->GetSession().RedrawConnectionMonitor();
+    m_app->GetSession().SetSessionWindows(nullptr);
 }
 
 }  // namespace

@@ -92,14 +92,14 @@ protected:
     {
         CLoopbackAppTest::SetUp();
         m_windows = std::make_unique<CTableWindows>(*m_app, &m_frame);
-        m_app->SetSessionWindows(m_windows.get());
+        m_app->GetSession().SetSessionWindows(m_windows.get());
     }
     void TearDown() override
     {
         // Windows before the handlers and the application.
         m_frame.m_views.clear();
         m_windows.reset();
-        m_app->SetSessionWindows(nullptr);
+        m_app->GetSession().SetSessionWindows(nullptr);
         m_handlers.clear();
         CLoopbackAppTest::TearDown();
     }
@@ -195,13 +195,13 @@ TEST_F(TableDataTest, AWindowFollowsTheHandlersThatEndAndComeBack)
     ASSERT_EQ(document.GetTreatmentNumber(), 2);
 
     // Treatment 2 ends: the window lets go of its table at once and is detached.
-    m_app->RemoveHandler(second);
+    m_app->GetSession().RemoveHandler(second);
     EXPECT_EQ(document.GetCurrentTable(), &first.Table("subjects"));
     EXPECT_EQ(document.GetTitle(), "1 subjects table");
     EXPECT_EQ(View(document).GetRowCount(), 2);
 
     // No treatment left: empty, title kept.
-    m_app->RemoveHandler(first);
+    m_app->GetSession().RemoveHandler(first);
     EXPECT_EQ(document.GetCurrentTable(), nullptr);
     EXPECT_EQ(View(document).GetRowCount(), 0);
     EXPECT_EQ(document.GetTitle(), "1 subjects table");
@@ -219,7 +219,7 @@ TEST_F(TableDataTest, AHandlerDeletedWhileItsWindowIsOpenIsNeverRead)
     ASSERT_NE(document.GetCurrentTable(), nullptr);
     // Deleted without leaving the running handlers first (its set goes with it): the set's
     // destruction resets the window.
-    m_app->GetEventHandler().RemoveHandler(m_handlers.back().get());
+    m_app->GetSession().GetEventHandler().RemoveHandler(m_handlers.back().get());
     m_handlers.back().reset();
     EXPECT_EQ(document.GetCurrentTable(), nullptr);
     CRecordingCanvas canvas({0, 0, 1000, 1000});
@@ -249,7 +249,7 @@ TEST_F(TableDataTest, SeveralChangesDuringOneEventCostOneRedrawAfterIt)
         EXPECT_EQ(View(subjects).m_updates, subjectsBefore);
         EXPECT_EQ(m_windows->GetUpdateToDo().size(), 2u);
     };
-    m_app->PostEvent(std::make_unique<CGEMMNextPeriod>(handler.GetId(), 1));
+    m_app->GetSession().PostEvent(std::make_unique<CGEMMNextPeriod>(handler.GetId(), 1));
     EXPECT_EQ(View(subjects).m_updates, subjectsBefore + 1);
     EXPECT_EQ(View(globals).m_updates, globalsBefore + 1);
     EXPECT_TRUE(m_windows->GetUpdateToDo().empty());
@@ -273,7 +273,7 @@ TEST_F(TableDataTest, EveryPathOfTheRuntimeRedrawsOnceAfterTheEvent)
              m_app->GetSession().RefreshTableWindowRows(h.GetId(), "subjects", h.m_tables);
          }},
         {"UpdateAllHandlerViews",
-         [&](CTablesHandler&) { m_app->GetEventHandler().UpdateAllHandlerViews(); }},
+         [&](CTablesHandler&) { m_app->GetSession().GetEventHandler().UpdateAllHandlerViews(); }},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.path);
@@ -292,7 +292,7 @@ TEST_F(TableDataTest, EveryPathOfTheRuntimeRedrawsOnceAfterTheEvent)
             const auto& toDo = m_windows->GetUpdateToDo();
             EXPECT_EQ(std::count(toDo.begin(), toDo.end(), &document), 1);
         };
-        m_app->PostEvent(std::make_unique<CGEMMNextPeriod>(handler.GetId(), 1));
+        m_app->GetSession().PostEvent(std::make_unique<CGEMMNextPeriod>(handler.GetId(), 1));
         EXPECT_EQ(View(document).m_updates, before + 1);
         EXPECT_EQ(View(document).GetCellText(2, 1), "3");
         EXPECT_TRUE(m_windows->GetUpdateToDo().empty());
@@ -325,7 +325,7 @@ TEST_F(TableDataTest, ATableNamedTimeIsRedrawnAtOnceDuringTheEvent)
         m_app->GetSession().RefreshTableWindowRows(handler.GetId(), "time", handler.m_tables);
         EXPECT_EQ(View(document).m_updates, before + 2);
     };
-    m_app->PostEvent(std::make_unique<CGEMMNextPeriod>(handler.GetId(), 1));
+    m_app->GetSession().PostEvent(std::make_unique<CGEMMNextPeriod>(handler.GetId(), 1));
     EXPECT_EQ(View(document).m_updates, before + 2);
 }
 
@@ -341,11 +341,11 @@ TEST_F(TableDataTest, AWindowQueuedByTheRuntimeSurvivesItsHandlerDeletedInTheSam
         CTablesHandler& second = *m_handlers.back();
         m_app->GetSession().OnTableChanged(2, "subjects");
         m_app->GetSession().RefreshTableWindowRows(2, "subjects", second.m_tables);
-        m_app->GetEventHandler().UpdateAllHandlerViews();
-        m_app->RemoveHandler(second);
+        m_app->GetSession().GetEventHandler().UpdateAllHandlerViews();
+        m_app->GetSession().RemoveHandler(second);
         m_handlers.pop_back();
     };
-    m_app->PostEvent(std::make_unique<CGEMMNextPeriod>(first.GetId(), 1));
+    m_app->GetSession().PostEvent(std::make_unique<CGEMMNextPeriod>(first.GetId(), 1));
     EXPECT_EQ(document.GetCurrentTable(), &first.Table("subjects"));
     EXPECT_EQ(document.GetTitle(), "1 subjects table");
     EXPECT_EQ(View(document).GetRowCount(), 2);
@@ -502,7 +502,7 @@ TEST_F(TableDataTest, ClosingAWindowTakesItsDocumentOutOfTheListsAndTheTableSets
         m_windows->CloseDocument(document);
         EXPECT_TRUE(m_windows->GetUpdateToDo().empty());
     };
-    m_app->PostEvent(std::make_unique<CGEMMNextPeriod>(handler.GetId(), 1));
+    m_app->GetSession().PostEvent(std::make_unique<CGEMMNextPeriod>(handler.GetId(), 1));
     EXPECT_TRUE(m_windows->GetDocuments().empty());
     // The set's structure changes reach no handler of the closed document.
     handler.m_tables.RemoveTable("subjects");

@@ -47,7 +47,8 @@ protected:
     uintmax_t SessionDataSize() const
     {
         std::error_code error;
-        const uintmax_t size = std::filesystem::file_size(m_app->GetSessionDataFilePath(), error);
+        const uintmax_t size =
+            std::filesystem::file_size(m_app->GetFiles().GetSessionDataFilePath(), error);
         return error ? 0 : size;
     }
 
@@ -171,7 +172,7 @@ TEST_F(MainFrameDesktopTest, QuittingAppendsTheTablesThenAsksAboutTheSessionThen
     auto game = std::make_unique<CGame>();
     ASSERT_TRUE(game->ImportText(file));
     m_app->GetSession().StartAdoptedHandler(std::move(game), list);
-    ASSERT_EQ(m_app->GetClientMatcher().AllPlayersReady(), 0);
+    ASSERT_EQ(m_app->GetSession().GetClientMatcher().AllPlayersReady(), 0);
     m_frame->ExecuteCommand(cmdNewTreatment);
     m_frame->GetDocuments().GetDocuments()[0]->GetTreatment()->SetModifiedFlag(true);
     bool quit = false;

@@ -369,7 +369,8 @@ TEST_F(MainFrameTest, EveryFileDialogHasItsTitleAndFileTypes)
          "Export Questionnaire|" + texts},
         {cmdExportGamesafe, 0, "one .gsf *.gsf", "Export Gamesafe|Session logs|*.gsf||"},
         // Restore Session starts in the folder of the session's own information file.
-        {cmdRestoreSession, 0, "one .txt " + m_app->GetTempDirectory() + "/*_sessioninfo.txt",
+        {cmdRestoreSession, 0,
+         "one .txt " + m_app->GetSettings().dirs.tempDir + "/*_sessioninfo.txt",
          "Restore Session|Session information|*_sessioninfo.txt|All files|*||"},
         {cmdFixFile, 0, "open ", std::string("Fix File|") + kToolFileTypes},
     };

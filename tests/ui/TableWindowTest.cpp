@@ -195,7 +195,7 @@ TEST_F(TableWindowTest, AHandlerThatEndsWhileItsWindowIsOpenLeavesAnEmptyWindow)
     CTableDataWindow* window = OnlyTableWindow();
     ASSERT_NE(window, nullptr);
     window->GetGrid().viewport()->grab();
-    m_app->RemoveHandler(handler);
+    m_app->GetSession().RemoveHandler(handler);
     m_handler.reset();
     // The window still paints and no longer reads the table.
     window->GetGrid().viewport()->grab();
@@ -207,7 +207,7 @@ TEST_F(TableWindowTest, AHandlerThatEndsWhileItsWindowIsOpenLeavesAnEmptyWindow)
     CTablesHandler& second = StartHandler();
     EXPECT_EQ(window->GetView().GetRowCount(), 4);
     EXPECT_EQ(FromQString(window->windowTitle()), "2 subjects table");
-    m_app->GetEventHandler().RemoveHandler(&second);
+    m_app->GetSession().GetEventHandler().RemoveHandler(&second);
     m_handler.reset();
     window->GetGrid().viewport()->grab();
     EXPECT_EQ(window->GetDocument().GetCurrentTable(), nullptr);

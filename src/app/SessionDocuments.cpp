@@ -2,8 +2,9 @@
 // treatment documents (which a launch of an open document's file runs), the client selection of
 // Start Treatment and the start of a document's running copy.
 
-#include "app/SrvrApp.h"
+#include "app/SessionDocuments.h"
 
+#include "app/SessionFileSet.h"
 #include "core/messages/Message.h"
 #include "platform/Exceptions.h"
 #include "platform/Format.h"
@@ -12,14 +13,15 @@
 #include "session/game/Game.h"
 #include "session/questionnaire/QuesterHandler.h"
 #include "session/scheduler/Scheduler.h"
+#include "session/runtime/Session.h"
 #include "session/scheduler/SchedulerJournal.h"
 #include "treatment/params/StateNames.h"
 
 #include <algorithm>
 
-void CSrvrApp::RegisterDocument(CServerDoc& document) { m_documents.push_back(&document); }
+void CSessionDocuments::RegisterDocument(CServerDoc& document) { m_documents.push_back(&document); }
 
-void CSrvrApp::UnregisterDocument(CServerDoc& document)
+void CSessionDocuments::UnregisterDocument(CServerDoc& document)
 {
     // The running copies started from the document outlive it: they forget it.
     for (int i = 0; i < m_session->GetEventHandler().GetHandlerCount(); ++i) {
@@ -31,7 +33,12 @@ void CSrvrApp::UnregisterDocument(CServerDoc& document)
                       m_documents.end());
 }
 
-CServerDoc* CSrvrApp::FindOpenDocument(const std::string& path)
+std::string CSessionDocuments::NameBackupCopy(const std::string& name, const std::string& extension)
+{
+    return m_files.MakeBackupFileName(name, extension);
+}
+
+CServerDoc* CSessionDocuments::FindOpenDocument(const std::string& path)
 {
     for (CServerDoc* document : m_documents)
         if (!path.empty() && document->GetPathName() == path)
@@ -39,19 +46,19 @@ CServerDoc* CSrvrApp::FindOpenDocument(const std::string& path)
     return nullptr;
 }
 
-int CSrvrApp::SelectClientsForTreatment(int required, CLongArray& clients)
+int CSessionDocuments::SelectClientsForTreatment(int required, CLongArray& clients)
 {
     return m_session->GetClientMatcher().SelectClientsForTreatment(required, 0, clients);
 }
 
-std::unique_ptr<CGOrQHandler> CSrvrApp::CreateHandlerForDocument(CServerDoc& document)
+std::unique_ptr<CGOrQHandler> CSessionDocuments::CreateHandlerForDocument(CServerDoc& document)
 {
     return CreateHandlerForDocument(document.GetPathName(), document.GetTitle(),
                                     CServerDoc::kExtension, document.StoreCopy(),
                                     std::make_unique<CGame>(*document.GetGame()));
 }
 
-std::unique_ptr<CGOrQHandler> CSrvrApp::CreateHandlerForDocument(EEXQuesterDoc& document)
+std::unique_ptr<CGOrQHandler> CSessionDocuments::CreateHandlerForDocument(EEXQuesterDoc& document)
 {
     if (!document.GetQuester())
         document.OnNewDocument();
@@ -64,11 +71,9 @@ std::unique_ptr<CGOrQHandler> CSrvrApp::CreateHandlerForDocument(EEXQuesterDoc& 
                                     std::move(copy));
 }
 
-std::unique_ptr<CGOrQHandler> CSrvrApp::CreateHandlerForDocument(const std::string& path,
-                                                                 const std::string& title,
-                                                                 const std::string& extension,
-                                                                 std::vector<uint8_t> bytes,
-                                                                 std::unique_ptr<CGOrQHandler> copy)
+std::unique_ptr<CGOrQHandler> CSessionDocuments::CreateHandlerForDocument(
+    const std::string& path, const std::string& title, const std::string& extension,
+    std::vector<uint8_t> bytes, std::unique_ptr<CGOrQHandler> copy)
 {
     // The copy that a restore rebuilds the run from: without it the run does not start.
     CScheduler& scheduler = m_session->GetScheduler();
@@ -87,7 +92,8 @@ std::unique_ptr<CGOrQHandler> CSrvrApp::CreateHandlerForDocument(const std::stri
     return copy;
 }
 
-bool CSrvrApp::StartDocumentCopy(std::unique_ptr<CGOrQHandler> copy, const CLongArray& clients)
+bool CSessionDocuments::StartDocumentCopy(std::unique_ptr<CGOrQHandler> copy,
+                                          const CLongArray& clients)
 {
     if (!copy) {
         // The clients the refused start selected are free again, as after a treatment.
@@ -107,12 +113,12 @@ bool CSrvrApp::StartDocumentCopy(std::unique_ptr<CGOrQHandler> copy, const CLong
     return true;
 }
 
-bool CSrvrApp::StartDocument(CServerDoc& document, const CLongArray& clients)
+bool CSessionDocuments::StartDocument(CServerDoc& document, const CLongArray& clients)
 {
     return StartDocumentCopy(CreateHandlerForDocument(document), clients);
 }
 
-bool CSrvrApp::StartDocument(EEXQuesterDoc& document, const CLongArray& clients)
+bool CSessionDocuments::StartDocument(EEXQuesterDoc& document, const CLongArray& clients)
 {
     return StartDocumentCopy(CreateHandlerForDocument(document), clients);
 }

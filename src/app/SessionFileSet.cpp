@@ -1,9 +1,10 @@
-// The application's session files: the session info file, the session data file and the time
-// file, the address and payment files, Save All Tables, the backups of started documents, the
-// file part of Restore Session and the text export of a session log.
+// The files the application keeps for its session: the session info file, the session data
+// file and the time file, the address and payment files, Save All Tables, the backups of
+// started documents, the file part of Restore Session and the text export of a session log.
+
+#include "app/SessionFileSet.h"
 
 #include "app/SessionFiles.h"
-#include "app/SrvrApp.h"
 
 #include "core/files/FileHelpers.h"
 #include "core/messages/Message.h"
@@ -22,6 +23,7 @@
 #include "session/scheduler/Scheduler.h"
 #include "session/scheduler/SchedulerJournal.h"
 #include "session/files/TreatmentsTable.h"
+#include "session/runtime/Session.h"
 
 #include <algorithm>
 #include <array>
@@ -56,22 +58,37 @@ std::array<CInfoEntry, 12> InfoEntries(CSessionDirectories& d, std::string& adre
 }
 }  // namespace
 
-std::string CSrvrApp::GetSessionInfoFileName() const
+CSessionFileSet::CSessionFileSet(CSessionSettings& settings, CEventLoop* loop)
+    : m_settings(settings)
 {
-    return JoinPath(m_dirs.tempDir, GetSessionName() + "_sessioninfo.txt");
+    m_paymentFilesWrite.SetLoop(loop);
 }
 
-bool CSrvrApp::WriteSessionInfo()
+CSessionFileSet::~CSessionFileSet() = default;
+
+void CSessionFileSet::JoinSession(CSession& session)
+{
+    m_session = &session;
+    m_session->GetTurnCommit()->AddFile(m_paymentFilesWrite);
+}
+
+std::string CSessionFileSet::GetSessionInfoFileName() const
+{
+    return JoinPath(m_settings.dirs.tempDir, m_session->GetSessionName() + "_sessioninfo.txt");
+}
+
+bool CSessionFileSet::WriteSessionInfo()
 {
     const std::string path = GetSessionInfoFileName();
-    std::string text = StrFormat("session\t%s\n", GetSessionName().c_str());
-    text += StrFormat("portnumber\t%d\n", m_channel);
-    for (const auto& [key, member] : InfoEntries(m_dirs, m_adressFileName, m_paymentFileName))
+    std::string text = StrFormat("session\t%s\n", m_session->GetSessionName().c_str());
+    text += StrFormat("portnumber\t%d\n", m_settings.channel);
+    for (const auto& [key, member] :
+         InfoEntries(m_settings.dirs, m_settings.adressFileName, m_settings.paymentFileName))
         text += StrFormat("%s\t%s\n", key, member->c_str());
     // Whole or not at all: a restore never finds half an info file.
     if (ReplaceFileWhole(path, [&](CStdioFile& file) { file.WriteString(text); }))
         return true;
-    ShowMessage(StrFormat(kSessionInfoNotWrittenMessage, m_dirs.tempDir.c_str()));
+    ShowMessage(StrFormat(kSessionInfoNotWrittenMessage, m_settings.dirs.tempDir.c_str()));
     return false;
 }
 
@@ -115,7 +132,7 @@ bool IsSessionName(const std::string& name)
 }
 }  // namespace
 
-bool CSrvrApp::CheckSessionInfoFile(const std::string& path)
+bool CSessionFileSet::CheckSessionInfoFile(const std::string& path)
 {
     const std::string why = WhyNoSessionInfo(path);
     if (!why.empty())
@@ -123,7 +140,7 @@ bool CSrvrApp::CheckSessionInfoFile(const std::string& path)
     return why.empty();
 }
 
-std::string CSrvrApp::ReadSessionInfo(const std::string& path)
+std::string CSessionFileSet::ReadSessionInfo(const std::string& path)
 {
     if (!CheckSessionInfoFile(path))
         return {};
@@ -168,10 +185,10 @@ std::string CSrvrApp::ReadSessionInfo(const std::string& path)
         if (key == "portnumber") {
             int channel = 0;
             if (std::sscanf(value.c_str(), "%d", &channel) == 1)
-                m_channel = channel;
+                m_settings.channel = channel;
         } else {
-            for (const auto& [name, member] :
-                 InfoEntries(m_dirs, m_adressFileName, m_paymentFileName))
+            for (const auto& [name, member] : InfoEntries(
+                     m_settings.dirs, m_settings.adressFileName, m_settings.paymentFileName))
                 if (key == name)
                     *member = value;
         }
@@ -179,15 +196,16 @@ std::string CSrvrApp::ReadSessionInfo(const std::string& path)
     return session;
 }
 
-void CSrvrApp::FindMovedSessionFolders(const std::string& sessionInfoPath,
-                                       const std::string& ownTreatmentDir)
+void CSessionFileSet::FindMovedSessionFolders(const std::string& sessionInfoPath,
+                                              const std::string& ownTreatmentDir)
 {
     const std::string infoFolder =
         std::filesystem::absolute(std::filesystem::path(sessionInfoPath)).parent_path().string();
     std::vector<std::string> told;
-    std::array<std::string*, 9> folders = {&m_dirs.homeDir, &m_dirs.xlsDir,  &m_dirs.sbjDir,
-                                           &m_dirs.adrDir,  &m_dirs.payDir,  &m_dirs.gsfDir,
-                                           &m_dirs.vxtDir,  &m_dirs.tempDir, &m_dirs.pellorDir};
+    std::array<std::string*, 9> folders = {
+        &m_settings.dirs.homeDir, &m_settings.dirs.xlsDir,  &m_settings.dirs.sbjDir,
+        &m_settings.dirs.adrDir,  &m_settings.dirs.payDir,  &m_settings.dirs.gsfDir,
+        &m_settings.dirs.vxtDir,  &m_settings.dirs.tempDir, &m_settings.dirs.pellorDir};
     for (std::string* folder : folders) {
         if (folder->empty() || IsDirectory(*folder))
             continue;
@@ -197,78 +215,83 @@ void CSrvrApp::FindMovedSessionFolders(const std::string& sessionInfoPath,
         }
         *folder = infoFolder;
     }
-    if (!m_dirs.treatmentDir.empty() && !IsDirectory(m_dirs.treatmentDir) &&
-        m_dirs.treatmentDir != ownTreatmentDir) {
-        ShowMessage(StrFormat(kTreatmentFolderGoneMessage, m_dirs.treatmentDir.c_str(),
+    if (!m_settings.dirs.treatmentDir.empty() && !IsDirectory(m_settings.dirs.treatmentDir) &&
+        m_settings.dirs.treatmentDir != ownTreatmentDir) {
+        ShowMessage(StrFormat(kTreatmentFolderGoneMessage, m_settings.dirs.treatmentDir.c_str(),
                               ownTreatmentDir.c_str()));
-        m_dirs.treatmentDir = ownTreatmentDir;
+        m_settings.dirs.treatmentDir = ownTreatmentDir;
     }
 }
 
-void CSrvrApp::NameAddressAndPaymentFiles()
+void CSessionFileSet::NameAddressAndPaymentFiles()
 {
-    m_adressFileName = JoinPath(m_dirs.adrDir, GetSessionName() + ".adr");
-    m_paymentFileName = JoinPath(m_dirs.payDir, GetSessionName() + ".pay");
+    m_settings.adressFileName =
+        JoinPath(m_settings.dirs.adrDir, m_session->GetSessionName() + ".adr");
+    m_settings.paymentFileName =
+        JoinPath(m_settings.dirs.payDir, m_session->GetSessionName() + ".pay");
 }
 
-CSessionDataFile& CSrvrApp::GetSessionDataFile()
+CSessionDataFile& CSessionFileSet::GetSessionDataFile()
 {
     if (!m_sessionDataFile) {
-        m_sessionDataFile = std::make_unique<CSessionDataFile>(m_dirs.xlsDir, GetSessionName());
+        m_sessionDataFile =
+            std::make_unique<CSessionDataFile>(m_settings.dirs.xlsDir, m_session->GetSessionName());
         if (m_session->GetTurnCommit())
             m_session->GetTurnCommit()->AddFile(*m_sessionDataFile);
     }
     return *m_sessionDataFile;
 }
 
-bool CSrvrApp::WriteTableToSessionFile(const CMultiVarTable& tables, int32_t treatmentNumber,
-                                       const std::string& tableName)
+bool CSessionFileSet::WriteTableToSessionFile(const CMultiVarTable& tables, int32_t treatmentNumber,
+                                              const std::string& tableName)
 {
     return GetSessionDataFile().WriteTable(tables, treatmentNumber, tableName);
 }
 
-bool CSrvrApp::WriteSessionFileEndLine(int32_t treatmentNumber)
+bool CSessionFileSet::WriteSessionFileEndLine(int32_t treatmentNumber)
 {
     return GetSessionDataFile().WriteEndLine(treatmentNumber);
 }
 
-bool CSrvrApp::WriteSessionFileText(const std::string& text)
+bool CSessionFileSet::WriteSessionFileText(const std::string& text)
 {
     return GetSessionDataFile().Append([&](CStdioFile& file) { file.WriteString(text); });
 }
 
-std::string CSrvrApp::GetSessionDataFilePath()
+std::string CSessionFileSet::GetSessionDataFilePath()
 {
     return m_sessionDataFile && m_sessionDataFile->IsOpen() ? m_sessionDataFile->GetPath()
                                                             : std::string();
 }
 
-void CSrvrApp::WriteTableToFile(CStdioFile& file, const CMultiVarTable& tables,
-                                int32_t treatmentNumber, const std::string& tableName)
+void CSessionFileSet::WriteTableToFile(CStdioFile& file, const CMultiVarTable& tables,
+                                       int32_t treatmentNumber, const std::string& tableName)
 {
-    m_dumpTexts.WriteTable(file, GetSessionName(), tables, treatmentNumber, tableName);
+    m_dumpTexts.WriteTable(file, m_session->GetSessionName(), tables, treatmentNumber, tableName);
 }
 
-bool CSrvrApp::WriteTimeFileLine(const CGESMTimeLog& event)
+bool CSessionFileSet::WriteTimeFileLine(const CGESMTimeLog& event)
 {
     if (!m_timeFile)
-        m_timeFile = std::make_unique<CTimeFile>(m_dirs.xlsDir, GetSessionName());
+        m_timeFile =
+            std::make_unique<CTimeFile>(m_settings.dirs.xlsDir, m_session->GetSessionName());
     return m_timeFile->WriteLine(event);
 }
 
-void CSrvrApp::RestoreSessionFiles(const std::string& oldSessionName, const CRestorePoint& point,
-                                   int64_t logLength, const std::string& logCopy,
-                                   ERestoreReading reading)
+void CSessionFileSet::RestoreSessionFiles(const std::string& oldSessionName,
+                                          const CRestorePoint& point, int64_t logLength,
+                                          const std::string& logCopy, ERestoreReading reading)
 {
-    GetSessionDataFile().AppendLinesOf(JoinPath(m_dirs.xlsDir, oldSessionName + ".xls"),
+    GetSessionDataFile().AppendLinesOf(JoinPath(m_settings.dirs.xlsDir, oldSessionName + ".xls"),
                                        point.GetDataLimit(), reading == ERestoreReading::plain);
     try {
         // The earlier log is in the earlier session's log folder, wherever this one's is.
         if (!logCopy.empty())
             m_session->GetSessionLog().RestartFromCopy(logCopy, logLength);
         else
-            m_session->GetSessionLog().RestartFrom(
-                oldSessionName, logLength >= 0 ? logLength : point.GetLogLimit(), m_dirs.gsfDir);
+            m_session->GetSessionLog().RestartFrom(oldSessionName,
+                                                   logLength >= 0 ? logLength : point.GetLogLimit(),
+                                                   m_settings.dirs.gsfDir);
     } catch (const std::exception& e) {
         // A copy that did not take the log's place goes.
         if (!logCopy.empty())
@@ -280,7 +303,7 @@ void CSrvrApp::RestoreSessionFiles(const std::string& oldSessionName, const CRes
     m_session->GetScheduler().SaveTreatmentsIfModified();
 }
 
-void CSrvrApp::SyncSessionFiles()
+void CSessionFileSet::SyncSessionFiles()
 {
     m_session->GetScheduler().GetJournal().SyncToDisk();
     // The log syncs its folder once after it was created, the output files theirs.
@@ -292,30 +315,30 @@ void CSrvrApp::SyncSessionFiles()
         m_timeFile->SyncToDisk();
 }
 
-std::string CSrvrApp::MakeBackupFileName(const std::string& name,
-                                         const std::string& extension) const
+std::string CSessionFileSet::MakeBackupFileName(const std::string& name,
+                                                const std::string& extension) const
 {
     const CScheduler& scheduler = m_session->GetScheduler();
     return ::MakeBackupFileName(
-        m_dirs.vxtDir, GetSessionName(), name, extension,
+        m_settings.dirs.vxtDir, m_session->GetSessionName(), name, extension,
         [&](const std::string& path) { return scheduler.IsBackupCopyWaiting(path); });
 }
 
-void CSrvrApp::MarkPaymentFilesChanged(const std::vector<CPaymentColumn>& extraColumns)
+void CSessionFileSet::MarkPaymentFilesChanged(const std::vector<CPaymentColumn>& extraColumns)
 {
     m_paymentColumns = extraColumns;
     m_paymentFilesWrite.Mark();
 }
 
-void CSrvrApp::WritePaymentFilesIfChanged() { m_paymentFilesWrite.WriteIfPending(); }
+void CSessionFileSet::WritePaymentFilesIfChanged() { m_paymentFilesWrite.WriteIfPending(); }
 
-void CSrvrApp::WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& extraColumns)
+void CSessionFileSet::WriteAddressAndPaymentFiles(const std::vector<CPaymentColumn>& extraColumns)
 {
     WritePaymentFiles(extraColumns, nullptr);
 }
 
-bool CSrvrApp::WritePaymentFiles(const std::vector<CPaymentColumn>& extraColumns,
-                                 CCommitFailure* failure)
+bool CSessionFileSet::WritePaymentFiles(const std::vector<CPaymentColumn>& extraColumns,
+                                        CCommitFailure* failure)
 {
     // While the session holds its files, the payment files would show what no client has been
     // told and a restore may not bring back: outside the held commit they wait for the hold's
@@ -327,16 +350,16 @@ bool CSrvrApp::WritePaymentFiles(const std::vector<CPaymentColumn>& extraColumns
     }
     if (!m_paymentFiles)
         m_paymentFiles = std::make_unique<CAddressAndPaymentFiles>(
-            JoinPath(m_dirs.payDir, GetSessionName() + "-combo.pay"));
-    const bool written =
-        m_paymentFiles->Write(m_session->GetClientMatcher().GetPlayers(), extraColumns,
-                              m_adressFileName, m_paymentFileName, !failure, failure);
+            JoinPath(m_settings.dirs.payDir, m_session->GetSessionName() + "-combo.pay"));
+    const bool written = m_paymentFiles->Write(m_session->GetClientMatcher().GetPlayers(),
+                                               extraColumns, m_settings.adressFileName,
+                                               m_settings.paymentFileName, !failure, failure);
     if (written || !failure)
         m_session->SetPaymentWritten(written);
     return written;
 }
 
-std::string CSrvrApp::OnSaveAllTables()
+std::string CSessionFileSet::OnSaveAllTables()
 {
     // Every running treatment's tables in the order the event handler runs them, then the
     // session-level tables; a running questionnaire works on the session-level tables.
@@ -345,10 +368,10 @@ std::string CSrvrApp::OnSaveAllTables()
         if (CGame* game = dynamic_cast<CGame*>(m_session->GetEventHandler().GetHandlerAt(i)))
             tableSets.push_back({game->GetId(), &game->GetDatabase()});
     tableSets.push_back({-1, &m_session->GetSessionTables()});
-    return SaveTablesToBackup(m_dirs.xlsDir, GetSessionName(), tableSets);
+    return SaveTablesToBackup(m_settings.dirs.xlsDir, m_session->GetSessionName(), tableSets);
 }
 
-void CSrvrApp::ExportGameSafe(const std::string& logPath, const std::string& outputPath)
+void CSessionFileSet::ExportGameSafe(const std::string& logPath, const std::string& outputPath)
 {
     {
         CFileStream log;
@@ -373,4 +396,21 @@ void CSrvrApp::ExportGameSafe(const std::string& logPath, const std::string& out
     } catch (const std::exception& e) {
         ShowMessage(e.what());
     }
+}
+
+void CSessionFileSet::CloseOutputFiles()
+{
+    if (m_sessionDataFile)
+        m_sessionDataFile->Close();
+    if (m_timeFile)
+        m_timeFile->Close();
+}
+
+void CSessionFileSet::DropOutputFiles()
+{
+    if (m_sessionDataFile) {
+        m_session->GetTurnCommit()->RemoveFile(*m_sessionDataFile);
+        m_sessionDataFile.reset();
+    }
+    m_timeFile.reset();
 }

@@ -1,5 +1,7 @@
 // The command line of the server: options in order, each with its value, then the documents.
 
+#include "app/CommandLineReader.h"
+
 #include "app/CommandLine.h"
 #include "app/SrvrApp.h"
 
@@ -14,7 +16,7 @@ namespace {
 bool TakesNoValue(const std::string& name) { return name == "ASKSESSIONNAME"; }
 }  // namespace
 
-EStartUpResult CSrvrApp::ReadCommandLine(const std::vector<std::string>& arguments)
+EStartUpResult CCommandLineReader::ReadCommandLine(const std::vector<std::string>& arguments)
 {
     size_t next = 0;
     while (next < arguments.size() && IsOptionToken(arguments[next])) {
@@ -28,17 +30,18 @@ EStartUpResult CSrvrApp::ReadCommandLine(const std::vector<std::string>& argumen
     }
     // Every further argument is a document to open, not to start.
     for (; next < arguments.size(); ++next) {
-        if (!m_treatmentFile.empty())
+        if (!m_settings.treatmentFile.empty())
             ShowStartUpMessage(StrFormat(kTrailingDocumentMessage, arguments[next].c_str()));
         // Opened by the document manager once the treatment documents exist.
-        m_documentsToOpen.push_back(arguments[next]);
+        m_settings.documentsToOpen.push_back(arguments[next]);
     }
     return startUpRunning;
 }
 
-bool CSrvrApp::CarryOutOption(const std::string& name, const std::string& value, bool& ends)
+bool CCommandLineReader::CarryOutOption(const std::string& name, const std::string& value,
+                                        bool& ends)
 {
-    CSessionDirectories& d = m_dirs;
+    CSessionDirectories& d = m_settings.dirs;
     // Each directory resolved against the home directory as it is at that moment.
     auto writableDirs = [&](std::initializer_list<std::string*> targets) {
         for (std::string* target : targets)
@@ -48,7 +51,7 @@ bool CSrvrApp::CarryOutOption(const std::string& name, const std::string& value,
     };
 
     if (name == "LANGUAGE") {
-        if (!SetLanguageByKeyword(value))
+        if (!m_app.SetLanguageByKeyword(value))
             ShowMessage(kUnknownLanguageMessage);
         return true;
     }
@@ -58,7 +61,7 @@ bool CSrvrApp::CarryOutOption(const std::string& name, const std::string& value,
             ShowStartUpMessage(kIllegalPortMessage);
             return false;
         }
-        m_channel = channel;
+        m_settings.channel = channel;
         return true;
     }
     if (name == "DATADIR")
@@ -97,7 +100,7 @@ bool CSrvrApp::CarryOutOption(const std::string& name, const std::string& value,
     if (name == "TREATMENT")
         return CheckTreatmentOption(value);
     if (name == "RESTORE") {
-        if (value.empty() || !MakeAbsolutePath(d.homeDir, value, m_restoreFile)) {
+        if (value.empty() || !MakeAbsolutePath(d.homeDir, value, m_settings.restoreFile)) {
             ShowStartUpMessage(kMissingValueMessage + name);
             return false;
         }
@@ -108,7 +111,7 @@ bool CSrvrApp::CarryOutOption(const std::string& name, const std::string& value,
         return !ends;
     }
     if (name == "SESSIONPREFIX") {
-        m_sessionName = value + m_sessionName;
+        m_settings.sessionName = value + m_settings.sessionName;
         return true;
     }
     if (name == "CHECKDISKSPACE") {
@@ -125,35 +128,35 @@ bool CSrvrApp::CarryOutOption(const std::string& name, const std::string& value,
             ShowStartUpMessage(kIllegalFontSizeMessage);
             return false;
         }
-        SetTableFontSize(size);
+        m_app.SetTableFontSize(size);
         return true;
     }
     ShowStartUpMessage(StrFormat(kUnknownOptionMessage, name.c_str()));
     return false;
 }
 
-bool CSrvrApp::CheckTreatmentOption(const std::string& value)
+bool CCommandLineReader::CheckTreatmentOption(const std::string& value)
 {
-    const std::string path = JoinPath(m_dirs.treatmentDir, value);
+    const std::string path = JoinPath(m_settings.dirs.treatmentDir, value);
     CFileStream file;
     if (IsDirectory(path) || !file.TryOpen(path, CFileStream::modeRead)) {
         ShowMessage(StrFormat(kTreatmentNotFoundMessage, value.c_str()));
         return false;
     }
-    m_treatmentFile = path;
+    m_settings.treatmentFile = path;
     return true;
 }
 
-bool CSrvrApp::AskSessionName()
+bool CCommandLineReader::AskSessionName()
 {
-    const std::string before = m_sessionName;
+    const std::string before = m_settings.sessionName;
     for (;;) {
         std::string answer = before;
         if (!AskStringWithDefault(kSessionNamePrompt, answer))
             return false;
-        if (answer.find(m_sessionDate) != std::string::npos) {
-            m_sessionName = answer;
-            m_sessionNameAsked = true;
+        if (answer.find(m_settings.sessionDate) != std::string::npos) {
+            m_settings.sessionName = answer;
+            m_settings.sessionNameAsked = true;
             return true;
         }
         ShowMessage(kSessionNameNeedsDateMessage);
@@ -166,12 +169,12 @@ bool ResolveDirOption(const std::string& base, const std::string& value, std::st
                       const std::string& optionName)
 {
     if (value.empty()) {
-        ShowMessage(CSrvrApp::kMissingValueMessage + optionName);
+        ShowMessage(CCommandLineReader::kMissingValueMessage + optionName);
         return false;
     }
     std::string resolved;
     if (!MakeAbsolutePath(base, value, resolved)) {
-        ShowMessage(CSrvrApp::kIllegalDirectoryMessage + optionName);
+        ShowMessage(CCommandLineReader::kIllegalDirectoryMessage + optionName);
         return false;
     }
     target = resolved;
@@ -179,8 +182,8 @@ bool ResolveDirOption(const std::string& base, const std::string& value, std::st
 }
 }  // namespace
 
-bool CSrvrApp::CheckWritableDirOption(const std::string& base, const std::string& value,
-                                      std::string& target, const std::string& optionName)
+bool CCommandLineReader::CheckWritableDirOption(const std::string& base, const std::string& value,
+                                                std::string& target, const std::string& optionName)
 {
     if (!ResolveDirOption(base, value, target, optionName))
         return false;
@@ -191,8 +194,8 @@ bool CSrvrApp::CheckWritableDirOption(const std::string& base, const std::string
     return true;
 }
 
-bool CSrvrApp::CheckReadableDirOption(const std::string& base, const std::string& value,
-                                      std::string& target, const std::string& optionName)
+bool CCommandLineReader::CheckReadableDirOption(const std::string& base, const std::string& value,
+                                                std::string& target, const std::string& optionName)
 {
     if (!ResolveDirOption(base, value, target, optionName))
         return false;
@@ -204,7 +207,7 @@ bool CSrvrApp::CheckReadableDirOption(const std::string& base, const std::string
     return true;
 }
 
-bool CSrvrApp::CheckDiskSpace(const std::string& directory, const std::string& sizeText)
+bool CCommandLineReader::CheckDiskSpace(const std::string& directory, const std::string& sizeText)
 {
     int64_t required = 0;
     switch (ParseDiskSpaceSize(sizeText, required)) {
