@@ -327,6 +327,9 @@ private:
     // passes before count as practice periods, and "Period" of globals and of the subjects is
     // written anew.
     void NumberPeriodsOfRepetition(const std::vector<CPlayer*>& players, int64_t periodsOfPass);
+    // NextPeriod once the period after the current one begins: the tables saved, the period
+    // started, its prompt shown and the clients (players) told, each before the first stage.
+    void EnterPeriod(int next, const std::vector<CPlayer*>& players);
     // ---- Client input (GameInputSteps.cpp) ----
     // The copy of the input back to the client.
     void Echo(CPlayer& player, const CGameEvent& input);
