@@ -20,6 +20,7 @@
 // Size: CStageTree keeps about 60 member functions: the nodes, the editing protocol, the
 // clipboard and the expanded states each change the one node list and selection under the
 // invariants above, and the placement rules are virtual for the subclasses to refine.
+
 #include "core/objects/EEXObject.h"
 
 #include <memory>

@@ -5,6 +5,7 @@
 // Size: CArchive keeps about 70 member functions because each primitive of the formats has a
 // write, a read and a stream operator each way: more than 30 of them are one-line forwarders
 // that give the formats' code one name per item. The buffer's handling is the rest.
+
 #include "platform/ThreadBuffer.h"
 
 #include <cstddef>

@@ -23,6 +23,7 @@
 // event handler reaches every running treatment and questionnaire: most of them are the virtual
 // operations, one per kind of client event and step of a run, that CGame and EEXQuester
 // override; registration and the session are the rest.
+
 #include "core/objects/EEXObject.h"
 #include "protocol/ReplayHandler.h"
 
