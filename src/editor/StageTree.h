@@ -16,6 +16,10 @@
 // - Every change of the tree's shape or of an element tells the listener (the window), and marks
 //   the document modified through MarkModified.
 // - Refusals beep (MessageBeep) and show no message.
+//
+// Size: CStageTree keeps about 60 member functions: the nodes, the editing protocol, the
+// clipboard and the expanded states each change the one node list and selection under the
+// invariants above, and the placement rules are virtual for the subclasses to refine.
 
 #include "core/objects/EEXObject.h"
 

@@ -41,6 +41,13 @@
 // except that a press there drops the selection. Painting never reads outside the arrays and
 // draws only the cells that the model still has (ModelHasCell).
 //
+// Size: CTableView keeps about 95 member functions because it is the one base of every grid
+// view, and its virtual operations and hooks (about 50: the counts and sizes of rows and
+// columns, drawing, clicks, moves and the selection) are what the derived views refine. About 25
+// more are one-line accessors of the geometry and the state, and the rest are the steps of the
+// mouse and keyboard state machine and its hit tests, which work on the same arrays and
+// selection.
+//
 // User-interface thread only.
 
 #include "editor/GridCanvas.h"

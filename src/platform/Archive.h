@@ -1,6 +1,10 @@
 #pragma once
 // The archive: typed little-endian primitives over a byte stream, through a buffer.
 // Every file and wire format of the program is built from these items.
+//
+// Size: CArchive keeps about 70 member functions because each primitive of the formats has a
+// write, a read and a stream operator each way: more than 30 of them are one-line forwarders
+// that give the formats' code one name per item. The buffer's handling is the rest.
 
 #include "platform/ThreadBuffer.h"
 

@@ -14,6 +14,13 @@
 // a cell for every record; assignments convert into a cell's type and never change it. Names are
 // looked up through the name-to-column map (exact, case-sensitive; when a name occurs twice the
 // later column wins).
+//
+// Size: CVarTable keeps about 95 member functions because it is the table that every other part
+// reads and writes, and each operation keeps the invariants above (names, prototypes, cells and
+// column versions in step): records, columns, typed reads and writes by column and by name (the
+// inline ones are the reads and writes of compiled code), arrays, copies and merges of the
+// structure, the stored form and the table text. The storage behind them already sits in parts
+// of its own (VarColumn.h, ColumnNames.h, ColumnPrototypes.h).
 
 #include "calc/tables/ColumnNames.h"
 #include "calc/tables/ColumnPrototypes.h"

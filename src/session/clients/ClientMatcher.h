@@ -19,6 +19,12 @@
 // - HasNamedFreeConnection() is true exactly when a connection of the list has a client name
 //   and belongs to no player.
 //
+// Size: CClientMatcher keeps about 70 member functions because every group of them (the
+// connections, the lookups, the Connection Monitor's selection, the players, the selection of
+// the clients for a start, the clients file) reads or changes the connections, the players and
+// the rows of the clients table together and so keeps the invariants above; the longer work of
+// the groups lives in files of its own (ClientSelection.cpp, ClientsFile.cpp).
+//
 // Everything runs on the user-interface thread.
 
 #include "platform/BurstWrite.h"

@@ -18,6 +18,11 @@
 // session alone. A handler that no session registered (a document's, a launch's prototype, a
 // copy) has no clients, and a step of a run asked of it is a fault of its caller: Session()
 // raises std::logic_error rather than let the step do nothing.
+//
+// Size: CGOrQHandler keeps about 60 member functions because it is the base through which the
+// event handler reaches every running treatment and questionnaire: most of them are the virtual
+// operations, one per kind of client event and step of a run, that CGame and EEXQuester
+// override; registration and the session are the rest.
 
 #include "core/objects/EEXObject.h"
 #include "protocol/ReplayHandler.h"

@@ -35,6 +35,11 @@
 // event being handled, so that no handler is deleted while its own operation is still on the
 // call stack.
 //
+// Size: CSrvrGEHandler keeps about 60 member functions because it handles one operation per
+// kind of event (its CGEHandler overrides), and the running handlers, the later events and the
+// client clock stay with it: they share the one timer and the one queue of events that the
+// operations run from.
+//
 // Everything runs on the user-interface thread.
 
 #include "platform/EventLoop.h"

@@ -323,6 +323,13 @@ private:
     void EnterSessionTable(CMultiVarTable& sessionTables, const std::string& name);
     // Takes every session table out of the game's set again.
     void ReleaseSessionTables();
+    // ResumeAfterRestore in a repetition (m_repetition > 0) of periodsOfPass periods a pass: the
+    // passes before count as practice periods, and "Period" of globals and of the subjects is
+    // written anew.
+    void NumberPeriodsOfRepetition(const std::vector<CPlayer*>& players, int64_t periodsOfPass);
+    // NextPeriod once the period after the current one begins: the tables saved, the period
+    // started, its prompt shown and the clients (players) told, each before the first stage.
+    void EnterPeriod(int next, const std::vector<CPlayer*>& players);
     // ---- Client input (GameInputSteps.cpp) ----
     // The copy of the input back to the client.
     void Echo(CPlayer& player, const CGameEvent& input);

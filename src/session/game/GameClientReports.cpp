@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace {
@@ -67,56 +68,96 @@ std::string SocketErrorText(int32_t error)
 
 }  // namespace
 
-std::string CGame::ClientErrorMessage(int32_t code, const CLongArray& params) const
+namespace {
+
+// The description of the element of an id; empty for none.
+using FElementName = std::function<std::string(int32_t id)>;
+
+// The message of a slide show's report; false for a code of another kind. A report with fewer
+// parameters than its code uses gets an empty message.
+bool SlideErrorMessage(int32_t code, const CLongArray& params, const FElementName& element,
+                       std::string& message)
 {
     const int count = params.GetSize();
     auto p = [&](int i) { return params.GetAt(i); };
-    // The description of the element of that id; empty for none.
-    auto name = [&](int i) {
-        const EEXStageTreeItem* element = GetGenParam().GetElementIndex().FindElement(p(i));
-        return element ? element->GetDescription() : std::string();
-    };
+    auto name = [&](int i) { return element(p(i)); };
     auto slideName = [&](int i) { return p(i) < 0 ? std::string("end of slide show") : name(i); };
-    // A report with fewer parameters than its code uses gets an empty message.
     switch (EClientErrorCode(code)) {
     case EClientErrorCode::slideResourceMissing:
-        return count < 1
-                   ? std::string()
-                   : StrFormat("Graphics resource not available; Slide show: %s.", name(0).c_str());
+        message = count < 1 ? std::string()
+                            : StrFormat("Graphics resource not available; Slide show: %s.",
+                                        name(0).c_str());
+        return true;
     case EClientErrorCode::slideVsyncMissing:
-        return count < 1 ? std::string()
-                         : StrFormat("Vsync not supported; Slide show: %s.", name(0).c_str());
+        message = count < 1 ? std::string()
+                            : StrFormat("Vsync not supported; Slide show: %s.", name(0).c_str());
+        return true;
     case EClientErrorCode::slideDelayed:
-        return count < 4 ? std::string()
-                         : StrFormat("Delayed slide; Slide show: %s; Slide: %s (%d); Delay: %d.",
-                                     name(0).c_str(), slideName(1).c_str(), p(2) + 1, p(3));
+        message = count < 4 ? std::string()
+                            : StrFormat("Delayed slide; Slide show: %s; Slide: %s (%d); Delay: %d.",
+                                        name(0).c_str(), slideName(1).c_str(), p(2) + 1, p(3));
+        return true;
     case EClientErrorCode::slideSkipped:
     case EClientErrorCode::slideNotPresented:
-        return count < 3
-                   ? std::string()
-                   : StrFormat("Slide %s; Slide show: %s; Slide: %s (%d).",
-                               code == int32_t(EClientErrorCode::slideSkipped) ? "skipped"
-                                                                               : "not presented",
-                               name(0).c_str(), slideName(1).c_str(), p(2) + 1);
+        message = count < 3
+                      ? std::string()
+                      : StrFormat("Slide %s; Slide show: %s; Slide: %s (%d).",
+                                  code == int32_t(EClientErrorCode::slideSkipped) ? "skipped"
+                                                                                  : "not presented",
+                                  name(0).c_str(), slideName(1).c_str(), p(2) + 1);
+        return true;
+    default: return false;
+    }
+}
+
+// The message of a connector's report; false for a code of another kind. A report with fewer
+// parameters than its code uses gets an empty message.
+bool ConnectorErrorMessage(int32_t code, const CLongArray& params, const FElementName& element,
+                           std::string& message)
+{
+    const int count = params.GetSize();
+    auto p = [&](int i) { return params.GetAt(i); };
+    auto name = [&](int i) { return element(p(i)); };
+    switch (EClientErrorCode(code)) {
     case EClientErrorCode::connectorSocketError:
-        return count < 2 ? std::string()
-                         : StrFormat("Socket error %d; Connector: %s; Error description: %s.", p(1),
-                                     name(0).c_str(), SocketErrorText(p(1)).c_str());
+        message = count < 2 ? std::string()
+                            : StrFormat("Socket error %d; Connector: %s; Error description: %s.",
+                                        p(1), name(0).c_str(), SocketErrorText(p(1)).c_str());
+        return true;
     case EClientErrorCode::connectorRetry:
         if (count < 2)
-            return {};
-        if (p(1) == 0)
-            return StrFormat(
+            message.clear();
+        else if (p(1) == 0)
+            message = StrFormat(
                 "Socket connectin retry failed; Connector: %s; Error description: "
                 "Socket thread was still active.",
                 name(0).c_str());
-        return StrFormat(
-            "Socket connection retry disabled %d; Connector: %s; Error description: %s.", p(1),
-            name(0).c_str(), SocketErrorText(p(1)).c_str());
+        else
+            message = StrFormat(
+                "Socket connection retry disabled %d; Connector: %s; Error description: %s.", p(1),
+                name(0).c_str(), SocketErrorText(p(1)).c_str());
+        return true;
     case EClientErrorCode::connectorProtocolError:
-        return count < 1 ? std::string()
-                         : StrFormat("Connector protocol error; Connector: %s.", name(0).c_str());
+        message = count < 1
+                      ? std::string()
+                      : StrFormat("Connector protocol error; Connector: %s.", name(0).c_str());
+        return true;
+    default: return false;
     }
+}
+
+}  // namespace
+
+std::string CGame::ClientErrorMessage(int32_t code, const CLongArray& params) const
+{
+    const FElementName element = [this](int32_t id) {
+        const EEXStageTreeItem* found = GetGenParam().GetElementIndex().FindElement(id);
+        return found ? found->GetDescription() : std::string();
+    };
+    std::string message;
+    if (SlideErrorMessage(code, params, element, message) ||
+        ConnectorErrorMessage(code, params, element, message))
+        return message;
     return {};
 }
 

@@ -111,6 +111,67 @@ std::string FindSelection(const CScreenInputs& screen, const EEXStageTreeItemRef
     return {};
 }
 
+// The levels a selection's checks, checkers and programs see: the subject's and the selected
+// record of the box's table.
+void EnterSelectedRecord(CMultiVarTable& tables, int subject, const SContractSelection& selected)
+{
+    EnterSubjectContext(tables, subject);
+    tables.PushContext(selected.box->table, selected.record);
+}
+
+// What the trial of a selection found: whether the box's condition holds in the selected record
+// with the entry written into it, and the first checker of the button, then of the item, that
+// objects there (null for none).
+struct SSelectionTrial {
+    bool conditionHolds = true;
+    const EEXChecker* objecting = nullptr;
+};
+
+// Writes the entry into the selected record (a trial, which the caller commits or discards) and
+// asks the box's condition and the checkers there.
+SSelectionTrial TrySelection(CMultiVarTable& tables, int subject,
+                             const SContractSelection& selected, const CVarTable& entry,
+                             const CLongArray& acceptedCheckers)
+{
+    SSelectionTrial result;
+    EnterSelectedRecord(tables, subject, selected);
+    if (entry.GetRecordCount() > 0)
+        tables.SetVariablesFromRecord(entry, 0);
+    if (const std::unique_ptr<CCalcExpression> condition =
+            ParseExpression(selected.box->condition)) {
+        EnterSelectedRecord(tables, subject, selected);
+        if (!condition->EvaluateBoolean(tables)) {
+            result.conditionHolds = false;
+            return result;
+        }
+    }
+    const auto holds = [&](const EEXChecker& checker) {
+        EnterSelectedRecord(tables, subject, selected);
+        return CGameInputChecks::CheckerHolds(checker, tables);
+    };
+    result.objecting = CGameInputChecks::FirstObjectingChecker(
+        selected.button ? &selected.button->m_checkers : nullptr, acceptedCheckers, holds);
+    if (!result.objecting)
+        result.objecting = CGameInputChecks::FirstObjectingChecker(
+            selected.item ? &selected.item->m_checkers : nullptr, acceptedCheckers, holds);
+    return result;
+}
+
+// The programs of the selection's button, then of its item, each in the selected record.
+void RunSelectionPrograms(CGameProgramRuns& runs, CPlayer& player, CMultiVarTable& tables,
+                          const SContractSelection& selected)
+{
+    const int subject = player.GetSubjectIndex();
+    const std::vector<int> records{selected.record};
+    EnterSelectedRecord(tables, subject, selected);
+    if (selected.button)
+        runs.RunRecordPrograms(player, &selected.button->m_programs, records);
+    if (selected.item) {
+        EnterSelectedRecord(tables, subject, selected);
+        runs.RunRecordPrograms(player, &selected.item->m_programs, records);
+    }
+}
+
 }  // namespace
 
 void CGame::OnContract(CPlayer* player, CGESM_PGX_Contract* event)
@@ -196,63 +257,35 @@ void CGame::OnContractSelect(CPlayer* player, CGESM_PGX_Contract* event)
             FindSelection(*screen, GetGenParam().GetElementIndex(), tables, *event, selected);
         !refusal.empty())
         return RefuseInput(*player, "contract", refusal);
-    const EEXShowContractWindow* box = selected.box;
-    EEXContractButton* button = selected.button;
-    EEXInfoItem* item = selected.item;
-    const int rec = selected.record;
     std::unique_ptr<CVarTable> kept;
     const CVarTable& entry = m_inputChecks.EnteredColumns(
-        *player, "contract", *screen, event->m_record, box->table, nullptr, kept);
+        *player, "contract", *screen, event->m_record, selected.box->table, nullptr, kept);
     const int subject = player->GetSubjectIndex();
-    auto enterRecord = [&] {
-        EnterSubjectContext(tables, subject);
-        tables.PushContext(box->table, rec);
-    };
     CVarTableContextSaver saver(tables);
-    enterRecord();
-    if (std::string refusal = screen->CheckEnteredRecord(entry, 0, box->table, tables);
+    EnterSelectedRecord(tables, subject, selected);
+    if (std::string refusal = screen->CheckEnteredRecord(entry, 0, selected.box->table, tables);
         !refusal.empty())
         return RefuseInput(*player, "contract", refusal);
 
     Echo(*player, *event);
     EEXDBTrialer trial(tables);
-    enterRecord();
-    if (entry.GetRecordCount() > 0)
-        tables.SetVariablesFromRecord(entry, 0);
-    if (const std::unique_ptr<CCalcExpression> condition = ParseExpression(box->condition)) {
-        enterRecord();
-        if (!condition->EvaluateBoolean(tables)) {
-            trial.Discard();
-            return;
-        }
-    }
-    const auto holds = [&](const EEXChecker& checker) {
-        enterRecord();
-        return CGameInputChecks::CheckerHolds(checker, tables);
-    };
-    const EEXChecker* objecting = CGameInputChecks::FirstObjectingChecker(
-        button ? &button->m_checkers : nullptr, event->m_IDsOfAcceptedCheckers, holds);
-    if (!objecting)
-        objecting = CGameInputChecks::FirstObjectingChecker(item ? &item->m_checkers : nullptr,
-                                                            event->m_IDsOfAcceptedCheckers, holds);
-    if (objecting) {
+    const SSelectionTrial tried =
+        TrySelection(tables, subject, selected, entry, event->m_IDsOfAcceptedCheckers);
+    if (!tried.conditionHolds) {
         trial.Discard();
-        SendCheckerMessage(*player, state, objecting->GetId(), event);
+        return;
+    }
+    if (tried.objecting) {
+        trial.Discard();
+        SendCheckerMessage(*player, state, tried.objecting->GetId(), event);
         return;
     }
     trial.Commit();
     SendCheckerMessage(*player, state, event->m_buttonID, nullptr);
-    const std::vector<int> records{rec};
-    enterRecord();
-    if (button)
-        m_programRuns.RunRecordPrograms(*player, &button->m_programs, records);
-    if (item) {
-        enterRecord();
-        m_programRuns.RunRecordPrograms(*player, &item->m_programs, records);
-    }
+    RunSelectionPrograms(m_programRuns, *player, tables, selected);
     AfterInputSteps();
-    if (button)
-        EndStageOfInput(*player, state, LeavesByButton(*button, state));
+    if (selected.button)
+        EndStageOfInput(*player, state, LeavesByButton(*selected.button, state));
     UpdateViews();
 }
 

@@ -127,9 +127,18 @@ void CScreenInputs::AddVariable(const std::string& table, const std::string& var
 void CScreenInputs::AddElements(const EEXStageTreeItem& element, const std::string& table)
 {
     m_elements.insert(&element);
-    auto children = [&](const EEXStageTreeItemArray& list, const std::string& childTable) {
-        ForEach(list, [&](const EEXStageTreeItem& child) { AddElements(child, childTable); });
-    };
+    if (AddEnteringElement(element, table) || AddPlotOrSlideParts(element, table))
+        return;
+    AddBoxParts(element, table);
+}
+
+void CScreenInputs::AddChildren(const EEXStageTreeItemArray& children, const std::string& table)
+{
+    ForEach(children, [&](const EEXStageTreeItem& child) { AddElements(child, table); });
+}
+
+bool CScreenInputs::AddEnteringElement(const EEXStageTreeItem& element, const std::string& table)
+{
     if (const auto* item = dynamic_cast<const EEXInfoItem*>(&element)) {
         if (item->input && item->HasVariable()) {
             AddVariable(table, item->variable);
@@ -138,15 +147,15 @@ void CScreenInputs::AddElements(const EEXStageTreeItem& element, const std::stri
         }
         if (item->HasChildren())
             AddVariable(table, item->eventtime);
-        return;
+        return true;
     }
     if (const auto* button = dynamic_cast<const EEXContractButton*>(&element)) {
         AddVariable(table, button->eventtime);
-        return;
+        return true;
     }
     if (const auto* trigger = dynamic_cast<const EEXOnOffTrigger*>(&element)) {
         AddVariable(table, trigger->eventtime);
-        return;
+        return true;
     }
     if (const auto* inlet = dynamic_cast<const EEXConnectorIn*>(&element)) {
         AddVariable(table, inlet->eventtime);
@@ -156,34 +165,43 @@ void CScreenInputs::AddElements(const EEXStageTreeItem& element, const std::stri
                 item && item->HasVariable())
                 AddVariable(table, item->variable);
         });
-        return;
+        return true;
     }
+    return false;
+}
+
+bool CScreenInputs::AddPlotOrSlideParts(const EEXStageTreeItem& element, const std::string& table)
+{
     if (const auto* plotItem = dynamic_cast<const EEXPlotItem*>(&element)) {
-        children(plotItem->m_children, table);
-        return;
+        AddChildren(plotItem->m_children, table);
+        return true;
     }
     if (const auto* sequence = dynamic_cast<const EEXSlideSequence*>(&element)) {
-        children(sequence->m_members, sequence->table.empty() ? table : sequence->table);
-        return;
+        AddChildren(sequence->m_members, sequence->table.empty() ? table : sequence->table);
+        return true;
     }
     if (const auto* slide = dynamic_cast<const EEXSlide*>(&element)) {
-        children(slide->m_boxes, table);
-        return;
+        AddChildren(slide->m_boxes, table);
+        return true;
     }
-    // Boxes.
+    return false;
+}
+
+void CScreenInputs::AddBoxParts(const EEXStageTreeItem& element, const std::string& table)
+{
     if (const auto* box = dynamic_cast<const EEXWindow*>(&element))
-        children(box->m_triggers, table);
+        AddChildren(box->m_triggers, table);
     if (const auto* container = dynamic_cast<const EEXContainerWindow*>(&element)) {
-        children(container->m_boxes, table);
-        children(container->m_checkers, table);
+        AddChildren(container->m_boxes, table);
+        AddChildren(container->m_checkers, table);
     } else if (const auto* group = dynamic_cast<const EEXInfoItemGroupWindow*>(&element)) {
-        children(group->m_items, table);
+        AddChildren(group->m_items, table);
     } else if (const auto* standard = dynamic_cast<const EEXItemButtonWindow*>(&element)) {
-        children(standard->m_items, table);
-        children(standard->m_buttons, table);
+        AddChildren(standard->m_items, table);
+        AddChildren(standard->m_buttons, table);
     } else if (const auto* contract = dynamic_cast<const EEXContractWorkWindow*>(&element)) {
-        children(contract->m_items, contract->table);
-        children(contract->m_buttons, contract->table);
+        AddChildren(contract->m_items, contract->table);
+        AddChildren(contract->m_buttons, contract->table);
         m_variables[contract->table];
         if (const auto* list = dynamic_cast<const EEXShowContractWindow*>(contract))
             AddListBox(*list);
@@ -191,11 +209,11 @@ void CScreenInputs::AddElements(const EEXStageTreeItem& element, const std::stri
         AddVariable(chat->table, chat->inputvariable);
         if (const std::string base = BaseName(chat->inputvariable); !base.empty())
             m_bounds[chat->table][base].emplace_back(*chat);
-        children(chat->m_checkers, chat->table);
+        AddChildren(chat->m_checkers, chat->table);
     } else if (const auto* plot = dynamic_cast<const EEXPlotWindow*>(&element)) {
-        children(plot->m_plotItems, table);
+        AddChildren(plot->m_plotItems, table);
     } else if (const auto* slides = dynamic_cast<const EEXSlideShowWindow*>(&element)) {
-        children(slides->m_slides, table);
+        AddChildren(slides->m_slides, table);
     }
 }
 

@@ -159,7 +159,16 @@ private:
 
     void AddScreen(const EEXScreen& screen);
     void AddInlets(const EEXStageTreeItemArray& connectors);
+    // The element, what it lets the subject enter into the table and its children.
     void AddElements(const EEXStageTreeItem& element, const std::string& table);
+    void AddChildren(const EEXStageTreeItemArray& children, const std::string& table);
+    // An element that enters values itself (an item, a contract button, an on/off trigger, an
+    // inlet): its variables; false for any other element.
+    bool AddEnteringElement(const EEXStageTreeItem& element, const std::string& table);
+    // A plot item, slide sequence or slide: its children; false for any other element.
+    bool AddPlotOrSlideParts(const EEXStageTreeItem& element, const std::string& table);
+    // A box: its triggers and the children of its kind (a contract box's under its table).
+    void AddBoxParts(const EEXStageTreeItem& element, const std::string& table);
     void AddVariable(const std::string& table, const std::string& variableText);
     void AddListBox(const EEXShowContractWindow& box);
     // Whether the list box shows the existing record to the subject.

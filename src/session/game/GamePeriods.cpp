@@ -42,53 +42,71 @@ double ReadReal(CMultiVarTable& tables, const std::string& name, double fallback
     return tables.GetVariable(name, value, 0) ? value.GetValue() : fallback;
 }
 
+// The period table of that name made new: the one of the ending period kept as "OLD" + its name
+// (in place of the one kept before), and an empty one added.
+void RenewPeriodTable(CMultiVarTable& tables, const std::string& name)
+{
+    tables.RemoveTable("OLD" + name);
+    if (std::unique_ptr<CVarTable> ending = tables.RemoveTable(name))
+        tables.InsertTable("OLD" + name, ending);
+    tables.AddTable(name);
+}
+
+// One "subjects" record per subject with its client (one without a client keeps the last client
+// of its record of the ending period).
+void AddSubjectsRecords(CGame& game, CMultiVarTable& tables, CClientMatcher* matcher, int period)
+{
+    const std::string oldSubjects = "OLD" + g_tableSubjects;
+    for (int i = 0; i < game.GetGenParam().numsubjects; ++i) {
+        const int client = matcher ? matcher->FindClientOfSubject(game.GetId(), i) : -1;
+        double lastClient = -1.0;
+        if (client < 0 && HasRecord(tables, oldSubjects, i)) {
+            tables.SetContext1(oldSubjects, i);
+            lastClient = ReadReal(tables, g_varLastClientNumber, -1.0);
+        }
+        const int record = tables.AddRecord(g_tableSubjects);
+        tables.SetContext1(g_tableSubjects, record);
+        tables.SetVariable(g_varPeriod, CValueReal(game.PeriodNumber(period)), 0);
+        tables.SetVariable(g_varSubject, CValueReal(i + 1), 0);
+        tables.SetVariable(g_varClientNumber, CValueReal(client < 0 ? -1 : client + 1), 0);
+        tables.SetVariable(g_varLastClientNumber, CValueReal(client < 0 ? lastClient : client + 1),
+                           0);
+        tables.SetVariable(g_varGroup, CValueReal(0), 0);
+        tables.SetVariable(g_varProfit, CValueReal(0), 0);
+        tables.SetVariable(g_varTotalProfit, CValueReal(0), 0);
+        tables.SetVariable(g_varParticipate, CValueReal(1), 0);
+    }
+}
+
+// The period's "globals" record.
+void AddGlobalsRecord(CGame& game, CMultiVarTable& tables, int period)
+{
+    const int record = tables.AddRecord(g_tableGlobals);
+    tables.SetContext1(g_tableGlobals, record);
+    tables.SetVariable(g_varPeriod, CValueReal(game.PeriodNumber(period)), 0);
+    tables.SetVariable(g_varNumPeriods, CValueReal(game.GetGenParam().numactualperiods), 0);
+    tables.SetVariable(g_varTreatmentNumber, CValueReal(game.GetId()), 0);
+    tables.SetVariable(g_varTreatmentID, CValueReal(game.GetTreatmentId()), 0);
+    tables.SetVariable(g_varRepeatTreatment, CValueReal(0), 0);
+    tables.SetVariable(g_varRepetition, CValueReal(game.GetRepetition() + 1), 0);
+}
+
 // The period's tables made new (in the set's current context, which they change): each period
 // table (the one of the ending period kept as "OLD" + its name), one "subjects" record per
 // subject with its client, one "globals" record, and the period's "summary" record.
 void MakePeriodTables(CGame& game, int period)
 {
-    CGenParam& genParam = game.GetGenParam();
     CMultiVarTable& tables = game.GetDatabase();
     CClientMatcher* matcher = game.Session().GetSessionMatcher();
-    const std::string oldSubjects = "OLD" + g_tableSubjects;
-    ForEachDeclaration(genParam, [&](const EEXDatabaseInfo& info) {
+    ForEachDeclaration(game.GetGenParam(), [&](const EEXDatabaseInfo& info) {
         if (info.lifetime != lifetimePeriod)
             return;
         const std::string& name = info.m_name;
-        tables.RemoveTable("OLD" + name);
-        if (std::unique_ptr<CVarTable> ending = tables.RemoveTable(name))
-            tables.InsertTable("OLD" + name, ending);
-        tables.AddTable(name);
-        if (name == g_tableSubjects) {
-            for (int i = 0; i < genParam.numsubjects; ++i) {
-                const int client = matcher ? matcher->FindClientOfSubject(game.GetId(), i) : -1;
-                double lastClient = -1.0;
-                if (client < 0 && HasRecord(tables, oldSubjects, i)) {
-                    tables.SetContext1(oldSubjects, i);
-                    lastClient = ReadReal(tables, g_varLastClientNumber, -1.0);
-                }
-                const int record = tables.AddRecord(g_tableSubjects);
-                tables.SetContext1(g_tableSubjects, record);
-                tables.SetVariable(g_varPeriod, CValueReal(game.PeriodNumber(period)), 0);
-                tables.SetVariable(g_varSubject, CValueReal(i + 1), 0);
-                tables.SetVariable(g_varClientNumber, CValueReal(client < 0 ? -1 : client + 1), 0);
-                tables.SetVariable(g_varLastClientNumber,
-                                   CValueReal(client < 0 ? lastClient : client + 1), 0);
-                tables.SetVariable(g_varGroup, CValueReal(0), 0);
-                tables.SetVariable(g_varProfit, CValueReal(0), 0);
-                tables.SetVariable(g_varTotalProfit, CValueReal(0), 0);
-                tables.SetVariable(g_varParticipate, CValueReal(1), 0);
-            }
-        } else if (name == g_tableGlobals) {
-            const int record = tables.AddRecord(g_tableGlobals);
-            tables.SetContext1(g_tableGlobals, record);
-            tables.SetVariable(g_varPeriod, CValueReal(game.PeriodNumber(period)), 0);
-            tables.SetVariable(g_varNumPeriods, CValueReal(genParam.numactualperiods), 0);
-            tables.SetVariable(g_varTreatmentNumber, CValueReal(game.GetId()), 0);
-            tables.SetVariable(g_varTreatmentID, CValueReal(game.GetTreatmentId()), 0);
-            tables.SetVariable(g_varRepeatTreatment, CValueReal(0), 0);
-            tables.SetVariable(g_varRepetition, CValueReal(game.GetRepetition() + 1), 0);
-        }
+        RenewPeriodTable(tables, name);
+        if (name == g_tableSubjects)
+            AddSubjectsRecords(game, tables, matcher, period);
+        else if (name == g_tableGlobals)
+            AddGlobalsRecord(game, tables, period);
     });
     if (tables.FindTable(g_tableSummary)) {
         const int record = tables.AddRecord(g_tableSummary);
@@ -226,6 +244,23 @@ void CGame::StartRepetition()
     NextPeriod();
 }
 
+namespace {
+
+// "FinishedPeriod" of each client's record of the participations (the set's levels stay).
+void WriteFinishedPeriod(CMultiVarTable& tables, const std::vector<CPlayer*>& players,
+                         int32_t periodNumber)
+{
+    CVarTableContextSaver saver(tables);
+    for (CPlayer* player : players) {
+        if (!HasRecord(tables, g_tableParticipations, player->GetParticipationRow()))
+            continue;
+        tables.SetContext1(g_tableParticipations, player->GetParticipationRow());
+        tables.SetVariable(g_varFinishedPeriod, CValueReal(periodNumber), 0);
+    }
+}
+
+}  // namespace
+
 void CGame::NextPeriod()
 {
     DumpDatabase();
@@ -242,21 +277,22 @@ void CGame::NextPeriod()
     const CGenParam& genParam = GetGenParam();
     const int last = genParam.numpracticeperiods + genParam.numactualperiods - 1;
     const int next = m_period + 1;
-    CMultiVarTable& tables = *m_database;
-    {
-        CVarTableContextSaver saver(tables);
-        for (CPlayer* player : players) {
-            if (!HasRecord(tables, g_tableParticipations, player->GetParticipationRow()))
-                continue;
-            tables.SetContext1(g_tableParticipations, player->GetParticipationRow());
-            tables.SetVariable(g_varFinishedPeriod, CValueReal(PeriodNumber(m_period)), 0);
-        }
-    }
+    WriteFinishedPeriod(*m_database, players, PeriodNumber(m_period));
     if (next > last || m_stopAfterThisPeriod != 0) {
         EndTreatment();
         return;
     }
+    EnterPeriod(next, players);
+    if (players.empty()) {
+        // A game without clients ends with the period it was in.
+        EndTreatment();
+        return;
+    }
+    PostSchedule();
+}
 
+void CGame::EnterPeriod(int next, const std::vector<CPlayer*>& players)
+{
     CRunningSession& session = Session();
     if (m_period >= 0)
         SaveTablesToSessionFile(false);
@@ -268,18 +304,12 @@ void CGame::NextPeriod()
     const CPeriodParamArray& periods = m_param.GetPeriodParams();
     if (next < periods.GetSize() && !periods.GetAt(next)->m_prompt.empty())
         ShowMessage(periods.GetAt(next)->m_prompt);
-    m_stageEntryCounts.assign(size_t(genParam.m_stages.GetSize()), 0);
+    m_stageEntryCounts.assign(size_t(GetGenParam().m_stages.GetSize()), 0);
     for (CPlayer* player : players)
         SetState(*player, stateBeforeStage1);
     for (CPlayer* player : players)
         session.SendEventToClient(*player, std::make_unique<CGEMS_PGX_PeriodParameters>(GetId()));
     SendDatabaseToAll();
-    if (players.empty()) {
-        // A game without clients ends with the period it was in.
-        EndTreatment();
-        return;
-    }
-    PostSchedule();
 }
 
 void CGame::OnNextPeriod(CPlayer*, CGEMMNextPeriod* event)

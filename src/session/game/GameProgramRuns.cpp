@@ -404,18 +404,27 @@ void CGameProgramRuns::RunOnEntryOfOne(const SProgramSite& site)
 // input concerns.
 void CGameProgramRuns::RunAfterInput(const SProgramSite& site)
 {
+    if (RunAfterInputOnStandardTable(site))
+        return;
+    if (site.run.occasion == EProgramOccasion::button)
+        RunAfterButton(site);
+    else if (site.run.occasion == EProgramOccasion::recordList)
+        RunAfterRecordList(site);
+    else
+        RunInLevelsOfInput(site);
+}
+
+bool CGameProgramRuns::RunAfterInputOnStandardTable(const SProgramSite& site)
+{
     auto& [program, run, tables, table, hasOwner, hasCondition, player, s, c, state] = site;
-    auto handle = [&site, this](bool direct = false) {
-        RunHere(site.program, direct, site.player, site.state);
-    };
     const bool plot = run.occasion == EProgramOccasion::plotInput;
     if (table == g_tableGlobals) {
         tables.SetContext1(g_tableGlobals, 0);
-        handle();
+        RunAtSite(site);
     } else if (table == g_tableSubjects) {
         if (!hasCondition) {
             tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
-            handle(plot);
+            RunAtSite(site, plot);
         } else {
             tables.SetContext1(g_tableGlobals, 0);
             RunOverTable(program, g_tableSubjects, false, player, state);
@@ -423,52 +432,83 @@ void CGameProgramRuns::RunAfterInput(const SProgramSite& site)
     } else if (table == g_tableClients) {
         if (!hasCondition) {
             tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, s, g_tableClients, c);
-            handle(plot);
+            RunAtSite(site, plot);
         } else {
             tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
             RunOverTable(program, g_tableClients, false, player, state);
         }
-    } else if (run.occasion == EProgramOccasion::button) {
-        if (table == run.currentTable) {
-            tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, s, table, run.currentRecord);
-            handle();
-        } else {
-            tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
-            RunOverTable(program, table, false, player, state);
-        }
-    } else if (run.occasion == EProgramOccasion::recordList) {
-        const std::string& innermost = InnermostName(run.savedNames);
-        if (!hasCondition && table == innermost) {
-            tables.PopContext();
-            for (int record : *run.records) {
-                tables.PushContext(table, record);
-                CVarTableContextGuard guard(tables);
-                handle(true);
-            }
-        } else {
-            tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
-            RunOverTable(program, table, !hasCondition, player, state);
-        }
-    } else if (table == InnermostName(run.savedNames)) {
-        Install(tables, run.savedNames, run.savedRecords);
-        handle(true);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void CGameProgramRuns::RunAfterButton(const SProgramSite& site)
+{
+    auto& [program, run, tables, table, hasOwner, hasCondition, player, s, c, state] = site;
+    if (table == run.currentTable) {
+        tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, s, table, run.currentRecord);
+        RunAtSite(site);
     } else {
         tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
         RunOverTable(program, table, false, player, state);
     }
 }
 
+void CGameProgramRuns::RunAfterRecordList(const SProgramSite& site)
+{
+    auto& [program, run, tables, table, hasOwner, hasCondition, player, s, c, state] = site;
+    const std::string& innermost = InnermostName(run.savedNames);
+    if (!hasCondition && table == innermost) {
+        tables.PopContext();
+        for (int record : *run.records) {
+            tables.PushContext(table, record);
+            CVarTableContextGuard guard(tables);
+            RunAtSite(site, true);
+        }
+    } else {
+        tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
+        RunOverTable(program, table, !hasCondition, player, state);
+    }
+}
+
+void CGameProgramRuns::RunInLevelsOfInput(const SProgramSite& site)
+{
+    auto& [program, run, tables, table, hasOwner, hasCondition, player, s, c, state] = site;
+    if (table == InnermostName(run.savedNames)) {
+        Install(tables, run.savedNames, run.savedRecords);
+        RunAtSite(site, true);
+    } else {
+        tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
+        RunOverTable(program, table, false, player, state);
+    }
+}
+
+void CGameProgramRuns::RunAtSite(const SProgramSite& site, bool direct)
+{
+    RunHere(site.program, direct, site.player, site.state);
+}
+
 void CGameProgramRuns::RunOtherElement(EEXAnyProgram& element, const SProgramRun& run)
 {
-    CMultiVarTable& tables = m_game.GetDatabase();
     auto* external = dynamic_cast<EEXExternalProgram*>(&element);
     const bool onClient = external && external->runonclient;
-    const bool hasCondition = element.HasCondition();
-    CPlayer* player = run.player;
-    const int s = player ? player->GetSubjectIndex() : -1;
-    const int32_t state = run.stageState;
     switch (run.occasion) {
     case EProgramOccasion::entryOfAll:
+    case EProgramOccasion::entryOfOne: RunOtherOnEntry(element, run, onClient); return;
+    case EProgramOccasion::button: RunHere(element, false, run.player, run.stageState); return;
+    case EProgramOccasion::recordList: RunOtherAfterRecordList(element, run); return;
+    case EProgramOccasion::plotInput: RunOtherAfterPlotInput(element, run, onClient); return;
+    }
+}
+
+void CGameProgramRuns::RunOtherOnEntry(EEXAnyProgram& element, const SProgramRun& run,
+                                       bool onClient)
+{
+    CMultiVarTable& tables = m_game.GetDatabase();
+    CPlayer* player = run.player;
+    const int32_t state = run.stageState;
+    if (run.occasion == EProgramOccasion::entryOfAll) {
         if (onClient) {
             for (CPlayer* each : m_game.GetPlayersOfGame()) {
                 tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, each->GetSubjectIndex());
@@ -479,37 +519,44 @@ void CGameProgramRuns::RunOtherElement(EEXAnyProgram& element, const SProgramRun
             RunHere(element, false, nullptr, state);
         }
         return;
-    case EProgramOccasion::entryOfOne:
-        if (onClient) {
-            tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
-            RunHere(element, false, player, state);
-        } else if (run.first) {
-            tables.SetContext1(g_tableGlobals, 0);
-            RunHere(element, false, nullptr, state);
+    }
+    if (onClient) {
+        tables.SetContext2(g_tableGlobals, 0, g_tableSubjects,
+                           player ? player->GetSubjectIndex() : -1);
+        RunHere(element, false, player, state);
+    } else if (run.first) {
+        tables.SetContext1(g_tableGlobals, 0);
+        RunHere(element, false, nullptr, state);
+    }
+}
+
+void CGameProgramRuns::RunOtherAfterRecordList(EEXAnyProgram& element, const SProgramRun& run)
+{
+    CMultiVarTable& tables = m_game.GetDatabase();
+    CPlayer* player = run.player;
+    const int s = player ? player->GetSubjectIndex() : -1;
+    const std::string& innermost = InnermostName(run.savedNames);
+    if (!element.HasCondition()) {
+        for (int record : *run.records) {
+            tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, s, innermost, record);
+            RunHere(element, true, player, run.stageState);
         }
-        return;
-    case EProgramOccasion::button: RunHere(element, false, player, state); return;
-    case EProgramOccasion::recordList: {
-        const std::string& innermost = InnermostName(run.savedNames);
-        if (!hasCondition) {
-            for (int record : *run.records) {
-                tables.SetContext3(g_tableGlobals, 0, g_tableSubjects, s, innermost, record);
-                RunHere(element, true, player, state);
-            }
-        } else {
-            tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
-            RunOverTable(element, innermost, false, player, state);
-        }
+    } else {
+        tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
+        RunOverTable(element, innermost, false, player, run.stageState);
+    }
+}
+
+void CGameProgramRuns::RunOtherAfterPlotInput(EEXAnyProgram& element, const SProgramRun& run,
+                                              bool onClient)
+{
+    CPlayer* player = run.player;
+    if (!element.HasCondition()) {
+        RunHere(element, !onClient, player, run.stageState);
         return;
     }
-    case EProgramOccasion::plotInput:
-        if (!hasCondition) {
-            RunHere(element, !onClient, player, state);
-        } else {
-            if (onClient)
-                tables.SetContext2(g_tableGlobals, 0, g_tableSubjects, s);
-            RunOverTable(element, InnermostName(run.savedNames), false, player, state);
-        }
-        return;
-    }
+    if (onClient)
+        m_game.GetDatabase().SetContext2(g_tableGlobals, 0, g_tableSubjects,
+                                         player ? player->GetSubjectIndex() : -1);
+    RunOverTable(element, InnermostName(run.savedNames), false, player, run.stageState);
 }

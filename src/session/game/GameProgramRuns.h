@@ -59,7 +59,20 @@ private:
     void RunOnEntryOfAll(const SProgramSite& site);
     void RunOnEntryOfOne(const SProgramSite& site);
     void RunAfterInput(const SProgramSite& site);
+    // The steps of RunAfterInput: a program of globals, subjects or clients (false for any
+    // other table); after a button; after a record list; in the levels the input was made in.
+    bool RunAfterInputOnStandardTable(const SProgramSite& site);
+    void RunAfterButton(const SProgramSite& site);
+    void RunAfterRecordList(const SProgramSite& site);
+    void RunInLevelsOfInput(const SProgramSite& site);
+    // RunHere of the site's program, for the site's subject in the site's state.
+    void RunAtSite(const SProgramSite& site, bool direct = false);
     void RunOtherElement(EEXAnyProgram& element, const SProgramRun& run);
+    // The steps of RunOtherElement: at the entry of all or of one; after a record list; after a
+    // plot input.
+    void RunOtherOnEntry(EEXAnyProgram& element, const SProgramRun& run, bool onClient);
+    void RunOtherAfterRecordList(EEXAnyProgram& element, const SProgramRun& run);
+    void RunOtherAfterPlotInput(EEXAnyProgram& element, const SProgramRun& run, bool onClient);
     // Runs the element (or sends it to the client) in the current context: after its
     // condition, or directly.
     void RunHere(EEXAnyProgram& element, bool direct, CPlayer* player, int32_t state);

@@ -25,9 +25,49 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 constexpr const char* kOldPrefix = "OLD";
+
+// The programs were compiled at the start against the tables of the first period; the replay has
+// since put the logged tables in their place (and those of other treatments into the session's
+// tables). Compiled anew against the tables as they now stand, as at the start of every period,
+// they run for the rest of this period and the next.
+void CompileAgainstReplayedTables(CGenParam& genParam, CMultiVarTable& tables)
+{
+    CVarTableContextSaver saver(tables);
+    genParam.ReleasePrecompiled();
+    genParam.Precompile(tables, 0);
+}
+
+// The pass (0 the first) that the "Repetition" of globals gives with periodsOfPass periods a
+// pass, -1 for a value below 1. A program may have written any number there: one whose
+// numbering would not fit counts as the first pass.
+int32_t PassOfRepetition(double repetition, int64_t periodsOfPass)
+{
+    const double pass = std::trunc(repetition - 1.0);
+    if (pass < 0.0)
+        return -1;
+    if (pass * double(periodsOfPass + 1) < double(INT32_MAX))
+        return int32_t(pass);
+    return 0;
+}
+
+// Counts, for each stage, the clients in it or in its waiting state. Before the first stage
+// counts for the first stage; a client in a state before that (a bankruptcy question, Ready) has
+// entered no stage.
+void CountStageEntries(const std::vector<CPlayer*>& players, std::vector<int32_t>& counts)
+{
+    for (CPlayer* player : players) {
+        const int32_t state = player->GetState();
+        if (state < stateBeforeStage1)
+            continue;
+        const size_t stage = size_t((state - stateFirstStage) / 2);
+        if (stage < counts.size())
+            ++counts[stage];
+    }
+}
 }  // namespace
 
 void CGame::MergeDatabase(const CGEMS_PGX_DBReplace& replaceEvent)
@@ -64,55 +104,35 @@ void CGame::ResumeAfterRestore()
     CMultiVarTable& tables = *m_database;
     tables.ClearChangeInfo();
     CGenParam& genParam = GetGenParam();
-    {
-        // The programs were compiled at the start against the tables of the first period; the
-        // replay has since put the logged tables in their place (and those of other treatments
-        // into the session's tables). Compiled anew against the tables as they now stand, as at
-        // the start of every period, they run for the rest of this period and the next.
-        CVarTableContextSaver saver(tables);
-        genParam.ReleasePrecompiled();
-        genParam.Precompile(tables, 0);
-    }
+    CompileAgainstReplayedTables(genParam, tables);
     m_stageEntryCounts.assign(size_t(genParam.m_stages.GetSize()), 0);
     double repetition = 0.0;
     m_repetition = -1;
-    // A program may have written any number there: one whose numbering would not fit counts
-    // as the first pass.
     const int64_t n = int64_t(genParam.numpracticeperiods) + genParam.numactualperiods;
-    if (ReadGlobalsVariable(g_varRepetition, repetition) && std::isfinite(repetition)) {
-        const double pass = std::trunc(repetition - 1.0);
-        if (pass < 0.0)
-            m_repetition = -1;
-        else if (pass * double(n + 1) < double(INT32_MAX))
-            m_repetition = int32_t(pass);
-        else
-            m_repetition = 0;
-    }
+    if (ReadGlobalsVariable(g_varRepetition, repetition) && std::isfinite(repetition))
+        m_repetition = PassOfRepetition(repetition, n);
     const std::vector<CPlayer*> players = PlayersWithTreatmentNumber();
-    if (m_repetition > 0) {
-        // The numbering of a repetition: the periods of the passes before count as practice.
-        genParam.numpracticeperiods = int32_t(-(m_repetition * n));
-        genParam.numactualperiods = int32_t(n + m_repetition * n);
-        const int32_t number = PeriodNumber(m_period);
-        // Each value is set twice so that the change reaches the clients whatever the cell held.
-        for (CPlayer* player : players) {
-            WriteSubjectVariable(player->GetSubjectIndex(), g_varPeriod, number - 1);
-            WriteSubjectVariable(player->GetSubjectIndex(), g_varPeriod, number);
-        }
-        WriteGlobalsVariable(g_varPeriod, number - 1);
-        WriteGlobalsVariable(g_varPeriod, number);
-        UpdateViews();
-    }
+    if (m_repetition > 0)
+        NumberPeriodsOfRepetition(players, n);
+    CountStageEntries(players, m_stageEntryCounts);
+}
+
+void CGame::NumberPeriodsOfRepetition(const std::vector<CPlayer*>& players, int64_t periodsOfPass)
+{
+    CGenParam& genParam = GetGenParam();
+    const int64_t n = periodsOfPass;
+    // The numbering of a repetition: the periods of the passes before count as practice.
+    genParam.numpracticeperiods = int32_t(-(m_repetition * n));
+    genParam.numactualperiods = int32_t(n + m_repetition * n);
+    const int32_t number = PeriodNumber(m_period);
+    // Each value is set twice so that the change reaches the clients whatever the cell held.
     for (CPlayer* player : players) {
-        // Before the first stage counts for the first stage; a client in a state before that
-        // (a bankruptcy question, Ready) has entered no stage.
-        const int32_t state = player->GetState();
-        if (state < stateBeforeStage1)
-            continue;
-        const size_t stage = size_t((state - stateFirstStage) / 2);
-        if (stage < m_stageEntryCounts.size())
-            ++m_stageEntryCounts[stage];
+        WriteSubjectVariable(player->GetSubjectIndex(), g_varPeriod, number - 1);
+        WriteSubjectVariable(player->GetSubjectIndex(), g_varPeriod, number);
     }
+    WriteGlobalsVariable(g_varPeriod, number - 1);
+    WriteGlobalsVariable(g_varPeriod, number);
+    UpdateViews();
 }
 
 void CGame::ContinueAfterRestore()

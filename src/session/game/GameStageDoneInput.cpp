@@ -99,6 +99,18 @@ std::string FindOnScreen(const CScreenInputs& screen, const EEXStageTreeItemRefA
     return {};
 }
 
+// The box and element of the input on the client's screen (FindOnScreen), and the modifications
+// checked against the screen's inputs; the refusal of the first step that fails.
+std::string LocateAndCheckInput(const CScreenInputs& screen, const EEXStageTreeItemRefArray& index,
+                                const CGESM_PGX_StageDone& event, CMultiVarTable& tables,
+                                int subject, const EEXStageTreeItem*& box,
+                                EEXStageTreeItem*& element)
+{
+    if (std::string refusal = FindOnScreen(screen, index, event, box, element); !refusal.empty())
+        return refusal;
+    return screen.CheckModifications(event.m_modifications, tables, subject, box);
+}
+
 // The input's values applied on trial in the subject's context. What items enter stays within
 // their bounds, evaluated as the checkers are: with the input applied, so that a bound on
 // another value of the same screen sees the value entered with it. A plot input and an inlet
@@ -149,13 +161,9 @@ void CGame::OnStageDone(CPlayer* player, CGESM_PGX_StageDone* event)
     const int subject = player->GetSubjectIndex();
     const EEXStageTreeItem* box = nullptr;
     EEXStageTreeItem* element = nullptr;
-    if (std::string refusal =
-            FindOnScreen(*screen, GetGenParam().GetElementIndex(), *event, box, element);
-        !refusal.empty())
-        return RefuseInput(*player, kStageDone, refusal);
     CMultiVarTable& tables = *m_database;
-    if (std::string refusal =
-            screen->CheckModifications(event->m_modifications, tables, subject, box);
+    if (std::string refusal = LocateAndCheckInput(*screen, GetGenParam().GetElementIndex(), *event,
+                                                  tables, subject, box, element);
         !refusal.empty())
         return RefuseInput(*player, kStageDone, refusal);
 

@@ -100,7 +100,6 @@ void CGameStageFlow::TryAdvance(int32_t waitState, CPlayer* player)
     const int32_t w = waitState;
     if (CGenParam::IsActiveScreenState(w))
         return;
-    const CGenParam& genParam = m_game.GetGenParam();
     EEXStage* current = m_game.StageAt(w);
     EEXStage* next = m_game.StageAt(w + 2);
 
@@ -114,56 +113,73 @@ void CGameStageFlow::TryAdvance(int32_t waitState, CPlayer* player)
         return;
     }
     if (!player && !next->startwaitforall) {
-        // Everybody waits here and the next stage starts for each subject on its own.
-        for (CPlayer* waiting : m_game.GetPlayersOfGame())
-            if (waiting->GetState() == w && waiting->GetHandler() == &m_game)
-                TryAdvance(w, waiting);
+        TryAdvanceEachWaiting(w);
         return;
     }
-    bool mayStart = true;
-    if (next->startwaitforall)
-        mayStart = m_game.AllInState(w);
-    else if (next->GetParsedStartCondition())
-        mayStart = StartConditionHolds(*next, *player);
-    if (!mayStart) {
+    if (!MayStartNext(*next, w, player)) {
         m_game.UpdateViews();
         return;
     }
-    if (!next->singleentry || IsContinuation(next)) {
-        if (next->startwaitforall) {
-            EnterStageAll(w + 1);
-            GoStageAll(w);
-        } else {
-            EnterStage(w + 1, *player);
-            GoStage(w, *player);
-        }
-        m_game.UpdateViews();
-        return;
+    if (!next->singleentry || IsContinuation(next))
+        StartNext(*next, w, player);
+    else
+        EnterSingleEntryChain(*next, w, player);
+    m_game.UpdateViews();
+}
+
+void CGameStageFlow::TryAdvanceEachWaiting(int32_t waitState)
+{
+    for (CPlayer* waiting : m_game.GetPlayersOfGame())
+        if (waiting->GetState() == waitState && waiting->GetHandler() == &m_game)
+            TryAdvance(waitState, waiting);
+}
+
+bool CGameStageFlow::MayStartNext(const EEXStage& next, int32_t waitState, CPlayer* player)
+{
+    if (next.startwaitforall)
+        return m_game.AllInState(waitState);
+    if (next.GetParsedStartCondition())
+        return StartConditionHolds(next, *player);
+    return true;
+}
+
+void CGameStageFlow::StartNext(const EEXStage& next, int32_t waitState, CPlayer* player)
+{
+    if (next.startwaitforall) {
+        EnterStageAll(waitState + 1);
+        GoStageAll(waitState);
+    } else {
+        EnterStage(waitState + 1, *player);
+        GoStage(waitState, *player);
     }
-    // The next stage heads a single-entry chain.
-    if (next->startwaitforall) {
+}
+
+void CGameStageFlow::EnterSingleEntryChain(const EEXStage& next, int32_t waitState, CPlayer* player)
+{
+    if (next.startwaitforall) {
         m_game.UpdateViews();
-        for (int group = 0; group <= genParam.numgroups; ++group) {
-            if (CPlayer* waiting = PickSingleEntrySubject(group, w)) {
-                EnterStage(w + 1, *waiting);
-                GoStage(w, *waiting);
+        for (int group = 0; group <= m_game.GetGenParam().numgroups; ++group) {
+            if (CPlayer* waiting = PickSingleEntrySubject(group, waitState)) {
+                EnterStage(waitState + 1, *waiting);
+                GoStage(waitState, *waiting);
             }
         }
-        m_game.UpdateViews();
         return;
     }
-    int group = 0;
+    if (CountGroupInSingleEntryChain(ParamGroupOf(*player), waitState + 1) == 0) {
+        EnterStage(waitState + 1, *player);
+        GoStage(waitState, *player);
+    }
+}
+
+int CGameStageFlow::ParamGroupOf(const CPlayer& player) const
+{
     const CParamTable& cells = m_game.GetParam().GetParamTable();
     if (m_game.GetPeriod() >= 0 && m_game.GetPeriod() < cells.GetRows() &&
-        player->GetSubjectIndex() >= 0 && player->GetSubjectIndex() < cells.GetColumns())
-        if (const CSubjectParam* cell =
-                cells.GetCell(m_game.GetPeriod(), player->GetSubjectIndex()))
-            group = cell->GetGroup();
-    if (CountGroupInSingleEntryChain(group, w + 1) == 0) {
-        EnterStage(w + 1, *player);
-        GoStage(w, *player);
-    }
-    m_game.UpdateViews();
+        player.GetSubjectIndex() >= 0 && player.GetSubjectIndex() < cells.GetColumns())
+        if (const CSubjectParam* cell = cells.GetCell(m_game.GetPeriod(), player.GetSubjectIndex()))
+            return cell->GetGroup();
+    return 0;
 }
 
 void CGameStageFlow::AdvanceAllFromWaitState(int32_t waitState)
@@ -326,25 +342,8 @@ void CGameStageFlow::GoStageAll(int32_t waitState)
     const std::vector<CPlayer*> players = m_game.GetPlayersOfGame();
     std::vector<int32_t> newStates;
     int32_t commonWait = -1;
-    for (CPlayer* player : players) {
-        int32_t x = w + 1;
-        for (;;) {
-            double participate = 0.0;
-            if (m_game.ReadSubjectVariable(*player, g_varParticipate, participate) &&
-                participate > 0.0)
-                break;
-            const EEXStage* following = m_game.StageAt(x + 2);
-            if (!following || following->startwaitforall || following->singleentry ||
-                following->GetParsedStartCondition()) {
-                x = x + 1;
-                commonWait = x;
-                break;
-            }
-            EnterStage(x + 2, *player);
-            x += 2;
-        }
-        newStates.push_back(x);
-    }
+    for (CPlayer* player : players)
+        newStates.push_back(PassStagesNotTakenPart(*player, w, commonWait));
     m_game.UpdateViews();
     CSrvrGEHandler* handler = m_game.EventHandler();
     if (handler) {
@@ -354,26 +353,50 @@ void CGameStageFlow::GoStageAll(int32_t waitState)
             handler->StartTimersOfTreatment(m_game.GetId(), globals, leave, seconds);
         }
     }
-    for (size_t i = 0; i < players.size(); ++i) {
-        CPlayer& player = *players[i];
-        const int32_t state = newStates[i];
-        if (state == commonWait || state == w + 1) {
-            // Resting in the common waiting state, or in the stage all entered: the game's clock
-            // is its timer (for the stage all entered, "AuctionNoStop" may hold it).
-            if (state != commonWait)
-                SendGoStage(player, state);
-            m_game.SetState(player, state);
-            continue;
-        }
-        SendGoStage(player, state);
-        m_game.SetState(player, state);
-        const EEXStage* stage = m_game.StageAt(state);
-        if (handler && stage) {
-            const int32_t ownLeave = stage->EndsOnTimeout() ? state + 1 : 0;
-            handler->StartClientTimers(&player, state, ownLeave, m_game.StageTimeout(*stage), 1);
-        }
-    }
+    for (size_t i = 0; i < players.size(); ++i)
+        SettleInState(*players[i], newStates[i], w, commonWait, handler);
     m_game.UpdateViews();
+}
+
+int32_t CGameStageFlow::PassStagesNotTakenPart(CPlayer& player, int32_t waitState,
+                                               int32_t& commonWait)
+{
+    int32_t x = waitState + 1;
+    for (;;) {
+        double participate = 0.0;
+        if (m_game.ReadSubjectVariable(player, g_varParticipate, participate) && participate > 0.0)
+            break;
+        const EEXStage* following = m_game.StageAt(x + 2);
+        if (!following || following->startwaitforall || following->singleentry ||
+            following->GetParsedStartCondition()) {
+            x = x + 1;
+            commonWait = x;
+            break;
+        }
+        EnterStage(x + 2, player);
+        x += 2;
+    }
+    return x;
+}
+
+void CGameStageFlow::SettleInState(CPlayer& player, int32_t state, int32_t waitState,
+                                   int32_t commonWait, CSrvrGEHandler* handler)
+{
+    if (state == commonWait || state == waitState + 1) {
+        // Resting in the common waiting state, or in the stage all entered: the game's clock
+        // is its timer (for the stage all entered, "AuctionNoStop" may hold it).
+        if (state != commonWait)
+            SendGoStage(player, state);
+        m_game.SetState(player, state);
+        return;
+    }
+    SendGoStage(player, state);
+    m_game.SetState(player, state);
+    const EEXStage* stage = m_game.StageAt(state);
+    if (handler && stage) {
+        const int32_t ownLeave = stage->EndsOnTimeout() ? state + 1 : 0;
+        handler->StartClientTimers(&player, state, ownLeave, m_game.StageTimeout(*stage), 1);
+    }
 }
 
 void CGameStageFlow::GoStage(int32_t waitState, CPlayer& player)
@@ -413,6 +436,12 @@ void CGameStageFlow::GoStage(int32_t waitState, CPlayer& player)
 
 void CGameStageFlow::ApplyLeaveStageRequests()
 {
+    ApplySubjectsLeaveRequests();
+    ApplyAuctionStop();
+}
+
+void CGameStageFlow::ApplySubjectsLeaveRequests()
+{
     // After every input: a look at the subjects' own cells (the cell ReadSubjectVariable finds
     // first, outside a trial) passes over the subjects without a request at once.
     const CVarTable* subjects = m_game.GetDatabase().FindTable(g_tableSubjects);
@@ -445,20 +474,28 @@ void CGameStageFlow::ApplyLeaveStageRequests()
             m_game.SetState(*player, state + 1);
         }
     }
-    if (!quiet) {
-        m_quietLeaveStage = CQuietColumn{};
-        // With no request handled (the cells were not looked for again), the column is quiet
-        // when no record of it asks.
-        bool asks = column < 0;
-        for (int record = 0; !asks && record < subjects->GetRecordCount(); ++record) {
-            CValueReal cell;
-            subjects->GetValue(column, record, cell);
-            asks = cell.GetValue() > 0.0;
-        }
-        if (!asks)
-            m_quietLeaveStage = CQuietColumn{subjects, subjects->GetStructureGeneration(),
-                                             subjects->GetColumnVersion(column)};
+    if (!quiet)
+        NoteQuietLeaveStageColumn(subjects, column);
+}
+
+void CGameStageFlow::NoteQuietLeaveStageColumn(const CVarTable* subjects, int column)
+{
+    m_quietLeaveStage = CQuietColumn{};
+    // With no request handled (the cells were not looked for again), the column is quiet when
+    // no record of it asks.
+    bool asks = column < 0;
+    for (int record = 0; !asks && record < subjects->GetRecordCount(); ++record) {
+        CValueReal cell;
+        subjects->GetValue(column, record, cell);
+        asks = cell.GetValue() > 0.0;
     }
+    if (!asks)
+        m_quietLeaveStage = CQuietColumn{subjects, subjects->GetStructureGeneration(),
+                                         subjects->GetColumnVersion(column)};
+}
+
+void CGameStageFlow::ApplyAuctionStop()
+{
     double auctionStop = 0.0;
     if (!m_game.ReadGlobalsVariable(g_varAuctionStop, auctionStop) || !(auctionStop > 0.0))
         return;

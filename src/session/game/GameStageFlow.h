@@ -18,6 +18,7 @@
 
 class CGame;
 class CPlayer;
+class CSrvrGEHandler;
 class CVarTable;
 class EEXStage;
 
@@ -54,12 +55,34 @@ private:
     // The start condition of the stage in the subject's context (true without one).
     bool StartConditionHolds(const EEXStage& stage, CPlayer& player);
     int GroupOf(CPlayer& player);
+    // The subject's group in the parameter table for the period (0 outside the table).
+    int ParamGroupOf(const CPlayer& player) const;
+    // The steps of TryAdvance once the next stage is known: each subject of the game in the
+    // waiting state on its own; whether the next stage may start (for all, or for the
+    // subject); its start; the entry into the single-entry chain it heads.
+    void TryAdvanceEachWaiting(int32_t waitState);
+    bool MayStartNext(const EEXStage& next, int32_t waitState, CPlayer* player);
+    void StartNext(const EEXStage& next, int32_t waitState, CPlayer* player);
+    void EnterSingleEntryChain(const EEXStage& next, int32_t waitState, CPlayer* player);
     // The next subject of each group into the single-entry chain that ends with the stage before
     // the waiting state.
     void LetNextOfChainIn(int32_t waitState);
     // The period's end once every subject waits after the last stage: the total profits, the
     // step's changes, and the next period asked for.
     void EndPeriodOfAll();
+    // GoStageAll for one subject: the stages after the waiting state that the subject does not
+    // take part in are entered and passed up to the first it takes part in or the first that
+    // cannot be entered on its own (whose waiting state becomes commonWait); the state reached.
+    int32_t PassStagesNotTakenPart(CPlayer& player, int32_t waitState, int32_t& commonWait);
+    // GoStageAll for one subject: its screen of the state reached and its clock.
+    void SettleInState(CPlayer& player, int32_t state, int32_t waitState, int32_t commonWait,
+                       CSrvrGEHandler* handler);
+    // The parts of ApplyLeaveStageRequests: the subjects' "LeaveStage", then "AuctionStop".
+    void ApplySubjectsLeaveRequests();
+    void ApplyAuctionStop();
+    // Notes the "LeaveStage" column as quiet when no record of it asks to leave (column -1: it
+    // was not looked at again, nothing is noted).
+    void NoteQuietLeaveStageColumn(const CVarTable* subjects, int column);
 
     CGame& m_game;
     // The "LeaveStage" column of "subjects" as ApplyLeaveStageRequests last found it without a

@@ -2,6 +2,7 @@
 
 #include "calc/lang/statements/CalcStatement.h"
 #include "calc/lang/terminals/PrecompiledLValue.h"
+#include "calc/tables/MultiVarTable.h"
 
 #include <type_traits>
 

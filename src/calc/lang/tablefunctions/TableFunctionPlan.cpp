@@ -76,7 +76,7 @@ bool CollectComparisons(const CPrecompiledBooleanExpression* node,
 
 // Whether the column binding fits the table as the function's level would stand on it now.
 bool FitsTable(const CPrecompiledBinding& binding, const CVarTable& table,
-               const CMultiVarTable& tables)
+               const CVarTableList& tables)
 {
     return binding.m_table == &table &&
            binding.m_setGeneration == tables.GetStructureGeneration() &&
@@ -206,7 +206,7 @@ std::unique_ptr<CColumnConditionPlan> CColumnConditionPlan::Make(
 }
 
 CVarTable* CColumnConditionPlan::FindTable(const CVarTableExpression& designation,
-                                           CMultiVarTable& tables) const
+                                           const CVarTableContextStack& tables) const
 {
     // The level the function opens must be the one its nodes were compiled in.
     if (tables.GetContextCount() != m_level)

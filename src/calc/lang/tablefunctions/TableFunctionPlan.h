@@ -32,6 +32,7 @@
 
 class CMultiVarTable;
 class CVarTable;
+class CVarTableContextStack;
 class CVarTableExpression;
 
 class CColumnConditionPlan {
@@ -92,8 +93,10 @@ private:
     };
 
     CColumnConditionPlan() = default;
-    // The table the function's level would stand on, when the plan applies to it now.
-    CVarTable* FindTable(const CVarTableExpression& designation, CMultiVarTable& tables) const;
+    // The table the function's level would stand on, when the plan applies to it now (a
+    // lookup of names and levels only).
+    CVarTable* FindTable(const CVarTableExpression& designation,
+                         const CVarTableContextStack& tables) const;
     template <class TAggregate>
     double Scan(const CVarTable& table, double key, CMultiVarTable& tables) const;
     template <class TAggregate>

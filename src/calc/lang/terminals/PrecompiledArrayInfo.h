@@ -4,7 +4,7 @@
 // targets go through it.
 
 #include "calc/lang/PrecompiledExpression.h"
-#include "calc/tables/MultiVarTable.h"
+#include "calc/tables/ChangeInfo.h"
 #include "calc/tables/PrecompiledBinding.h"
 #include "calc/tables/VarArrayInfo.h"
 

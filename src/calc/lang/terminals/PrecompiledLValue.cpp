@@ -19,8 +19,13 @@ CPrecompiledLValueSimple::CPrecompiledLValueSimple(const CPrecompiledBinding& bi
 
 std::string CPrecompiledLValueSimple::GetName(CMultiVarTable&) const { return m_name; }
 
+void CPrecompiledLValueSimple::SetReal(CMultiVarTable& tables, double value) const
+{
+    StoreReal(tables, value);
+}
+
 template <class Value>
-void CPrecompiledLValueSimple::Store(CMultiVarTable& tables, const Value& value) const
+void CPrecompiledLValueSimple::Store(CVarTableBindings& tables, const Value& value) const
 {
     if (CVarTable* table = tables.GetBoundTable(m_cell.m_binding))
         tables.StoreAndRecord(table, m_cell.m_binding.m_contextIndex, m_cell.m_column, value,

@@ -5,7 +5,6 @@
 // not fit is refused with the cell's message and not stored.
 
 #include "calc/tables/BoundCells.h"
-#include "calc/tables/MultiVarTable.h"
 #include "calc/tables/PrecompiledBinding.h"
 #include "platform/RuntimeClass.h"
 
@@ -15,6 +14,7 @@
 
 class CMultiVarTable;
 class CPrecompiledArrayInfo;
+class CVarTableBindings;
 
 class CPrecompiledLValue : public CObject {
     VX_DECLARE_CLASS(CPrecompiledLValue)
@@ -38,12 +38,13 @@ public:
     CPrecompiledLValueSimple(const CPrecompiledBinding& binding, std::string name, int32_t column);
 
     std::string GetName(CMultiVarTable& tables) const override;
-    void SetReal(CMultiVarTable& tables, double value) const override { StoreReal(tables, value); }
+    void SetReal(CMultiVarTable& tables, double value) const override;
     void SetString(CMultiVarTable& tables, const std::string& value) const override;
     void SetColor(CMultiVarTable& tables, int32_t value) const override;
     void SetBoolean(CMultiVarTable& tables, int value) const override;
-    // SetReal, for callers that know the target's class.
-    void StoreReal(CMultiVarTable& tables, double value) const
+    // SetReal, for callers that know the target's class (a compiled store needs only the
+    // set's bindings).
+    void StoreReal(CVarTableBindings& tables, double value) const
     {
         StoreBoundReal(tables, m_cell, value, m_mark);
     }
@@ -55,7 +56,7 @@ public:
 
 private:
     template <class Value>
-    void Store(CMultiVarTable& tables, const Value& value) const;
+    void Store(CVarTableBindings& tables, const Value& value) const;
 
     CPrecompiledCell m_cell;
     std::string m_name;
