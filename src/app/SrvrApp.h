@@ -156,6 +156,11 @@ public:
     // quit takes its own path.
     void RequestStartUpStop();
     bool IsStartUpStopRequested() const { return m_startUpStop; }
+    // A restore of start-up reads the earlier session's files and rebuilds its treatments
+    // (breakable true) until it begins to make the files this session's (false): meanwhile a
+    // quit signal also breaks the programs it runs at once (the quit's break), since the stopped
+    // restore keeps nothing of them. Nothing once start-up has ended (a restore from the menu).
+    void SetRestoreBreakable(bool breakable);
     // The start of the /TREATMENT treatment as the last step of start-up (start: the start itself,
     // true when it started): not begun when a quit signal has stopped start-up already (false).
     // It runs outside the loop's turns, so that its files reach the disk as one commit; a start
@@ -269,10 +274,15 @@ public:
     // (CGameSafe::RestartFromCopy); empty: the earlier log is read again and its records
     // within logLength (-1: the point's limit) stored again (CGameSafe::RestartFrom).
     // reading: plain copies the data file line by line.
-    void RestoreSessionFiles(const std::string& oldSessionName,
+    // stop: asked while the data file is copied (before the earlier log becomes this session's
+    // and the other files are written); true ends the copy there, and nothing else is done:
+    // false, for the caller to stop the restore (this session's data file goes with its other
+    // files). True otherwise.
+    bool RestoreSessionFiles(const std::string& oldSessionName,
                              const CRestorePoint& point = CRestorePoint(), int64_t logLength = -1,
                              const std::string& logCopy = {},
-                             ERestoreReading reading = ERestoreReading::once);
+                             ERestoreReading reading = ERestoreReading::once,
+                             const std::function<bool()>& stop = {});
     // Every file of the session that a restore reads (the log, the journal, the session data
     // file and the time file) on the disk, with the folders of those created since: before a
     // restored session's info file names them.
@@ -542,7 +552,7 @@ private:
     bool m_sessionNameClaimed = false;  // the log was created: files of this name are ours
     std::atomic<bool> m_startUpStop{false};
     // Where start-up is, as a quit signal sees it (RequestStartUpStop).
-    enum EStartUpStage { startUpBegun, startUpTreatmentStart, startUpEnded };
+    enum EStartUpStage { startUpBegun, startUpRestore, startUpTreatmentStart, startUpEnded };
     std::atomic<int> m_startUpStage{startUpBegun};
     CSessionDirectories m_dirs;
     std::string m_adressFileName;

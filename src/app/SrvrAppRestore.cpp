@@ -1,6 +1,7 @@
 // Restore Session: the command with its file dialog and the restore itself (CRestarter).
 
 #include "app/Restarter.h"
+#include "app/SessionFiles.h"
 #include "app/SrvrApp.h"
 
 #include "core/services/FileDialog.h"
@@ -9,6 +10,7 @@
 #include "platform/FileSystem.h"
 #include "session/clients/ClientMatcher.h"
 #include "session/scheduler/Scheduler.h"
+#include "session/turns/TurnCommit.h"
 
 #include <exception>
 
@@ -58,12 +60,23 @@ bool CSrvrApp::RestoreSession(const std::string& sessionInfoPath, ERestoreReadin
             ShowMessage(e.what());
         }
     }
-    matcher.ReleaseClientsFileWrites();
+    // A restore of start-up that ended early takes its session's files away (RemoveSessionFiles):
+    // what it held is not written.
+    matcher.ReleaseClientsFileWrites(restored || GetRestoreFile().empty());
     if (!restored && m_dirs.adrDir != ownDirs.adrDir)
         // The clients file that the rebuilt treatments wrote went to the earlier session's
         // folder: nothing of this session stays there.
         for (const char* suffix : {"_clients.txt", "_clients.txt.new", "_clients_prev.txt"})
             RemoveFileQuietly(JoinPath(m_dirs.adrDir, GetSessionName() + suffix));
+    const std::string dataFile = JoinPath(m_dirs.xlsDir, GetSessionName() + ".xls");
+    if (!restored && m_dirs.xlsDir != ownDirs.xlsDir && m_sessionDataFile &&
+        m_sessionDataFile->GetPath() == dataFile) {
+        // So did the data file with what a stopped restore had copied into it: it goes, and
+        // the session makes its own in its own folder when it needs one.
+        m_session->GetTurnCommit()->RemoveFile(*m_sessionDataFile);
+        m_sessionDataFile.reset();
+        RemoveFileQuietly(dataFile);
+    }
     m_dirs.gsfDir = ownDirs.gsfDir;
     m_dirs.tempDir = ownDirs.tempDir;
     m_channel = channel;

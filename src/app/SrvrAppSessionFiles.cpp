@@ -256,12 +256,15 @@ bool CSrvrApp::WriteTimeFileLine(const CGESMTimeLog& event)
     return m_timeFile->WriteLine(event);
 }
 
-void CSrvrApp::RestoreSessionFiles(const std::string& oldSessionName, const CRestorePoint& point,
+bool CSrvrApp::RestoreSessionFiles(const std::string& oldSessionName, const CRestorePoint& point,
                                    int64_t logLength, const std::string& logCopy,
-                                   ERestoreReading reading)
+                                   ERestoreReading reading, const std::function<bool()>& stop)
 {
     GetSessionDataFile().AppendLinesOf(JoinPath(m_dirs.xlsDir, oldSessionName + ".xls"),
-                                       point.GetDataLimit(), reading == ERestoreReading::plain);
+                                       point.GetDataLimit(), reading == ERestoreReading::plain,
+                                       stop);
+    if (stop && stop())
+        return false;
     try {
         // The earlier log is in the earlier session's log folder, wherever this one's is.
         if (!logCopy.empty())
@@ -278,6 +281,7 @@ void CSrvrApp::RestoreSessionFiles(const std::string& oldSessionName, const CRes
     m_session->GetClientMatcher().WriteClientsFile();
     m_session->GetScheduler().GetTreatmentsTable().MarkModified();
     m_session->GetScheduler().SaveTreatmentsIfModified();
+    return true;
 }
 
 void CSrvrApp::SyncSessionFiles()
