@@ -61,9 +61,10 @@ private:
 // once (kWaitingNote) that a second Ctrl-C stops it.
 //
 // A signal during start-up stops start-up (CSrvrApp::RequestStartUpStop): a restore that runs
-// takes away what it wrote of the new session, and so does the start-up of a session that
-// restores nothing, whose /TREATMENT treatment's start stops at once; start-up then fails, so
-// the loop never runs the posted quit.
+// stops at once (the programs its rebuild runs are broken as the signal comes) and takes away
+// what it wrote of the new session, and so does the start-up of a session that restores
+// nothing, whose /TREATMENT treatment's start stops at once; start-up then fails, so the loop
+// never runs the posted quit.
 //
 // The session's files are closed as on every quit: the loop's Run returns after its turn (the
 // quit's endLoop), and the caller then ends the application.

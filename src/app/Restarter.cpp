@@ -48,6 +48,7 @@ CRestarter::CRestarter(CSrvrApp& app, ERestoreReading reading) : m_app(app), m_r
 
 CRestarter::~CRestarter()
 {
+    m_app.SetRestoreBreakable(false);
     DropLogCopy();
     for (CGOrQHandler* handler : m_setAside)
         if (handler->GetId() >= 0)
@@ -87,6 +88,8 @@ bool CRestarter::RestoreSession(const std::string& sessionInfoPath)
         return false;
     }
     m_app.GetSession().SuspendSending();
+    // Until the files become this session's, a quit signal breaks the programs the restore runs.
+    m_app.SetRestoreBreakable(true);
     const std::string ownTreatmentDir = m_app.GetSettings().dirs.treatmentDir;
     m_sessionName = m_app.GetFiles().ReadSessionInfo(sessionInfoPath);
     if (m_sessionName.empty())
@@ -98,7 +101,8 @@ bool CRestarter::RestoreSession(const std::string& sessionInfoPath)
     // A turn whose commit a crash cut off is read as if it had never begun; one that reached
     // the disk whole is read whole.
     const CSessionDirectories& earlier = m_app.GetSettings().dirs;
-    m_point = CRestorePoint::Of(earlier.gsfDir, earlier.xlsDir, m_sessionName);
+    m_point = CRestorePoint::Of(earlier.gsfDir, earlier.xlsDir, m_sessionName,
+                                [this] { return m_app.IsStartUpStopRequested(); });
     // A session that stopped before it started anything (before its start-up had ended, say)
     // left no treatments file: it is restored as the empty session it was.
     const std::string treatmentsPath = CTreatmentsTable::FilePath(earlier.tempDir, m_sessionName);
@@ -163,13 +167,22 @@ bool CRestarter::RestoreSession(const std::string& sessionInfoPath)
     for (size_t t = 1; t < m_handlers.size(); ++t)
         if (m_handlers[t] && m_statusOfTreatment[t] == treatmentRunning)
             m_handlers[t]->ResumeAfterRestore();
-    // The last point at which a quit signal stops the restore: from here on the files become
-    // this session's, and the restore ends as it would without the signal.
+    m_app.SetRestoreBreakable(false);
     if (StopHere())
         return false;
     // What the replay changed is in the log already: it must not be logged a second time.
     m_app.GetSession().GetSessionTables().ClearChangeInfo();
-    m_app.GetFiles().RestoreSessionFiles(m_sessionName, m_point, m_logLength, m_logCopy, m_reading);
+    // The earlier data file's copy is the last stretch a quit signal stops in a restore of
+    // start-up, whose data file goes with its other files (a session that runs on keeps its
+    // own data file whole): once it is done the files become this session's, and the restore
+    // ends as it would without the signal, whose quit then ends the session.
+    const bool ofStartUp = !m_app.GetSettings().restoreFile.empty();
+    if (!m_app.GetFiles().RestoreSessionFiles(
+            m_sessionName, m_point, m_logLength, m_logCopy, m_reading,
+            [this, ofStartUp] { return ofStartUp && m_app.IsStartUpStopRequested(); })) {
+        StopHere();
+        return false;
+    }
     m_logCopy.clear();
     if (CGameSafe* log = m_app.GetSession().GetGameSafe())
         log->SyncToDisk();

@@ -154,7 +154,11 @@ private:
     // restore was stopped on the way (StopHere).
     bool RebuildHandlers();
     // True when a quit signal asks the restore to stop (told once, kStoppedMessage): the caller
-    // ends the restore before it makes any file this session's.
+    // ends the restore before it makes any file this session's. Asked between the steps, before
+    // each treatment's rebuild and each log record, before each session table read at the
+    // replay's end and each piece of the data file's copy; the programs that the rebuild runs
+    // are broken by the signal itself (CSrvrApp::SetRestoreBreakable). Once the data file is
+    // copied the restore goes on to its end, and the signal's quit ends the session.
     bool StopHere();
     // The backup copy of the row: the one the treatments file names or, when it is not there
     // (a session moved with its folder), the copy of its name in the session's folders (said

@@ -80,10 +80,12 @@ CGameSafeReadResult CRestoreLogReplay::Run(const std::string& path, int64_t limi
     m_tableSets.clear();
     m_dropped.clear();
     FindHandlers();
-    const CGameSafeReadResult result = ReadGameSafe(
+    CGameSafeReadResult result = ReadGameSafe(
         path, [this](CGameEvent& event) { OnRecord(event); }, limit, this, copy);
-    if (result.m_end != gameSafeStopped)
-        ReadPendingTables(path);
+    if (result.m_end != gameSafeStopped && !ReadPendingTables(path)) {
+        result.m_end = gameSafeStopped;
+        result.m_message.clear();
+    }
     return result;
 }
 
@@ -140,13 +142,17 @@ void CRestoreLogReplay::OnRecord(CGameEvent& event)
     handler->ReplayEvent(event);
 }
 
-void CRestoreLogReplay::ReadPendingTables(const std::string& path)
+bool CRestoreLogReplay::ReadPendingTables(const std::string& path)
 {
     for (auto& [table, pending] : m_pending) {
+        if (StopReading())
+            return false;
         table->Copy(*ReadGameSafeTable(path, pending.begin, pending.end));
         // The changes in their order, each list through the handler that made it, as the plain
         // replay applies them.
         for (size_t k = 0; k < pending.changes.size();) {
+            if (StopReading())
+                return false;
             CGOrQHandler* handler = pending.changes[k].first;
             CGEMS_PGX_DBModify changes;
             for (; k < pending.changes.size() && pending.changes[k].first == handler; ++k)
@@ -155,4 +161,5 @@ void CRestoreLogReplay::ReadPendingTables(const std::string& path)
         }
     }
     m_pending.clear();
+    return true;
 }

@@ -43,7 +43,9 @@ class CVarTable;
 
 class CRestoreLogReplay : private IGameSafeReadControl {
 public:
-    // stop is asked before each record: true ends the replay (gameSafeStopped).
+    // stop is asked before each record, and at the end before each session table read and each
+    // change list applied to it: true ends the replay (gameSafeStopped), the session tables
+    // then part-way.
     CRestoreLogReplay(CSrvrGEHandler& events, CMultiVarTable& sessionTables,
                       std::function<bool()> stop);
     ~CRestoreLogReplay();
@@ -51,7 +53,8 @@ public:
     CRestoreLogReplay& operator=(const CRestoreLogReplay&) = delete;
 
     // Replays the log at path (the records that end within its first limit bytes; -1 all),
-    // and, unless stopped, brings the session tables to the log's state. How the reading ended
+    // and, unless stopped, brings the session tables to the log's state (a stop on that way
+    // ends it too: gameSafeStopped). How the reading ended
     // as ReadGameSafe says; exceptions of the handlers pass through. copy, when given, gets a
     // copy of the log as it is read (ReadGameSafe).
     CGameSafeReadResult Run(const std::string& path, int64_t limit, CFileStream* copy = nullptr);
@@ -90,8 +93,9 @@ private:
     // merges it into one of its own, or into none.
     CVarTable* SessionTarget(CGOrQHandler& handler, const std::string& name) const;
     void OnRecord(CGameEvent& event);
-    // Each pending table read from its place and given its changes.
-    void ReadPendingTables(const std::string& path);
+    // Each pending table read from its place and given its changes; false when stop asked to
+    // end it on the way.
+    bool ReadPendingTables(const std::string& path);
 
     CSrvrGEHandler& m_events;
     CMultiVarTable& m_sessionTables;

@@ -248,6 +248,16 @@ bool CSessionFileSet::WriteTableToSessionFile(const CMultiVarTable& tables, int3
     return GetSessionDataFile().WriteTable(tables, treatmentNumber, tableName);
 }
 
+void CSessionFileSet::RemoveSessionDataFileIn(const std::string& folder)
+{
+    const std::string dataFile = JoinPath(folder, m_session->GetSessionName() + ".xls");
+    if (!m_sessionDataFile || m_sessionDataFile->GetPath() != dataFile)
+        return;
+    m_session->GetTurnCommit()->RemoveFile(*m_sessionDataFile);
+    m_sessionDataFile.reset();
+    RemoveFileQuietly(dataFile);
+}
+
 bool CSessionFileSet::WriteSessionFileEndLine(int32_t treatmentNumber)
 {
     return GetSessionDataFile().WriteEndLine(treatmentNumber);
@@ -278,12 +288,16 @@ bool CSessionFileSet::WriteTimeFileLine(const CGESMTimeLog& event)
     return m_timeFile->WriteLine(event);
 }
 
-void CSessionFileSet::RestoreSessionFiles(const std::string& oldSessionName,
+bool CSessionFileSet::RestoreSessionFiles(const std::string& oldSessionName,
                                           const CRestorePoint& point, int64_t logLength,
-                                          const std::string& logCopy, ERestoreReading reading)
+                                          const std::string& logCopy, ERestoreReading reading,
+                                          const std::function<bool()>& stop)
 {
     GetSessionDataFile().AppendLinesOf(JoinPath(m_settings.dirs.xlsDir, oldSessionName + ".xls"),
-                                       point.GetDataLimit(), reading == ERestoreReading::plain);
+                                       point.GetDataLimit(), reading == ERestoreReading::plain,
+                                       stop);
+    if (stop && stop())
+        return false;
     try {
         // The earlier log is in the earlier session's log folder, wherever this one's is.
         if (!logCopy.empty())
@@ -301,6 +315,7 @@ void CSessionFileSet::RestoreSessionFiles(const std::string& oldSessionName,
     m_session->GetClientMatcher().WriteClientsFile();
     m_session->GetScheduler().GetTreatmentsTable().MarkModified();
     m_session->GetScheduler().SaveTreatmentsIfModified();
+    return true;
 }
 
 void CSessionFileSet::SyncSessionFiles()

@@ -27,6 +27,7 @@
 #include "session/running/RunningSession.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +82,9 @@ public:
     void NameAddressAndPaymentFiles();
     // The session data file, in xlsDir as it is at the first call (see SessionFiles.h).
     CSessionDataFile& GetSessionDataFile();
+    // The session data file, when it is open in folder: it is closed, left out of the turn's
+    // commit and removed (a stopped restore's copy in the earlier session's folder).
+    void RemoveSessionDataFileIn(const std::string& folder);
     // Appends the table of that name from the tables of a treatment or questionnaire (its
     // number; -1 for the session-level tables) to the session data file; nothing when there is
     // no such table. False when the write failed (shown once; the session goes on).
@@ -110,10 +114,15 @@ public:
     // (CGameSafe::RestartFromCopy); empty: the earlier log is read again and its records
     // within logLength (-1: the point's limit) stored again (CGameSafe::RestartFrom).
     // reading: plain copies the data file line by line.
-    void RestoreSessionFiles(const std::string& oldSessionName,
+    // stop: asked while the data file is copied (before the earlier log becomes this session's
+    // and the other files are written); true ends the copy there, and nothing else is done:
+    // false, for the caller to stop the restore (this session's data file goes with its other
+    // files). True otherwise.
+    bool RestoreSessionFiles(const std::string& oldSessionName,
                              const CRestorePoint& point = CRestorePoint(), int64_t logLength = -1,
                              const std::string& logCopy = {},
-                             ERestoreReading reading = ERestoreReading::once);
+                             ERestoreReading reading = ERestoreReading::once,
+                             const std::function<bool()>& stop = {});
     // Every file of the session that a restore reads (the log, the journal, the session data
     // file and the time file) on the disk, with the folders of those created since: before a
     // restored session's info file names them.

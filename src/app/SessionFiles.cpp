@@ -312,8 +312,10 @@ namespace {
 // Copies the lines of the file at path that end in CR LF and end within its first limit bytes
 // (-1: all) to out as they are, from its start to the first line that ends otherwise (or that
 // is longer than kLongestLine); returns where that line begins (the end of what was copied).
-// The file is read once, past the system's cache (CReadOnceFile).
-int64_t CopyCrLfLines(const std::string& path, CFileStream& out, int64_t limit)
+// The file is read once, past the system's cache (CReadOnceFile). stop (when given) is asked
+// before each piece: true ends the copy there.
+int64_t CopyCrLfLines(const std::string& path, CFileStream& out, int64_t limit,
+                      const std::function<bool()>& stop)
 {
     constexpr size_t kLongestLine = size_t(1) << 20;
     constexpr int64_t kSyncEvery = int64_t(128) << 20;
@@ -322,6 +324,8 @@ int64_t CopyCrLfLines(const std::string& path, CFileStream& out, int64_t limit)
     int64_t synced = 0;
     std::string carry;  // the bytes after them that the pieces so far hold: a line begun
     for (int64_t at = 0;;) {
+        if (stop && stop())
+            return copied;
         size_t count = 0;
         const char* const begin = reinterpret_cast<const char*>(in.View(at, count));
         if (count == 0)
@@ -367,7 +371,8 @@ int64_t CopyCrLfLines(const std::string& path, CFileStream& out, int64_t limit)
 }
 }  // namespace
 
-bool CSessionDataFile::AppendLinesOf(const std::string& path, int64_t limit, bool lineByLine)
+bool CSessionDataFile::AppendLinesOf(const std::string& path, int64_t limit, bool lineByLine,
+                                     const std::function<bool()>& stop)
 {
     CStdioFile* current = GetFile();
     if (!current || IsSameFile(path, GetPath()))
@@ -383,9 +388,9 @@ bool CSessionDataFile::AppendLinesOf(const std::string& path, int64_t limit, boo
         // written again, they are the same bytes. From the first line that ends otherwise (or
         // that is longer than a piece), line by line.
         if (!lineByLine)
-            old.Seek(CopyCrLfLines(path, file.GetStream(), limit));
+            old.Seek(CopyCrLfLines(path, file.GetStream(), limit, stop));
         std::string line;
-        while (old.ReadString(line)) {
+        while (!(stop && stop()) && old.ReadString(line)) {
             if (limit >= 0 && old.GetPosition() > limit)
                 break;
             line += '\n';

@@ -176,7 +176,10 @@ public:
     // written, when that file cannot be read; a file that is this one is not copied into itself.
     // The lines that end in CR LF are copied as they are, in large pieces (read so and written
     // again, they are the same bytes); lineByLine: every line read and written on its own.
-    bool AppendLinesOf(const std::string& path, int64_t limit = -1, bool lineByLine = false);
+    // stop, when given, is asked before each piece and each line: true ends the copy there
+    // (what was copied stays; the caller that stops takes the file away).
+    bool AppendLinesOf(const std::string& path, int64_t limit = -1, bool lineByLine = false,
+                       const std::function<bool()>& stop = {});
 
     static constexpr const char* kEndMarker = "<<  end";
 

@@ -130,6 +130,11 @@ public:
     // quit takes its own path.
     void RequestStartUpStop();
     bool IsStartUpStopRequested() const { return m_startUpStop; }
+    // A restore of start-up reads the earlier session's files and rebuilds its treatments
+    // (breakable true) until it begins to make the files this session's (false): meanwhile a
+    // quit signal also breaks the programs it runs at once (the quit's break), since the stopped
+    // restore keeps nothing of them. Nothing once start-up has ended (a restore from the menu).
+    void SetRestoreBreakable(bool breakable);
     // The start of the /TREATMENT treatment as the last step of start-up (start: the start itself,
     // true when it started): not begun when a quit signal has stopped start-up already (false).
     // It runs outside the loop's turns, so that its files reach the disk as one commit; a start
@@ -260,7 +265,7 @@ private:
     bool m_sessionNameClaimed = false;  // the log was created: files of this name are ours
     std::atomic<bool> m_startUpStop{false};
     // Where start-up is, as a quit signal sees it (RequestStartUpStop).
-    enum EStartUpStage { startUpBegun, startUpTreatmentStart, startUpEnded };
+    enum EStartUpStage { startUpBegun, startUpRestore, startUpTreatmentStart, startUpEnded };
     std::atomic<int> m_startUpStage{startUpBegun};
     bool m_treatmentOpenedByWindows = false;
     // The treatment that /TREATMENT named, registered with the documents: it goes first when

@@ -1,6 +1,7 @@
 // Restore Session: the command with its file dialog and the restore itself (CRestarter).
 
 #include "app/Restarter.h"
+#include "app/SessionFiles.h"
 #include "app/SrvrApp.h"
 
 #include "core/services/FileDialog.h"
@@ -9,6 +10,7 @@
 #include "platform/FileSystem.h"
 #include "session/clients/ClientMatcher.h"
 #include "session/scheduler/Scheduler.h"
+#include "session/turns/TurnCommit.h"
 
 #include <exception>
 
@@ -58,13 +60,19 @@ bool CSrvrApp::RestoreSession(const std::string& sessionInfoPath, ERestoreReadin
             ShowMessage(e.what());
         }
     }
-    matcher.ReleaseClientsFileWrites();
+    // A restore of start-up that ended early takes its session's files away (RemoveSessionFiles):
+    // what it held is not written.
+    matcher.ReleaseClientsFileWrites(restored || m_settings.restoreFile.empty());
     if (!restored && m_settings.dirs.adrDir != ownDirs.adrDir)
         // The clients file that the rebuilt treatments wrote went to the earlier session's
         // folder: nothing of this session stays there.
         for (const char* suffix : {"_clients.txt", "_clients.txt.new", "_clients_prev.txt"})
             RemoveFileQuietly(
                 JoinPath(m_settings.dirs.adrDir, m_session->GetSessionName() + suffix));
+    if (!restored && m_settings.dirs.xlsDir != ownDirs.xlsDir)
+        // So did the data file with what a stopped restore had copied into it: it goes, and
+        // the session makes its own in its own folder when it needs one.
+        m_files.RemoveSessionDataFileIn(m_settings.dirs.xlsDir);
     m_settings.dirs.gsfDir = ownDirs.gsfDir;
     m_settings.dirs.tempDir = ownDirs.tempDir;
     m_settings.channel = channel;

@@ -1,7 +1,8 @@
 // A quit signal during start-up: the stage start-up has reached decides what it stops. Until
 // start-up has ended the signal asks it to stop (the restore checks the request between its
-// steps); during the start of the /TREATMENT treatment of a session that restores nothing it also
-// breaks the start's programs at once, since nothing of that start is kept. The signal comes on
+// steps, its records and its pieces); during a restore's reading and rebuilding, and during the
+// start of the /TREATMENT treatment of a session that restores nothing, it also breaks the
+// programs that run at once, since nothing of them is kept. The signal comes on
 // the watcher's thread and the stages change on the user-interface thread: the request is set
 // before the stage is read, and the stage before the request is read, so that one of the two
 // threads sees the other's step (a break is never left pending for a session that runs on).
@@ -20,8 +21,14 @@
 void CSrvrApp::RequestStartUpStop()
 {
     m_startUpStop = true;
-    if (m_startUpStage == startUpTreatmentStart)
+    if (const int stage = m_startUpStage; stage == startUpTreatmentStart || stage == startUpRestore)
         SetQuitBreakPending();
+}
+
+void CSrvrApp::SetRestoreBreakable(bool breakable)
+{
+    int from = breakable ? startUpBegun : startUpRestore;
+    m_startUpStage.compare_exchange_strong(from, breakable ? startUpRestore : startUpBegun);
 }
 
 bool CSrvrApp::RunStartUpTreatment(const std::function<bool()>& start)

@@ -432,6 +432,41 @@ TEST_F(SessionFilesTest, AppendedLinesInPiecesAreTheLinesAppendedOneByOne)
     EXPECT_TRUE(m_ui.m_shown.empty());
 }
 
+// A restore that a quit signal stops ends the copy where it is: before its first piece (or line)
+// nothing is copied, after some pieces (or lines) whole lines of the earlier file follow the
+// file's own, fewer than all of them.
+TEST_F(SessionFilesTest, AStoppedCopyOfLinesEndsAfterWholeLines)
+{
+    std::string many;  // three pieces and more, then lines copied one by one
+    for (int i = 0; many.size() < (size_t(7) << 19); ++i)
+        many += "s0\t" + std::to_string(i) + "\tclients\tpc" + std::to_string(i) + "\r\n";
+    const std::string earlier = Wd("earlier.xls");
+    CTempDir::WriteBytes(earlier, many + "s0\t2\tlf alone\n" + many);
+    const std::string whole = many + "s0\t2\tlf alone\r\n" + many;
+    const std::string own = "s1\t1\t<<  end\r\n";
+    for (int lineByLine = 0; lineByLine < 2; ++lineByLine)
+        for (const int asked : {1, 2, 3, 100}) {
+            SCOPED_TRACE(std::string(lineByLine ? "line by line" : "in pieces") +
+                         ", stopped at question " + std::to_string(asked));
+            std::filesystem::remove(Xls("s1.xls"));
+            CSessionDataFile file(m_dir.Path(), "s1");
+            ASSERT_TRUE(file.WriteEndLine(1));
+            int questions = 0;
+            file.AppendLinesOf(earlier, -1, lineByLine != 0, [&] { return ++questions >= asked; });
+            EXPECT_GE(questions, asked);
+            const std::string written = m_dir.Read("s1.xls");
+            ASSERT_EQ(written.rfind(own, 0), 0u);
+            const std::string copied = written.substr(own.size());
+            EXPECT_TRUE(whole.compare(0, copied.size(), copied) == 0);
+            EXPECT_LT(copied.size(), whole.size());
+            if (asked == 1)
+                EXPECT_EQ(copied, "");
+            else
+                EXPECT_EQ(copied.substr(copied.size() - 2), "\r\n");
+        }
+    EXPECT_TRUE(m_ui.m_shown.empty());
+}
+
 // The pieces of a restore's copy go to the file as they are read, not held: a disk that refuses
 // one of them, whichever (the first, one after pieces that reached the file, or the last line
 // written on its own), leaves the file as it was before the copy and says so once; the file's

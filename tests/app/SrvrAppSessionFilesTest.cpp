@@ -346,6 +346,34 @@ TEST_F(SrvrAppSessionFilesTest, RestoreAppendsTheEarlierDataFileAndRestartsTheLo
     EXPECT_TRUE(m_ui.m_shown.empty());
 }
 
+// A quit signal during the data file's copy stops the restore before the files become this
+// session's: the copy ends, the earlier log does not become this session's and neither the
+// clients file nor the treatments file is written (the server then takes its files away).
+TEST_F(SrvrAppSessionFilesTest, RestoreFilesStoppedDuringTheDataFileCopyMakeNothingElse)
+{
+    std::string lines;
+    for (int i = 0; lines.size() < (size_t(3) << 20); ++i)
+        lines += "240307_1200\t1\tglobals\t" + std::to_string(i) + "\r\n";
+    m_dir.Write("240307_1200.xls", lines);
+    const std::string earlierLog = std::string("\x2e\0\0\0", 4) + "earlier records";
+    m_dir.Write("240307_1200.gsf", earlierLog);
+    auto app = MakeApp();
+    ASSERT_EQ(app->InitInstance({}, kSession, kDate), startUpRunning);
+    const std::string ownLog = CTempDir::ReadBytes(SessionFile(".gsf"));
+    app->GetClientMatcher().GetPlayers().AddPlayer("pc7");
+    int questions = 0;
+    EXPECT_FALSE(app->RestoreSessionFiles("240307_1200", CRestorePoint(), -1, {},
+                                          ERestoreReading::once, [&] { return ++questions > 1; }));
+    EXPECT_GT(questions, 1);
+    const std::string copied = CTempDir::ReadBytes(SessionFile(".xls"));
+    EXPECT_LT(copied.size(), lines.size());
+    EXPECT_TRUE(CTempDir::ReadBytes(SessionFile(".gsf")) == ownLog);
+    EXPECT_FALSE(PathExists(Wd("240307_1305_clients.txt")));
+    EXPECT_FALSE(PathExists(Wd("240307_1305_treatments.gsft")));
+    EXPECT_TRUE(m_dir.Read("240307_1200.gsf") == earlierLog);
+    EXPECT_TRUE(m_ui.m_shown.empty());
+}
+
 TEST_F(ExportGameSafeTest, ATwoRecordLogExportsAsItsFixture)
 {
     WriteFile("s.gsf", TwoRecordLog());

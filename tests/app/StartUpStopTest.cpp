@@ -10,6 +10,7 @@
 #include "TempDir.h"
 
 #include "app/Restarter.h"
+#include "platform/FileSystem.h"
 #include "platform/Format.h"
 #include "process/StartUp.h"
 
@@ -17,12 +18,15 @@
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace vxtest;
@@ -45,7 +49,7 @@ const CServerKind kKinds[] = {{"without windows, SIGTERM", false, SIGTERM},
 std::unique_ptr<CServerProcess> SignalledDuringStartUp(const CTempDir& dir, const CServerKind& kind,
                                                        const std::vector<std::string>& arguments,
                                                        const std::function<bool()>& due,
-                                                       int& status)
+                                                       int& status, pid_t* pid = nullptr)
 {
     const std::vector<std::string> environment =
         kind.windowed ? std::vector<std::string>{"QT_QPA_PLATFORM=offscreen"}
@@ -54,6 +58,8 @@ std::unique_ptr<CServerProcess> SignalledDuringStartUp(const CTempDir& dir, cons
         std::vector<std::string> all{"/channel", std::to_string(FreeChannel(attempt))};
         all.insert(all.end(), arguments.begin(), arguments.end());
         auto server = std::make_unique<CServerProcess>(dir.Path(), all, environment);
+        if (pid)
+            *pid = server->GetPid();
         const auto deadline = std::chrono::steady_clock::now() + kPatience;
         while (!due() && !server->HasEnded() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -122,6 +128,111 @@ TEST(StartUpStop, ATreatmentStartThatNeverEndsIsStoppedAndTakesItsSessionAway)
     }
 }
 
+// Restores of the killed session (its files in folder, info its info file) by a server of each
+// kind, each signalled once the condition that due makes for its working folder and process
+// holds: each says once that the restore is stopped (and neither that it is restored nor that
+// a program was stopped), ends with exit code 1, and leaves nothing of its session, neither in
+// its own folder nor in the killed session's, whose files are as they were.
+void ExpectEachKindStopsTheRestore(
+    const std::string& killed, const CTempDir& folder, const std::string& info,
+    const std::function<std::function<bool()>(const CTempDir& work, const pid_t& pid)>& due)
+{
+    const std::map<std::string, std::string> before = Contents(folder);
+    const std::string stopped =
+        StrFormat(CRestarter::kStoppedMessage, killed.c_str(), killed.c_str());
+    int restores = 0;
+    for (const CServerKind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        CTempDir work;
+        const std::string prefix = "stopped" + std::to_string(++restores) + "_";
+        pid_t pid = -1;
+        std::function<bool()> condition;
+        int status = 0;
+        const std::unique_ptr<CServerProcess> server = SignalledDuringStartUp(
+            work, kind, {"/SESSIONPREFIX", prefix, "/RESTORE", info},
+            [&] {
+                if (!condition)
+                    condition = due(work, pid);
+                return condition();
+            },
+            status, &pid);
+        ASSERT_NE(server, nullptr) << "no free channel";
+        ASSERT_TRUE(WIFEXITED(status)) << status << server->Errors();
+        EXPECT_EQ(WEXITSTATUS(status), 1) << server->Errors();
+        EXPECT_EQ(Count(server->Errors(), stopped), 1u) << server->Errors();
+        EXPECT_EQ(server->Errors().find("is restored"), std::string::npos) << server->Errors();
+        EXPECT_EQ(server->Errors().find("break key"), std::string::npos) << server->Errors();
+        for (const CTempDir* place : {&work, &folder})
+            for (const std::string& name : place->Entries())
+                EXPECT_EQ(name.find(prefix), std::string::npos) << name;
+        EXPECT_TRUE(Contents(folder) == before);
+    }
+}
+
+// The processor time the process has used so far, in milliseconds (-1: it is gone).
+int64_t CpuMs(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text) || text.rfind(')') == std::string::npos)
+        return -1;
+    // After the name: state and ten more fields, then user and system time in ticks.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int i = 0; i < 11; ++i)
+        fields >> field;
+    int64_t user = 0;
+    int64_t system = 0;
+    fields >> user >> system;
+    return (user + system) * 1000 / ::sysconf(_SC_CLK_TCK);
+}
+
+// A session whose treatment's start the experimenter broke off (the break key, SIGUSR1: its
+// program never ends) runs on and is killed. Its restore rebuilds the treatment's tables with
+// the programs of its first period, that program among them, which never ends: a server of each
+// kind is signalled once it has spent a second of processor time on the restore after making its
+// own session log, and stops (the quit's break stops the program) as a restore does at its other
+// steps. The killed session's files are as they were.
+TEST(StartUpStop, ARestoreWhoseRebuiltProgramNeverEndsIsStopped)
+{
+    CTempDir crashed;
+    crashed.Write("runaway.txt", kRunawayTreatment);
+    std::string killed;
+    {
+        CServerProcess server(
+            crashed.Path(), {"--headless", "/channel", std::to_string(FreeChannel(0)), "/treatment",
+                             "runaway.txt"});
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (!server.HasOutput(kReady) && !server.HasEnded() &&
+               std::chrono::steady_clock::now() < deadline) {
+            if (!SessionOfFolder(crashed).empty())
+                server.Signal(SIGUSR1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_TRUE(server.HasOutput(kReady)) << server.Errors();
+        killed = SessionOfFolder(crashed);
+        // The broken start reaches the files with the loop's first turn.
+        while (!PathExists(crashed.Path() + "/" + killed + "_treatments.gsft") &&
+               !server.HasEnded() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        server.Signal(SIGKILL);
+        server.Wait();
+    }
+    const std::string info = crashed.Path() + "/" + killed + "_sessioninfo.txt";
+    ASSERT_TRUE(PathExists(info));
+    ExpectEachKindStopsTheRestore(killed, crashed, info,
+                                  [](const CTempDir& work, const pid_t& pid) {
+                                      // The processor time spent once the server's own session log
+                                      // is there.
+                                      int64_t since = -1;
+                                      return std::function<bool()>([&work, &pid, since]() mutable {
+                                          if (since < 0 && !SessionOfFolder(work).empty())
+                                              since = CpuMs(pid);
+                                          return since >= 0 && CpuMs(pid) - since >= 1000;
+                                      });
+                                  });
+}
+
 // The README's launcher session, killed while its ultimatum games run, is restored by servers
 // of each kind, each signalled as soon as its own session log is there (its start-up has made
 // it; the restore follows): each says that the restore is stopped and ends, nothing of its
@@ -135,30 +246,10 @@ TEST(StartUpStop, ARestoreIsStoppedWithAndWithoutWindowsAndTheSessionRestoresAft
     ASSERT_TRUE(ReachOfferMade(run, 0)) << run.Failure();
     run.Kill();
     const std::string killed = run.Session();
-    const std::string info = run.InfoFile();
-    const std::map<std::string, std::string> before = Contents(run.Folder());
-    const std::string stopped =
-        StrFormat(CRestarter::kStoppedMessage, killed.c_str(), killed.c_str());
-    int restores = 0;
-    for (const CServerKind& kind : kKinds) {
-        SCOPED_TRACE(kind.name);
-        CTempDir work;
-        const std::string prefix = "stopped" + std::to_string(++restores) + "_";
-        int status = 0;
-        const std::unique_ptr<CServerProcess> server = SignalledDuringStartUp(
-            work, kind, {"/SESSIONPREFIX", prefix, "/RESTORE", info},
-            [&] { return !SessionOfFolder(work).empty(); }, status);
-        ASSERT_NE(server, nullptr) << "no free channel";
-        ASSERT_TRUE(WIFEXITED(status)) << status << server->Errors();
-        EXPECT_EQ(WEXITSTATUS(status), 1) << server->Errors();
-        EXPECT_EQ(Count(server->Errors(), stopped), 1u) << server->Errors();
-        EXPECT_EQ(server->Errors().find("is restored"), std::string::npos) << server->Errors();
-        const CTempDir* folders[] = {&work, &run.Folder()};
-        for (const CTempDir* folder : folders)
-            for (const std::string& name : folder->Entries())
-                EXPECT_EQ(name.find(prefix), std::string::npos) << name;
-        EXPECT_TRUE(Contents(run.Folder()) == before);
-    }
+    ExpectEachKindStopsTheRestore(
+        killed, run.Folder(), run.InfoFile(), [](const CTempDir& work, const pid_t&) {
+            return std::function<bool()>([&work] { return !SessionOfFolder(work).empty(); });
+        });
     ASSERT_TRUE(run.Restore()) << run.Failure();
     EXPECT_NE(run.Server().Errors().find(StrFormat(CRestarter::kRestoredClientsLine, kClients, 0)),
               std::string::npos)

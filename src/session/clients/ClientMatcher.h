@@ -234,9 +234,9 @@ public:
     // from HoldClientsFileWrites to ReleaseClientsFileWrites a write (WriteClientsFile, or one
     // that a change waits for) keeps its text instead, and the release writes the last two
     // texts kept, the earlier first, so that the file and its previous copy are what the writes
-    // would have left.
+    // would have left. write false drops them (a restore that ended early, whose files go).
     void HoldClientsFileWrites() { m_holdingWrites = true; }
-    void ReleaseClientsFileWrites();
+    void ReleaseClientsFileWrites(bool write = true);
     // The loop whose jobs write the marked changes (null: written at once). A job posted for a
     // matcher that is gone does nothing.
     void SetClientsFileLoop(CEventLoop* loop);

@@ -223,9 +223,11 @@ void CClientMatcher::WriteClientsFile()
                                [&](CStdioFile& file) { file.WriteString(m_clientsFileText); });
 }
 
-void CClientMatcher::ReleaseClientsFileWrites()
+void CClientMatcher::ReleaseClientsFileWrites(bool write)
 {
     m_holdingWrites = false;
+    if (!write)
+        m_heldTexts.clear();
     const std::string sessionName = SessionName();
     for (const std::string& text : m_heldTexts)
         RewriteFileKeepingPrevious(ClientsFilePath(sessionName, kClientsFileSuffix),

@@ -110,19 +110,37 @@ int64_t LengthOf(const std::string& path)
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? int64_t(st.st_size) : -1;
 }
+
+// A reading of the log for the ends of its records only: every table passed over (as it would
+// be read, with the same errors), stopped when stop says so.
+class CRecordEnds final : public IGameSafeReadControl {
+public:
+    explicit CRecordEnds(const std::function<bool()>& stop) : m_stop(stop) {}
+    bool StopReading() override { return m_stop && m_stop(); }
+    bool KeepTable(const CGameEvent&, const std::string&) override { return false; }
+    void PassedOver(const CGameEvent&, const std::string&, int64_t, int64_t) override {}
+
+private:
+    const std::function<bool()>& m_stop;
+};
 }  // namespace
 
 CRestorePoint CRestorePoint::Of(const std::string& gsfDir, const std::string& xlsDir,
-                                const std::string& earlierSessionName)
+                                const std::string& earlierSessionName,
+                                const std::function<bool()>& stop)
 {
     CCommitMarker marker;
     if (!ReadCommitMarker(CommitMarkerPath(gsfDir, earlierSessionName), marker))
         return CRestorePoint();
     int64_t complete = 0;
     try {
-        complete = ReadGameSafe(JoinPath(gsfDir, earlierSessionName + CGameSafe::kExtension),
-                                [](CGameEvent&) {})
-                       .m_endOffset;
+        CRecordEnds ends(stop);
+        const CGameSafeReadResult read = ReadGameSafe(
+            JoinPath(gsfDir, earlierSessionName + CGameSafe::kExtension), [](CGameEvent&) {}, -1,
+            &ends);
+        if (read.m_end == gameSafeStopped)
+            return CRestorePoint();
+        complete = read.m_endOffset;
     } catch (const std::exception&) {
         complete = 0;  // no log that can be read: the turn cannot have completed
     }

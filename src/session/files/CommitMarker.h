@@ -44,6 +44,7 @@
 // "data" each with the two lengths, a line "staged" with the key of each staged file, "end".
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,9 +78,13 @@ public:
     // No turn under way: every file read whole.
     CRestorePoint() = default;
     // Reads the marker beside the log of the earlier session, the log's length up to the end of
-    // its last complete record, and the lengths of its journal and its data file (in xlsDir).
+    // its last complete record (the records read as far as their ends, their tables passed
+    // over), and the lengths of its journal and its data file (in xlsDir). stop, when given, is
+    // asked before each record of the log: true ends the reading, and the point is of no use
+    // (the caller stops too).
     static CRestorePoint Of(const std::string& gsfDir, const std::string& xlsDir,
-                            const std::string& earlierSessionName);
+                            const std::string& earlierSessionName,
+                            const std::function<bool()>& stop = {});
     // With the marker and the lengths already known: the turn completed when the log, the
     // journal and the data file all reached their lengths after it (-1: no such file).
     static CRestorePoint Decide(const CCommitMarker* marker, int64_t completeLogLength,
