@@ -162,7 +162,8 @@ void ExpectEachKindStopsTheRestore(
         EXPECT_EQ(Count(server->Errors(), stopped), 1u) << server->Errors();
         EXPECT_EQ(server->Errors().find("is restored"), std::string::npos) << server->Errors();
         EXPECT_EQ(server->Errors().find("break key"), std::string::npos) << server->Errors();
-        for (const CTempDir* place : {&work, &folder})
+        const CTempDir* places[] = {&work, &folder};
+        for (const CTempDir* place : places)
             for (const std::string& name : place->Entries())
                 EXPECT_EQ(name.find(prefix), std::string::npos) << name;
         EXPECT_TRUE(Contents(folder) == before);
