@@ -360,9 +360,9 @@ TEST_F(SrvrAppSessionFilesTest, RestoreFilesStoppedDuringTheDataFileCopyMakeNoth
     auto app = MakeApp();
     ASSERT_EQ(app->InitInstance({}, kSession, kDate), startUpRunning);
     const std::string ownLog = CTempDir::ReadBytes(SessionFile(".gsf"));
-    app->GetClientMatcher().GetPlayers().AddPlayer("pc7");
+    app->GetSession().GetClientMatcher().GetPlayers().AddPlayer("pc7");
     int questions = 0;
-    EXPECT_FALSE(app->RestoreSessionFiles("240307_1200", CRestorePoint(), -1, {},
+    EXPECT_FALSE(app->GetFiles().RestoreSessionFiles("240307_1200", CRestorePoint(), -1, {},
                                           ERestoreReading::once, [&] { return ++questions > 1; }));
     EXPECT_GT(questions, 1);
     const std::string copied = CTempDir::ReadBytes(SessionFile(".xls"));
