@@ -15,6 +15,7 @@
 #include "protocol/ClientInfoMessages.h"
 #include "protocol/ClientTexts.h"
 #include "session/clients/Player.h"
+#include "session/files/CommitMarker.h"
 
 #include <cstring>
 #include <filesystem>
@@ -228,6 +229,22 @@ void CSessionOutputFile::FreezeCommitFile()
     m_frozen = true;
     // Whatever is still gathered never goes out, not even when the file is closed.
     m_file.reset();
+}
+
+bool CSessionOutputFile::CutBackCommitFile(int64_t length, CCommitFailure& failure)
+{
+    int osError = 0;
+    if (!CutBackAppendedFile(m_path, length, &osError)) {
+        failure = {m_path, osError};
+        return false;
+    }
+    // Nothing is held (the change was dropped): only the position moves; a file made in that
+    // turn is made anew, with its first lines, at the next write.
+    if (length == 0)
+        m_file.reset();
+    else if (m_file)
+        m_file->GetStream().SeekToEnd();
+    return true;
 }
 
 bool CSessionOutputFile::FinishCommitChange(CCommitFailure& failure)

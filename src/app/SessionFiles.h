@@ -99,6 +99,8 @@ public:
     void DropCommitChange() override;
     // The held lines are dropped and nothing more is written.
     void FreezeCommitFile() override;
+    // Cut back by its name, with nothing held (the file may be closed for good).
+    bool CutBackCommitFile(int64_t length, CCommitFailure& failure) override;
 
     // "%s" path, "%s" reason: the file cannot be created and no dialog can ask for another.
     static constexpr const char* kCreateFailedMessage =

@@ -41,6 +41,9 @@ struct CHookSettings {
     CPoint fail;
     int failError = EIO;
     bool failFull = false;      // every later write and creation fails too
+    bool failRepeat = false;    // every later change of the point's kind and suffix fails too
+    bool failBroken = false;    // every later change fails too
+    std::string armedBy;        // the point counts only once this file exists ("" always)
     long long failKillMs = -1;  // the kill after the first failure; -1 none
     bool powerCut = false;      // the kill undoes what no sync made durable
     int logFd = -1;             // VX_FILE_CHANGES_LOG, opened for appending
@@ -118,6 +121,10 @@ void ReadSettings()
     if (error && std::strcmp(error, "ENOSPC") == 0)
         s.failError = ENOSPC;
     s.failFull = mode && std::strcmp(mode, "full") == 0;
+    s.failRepeat = mode && std::strcmp(mode, "repeat") == 0;
+    s.failBroken = mode && std::strcmp(mode, "broken") == 0;
+    if (const char* armed = std::getenv("VX_FAIL_ARMED_BY"); IsSet(armed))
+        s.armedBy = armed;
     if (IsSet(killMs))
         s.failKillMs = std::atoll(killMs);
     s.powerCut = IsSet(powerCut) && std::strcmp(powerCut, "0") != 0 && !s.folder.empty();
@@ -420,7 +427,8 @@ EAction CountChange(EFileChange kind, const std::string& path, bool& counted)
     }
     if (s.crash.IsSet() && Hits(s.crash, kind, path))
         return s.after ? actionKillAfter : actionKillBefore;
-    if (s.fail.IsSet() && !g_failing && Hits(s.fail, kind, path)) {
+    if (s.fail.IsSet() && !g_failing &&
+        (s.armedBy.empty() || ::access(s.armedBy.c_str(), F_OK) == 0) && Hits(s.fail, kind, path)) {
         g_failing = true;
         // The test that set the hook learns that its failure came.
         std::fprintf(stderr, "%s%s %s (%s)\n", kFileHookFailureLine, FileChangeName(kind),
@@ -432,6 +440,9 @@ EAction CountChange(EFileChange kind, const std::string& path, bool& counted)
             }).detach();
         return actionFail;
     }
+    if (g_failing && (s.failBroken ||
+                      (s.failRepeat && s.fail.kind == int(kind) && EndsWith(path, s.fail.suffix))))
+        return actionFail;
     if (g_failing && s.failFull) {
         struct stat st {};
         // A full disk takes no byte more, and no new file; an existing file opens.

@@ -15,8 +15,13 @@
 // A failing disk: VX_FAIL_AT names the change that fails, with the error VX_FAIL_ERROR ("EIO",
 // the default, or "ENOSPC") and without reaching the system. VX_FAIL_MODE "once" (the default)
 // fails that change only; "full" fails it and every later write and creation of a file (a full
-// disk: renames, unlinks, truncates and syncs still work). VX_FAIL_KILL_MS=n ends the process
-// with SIGKILL n milliseconds after the first failure (the process runs on without it).
+// disk: renames, unlinks, truncates and syncs still work); "repeat" fails it and every later
+// change of its kind and suffix (a file the disk keeps refusing); "broken" fails it and every
+// later change (a disk that is gone). VX_FAIL_ARMED_BY names a file: VX_FAIL_AT acts only while
+// it exists (a point kind:suffix:K counts only the changes made then), so that a test can arm
+// the failure at a moment of its own.
+// VX_FAIL_KILL_MS=n ends the process with SIGKILL n milliseconds after the first failure (the
+// process runs on without it).
 // A power cut: with VX_POWER_CUT=1 (and VX_CRASH_FOLDER set) the kill also undoes in the folder
 // what no sync made durable, as a computer that loses its power does at the worst: each file
 // gets back the bytes it had at its last sync (fsync or fdatasync of the file; none for a file

@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <fstream>
 #include <map>
@@ -515,6 +516,91 @@ TEST(CrashSweep, ABackupCopyThatTheDiskRefusesHoldsTheSession)
                     named.compare(named.size() - std::strlen(c.copy), std::string::npos, c.copy) ==
                         0)
             << named;
+    }
+}
+
+// A quit while the disk refuses a turn whose lines had reached the data file already (its log's
+// sync fails, and keeps failing): the session gives the turn up, and its files go back to the
+// last complete turn, the data file the experimenter reads byte for byte as it was before that
+// turn. Where the disk refuses even that cut (every change fails), the data file keeps the
+// lines, the turn's commit marker stays, and the quit's one message says so. Either way a
+// restore on a healthy disk plays on and pays what the uncrashed session pays, and asks no
+// subject again for an input it saw accepted.
+TEST(CrashSweep, AQuitWhileTheDiskRefusesATurnCutsItsLinesFromTheDataFile)
+{
+    RegisterLauncherSessionClasses();
+    std::string outcome;
+    const CRunResult reference = RunWithFault(EFault::kill, "", false, {}, outcome);
+    ASSERT_EQ(reference.failure, "");
+    struct CCase {
+        const char* mode;  // how the disk fails from the turn's log sync on (FileChanges.h)
+        bool cut;          // the disk takes the cut
+    };
+    for (const CCase& c : {CCase{"repeat", true}, CCase{"broken", false}}) {
+        SCOPED_TRACE(c.mode);
+        CLauncherRun run;
+        CTempDir arm;
+        const std::string armed = arm.File("armed");
+        run.SetEnvironment({"VX_CRASH_FOLDER=" + run.Folder().Path(), "VX_FAIL_AT=sync:.gsf:1",
+                            std::string("VX_FAIL_MODE=") + c.mode, "VX_FAIL_ARMED_BY=" + armed});
+        ASSERT_TRUE(run.Start() && run.Connect(kClients)) << run.Failure();
+        // In the public goods game's second period three subjects contributed; the fourth holds
+        // back its contribution, which ends the period (the period's tables go to the data file).
+        constexpr int32_t kPeriod = 1;
+        run.Hold([](int client, const CLauncherSubject& subject, const CGameEvent& event) {
+            return client == 3 && IsStage(subject, event, "Contribution", kPeriod, 13);
+        });
+        ASSERT_TRUE(run.Play([&] {
+            for (int k = 0; k < 3; ++k)
+                if (run.Client(k).acknowledged != 1 + kPeriod + 1)
+                    return false;
+            return run.Client(3).holding;
+        })) << run.Failure();
+        const std::string data = run.Folder().File(run.Session() + ".xls");
+        const std::string complete = CTempDir::ReadBytes(data);
+        std::ofstream(armed) << "armed\n";
+        ASSERT_TRUE(run.Release(3)) << run.Failure();
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (run.Server().Errors().find("The session's files could not be written") ==
+                   std::string::npos &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // The session holds, and the turn's lines reached the data file before the log's sync
+        // failed.
+        const std::string held = CTempDir::ReadBytes(data);
+        ASSERT_GT(held.size(), complete.size()) << run.Server().Errors();
+        ASSERT_EQ(held.compare(0, complete.size(), complete), 0);
+
+        run.Server().Signal(SIGTERM);
+        const int status = run.Server().Wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        const std::string errors = run.Server().Errors();
+        const std::string marker = run.Folder().File(run.Session() + "_commit.txt");
+        EXPECT_EQ(Count(errors, "The session ends while its files cannot be written"), 1u)
+            << errors;
+        if (c.cut) {
+            EXPECT_EQ(CTempDir::ReadBytes(data), complete);
+            EXPECT_NE(errors.find("the files stay as they were then"), std::string::npos) << errors;
+        } else {
+            EXPECT_EQ(CTempDir::ReadBytes(data), held);
+            EXPECT_TRUE(std::filesystem::exists(marker));
+            // The files that keep part of it are named, the data file among them.
+            const std::string refused = "refused to cut it away from ";
+            const size_t named = errors.find(refused);
+            ASSERT_NE(named, std::string::npos) << errors;
+            EXPECT_NE(errors.substr(named, errors.find(" (", named) - named).find(data),
+                      std::string::npos)
+                << errors;
+            EXPECT_NE(errors.find("The commit marker " + marker + " stays"), std::string::npos)
+                << errors;
+        }
+
+        run.SetEnvironment({});
+        run.Kill();
+        ASSERT_TRUE(run.Restore()) << run.Failure();
+        ASSERT_TRUE(run.Connect(kClients) && run.Play()) << run.Failure();
+        EXPECT_EQ(run.AskedAgain(), 0);
+        EXPECT_EQ(Compare(run.Finish(), reference, false), "");
     }
 }
 

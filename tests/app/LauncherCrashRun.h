@@ -144,7 +144,8 @@ struct CScripted {
     std::unique_ptr<CTestClient> connection;
     int acknowledged = 0;  // the unlocks it got: its acknowledged inputs
     bool holding = false;
-    std::string last;  // what the server sent last
+    std::unique_ptr<CGameEvent> held;  // the screen it holds back
+    std::string last;                  // what the server sent last
 };
 
 // One session of the launcher, over one or more server processes in one folder.
@@ -190,6 +191,7 @@ public:
         for (CScripted& client : m_clients) {
             client.connection.reset();
             client.holding = false;
+            client.held.reset();
             client.subject.ForgetUnacknowledged();
         }
         m_hold = nullptr;
@@ -216,6 +218,19 @@ public:
     }
 
     void Hold(CHoldRule rule) { m_hold = std::move(rule); }
+    // The subject answers the screen it held back, as it would have at once.
+    bool Release(int c)
+    {
+        CScripted& client = m_clients[size_t(c)];
+        if (!client.held)
+            return Fail("client " + std::to_string(c) + " holds no screen");
+        client.holding = false;
+        const std::unique_ptr<CGameEvent> held = std::move(client.held);
+        if (std::unique_ptr<CGameEvent> answer = client.subject.OnEvent(*held))
+            if (!client.connection->Send(*answer))
+                return Fail("not sent by client " + std::to_string(c));
+        return true;
+    }
     // Called once, when the first subject is shown a screen of a questionnaire.
     void OnFirstQuestionnaireScreen(std::function<void()> reached)
     {
@@ -449,6 +464,7 @@ private:
             std::exchange(m_onQuestionnaire, nullptr)();
         if (m_hold && m_hold(c, client.subject, *event)) {
             client.holding = true;
+            client.held = std::move(event);
             return;
         }
         if (std::unique_ptr<CGameEvent> answer = client.subject.OnEvent(*event))

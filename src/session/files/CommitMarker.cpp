@@ -2,8 +2,10 @@
 
 #include "platform/FileChanges.h"
 #include "platform/FileSystem.h"
+#include "session/files/FileRewrite.h"
 #include "session/files/GameSafe.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,24 +47,34 @@ bool WriteCommitMarker(const std::string& path, const CCommitMarker& marker, int
     for (const std::string& key : marker.staged)
         text += "staged\t" + key + "\n";
     text += "end\n";
-    const int fd = OpenFileDescriptor(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    // The marker that is there stays until the new one is whole: an earlier attempt of the same
+    // turn may have appended to the files already, and only its marker tells a restore where
+    // the turn began. The new one is written beside it and takes its name in one rename.
+    const std::string staging = StagingPathOf(path);
+    const int fd = OpenFileDescriptor(staging, O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0) {
         if (osError)
             *osError = errno;
         return false;
     }
-    const bool written = WriteAllTo(fd, text.data(), text.size(), path) && SyncDescriptor(fd, path);
+    bool written = WriteAllTo(fd, text.data(), text.size(), staging) && SyncDescriptor(fd, staging);
     int error = errno;
-    const bool closed = ::close(fd) == 0;
-    if (written && !closed)
+    if (::close(fd) != 0 && written) {
+        written = false;
         error = errno;
-    if (!written || !closed || !SyncDirectoryOf(path, written && closed ? &error : nullptr)) {
-        RemoveFile(path);
+    }
+    if (written && !RenamePath(staging, path)) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
+        RemoveFile(staging);
         if (osError)
             *osError = error;
         return false;
     }
-    return true;
+    // Only the folder's sync failed: the new marker names the same turn as any it replaced.
+    return SyncDirectoryOf(path, osError);
 }
 
 bool ReadCommitMarker(const std::string& path, CCommitMarker& marker)
@@ -124,6 +136,23 @@ private:
     const std::function<bool()>& m_stop;
 };
 }  // namespace
+
+bool CutBackAppendedFile(const std::string& path, int64_t length, int* osError)
+{
+    if (LengthOf(path) <= length)
+        return true;
+    const int fd = OpenFileDescriptor(path, O_WRONLY | O_CLOEXEC);
+    bool cut =
+        fd >= 0 && TruncateDescriptor(fd, off_t(length), path) && SyncDescriptor(fd, path, false);
+    int error = errno;
+    if (fd >= 0 && ::close(fd) != 0 && cut) {
+        cut = false;
+        error = errno;
+    }
+    if (!cut && osError)
+        *osError = error != 0 ? error : EIO;
+    return cut;
+}
 
 CRestorePoint CRestorePoint::Of(const std::string& gsfDir, const std::string& xlsDir,
                                 const std::string& earlierSessionName,

@@ -65,12 +65,20 @@ struct CCommitMarker {
 // "<gsfDir>/<session>_commit.txt".
 std::string CommitMarkerPath(const std::string& gsfDir, const std::string& sessionName);
 
-// Writes the marker and syncs it and its folder; false when that failed (nothing of it stays,
-// as far as the system lets it remove it; osError, when given, gets the system's error).
+// Writes the marker beside the one that may be there ("<marker>.new", synced), renames it over
+// that one and syncs the folder. False when that failed (osError, when given, gets the system's
+// error): the marker that was there then stays as it was, or, when only the folder's sync
+// failed, the new one is in its place.
 bool WriteCommitMarker(const std::string& path, const CCommitMarker& marker,
                        int* osError = nullptr);
 // Reads a whole marker; false when there is none, or it was cut off while it was written.
 bool ReadCommitMarker(const std::string& path, CCommitMarker& marker);
+
+// An appended file (log, journal, data file) of a turn that never completed and is given up:
+// cut back to length, its length before the turn, and synced, so that it ends where the last
+// complete turn left it. Nothing when it is not longer (or not there). False when the system
+// refuses the cut or its sync (osError, when given, gets the system's error).
+bool CutBackAppendedFile(const std::string& path, int64_t length, int* osError = nullptr);
 
 // What a restore reads of an earlier session's files, by the marker it left (see above).
 class CRestorePoint {

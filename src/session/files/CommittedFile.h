@@ -63,4 +63,10 @@ public:
     // the change is dropped, and from now on nothing more reaches the file, so that the file
     // stays as the last complete turn left it.
     virtual void FreezeCommitFile() = 0;
+    // An appended file, once the change that waits is dropped or the file frozen: what a failed
+    // attempt of a turn that is given up appended goes again, the file cut back to length (its
+    // length before that turn) and synced (CutBackAppendedFile, CommitMarker.h), and the next
+    // append (if any) goes there. False (failure set) when the system refuses; the file then
+    // keeps those bytes (the commit marker still names where the turn began).
+    virtual bool CutBackCommitFile(int64_t /*length*/, CCommitFailure& /*failure*/) { return true; }
 };

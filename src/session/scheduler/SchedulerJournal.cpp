@@ -11,6 +11,7 @@
 #include "platform/Stream.h"
 #include "session/clients/GOrQHandler.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
@@ -188,6 +189,27 @@ void CSchedulerJournal::FreezeCommitFile()
 {
     m_pending.clear();
     m_frozen = true;
+}
+
+bool CSchedulerJournal::CutBackCommitFile(int64_t length, CCommitFailure& failure)
+{
+    int osError = 0;
+    if (!CutBackAppendedFile(m_path, length, &osError)) {
+        // The next commit cuts it there before it appends.
+        m_goodLength = std::min(m_goodLength, length);
+        m_commitCutBack = m_file != nullptr;
+        failure = {m_path, osError};
+        return false;
+    }
+    // What a commit wrote after length is gone: the next record goes there, or, when the file
+    // was made in that turn, into the file made anew with its version.
+    if (length < int64_t(sizeof(int32_t)))
+        m_file.reset();
+    else if (m_file)
+        m_file->SeekToEnd();
+    m_goodLength = length;
+    m_commitCutBack = false;
+    return true;
 }
 
 void CSchedulerJournal::Write(EJournalKeyword keyword, int32_t number)

@@ -115,6 +115,7 @@ public:
     void DropCommitChange() override { m_pending.clear(); }
     // Nothing more reaches the file.
     void FreezeCommitFile() override;
+    bool CutBackCommitFile(int64_t length, CCommitFailure& failure) override;
 
 private:
     // The keyword and what fill writes, as one record.

@@ -124,9 +124,15 @@ void CTurnCommit::RemoveFile(ICommittedFile& file)
     if (kept || file.HasCommitChange())
         CommitNow();
     // A file that leaves the commit while its change cannot be written gives it up: nothing of
-    // a turn that is not complete may reach it later.
-    if (m_holding || m_frozen)
+    // a turn that is not complete may reach it later, and what an attempt of it appended goes.
+    if (m_holding || m_frozen) {
         file.FreezeCommitFile();
+        if (const auto start = m_turnStarts.find(file.GetCommitKey());
+            start != m_turnStarts.end()) {
+            CCommitFailure ignored;
+            file.CutBackCommitFile(start->second, ignored);
+        }
+    }
     for (std::vector<ICommittedFile*>* list : {&m_keptFiles, &m_installing})
         list->erase(std::remove(list->begin(), list->end(), &file), list->end());
     m_turnStarts.erase(file.GetCommitKey());
@@ -188,9 +194,29 @@ void CTurnCommit::DropTurn()
         if (std::find(m_installing.begin(), m_installing.end(), file) == m_installing.end())
             file->DropCommitChange();
     m_keptFiles.clear();
-    m_turnStarts.clear();
+    // What a failed attempt of the dropped turn appended goes; a file whose cut the system
+    // refuses keeps its start, which the next turn's marker names as its own beginning.
+    CCommitFailure ignored;
+    CutBackTurn(ignored);
     m_syncBeforeSends = false;
     TakeHeldConnections([](CGEServerSocket& connection) { connection.DropHeldSends(); });
+}
+
+bool CTurnCommit::CutBackTurn(CCommitFailure& uncut)
+{
+    for (ICommittedFile* file : m_files) {
+        const auto start = m_turnStarts.find(file->GetCommitKey());
+        if (start == m_turnStarts.end())
+            continue;
+        CCommitFailure failure;
+        if (file->CutBackCommitFile(start->second, failure))
+            m_turnStarts.erase(start);
+        else if (uncut.path.empty())
+            uncut = failure;
+        else
+            uncut.path += ", " + failure.path;
+    }
+    return m_turnStarts.empty();
 }
 
 template <class Take>
@@ -389,16 +415,33 @@ void CTurnCommit::LeaveHold()
 
 void CTurnCommit::Abandon()
 {
-    ShowMessage(StrFormat(kAbandonedMessage, m_failedPath.c_str(),
-                          std::strerror(m_failedError != 0 ? m_failedError : EIO)));
+    const std::string markerPath =
+        m_log.IsOpen() ? CommitMarkerPath(m_log.GetDirectory(), m_log.GetSessionName()) : "";
     m_holding = false;
     m_frozen = true;
     m_ticker.reset();
     m_keptFiles.clear();
-    m_turnStarts.clear();
     m_syncBeforeSends = false;
     m_log.Freeze();
     for (ICommittedFile* file : m_files)
         file->FreezeCommitFile();
+    // The files go back to the last complete turn: what the given-up turn's attempts appended
+    // is cut away. Where the system refuses that, the marker of the turn stays (it is never
+    // removed before the turn is on the disk), and the message says so.
+    CCommitFailure uncut;
+    if (int error = 0; !m_log.PrepareCommit(error))
+        uncut = {m_log.GetPath(), error};
+    CutBackTurn(uncut);
+    m_turnStarts.clear();
+    const char* failedError = std::strerror(m_failedError != 0 ? m_failedError : EIO);
+    if (uncut.path.empty()) {
+        ShowMessage(StrFormat(kAbandonedMessage, m_failedPath.c_str(), failedError));
+    } else {
+        const bool marked = !markerPath.empty() && PathExists(markerPath);
+        ShowMessage(StrFormat(
+            kAbandonedUncutMessage, m_failedPath.c_str(), failedError, uncut.path.c_str(),
+            std::strerror(uncut.error != 0 ? uncut.error : EIO),
+            marked ? StrFormat(kMarkerStaysNote, markerPath.c_str()).c_str() : kUnmarkedNote));
+    }
     TakeHeldConnections([](CGEServerSocket& connection) { connection.DropHeldSends(); });
 }

@@ -39,7 +39,9 @@
 // the disk (the marker names it complete) only renames the staged files that are left.
 // A session that ends while it holds tries once more (CommitBeforeEnd); when that fails, it
 // gives up what waits and freezes its files (FreezeCommitFile), so that they stay those of the
-// last complete turn, which a restore brings back.
+// last complete turn, which a restore brings back: what a failed attempt had appended to the
+// log, the journal or the data file is cut away again (CutBackCommitFile). Where the disk
+// refuses even that cut, the turn's marker stays, and the message says so.
 //
 // Everything runs on the loop's thread.
 
@@ -103,7 +105,8 @@ public:
     // its data file lines, its marks on the clients and treatments files, its held messages):
     // a quit broke off a job of it, whose half-done changes must not look finished to a
     // restore, nor to the clients. While the session holds: everything since the last complete
-    // turn (the held turn is the one broken off).
+    // turn (the held turn is the one broken off), and what a failed attempt of it appended to
+    // the journal and the data file is cut away again.
     void DropTurn();
 
     // ---- The hold ----
@@ -145,6 +148,20 @@ public:
         "were last written is given up, and the files stay as they were then. Restore the "
         "session on a disk that works to go on from there; no client was told of what is given "
         "up.";
+    // Instead, when what the given-up turn appended to a file cannot be cut away: "%s" the file
+    // and the error as above, "%s" the files that keep it, "%s" the first one's error, "%s" one
+    // of the notes below.
+    static constexpr const char* kAbandonedUncutMessage =
+        "The session ends while its files cannot be written: %s (%s). What happened since they "
+        "were last written is given up, but the disk refused to cut it away from %s (%s). %s "
+        "Restore the session on a disk that works to go on from there; no client was told of "
+        "what is given up.";
+    // "%s" the commit marker's path.
+    static constexpr const char* kMarkerStaysNote =
+        "The commit marker %s stays: a restore reads the files as they stood then, or with that "
+        "turn whole, never a part of it.";
+    static constexpr const char* kUnmarkedNote =
+        "A restore may take the records that reached the session log as written.";
     // Written to standard error when a hold ends.
     static constexpr const char* kResumedLine =
         "varnex: the session's files are written again; the session goes on.\n";
@@ -166,8 +183,13 @@ private:
     std::vector<ICommittedFile*> ChangedFiles();
     void EnterHold(const CCommitFailure& failure);
     void LeaveHold();
-    // Gives up what waits and freezes the files (CommitBeforeEnd).
+    // Gives up what waits and freezes the files (CommitBeforeEnd), cut back to the last
+    // complete turn.
     void Abandon();
+    // Cuts each appended file back to its start in m_turnStarts (whose entry then goes); each
+    // file the system refuses is added to uncut's path (", " between them; the first error
+    // stays). True when all went.
+    bool CutBackTurn(CCommitFailure& uncut);
 
     CEventLoop& m_loop;
     CLoopTarget m_target;  // names this object in the jobs it posts
@@ -181,8 +203,9 @@ private:
     // Files of a failed attempt whose change it took (a staged file no longer says it has one).
     std::vector<ICommittedFile*> m_keptFiles;
     // The lengths before the turn of the appended files (by key) as the turn's first attempt
-    // found them, until the turn is on the disk: a failed attempt may have appended some of
-    // them already, and the markers of the later attempts still name the turn's beginning.
+    // found them, until the turn is on the disk or given up and cut back to them: a failed
+    // attempt may have appended some of them already, and the markers of the later attempts
+    // still name the turn's beginning.
     std::map<std::string, int64_t> m_turnStarts;
     // A failed attempt's turn is on the disk: these staged files still take their names and
     // the files written after the turn (the payment files) are still written, then the marker

@@ -6,10 +6,12 @@
 
 #include "platform/StdioFile.h"
 
+#include "FileHookEnvironment.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -48,6 +50,45 @@ TEST(CommitMarker, AWholeMarkerReadsBackAndACutOneReadsAsNone)
         EXPECT_FALSE(ReadCommitMarker(path, cut)) << length;
     }
     EXPECT_FALSE(ReadCommitMarker(CommitMarkerPath(folder.Path(), "none"), read));
+}
+
+// A marker that cannot be written leaves the one before it (of an earlier attempt of the same
+// turn, whose appended bytes may be in the files already) as it was, and no half of itself;
+// when only the folder's sync failed, the new one is in its place.
+TEST(CommitMarker, AMarkerThatCannotBeWrittenLeavesTheOneBeforeIt)
+{
+    struct CCase {
+        const char* point;  // the change of the second write that fails (EIO)
+        bool replaced;      // the new marker is in place all the same
+    };
+    const CCase cases[] = {
+        {"create:_commit.txt.new:1", false},
+        {"write:_commit.txt.new:1", false},
+        {"sync:_commit.txt.new:1", false},
+        {"rename:_commit.txt:1", false},
+        {"sync:/.:1", true},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.point);
+        CTempDir folder;
+        const std::string path = CommitMarkerPath(folder.Path(), "s1");
+        ASSERT_TRUE(WriteCommitMarker(path, SomeMarker()));
+        CCommitMarker later = SomeMarker();
+        later.log.after = 1800;
+        later.staged.clear();
+        int error = 0;
+        {
+            CFileHookEnvironment hook(
+                {{"VX_CRASH_FOLDER", folder.Path()}, {"VX_FAIL_AT", c.point}});
+            EXPECT_FALSE(WriteCommitMarker(path, later, &error));
+        }
+        EXPECT_EQ(error, EIO);
+        CCommitMarker read;
+        ASSERT_TRUE(ReadCommitMarker(path, read));
+        EXPECT_EQ(read.log.after, c.replaced ? 1800 : 1400);
+        EXPECT_EQ(read.IsStaged("clients"), !c.replaced);
+        EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+    }
 }
 
 TEST(CommitMarker, ARestoreReadsTheStateBeforeOrAfterTheTurn)

@@ -149,16 +149,16 @@ TEST_F(TurnHold, AFullDiskHoldsTheTurnAndWhatComesAfterItUntilTheFilesCanBeWritt
 }
 
 // Each step of the commit that fails holds the session and leaves the files of the last
-// complete turn: the clients file staged (its creation), the marker (its sync), the log (its
-// write and sync), in a turn that also changes the clients file.
+// complete turn: the clients file staged (its creation), the marker (its staging file, its
+// rename), the log (its write and sync), in a turn that also changes the clients file.
 TEST_F(TurnHold, EveryStepOfTheCommitThatFailsLeavesTheFilesOfTheLastCompleteTurn)
 {
     const std::string clientsPath = m_dir.File("s1_clients.txt");
     // clang-format off
     const char* const failures[] = {
         "create:_clients.txt.new:1", "write:_clients.txt.new:1", "sync:_clients.txt.new:1",
-        "create:_commit.txt:1",      "write:_commit.txt:1",      "sync:_commit.txt:1",
-        "write:s1.gsf:1",            "sync:s1.gsf:1",
+        "create:_commit.txt.new:1",  "write:_commit.txt.new:1",  "sync:_commit.txt.new:1",
+        "rename:_commit.txt:1",      "write:s1.gsf:1",           "sync:s1.gsf:1",
     };
     // clang-format on
     int32_t state = 0;
@@ -309,6 +309,14 @@ public:
     }
     void DropCommitChange() override { m_waiting.clear(); }
     void FreezeCommitFile() override { m_waiting.clear(); }
+    bool CutBackCommitFile(int64_t length, CCommitFailure& failure) override
+    {
+        int error = 0;
+        if (CutBackAppendedFile(m_path, length, &error))
+            return true;
+        failure = {m_path, error};
+        return false;
+    }
 
 private:
     std::string m_path;
@@ -371,6 +379,52 @@ TEST_F(TurnHold, ALaterAttemptStillLeavesOutWhatAnEarlierOneAppended)
     EXPECT_EQ(CTempDir::ReadBytes(dataPath), "one\ntwo\nthree\nfour\n");
     m_commit->RemoveFile(data);
 }
+
+// A held turn whose lines reached the data file before its log failed, given up: dropped by a
+// quit that broke off its job (the session then goes on, the next turn's lines right after the
+// last complete turn's), or abandoned by a session that ends while the disk still refuses. Either
+// way the data file is cut back to the last complete turn, byte for byte.
+class TurnGivenUp : public TurnHold, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TurnGivenUp, ItsLinesAreCutFromTheAppendedFiles)
+{
+    const bool ends = GetParam();
+    const std::string dataPath = m_dir.File("s1.xls");
+    CAppendedLines data(dataPath);
+    m_commit->AddFile(data);
+    Turn(1, [&] { data.Add("one\n"); });
+    {
+        const CFileHookEnvironment hook({{"VX_CRASH_FOLDER", m_dir.Path()},
+                                         {"VX_FAIL_AT", "write:s1.gsf:1"},
+                                         {"VX_FAIL_MODE", "repeat"}});
+        Turn(2, [&] {
+            data.Add("two\n");
+            Matcher().MarkClientsFileChanged();
+        });
+        ASSERT_TRUE(m_commit->IsHolding());
+        ASSERT_EQ(CTempDir::ReadBytes(dataPath), "one\ntwo\n");
+        if (ends)
+            EXPECT_FALSE(m_commit->CommitBeforeEnd());
+        else
+            m_commit->DropTurn();
+        EXPECT_EQ(CTempDir::ReadBytes(dataPath), "one\n");
+    }
+    if (ends) {
+        EXPECT_TRUE(m_commit->IsFrozen());
+        EXPECT_EQ(m_ui.m_shown.back(), StrFormat(CTurnCommit::kAbandonedMessage,
+                                                 m_dir.File("s1.gsf").c_str(), std::strerror(EIO)));
+        EXPECT_EQ(LoggedStates(), (std::vector<int32_t>{1}));
+    } else {
+        Turn(3, [&] { data.Add("three\n"); });
+        m_commit->RetryNow();
+        EXPECT_FALSE(m_commit->IsHolding());
+        EXPECT_EQ(CTempDir::ReadBytes(dataPath), "one\nthree\n");
+        EXPECT_EQ(LoggedStates(), (std::vector<int32_t>{1, 3}));
+    }
+    m_commit->RemoveFile(data);
+}
+
+INSTANTIATE_TEST_SUITE_P(DroppedOrAbandoned, TurnGivenUp, ::testing::Bool());
 
 // A session that ends while its disk is still full gives up the held turn: the files stay
 // those of the last complete turn, whatever is written after, and the experimenter is told.
