@@ -363,7 +363,8 @@ TEST_F(SrvrAppSessionFilesTest, RestoreFilesStoppedDuringTheDataFileCopyMakeNoth
     app->GetSession().GetClientMatcher().GetPlayers().AddPlayer("pc7");
     int questions = 0;
     EXPECT_FALSE(app->GetFiles().RestoreSessionFiles("240307_1200", CRestorePoint(), -1, {},
-                                          ERestoreReading::once, [&] { return ++questions > 1; }));
+                                                     ERestoreReading::once,
+                                                     [&] { return ++questions > 1; }));
     EXPECT_GT(questions, 1);
     const std::string copied = CTempDir::ReadBytes(SessionFile(".xls"));
     EXPECT_LT(copied.size(), lines.size());
