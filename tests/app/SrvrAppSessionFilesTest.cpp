@@ -361,6 +361,10 @@ TEST_F(SrvrAppSessionFilesTest, RestoreFilesStoppedDuringTheDataFileCopyMakeNoth
     ASSERT_EQ(app->InitInstance({}, kSession, kDate), startUpRunning);
     const std::string ownLog = CTempDir::ReadBytes(SessionFile(".gsf"));
     app->GetSession().GetClientMatcher().GetPlayers().AddPlayer("pc7");
+    // What the clients file holds (if anything) before the restore's files are written.
+    const bool clientsFileBefore = PathExists(Wd("240307_1305_clients.txt"));
+    const std::string clientsBefore =
+        clientsFileBefore ? CTempDir::ReadBytes(Wd("240307_1305_clients.txt")) : std::string();
     int questions = 0;
     EXPECT_FALSE(app->GetFiles().RestoreSessionFiles("240307_1200", CRestorePoint(), -1, {},
                                                      ERestoreReading::once,
@@ -369,7 +373,9 @@ TEST_F(SrvrAppSessionFilesTest, RestoreFilesStoppedDuringTheDataFileCopyMakeNoth
     const std::string copied = CTempDir::ReadBytes(SessionFile(".xls"));
     EXPECT_LT(copied.size(), lines.size());
     EXPECT_TRUE(CTempDir::ReadBytes(SessionFile(".gsf")) == ownLog);
-    EXPECT_FALSE(PathExists(Wd("240307_1305_clients.txt")));
+    EXPECT_EQ(PathExists(Wd("240307_1305_clients.txt")), clientsFileBefore);
+    if (clientsFileBefore)
+        EXPECT_TRUE(CTempDir::ReadBytes(Wd("240307_1305_clients.txt")) == clientsBefore);
     EXPECT_FALSE(PathExists(Wd("240307_1305_treatments.gsft")));
     EXPECT_TRUE(m_dir.Read("240307_1200.gsf") == earlierLog);
     EXPECT_TRUE(m_ui.m_shown.empty());
