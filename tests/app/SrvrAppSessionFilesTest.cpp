@@ -374,8 +374,9 @@ TEST_F(SrvrAppSessionFilesTest, RestoreFilesStoppedDuringTheDataFileCopyMakeNoth
     EXPECT_LT(copied.size(), lines.size());
     EXPECT_TRUE(CTempDir::ReadBytes(SessionFile(".gsf")) == ownLog);
     EXPECT_EQ(PathExists(Wd("240307_1305_clients.txt")), clientsFileBefore);
-    if (clientsFileBefore)
+    if (clientsFileBefore) {
         EXPECT_TRUE(CTempDir::ReadBytes(Wd("240307_1305_clients.txt")) == clientsBefore);
+    }
     EXPECT_FALSE(PathExists(Wd("240307_1305_treatments.gsft")));
     EXPECT_TRUE(m_dir.Read("240307_1200.gsf") == earlierLog);
     EXPECT_TRUE(m_ui.m_shown.empty());
