@@ -235,6 +235,10 @@ bool CSessionOutputFile::CutBackCommitFile(int64_t length, CCommitFailure& failu
 {
     int osError = 0;
     if (!CutBackAppendedFile(m_path, length, &osError)) {
+        // The cut stays owed: the next commit makes it (FinishCommitChange) before anything
+        // more reaches the file, and so does any other write.
+        if (m_file)
+            m_file->GetStream().OweCutBack(length);
         failure = {m_path, osError};
         return false;
     }
@@ -249,7 +253,7 @@ bool CSessionOutputFile::CutBackCommitFile(int64_t length, CCommitFailure& failu
 
 bool CSessionOutputFile::FinishCommitChange(CCommitFailure& failure)
 {
-    if (!HasCommitChange())
+    if (!HasCommitChange() && !(m_file && m_file->GetStream().IsCutBackOwed()))
         return true;
     try {
         m_file->GetStream().SyncHeldWrites();
@@ -541,6 +545,9 @@ bool CAddressAndPaymentFiles::WriteFile(
             m_addressEntryPending = true;
         grown.Open(name,
                    CStdioFile::modeCreate | CStdioFile::modeNoTruncate | CStdioFile::modeWrite);
+        // What a block before left that the system refused to cut away goes first.
+        if (name == m_addressCutPath && grown.GetStream().GetLength() > m_addressCutTo)
+            grown.GetStream().OweCutBack(m_addressCutTo);
     };
     if (!mayWait) {
         // One try, nothing asked or shown.
@@ -564,8 +571,24 @@ bool CAddressAndPaymentFiles::WriteFile(
             whole.Close();
             return;
         }
-        write(grown, path);
-        grown.Sync();
+        // Held to its end and handed over in one piece: a block that cannot be written leaves
+        // nothing of itself, however large it is (a stream hands over what it gathered as it
+        // fills). Where the system refuses to cut it away, the next block's write does it first.
+        CFileStream& stream = grown.GetStream();
+        const int64_t start = stream.GetLength();
+        stream.HoldWrites();
+        try {
+            write(grown, path);
+            stream.SyncHeldWrites();
+        } catch (...) {
+            stream.DropHeldWrites();
+            if (stream.IsCutBackOwed()) {
+                m_addressCutPath = path;
+                m_addressCutTo = start;
+            }
+            throw;
+        }
+        m_addressCutPath.clear();
         grown.Close();
         int osError = 0;
         if (m_addressEntryPending && !SyncDirectoryOf(path, &osError))

@@ -93,13 +93,15 @@ public:
     bool HasCommitChange() override;
     void GetCommitLengths(int64_t& before, int64_t& after) override;
     // Hands over the held lines and syncs the file (creating it first when it could not be
-    // created at the turn's first line), all or nothing; nothing shown.
+    // created at the turn's first line; making a cut that CutBackCommitFile owes first, also
+    // without lines), all or nothing; nothing shown.
     bool FinishCommitChange(CCommitFailure& failure) override;
     // The held lines are dropped.
     void DropCommitChange() override;
     // The held lines are dropped and nothing more is written.
     void FreezeCommitFile() override;
-    // Cut back by its name, with nothing held (the file may be closed for good).
+    // Cut back by its name, with nothing held (the file may be closed for good). A cut that the
+    // system refuses stays owed by the open file (CFileStream::OweCutBack).
     bool CutBackCommitFile(int64_t length, CCommitFailure& failure) override;
 
     // "%s" path, "%s" reason: the file cannot be created and no dialog can ask for another.
@@ -243,7 +245,9 @@ std::string MakeBackupFileName(const std::string& vxtDir, const std::string& ses
 //
 // Invariants:
 // - Each file is on the disk when Write returns: the address file synced (and its folder once,
-//   when the file was new), the payment file and the combined payment file written whole
+//   when the file was new; a block that fails leaves nothing of itself, cut away again before
+//   the next block where the system refused that at once), the payment file and the combined
+//   payment file written whole
 //   (platform/WholeFile.h: a temporary file, synced, renamed over the old one, the folder
 //   synced), so that at every instant each holds its old or its new content.
 // - A file that cannot be opened makes the experimenter choose another name in the save-file
@@ -280,6 +284,11 @@ private:
     std::string m_comboFileName;
     bool m_failureShown[fileCount] = {};
     bool m_addressEntryPending = false;  // the address file was created, its folder not synced
+    // The address file (its name) that a failed block left longer than m_addressCutTo, its
+    // length before that block, because the system refused the cut: the next write cuts it
+    // first. Empty: none.
+    std::string m_addressCutPath;
+    int64_t m_addressCutTo = 0;
     int m_commitResume = 0;  // the file the commit's next attempt begins with (see Write)
 };
 

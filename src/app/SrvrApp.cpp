@@ -345,6 +345,7 @@ void CSrvrApp::RemoveSessionFiles()
         {&m_settings.dirs.gsfDir, CGameSafe::kExtension},
         {&m_settings.dirs.gsfDir, CSchedulerJournal::kSuffix},
         {&m_settings.dirs.gsfDir, "_commit.txt"},
+        {&m_settings.dirs.gsfDir, "_commit.txt.new"},
         {&m_settings.dirs.tempDir, "_sessioninfo.txt"},
         {&m_settings.dirs.tempDir, "_treatments.gsft"},
         {&m_settings.dirs.tempDir, "_treatments.gsft.new"},

@@ -430,6 +430,7 @@ void CFileStream::WriteGathered(EOnFailure onFailure, bool sync)
 {
     if (m_holding || (m_fd < 0 && !m_openPending) || (m_gatheredSize == 0 && !sync))
         return;
+    const int64_t owed = m_cutBackTo;
     int64_t from = -1;
     try {
         WriteCuttingBack(
@@ -464,7 +465,9 @@ void CFileStream::WriteGathered(EOnFailure onFailure, bool sync)
             if (from >= 0)
                 m_cutBackTo = from;
         } else {
-            m_cutBackTo = -1;
+            // A cut owed from before that the system refused again stays owed: nothing of
+            // these bytes reached the file.
+            m_cutBackTo = from < 0 ? owed : -1;
             ClearGathered();
         }
         throw;
@@ -717,9 +720,16 @@ void CFileStream::DropHeldWrites()
 {
     ClearGathered();
     m_holding = false;
-    if (m_cutBackTo >= 0 && m_fd >= 0)
-        CutBack(m_cutBackTo);
-    m_cutBackTo = -1;
+    if (m_cutBackTo >= 0 && (m_fd < 0 || CutBack(m_cutBackTo)))
+        m_cutBackTo = -1;
+}
+
+void CFileStream::OweCutBack(int64_t length)
+{
+    if (m_fd < 0 || length < 0)
+        return;
+    m_readPos = m_readLen = 0;
+    m_cutBackTo = length;
 }
 
 void CFileStream::Sync()

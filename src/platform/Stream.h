@@ -183,6 +183,8 @@ private:
 // of a restore must reach the disk. A release that fails keeps what the hold gathered, still
 // held, and the file cut back to where those bytes begin: the next release (or SyncHeldWrites)
 // writes them again from there, whole, and a dropped hold leaves the file as it was before it.
+// A cut that the system refuses stays owed (OweCutBack): the next write or sync makes it before
+// anything more reaches the file, and fails while the system still refuses it.
 class CFileStream : public CByteStream {
 public:
     // modeWrite and modeCreateReadWrite create the file or truncate it; modeReadWrite opens an
@@ -241,8 +243,14 @@ public:
     void SyncHeldWrites();
     bool IsHoldingWrites() const { return m_holding; }
     // Ends the hold and drops what it kept: none of it reaches the file (which a failed release
-    // had cut back is cut back there again, as far as the system lets it).
+    // had cut back is cut back there again; when the system refuses, the cut stays owed).
     void DropHeldWrites();
+    // The file is to end at length before anything more reaches it (a cut that the system
+    // refused, length shorter than the file): the next write or sync makes the cut first, and
+    // throws while the system refuses it, the cut still owed. What is gathered goes after it.
+    void OweCutBack(int64_t length);
+    // A cut is owed (OweCutBack, or a failed write of gathered bytes at the file's end).
+    bool IsCutBackOwed() const { return m_cutBackTo >= 0; }
     // The bytes written and not yet handed to the system.
     size_t GetGatheredSize() const { return m_gatheredSize; }
 

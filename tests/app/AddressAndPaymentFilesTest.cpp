@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 #include "FileChangeLog.h"
+#include "FileHookEnvironment.h"
 
 #include "app/SessionFiles.h"
 #include "calc/tables/VarTable.h"
@@ -283,6 +284,54 @@ TEST_F(AddressAndPaymentFilesTest, EachFileIsOnTheDiskWhenTheWriteReturns)
     EXPECT_EQ(CTempDir::ReadBytes(m_adr), AddressBlock(m_adr) + AddressBlock(m_adr));
     EXPECT_TRUE(m_app->GetSession().IsPaymentWritten());
     EXPECT_TRUE(m_ui.m_shown.empty());
+}
+
+// A block of the address file that cannot be written leaves nothing of itself: not the part the
+// stream handed over before the failure (a block larger than it gathers at once), and not the
+// block whose cut the system refused (a failed sync, the disk gone): the next write cuts that
+// away first. The file holds whole blocks only, each once.
+TEST_F(AddressAndPaymentFilesTest, AnAddressBlockThatFailsLeavesNothingOfItself)
+{
+    struct CCase {
+        const char* point;  // the change of the first write that fails (EIO)
+        const char* mode;   // of the hook: "once", or "broken" (every later change fails too)
+    };
+    const CCase cases[] = {
+        {"write:.adr:2", "once"},
+        {"write:.adr:1", "broken"},
+        {"sync:.adr:1", "broken"},
+    };
+    // Many clients: the block is larger than what a stream gathers before it writes.
+    CPlayerArray& players = m_app->GetSession().GetClientMatcher().GetPlayers();
+    for (int i = 3; i <= 1000; ++i) {
+        CSubjectInfo& info = players.AddPlayer("pc" + std::to_string(i))->GetSubjectInfo();
+        info.firstName = "First" + std::to_string(i);
+        info.lastName = "Last" + std::to_string(i);
+        info.adress = std::string(100, 'x');
+    }
+    Write();
+    const std::string block = CTempDir::ReadBytes(m_adr);
+    ASSERT_GT(block.size(), size_t(128) << 10);
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.point);
+        std::filesystem::remove(m_adr);
+        const size_t shown = m_ui.m_shown.size();
+        {
+            const CFileHookEnvironment hook({{"VX_CRASH_FOLDER", m_dir.Path()},
+                                             {"VX_FAIL_AT", c.point},
+                                             {"VX_FAIL_MODE", c.mode}});
+            Write();
+        }
+        bool failed = false;
+        for (size_t k = shown; k < m_ui.m_shown.size(); ++k)
+            failed = failed || m_ui.m_shown[k].rfind("The file " + m_adr + " could not be", 0) == 0;
+        // A failed block may still be there when the system refused its cut, but whole.
+        const std::string first = CTempDir::ReadBytes(m_adr);
+        EXPECT_TRUE(first == block || (failed && first.empty())) << first.size();
+        Write();
+        const std::string second = CTempDir::ReadBytes(m_adr);
+        EXPECT_TRUE(second == (failed ? block : block + block)) << second.size();
+    }
 }
 
 // The addresses that a turn took are in the files, on the disk, when the turn ends and its

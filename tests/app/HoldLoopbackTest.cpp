@@ -2,7 +2,8 @@
 // meanwhile gets the answer to its hello at once and waits with the others (its hello is handled
 // after the hold); the held answer reaches its client only once the files are written, and
 // before anything that came after it. A treatment's start waits for its backup copy the same
-// way.
+// way. A held turn that a quit drops leaves no line in the data file, also when the disk refuses
+// the cut of its lines once.
 
 #include "LoopbackAppTest.h"
 
@@ -12,6 +13,7 @@
 #include "protocol/GEQueue.h"
 #include "protocol/SessionMessages.h"
 #include "protocol/StageMessages.h"
+#include "session/files/CommitMarker.h"
 #include "session/files/GameSafe.h"
 #include "session/files/TreatmentsTable.h"
 #include "session/runtime/Session.h"
@@ -86,6 +88,82 @@ TEST_F(HoldLoopbackTest, AClientThatConnectsWhileTheSessionHoldsIsAnsweredAndWai
     }
     EXPECT_TRUE(m_clients[0]->GetPassed().empty());
 }
+
+// A held turn whose lines reached the session data file before its log failed, dropped by a quit
+// that broke off its job, while the disk refuses the cut of those lines once. The cut stays
+// owed, and the next commit makes it before anything more reaches the file, whether its turn
+// writes lines of its own (the quit's tables, say) or only log records: the data file is the
+// last complete turn's, byte for byte, with the next turn's lines after it, and a restore reads
+// it so.
+class DroppedTurnLoopbackTest : public HoldLoopbackTest, public testing::WithParamInterface<bool> {
+protected:
+    // A turn with a record of the log and, when number > 0, an end line of that number in the
+    // data file.
+    void DataTurn(int32_t state, int32_t number)
+    {
+        m_loop.Post([this, state, number] {
+            ASSERT_TRUE(m_app->GetSession().GetGameSafe()->WriteEvent(CGEXXChangeState(state)));
+            if (number > 0) {
+                ASSERT_TRUE(m_app->GetFiles().WriteSessionFileEndLine(number));
+            }
+        });
+        m_loop.RunPending();
+    }
+    static std::string EndLine(int32_t number)
+    {
+        return std::string(kSession) + "\t" + std::to_string(number) + "\t<<  end\r\n";
+    }
+};
+
+TEST_P(DroppedTurnLoopbackTest, ADroppedTurnWhoseCutIsRefusedLeavesNoLineInTheDataFile)
+{
+    const bool nextWritesLines = GetParam();
+    const std::string dataName = std::string(kSession) + ".xls";
+    CTurnCommit& commit = *m_app->GetSession().GetTurnCommit();
+    commit.SetRetryInterval(0);
+    DataTurn(1, 101);
+    const std::string complete = m_dir.Read(dataName);
+    ASSERT_NE(complete.find(EndLine(101)), std::string::npos) << complete;
+    {
+        const CFileHookEnvironment hook({{"VX_CRASH_FOLDER", m_dir.Path()},
+                                         {"VX_FAIL_AT", "write:.gsf:1"},
+                                         {"VX_FAIL_MODE", "repeat"}});
+        DataTurn(2, 102);
+        ASSERT_TRUE(commit.IsHolding());
+        ASSERT_EQ(m_dir.Read(dataName), complete + EndLine(102));
+    }
+    {
+        const CFileHookEnvironment hook(
+            {{"VX_CRASH_FOLDER", m_dir.Path()}, {"VX_FAIL_AT", "truncate:.xls:1"}});
+        m_app->DropTurnOfBrokenJob();
+    }
+    // The cut was refused: the line stays for now, and a restore leaves it out.
+    ASSERT_EQ(m_dir.Read(dataName), complete + EndLine(102));
+    const CRestorePoint dropped = CRestorePoint::Of(m_dir.Path(), m_dir.Path(), kSession);
+    EXPECT_TRUE(dropped.LeavesTurnOut());
+    EXPECT_EQ(dropped.GetDataLimit(), int64_t(complete.size()));
+
+    DataTurn(3, nextWritesLines ? 103 : 0);
+    commit.RetryNow();
+    EXPECT_FALSE(commit.IsHolding());
+    EXPECT_EQ(m_dir.Read(dataName), complete + (nextWritesLines ? EndLine(103) : ""));
+    EXPECT_FALSE(PathExists(m_dir.File(std::string(kSession) + "_commit.txt")));
+
+    // A server that restores the session copies the data file as it is: without the dropped line.
+    m_clients.clear();
+    m_app.reset();
+    m_loop.RunPending();
+    m_app = std::make_unique<CSrvrApp>(m_dir.Path(), &m_loop);
+    m_app->ListenOnAnyLoopbackPort();
+    ASSERT_EQ(m_app->InitInstance({}, "240307_1306", kDate), startUpRunning);
+    ASSERT_TRUE(m_app->RestoreSession(m_dir.File(std::string(kSession) + "_sessioninfo.txt")));
+    const std::string restored = m_dir.Read("240307_1306.xls");
+    EXPECT_NE(restored.find(EndLine(101)), std::string::npos) << restored;
+    EXPECT_EQ(restored.find(EndLine(102)), std::string::npos) << restored;
+    EXPECT_EQ(restored.find(EndLine(103)) != std::string::npos, nextWritesLines) << restored;
+}
+
+INSTANTIATE_TEST_SUITE_P(NextTurnWithLinesOrWithout, DroppedTurnLoopbackTest, testing::Bool());
 
 }  // namespace
 

@@ -223,6 +223,20 @@ TEST_F(SrvrAppSessionFilesTest, EveryAttemptToQuitAppendsTheSessionTables)
     EXPECT_EQ(m_dir.Read("240307_1305.xls"), once + once);
 }
 
+// A session that does not run takes its files away, with what a kill may have left of a turn's
+// commit: the marker, its staging file and the staging files of the rewritten files.
+TEST_F(SrvrAppSessionFilesTest, RemovingTheSessionFilesLeavesNoneOfTheCommitsFiles)
+{
+    auto app = MakeApp();
+    ASSERT_EQ(app->InitInstance({}, kSession, kDate), startUpRunning);
+    for (const char* suffix :
+         {"_commit.txt", "_commit.txt.new", "_clients.txt.new", "_treatments.gsft.new"})
+        m_dir.Write(std::string(kSession) + suffix, "turn\nend\n");
+    app->RemoveSessionFiles();
+    for (const std::string& name : m_dir.Entries())
+        EXPECT_EQ(name.find(kSession), std::string::npos) << name;
+}
+
 TEST_F(SrvrAppSessionFilesTest, SessionFilesAreNamedAfterTheSession)
 {
     auto app = MakeApp();

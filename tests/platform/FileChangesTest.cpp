@@ -547,6 +547,45 @@ TEST(FileChanges, AFailedPlainWriteLeavesNoPartOfItsBytes)
     EXPECT_EQ(folder.Read("data.txt"), "kept\nafter\n");
 }
 
+// A cut that the system refuses stays owed, whatever fails after it, and the next write makes it
+// before its bytes: a hold dropped after its sync failed and the disk went (the cut back refused
+// too), and a cut owed by the caller (OweCutBack) that a sync could not make either.
+TEST(FileChanges, ACutTheSystemRefusesIsMadeBeforeTheNextWrite)
+{
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "a dropped hold" : "an owed cut");
+        CTempDir folder;
+        const std::string path = folder.File("data.txt");
+        CFileStream file(path, CFileStream::modeWrite);
+        file.Write("kept\n", 5);
+        file.Sync();
+        if (held) {
+            const CHookEnvironment hook({{"VX_CRASH_FOLDER", folder.Path()},
+                                         {"VX_FAIL_AT", "sync:/data.txt:1"},
+                                         {"VX_FAIL_MODE", "broken"}});
+            file.HoldWrites();
+            file.Write("dropped\n", 8);
+            EXPECT_THROW(file.SyncHeldWrites(), CFileException);
+            file.DropHeldWrites();
+        } else {
+            file.Write("dropped\n", 8);
+            file.Flush();
+            file.OweCutBack(5);
+            const CHookEnvironment hook({{"VX_CRASH_FOLDER", folder.Path()},
+                                         {"VX_FAIL_AT", "truncate:/data.txt:1"},
+                                         {"VX_FAIL_MODE", "repeat"}});
+            EXPECT_THROW(file.Sync(), CFileException);
+            EXPECT_THROW(file.Write("lost\n", 5); file.Flush(), CFileException);
+        }
+        EXPECT_EQ(folder.Read("data.txt"), "kept\ndropped\n");
+        EXPECT_TRUE(file.IsCutBackOwed());
+        EXPECT_EQ(file.GetLength(), 5);
+        file.Write("after\n", 6);
+        file.Close();
+        EXPECT_EQ(folder.Read("data.txt"), "kept\nafter\n");
+    }
+}
+
 namespace {
 // How many of the file's pages the system's cache holds.
 size_t CachedPages(const std::string& path)

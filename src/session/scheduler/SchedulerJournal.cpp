@@ -141,7 +141,7 @@ void CSchedulerJournal::GetCommitLengths(int64_t& before, int64_t& after)
 
 bool CSchedulerJournal::FinishCommitChange(CCommitFailure& failure)
 {
-    if (m_pending.empty() || m_frozen)
+    if ((m_pending.empty() && !m_commitCutBack) || m_frozen)
         return true;
     try {
         Open();
@@ -153,7 +153,8 @@ bool CSchedulerJournal::FinishCommitChange(CCommitFailure& failure)
             m_file->SeekToEnd();
             m_commitCutBack = false;
         }
-        m_file->Write(m_pending.data(), m_pending.size());
+        if (!m_pending.empty())
+            m_file->Write(m_pending.data(), m_pending.size());
         m_file->Sync();
     } catch (const CFileException& e) {
         m_commitCutBack = m_file != nullptr;

@@ -110,7 +110,8 @@ public:
     // Appends the records that wait and syncs the file (creating it first when it could not be
     // created at its first record), all or nothing: when that fails the records still wait and
     // the file is cut back to its last complete record (at the next attempt, when the system
-    // refuses even that).
+    // refuses even that). A cut that CutBackCommitFile owes is made first, also without
+    // records, and synced.
     bool FinishCommitChange(CCommitFailure& failure) override;
     void DropCommitChange() override { m_pending.clear(); }
     // Nothing more reaches the file.

@@ -194,8 +194,10 @@ void CTurnCommit::DropTurn()
         if (std::find(m_installing.begin(), m_installing.end(), file) == m_installing.end())
             file->DropCommitChange();
     m_keptFiles.clear();
-    // What a failed attempt of the dropped turn appended goes; a file whose cut the system
-    // refuses keeps its start, which the next turn's marker names as its own beginning.
+    // What a failed attempt of the dropped turn appended goes. A file whose cut the system
+    // refuses keeps its start, which the next commit's marker names as that turn's beginning,
+    // and owes the cut: that commit takes the file, also when its turn wrote nothing to it, and
+    // makes the cut before anything more reaches the file (ChangedFiles).
     CCommitFailure ignored;
     CutBackTurn(ignored);
     m_syncBeforeSends = false;
@@ -268,7 +270,10 @@ std::vector<ICommittedFile*> CTurnCommit::ChangedFiles()
     for (ICommittedFile* file : m_files) {
         const bool kept =
             std::find(m_keptFiles.begin(), m_keptFiles.end(), file) != m_keptFiles.end();
-        if (kept || file->HasCommitChange())
+        // A file still holding what a dropped turn appended (its cut refused) is cut back by
+        // the next commit, within its marker.
+        const bool uncut = m_turnStarts.count(file->GetCommitKey()) != 0;
+        if (kept || uncut || file->HasCommitChange())
             changed.push_back(file);
     }
     return changed;

@@ -179,7 +179,8 @@ private:
     // The staged files left of a commit whose turn is on the disk take their names; then the
     // marker goes.
     bool FinishInstall(CCommitFailure& failure);
-    // The files whose change waits: those a failed attempt kept, and those changed since.
+    // The files whose change waits: those a failed attempt kept, those changed since, and those
+    // that owe the cut of a dropped turn (m_turnStarts).
     std::vector<ICommittedFile*> ChangedFiles();
     void EnterHold(const CCommitFailure& failure);
     void LeaveHold();

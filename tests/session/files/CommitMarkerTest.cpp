@@ -91,6 +91,21 @@ TEST(CommitMarker, AMarkerThatCannotBeWrittenLeavesTheOneBeforeIt)
     }
 }
 
+// A kill between the marker's staging file and its rename leaves the staging file whole: it is
+// no marker, and a restore reads the files as they are.
+TEST(CommitMarker, AStagingFileLeftByAKillIsNoMarker)
+{
+    CTempDir folder;
+    const std::string path = CommitMarkerPath(folder.Path(), "s1");
+    ASSERT_TRUE(WriteCommitMarker(path, SomeMarker()));
+    std::filesystem::rename(path, path + ".new");
+    CCommitMarker read;
+    EXPECT_FALSE(ReadCommitMarker(path, read));
+    const CRestorePoint point = CRestorePoint::Of(folder.Path(), folder.Path(), "s1");
+    EXPECT_FALSE(point.LeavesTurnOut());
+    EXPECT_EQ(point.Describe(), "");
+}
+
 TEST(CommitMarker, ARestoreReadsTheStateBeforeOrAfterTheTurn)
 {
     CTempDir folder;

@@ -21,6 +21,7 @@
 #include "session/files/CommitMarker.h"
 #include "session/files/CommittedFile.h"
 #include "session/files/GameSafe.h"
+#include "session/scheduler/SchedulerJournal.h"
 #include "session/turns/TurnCommit.h"
 
 #include <gtest/gtest.h>
@@ -425,6 +426,58 @@ TEST_P(TurnGivenUp, ItsLinesAreCutFromTheAppendedFiles)
 }
 
 INSTANTIATE_TEST_SUITE_P(DroppedOrAbandoned, TurnGivenUp, ::testing::Bool());
+
+// A held turn whose records reached the scheduler journal before its log failed, dropped while
+// the disk refuses the cut of those records once: the cut stays owed, and the next commit makes
+// it, within its marker, before anything more reaches the journal, also when its turn writes
+// nothing to the journal. The journal is then the last complete turn's, with the next turn's
+// records after it, and a restore replays no record of the dropped turn.
+class DroppedTurnJournal : public TurnHold, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DroppedTurnJournal, TheRefusedCutIsMadeByTheNextCommit)
+{
+    const bool nextWritesRecords = GetParam();
+    CSchedulerJournal& journal = Session().GetSchedulerState().GetJournal();
+    journal.SetFileName(m_dir.Path(), "s1");
+    const std::string journalPath = CSchedulerJournal::FilePath(m_dir.Path(), "s1");
+    Turn(1, [&] { journal.Write(journalWelcomeLaunch, 1); });
+    const std::string complete = CTempDir::ReadBytes(journalPath);
+    ASSERT_FALSE(complete.empty());
+    std::string record;
+    {
+        const CFileHookEnvironment hook({{"VX_CRASH_FOLDER", m_dir.Path()},
+                                         {"VX_FAIL_AT", "write:s1.gsf:1"},
+                                         {"VX_FAIL_MODE", "repeat"}});
+        Turn(2, [&] { journal.Write(journalWelcomeLaunch, 2); });
+        ASSERT_TRUE(m_commit->IsHolding());
+        const std::string appended = CTempDir::ReadBytes(journalPath);
+        ASSERT_GT(appended.size(), complete.size());
+        record = appended.substr(complete.size());
+    }
+    {
+        const CFileHookEnvironment hook(
+            {{"VX_CRASH_FOLDER", m_dir.Path()}, {"VX_FAIL_AT", "truncate:_scheduler.gsfs:1"}});
+        m_commit->DropTurn();
+    }
+    ASSERT_EQ(CTempDir::ReadBytes(journalPath), complete + record);
+    EXPECT_EQ(CRestorePoint::Of(m_dir.Path(), m_dir.Path(), "s1").GetJournalLimit(),
+              int64_t(complete.size()));
+    // The next turn's record is the dropped one's again, as a job that runs anew writes it.
+    Turn(3, [&] {
+        if (nextWritesRecords)
+            journal.Write(journalWelcomeLaunch, 2);
+    });
+    m_commit->RetryNow();
+    EXPECT_FALSE(m_commit->IsHolding());
+    EXPECT_EQ(CTempDir::ReadBytes(journalPath), complete + (nextWritesRecords ? record : ""));
+    EXPECT_EQ(LoggedStates(), (std::vector<int32_t>{1, 3}));
+    EXPECT_FALSE(PathExists(CommitMarkerPath(m_dir.Path(), "s1")));
+    Turn(4, [&] { journal.Write(journalWelcomeLaunch, 2); });
+    EXPECT_EQ(CTempDir::ReadBytes(journalPath),
+              complete + record + (nextWritesRecords ? record : ""));
+}
+
+INSTANTIATE_TEST_SUITE_P(NextTurnWithRecordsOrWithout, DroppedTurnJournal, ::testing::Bool());
 
 // A session that ends while its disk is still full gives up the held turn: the files stay
 // those of the last complete turn, whatever is written after, and the experimenter is told.
