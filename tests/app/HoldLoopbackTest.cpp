@@ -294,3 +294,112 @@ TEST_F(BackupCopyLoopbackTest, AStartOutsideATurnWithoutItsBackupCopyIsRefused)
 }
 
 }  // namespace
+
+namespace {
+
+// A turn that rewrites both the clients file and the treatments file (a treatment's start):
+// their staged files are synced side by side, and their folder once after both took their names.
+// The disk refuses one of these steps, again at every attempt until the test lets it.
+struct CRefusedStep {
+    const char* point;  // the refused change (platform/FileChanges.h)
+    const char* named;  // the file the message names, in the session's folder
+    bool turnOnDisk;    // the refusal comes after the turn is on the disk
+    const char* gone;   // a staged file that is not there while the session holds
+};
+
+class StagedFilesLoopbackTest : public CQuesterLoopbackTest,
+                                public testing::WithParamInterface<CRefusedStep> {
+protected:
+    void TearDown() override
+    {
+        m_treatment.reset();
+        CQuesterLoopbackTest::TearDown();
+    }
+    std::string File(const char* suffix) const { return Wd(std::string(kSession) + suffix); }
+    bool AnyClientHeardSomething()
+    {
+        for (auto& client : m_clients)
+            if (client->Receive(std::chrono::milliseconds(100)))
+                return true;
+        return false;
+    }
+
+    std::unique_ptr<CServerDoc> m_treatment;
+};
+
+// While it holds, no client hears of the start, and a restore reads one whole turn: the one
+// before when the turn is not on the disk, else the turn with every staged file that has not
+// taken its name yet. The retry puts both files in place and leaves no staged file.
+TEST_P(StagedFilesLoopbackTest, ARefusedStepHoldsAndARestoreReadsOneWholeTurn)
+{
+    ConnectTwoReadyPlayers();
+    m_dir.Write("clocked.txt", ClockedTreatmentText(0, 1));
+    m_treatment = std::make_unique<CServerDoc>(&m_app->GetDocuments());
+    ASSERT_TRUE(m_treatment->ImportTextFile(m_dir.File("clocked.txt")));
+    m_ui.m_shown.clear();
+    CTurnCommit& commit = *m_app->GetSession().GetTurnCommit();
+    commit.SetRetryInterval(0);
+    m_loop.RunPending();  // what the players' connections left is written before
+    const std::string clientsPath = File("_clients.txt");
+    const std::string treatmentsPath = File("_treatments.gsft");
+    const std::string clientsBefore = CTempDir::ReadBytes(clientsPath);
+    const std::string treatmentsBefore = CTempDir::ReadBytes(treatmentsPath);
+    {
+        const CFileHookEnvironment hook({{"VX_CRASH_FOLDER", m_dir.Path()},
+                                         {"VX_FAIL_AT", GetParam().point},
+                                         {"VX_FAIL_MODE", "repeat"}});
+        m_loop.Post([&] { EXPECT_TRUE(m_treatment->StartTreatment()); });
+        m_loop.RunPending();
+        ASSERT_TRUE(commit.IsHolding());
+        m_loop.RunPending();  // the message's job, whose attempt is refused again
+        EXPECT_TRUE(commit.IsHolding());
+        EXPECT_FALSE(AnyClientHeardSomething());
+        // Before the marker, a restore reads the files as they are (the staged files are
+        // named by no marker); after it, it finds the turn complete.
+        const CRestorePoint point = CRestorePoint::Of(m_dir.Path(), m_dir.Path(), kSession);
+        EXPECT_FALSE(point.LeavesTurnOut()) << point.Describe();
+        EXPECT_EQ(PathExists(CommitMarkerPath(m_dir.Path(), kSession)), GetParam().turnOnDisk);
+        const std::string clientsRead = point.RewrittenFile(clientsPath, "clients");
+        const std::string treatmentsRead = point.RewrittenFile(treatmentsPath, "treatments");
+        if (GetParam().turnOnDisk) {
+            // The clients file took its name; the treatments file's staged file is read.
+            EXPECT_EQ(clientsRead, clientsPath);
+            EXPECT_NE(CTempDir::ReadBytes(clientsPath), clientsBefore);
+            EXPECT_EQ(treatmentsRead, treatmentsPath + ".new");
+            EXPECT_NE(CTempDir::ReadBytes(treatmentsRead), treatmentsBefore);
+        } else {
+            EXPECT_EQ(CTempDir::ReadBytes(clientsRead), clientsBefore);
+            EXPECT_EQ(CTempDir::ReadBytes(treatmentsRead), treatmentsBefore);
+            // The staged file whose sync failed is gone.
+            EXPECT_FALSE(PathExists(File(GetParam().gone)));
+        }
+    }
+    ASSERT_EQ(m_ui.m_shown.size(), 1u);
+    EXPECT_EQ(m_ui.m_shown[0].rfind(
+                  "The session's files could not be written: " + File(GetParam().named) + " (", 0),
+              0u)
+        << m_ui.m_shown[0];
+
+    commit.RetryNow();
+    EXPECT_FALSE(commit.IsHolding());
+    m_loop.RunPending();
+    WaitForStageEntries();
+    EXPECT_NE(CTempDir::ReadBytes(clientsPath), clientsBefore);
+    EXPECT_NE(CTempDir::ReadBytes(treatmentsPath), treatmentsBefore);
+    EXPECT_EQ(CTempDir::ReadBytes(File("_clients_prev.txt")), clientsBefore);
+    EXPECT_FALSE(PathExists(clientsPath + ".new"));
+    EXPECT_FALSE(PathExists(treatmentsPath + ".new"));
+    EXPECT_FALSE(PathExists(CommitMarkerPath(m_dir.Path(), kSession)));
+    EXPECT_EQ(m_ui.m_shown.size(), 1u);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    TheDiskRefuses, StagedFilesLoopbackTest,
+    testing::Values(
+        CRefusedStep{"sync:_clients.txt.new:1",     "_clients.txt.new", false, "_clients.txt.new"},
+        CRefusedStep{"sync:_treatments.gsft.new:1", "_treatments.gsft", false, "_treatments.gsft.new"},
+        CRefusedStep{"rename:_treatments.gsft:1",   "_treatments.gsft", true,  "_clients.txt.new"}));
+// clang-format on
+
+}  // namespace

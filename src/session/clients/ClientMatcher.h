@@ -324,6 +324,7 @@ private:
         bool HasCommitChange() override { return m_matcher.IsClientsFileChanged(); }
         bool StageCommitChange(CCommitFailure& failure) override;
         bool FinishCommitChange(CCommitFailure& failure) override;
+        bool RenameCommitChange(CCommitFailure& failure) override;
         void DropCommitChange() override { m_matcher.m_clientsFileWrite.Clear(); }
         void FreezeCommitFile() override
         {
@@ -332,6 +333,8 @@ private:
         }
 
     private:
+        bool Install(CCommitFailure& failure, bool syncFolder);
+
         CClientMatcher& m_matcher;
     };
     CClientsCommitFile m_clientsCommit{*this};

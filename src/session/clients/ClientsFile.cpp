@@ -246,9 +246,9 @@ bool CClientMatcher::CClientsCommitFile::StageCommitChange(CCommitFailure& failu
     m_matcher.m_clientsFileWrite.Clear();
     m_matcher.MakeClientsFileText();
     const std::string path = ClientsFilePath(SessionName(), kClientsFileSuffix);
-    if (StageRewrittenFile(
+    if (StageInGroup(
             path, [&](CStdioFile& file) { file.WriteString(m_matcher.m_clientsFileText); }, 0,
-            &failure.error))
+            &failure.error, StagingPathOf(path)))
         return true;
     failure.path = StagingPathOf(path);
     return false;
@@ -256,10 +256,20 @@ bool CClientMatcher::CClientsCommitFile::StageCommitChange(CCommitFailure& failu
 
 bool CClientMatcher::CClientsCommitFile::FinishCommitChange(CCommitFailure& failure)
 {
+    return Install(failure, true);
+}
+
+bool CClientMatcher::CClientsCommitFile::RenameCommitChange(CCommitFailure& failure)
+{
+    return Install(failure, false);
+}
+
+bool CClientMatcher::CClientsCommitFile::Install(CCommitFailure& failure, bool syncFolder)
+{
     const std::string sessionName = SessionName();
     const std::string path = ClientsFilePath(sessionName, kClientsFileSuffix);
     if (InstallRewrittenFile(path, ClientsFilePath(sessionName, kPreviousClientsFileSuffix),
-                             &failure.error))
+                             &failure.error, syncFolder))
         return true;
     failure.path = path;
     return false;

@@ -4,8 +4,9 @@
 // which are rewritten whole, the scheduler journal and the session data file, which are
 // appended to, and the payment files, written once the turn is on the disk. During a turn its
 // changes wait (the commit's deferral takes them); at the turn's end the commit stages the
-// rewritten files, writes the commit marker (CommitMarker.h), appends what waits of the appended
-// files and of the log, and then installs the rewritten files.
+// rewritten files (their syncs side by side, FileRewrite.h), writes the commit marker
+// (CommitMarker.h), appends what waits of the appended files and of the log, and then installs
+// the rewritten files (each folder synced once after its files' renames).
 //
 // Every step is all or nothing and keeps what waits until the commit has made it safe: a step
 // that fails (a full disk, an I/O error) reports the file and the system's error, shows nothing,
@@ -46,8 +47,9 @@ public:
     // Whether a change waits for the commit. A rewritten file whose change a failed commit
     // staged counts as changed to the commit until it is installed (the commit keeps it).
     virtual bool HasCommitChange() = 0;
-    // A rewritten file: its content of now goes to its staging file, synced to the disk. False
-    // when that failed (failure set; no staging file stays).
+    // A rewritten file: its content of now goes to its staging file, synced to the disk (its
+    // sync may be left to the thread's open CStagingSyncGroup, FileRewrite.h, whose Finish the
+    // caller then checks). False when that failed (failure set; no staging file stays).
     virtual bool StageCommitChange(CCommitFailure&) { return true; }
     // An appended file: its length on the disk now and once what waits is appended.
     virtual void GetCommitLengths(int64_t& before, int64_t& after) { before = after = 0; }
@@ -57,6 +59,11 @@ public:
     // the previous copy) and the folder is synced; false (failure set) when the rename or the
     // sync failed.
     virtual bool FinishCommitChange(CCommitFailure& failure) = 0;
+    // A rewritten file: FinishCommitChange without the sync of the folder, which the caller makes
+    // once after the renames of every file of that folder (GetCommitFolder), by the
+    // FinishCommitChange of one of them (which, its staged file renamed already, syncs only the
+    // folder). False (failure set) when the rename failed. By default FinishCommitChange itself.
+    virtual bool RenameCommitChange(CCommitFailure& failure) { return FinishCommitChange(failure); }
     // The change that waits is dropped, not written (a quit broke off the job that made it).
     virtual void DropCommitChange() = 0;
     // The session gives up what waits for good (it ends while its files cannot be written):

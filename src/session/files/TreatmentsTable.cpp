@@ -222,7 +222,7 @@ void CTreatmentsTable::Save()
         throw CFileException(CFileException::genericException, m_path, error);
 }
 
-bool CTreatmentsTable::Stage()
+bool CTreatmentsTable::Stage(bool inGroup)
 {
     CVarTable* table = GetTable();
     if (m_path.empty() || !table || m_frozen)
@@ -235,9 +235,12 @@ bool CTreatmentsTable::Stage()
         ar.Close();
     }
     int error = 0;
-    const bool written = StageRewrittenFile(
-        m_path, [&](CStdioFile& file) { file.Write(content.Data().data(), content.Data().size()); },
-        CStdioFile::typeBinary, &error);
+    const auto write = [&](CStdioFile& file) {
+        file.Write(content.Data().data(), content.Data().size());
+    };
+    const bool written = inGroup
+                             ? StageInGroup(m_path, write, CStdioFile::typeBinary, &error, m_path)
+                             : StageRewrittenFile(m_path, write, CStdioFile::typeBinary, &error);
     if (!written)
         throw CFileException(CFileException::genericException, m_path, error);
     m_saveAsked = false;
@@ -245,9 +248,9 @@ bool CTreatmentsTable::Stage()
     return true;
 }
 
-bool CTreatmentsTable::Install(int* osError)
+bool CTreatmentsTable::Install(int* osError, bool syncFolder)
 {
-    return !m_frozen && InstallRewrittenFile(m_path, m_previousPath, osError);
+    return !m_frozen && InstallRewrittenFile(m_path, m_previousPath, osError, syncFolder);
 }
 
 void CTreatmentsTable::Freeze()

@@ -90,10 +90,12 @@ public:
     void Save();
     // The two steps of Save (FileRewrite.h), for the turn's commit: the content to the staging
     // file (false without file names or table; throws CFileException with the system's error
-    // when it cannot be written), then the staged file in place (false, osError set, when the
-    // rename or the sync of its folder failed).
-    bool Stage();
-    bool Install(int* osError = nullptr);
+    // when it cannot be written; inGroup: its sync is that of the thread's open
+    // CStagingSyncGroup, if any), then the staged file in place (false, osError set, when the
+    // rename or the sync of its folder failed; syncFolder false leaves the folder's sync to the
+    // caller).
+    bool Stage(bool inGroup = false);
+    bool Install(int* osError = nullptr, bool syncFolder = true);
     // The session gives up its unsaved changes for good (it ends while its files cannot be
     // written): the file stays as it is, nothing more is saved.
     void Freeze();

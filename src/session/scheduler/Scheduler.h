@@ -295,11 +295,14 @@ private:
         bool HasCommitChange() override;
         bool StageCommitChange(CCommitFailure& failure) override;
         bool FinishCommitChange(CCommitFailure& failure) override;
+        bool RenameCommitChange(CCommitFailure& failure) override;
         void DropCommitChange() override;
         void FreezeCommitFile() override;
         bool Defers() { return m_defer && m_defer(); }
 
     private:
+        bool Install(CCommitFailure& failure, bool syncFolder);
+
         CScheduler& m_scheduler;
         std::function<bool()> m_defer;
     };

@@ -224,7 +224,7 @@ bool CScheduler::CTreatmentsCommitFile::StageCommitChange(CCommitFailure& failur
     }
     try {
         // Without file names or table nothing is staged, and nothing fails.
-        s.GetTreatmentsTable().Stage();
+        s.GetTreatmentsTable().Stage(true);
     } catch (const CFileException& e) {
         failure = {s.GetTreatmentsTable().GetPath(), e.m_lOsError};
         return false;
@@ -234,9 +234,20 @@ bool CScheduler::CTreatmentsCommitFile::StageCommitChange(CCommitFailure& failur
 
 bool CScheduler::CTreatmentsCommitFile::FinishCommitChange(CCommitFailure& failure)
 {
+    return Install(failure, true);
+}
+
+bool CScheduler::CTreatmentsCommitFile::RenameCommitChange(CCommitFailure& failure)
+{
+    return Install(failure, false);
+}
+
+bool CScheduler::CTreatmentsCommitFile::Install(CCommitFailure& failure, bool syncFolder)
+{
     CScheduler& s = m_scheduler;
     int error = 0;
-    if (s.GetTreatmentsTable().GetPath().empty() || s.GetTreatmentsTable().Install(&error))
+    if (s.GetTreatmentsTable().GetPath().empty() ||
+        s.GetTreatmentsTable().Install(&error, syncFolder))
         return true;
     failure = {s.GetTreatmentsTable().GetPath(), error};
     return false;

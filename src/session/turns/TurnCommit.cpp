@@ -8,6 +8,7 @@
 #include "session/clients/ServerSocket.h"
 #include "session/files/CommitMarker.h"
 #include "session/files/CommittedFile.h"
+#include "session/files/FileRewrite.h"
 #include "session/files/GameSafe.h"
 
 #include <algorithm>
@@ -311,23 +312,31 @@ bool CTurnCommit::CommitFiles(const std::vector<ICommittedFile*>& changed, CComm
     CCommitMarker marker;
     std::vector<ICommittedFile*> staged;
     std::set<std::string> stagedFolders;
-    for (ICommittedFile* file : changed) {
-        if (file->IsWrittenAfterTurn()) {
-            continue;
-        } else if (file->IsRewritten()) {
-            if (!file->StageCommitChange(failure))
-                return false;
-            staged.push_back(file);
-            marker.staged.push_back(file->GetCommitKey());
-        } else if (CCommitMarker::CLengths* lengths = marker.Find(file->GetCommitKey())) {
-            file->GetCommitLengths(lengths->before, lengths->after);
-            // An earlier attempt of this turn may have appended the file already (a later step
-            // failed): the turn still begins where the first attempt found the file, or a
-            // restore that leaves the turn out would keep what it appended there.
-            const auto [first, fresh] = m_turnStarts.emplace(file->GetCommitKey(), lengths->before);
-            if (!fresh)
-                lengths->before = first->second;
+    {
+        // The staged files are synced side by side: nothing orders them among themselves, and
+        // the marker that names them is written only once all are on the disk.
+        CStagingSyncGroup stagingSyncs;
+        for (ICommittedFile* file : changed) {
+            if (file->IsWrittenAfterTurn()) {
+                continue;
+            } else if (file->IsRewritten()) {
+                if (!file->StageCommitChange(failure))
+                    return false;
+                staged.push_back(file);
+                marker.staged.push_back(file->GetCommitKey());
+            } else if (CCommitMarker::CLengths* lengths = marker.Find(file->GetCommitKey())) {
+                file->GetCommitLengths(lengths->before, lengths->after);
+                // An earlier attempt of this turn may have appended the file already (a later
+                // step failed): the turn still begins where the first attempt found the file,
+                // or a restore that leaves the turn out would keep what it appended there.
+                const auto [first, fresh] =
+                    m_turnStarts.emplace(file->GetCommitKey(), lengths->before);
+                if (!fresh)
+                    lengths->before = first->second;
+            }
         }
+        if (!stagingSyncs.Finish(&failure.path, &failure.error))
+            return false;
     }
     marker.log.before = m_log.GetGoodLength();
     marker.log.after = marker.log.before + static_cast<int64_t>(m_log.GetPendingSize());
@@ -373,6 +382,28 @@ bool CTurnCommit::CommitFiles(const std::vector<ICommittedFile*>& changed, CComm
 
 bool CTurnCommit::FinishInstall(CCommitFailure& failure)
 {
+    // The staged files take their names; then each of their folders is synced once, by the
+    // FinishCommitChange of its first file (whose staged file is renamed already, so that it
+    // only syncs the folder and names itself in a failure, as it would have alone). Until the
+    // folders are synced, every one of these files stays to be installed: an attempt after a
+    // failure renames what is left and syncs the folders again.
+    size_t renamed = 0;
+    std::vector<std::pair<std::string, ICommittedFile*>> folders;
+    for (; renamed < m_installing.size(); ++renamed) {
+        ICommittedFile* file = m_installing[renamed];
+        const std::string folder = file->IsRewritten() ? file->GetCommitFolder() : "";
+        if (folder.empty())
+            break;
+        if (!file->RenameCommitChange(failure))
+            return false;
+        if (std::none_of(folders.begin(), folders.end(),
+                         [&](const auto& known) { return known.first == folder; }))
+            folders.emplace_back(folder, file);
+    }
+    for (const auto& [folder, first] : folders)
+        if (!first->FinishCommitChange(failure))
+            return false;
+    m_installing.erase(m_installing.begin(), m_installing.begin() + std::ptrdiff_t(renamed));
     while (!m_installing.empty()) {
         if (!m_installing.front()->FinishCommitChange(failure))
             return false;
