@@ -56,7 +56,8 @@ CHookSettings g_settings;
 bool g_settingsRead = false;
 std::atomic<bool> g_hookActive{true};  // until the settings were read
 long long g_counted = 0;
-bool g_failing = false;  // the failure named came (a full disk stays full)
+std::string g_lastChange;  // the kind and path of the last change counted
+bool g_failing = false;    // the failure named came (a full disk stays full)
 // Held shared around each change while a power cut may come, and exclusively by the power cut:
 // the cut never sees a change half made.
 std::shared_mutex g_changeLock;
@@ -377,10 +378,9 @@ void PutFile(const std::string& path, const std::string& bytes)
 }
 
 // Every folder the changes reached gets back its durable names, every file its durable bytes.
+// The caller holds g_changeLock exclusively and g_hookLock.
 void CutPower()
 {
-    std::unique_lock<std::shared_mutex> changes(g_changeLock);
-    std::lock_guard<std::mutex> lock(g_hookLock);
     for (const auto& [folder, durable] : g_durable.names) {
         for (const auto& [name, object] : ScanFolder(folder))
             if (durable.find(name) == durable.end())
@@ -393,13 +393,42 @@ void CutPower()
     }
 }
 
-[[noreturn]] void Die()
+void (*g_powerCutPause)() = nullptr;  // SetPowerCutPause
+
+// The caller holds g_hookLock.
+[[noreturn]] void Kill()
 {
-    if (g_settings.powerCut)
-        CutPower();
+    // Where the kill came, for the test that reads the process's errors (past the buffer of
+    // standard error, which another thread may hold).
+    char line[4200];
+    const int n = std::snprintf(line, sizeof line, "%s%lld (%s)\n", kFileHookKillLine, g_counted,
+                                g_lastChange.c_str());
+    if (n > 0) {
+        [[maybe_unused]] const ssize_t written =
+            ::write(STDERR_FILENO, line, size_t(n) < sizeof line ? size_t(n) : sizeof line - 1);
+    }
     ::kill(::getpid(), SIGKILL);
     for (;;)
         ::pause();
+}
+
+[[noreturn]] void Die()
+{
+    if (g_settings.powerCut) {
+        // The cut and the kill are one step: the locks stay held until the process is gone.
+        // Another thread (the loop's, when the kill comes from the thread of VX_FAIL_KILL_MS)
+        // waits at its next change and dies there; were they let go before the kill, a change
+        // it made in between (the system may let the dying thread wait that long) would stay on
+        // the disk after the cut, as no power cut leaves it.
+        std::unique_lock<std::shared_mutex> changes(g_changeLock);
+        std::lock_guard<std::mutex> lock(g_hookLock);
+        CutPower();
+        if (g_powerCutPause)
+            g_powerCutPause();
+        Kill();
+    }
+    const std::lock_guard<std::mutex> lock(g_hookLock);
+    Kill();
 }
 
 // Counts the change and says what the hook does at it; counted tells whether it was counted.
@@ -416,6 +445,7 @@ EAction CountChange(EFileChange kind, const std::string& path, bool& counted)
         return actionNone;
     counted = true;
     ++g_counted;
+    g_lastChange = std::string(FileChangeName(kind)) + " " + path;
     if (s.logFd >= 0) {
         char line[4200];
         const int n = std::snprintf(line, sizeof line, "%lld\t%s\t%s\n", g_counted,
@@ -687,6 +717,8 @@ bool TruncateDescriptor(int fd, off_t length, const std::string& path)
         false, CChangeOf{fd, int64_t(length)});
 }
 
+void SetPowerCutPause(void (*pause)()) { g_powerCutPause = pause; }
+
 void ResetFileChangeHook()
 {
     std::lock_guard<std::mutex> lock(g_hookLock);
@@ -695,6 +727,7 @@ void ResetFileChangeHook()
     g_settings = CHookSettings();
     g_settingsRead = false;
     g_counted = 0;
+    g_lastChange.clear();
     g_failing = false;
     g_durable = CDurable();
     g_hookActive.store(true, std::memory_order_release);

@@ -30,8 +30,11 @@
 // there at the folder's first change count as durable. A sync of a file that the hook fails
 // loses what it had to write, as a system that drops the pages of a failed write-back: a later
 // sync makes those bytes durable only where they were written again after the failure (else
-// the disk keeps what it had there, nothing beyond).
-// The failure is told on standard error, a line that begins with kFileHookFailureLine.
+// the disk keeps what it had there, nothing beyond). The cut and the kill are one instant: no
+// change of another thread comes between them.
+// The failure is told on standard error, a line that begins with kFileHookFailureLine, and so
+// is the kill: kFileHookKillLine, the number of the changes counted so far, the last one's kind
+// and path ("file hook: killed after change 412 (write /.../s0_..._clients.txt.new)").
 // VX_FILE_CHANGES_LOG names a file to which each counted change appends the line
 // "N<TAB>kind<TAB>path" (written around the hook, never counted itself), so that a test can count
 // a session's changes once and then choose where to kill or fail.
@@ -58,6 +61,8 @@ enum EFileChange {
 // The start of the line on standard error of a failure the hook made: then the kind, the path
 // and the error.
 constexpr const char* kFileHookFailureLine = "file hook: failed ";
+// The start of the line on standard error of a kill the hook made (VX_CRASH_AT, VX_FAIL_KILL_MS).
+constexpr const char* kFileHookKillLine = "file hook: killed after change ";
 
 // The kind's name in the hook's settings and log.
 const char* FileChangeName(EFileChange kind);
@@ -85,3 +90,7 @@ bool TruncateDescriptor(int fd, off_t length, const std::string& path);
 
 // For tests: the hook reads the environment again (it reads it once, at the first change).
 void ResetFileChangeHook();
+// For tests: pause (none: nothing) runs in the dying thread between a power cut and the kill
+// that ends the process, as long as the system may let that thread wait there; every other
+// thread's change of a file waits meanwhile and never reaches the disk.
+void SetPowerCutPause(void (*pause)());

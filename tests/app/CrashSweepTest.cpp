@@ -10,13 +10,14 @@
 //   - a full disk: that change and every later write and creation fail with ENOSPC, and the
 //     server is killed a moment later;
 //   - a single I/O error: that change fails with EIO, and the server is killed a moment later;
-//   - a single I/O error that the server outlives: it holds and goes on by itself.
+//   - a single I/O error that the server outlives: it holds and goes on by itself;
+//   - a power cut after such a hold at the session's start, at a change of the public goods game.
 // A killed session is restored with /RESTORE on a healthy disk and played on to its end. Every
 // run must pay what the uncrashed run pays (the profits of every period in the data file, the
 // payment file and the combined payment file, value for value), and no subject may be asked
 // again for an input the server had acknowledged. A server whose disk failed tells the
 // experimenter once, in one message, and nothing of the old messages of a lost write of its log
-// or data file.
+// or data file. A run that pays otherwise is kept for a look (KeepForALook).
 //
 // A point is named by the kind of change, the file's name after the session's name and the
 // number of such changes before it ("rename:_clients.txt:7"), so that it names the same step of
@@ -36,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -44,6 +46,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <unistd.h>
 
 using namespace vxtest;
 
@@ -146,7 +149,14 @@ enum class EFault {
     fullDisk,  // the change and every later write and creation fail (ENOSPC), killed after
     oneError,  // the change fails once (EIO), killed after with a power cut
     outlived,  // the change fails once (EIO), and the server goes on by itself
+    // The backup copy of the payment questionnaire fails once (EIO) at the start, the server
+    // holds and goes on by itself; a power cut then comes at the change: SIGKILL before or after
+    // it, and what no sync made durable undone.
+    heldThenPowerCut,
 };
+
+// Where the held session of EFault::heldThenPowerCut fails first.
+constexpr const char* kHeldAt = "sync:_payment.vxq.saving:1";
 
 const char* FaultName(EFault fault)
 {
@@ -156,6 +166,7 @@ const char* FaultName(EFault fault)
     case EFault::fullDisk: return "full disk";
     case EFault::oneError: return "I/O error";
     case EFault::outlived: return "outlived I/O error";
+    case EFault::heldThenPowerCut: return "power cut after a hold";
     }
     return "fault";
 }
@@ -165,6 +176,9 @@ std::vector<std::string> FaultEnvironment(EFault fault, const std::string& point
 {
     if (point.empty())
         return {};
+    if (fault == EFault::heldThenPowerCut)
+        return {"VX_FAIL_AT=" + std::string(kHeldAt), "VX_CRASH_AT=" + point,
+                std::string("VX_CRASH_WHEN=") + (after ? "after" : "before"), "VX_POWER_CUT=1"};
     if (fault == EFault::kill || fault == EFault::powerCut) {
         std::vector<std::string> environment{
             "VX_CRASH_AT=" + point, std::string("VX_CRASH_WHEN=") + (after ? "after" : "before")};
@@ -210,20 +224,62 @@ std::string CheckDiskFailureMessages(const std::string& errors, const std::strin
     return {};
 }
 
+// What a run with a fault leaves for a look at the cause when it pays otherwise than the
+// uncrashed run (KeepForALook).
+struct CFaultRecord {
+    std::vector<std::string> environment;       // the hook's settings of the failing server
+    std::string changes;                        // the hook's log of that server's changes
+    std::string failedServer;                   // what that server wrote to standard error
+    std::string restoringServer;                // what the restoring server said of its restore
+    std::string restoredClients;                // its clients file right after the restore
+    std::map<std::string, std::string> killed;  // the killed session's files, as the kill left them
+    std::map<std::string, std::string> end;     // every file at the end of the run
+};
+
+// What a run notes beside its result.
+struct CRunNotes {
+    std::string changesLog;  // the hook logs the changes into this file (empty: only with record)
+    // How many changes were made when the first subject was shown the payment questionnaire, the
+    // public goods game and the ultimatum game.
+    size_t* questionnaireAt = nullptr;
+    size_t* publicGoodsAt = nullptr;
+    size_t* ultimatumAt = nullptr;
+    std::string* failedServer = nullptr;  // what the server with the hook wrote to standard error
+    CFaultRecord* record = nullptr;
+};
+
+// The lines of a file.
+size_t LineCount(const std::string& path)
+{
+    std::ifstream in(path);
+    size_t count = 0;
+    for (std::string line; std::getline(in, line);)
+        ++count;
+    return count;
+}
+
 // The session played with the hook set: failed at the point (empty: only counting into
-// logPath), restored when it was killed, played to the end. failedServer (when given) receives
-// what the server with the hook wrote to standard error.
-CRunResult RunWithFault(EFault fault, const std::string& point, bool after,
-                        const std::string& logPath, std::string& outcome,
-                        size_t* questionnaireAt = nullptr, std::string* failedServer = nullptr)
+// notes.changesLog), restored when it was killed, played to the end.
+CRunResult RunWithFault(EFault fault, const std::string& point, bool after, std::string& outcome,
+                        const CRunNotes& notes = {})
 {
     CLauncherRun run;
-    if (questionnaireAt)
-        run.OnFirstQuestionnaireScreen([&] {
-            std::ifstream in(logPath);
-            *questionnaireAt = 0;
-            for (std::string line; std::getline(in, line);)
-                ++*questionnaireAt;
+    CTempDir logs;
+    const std::string logPath = !notes.changesLog.empty() ? notes.changesLog
+                                : notes.record            ? logs.File("changes.txt")
+                                                          : std::string();
+    const auto changesSoFar = [logPath](size_t* at) {
+        if (at && *at == 0)
+            *at = LineCount(logPath);
+    };
+    if (notes.questionnaireAt)
+        run.OnFirstQuestionnaireScreen([&] { changesSoFar(notes.questionnaireAt); });
+    if (notes.publicGoodsAt || notes.ultimatumAt)
+        run.OnScreen([&](int, const CLauncherSubject& subject, const CGameEvent& event) {
+            if (dynamic_cast<const CGEMS_PGX_GoStage*>(&event))
+                changesSoFar(subject.Current() == "Contribution" ? notes.publicGoodsAt
+                             : subject.Current() == "Offer"      ? notes.ultimatumAt
+                                                                 : nullptr);
         });
     std::vector<std::string> environment{"VX_CRASH_FOLDER=" + run.Folder().Path()};
     for (const std::string& entry : FaultEnvironment(fault, point, after))
@@ -231,23 +287,48 @@ CRunResult RunWithFault(EFault fault, const std::string& point, bool after,
     if (!logPath.empty())
         environment.push_back("VX_FILE_CHANGES_LOG=" + logPath);
     run.SetEnvironment(environment);
+    // Whatever way the run ends, the record gets what it left.
+    struct CRecorded {
+        CLauncherRun& run;
+        CFaultRecord* record;
+        std::string logPath;
+        ~CRecorded()
+        {
+            if (!record)
+                return;
+            record->changes = CTempDir::ReadBytes(logPath);
+            record->killed = run.KilledFiles();
+            record->end = run.FilesNow();
+        }
+    } recorded{run, notes.record, logPath};
+    if (notes.record)
+        notes.record->environment = environment;
     run.ExpectDeath(!point.empty() && fault != EFault::outlived);
     const bool started = run.Start();
     if (started && run.Connect(kClients))
         run.Play();
     const bool failing = fault != EFault::kill && fault != EFault::powerCut;
+    // The faults whose kill comes a moment after the failure.
+    const bool killedAfterFailure = fault == EFault::fullDisk || fault == EFault::oneError;
     const auto failed = [&] {
         return failing && run.Server().Errors().find(kFileHookFailureLine) != std::string::npos;
     };
+    const auto noteFailedServer = [&] {
+        if (notes.failedServer)
+            *notes.failedServer = run.Server().Errors();
+        if (notes.record)
+            notes.record->failedServer = run.Server().Errors();
+    };
     bool whileQuitting = false;
     if (!run.HasDied()) {
-        if (!run.Failure().empty())
+        if (!run.Failure().empty()) {
+            noteFailedServer();
             return {{}, {}, {}, run.Failure()};
+        }
         // The point may still come while the server quits.
         CRunResult result = run.Finish();
-        if (failedServer)
-            *failedServer = run.Server().Errors();
-        if (!run.HasDied() && !(failed() && fault != EFault::outlived)) {
+        noteFailedServer();
+        if (!run.HasDied() && !(failed() && killedAfterFailure)) {
             outcome = fault == EFault::outlived && failed() ? "held and went on" : "not reached";
             if (outcome == "held and went on" &&
                 run.Server().Errors().find("the session goes on") == std::string::npos)
@@ -261,8 +342,7 @@ CRunResult RunWithFault(EFault fault, const std::string& point, bool after,
         }
         whileQuitting = true;
     }
-    if (failedServer)
-        *failedServer = run.Server().Errors();
+    noteFailedServer();
     if (failing)
         if (std::string told = CheckDiskFailureMessages(run.Server().Errors(), run.Session());
             !told.empty())
@@ -279,7 +359,12 @@ CRunResult RunWithFault(EFault fault, const std::string& point, bool after,
     run.Kill();
     outcome = whileQuitting ? "restored after a failure while quitting" : "restored";
     run.CountPaidAsFinished();
-    if (run.Session().empty() || !run.Restore()) {
+    const bool restored = !run.Session().empty() && run.Restore();
+    if (notes.record) {
+        notes.record->restoringServer = run.Errors();
+        notes.record->restoredClients = run.Folder().Read(run.Session() + "_clients.txt");
+    }
+    if (!restored) {
         // Only a session that never got to serve a client may be refused: nothing of it was
         // lost, and the experimenter starts the session anew.
         if (!beforeBanner)
@@ -308,12 +393,80 @@ CRunResult RunWithFault(EFault fault, const std::string& point, bool after,
     return run.Finish();
 }
 
+// The last count lines of a text.
+std::string LastLines(const std::string& text, size_t count)
+{
+    const std::vector<std::string> lines = Lines(text);
+    std::string last;
+    for (size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i)
+        last += lines[i] + "\n";
+    return last;
+}
+
+// For a run that pays otherwise than the uncrashed one (none when passed): keeps what it left
+// beside the test's output, in crash-sweep-kept/<point>-<process>-<n> under the working folder
+// (the build folder; VX_CRASH_SWEEP_KEEP names another): killed/ the killed session's files as
+// the kill left them, end/ every file at the end, the hook's log of the failing server's
+// changes, what both servers said. Returns where, and what a look at the cause needs first:
+// where the kill came and the changes before it, the clients files and the commit marker that
+// the kill left, what the restore said and the clients file it wrote.
+std::string KeepForALook(const CFaultRecord& record, const std::string& point, bool passed)
+{
+    namespace fs = std::filesystem;
+    if (passed)
+        return {};
+    static int kept = 0;
+    std::string name = point;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-')
+            c = '_';
+    const char* base = std::getenv("VX_CRASH_SWEEP_KEEP");
+    const fs::path folder =
+        fs::path(base ? fs::path(base) : fs::current_path() / "crash-sweep-kept") /
+        (name + "-" + std::to_string(::getpid()) + "-" + std::to_string(++kept));
+    std::error_code error;
+    fs::create_directories(folder / "killed", error);
+    fs::create_directories(folder / "end", error);
+    const auto keep = [](const fs::path& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    };
+    for (const auto& [path, bytes] : record.killed)
+        keep(folder / "killed" / fs::path(path).filename(), bytes);
+    for (const auto& [path, bytes] : record.end)
+        keep(folder / "end" / fs::path(path).filename(), bytes);
+    keep(folder / "changes.txt", record.changes);
+    keep(folder / "failed-server.txt", record.failedServer);
+    keep(folder / "restoring-server.txt", record.restoringServer);
+    std::string environment;
+    for (const std::string& entry : record.environment)
+        environment += entry + "\n";
+    keep(folder / "environment.txt", environment);
+
+    std::string text = "\nkept for a look in " + folder.string() +
+                       "\nthe failing server's hook:\n" + environment + "it said:\n";
+    for (const std::string& line : Lines(record.failedServer))
+        if (line.rfind("file hook: ", 0) == 0)
+            text += line + "\n";
+    text += "its last changes:\n" + LastLines(record.changes, 30);
+    for (const auto& [path, bytes] : record.killed) {
+        const std::string file = fs::path(path).filename().string();
+        if (file.find("_clients") != std::string::npos || file.find("_commit") != std::string::npos)
+            text += file + " as the kill left it:\n" + bytes + (bytes.empty() ? "(empty)\n" : "");
+    }
+    text += "the restore said:\n" + record.restoringServer + "the restored clients file:\n" +
+            (record.restoredClients.empty() ? "(none yet)\n" : record.restoredClients);
+    return text;
+}
+
 // The counting run: its result and the changes it made, named as the hook finds them again.
 struct CReference {
     CRunResult result;
     std::vector<CChange> changes;
-    // How many changes were made when the first subject was shown the payment questionnaire.
+    // How many changes were made when the first subject was shown the payment questionnaire,
+    // the public goods game and the ultimatum game.
     size_t questionnaireAt = 0;
+    size_t publicGoodsAt = 0;
+    size_t ultimatumAt = 0;
 };
 
 // The changes a hook's log lists, named as the hook finds them again.
@@ -332,21 +485,33 @@ std::vector<CChange> ReadChangesLog(const std::string& logPath)
     return ReadChanges(logPath, folder);
 }
 
-// The run without a fault, its changes counted into logPath. VX_CRASH_SWEEP_CHANGES names the
-// log of a counting run made before, whose changes are taken instead (the parts of a sweep then
-// share one list of points).
-CReference CountChanges(const std::string& logPath)
+// The run without a fault, its changes counted into logPath; held: with the hold of
+// EFault::heldThenPowerCut, which the server outlives (its changes are those that a power cut
+// after the hold finds). VX_CRASH_SWEEP_CHANGES names the log of a counting run made before,
+// whose changes are taken instead (the parts of a sweep then share one list of points).
+CReference CountChanges(const std::string& logPath, bool held = false)
 {
     CReference reference;
     std::remove(logPath.c_str());
     std::string outcome;
-    reference.result =
-        RunWithFault(EFault::kill, "", false, logPath, outcome, &reference.questionnaireAt);
+    CRunNotes notes;
+    notes.changesLog = logPath;
+    notes.questionnaireAt = &reference.questionnaireAt;
+    notes.publicGoodsAt = &reference.publicGoodsAt;
+    notes.ultimatumAt = &reference.ultimatumAt;
+    reference.result = held ? RunWithFault(EFault::outlived, kHeldAt, false, outcome, notes)
+                            : RunWithFault(EFault::kill, "", false, outcome, notes);
     EXPECT_EQ(reference.result.failure, "");
+    if (held) {
+        EXPECT_EQ(outcome, "held and went on");
+    }
     EXPECT_EQ(Lines(reference.result.payment).size(), size_t(kClients + 2))
         << reference.result.payment;
     const char* shared = std::getenv("VX_CRASH_SWEEP_CHANGES");
     reference.changes = ReadChangesLog(shared ? shared : logPath);
+    // Where the games began in that run (VX_CRASH_SWEEP=count keeps it beside its log).
+    if (std::ifstream at(std::string(shared ? shared : "") + ".at"); shared && at)
+        at >> reference.questionnaireAt >> reference.publicGoodsAt >> reference.ultimatumAt;
     EXPECT_GT(reference.changes.size(), 100u);
     return reference;
 }
@@ -381,6 +546,15 @@ std::vector<std::pair<const CChange*, bool>> ChoosePoints(
         for (size_t i = 0; i < sample.size(); ++i)
             points.push_back({sample[i], alternate && i % 2 == 1});
     }
+    // VX_CRASH_SWEEP_WHEN=both: each point before and after its change.
+    if (const char* when = std::getenv("VX_CRASH_SWEEP_WHEN");
+        alternate && when && std::string(when) == "both") {
+        std::vector<std::pair<const CChange*, bool>> both;
+        for (const auto& [change, after] : points)
+            for (bool at : {false, true})
+                both.push_back({change, at});
+        points.swap(both);
+    }
     if (const char* one = std::getenv("VX_CRASH_SWEEP_POINT")) {
         const std::string wanted = one;
         points.clear();
@@ -414,11 +588,16 @@ void Sweep(EFault fault, const CSampleOf& sampleOf, size_t count, bool alternate
     CTempDir logs;
     // VX_CRASH_SWEEP_LOG keeps the counted changes in a file of that name.
     const char* kept = std::getenv("VX_CRASH_SWEEP_LOG");
-    const CReference reference = CountChanges(kept ? kept : logs.File("changes.txt"));
+    const CReference reference =
+        CountChanges(kept ? kept : logs.File("changes.txt"), fault == EFault::heldThenPowerCut);
     ASSERT_FALSE(::testing::Test::HasFailure());
     // VX_CRASH_SWEEP=count: only the counting run (into VX_CRASH_SWEEP_LOG).
     if (const char* sweep = std::getenv("VX_CRASH_SWEEP"); sweep && std::string(sweep) == "count") {
         std::printf("%zu changes counted\n", reference.changes.size());
+        if (kept)
+            std::ofstream(std::string(kept) + ".at")
+                << reference.questionnaireAt << " " << reference.publicGoodsAt << " "
+                << reference.ultimatumAt << "\n";
         return;
     }
     const auto points = ChoosePoints(reference.changes, sampleOf(reference), count, alternate);
@@ -428,21 +607,24 @@ void Sweep(EFault fault, const CSampleOf& sampleOf, size_t count, bool alternate
         const std::string name = change->Point() + (alternate ? after ? " after" : " before" : "");
         SCOPED_TRACE(name);
         std::string outcome;
-        const CRunResult run = RunWithFault(fault, change->Point(), after, {}, outcome);
+        CFaultRecord record;
+        CRunNotes notes;
+        notes.record = &record;
+        const CRunResult run = RunWithFault(fault, change->Point(), after, outcome, notes);
         const std::string differences =
             Compare(run, reference.result, outcome.find("while quitting") != std::string::npos);
         std::printf("%s point %s: %s, %s\n", FaultName(fault), name.c_str(), outcome.c_str(),
                     differences.empty() ? "pays as without the fault" : "FAILED");
         std::fflush(stdout);
-        EXPECT_EQ(differences, "");
+        EXPECT_EQ(differences, "") << KeepForALook(record, name, differences.empty());
         passed += differences.empty();
         reached += outcome != "not reached";
     }
     std::printf(
-        "%s sweep: %zu of %zu points passed (%zu reached; %zu changes counted, the "
-        "questionnaire from change %zu on)\n",
+        "%s sweep: %zu of %zu points passed (%zu reached; %zu changes counted, public goods "
+        "from change %zu on, the ultimatum game from %zu on, the questionnaire from %zu on)\n",
         FaultName(fault), passed, points.size(), reached, reference.changes.size(),
-        reference.questionnaireAt);
+        reference.publicGoodsAt, reference.ultimatumAt, reference.questionnaireAt);
     EXPECT_EQ(passed, points.size());
     if (!std::getenv("VX_CRASH_SWEEP_POINT")) {
         EXPECT_GE(reached * 10, points.size() * 9) << "the sweep reached few of its points";
@@ -470,6 +652,20 @@ CSampleOf Always(bool (*sampled)(const CChange&))
 bool AnyChange(const CChange&) { return true; }
 
 bool IsLogSync(const CChange& change) { return change.file == ".gsf" && change.kind == "sync"; }
+
+// The changes of the public goods game: from the first subject's first screen of it to the
+// first screen of the ultimatum game.
+CSampleOf PublicGoods()
+{
+    return [](const CReference& reference) {
+        return std::function<bool(const CChange&)>(
+            [first = reference.changes.data(), from = reference.publicGoodsAt,
+             to = reference.ultimatumAt](const CChange& change) {
+                const size_t at = size_t(&change - first);
+                return at >= from && at < to;
+            });
+    };
+}
 
 // The backup copy of a document that a launch starts is part of the turn that registers the
 // launch: the disk refusing its write, sync or rename holds the session, and the message names
@@ -503,8 +699,13 @@ TEST(CrashSweep, ABackupCopyThatTheDiskRefusesHoldsTheSession)
         ASSERT_TRUE(std::any_of(reference.changes.begin(), reference.changes.end(),
                                 [&](const CChange& change) { return change.Point() == c.point; }));
         std::string outcome, errors;
-        const CRunResult run = RunWithFault(c.fault, c.point, false, {}, outcome, nullptr, &errors);
-        EXPECT_EQ(Compare(run, reference.result, false), "");
+        CFaultRecord record;
+        CRunNotes notes;
+        notes.failedServer = &errors;
+        notes.record = &record;
+        const CRunResult run = RunWithFault(c.fault, c.point, false, outcome, notes);
+        const std::string differences = Compare(run, reference.result, false);
+        EXPECT_EQ(differences, "") << KeepForALook(record, c.point, differences.empty());
         EXPECT_EQ(outcome.rfind(c.outcome, 0), 0u) << outcome;
         // The hold's message names the copy.
         const std::string told = "The session's files could not be written: ";
@@ -530,7 +731,7 @@ TEST(CrashSweep, AQuitWhileTheDiskRefusesATurnCutsItsLinesFromTheDataFile)
 {
     RegisterLauncherSessionClasses();
     std::string outcome;
-    const CRunResult reference = RunWithFault(EFault::kill, "", false, {}, outcome);
+    const CRunResult reference = RunWithFault(EFault::kill, "", false, outcome);
     ASSERT_EQ(reference.failure, "");
     struct CCase {
         const char* mode;  // how the disk fails from the turn's log sync on (FileChanges.h)
@@ -628,6 +829,16 @@ TEST(CrashSweep, AFullDiskFromAnyChangeOnLosesNoAcknowledgedInput)
 TEST(CrashSweep, AnIoErrorAtAnyRenameOrSyncLosesNoAcknowledgedInput)
 {
     Sweep(EFault::oneError, Always(IsRenameOrSync), 6, false);
+}
+
+// The session holds at its start (the disk refuses the backup copy of the payment
+// questionnaire once), goes on by itself, and the power is cut later, at a change of the public
+// goods game: the held turn's attempts are all on the disk or none of them, and the restore
+// pays what the uncrashed session pays. (The same hold killed a moment after the failure, as
+// ABackupCopyThatTheDiskRefusesHoldsTheSession does, lands wherever play stands then.)
+TEST(CrashSweep, APowerCutAfterAHoldRestoresToWhatTheUncrashedSessionPays)
+{
+    Sweep(EFault::heldThenPowerCut, PublicGoods(), 4, true);
 }
 
 // One I/O error that the server outlives: it holds, tries again, goes on by itself, and the

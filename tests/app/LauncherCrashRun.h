@@ -231,6 +231,11 @@ public:
                 return Fail("not sent by client " + std::to_string(c));
         return true;
     }
+    // Called with every message a subject gets, before it answers.
+    void OnScreen(std::function<void(int client, const CLauncherSubject&, const CGameEvent&)> seen)
+    {
+        m_onScreen = std::move(seen);
+    }
     // Called once, when the first subject is shown a screen of a questionnaire.
     void OnFirstQuestionnaireScreen(std::function<void()> reached)
     {
@@ -319,6 +324,18 @@ public:
         for (const std::string& name : m_dir->Entries())
             std::filesystem::rename(m_dir->File(name), moved->File(name));
         m_dir = std::move(moved);
+    }
+    // The files of the killed sessions as the kills left them, by path.
+    const std::map<std::string, std::string>& KilledFiles() const { return m_killedFiles; }
+    // Every file of the session's folder and of the servers' working folder now, by path.
+    std::map<std::string, std::string> FilesNow() const
+    {
+        std::map<std::string, std::string> files;
+        for (const CTempDir* folder : {static_cast<const CTempDir*>(m_dir.get()), &m_work})
+            for (const std::string& name : folder->Entries())
+                if (std::filesystem::is_regular_file(folder->File(name)))
+                    files[folder->File(name)] = CTempDir::ReadBytes(folder->File(name));
+        return files;
     }
     // The inputs the server acknowledged (the unlocks the subjects got), over every server.
     int Acknowledged() const
@@ -460,6 +477,8 @@ private:
             client.last += " " + std::to_string(go->m_period) + " " + std::to_string(go->m_state);
         if (dynamic_cast<const CGEMS_PGX_Unlock*>(event.get()))
             ++client.acknowledged;
+        if (m_onScreen)
+            m_onScreen(c, client.subject, *event);
         if (m_onQuestionnaire && dynamic_cast<const CGEMSDoQuester*>(event.get()))
             std::exchange(m_onQuestionnaire, nullptr)();
         if (m_hold && m_hold(c, client.subject, *event)) {
@@ -491,6 +510,7 @@ private:
     int m_restores = 0;
     CHoldRule m_hold;
     std::function<void()> m_onQuestionnaire;
+    std::function<void(int, const CLauncherSubject&, const CGameEvent&)> m_onScreen;
     std::string m_failure;
     std::vector<std::string> m_environment;
     bool m_expectDeath = false;

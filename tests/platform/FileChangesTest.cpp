@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -286,6 +287,71 @@ TEST(FileChanges, APowerCutAfterAFailedSyncKeepsOnlyWhatWasWrittenAgain)
         });
         EXPECT_EQ(folder.Read("a.txt"), writtenAgain ? "oneTWO" : std::string("one\0\0\0", 6));
     }
+}
+
+namespace {
+// The moments of a power cut that comes from the thread of VX_FAIL_KILL_MS while the process's
+// own thread goes on, in a child process.
+std::atomic<bool> g_cutDone{false};
+std::atomic<bool> g_changing{false};
+std::atomic<bool> g_changed{false};
+
+// The dying thread stands between the cut and the kill until the other thread has made its
+// changes, or (when they wait, as they must) a while after it began them.
+void StandAfterTheCut()
+{
+    g_cutDone = true;
+    while (!g_changing)
+        ::usleep(1000);
+    for (int i = 0; i < 2000 && !g_changed; ++i)
+        ::usleep(1000);
+}
+}  // namespace
+
+// A power cut from another thread than the one that changes the files (the kill a moment after
+// a failure): the cut and the kill are one instant, and nothing the changing thread does after
+// the cut reaches the disk, however long the system lets the dying thread wait before the kill.
+// (Let go before the kill, a turn's commit could put its staged file in place over the cut, with
+// its log records cut away: a restore would find the state after a turn whose inputs it lacks.)
+TEST(FileChanges, NoChangeComesBetweenAPowerCutAndItsKill)
+{
+    CTempDir folder;
+    const std::string f = folder.Path();
+    folder.Write("b.txt", "old");
+    ExpectKilledWhileRunning([&] {
+        ::setenv("VX_CRASH_FOLDER", f.c_str(), 1);
+        ::setenv("VX_FAIL_AT", "create:/fail.txt:1", 1);
+        ::setenv("VX_FAIL_KILL_MS", "0", 1);
+        ::setenv("VX_POWER_CUT", "1", 1);
+        ResetFileChangeHook();
+        SetPowerCutPause(&StandAfterTheCut);
+        // The log's bytes and the staged file's, and the staged file's name, durable.
+        const std::string a = f + "/a.txt", staged = f + "/staged.txt";
+        const int fd = OpenFileDescriptor(a, O_WRONLY | O_CREAT | O_TRUNC);
+        WriteAllTo(fd, "one", 3, a);
+        SyncDescriptor(fd, a);
+        const int stagedFd = OpenFileDescriptor(staged, O_WRONLY | O_CREAT | O_TRUNC);
+        WriteAllTo(stagedFd, "new", 3, staged);
+        SyncDescriptor(stagedFd, staged);
+        ::close(stagedFd);
+        SyncFolder(f);
+        if (OpenFileDescriptor(f + "/fail.txt", O_WRONLY | O_CREAT | O_TRUNC) >= 0)
+            ::_exit(1);  // the failure never came
+        while (!g_cutDone)
+            ::usleep(1000);
+        // The rest of a turn's commit: the log's records synced, the staged file in place.
+        g_changing = true;
+        WriteAllTo(fd, "two", 3, a);
+        SyncDescriptor(fd, a);
+        RenamePath(staged, f + "/b.txt");
+        SyncFolder(f);
+        g_changed = true;
+        for (;;)
+            ::pause();
+    });
+    EXPECT_EQ(folder.Read("a.txt"), "one");
+    EXPECT_EQ(folder.Read("b.txt"), "old");
+    EXPECT_EQ(folder.Read("staged.txt"), "new");
 }
 
 TEST(FileChanges, HeldWritesReachTheFileOnlyWhenReleased)
