@@ -246,6 +246,7 @@ struct CRunNotes {
     size_t* ultimatumAt = nullptr;
     std::string* failedServer = nullptr;  // what the server with the hook wrote to standard error
     CFaultRecord* record = nullptr;
+    bool privateApart = false;  // the clients file in a folder of its own (KeepPrivateFilesApart)
 };
 
 // The lines of a file.
@@ -281,6 +282,8 @@ CRunResult RunWithFault(EFault fault, const std::string& point, bool after, std:
                              : subject.Current() == "Offer"      ? notes.ultimatumAt
                                                                  : nullptr);
         });
+    if (notes.privateApart)
+        run.KeepPrivateFilesApart();
     std::vector<std::string> environment{"VX_CRASH_FOLDER=" + run.Folder().Path()};
     for (const std::string& entry : FaultEnvironment(fault, point, after))
         environment.push_back(entry);
@@ -362,7 +365,8 @@ CRunResult RunWithFault(EFault fault, const std::string& point, bool after, std:
     const bool restored = !run.Session().empty() && run.Restore();
     if (notes.record) {
         notes.record->restoringServer = run.Errors();
-        notes.record->restoredClients = run.Folder().Read(run.Session() + "_clients.txt");
+        notes.record->restoredClients =
+            CTempDir::ReadBytes(run.PrivateFile(run.Session() + "_clients.txt"));
     }
     if (!restored) {
         // Only a session that never got to serve a client may be refused: nothing of it was
@@ -489,7 +493,7 @@ std::vector<CChange> ReadChangesLog(const std::string& logPath)
 // EFault::heldThenPowerCut, which the server outlives (its changes are those that a power cut
 // after the hold finds). VX_CRASH_SWEEP_CHANGES names the log of a counting run made before,
 // whose changes are taken instead (the parts of a sweep then share one list of points).
-CReference CountChanges(const std::string& logPath, bool held = false)
+CReference CountChanges(const std::string& logPath, bool held = false, bool privateApart = false)
 {
     CReference reference;
     std::remove(logPath.c_str());
@@ -499,6 +503,7 @@ CReference CountChanges(const std::string& logPath, bool held = false)
     notes.questionnaireAt = &reference.questionnaireAt;
     notes.publicGoodsAt = &reference.publicGoodsAt;
     notes.ultimatumAt = &reference.ultimatumAt;
+    notes.privateApart = privateApart;
     reference.result = held ? RunWithFault(EFault::outlived, kHeldAt, false, outcome, notes)
                             : RunWithFault(EFault::kill, "", false, outcome, notes);
     EXPECT_EQ(reference.result.failure, "");
@@ -582,14 +587,15 @@ std::vector<std::pair<const CChange*, bool>> ChoosePoints(
 // must be nearly all of them: a point is named by its file and occurrence, which a run whose
 // inputs fall into other turns may not reach, but a sweep that reaches few of its points tests
 // little.
-void Sweep(EFault fault, const CSampleOf& sampleOf, size_t count, bool alternate)
+void Sweep(EFault fault, const CSampleOf& sampleOf, size_t count, bool alternate,
+           bool privateApart = false)
 {
     RegisterLauncherSessionClasses();
     CTempDir logs;
     // VX_CRASH_SWEEP_LOG keeps the counted changes in a file of that name.
     const char* kept = std::getenv("VX_CRASH_SWEEP_LOG");
-    const CReference reference =
-        CountChanges(kept ? kept : logs.File("changes.txt"), fault == EFault::heldThenPowerCut);
+    const CReference reference = CountChanges(kept ? kept : logs.File("changes.txt"),
+                                              fault == EFault::heldThenPowerCut, privateApart);
     ASSERT_FALSE(::testing::Test::HasFailure());
     // VX_CRASH_SWEEP=count: only the counting run (into VX_CRASH_SWEEP_LOG).
     if (const char* sweep = std::getenv("VX_CRASH_SWEEP"); sweep && std::string(sweep) == "count") {
@@ -610,6 +616,7 @@ void Sweep(EFault fault, const CSampleOf& sampleOf, size_t count, bool alternate
         CFaultRecord record;
         CRunNotes notes;
         notes.record = &record;
+        notes.privateApart = privateApart;
         const CRunResult run = RunWithFault(fault, change->Point(), after, outcome, notes);
         const std::string differences =
             Compare(run, reference.result, outcome.find("while quitting") != std::string::npos);
@@ -653,18 +660,23 @@ bool AnyChange(const CChange&) { return true; }
 
 bool IsLogSync(const CChange& change) { return change.file == ".gsf" && change.kind == "sync"; }
 
-// The changes of the public goods game: from the first subject's first screen of it to the
-// first screen of the ultimatum game.
-CSampleOf PublicGoods()
+// The changes of the public goods game (of them those that sampled takes): from the first
+// subject's first screen of it to the first screen of the ultimatum game.
+CSampleOf PublicGoods(bool (*sampled)(const CChange&) = AnyChange)
 {
-    return [](const CReference& reference) {
+    return [sampled](const CReference& reference) {
         return std::function<bool(const CChange&)>(
             [first = reference.changes.data(), from = reference.publicGoodsAt,
-             to = reference.ultimatumAt](const CChange& change) {
+             to = reference.ultimatumAt, sampled](const CChange& change) {
                 const size_t at = size_t(&change - first);
-                return at >= from && at < to;
+                return at >= from && at < to && sampled(change);
             });
     };
+}
+
+bool IsMarkerCreation(const CChange& change)
+{
+    return change.kind == "create" && change.file == "_commit.txt.new";
 }
 
 // The backup copy of a document that a launch starts is part of the turn that registers the
@@ -839,6 +851,17 @@ TEST(CrashSweep, AnIoErrorAtAnyRenameOrSyncLosesNoAcknowledgedInput)
 TEST(CrashSweep, APowerCutAfterAHoldRestoresToWhatTheUncrashedSessionPays)
 {
     Sweep(EFault::heldThenPowerCut, PublicGoods(), 4, true);
+}
+
+// The clients file in a folder of its own (/PRIVDIR, a disk of its own in a lab): a turn that
+// stages it syncs that folder before it writes its commit marker. The marker of the turn before,
+// removed since, must not come back beside the new staged file, or a restore would take that
+// file for the turn before's and read the clients of a turn whose log records never reached the
+// disk. A power cut right before each marker of the public goods game restores to what the
+// uncrashed session pays.
+TEST(CrashSweep, APowerCutBeforeAMarkerKeepsAClientsFileInAFolderOfItsOwnToItsTurn)
+{
+    Sweep(EFault::powerCut, PublicGoods(IsMarkerCreation), 4, false, true);
 }
 
 // One I/O error that the server outlives: it holds, tries again, goes on by itself, and the

@@ -158,9 +158,14 @@ public:
     }
 
     // The first server: the launcher from the examples, as ./run.sh starts it.
-    bool Start()
+    bool Start() { return StartServer("s0_", LauncherArguments()); }
+    // The clients file, the address and payment files go to a folder of their own (/PRIVDIR
+    // "private" in the session's folder), as a lab keeps them on a disk of their own; call it
+    // before Start.
+    void KeepPrivateFilesApart()
     {
-        return StartServer("s0_", {"/treatmentdir", kExamples, "/treatment", "launcher.txt"});
+        std::filesystem::create_directory(m_dir->File("private"));
+        m_private = true;
     }
     // A server that restores the session of the server before it, started in another folder
     // than the session's with nothing but the full path of the session info file: the restore
@@ -184,10 +189,9 @@ public:
             m_server->Signal(SIGKILL);
         m_server->Wait();
         m_killedSession = m_session;
-        for (const CTempDir* folder : {m_dir.get(), &m_work})
-            for (const std::string& name : folder->Entries())
-                if (name.find(m_session) != std::string::npos)
-                    m_killedFiles[folder->File(name)] = CTempDir::ReadBytes(folder->File(name));
+        for (const std::string& path : FilePaths())
+            if (path.find(m_session) != std::string::npos)
+                m_killedFiles[path] = CTempDir::ReadBytes(path);
         for (CScripted& client : m_clients) {
             client.connection.reset();
             client.holding = false;
@@ -295,10 +299,7 @@ public:
     }
     // A server of its own for the session, with the launcher from the examples (after a kill
     // that left nothing to restore); its files get the prefix.
-    bool StartFresh(const std::string& prefix)
-    {
-        return StartServer(prefix, {"/treatmentdir", kExamples, "/treatment", "launcher.txt"});
-    }
+    bool StartFresh(const std::string& prefix) { return StartServer(prefix, LauncherArguments()); }
     // The info file of the session of the last server (in the session's folder or, when the
     // server was started in another, there).
     std::string InfoFile() const
@@ -331,10 +332,8 @@ public:
     std::map<std::string, std::string> FilesNow() const
     {
         std::map<std::string, std::string> files;
-        for (const CTempDir* folder : {static_cast<const CTempDir*>(m_dir.get()), &m_work})
-            for (const std::string& name : folder->Entries())
-                if (std::filesystem::is_regular_file(folder->File(name)))
-                    files[folder->File(name)] = CTempDir::ReadBytes(folder->File(name));
+        for (const std::string& path : FilePaths())
+            files[path] = CTempDir::ReadBytes(path);
         return files;
     }
     // The inputs the server acknowledged (the unlocks the subjects got), over every server.
@@ -373,8 +372,8 @@ public:
                 Fail("a file of a killed session changed: " + path);
         result.failure = m_failure;
         result.tables = Profits(m_dir->Read(m_session + ".xls"));
-        result.payment = WithoutOwnName(m_dir->Read(m_session + ".pay"));
-        result.combo = WithoutOwnName(m_dir->Read(m_session + "-combo.pay"));
+        result.payment = WithoutOwnName(CTempDir::ReadBytes(PrivateFile(m_session + ".pay")));
+        result.combo = WithoutOwnName(CTempDir::ReadBytes(PrivateFile(m_session + "-combo.pay")));
         return result;
     }
 
@@ -401,7 +400,8 @@ public:
     std::string ClientsFileField(int client, size_t field) const
     {
         const std::string name = m_clients[size_t(client)].subject.Name();
-        for (const std::string& line : Lines(m_dir->Read(m_session + "_clients.txt"))) {
+        for (const std::string& line :
+             Lines(CTempDir::ReadBytes(PrivateFile(m_session + "_clients.txt")))) {
             const std::vector<std::string> f = Fields(line);
             if (!f.empty() && f[0] == name)
                 return field < f.size() ? f[field] : std::string();
@@ -468,7 +468,34 @@ public:
         return true;
     }
 
+    // The path of a file of the folder of the clients file, the address and payment files.
+    std::string PrivateFile(const std::string& name) const
+    {
+        return m_dir->File(m_private ? "private/" + name : name);
+    }
+
 private:
+    std::vector<std::string> LauncherArguments() const
+    {
+        std::vector<std::string> arguments{"/treatmentdir", kExamples, "/treatment",
+                                           "launcher.txt"};
+        if (m_private)
+            arguments.insert(arguments.end(), {"/PRIVDIR", m_dir->File("private")});
+        return arguments;
+    }
+    // The files of the session's folders (its own and the private one) and of the servers'
+    // working folder.
+    std::vector<std::string> FilePaths() const
+    {
+        std::vector<std::string> paths;
+        for (const std::string& folder : {m_dir->Path(), m_dir->File("private"), m_work.Path()})
+            if (std::filesystem::is_directory(folder))
+                for (const auto& entry : std::filesystem::directory_iterator(folder))
+                    if (entry.is_regular_file())
+                        paths.push_back(entry.path().string());
+        return paths;
+    }
+
     void Handle(int c, std::unique_ptr<CGameEvent> event)
     {
         CScripted& client = m_clients[size_t(c)];
@@ -493,7 +520,7 @@ private:
 
     std::string WithoutOwnName(std::string text) const
     {
-        const std::string own = m_dir->Path() + "/" + m_session;
+        const std::string own = PrivateFile(m_session);
         for (size_t at; (at = text.find(own)) != std::string::npos;)
             text.replace(at, own.size(), "<file>");
         return text;
@@ -516,6 +543,7 @@ private:
     bool m_expectDeath = false;
     bool m_died = false;
     bool m_paidIsFinished = false;
+    bool m_private = false;
 };
 
 // ---- The kill points ----

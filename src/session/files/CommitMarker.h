@@ -35,10 +35,12 @@
 // to its end, as without a marker; and its staged files had taken their names, their folder
 // synced, so no staged file of its own is left. A staged file of a later turn cannot be taken
 // for one of its own either: that turn's marker is written and its folder synced before its
-// staged files take their names, which makes the removal of the older marker durable too, and
-// before that nothing syncs the folder of a staged file (only its rename is followed by a
-// sync), while a file system that journals names in their order never keeps a later name
-// without an earlier removal.
+// staged files take their names, which makes the removal of the older marker durable too; a
+// staged file in another folder than the marker's, whose folder is synced before the marker is
+// written, has the marker's folder synced before that (so the removal is durable first), and
+// otherwise nothing syncs the folder of a staged file before the marker (only its rename is
+// followed by a sync), while a file system that journals names in their order never keeps a
+// later name without an earlier removal.
 //
 // The marker is a text file of this program's own: the line "turn", then "log", "journal" and
 // "data" each with the two lengths, a line "staged" with the key of each staged file, "end".

@@ -350,6 +350,14 @@ bool CTurnCommit::CommitFiles(const std::vector<ICommittedFile*>& changed, CComm
         for (ICommittedFile* file : staged)
             stagedFolders.insert(file->GetCommitFolder());
         stagedFolders.erase(FolderOf(markerPath));
+        // Before a staged name in another folder reaches the disk, the removal of the marker of
+        // an earlier turn does (it was not synced when it went): a power cut must not bring that
+        // marker back beside the new staged file, which a restore would take for that turn's.
+        if (!stagedFolders.empty() &&
+            !SyncDirectoryOf(JoinPath(FolderOf(markerPath), "."), &failure.error)) {
+            failure.path = FolderOf(markerPath);
+            return false;
+        }
         for (const std::string& folder : stagedFolders)
             if (!folder.empty() && !SyncDirectoryOf(JoinPath(folder, "."), &failure.error)) {
                 failure.path = folder;

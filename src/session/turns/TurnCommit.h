@@ -5,11 +5,12 @@
 //   1. when the turn changed more than the session log (the clients file, the treatments file,
 //      the scheduler journal, the session data file: the files of the commit, CommittedFile.h):
 //      the new contents of the rewritten files go to their staging files, synced side by side
-//      (and their folders, where the marker's is another); the commit marker (CommitMarker.h)
-//      names them and the lengths of the appended files, synced; the appended files' waiting
-//      records and lines are appended, each synced; the session log's records of the turn are
-//      appended and synced; the staged files take their names, then each of their folders is
-//      synced once; the files written after
+//      (and their folders, where the marker's is another: after the marker's folder, so that
+//      the removal of an earlier turn's marker is on the disk first); the commit marker
+//      (CommitMarker.h) names them and the lengths of the appended files, synced; the appended
+//      files' waiting records and lines are appended, each synced; the session log's records of
+//      the turn are appended and synced; the staged files take their names, then each of their
+//      folders is synced once; the files written after
 //      the turn (the payment files, which a restore does not read) are written; the marker goes. A
 //      restore after a crash at any point of this reads the files as they were before the turn
 //      or as they are after it, never a mix (CRestorePoint);
