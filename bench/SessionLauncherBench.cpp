@@ -475,9 +475,12 @@ CRestoreResult RestoreKilledSession(const CRunResult& killed)
     result.logMB =
         double(std::filesystem::file_size(folder + "/" + killed.session + ".gsf", ec)) / 1048576;
     const int channel = vxtest::FreeChannel(1);
+    // A prefix of its own: restores of one killed session in the same minute are named apart.
+    static int restores = 0;
+    const std::string prefix = "r" + std::to_string(++restores) + "_";
     const Clock::time_point begin = Clock::now();
     CServerProcess server(
-        folder, {"--headless", "/channel", std::to_string(channel), "/SESSIONPREFIX", "r_",
+        folder, {"--headless", "/channel", std::to_string(channel), "/SESSIONPREFIX", prefix,
                  "/RESTORE", folder + "/" + killed.session + "_sessioninfo.txt"});
     // A long restore outlasts the process helper's patience: it is asked again.
     while (!server.WaitForOutput(vxtest::kReady))

@@ -62,7 +62,12 @@ CRestarter::~CRestarter()
 
 void CRestarter::DropLogCopy()
 {
-    if (!m_logCopy.empty())
+    // A restore of start-up that a quit signal stops ends the process: the copy's name goes at
+    // once, the disk frees its gigabytes after the end.
+    if (!m_logCopy.empty() && !m_app.GetSettings().restoreFile.empty() &&
+        m_app.IsStartUpStopRequested())
+        RemoveFileFreedAfterExit(m_logCopy);
+    else if (!m_logCopy.empty())
         RemoveFileQuietly(m_logCopy);
     m_logCopy.clear();
 }
@@ -298,7 +303,12 @@ bool CRestarter::StopHere()
     if (!m_app.IsStartUpStopRequested())
         return false;
     m_stopped = true;
-    ShowMessage(StrFormat(kStoppedMessage, m_sessionName.c_str(), m_sessionName.c_str()));
+    std::string text = StrFormat(kStoppedMessage, m_sessionName.c_str(), m_sessionName.c_str());
+    // A restore of start-up ends the process, whose files go first (RemoveSessionFiles).
+    if (m_app.GetSettings().restoreFile.empty())
+        ShowMessage(text);
+    else
+        m_app.TellOnceFilesRemoved(std::move(text));
     return true;
 }
 

@@ -153,7 +153,8 @@ private:
     // Rebuilds, registers and starts the handlers of the started treatments; false when the
     // restore was stopped on the way (StopHere).
     bool RebuildHandlers();
-    // True when a quit signal asks the restore to stop (told once, kStoppedMessage): the caller
+    // True when a quit signal asks the restore to stop (told once, kStoppedMessage; in a restore
+    // of start-up once its files are removed, CSrvrApp::TellOnceFilesRemoved): the caller
     // ends the restore before it makes any file this session's. Asked between the steps, before
     // each treatment's rebuild and each log record, before each session table read at the
     // replay's end and each piece of the data file's copy; the programs that the rebuild runs

@@ -332,6 +332,13 @@ void CSrvrApp::CloseSessionFiles()
 
 void CSrvrApp::RemoveSessionFiles()
 {
+    RemoveClaimedFiles();
+    if (!m_toldOnceRemoved.empty())
+        ShowMessage(std::exchange(m_toldOnceRemoved, std::string()));
+}
+
+void CSrvrApp::RemoveClaimedFiles()
+{
     if (!m_sessionNameClaimed)
         return;
     m_sessionNameClaimed = false;
@@ -355,8 +362,10 @@ void CSrvrApp::RemoveSessionFiles()
         {&m_settings.dirs.adrDir, "_clients_prev.txt"},
         {&m_settings.dirs.xlsDir, ".xls"},
         {&m_settings.dirs.xlsDir, "_time.xls"}};
+    // The process ends: the log and the data file of a stopped restore can be gigabytes, whose
+    // blocks the disk frees after the end.
     for (const auto& [directory, suffix] : files)
-        RemoveFileQuietly(JoinPath(*directory, name + suffix));
+        RemoveFileFreedAfterExit(JoinPath(*directory, name + suffix));
 }
 
 std::string CSrvrApp::DescribeSession() const

@@ -61,6 +61,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CAddressAndPaymentFiles;
@@ -118,8 +119,14 @@ public:
     // A server that could not run its session (a start-up or a /RESTORE that failed) takes
     // away the files it made for it: those named after its session, which it claimed when it
     // created its log, the backup copies of the documents it started among them. Nothing when
-    // it never claimed the name.
+    // it never claimed the name. The process ends after it: the blocks of a big file are freed
+    // once it has ended (RemoveFileFreedAfterExit), its name goes at once. Then it shows what
+    // waited for the removal (TellOnceFilesRemoved).
     void RemoveSessionFiles();
+    // The message of a restore of start-up that a quit signal stopped, which says that the
+    // files are removed: shown by RemoveSessionFiles once they are (with windows a box waits for
+    // its answer, and the files must not wait with it).
+    void TellOnceFilesRemoved(std::string text) { m_toldOnceRemoved = std::move(text); }
     // ---- A quit signal during start-up (SrvrAppStartUpStop.cpp) ----
 
     // A quit signal came (any thread, QuitSignals.h): start-up stops. A restore that runs stops
@@ -238,6 +245,8 @@ private:
     std::string SessionExistsMessage(const std::string& path) const;
     // Every client is Ready (true while there are no clients).
     bool AreAllClientsReady() const;
+    // The files of RemoveSessionFiles.
+    void RemoveClaimedFiles();
     // The backup copies that the treatments table names and this session wrote (in vxtDir,
     // named after it): RemoveSessionFiles.
     void RemoveBackupCopies();
@@ -263,6 +272,7 @@ private:
     // that is going.
     std::unique_ptr<CServerListeningSocket> m_listeningSocket;
     bool m_sessionNameClaimed = false;  // the log was created: files of this name are ours
+    std::string m_toldOnceRemoved;      // TellOnceFilesRemoved
     std::atomic<bool> m_startUpStop{false};
     // Where start-up is, as a quit signal sees it (RequestStartUpStop).
     enum EStartUpStage { startUpBegun, startUpRestore, startUpTreatmentStart, startUpEnded };

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -125,6 +126,56 @@ bool CreateNewFile(const std::string& path, int* osError)
 bool RemoveFile(const std::string& path, int* osError)
 {
     return UnlinkPath(path) ? Succeed(osError) : Fail(osError);
+}
+
+namespace {
+// The helper of RemoveFileFreedAfterExit: the system's cat, whose standard input is the read end
+// of the pipe whose write end this process keeps, and which holds the file as its descriptor 3
+// and nothing else of this process. It reads until the pipe ends (when this process has ended)
+// and ends, dropping the file. Started as posix_spawn starts a program (the helper never runs
+// on a copy of this process's memory, which this process would then copy page by page as it
+// goes on writing it); true when it runs.
+bool StartHolder(int held, int watched)
+{
+    posix_spawn_file_actions_t actions;
+    if (::posix_spawn_file_actions_init(&actions) != 0)
+        return false;
+    bool ready = ::posix_spawn_file_actions_adddup2(&actions, watched, 0) == 0 &&
+                 ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0) == 0 &&
+                 ::posix_spawn_file_actions_adddup2(&actions, 1, 2) == 0 &&
+                 ::posix_spawn_file_actions_adddup2(&actions, held, 3) == 0 &&
+                 ::posix_spawn_file_actions_addclosefrom_np(&actions, 4) == 0;
+    pid_t pid = -1;
+    char name[] = "cat";
+    char* const arguments[] = {name, nullptr};
+    char* const environment[] = {nullptr};
+    for (const char* program : {"/bin/cat", "/usr/bin/cat"})
+        if (ready && pid < 0 &&
+            ::posix_spawn(&pid, program, &actions, nullptr, arguments, environment) != 0)
+            pid = -1;
+    ::posix_spawn_file_actions_destroy(&actions);
+    return pid > 0;
+}
+}  // namespace
+
+bool RemoveFileFreedAfterExit(const std::string& path, int* osError, int64_t minBytes)
+{
+    const CFd held(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    struct stat st {};
+    if (held.Get() < 0 || ::fstat(held.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        int64_t(st.st_blocks) * 512 < minBytes)
+        return RemoveFile(path, osError);
+    int watch[2];
+    if (held.Get() < 3 || ::pipe2(watch, O_CLOEXEC) != 0)
+        return RemoveFile(path, osError);
+    // Above the three standard descriptors, which the helper's are made of.
+    const bool started = watch[0] >= 3 && StartHolder(held.Get(), watch[0]);
+    ::close(watch[0]);
+    // The write end stays open until this process ends: then the helper ends too. Close-on-exec:
+    // no program that this process starts holds it.
+    if (!started)
+        ::close(watch[1]);
+    return RemoveFile(path, osError);
 }
 
 bool SyncDirectoryOf(const std::string& path, int* osError)

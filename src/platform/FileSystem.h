@@ -34,6 +34,18 @@ bool CreateNewFile(const std::string& path, int* osError = nullptr);
 // Deletes a file (not a directory).
 bool RemoveFile(const std::string& path, int* osError = nullptr);
 
+// For a process that is about to end: deletes the file's name now, as RemoveFile, and leaves
+// the freeing of its blocks to a helper process that holds the file until this process has
+// ended (by any way, a crash included) and then ends itself. Freeing the blocks of a file of
+// gigabytes keeps the remover waiting for the disk (a file system that discards what it frees
+// takes about half a second a gigabyte): the ending process does not wait for it. The helper
+// holds nothing else of this process (its standard output, sockets and other files are closed
+// before this returns), and no program this process starts holds the helper's pipe. A file with
+// fewer than minBytes on the disk, or one that cannot be held, is deleted as RemoveFile does.
+constexpr int64_t kFreedAfterExitBytes = int64_t(32) << 20;
+bool RemoveFileFreedAfterExit(const std::string& path, int* osError = nullptr,
+                              int64_t minBytes = kFreedAfterExitBytes);
+
 // Waits until the directory that holds the path (the current directory for a name without "/")
 // is on the disk, so that a file created or renamed there survives a crash of the computer.
 bool SyncDirectoryOf(const std::string& path, int* osError = nullptr);

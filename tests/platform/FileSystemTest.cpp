@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 TEST(FileSystem, JoinPath)
 {
@@ -167,6 +172,112 @@ TEST(FileSystem, RemoveAndRenameFiles)
     EXPECT_EQ(error, ENOENT);
     EXPECT_FALSE(RemoveFile(dir.File("sub")));  // directories are not files
     EXPECT_TRUE(IsDirectory(dir.File("sub")));
+}
+
+namespace {
+// The processes other than this one that hold the file of st open (by /proc).
+std::vector<pid_t> HoldersOf(const struct stat& file)
+{
+    std::vector<pid_t> holders;
+    std::error_code ec;
+    for (const auto& process : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = process.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos ||
+            pid_t(std::stol(name)) == ::getpid())
+            continue;
+        std::error_code inner;
+        for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", inner)) {
+            struct stat st {};
+            if (::stat(fd.path().c_str(), &st) == 0 && st.st_dev == file.st_dev &&
+                st.st_ino == file.st_ino) {
+                holders.push_back(pid_t(std::stol(name)));
+                break;
+            }
+        }
+    }
+    return holders;
+}
+}  // namespace
+
+// A process about to end removes a file: the name goes at once, a helper holds the file while
+// the process lives (and nothing else of it: the pipe that stands for its standard output ends
+// with it), and once the process has ended the helper ends and drops the file.
+TEST(FileSystem, RemoveFileFreedAfterExitHoldsTheFileUntilTheProcessEnds)
+{
+    CTempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    dir.Write("big", std::string(size_t(1) << 20, 'x'));
+    const std::string path = dir.File("big");
+    const int ours = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(ours, 0);
+    struct stat file {};
+    ASSERT_EQ(::fstat(ours, &file), 0);
+    int output[2];
+    int go[2];
+    ASSERT_EQ(::pipe(output), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t remover = ::fork();
+    ASSERT_GE(remover, 0);
+    if (remover == 0) {
+        // The process that ends: its standard output is the pipe, as a caller's that reads it.
+        ::dup2(output[1], 1);
+        ::close(ours);
+        ::close(output[0]);
+        ::close(go[1]);
+        const bool removed = RemoveFileFreedAfterExit(path, nullptr, 1);
+        ::close(output[1]);
+        ::close(1);
+        char byte = 0;
+        while (::read(go[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        ::_exit(removed ? 0 : 1);
+    }
+    ::close(output[1]);
+    ::close(go[0]);
+    // The remover closed its standard output after the call: the pipe ends, the helper holds
+    // no end of it.
+    char byte = 0;
+    ssize_t got = 0;
+    while ((got = ::read(output[0], &byte, 1)) < 0 && errno == EINTR) {
+    }
+    EXPECT_EQ(got, 0);
+    ::close(output[0]);
+    EXPECT_FALSE(PathExists(path));
+    const std::vector<pid_t> holders = HoldersOf(file);
+    EXPECT_EQ(holders.size(), 1u);
+    for (const pid_t holder : holders)
+        EXPECT_NE(holder, remover);
+    ::close(go[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(remover, &status, 0), remover);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // The helper ends once the remover has ended: nobody but this test holds the file.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!HoldersOf(file).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(HoldersOf(file).empty());
+    ::close(ours);
+}
+
+// Below the size that the disk takes long to free, the file is removed as RemoveFile does:
+// nobody holds it afterwards.
+TEST(FileSystem, RemoveFileFreedAfterExitRemovesASmallFileAtOnce)
+{
+    CTempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    dir.Write("small", "S");
+    const int ours = ::open(dir.File("small").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(ours, 0);
+    struct stat file {};
+    ASSERT_EQ(::fstat(ours, &file), 0);
+    int error = -1;
+    EXPECT_TRUE(RemoveFileFreedAfterExit(dir.File("small"), &error));
+    EXPECT_EQ(error, 0);
+    EXPECT_FALSE(PathExists(dir.File("small")));
+    EXPECT_TRUE(HoldersOf(file).empty());
+    EXPECT_FALSE(RemoveFileFreedAfterExit(dir.File("small"), &error));
+    EXPECT_EQ(error, ENOENT);
+    ::close(ours);
 }
 
 TEST(FileSystem, SyncDirectoryOfSyncsTheDirectoryThatHoldsThePath)
