@@ -12,6 +12,8 @@
 #include "session/clients/GOrQHandler.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
@@ -69,6 +71,39 @@ void CSchedulerJournal::Open()
     }
     m_file = std::move(file);
     m_goodLength = sizeof(int32_t);
+    m_versionSynced = false;
+    m_rewriteVersion = false;
+}
+
+void CSchedulerJournal::SyncFile()
+{
+    if (m_rewriteVersion) {
+        CMemoryStream version;
+        {
+            CVersionArchive ar(&version, CArchive::store, CVersionArchive::kCurrentVersion, 16);
+            ar.Flush();
+        }
+        // A descriptor of its own: the stream may append (O_APPEND writes only at the end).
+        const int fd = OpenFileDescriptor(m_path, O_WRONLY);
+        bool written =
+            fd >= 0 && WriteAllTo(fd, version.Data().data(), version.Data().size(), m_path);
+        int error = errno;
+        if (fd >= 0 && ::close(fd) != 0 && written) {
+            written = false;
+            error = errno;
+        }
+        if (!written)
+            throw CFileException(CFileException::genericException, m_path, error);
+    }
+    try {
+        m_file->Sync();
+    } catch (...) {
+        if (!m_versionSynced)
+            m_rewriteVersion = true;
+        throw;
+    }
+    m_versionSynced = true;
+    m_rewriteVersion = false;
 }
 
 void CSchedulerJournal::AppendRecordBytes(const uint8_t* bytes, size_t count)
@@ -155,7 +190,7 @@ bool CSchedulerJournal::FinishCommitChange(CCommitFailure& failure)
         }
         if (!m_pending.empty())
             m_file->Write(m_pending.data(), m_pending.size());
-        m_file->Sync();
+        SyncFile();
     } catch (const CFileException& e) {
         m_commitCutBack = m_file != nullptr;
         failure = {m_path, e.m_lOsError != 0 ? e.m_lOsError : EIO};
@@ -176,7 +211,7 @@ void CSchedulerJournal::WritePendingNow()
     try {
         AppendRecordBytes(bytes.data(), bytes.size());
         if (m_file)
-            m_file->Sync();
+            SyncFile();
         m_failureShown = false;
     } catch (const std::exception& e) {
         if (!m_failureShown)
@@ -239,7 +274,7 @@ void CSchedulerJournal::SyncToDisk()
     WritePendingNow();
     if (m_file) {
         try {
-            m_file->Sync();
+            SyncFile();
         } catch (const std::exception&) {
             // The records are written; only their way to the disk is not confirmed.
         }

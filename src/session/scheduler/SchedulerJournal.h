@@ -133,8 +133,16 @@ private:
     // A commit failed: the file may hold bytes after m_goodLength, cut away at the next one.
     bool m_commitCutBack = false;
     bool m_frozen = false;
+    // The version number that Open wrote has not been synced yet; a sync that failed meanwhile
+    // may have lost its page (m_rewriteVersion), so the next sync writes it again first.
+    bool m_versionSynced = true;
+    bool m_rewriteVersion = false;
     // Appends what waits outside the commit (shown when it fails; the records are then lost).
     void WritePendingNow();
+    // Syncs the file, first writing the version number again when a failed sync may have lost
+    // it (the system drops the pages of a failed write-back, and a later sync that succeeds
+    // does not write them). Throws CFileException.
+    void SyncFile();
 };
 
 // How a replay ended.

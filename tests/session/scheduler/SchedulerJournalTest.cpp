@@ -2,6 +2,7 @@
 // rules (flushed records, the previous copy, a temporary file), the replay of complete, cut and
 // faulty journals, and the fall-back to the previous treatments file.
 
+#include "FileHookEnvironment.h"
 #include "protocol/MessageTestSupport.h"
 
 #include "calc/lang/front/CalcParser.h"
@@ -18,6 +19,7 @@
 #include "session/registry/SessionClasses.h"
 #include "platform/FileSystem.h"
 
+#include <fcntl.h>
 #include <filesystem>
 
 namespace {
@@ -407,6 +409,33 @@ TEST_F(SchedulerJournal, AFailedSaveLeavesTheFilesAsTheyWere)
     EXPECT_THROW(state->GetTreatmentsTable().Save(), CFileException);
     EXPECT_EQ(AsBytes(m_dir.Read("s1_treatments.gsft")), first);
     EXPECT_FALSE(PathExists(m_dir.File("s1_treatments_prev.gsft")));
+}
+
+// The journal's first sync in a turn's commit fails (the pages of the version number and of the
+// records may be gone) and the commit's next attempt succeeds; a power cut then leaves a journal
+// that replays: the version number was written again, not trusted to the sync that failed.
+TEST_F(SchedulerJournal, AFirstSyncThatFailedDoesNotLoseTheVersionNumber)
+{
+    const std::string folder = m_dir.Path();
+    ExpectKilledWhileRunning([&] {
+        ::setenv("VX_CRASH_FOLDER", folder.c_str(), 1);
+        ::setenv("VX_FAIL_AT", "sync:s1_scheduler.gsfs:1", 1);
+        ::setenv("VX_FAIL_ERROR", "EIO", 1);
+        ::setenv("VX_CRASH_AT", "create:/end.txt:1", 1);
+        ::setenv("VX_POWER_CUT", "1", 1);
+        ResetFileChangeHook();
+        CSchedulerJournal journal;
+        journal.SetFileName(folder, "s1");
+        journal.SetCommitDeferral([] { return true; });
+        journal.Write(journalWelcomeLaunch, 3);
+        // The journal's name is on the disk, as the session's other files sync the folder.
+        SyncFolder(folder);
+        CCommitFailure failure;
+        if (journal.FinishCommitChange(failure) || !journal.FinishCommitChange(failure))
+            ::_exit(1);
+        OpenFileDescriptor(folder + "/end.txt", O_WRONLY | O_CREAT | O_TRUNC);
+    });
+    EXPECT_EQ(JournalBytes("s1"), Concat({I32(46), Keyword(6, 3)}));
 }
 
 }  // namespace
