@@ -716,7 +716,10 @@ TEST(CrashSweep, ABackupCopyThatTheDiskRefusesHoldsTheSession)
         notes.failedServer = &errors;
         notes.record = &record;
         const CRunResult run = RunWithFault(c.fault, c.point, false, outcome, notes);
-        const std::string differences = Compare(run, reference.result, false);
+        // On a fast machine the session may end before the kill that follows the failure: it
+        // comes while the server quits, as in the sweeps.
+        const std::string differences =
+            Compare(run, reference.result, outcome.find("while quitting") != std::string::npos);
         EXPECT_EQ(differences, "") << KeepForALook(record, c.point, differences.empty());
         EXPECT_EQ(outcome.rfind(c.outcome, 0), 0u) << outcome;
         // The hold's message names the copy.
