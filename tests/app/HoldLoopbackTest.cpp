@@ -201,13 +201,6 @@ protected:
                                      {"VX_FAIL_MODE", "full"}});
     }
     std::string TreatmentsFile() { return m_dir.Read(std::string(kSession) + "_treatments.gsft"); }
-    bool AnyClientHeardSomething()
-    {
-        for (auto& client : m_clients)
-            if (client->Receive(std::chrono::milliseconds(100)))
-                return true;
-        return false;
-    }
 
     std::unique_ptr<CServerDoc> m_treatment;
     const std::string m_copy = Wd(std::string("@") + kSession + "_clocked.vxt");
@@ -316,13 +309,6 @@ protected:
         CQuesterLoopbackTest::TearDown();
     }
     std::string File(const char* suffix) const { return Wd(std::string(kSession) + suffix); }
-    bool AnyClientHeardSomething()
-    {
-        for (auto& client : m_clients)
-            if (client->Receive(std::chrono::milliseconds(100)))
-                return true;
-        return false;
-    }
 
     std::unique_ptr<CServerDoc> m_treatment;
 };

@@ -94,6 +94,15 @@ protected:
         CLoopbackAppTest::SetUp();
     }
 
+    // Some client was sent something within a moment.
+    bool AnyClientHeardSomething()
+    {
+        for (auto& client : m_clients)
+            if (client->Receive(std::chrono::milliseconds(100)))
+                return true;
+        return false;
+    }
+
     // Two clients that said hello become players 0 and 1, in Ready, with rows in "clients".
     void ConnectTwoReadyPlayers()
     {
