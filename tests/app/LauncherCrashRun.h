@@ -189,8 +189,10 @@ public:
             m_server->Signal(SIGKILL);
         m_server->Wait();
         m_killedSession = m_session;
+        // A server that removed its session's files before its banner leaves no session (and
+        // the files it leaves, its address file, are the next server's).
         for (const std::string& path : FilePaths())
-            if (path.find(m_session) != std::string::npos)
+            if (!m_session.empty() && path.find(m_session) != std::string::npos)
                 m_killedFiles[path] = CTempDir::ReadBytes(path);
         for (CScripted& client : m_clients) {
             client.connection.reset();
